@@ -1,0 +1,330 @@
+#include "platform/registry/Registry.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+namespace reg {
+
+namespace {
+
+// The file is a JSON object of "key/path/value" to {"<type>": value}, so that
+// a value comes back with the type it was written with.
+const QString kText = QStringLiteral("text");
+const QString kInteger = QStringLiteral("integer");
+const QString kReal = QStringLiteral("real");
+const QString kBinary = QStringLiteral("binary");
+const QString kDateTime = QStringLiteral("datetime");
+
+bool readFile(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray data = device.readAll();
+    if (data.trimmed().isEmpty())
+        return true;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const QJsonObject typed = it.value().toObject();
+        if (typed.size() != 1)
+            return false;
+        const QString type = typed.begin().key();
+        const QJsonValue value = typed.begin().value();
+        if (type == kText && value.isString())
+            map.insert(it.key(), value.toString());
+        else if (type == kInteger && value.isDouble())
+            map.insert(it.key(), value.toInt());
+        else if (type == kReal && value.isString())
+            map.insert(it.key(), value.toString().toLatin1().toDouble());
+        else if (type == kBinary && value.isString())
+            map.insert(it.key(), QByteArray::fromBase64(value.toString().toLatin1()));
+        else if (type == kDateTime && value.isString())
+            map.insert(it.key(), QDateTime::fromString(value.toString(), Qt::ISODateWithMs));
+        else
+            return false;
+    }
+    return true;
+}
+
+bool writeFile(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QJsonObject root;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QVariant &v = it.value();
+        QJsonObject typed;
+        switch (v.metaType().id()) {
+        case QMetaType::QString:
+            typed.insert(kText, v.toString());
+            break;
+        case QMetaType::Int:
+            typed.insert(kInteger, v.toInt());
+            break;
+        case QMetaType::Double:
+            // Text keeps every bit, infinities and NaN included.
+            typed.insert(kReal, QString::fromLatin1(
+                                    QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)));
+            break;
+        case QMetaType::QByteArray:
+            typed.insert(kBinary, QString::fromLatin1(v.toByteArray().toBase64()));
+            break;
+        case QMetaType::QDateTime:
+            typed.insert(kDateTime, v.toDateTime().toString(Qt::ISODateWithMs));
+            break;
+        default:
+            return false;
+        }
+        root.insert(it.key(), typed);
+    }
+    return device.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+QString normalised(const QString &path)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    return path.split(separators, Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+std::unique_ptr<QSettings> openSettings()
+{
+    auto settings = std::make_unique<QSettings>(format(), QSettings::UserScope,
+                                                QCoreApplication::organizationName(),
+                                                QCoreApplication::applicationName());
+    settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+bool groupExists(QSettings &settings, const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    settings.beginGroup(path);
+    const bool exists = !settings.childKeys().isEmpty() || !settings.childGroups().isEmpty();
+    settings.endGroup();
+    return exists;
+}
+
+ValueType typeOf(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return ValueType::Text;
+    case QMetaType::Int:
+        return ValueType::Integer;
+    case QMetaType::Double:
+        return ValueType::Real;
+    case QMetaType::QByteArray:
+        return ValueType::Binary;
+    case QMetaType::QDateTime:
+        return ValueType::DateTime;
+    default:
+        return ValueType::None;
+    }
+}
+
+[[noreturn]] void typeError(const QString &name)
+{
+    throw Error(QStringLiteral("Invalid data type for '%1'").arg(name).toStdString());
+}
+
+} // namespace
+
+QSettings::Format format()
+{
+    static const QSettings::Format f =
+        QSettings::registerFormat(QStringLiteral("json"), readFile, writeFile);
+    return f;
+}
+
+Key::Key(const QString &path, bool mayCreate)
+    : m_path(normalised(path))
+{
+    auto settings = openSettings();
+    if (!mayCreate && !groupExists(*settings, m_path))
+        return;
+    if (!m_path.isEmpty())
+        settings->beginGroup(m_path);
+    m_settings = std::move(settings);
+}
+
+Key Key::open(const QString &path)
+{
+    return Key(path, false);
+}
+
+Key Key::create(const QString &path)
+{
+    return Key(path, true);
+}
+
+Key::Key(Key &&) noexcept = default;
+Key &Key::operator=(Key &&) noexcept = default;
+Key::~Key() = default;
+
+QVariant Key::raw(const QString &name) const
+{
+    return m_settings ? m_settings->value(name) : QVariant();
+}
+
+bool Key::valueExists(const QString &name) const
+{
+    return m_settings && m_settings->contains(name);
+}
+
+ValueType Key::valueType(const QString &name) const
+{
+    return typeOf(raw(name));
+}
+
+QStringList Key::valueNames() const
+{
+    return m_settings ? m_settings->childKeys() : QStringList();
+}
+
+QStringList Key::subKeys() const
+{
+    return m_settings ? m_settings->childGroups() : QStringList();
+}
+
+QString Key::readString(const QString &name, const QString &def) const
+{
+    const QVariant v = raw(name);
+    if (!v.isValid())
+        return def;
+    if (typeOf(v) != ValueType::Text)
+        typeError(name);
+    return v.toString();
+}
+
+int Key::readInteger(const QString &name, int def) const
+{
+    const QVariant v = raw(name);
+    if (!v.isValid())
+        return def;
+    if (typeOf(v) != ValueType::Integer)
+        typeError(name);
+    return v.toInt();
+}
+
+bool Key::readBool(const QString &name, bool def) const
+{
+    return readInteger(name, def ? 1 : 0) != 0;
+}
+
+double Key::readReal(const QString &name, double def) const
+{
+    const QVariant v = raw(name);
+    if (!v.isValid())
+        return def;
+    if (typeOf(v) != ValueType::Real)
+        typeError(name);
+    return v.toDouble();
+}
+
+QByteArray Key::readBinary(const QString &name, const QByteArray &def) const
+{
+    const QVariant v = raw(name);
+    if (!v.isValid())
+        return def;
+    if (typeOf(v) != ValueType::Binary)
+        typeError(name);
+    return v.toByteArray();
+}
+
+QDateTime Key::readDateTime(const QString &name, const QDateTime &def) const
+{
+    const QVariant v = raw(name);
+    if (!v.isValid())
+        return def;
+    if (typeOf(v) != ValueType::DateTime)
+        typeError(name);
+    return v.toDateTime();
+}
+
+bool Key::write(const QString &name, const QVariant &value)
+{
+    if (!m_settings)
+        return false;
+    m_settings->setValue(name, value);
+    return true;
+}
+
+bool Key::writeString(const QString &name, const QString &value)
+{
+    return write(name, value);
+}
+
+bool Key::writeInteger(const QString &name, int value)
+{
+    return write(name, value);
+}
+
+bool Key::writeBool(const QString &name, bool value)
+{
+    return write(name, value ? 1 : 0);
+}
+
+bool Key::writeReal(const QString &name, double value)
+{
+    return write(name, value);
+}
+
+bool Key::writeBinary(const QString &name, const QByteArray &value)
+{
+    return write(name, value);
+}
+
+bool Key::writeDateTime(const QString &name, const QDateTime &value)
+{
+    return write(name, value);
+}
+
+// QSettings::remove takes a name together with everything below it, while a
+// value and a sub-key of the same name are two things: the one to keep is
+// put back.
+bool Key::deleteValue(const QString &name)
+{
+    if (!valueExists(name))
+        return false;
+    QSettings::SettingsMap below;
+    m_settings->beginGroup(name);
+    for (const QString &k : m_settings->allKeys())
+        below.insert(k, m_settings->value(k));
+    m_settings->endGroup();
+    m_settings->remove(name);
+    for (auto it = below.begin(); it != below.end(); ++it)
+        m_settings->setValue(name + QLatin1Char('/') + it.key(), it.value());
+    return true;
+}
+
+bool Key::deleteSubKey(const QString &name)
+{
+    if (!m_settings || !m_settings->childGroups().contains(name))
+        return false;
+    const QVariant value = m_settings->value(name);
+    m_settings->remove(name);
+    if (value.isValid())
+        m_settings->setValue(name, value);
+    return true;
+}
+
+bool keyExists(const QString &path)
+{
+    return Key::open(path).isOpen();
+}
+
+bool deleteKey(const QString &path)
+{
+    const QString p = normalised(path);
+    const qsizetype cut = p.lastIndexOf(QLatin1Char('/'));
+    if (p.isEmpty())
+        return false;
+    Key parent = Key::open(cut < 0 ? QString() : p.left(cut));
+    return parent.deleteSubKey(p.mid(cut + 1));
+}
+
+} // namespace reg

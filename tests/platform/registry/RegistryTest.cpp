@@ -1,0 +1,162 @@
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Every test gets a registry file of its own in a temporary folder.
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QSettings::setPath(reg::format(), QSettings::UserScope, m_dir.path());
+        m_appName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(
+            QStringLiteral("RegistryTest_%1")
+                .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    }
+    void TearDown() override { QCoreApplication::setApplicationName(m_appName); }
+
+    QString fileName() const
+    {
+        return m_dir.filePath(QCoreApplication::organizationName() + QLatin1Char('/') +
+                              QCoreApplication::applicationName() + QStringLiteral(".json"));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_appName;
+};
+
+TEST_F(RegistryTest, OpeningAMissingKeyCreatesNothing)
+{
+    {
+        reg::Key key = reg::Key::open(QStringLiteral("Forms\\tfrmsprmat"));
+        EXPECT_FALSE(key.isOpen());
+        EXPECT_EQ(key.readInteger(QStringLiteral("left"), 17), 17);
+        EXPECT_EQ(key.readString(QStringLiteral("name"), QStringLiteral("d")), QStringLiteral("d"));
+        EXPECT_TRUE(key.readBool(QStringLiteral("x"), true));
+        EXPECT_FALSE(key.valueExists(QStringLiteral("left")));
+        EXPECT_TRUE(key.subKeys().isEmpty());
+        EXPECT_FALSE(key.writeInteger(QStringLiteral("left"), 1));
+    }
+    EXPECT_FALSE(reg::keyExists(QStringLiteral("Forms")));
+    EXPECT_FALSE(QFile::exists(fileName()));
+
+    // The root key always opens.
+    EXPECT_TRUE(reg::Key::open(QString()).isOpen());
+}
+
+TEST_F(RegistryTest, CreatedKeyExistsOnceItHoldsAValue)
+{
+    {
+        reg::Key key = reg::Key::create(QStringLiteral("Forms\\tfrmsprmat"));
+        ASSERT_TRUE(key.isOpen());
+        EXPECT_TRUE(key.writeInteger(QStringLiteral("left"), 10));
+    }
+    EXPECT_TRUE(reg::keyExists(QStringLiteral("Forms/tfrmsprmat")));
+    EXPECT_TRUE(reg::keyExists(QStringLiteral("\\Forms\\")));
+    reg::Key key = reg::Key::open(QStringLiteral("Forms/tfrmsprmat"));
+    ASSERT_TRUE(key.isOpen());
+    EXPECT_EQ(key.path(), QStringLiteral("Forms/tfrmsprmat"));
+    EXPECT_EQ(key.readInteger(QStringLiteral("left")), 10);
+    EXPECT_TRUE(QFile::exists(fileName()));
+}
+
+// Values travel through the file and come back with their types.
+TEST_F(RegistryTest, TypedValuesSurviveTheFile)
+{
+    const QByteArray binary("\0\1\2\xff zero inside", 17);
+    const QDateTime when(QDate(2024, 12, 13), QTime(14, 5, 9, 123));
+    {
+        reg::Key key = reg::Key::create(QStringLiteral("Consts"));
+        key.writeString(QStringLiteral("text"), QStringLiteral("Путь до базы: \"x\"\n2"));
+        key.writeString(QStringLiteral("digits"), QStringLiteral("5"));
+        key.writeInteger(QStringLiteral("int"), std::numeric_limits<int>::min());
+        key.writeBool(QStringLiteral("flag"), true);
+        key.writeReal(QStringLiteral("real"), 0.1);
+        key.writeReal(QStringLiteral("inf"), -std::numeric_limits<double>::infinity());
+        key.writeReal(QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN());
+        key.writeBinary(QStringLiteral("bin"), binary);
+        key.writeBinary(QStringLiteral("empty"), QByteArray());
+        key.writeDateTime(QStringLiteral("when"), when);
+    }
+    // A copy under another name is read from disk, not from the cache of the
+    // settings already open in this process.
+    const QString original = fileName();
+    QCoreApplication::setApplicationName(QCoreApplication::applicationName() + QStringLiteral("_copy"));
+    ASSERT_TRUE(QFile::copy(original, fileName()));
+
+    reg::Key key = reg::Key::open(QStringLiteral("Consts"));
+    ASSERT_TRUE(key.isOpen());
+    EXPECT_EQ(key.readString(QStringLiteral("text")), QStringLiteral("Путь до базы: \"x\"\n2"));
+    EXPECT_EQ(key.valueType(QStringLiteral("digits")), reg::ValueType::Text);
+    EXPECT_EQ(key.readInteger(QStringLiteral("int")), std::numeric_limits<int>::min());
+    EXPECT_TRUE(key.readBool(QStringLiteral("flag")));
+    EXPECT_EQ(key.valueType(QStringLiteral("flag")), reg::ValueType::Integer);
+    EXPECT_EQ(key.readReal(QStringLiteral("real")), 0.1);
+    EXPECT_EQ(key.readReal(QStringLiteral("inf")), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(key.readReal(QStringLiteral("nan"))));
+    EXPECT_EQ(key.readBinary(QStringLiteral("bin")), binary);
+    EXPECT_EQ(key.valueType(QStringLiteral("empty")), reg::ValueType::Binary);
+    EXPECT_TRUE(key.readBinary(QStringLiteral("empty"), "default").isEmpty());
+    EXPECT_EQ(key.readDateTime(QStringLiteral("when")), when);
+    EXPECT_EQ(key.valueType(QStringLiteral("missing")), reg::ValueType::None);
+}
+
+TEST_F(RegistryTest, ReadingAnotherTypeIsAnError)
+{
+    reg::Key key = reg::Key::create(QStringLiteral("Consts"));
+    key.writeString(QStringLiteral("CLOUD_REFRESH_TIME"), QStringLiteral("5"));
+    key.writeInteger(QStringLiteral("n"), 5);
+    EXPECT_THROW(key.readInteger(QStringLiteral("CLOUD_REFRESH_TIME"), 5), reg::Error);
+    EXPECT_THROW(key.readBool(QStringLiteral("CLOUD_REFRESH_TIME")), reg::Error);
+    EXPECT_THROW(key.readString(QStringLiteral("n")), reg::Error);
+    EXPECT_THROW(key.readReal(QStringLiteral("n")), reg::Error);
+    EXPECT_THROW(key.readDateTime(QStringLiteral("n")), reg::Error);
+    EXPECT_THROW(key.readBinary(QStringLiteral("n")), reg::Error);
+}
+
+TEST_F(RegistryTest, ListsAndDeletesValuesAndSubKeys)
+{
+    reg::Key key = reg::Key::create(QStringLiteral("Forms/tfrmx"));
+    key.writeInteger(QStringLiteral("state"), 0);
+    key.writeInteger(QStringLiteral("left"), 5);
+    // A value and a sub-key may share a name, as in the registry.
+    key.writeString(QStringLiteral("spl1"), QStringLiteral("value"));
+    reg::Key::create(QStringLiteral("Forms/tfrmx/spl1")).writeString(QStringLiteral("name"), QStringLiteral("s"));
+    reg::Key::create(QStringLiteral("Forms/tfrmx/Lview2/c0")).writeInteger(QStringLiteral("width"), 40);
+
+    EXPECT_EQ(key.valueNames(), (QStringList{QStringLiteral("left"), QStringLiteral("spl1"), QStringLiteral("state")}));
+    EXPECT_EQ(key.subKeys(), (QStringList{QStringLiteral("Lview2"), QStringLiteral("spl1")}));
+
+    EXPECT_TRUE(key.deleteValue(QStringLiteral("spl1")));
+    EXPECT_FALSE(key.deleteValue(QStringLiteral("spl1")));
+    EXPECT_EQ(reg::Key::open(QStringLiteral("Forms/tfrmx/spl1")).readString(QStringLiteral("name")), QStringLiteral("s"));
+
+    key.writeString(QStringLiteral("spl1"), QStringLiteral("again"));
+    EXPECT_TRUE(key.deleteSubKey(QStringLiteral("spl1")));
+    EXPECT_FALSE(key.deleteSubKey(QStringLiteral("spl1")));
+    EXPECT_EQ(key.readString(QStringLiteral("spl1")), QStringLiteral("again"));
+    EXPECT_FALSE(reg::keyExists(QStringLiteral("Forms/tfrmx/spl1")));
+
+    EXPECT_TRUE(reg::deleteKey(QStringLiteral("Forms\\tfrmx\\Lview2")));
+    EXPECT_FALSE(reg::keyExists(QStringLiteral("Forms/tfrmx/Lview2/c0")));
+    EXPECT_TRUE(key.subKeys().isEmpty());
+
+    EXPECT_TRUE(reg::deleteKey(QStringLiteral("Forms")));
+    EXPECT_FALSE(reg::keyExists(QStringLiteral("Forms/tfrmx")));
+    EXPECT_FALSE(reg::deleteKey(QStringLiteral("Forms")));
+    EXPECT_FALSE(reg::deleteKey(QString()));
+}
+
+} // namespace

@@ -104,7 +104,7 @@ QString render(QChar conversion, const MsgArg &arg)
     return {};
 }
 
-// Blanks as the translation files count them: every character up to the space.
+// Trims spaces and control characters only; a no-break space is part of the text.
 QString trimBlanks(const QString &s)
 {
     qsizetype b = 0;

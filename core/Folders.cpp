@@ -1,0 +1,84 @@
+#include "core/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+namespace {
+
+QString withSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// What stands before the first colon of a local path: nothing, its root or
+// a relative path's dot.
+bool isLocalPathHead(const QString &head)
+{
+    return head.isEmpty() || head.startsWith(QLatin1Char('/')) || head.startsWith(QLatin1Char('\\')) ||
+           head.startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
+QString GetSpecialFolder(SpecialFolder folder)
+{
+    switch (folder) {
+    case SpecialFolder::AppData:
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    case SpecialFolder::Desktop:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    }
+    return QString();
+}
+
+QString GetDataFolder()
+{
+    return GetSpecialFolder(SpecialFolder::AppData) + QStringLiteral("/Orvanex/");
+}
+
+QString GetDesktopFolder()
+{
+    return GetSpecialFolder(SpecialFolder::Desktop) + QLatin1Char('/');
+}
+
+QString GetTempDir()
+{
+    return withSeparator(QDir::tempPath());
+}
+
+QString CreateUniqueTempFile(const QString &folder, const QString &prefix)
+{
+    const QString dir = withSeparator(folder);
+    // A taken name is tried again with other digits; the exclusive open
+    // makes sure no two runs share a file.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = dir + prefix +
+                             QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')).toUpper() +
+                             QStringLiteral(".tmp");
+        QFile file(name);
+        if (file.open(QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return name;
+        if (!QFile::exists(name))
+            return QString();
+    }
+    return QString();
+}
+
+int SplitServerPath(const QString &text, QString &server, QString &path)
+{
+    const qsizetype colons = text.count(QLatin1Char(':'));
+    const QString head = text.left(text.indexOf(QLatin1Char(':')));
+    // Two colons are a host and a drive path on a Windows server
+    // ("srv:D:\base"); one is a host and a path on a Linux server
+    // ("srv:/base") unless it follows a drive letter ("D:\base").
+    if (!isLocalPathHead(head) && (colons == 2 || (colons == 1 && head.size() > 1))) {
+        server = head;
+        path = text.mid(head.size() + 1);
+        return 2;
+    }
+    server.clear();
+    path = text;
+    return 1;
+}

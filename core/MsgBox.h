@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The one message-box service of the program: every message and question
+// goes through ShowMsg, so that tests can read what would be shown and give
+// the answer without a modal loop.
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MsgAnswer { Ok, Cancel, Yes, No, Retry };
+
+struct MsgRequest
+{
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    QString caption;
+    QString text;
+};
+
+// Shows the box modally and returns the button pressed; closing the box
+// answers as its last button does (Ok, Cancel or No).
+MsgAnswer ShowMsg(const MsgRequest &request);
+
+// A plain message: no icon, OK.
+void ShowMessage(const QString &text, const QString &caption = QString());
+void ShowInfo(const QString &text, const QString &caption = QString());
+void ShowWarning(const QString &text, const QString &caption = QString());
+void ShowError(const QString &text, const QString &caption = QString());
+// A question with the question icon; buttons YesNo, YesNoCancel, OkCancel or RetryCancel.
+MsgAnswer AskQuestion(const QString &text, MsgButtons buttons = MsgButtons::YesNo,
+                      const QString &caption = QString());
+
+// The answer that closing the box gives.
+MsgAnswer EscapeAnswer(MsgButtons buttons);
+
+// Takes the place of the box while it lives (tests): records every request
+// and answers the boxes with more than an OK button with the queued answers
+// in turn, then with the escape answer.
+class MsgRecorder
+{
+public:
+    MsgRecorder();
+    ~MsgRecorder();
+    MsgRecorder(const MsgRecorder &) = delete;
+    MsgRecorder &operator=(const MsgRecorder &) = delete;
+
+    void queueAnswer(MsgAnswer answer) { m_answers.append(answer); }
+    const QList<MsgRequest> &shown() const { return m_shown; }
+    QStringList texts() const;
+    void clear() { m_shown.clear(); }
+
+private:
+    std::function<MsgAnswer(const MsgRequest &)> m_previous;
+    QList<MsgRequest> m_shown;
+    QList<MsgAnswer> m_answers;
+};

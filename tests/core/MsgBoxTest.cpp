@@ -1,0 +1,70 @@
+#include "core/MsgBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+TEST(MsgBox, RecorderSeesEveryBoxAndAnswersInTurn)
+{
+    MsgRecorder recorder;
+    recorder.queueAnswer(MsgAnswer::Yes);
+    ShowError(QStringLiteral("Ошибка создания базы!"), QStringLiteral("Ошибка"));
+    EXPECT_EQ(AskQuestion(QStringLiteral("Сохранить изделие?"), MsgButtons::YesNoCancel), MsgAnswer::Yes);
+    // Without a queued answer the box answers as if it were closed.
+    EXPECT_EQ(AskQuestion(QStringLiteral("Перезаписать?")), MsgAnswer::No);
+    EXPECT_EQ(AskQuestion(QStringLiteral("Повторить?"), MsgButtons::RetryCancel), MsgAnswer::Cancel);
+    EXPECT_EQ(ShowMsg({MsgIcon::Information, MsgButtons::Ok, QString(), QStringLiteral("Готово")}), MsgAnswer::Ok);
+
+    ASSERT_EQ(recorder.shown().size(), 5);
+    EXPECT_EQ(recorder.shown()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(recorder.shown()[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(recorder.shown()[1].icon, MsgIcon::Question);
+    EXPECT_EQ(recorder.shown()[1].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(recorder.texts(),
+              (QStringList{QStringLiteral("Ошибка создания базы!"), QStringLiteral("Сохранить изделие?"),
+                           QStringLiteral("Перезаписать?"), QStringLiteral("Повторить?"), QStringLiteral("Готово")}));
+}
+
+TEST(MsgBox, InnerRecorderGivesTheBoxBackToTheOuterOne)
+{
+    MsgRecorder outer;
+    {
+        MsgRecorder inner;
+        ShowMessage(QStringLiteral("inner"));
+        EXPECT_EQ(inner.texts(), QStringList{QStringLiteral("inner")});
+    }
+    ShowMessage(QStringLiteral("outer"));
+    EXPECT_EQ(outer.texts(), QStringList{QStringLiteral("outer")});
+}
+
+// Without a recorder the real box comes up; pressing one of its buttons
+// gives that button's answer.
+TEST(MsgBox, RealBoxReturnsThePressedButton)
+{
+    QString seenText;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenText = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Требуется подтверждение"));
+        EXPECT_EQ(box->buttons().size(), 3);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(AskQuestion(QStringLiteral("Вы уверены?"), MsgButtons::YesNoCancel,
+                          QStringLiteral("Требуется подтверждение")),
+              MsgAnswer::No);
+    EXPECT_EQ(seenText, QStringLiteral("Вы уверены?"));
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(AskQuestion(QStringLiteral("Повторить?"), MsgButtons::RetryCancel), MsgAnswer::Cancel);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "core/Log.h"
+
+#include "core/MsgBox.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+class Log : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(m_locale);
+        TempHome::TearDown();
+    }
+
+    QString logFolder() const { return appData() + QStringLiteral("/Orvanex/LOG"); }
+    QStringList logFiles() const { return QDir(logFolder()).entryList(QDir::Files, QDir::Name); }
+    QString logText(const QString &name) const
+    {
+        QFile f(logFolder() + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return QStringDecoder("windows-1251").decode(f.readAll());
+    }
+
+private:
+    QLocale m_locale;
+};
+
+const QString kDate = QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4}");
+const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
+
+TEST_F(Log, LinesInBothFormatsInWindows1251)
+{
+    MsgRecorder recorder;
+    StartLog();
+    ASSERT_TRUE(LogOpen());
+    WriteLog(QStringLiteral("Попытка подключения к базе "));
+    WriteLogCode(QLatin1Char('E'), QStringLiteral("first line\nsecond line\r\nthird"));
+    WriteLogCode(QLatin1Char('I'), QStringLiteral("☺ outside the code page"));
+    EXPECT_TRUE(recorder.shown().isEmpty());
+
+    const QStringList files = logFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZB4[0-9A-F]+\\.tmp$")).match(files[0]).hasMatch());
+
+    const QRegularExpression expected(
+        QStringLiteral("^%1 %2 Попытка подключения к базе \r\n"
+                       "%1 :E: %2 first line\nsecond line\r\nthird\r\n"
+                       "%1 :I: %2 \\? outside the code page\r\n$")
+            .arg(kDate, kTime));
+    const QString text = logText(files[0]);
+    EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
+
+    QFile raw(logFolder() + QLatin1Char('/') + files[0]);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().contains("\xcf\xee\xef\xfb\xf2\xea\xe0")); // "Попытка" in Windows-1251
+}
+
+TEST_F(Log, EveryRunWritesItsOwnFile)
+{
+    StartLog();
+    WriteLog(QStringLiteral("run one"));
+    StartLog();
+    WriteLog(QStringLiteral("run two"));
+
+    const QStringList files = logFiles();
+    ASSERT_EQ(files.size(), 2);
+    const QString a = logText(files[0]), b = logText(files[1]);
+    EXPECT_NE(a.contains(QStringLiteral("run one")), b.contains(QStringLiteral("run one")));
+    EXPECT_NE(a.contains(QStringLiteral("run two")), b.contains(QStringLiteral("run two")));
+    EXPECT_EQ(a.count(QStringLiteral("\r\n")), 1);
+    EXPECT_EQ(b.count(QStringLiteral("\r\n")), 1);
+}
+
+// The data folder is in the way as a file: no folder can be made there,
+// whoever runs the test.
+TEST_F(Log, FoldersThatCannotBeMadeMeanNoLog)
+{
+    ASSERT_TRUE(QDir().mkpath(appData()));
+    QFile blocker(appData() + QStringLiteral("/Orvanex"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    MsgRecorder recorder;
+    StartLog();
+    EXPECT_FALSE(LogOpen());
+    WriteLog(QStringLiteral("lost"));
+    WriteLogCode(QLatin1Char('E'), QStringLiteral("lost"));
+    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("Error start log")});
+    EXPECT_EQ(blocker.size(), 0);
+}
+
+TEST_F(Log, ReadOnlyDataFolderMeansNoLog)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const QString data = appData() + QStringLiteral("/Orvanex");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+
+    MsgRecorder recorder;
+    StartLog();
+    EXPECT_FALSE(LogOpen());
+    WriteLog(QStringLiteral("lost"));
+    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("Error start log")});
+    EXPECT_TRUE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A full disk, made with the file-size limit: the failing line is reported,
+// lost, and the next line is written again.
+TEST_F(Log, FailedWriteIsReportedAndLaterLinesAreTried)
+{
+    StartLog();
+    ASSERT_TRUE(LogOpen());
+    WriteLog(QStringLiteral("one"));
+    const QString name = logFiles().value(0);
+    const qint64 size = QFileInfo(logFolder() + QLatin1Char('/') + name).size();
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = old;
+    full.rlim_cur = rlim_t(size);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    MsgRecorder recorder;
+    WriteLog(QStringLiteral("two"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("Ошибка записи log файла!!!")});
+    WriteLog(QStringLiteral("three"));
+    EXPECT_EQ(recorder.shown().size(), 1);
+    const QString text = logText(name);
+    EXPECT_TRUE(text.contains(QStringLiteral(" one\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("two")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" three\r\n")));
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include "platform/fb/Connection.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/EventListener.h"
+#include "platform/fb/ParamBuffer.h"
+#include "platform/fb/Transaction.h"
+
+#include <ibase.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace fb {
+
+static_assert(std::is_same_v<Connection::Handle, FB_API_HANDLE>);
+
+namespace {
+
+int infoInt(const char *data, int length)
+{
+    return static_cast<int>(isc_vax_integer(data, static_cast<short>(length)));
+}
+
+} // namespace
+
+Connection::~Connection()
+{
+    if (isAttached()) {
+        releaseDependents();
+        ISC_STATUS_ARRAY status;
+        isc_detach_database(status, &m_handle);
+    }
+    for (Transaction *transaction : m_transactions)
+        transaction->m_connection = nullptr;
+}
+
+void Connection::attach(const ConnectionParams &params)
+{
+    open(params, nullptr);
+}
+
+void Connection::create(const ConnectionParams &params, const CreateOptions &options)
+{
+    open(params, &options);
+}
+
+void Connection::open(const ConnectionParams &params, const CreateOptions *create)
+{
+    if (isAttached())
+        throw Error(QStringLiteral("The connection is already attached to %1").arg(m_params.database));
+    const TextCodec codec = TextCodec::forName(params.charset);
+
+    ParamBuffer dpb(isc_dpb_version1);
+    if (!params.user.isEmpty())
+        dpb.string(isc_dpb_user_name, params.user.toUtf8());
+    if (!params.password.isEmpty())
+        dpb.string(isc_dpb_password, params.password.toUtf8());
+    if (!params.role.isEmpty())
+        dpb.string(isc_dpb_sql_role_name, params.role.toUtf8());
+    dpb.string(isc_dpb_lc_ctype, codec.name().toLatin1());
+    if (create) {
+        dpb.number(isc_dpb_page_size, create->pageSize);
+        dpb.number(isc_dpb_sql_dialect, SQL_DIALECT_V6);
+        dpb.string(isc_dpb_set_db_charset, create->defaultCharset.toLatin1());
+    }
+
+    const QByteArray name = QFile::encodeName(params.database);
+    ISC_STATUS_ARRAY status;
+    Handle handle = 0;
+    if (create)
+        isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0);
+    else
+        isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data());
+    check(status);
+
+    m_handle = handle;
+    m_params = params;
+    m_params.password.clear();
+    m_codec = codec;
+}
+
+void Connection::detach()
+{
+    if (!isAttached())
+        return;
+    releaseDependents();
+    ISC_STATUS_ARRAY status;
+    isc_detach_database(status, &m_handle);
+    check(status);
+    m_handle = 0;
+}
+
+void Connection::drop()
+{
+    if (!isAttached())
+        throw Error(QStringLiteral("No database is attached"));
+    releaseDependents();
+    ISC_STATUS_ARRAY status;
+    isc_drop_database(status, &m_handle);
+    check(status);
+    m_handle = 0;
+}
+
+void Connection::releaseDependents()
+{
+    // Both lists shrink as their members let go of this connection.
+    while (!m_listeners.empty())
+        m_listeners.back()->unregister();
+    for (Transaction *transaction : m_transactions)
+        transaction->abandon();
+}
+
+Connection::Handle *Connection::handle()
+{
+    if (!isAttached())
+        throw Error(QStringLiteral("No database is attached"));
+    return &m_handle;
+}
+
+const TextCodec &Connection::codec() const
+{
+    if (!m_codec)
+        throw Error(QStringLiteral("No database is attached"));
+    return *m_codec;
+}
+
+QByteArray Connection::databaseInfo(const std::vector<char> &items) const
+{
+    if (!isAttached())
+        throw Error(QStringLiteral("No database is attached"));
+    QByteArray buffer(1024, '\0');
+    for (;;) {
+        ISC_STATUS_ARRAY status;
+        Handle handle = m_handle;
+        isc_database_info(status, &handle, static_cast<short>(items.size()), items.data(),
+                          static_cast<short>(buffer.size()), buffer.data());
+        check(status);
+        // A truncated answer ends with isc_info_truncated: ask again with room.
+        const char *p = buffer.constData();
+        const char *end = p + buffer.size();
+        bool truncated = false;
+        while (p < end && *p != isc_info_end) {
+            if (*p == isc_info_truncated) {
+                truncated = true;
+                break;
+            }
+            const int length = infoInt(p + 1, 2);
+            p += 3 + length;
+        }
+        if (!truncated)
+            return buffer;
+        if (buffer.size() >= 1 << 20)
+            throw Error(QStringLiteral("Database information does not fit in 1 MB"));
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+DatabaseInfo Connection::info() const
+{
+    const QByteArray answer = databaseInfo({isc_info_ods_version, isc_info_ods_minor_version,
+                                            isc_info_db_sql_dialect, isc_info_page_size,
+                                            isc_info_firebird_version, isc_info_end});
+    DatabaseInfo info;
+    const char *p = answer.constData();
+    while (*p != isc_info_end) {
+        const char item = *p;
+        const int length = infoInt(p + 1, 2);
+        const char *data = p + 3;
+        switch (item) {
+        case isc_info_ods_version:
+            info.odsMajor = infoInt(data, length);
+            break;
+        case isc_info_ods_minor_version:
+            info.odsMinor = infoInt(data, length);
+            break;
+        case isc_info_db_sql_dialect:
+            info.sqlDialect = infoInt(data, length);
+            break;
+        case isc_info_page_size:
+            info.pageSize = infoInt(data, length);
+            break;
+        case isc_info_firebird_version:
+            // A count of strings, each with a length byte; the first is the engine's.
+            if (length >= 2 && static_cast<unsigned char>(data[0]) > 0)
+                info.serverVersion = QString::fromLatin1(data + 2, static_cast<unsigned char>(data[1]));
+            break;
+        default:
+            break;
+        }
+        p = data + length;
+    }
+    return info;
+}
+
+QStringList Connection::attachedUsers() const
+{
+    const QByteArray answer = databaseInfo({isc_info_user_names, isc_info_end});
+    QStringList users;
+    const char *p = answer.constData();
+    while (*p != isc_info_end) {
+        const int length = infoInt(p + 1, 2);
+        if (*p == isc_info_user_names && length > 0)
+            users << QString::fromUtf8(p + 4, static_cast<unsigned char>(p[3]));
+        p += 3 + length;
+    }
+    return users;
+}
+
+} // namespace fb

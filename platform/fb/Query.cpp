@@ -1,0 +1,779 @@
+#include "platform/fb/Query.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/SqlText.h"
+#include "platform/fb/Transaction.h"
+
+#include <ibase.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QTime>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace fb {
+
+namespace {
+
+constexpr int kCharsetOctets = 1;
+constexpr qint64 kJulianDayOfIscEpoch = 2400001; // 1858-11-17, day 0 of ISC_DATE
+constexpr int kMaxVarchar = 32765;
+constexpr unsigned short kSegment = 32768;
+
+struct FreeXsqlda
+{
+    void operator()(XSQLDA *p) const { std::free(p); }
+};
+using XsqldaPtr = std::unique_ptr<XSQLDA, FreeXsqlda>;
+
+XsqldaPtr allocXsqlda(int count)
+{
+    const int n = std::max(count, 1);
+    auto *p = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n)));
+    if (!p)
+        throw std::bad_alloc();
+    p->version = SQLDA_VERSION1;
+    p->sqln = static_cast<ISC_SHORT>(n);
+    return XsqldaPtr(p);
+}
+
+int baseType(const XSQLVAR &v)
+{
+    return v.sqltype & ~1;
+}
+
+int bytesPerChar(int charsetId)
+{
+    switch (charsetId) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case 4: // UTF8
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+bool isNullValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+int infoInt(const char *data, int length)
+{
+    return static_cast<int>(isc_vax_integer(data, static_cast<short>(length)));
+}
+
+QByteArray readBlob(Connection::Handle *db, Connection::Handle *tr, ISC_QUAD id, const QString &sql)
+{
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle blob = 0;
+    isc_open_blob2(status, db, tr, &blob, &id, 0, nullptr);
+    check(status, sql);
+
+    QByteArray bytes;
+    const char item = isc_info_blob_total_length;
+    char info[32];
+    isc_blob_info(status, &blob, 1, &item, sizeof info, info);
+    if (status[1] == 0 && info[0] == isc_info_blob_total_length)
+        bytes.reserve(infoInt(info + 3, infoInt(info + 1, 2)));
+
+    char buffer[kSegment];
+    for (;;) {
+        unsigned short length = 0;
+        const ISC_STATUS rc = isc_get_segment(status, &blob, &length, sizeof buffer, buffer);
+        if (rc == isc_segstr_eof)
+            break;
+        if (rc != 0 && rc != isc_segment) {
+            ISC_STATUS_ARRAY ignored;
+            isc_close_blob(ignored, &blob);
+            check(status, sql);
+        }
+        bytes.append(buffer, length);
+    }
+    isc_close_blob(status, &blob);
+    check(status, sql);
+    return bytes;
+}
+
+ISC_QUAD writeBlob(Connection::Handle *db, Connection::Handle *tr, const QByteArray &bytes, const QString &sql)
+{
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle blob = 0;
+    ISC_QUAD id{};
+    isc_create_blob2(status, db, tr, &blob, &id, 0, nullptr);
+    check(status, sql);
+    for (qsizetype offset = 0; offset < bytes.size(); offset += kSegment) {
+        const auto length = static_cast<unsigned short>(std::min<qsizetype>(kSegment, bytes.size() - offset));
+        isc_put_segment(status, &blob, length, bytes.constData() + offset);
+        if (status[1] != 0) {
+            ISC_STATUS_ARRAY ignored;
+            isc_cancel_blob(ignored, &blob);
+            check(status, sql);
+        }
+    }
+    isc_close_blob(status, &blob);
+    check(status, sql);
+    return id;
+}
+
+double scaledToDouble(qint64 units, int scale)
+{
+    return Decimal{units, -scale}.toDouble();
+}
+
+} // namespace
+
+struct Query::Private
+{
+    struct Slot
+    {
+        // The type the engine described; a value may be sent as another type
+        // and the engine converts it.
+        short type = 0;
+        short subtype = 0;
+        short scale = 0;
+        short length = 0;
+        std::vector<char> data;
+        short nullIndicator = -1;
+        ISC_QUAD blobId{};
+    };
+
+    Transaction *transaction;
+    Connection::Handle statement = 0;
+    QString sql;
+    int statementType = 0;
+
+    QStringList names;             // distinct parameter names
+    std::vector<int> positionName; // index into names for each '?'
+    std::vector<QVariant> values;  // one per name
+    XsqldaPtr in;
+    std::vector<Slot> inputs;
+
+    XsqldaPtr out;
+    std::vector<std::int64_t> outBuffer; // int64 for alignment
+    std::vector<short> outNulls;
+    QHash<QString, int> exactNames;
+    QHash<QString, int> foldedNames;
+
+    bool cursorOpen = false;
+    bool singletonPending = false;
+    bool hasRow = false;
+
+    explicit Private(Transaction &t) : transaction(&t) {}
+
+    Connection &connection() const { return transaction->connection(); }
+    const TextCodec &codec() const { return connection().codec(); }
+
+    void freeStatement()
+    {
+        if (statement == 0)
+            return;
+        // A handle may outlive its attachment; the engine then refuses it
+        // harmlessly, and there is nothing left to release.
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &statement, DSQL_drop);
+        statement = 0;
+    }
+
+    void closeCursor()
+    {
+        if (cursorOpen) {
+            // A commit closes cursors too; a second close is harmless.
+            ISC_STATUS_ARRAY status;
+            isc_dsql_free_statement(status, &statement, DSQL_close);
+            cursorOpen = false;
+        }
+        singletonPending = false;
+        hasRow = false;
+    }
+
+    void requirePrepared() const
+    {
+        if (statement == 0)
+            throw Error(QStringLiteral("The query is not prepared"));
+    }
+
+    int checkedIndex(int index) const
+    {
+        requirePrepared();
+        if (index < 0 || index >= out->sqld)
+            throw Error(QStringLiteral("Field index %1 out of range (%2 fields)").arg(index).arg(out->sqld), sql);
+        return index;
+    }
+
+    int indexOf(const QString &name) const
+    {
+        if (statement == 0)
+            return -1;
+        if (auto it = exactNames.constFind(name); it != exactNames.cend())
+            return *it;
+        return foldedNames.value(name.toUpper(), -1);
+    }
+
+    int checkedIndex(const QString &name) const
+    {
+        const int index = indexOf(name);
+        if (index < 0)
+            throw Error(QStringLiteral("No field named %1").arg(name), sql);
+        return index;
+    }
+
+    const XSQLVAR &currentField(int index) const
+    {
+        checkedIndex(index);
+        if (!hasRow)
+            throw Error(QStringLiteral("There is no current row"), sql);
+        return out->sqlvar[index];
+    }
+
+    void describeOutput()
+    {
+        ISC_STATUS_ARRAY status;
+        if (out->sqld > out->sqln) {
+            out = allocXsqlda(out->sqld);
+            isc_dsql_describe(status, &statement, SQL_DIALECT_V6, out.get());
+            check(status, sql);
+        }
+        const int count = out->sqld;
+        std::size_t words = 0;
+        std::vector<std::size_t> offsets(count);
+        for (int i = 0; i < count; ++i) {
+            const XSQLVAR &v = out->sqlvar[i];
+            const std::size_t size = v.sqllen + (baseType(v) == SQL_VARYING ? 2 : 0);
+            offsets[i] = words;
+            words += (size + 7) / 8;
+        }
+        outBuffer.assign(std::max<std::size_t>(words, 1), 0);
+        outNulls.assign(count, 0);
+        exactNames.clear();
+        foldedNames.clear();
+        for (int i = 0; i < count; ++i) {
+            XSQLVAR &v = out->sqlvar[i];
+            v.sqldata = reinterpret_cast<char *>(outBuffer.data() + offsets[i]);
+            v.sqlind = &outNulls[i];
+        }
+        // The first of equal names wins, as with the engine's own lookups.
+        for (int i = count - 1; i >= 0; --i) {
+            const QString name = fieldName(i);
+            exactNames.insert(name, i);
+            foldedNames.insert(name.toUpper(), i);
+        }
+    }
+
+    QString fieldName(int index) const
+    {
+        const XSQLVAR &v = out->sqlvar[index];
+        return codec().decode(v.aliasname, v.aliasname_length);
+    }
+
+    void describeInput()
+    {
+        ISC_STATUS_ARRAY status;
+        in = allocXsqlda(static_cast<int>(positionName.size()));
+        isc_dsql_describe_bind(status, &statement, SQL_DIALECT_V6, in.get());
+        check(status, sql);
+        if (in->sqld != static_cast<int>(positionName.size()))
+            throw Error(QStringLiteral("The engine sees %1 parameters, the text names %2")
+                            .arg(in->sqld)
+                            .arg(positionName.size()),
+                        sql);
+        inputs.assign(in->sqld, Slot{});
+        for (int i = 0; i < in->sqld; ++i) {
+            const XSQLVAR &v = in->sqlvar[i];
+            Slot &slot = inputs[i];
+            slot.type = static_cast<short>(baseType(v));
+            slot.subtype = v.sqlsubtype;
+            slot.scale = v.sqlscale;
+            slot.length = v.sqllen;
+        }
+    }
+
+    void readStatementType()
+    {
+        ISC_STATUS_ARRAY status;
+        const char item = isc_info_sql_stmt_type;
+        char answer[16];
+        isc_dsql_sql_info(status, &statement, 1, &item, sizeof answer, answer);
+        check(status, sql);
+        statementType = answer[0] == isc_info_sql_stmt_type ? infoInt(answer + 3, infoInt(answer + 1, 2)) : 0;
+    }
+
+    void bind(int position, const QVariant &value)
+    {
+        XSQLVAR &v = in->sqlvar[position];
+        Slot &slot = inputs[position];
+        v.sqlind = &slot.nullIndicator;
+        auto setType = [&](int type, int length, int scale = 0, int subtype = 0) {
+            v.sqltype = static_cast<ISC_SHORT>(type | 1);
+            v.sqllen = static_cast<ISC_SHORT>(length);
+            v.sqlscale = static_cast<ISC_SHORT>(scale);
+            v.sqlsubtype = static_cast<ISC_SHORT>(subtype);
+            slot.data.resize(std::max(length + (type == SQL_VARYING ? 2 : 0), 8));
+            v.sqldata = slot.data.data();
+        };
+        auto setText = [&](const QByteArray &bytes, int charset) {
+            if (bytes.size() > kMaxVarchar)
+                throw Error(QStringLiteral("A value of %1 bytes is too long for parameter %2")
+                                .arg(bytes.size())
+                                .arg(names[positionName[position]]),
+                            sql);
+            setType(SQL_VARYING, static_cast<int>(bytes.size()), 0, charset);
+            const auto length = static_cast<short>(bytes.size());
+            std::memcpy(slot.data.data(), &length, 2);
+            std::memcpy(slot.data.data() + 2, bytes.constData(), bytes.size());
+        };
+        auto setInt64 = [&](qint64 number, int scale) {
+            setType(SQL_INT64, 8, scale);
+            std::memcpy(slot.data.data(), &number, 8);
+        };
+
+        if (isNullValue(value)) {
+            setType(slot.type, slot.length, slot.scale, slot.subtype);
+            slot.nullIndicator = -1;
+            return;
+        }
+        slot.nullIndicator = 0;
+
+        if (slot.type == SQL_BLOB) {
+            QByteArray bytes;
+            if (value.typeId() == QMetaType::QByteArray)
+                bytes = value.toByteArray();
+            else if (value.canConvert<QString>())
+                bytes = codec().encode(value.toString());
+            else
+                throw unsupported(position, value);
+            slot.blobId = writeBlob(connection().handle(), transaction->handle(), bytes, sql);
+            setType(SQL_BLOB, sizeof(ISC_QUAD), slot.scale, slot.subtype);
+            std::memcpy(slot.data.data(), &slot.blobId, sizeof(ISC_QUAD));
+            return;
+        }
+
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            setType(SQL_BOOLEAN, 1);
+            slot.data[0] = value.toBool() ? FB_TRUE : FB_FALSE;
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            setInt64(value.toLongLong(), 0);
+            return;
+        case QMetaType::ULongLong: {
+            const qulonglong number = value.toULongLong();
+            if (number > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+                throw Error(QStringLiteral("Value %1 is too large for parameter %2")
+                                .arg(number)
+                                .arg(names[positionName[position]]),
+                            sql);
+            setInt64(static_cast<qint64>(number), 0);
+            return;
+        }
+        case QMetaType::Double: {
+            setType(SQL_DOUBLE, 8);
+            const double number = value.toDouble();
+            std::memcpy(slot.data.data(), &number, 8);
+            return;
+        }
+        case QMetaType::Float: {
+            setType(SQL_FLOAT, 4);
+            const float number = value.toFloat();
+            std::memcpy(slot.data.data(), &number, 4);
+            return;
+        }
+        case QMetaType::QString:
+        case QMetaType::QChar:
+            setText(codec().encode(value.toString()), codec().charsetId());
+            return;
+        case QMetaType::QByteArray:
+            setText(value.toByteArray(), kCharsetOctets);
+            return;
+        case QMetaType::QDate: {
+            setType(SQL_TYPE_DATE, sizeof(ISC_DATE));
+            const auto days = static_cast<ISC_DATE>(value.toDate().toJulianDay() - kJulianDayOfIscEpoch);
+            std::memcpy(slot.data.data(), &days, sizeof days);
+            return;
+        }
+        case QMetaType::QTime: {
+            setType(SQL_TYPE_TIME, sizeof(ISC_TIME));
+            const auto time = static_cast<ISC_TIME>(value.toTime().msecsSinceStartOfDay()) * 10;
+            std::memcpy(slot.data.data(), &time, sizeof time);
+            return;
+        }
+        case QMetaType::QDateTime: {
+            setType(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+            const QDateTime local = value.toDateTime().toLocalTime();
+            ISC_TIMESTAMP stamp;
+            stamp.timestamp_date = static_cast<ISC_DATE>(local.date().toJulianDay() - kJulianDayOfIscEpoch);
+            stamp.timestamp_time = static_cast<ISC_TIME>(local.time().msecsSinceStartOfDay()) * 10;
+            std::memcpy(slot.data.data(), &stamp, sizeof stamp);
+            return;
+        }
+        default:
+            break;
+        }
+        if (value.userType() == qMetaTypeId<Decimal>()) {
+            const auto decimal = value.value<Decimal>();
+            if (decimal.scale < 0 || decimal.scale > 18)
+                throw Error(QStringLiteral("Decimal scale %1 out of range for parameter %2")
+                                .arg(decimal.scale)
+                                .arg(names[positionName[position]]),
+                            sql);
+            setInt64(decimal.units, -decimal.scale);
+            return;
+        }
+        throw unsupported(position, value);
+    }
+
+    Error unsupported(int position, const QVariant &value) const
+    {
+        return Error(QStringLiteral("Values of type %1 cannot be passed to parameter %2")
+                         .arg(QString::fromLatin1(value.typeName()), names[positionName[position]]),
+                     sql);
+    }
+
+    QVariant fieldValue(int index) const
+    {
+        const XSQLVAR &v = currentField(index);
+        if ((v.sqltype & 1) && *v.sqlind < 0)
+            return {};
+        const char *data = v.sqldata;
+        switch (baseType(v)) {
+        case SQL_TEXT: {
+            const int charset = v.sqlsubtype & 0xFF;
+            if (charset == kCharsetOctets)
+                return QByteArray(data, v.sqllen);
+            // The engine pads to the byte length of the buffer; the value
+            // itself is as many characters as the column declares.
+            QString text = codec().decode(data, v.sqllen);
+            const int declared = v.sqllen / bytesPerChar(charset);
+            if (text.size() > declared)
+                text.truncate(declared);
+            return text;
+        }
+        case SQL_VARYING: {
+            short length;
+            std::memcpy(&length, data, 2);
+            if ((v.sqlsubtype & 0xFF) == kCharsetOctets)
+                return QByteArray(data + 2, length);
+            return codec().decode(data + 2, length);
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            const qint64 number = integerAt(v);
+            if (v.sqlscale < 0)
+                return scaledToDouble(number, v.sqlscale);
+            if (baseType(v) == SQL_INT64)
+                return QVariant::fromValue<qlonglong>(number);
+            return QVariant(static_cast<int>(number));
+        }
+        case SQL_FLOAT: {
+            float number;
+            std::memcpy(&number, data, 4);
+            return number;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double number;
+            std::memcpy(&number, data, 8);
+            return number;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE days;
+            std::memcpy(&days, data, sizeof days);
+            return QDate::fromJulianDay(days + kJulianDayOfIscEpoch);
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME time;
+            std::memcpy(&time, data, sizeof time);
+            return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time / 10));
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP stamp;
+            std::memcpy(&stamp, data, sizeof stamp);
+            return QDateTime(QDate::fromJulianDay(stamp.timestamp_date + kJulianDayOfIscEpoch),
+                             QTime::fromMSecsSinceStartOfDay(static_cast<int>(stamp.timestamp_time / 10)));
+        }
+        case SQL_BOOLEAN:
+            return *reinterpret_cast<const FB_BOOLEAN *>(data) != FB_FALSE;
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, data, sizeof id);
+            const QByteArray bytes = readBlob(connection().handle(), transaction->handle(), id, sql);
+            if (v.sqlsubtype == isc_blob_text)
+                return codec().decode(bytes);
+            return bytes;
+        }
+        case SQL_NULL:
+            return {};
+        default:
+            throw Error(QStringLiteral("Field %1 has a type this layer does not read (%2)")
+                            .arg(fieldName(index))
+                            .arg(baseType(v)),
+                        sql);
+        }
+    }
+
+    static qint64 integerAt(const XSQLVAR &v)
+    {
+        switch (baseType(v)) {
+        case SQL_SHORT: {
+            ISC_SHORT n;
+            std::memcpy(&n, v.sqldata, sizeof n);
+            return n;
+        }
+        case SQL_LONG: {
+            ISC_LONG n;
+            std::memcpy(&n, v.sqldata, sizeof n);
+            return n;
+        }
+        default: {
+            ISC_INT64 n;
+            std::memcpy(&n, v.sqldata, sizeof n);
+            return n;
+        }
+        }
+    }
+};
+
+Query::Query(Transaction &transaction) : d(std::make_unique<Private>(transaction)) {}
+
+Query::Query(Transaction &transaction, const QString &sql) : Query(transaction)
+{
+    prepare(sql);
+}
+
+Query::~Query()
+{
+    d->freeStatement();
+}
+
+void Query::prepare(const QString &sql)
+{
+    d->closeCursor();
+    d->freeStatement();
+    d->sql = sql;
+
+    const ParsedSql parsed = parseNamedParams(sql);
+    d->names.clear();
+    d->positionName.clear();
+    for (const QString &name : parsed.params) {
+        qsizetype index = d->names.indexOf(name);
+        if (index < 0) {
+            index = d->names.size();
+            d->names << name;
+        }
+        d->positionName.push_back(static_cast<int>(index));
+    }
+    d->values.assign(d->names.size(), QVariant());
+
+    Connection &connection = d->connection();
+    const QByteArray text = connection.codec().encode(parsed.sql);
+    ISC_STATUS_ARRAY status;
+    isc_dsql_allocate_statement(status, connection.handle(), &d->statement);
+    check(status, sql);
+    d->out = allocXsqlda(16);
+    try {
+        isc_dsql_prepare(status, d->transaction->handle(), &d->statement, 0, text.constData(), SQL_DIALECT_V6,
+                         d->out.get());
+        check(status, sql);
+        d->describeOutput();
+        d->describeInput();
+        d->readStatementType();
+    } catch (...) {
+        d->freeStatement();
+        throw;
+    }
+}
+
+bool Query::isPrepared() const
+{
+    return d->statement != 0;
+}
+
+const QString &Query::sql() const
+{
+    return d->sql;
+}
+
+QStringList Query::paramNames() const
+{
+    return d->names;
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    d->requirePrepared();
+    const qsizetype index = d->names.indexOf(name.toUpper());
+    if (index < 0)
+        throw Error(QStringLiteral("No parameter named %1").arg(name), d->sql);
+    d->values[index] = value;
+}
+
+void Query::clearParams()
+{
+    d->values.assign(d->names.size(), QVariant());
+}
+
+void Query::execute()
+{
+    d->requirePrepared();
+    d->closeCursor();
+    Connection::Handle *transaction = d->transaction->handle();
+    for (int i = 0; i < d->in->sqld; ++i)
+        d->bind(i, d->values[d->positionName[i]]);
+    const XSQLDA *in = d->in->sqld > 0 ? d->in.get() : nullptr;
+
+    ISC_STATUS_ARRAY status;
+    if (isSelect()) {
+        isc_dsql_execute(status, transaction, &d->statement, SQL_DIALECT_V6, in);
+        check(status, d->sql);
+        d->cursorOpen = true;
+    } else if (d->out->sqld > 0) {
+        isc_dsql_execute2(status, transaction, &d->statement, SQL_DIALECT_V6, in, d->out.get());
+        check(status, d->sql);
+        d->singletonPending = true;
+        d->hasRow = true;
+    } else {
+        isc_dsql_execute(status, transaction, &d->statement, SQL_DIALECT_V6, in);
+        check(status, d->sql);
+    }
+}
+
+bool Query::next()
+{
+    if (d->singletonPending) {
+        d->singletonPending = false;
+        return true;
+    }
+    if (!d->cursorOpen) {
+        d->hasRow = false;
+        return false;
+    }
+    ISC_STATUS_ARRAY status;
+    const ISC_STATUS rc = isc_dsql_fetch(status, &d->statement, SQL_DIALECT_V6, d->out.get());
+    if (rc == 100) {
+        d->closeCursor();
+        return false;
+    }
+    if (rc != 0) {
+        d->closeCursor();
+        check(status, d->sql);
+    }
+    d->hasRow = true;
+    return true;
+}
+
+void Query::close()
+{
+    d->closeCursor();
+}
+
+bool Query::isSelect() const
+{
+    return d->statementType == isc_info_sql_stmt_select || d->statementType == isc_info_sql_stmt_select_for_upd;
+}
+
+qint64 Query::rowsAffected() const
+{
+    d->requirePrepared();
+    ISC_STATUS_ARRAY status;
+    const char item = isc_info_sql_records;
+    char answer[64];
+    isc_dsql_sql_info(status, &d->statement, 1, &item, sizeof answer, answer);
+    check(status, d->sql);
+    if (answer[0] != isc_info_sql_records)
+        return 0;
+    qint64 rows = 0;
+    const char *p = answer + 3;
+    while (p < answer + sizeof answer && *p != isc_info_end) {
+        const int length = infoInt(p + 1, 2);
+        if (*p == isc_info_req_insert_count || *p == isc_info_req_update_count || *p == isc_info_req_delete_count)
+            rows += infoInt(p + 3, length);
+        p += 3 + length;
+    }
+    return rows;
+}
+
+int Query::fieldCount() const
+{
+    d->requirePrepared();
+    return d->out->sqld;
+}
+
+QString Query::fieldName(int index) const
+{
+    return d->fieldName(d->checkedIndex(index));
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    return d->indexOf(name);
+}
+
+bool Query::isNull(int index) const
+{
+    const XSQLVAR &v = d->currentField(index);
+    return (v.sqltype & 1) && *v.sqlind < 0;
+}
+
+bool Query::isNull(const QString &name) const
+{
+    return isNull(d->checkedIndex(name));
+}
+
+QVariant Query::value(int index) const
+{
+    return d->fieldValue(index);
+}
+
+QVariant Query::value(const QString &name) const
+{
+    return d->fieldValue(d->checkedIndex(name));
+}
+
+Decimal Query::decimal(int index) const
+{
+    const XSQLVAR &v = d->currentField(index);
+    const int type = baseType(v);
+    if (type != SQL_SHORT && type != SQL_LONG && type != SQL_INT64)
+        throw Error(QStringLiteral("Field %1 is not an exact numeric").arg(d->fieldName(index)), d->sql);
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        throw Error(QStringLiteral("Field %1 is NULL").arg(d->fieldName(index)), d->sql);
+    return Decimal{Private::integerAt(v), -v.sqlscale};
+}
+
+Decimal Query::decimal(const QString &name) const
+{
+    return decimal(d->checkedIndex(name));
+}
+
+qint64 nextValue(Transaction &transaction, const QString &generator, qint64 step)
+{
+    const bool plain = !generator.isEmpty() && generator.size() <= 31 && isIdentifierStart(generator[0]) &&
+                       std::all_of(generator.begin(), generator.end(), isIdentifierChar);
+    if (!plain)
+        throw Error(QStringLiteral("Not a generator name: %1").arg(generator));
+    Query query(transaction,
+                QStringLiteral("SELECT GEN_ID(%1, CAST(:STEP AS BIGINT)) FROM RDB$DATABASE").arg(generator.toUpper()));
+    query.setParam(QStringLiteral("STEP"), step);
+    query.execute();
+    query.next();
+    return query.value(0).toLongLong();
+}
+
+} // namespace fb

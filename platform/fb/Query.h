@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/fb/Decimal.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace fb {
+
+class Transaction;
+
+// One SQL statement with named parameters (:name; a name may repeat and is
+// matched without regard to case). Prepare once, then set parameters and
+// execute as often as needed. Running the statement starts the transaction
+// when it is not active. A Query must not outlive its transaction.
+//
+// Values in: a null QVariant is NULL; integers, double, float, bool, QString,
+// QByteArray, QDate, QTime, QDateTime and fb::Decimal are converted by the
+// engine to the parameter's type (so '12.5' fits a NUMERIC exactly). BLOB
+// parameters take QString (text) or QByteArray.
+//
+// Values out: SMALLINT/INTEGER int, BIGINT qlonglong, scaled NUMERIC/DECIMAL
+// double (exactly through decimal()), FLOAT float, DOUBLE PRECISION double,
+// CHAR/VARCHAR QString (CHAR padded to its declared length; OCTETS give
+// QByteArray), DATE QDate, TIME QTime, TIMESTAMP QDateTime (local time),
+// BOOLEAN bool, text BLOB QString, other BLOBs QByteArray, NULL a null QVariant.
+class Query
+{
+public:
+    explicit Query(Transaction &transaction);
+    Query(Transaction &transaction, const QString &sql);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void prepare(const QString &sql);
+    bool isPrepared() const;
+    const QString &sql() const;
+    // Distinct parameter names, upper-cased, in order of first use.
+    QStringList paramNames() const;
+
+    // The value stays until it is set again or clearParams(); unset
+    // parameters are NULL. Throws fb::Error for a name the statement lacks.
+    void setParam(const QString &name, const QVariant &value);
+    void clearParams();
+
+    // Runs the statement. A SELECT opens its cursor (rows come with next());
+    // EXECUTE PROCEDURE and ... RETURNING make their one row current at once.
+    void execute();
+    // Moves to the next row; false at the end.
+    bool next();
+    void close();
+
+    bool isSelect() const;
+    // Rows inserted, updated or deleted by the last execute().
+    qint64 rowsAffected() const;
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    // Exact name first, then without regard to case; -1 when absent.
+    int fieldIndex(const QString &name) const;
+
+    // These read the current row. Throws fb::Error for a bad index or name.
+    bool isNull(int index) const;
+    bool isNull(const QString &name) const;
+    QVariant value(int index) const;
+    QVariant value(const QString &name) const;
+    // An exact numeric (integer or scaled) field; throws for other types.
+    Decimal decimal(int index) const;
+    Decimal decimal(const QString &name) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Increments the named generator (sequence) by `step` and returns the new
+// value. The name comes from the program's code, never from input: it must be
+// a plain identifier.
+qint64 nextValue(Transaction &transaction, const QString &generator, qint64 step = 1);
+
+} // namespace fb

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/fb/Connection.h"
+
+#include <functional>
+
+namespace fb {
+
+using LineCallback = std::function<void(const QString &line)>;
+
+// Backup and restore through the engine's service manager, reporting the
+// verbose output line by line as it comes. `database.database` names the
+// database as for attaching: a local path makes the embedded engine do the
+// work; "host:/path" or "host/port:/path" makes that server do it, and then
+// the backup file too is a path on the server. Failures throw fb::Error.
+void backupDatabase(const ConnectionParams &database, const QString &backupFile, const LineCallback &onLine = {});
+// Restores into a new database file; an existing file is never overwritten.
+void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine = {});
+
+} // namespace fb

@@ -1,0 +1,160 @@
+#include "platform/fb/SqlText.h"
+
+#include "platform/fb/Error.h"
+
+namespace fb {
+
+namespace {
+
+QChar closingDelimiter(QChar open)
+{
+    switch (open.unicode()) {
+    case '(':
+        return QLatin1Char(')');
+    case '[':
+        return QLatin1Char(']');
+    case '{':
+        return QLatin1Char('}');
+    case '<':
+        return QLatin1Char('>');
+    default:
+        return open;
+    }
+}
+
+qsizetype skipDoubled(const QString &sql, qsizetype pos, QChar quote)
+{
+    qsizetype i = pos + 1;
+    while (i < sql.size()) {
+        if (sql[i] == quote) {
+            if (i + 1 < sql.size() && sql[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return sql.size();
+}
+
+// Position just past the word starting at `pos`, upper-cased into `word`.
+qsizetype readWord(const QString &sql, qsizetype pos, QString *word)
+{
+    qsizetype i = pos;
+    while (i < sql.size() && isIdentifierChar(sql[i]))
+        ++i;
+    *word = sql.mid(pos, i - pos).toUpper();
+    return i;
+}
+
+qsizetype skipBlanks(const QString &sql, qsizetype pos)
+{
+    for (;;) {
+        while (pos < sql.size() && sql[pos].isSpace())
+            ++pos;
+        const qsizetype next = skipQuotedOrComment(sql, pos);
+        if (next == pos || sql[pos] == QLatin1Char('\'') || sql[pos] == QLatin1Char('"'))
+            return pos;
+        pos = next;
+    }
+}
+
+} // namespace
+
+bool isIdentifierStart(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           c == QLatin1Char('_');
+}
+
+bool isIdentifierChar(QChar c)
+{
+    return isIdentifierStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('$');
+}
+
+qsizetype skipQuotedOrComment(const QString &sql, qsizetype pos)
+{
+    if (pos >= sql.size())
+        return pos;
+    const QChar c = sql[pos];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+        return skipDoubled(sql, pos, c);
+    if (c == QLatin1Char('-') && pos + 1 < sql.size() && sql[pos + 1] == QLatin1Char('-')) {
+        const qsizetype end = sql.indexOf(QLatin1Char('\n'), pos);
+        return end < 0 ? sql.size() : end + 1;
+    }
+    if (c == QLatin1Char('/') && pos + 1 < sql.size() && sql[pos + 1] == QLatin1Char('*')) {
+        const qsizetype end = sql.indexOf(QLatin1String("*/"), pos + 2);
+        return end < 0 ? sql.size() : end + 2;
+    }
+    if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && pos + 2 < sql.size() && sql[pos + 1] == QLatin1Char('\'') &&
+        (pos == 0 || !isIdentifierChar(sql[pos - 1]))) {
+        const QChar close = closingDelimiter(sql[pos + 2]);
+        for (qsizetype i = pos + 3; i + 1 < sql.size(); ++i) {
+            if (sql[i] == close && sql[i + 1] == QLatin1Char('\''))
+                return i + 2;
+        }
+        return sql.size();
+    }
+    return pos;
+}
+
+ParsedSql parseNamedParams(const QString &sql)
+{
+    ParsedSql parsed;
+
+    // PSQL bodies use :name for their own variables. DDL takes no parameters
+    // at all; EXECUTE BLOCK takes them only in its header, before AS.
+    QString first;
+    QString second;
+    const qsizetype afterFirst = readWord(sql, skipBlanks(sql, 0), &first);
+    readWord(sql, skipBlanks(sql, afterFirst), &second);
+    if (first == QLatin1String("CREATE") || first == QLatin1String("ALTER") || first == QLatin1String("RECREATE")) {
+        parsed.sql = sql;
+        return parsed;
+    }
+    const bool executeBlock = first == QLatin1String("EXECUTE") && second == QLatin1String("BLOCK");
+
+    parsed.sql.reserve(sql.size());
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype skipped = skipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            parsed.sql += QStringView(sql).mid(i, skipped - i);
+            i = skipped;
+            continue;
+        }
+        const QChar c = sql[i];
+        if (c == QLatin1Char('?'))
+            throw Error(QStringLiteral("Use named parameters (:name) rather than '?'"), sql);
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && isIdentifierStart(sql[i + 1])) {
+            QString name;
+            i = readWord(sql, i + 1, &name);
+            parsed.params << name;
+            parsed.sql += QLatin1Char('?');
+            continue;
+        }
+        if (isIdentifierStart(c)) {
+            QString word;
+            const qsizetype end = readWord(sql, i, &word);
+            parsed.sql += QStringView(sql).mid(i, end - i);
+            i = end;
+            if (executeBlock && depth == 0 && word == QLatin1String("AS")) {
+                parsed.sql += QStringView(sql).mid(i);
+                break;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        parsed.sql += c;
+        ++i;
+    }
+    return parsed;
+}
+
+} // namespace fb

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/fb/Connection.h"
+
+namespace fb {
+
+struct TransactionOptions
+{
+    enum Isolation {
+        ReadCommitted, // record version: readers see the latest committed row
+        Snapshot,      // one view of the database for the whole transaction
+    };
+    Isolation isolation = ReadCommitted;
+    bool wait = false; // wait for a conflicting lock instead of failing at once
+};
+
+// A read-write transaction on one connection. It is not started by the
+// constructor: start() starts it, and so does the first statement run in it.
+// A transaction still active on destruction, or when its connection detaches,
+// is rolled back.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection, const TransactionOptions &options = {});
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void start();
+    void commit();
+    void rollback();
+    // Publish (or undo) the work done so far and carry on in the same transaction.
+    void commitRetaining();
+    void rollbackRetaining();
+
+    bool isActive() const { return m_handle != 0; }
+    Connection &connection() const;
+    const TransactionOptions &options() const { return m_options; }
+
+    // The handle of the running transaction, starting it when needed.
+    Connection::Handle *handle();
+
+private:
+    friend class Connection;
+    void abandon();
+
+    Connection *m_connection;
+    TransactionOptions m_options;
+    Connection::Handle m_handle = 0;
+};
+
+} // namespace fb

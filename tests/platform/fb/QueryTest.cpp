@@ -1,0 +1,246 @@
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/ScriptRunner.h"
+#include "platform/fb/SqlText.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <ibase.h>
+
+#include <memory>
+
+namespace {
+
+TEST(NamedParams, AreFoundOutsideLiteralsCommentsAndPsqlBodies)
+{
+    const struct
+    {
+        const char *sql;
+        const char *expected;
+        QStringList params;
+    } cases[] = {
+        {"SELECT * FROM T WHERE A = :a AND B=:B_2 OR C = :A", "SELECT * FROM T WHERE A = ? AND B=? OR C = ?",
+         {"A", "B_2", "A"}},
+        {"SELECT ':x', 'it''s :y', \":z\" FROM T WHERE A = :x", "SELECT ':x', 'it''s :y', \":z\" FROM T WHERE A = ?",
+         {"X"}},
+        {"-- :c\nSELECT 1 /* :d ' */ FROM T WHERE A = :a", "-- :c\nSELECT 1 /* :d ' */ FROM T WHERE A = ?", {"A"}},
+        {"SELECT q'{:x'}' FROM T WHERE A=:x", "SELECT q'{:x'}' FROM T WHERE A=?", {"X"}},
+        {"EXECUTE BLOCK (P INTEGER = :p) RETURNS (R INTEGER) AS DECLARE V INTEGER; BEGIN V = :P; R = :V; END",
+         "EXECUTE BLOCK (P INTEGER = ?) RETURNS (R INTEGER) AS DECLARE V INTEGER; BEGIN V = :P; R = :V; END",
+         {"P"}},
+        {"CREATE PROCEDURE P (X INTEGER) AS DECLARE Y INTEGER; BEGIN Y = :X; END",
+         "CREATE PROCEDURE P (X INTEGER) AS DECLARE Y INTEGER; BEGIN Y = :X; END",
+         {}},
+        {"SELECT CAST('12:30' AS TIME) FROM RDB$DATABASE", "SELECT CAST('12:30' AS TIME) FROM RDB$DATABASE", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const fb::ParsedSql parsed = fb::parseNamedParams(QString::fromUtf8(c.sql));
+        EXPECT_EQ(parsed.sql, QString::fromUtf8(c.expected));
+        EXPECT_EQ(parsed.params, c.params);
+    }
+    EXPECT_THROW(fb::parseNamedParams(QStringLiteral("SELECT * FROM T WHERE A = ?")), fb::Error);
+}
+
+class QueryTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        db = std::make_unique<TempDatabase>();
+        fb::ScriptRunner(db->connection()).run(QStringLiteral(R"(
+            CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(18,4));
+            CREATE SEQUENCE GEN_ITEMS;
+            SET TERM ^ ;
+            CREATE PROCEDURE ADD_ONE (X INTEGER) RETURNS (Y INTEGER, S VARCHAR(20)) AS
+            BEGIN
+              Y = X + 1;
+              S = 'шаг ' || Y;
+            END^
+            CREATE PROCEDURE COUNT_TO (N INTEGER) RETURNS (I INTEGER) AS
+            BEGIN
+              I = 0;
+              WHILE (I < N) DO BEGIN I = I + 1; SUSPEND; END
+            END^
+            SET TERM ; ^
+            INSERT INTO ITEMS VALUES (1, 'Рама', 10.5);
+            INSERT INTO ITEMS VALUES (2, 'Створка', 20.25);
+            INSERT INTO ITEMS VALUES (3, 'Импост', NULL);
+        )"));
+    }
+    static void TearDownTestSuite() { db.reset(); }
+
+    static std::unique_ptr<TempDatabase> db;
+};
+
+std::unique_ptr<TempDatabase> QueryTest::db;
+
+TEST_F(QueryTest, RepeatedNamesTakeOneValueAndLiteralsStayText)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT ':id' AS LIT, ID FROM ITEMS WHERE ID = :id OR ID = :ID + 1 ORDER BY ID"));
+    EXPECT_EQ(q.paramNames(), QStringList{QStringLiteral("ID")});
+    q.setParam(QStringLiteral("Id"), 1);
+    q.execute();
+    QList<int> ids;
+    while (q.next()) {
+        EXPECT_EQ(q.value(QStringLiteral("LIT")), QStringLiteral(":id"));
+        ids << q.value(1).toInt();
+    }
+    EXPECT_EQ(ids, (QList<int>{1, 2}));
+    EXPECT_THROW(q.setParam(QStringLiteral("NOPE"), 1), fb::Error);
+}
+
+TEST_F(QueryTest, FieldsByNameIgnoreCaseAndByIndex)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT ID, NAME AS \"Caption\", PRICE FROM ITEMS WHERE ID = 3"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.fieldCount(), 3);
+    EXPECT_EQ(q.fieldName(1), QStringLiteral("Caption"));
+    EXPECT_EQ(q.value(QStringLiteral("id")), 3);
+    EXPECT_EQ(q.value(QStringLiteral("Caption")), QStringLiteral("Импост"));
+    EXPECT_EQ(q.value(QStringLiteral("CAPTION")), QStringLiteral("Импост"));
+    EXPECT_TRUE(q.isNull(QStringLiteral("Price")));
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("missing")), -1);
+    EXPECT_THROW(q.value(QStringLiteral("missing")), fb::Error);
+    EXPECT_THROW(q.value(3), fb::Error);
+    EXPECT_FALSE(q.next());
+    EXPECT_THROW(q.value(0), fb::Error); // no current row past the end
+}
+
+TEST_F(QueryTest, ExecutableProcedureGivesOneRowAtOnce)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("EXECUTE PROCEDURE ADD_ONE(:X)"));
+    EXPECT_FALSE(q.isSelect());
+    for (int x : {1, 41}) {
+        q.setParam(QStringLiteral("X"), x);
+        q.execute();
+        EXPECT_EQ(q.value(QStringLiteral("Y")), x + 1);
+        EXPECT_EQ(q.value(QStringLiteral("S")), QStringLiteral("шаг %1").arg(x + 1));
+        EXPECT_TRUE(q.next());
+        EXPECT_FALSE(q.next());
+    }
+}
+
+TEST_F(QueryTest, SelectableProcedureGivesItsRows)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT I FROM COUNT_TO(:N)"));
+    EXPECT_TRUE(q.isSelect());
+    q.setParam(QStringLiteral("N"), 4);
+    q.execute();
+    int sum = 0;
+    while (q.next())
+        sum += q.value(0).toInt();
+    EXPECT_EQ(sum, 10);
+}
+
+TEST_F(QueryTest, ReturningGivesItsRow)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("UPDATE ITEMS SET PRICE = PRICE * 2 WHERE ID = :ID RETURNING PRICE"));
+    q.setParam(QStringLiteral("ID"), 1);
+    q.execute();
+    EXPECT_EQ(q.value(0), 21.0);
+    tr.rollback();
+}
+
+TEST_F(QueryTest, PreparedStatementRunsAgainWithNewValues)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query insert(tr, QStringLiteral("INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (:ID, :NAME, :PRICE)"));
+    for (int id = 100; id < 600; ++id) {
+        insert.setParam(QStringLiteral("ID"), id);
+        insert.setParam(QStringLiteral("NAME"), QStringLiteral("Профиль %1").arg(id));
+        insert.setParam(QStringLiteral("PRICE"), id % 7 ? QVariant(id / 4.0) : QVariant());
+        insert.execute();
+        ASSERT_EQ(insert.rowsAffected(), 1);
+    }
+    fb::Query update(tr, QStringLiteral("UPDATE ITEMS SET PRICE = 0 WHERE ID >= :FROM"));
+    update.setParam(QStringLiteral("FROM"), 500);
+    update.execute();
+    EXPECT_EQ(update.rowsAffected(), 100);
+
+    int nulls = 0;
+    for (int id = 100; id < 500; ++id)
+        nulls += id % 7 == 0;
+    fb::Query check(tr, QStringLiteral("SELECT COUNT(*), COUNT(PRICE), SUM(ID) FROM ITEMS WHERE ID BETWEEN 100 AND 599"));
+    check.execute();
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toInt(), 500);
+    EXPECT_EQ(check.value(1).toInt(), 500 - nulls);
+    EXPECT_EQ(check.value(2).toLongLong(), (100 + 599) * 500 / 2);
+    tr.rollback();
+}
+
+TEST_F(QueryTest, ClosingAndReExecutingRestartsTheCursor)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT ID FROM ITEMS WHERE ID <= 3 ORDER BY ID"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    q.execute(); // the open cursor is closed first
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0), 1);
+    q.close();
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(QueryTest, GeneratorGivesNextValues)
+{
+    fb::Transaction tr(db->connection());
+    const qint64 first = fb::nextValue(tr, QStringLiteral("gen_items"));
+    EXPECT_EQ(fb::nextValue(tr, QStringLiteral("GEN_ITEMS")), first + 1);
+    EXPECT_EQ(fb::nextValue(tr, QStringLiteral("GEN_ITEMS"), 10), first + 11);
+    for (const char *bad : {"", "GEN_ITEMS; DELETE FROM ITEMS", "\"GEN_ITEMS\"", "1GEN", "GEN ITEMS",
+                            "GEN_ITEMS, 100) FROM RDB$DATABASE --"}) {
+        SCOPED_TRACE(bad);
+        try {
+            fb::nextValue(tr, QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted";
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(e.gdsCode(), 0); // refused before any SQL ran
+        }
+    }
+    EXPECT_EQ(fb::nextValue(tr, QStringLiteral("GEN_ITEMS")), first + 12);
+}
+
+TEST_F(QueryTest, ErrorsCarryCodesAndTheStatement)
+{
+    fb::Transaction tr(db->connection());
+    const QString duplicate = QStringLiteral("INSERT INTO ITEMS (ID, NAME) VALUES (:ID, 'x')");
+    fb::Query insert(tr, duplicate);
+    insert.setParam(QStringLiteral("ID"), 1);
+    try {
+        insert.execute();
+        FAIL() << "duplicate key accepted";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.gdsCode(), isc_unique_key_violation);
+        EXPECT_EQ(e.sqlCode(), -803);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << e.what();
+        EXPECT_EQ(e.sql(), duplicate);
+    }
+
+    const QString typo = QStringLiteral("SELEKT ID FROM ITEMS");
+    try {
+        fb::Query q(tr, typo);
+        FAIL() << "syntax error accepted";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.gdsCode(), isc_dsql_error);
+        EXPECT_EQ(e.sqlCode(), -104);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("SELEKT"))) << e.what();
+        EXPECT_EQ(e.sql(), typo);
+        EXPECT_TRUE(QString::fromStdString(e.what()).contains(typo));
+    }
+    // The transaction survives a failed statement.
+    fb::Query ok(tr, QStringLiteral("SELECT COUNT(*) FROM ITEMS"));
+    ok.execute();
+    EXPECT_TRUE(ok.next());
+}
+
+} // namespace

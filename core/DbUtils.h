@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <initializer_list>
+#include <stdexcept>
+
+namespace fb {
+class Transaction;
+}
+
+// Small helpers for keys, rounding, publishing cached changes and files.
+
+// The generators that number order headers, order lines and payments.
+enum class Generator { GEN_ID_DOC, GEN_ID_STR, GEN_ID_PLAT };
+
+// The next value of the generator, taken in the given transaction. Values
+// are unique across connections and not given back on rollback.
+int NextGenId(fb::Transaction &transaction, Generator generator);
+
+// Tables and columns that NextMaxId may name: SQL takes identifiers only
+// from these lists. A caller that numbers another table adds it here.
+#define ZB_ID_TABLES(X) X(SPR_SOTR) X(SPR_REP_FORMS) X(DOC_ACC_FILES) X(SPR_RSH_PARAM_PRIM)
+#define ZB_ID_COLUMNS(X)                                                                           \
+    X(ID_SOTR) X(ID_FORM) X(ID_DOC) X(ID_FILE) X(ID_STR) X(ID_SYS) X(VID) X(ID_OBJ_ZAG) X(ID_OBJ_CNT)
+
+enum class IdTable {
+#define ZB_ENUMERATOR(name) name,
+    ZB_ID_TABLES(ZB_ENUMERATOR)
+};
+enum class IdColumn { ZB_ID_COLUMNS(ZB_ENUMERATOR) };
+#undef ZB_ENUMERATOR
+
+// One condition "column = value" of NextMaxId; the value goes in as a
+// parameter.
+struct IdFilter
+{
+    IdColumn column;
+    int value;
+};
+
+// One more than the largest value of the column in the table, or in its rows
+// that satisfy every filter; 1 when there is none. This reserves nothing:
+// two connections that ask before either has committed its new row receive
+// the same value, so a table that several workstations fill needs a key that
+// turns the second insert away.
+int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column,
+              std::initializer_list<IdFilter> filter = {});
+
+// x rounded to count decimals (0 to 9), halves to even, as the binary value
+// of x times 10^count lies: 0.25 gives 0.2, 0.35 gives 0.3 (3.4999...).
+double RoundDec(int count, double x);
+
+// What a dataset that keeps its changes in a cache offers PostCommitRefresh.
+class CachedDataset
+{
+public:
+    virtual ~CachedDataset() = default;
+    virtual bool cachedUpdates() const = 0;
+    // Posts a pending edit or insertion.
+    virtual void post() = 0;
+    // Writes the cached changes through the dataset's update statements.
+    virtual void applyUpdates() = 0;
+    virtual fb::Transaction &transaction() = 0;
+    virtual void refresh() = 0;
+};
+
+// Posts, writes the cached changes, publishes them with a retaining commit
+// of the dataset's transaction and refreshes the dataset. A dataset without
+// cached updates is refused with fb::Error and nothing happens.
+void PostCommitRefresh(CachedDataset &dataset);
+
+class FileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole file, byte for byte. Throws FileError when it cannot be read.
+QByteArray LoadFileToStr(const QString &fileName);
+
+// A new GUID: 32 upper-case hexadecimal digits in groups of 8-4-4-4-12,
+// in braces (38 characters).
+QString NewGuidStr();
+
+// A new folder of a unique name ("ZB4" and six more characters) in the
+// per-user data folder, only for the user; empty on failure, which is
+// written to the log.
+QString CreateTempWorkFolder();

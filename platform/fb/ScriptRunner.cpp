@@ -104,9 +104,10 @@ std::vector<ScriptStatement> splitScript(const QString &script)
             continue;
         }
         if (QStringView(script).mid(i).startsWith(terminator)) {
+            const qsizetype end = i + terminator.size(); // SET TERM changes it
             if (start >= 0)
                 finish(i);
-            i += terminator.size();
+            i = end;
             continue;
         }
         if (start < 0) {

@@ -1,0 +1,296 @@
+#include "tests/support/FbServer.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/ParamBuffer.h"
+
+#include <ibase.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+const char kServerBinary[] = "/usr/sbin/firebird";
+const char kConfigDir[] = "/etc/firebird/3.0";
+
+// The package's library root (intl/, firebird.msg), which holds the arch in its path.
+QString installRoot()
+{
+    for (const QString &lib : {QStringLiteral("/usr/lib"), QStringLiteral("/usr/lib64")}) {
+        const QDir dir(lib);
+        for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString root = dir.filePath(entry + QStringLiteral("/firebird/3.0"));
+            if (QFileInfo::exists(root + QStringLiteral("/intl/libfbintl.so")))
+                return root;
+        }
+    }
+    return {};
+}
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString generatePassword()
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString password;
+    for (int i = 0; i < 24; ++i)
+        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
+    return password;
+}
+
+bool copyFile(const QString &from, const QString &to, QString *error)
+{
+    if (QFile::copy(from, to))
+        return true;
+    *error = QStringLiteral("Cannot copy %1 to %2").arg(from, to);
+    return false;
+}
+
+} // namespace
+
+QString FbServer::unavailableReason()
+{
+    if (!QFileInfo(QString::fromLatin1(kServerBinary)).isExecutable())
+        return QStringLiteral("%1 is missing: install firebird3.0-server (scripts/setup.sh does)")
+            .arg(QString::fromLatin1(kServerBinary));
+    if (!QFileInfo::exists(QString::fromLatin1(kConfigDir) + QStringLiteral("/firebird.conf")))
+        return QStringLiteral("%1/firebird.conf is missing").arg(QString::fromLatin1(kConfigDir));
+    if (installRoot().isEmpty())
+        return QStringLiteral("Firebird's intl/libfbintl.so is missing");
+    return {};
+}
+
+FbServer::FbServer()
+{
+    m_error = unavailableReason();
+    if (!m_error.isEmpty())
+        return;
+    if (!m_root.isValid()) {
+        m_error = QStringLiteral("Cannot create a temporary folder: %1").arg(m_root.errorString());
+        return;
+    }
+    try {
+        start();
+    } catch (const fb::Error &e) {
+        m_error = e.message();
+        stop();
+    }
+}
+
+FbServer::~FbServer()
+{
+    stop();
+}
+
+QString FbServer::dataDir() const
+{
+    return m_root.filePath(QStringLiteral("data"));
+}
+
+QString FbServer::serverPath(const QString &fileName) const
+{
+    return QDir(dataDir()).filePath(fileName);
+}
+
+QString FbServer::databaseUrl(const QString &fileName) const
+{
+    return QStringLiteral("localhost/%1:%2").arg(m_port).arg(serverPath(fileName));
+}
+
+fb::ConnectionParams FbServer::params(const QString &fileName) const
+{
+    fb::ConnectionParams params;
+    params.database = databaseUrl(fileName);
+    params.user = user();
+    params.password = m_password;
+    return params;
+}
+
+void FbServer::start()
+{
+    m_port = freePort();
+    if (m_port == 0)
+        throw fb::Error(QStringLiteral("No free port on 127.0.0.1"));
+    prepareRoot(installRoot());
+    createSecurityDatabase();
+
+    const QByteArray root = QFile::encodeName(m_root.path());
+    const QByteArray log = QFile::encodeName(m_root.filePath(QStringLiteral("firebird.log")));
+    std::vector<QByteArray> environment = {"FIREBIRD=" + root, "FIREBIRD_LOCK=" + root + "/lock"};
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("FIREBIRD=") && !entry.startsWith("FIREBIRD_LOCK=") && !entry.startsWith("ISC_"))
+            environment.push_back(entry);
+    }
+    std::vector<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: the test's terminal signals do not reach it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char *argv[] = {const_cast<char *>(kServerBinary), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, kServerBinary, &actions, &attributes, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0)
+        throw fb::Error(QStringLiteral("Cannot start %1: %2").arg(QString::fromLatin1(kServerBinary)).arg(rc));
+    m_pid = pid;
+
+    QElapsedTimer timer;
+    timer.start();
+    while (!accepts(m_port)) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            QFile logFile(QString::fromLocal8Bit(log));
+            logFile.open(QIODevice::ReadOnly);
+            throw fb::Error(QStringLiteral("The server exited at start: %1").arg(QString::fromLocal8Bit(logFile.readAll())));
+        }
+        if (timer.elapsed() > 10000)
+            throw fb::Error(QStringLiteral("The server did not open port %1 within 10 s").arg(m_port));
+        QThread::msleep(20);
+    }
+}
+
+void FbServer::prepareRoot(const QString &install)
+{
+    const QDir root(m_root.path());
+    for (const char *dir : {"intl", "lock", "data"}) {
+        if (!root.mkpath(QString::fromLatin1(dir)))
+            throw fb::Error(QStringLiteral("Cannot create %1").arg(root.filePath(QString::fromLatin1(dir))));
+    }
+    // Real copies: the engine resolves links to the package's own root.
+    QString error;
+    const QString config = QString::fromLatin1(kConfigDir);
+    if (!copyFile(install + QStringLiteral("/intl/libfbintl.so"), root.filePath(QStringLiteral("intl/libfbintl.so")), &error) ||
+        !copyFile(config + QStringLiteral("/fbintl.conf"), root.filePath(QStringLiteral("intl/fbintl.conf")), &error) ||
+        !copyFile(config + QStringLiteral("/plugins.conf"), root.filePath(QStringLiteral("plugins.conf")), &error) ||
+        !copyFile(install + QStringLiteral("/firebird.msg"), root.filePath(QStringLiteral("firebird.msg")), &error))
+        throw fb::Error(error);
+
+    QFile source(config + QStringLiteral("/firebird.conf"));
+    if (!source.open(QIODevice::ReadOnly))
+        throw fb::Error(QStringLiteral("Cannot read %1").arg(source.fileName()));
+    QByteArray conf;
+    // Our settings replace the package's, wherever it sets them.
+    const QList<QByteArray> ours = {"RemoteServicePort", "RemoteBindAddress", "SecurityDatabase", "RemoteServiceName"};
+    for (const QByteArray &line : source.readAll().split('\n')) {
+        const QByteArray key = line.trimmed().split('=').first().trimmed();
+        if (!ours.contains(key))
+            conf += line + '\n';
+    }
+    conf += "RemoteServicePort = " + QByteArray::number(m_port) + '\n';
+    conf += "RemoteBindAddress = 127.0.0.1\n";
+    conf += "SecurityDatabase = " + QFile::encodeName(root.filePath(QStringLiteral("security3.fdb"))) + '\n';
+    QFile target(root.filePath(QStringLiteral("firebird.conf")));
+    QFile aliases(root.filePath(QStringLiteral("databases.conf")));
+    if (!target.open(QIODevice::WriteOnly) || target.write(conf) != conf.size() || !aliases.open(QIODevice::WriteOnly))
+        throw fb::Error(QStringLiteral("Cannot write the server's configuration in %1").arg(root.path()));
+}
+
+void FbServer::createSecurityDatabase()
+{
+    // An embedded attachment that takes the new file as its own security
+    // database, so that CREATE USER lands there and nowhere else.
+    const QString path = m_root.filePath(QStringLiteral("security3.fdb"));
+    fb::ParamBuffer dpb(isc_dpb_version1);
+    dpb.string(isc_dpb_user_name, "SYSDBA");
+    dpb.string(isc_dpb_config, "SecurityDatabase = " + QFile::encodeName(path));
+    const QByteArray name = QFile::encodeName(path);
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_create_database(status, 0, name.constData(), &db, dpb.size(), dpb.data(), 0);
+    fb::check(status);
+
+    m_password = generatePassword();
+    isc_tr_handle tr = 0;
+    isc_start_transaction(status, &tr, 1, &db, 0, nullptr);
+    if (status[1] == 0) {
+        // DDL takes no parameters; the password is our own alphanumeric text.
+        const QByteArray sql = "CREATE USER SYSDBA PASSWORD '" + m_password.toLatin1() + "' USING PLUGIN Srp";
+        isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr);
+        if (status[1] == 0)
+            isc_commit_transaction(status, &tr);
+    }
+    QString failure;
+    if (status[1] != 0)
+        failure = fb::Error::fromStatus(status).message();
+    ISC_STATUS_ARRAY ignored;
+    if (tr)
+        isc_rollback_transaction(ignored, &tr);
+    isc_detach_database(ignored, &db);
+    if (!failure.isEmpty())
+        throw fb::Error(QStringLiteral("Cannot set up the server's SYSDBA: %1").arg(failure));
+}
+
+void FbServer::stop()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (timer.elapsed() > 10000) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+            break;
+        }
+        QThread::msleep(20);
+    }
+    m_pid = 0;
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "platform/fb/Connection.h"
+#include "platform/fb/Transaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TFrmData;
+
+// A table that the data module keeps for its windows: the rows of its select
+// held in memory, every change written at once through fixed insert, update
+// and delete statements and published with a retaining commit. A new row
+// takes the next free key of its table.
+class TDataModuleQuery
+{
+public:
+    enum class Table { SPR_SOTR, SPR_REP_FORMS };
+
+    TDataModuleQuery(TFrmData &data, Table table);
+
+    // Runs the select and holds its rows; closes first when open.
+    void Open();
+    void Close();
+    bool Active() const { return m_active; }
+
+    int RecordCount() const { return static_cast<int>(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    // The column of a row by name (without regard to case); null for a
+    // column the select does not have.
+    QVariant FieldByName(int row, const QString &name) const;
+    int Key(int row) const;
+    // The row holding the key; -1 when there is none.
+    int Locate(int key) const;
+
+    // Inserts a row from the given columns (the others NULL) under the next
+    // free key, publishes it and reopens; returns the new key.
+    int Insert(const QVariantMap &values);
+    // Writes the row with the given columns changed (the key too, if given),
+    // publishes it and reopens.
+    void Modify(int row, const QVariantMap &values);
+    void Delete(int row);
+    // Reads the row again from the database; false when it is gone (it is
+    // then dropped from the rows).
+    bool RefreshRow(int row);
+
+private:
+    QVariantMap rowValues(int row) const;
+    void write(const QString &sql, const QVariantMap &values, std::optional<int> oldKey);
+
+    TFrmData &m_data;
+    Table m_table;
+    bool m_active = false;
+    QStringList m_fields;
+    std::vector<QVariantList> m_rows;
+};
+
+// The outcome of SpLockSet: id_status -1 when someone else holds the lock,
+// with who holds it and since when.
+struct TLockStatus
+{
+    int id_status = 0;
+    QString user_name_;
+    QString time_lock_;
+};
+
+// What the data module needs of higher layers; they fill these at start-up.
+struct TDataModuleHooks
+{
+    // Loads the reference cache after each connection to a database of the
+    // program's version.
+    std::function<void()> LoadAllSpr;
+    // Runs the structure upgrade window; false when the upgrade failed. While
+    // it is empty no structure upgrade is offered.
+    std::function<bool()> UpdateStructure;
+};
+extern TDataModuleHooks DataModuleHooks;
+
+// The data module: the one connection of the program and its one
+// transaction, the logged-in user, the staff and report-form tables and the
+// record locks. Created once by the start-up, alive until the program ends.
+class TFrmData
+{
+public:
+    // Results of ConnectBasa.
+    enum ConnectResult {
+        ConnectOk = 0,       // open, version equal
+        ConnectFailed = 2,   // not opened and not created
+        ConnectOlder = 3,    // database older than the program
+        ConnectNewer = 4,    // database newer than the program
+        ConnectOtherGen = 5, // database of another program generation, or not one of ours
+    };
+    // Results of CheckBasaVersion.
+    enum VersionResult { VersionEqual = 0, VersionOlder = 1, VersionNewer = -1, VersionOtherGen = -2 };
+
+    TFrmData();
+    ~TFrmData();
+    TFrmData(const TFrmData &) = delete;
+    TFrmData &operator=(const TFrmData &) = delete;
+
+    // Opens BasaPath as BasaUser, offers to create a missing database from
+    // basa.sql, compares versions; on result 0 the reference cache is
+    // loaded, the colour names are set and DatabaseGuid is known.
+    int ConnectBasa();
+    int CheckBasaVersion();
+    // Brings the structure up to the program's version when this workstation
+    // is alone on the database; false when it is not done.
+    bool UpdateBasaStructure();
+    // Whether a structure upgrade can be offered at all.
+    bool CanUpdateBasaStructure() const;
+    // Commits (true) or rolls back the transaction when active, then detaches.
+    void CloseBasa(bool commit);
+    // Publishes the work so far; every write of the program is followed by it.
+    void CommitWork();
+    bool Connected() const { return BASA.isAttached(); }
+
+    // Sets the context variable QX_COLOR<id> of the connection.
+    void SetContextColorName(int colorId, const QString &name);
+    // Sets a variable of the connection's USER_SESSION context.
+    void SetContextVariable(const QString &name, const QString &value);
+
+    // Attached users of the database, one entry per attachment.
+    QStringList AttachedUsers() const;
+    // The database name of the open connection, as it was given.
+    QString DatabaseName() const;
+
+    // Record locks (tip_record 1: an order); each call is published at once.
+    TLockStatus SpLockSet(int tipRecord, int idRecord, const QString &userName, const QString &timeLock);
+    void SpLockUnset(int tipRecord, int idRecord);
+
+    // Back to the state before any login: no user, every right granted.
+    void ResetSession();
+
+    // Where the creation script is read from; beside the program by default.
+    QString ScriptPath;
+
+    fb::Connection BASA;
+    fb::Transaction IBTransaction1;
+
+    // The logged-in user. Rights[n] is right n, 1 to 100 (index 0 unused).
+    QString UserName;
+    QString UserFullName;
+    QString UserLaw;
+    int UserLevel = 0;
+    int UserId = -1;
+    std::array<bool, 101> Rights{};
+
+    // Filled and read by the order-package import.
+    QStringList ImportMessages;
+
+    // Discount limits of the logged-in user, in percent.
+    double MaxSale = 0;
+    double MaxSaleIzd = 0;
+    double MaxSaleAks = 0;
+    double MaxSaleJob = 0;
+    double MinSale = 0;
+    double MinSaleIzd = 0;
+    double MinSaleAks = 0;
+    double MinSaleJob = 0;
+
+    // Set while the main window's periodic journal refresh may run.
+    bool RefreshAllowed = false;
+
+    // The program's version number used by the last comparison, and the
+    // database's (0 when it could not be read).
+    qint64 ExpectedVersion = 0;
+    qint64 BasaVersion = 0;
+
+    TDataModuleQuery QSprSotr;
+    TDataModuleQuery QSprReports;
+
+private:
+    bool CreateBasa();
+    void AfterConnect();
+};
+
+extern TFrmData *FrmData;
+// GUID_DATABASE of the open database.
+extern QString DatabaseGuid;

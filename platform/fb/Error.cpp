@@ -1,5 +1,7 @@
 #include "platform/fb/Error.h"
 
+#include "platform/fb/TextCodec.h"
+
 #include <ibase.h>
 
 #include <QStringDecoder>
@@ -12,14 +14,14 @@ static_assert(std::is_same_v<ISC_STATUS, std::intptr_t>);
 
 namespace {
 
-// Engine messages quote values in the attachment's character set; UTF-8 is
-// the usual one, anything else is shown byte for byte rather than dropped.
+// Engine messages quote values in the attachment's character set: UTF-8,
+// or WIN1251, the only other set this layer connects with.
 QString decodeMessage(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())
-        return QString::fromLatin1(bytes);
+        return TextCodec::forName(QStringLiteral("WIN1251")).decode(bytes);
     return text;
 }
 

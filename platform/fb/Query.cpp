@@ -618,10 +618,14 @@ QStringList Query::paramNames() const
 void Query::setParam(const QString &name, const QVariant &value)
 {
     d->requirePrepared();
-    const qsizetype index = d->names.indexOf(name.toUpper());
-    if (index < 0)
-        throw Error(QStringLiteral("No parameter named %1").arg(name), d->sql);
-    d->values[index] = value;
+    // A handful of names: a scan beats building an upper-cased key per call.
+    for (qsizetype i = 0; i < d->names.size(); ++i) {
+        if (d->names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            d->values[i] = value;
+            return;
+        }
+    }
+    throw Error(QStringLiteral("No parameter named %1").arg(name), d->sql);
 }
 
 void Query::clearParams()

@@ -50,9 +50,11 @@ bool executeStatement(Connection &connection, Transaction &transaction, const QS
     char answer[16];
     isc_dsql_sql_info(status, &statement, 1, &item, sizeof answer, answer);
     check(status);
-    const int type = answer[0] == isc_info_sql_stmt_type
-                         ? static_cast<int>(isc_vax_integer(answer + 3, static_cast<short>(isc_vax_integer(answer + 1, 2))))
-                         : 0;
+    int type = 0;
+    if (answer[0] == isc_info_sql_stmt_type) {
+        const auto length = static_cast<short>(isc_vax_integer(answer + 1, 2));
+        type = static_cast<int>(isc_vax_integer(answer + 3, length));
+    }
     isc_dsql_execute(status, transaction.handle(), &statement, SQL_DIALECT_V6, nullptr);
     check(status);
     return type == isc_info_sql_stmt_ddl;

@@ -89,9 +89,11 @@ QByteArray TextCodec::encode(const QString &text) const
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int byte = win1251Byte(text.at(i).unicode());
-        if (byte < 0)
+        if (byte < 0) {
+            const QString code = QString::number(text.at(i).unicode(), 16).toUpper();
             throw Error(QStringLiteral("Character U+%1 cannot be stored in WIN1251")
-                            .arg(QString::number(text.at(i).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+                            .arg(code.rightJustified(4, QLatin1Char('0'))));
+        }
         bytes[i] = static_cast<char>(byte);
     }
     return bytes;

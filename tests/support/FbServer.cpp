@@ -82,14 +82,6 @@ QString generatePassword()
     return password;
 }
 
-bool copyFile(const QString &from, const QString &to, QString *error)
-{
-    if (QFile::copy(from, to))
-        return true;
-    *error = QStringLiteral("Cannot copy %1 to %2").arg(from, to);
-    return false;
-}
-
 } // namespace
 
 QString FbServer::unavailableReason()
@@ -197,7 +189,8 @@ void FbServer::start()
             m_pid = 0;
             QFile logFile(QString::fromLocal8Bit(log));
             logFile.open(QIODevice::ReadOnly);
-            throw fb::Error(QStringLiteral("The server exited at start: %1").arg(QString::fromLocal8Bit(logFile.readAll())));
+            throw fb::Error(
+                QStringLiteral("The server exited at start: %1").arg(QString::fromLocal8Bit(logFile.readAll())));
         }
         if (timer.elapsed() > 10000)
             throw fb::Error(QStringLiteral("The server did not open port %1 within 10 s").arg(m_port));
@@ -213,13 +206,17 @@ void FbServer::prepareRoot(const QString &install)
             throw fb::Error(QStringLiteral("Cannot create %1").arg(root.filePath(QString::fromLatin1(dir))));
     }
     // Real copies: the engine resolves links to the package's own root.
-    QString error;
     const QString config = QString::fromLatin1(kConfigDir);
-    if (!copyFile(install + QStringLiteral("/intl/libfbintl.so"), root.filePath(QStringLiteral("intl/libfbintl.so")), &error) ||
-        !copyFile(config + QStringLiteral("/fbintl.conf"), root.filePath(QStringLiteral("intl/fbintl.conf")), &error) ||
-        !copyFile(config + QStringLiteral("/plugins.conf"), root.filePath(QStringLiteral("plugins.conf")), &error) ||
-        !copyFile(install + QStringLiteral("/firebird.msg"), root.filePath(QStringLiteral("firebird.msg")), &error))
-        throw fb::Error(error);
+    const QString copies[][2] = {
+        {install + QStringLiteral("/intl/libfbintl.so"), QStringLiteral("intl/libfbintl.so")},
+        {config + QStringLiteral("/fbintl.conf"), QStringLiteral("intl/fbintl.conf")},
+        {config + QStringLiteral("/plugins.conf"), QStringLiteral("plugins.conf")},
+        {install + QStringLiteral("/firebird.msg"), QStringLiteral("firebird.msg")},
+    };
+    for (const auto &copy : copies) {
+        if (!QFile::copy(copy[0], root.filePath(copy[1])))
+            throw fb::Error(QStringLiteral("Cannot copy %1 into %2").arg(copy[0], root.path()));
+    }
 
     QFile source(config + QStringLiteral("/firebird.conf"));
     if (!source.open(QIODevice::ReadOnly))

@@ -54,7 +54,8 @@ int waitFor(QSignalSpy &spy, const QString &name)
 
 int reports(const QSignalSpy &spy, const QString &name)
 {
-    return static_cast<int>(std::count_if(spy.begin(), spy.end(), [&](const QList<QVariant> &signal) { return signal[0] == name; }));
+    return static_cast<int>(
+        std::count_if(spy.begin(), spy.end(), [&](const QList<QVariant> &signal) { return signal[0] == name; }));
 }
 
 class EventListenerTest : public ::testing::Test

@@ -169,7 +169,8 @@ TEST_F(QueryTest, PreparedStatementRunsAgainWithNewValues)
     int nulls = 0;
     for (int id = 100; id < 500; ++id)
         nulls += id % 7 == 0;
-    fb::Query check(tr, QStringLiteral("SELECT COUNT(*), COUNT(PRICE), SUM(ID) FROM ITEMS WHERE ID BETWEEN 100 AND 599"));
+    fb::Query check(tr, QStringLiteral("SELECT COUNT(*), COUNT(PRICE), SUM(ID) FROM ITEMS "
+                                       "WHERE ID BETWEEN 100 AND 599"));
     check.execute();
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toInt(), 500);

@@ -97,7 +97,8 @@ INSERT INTO COLORS VALUES (3, 'дуб');
     EXPECT_EQ(seen, (QStringList{"SET SQL", "SET NAMES", "CREATE DATABASE", "CREATE TABLE", "INSERT INTO",
                                  "INSERT INTO", "COMMIT WORK", "CREATE TRIGGER", "INSERT INTO"}));
     EXPECT_EQ(db.connection().info().pageSize, 8192);
-    EXPECT_EQ(scalar(db.connection(), QStringLiteral("SELECT LIST(NAME, '|') FROM (SELECT NAME FROM COLORS ORDER BY ID)")),
+    EXPECT_EQ(scalar(db.connection(),
+                     QStringLiteral("SELECT LIST(NAME, '|') FROM (SELECT NAME FROM COLORS ORDER BY ID)")),
               QStringLiteral("Белый; матовый|-- не комментарий|ДУБ"));
 }
 
@@ -117,11 +118,10 @@ TEST(ScriptRunner, ReportsTheFailingStatementAndKeepsWhatWasCommitted)
         EXPECT_TRUE(e.message().contains(QStringLiteral("MISSING"))) << e.what();
         EXPECT_EQ(e.sqlCode(), -204);
     }
-    EXPECT_EQ(scalar(db.connection(), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'A'")),
-              1);
+    const QString tableCount = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'");
+    EXPECT_EQ(scalar(db.connection(), tableCount.arg(QLatin1Char('A'))), 1);
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("SELECT COUNT(*) FROM A")), 0); // not committed
-    EXPECT_EQ(scalar(db.connection(), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'B'")),
-              0);
+    EXPECT_EQ(scalar(db.connection(), tableCount.arg(QLatin1Char('B'))), 0);
 
     EXPECT_THROW(fb::ScriptRunner(db.connection()).run(QStringLiteral("SET SQL DIALECT 1;")), fb::Error);
     EXPECT_THROW(fb::ScriptRunner(db.connection()).runFile(QStringLiteral("/nonexistent/script.sql")), fb::Error);

@@ -61,9 +61,19 @@ int bytesPerChar(int charsetId)
     }
 }
 
+// Invalid dates and times are Qt's way of saying "none".
 bool isNullValue(const QVariant &value)
 {
-    return !value.isValid() || value.isNull();
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        return !value.isValid() || value.isNull();
+    }
 }
 
 int infoInt(const char *data, int length)

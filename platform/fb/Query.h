@@ -17,10 +17,11 @@ class Transaction;
 // execute as often as needed. Running the statement starts the transaction
 // when it is not active. A Query must not outlive its transaction.
 //
-// Values in: a null QVariant is NULL; integers, double, float, bool, QString,
-// QByteArray, QDate, QTime, QDateTime and fb::Decimal are converted by the
-// engine to the parameter's type (so '12.5' fits a NUMERIC exactly). BLOB
-// parameters take QString (text) or QByteArray.
+// Values in: a null QVariant, or an invalid QDate, QTime or QDateTime, is
+// NULL. Integers, double, float, bool, QString, QByteArray, QDate, QTime,
+// QDateTime and fb::Decimal are converted by the engine to the parameter's
+// type (so '12.5' fits a NUMERIC exactly). BLOB parameters take QString
+// (text) or QByteArray.
 //
 // Values out: SMALLINT/INTEGER int, BIGINT qlonglong, scaled NUMERIC/DECIMAL
 // double (exactly through decimal()), FLOAT float, DOUBLE PRECISION double,

@@ -140,14 +140,24 @@ TEST_F(TypesTest, NullsGoInAndComeOutForEveryType)
                              .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
     insert.execute(); // every parameter unset: NULL
 
-    fb::Query select(tr, QStringLiteral("SELECT * FROM T WHERE ID = -1"));
+    fb::Query invalid(tr, QStringLiteral("INSERT INTO T (ID, C_DATE, C_TIME, C_TIMESTAMP) VALUES (-2, :D, :T, :TS)"));
+    invalid.setParam(QStringLiteral("D"), QDate());
+    invalid.setParam(QStringLiteral("T"), QTime());
+    invalid.setParam(QStringLiteral("TS"), QDateTime());
+    invalid.execute();
+
+    fb::Query select(tr, QStringLiteral("SELECT * FROM T WHERE ID < 0"));
     select.execute();
-    ASSERT_TRUE(select.next());
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_TRUE(select.isNull(name));
-        EXPECT_TRUE(select.value(name).isNull());
+    int rows = 0;
+    while (select.next()) {
+        ++rows;
+        for (const QString &name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(select.isNull(name));
+            EXPECT_TRUE(select.value(name).isNull());
+        }
     }
+    EXPECT_EQ(rows, 2);
     tr.rollback();
 }
 

@@ -36,7 +36,7 @@ public:
 
     explicit ScriptRunner(Connection &connection) : m_connection(connection) {}
 
-    // Called with each statement before it runs.
+    // Called with each statement before it runs or is skipped.
     void setStatementCallback(StatementCallback callback) { m_callback = std::move(callback); }
 
     void run(const QString &script);

@@ -1,0 +1,109 @@
+#include "model/CadObject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TQXCadSpecDetals Row(double kol, double koeff, double seb, double exp, double massa)
+{
+    TQXCadSpecDetals row;
+    row.kol = kol;
+    row.koeff = koeff;
+    row.zena_seb = seb;
+    row.zena_exp = exp;
+    row.mat.massa = massa;
+    return row;
+}
+
+// Installs a stand-in engine for one test and removes it afterwards.
+class CalcSpecTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SpecHook = nullptr; }
+};
+
+} // namespace
+
+TEST(SpecDetals, FreshRowIsZeroAndEmpty)
+{
+    const TQXCadSpecDetals row;
+    EXPECT_EQ(row.spr_vid, 0);
+    EXPECT_EQ(row.id_obj, 0);
+    EXPECT_EQ(row.qty, 0);
+    EXPECT_EQ(row.mat.id_mat, 0);
+    EXPECT_EQ(row.color.id_color, 0);
+    EXPECT_EQ(row.kol, 0);
+    EXPECT_EQ(row.koeff, 0);
+    EXPECT_EQ(row.w, 0);
+    EXPECT_EQ(row.r, 0);
+    EXPECT_EQ(row.extra_reals, (std::array<double, 5>{}));
+    EXPECT_EQ(row.extra_ints, (std::array<int, 3>{}));
+    EXPECT_FALSE(row.more180);
+    EXPECT_TRUE(row.vid_name.isEmpty());
+    EXPECT_TRUE(row.obj_name.isEmpty());
+    EXPECT_TRUE(row.row_name.isEmpty());
+}
+
+TEST(SpecDetals, PriceCostAndWeightSumOverRows)
+{
+    const QList<TQXCadSpecDetals> rows{Row(2, 1.5, 10, 20, 3), Row(4, 1, 2.5, 5, 0.5),
+                                       Row(1, 0, 1000, 1000, 1000)};
+    EXPECT_DOUBLE_EQ(SpecDetalsPrice(rows), 2 * 1.5 * 20 + 4 * 5);
+    EXPECT_DOUBLE_EQ(SpecDetalsCost(rows), 2 * 1.5 * 10 + 4 * 2.5);
+    EXPECT_DOUBLE_EQ(SpecDetalsWeight(rows), 2 * 1.5 * 3 + 4 * 0.5);
+    EXPECT_EQ(SpecDetalsPrice({}), 0);
+}
+
+TEST(CadObject, FreshObjectHasNoRowsAndIsNotSelected)
+{
+    const TCadObject object;
+    EXPECT_EQ(object.vid, 0);
+    EXPECT_EQ(object.id, 0);
+    EXPECT_FALSE(object.selected);
+    EXPECT_FALSE(object.rsh_ok);
+    EXPECT_TRUE(object.spec_detals.isEmpty());
+}
+
+TEST_F(CalcSpecTest, WithoutAnEngineTheObjectHasNoRows)
+{
+    TCadObject object;
+    object.spec_detals.append(Row(1, 1, 1, 1, 1));
+    object.CalcSpec();
+    EXPECT_TRUE(object.spec_detals.isEmpty());
+}
+
+TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)
+{
+    // A stand-in engine: kinds 5, 8 and above get no rows, others one row per
+    // call with two equal rows for an element.
+    QList<TCadObject *> seen;
+    SpecHook = [&seen](TCadObject &object) {
+        seen.append(&object);
+        object.spec_detals.clear();
+        if (object.vid == TCadObject::VidAks || object.vid == 5 || object.vid > 8)
+            return 1.0;
+        TQXCadSpecDetals row = Row(1, 1, 2, 3, 0);
+        row.id_obj = object.id;
+        object.spec_detals.append(row);
+        if (object.vid == TCadObject::VidElem)
+            object.spec_detals.append(row);
+        return 42.0;
+    };
+
+    TCadObject elem;
+    elem.vid = TCadObject::VidElem;
+    elem.id = 12;
+    elem.spec_detals.append(Row(9, 9, 9, 9, 9));
+    elem.CalcSpec();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], &elem);
+    ASSERT_EQ(elem.spec_detals.size(), 2) << "equal rows are not merged";
+    EXPECT_EQ(elem.spec_detals[0], elem.spec_detals[1]);
+    EXPECT_EQ(elem.spec_detals[0].id_obj, 12);
+
+    TCadObject aks;
+    aks.vid = TCadObject::VidAks;
+    aks.spec_detals.append(Row(9, 9, 9, 9, 9));
+    aks.CalcSpec();
+    EXPECT_TRUE(aks.spec_detals.isEmpty());
+}

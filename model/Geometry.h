@@ -109,7 +109,7 @@ double SegmentsOverlap(const TCadPoint &a, const TCadPoint &b, const TCadPoint &
 void ArcCentreByHeight(const TCadPoint &a, const TCadPoint &b, double h, TCadPoint &centre,
                        double &radius);
 // Crossing of the line P1P2 with the arc running counter-clockwise from A to B
-// about (cx, cy). When both crossings lie on the arc, the one behind P1->P2 wins.
+// about (cx, cy). When both crossings lie on the arc, the one on P1's side wins.
 bool ArcLineCross(const TCadPoint &a, const TCadPoint &b, double cx, double cy, double r,
                   const TCadPoint &p1, const TCadPoint &p2, TCadPoint &p);
 // The same in whole units, taking the crossing that lies ahead along P1->P2

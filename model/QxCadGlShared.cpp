@@ -39,12 +39,13 @@ bool fail(QString *reason, const QString &text)
 }
 
 // The font's lists are numbered by Windows-1251 code; a character outside it
-// becomes the code page's substitute byte.
-QByteArray toCp1251(const QString &text, bool *ok)
+// becomes the code page's substitute byte and clears *complete.
+QByteArray toCp1251(const QString &text, bool *complete = nullptr)
 {
     QStringEncoder encoder("windows-1251");
     const QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : QByteArray();
-    *ok = encoder.isValid() && !encoder.hasError();
+    if (complete)
+        *complete = encoder.isValid() && !encoder.hasError();
     return bytes;
 }
 
@@ -118,8 +119,7 @@ void GlTextOut(const QString &text)
 {
     if (text.isEmpty())
         return;
-    bool ok = false;
-    const QByteArray bytes = toCp1251(text, &ok);
+    const QByteArray bytes = toCp1251(text);
     if (bytes.isEmpty())
         return;
     // From the first glyph's origin to the last one's.
@@ -135,9 +135,9 @@ void GlTextOut(const QString &text)
 
 bool MetafileComment(WmfWriter &canvas, const QString &text)
 {
-    bool ok = false;
-    const QByteArray bytes = toCp1251(text, &ok);
-    return ok && canvas.comment(bytes);
+    bool complete = false;
+    const QByteArray bytes = toCp1251(text, &complete);
+    return complete && canvas.comment(bytes);
 }
 
 quint32 NextOutlineColor()

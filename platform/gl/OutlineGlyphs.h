@@ -33,7 +33,8 @@ struct OutlineGlyph
 
 // The outlines of character codes 0 to 255 of Windows-1251 in one font, the
 // way the platform's outline-font call hands them to GL: normalised so that
-// the em square is 1.0, curves flattened to within half a font design unit.
+// the em square is 1.0, curves flattened to within about half a design unit
+// (the platform call allows one).
 // A code with no character in the font gets the font's missing-glyph shape.
 class OutlineGlyphs
 {

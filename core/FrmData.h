@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace fb {
+class Error;
+}
+
 class TFrmData;
 
 // A table that the data module keeps for its windows: the rows of its select
@@ -177,8 +181,12 @@ public:
     TDataModuleQuery QSprReports;
 
 private:
+    bool open(const fb::ConnectionParams &params);
+    void reportConnectionError(const fb::Error &error);
     bool CreateBasa();
     void AfterConnect();
+
+    QString m_databaseName;
 };
 
 extern TFrmData *FrmData;

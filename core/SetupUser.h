@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLineEdit;
+class QTabWidget;
 
 // The database this workstation connects to: a local file, or a server, a
 // colon and the path on the server ("host:/data/furns.gdb"); the database
@@ -45,6 +46,12 @@ public:
     // Shows the dialog modally; true (and the values stored) on OK.
     static bool Execute(QWidget *parent = nullptr);
 
+    // Stores the values when the dialog closes with OK.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    QTabWidget *m_pages;
 };

@@ -1,0 +1,318 @@
+#include "core/Consts.h"
+
+#include "core/Log.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "platform/registry/Registry.h"
+
+#include <QLocale>
+
+int NEW_MEASURE_STATUS = 0;
+int PREVIEW_SIZE = 0;
+int CLOUD_REFRESH_TIME = 0;
+bool RSH_CHECK_VST = false;
+bool RSH_CHECK_MONT = false;
+int CAD_LEVEL_LINE = 0;
+int CAD_RAZMER = 0;
+int ACC_DAYS_BETWEEN_GOTOV = 0;
+int ACC_VID_GOTOV = 0;
+TCadBackground CAD_BACKGROUND;
+bool CAD_SHOW_HINT = false;
+QString DIVIDE_FORM_ZAPOLN;
+QString ACC_USERDATA1;
+QString ACC_USERSTR1;
+QString ACC_USERDATA2;
+QString ACC_USERDATA3;
+bool AKS_SPLIT_NABOR = false;
+bool AKS_RECALC_FOR_IZD = false;
+int SHEMA_WIDTH_LINE = 0;
+int VAL_BASE = 0;
+int BLANK_DEFAULT = 0;
+int RAZMER_WMF = 0;
+QString IMPORT_RECALC_OTHER_DEPS;
+bool IMPORT_UPDATE_ACC = false;
+bool IMPORT_UPDATE_ACC_BLOCK_GOTOV = false;
+bool IMPORT_UPDATE_ACC_BLOCK_PLAT = false;
+bool IMPORT_UPDATE_ACC_BLOCK_MOVES = false;
+bool AUTO_FILTER_MAT = false;
+int NSTR_VER = 0;
+QDateTime NSTR_DATETIME;
+QString CodeName;
+QString PackPassword;
+int ADMIN_PERIOD_BACKUP = 0;
+bool AKS_DEFAULT_WIDTH = false;
+int form_vid = 0;
+int izd_vid = 0;
+bool cad_super_draw = false;
+
+namespace {
+
+const QString kConsts = QStringLiteral("Consts");
+const QString kInstall = QStringLiteral("Install");
+
+QString constName(const QString &name)
+{
+    return QLocale().toUpper(name);
+}
+
+QDateTime toDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return QDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return v.toDateTime();
+}
+
+// A setting of the wrong type is logged and read as absent.
+template <typename T, typename Read>
+T readSetting(const QString &subKey, const QString &name, const T &def, Read read)
+{
+    const reg::Key key = reg::Key::open(subKey);
+    try {
+        return read(key);
+    } catch (const reg::Error &e) {
+        WriteLogCode(QLatin1Char('E'), QStringLiteral("Registry value %1\\%2: %3")
+                                           .arg(subKey, name, QString::fromStdString(e.what())));
+        return def;
+    }
+}
+
+} // namespace
+
+void GetSprConst(fb::Transaction &transaction, const QString &name, QChar vid, QVariant &value)
+{
+    const QString upper = constName(name);
+    fb::Query query(transaction, QStringLiteral("select first 1 * from SPR_CONST where name = :name"));
+    query.setParam(QStringLiteral("name"), upper);
+    query.execute();
+    if (query.next()) {
+        switch (vid.unicode()) {
+        case 'D':
+            value = toDateTime(query.value(QStringLiteral("D_VALUE")));
+            break;
+        case 'F':
+            value = query.value(QStringLiteral("F_VALUE")).toDouble();
+            break;
+        case 'I':
+            value = query.value(QStringLiteral("I_VALUE")).toInt();
+            break;
+        case 'S':
+            value = query.value(QStringLiteral("S_VALUE")).toString();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (upper == QLatin1String("CAD_RAZMER")) {
+        value = 1;
+        return;
+    }
+    switch (vid.unicode()) {
+    case 'D':
+        value = QDateTime();
+        break;
+    case 'F':
+        value = 0.0;
+        break;
+    case 'I':
+        value = 0;
+        break;
+    case 'S':
+        value = QString();
+        break;
+    default:
+        break;
+    }
+}
+
+int GetSprConstInt(fb::Transaction &transaction, const QString &name)
+{
+    QVariant v;
+    GetSprConst(transaction, name, QLatin1Char('I'), v);
+    return v.toInt();
+}
+
+QString GetSprConstStr(fb::Transaction &transaction, const QString &name)
+{
+    QVariant v;
+    GetSprConst(transaction, name, QLatin1Char('S'), v);
+    return v.toString();
+}
+
+QDateTime GetSprConstDate(fb::Transaction &transaction, const QString &name)
+{
+    QVariant v;
+    GetSprConst(transaction, name, QLatin1Char('D'), v);
+    return v.toDateTime();
+}
+
+void SetSprConst(fb::Transaction &transaction, const QString &name, QChar vid, const QString &sValue,
+                 int iValue, double fValue, const QDateTime &dValue)
+{
+    // One statement, so two workstations writing a new name at once still
+    // leave one row.
+    fb::Query query(transaction,
+                    QStringLiteral("update or insert into SPR_CONST (name, vid_value, s_value, i_value, f_value, d_value) "
+                                   "values (:name, :vid_value, :s_value, :i_value, :f_value, :d_value) matching (name)"));
+    query.setParam(QStringLiteral("name"), constName(name));
+    query.setParam(QStringLiteral("vid_value"), QString(vid));
+    query.setParam(QStringLiteral("s_value"), sValue);
+    query.setParam(QStringLiteral("i_value"), iValue);
+    query.setParam(QStringLiteral("f_value"), fValue);
+    query.setParam(QStringLiteral("d_value"), dValue.isValid() ? QVariant(dValue) : QVariant());
+    query.execute();
+    transaction.commitRetaining();
+}
+
+TSpConstValue SpConstGet(fb::Transaction &transaction, const QString &name)
+{
+    fb::Query query(transaction, QStringLiteral("execute procedure SP_CONST_GET(:name)"));
+    query.setParam(QStringLiteral("name"), constName(name));
+    query.execute();
+    TSpConstValue result;
+    result.i_value = query.value(QStringLiteral("I_VALUE")).toInt();
+    result.s_value = query.value(QStringLiteral("S_VALUE")).toString();
+    result.d_value = toDateTime(query.value(QStringLiteral("D_VALUE")));
+    return result;
+}
+
+int GetRegConstInt(const QString &name, int def)
+{
+    return RegReadSubkeyInt(kConsts, name, def);
+}
+
+void SetRegConstInt(const QString &name, int value)
+{
+    RegWriteSubkeyInt(kConsts, name, value);
+}
+
+QString GetRegConstStr(const QString &name, const QString &def)
+{
+    return RegReadSubkeyStr(kConsts, name, def);
+}
+
+void SetRegConstStr(const QString &name, const QString &value)
+{
+    RegWriteSubkeyStr(kConsts, name, value);
+}
+
+QString RegReadSubkeyStr(const QString &subKey, const QString &name, const QString &def)
+{
+    return readSetting(subKey, name, def, [&](const reg::Key &key) { return key.readString(name, def); });
+}
+
+bool RegWriteSubkeyStr(const QString &subKey, const QString &name, const QString &value)
+{
+    return reg::Key::create(subKey).writeString(name, value);
+}
+
+int RegReadSubkeyInt(const QString &subKey, const QString &name, int def)
+{
+    return readSetting(subKey, name, def, [&](const reg::Key &key) { return key.readInteger(name, def); });
+}
+
+void RegWriteSubkeyInt(const QString &subKey, const QString &name, int value)
+{
+    reg::Key::create(subKey).writeInteger(name, value);
+}
+
+double RegReadSubkeyFloat(const QString &subKey, const QString &name, double def)
+{
+    return readSetting(subKey, name, def, [&](const reg::Key &key) { return key.readReal(name, def); });
+}
+
+QString InstallDefaultBasaUser()
+{
+    return RegReadSubkeyStr(kInstall, QStringLiteral("default_user"), QStringLiteral("sysdba"));
+}
+
+QString InstallDefaultBasaPass()
+{
+    return RegReadSubkeyStr(kInstall, QStringLiteral("default_pass"), QStringLiteral("pinecodex"));
+}
+
+QString InstallMakerAddress()
+{
+    return RegReadSubkeyStr(kInstall, QStringLiteral("maker_address"), QString());
+}
+
+QString InstallDistrPublicKey()
+{
+    return RegReadSubkeyStr(kInstall, QStringLiteral("distr_public_key"), QString());
+}
+
+TJournalPeriod ReadSettingsGlobals(fb::Transaction &transaction, const QString &codeName)
+{
+    const auto flag = [&](const char *name) { return SpConstGet(transaction, QLatin1String(name)).i_value == 1; };
+    const auto number = [&](const char *name) { return SpConstGet(transaction, QLatin1String(name)).i_value; };
+    const auto text = [&](const char *name) { return SpConstGet(transaction, QLatin1String(name)).s_value; };
+
+    NEW_MEASURE_STATUS = GetSprConstInt(transaction, QStringLiteral("NEW_MEASURE_STATUS"));
+    PREVIEW_SIZE = GetSprConstInt(transaction, QStringLiteral("PREVIEW_SIZE"));
+    if (PREVIEW_SIZE == 0)
+        PREVIEW_SIZE = 200;
+    CLOUD_REFRESH_TIME = GetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 5);
+    RSH_CHECK_VST = GetSprConstInt(transaction, QStringLiteral("RSH_CHECK_VST")) == 1;
+    RSH_CHECK_MONT = GetSprConstInt(transaction, QStringLiteral("RSH_CHECK_MONT")) == 1;
+    CAD_LEVEL_LINE = GetSprConstInt(transaction, QStringLiteral("CAD_LEVEL_LINE"));
+    CAD_RAZMER = GetSprConstInt(transaction, QStringLiteral("CAD_RAZMER"));
+    ACC_DAYS_BETWEEN_GOTOV = GetSprConstInt(transaction, QStringLiteral("ACC_DAYS_BETWEEN_GOTOV"));
+    ACC_VID_GOTOV = GetSprConstInt(transaction, QStringLiteral("ACC_VID_GOTOV"));
+    const QString cad = QStringLiteral("CAD");
+    CAD_BACKGROUND.red = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_RED"), 1.0));
+    CAD_BACKGROUND.green = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_GREEN"), 1.0));
+    CAD_BACKGROUND.blue = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_BLUE"), 1.0));
+    CAD_SHOW_HINT = flag("CAD_SHOW_HINT");
+    DIVIDE_FORM_ZAPOLN = text("DIVIDE_FORM_ZAPOLN");
+    if (DIVIDE_FORM_ZAPOLN.trimmed().isEmpty())
+        DIVIDE_FORM_ZAPOLN = QStringLiteral("x");
+    ACC_USERDATA1 = text("ACC_USERDATA1");
+    ACC_USERSTR1 = text("ACC_USERSTR1");
+    ACC_USERDATA2 = text("ACC_USERDATA2");
+    ACC_USERDATA3 = text("ACC_USERDATA3");
+    AKS_SPLIT_NABOR = flag("AKS_SPLIT_NABOR");
+    AKS_RECALC_FOR_IZD = flag("AKS_RECALC_FOR_IZD");
+    SHEMA_WIDTH_LINE = number("SHEMA_WIDTH_LINE");
+    VAL_BASE = number("VAL_BASE");
+    BLANK_DEFAULT = number("BLANK_DEFAULT");
+    RAZMER_WMF = number("RAZMER_WMF");
+    switch (number("IMPORT_RECALC_OTHER_DEPS")) {
+    case 1:
+        IMPORT_RECALC_OTHER_DEPS = QStringLiteral("T");
+        break;
+    case 2:
+        IMPORT_RECALC_OTHER_DEPS = QStringLiteral("C");
+        break;
+    default:
+        IMPORT_RECALC_OTHER_DEPS = QStringLiteral("F");
+        break;
+    }
+    IMPORT_UPDATE_ACC = flag("IMPORT_UPDATE_ACC");
+    IMPORT_UPDATE_ACC_BLOCK_GOTOV = flag("IMPORT_UPDATE_ACC_BLOCK_GOTOV");
+    IMPORT_UPDATE_ACC_BLOCK_PLAT = flag("IMPORT_UPDATE_ACC_BLOCK_PLAT");
+    IMPORT_UPDATE_ACC_BLOCK_MOVES = flag("IMPORT_UPDATE_ACC_BLOCK_MOVES");
+    AUTO_FILTER_MAT = text("AUTO_FILTER_MAT") == QLatin1String("T");
+
+    TJournalPeriod period;
+    period.PER_VID_BEG = number("PER_VID_BEG");
+    period.PER_DATE_BEG = SpConstGet(transaction, QStringLiteral("PER_DATE_BEG")).d_value;
+    period.PER_VID_END = number("PER_VID_END");
+    period.PER_DATE_END = SpConstGet(transaction, QStringLiteral("PER_DATE_END")).d_value;
+
+    NSTR_VER = GetSprConstInt(transaction, QStringLiteral("NSTR_VER"));
+    NSTR_DATETIME = GetSprConstDate(transaction, QStringLiteral("NSTR_DATETIME"));
+    CodeName = codeName;
+    PackPassword = QLocale().toLower(codeName);
+    ADMIN_PERIOD_BACKUP = GetSprConstInt(transaction, QStringLiteral("ADMIN_PERIOD_BACKUP"));
+    if (ADMIN_PERIOD_BACKUP == 0)
+        ADMIN_PERIOD_BACKUP = 7;
+    AKS_DEFAULT_WIDTH = GetSprConstInt(transaction, QStringLiteral("AKS_DEFAULT_WIDTH")) == 1;
+
+    const QString forms = QStringLiteral("Forms\\default");
+    form_vid = RegReadSubkeyInt(forms, QStringLiteral("form_vid"), 0);
+    izd_vid = RegReadSubkeyInt(forms, QStringLiteral("izd_vid"), 0);
+    cad_super_draw = RegReadSubkeyInt(forms, QStringLiteral("cad_super_draw"), 1) != 0;
+    return period;
+}

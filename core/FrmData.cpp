@@ -1,0 +1,518 @@
+#include "core/FrmData.h"
+
+#include "core/Consts.h"
+#include "core/DbUtils.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/SetupUser.h"
+#include "core/Versions.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/ScriptRunner.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <span>
+
+TFrmData *FrmData = nullptr;
+QString DatabaseGuid;
+TDataModuleHooks DataModuleHooks;
+
+namespace {
+
+// Tables of the data module: select, key and the columns its statements write.
+struct TableInfo
+{
+    const char *select;
+    const char *table;
+    const char *key;
+    IdTable idTable;
+    IdColumn idColumn;
+    std::span<const char *const> columns;
+};
+
+constexpr const char *kSotrColumns[] = {"DOLJ",     "FULL_NAME",    "ID_SOTR",      "LAW",          "MAX_SALE",
+                                        "MAX_SALE_AKS", "MAX_SALE_IZD", "MAX_SALE_JOB", "NAME",         "PASS",
+                                        "USER_LEVEL",   "MIN_SALE",     "MIN_SALE_AKS", "MIN_SALE_IZD", "MIN_SALE_JOB"};
+constexpr const char *kReportColumns[] = {"FORM_BODY", "FORM_NAME", "FORM_TIP", "GUID",       "ID_FORM", "IDX",
+                                          "IS_MOD",    "KOMMENT",   "RATING",   "USER_LEVEL", "VER",     "IMG"};
+
+const TableInfo &tableInfo(TDataModuleQuery::Table table)
+{
+    static const TableInfo sotr{"select * from SPR_SOTR order by name", "SPR_SOTR", "ID_SOTR",
+                                IdTable::SPR_SOTR, IdColumn::ID_SOTR, kSotrColumns};
+    static const TableInfo reports{"select * from SPR_REP_FORMS order by IDX", "SPR_REP_FORMS", "ID_FORM",
+                                   IdTable::SPR_REP_FORMS, IdColumn::ID_FORM, kReportColumns};
+    return table == TDataModuleQuery::Table::SPR_SOTR ? sotr : reports;
+}
+
+// The special colour ids and their names, in the order they are set.
+struct SpecialColor
+{
+    int id;
+    MsgId name;
+};
+constexpr SpecialColor kSpecialColors[] = {
+    {0, MsgId::AnyColor},
+    {-1, MsgId::ColorLikeArticle1},
+    {-2, MsgId::ColorLikeArticle2},
+    {-11, MsgId::ColorLikeArticle1Outside},
+    {-12, MsgId::ColorLikeArticle2Outside},
+    {-21, MsgId::ColorLikeArticle1Inside},
+    {-22, MsgId::ColorLikeArticle2Inside},
+    {-30, MsgId::ColorLikeMainArticle},
+    {-31, MsgId::ColorLikeMainArticleInside},
+    {-32, MsgId::ColorLikeMainArticleOutside},
+    {-41, MsgId::ColorLikeProduct},
+    {-42, MsgId::ColorLikeProductOutside},
+    {-43, MsgId::ColorLikeProductInside},
+};
+
+const QString kSetContext = QStringLiteral("select rdb$set_context('USER_SESSION', :name, :value) from rdb$database");
+
+void setContext(fb::Query &query, const QString &name, const QString &value)
+{
+    query.setParam(QStringLiteral("name"), name);
+    query.setParam(QStringLiteral("value"), value);
+    query.execute();
+    query.next();
+    query.close();
+}
+
+QString colorVariable(int colorId)
+{
+    return QStringLiteral("QX_COLOR%1").arg(colorId);
+}
+
+} // namespace
+
+// ---- TDataModuleQuery ----
+
+TDataModuleQuery::TDataModuleQuery(TFrmData &data, Table table)
+    : m_data(data), m_table(table)
+{
+}
+
+void TDataModuleQuery::Open()
+{
+    Close();
+    fb::Query query(m_data.IBTransaction1, QString::fromLatin1(tableInfo(m_table).select));
+    query.execute();
+    for (int i = 0; i < query.fieldCount(); ++i)
+        m_fields << query.fieldName(i).toUpper();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i)
+            row << query.value(i);
+        m_rows.push_back(std::move(row));
+    }
+    m_active = true;
+}
+
+void TDataModuleQuery::Close()
+{
+    m_active = false;
+    m_fields.clear();
+    m_rows.clear();
+}
+
+QVariant TDataModuleQuery::FieldByName(int row, const QString &name) const
+{
+    const int column = m_fields.indexOf(name.toUpper());
+    if (row < 0 || row >= RecordCount() || column < 0)
+        return QVariant();
+    return m_rows[static_cast<size_t>(row)][column];
+}
+
+int TDataModuleQuery::Key(int row) const
+{
+    return FieldByName(row, QString::fromLatin1(tableInfo(m_table).key)).toInt();
+}
+
+int TDataModuleQuery::Locate(int key) const
+{
+    for (int row = 0; row < RecordCount(); ++row)
+        if (Key(row) == key)
+            return row;
+    return -1;
+}
+
+QVariantMap TDataModuleQuery::rowValues(int row) const
+{
+    QVariantMap values;
+    for (const char *column : tableInfo(m_table).columns)
+        values.insert(QString::fromLatin1(column), FieldByName(row, QString::fromLatin1(column)));
+    return values;
+}
+
+void TDataModuleQuery::write(const QString &sql, const QVariantMap &values, std::optional<int> oldKey)
+{
+    const TableInfo &info = tableInfo(m_table);
+    fb::Query query(m_data.IBTransaction1, sql);
+    for (const char *column : info.columns) {
+        const QString name = QString::fromLatin1(column);
+        if (query.paramNames().contains(name))
+            query.setParam(name, values.value(name));
+    }
+    if (oldKey)
+        query.setParam(QStringLiteral("OLD_KEY"), *oldKey);
+    query.execute();
+    m_data.CommitWork();
+}
+
+static QVariantMap upperKeys(const QVariantMap &values, const TableInfo &info)
+{
+    QVariantMap result;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QString name = it.key().toUpper();
+        const bool known = std::any_of(info.columns.begin(), info.columns.end(),
+                                       [&](const char *column) { return name == QLatin1String(column); });
+        if (!known)
+            throw fb::Error(QStringLiteral("%1 has no column %2 to write").arg(QLatin1String(info.table), it.key()));
+        result.insert(name, it.value());
+    }
+    return result;
+}
+
+int TDataModuleQuery::Insert(const QVariantMap &values)
+{
+    const TableInfo &info = tableInfo(m_table);
+    QVariantMap row = upperKeys(values, info);
+    const int key = NextMaxId(m_data.IBTransaction1, info.idTable, info.idColumn);
+    row.insert(QString::fromLatin1(info.key), key);
+    QStringList columns;
+    QStringList params;
+    for (const char *column : info.columns) {
+        columns << QString::fromLatin1(column);
+        params << QLatin1Char(':') + QString::fromLatin1(column);
+    }
+    write(QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(QLatin1String(info.table), columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+          row, std::nullopt);
+    Open();
+    return key;
+}
+
+void TDataModuleQuery::Modify(int row, const QVariantMap &values)
+{
+    const TableInfo &info = tableInfo(m_table);
+    QVariantMap merged = rowValues(row);
+    const QVariantMap changes = upperKeys(values, info);
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        merged.insert(it.key(), it.value());
+    QStringList assignments;
+    for (const char *column : info.columns)
+        assignments << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    write(QStringLiteral("update %1 set %2 where %3 = :OLD_KEY")
+              .arg(QLatin1String(info.table), assignments.join(QStringLiteral(", ")), QLatin1String(info.key)),
+          merged, Key(row));
+    Open();
+}
+
+void TDataModuleQuery::Delete(int row)
+{
+    const TableInfo &info = tableInfo(m_table);
+    write(QStringLiteral("delete from %1 where %2 = :OLD_KEY").arg(QLatin1String(info.table), QLatin1String(info.key)), {},
+          Key(row));
+    Open();
+}
+
+bool TDataModuleQuery::RefreshRow(int row)
+{
+    const TableInfo &info = tableInfo(m_table);
+    fb::Query query(m_data.IBTransaction1, QStringLiteral("select * from %1 where %2 = :OLD_KEY")
+                                               .arg(QLatin1String(info.table), QLatin1String(info.key)));
+    query.setParam(QStringLiteral("OLD_KEY"), Key(row));
+    query.execute();
+    if (!query.next()) {
+        m_rows.erase(m_rows.begin() + row);
+        return false;
+    }
+    QVariantList &values = m_rows[static_cast<size_t>(row)];
+    for (int i = 0; i < query.fieldCount(); ++i) {
+        const int column = m_fields.indexOf(query.fieldName(i).toUpper());
+        if (column >= 0)
+            values[column] = query.value(i);
+    }
+    return true;
+}
+
+// ---- TFrmData ----
+
+TFrmData::TFrmData()
+    : ScriptPath(QCoreApplication::applicationDirPath() + QStringLiteral("/basa.sql")),
+      IBTransaction1(BASA, fb::TransactionOptions{fb::TransactionOptions::ReadCommitted, false}),
+      QSprSotr(*this, TDataModuleQuery::Table::SPR_SOTR),
+      QSprReports(*this, TDataModuleQuery::Table::SPR_REP_FORMS)
+{
+    RefreshAllowed = false;
+    ResetSession();
+}
+
+TFrmData::~TFrmData() = default;
+
+void TFrmData::ResetSession()
+{
+    UserName.clear();
+    UserFullName.clear();
+    UserLevel = 0;
+    UserId = -1;
+    UserLaw = QString(100, QLatin1Char('1'));
+    Rights.fill(true);
+    MaxSale = MaxSaleIzd = MaxSaleAks = MaxSaleJob = 0;
+    MinSale = MinSaleIzd = MinSaleAks = MinSaleJob = 0;
+}
+
+int TFrmData::ConnectBasa()
+{
+    CloseBasa(true);
+    fb::ConnectionParams params;
+    params.database = BasaPath;
+    params.user = BasaUser;
+    params.password = BasaPass;
+    params.charset = QStringLiteral("WIN1251");
+    m_databaseName = BasaPath;
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::ConnectingToDatabase) + BasaPath);
+    if (!open(params)) {
+        if (AskQuestion(BasaPath + QStringLiteral("\n\r") + msg(MsgId::AskCreateDatabaseAtPath), MsgButtons::YesNo,
+                        msg(MsgId::ConfirmationRequired)) != MsgAnswer::Yes)
+            return ConnectFailed;
+        if (!CreateBasa() || !open(params))
+            return ConnectFailed;
+    }
+
+    switch (CheckBasaVersion()) {
+    case VersionOtherGen: {
+        const QString address = InstallMakerAddress();
+        WriteLog(QStringLiteral("База создана в другой версии программы. Для обновления обратитесь в компанию Orvanex") +
+                 (address.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(address)));
+        return ConnectOtherGen;
+    }
+    case VersionNewer:
+        WriteLog(msg(MsgId::DatabaseVersionHigher));
+        return ConnectNewer;
+    case VersionOlder:
+        WriteLog(msg(MsgId::DatabaseVersionLower));
+        return ConnectOlder;
+    default:
+        break;
+    }
+
+    try {
+        AfterConnect();
+    } catch (const fb::Error &e) {
+        reportConnectionError(e);
+        return ConnectFailed;
+    }
+    return ConnectOk;
+}
+
+bool TFrmData::open(const fb::ConnectionParams &params)
+{
+    try {
+        BASA.attach(params);
+        IBTransaction1.start();
+        return true;
+    } catch (const fb::Error &e) {
+        reportConnectionError(e);
+        return false;
+    }
+}
+
+void TFrmData::reportConnectionError(const fb::Error &error)
+{
+    try {
+        if (IBTransaction1.isActive())
+            IBTransaction1.rollback();
+        if (BASA.isAttached())
+            BASA.detach();
+    } catch (const fb::Error &) {
+        // The connection is being given up anyway.
+    }
+    WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseConnectionErrorFullText) + error.message());
+    ShowWarning(error.message(), msg(MsgId::DatabaseConnectionError));
+}
+
+void TFrmData::AfterConnect()
+{
+    if (DataModuleHooks.LoadAllSpr)
+        DataModuleHooks.LoadAllSpr();
+
+    fb::Query context(IBTransaction1, kSetContext);
+    for (const SpecialColor &color : kSpecialColors)
+        setContext(context, colorVariable(color.id), msg(color.name));
+    CommitWork();
+
+    DatabaseGuid = GetSprConstStr(IBTransaction1, QStringLiteral("GUID_DATABASE"));
+    if (DatabaseGuid.isEmpty()) {
+        DatabaseGuid = NewGuidStr();
+        SetSprConst(IBTransaction1, QStringLiteral("GUID_DATABASE"), QLatin1Char('S'), DatabaseGuid, 0, 0, QDateTime());
+    }
+}
+
+bool TFrmData::CreateBasa()
+{
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::CreateDatabaseAtPath));
+    fb::ConnectionParams params;
+    params.database = BasaPath;
+    params.user = BasaUser;
+    params.password = BasaPass;
+    params.charset = QStringLiteral("WIN1251");
+    fb::Connection creator;
+    bool created = false;
+    try {
+        creator.create(params);
+        created = true;
+        fb::ScriptRunner(creator).runFile(ScriptPath);
+        creator.detach();
+        return true;
+    } catch (const fb::Error &e) {
+        // A database begun here and not finished is removed, so that the
+        // next attempt offers the creation again.
+        if (created) {
+            try {
+                creator.drop();
+            } catch (const fb::Error &) {
+                // The error below is what the user needs to know.
+            }
+        }
+        WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseCreationError) + BasaPath);
+        WriteLogCode(QLatin1Char('E'), e.message());
+        ShowMessage(msg(MsgId::DatabaseCreationErrorExcl));
+        return false;
+    }
+}
+
+int TFrmData::CheckBasaVersion()
+{
+    ExpectedVersion = ProgramVersionNumber;
+    bool known = true;
+    try {
+        fb::Query query(IBTransaction1, QStringLiteral("select gen_id(gen_ver,0) x_ver from rdb$database"));
+        query.execute();
+        BasaVersion = query.next() ? query.value(QStringLiteral("X_VER")).toLongLong() : 0;
+    } catch (const fb::Error &) {
+        BasaVersion = 0;
+        known = false;
+    }
+    CommitWork();
+    // A database without a version is not one of this program's: it must
+    // never be taken for an old one and upgraded over.
+    if (!known)
+        return VersionOtherGen;
+    int result = VersionEqual;
+    if (BasaVersion < ExpectedVersion)
+        result = VersionOlder;
+    else if (BasaVersion > ExpectedVersion)
+        result = VersionNewer;
+    if (BasaVersion > 0 && BasaVersion / 1000000 < 4)
+        result = VersionOtherGen;
+    return result;
+}
+
+bool TFrmData::CanUpdateBasaStructure() const
+{
+    return static_cast<bool>(DataModuleHooks.UpdateStructure);
+}
+
+bool TFrmData::UpdateBasaStructure()
+{
+    if (!CanUpdateBasaStructure())
+        return false;
+    for (;;) {
+        if (AttachedUsers().size() == 1) {
+            WriteLog(msg(MsgId::UpgradingDatabaseToVersion) + ProgramVersion + QLatin1Char('\n'));
+            if (!DataModuleHooks.UpdateStructure()) {
+                CloseBasa(false);
+                return false;
+            }
+            fb::Query query(IBTransaction1, QStringLiteral("SET GENERATOR gen_ver TO %1").arg(ExpectedVersion));
+            query.execute();
+            CommitWork();
+            return true;
+        }
+        if (AskQuestion(msg(MsgId::UpgradeNeedsExclusiveAccess) + msg(MsgId::OtherUsersMustQuit), MsgButtons::RetryCancel,
+                        msg(MsgId::ConfirmationRequired)) != MsgAnswer::Retry)
+            return false;
+    }
+}
+
+void TFrmData::CloseBasa(bool commit)
+{
+    QSprSotr.Close();
+    QSprReports.Close();
+    try {
+        if (IBTransaction1.isActive()) {
+            if (commit)
+                IBTransaction1.commit();
+            else
+                IBTransaction1.rollback();
+        }
+    } catch (const fb::Error &e) {
+        WriteLogCode(QLatin1Char('E'), e.message());
+    }
+    try {
+        if (BASA.isAttached())
+            BASA.detach();
+    } catch (const fb::Error &e) {
+        WriteLogCode(QLatin1Char('E'), e.message());
+    }
+}
+
+void TFrmData::CommitWork()
+{
+    if (IBTransaction1.isActive())
+        IBTransaction1.commitRetaining();
+}
+
+void TFrmData::SetContextColorName(int colorId, const QString &name)
+{
+    SetContextVariable(colorVariable(colorId), name);
+}
+
+void TFrmData::SetContextVariable(const QString &name, const QString &value)
+{
+    fb::Query query(IBTransaction1, kSetContext);
+    setContext(query, name, value);
+}
+
+QStringList TFrmData::AttachedUsers() const
+{
+    return BASA.attachedUsers();
+}
+
+QString TFrmData::DatabaseName() const
+{
+    return m_databaseName;
+}
+
+TLockStatus TFrmData::SpLockSet(int tipRecord, int idRecord, const QString &userName, const QString &timeLock)
+{
+    fb::Query query(IBTransaction1,
+                    QStringLiteral("execute procedure SP_LOCK_SET(:tip_record, :id_record, :user_name, :time_lock)"));
+    query.setParam(QStringLiteral("tip_record"), tipRecord);
+    query.setParam(QStringLiteral("id_record"), idRecord);
+    query.setParam(QStringLiteral("user_name"), userName);
+    query.setParam(QStringLiteral("time_lock"), timeLock);
+    query.execute();
+    TLockStatus status;
+    status.id_status = query.value(QStringLiteral("ID_STATUS")).toInt();
+    status.user_name_ = query.value(QStringLiteral("USER_NAME_")).toString();
+    status.time_lock_ = query.value(QStringLiteral("TIME_LOCK_")).toString();
+    query.close();
+    CommitWork();
+    return status;
+}
+
+void TFrmData::SpLockUnset(int tipRecord, int idRecord)
+{
+    fb::Query query(IBTransaction1, QStringLiteral("execute procedure SP_LOCK_UNSET(:tip_record, :id_record)"));
+    query.setParam(QStringLiteral("tip_record"), tipRecord);
+    query.setParam(QStringLiteral("id_record"), idRecord);
+    query.execute();
+    query.close();
+    CommitWork();
+}

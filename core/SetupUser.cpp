@@ -1,0 +1,161 @@
+#include "core/SetupUser.h"
+
+#include "core/Consts.h"
+#include "core/Folders.h"
+#include "core/Log.h"
+#include "core/SecretStore.h"
+#include "platform/registry/Registry.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QString BasaPath;
+QString BasaUser;
+QString BasaPass;
+
+namespace {
+
+// Values of the program's root key.
+const QString kRoot;
+const QString kPath = QStringLiteral("Path");
+const QString kUser = QStringLiteral("user");
+const QString kPass = QStringLiteral("pass");
+
+} // namespace
+
+void LoadBasaConnectParams()
+{
+    BasaPath = RegReadSubkeyStr(kRoot, kPath, GetDataFolder() + QStringLiteral("furns.gdb"));
+    BasaUser = RegReadSubkeyStr(kRoot, kUser, InstallDefaultBasaUser());
+    BasaPass = InstallDefaultBasaPass();
+    if (!reg::Key::open(kRoot).valueExists(kPass))
+        return;
+    if (const std::optional<QString> pass = UnsealSecret(RegReadSubkeyStr(kRoot, kPass, QString())))
+        BasaPass = *pass;
+    else
+        WriteLogCode(QLatin1Char('E'), QStringLiteral("The stored database password cannot be opened with the key in %1")
+                                           .arg(SecretKeyPath()));
+}
+
+void SaveBasaConnectParams()
+{
+    RegWriteSubkeyStr(kRoot, kPath, BasaPath);
+    RegWriteSubkeyStr(kRoot, kUser, BasaUser);
+    // Never in clear: without a key the stored password stays as it was.
+    if (const std::optional<QString> sealed = SealSecret(BasaPass))
+        RegWriteSubkeyStr(kRoot, kPass, *sealed);
+    else
+        WriteLogCode(QLatin1Char('E'), QStringLiteral("The database password is not saved: no key in %1").arg(SecretKeyPath()));
+}
+
+TFrmSetupUser::TFrmSetupUser(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmSetupUser"));
+    setWindowTitle(QStringLiteral("Подключение к базе"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(14);
+    setFont(font);
+
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *page = new QWidget(pages);
+    page->setObjectName(QStringLiteral("TabSheet1"));
+    pages->addTab(page, QStringLiteral("Подключение"));
+
+    auto *heading = new QLabel(QStringLiteral("Настройка подключения к базе"), page);
+    heading->setObjectName(QStringLiteral("Label4"));
+    auto *lblPath = new QLabel(QStringLiteral("Путь до базы:"), page);
+    lblPath->setObjectName(QStringLiteral("Label1"));
+    EPath = new QLineEdit(page);
+    EPath->setObjectName(QStringLiteral("EPath"));
+    auto *btnSelect = new QPushButton(QStringLiteral("Выбрать"), page);
+    btnSelect->setObjectName(QStringLiteral("BtnSelect"));
+    auto *lblUser = new QLabel(QStringLiteral("Имя пользователя:"), page);
+    lblUser->setObjectName(QStringLiteral("Label2"));
+    EUser = new QLineEdit(page);
+    EUser->setObjectName(QStringLiteral("EUser"));
+    auto *lblPass = new QLabel(QStringLiteral("Пароль:"), page);
+    lblPass->setObjectName(QStringLiteral("Label3"));
+    EPass = new QLineEdit(page);
+    EPass->setObjectName(QStringLiteral("EPass"));
+    EPass->setEchoMode(QLineEdit::Password);
+    lblPath->setBuddy(EPath);
+    lblUser->setBuddy(EUser);
+    lblPass->setBuddy(EPass);
+
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(heading, 0, 0, 1, 3);
+    grid->addWidget(lblPath, 1, 0);
+    grid->addWidget(EPath, 1, 1);
+    grid->addWidget(btnSelect, 1, 2);
+    grid->addWidget(lblUser, 2, 0);
+    grid->addWidget(EUser, 2, 1, 1, 2);
+    grid->addWidget(lblPass, 3, 0);
+    grid->addWidget(EPass, 3, 1, 1, 2);
+    grid->setRowStretch(4, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addWidget(buttons);
+    resize(520, 260);
+
+    connect(btnSelect, &QPushButton::clicked, this, &TFrmSetupUser::BtnSelectClick);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_pages = pages;
+}
+
+void TFrmSetupUser::FormShow()
+{
+    EPath->setText(BasaPath);
+    EUser->setText(BasaUser);
+    EPass->setText(BasaPass);
+    m_pages->setCurrentIndex(0);
+}
+
+void TFrmSetupUser::StoreValues()
+{
+    BasaPath = EPath->text().trimmed();
+    BasaUser = EUser->text().trimmed();
+    BasaPass = EPass->text().trimmed();
+}
+
+void TFrmSetupUser::BtnSelectClick()
+{
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("InterBase (*.gdb)"), QStringLiteral("FireBird (*.fdb)")});
+    dialog.setDefaultSuffix(QStringLiteral("gdb"));
+    dialog.selectFile(EPath->text());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        EPath->setText(dialog.selectedFiles().constFirst());
+}
+
+void TFrmSetupUser::done(int result)
+{
+    if (result == QDialog::Accepted)
+        StoreValues();
+    QDialog::done(result);
+}
+
+void TFrmSetupUser::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+bool TFrmSetupUser::Execute(QWidget *parent)
+{
+    TFrmSetupUser dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,350 @@
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "core/MsgBox.h"
+#include "core/SetupUser.h"
+#include "core/Version.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "tests/core/FrmDataFixture.h"
+#include "tests/support/FbServer.h"
+#include "tests/support/TempDatabase.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+class FrmDataTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        BasaPath = m_dir.filePath(QStringLiteral("furns.gdb"));
+        BasaUser = QStringLiteral("SYSDBA");
+        BasaPass = QStringLiteral("pinecodex");
+        m_loads = 0;
+        DataModuleHooks = {};
+        DataModuleHooks.LoadAllSpr = [this] { ++m_loads; };
+        DatabaseGuid.clear();
+    }
+    void TearDown() override
+    {
+        DataModuleHooks = {};
+        DataModuleTest::TearDown();
+    }
+
+    std::unique_ptr<TFrmData> dataModule()
+    {
+        auto data = std::make_unique<TFrmData>();
+        data->ScriptPath = basaScript();
+        return data;
+    }
+
+    static QVariant contextValue(TFrmData &data, const QString &name)
+    {
+        fb::Query query(data.IBTransaction1,
+                        QStringLiteral("select rdb$get_context('USER_SESSION', :name) v from rdb$database"));
+        query.setParam(QStringLiteral("name"), name);
+        query.execute();
+        query.next();
+        return query.value(0);
+    }
+
+    static void setVersion(fb::Connection &connection, qint64 version)
+    {
+        fb::Transaction tr(connection);
+        fb::Query(tr, QStringLiteral("SET GENERATOR gen_ver TO %1").arg(version)).execute();
+        tr.commit();
+    }
+
+    QTemporaryDir m_dir;
+    int m_loads = 0;
+};
+
+TEST_F(FrmDataTest, StartsWithNoUserAndEveryRight)
+{
+    TFrmData data;
+    EXPECT_EQ(data.UserId, -1);
+    EXPECT_TRUE(data.UserName.isEmpty());
+    EXPECT_EQ(data.UserLevel, 0);
+    EXPECT_EQ(data.UserLaw, QString(100, QLatin1Char('1')));
+    EXPECT_TRUE(std::all_of(data.Rights.begin() + 1, data.Rights.end(), [](bool r) { return r; }));
+    EXPECT_EQ(data.MaxSale + data.MaxSaleIzd + data.MaxSaleAks + data.MaxSaleJob + data.MinSale + data.MinSaleIzd +
+                  data.MinSaleAks + data.MinSaleJob,
+              0.0);
+    EXPECT_FALSE(data.RefreshAllowed);
+    EXPECT_TRUE(data.ImportMessages.isEmpty());
+    EXPECT_FALSE(data.Connected());
+}
+
+TEST_F(FrmDataTest, MissingDatabaseRefusedCreationGivesTwoAndCreatesNothing)
+{
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::No);
+    auto data = dataModule();
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Ошибка подключения к базе данных"));
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(boxes.shown()[1].text, BasaPath + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
+    EXPECT_EQ(boxes.shown()[1].caption, QStringLiteral("Требуется подтверждение"));
+    EXPECT_EQ(boxes.shown()[1].buttons, MsgButtons::YesNo);
+    EXPECT_FALSE(QFile::exists(BasaPath));
+    EXPECT_FALSE(data->Connected());
+    EXPECT_EQ(m_loads, 0);
+}
+
+TEST_F(FrmDataTest, MissingDatabaseIsCreatedFromTheScriptAndGetsAGuidOnce)
+{
+    // A quote in the password must not change what the creation does.
+    BasaPass = QStringLiteral("it's'); drop");
+    QString guid;
+    {
+        MsgRecorder boxes;
+        boxes.queueAnswer(MsgAnswer::Yes);
+        auto data = dataModule();
+        ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(data->Connected());
+        EXPECT_EQ(data->BasaVersion, zb::kProgramVersionNumber);
+        EXPECT_EQ(data->ExpectedVersion, zb::kProgramVersionNumber);
+        EXPECT_EQ(data->DatabaseName(), BasaPath);
+        EXPECT_EQ(m_loads, 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
+                        .match(DatabaseGuid)
+                        .hasMatch())
+            << DatabaseGuid.toStdString();
+        EXPECT_EQ(GetSprConstStr(data->IBTransaction1, QStringLiteral("GUID_DATABASE")), DatabaseGuid);
+        EXPECT_EQ(contextValue(*data, QStringLiteral("QX_COLOR0")).toString(), QStringLiteral("Любой"));
+        EXPECT_EQ(contextValue(*data, QStringLiteral("QX_COLOR-11")).toString(), QStringLiteral("Как артикул 1 снаружи"));
+        EXPECT_EQ(contextValue(*data, QStringLiteral("QX_COLOR-43")).toString(), QStringLiteral("Как цвет изделия изнутри"));
+        guid = DatabaseGuid;
+    }
+    DatabaseGuid.clear();
+    MsgRecorder boxes;
+    auto data = dataModule();
+    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(DatabaseGuid, guid);
+}
+
+TEST_F(FrmDataTest, FailedCreationLeavesNoDatabaseBehind)
+{
+    const QString script = m_dir.filePath(QStringLiteral("broken.sql"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("CREATE TABLE T1 (ID INTEGER);\nCREATE TABLE T1 (ID INTEGER);\n");
+    file.close();
+
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    auto data = dataModule();
+    data->ScriptPath = script;
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    EXPECT_EQ(boxes.texts().last(), QStringLiteral("Ошибка создания базы!"));
+    EXPECT_FALSE(QFile::exists(BasaPath));
+    EXPECT_FALSE(data->Connected());
+}
+
+// Databases stamped with other versions give each result of the connection.
+TEST_F(FrmDataTest, VersionOfTheDatabaseDecidesTheResult)
+{
+    struct Case
+    {
+        qint64 version;
+        int result;
+        qint64 basaVersion;
+    };
+    const qint64 program = zb::kProgramVersionNumber;
+    const Case cases[] = {
+        {program, TFrmData::ConnectOk, program},
+        {program - 1, TFrmData::ConnectOlder, program - 1},
+        {0, TFrmData::ConnectOlder, 0},
+        {program + 1, TFrmData::ConnectNewer, program + 1},
+        {3020100, TFrmData::ConnectOtherGen, 3020100}, // 3.2.1.0
+        {999, TFrmData::ConnectOtherGen, 999},
+    };
+    TempDatabase db(basaScript());
+    BasaPath = db.path();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        setVersion(db.connection(), c.version);
+        m_loads = 0;
+        MsgRecorder boxes;
+        auto data = dataModule();
+        EXPECT_EQ(data->ConnectBasa(), c.result);
+        EXPECT_EQ(data->BasaVersion, c.basaVersion);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        // Only a database of the program's own version is taken into use.
+        const bool used = c.result == TFrmData::ConnectOk;
+        EXPECT_EQ(m_loads, used ? 1 : 0);
+        EXPECT_EQ(contextValue(*data, QStringLiteral("QX_COLOR0")).isNull(), !used);
+    }
+}
+
+TEST_F(FrmDataTest, DatabaseWithoutVersionIsNotTakenForAnOldOne)
+{
+    TempDatabase db;
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("create table CUSTOMERS (ID integer)")).execute();
+        tr.commit();
+    }
+    BasaPath = db.path();
+    MsgRecorder boxes;
+    auto data = dataModule();
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectOtherGen);
+    EXPECT_EQ(data->BasaVersion, 0);
+    EXPECT_EQ(m_loads, 0);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    // Nothing was written into it.
+    fb::Transaction tr(db.connection());
+    fb::Query query(tr, QStringLiteral("select count(*) from rdb$relations where rdb$system_flag = 0"));
+    query.execute();
+    query.next();
+    EXPECT_EQ(query.value(0).toInt(), 1);
+}
+
+TEST_F(FrmDataTest, StructureUpgradeNeedsAnUpgraderAndExclusiveUse)
+{
+    TempDatabase db(basaScript());
+    setVersion(db.connection(), 0);
+    BasaPath = db.path();
+    MsgRecorder boxes;
+    auto data = dataModule();
+    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOlder);
+
+    // Nothing to run the upgrade with: nothing happens.
+    EXPECT_FALSE(data->CanUpdateBasaStructure());
+    EXPECT_FALSE(data->UpdateBasaStructure());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    int runs = 0;
+    bool succeeds = true;
+    DataModuleHooks.UpdateStructure = [&] {
+        ++runs;
+        return succeeds;
+    };
+    // The test's own attachment makes two: Retry asks again, Cancel gives up.
+    boxes.queueAnswer(MsgAnswer::Retry);
+    boxes.queueAnswer(MsgAnswer::Cancel);
+    EXPECT_FALSE(data->UpdateBasaStructure());
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Для обновления необходим монопольный доступ к базе, "
+                                                    "пусть все остальные пользователи выйдут из программы."));
+    EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::RetryCancel);
+
+    db.connection().detach();
+    EXPECT_TRUE(data->UpdateBasaStructure());
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk);
+
+    succeeds = false;
+    EXPECT_FALSE(data->UpdateBasaStructure());
+    EXPECT_FALSE(data->Connected());
+}
+
+TEST_F(FrmDataTest, StaffAndReportRowsTakeTheNextKeyAndArePublished)
+{
+    TempDatabase db(basaScript());
+    BasaPath = db.path();
+    auto data = dataModule();
+    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk);
+    TDataModuleQuery &sotr = data->QSprSotr;
+    sotr.Open();
+    EXPECT_TRUE(sotr.IsEmpty());
+    EXPECT_EQ(sotr.Insert({{QStringLiteral("name"), QStringLiteral("petrov")}, {QStringLiteral("FULL_NAME"), QStringLiteral("Петров")}}), 1);
+    EXPECT_EQ(sotr.Insert({{QStringLiteral("NAME"), QStringLiteral("ivanov")}, {QStringLiteral("LAW"), QStringLiteral("101")}}), 2);
+    ASSERT_EQ(sotr.RecordCount(), 2);
+    EXPECT_EQ(sotr.FieldByName(0, QStringLiteral("name")).toString(), QStringLiteral("ivanov"));
+    EXPECT_EQ(sotr.Key(0), 2);
+    EXPECT_EQ(sotr.Locate(1), 1);
+
+    // Another attachment sees the rows at once.
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query query(tr, QStringLiteral("select count(*) from SPR_SOTR"));
+        query.execute();
+        query.next();
+        EXPECT_EQ(query.value(0).toInt(), 2);
+    }
+
+    sotr.Modify(sotr.Locate(1), {{QStringLiteral("PASS"), QStringLiteral("x")}, {QStringLiteral("MAX_SALE"), 12.5}});
+    const int petrov = sotr.Locate(1);
+    EXPECT_EQ(sotr.FieldByName(petrov, QStringLiteral("PASS")).toString(), QStringLiteral("x"));
+    EXPECT_EQ(sotr.FieldByName(petrov, QStringLiteral("FULL_NAME")).toString(), QStringLiteral("Петров"));
+    EXPECT_DOUBLE_EQ(sotr.FieldByName(petrov, QStringLiteral("MAX_SALE")).toDouble(), 12.5);
+
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("update SPR_SOTR set LAW = '0' where ID_SOTR = 2")).execute();
+        tr.commit();
+    }
+    EXPECT_TRUE(sotr.RefreshRow(sotr.Locate(2)));
+    EXPECT_EQ(sotr.FieldByName(sotr.Locate(2), QStringLiteral("LAW")).toString(), QStringLiteral("0"));
+
+    sotr.Delete(sotr.Locate(2));
+    EXPECT_EQ(sotr.RecordCount(), 1);
+    EXPECT_THROW(sotr.Insert({{QStringLiteral("NO_SUCH_COLUMN"), 1}}), fb::Error);
+
+    TDataModuleQuery &reports = data->QSprReports;
+    reports.Open();
+    EXPECT_EQ(reports.Insert({{QStringLiteral("FORM_NAME"), QStringLiteral("Счета.Счет")}, {QStringLiteral("IDX"), 2}}), 1);
+    EXPECT_EQ(reports.Insert({{QStringLiteral("FORM_NAME"), QStringLiteral("Акт")}, {QStringLiteral("IDX"), 1}}), 2);
+    EXPECT_EQ(reports.FieldByName(0, QStringLiteral("FORM_NAME")).toString(), QStringLiteral("Акт"));
+}
+
+// Two workstations on one database: a lock taken by one is refused to the
+// other with the holder's name and time until it is released.
+void checkLocks(TFrmData &first, TFrmData &second)
+{
+    TLockStatus status = first.SpLockSet(1, 42, QStringLiteral("ivanov"), QStringLiteral("10:00:00"));
+    EXPECT_EQ(status.id_status, 0);
+    status = second.SpLockSet(1, 42, QStringLiteral("petrov"), QStringLiteral("10:01:00"));
+    EXPECT_EQ(status.id_status, -1);
+    EXPECT_EQ(status.user_name_, QStringLiteral("ivanov"));
+    EXPECT_EQ(status.time_lock_, QStringLiteral("10:00:00"));
+    EXPECT_EQ(second.SpLockSet(1, 43, QStringLiteral("petrov"), QStringLiteral("10:01:00")).id_status, 0);
+    first.SpLockUnset(1, 42);
+    EXPECT_EQ(second.SpLockSet(1, 42, QStringLiteral("petrov"), QStringLiteral("10:02:00")).id_status, 0);
+    EXPECT_EQ(first.SpLockSet(1, 42, QStringLiteral("ivanov"), QStringLiteral("10:03:00")).user_name_,
+              QStringLiteral("petrov"));
+}
+
+TEST_F(FrmDataTest, RecordLocksBetweenTwoAttachments)
+{
+    TempDatabase db(basaScript());
+    db.connection().detach();
+    BasaPath = db.path();
+    auto first = dataModule();
+    auto second = dataModule();
+    ASSERT_EQ(first->ConnectBasa(), TFrmData::ConnectOk);
+    ASSERT_EQ(second->ConnectBasa(), TFrmData::ConnectOk);
+    EXPECT_EQ(first->AttachedUsers().size(), 2);
+    checkLocks(*first, *second);
+}
+
+TEST_F(FrmDataTest, RecordLocksOnAServer)
+{
+    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FbServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
+    BasaUser = server.user();
+    BasaPass = server.password();
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    auto first = dataModule();
+    ASSERT_EQ(first->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    auto second = dataModule();
+    ASSERT_EQ(second->ConnectBasa(), TFrmData::ConnectOk);
+    checkLocks(*first, *second);
+    second->CloseBasa(true);
+    first->CloseBasa(true);
+}
+
+} // namespace

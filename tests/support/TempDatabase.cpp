@@ -54,6 +54,14 @@ QString TempDatabase::sourcePath(const QString &relative)
     return QDir(root).filePath(relative);
 }
 
+QString TempDatabase::basaScript()
+{
+    const QString root = qEnvironmentVariable("ZB_BINARY_DIR");
+    if (root.isEmpty())
+        throw fb::Error(QStringLiteral("ZB_BINARY_DIR is not set: run the tests through ctest"));
+    return QDir(root).filePath(QStringLiteral("sql/basa.sql"));
+}
+
 QString TempDatabase::fixturePath(const QString &name)
 {
     return sourcePath(QStringLiteral("tests/fixtures/") + name);

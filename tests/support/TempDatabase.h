@@ -9,7 +9,7 @@
 // A fresh embedded database (WIN1251, page size 8192) in a temporary folder,
 // attached as SYSDBA with a UTF8 connection and dropped at the end.
 //
-//   TempDatabase db(QStringLiteral("sql/basa.sql"), {QStringLiteral("orders.sql")});
+//   TempDatabase db(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
 //   fb::Transaction tr(db.connection());
 //
 // Scripts run through fb::ScriptRunner; a failing one throws fb::Error.
@@ -35,6 +35,9 @@ public:
     static QString sourcePath(const QString &relative);
     // A file in tests/fixtures/.
     static QString fixturePath(const QString &name);
+    // The program's creation script as the build configured it (with the
+    // version number filled in): ZB_BINARY_DIR/sql/basa.sql.
+    static QString basaScript();
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,240 @@
+#include "platform/grid/GridView.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+
+#include <algorithm>
+#include <optional>
+
+GridTexts &gridTexts()
+{
+    static GridTexts texts;
+    return texts;
+}
+
+GridView::GridView(QWidget *parent) : QTreeView(parent), m_model(new GroupingProxyModel(this))
+{
+    setModel(m_model);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setRootIsDecorated(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    QHeaderView *h = header();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(h, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        if (!m_settingIndicator)
+            setSorting({{column, order}});
+    });
+    connect(h, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (size > 0)
+            m_widths.insert(column, size);
+    });
+    connect(h, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int column = header()->logicalIndexAt(pos);
+        if (column < 0)
+            return;
+        QMenu *menu = createHeaderMenu(column, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(header()->viewport()->mapToGlobal(pos));
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &GridView::afterReset);
+}
+
+void GridView::setSourceModel(QAbstractItemModel *model)
+{
+    m_model->setSourceModel(model);
+}
+
+void GridView::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    m_widths.clear();
+    for (int c = 0; c < columnCount(); ++c)
+        m_widths.insert(c, header()->sectionSize(c));
+}
+
+QString GridView::columnName(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_model->columns().at(column).name : QString();
+}
+
+QString GridView::columnCaption(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_model->columns().at(column).caption : QString();
+}
+
+void GridView::setColumnCaption(int column, const QString &caption)
+{
+    m_model->setColumnCaption(column, caption);
+}
+
+void GridView::setGrouping(const QList<int> &columns)
+{
+    m_model->setGrouping(columns);
+}
+
+void GridView::setSorting(const QList<GridSortKey> &keys)
+{
+    m_model->setSorting(keys);
+    showSortIndicator();
+}
+
+QList<GridColumnState> GridView::columnStates() const
+{
+    QList<GridColumnState> states;
+    const QList<int> groups = grouping();
+    const QList<GridSortKey> keys = sorting();
+    for (int c = 0; c < columnCount(); ++c) {
+        GridColumnState s;
+        s.name = columnName(c);
+        s.position = header()->visualIndex(c);
+        s.visible = !isColumnHidden(c);
+        s.width = s.visible ? header()->sectionSize(c) : m_widths.value(c);
+        s.groupIndex = int(groups.indexOf(c));
+        const auto key = std::find_if(keys.begin(), keys.end(), [c](const GridSortKey &k) { return k.column == c; });
+        if (key != keys.end()) {
+            s.sortIndex = int(key - keys.begin());
+            s.sortOrder = key->order;
+        }
+        states.append(s);
+    }
+    return states;
+}
+
+void GridView::setColumnStates(const QList<GridColumnState> &states)
+{
+    QHash<int, GridColumnState> byColumn;
+    for (const GridColumnState &s : states) {
+        const int c = columnByName(s.name);
+        if (c >= 0 && !byColumn.contains(c))
+            byColumn.insert(c, s);
+    }
+
+    // Columns the states name go to their stored positions; the others keep
+    // their place relative to them.
+    QList<int> order;
+    for (int v = 0; v < columnCount(); ++v)
+        order.append(header()->logicalIndex(v));
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int pa = byColumn.contains(a) ? byColumn.value(a).position : header()->visualIndex(a);
+        const int pb = byColumn.contains(b) ? byColumn.value(b).position : header()->visualIndex(b);
+        return pa < pb;
+    });
+    for (int v = 0; v < order.size(); ++v)
+        header()->moveSection(header()->visualIndex(order.at(v)), v);
+
+    QList<std::pair<int, int>> groups;
+    QList<std::pair<int, GridSortKey>> keys;
+    for (auto it = byColumn.cbegin(); it != byColumn.cend(); ++it) {
+        const int c = it.key();
+        const GridColumnState &s = it.value();
+        setColumnHidden(c, !s.visible);
+        if (s.width > 0) {
+            header()->resizeSection(c, s.width);
+            m_widths.insert(c, s.width);
+        }
+        if (s.groupIndex >= 0)
+            groups.append({s.groupIndex, c});
+        if (s.sortIndex >= 0)
+            keys.append({s.sortIndex, {c, s.sortOrder}});
+    }
+    std::sort(groups.begin(), groups.end());
+    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<int> grouping;
+    for (const auto &g : groups)
+        grouping.append(g.second);
+    QList<GridSortKey> sorting;
+    for (const auto &k : keys)
+        sorting.append(k.second);
+    setGrouping(grouping);
+    setSorting(sorting);
+}
+
+int GridView::currentRecord() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && !m_model->isGroup(current) ? m_model->record(current) : -1;
+}
+
+QMenu *GridView::createHeaderMenu(int column, QWidget *parent)
+{
+    const GridTexts &texts = gridTexts();
+    QMenu *menu = new QMenu(parent);
+    const auto sortBy = [this, column](std::optional<Qt::SortOrder> order) {
+        QList<GridSortKey> keys = sorting();
+        keys.removeIf([column](const GridSortKey &k) { return k.column == column; });
+        if (order)
+            keys = {{column, *order}};
+        setSorting(keys);
+    };
+    menu->addAction(texts.sortAscending, this, [sortBy] { sortBy(Qt::AscendingOrder); });
+    menu->addAction(texts.sortDescending, this, [sortBy] { sortBy(Qt::DescendingOrder); });
+    menu->addAction(texts.sortNone, this, [sortBy] { sortBy(std::nullopt); });
+    menu->addSeparator();
+    QAction *group = menu->addAction(texts.groupByField, this, [this, column](bool on) {
+        QList<int> columns = grouping();
+        columns.removeAll(column);
+        if (on)
+            columns.append(column);
+        setGrouping(columns);
+    });
+    group->setCheckable(true);
+    group->setChecked(grouping().contains(column));
+    menu->addSeparator();
+    menu->addAction(texts.removeColumn, this, [this, column] { setColumnHidden(column, true); });
+    menu->addSeparator();
+    menu->addAction(texts.bestFit, this, [this, column] { resizeColumnToContents(column); });
+    menu->addAction(texts.bestFitAll, this, [this] {
+        for (int c = 0; c < columnCount(); ++c)
+            if (!isColumnHidden(c))
+                resizeColumnToContents(c);
+    });
+    return menu;
+}
+
+void GridView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (m_model->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, gridTexts().noData);
+}
+
+void GridView::afterReset()
+{
+    setRootIsDecorated(!grouping().isEmpty());
+    spanGroups(QModelIndex());
+    showSortIndicator();
+}
+
+void GridView::spanGroups(const QModelIndex &parent)
+{
+    const int rows = m_model->rowCount(parent);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex row = m_model->index(r, 0, parent);
+        if (!m_model->isGroup(row))
+            return; // a level holds either groups or records
+        setFirstColumnSpanned(r, parent, true);
+        spanGroups(row);
+    }
+}
+
+void GridView::showSortIndicator()
+{
+    const QList<GridSortKey> keys = sorting();
+    m_settingIndicator = true;
+    if (keys.isEmpty())
+        header()->setSortIndicator(-1, header()->sortIndicatorOrder());
+    else
+        header()->setSortIndicator(keys.first().column, keys.first().order);
+    m_settingIndicator = false;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/grid/GroupingProxyModel.h"
+
+#include <QHash>
+#include <QTreeView>
+
+class QMenu;
+
+// The texts the grid shows of its own. They start in English; the program
+// puts its own texts here once, before its windows open.
+struct GridTexts
+{
+    QString sortAscending = QStringLiteral("Sort Ascending");
+    QString sortDescending = QStringLiteral("Sort Descending");
+    QString sortNone = QStringLiteral("None");
+    QString groupByField = QStringLiteral("Group By This Field");
+    QString removeColumn = QStringLiteral("Remove This Column");
+    QString bestFit = QStringLiteral("Best Fit");
+    QString bestFitAll = QStringLiteral("Best Fit (all columns)");
+    QString noData = QStringLiteral("<No data to display>");
+};
+
+GridTexts &gridTexts();
+
+// What a stored layout keeps of one column.
+struct GridColumnState
+{
+    QString name;
+    int position = 0; // visual position among all columns
+    int width = 0;    // also kept while the column is hidden
+    bool visible = true;
+    int groupIndex = -1; // place among the grouping columns, -1 when not grouping
+    int sortIndex = -1;  // place among the sort keys, -1 when not sorted
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+
+    bool operator==(const GridColumnState &) const = default;
+};
+
+// A read-only grid of records over a flat source model: named columns that
+// the user can move, size, hide, sort (header click, header menu) and group
+// by (header menu). Groups show as expandable rows (GroupingProxyModel).
+//
+//   GridView *grid = new GridView(this);
+//   grid->setObjectName("GrdMat");
+//   grid->setColumns({{"ColName", "Наименование", 1}, {"ColArt", "Артикул", 2}});
+//   grid->setKeyField(0);
+//   grid->setSourceModel(materials);
+class GridView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit GridView(QWidget *parent = nullptr);
+
+    GroupingProxyModel *gridModel() const { return m_model; }
+    void setSourceModel(QAbstractItemModel *model);
+    QAbstractItemModel *sourceModel() const { return m_model->sourceModel(); }
+    void setKeyField(int field) { m_model->setKeyField(field); }
+
+    // Replaces the columns; grouping and sorting are cleared.
+    void setColumns(const QList<GridColumn> &columns);
+    int columnCount() const { return int(m_model->columns().size()); }
+    QString columnName(int column) const;
+    QString columnCaption(int column) const;
+    void setColumnCaption(int column, const QString &caption);
+    int columnByName(const QString &name) const { return m_model->columnByName(name); }
+
+    void setGrouping(const QList<int> &columns);
+    QList<int> grouping() const { return m_model->grouping(); }
+    void setSorting(const QList<GridSortKey> &keys);
+    QList<GridSortKey> sorting() const { return m_model->sorting(); }
+
+    QList<GridColumnState> columnStates() const;
+    // Applies the states of the columns it names; other names are skipped.
+    // Grouping and sorting become what the states say.
+    void setColumnStates(const QList<GridColumnState> &states);
+
+    // The record of the current row; -1 on a group row or without one.
+    int currentRecord() const;
+
+    // The menu of a column header (shown on a right click there).
+    QMenu *createHeaderMenu(int column, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void afterReset();
+    void spanGroups(const QModelIndex &parent);
+    void showSortIndicator();
+
+    GroupingProxyModel *m_model;
+    QHash<int, int> m_widths; // last width of each column while it was shown
+    bool m_settingIndicator = false;
+};

@@ -1,0 +1,385 @@
+#include "platform/grid/GroupingProxyModel.h"
+
+#include <algorithm>
+
+struct GroupingProxyModel::Node
+{
+    Node *parent = nullptr;
+    int row = 0; // among the parent's children
+    int level = 0;
+    bool group = false;
+    int record = -1; // a record row's record; a group's first record
+    QVariant value;  // a group's value
+    QList<Node *> children;
+    QList<int> records; // a group's records in display order
+};
+
+namespace {
+
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+int compareTexts(const QString &a, const QString &b)
+{
+    // Texts that the locale holds equal still differ, so that equal values
+    // stay next to each other after sorting.
+    const int byLocale = sign(QString::localeAwareCompare(a, b));
+    return byLocale != 0 ? byLocale : sign(QString::compare(a, b));
+}
+
+} // namespace
+
+int compareGridValues(const QVariant &a, const QVariant &b)
+{
+    const bool aNull = isNullValue(a);
+    const bool bNull = isNullValue(b);
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return compareTexts(a.toString(), b.toString());
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less)
+        return -1;
+    if (order == QPartialOrdering::Greater)
+        return 1;
+    if (order == QPartialOrdering::Equivalent)
+        return 0;
+    return compareTexts(a.toString(), b.toString());
+}
+
+GroupingProxyModel::GroupingProxyModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+{
+}
+
+GroupingProxyModel::~GroupingProxyModel() = default;
+
+void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
+{
+    beginResetModel();
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_source = model;
+    if (model) {
+        const auto reset = [this] { rebuild(); };
+        m_connections = {
+            connect(model, &QAbstractItemModel::modelReset, this, reset),
+            connect(model, &QAbstractItemModel::layoutChanged, this, reset),
+            connect(model, &QAbstractItemModel::rowsInserted, this, reset),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, reset),
+            connect(model, &QAbstractItemModel::rowsMoved, this, reset),
+            connect(model, &QAbstractItemModel::columnsInserted, this, reset),
+            connect(model, &QAbstractItemModel::columnsRemoved, this, reset),
+            connect(model, &QAbstractItemModel::dataChanged, this, &GroupingProxyModel::forwardDataChanged),
+        };
+    }
+    build();
+    endResetModel();
+}
+
+void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_grouping.clear();
+    m_sorting.clear();
+    build();
+    endResetModel();
+}
+
+void GroupingProxyModel::setColumnCaption(int column, const QString &caption)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_columns[column].caption = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void GroupingProxyModel::setColumnItems(int column, const ComboItems &items)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_columns[column].items = items;
+    if (!m_root->children.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int GroupingProxyModel::columnByName(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).name == name)
+            return i;
+    return -1;
+}
+
+void GroupingProxyModel::setGrouping(const QList<int> &columns)
+{
+    QList<int> valid;
+    for (int c : columns)
+        if (c >= 0 && c < m_columns.size() && !valid.contains(c))
+            valid.append(c);
+    if (valid == m_grouping)
+        return;
+    m_grouping = valid;
+    rebuild();
+}
+
+void GroupingProxyModel::setSorting(const QList<GridSortKey> &keys)
+{
+    QList<GridSortKey> valid;
+    for (const GridSortKey &k : keys) {
+        const bool taken = std::any_of(valid.begin(), valid.end(), [&](const GridSortKey &v) { return v.column == k.column; });
+        if (k.column >= 0 && k.column < m_columns.size() && !taken)
+            valid.append(k);
+    }
+    if (valid == m_sorting)
+        return;
+    m_sorting = valid;
+    rebuild();
+}
+
+void GroupingProxyModel::sort(int column, Qt::SortOrder order)
+{
+    setSorting({{column, order}});
+}
+
+bool GroupingProxyModel::isGroup(const QModelIndex &index) const
+{
+    return index.isValid() && nodeOf(index)->group;
+}
+
+int GroupingProxyModel::level(const QModelIndex &index) const
+{
+    return index.isValid() ? nodeOf(index)->level : -1;
+}
+
+int GroupingProxyModel::record(const QModelIndex &index) const
+{
+    return index.isValid() ? nodeOf(index)->record : -1;
+}
+
+QList<int> GroupingProxyModel::groupRecords(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const Node *node = nodeOf(index);
+    return node->group ? node->records : QList<int>{node->record};
+}
+
+QVariant GroupingProxyModel::recordKey(int record) const
+{
+    if (!m_source || record < 0 || record >= m_source->rowCount())
+        return QVariant();
+    return m_source->data(m_source->index(record, m_keyField), Qt::EditRole);
+}
+
+int GroupingProxyModel::recordByKey(const QVariant &key) const
+{
+    if (!m_source || isNullValue(key))
+        return -1;
+    const int rows = m_source->rowCount();
+    for (int r = 0; r < rows; ++r)
+        if (recordKey(r) == key)
+            return r;
+    return -1;
+}
+
+QModelIndex GroupingProxyModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= m_columns.size() || parent.column() > 0)
+        return QModelIndex();
+    const Node *p = nodeOf(parent);
+    if (row >= p->children.size())
+        return QModelIndex();
+    return createIndex(row, column, p->children.at(row));
+}
+
+QModelIndex GroupingProxyModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    Node *p = nodeOf(child)->parent;
+    if (!p || p == m_root.get())
+        return QModelIndex();
+    return createIndex(p->row, 0, p);
+}
+
+int GroupingProxyModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return int(nodeOf(parent)->children.size());
+}
+
+int GroupingProxyModel::columnCount(const QModelIndex &) const
+{
+    return int(m_columns.size());
+}
+
+QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_source)
+        return QVariant();
+    const Node *node = nodeOf(index);
+    if (node->group) {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        const int column = m_grouping.at(node->level);
+        return m_columns.at(column).caption + QStringLiteral(" : ") + displayText(column, node->value);
+    }
+    const GridColumn &column = m_columns.at(index.column());
+    const QModelIndex source = m_source->index(node->record, column.field);
+    if (role == Qt::DisplayRole && !column.items.isEmpty())
+        return comboCaption(column.items, m_source->data(source, Qt::EditRole));
+    return m_source->data(source, role);
+}
+
+QVariant GroupingProxyModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns.at(section).caption;
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags GroupingProxyModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!nodeOf(index)->group)
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
+void GroupingProxyModel::rebuild()
+{
+    beginResetModel();
+    build();
+    endResetModel();
+}
+
+void GroupingProxyModel::build()
+{
+    m_nodes.clear();
+    m_root = std::make_unique<Node>();
+    m_recordNodes.clear();
+    const int count = m_source ? m_source->rowCount() : 0;
+    m_recordNodes.assign(size_t(count), nullptr);
+    if (count == 0 || m_columns.isEmpty())
+        return;
+
+    // Groups are ordered by their value (in their column's sort order), the
+    // records inside by the sort keys that do not group.
+    QList<GridSortKey> keys;
+    for (int g : std::as_const(m_grouping)) {
+        const auto sorted = std::find_if(m_sorting.begin(), m_sorting.end(), [g](const GridSortKey &k) { return k.column == g; });
+        keys.append({g, sorted != m_sorting.end() ? sorted->order : Qt::AscendingOrder});
+    }
+    for (const GridSortKey &k : std::as_const(m_sorting))
+        if (!m_grouping.contains(k.column))
+            keys.append(k);
+
+    std::vector<std::vector<QVariant>> values(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
+        values[size_t(r)].reserve(size_t(keys.size()));
+        for (const GridSortKey &k : std::as_const(keys))
+            values[size_t(r)].push_back(fieldValue(r, k.column));
+    }
+    std::vector<int> records(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r)
+        records[size_t(r)] = r;
+    std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const int c = compareGridValues(values[size_t(a)][size_t(i)], values[size_t(b)][size_t(i)]);
+            if (c != 0)
+                return keys.at(i).order == Qt::AscendingOrder ? c < 0 : c > 0;
+        }
+        return false;
+    });
+
+    const int groupLevels = int(m_grouping.size());
+    const auto addNode = [this](Node *parent) {
+        m_nodes.push_back(std::make_unique<Node>());
+        Node *node = m_nodes.back().get();
+        node->parent = parent;
+        node->row = int(parent->children.size());
+        parent->children.append(node);
+        return node;
+    };
+    const auto addLevel = [&](auto &self, Node *parent, size_t begin, size_t end, int level) -> void {
+        if (level == groupLevels) {
+            for (size_t i = begin; i < end; ++i) {
+                Node *node = addNode(parent);
+                node->level = level;
+                node->record = records[i];
+                m_recordNodes[size_t(records[i])] = node;
+            }
+            return;
+        }
+        for (size_t i = begin; i < end;) {
+            const QVariant &value = values[size_t(records[i])][size_t(level)];
+            size_t j = i + 1;
+            while (j < end && compareGridValues(values[size_t(records[j])][size_t(level)], value) == 0)
+                ++j;
+            Node *group = addNode(parent);
+            group->group = true;
+            group->level = level;
+            group->value = value;
+            group->record = records[i];
+            group->records = QList<int>(records.begin() + qsizetype(i), records.begin() + qsizetype(j));
+            self(self, group, i, j, level + 1);
+            i = j;
+        }
+    };
+    addLevel(addLevel, m_root.get(), 0, records.size(), 0);
+}
+
+void GroupingProxyModel::forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                            const QList<int> &roles)
+{
+    for (int field = topLeft.column(); field <= bottomRight.column(); ++field)
+        if (usesField(field)) {
+            rebuild();
+            return;
+        }
+    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+        if (r < 0 || size_t(r) >= m_recordNodes.size() || !m_recordNodes[size_t(r)])
+            continue;
+        Node *node = m_recordNodes[size_t(r)];
+        emit dataChanged(createIndex(node->row, 0, node), createIndex(node->row, columnCount() - 1, node), roles);
+    }
+}
+
+GroupingProxyModel::Node *GroupingProxyModel::nodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
+}
+
+QVariant GroupingProxyModel::fieldValue(int record, int column) const
+{
+    return m_source->data(m_source->index(record, m_columns.at(column).field), Qt::EditRole);
+}
+
+QString GroupingProxyModel::displayText(int column, const QVariant &value) const
+{
+    const GridColumn &c = m_columns.at(column);
+    return c.items.isEmpty() ? value.toString() : comboCaption(c.items, value);
+}
+
+bool GroupingProxyModel::usesField(int field) const
+{
+    for (int g : m_grouping)
+        if (m_columns.at(g).field == field)
+            return true;
+    for (const GridSortKey &k : m_sorting)
+        if (m_columns.at(k.column).field == field)
+            return true;
+    return false;
+}

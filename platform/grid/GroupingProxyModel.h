@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/grid/ComboItems.h"
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+// One column of a grid: a field of the source model shown under a caption.
+struct GridColumn
+{
+    QString name;     // finds the column in stored layouts and translations
+    QString caption;  // header text
+    int field = -1;   // column of the source model
+    ComboItems items; // when not empty, cells show the caption of their value
+};
+
+struct GridSortKey
+{
+    int column = -1; // grid column
+    Qt::SortOrder order = Qt::AscendingOrder;
+
+    bool operator==(const GridSortKey &) const = default;
+};
+
+// Shows the rows of a flat source model (one row per record, one column per
+// field) as a tree: a level of group rows for each grouping column, the
+// records below the last level, everything ordered by the sort keys. Group
+// rows are ordered by their value, descending when their column is sorted
+// descending. A change of the source rebuilds the tree (views lose their
+// expansion, as on a reload).
+//
+// Records are the source model's rows; a record's key is the value of the
+// key field, which identifies it across reloads.
+class GroupingProxyModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    explicit GroupingProxyModel(QObject *parent = nullptr);
+    ~GroupingProxyModel() override;
+
+    void setSourceModel(QAbstractItemModel *model);
+    QAbstractItemModel *sourceModel() const { return m_source; }
+
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    void setColumnCaption(int column, const QString &caption);
+    void setColumnItems(int column, const ComboItems &items);
+    // The grid column of that name; -1 when there is none.
+    int columnByName(const QString &name) const;
+
+    void setKeyField(int field) { m_keyField = field; }
+    int keyField() const { return m_keyField; }
+
+    // Grid columns, outermost group first. Columns that do not exist are dropped.
+    void setGrouping(const QList<int> &columns);
+    const QList<int> &grouping() const { return m_grouping; }
+    // Most significant key first. A column appears once.
+    void setSorting(const QList<GridSortKey> &keys);
+    const QList<GridSortKey> &sorting() const { return m_sorting; }
+
+    bool isGroup(const QModelIndex &index) const;
+    // Group rows have the levels 0, 1, ... of their grouping; records lie
+    // one level below the last grouping level.
+    int level(const QModelIndex &index) const;
+    // The record of a record row; for a group row, the first record it holds
+    // (the one that stands for the group). -1 for an invalid index.
+    int record(const QModelIndex &index) const;
+    // The records below a row, in display order (the record itself for a
+    // record row).
+    QList<int> groupRecords(const QModelIndex &index) const;
+    QVariant recordKey(int record) const;
+    // The record whose key equals the value; -1 when there is none.
+    int recordByKey(const QVariant &key) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    struct Node;
+
+    void rebuild();
+    void build();
+    void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    Node *nodeOf(const QModelIndex &index) const;
+    QVariant fieldValue(int record, int column) const;
+    QString displayText(int column, const QVariant &value) const;
+    bool usesField(int field) const;
+
+    QPointer<QAbstractItemModel> m_source;
+    QList<QMetaObject::Connection> m_connections;
+    QList<GridColumn> m_columns;
+    QList<int> m_grouping;
+    QList<GridSortKey> m_sorting;
+    int m_keyField = 0;
+    std::unique_ptr<Node> m_root;
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    std::vector<Node *> m_recordNodes; // record -> its row
+};
+
+// Orders two field values: nulls first, texts by the locale, other values
+// as QVariant compares them.
+int compareGridValues(const QVariant &a, const QVariant &b);

@@ -1,0 +1,165 @@
+#include "platform/grid/GridView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace {
+
+QList<GridColumn> columns()
+{
+    return {{QStringLiteral("ColId"), QStringLiteral("Код"), 0, {}},
+            {QStringLiteral("ColName"), QStringLiteral("Наименование"), 1, {}},
+            {QStringLiteral("ColKind"), QStringLiteral("Вид"), 2, {}},
+            {QStringLiteral("ColPrice"), QStringLiteral("Цена"), 3, {}}};
+}
+
+QStandardItemModel *makeSource(QObject *parent)
+{
+    auto *m = new QStandardItemModel(0, 4, parent);
+    for (int i = 0; i < 6; ++i) {
+        QList<QStandardItem *> row;
+        for (const QVariant &v : {QVariant(100 + i), QVariant(QStringLiteral("Материал %1").arg(i)), QVariant(i % 2), QVariant(10.5 * i)}) {
+            auto *item = new QStandardItem;
+            item->setData(v, Qt::EditRole);
+            row.append(item);
+        }
+        m->appendRow(row);
+    }
+    return m;
+}
+
+QStringList visualNames(const GridView &grid)
+{
+    QStringList names;
+    for (int v = 0; v < grid.columnCount(); ++v)
+        names.append(grid.columnName(grid.header()->logicalIndex(v)));
+    return names;
+}
+
+TEST(GridView, ColumnStatesCarryOrderWidthVisibilityGroupingAndSorting)
+{
+    GridView grid;
+    grid.setColumns(columns());
+    grid.setSourceModel(makeSource(&grid));
+    grid.header()->moveSection(3, 0); // price first
+    grid.header()->resizeSection(1, 230);
+    grid.header()->resizeSection(0, 77);
+    grid.setColumnHidden(0, true);
+    grid.setGrouping({2});
+    grid.setSorting({{1, Qt::DescendingOrder}, {3, Qt::AscendingOrder}});
+
+    const QList<GridColumnState> states = grid.columnStates();
+    ASSERT_EQ(states.size(), 4);
+    EXPECT_EQ(states.at(0), (GridColumnState{QStringLiteral("ColId"), 1, 77, false, -1, -1, Qt::AscendingOrder}));
+    EXPECT_EQ(states.at(1), (GridColumnState{QStringLiteral("ColName"), 2, 230, true, -1, 0, Qt::DescendingOrder}));
+    EXPECT_EQ(states.at(2).groupIndex, 0);
+    EXPECT_EQ(states.at(3).position, 0);
+    EXPECT_EQ(states.at(3).sortIndex, 1);
+
+    // Another grid whose columns come in another order, one of them new, takes
+    // the layout by column name; the new column keeps its place among the others.
+    GridView other;
+    QList<GridColumn> reordered = columns();
+    std::swap(reordered[0], reordered[2]);
+    reordered.append({QStringLiteral("ColNew"), QStringLiteral("Новая"), 1, {}});
+    other.setColumns(reordered);
+    other.setSourceModel(grid.sourceModel());
+    QList<GridColumnState> stored = states;
+    stored.append({QStringLiteral("ColGone"), 0, 50, false, 1, 2, Qt::AscendingOrder});
+    other.setColumnStates(stored);
+
+    EXPECT_EQ(visualNames(other), (QStringList{QStringLiteral("ColPrice"), QStringLiteral("ColId"), QStringLiteral("ColName"),
+                                               QStringLiteral("ColKind"), QStringLiteral("ColNew")}));
+    const int id = other.columnByName(QStringLiteral("ColId"));
+    EXPECT_TRUE(other.isColumnHidden(id));
+    EXPECT_EQ(other.header()->sectionSize(other.columnByName(QStringLiteral("ColName"))), 230);
+    EXPECT_EQ(other.grouping(), QList<int>{other.columnByName(QStringLiteral("ColKind"))});
+    EXPECT_EQ(other.sorting(), (QList<GridSortKey>{{other.columnByName(QStringLiteral("ColName")), Qt::DescendingOrder},
+                                                   {other.columnByName(QStringLiteral("ColPrice")), Qt::AscendingOrder}}));
+    EXPECT_EQ(other.header()->sortIndicatorSection(), other.columnByName(QStringLiteral("ColName")));
+
+    // A hidden column keeps its width for the next layout and shows with it again.
+    EXPECT_EQ(other.columnStates().at(id).width, 77);
+    other.setColumnHidden(id, false);
+    EXPECT_EQ(other.header()->sectionSize(id), 77);
+}
+
+TEST(GridView, HeaderMenuSpeaksTheGridTextsAndActs)
+{
+    const GridTexts saved = gridTexts();
+    gridTexts().sortAscending = QStringLiteral("Сортировка по возрастанию");
+    gridTexts().groupByField = QStringLiteral("Группировать по этому полю");
+
+    GridView grid;
+    grid.setColumns(columns());
+    grid.setSourceModel(makeSource(&grid));
+    std::unique_ptr<QMenu> menu(grid.createHeaderMenu(2, nullptr));
+    QMap<QString, QAction *> actions;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            actions.insert(a->text(), a);
+    EXPECT_EQ(actions.keys(), (QStringList{QStringLiteral("Best Fit"), QStringLiteral("Best Fit (all columns)"), QStringLiteral("None"),
+                                           QStringLiteral("Remove This Column"), QStringLiteral("Sort Descending"),
+                                           QStringLiteral("Группировать по этому полю"), QStringLiteral("Сортировка по возрастанию")}));
+
+    actions.value(QStringLiteral("Группировать по этому полю"))->trigger();
+    EXPECT_EQ(grid.grouping(), QList<int>{2});
+    EXPECT_TRUE(grid.rootIsDecorated());
+    EXPECT_TRUE(grid.isFirstColumnSpanned(0, QModelIndex()));
+    actions.value(QStringLiteral("Сортировка по возрастанию"))->trigger();
+    EXPECT_EQ(grid.sorting(), (QList<GridSortKey>{{2, Qt::AscendingOrder}}));
+    actions.value(QStringLiteral("None"))->trigger();
+    EXPECT_TRUE(grid.sorting().isEmpty());
+    EXPECT_EQ(grid.header()->sortIndicatorSection(), -1);
+    actions.value(QStringLiteral("Remove This Column"))->trigger();
+    EXPECT_TRUE(grid.isColumnHidden(2));
+
+    // A second menu on the grouped column offers to ungroup it.
+    std::unique_ptr<QMenu> again(grid.createHeaderMenu(2, nullptr));
+    for (QAction *a : again->actions())
+        if (a->text() == QStringLiteral("Группировать по этому полю")) {
+            EXPECT_TRUE(a->isChecked());
+            a->trigger();
+        }
+    EXPECT_TRUE(grid.grouping().isEmpty());
+    EXPECT_FALSE(grid.rootIsDecorated());
+    gridTexts() = saved;
+}
+
+TEST(GridView, HeaderClickSortsByThatColumnAlone)
+{
+    GridView grid;
+    grid.setColumns(columns());
+    grid.setSourceModel(makeSource(&grid));
+    grid.resize(600, 300);
+    grid.show();
+    grid.setSorting({{1, Qt::AscendingOrder}, {3, Qt::AscendingOrder}});
+    QHeaderView *header = grid.header();
+    const QPoint onPrice(header->sectionViewportPosition(3) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onPrice);
+    EXPECT_EQ(grid.sorting(), (QList<GridSortKey>{{3, Qt::AscendingOrder}}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onPrice);
+    EXPECT_EQ(grid.sorting(), (QList<GridSortKey>{{3, Qt::DescendingOrder}}));
+    EXPECT_EQ(grid.gridModel()->index(0, 0).data(), QVariant(105));
+}
+
+TEST(GridView, CurrentRecordIsTheRecordOfTheCurrentRow)
+{
+    GridView grid;
+    grid.setColumns(columns());
+    grid.setSourceModel(makeSource(&grid));
+    EXPECT_EQ(grid.currentRecord(), -1);
+    grid.setSorting({{0, Qt::DescendingOrder}});
+    grid.setCurrentIndex(grid.gridModel()->index(1, 0));
+    EXPECT_EQ(grid.currentRecord(), 4);
+    grid.setGrouping({2});
+    grid.setCurrentIndex(grid.gridModel()->index(0, 0));
+    EXPECT_EQ(grid.currentRecord(), -1);
+}
+
+} // namespace

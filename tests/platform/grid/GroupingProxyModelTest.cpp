@@ -1,0 +1,141 @@
+#include "platform/grid/GroupingProxyModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+namespace {
+
+// Records: id, kind, colour, name.
+QStandardItemModel *makeSource(QObject *parent)
+{
+    auto *m = new QStandardItemModel(0, 4, parent);
+    const struct
+    {
+        int id;
+        int kind;
+        QString colour;
+        QString name;
+    } rows[] = {
+        {10, 2, QStringLiteral("белый"), QStringLiteral("Рама 60")},
+        {11, 1, QStringLiteral("белый"), QStringLiteral("Створка")},
+        {12, 2, QStringLiteral("дуб"), QStringLiteral("Импост")},
+        {13, 1, QStringLiteral("дуб"), QStringLiteral("Армирование")},
+        {14, 2, QStringLiteral("белый"), QStringLiteral("Анкер")},
+        {15, 1, QString(), QStringLiteral("Штапик")},
+    };
+    for (const auto &r : rows) {
+        QList<QStandardItem *> items;
+        for (const QVariant &v : {QVariant(r.id), QVariant(r.kind), r.colour.isNull() ? QVariant() : QVariant(r.colour),
+                                  QVariant(r.name)}) {
+            auto *item = new QStandardItem;
+            item->setData(v, Qt::EditRole);
+            items.append(item);
+        }
+        m->appendRow(items);
+    }
+    return m;
+}
+
+QList<GridColumn> columns()
+{
+    return {{QStringLiteral("ColKind"), QStringLiteral("Вид"), 1, {{QStringLiteral("Профиль"), 1}, {QStringLiteral("Прочее"), 2}}},
+            {QStringLiteral("ColColour"), QStringLiteral("Цвет"), 2, {}},
+            {QStringLiteral("ColName"), QStringLiteral("Наименование"), 3, {}}};
+}
+
+// Display texts of a level, one row each: the group text or the names.
+QStringList texts(const GroupingProxyModel &m, const QModelIndex &parent = QModelIndex())
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex i = m.index(r, m.isGroup(m.index(r, 0, parent)) ? 0 : 2, parent);
+        out.append(i.data().toString());
+    }
+    return out;
+}
+
+TEST(GroupingProxyModel, GroupsByLevelsAndSortsInsideGroups)
+{
+    QObject owner;
+    GroupingProxyModel m;
+    m.setSourceModel(makeSource(&owner));
+    m.setColumns(columns());
+    m.setGrouping({0, 1});
+    m.setSorting({{2, Qt::AscendingOrder}, {0, Qt::DescendingOrder}});
+
+    // Kinds descending (their column sorts descending), colours ascending with
+    // the empty value first, names ascending inside.
+    EXPECT_EQ(texts(m), (QStringList{QStringLiteral("Вид : Прочее"), QStringLiteral("Вид : Профиль")}));
+    const QModelIndex other = m.index(0, 0);
+    EXPECT_EQ(texts(m, other), (QStringList{QStringLiteral("Цвет : белый"), QStringLiteral("Цвет : дуб")}));
+    const QModelIndex otherWhite = m.index(0, 0, other);
+    EXPECT_EQ(texts(m, otherWhite), (QStringList{QStringLiteral("Анкер"), QStringLiteral("Рама 60")}));
+    const QModelIndex profile = m.index(1, 0);
+    EXPECT_EQ(texts(m, profile), (QStringList{QStringLiteral("Цвет : "), QStringLiteral("Цвет : белый"), QStringLiteral("Цвет : дуб")}));
+
+    EXPECT_EQ(m.level(other), 0);
+    EXPECT_EQ(m.level(otherWhite), 1);
+    const QModelIndex anchor = m.index(0, 2, otherWhite);
+    EXPECT_EQ(m.level(anchor), 2);
+    EXPECT_FALSE(m.isGroup(anchor));
+    EXPECT_EQ(m.parent(anchor), otherWhite.siblingAtColumn(0));
+    EXPECT_EQ(m.parent(otherWhite), other);
+
+    // A group stands for its first record in display order and holds all below it.
+    EXPECT_EQ(m.record(otherWhite), 4);
+    EXPECT_EQ(m.groupRecords(other), (QList<int>{4, 0, 2}));
+    EXPECT_EQ(m.groupRecords(anchor), QList<int>{4});
+    EXPECT_EQ(m.recordKey(4), QVariant(14));
+    EXPECT_EQ(m.recordByKey(13), 3);
+    EXPECT_EQ(m.recordByKey(99), -1);
+    EXPECT_EQ(m.recordByKey(QVariant()), -1);
+
+    // Values with captions show their captions; others their value.
+    m.setGrouping({});
+    EXPECT_EQ(m.index(0, 2).data().toString(), QStringLiteral("Анкер"));
+    EXPECT_EQ(m.index(0, 0).data().toString(), QStringLiteral("Прочее"));
+    EXPECT_EQ(m.index(0, 0).data(Qt::EditRole), QVariant(2));
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+}
+
+TEST(GroupingProxyModel, SourceChangesRebuildOnlyWhenOrderOrGroupsMayChange)
+{
+    QObject owner;
+    QStandardItemModel *source = makeSource(&owner);
+    GroupingProxyModel m;
+    m.setSourceModel(source);
+    m.setColumns(columns());
+    m.setGrouping({1});
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&m, &QAbstractItemModel::dataChanged);
+
+    source->setData(source->index(0, 3), QStringLiteral("Рама 70"));
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(changes.size(), 1);
+    const QModelIndex changed = changes.at(0).at(0).value<QModelIndex>();
+    EXPECT_EQ(m.record(changed), 0);
+    EXPECT_EQ(changed.siblingAtColumn(2).data().toString(), QStringLiteral("Рама 70"));
+
+    source->setData(source->index(0, 2), QStringLiteral("дуб"));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(m.groupRecords(m.index(2, 0)), (QList<int>{0, 2, 3}));
+
+    source->removeRow(2);
+    EXPECT_EQ(resets.size(), 2);
+    EXPECT_EQ(m.groupRecords(m.index(2, 0)).size(), 2);
+}
+
+TEST(GroupingProxyModel, ComparesNullsFirstAndTextsExactlyWhenTheLocaleTies)
+{
+    EXPECT_LT(compareGridValues(QVariant(), 0), 0);
+    EXPECT_EQ(compareGridValues(QVariant(), QVariant()), 0);
+    EXPECT_LT(compareGridValues(2, 10), 0);
+    EXPECT_LT(compareGridValues(1.5, 2), 0);
+    EXPECT_LT(compareGridValues(QStringLiteral("а"), QStringLiteral("б")), 0);
+    EXPECT_NE(compareGridValues(QStringLiteral("ab"), QStringLiteral("a-b")), 0);
+    EXPECT_EQ(compareGridValues(QStringLiteral("дуб"), QStringLiteral("дуб")), 0);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#pragma once
+
+// The product: one window or door as the editor shows it and an order line
+// stores it. It owns its contours and its product-level joints, hands out the
+// ids of every part and keeps the calculation parameters.
+
+#include "model/CadObject.h"
+#include "model/QXTypesNSTR4.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+class TQXElem;
+class TQXKontur;
+class TQXSoed;
+
+// One dimension chain: its owner contour, its row (0 nearest the product) and
+// its ascending positions.
+struct TConsRazmer
+{
+    int id_kontur = 0;
+    int level = 0;
+    QList<double> positions;
+};
+
+// One pickable dimension of the last drawing: kind 1 vertical, 2 horizontal.
+struct TRazmerLine
+{
+    int vid = 0;
+    double value = 0;
+    double position = 0;
+};
+
+class TQXIzd : public TCadObject
+{
+public:
+    // Ids above this are refused when a document is read, so that handing out
+    // last_id + 1 can never run past the integer range.
+    static constexpr int MaxId = INT_MAX / 2;
+
+    TQXIzd();
+    ~TQXIzd();
+    TQXIzd(const TQXIzd &) = delete;
+    TQXIzd &operator=(const TQXIzd &) = delete;
+
+    TQXSpr_Sys sys;
+    // Frame and sash materials by side: bottom, left, top, right.
+    TQXSpr_Mat mat_rama[4];
+    TQXSpr_Mat mat_stv[4];
+    TQXSpr_Mat mat_imp;
+    TQXSpr_Color color;
+    TQXSpr_Zapoln_Zag zapoln; // filling type of new fillings
+    // Lines "name=value". Once params_sorted is set the lines stay in
+    // ascending code-point order and AddParam ignores a line already present.
+    QStringList params;
+    bool params_sorted = false;
+    std::vector<std::unique_ptr<TQXKontur>> konturs;
+    int last_id = 0;
+    double Y0 = 0; // pictures flip y about it
+    double minX = 0;
+    double maxX = 0;
+    double minY = 0;
+    double maxY = 0;
+    QList<TRazmerLine> razmer_lines;
+    double perimeter = 0;
+    QList<TConsRazmer> razmers_h;
+    QList<TConsRazmer> razmers_v;
+    int rows_h = 0;
+    int rows_v = 0;
+    TQXSpr_Sys_Vst_Zag vst;
+    TQXSpr_Sys_Mont_Zag mont;
+    double area = 0;
+    bool shift_to_origin = true;
+    // Contour-to-contour joints and accessory anchors.
+    std::vector<std::unique_ptr<TQXSoed>> soeds;
+    // Messages raised by the last recalculation, for the caller to show; the
+    // model itself never opens a message box.
+    QStringList calc_messages;
+
+    // The id a new part takes: the given one, or last_id + 1 for 0; last_id
+    // is raised to it. Every part constructor calls it.
+    int TakeId(int id);
+    // Whether a document may carry this id for a part.
+    static bool IsIdAcceptable(int id) { return id > 0 && id <= MaxId; }
+
+    TQXKontur *AddKontur(std::unique_ptr<TQXKontur> kontur);
+    TQXSoed *AddSoed(std::unique_ptr<TQXSoed> soed);
+    // Unlink and hand back; null when the object is not in the list.
+    std::unique_ptr<TQXKontur> RemoveKontur(TQXKontur *kontur);
+    std::unique_ptr<TQXSoed> RemoveSoed(TQXSoed *soed);
+
+    // Product-level joints, then per contour the contour, its joints,
+    // elements and fillings (each followed by its glazing bars and their
+    // joints). Never the product itself.
+    TCadObject *FindObjectById(int id) const;
+    void ClearSelection();
+
+    // Adds a line to the parameters, keeping their order once sorted.
+    void AddParam(const QString &line);
+    // Keeps one line at least for every parameter a condition of the system
+    // uses, drops the others, adds missing ones with the system's default.
+    void UpdateParamList();
+
+    // In a's contour: the corner with a first and b second, or the T-joint
+    // joining a and b either way.
+    TQXSoed *FindSoedBetween(const TQXElem *a, const TQXElem *b) const;
+    // Lays a sash inside its outer contour along their contour-to-contour joints.
+    void PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner);
+};
+
+void SortRealsAscending(QList<double> &values, int last);
+// Whether run[0..run_last] occurs value by value in values[0..values_last].
+bool ContainsRealRun(const QList<double> &run, int run_last, const QList<double> &values,
+                     int values_last);

@@ -1,0 +1,137 @@
+#pragma once
+
+// A filling of a contour (glass unit or panel) with its layers, the
+// element-filling joints that bind it to its bounding elements, its outlines
+// and sizes, and its glazing bars.
+
+#include "model/CadObject.h"
+#include "model/Geometry.h"
+#include "model/QXTypesNSTR4.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TQXElem;
+class TQXIzd;
+class TQXKontur;
+class TQXSoed;
+class TQXZapoln;
+class TQXRsklElem;
+
+// A glazing-bar joint: kind 0 on the filling's border, 1 where bars meet end
+// to end, 2 where a bar ends on another bar (elem1 on elem2).
+class TQXRsklSoed : public TCadObject
+{
+public:
+    TQXRsklSoed(int tip_soed, double x, double y, TQXIzd *izd, int id, TQXZapoln *zapoln);
+
+    int tip_soed = 0;
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    TQXZapoln *zapoln = nullptr;
+    TQXIzd *izd = nullptr;
+    TQXRsklElem *elem1 = nullptr;
+    TQXRsklElem *elem2 = nullptr;
+};
+
+// A glazing bar of a filling from joint s1 to s2, straight or an arc of
+// signed height Rskl_h.
+class TQXRsklElem : public TCadObject
+{
+public:
+    TQXRsklElem(TQXIzd *izd, TQXZapoln *zapoln, int id);
+
+    TQXRsklSoed *s1 = nullptr;
+    TQXRsklSoed *s2 = nullptr;
+    TQXSpr_Mat mat;
+    TQXSpr_Color color;
+    TQXSpr_Pr_Sys_Profils sys_profil;
+    double Rskl_h = 0;
+    TQXZapoln *zapoln = nullptr;
+    TQXIzd *izd = nullptr;
+};
+
+// One edge of a filling, along one bounding element.
+struct TQXZapolnEdge
+{
+    double glass_len = 0;
+    double elem_r = 0;
+    double elem_h = 0; // 0 also for an arc with a T-joint end
+    double light_len = 0;
+    double glass_r = 0;
+    int first_pt = 0; // index in both outlines of the point before the edge
+    int last_pt = 0;
+    TCadPoint centre;
+};
+
+class TQXZapoln : public TCadObject
+{
+public:
+    // Layers are copied only from a real filling type (id_zapoln not 0).
+    // The caller adds the filling to its contour.
+    TQXZapoln(const TQXSpr_Zapoln_Zag &zapoln_zag, TQXIzd *izd, TQXKontur *kontur, int id);
+    ~TQXZapoln();
+    TQXZapoln(const TQXZapoln &) = delete;
+    TQXZapoln &operator=(const TQXZapoln &) = delete;
+
+    TQXIzd *izd = nullptr;
+    TQXKontur *kontur = nullptr;
+    TQXSpr_Zapoln_Zag zapoln_zag;
+    QList<TQXSpr_Zapoln_Cnt> layers;
+    // Element-filling joints in order around the filling; the contour owns them.
+    std::vector<TQXSoed *> soeds;
+    QList<TQXZapolnEdge> edges;
+    bool has_rskl = false;
+    QList<TCadPoint> glass_outline;
+    QList<TCadPoint> light_outline;
+    double w = 0;
+    double h = 0;
+    double area = 0;
+    double perimeter = 0;
+    double thickness = 0;
+    int is_rect = 0; // -1 for an axis-parallel rectangle
+    double x_min = 0;
+    double x_max = 0;
+    double y_min = 0;
+    double y_max = 0;
+    double cx = 0;
+    double cy = 0;
+    double formula_thickness = 0;
+    QString formula;
+    std::vector<std::unique_ptr<TQXRsklElem>> rskl_elems;
+    std::vector<std::unique_ptr<TQXRsklSoed>> rskl_soeds;
+    TQXSpr_Color raskl_color;
+    QList<double> pos_x;
+    QList<double> pos_y;
+    QList<TCadPoint> rskl_base;
+    TQXSpr_Sys rskl_sys;
+    // False when the last recalculation found no closed chain of joints or a
+    // corner without a defined point; the outlines and sizes are then empty.
+    bool outline_ok = false;
+
+    void AddSoed(TQXSoed *soed);
+    TQXRsklSoed *AddRsklSoed(std::unique_ptr<TQXRsklSoed> soed);
+    TQXRsklElem *AddRsklElem(std::unique_ptr<TQXRsklElem> elem);
+    // Remove every occurrence, last first. The glazing-bar objects are handed
+    // back (null when absent).
+    void RemoveSoed(TQXSoed *soed);
+    std::unique_ptr<TQXRsklSoed> RemoveRsklSoed(TQXRsklSoed *soed);
+    std::unique_ptr<TQXRsklElem> RemoveRsklElem(TQXRsklElem *elem);
+
+    TQXRsklSoed *FindRsklSoedById(int id) const;
+    // The joint whose position rounds (halves to even) to the point's
+    // rounded position, else a new one of that kind at the unrounded point.
+    TQXRsklSoed *GetRsklSoedAt(int tip_soed, double x, double y);
+
+    bool IsPointInside(const TCadPoint &p) const;
+    bool IsShapeValid() const;
+
+    // Formula, outlines, edges, sizes; the specification unless geometry_only.
+    void Recalc(bool geometry_only);
+
+    void NoOp() {}
+};

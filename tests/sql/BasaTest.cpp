@@ -14,11 +14,6 @@
 
 namespace {
 
-QString configuredScript()
-{
-    return QStringLiteral(ZB_BASA_SQL);
-}
-
 // What the program and its exchange partners name; the database must hold
 // exactly these.
 const QStringList kTables = {
@@ -133,7 +128,7 @@ protected:
     static void SetUpTestSuite()
     {
         try {
-            db = std::make_unique<TempDatabase>(configuredScript());
+            db = std::make_unique<TempDatabase>(TempDatabase::basaScript());
         } catch (const fb::Error &error) {
             setupError = error.message();
         }

@@ -13,6 +13,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
+        qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
+    if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
+        qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
     // Tests never touch the user's own settings or data folder.
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

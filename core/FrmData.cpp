@@ -140,6 +140,12 @@ int TDataModuleQuery::Locate(int key) const
     return -1;
 }
 
+void TDataModuleQuery::checkRow(int row) const
+{
+    if (row < 0 || row >= RecordCount())
+        throw fb::Error(QStringLiteral("%1 has no row %2").arg(QLatin1String(tableInfo(m_table).table)).arg(row));
+}
+
 QVariantMap TDataModuleQuery::rowValues(int row) const
 {
     QVariantMap values;
@@ -198,6 +204,7 @@ int TDataModuleQuery::Insert(const QVariantMap &values)
 
 void TDataModuleQuery::Modify(int row, const QVariantMap &values)
 {
+    checkRow(row);
     const TableInfo &info = tableInfo(m_table);
     QVariantMap merged = rowValues(row);
     const QVariantMap changes = upperKeys(values, info);
@@ -214,6 +221,7 @@ void TDataModuleQuery::Modify(int row, const QVariantMap &values)
 
 void TDataModuleQuery::Delete(int row)
 {
+    checkRow(row);
     const TableInfo &info = tableInfo(m_table);
     write(QStringLiteral("delete from %1 where %2 = :OLD_KEY").arg(QLatin1String(info.table), QLatin1String(info.key)), {},
           Key(row));
@@ -222,6 +230,7 @@ void TDataModuleQuery::Delete(int row)
 
 bool TDataModuleQuery::RefreshRow(int row)
 {
+    checkRow(row);
     const TableInfo &info = tableInfo(m_table);
     fb::Query query(m_data.IBTransaction1, QStringLiteral("select * from %1 where %2 = :OLD_KEY")
                                                .arg(QLatin1String(info.table), QLatin1String(info.key)));

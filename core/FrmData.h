@@ -48,7 +48,8 @@ public:
     // free key, publishes it and reopens; returns the new key.
     int Insert(const QVariantMap &values);
     // Writes the row with the given columns changed (the key too, if given),
-    // publishes it and reopens.
+    // publishes it and reopens. Modify, Delete and RefreshRow throw fb::Error
+    // for a row that does not exist.
     void Modify(int row, const QVariantMap &values);
     void Delete(int row);
     // Reads the row again from the database; false when it is gone (it is
@@ -56,6 +57,7 @@ public:
     bool RefreshRow(int row);
 
 private:
+    void checkRow(int row) const;
     QVariantMap rowValues(int row) const;
     void write(const QString &sql, const QVariantMap &values, std::optional<int> oldKey);
 

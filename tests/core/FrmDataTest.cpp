@@ -289,6 +289,9 @@ TEST_F(FrmDataTest, StaffAndReportRowsTakeTheNextKeyAndArePublished)
     sotr.Delete(sotr.Locate(2));
     EXPECT_EQ(sotr.RecordCount(), 1);
     EXPECT_THROW(sotr.Insert({{QStringLiteral("NO_SUCH_COLUMN"), 1}}), fb::Error);
+    EXPECT_THROW(sotr.Delete(1), fb::Error);
+    EXPECT_THROW(sotr.RefreshRow(-1), fb::Error);
+    EXPECT_EQ(sotr.RecordCount(), 1);
 
     TDataModuleQuery &reports = data->QSprReports;
     reports.Open();

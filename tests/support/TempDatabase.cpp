@@ -3,17 +3,71 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/ScriptRunner.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+fb::ConnectionParams embedded(const QString &path)
+{
+    fb::ConnectionParams params;
+    params.database = path;
+    params.user = QStringLiteral("SYSDBA");
+    return params;
+}
+
+// Running the creation script takes seconds and every test program would
+// repeat it, so the database it makes is kept once per script text in the
+// build folder and copied from there. Test programs run in parallel: each
+// builds under a name of its own and the first rename wins.
+QString templateFor(const QString &script)
+{
+    QFile file(script);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fb::Error(QStringLiteral("Cannot read the script %1: %2").arg(script, file.errorString()));
+    const QByteArray hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+    QDir dir(QDir(qEnvironmentVariable("ZB_BINARY_DIR", QDir::tempPath())).filePath(QStringLiteral("test-templates")));
+    const QString path = dir.filePath(QString::fromLatin1(hash) + QStringLiteral(".fdb"));
+    if (QFileInfo::exists(path))
+        return path;
+    if (!dir.mkpath(QStringLiteral(".")))
+        throw fb::Error(QStringLiteral("Cannot create %1").arg(dir.path()));
+
+    const QString building = path + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(building);
+    {
+        fb::Connection connection;
+        connection.create(embedded(building));
+        try {
+            fb::ScriptRunner(connection).runFile(script);
+        } catch (...) {
+            connection.drop();
+            throw;
+        }
+    }
+    if (!QFile::rename(building, path))
+        QFile::remove(building); // another test program was first
+    return path;
+}
+
+} // namespace
 
 TempDatabase::TempDatabase(const QString &script, const QStringList &fixtures)
 {
     if (!m_dir.isValid())
         throw fb::Error(QStringLiteral("Cannot create a temporary folder: %1").arg(m_dir.errorString()));
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
-    m_connection.create(params());
-    if (!script.isEmpty())
-        runScript(script);
+    if (script.isEmpty()) {
+        m_connection.create(params());
+    } else {
+        const QString source = templateFor(QFileInfo(script).isAbsolute() ? script : sourcePath(script));
+        if (!QFile::copy(source, m_path) || !QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner))
+            throw fb::Error(QStringLiteral("Cannot copy %1 to %2").arg(source, m_path));
+        m_connection.attach(params());
+    }
     for (const QString &fixture : fixtures)
         runScript(fixturePath(fixture));
 }
@@ -34,10 +88,7 @@ TempDatabase::~TempDatabase()
 
 fb::ConnectionParams TempDatabase::params() const
 {
-    fb::ConnectionParams params;
-    params.database = m_path;
-    params.user = QStringLiteral("SYSDBA");
-    return params;
+    return embedded(m_path);
 }
 
 void TempDatabase::runScript(const QString &file)

@@ -1,0 +1,220 @@
+#include "core/StartUp.h"
+
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "core/Log.h"
+#include "core/LoginUser.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/OldVerDlg.h"
+#include "core/SetupUser.h"
+#include "core/Versions.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+bool IsTransParam(const QString &param)
+{
+    return param.left(6).toUpper() == QLatin1String("/TRANS");
+}
+
+bool HasTransParam(const QStringList &params)
+{
+    for (qsizetype i = 1; i < params.size(); ++i)
+        if (IsTransParam(params.at(i)))
+            return true;
+    return false;
+}
+
+TCopyLock::TCopyLock(Scope scope, const QString &path) : m_scope(scope), m_path(path) {}
+
+TCopyLock::~TCopyLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool TCopyLock::TryLock()
+{
+    if (m_scope == Scope::User) {
+        // The folder is the user's own: a lock file there can only be left by
+        // the user's copies, and one whose process is gone counts as free.
+        m_userLock = std::make_unique<QLockFile>(m_path);
+        m_userLock->setStaleLockTime(0);
+        return m_userLock->tryLock(0);
+    }
+    // The machine-wide lock lives in a folder that every user may write to,
+    // so the file's mere presence must not count: another user could leave
+    // one to block every start. Only a living copy holding flock() on it
+    // does, and the kernel drops that hold when the copy ends. The file is
+    // opened read-only and never written, without following links and
+    // without waiting on a pipe put in its place.
+    const QByteArray path = QFile::encodeName(m_path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return true; // not a lock file of ours: it cannot tell of another copy
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    // Readable by every user, whatever the umask, so that their copies see it.
+    if (st.st_uid == ::geteuid())
+        ::fchmod(fd, 0644);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+QString TCopyLock::UserLockPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder + QStringLiteral("/Zelko Bauart 4.lock");
+}
+
+QString TCopyLock::MachineLockPath()
+{
+    return QStringLiteral("/tmp/Zelko Bauart 4Global.lock");
+}
+
+QString InstallCodeName()
+{
+    return RegReadSubkeyStr(QStringLiteral("Install"), QStringLiteral("CodeName"), QString());
+}
+
+int SplashWaitTime()
+{
+    return GetRegConstInt(QStringLiteral("SPLASH_WAIT"), 20000);
+}
+
+void SplashWait(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString ExceptionClassName(const std::exception &error)
+{
+    const char *mangled = typeid(error).name();
+    int status = 0;
+    char *name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString result = QString::fromLatin1(status == 0 && name ? name : mangled);
+    std::free(name);
+    return result;
+}
+
+std::unique_ptr<TFrmData> CreateDataModule(const std::function<std::unique_ptr<TFrmData>()> &create)
+{
+    try {
+        return create();
+    } catch (const std::exception &e) {
+        const QString className = ExceptionClassName(e);
+        const QString message = QString::fromLocal8Bit(e.what());
+        WriteLogCode(QLatin1Char('E'), className + msg(MsgId::ErrorWithMessage) + message);
+        ShowMessage(msg(MsgId::FirebirdDriverMissing) + QStringLiteral("\n\r") + className +
+                    msg(MsgId::ErrorWithMessage) + message);
+        return nullptr;
+    }
+}
+
+void ShowOtherGenerationMessage()
+{
+    // Fixed texts: this message is not part of the translated table. The
+    // line break is a carriage return where the message comes from; here
+    // only a line feed breaks the line.
+    ShowError(QStringLiteral("База создана в другой версии программы.") + QLatin1Char('\n') +
+                  QStringLiteral("Для обновления обратитесь в компанию Orvanex (") + InstallMakerAddress() +
+                  QLatin1Char(')'),
+              QStringLiteral("Отмена операции"));
+}
+
+TConnectLoopResult RunConnectLoop(const TConnectLoopServices &s)
+{
+    bool connected = false;
+    bool loggedIn = false;
+    bool cancelled = false;
+    bool endProgram = false;
+    do {
+        connected = false;
+        const int r = s.ConnectBasa();
+        if (r == TFrmData::ConnectOk) {
+            connected = true;
+        } else if (r == TFrmData::ConnectOlder || r == TFrmData::ConnectNewer) {
+            if (s.BasaVersion() == 0 && s.UpdateBasaStructure())
+                continue;
+            switch (s.ShowOldVerDlg()) {
+            case 1:
+                break;
+            case 2:
+                if (s.ExtractDistr())
+                    cancelled = endProgram = true;
+                break;
+            case 3:
+                if (s.UpdateBasaStructure())
+                    continue;
+                break;
+            default:
+                cancelled = endProgram = true;
+                break;
+            }
+        } else if (r == TFrmData::ConnectOtherGen) {
+            ShowOtherGenerationMessage();
+        }
+
+        if (!connected) {
+            s.CloseBasa();
+        } else if (!cancelled) {
+            switch (s.LoginUser(true)) {
+            case 0:
+                loggedIn = true;
+                break;
+            case 1:
+                cancelled = true;
+                break;
+            default:
+                connected = false;
+                break;
+            }
+        }
+
+        if (!cancelled && !connected && !loggedIn && !s.ShowSetupUser())
+            cancelled = true;
+    } while (!(connected && loggedIn) && !cancelled);
+    if (endProgram)
+        return TConnectLoopResult::EndProgram;
+    return cancelled ? TConnectLoopResult::Cancelled : TConnectLoopResult::LoggedIn;
+}
+
+TConnectLoopServices DataModuleServices(TFrmData &data)
+{
+    TConnectLoopServices s;
+    s.ConnectBasa = [&data] { return data.ConnectBasa(); };
+    s.BasaVersion = [&data] { return data.BasaVersion; };
+    s.UpdateBasaStructure = [&data] { return data.UpdateBasaStructure(); };
+    s.ShowOldVerDlg = [] { return ShowOldVerDlg(); };
+    s.ExtractDistr = [&data] { return ExtractDistr(data.IBTransaction1); };
+    s.LoginUser = [&data](bool allowChangeDatabase) { return LoginUser(data, allowChangeDatabase); };
+    s.ShowSetupUser = [] { return TFrmSetupUser::Execute(); };
+    s.CloseBasa = [&data] { data.CloseBasa(false); };
+    return s;
+}

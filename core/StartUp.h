@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class TFrmData;
+
+// The pieces of the program's start: the capture switch of the command line,
+// the single-copy locks, the splash wait, the creation of the data module and
+// the loop that connects to a database and logs a staff user in.
+
+// True for a parameter whose first six characters, upper-cased, are
+// "/TRANS" ("/trans", "/TRANSFER"; not "/TRAN").
+bool IsTransParam(const QString &param);
+// True when any parameter (the program's name excluded) turns capture on.
+bool HasTransParam(const QStringList &params);
+
+// Keeps a second copy of the program out while it is held; released when
+// the object dies, and by the system when the process ends however it ends.
+class TCopyLock
+{
+public:
+    enum class Scope {
+        User,    // one copy per user on this machine
+        Machine, // one copy on this machine, whoever runs it
+    };
+
+    TCopyLock(Scope scope, const QString &path);
+    ~TCopyLock();
+    TCopyLock(const TCopyLock &) = delete;
+    TCopyLock &operator=(const TCopyLock &) = delete;
+
+    // False when another copy holds the lock.
+    bool TryLock();
+
+    // Where the program keeps its locks: the user's runtime folder (only the
+    // user may write there), and the machine's temporary folder.
+    static QString UserLockPath();
+    static QString MachineLockPath();
+
+private:
+    Scope m_scope;
+    QString m_path;
+    std::unique_ptr<QLockFile> m_userLock;
+    int m_fd = -1;
+};
+
+// The installation's code name, shown on the splash and copied by the
+// settings read: the value CodeName under Install, empty when absent.
+QString InstallCodeName();
+
+// How long the splash stays before the data module is created, in ms: the
+// value SPLASH_WAIT under Consts, 20000 when absent or not an integer.
+int SplashWaitTime();
+// Waits that long while the program keeps handling its events, so that the
+// splash repaints and the desktop never sees a hung window.
+void SplashWait(int milliseconds);
+
+// The class name of an exception as the log and the messages show it.
+QString ExceptionClassName(const std::exception &error);
+
+// Creates the data module. When that fails (the database client library is
+// missing or broken) it writes the error to the log, shows "Не установлен
+// драйвер базы данных Firebird" with it and returns null.
+std::unique_ptr<TFrmData> CreateDataModule(const std::function<std::unique_ptr<TFrmData>()> &create);
+
+// What the connect-and-login loop calls, so that it runs the same with the
+// data module and the windows as with the answers of a test.
+struct TConnectLoopServices
+{
+    std::function<int()> ConnectBasa;           // 0, 2, 3, 4 or 5
+    std::function<qint64()> BasaVersion;        // the version read by the last connect
+    std::function<bool()> UpdateBasaStructure;  // true when upgraded
+    std::function<int()> ShowOldVerDlg;         // choice 0 to 3
+    std::function<bool()> ExtractDistr;         // true when the installer was started
+    std::function<int(bool)> LoginUser;         // 0 logged in, 1 cancelled, 2 change database
+    std::function<bool()> ShowSetupUser;        // true on OK
+    std::function<void()> CloseBasa;            // roll back and close what is open
+};
+
+enum class TConnectLoopResult {
+    LoggedIn,
+    Cancelled,  // the connection or the login window was cancelled
+    EndProgram, // "Закрыть программу", or an installer was written out to replace the program
+};
+
+// Connects, checks the version, logs in, and asks for other connection
+// values while none of that succeeds.
+TConnectLoopResult RunConnectLoop(const TConnectLoopServices &services);
+
+// The error box for a database of another program generation.
+void ShowOtherGenerationMessage();
+
+// The loop's services on the data module and the program's windows.
+TConnectLoopServices DataModuleServices(TFrmData &data);

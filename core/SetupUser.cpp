@@ -4,7 +4,6 @@
 #include "core/Folders.h"
 #include "core/Log.h"
 #include "core/SecretStore.h"
-#include "platform/registry/Registry.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -34,10 +33,9 @@ void LoadBasaConnectParams()
 {
     BasaPath = RegReadSubkeyStr(kRoot, kPath, GetDataFolder() + QStringLiteral("furns.gdb"));
     BasaUser = RegReadSubkeyStr(kRoot, kUser, InstallDefaultBasaUser());
+    // Absent or unreadable, the installation's password stands.
     BasaPass = InstallDefaultBasaPass();
-    if (!reg::Key::open(kRoot).valueExists(kPass))
-        return;
-    if (const std::optional<QString> pass = UnsealSecret(RegReadSubkeyStr(kRoot, kPass, QString())))
+    if (const std::optional<QString> pass = UnsealSecret(RegReadSubkeyStr(kRoot, kPass, BasaPass)))
         BasaPass = *pass;
     else
         WriteLogCode(QLatin1Char('E'), QStringLiteral("The stored database password cannot be opened with the key in %1")

@@ -33,6 +33,11 @@ TEST_F(SetupUserTest, FirstStartTakesTheDefaults)
     reg::Key::create(QStringLiteral("Install")).writeString(QStringLiteral("default_pass"), QStringLiteral("site"));
     LoadBasaConnectParams();
     EXPECT_EQ(BasaPass, QStringLiteral("site"));
+
+    // A damaged value is no password either.
+    reg::Key::create(QString()).writeInteger(QStringLiteral("pass"), 7);
+    LoadBasaConnectParams();
+    EXPECT_EQ(BasaPass, QStringLiteral("site"));
 }
 
 TEST_F(SetupUserTest, SavedValuesComeBackWithThePasswordSealed)

@@ -1,0 +1,7 @@
+#include "refbooks/SysCopyPaste.h"
+
+TSysCopyPaste &SpecRowsClipboard()
+{
+    static TSysCopyPaste buffer;
+    return buffer;
+}

@@ -1,0 +1,252 @@
+#include "model/QXKontur.h"
+
+#include "core/Messages.h"
+#include "model/Geometry.h"
+#include "model/QXElem.h"
+#include "model/QXIzd.h"
+#include "model/QXSoed.h"
+#include "model/QXZapoln.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+template <typename T> std::unique_ptr<T> TakeOut(std::vector<std::unique_ptr<T>> &list, T *object)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [object](const std::unique_ptr<T> &p) {
+        return p.get() == object;
+    });
+    if (it == list.end())
+        return nullptr;
+    std::unique_ptr<T> out = std::move(*it);
+    list.erase(it);
+    return out;
+}
+
+TQXElem *AsElem(TCadObject *object)
+{
+    return object && object->vid == TCadObject::VidElem ? static_cast<TQXElem *>(object) : nullptr;
+}
+
+bool InChildOf(const TQXElem *elem, const TQXKontur *parent)
+{
+    return elem && elem->kontur && elem->kontur->parent_kontur == parent;
+}
+
+} // namespace
+
+TQXKontur::TQXKontur(TQXKontur *parent, TQXIzd *izd_, int id_, double a_, double b_, double c_,
+                     double d_)
+    : izd(izd_), parent_kontur(parent), a(a_), b(b_), c(c_), d(d_)
+{
+    vid = VidKontur;
+    id = izd ? izd->TakeId(id_) : id_;
+}
+
+TQXKontur::~TQXKontur() = default;
+
+int TQXKontur::AddSoed(std::unique_ptr<TQXSoed> soed)
+{
+    soed->kontur = this;
+    soeds.push_back(std::move(soed));
+    return int(soeds.size()) - 1;
+}
+
+TQXElem *TQXKontur::AddElem(std::unique_ptr<TQXElem> elem)
+{
+    elem->kontur = this;
+    elems.push_back(std::move(elem));
+    return elems.back().get();
+}
+
+TQXZapoln *TQXKontur::AddZapoln(std::unique_ptr<TQXZapoln> zapoln)
+{
+    zapoln->kontur = this;
+    zapolns.push_back(std::move(zapoln));
+    return zapolns.back().get();
+}
+
+std::unique_ptr<TQXSoed> TQXKontur::RemoveSoed(TQXSoed *soed)
+{
+    return TakeOut(soeds, soed);
+}
+
+std::unique_ptr<TQXZapoln> TQXKontur::RemoveZapoln(TQXZapoln *zapoln)
+{
+    return TakeOut(zapolns, zapoln);
+}
+
+std::unique_ptr<TQXElem> TQXKontur::RemoveElem(TQXElem *elem)
+{
+    const bool listed =
+        std::any_of(elems.cbegin(), elems.cend(),
+                    [elem](const std::unique_ptr<TQXElem> &p) { return p.get() == elem; });
+    if (!listed)
+        return nullptr;
+    elem->DeletePointSoeds();
+    std::erase_if(elem_chain, [elem](const TQXElem *e) { return e == elem; });
+    return TakeOut(elems, elem);
+}
+
+TQXSoed *TQXKontur::FindSoedBetween(const TQXElem *e1, const TQXElem *e2) const
+{
+    if (!e1 || !e2)
+        return nullptr;
+    TQXSoed *const ends[4] = {e1->soed1, e1->soed2, e2->soed1, e2->soed2};
+    for (TQXSoed *soed : ends)
+        if (soed && soed->elem1 == e1 && soed->elem2 == e2)
+            return soed;
+    for (TQXSoed *soed : ends)
+        if (soed && soed->elem1 == e2 && soed->elem2 == e1)
+            return soed;
+    return nullptr;
+}
+
+void TQXKontur::Recalc(bool geometry_only)
+{
+    auto recalcSoeds = [&](int tip) {
+        for (const auto &soed : soeds)
+            if (tip < 0 || soed->tip_soed == tip)
+                soed->Recalc(geometry_only);
+    };
+    auto recalcElems = [&] {
+        for (const auto &elem : elems)
+            elem->Recalc(geometry_only);
+    };
+
+    recalcSoeds(0);
+    recalcSoeds(1);
+    recalcSoeds(2);
+    recalcElems();
+    recalcSoeds(3);
+    for (const auto &zapoln : zapolns)
+        zapoln->Recalc(geometry_only);
+    recalcSoeds(-1);
+    recalcSoeds(6);
+
+    if (izd) {
+        for (const auto &soed : izd->soeds)
+            if (InChildOf(AsElem(soed->elem1), this) && InChildOf(soed->elem2, this))
+                soed->Recalc(geometry_only);
+
+        for (const auto &child : izd->konturs) {
+            if (child->parent_kontur != this)
+                continue;
+            for (const auto &soed : izd->soeds) {
+                const TQXElem *first = AsElem(soed->elem1);
+                if (soed->elem2 && soed->elem2->kontur == this && first &&
+                    first->kontur == child.get())
+                    soed->Recalc(geometry_only);
+            }
+            izd->PlaceInnerKontur(this, child.get());
+            child->Recalc(geometry_only);
+        }
+    }
+
+    recalcElems();
+
+    x_min = izd ? izd->maxX : 0;
+    y_min = izd ? izd->maxY : 0;
+    x_max = 0;
+    y_max = 0;
+    for (const auto &elem : elems)
+        for (const TCadPoint &p : elem->outline) {
+            x_min = std::min<double>(x_min, p.x);
+            x_max = std::max<double>(x_max, p.x);
+            y_min = std::min<double>(y_min, p.y);
+            y_max = std::max<double>(y_max, p.y);
+        }
+
+    area = 0;
+    perimeter = 0;
+    const double mx = (x_min + x_max) / 2;
+    const double my = (y_min + y_max) / 2;
+    for (const auto &soed : soeds) {
+        if (soed->tip_soed != 1)
+            continue;
+        const TQXElem *elem = AsElem(soed->elem1);
+        if (!elem)
+            continue;
+        perimeter += elem->axis_length;
+        if (elem->h != 0) {
+            const int n = int(elem->outline.size());
+            const int half = int(std::nearbyint(n / 2.0));
+            for (int j = 1; j <= half - 1 && j < n; ++j) {
+                const TCadPoint &p0 = elem->outline[j - 1];
+                const TCadPoint &p1 = elem->outline[j];
+                area += TriangleArea(mx, my, p0.x, p0.y, p1.x, p1.y);
+            }
+        } else if (elem->soed1 && elem->soed2) {
+            area += TriangleArea(mx, my, elem->soed1->x, elem->soed1->y, elem->soed2->x,
+                                 elem->soed2->y);
+        }
+    }
+
+    stv_w = 0;
+    stv_h = 0;
+    if (parent_kontur && izd) {
+        for (const auto &soed : izd->soeds) {
+            const TQXElem *first = AsElem(soed->elem1);
+            if (soed->tip_soed == 4 && first && first->kontur == this && soed->elem2 &&
+                soed->elem2->kontur == parent_kontur) {
+                const double delta = soed->SprRshPrilZag.delta_w;
+                stv_w = (x_max - x_min) - 2 * delta;
+                stv_h = (y_max - y_min) - 2 * delta;
+                break;
+            }
+        }
+    }
+
+    sides_marked = false;
+    for (const auto &elem : elems) {
+        elem->is_ruch = false;
+        elem->is_rotate = false;
+        elem->n_stor = 0;
+    }
+
+    elem_chain.clear();
+    if (elems.size() == 1) {
+        elem_chain.push_back(elems.front().get());
+    } else {
+        TQXElem *first = nullptr;
+        if (!elems.empty() && elems.front()->soed1) {
+            double lowest = elems.front()->soed1->y;
+            for (const auto &elem : elems)
+                if (elem->soed2)
+                    lowest = std::min<double>(lowest, elem->soed2->y);
+            for (const auto &elem : elems)
+                if (elem->soed1 && elem->soed2 && elem->soed1->y == elem->soed2->y &&
+                    elem->soed2->y <= lowest)
+                    first = elem.get();
+            if (!first)
+                for (const auto &elem : elems)
+                    if (elem->soed2 && elem->soed2->y <= lowest) {
+                        first = elem.get();
+                        break;
+                    }
+        }
+        if (!first) {
+            if (izd)
+                izd->calc_messages.append(msg(MsgId::ContourFirstSideError));
+            return;
+        }
+        elem_chain.push_back(first);
+        // Each element is taken once at most, so a loop that does not come
+        // back to the first element ends the walk.
+        while (elem_chain.back()->soed2 != first->soed1) {
+            const TQXSoed *end = elem_chain.back()->soed2;
+            const auto next = std::find_if(
+                elems.cbegin(), elems.cend(),
+                [end](const std::unique_ptr<TQXElem> &e) { return end && e->soed1 == end; });
+            if (next == elems.cend() ||
+                std::find(elem_chain.cbegin(), elem_chain.cend(), next->get()) != elem_chain.cend())
+                break;
+            elem_chain.push_back(next->get());
+        }
+    }
+    for (std::size_t i = 0; i < elem_chain.size(); ++i)
+        elem_chain[i]->n_stor = int(i) + 1;
+
+    CalcSpec();
+}

@@ -23,6 +23,8 @@ GridView::GridView(QWidget *parent) : QTreeView(parent), m_model(new GroupingPro
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     QHeaderView *h = header();
+    // Columns keep the widths they are given, as stored layouts expect.
+    h->setStretchLastSection(false);
     h->setSectionsMovable(true);
     h->setSectionsClickable(true);
     h->setSortIndicatorShown(true);

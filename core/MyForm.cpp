@@ -1,0 +1,253 @@
+#include "core/MyForm.h"
+
+#include "core/MTranslate.h"
+#include "platform/grid/GridView.h"
+#include "platform/registry/Registry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kColumnsKey = QStringLiteral("auto/grd");
+
+QString subKeyPath(const QString &key, const QString &sub)
+{
+    return key + u'/' + sub;
+}
+
+// A splitter sizes its first pane; with fewer than two panes it sizes nothing.
+bool isAttached(const QSplitter *splitter)
+{
+    return splitter->count() >= 2;
+}
+
+void saveSplitter(const QString &path, const QSplitter *splitter)
+{
+    reg::Key key = reg::Key::create(path);
+    const QRect pane = splitter->widget(0)->geometry();
+    key.writeString(QStringLiteral("name"), splitter->objectName());
+    key.writeInteger(QStringLiteral("left"), pane.x());
+    key.writeInteger(QStringLiteral("top"), pane.y());
+    key.writeInteger(QStringLiteral("height"), pane.height());
+    key.writeInteger(QStringLiteral("width"), pane.width());
+}
+
+void restoreSplitter(const reg::Key &key, QSplitter *splitter)
+{
+    const bool horizontal = splitter->orientation() == Qt::Horizontal;
+    int first = key.readInteger(horizontal ? QStringLiteral("width") : QStringLiteral("height"));
+    QList<int> sizes = splitter->sizes();
+    const int pair = sizes.at(0) + sizes.at(1);
+    if (pair > 0) {
+        first = std::clamp(first, 0, pair);
+        sizes[1] = pair - first;
+    }
+    sizes[0] = first;
+    splitter->setSizes(sizes);
+}
+
+void saveGrid(const QString &path, const GridView *grid)
+{
+    reg::Key key = reg::Key::create(path);
+    key.writeString(QStringLiteral("name"), grid->objectName());
+    for (const GridColumnState &s : grid->columnStates()) {
+        reg::Key column = reg::Key::create(subKeyPath(subKeyPath(path, kColumnsKey), s.name));
+        column.writeInteger(QStringLiteral("position"), s.position);
+        column.writeInteger(QStringLiteral("width"), s.width);
+        column.writeBool(QStringLiteral("visible"), s.visible);
+        column.writeInteger(QStringLiteral("groupIndex"), s.groupIndex);
+        column.writeInteger(QStringLiteral("sortIndex"), s.sortIndex);
+        column.writeInteger(QStringLiteral("sortOrder"), s.sortOrder == Qt::DescendingOrder ? 1 : 0);
+    }
+}
+
+void restoreGrid(const QString &path, GridView *grid)
+{
+    const QString columnsPath = subKeyPath(path, kColumnsKey);
+    QList<GridColumnState> states;
+    for (const QString &name : reg::Key::open(columnsPath).subKeys()) {
+        const reg::Key column = reg::Key::open(subKeyPath(columnsPath, name));
+        GridColumnState s;
+        s.name = name;
+        s.position = column.readInteger(QStringLiteral("position"));
+        s.width = column.readInteger(QStringLiteral("width"));
+        s.visible = column.readBool(QStringLiteral("visible"), true);
+        s.groupIndex = column.readInteger(QStringLiteral("groupIndex"), -1);
+        s.sortIndex = column.readInteger(QStringLiteral("sortIndex"), -1);
+        s.sortOrder = column.readInteger(QStringLiteral("sortOrder")) == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        states.append(s);
+    }
+    grid->setColumnStates(states);
+}
+
+QObject *findComponent(QWidget *window, const QString &name)
+{
+    for (QObject *o : FormComponents(window))
+        if (o->objectName() == name)
+            return o;
+    return nullptr;
+}
+
+QList<QRect> availableScreens()
+{
+    QList<QRect> screens;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        screens.append(primary->availableGeometry());
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens.append(screen->availableGeometry());
+    return screens;
+}
+
+void centre(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect whole = screen->geometry();
+    // Halves go to the even neighbour.
+    const int left = int(std::nearbyint(whole.width() / 2.0 - window->width() / 2.0));
+    const int top = int(std::nearbyint(whole.height() / 2.0 - window->height() / 2.0));
+    window->move(whole.x() + left, whole.y() + top);
+}
+
+void loadLayout(QWidget *window, const reg::Key &key)
+{
+    if (key.readInteger(QStringLiteral("state")) == 1) {
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    } else {
+        const QRect stored(key.readInteger(QStringLiteral("left")), key.readInteger(QStringLiteral("top")),
+                           key.readInteger(QStringLiteral("width")), key.readInteger(QStringLiteral("height")));
+        const QRect fitted = FitToScreens(stored, availableScreens());
+        window->resize(fitted.size());
+        window->move(fitted.topLeft());
+    }
+    for (const QString &sub : key.subKeys()) {
+        const QString path = subKeyPath(key.path(), sub);
+        const reg::Key item = reg::Key::open(path);
+        if (!item.isOpen())
+            continue;
+        QObject *component = findComponent(window, item.readString(QStringLiteral("name")));
+        const QString kind = sub.left(3);
+        if (kind == QLatin1String("spl")) {
+            if (auto *splitter = qobject_cast<QSplitter *>(component); splitter && isAttached(splitter))
+                restoreSplitter(item, splitter);
+        } else if (kind == QLatin1String("Tvi")) {
+            if (auto *grid = qobject_cast<GridView *>(component))
+                restoreGrid(path, grid);
+        }
+    }
+}
+
+} // namespace
+
+TMyForm::TMyForm(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("MyForm"));
+}
+
+void TMyForm::FormShow()
+{
+    LoadFormLayout(this);
+    if (CaptureMode())
+        CaptureFormTexts(this);
+    else
+        TranslateForm(this);
+}
+
+void TMyForm::FormClose()
+{
+    SaveFormLayout(this);
+}
+
+void TMyForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The window system shows a window again after it was minimized; that
+    // is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMyForm::done(int result)
+{
+    if (isVisible())
+        FormClose();
+    QDialog::done(result);
+}
+
+QString FormLayoutKey(const QWidget *window)
+{
+    return QStringLiteral("Forms/") + QString::fromLatin1(window->metaObject()->className()).toLower();
+}
+
+void SaveFormLayout(QWidget *window)
+{
+    const QString path = FormLayoutKey(window);
+    reg::Key key = reg::Key::create(path);
+    key.writeInteger(QStringLiteral("state"), window->isMaximized() ? 1 : 0);
+    key.writeInteger(QStringLiteral("left"), window->x());
+    key.writeInteger(QStringLiteral("top"), window->y());
+    key.writeInteger(QStringLiteral("width"), window->width());
+    key.writeInteger(QStringLiteral("height"), window->height());
+    // Components removed since the last save leave nothing behind.
+    for (const QString &sub : key.subKeys())
+        key.deleteSubKey(sub);
+
+    const QObjectList components = FormComponents(window);
+    int splitters = 0;
+    for (QObject *o : components)
+        if (auto *splitter = qobject_cast<QSplitter *>(o); splitter && isAttached(splitter))
+            saveSplitter(subKeyPath(path, QStringLiteral("spl%1").arg(++splitters)), splitter);
+    int views = 0;
+    for (QObject *o : components)
+        if (auto *grid = qobject_cast<GridView *>(o))
+            saveGrid(subKeyPath(path, QStringLiteral("Tview%1").arg(++views)), grid);
+}
+
+void LoadFormLayout(QWidget *window)
+{
+    const reg::Key key = reg::Key::open(FormLayoutKey(window));
+    if (!key.isOpen()) {
+        centre(window);
+        return;
+    }
+    try {
+        loadLayout(window, key);
+    } catch (const reg::Error &) {
+        // Values changed by hand to another type: what was read so far stays,
+        // the rest as designed; the next close writes the key anew.
+    }
+}
+
+QRect FitToScreens(const QRect &window, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return window;
+    const int grip = std::min(window.width(), 40);
+    for (const QRect &s : screens) {
+        const int overlap = std::min(window.right(), s.right()) - std::max(window.left(), s.left()) + 1;
+        if (window.top() >= s.top() && window.top() <= s.bottom() && overlap >= grip)
+            return window;
+    }
+    QRect target = screens.first();
+    qint64 best = 0;
+    for (const QRect &s : screens) {
+        const QRect common = s.intersected(window);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > best) {
+            best = area;
+            target = s;
+        }
+    }
+    QRect fitted(window.topLeft(), QSize(std::min(window.width(), target.width()), std::min(window.height(), target.height())));
+    fitted.moveTo(std::clamp(fitted.x(), target.left(), target.right() - fitted.width() + 1),
+                  std::clamp(fitted.y(), target.top(), target.bottom() - fitted.height() + 1));
+    return fitted;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QRect>
+
+// The base of the program's windows. Each time a window is shown it takes
+// back the layout that the last window of its class left (position, size,
+// maximized state, splitters, grid column layouts) and translates its texts
+// (or, in capture mode, writes them out); each time it closes it stores its
+// layout. Layouts live under Forms\<class name in lower case> in the registry.
+//
+// A window derives from TMyForm, declares Q_OBJECT (its class name names its
+// layout and its translation section), builds its widgets in its constructor
+// with object names, and sets its designed size:
+//
+//   class TFrmSprVal : public TMyForm
+//   {
+//       Q_OBJECT
+//   public:
+//       explicit TFrmSprVal(QWidget *parent = nullptr);
+//   protected:
+//       void FormShow() override;  // TMyForm::FormShow() first, then its own
+//   };
+//
+// The layout memory covers the window's named components: each QSplitter (it
+// sizes its first pane; nest splitters for more panes) and each GridView. The
+// window is a QDialog: exec() shows it modally, show() without; a main window
+// built on it places its menu bar with layout()->setMenuBar() and keeps the
+// Escape key from closing it.
+class TMyForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TMyForm(QWidget *parent = nullptr);
+
+protected:
+    // Restores the layout, then translates or captures the texts. A window
+    // with show handling of its own overrides this and calls it first.
+    virtual void FormShow();
+    // Stores the layout; runs when the window closes (accept, reject, close).
+    // A window with close handling of its own calls it from its override.
+    virtual void FormClose();
+
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+};
+
+// The registry key of a window's layout: "Forms/<class name in lower case>".
+QString FormLayoutKey(const QWidget *window);
+
+// Write and read the window's layout; both open and close the registry
+// themselves. Without a stored layout the window is centred on the screen
+// with its designed size.
+void SaveFormLayout(QWidget *window);
+void LoadFormLayout(QWidget *window);
+
+// Where a stored window rectangle (frame position, client size) may go on
+// today's screens (their available areas, the primary first). The rectangle
+// stays when its top edge is on a screen for at least 40 pixels (or its whole
+// width when narrower), so that the window can be grabbed; otherwise it moves
+// onto the screen it overlaps most (the primary when none), shrunk to fit.
+QRect FitToScreens(const QRect &window, const QList<QRect> &screens);

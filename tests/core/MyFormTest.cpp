@@ -1,0 +1,304 @@
+#include "core/MyForm.h"
+
+#include "core/MTranslate.h"
+#include "platform/grid/GridView.h"
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+// A window with a splitter between a label and a grid, and a splitter with
+// one pane (it sizes nothing).
+class TFrmLayoutProbe : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmLayoutProbe(bool withSplitter = true)
+    {
+        auto *layout = new QVBoxLayout(this);
+        LTitle = new QLabel(QStringLiteral("Заголовок"), this);
+        LTitle->setObjectName(QStringLiteral("LTitle"));
+        layout->addWidget(LTitle);
+        Grd = new GridView;
+        Grd->setObjectName(QStringLiteral("GrdList"));
+        Grd->setColumns({{QStringLiteral("ColId"), QStringLiteral("Код"), 0, {}},
+                         {QStringLiteral("ColName"), QStringLiteral("Наименование"), 1, {}},
+                         {QStringLiteral("ColKind"), QStringLiteral("Вид"), 2, {}}});
+        if (withSplitter) {
+            SplMain = new QSplitter(Qt::Horizontal, this);
+            SplMain->setObjectName(QStringLiteral("SplMain"));
+            SplMain->addWidget(new QLabel(QStringLiteral("Слева")));
+            SplMain->addWidget(Grd);
+            layout->addWidget(SplMain);
+        } else {
+            layout->addWidget(Grd);
+        }
+        auto *lonely = new QSplitter(this);
+        lonely->setObjectName(QStringLiteral("SplLonely"));
+        lonely->addWidget(new QLabel(QStringLiteral("один")));
+        layout->addWidget(lonely);
+        resize(303, 201);
+    }
+
+    QLabel *LTitle;
+    QSplitter *SplMain = nullptr;
+    GridView *Grd;
+    int shows = 0;
+    int closes = 0;
+
+protected:
+    void FormShow() override
+    {
+        TMyForm::FormShow();
+        ++shows;
+    }
+    void FormClose() override
+    {
+        TMyForm::FormClose();
+        ++closes;
+    }
+};
+
+// Every test has a registry of its own.
+class MyForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QSettings::setPath(reg::format(), QSettings::UserScope, m_dir.path());
+        m_appName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(
+            QStringLiteral("MyForm_%1").arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    }
+    void TearDown() override
+    {
+        InitTranslation(m_dir.filePath(QStringLiteral("none.lng")));
+        QCoreApplication::setApplicationName(m_appName);
+    }
+
+    static QString key() { return QStringLiteral("Forms/tfrmlayoutprobe"); }
+    static QRect screen() { return QGuiApplication::primaryScreen()->geometry(); }
+
+    QTemporaryDir m_dir;
+    QString m_appName;
+};
+
+// n / 2 rounded to the nearest integer, halves to the even one.
+int halfEven(int n)
+{
+    const int q = n >= 0 ? n / 2 : (n - 1) / 2;
+    return (n % 2 != 0 && q % 2 != 0) ? q + 1 : q;
+}
+
+TEST_F(MyForm, FirstOpeningCentresTheDesignedSizeOnTheScreen)
+{
+    TFrmLayoutProbe form;
+    EXPECT_EQ(FormLayoutKey(&form), key());
+    form.reject(); // never shown: nothing to remember
+    EXPECT_EQ(form.closes, 0);
+    form.show();
+    EXPECT_EQ(form.shows, 1);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("MyForm"));
+    EXPECT_EQ(form.size(), QSize(303, 201));
+    // 303 and 201 are odd: the centre falls on a half.
+    EXPECT_EQ(form.pos(), QPoint(screen().x() + halfEven(screen().width() - 303), screen().y() + halfEven(screen().height() - 201)));
+    EXPECT_FALSE(reg::keyExists(key()));
+    form.reject();
+    EXPECT_EQ(form.closes, 1);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(reg::keyExists(key()));
+}
+
+TEST_F(MyForm, WindowReopensWithItsGeometrySplitterAndColumns)
+{
+    QStandardItemModel rows(3, 3);
+    QList<GridColumnState> columns;
+    {
+        TFrmLayoutProbe form;
+        form.Grd->setSourceModel(&rows);
+        form.show();
+        form.move(120, 90);
+        form.resize(640, 420);
+        const QList<int> sizes = form.SplMain->sizes();
+        form.SplMain->setSizes({150, sizes.at(0) + sizes.at(1) - 150});
+        form.Grd->header()->moveSection(2, 0);
+        form.Grd->header()->resizeSection(1, 210);
+        form.Grd->setColumnHidden(0, true);
+        form.Grd->setGrouping({2});
+        form.Grd->setSorting({{1, Qt::DescendingOrder}});
+        columns = form.Grd->columnStates();
+        form.close();
+        EXPECT_EQ(form.closes, 1);
+    }
+
+    {
+        const reg::Key stored = reg::Key::open(key());
+        ASSERT_TRUE(stored.isOpen());
+        EXPECT_EQ(stored.readInteger(QStringLiteral("state"), -1), 0);
+        EXPECT_EQ(stored.readInteger(QStringLiteral("left")), 120);
+        EXPECT_EQ(stored.readInteger(QStringLiteral("top")), 90);
+        EXPECT_EQ(stored.readInteger(QStringLiteral("width")), 640);
+        EXPECT_EQ(stored.readInteger(QStringLiteral("height")), 420);
+        // The splitter with a single pane sizes nothing and is not stored.
+        EXPECT_EQ(stored.subKeys(), (QStringList{QStringLiteral("Tview1"), QStringLiteral("spl1")}));
+        const reg::Key spl = reg::Key::open(key() + QStringLiteral("/spl1"));
+        EXPECT_EQ(spl.readString(QStringLiteral("name")), QStringLiteral("SplMain"));
+        EXPECT_EQ(spl.readInteger(QStringLiteral("width")), 150);
+        EXPECT_EQ(spl.valueNames().size(), 5);
+        EXPECT_EQ(reg::Key::open(key() + QStringLiteral("/Tview1")).readString(QStringLiteral("name")), QStringLiteral("GrdList"));
+        const reg::Key name = reg::Key::open(key() + QStringLiteral("/Tview1/auto/grd/ColName"));
+        EXPECT_EQ(name.readInteger(QStringLiteral("width")), 210);
+        EXPECT_EQ(name.readInteger(QStringLiteral("sortIndex")), 0);
+        EXPECT_EQ(name.readInteger(QStringLiteral("sortOrder")), 1);
+    }
+
+    TFrmLayoutProbe again;
+    again.Grd->setSourceModel(&rows);
+    again.show();
+    EXPECT_EQ(again.pos(), QPoint(120, 90));
+    EXPECT_EQ(again.size(), QSize(640, 420));
+    EXPECT_EQ(again.SplMain->sizes().at(0), 150);
+    EXPECT_EQ(again.Grd->columnStates(), columns);
+}
+
+TEST_F(MyForm, EverySaveRewritesTheSubKeysAndRestoreSkipsWhatIsGone)
+{
+    {
+        reg::Key window = reg::Key::create(key());
+        for (const char *name : {"left", "top"})
+            window.writeInteger(QString::fromLatin1(name), 40);
+        window.writeInteger(QStringLiteral("width"), 500);
+        window.writeInteger(QStringLiteral("height"), 300);
+        reg::Key::create(key() + QStringLiteral("/spl7")).writeString(QStringLiteral("name"), QStringLiteral("SplMain"));
+        reg::Key::create(key() + QStringLiteral("/spl7")).writeInteger(QStringLiteral("width"), 5);
+        reg::Key::create(key() + QStringLiteral("/Tview9")).writeString(QStringLiteral("name"), QStringLiteral("GrdOld"));
+        reg::Key::create(key() + QStringLiteral("/Tview9/auto/grd/ColName")).writeInteger(QStringLiteral("width"), 5);
+    }
+    // This window has no splitter SplMain and its grid has another name.
+    TFrmLayoutProbe form(false);
+    const QList<GridColumnState> designed = form.Grd->columnStates();
+    form.show();
+    EXPECT_EQ(form.pos(), QPoint(40, 40));
+    EXPECT_EQ(form.Grd->columnStates(), designed);
+    form.accept();
+    EXPECT_EQ(reg::Key::open(key()).subKeys(), QStringList{QStringLiteral("Tview1")});
+    EXPECT_FALSE(reg::keyExists(key() + QStringLiteral("/Tview9")));
+}
+
+TEST_F(MyForm, MaximizedWindowOpensMaximizedWithoutItsStoredBounds)
+{
+    {
+        TFrmLayoutProbe form;
+        form.show();
+        form.setWindowState(Qt::WindowMaximized);
+        form.accept();
+    }
+    EXPECT_EQ(reg::Key::open(key()).readInteger(QStringLiteral("state")), 1);
+    {
+        reg::Key window = reg::Key::create(key());
+        window.writeInteger(QStringLiteral("left"), 7);
+        window.writeInteger(QStringLiteral("top"), 9);
+        window.writeInteger(QStringLiteral("width"), 100);
+        window.writeInteger(QStringLiteral("height"), 100);
+    }
+    TFrmLayoutProbe again;
+    again.show();
+    EXPECT_TRUE(again.isMaximized());
+    EXPECT_NE(again.pos(), QPoint(7, 9));
+    EXPECT_NE(again.size(), QSize(100, 100));
+}
+
+TEST_F(MyForm, StoredPositionOffEveryScreenComesBackOntoTheScreen)
+{
+    {
+        reg::Key window = reg::Key::create(key());
+        window.writeInteger(QStringLiteral("state"), 0);
+        window.writeInteger(QStringLiteral("left"), -5000);
+        window.writeInteger(QStringLiteral("top"), 3000);
+        window.writeInteger(QStringLiteral("width"), 400);
+        window.writeInteger(QStringLiteral("height"), 250);
+    }
+    TFrmLayoutProbe form;
+    form.show();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(QRect(form.pos(), form.size()))) << form.x() << ' ' << form.y();
+    EXPECT_EQ(form.size(), QSize(400, 250));
+}
+
+TEST_F(MyForm, ValuesOfAnotherTypeDoNotStopTheWindow)
+{
+    {
+        reg::Key window = reg::Key::create(key());
+        window.writeInteger(QStringLiteral("state"), 0);
+        window.writeString(QStringLiteral("left"), QStringLiteral("сорок"));
+    }
+    TFrmLayoutProbe form;
+    form.show();
+    EXPECT_EQ(form.size(), QSize(303, 201));
+    form.move(30, 20);
+    form.accept();
+    EXPECT_EQ(reg::Key::open(key()).readInteger(QStringLiteral("left")), 30);
+}
+
+TEST_F(MyForm, EveryShowingTranslatesTheWindow)
+{
+    const QString lng = m_dir.filePath(QStringLiteral("program.lng"));
+    {
+        QFile f(lng);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringEncoder("windows-1251").encode(QStringLiteral("TFRMLAYOUTPROBE|LTITLE|Title\r\nTFRMLAYOUTPROBE|CAPTION|Probe\r\n")));
+    }
+    InitTranslation(lng);
+    TFrmLayoutProbe form;
+    form.show();
+    EXPECT_EQ(form.LTitle->text(), QStringLiteral("Title"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Probe"));
+    form.accept();
+    form.LTitle->setText(QStringLiteral("Заголовок"));
+    form.show();
+    EXPECT_EQ(form.LTitle->text(), QStringLiteral("Title"));
+    EXPECT_EQ(form.shows, 2);
+}
+
+TEST(FitToScreens, KeepsAGrippableWindowAndMovesALostOne)
+{
+    const QRect left(0, 0, 1280, 1000);     // primary
+    const QRect right(1280, 0, 1024, 768);  // beside it
+    const struct
+    {
+        QRect window;
+        QRect expected;
+    } cases[] = {
+        {{100, 100, 600, 400}, {100, 100, 600, 400}},       // on the screen
+        {{1000, 500, 600, 400}, {1000, 500, 600, 400}},     // over both screens
+        {{-560, 50, 600, 400}, {-560, 50, 600, 400}},       // 40 pixels of its top edge left
+        {{-570, 50, 600, 400}, {0, 50, 600, 400}},          // 30 pixels: onto the screen it overlaps
+        {{2200, 800, 300, 200}, {980, 800, 300, 200}},      // below the right screen, off both: the primary
+        {{100, -30, 600, 400}, {100, 0, 600, 400}},         // title bar above the screen
+        {{-5000, -5000, 600, 400}, {0, 0, 600, 400}},       // nowhere: the primary
+        {{2000, -200, 2000, 1500}, {1280, 0, 1024, 768}},   // larger than the screen it lands on
+        {{1290, 10, 20, 20}, {1290, 10, 20, 20}},           // narrower than the grip
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FitToScreens(c.window, {left, right}), c.expected) << c.window.x() << ',' << c.window.y();
+    EXPECT_EQ(FitToScreens(QRect(-900, 0, 10, 10), {}), QRect(-900, 0, 10, 10));
+}
+
+} // namespace
+
+#include "MyFormTest.moc"

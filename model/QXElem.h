@@ -93,11 +93,21 @@ public:
     // recalculation.
     bool IsGeometryValid() const;
 
-    // Writes the "elem" node. A bar without both joints is not written: the
-    // error is logged and false returned.
+    // Writes the "elem" node. A bar without both joints cannot be read back:
+    // nothing is written and the result is false.
     bool SaveToXml(QXmlStreamWriter &writer) const;
     // Builds a bar from the attributes of an "elem" node, without joints;
     // the ids of its joints come back for linking once every object is read.
     static std::unique_ptr<TQXElem> LoadFromXml(const QXmlStreamAttributes &attrs, TQXIzd *izd,
                                                 TQXKontur *kontur, int &soed1_id, int &soed2_id);
+
+private:
+    void CheckProfile();
+    void PlaceOnHost(TQXSoed *joint, bool at_start);
+    void CutAtStart();
+    void CutAtEnd();
+    double EndExtension(double alp);
+    void CalcRuch();
+    void BuildArcOutline();
+    void SampleRun(const TCadPoint &from, const TCadPoint &to, bool first);
 };

@@ -97,4 +97,8 @@ public:
     // objects come back for linking once every object is read.
     static std::unique_ptr<TQXSoed> LoadFromXml(const QXmlStreamAttributes &attrs, TQXIzd *izd,
                                                 TQXKontur *kontur, int &elem1_id, int &elem2_id);
+
+private:
+    void RecalcCorner();
+    void RecalcT();
 };

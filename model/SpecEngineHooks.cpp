@@ -1,0 +1,3 @@
+#include "model/SpecEngineHooks.h"
+
+TSpecEngineHooks SpecEngineHooks;

@@ -98,6 +98,10 @@ TEST(GroupingProxyModel, GroupsByLevelsAndSortsInsideGroups)
     EXPECT_EQ(m.index(0, 0).data().toString(), QStringLiteral("Прочее"));
     EXPECT_EQ(m.index(0, 0).data(Qt::EditRole), QVariant(2));
     EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+    m.setColumnItems(0, {{QStringLiteral("Other"), 2}});
+    EXPECT_EQ(m.index(0, 0).data().toString(), QStringLiteral("Other"));
+    m.setColumnCaption(2, QStringLiteral("Name"));
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Name"));
 }
 
 TEST(GroupingProxyModel, SourceChangesRebuildOnlyWhenOrderOrGroupsMayChange)

@@ -1,0 +1,116 @@
+#include "engine/SpecParams.h"
+
+#include "model/QXElem.h"
+#include "model/QXSoed.h"
+
+#include "core/Messages.h"
+
+#include <algorithm>
+
+namespace {
+
+QString NameOf(const QString &line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? line : line.left(eq);
+}
+
+// The text after the first "="; a line without one has no value.
+QString ValueOf(const QString &line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+template <typename Condition>
+bool MatchConditions(const QStringList &params, const QList<Condition> &conditions)
+{
+    if (conditions.isEmpty())
+        return true;
+    // The lookup walks the lines in case-blind sorted order; a copy is
+    // sorted so the caller's list keeps the order the user sees.
+    QStringList sorted = params;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    bool met = true;
+    for (const Condition &c : conditions) {
+        const QString name = c.param_name.trimmed();
+        const QString value = c.param_value.trimmed();
+        if (name.isEmpty())
+            continue;
+        const auto it = std::find_if(sorted.cbegin(), sorted.cend(), [&](const QString &line) {
+            return QString::compare(NameOf(line), name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == sorted.cend() || ValueOf(*it) != value)
+            met = false;
+    }
+    return met;
+}
+
+} // namespace
+
+bool MatchVstParams(const QStringList &params, const TQXSpr_Sys_Vst_Spec &line)
+{
+    return MatchConditions(params, line.params);
+}
+
+bool MatchZapolnParams(const QStringList &params, const TQXSpr_Rsh_Zapoln_Spec &line)
+{
+    return MatchConditions(params, line.params);
+}
+
+bool MatchSoedParams(const QStringList &params, const TQXSpr_Rsh_Soed_Spec &line)
+{
+    return MatchConditions(params, line.params);
+}
+
+bool MatchSysProfilParams(const QStringList &params, const TQXSpr_SysPprofils_Spec &line)
+{
+    return MatchConditions(params, line.params);
+}
+
+bool MatchPrilParams(const QStringList &params, const TQXSpr_Rsh_Pril_Cnt &line)
+{
+    return MatchConditions(params, line.params);
+}
+
+bool MatchKomplParams(const QStringList &params, const TQXKompl_Cnt &line)
+{
+    bool met = true;
+    for (const TQXKompl_Param &c : line.params) {
+        const QString name = c.param_name.trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString *found = nullptr;
+        for (const QString &p : params)
+            if (NameOf(p).trimmed() == name)
+                found = &p;
+        if (!found || ValueOf(*found) != c.param_value.trimmed())
+            met = false;
+    }
+    return met;
+}
+
+TQXSpr_Color GetMatColor(const TQXSpr_Mat &mat, const TQXSpr_Color &color)
+{
+    if (mat.prices.isEmpty()) {
+        TQXSpr_Color none;
+        none.name = msg(MsgId::Undefined);
+        return none;
+    }
+    const bool priced = std::any_of(mat.prices.cbegin(), mat.prices.cend(), [&](const TQXSpr_Mat_Zena &z) {
+        return z.color.id_color == color.id_color;
+    });
+    return priced ? color : mat.prices.first().color;
+}
+
+bool ZapolnSpecFitsProfile(const TQXSpr_Rsh_Zapoln_Spec &line, const TQXSoed &soed)
+{
+    return line.mat_prof.id_mat == 0 || (soed.elem2 && line.mat_prof.id_mat == soed.elem2->mat.id_mat);
+}
+
+bool IsZapolnCalcOk()
+{
+    return true;
+}

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 TFrmOldVerDlg::TFrmOldVerDlg(const TOldVerInfo &info, QWidget *parent)
-    : QDialog(parent), m_info(info)
+    : TMyForm(parent), m_info(info)
 {
     setObjectName(QStringLiteral("FrmOldVerDlg"));
     setWindowTitle(QStringLiteral("Обратите внимание"));
@@ -65,6 +65,7 @@ QPushButton *TFrmOldVerDlg::button(int choice) const
 
 void TFrmOldVerDlg::FormShow()
 {
+    TMyForm::FormShow();
     QString text = m_info.databaseName + QLatin1Char('\n');
     const QString basa = NumberToVersion(m_info.basaVersion);
     const QString program = NumberToVersion(m_info.expectedVersion);
@@ -91,12 +92,6 @@ void TFrmOldVerDlg::ButtonClick(int choice)
     accept();
 }
 
-void TFrmOldVerDlg::showEvent(QShowEvent *event)
-{
-    FormShow();
-    QDialog::showEvent(event);
-}
-
 void TFrmOldVerDlg::keyPressEvent(QKeyEvent *event)
 {
     // Escape is the "close the program" button, question included.
@@ -104,7 +99,7 @@ void TFrmOldVerDlg::keyPressEvent(QKeyEvent *event)
         ButtonClick(0);
         return;
     }
-    QDialog::keyPressEvent(event);
+    TMyForm::keyPressEvent(event);
 }
 
 int ShowOldVerDlg()

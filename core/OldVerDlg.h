@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/MyForm.h"
+
 #include <QString>
 
 class QLabel;
@@ -23,7 +24,7 @@ struct TOldVerInfo
 // dialog with its number as the choice: 0 close the program, 1 choose
 // another database, 2 update the program from the database, 3 update the
 // database.
-class TFrmOldVerDlg : public QDialog
+class TFrmOldVerDlg : public TMyForm
 {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ public:
     explicit TFrmOldVerDlg(const TOldVerInfo &info, QWidget *parent = nullptr);
 
     // Sets the message and enables the buttons that fit the versions.
-    void FormShow();
+    void FormShow() override;
     // Asks "Вы уверены, что хотите ...?"; on Yes remembers the choice and
     // closes with OK, on No the dialog stays.
     void ButtonClick(int choice);
@@ -45,7 +46,6 @@ public:
     QPushButton *btn3;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -54,7 +54,7 @@ void SaveBasaConnectParams()
 }
 
 TFrmSetupUser::TFrmSetupUser(QWidget *parent)
-    : QDialog(parent)
+    : TMyForm(parent)
 {
     setObjectName(QStringLiteral("FrmSetupUser"));
     setWindowTitle(QStringLiteral("Подключение к базе"));
@@ -115,6 +115,7 @@ TFrmSetupUser::TFrmSetupUser(QWidget *parent)
 
 void TFrmSetupUser::FormShow()
 {
+    TMyForm::FormShow();
     EPath->setText(BasaPath);
     EUser->setText(BasaUser);
     EPass->setText(BasaPass);
@@ -143,13 +144,7 @@ void TFrmSetupUser::done(int result)
 {
     if (result == QDialog::Accepted)
         StoreValues();
-    QDialog::done(result);
-}
-
-void TFrmSetupUser::showEvent(QShowEvent *event)
-{
-    FormShow();
-    QDialog::showEvent(event);
+    TMyForm::done(result);
 }
 
 bool TFrmSetupUser::Execute(QWidget *parent)

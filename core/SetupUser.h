@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/MyForm.h"
+
 #include <QString>
 
 class QLineEdit;
@@ -25,7 +26,7 @@ void SaveBasaConnectParams();
 // The connection dialog "Подключение к базе". It validates nothing and
 // writes nothing to the registry: OK stores the trimmed texts in the three
 // values, Cancel leaves them.
-class TFrmSetupUser : public QDialog
+class TFrmSetupUser : public TMyForm
 {
     Q_OBJECT
 
@@ -33,7 +34,7 @@ public:
     explicit TFrmSetupUser(QWidget *parent = nullptr);
 
     // Puts the three values into the boxes.
-    void FormShow();
+    void FormShow() override;
     // Stores the boxes' texts, trimmed, in the three values.
     void StoreValues();
     // Asks for a file and puts its name into the path box.
@@ -48,9 +49,6 @@ public:
 
     // Stores the values when the dialog closes with OK.
     void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     QTabWidget *m_pages;

@@ -111,7 +111,7 @@ public:
     TQXSpr_Sys rskl_sys;
     // False when the last recalculation found no closed chain of joints or a
     // corner without a defined point; the outlines and sizes are then empty.
-    bool outline_ok = false;
+    bool outline_ok = true;
 
     void AddSoed(TQXSoed *soed);
     TQXRsklSoed *AddRsklSoed(std::unique_ptr<TQXRsklSoed> soed);

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmEnterPass::TFrmEnterPass(TFrmData &data, QWidget *parent) : QDialog(parent), m_data(data)
+TFrmEnterPass::TFrmEnterPass(TFrmData &data, QWidget *parent) : TMyForm(parent), m_data(data)
 {
     setObjectName(QStringLiteral("FrmEnterPass"));
     setWindowTitle(QStringLiteral("Авторизация"));

@@ -2,7 +2,7 @@
 
 #include "core/LoginUser.h"
 
-#include <QDialog>
+#include "core/MyForm.h"
 
 class QComboBox;
 class QLineEdit;
@@ -11,7 +11,7 @@ class TFrmData;
 
 // The login window "Авторизация": a staff user's full name and password.
 // Closing it with the change-of-database button gives ResultChangeDatabase.
-class TFrmEnterPass : public QDialog
+class TFrmEnterPass : public TMyForm
 {
     Q_OBJECT
 

@@ -24,7 +24,7 @@ QLineEdit *passwordBox(QWidget *parent, const char *name)
 } // namespace
 
 TFrmReplacePass::TFrmReplacePass(const QString &fullName, const QString &storedPass, QWidget *parent)
-    : QDialog(parent), m_storedPass(storedPass)
+    : TMyForm(parent), m_storedPass(storedPass)
 {
     setObjectName(QStringLiteral("FrmReplacePass"));
     setWindowTitle(QStringLiteral("Смена пароля для пользователя"));

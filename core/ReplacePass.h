@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "core/MyForm.h"
 
 class QLabel;
 class QLineEdit;
@@ -9,7 +9,7 @@ class QPushButton;
 // "Смена пароля для пользователя": the old password once, the new one twice.
 // OK closes the window only when the old password is right and the new ones
 // agree; otherwise it says what is wrong and stays open.
-class TFrmReplacePass : public QDialog
+class TFrmReplacePass : public TMyForm
 {
     Q_OBJECT
 

@@ -46,9 +46,9 @@ QLabel *makeTextLabel(QWidget *parent, const char *name)
 
 } // namespace
 
-TFrmSplashBase::TFrmSplashBase(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TFrmSplashBase::TFrmSplashBase(QWidget *parent) : TMyForm(parent)
 {
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("FrmSplashBase"));
     setWindowTitle(QStringLiteral("Zelko Bauart"));
     setFixedSize(kWidth, kHeight);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "core/MyForm.h"
 
 class QLabel;
 class QPropertyAnimation;
@@ -8,7 +8,7 @@ class QPropertyAnimation;
 // The splash window shown while the program starts: a picture of 500 x 353
 // pixels (the built-in one or the current splash banner) with the program's
 // version at the top right and the installation's code name at the bottom.
-class TFrmSplashBase : public QWidget
+class TFrmSplashBase : public TMyForm
 {
     Q_OBJECT
 
@@ -17,7 +17,9 @@ public:
 
     // Centres the window on the screen, shows it and fades it in over a second.
     void ShowAnimated();
-    // The version and the code name, placed against the picture's edges.
+    // The version and the code name, placed against the picture's edges;
+    // set after the window is shown, so that the translation of its texts
+    // does not replace them.
     void SetTexts(const QString &version, const QString &codeName);
     // Replaces the picture; false (the picture kept) when the file cannot be read.
     bool LoadPicture(const QString &fileName);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/MyForm.h"
+
+#include <QDate>
+
+#include <functional>
+
+class QAction;
+class QDateTimeEdit;
+class QMenu;
+class QTimer;
+
+// The program's main window. Creating it touches no database: the start-up
+// creates it before the data module, and a login prepares it for the user
+// through the login hooks it installs.
+class TFrmMainBauart : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmMainBauart(QWidget *parent = nullptr);
+    ~TFrmMainBauart() override;
+
+    // Makes the login call this window's rights, settings, report menus and
+    // caption.
+    void InstallLoginHooks();
+
+    // Loads the logged-in user's rights into the data module and enables the
+    // actions by them; an action whose window the program does not have yet
+    // stays disabled.
+    void ApplyUserRights();
+    // Reads the settings globals, sets the cloud timer and the journal period.
+    void ReadSettings();
+    // The order print menu (reports of kind 1) and the production menu (kind
+    // 2) for the user's level.
+    void BuildReportMenus();
+    // Drops the remembered copied product.
+    void ForgetCopiedProduct();
+
+    // "Войти под другим пользователем": a new login, or the program ends.
+    void AChangeUserExecute();
+    // "Сменить базу данных": the connection dialog, then connect and log in
+    // until that succeeds; cancelled, the stored database is opened again.
+    void ASetupExecute();
+
+    QAction *AChangeUser;
+    QAction *ASetup;
+    QAction *AAbout;
+    QAction *ASprConst;
+    QAction *ASprSotr;
+    QAction *ADBBackup;
+    QAction *ADBRestore;
+    QAction *ACheckDataBaseFull;
+
+    QMenu *PMPrintAcc;
+    QMenu *PMPrintRun;
+    // Prints the report of the clicked menu item; the report menus are shown
+    // disabled while there is none.
+    std::function<void(int idForm)> APrintExecute;
+
+    QDateTimeEdit *CalBeg;
+    QDateTimeEdit *CalEnd;
+
+    // The cloud refresh timer; its tag is -1 while the refresh is off.
+    QTimer *tmrCloud;
+    int tmrCloudTag = -1;
+
+    // The product copied for pasting into an order: its order line and order.
+    int CopiedIdStr = 0;
+    int CopiedIdDoc = 0;
+
+protected:
+    void FormShow() override;
+    // Escape does not close the main window.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct RightAction
+    {
+        QAction *action;
+        int right; // 0: no right needed
+        bool available;
+    };
+    QList<RightAction> m_rightActions;
+    bool m_shown = false;
+    bool m_hooksInstalled = false;
+};
+
+// The journal period's first day by its kind: 0 today, 1 the month's first
+// day, 2 the quarter's, 3 the year's, 4 the fixed date; other kinds keep the
+// current date.
+QDate PeriodBegin(int vid, const QDate &today, const QDate &fixed, const QDate &current);
+// The period's last day likewise: 0 today, 1 the month's last day, 2 the
+// quarter's, 3 the year's, 4 the fixed date.
+QDate PeriodEnd(int vid, const QDate &today, const QDate &fixed, const QDate &current);

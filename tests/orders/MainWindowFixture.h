@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/FrmData.h"
+#include "core/MsgBox.h"
+#include "core/SetupUser.h"
+#include "platform/fb/Query.h"
+#include "tests/core/FrmDataFixture.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+// One database from the creation script for the suite, a data module
+// connected to it as the program's FrmData for each test.
+class MainWindowTest : public DataModuleTest
+{
+protected:
+    static void SetUpTestSuite() { s_db = new TempDatabase(basaScript()); }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        s_db = nullptr;
+    }
+
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        BasaPath = s_db->path();
+        BasaUser = QStringLiteral("SYSDBA");
+        BasaPass.clear();
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+        FrmData = &m_data;
+    }
+    void TearDown() override
+    {
+        FrmData = nullptr;
+        m_data.CloseBasa(false);
+        DataModuleTest::TearDown();
+    }
+
+    void exec(const QString &sql, const QVariantMap &params = {})
+    {
+        fb::Query q(m_data.IBTransaction1, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.setParam(it.key(), it.value());
+        q.execute();
+        m_data.CommitWork();
+    }
+
+    static inline TempDatabase *s_db = nullptr;
+    TFrmData m_data;
+};

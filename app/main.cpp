@@ -1,15 +1,137 @@
+#include "cloud/Banners.h"
+#include "core/FrmData.h"
+#include "core/Log.h"
+#include "core/MTranslate.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/QXUserLaw.h"
+#include "core/SetupUser.h"
+#include "core/SplashBase.h"
+#include "core/StartUp.h"
+#include "core/Versions.h"
+#include "model/QxCadGlShared.h"
+#include "orders/FrmMainBauart.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFont>
+
+#include <memory>
+
+namespace {
+
+// An error that no handler of the program caught ends up here, in a message
+// box, and the program goes on.
+class TApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            ShowError(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+};
+
+// An error that stops a step of the start-up: logged and shown.
+void ReportError(const std::exception &e)
+{
+    WriteLogCode(QLatin1Char('E'), ExceptionClassName(e) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(e.what()));
+    ShowError(QString::fromUtf8(e.what()));
+}
+
+// The units of the program set themselves up in this order before the
+// start-up runs. The web-service interfaces have nothing to register, the
+// connection values start empty and the copy buffer starts empty.
+void InitUnits()
+{
+    StartLog();
+    InitProgramVersion();
+    BuildUserLaws();
+}
+
+int runProgram(TApplication &app)
+{
+    InitUnits();
+    QApplication::setApplicationDisplayName(msg(MsgId::ApplicationTitle));
+    SetCaptureMode(HasTransParam(QApplication::arguments()));
+
+    // The first test comes before the translation: its message is shown in
+    // the program's own language.
+    TCopyLock userLock(TCopyLock::Scope::User, TCopyLock::UserLockPath());
+    if (!userLock.TryLock()) {
+        ShowMessage(msg(MsgId::ProgramAlreadyRunning));
+        return 0;
+    }
+
+    // The rights catalogue takes the translated names.
+    InitTranslation();
+    BuildUserLaws();
+
+    auto splash = std::make_unique<TFrmSplashBase>();
+    splash->ShowAnimated();
+    splash->SetTexts(ProgramVersion, InstallCodeName());
+    LoadBanners();
+    if (!SplashBanner.FileName.isEmpty())
+        splash->LoadPicture(SplashBanner.FileName);
+
+    TCopyLock machineLock(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
+    if (!machineLock.TryLock()) {
+        ShowMessage(msg(MsgId::ProgramAlreadyRunning));
+        return 0;
+    }
+
+    // Closing the main window ends the program, not closing the splash.
+    TFrmMainBauart mainWindow;
+    mainWindow.InstallLoginHooks();
+
+    splash->repaint();
+    SplashWait(SplashWaitTime());
+
+    std::unique_ptr<TFrmData> data = CreateDataModule([] { return std::make_unique<TFrmData>(); });
+    if (!data)
+        return 1;
+    FrmData = data.get();
+
+    LoadBasaConnectParams();
+    const bool loggedIn = RunConnectLoop(DataModuleServices(*data)) == TConnectLoopResult::LoggedIn;
+    if (loggedIn) {
+        // The installer waits for the next start when it cannot be published now.
+        try {
+            StoreDistr(data->IBTransaction1);
+        } catch (const std::exception &e) {
+            ReportError(e);
+        }
+    }
+    splash.reset();
+
+    int result = 0;
+    if (loggedIn) {
+        mainWindow.show();
+        result = app.exec();
+    }
+    FrmData = nullptr;
+    return result;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    SetGlPixelFormat();
+    TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Software"));
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zelko. Bauart 4"));
-    window.resize(1024, 768);
-    window.show();
-    return app.exec();
+    // The windows and pictures name "Arial"; its metric twin stands in.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    try {
+        return runProgram(app);
+    } catch (const std::exception &e) {
+        ReportError(e);
+        return 1;
+    }
 }

@@ -1,6 +1,9 @@
-#include "model/QXZapoln.h"
+#include "QXIzdBuild.h"
+
 #include "model/QXIzd.h"
 #include "model/QXSoed.h"
+#include "model/QXZapoln.h"
+#include "model/SprCache.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +104,64 @@ TEST(QXZapoln, FindRsklSoedById)
     zapoln.AddRsklSoed(std::make_unique<TQXRsklSoed>(0, 5, 5, &izd, 7, &zapoln));
     EXPECT_EQ(zapoln.FindRsklSoedById(7), first);
     EXPECT_EQ(zapoln.FindRsklSoedById(0), nullptr);
+}
+
+namespace {
+
+TQXSpr_Zapoln_Cnt Layer(int id_mat, int l, int id_color)
+{
+    TQXSpr_Zapoln_Cnt layer;
+    layer.mat.id_mat = id_mat;
+    layer.mat.l = l;
+    layer.color.id_color = id_color;
+    return layer;
+}
+
+TQXSpr_Zapoln_Elem Element(int id_mat, int id_color, const QString &name, int priced_color,
+                           const QString &kod)
+{
+    TQXSpr_Zapoln_Elem elem;
+    elem.mat.id_mat = id_mat;
+    elem.color.id_color = id_color;
+    elem.name = name;
+    TQXSpr_Mat_Zena price;
+    price.color.id_color = priced_color;
+    price.kod = kod;
+    elem.mat.prices = {price};
+    return elem;
+}
+
+} // namespace
+
+TEST(QXZapoln, FormulaNamesTheLayersThatMatchAFillingElement)
+{
+    const QList<TQXSpr_Zapoln_Elem> saved = SprZapolnElemList;
+    SprZapolnElemList = {Element(1, 0, "4", 11, "M1"), Element(2, 12, "16", 12, " "),
+                         Element(3, 0, "6", 99, "")};
+    build::StandInEngine engine;
+    TQXIzd izd;
+    build::SetUpProduct(izd);
+    const build::Rect r = build::Rectangle(izd, 1000, 1500);
+    TQXZapoln &z = *r.zapoln;
+    z.layers = {Layer(1, 4, 11), Layer(2, 16, 12), Layer(1, 4, 11)};
+    z.Recalc(true);
+    EXPECT_EQ(z.formula, "4M1x16x4M1");
+    EXPECT_EQ(z.thickness, 24);
+    EXPECT_EQ(z.formula_thickness, 24);
+
+    // A layer whose colour the element's material has no price for counts
+    // only in the thickness.
+    z.layers.append(Layer(3, 6, 11));
+    z.Recalc(true);
+    EXPECT_EQ(z.formula, "4M1x16x4M1");
+    EXPECT_EQ(z.thickness, 30);
+    EXPECT_EQ(z.formula_thickness, 24);
+
+    // Without element-filling joints the filling keeps what it had.
+    const double area = z.area;
+    z.soeds.clear();
+    z.Recalc(true);
+    EXPECT_EQ(z.area, area);
+    EXPECT_EQ(z.formula_thickness, 0);
+    SprZapolnElemList = saved;
 }

@@ -1,0 +1,399 @@
+#include "model/SprLookups.h"
+
+#include "model/SprCache.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kUndefined = QStringLiteral("не определен");
+const QString kNotFound = QStringLiteral("не найден");
+
+TQXRsh_Param_Name Param(int id, const QString &name, QList<TQXRsh_Param_Value> values)
+{
+    return {id, name, QStringLiteral("F"), values};
+}
+
+// Caches filled by hand; duplicate keys show which match wins.
+class SprLookups : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SprColorList = {{0, 2, 255, 2, 2, QStringLiteral("красный"), 255, 255},
+                        {1, 5, 100, 6, 7, QStringLiteral("двусторонний"), 200, 300},
+                        {0, 2, 1, 2, 2, QStringLiteral("второй с id 2"), 1, 1}};
+        TQXSpr_Sys sys;
+        sys.id_sys = 4;
+        sys.name = QStringLiteral("Система");
+        SprSysList = {sys, sys};
+        SprSysList[1].name = QStringLiteral("вторая");
+        TQXSpr_Zapoln_Zag zapoln;
+        zapoln.id_zapoln = 3;
+        zapoln.name = QStringLiteral("4-16-4");
+        zapoln.thickness = 24;
+        SprZapolnZagList = {zapoln};
+        TQXSpr_mosk_zag mosk;
+        mosk.id_mosk = 8;
+        mosk.name = QStringLiteral("Сетка");
+        mosk.delta_w = 30;
+        SprMoskZagList = {mosk};
+        RshParamNameList = {Param(1, QStringLiteral("Сторона"), {{11, QStringLiteral("Левая")},
+                                                                  {12, QStringLiteral("Правая")},
+                                                                  {11, QStringLiteral("дубль")}}),
+                            Param(2, QStringLiteral("Цвет"), {{21, QStringLiteral("Белый")}}),
+                            Param(3, QStringLiteral("Цвет"), {})};
+        TQXRsh_Spr_Tip_Furn_Var var;
+        var.id_tip_furn = 1;
+        var.id_var = 2;
+        var.name = QStringLiteral("Левая");
+        var.lines = {TQXSpr_Rsh_Str_Furns{}, TQXSpr_Rsh_Str_Furns{}};
+        var.lines[0].idx = 5;
+        var.lines[1].idx = 6;
+        TipFurnVarList = {var};
+    }
+};
+
+TEST_F(SprLookups, CacheLookupsByIdCopyTheFirstMatchOrSetTheirNotFoundMembers)
+{
+    // Colour: first of two with id 2; unknown id keeps vid, colour and the
+    // inner and outer ids of the caller's record.
+    const TQXSpr_Color before{1, 9, 123, 5, 6, QStringLiteral("прежний"), 7, 8};
+    TQXSpr_Color color = before;
+    EXPECT_TRUE(GetSprColorById(2, color));
+    EXPECT_EQ(color, SprColorList[0]);
+    color = before;
+    EXPECT_FALSE(GetSprColorById(42, color));
+    EXPECT_EQ(color, (TQXSpr_Color{1, 42, 123, 5, 6, kUndefined, 0, 0}));
+    EXPECT_EQ(GetSprColorById(42), (TQXSpr_Color{0, 42, 0, 0, 0, kUndefined, 0, 0}));
+
+    TQXSpr_Sys sys;
+    sys.name = QStringLiteral("прежняя");
+    sys.vid = 1;
+    EXPECT_FALSE(GetSprSysById(9, sys));
+    EXPECT_EQ(sys.id_sys, 9);
+    EXPECT_EQ(sys.name, QStringLiteral("прежняя"));
+    EXPECT_EQ(sys.vid, 1);
+    EXPECT_TRUE(GetSprSysById(4, sys));
+    EXPECT_EQ(sys, SprSysList[0]);
+
+    TQXSpr_Zapoln_Zag zapoln;
+    zapoln.thickness = 40;
+    zapoln.layers.emplaceBack();
+    EXPECT_FALSE(GetSprZapolnZagById(6, zapoln));
+    EXPECT_EQ(zapoln.id_zapoln, 6);
+    EXPECT_EQ(zapoln.name, kUndefined);
+    EXPECT_EQ(zapoln.thickness, 40);
+    EXPECT_EQ(zapoln.layers.size(), 1);
+    EXPECT_EQ(GetSprZapolnZagById(3), SprZapolnZagList[0]);
+
+    TQXSpr_mosk_zag mosk;
+    mosk.id_mosk = 5;
+    mosk.name = QStringLiteral("прежняя");
+    mosk.delta_w = 11;
+    EXPECT_FALSE(GetSprMoskZagById(6, mosk));
+    EXPECT_EQ(mosk.id_mosk, 0);
+    EXPECT_TRUE(mosk.name.isEmpty());
+    EXPECT_EQ(mosk.delta_w, 11);
+    EXPECT_EQ(GetSprMoskZagById(8), SprMoskZagList[0]);
+
+    TQXRsh_Spr_Tip_Furn_Var var;
+    var.name = QStringLiteral("прежний");
+    var.w_max = 9;
+    const TQXRsh_Spr_Tip_Furn_Var unchanged = var;
+    EXPECT_FALSE(GetTipFurnVar(1, 3, var));
+    EXPECT_EQ(var, unchanged);
+    EXPECT_TRUE(GetTipFurnVar(1, 2, var));
+    EXPECT_EQ(var, TipFurnVarList[0]);
+}
+
+TEST_F(SprLookups, Parameters)
+{
+    TQXRsh_Param_Name param = Param(0, QStringLiteral("прежний"), {{1, QStringLiteral("x")}});
+    param.is_hide = QStringLiteral("T");
+    EXPECT_FALSE(GetRshParamName(7, param));
+    EXPECT_EQ(param, (TQXRsh_Param_Name{7, kNotFound, QStringLiteral("T"), {}}));
+    EXPECT_TRUE(GetRshParamName(2, param));
+    EXPECT_EQ(param, RshParamNameList[1]);
+
+    // By name: exact text, case and blanks count; the first of two wins.
+    struct ByName
+    {
+        const char *name;
+        int id; // 0: not found
+    };
+    const ByName byName[] = {{"Цвет", 2}, {"цвет", 0}, {"Цвет ", 0}, {"Сторона", 1}, {"", 0}};
+    for (const ByName &c : byName) {
+        const QString name = QString::fromUtf8(c.name);
+        TQXRsh_Param_Name found = Param(9, QStringLiteral("прежний"), {{1, QStringLiteral("x")}});
+        EXPECT_EQ(GetRshParamNameByName(name, found), c.id != 0) << c.name;
+        if (c.id != 0)
+            EXPECT_EQ(found, RshParamNameList[c.id - 1]) << c.name;
+        else
+            EXPECT_EQ(found, (TQXRsh_Param_Name{0, name, QStringLiteral("F"), {}})) << c.name;
+    }
+
+    // Values of one parameter, by id (first match) and by text.
+    const TQXRsh_Param_Name &side = RshParamNameList[0];
+    struct ByValue
+    {
+        int id;
+        const char *text;
+        TQXRsh_Param_Value byId, byText;
+    };
+    const ByValue values[] = {
+        {11, "Левая", {11, QStringLiteral("Левая")}, {11, QStringLiteral("Левая")}},
+        {12, "Правая", {12, QStringLiteral("Правая")}, {12, QStringLiteral("Правая")}},
+        {13, "левая", {13, kNotFound}, {0, kNotFound}},
+    };
+    for (const ByValue &c : values) {
+        EXPECT_EQ(GetRshParamValue(side, c.id), c.byId) << c.id;
+        EXPECT_EQ(GetRshParamValueByText(side, QString::fromUtf8(c.text)), c.byText) << c.text;
+    }
+    EXPECT_EQ(GetRshParamValue(RshParamNameList[2], 21), (TQXRsh_Param_Value{21, kNotFound}));
+}
+
+// A system record whose lists hold two entries with the same key.
+TQXSpr_Sys SystemWithTwins()
+{
+    TQXSpr_Sys sys;
+    for (const char *name : {"первый", "второй"}) {
+        TQXSpr_Pr_Sys_Profils profil;
+        profil.ID_SYS_STR = 5;
+        profil.name = QString::fromUtf8(name);
+        sys.profils.append(profil);
+        TQXSpr_Rsh_Zapoln_Zag zapoln;
+        zapoln.id_soed_zapoln = 5;
+        zapoln.name = profil.name;
+        sys.rsh_zapoln.append(zapoln);
+        TQXSpr_Rsh_Pril_Zag pril;
+        pril.id_pril = 5;
+        pril.name = profil.name;
+        sys.rsh_pril.append(pril);
+        TQXSpr_Rsh_Soed_Zag soed;
+        soed.id_soed = 5;
+        soed.name = profil.name;
+        sys.rsh_soed.append(soed);
+        TQXSpr_Sys_Vst_Zag vst;
+        vst.id_vst = 5;
+        vst.name = profil.name;
+        sys.vst.append(vst);
+        TQXSpr_Sys_Mont_Zag mont;
+        mont.id_mont = 5;
+        mont.name = profil.name;
+        sys.mont.append(mont);
+    }
+    TQXSpr_Sys_Mont_Zag zero;
+    zero.name = QStringLiteral("с id 0");
+    sys.mont.append(zero);
+    return sys;
+}
+
+TEST_F(SprLookups, SystemListsTakeTheirMatchOrSetTheirNotFoundMembers)
+{
+    const TQXSpr_Sys sys = SystemWithTwins();
+    const QString first = QStringLiteral("первый"), last = QStringLiteral("второй");
+    const QString old = QStringLiteral("прежний");
+
+    // Found: which of the twins.
+    EXPECT_EQ(GetSysProfil(sys, 5).name, last);
+    TQXSpr_Rsh_Zapoln_Zag zapoln;
+    TQXSpr_Rsh_Pril_Zag pril;
+    TQXSpr_Rsh_Soed_Zag soed;
+    EXPECT_TRUE(GetSysRshZapolnZag(sys, 5, zapoln));
+    EXPECT_TRUE(GetSysRshPrilZag(sys, 5, pril));
+    EXPECT_TRUE(GetSysRshSoedZag(sys, 5, soed));
+    EXPECT_EQ(zapoln.name, last);
+    EXPECT_EQ(pril.name, last);
+    EXPECT_EQ(soed.name, last);
+    EXPECT_EQ(GetSysVstZag(sys, 5).name, first);
+    EXPECT_EQ(GetSysMontZag(sys, 5).name, last);
+
+    // Not found.
+    TQXSpr_Pr_Sys_Profils profil;
+    profil.ID_SYS_STR = 9;
+    profil.name = old;
+    EXPECT_FALSE(GetSysProfil(sys, 6, profil));
+    EXPECT_EQ(profil.ID_SYS_STR, 0);
+    EXPECT_EQ(profil.name, old);
+
+    zapoln.name = pril.name = soed.name = old;
+    const TQXSpr_Rsh_Zapoln_Zag zapolnBefore = zapoln;
+    const TQXSpr_Rsh_Pril_Zag prilBefore = pril;
+    const TQXSpr_Rsh_Soed_Zag soedBefore = soed;
+    EXPECT_FALSE(GetSysRshZapolnZag(sys, 6, zapoln));
+    EXPECT_FALSE(GetSysRshPrilZag(sys, 6, pril));
+    EXPECT_FALSE(GetSysRshSoedZag(sys, 6, soed));
+    EXPECT_EQ(zapoln, zapolnBefore);
+    EXPECT_EQ(pril, prilBefore);
+    EXPECT_EQ(soed, soedBefore);
+
+    TQXSpr_Sys_Vst_Zag vst;
+    vst.id_vst = 3;
+    vst.id_por = 2;
+    vst.name = old;
+    vst.spec.emplaceBack();
+    EXPECT_FALSE(GetSysVstZag(sys, 6, vst));
+    EXPECT_EQ(vst, (TQXSpr_Sys_Vst_Zag{0, 2, {}, {}}));
+
+    // Key 0 is never searched, even with an installation of id 0.
+    for (int key : {0, 6}) {
+        TQXSpr_Sys_Mont_Zag mont;
+        mont.id_mont = 3;
+        mont.idx = 4;
+        mont.name = old;
+        mont.spec.emplaceBack();
+        mont.params.emplaceBack();
+        EXPECT_FALSE(GetSysMontZag(sys, key, mont)) << key;
+        EXPECT_EQ(mont, (TQXSpr_Sys_Mont_Zag{0, 0, QStringLiteral("Без монтажа"), {}, {}})) << key;
+    }
+}
+
+TEST_F(SprLookups, SysAcceptsZapolnWidthWithinAnySettingsLimits)
+{
+    TQXSpr_Sys sys;
+    sys.rsh_zapoln = {TQXSpr_Rsh_Zapoln_Zag{}, TQXSpr_Rsh_Zapoln_Zag{}};
+    sys.rsh_zapoln[0].w_min = 20;
+    sys.rsh_zapoln[0].w_max = 32;
+    sys.rsh_zapoln[1].w_min = 36;
+    sys.rsh_zapoln[1].w_max = 44;
+    const std::pair<int, bool> cases[] = {{19, false}, {20, true},  {24, true},  {32, true},
+                                          {33, false}, {36, true},  {44, true},  {45, false}};
+    for (const auto &[width, accepted] : cases)
+        EXPECT_EQ(SysAcceptsZapolnWidth(sys, width), accepted) << width;
+    EXPECT_FALSE(SysAcceptsZapolnWidth(TQXSpr_Sys{}, 0));
+}
+
+TEST_F(SprLookups, PositionFinders)
+{
+    EXPECT_EQ(IndexOfSprSys(4), 0);
+    EXPECT_EQ(IndexOfSprSys(5), -1);
+    EXPECT_EQ(IndexOfTipFurnVar(1, 2), 0);
+    EXPECT_EQ(IndexOfTipFurnVar(2, 1), -1);
+    EXPECT_EQ(IndexOfFurnStr(0, 6), 1);
+    EXPECT_EQ(IndexOfFurnStr(0, 7), -1);
+    EXPECT_EQ(IndexOfFurnStr(-1, 5), -1);
+    EXPECT_EQ(IndexOfFurnStr(1, 5), -1);
+}
+
+// GetSprMatById reads a material that is not cached yet from the database.
+class SprMatLookup : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString dir = qEnvironmentVariable("ZB_BINARY_DIR");
+        try {
+            if (dir.isEmpty())
+                throw fb::Error(QStringLiteral("ZB_BINARY_DIR is not set: run the tests through ctest"));
+            s_db = new TempDatabase(dir + QStringLiteral("/sql/basa.sql"), {QStringLiteral("refdata.sql")});
+        } catch (const fb::Error &e) {
+            s_error = e.message() + QLatin1Char(' ') + e.sql();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        s_db = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_db) << s_error.toStdString();
+        m_tr = std::make_unique<fb::Transaction>(s_db->connection());
+        LoadAllSpr(*m_tr, QDate(2024, 2, 15));
+    }
+    void TearDown() override
+    {
+        SprCacheTransaction = nullptr;
+        m_tr.reset();
+    }
+    void exec(const QString &sql)
+    {
+        fb::Query q(*m_tr, sql);
+        q.execute();
+    }
+
+    static TempDatabase *s_db;
+    static QString s_error;
+    std::unique_ptr<fb::Transaction> m_tr;
+};
+
+TempDatabase *SprMatLookup::s_db = nullptr;
+QString SprMatLookup::s_error;
+
+TEST_F(SprMatLookup, CachedMaterialIsCopied)
+{
+    const qsizetype cached = SprMatList.size();
+    TQXSpr_Mat mat;
+    mat.name = QStringLiteral("прежний");
+    GetSprMatById(101, mat);
+    EXPECT_EQ(mat.name, QStringLiteral("Рама 60"));
+    EXPECT_EQ(mat.naplav, 20);
+    EXPECT_EQ(mat.prices.size(), 4);
+    EXPECT_EQ(SprMatList.size(), cached);
+}
+
+TEST_F(SprMatLookup, NewMaterialIsReadWithItsPricesAtTheCachesRates)
+{
+    // Added after the load: priced in euros (90 on the cache's day), group
+    // factor 1.5; overlap and weight are not read on demand.
+    exec(QStringLiteral("insert into SPR_MAT (ID_MAT, ART, NAME, ID_GROUP, ID_VAL, NAPLAV, MASSA, L) "
+                        "values (1001, 'N1', 'Новый', 1, 2, 5, 3, 1000)"));
+    exec(QStringLiteral("insert into SPR_MAT_ZENA values (1001, 1, 1, 10)"));
+    exec(QStringLiteral("insert into SPR_MAT_ZENA values (1001, 1, 2, 12)"));
+    // Without prices; and with a price group that lists no colour.
+    exec(QStringLiteral("insert into SPR_MAT (ID_MAT, NAME, ID_GROUP, ID_VAL) values (1002, 'Без цен', 1, 2)"));
+    exec(QStringLiteral("insert into SPR_MAT (ID_MAT, NAME, ID_GROUP, ID_VAL) values (1003, 'Пустая группа', 1, 1)"));
+    exec(QStringLiteral("insert into SPR_MAT_ZENA values (1003, 1, 9, 7)"));
+    exec(QStringLiteral("insert into SPR_MAT_ZENA values (1003, 1, 1, 5)"));
+    const qsizetype cached = SprMatList.size();
+
+    const TQXSpr_Mat added = GetSprMatById(1001);
+    EXPECT_EQ(added.name, QStringLiteral("Новый"));
+    EXPECT_EQ(added.art, QStringLiteral("N1"));
+    EXPECT_EQ(added.l, 1000);
+    EXPECT_EQ(added.naplav, 0);
+    EXPECT_EQ(added.massa, 0);
+    struct Price
+    {
+        int id_color;
+        double seb, exp;
+    };
+    const Price prices[] = {{1, 900, 1350}, {3, 1080, 1620}, {2, 1080, 1620}};
+    ASSERT_EQ(added.prices.size(), qsizetype(std::size(prices)));
+    for (int i = 0; i < added.prices.size(); ++i) {
+        EXPECT_EQ(added.prices[i].color, GetSprColorById(prices[i].id_color)) << i;
+        EXPECT_DOUBLE_EQ(added.prices[i].zena_seb, prices[i].seb) << i;
+        EXPECT_DOUBLE_EQ(added.prices[i].zena_exp, prices[i].exp) << i;
+    }
+
+    const TQXSpr_Color none = GetSprColorById(0);
+    const TQXSpr_Mat unpriced = GetSprMatById(1002);
+    EXPECT_EQ(unpriced.prices, (QList<TQXSpr_Mat_Zena>{{none, 0, 0, {}}}));
+
+    const TQXSpr_Mat partly = GetSprMatById(1003);
+    EXPECT_EQ(partly.prices,
+              (QList<TQXSpr_Mat_Zena>{{none, 7, 10.5, {}}, {GetSprColorById(1), 5, 7.5, QStringLiteral("W")}}));
+    EXPECT_EQ(SprMatList.size(), cached + 3);
+}
+
+TEST_F(SprMatLookup, MissingMaterialIsCachedEmptyAndNotReadAgain)
+{
+    TQXSpr_Mat mat;
+    mat.name = QStringLiteral("прежний");
+    GetSprMatById(4040, mat);
+    TQXSpr_Mat empty;
+    empty.id_mat = 4040;
+    EXPECT_EQ(mat, empty);
+
+    exec(QStringLiteral("insert into SPR_MAT (ID_MAT, NAME) values (4040, 'Поздний')"));
+    EXPECT_EQ(GetSprMatById(4040), empty);
+}
+
+} // namespace

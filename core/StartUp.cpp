@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -61,8 +62,15 @@ bool TCopyLock::TryLock()
     // does, and the kernel drops that hold when the copy ends. The file is
     // opened read-only and never written, without following links and
     // without waiting on a pipe put in its place.
+    // Another user's file is opened without O_CREAT, which a sticky folder
+    // with protected regular files would refuse.
     const QByteArray path = QFile::encodeName(m_path);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.constData(), flags);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path.constData(), flags);
     if (fd < 0)
         return true; // not a lock file of ours: it cannot tell of another copy
     struct stat st;

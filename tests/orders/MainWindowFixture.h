@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-// One database from the creation script for the suite, a data module
-// connected to it as the program's FrmData for each test.
+// One database from the creation script for the suite, made by its first
+// test, and a data module connected to it as the program's FrmData for each
+// test.
 class MainWindowTest : public DataModuleTest
 {
 protected:
-    static void SetUpTestSuite() { s_db = new TempDatabase(basaScript()); }
     static void TearDownTestSuite()
     {
         delete s_db;
@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
+        if (!s_db)
+            s_db = new TempDatabase(basaScript());
         BasaPath = s_db->path();
         BasaUser = QStringLiteral("SYSDBA");
         BasaPass.clear();

@@ -15,7 +15,25 @@ namespace {
 
 // Pictures of the start-up's windows for a person to look at, written to the
 // folder ZB_SHOTS_DIR names; skipped without it. Run under xvfb-run.
-using Screenshots = MainWindowTest;
+class Screenshots : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("ZB_SHOTS_DIR"))
+            GTEST_SKIP() << "ZB_SHOTS_DIR names no folder for the pictures";
+        m_set = true;
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_set)
+            MainWindowTest::TearDown();
+    }
+
+private:
+    bool m_set = false;
+};
 
 void save(QWidget &window, const QString &name)
 {
@@ -28,9 +46,6 @@ void save(QWidget &window, const QString &name)
 
 TEST_F(Screenshots, StartUpWindows)
 {
-    if (!qEnvironmentVariableIsSet("ZB_SHOTS_DIR"))
-        GTEST_SKIP() << "ZB_SHOTS_DIR names no folder for the pictures";
-
     TFrmSplashBase splash;
     splash.SetTexts(ProgramVersion, QStringLiteral("demo01"));
     splash.ShowAnimated();

@@ -316,6 +316,62 @@ TEST_F(FillingHeaderTest, ThicknessAngleAndProfile)
     EXPECT_EQ(text, QStringLiteral("5=glazing 5\r\n6=glazing 6\r\n"));
 }
 
+class GlazingBarJointTest : public ApplicableTest
+{
+protected:
+    GlazingBarJointTest()
+    {
+        zapoln = f.kontur->AddZapoln(std::make_unique<TQXZapoln>(TQXSpr_Zapoln_Zag{}, &izd, f.kontur, 0));
+        node = zapoln->AddRsklSoed(std::make_unique<TQXRsklSoed>(1, 500, 700, &izd, 0, zapoln));
+        edge = zapoln->AddRsklSoed(std::make_unique<TQXRsklSoed>(0, 60, 700, &izd, 0, zapoln));
+    }
+
+    TQXRsklElem *BarTo(TQXRsklSoed *from, int id_mat, int id_color = 0)
+    {
+        TQXRsklElem *bar = zapoln->AddRsklElem(std::make_unique<TQXRsklElem>(&izd, zapoln, 0));
+        bar->s1 = from;
+        bar->s2 = node;
+        bar->mat.id_mat = id_mat;
+        bar->color = Color(id_color);
+        return bar;
+    }
+
+    TQXZapoln *zapoln = nullptr;
+    TQXRsklSoed *node = nullptr;
+    TQXRsklSoed *edge = nullptr;
+};
+
+TEST_F(GlazingBarJointTest, NodesEdgesAndCrossings)
+{
+    TQXSpr_Rsh_Soed_Zag star = SoedZag(1, 15, {Line(301, 1)});
+    star.cnt_elem_min = 3;
+    star.cnt_elem_max = 4;
+    BarTo(edge, 301);
+    BarTo(nullptr, 301);
+    // Fewer bars than the header wants, though every bar is listed.
+    EXPECT_FALSE(IsSoedZagApplicable(*node, star));
+    BarTo(nullptr, 301);
+    EXPECT_TRUE(IsSoedZagApplicable(*node, star));
+    BarTo(nullptr, 302);
+    EXPECT_FALSE(IsSoedZagApplicable(*node, star));
+    EXPECT_FALSE(IsSoedZagApplicable(*node, SoedZag(1, 10, {Line(301, 1)})));
+
+    EXPECT_TRUE(IsSoedZagApplicable(*edge, SoedZag(1, 10, {Line(301, 1)})));
+    EXPECT_FALSE(IsSoedZagApplicable(*edge, SoedZag(1, 10, {Line(302, 1)})));
+
+    TQXRsklSoed *crossing = zapoln->AddRsklSoed(std::make_unique<TQXRsklSoed>(2, 500, 900, &izd, 0, zapoln));
+    crossing->elem2 = BarTo(nullptr, 301, 6);
+    EXPECT_TRUE(IsSoedZagApplicable(*crossing, SoedZag(1, 14, {Line(999, 1, 45, 0, 0), Line(999, 2, 45, 0, 6)})));
+    EXPECT_FALSE(IsSoedZagApplicable(*crossing, SoedZag(1, 14, {Line(999, 1, 45, 0, 7)})));
+
+    TQXSpr_Rsh_Soed_Zag off = SoedZag(2, 10, {Line(301, 1)});
+    off.is_act = QStringLiteral("F");
+    zapoln->rskl_sys.rsh_soed = {off, SoedZag(3, 10, {Line(301, 1)}), SoedZag(4, 15, {Line(301, 1)})};
+    QString text;
+    EXPECT_EQ(GetApplicableVariants(*edge, text), 3);
+    EXPECT_EQ(text, QStringLiteral("3=joint 3\r\n"));
+}
+
 class AdjacencyTest : public ProductTest
 {
 protected:

@@ -344,9 +344,11 @@ void TQXElem::PlaceOnHost(TQXSoed *joint, bool at_start)
     TCadPoint q;
     if (host->h == 0) {
         q = LineCross(p1, p2, Start(host), End(host));
-        // A bar along its host meets it nowhere.
+        // A bar along its host meets it nowhere; a corner in line with the
+        // next bar simply stays.
         if (!Finite(q)) {
-            geometry_ok = false;
+            if (joint->tip_soed == TQXSoed::TipT)
+                geometry_ok = false;
             return;
         }
     } else {

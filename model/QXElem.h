@@ -98,6 +98,7 @@ public:
     bool SaveToXml(QXmlStreamWriter &writer) const;
     // Builds a bar from the attributes of an "elem" node, without joints;
     // the ids of its joints come back for linking once every object is read.
+    // Null for an id the product cannot take.
     static std::unique_ptr<TQXElem> LoadFromXml(const QXmlStreamAttributes &attrs, TQXIzd *izd,
                                                 TQXKontur *kontur, int &soed1_id, int &soed2_id);
 

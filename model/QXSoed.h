@@ -94,7 +94,8 @@ public:
     // Writes the "soed" node.
     void SaveToXml(QXmlStreamWriter &writer) const;
     // Builds a joint from the attributes of a "soed" node; the ids of its two
-    // objects come back for linking once every object is read.
+    // objects come back for linking once every object is read. Null for an id
+    // the product cannot take.
     static std::unique_ptr<TQXSoed> LoadFromXml(const QXmlStreamAttributes &attrs, TQXIzd *izd,
                                                 TQXKontur *kontur, int &elem1_id, int &elem2_id);
 

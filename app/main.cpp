@@ -9,7 +9,9 @@
 #include "core/SplashBase.h"
 #include "core/StartUp.h"
 #include "core/Versions.h"
+#include "engine/EngineHooks.h"
 #include "model/QxCadGlShared.h"
+#include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 
 #include <QApplication>
@@ -52,6 +54,7 @@ void InitUnits()
     StartLog();
     InitProgramVersion();
     BuildUserLaws();
+    InstallEngineHooks();
 }
 
 int runProgram(TApplication &app)
@@ -96,6 +99,7 @@ int runProgram(TApplication &app)
     if (!data)
         return 1;
     FrmData = data.get();
+    InstallSprCacheHook(*data);
 
     LoadBasaConnectParams();
     const bool loggedIn = RunConnectLoop(DataModuleServices(*data)) == TConnectLoopResult::LoggedIn;

@@ -7,6 +7,7 @@
 #include "core/MsgBox.h"
 #include "core/SetupUser.h"
 #include "core/StartUp.h"
+#include "core/localize_dev.h"
 #include "model/QxCadGlShared.h"
 #include "orders/ReportMenu.h"
 
@@ -97,6 +98,8 @@ QDate PeriodEnd(int vid, const QDate &today, const QDate &fixed, const QDate &cu
 
 TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
 {
+    // The widgets' own texts, once and after the translation has been read.
+    LocalizeDevExpress();
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmMainBauart"));
     setWindowTitle(msg(MsgId::ApplicationTitle));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QIODevice>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,6 +20,20 @@ const QString kReal = QStringLiteral("real");
 const QString kBinary = QStringLiteral("binary");
 const QString kDateTime = QStringLiteral("datetime");
 
+// Keeps a settings file that cannot be read beside it, since the next write
+// replaces the file with what the program holds, which is then nothing.
+void keepUnreadable(QIODevice &device, const QByteArray &data)
+{
+    auto *file = qobject_cast<QFile *>(&device);
+    if (!file)
+        return;
+    QFile copy(file->fileName() + QStringLiteral(".unreadable"));
+    if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(data);
+}
+
+// A value whose type this program does not know is left out; the others
+// are read.
 bool readFile(QIODevice &device, QSettings::SettingsMap &map)
 {
     const QByteArray data = device.readAll();
@@ -26,13 +41,15 @@ bool readFile(QIODevice &device, QSettings::SettingsMap &map)
         return true;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        keepUnreadable(device, data);
         return false;
+    }
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QJsonObject typed = it.value().toObject();
         if (typed.size() != 1)
-            return false;
+            continue;
         const QString type = typed.begin().key();
         const QJsonValue value = typed.begin().value();
         if (type == kText && value.isString())
@@ -45,8 +62,6 @@ bool readFile(QIODevice &device, QSettings::SettingsMap &map)
             map.insert(it.key(), QByteArray::fromBase64(value.toString().toLatin1()));
         else if (type == kDateTime && value.isString())
             map.insert(it.key(), QDateTime::fromString(value.toString(), Qt::ISODateWithMs));
-        else
-            return false;
     }
     return true;
 }

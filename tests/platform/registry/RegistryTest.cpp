@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -160,3 +161,26 @@ TEST_F(RegistryTest, ListsAndDeletesValuesAndSubKeys)
 }
 
 } // namespace
+
+// A hand-edited file must not cost the user the settings it still holds.
+TEST_F(RegistryTest, DamagedFileIsKeptAndUnknownValuesAreSkipped)
+{
+    QDir().mkpath(QFileInfo(fileName()).path());
+    {
+        QFile file(fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Path": {"text": "/data/furns.gdb"}, "Consts": {"X": {"integer": 1}}})");
+    }
+    EXPECT_EQ(reg::Key::open(QString()).readString(QStringLiteral("Path")), QStringLiteral("/data/furns.gdb"));
+
+    {
+        QFile file(fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{ not json");
+    }
+    reg::Key key = reg::Key::create(QString());
+    EXPECT_TRUE(key.writeString(QStringLiteral("user"), QStringLiteral("sysdba")));
+    QFile kept(fileName() + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{ not json"));
+}

@@ -1,5 +1,6 @@
 #include "engine/SpecApplicable.h"
 
+#include "model/ElemEnds.h"
 #include "model/Geometry.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -12,19 +13,12 @@
 #include <cmath>
 #include <numbers>
 
+using elemends::AsElem;
+using elemends::HasEnds;
+
 namespace {
 
 const QLatin1String Yes("T");
-
-TQXElem *AsElem(TCadObject *object)
-{
-    return object && object->vid == TCadObject::VidElem ? static_cast<TQXElem *>(object) : nullptr;
-}
-
-bool HasEnds(const TQXElem *e)
-{
-    return e && e->soed1 && e->soed2;
-}
 
 TCadPoint Diff(const TCadPoint &a, const TCadPoint &b)
 {

@@ -108,4 +108,28 @@ inline bool DivBySin(double num, double degrees, double &out)
     return true;
 }
 
+// Crossing of the lines a1a2 and b1b2.
+inline TCadPoint LineCross(const TCadPoint &a1, const TCadPoint &a2, const TCadPoint &b1,
+                           const TCadPoint &b2)
+{
+    TCadPoint p;
+    LinesCross(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y, p);
+    return p;
+}
+
+// Crossing of the line ab with the circle, the one nearer to ref.
+inline bool CircleCross(const TCadPoint &a, const TCadPoint &b, const TCadPoint &centre,
+                        double radius, const TCadPoint &ref, TCadPoint &out)
+{
+    double x = 0;
+    double y = 0;
+    if (!LineCircleCross(x, y, centre.x, centre.y, radius, a.x, a.y, b.x, b.y, ref.x, ref.y))
+        return false;
+    const TCadPoint p = Pt(x, y);
+    if (!Finite(p))
+        return false;
+    out = p;
+    return true;
+}
+
 } // namespace elemvec

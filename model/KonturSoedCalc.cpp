@@ -1,5 +1,6 @@
 #include "model/KonturSoedCalc.h"
 
+#include "model/ElemEnds.h"
 #include "model/ElemVec.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
@@ -7,37 +8,10 @@
 
 #include <algorithm>
 
+using namespace elemends;
 using namespace elemvec;
 
 namespace {
-
-TQXElem *AsElem(TCadObject *object)
-{
-    return object && object->vid == TCadObject::VidElem ? static_cast<TQXElem *>(object) : nullptr;
-}
-
-bool HasEnds(const TQXElem *e)
-{
-    return e && e->soed1 && e->soed2;
-}
-
-TCadPoint Start(const TQXElem *e)
-{
-    return e->soed1->Point();
-}
-
-TCadPoint End(const TQXElem *e)
-{
-    return e->soed2->Point();
-}
-
-TCadPoint LineCross(const TCadPoint &a1, const TCadPoint &a2, const TCadPoint &b1,
-                    const TCadPoint &b2)
-{
-    TCadPoint p;
-    LinesCross(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y, p);
-    return p;
-}
 
 // The bar's unit normal pointing out of its contour (its direction turned
 // counter-clockwise).

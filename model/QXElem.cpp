@@ -1,5 +1,6 @@
 #include "model/QXElem.h"
 
+#include "model/ElemEnds.h"
 #include "model/ElemVec.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -16,53 +17,12 @@
 #include <charconv>
 #include <vector>
 
+using namespace elemends;
 using namespace elemvec;
 
 namespace {
 
 constexpr int ArcSteps = 50;
-
-TQXElem *AsElem(TCadObject *object)
-{
-    return object && object->vid == TCadObject::VidElem ? static_cast<TQXElem *>(object) : nullptr;
-}
-
-bool HasEnds(const TQXElem *e)
-{
-    return e && e->soed1 && e->soed2;
-}
-
-TCadPoint Start(const TQXElem *e)
-{
-    return e->soed1->Point();
-}
-
-TCadPoint End(const TQXElem *e)
-{
-    return e->soed2->Point();
-}
-
-TCadPoint LineCross(const TCadPoint &a1, const TCadPoint &a2, const TCadPoint &b1,
-                    const TCadPoint &b2)
-{
-    TCadPoint p;
-    LinesCross(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y, p);
-    return p;
-}
-
-bool CircleCross(const TCadPoint &a, const TCadPoint &b, const TCadPoint &centre, double radius,
-                 const TCadPoint &ref, TCadPoint &out)
-{
-    double x = 0;
-    double y = 0;
-    if (!LineCircleCross(x, y, centre.x, centre.y, radius, a.x, a.y, b.x, b.y, ref.x, ref.y))
-        return false;
-    const TCadPoint p = Pt(x, y);
-    if (!Finite(p))
-        return false;
-    out = p;
-    return true;
-}
 
 // The ends of the counter-clockwise run of an arc bar's own arc.
 void ArcEnds(const TQXElem *e, TCadPoint &from, TCadPoint &to)

@@ -1,6 +1,8 @@
 #include "model/QXIzd.h"
 
+#include "model/ElemEnds.h"
 #include "model/Geometry.h"
+#include "model/OwnedList.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
@@ -13,24 +15,9 @@
 #include <cmath>
 #include <span>
 
+using elemends::AsElem;
+
 namespace {
-
-template <typename T> std::unique_ptr<T> TakeOut(std::vector<std::unique_ptr<T>> &list, T *object)
-{
-    const auto it = std::find_if(list.begin(), list.end(), [object](const std::unique_ptr<T> &p) {
-        return p.get() == object;
-    });
-    if (it == list.end())
-        return nullptr;
-    std::unique_ptr<T> out = std::move(*it);
-    list.erase(it);
-    return out;
-}
-
-TQXElem *AsElem(TCadObject *object)
-{
-    return object && object->vid == TCadObject::VidElem ? static_cast<TQXElem *>(object) : nullptr;
-}
 
 TCadPoint At(const TQXSoed *soed)
 {

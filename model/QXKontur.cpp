@@ -1,7 +1,9 @@
 #include "model/QXKontur.h"
 
 #include "core/Messages.h"
+#include "model/ElemEnds.h"
 #include "model/Geometry.h"
+#include "model/OwnedList.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXSoed.h"
@@ -10,24 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
+using elemends::AsElem;
+
 namespace {
-
-template <typename T> std::unique_ptr<T> TakeOut(std::vector<std::unique_ptr<T>> &list, T *object)
-{
-    const auto it = std::find_if(list.begin(), list.end(), [object](const std::unique_ptr<T> &p) {
-        return p.get() == object;
-    });
-    if (it == list.end())
-        return nullptr;
-    std::unique_ptr<T> out = std::move(*it);
-    list.erase(it);
-    return out;
-}
-
-TQXElem *AsElem(TCadObject *object)
-{
-    return object && object->vid == TCadObject::VidElem ? static_cast<TQXElem *>(object) : nullptr;
-}
 
 bool InChildOf(const TQXElem *elem, const TQXKontur *parent)
 {

@@ -1,5 +1,6 @@
 #include "model/QXSoed.h"
 
+#include "model/ElemEnds.h"
 #include "model/ElemVec.h"
 #include "model/KonturSoedCalc.h"
 #include "model/QXElem.h"
@@ -15,52 +16,10 @@
 
 #include <charconv>
 
+using namespace elemends;
 using namespace elemvec;
 
 namespace {
-
-TQXElem *AsElem(TCadObject *object)
-{
-    return object && object->vid == TCadObject::VidElem ? static_cast<TQXElem *>(object) : nullptr;
-}
-
-bool HasEnds(const TQXElem *e)
-{
-    return e && e->soed1 && e->soed2;
-}
-
-TCadPoint Start(const TQXElem *e)
-{
-    return e->soed1->Point();
-}
-
-TCadPoint End(const TQXElem *e)
-{
-    return e->soed2->Point();
-}
-
-TCadPoint LineCross(const TCadPoint &a1, const TCadPoint &a2, const TCadPoint &b1,
-                    const TCadPoint &b2)
-{
-    TCadPoint p;
-    LinesCross(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y, p);
-    return p;
-}
-
-// Crossing of the line ab with the circle, the one nearer to ref.
-bool CircleCross(const TCadPoint &a, const TCadPoint &b, const TCadPoint &centre, double radius,
-                 const TCadPoint &ref, TCadPoint &out)
-{
-    double x = 0;
-    double y = 0;
-    if (!LineCircleCross(x, y, centre.x, centre.y, radius, a.x, a.y, b.x, b.y, ref.x, ref.y))
-        return false;
-    const TCadPoint p = Pt(x, y);
-    if (!Finite(p))
-        return false;
-    out = p;
-    return true;
-}
 
 // The bar's inner edge line: its axis shifted by the clockwise normal scaled to w2.
 void InnerEdge(const TQXElem *e, TCadPoint &a, TCadPoint &b)

@@ -36,6 +36,30 @@ double JointDelta(const TQXSoed *joint)
     return joint->SprRshSoedZag.id_soed != 0 ? joint->SprRshSoedZag.delta_w_default : 0;
 }
 
+// A bar of width w_mat cut against an arc host: its two edges (the axis p1p2
+// shifted half the width either side of m) cross the host's arc brought in by
+// the host's width less the joint's delta; run goes from the first crossing to
+// the second. False when an edge misses the arc.
+bool ArcEdgesRun(const TQXElem *host, const TCadPoint &p1, const TCadPoint &p2,
+                 const TCadPoint &m, double w_mat, double delta, TCadPoint &run)
+{
+    const TCadPoint q1 = Scaled(Rot(m, 90), w_mat / 2);
+    const TCadPoint q2 = Scaled(Rot(m, -90), w_mat / 2);
+    const double s = host->h > 0 ? host->w_mat : -host->w_mat;
+    const double rho = host->r - s + delta;
+    TCadPoint from;
+    TCadPoint to;
+    ArcEnds(host, from, to);
+    const TCadPoint c = host->arc_centre;
+    TCadPoint x1;
+    TCadPoint x2;
+    if (!ArcLineCrossOnLine(Add(p1, q1), Add(p2, q1), from, to, c.x, c.y, rho, x1) ||
+        !ArcLineCrossOnLine(Add(p1, q2), Add(p2, q2), from, to, c.x, c.y, rho, x2))
+        return false;
+    run = Sub(x2, x1);
+    return true;
+}
+
 // The inner edge line of a straight neighbour: its axis shifted by its
 // clockwise normal scaled to its w2.
 void InnerEdge(const TQXElem *e, TCadPoint &a, TCadPoint &b)
@@ -347,21 +371,9 @@ void TQXElem::CutAtStart()
         }
     } else {
         const TCadPoint m = Sub(p1, p2);
-        const TCadPoint q1 = Scaled(Rot(m, 90), w_mat / 2);
-        const TCadPoint q2 = Scaled(Rot(m, -90), w_mat / 2);
-        const double s = host->h > 0 ? host->w_mat : -host->w_mat;
-        const double rho = host->r - s + delta;
-        TCadPoint from;
-        TCadPoint to;
-        ArcEnds(host, from, to);
-        const TCadPoint c = host->arc_centre;
-        TCadPoint x1;
-        TCadPoint x2;
-        if (ArcLineCrossOnLine(Add(p1, q1), Add(p2, q1), from, to, c.x, c.y, rho, x1) &&
-            ArcLineCrossOnLine(Add(p1, q2), Add(p2, q2), from, to, c.x, c.y, rho, x2)) {
-            const TCadPoint o = Sub(x2, x1);
+        TCadPoint o;
+        if (ArcEdgesRun(host, p1, p2, m, w_mat, delta, o))
             alp1 = host->h > 0 ? AngleBetween(m, o) : AngleBetween(o, m);
-        }
         ok = DivBySin(host->h >= 0 ? host->w2 - delta : -(host->w2 - delta), alp1, addition);
     }
     // A cut along the bar has no length: no addition, and the bar is invalid.
@@ -385,21 +397,9 @@ void TQXElem::CutAtEnd()
         alp2 = (a == 0 || b == 0) ? std::max(a, b) : std::min(a, b);
     } else {
         const TCadPoint m = Sub(p2, p1);
-        const TCadPoint q1 = Scaled(Rot(m, 90), w_mat / 2);
-        const TCadPoint q2 = Scaled(Rot(m, -90), w_mat / 2);
-        const double s = host->h > 0 ? host->w_mat : -host->w_mat;
-        const double rho = host->r - s + delta;
-        TCadPoint from;
-        TCadPoint to;
-        ArcEnds(host, from, to);
-        const TCadPoint c = host->arc_centre;
-        TCadPoint x1;
-        TCadPoint x2;
-        if (ArcLineCrossOnLine(Add(p1, q1), Add(p2, q1), from, to, c.x, c.y, rho, x1) &&
-            ArcLineCrossOnLine(Add(p1, q2), Add(p2, q2), from, to, c.x, c.y, rho, x2)) {
-            const TCadPoint o = Sub(x2, x1);
+        TCadPoint o;
+        if (ArcEdgesRun(host, p1, p2, m, w_mat, delta, o))
             alp2 = host->h > 0 ? AngleBetween(o, m) : AngleBetween(m, o);
-        }
     }
     double addition = 0;
     const bool ok =

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/MsgBox.h"
+#include "core/ValueConv.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/RadioGroup.h"
 
@@ -41,18 +42,6 @@ TranslationState &state()
 }
 
 const QString kResource = QStringLiteral("RESOURCE");
-
-// Blanks as the file's writers see them: spaces and control characters.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= u' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
 
 // Component names are upper-cased in the letters a to z only.
 QString asciiUpper(const QString &s)
@@ -114,7 +103,7 @@ void readTranslationFile(const QString &fileName)
 
     if (const TLangSection *resource = findSection(kResource))
         for (const TLangEntry &entry : resource->entries) {
-            const QString key = trimBlanks(entry.key);
+            const QString key = TrimBlanks(entry.key);
             if (!state().resources.contains(key))
                 state().resources.insert(key, entry.text);
         }

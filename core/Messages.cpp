@@ -1,5 +1,7 @@
 #include "core/Messages.h"
 
+#include "core/ValueConv.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -104,18 +106,6 @@ QString render(QChar conversion, const MsgArg &arg)
     return {};
 }
 
-// Trims spaces and control characters only; a no-break space is part of the text.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= u' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 } // namespace
 
 namespace Messages {
@@ -142,7 +132,7 @@ bool isTranslatable(MsgId id)
 
 QString translationKey(MsgId id)
 {
-    return trimBlanks(defaultText(id).toUpper());
+    return TrimBlanks(defaultText(id).toUpper());
 }
 
 bool setText(MsgId id, const QString &text)

@@ -312,6 +312,17 @@ QDate TextDMYToDate(const QString &text)
     return date;
 }
 
+QString TrimBlanks(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b).unicode() <= u' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
 QString StrToBase64(const QByteArray &bytes)
 {
     // Filling up to at least one group of three keeps "A===" for the empty

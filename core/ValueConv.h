@@ -72,6 +72,10 @@ QString DateToTextDMY(const QDate &date);
 // the digits make no valid date.
 QDate TextDMYToDate(const QString &text);
 
+// Trims spaces and control characters only; a no-break space is part of the
+// text.
+QString TrimBlanks(const QString &s);
+
 // Standard Base64 without line breaks; the empty input gives "A===".
 QString StrToBase64(const QByteArray &bytes);
 // Decodes what StrToBase64 writes ("A===" gives no bytes). Throws

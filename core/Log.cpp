@@ -2,12 +2,12 @@
 
 #include "core/Folders.h"
 #include "core/MsgBox.h"
+#include "platform/text/Cp1251.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QStringEncoder>
 
 #include <memory>
 #include <stdexcept>
@@ -44,8 +44,7 @@ QString longTimeFormat(const QLocale &locale)
 
 QByteArray toCp1251(const QString &text)
 {
-    QStringEncoder encoder("windows-1251");
-    QByteArray bytes = encoder.encode(text);
+    QByteArray bytes = cp1251::encode(text);
     // Characters outside the code page come out as SUB; '?' reads better.
     bytes.replace('\x1a', '?');
     return bytes;

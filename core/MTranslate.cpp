@@ -5,6 +5,7 @@
 #include "core/ValueConv.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/RadioGroup.h"
+#include "platform/text/Cp1251.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,8 +17,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QRadioButton>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -87,7 +86,7 @@ void readTranslationFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = QStringDecoder("windows-1251").decode(file.readAll());
+    const QString text = cp1251::decode(file.readAll());
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -135,8 +134,7 @@ void openCaptureFile()
 
 void writeCaptureLine(const QString &line)
 {
-    QStringEncoder encoder("windows-1251");
-    QByteArray bytes = encoder.encode(line);
+    QByteArray bytes = cp1251::encode(line);
     // Characters outside the code page come out as SUB; '?' reads better.
     bytes.replace('\x1a', '?');
     state().captureFile->write(bytes + "\r\n");

@@ -1,13 +1,13 @@
 #include "model/QxCadGlShared.h"
 
 #include "platform/gl/GlyphLists.h"
+#include "platform/text/Cp1251.h"
 #include "platform/wmf/WmfWriter.h"
 
 #include <QByteArray>
 #include <QFont>
 #include <QOpenGLContext>
 #include <QString>
-#include <QStringEncoder>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
@@ -36,17 +36,6 @@ bool fail(QString *reason, const QString &text)
     if (reason)
         *reason = text;
     return false;
-}
-
-// The font's lists are numbered by Windows-1251 code; a character outside it
-// becomes the code page's substitute byte and clears *complete.
-QByteArray toCp1251(const QString &text, bool *complete = nullptr)
-{
-    QStringEncoder encoder("windows-1251");
-    const QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : QByteArray();
-    if (complete)
-        *complete = encoder.isValid() && !encoder.hasError();
-    return bytes;
 }
 
 } // namespace
@@ -119,9 +108,8 @@ void GlTextOut(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const QByteArray bytes = toCp1251(text);
-    if (bytes.isEmpty())
-        return;
+    // The font's lists are numbered by Windows-1251 code.
+    const QByteArray bytes = cp1251::encode(text);
     // From the first glyph's origin to the last one's.
     float w = 0;
     for (qsizetype i = 0; i + 1 < bytes.size(); ++i)
@@ -136,7 +124,7 @@ void GlTextOut(const QString &text)
 bool MetafileComment(WmfWriter &canvas, const QString &text)
 {
     bool complete = false;
-    const QByteArray bytes = toCp1251(text, &complete);
+    const QByteArray bytes = cp1251::encode(text, &complete);
     return complete && canvas.comment(bytes);
 }
 

@@ -1,9 +1,10 @@
 #include "platform/gl/OutlineGlyphs.h"
 
+#include "platform/text/Cp1251.h"
+
 #include <QFont>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QStringDecoder>
 
 namespace gl {
 
@@ -43,19 +44,10 @@ bool OutlineGlyphs::load(const QFont &font)
     m_family.clear();
     m_error.clear();
 
-    QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid()) {
-        m_error = QStringLiteral("The Windows-1251 code page is not available");
-        return false;
-    }
     QByteArray codes(CodeCount, '\0');
     for (int code = 0; code < CodeCount; ++code)
         codes[code] = static_cast<char>(code);
-    const QString chars = decoder.decode(codes);
-    if (chars.size() != CodeCount) {
-        m_error = QStringLiteral("The Windows-1251 code page did not decode one character per byte");
-        return false;
-    }
+    const QString chars = cp1251::decode(codes);
 
     QFont request(font);
     const QString family = substituteFamily(font.family());

@@ -43,7 +43,7 @@ public:
 
     // The face asked for comes through substituteFamily(); the font installed
     // under that name must exist, no look-alike is taken in its place. False,
-    // with errorString(), when it does not or the code page is unavailable.
+    // with errorString(), when it does not.
     bool load(const QFont &font);
 
     const OutlineGlyph &glyph(int code) const { return m_glyphs.at(code); }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/TempHome.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSettings>
 
 namespace {
 
@@ -22,7 +22,6 @@ protected:
     {
         TempHome::SetUp();
         ASSERT_TRUE(m_registry.isValid());
-        QSettings::setPath(reg::format(), QSettings::UserScope, m_registry.path());
     }
 
     // A PNG of that size; the colour makes files of one size differ.
@@ -51,7 +50,7 @@ protected:
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     }
 
-    QTemporaryDir m_registry;
+    TempRegistry m_registry;
 };
 
 TEST_F(Banners, PicturesAreSortedBySizeAndKnownByTheirMd5)

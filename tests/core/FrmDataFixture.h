@@ -3,10 +3,9 @@
 #include "core/Versions.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/TempHome.h"
+#include "tests/support/TempRegistry.h"
 
 #include <QDir>
-#include <QSettings>
-#include <QTemporaryDir>
 
 // A test of the data module and its settings: a home and data folder of its
 // own, an empty registry of its own, and the program's version set.
@@ -17,7 +16,6 @@ protected:
     {
         TempHome::SetUp();
         ASSERT_TRUE(m_registry.isValid());
-        QSettings::setPath(reg::format(), QSettings::UserScope, m_registry.path());
         InitProgramVersion();
     }
 
@@ -25,5 +23,5 @@ protected:
     static QString basaScript() { return QDir(qEnvironmentVariable("ZB_BINARY_DIR")).filePath(QStringLiteral("sql/basa.sql")); }
 
 private:
-    QTemporaryDir m_registry;
+    TempRegistry m_registry;
 };

@@ -2,19 +2,17 @@
 
 #include "core/MTranslate.h"
 #include "core/localize_dev.h"
-#include "platform/registry/Registry.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -22,18 +20,8 @@ namespace {
 class FrmGetStr : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QSettings::setPath(reg::format(), QSettings::UserScope, m_dir.path());
-        m_appName = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QStringLiteral("FrmGetStr"));
-    }
-    void TearDown() override
-    {
-        InitTranslation(m_dir.filePath(QStringLiteral("none.lng")));
-        QCoreApplication::setApplicationName(m_appName);
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override { InitTranslation(m_dir.filePath(QStringLiteral("none.lng"))); }
 
     void translate(const QString &lines)
     {
@@ -45,8 +33,7 @@ protected:
         InitTranslation(path);
     }
 
-    QTemporaryDir m_dir;
-    QString m_appName;
+    TempRegistry m_dir{QStringLiteral("FrmGetStr")};
 };
 
 TEST_F(FrmGetStr, PromptSurvivesTheTranslationAndTheEditTakesTheFocus)

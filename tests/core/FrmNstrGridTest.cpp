@@ -1,28 +1,19 @@
 #include "core/FrmNstrGrid.h"
 
-#include "platform/registry/Registry.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 namespace {
 
 class FrmNstrGrid : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QSettings::setPath(reg::format(), QSettings::UserScope, m_dir.path());
-        m_appName = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QStringLiteral("FrmNstrGrid"));
-    }
-    void TearDown() override { QCoreApplication::setApplicationName(m_appName); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     static void fill(QListWidget *list)
     {
@@ -41,8 +32,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_dir;
-    QString m_appName;
+    TempRegistry m_dir{QStringLiteral("FrmNstrGrid")};
 };
 
 TEST_F(FrmNstrGrid, ShowsTheColumnPageOnly)

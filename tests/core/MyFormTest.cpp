@@ -3,10 +3,10 @@
 #include "core/MTranslate.h"
 #include "platform/grid/GridView.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -15,7 +15,6 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,25 +76,13 @@ protected:
 class MyForm : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QSettings::setPath(reg::format(), QSettings::UserScope, m_dir.path());
-        m_appName = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(
-            QStringLiteral("MyForm_%1").arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
-    }
-    void TearDown() override
-    {
-        InitTranslation(m_dir.filePath(QStringLiteral("none.lng")));
-        QCoreApplication::setApplicationName(m_appName);
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override { InitTranslation(m_dir.filePath(QStringLiteral("none.lng"))); }
 
     static QString key() { return QStringLiteral("Forms/tfrmlayoutprobe"); }
     static QRect screen() { return QGuiApplication::primaryScreen()->geometry(); }
 
-    QTemporaryDir m_dir;
-    QString m_appName;
+    TempRegistry m_dir{QStringLiteral("MyForm_%1").arg(TempRegistry::testName())};
 };
 
 // n / 2 rounded to the nearest integer, halves to the even one.

@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -17,16 +17,7 @@ namespace {
 class RegistryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QSettings::setPath(reg::format(), QSettings::UserScope, m_dir.path());
-        m_appName = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(
-            QStringLiteral("RegistryTest_%1")
-                .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
-    }
-    void TearDown() override { QCoreApplication::setApplicationName(m_appName); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString fileName() const
     {
@@ -34,8 +25,7 @@ protected:
                               QCoreApplication::applicationName() + QStringLiteral(".json"));
     }
 
-    QTemporaryDir m_dir;
-    QString m_appName;
+    TempRegistry m_dir{QStringLiteral("RegistryTest_%1").arg(TempRegistry::testName())};
 };
 
 TEST_F(RegistryTest, OpeningAMissingKeyCreatesNothing)

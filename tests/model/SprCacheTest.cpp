@@ -7,6 +7,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/model/RefDataFixture.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,6 @@
 namespace {
 
 const QDate kFeb15(2024, 2, 15); // the euro at 90
-
-// The creation script as this build configured it (version stamped in).
-QString CreationScript()
-{
-    const QString dir = qEnvironmentVariable("ZB_BINARY_DIR");
-    if (dir.isEmpty())
-        throw fb::Error(QStringLiteral("ZB_BINARY_DIR is not set: run the tests through ctest"));
-    return dir + QStringLiteral("/sql/basa.sql");
-}
 
 const TQXSpr_Mat *CachedMat(int id_mat)
 {
@@ -67,50 +59,11 @@ private:
     QByteArray m_oldHome;
 };
 
-// One database with the reference fixture for the suite; every test works in
-// a transaction of its own that is rolled back, so rows a test adds are gone
-// for the next.
-class SprCache : public ::testing::Test
+class SprCache : public RefDataTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_db = new TempDatabase(CreationScript(), {QStringLiteral("refdata.sql")});
-        } catch (const fb::Error &e) {
-            s_error = e.message() + QLatin1Char(' ') + e.sql();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_db;
-        s_db = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_db) << s_error.toStdString();
-        m_tr = std::make_unique<fb::Transaction>(s_db->connection());
-    }
-    void TearDown() override
-    {
-        SprCacheTransaction = nullptr;
-        m_tr.reset();
-    }
-
-    void exec(const QString &sql)
-    {
-        fb::Query q(*m_tr, sql);
-        q.execute();
-    }
     void load(const QDate &date = kFeb15) { LoadAllSpr(*m_tr, date); }
-
-    static TempDatabase *s_db;
-    static QString s_error;
-    std::unique_ptr<fb::Transaction> m_tr;
 };
-
-TempDatabase *SprCache::s_db = nullptr;
-QString SprCache::s_error;
 
 TQXSpr_Rsh_Zapoln_Pril_Params Cond(int id_param_name, const char *name, int id_param_value, const char *value)
 {

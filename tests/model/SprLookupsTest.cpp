@@ -4,6 +4,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/model/RefDataFixture.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -283,49 +284,16 @@ TEST_F(SprLookups, PositionFinders)
 }
 
 // GetSprMatById reads a material that is not cached yet from the database.
-class SprMatLookup : public ::testing::Test
+class SprMatLookup : public RefDataTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const QString dir = qEnvironmentVariable("ZB_BINARY_DIR");
-        try {
-            if (dir.isEmpty())
-                throw fb::Error(QStringLiteral("ZB_BINARY_DIR is not set: run the tests through ctest"));
-            s_db = new TempDatabase(dir + QStringLiteral("/sql/basa.sql"), {QStringLiteral("refdata.sql")});
-        } catch (const fb::Error &e) {
-            s_error = e.message() + QLatin1Char(' ') + e.sql();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_db;
-        s_db = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_db) << s_error.toStdString();
-        m_tr = std::make_unique<fb::Transaction>(s_db->connection());
-        LoadAllSpr(*m_tr, QDate(2024, 2, 15));
+        RefDataTest::SetUp();
+        if (!HasFatalFailure())
+            LoadAllSpr(*m_tr, QDate(2024, 2, 15));
     }
-    void TearDown() override
-    {
-        SprCacheTransaction = nullptr;
-        m_tr.reset();
-    }
-    void exec(const QString &sql)
-    {
-        fb::Query q(*m_tr, sql);
-        q.execute();
-    }
-
-    static TempDatabase *s_db;
-    static QString s_error;
-    std::unique_ptr<fb::Transaction> m_tr;
 };
-
-TempDatabase *SprMatLookup::s_db = nullptr;
-QString SprMatLookup::s_error;
 
 TEST_F(SprMatLookup, CachedMaterialIsCopied)
 {

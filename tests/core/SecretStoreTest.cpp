@@ -40,8 +40,11 @@ TEST_F(SecretStoreTest, ClearLegacyValueIsReadAsItIs)
 TEST_F(SecretStoreTest, DamagedOrForeignSealedValueDoesNotOpen)
 {
     const QString sealed = *SealSecret(QStringLiteral("secret"));
+    // A character inside the text carries six bits of the box; one of the
+    // last characters may carry padding bits that decoding ignores.
     QString tampered = sealed;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const qsizetype inside = sealed.indexOf(QLatin1Char(':')) + 10;
+    tampered[inside] = tampered[inside] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     EXPECT_FALSE(UnsealSecret(tampered));
     EXPECT_FALSE(UnsealSecret(sealed.left(12)));
     EXPECT_FALSE(UnsealSecret(sealed + QStringLiteral("*")));

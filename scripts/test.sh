@@ -12,4 +12,4 @@ cmake --build "$build"
 cd "$build"
 jobs=$(nproc)
 xvfb-run -a -s '-screen 0 1280x1024x24' \
-  ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+  ctest --output-on-failure --no-tests=error --timeout 600 -j "$jobs" "$@"

@@ -1,0 +1,58 @@
+#include "platform/fb/Shutdown.h"
+
+#include "platform/fb/Error.h"
+
+#include <ibase.h>
+
+#include <cerrno>
+
+namespace fb {
+
+namespace {
+
+// What a confirmation callback answers: anything but 0 cancels the shutdown.
+constexpr int kAgree = 0;
+constexpr int kRefuse = 1;
+
+} // namespace
+
+ShutdownGuard::ShutdownGuard(std::function<void()> onTermination, QObject *parent)
+    : QObject(parent), m_onTermination(std::move(onTermination))
+{
+    ISC_STATUS_ARRAY status;
+    fb_shutdown_callback(status, &ShutdownGuard::onShutdown, fb_shut_confirmation, this);
+    check(status);
+}
+
+ShutdownGuard::~ShutdownGuard()
+{
+    // A zero mask switches the callback off. The library runs its callbacks
+    // under the lock this call takes, so none is running once it returns.
+    ISC_STATUS_ARRAY status;
+    fb_shutdown_callback(status, &ShutdownGuard::onShutdown, 0, this);
+}
+
+// The library's signal handler only wakes a thread of the library, and that
+// thread asks here before it shuts anything down; refusing leaves every
+// attachment as it was and lets the next signal ask again. Other reasons (the
+// process exiting, an explicit fb_shutdown) go ahead.
+int ShutdownGuard::onShutdown(int reason, int mask, void *guard)
+{
+    if (reason != fb_shutrsn_signal || !(mask & fb_shut_confirmation))
+        return kAgree;
+    auto *self = static_cast<ShutdownGuard *>(guard);
+    QMetaObject::invokeMethod(self, [self] { self->terminate(); }, Qt::QueuedConnection);
+    return kRefuse;
+}
+
+void ShutdownGuard::terminate()
+{
+    // The signal most likely broke this thread's wait for events and left
+    // EINTR in errno. Firebird 3.0.11 opens its shared files in a loop that
+    // never ends while errno reads EINTR, and closing the last attachment
+    // opens one.
+    errno = 0;
+    m_onTermination();
+}
+
+} // namespace fb

@@ -1,0 +1,93 @@
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/ScriptRunner.h"
+#include "platform/fb/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// How the helper's event loop is asked to end: a signal, or (0) standard
+// input closing, its ordinary way out.
+struct Ending
+{
+    const char *name;
+    int signal;
+};
+
+void PrintTo(const Ending &ending, std::ostream *os)
+{
+    *os << ending.name;
+}
+
+class ShutdownTest : public ::testing::TestWithParam<Ending>
+{
+};
+
+fb::ConnectionParams local(const QString &path)
+{
+    fb::ConnectionParams params;
+    params.database = path;
+    params.user = QStringLiteral("SYSDBA");
+    return params;
+}
+
+// The helper holds an uncommitted row when it is told to end, and writes and
+// commits a second one after its event loop returns: both rows are there only
+// if its attachment outlived the signal and it closed the attachment itself.
+TEST_P(ShutdownTest, HelperEndsItsOwnWayAndKeepsItsWork)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shutdown.fdb"));
+    {
+        fb::Connection connection;
+        connection.create(local(path));
+        fb::ScriptRunner(connection).run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY);"));
+    }
+
+    QProcess helper;
+    helper.start(QStringLiteral(ZB_SHUTDOWN_HELPER), {path});
+    ASSERT_TRUE(helper.waitForStarted()) << helper.errorString().toStdString();
+    QByteArray output;
+    while (!output.contains("ready\n")) {
+        ASSERT_TRUE(helper.waitForReadyRead(30000)) << helper.readAllStandardError().toStdString();
+        output += helper.readAllStandardOutput();
+    }
+
+    if (GetParam().signal)
+        ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), GetParam().signal), 0);
+    else
+        helper.closeWriteChannel();
+    if (!helper.waitForFinished(30000)) {
+        helper.kill();
+        helper.waitForFinished();
+        FAIL() << "the helper did not end";
+    }
+    output += helper.readAllStandardOutput();
+
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(output.contains("termination requested\n"), GetParam().signal != 0) << output.toStdString();
+    EXPECT_TRUE(output.endsWith("closed\n")) << output.toStdString();
+
+    fb::Connection connection(local(path));
+    fb::Transaction tr(connection);
+    fb::Query rows(tr, QStringLiteral("SELECT COUNT(*) FROM T"));
+    rows.execute();
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ShutdownTest,
+                         ::testing::Values(Ending{"Sigterm", SIGTERM}, Ending{"Sigint", SIGINT},
+                                           Ending{"InputClosed", 0}),
+                         [](const ::testing::TestParamInfo<Ending> &info) { return std::string(info.param.name); });
+
+} // namespace

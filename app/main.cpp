@@ -13,6 +13,7 @@
 #include "model/QxCadGlShared.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
+#include "platform/fb/Shutdown.h"
 
 #include <QApplication>
 #include <QFont>
@@ -128,6 +129,9 @@ int main(int argc, char **argv)
 {
     SetGlPixelFormat();
     TApplication app(argc, argv);
+    // SIGINT and SIGTERM end the event loop; the data module then closes the
+    // connection itself.
+    fb::ShutdownGuard shutdownGuard(&QCoreApplication::quit);
     QApplication::setOrganizationName(QStringLiteral("Software"));
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));
     // The windows and pictures name "Arial"; its metric twin stands in.

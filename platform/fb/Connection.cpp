@@ -2,6 +2,7 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/EventListener.h"
+#include "platform/fb/StaleErrno.h"
 #include "platform/fb/ParamBuffer.h"
 #include "platform/fb/Transaction.h"
 
@@ -30,6 +31,7 @@ Connection::~Connection()
     if (isAttached()) {
         releaseDependents();
         ISC_STATUS_ARRAY status;
+        clearStaleErrno();
         isc_detach_database(status, &m_handle);
     }
     for (Transaction *transaction : m_transactions)
@@ -69,6 +71,7 @@ void Connection::open(const ConnectionParams &params, const CreateOptions *creat
     const QByteArray name = QFile::encodeName(params.database);
     ISC_STATUS_ARRAY status;
     Handle handle = 0;
+    clearStaleErrno();
     if (create)
         isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0);
     else
@@ -87,6 +90,7 @@ void Connection::detach()
         return;
     releaseDependents();
     ISC_STATUS_ARRAY status;
+    clearStaleErrno();
     isc_detach_database(status, &m_handle);
     check(status);
     m_handle = 0;
@@ -98,6 +102,7 @@ void Connection::drop()
         throw Error(QStringLiteral("No database is attached"));
     releaseDependents();
     ISC_STATUS_ARRAY status;
+    clearStaleErrno();
     isc_drop_database(status, &m_handle);
     check(status);
     m_handle = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/StaleErrno.h"
 
 #include <ibase.h>
 
@@ -96,6 +97,7 @@ void EventListener::queue()
 {
     ISC_STATUS_ARRAY status;
     ISC_LONG id = 0;
+    clearStaleErrno();
     isc_que_events(status, m_connection->handle(), &id, static_cast<short>(m_events.size()), m_events.data(),
                    &EventListener::onAst, reinterpret_cast<void *>(m_key));
     check(status);

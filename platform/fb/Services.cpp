@@ -2,6 +2,7 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/ParamBuffer.h"
+#include "platform/fb/StaleErrno.h"
 
 #include <ibase.h>
 
@@ -39,6 +40,7 @@ public:
         if (!params.password.isEmpty())
             spb.string(isc_spb_password, params.password.toUtf8());
         ISC_STATUS_ARRAY status;
+        clearStaleErrno();
         isc_service_attach(status, 0, name.constData(), &m_handle, spb.size(), spb.data());
         check(status);
     }
@@ -46,6 +48,7 @@ public:
     ~Service()
     {
         ISC_STATUS_ARRAY status;
+        clearStaleErrno();
         isc_service_detach(status, &m_handle);
     }
 

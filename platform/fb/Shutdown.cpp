@@ -4,8 +4,6 @@
 
 #include <ibase.h>
 
-#include <cerrno>
-
 namespace fb {
 
 namespace {
@@ -47,11 +45,6 @@ int ShutdownGuard::onShutdown(int reason, int mask, void *guard)
 
 void ShutdownGuard::terminate()
 {
-    // The signal most likely broke this thread's wait for events and left
-    // EINTR in errno. Firebird 3.0.11 opens its shared files in a loop that
-    // never ends while errno reads EINTR, and closing the last attachment
-    // opens one.
-    errno = 0;
     m_onTermination();
 }
 

@@ -18,9 +18,12 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
+
+bool MainLoopRunning = false;
 
 // An error that no handler of the program caught ends up here, in a message
 // box, and the program goes on.
@@ -117,6 +120,7 @@ int runProgram(TApplication &app)
     int result = 0;
     if (loggedIn) {
         mainWindow.show();
+        MainLoopRunning = true;
         result = app.exec();
     }
     FrmData = nullptr;
@@ -130,8 +134,14 @@ int main(int argc, char **argv)
     SetGlPixelFormat();
     TApplication app(argc, argv);
     // SIGINT and SIGTERM end the event loop; the data module then closes the
-    // connection itself.
-    fb::ShutdownGuard shutdownGuard(&QCoreApplication::quit);
+    // connection itself. The start-up only waits in its splash and dialogs,
+    // with nothing pending, so there the process simply ends.
+    fb::ShutdownGuard shutdownGuard([] {
+        if (MainLoopRunning)
+            QCoreApplication::quit();
+        else
+            std::exit(0);
+    });
     QApplication::setOrganizationName(QStringLiteral("Software"));
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));
     // The windows and pictures name "Arial"; its metric twin stands in.

@@ -1,6 +1,7 @@
 #include "platform/fb/Shutdown.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/StaleErrno.h"
 
 #include <ibase.h>
 
@@ -45,6 +46,10 @@ int ShutdownGuard::onShutdown(int reason, int mask, void *guard)
 
 void ShutdownGuard::terminate()
 {
+    // The signal most likely broke this thread's wait and left EINTR in
+    // errno, and what follows (closing the connection, or the engine's own
+    // shutdown at exit) opens the engine's shared files.
+    clearStaleErrno();
     m_onTermination();
 }
 

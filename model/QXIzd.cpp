@@ -246,6 +246,20 @@ struct PlacePair
     double delta_h = 0;
 };
 
+// The inner bar of an arc pair lies on the outer bar's circle; a straight
+// outer bar makes the inner one straight too. False when there is no arc.
+bool ShareArcCentre(TQXElem *e, TQXElem *f)
+{
+    if (e->h == 0 || !e->soed1 || !e->soed2 || !f->soed1 || !f->soed2) {
+        f->h = 0;
+        f->r = 0;
+        return false;
+    }
+    ArcCentreByHeight(At(e->soed1), At(e->soed2), e->h, e->arc_centre, e->r);
+    f->arc_centre = e->arc_centre;
+    return true;
+}
+
 bool IsArchedImpost(const TQXElem *e)
 {
     return e->soed1 && e->soed2 && e->soed1->tip_soed == 2 && e->soed2->tip_soed == 2;
@@ -285,13 +299,8 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
     for (const PlacePair &pair : pairs) {
         TQXElem *e = pair.outer;
         TQXElem *f = pair.inner;
-        if (e->h == 0 || !e->soed1 || !e->soed2 || !f->soed1 || !f->soed2) {
-            f->h = 0;
-            f->r = 0;
+        if (!ShareArcCentre(e, f))
             continue;
-        }
-        ArcCentreByHeight(At(e->soed1), At(e->soed2), e->h, e->arc_centre, e->r);
-        f->arc_centre = e->arc_centre;
         const double prof = e->mat.h_prof;
         if (IsArchedImpost(e)) {
             const bool turn =
@@ -390,13 +399,8 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
     for (const PlacePair &pair : pairs) {
         TQXElem *e = pair.outer;
         TQXElem *f = pair.inner;
-        if (e->h == 0 || !e->soed1 || !e->soed2 || !f->soed1 || !f->soed2) {
-            f->h = 0;
-            f->r = 0;
+        if (!ShareArcCentre(e, f))
             continue;
-        }
-        ArcCentreByHeight(At(e->soed1), At(e->soed2), e->h, e->arc_centre, e->r);
-        f->arc_centre = e->arc_centre;
         const double prof = e->mat.h_prof;
         f->r = e->h > 0 ? e->r - prof + pair.delta_w : e->r + prof - pair.delta_w;
         const TCadPoint o = Sub(At(f->soed2), At(f->soed1));

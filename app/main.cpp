@@ -1,19 +1,20 @@
 #include "cloud/Banners.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
-#include "core/MTranslate.h"
+#include "core/forms/MTranslate.h"
+#include "core/forms/MsgBoxWindow.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/QXUserLaw.h"
-#include "core/SetupUser.h"
-#include "core/SplashBase.h"
-#include "core/StartUp.h"
+#include "core/forms/SetupUser.h"
+#include "core/forms/SplashBase.h"
+#include "core/forms/StartUp.h"
 #include "core/Versions.h"
 #include "engine/EngineHooks.h"
-#include "model/QxCadGlShared.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "platform/fb/Shutdown.h"
+#include "platform/gl/GlShared.h"
 
 #include <QApplication>
 #include <QFont>
@@ -55,6 +56,7 @@ void ReportError(const std::exception &e)
 // connection values start empty and the copy buffer starts empty.
 void InitUnits()
 {
+    InstallMsgBoxWindow();
     StartLog();
     InitProgramVersion();
     BuildUserLaws();

@@ -3,7 +3,7 @@
 #include "core/Folders.h"
 #include "core/Log.h"
 #include "core/Messages.h"
-#include "core/StartUp.h"
+#include "core/forms/StartUp.h"
 #include "platform/registry/Registry.h"
 
 #include <QBuffer>

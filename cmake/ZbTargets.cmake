@@ -25,3 +25,76 @@ function(zb_bench name)
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# The widget-free layers (core, model, engine) see no window and no GL:
+# neither their own link libraries nor their includes may reach Qt Widgets,
+# Qt's GL modules, GL or GLU, or our libraries built on them.
+set(ZB_WINDOW_LIBRARIES Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets Qt6::PrintSupport
+    OpenGL::GL OpenGL::GLU OpenGL::OpenGL platform_gl platform_grid core_forms)
+
+function(zb_forbidden_headers out)
+  set(names "GL/" "GLES/" "GLES2/" "GLES3/" "EGL/" "QtWidgets/" "QtOpenGL/" "QtOpenGLWidgets/"
+            "QtPrintSupport/" "QtWidgets" "QtOpenGL" "QtOpenGLWidgets" "QtPrintSupport"
+            "QOpenGLContext" "QOpenGLFunctions" "core/forms/" "platform/grid/"
+            "platform/gl/GlShared.h" "platform/gl/RealGlApi.h" "platform/gl/GlyphLists.h"
+            "platform/gl/OutlineGlyphs.h")
+  # Every class header of the window modules (QWidget, QDialog, QOpenGLWidget, ...).
+  foreach(module Widgets OpenGL OpenGLWidgets PrintSupport)
+    get_target_property(dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir ${dirs})
+      if(dir MATCHES "/Qt${module}$")
+        file(GLOB headers RELATIVE ${dir} ${dir}/Q*)
+        list(APPEND names ${headers})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(file ${PROJECT_BINARY_DIR}/layer-forbidden-headers.txt)
+  list(JOIN names "\n" text)
+  file(WRITE ${file} "${text}\n")
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
+# Our own libraries reached from target through its link libraries.
+function(zb_linked_targets target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo current)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(imported ${current} IMPORTED)
+    get_target_property(libs ${current} INTERFACE_LINK_LIBRARIES)
+    if(imported OR NOT libs)
+      continue()
+    endif()
+    foreach(lib ${libs})
+      if(NOT lib IN_LIST seen)
+        list(APPEND seen ${lib})
+        list(APPEND todo ${lib})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(zb_widget_free name)
+  zb_linked_targets(${name} linked)
+  foreach(lib ${linked})
+    if(lib IN_LIST ZB_WINDOW_LIBRARIES)
+      message(FATAL_ERROR "${name} must stay free of widgets and GL, but links ${lib}")
+    endif()
+  endforeach()
+  zb_forbidden_headers(list)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_layer_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DFORBIDDEN_LIST=${list}
+            -DLAYER=${name} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+    DEPENDS ${srcs} ${list} ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+    COMMENT "Checking that ${name} includes no widget or GL header"
+    VERBATIM)
+  add_custom_target(${name}_layer_check DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_layer_check)
+endfunction()

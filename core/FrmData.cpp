@@ -1,11 +1,11 @@
 #include "core/FrmData.h"
 
+#include "core/BasaConnect.h"
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "core/SetupUser.h"
 #include "core/Versions.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"

@@ -1,34 +1,20 @@
 #include "core/MsgBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
+
+#include <utility>
 
 namespace {
 
-std::function<MsgAnswer(const MsgRequest &)> &handler()
+MsgHandler &handler()
 {
-    static std::function<MsgAnswer(const MsgRequest &)> h;
+    static MsgHandler h;
     return h;
 }
 
-QMessageBox::Icon toIcon(MsgIcon icon)
-{
-    switch (icon) {
-    case MsgIcon::Information:
-        return QMessageBox::Information;
-    case MsgIcon::Warning:
-        return QMessageBox::Warning;
-    case MsgIcon::Error:
-        return QMessageBox::Critical;
-    case MsgIcon::Question:
-        return QMessageBox::Question;
-    case MsgIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
+} // namespace
 
-QList<MsgAnswer> answersOf(MsgButtons buttons)
+QList<MsgAnswer> MsgAnswers(MsgButtons buttons)
 {
     switch (buttons) {
     case MsgButtons::Ok:
@@ -45,49 +31,17 @@ QList<MsgAnswer> answersOf(MsgButtons buttons)
     return {MsgAnswer::Ok};
 }
 
-QMessageBox::StandardButton toButton(MsgAnswer answer)
-{
-    switch (answer) {
-    case MsgAnswer::Ok:
-        return QMessageBox::Ok;
-    case MsgAnswer::Cancel:
-        return QMessageBox::Cancel;
-    case MsgAnswer::Yes:
-        return QMessageBox::Yes;
-    case MsgAnswer::No:
-        return QMessageBox::No;
-    case MsgAnswer::Retry:
-        return QMessageBox::Retry;
-    }
-    return QMessageBox::Ok;
-}
-
-MsgAnswer showBox(const MsgRequest &request)
-{
-    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    const QList<MsgAnswer> answers = answersOf(request.buttons);
-    for (MsgAnswer a : answers)
-        box.addButton(toButton(a));
-    box.setDefaultButton(toButton(answers.first()));
-    box.setEscapeButton(toButton(EscapeAnswer(request.buttons)));
-    const int pressed = box.exec();
-    for (MsgAnswer a : answers)
-        if (pressed == toButton(a))
-            return a;
-    return EscapeAnswer(request.buttons);
-}
-
-} // namespace
-
 MsgAnswer EscapeAnswer(MsgButtons buttons)
 {
-    return answersOf(buttons).last();
+    return MsgAnswers(buttons).last();
 }
 
 MsgAnswer ShowMsg(const MsgRequest &request)
 {
-    return handler() ? handler()(request) : showBox(request);
+    if (handler())
+        return handler()(request);
+    qWarning().noquote() << request.caption << request.text;
+    return EscapeAnswer(request.buttons);
 }
 
 void ShowMessage(const QString &text, const QString &caption)
@@ -113,6 +67,11 @@ void ShowError(const QString &text, const QString &caption)
 MsgAnswer AskQuestion(const QString &text, MsgButtons buttons, const QString &caption)
 {
     return ShowMsg({MsgIcon::Question, buttons, caption, text});
+}
+
+void SetMsgHandler(MsgHandler h)
+{
+    handler() = std::move(h);
 }
 
 MsgRecorder::MsgRecorder()

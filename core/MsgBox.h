@@ -34,8 +34,16 @@ void ShowError(const QString &text, const QString &caption = QString());
 MsgAnswer AskQuestion(const QString &text, MsgButtons buttons = MsgButtons::YesNo,
                       const QString &caption = QString());
 
+// The answers of the buttons, in the box's order.
+QList<MsgAnswer> MsgAnswers(MsgButtons buttons);
 // The answer that closing the box gives.
 MsgAnswer EscapeAnswer(MsgButtons buttons);
+
+// What shows the boxes. The program's windows install the box that asks the
+// user (InstallMsgBoxWindow); until then, and in programs without windows, a
+// request is written as a warning and answered as closing the box would.
+using MsgHandler = std::function<MsgAnswer(const MsgRequest &)>;
+void SetMsgHandler(MsgHandler handler);
 
 // Takes the place of the box while it lives (tests): records every request
 // and answers the boxes with more than an OK button with the queued answers
@@ -54,7 +62,7 @@ public:
     void clear() { m_shown.clear(); }
 
 private:
-    std::function<MsgAnswer(const MsgRequest &)> m_previous;
+    MsgHandler m_previous;
     QList<MsgRequest> m_shown;
     QList<MsgAnswer> m_answers;
 };

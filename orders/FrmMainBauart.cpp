@@ -2,12 +2,12 @@
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
-#include "core/LoginUser.h"
+#include "core/forms/LoginUser.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "core/SetupUser.h"
-#include "core/StartUp.h"
-#include "core/localize_dev.h"
+#include "core/forms/SetupUser.h"
+#include "core/forms/StartUp.h"
+#include "core/forms/localize_dev.h"
 #include "model/QxCadGlShared.h"
 #include "orders/ReportMenu.h"
 

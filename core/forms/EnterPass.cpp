@@ -1,9 +1,9 @@
-#include "core/EnterPass.h"
+#include "core/forms/EnterPass.h"
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "core/ReplacePass.h"
+#include "core/forms/ReplacePass.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/LoginUser.h"
+#include "core/forms/LoginUser.h"
 
-#include "core/MyForm.h"
+#include "core/forms/MyForm.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "core/FrmGetStr.h"
+#include "core/forms/FrmGetStr.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

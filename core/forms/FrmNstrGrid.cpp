@@ -1,4 +1,4 @@
-#include "core/FrmNstrGrid.h"
+#include "core/forms/FrmNstrGrid.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MyForm.h"
+#include "core/forms/MyForm.h"
 
 class QDialogButtonBox;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "core/FrmSelectSpr.h"
+#include "core/forms/FrmSelectSpr.h"
 
 #include "platform/grid/GridView.h"
 

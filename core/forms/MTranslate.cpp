@@ -1,4 +1,4 @@
-#include "core/MTranslate.h"
+#include "core/forms/MTranslate.h"
 
 #include "core/Folders.h"
 #include "core/MsgBox.h"

@@ -1,6 +1,6 @@
-#include "core/MyForm.h"
+#include "core/forms/MyForm.h"
 
-#include "core/MTranslate.h"
+#include "core/forms/MTranslate.h"
 #include "platform/grid/GridView.h"
 #include "platform/registry/Registry.h"
 

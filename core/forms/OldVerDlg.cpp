@@ -1,4 +1,4 @@
-#include "core/OldVerDlg.h"
+#include "core/forms/OldVerDlg.h"
 
 #include "core/FrmData.h"
 #include "core/Messages.h"

@@ -1,4 +1,4 @@
-#include "core/ReplacePass.h"
+#include "core/forms/ReplacePass.h"
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"

@@ -1,27 +1,12 @@
 #pragma once
 
-#include "core/MyForm.h"
+#include "core/BasaConnect.h"
+#include "core/forms/MyForm.h"
 
 #include <QString>
 
 class QLineEdit;
 class QTabWidget;
-
-// The database this workstation connects to: a local file, or a server, a
-// colon and the path on the server ("host:/data/furns.gdb"); the database
-// user and password. Empty until LoadBasaConnectParams.
-extern QString BasaPath;
-extern QString BasaUser;
-extern QString BasaPass;
-
-// Fills the three values from the registry; absent values take their
-// defaults (the data folder's "furns.gdb", the installation's user and
-// password). A password stored in clear by an earlier installation is read
-// as it is.
-void LoadBasaConnectParams();
-// Writes the three values to the registry, the password sealed. Called only
-// after a successful login, so a failed attempt keeps the last working values.
-void SaveBasaConnectParams();
 
 // The connection dialog "Подключение к базе". It validates nothing and
 // writes nothing to the registry: OK stores the trimmed texts in the three

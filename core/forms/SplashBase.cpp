@@ -1,4 +1,4 @@
-#include "core/SplashBase.h"
+#include "core/forms/SplashBase.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,13 +1,13 @@
-#include "core/StartUp.h"
+#include "core/forms/StartUp.h"
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
-#include "core/LoginUser.h"
+#include "core/forms/LoginUser.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "core/OldVerDlg.h"
-#include "core/SetupUser.h"
+#include "core/forms/OldVerDlg.h"
+#include "core/forms/SetupUser.h"
 #include "core/Versions.h"
 
 #include <QDir>

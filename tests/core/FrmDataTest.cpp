@@ -1,7 +1,7 @@
+#include "core/BasaConnect.h"
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
-#include "core/SetupUser.h"
 #include "core/Version.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"

@@ -1,5 +1,5 @@
 #include "core/Consts.h"
-#include "core/LoginUser.h"
+#include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
 #include "tests/orders/MainWindowFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
-#include "core/SetupUser.h"
+#include "core/forms/SetupUser.h"
 #include "platform/fb/Query.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/support/TempDatabase.h"

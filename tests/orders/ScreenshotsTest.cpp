@@ -1,7 +1,7 @@
-#include "core/EnterPass.h"
-#include "core/LoginUser.h"
-#include "core/SetupUser.h"
-#include "core/SplashBase.h"
+#include "core/forms/EnterPass.h"
+#include "core/forms/LoginUser.h"
+#include "core/forms/SetupUser.h"
+#include "core/forms/SplashBase.h"
 #include "orders/FrmMainBauart.h"
 #include "tests/orders/MainWindowFixture.h"
 

@@ -1,7 +1,7 @@
-#include "core/FrmGetStr.h"
+#include "core/forms/FrmGetStr.h"
 
-#include "core/MTranslate.h"
-#include "core/localize_dev.h"
+#include "core/forms/MTranslate.h"
+#include "core/forms/localize_dev.h"
 #include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>

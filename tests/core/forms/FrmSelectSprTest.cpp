@@ -1,6 +1,6 @@
-#include "core/FrmSelectSpr.h"
+#include "core/forms/FrmSelectSpr.h"
 
-#include "core/MyForm.h"
+#include "core/forms/MyForm.h"
 #include "platform/grid/GridView.h"
 
 #include <gtest/gtest.h>

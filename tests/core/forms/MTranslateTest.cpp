@@ -1,9 +1,9 @@
-#include "core/MTranslate.h"
+#include "core/forms/MTranslate.h"
 
 #include "core/MsgBox.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/RadioGroup.h"
-#include "TempHome.h"
+#include "tests/core/TempHome.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -127,7 +127,7 @@ protected:
 
 TEST_F(MTranslate, FileLivesBesideTheProgramUnderItsName)
 {
-    EXPECT_EQ(TranslationFileName(), QCoreApplication::applicationDirPath() + QStringLiteral("/test_core.lng"));
+    EXPECT_EQ(TranslationFileName(), QCoreApplication::applicationDirPath() + QStringLiteral("/test_core_forms.lng"));
 }
 
 TEST_F(MTranslate, LinesSplitIntoSectionKeyAndTextAsTheyStand)

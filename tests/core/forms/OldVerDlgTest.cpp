@@ -1,5 +1,5 @@
 #include "core/MsgBox.h"
-#include "core/OldVerDlg.h"
+#include "core/forms/OldVerDlg.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "core/Folders.h"
 #include "core/SecretStore.h"
-#include "core/SetupUser.h"
+#include "core/forms/SetupUser.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/FrmDataFixture.h"
 

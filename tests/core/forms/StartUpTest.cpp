@@ -1,7 +1,7 @@
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
-#include "core/StartUp.h"
+#include "core/forms/StartUp.h"
 #include "tests/core/FrmDataFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/ValueLists.h"
+#include "core/forms/ValueLists.h"
 
 #include "core/Messages.h"
 #include "platform/fb/Query.h"

@@ -1,4 +1,4 @@
-#include "core/cxStatusKeeper.h"
+#include "core/forms/cxStatusKeeper.h"
 
 #include "platform/grid/GridView.h"
 

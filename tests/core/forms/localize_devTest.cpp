@@ -1,4 +1,4 @@
-#include "core/localize_dev.h"
+#include "core/forms/localize_dev.h"
 
 #include "core/Messages.h"
 #include "platform/grid/GridView.h"

@@ -1,0 +1,65 @@
+#include "core/forms/MsgBoxWindow.h"
+
+#include "core/MsgBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon toIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton toButton(MsgAnswer answer)
+{
+    switch (answer) {
+    case MsgAnswer::Ok:
+        return QMessageBox::Ok;
+    case MsgAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MsgAnswer::Yes:
+        return QMessageBox::Yes;
+    case MsgAnswer::No:
+        return QMessageBox::No;
+    case MsgAnswer::Retry:
+        return QMessageBox::Retry;
+    }
+    return QMessageBox::Ok;
+}
+
+MsgAnswer showBox(const MsgRequest &request)
+{
+    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const QList<MsgAnswer> answers = MsgAnswers(request.buttons);
+    for (MsgAnswer a : answers)
+        box.addButton(toButton(a));
+    box.setDefaultButton(toButton(answers.first()));
+    box.setEscapeButton(toButton(EscapeAnswer(request.buttons)));
+    const int pressed = box.exec();
+    for (MsgAnswer a : answers)
+        if (pressed == toButton(a))
+            return a;
+    return EscapeAnswer(request.buttons);
+}
+
+} // namespace
+
+void InstallMsgBoxWindow()
+{
+    SetMsgHandler(showBox);
+}

@@ -118,6 +118,11 @@ TQXElem::TQXElem(const TQXSpr_Mat &mat_, const TQXSpr_Color &color_, TQXSoed *so
     }
     if (soed2 && (soed2->tip_soed == TQXSoed::TipCorner || soed2->tip_soed == TQXSoed::TipT))
         soed2->elem1 = this;
+    // A free end belongs to the one bar that ends there; its recalculation
+    // squares that bar.
+    for (TQXSoed *end : {soed1, soed2})
+        if (end && end->tip_soed == TQXSoed::TipFree && !end->elem1)
+            end->elem1 = this;
     ClearCalc();
 }
 
@@ -191,28 +196,25 @@ void TQXElem::CalcAngle()
 
 void TQXElem::CalcArc()
 {
+    if (std::fabs(h) < MinArcHeight) {
+        h = 0;
+        r = 0;
+    }
     if (h == 0 || !soed1 || !soed2)
         return;
     const TCadPoint p1 = soed1->Point();
     const TCadPoint p2 = soed2->Point();
-    const double a = Distance(p1, p2);
     // Coincident joints span no arc: the bar is taken as straight and fails
     // the geometry test.
-    if (a == 0) {
+    if (Distance(p1, p2) == 0) {
         r = 0;
         arc_centre = p1;
         geometry_ok = false;
         return;
     }
-    const TCadPoint apex = Add(Mid(p1, p2), Scaled(Rot(Mul(Sub(p2, p1), 0.5), 90), h));
-    const double b = Distance(apex, p2);
-    const double c = Distance(p1, apex);
-    const double s = (a + b + c) / 2;
-    const double radius = a * b * c / (4 * std::sqrt(s * (s - a) * (s - b) * (s - c)));
-    const TCadPoint m1 = Mid(p1, apex);
-    const TCadPoint m2 = Mid(apex, p2);
-    const TCadPoint centre =
-        LineCross(m1, Add(m1, Rot(Sub(apex, p1), 90)), m2, Add(m2, Rot(Sub(p2, apex), 90)));
+    TCadPoint centre;
+    double radius = 0;
+    ArcCentreByHeight(p1, p2, h, centre, radius);
     if (!std::isfinite(radius) || radius <= 0 || !Finite(centre)) {
         r = 0;
         arc_centre = p1;
@@ -436,8 +438,10 @@ void TQXElem::Recalc(bool geometry_only)
     length = Distance(soed1->Point(), soed2->Point());
     h1 = 0;
     h2 = h_mat = mat.l;
-    if (h == 0)
+    if (std::fabs(h) < MinArcHeight) {
+        h = 0;
         r = 0;
+    }
     CalcAngle();
     CheckProfile();
     is_outer = kontur && !kontur->parent_kontur && soed1->tip_soed == TQXSoed::TipCorner;
@@ -701,7 +705,7 @@ bool TQXElem::IsGeometryValid() const
     for (const double v : {w1, w2, l1, l2, alp1, alp2, r, h, length, axis_length})
         if (!std::isfinite(v))
             return false;
-    if (h != 0 && r <= 0)
+    if (h != 0 && (r <= 0 || r > MaxArcRadius))
         return false;
     return std::all_of(outline.begin(), outline.end(), [](const TCadPoint &p) { return Finite(p); });
 }

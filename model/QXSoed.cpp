@@ -194,6 +194,14 @@ void TQXSoed::Recalc(bool no_spec)
     geometry_ok = true;
 
     switch (tip_soed) {
+    case TipFree:
+        // The bar that ends here is cut square at both ends; a corner or
+        // T-joint at its other end sets that end again afterwards.
+        if (TQXElem *e = AsElem(elem1)) {
+            e->alp1 = 90;
+            e->alp2 = 90;
+        }
+        break;
     case TipCorner:
         RecalcCorner();
         break;

@@ -117,7 +117,7 @@ TEST_F(ElemTest, CreateTakesOffsetsLinksAndIdFromItsJoints)
     EXPECT_EQ(fromT->w1, -32);
     EXPECT_EQ(fromT->w2, 32);
     EXPECT_EQ(t->elem1, fromT);
-    EXPECT_EQ(f->elem1, nullptr); // a free end is not linked
+    EXPECT_EQ(f->elem1, fromT) << "a free end belongs to the bar that ends there";
 
     TQXElem *loose = Bar(Mat(3, 50), nullptr, nullptr);
     EXPECT_EQ(loose->w1, 0);

@@ -1,5 +1,6 @@
 #include "model/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +13,9 @@ using ext = long double;
 constexpr ext Pi = 3.141592653589793238462643383279502884L;
 constexpr ext RadPerDeg = Pi / 180;
 constexpr ext DegPerRad = 180 / Pi;
+// Relative size of a discriminant that rounding can fake: that of the
+// coefficients, and that of points lying far from the circle they touch.
+constexpr ext TouchTolerance = 1e-10L;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Round half to even (the default rounding mode, which the program never changes).
@@ -318,8 +322,14 @@ int AngleToSide(double angle)
 
 int SolveQuadratic(double a, double b, double c, double &x1, double &x2)
 {
-    // A negative discriminant means no real root: the line misses the circle.
-    const double d = static_cast<double>(ext(b) * b - 4 * ext(a) * c);
+    // A discriminant that is negative by no more than the rounding of the
+    // coefficients is a double root: a line that touches a circle still meets
+    // it. Beyond that there is no real root.
+    const ext bb = ext(b) * b;
+    const ext ac4 = 4 * ext(a) * c;
+    double d = static_cast<double>(bb - ac4);
+    if (d < 0 && -d <= TouchTolerance * std::max(bb, std::fabs(ac4)))
+        d = 0;
     if (d == 0) {
         x1 = static_cast<double>(-ext(b) / 2 / a);
         return 1;
@@ -355,31 +365,36 @@ bool LineCircleCross(double &x, double &y, double cx, double cy, double r, doubl
         return true;
     }
 
+    // The line is taken relative to the centre: the coefficients then scale
+    // with the radius and the line's distance, not with how far the circle lies
+    // from the origin, and a touching line is not lost to cancellation.
     const ext ek1 = k1;
     const ext ek2 = k2;
-    const ext ek3 = k3;
+    const ext ek3 = (ext(x1) - cx) * (ext(y2) - cy) - (ext(x2) - cx) * (ext(y1) - cy);
     const double qa = static_cast<double>(ek2 * ek2 + ek1 * ek1);
-    const double qb = static_cast<double>(2 * cy * ek1 * ek2 + 2 * ek2 * ek3 - 2 * cx * ek1 * ek1);
-    const double qc = static_cast<double>(2 * cy * ek1 * ek3 + ek3 * ek3 + ek1 * ek1 * cy * cy +
-                                          cx * cx * ek1 * ek1 - ext(r) * r * ek1 * ek1);
+    const double qb = static_cast<double>(2 * ek2 * ek3);
+    const double qc = static_cast<double>(ek3 * ek3 - ext(r) * r * ek1 * ek1);
     double root1 = 0;
     double root2 = 0;
     const int roots = SolveQuadratic(qa, qb, qc, root1, root2);
     if (roots == 0)
         return false;
-    const auto yOf = [&](double rx) { return static_cast<double>((-ek2 * rx - ek3) / ek1); };
+    const auto xOf = [&](double rx) { return static_cast<double>(ext(rx) + cx); };
+    const auto yOf = [&](double rx) { return static_cast<double>((-ek2 * rx - ek3) / ek1 + cy); };
+    const double xa = xOf(root1);
     const double ya = yOf(root1);
     if (roots == 1) {
-        x = root1;
+        x = xa;
         y = ya;
         return true;
     }
+    const double xb = xOf(root2);
     const double yb = yOf(root2);
-    if (Dist(root1, ya, px, py) < Dist(root2, yb, px, py)) {
-        x = root1;
+    if (Dist(xa, ya, px, py) < Dist(xb, yb, px, py)) {
+        x = xa;
         y = ya;
     } else {
-        x = root2;
+        x = xb;
         y = yb;
     }
     return true;
@@ -533,6 +548,15 @@ double SegmentsOverlap(const TCadPoint &a, const TCadPoint &b, const TCadPoint &
     return Distance(found1, found2);
 }
 
+double ArcRadius(double chord, double height)
+{
+    // (c²/4 + h²) / (2h) as c²/(8h) + h/2: two positive terms, so a flat arc
+    // keeps every digit that Heron's formula would cancel away.
+    const ext c = chord;
+    const ext h = std::fabs(ext(height));
+    return static_cast<double>(c * c / (8 * h) + h / 2);
+}
+
 void ArcCentreByHeight(const TCadPoint &a, const TCadPoint &b, double h, TCadPoint &centre,
                        double &radius)
 {
@@ -541,24 +565,17 @@ void ArcCentreByHeight(const TCadPoint &a, const TCadPoint &b, double h, TCadPoi
         radius = 0;
         return;
     }
-    const TCadPoint halfChord{static_cast<float>((ext(b.x) - a.x) / 2),
-                              static_cast<float>((ext(b.y) - a.y) / 2), 0};
-    TCadPoint n = halfChord;
-    RotatePointRad(halfChord, 1.5707963267948966, n);
-    ScaleToLength(n, h, n);
-    const TCadPoint mid{static_cast<float>((ext(a.x) + b.x) / 2),
-                        static_cast<float>((ext(a.y) + b.y) / 2), 0};
-    const TCadPoint top = PointAdd(mid, n);
-    const ext sa = Distance(a, b);
-    const ext sb = Distance(a, top);
-    const ext sc = Distance(top, b);
-    const ext s = (sa + sb + sc) / 2;
-    radius =
-        static_cast<double>(sa * sb * sc / (4 * std::sqrt(s * (s - sa) * (s - sb) * (s - sc))));
-    const TCadPoint unit{static_cast<float>(n.x / std::fabs(ext(h))),
-                         static_cast<float>(n.y / std::fabs(ext(h))), 0};
-    centre = {static_cast<float>(top.x - unit.x * ext(radius)),
-              static_cast<float>(top.y - unit.y * ext(radius)), 0};
+    const ext dx = ext(b.x) - a.x;
+    const ext dy = ext(b.y) - a.y;
+    const ext chord = std::sqrt(dx * dx + dy * dy);
+    radius = ArcRadius(static_cast<double>(chord), h);
+    // The unit normal to the left of A->B; the centre lies below the top of
+    // the arc by the radius, on the side away from the height.
+    const ext nx = -dy / chord;
+    const ext ny = dx / chord;
+    const ext offset = ext(h) - (h > 0 ? ext(radius) : -ext(radius));
+    centre = {static_cast<float>((ext(a.x) + b.x) / 2 + nx * offset),
+              static_cast<float>((ext(a.y) + b.y) / 2 + ny * offset), 0};
 }
 
 bool ArcLineCross(const TCadPoint &a, const TCadPoint &b, double cx, double cy, double r,

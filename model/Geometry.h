@@ -74,6 +74,8 @@ int VectorAngleDeg(const TCadPoint &p1, const TCadPoint &p2);
 int AngleToSide(double angle);
 
 // Real roots of a*x^2 + b*x + c: 0, 1 (into x1) or 2 (x1 with +sqrt, x2 with -sqrt).
+// A discriminant negative within the rounding of the coefficients counts as 0,
+// one double root.
 int SolveQuadratic(double a, double b, double c, double &x1, double &x2);
 
 // Crossing of the line through (x1, y1), (x2, y2) with the circle about (cx, cy);
@@ -104,8 +106,12 @@ bool PointInPolygon(const TCadPoint &q, std::span<const TCadPoint> vertices);
 // end was found.
 double SegmentsOverlap(const TCadPoint &a, const TCadPoint &b, const TCadPoint &c,
                        const TCadPoint &d, TCadPoint &first, TCadPoint &second);
+// Radius of the circular arc that rises the given height (either sign) above
+// a chord, in a form that stays exact for flat arcs.
+double ArcRadius(double chord, double height);
 // The circle through A and B whose arc rises h above the chord's midpoint
-// (to the left of A->B for h > 0); centre (0, 0) and radius 0 for h = 0.
+// (to the left of A->B for h > 0); centre (0, 0) and radius 0 for h = 0, NaN
+// for coincident A and B.
 void ArcCentreByHeight(const TCadPoint &a, const TCadPoint &b, double h, TCadPoint &centre,
                        double &radius);
 // Crossing of the line P1P2 with the arc running counter-clockwise from A to B

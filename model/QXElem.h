@@ -22,6 +22,14 @@ class TQXSoed;
 class TQXElem : public TCadObject
 {
 public:
+    // An arc lower than this over its chord is a straight bar: its height is
+    // dropped at the next recalculation.
+    static constexpr double MinArcHeight = 0.5;
+    // A larger radius is no arc a workshop bends, and its centre lies too far
+    // for single-precision points to hold the bar's shape: such a bar fails
+    // the geometry test.
+    static constexpr double MaxArcRadius = 1e6;
+
     TQXSpr_Mat mat;
     TQXSpr_Color color;
     // 4 corners for a straight bar, 102 points for an arc bar.
@@ -89,8 +97,8 @@ public:
     // adjoined by a child contour, 2 parts adjoined by one.
     double GetSegmentsLength(int kind) const;
     void BuildOutline();
-    // Finite sizes, a finite outline and no degenerate case in the last
-    // recalculation.
+    // Finite sizes, a finite outline, a plausible arc radius and no
+    // degenerate case in the last recalculation.
     bool IsGeometryValid() const;
 
     // Writes the "elem" node. A bar without both joints cannot be read back:

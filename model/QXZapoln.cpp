@@ -39,6 +39,32 @@ double SpanAngle(const TCadPoint &c, const TCadPoint &a, const TCadPoint &b)
     return std::acos(std::clamp(cosine, -1.0, 1.0));
 }
 
+// Each edge of the glass and of the light opening runs the way its stretch of
+// the joint chain runs. An edge that is turned round or has no length means
+// the profiles meet or overlap inside the opening: the frame is smaller than
+// its profiles and glazing depth allow. A stretch of no length (a round
+// filling closed by one arc) has nothing to compare.
+bool OpeningsOpen(const TQXZapoln &z, const std::vector<TArrTempElem> &chain)
+{
+    const std::size_t n = chain.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const TQXSoed *from = chain[(i + n - 1) % n].soed;
+        const TQXSoed *to = chain[i].soed;
+        const double sx = double(to->x) - from->x;
+        const double sy = double(to->y) - from->y;
+        if (sx == 0 && sy == 0)
+            continue;
+        const TQXZapolnEdge &edge = z.edges[qsizetype(i)];
+        for (const QList<TCadPoint> *outline : {&z.glass_outline, &z.light_outline}) {
+            const TCadPoint &a = (*outline)[edge.first_pt];
+            const TCadPoint &b = (*outline)[edge.last_pt];
+            if ((double(b.x) - a.x) * sx + (double(b.y) - a.y) * sy <= 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 // The outlines and the edge records; false when the filling has no shape.
 bool BuildShape(TQXZapoln &z)
 {
@@ -104,7 +130,7 @@ bool BuildShape(TQXZapoln &z)
         p = edge.last_pt + 1;
     }
     z.edges.first().first_pt = z.edges.last().last_pt;
-    return true;
+    return OpeningsOpen(z, chain);
 }
 
 } // namespace

@@ -109,8 +109,9 @@ public:
     QList<double> pos_y;
     QList<TCadPoint> rskl_base;
     TQXSpr_Sys rskl_sys;
-    // False when the last recalculation found no closed chain of joints or a
-    // corner without a defined point; the outlines and sizes are then empty.
+    // False when the last recalculation found no closed chain of joints, a
+    // corner without a defined point, or a glass or light opening with no
+    // positive width or height; the outlines and sizes are then empty.
     bool outline_ok = true;
 
     void AddSoed(TQXSoed *soed);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -214,6 +215,55 @@ TEST(Geometry, SolveQuadraticHasNoRootForANegativeDiscriminant)
     EXPECT_EQ(x1, -99);
 }
 
+TEST(Geometry, DiscriminantWithinRoundingIsADoubleRoot)
+{
+    double x1 = -99;
+    double x2 = -99;
+    EXPECT_EQ(SolveQuadratic(1, 2, 1 + 1e-12, x1, x2), 1);
+    EXPECT_DOUBLE_EQ(x1, -1);
+    EXPECT_EQ(SolveQuadratic(1e6, 2e6, 1e6 * (1 + 1e-11), x1, x2), 1) << "relative to the coefficients";
+    EXPECT_EQ(SolveQuadratic(1, 2, 1 + 1e-3, x1, x2), 0) << "beyond rounding";
+}
+
+// Lines touching circles at every slanted angle each find their touching
+// point, whatever the rounding of the discriminant; the same line a
+// hundredth of a millimetre further out misses.
+TEST(Geometry, LineCircleCrossFindsSlantedTangents)
+{
+    struct Circle
+    {
+        double cx, cy, r;
+    };
+    const Circle circles[] = {{0, 0, 5},           {500, 1500, 625}, {1234.5, -250, 2000},
+                              {3000, 2000, 80},    {-7.25, 3.5, 0.75}, {25000, 18000, 12000}};
+    int missed = 0;
+    for (const Circle &c : circles)
+        for (int deg = 1; deg < 180; ++deg) {
+            if (deg == 90)
+                continue;
+            const double a = deg * std::numbers::pi / 180;
+            const double ux = std::cos(a);
+            const double uy = std::sin(a);
+            // Through the point at distance r + out along the angle, square to it.
+            const auto cross = [&](double out, double &x, double &y) {
+                const double tx = c.cx + (c.r + out) * ux;
+                const double ty = c.cy + (c.r + out) * uy;
+                return LineCircleCross(x, y, c.cx, c.cy, c.r, tx - 300 * uy, ty + 300 * ux,
+                                       tx + 300 * uy, ty - 300 * ux, tx, ty);
+            };
+            double x = 0;
+            double y = 0;
+            if (!cross(0, x, y)) {
+                ++missed;
+                continue;
+            }
+            EXPECT_NEAR(x, c.cx + c.r * ux, 1e-6 * c.r) << deg << " degrees, radius " << c.r;
+            EXPECT_NEAR(y, c.cy + c.r * uy, 1e-6 * c.r) << deg << " degrees, radius " << c.r;
+            EXPECT_FALSE(cross(0.01, x, y)) << deg << " degrees, radius " << c.r;
+        }
+    EXPECT_EQ(missed, 0);
+}
+
 TEST(Geometry, LineCircleCross)
 {
     struct Case
@@ -420,6 +470,15 @@ TEST(Geometry, ArcCentreByHeight)
     }
     TCadPoint centre = Untouched();
     double radius = -1;
+    // A nearly flat arc keeps its radius: (c²/4 + h²) / (2h) with nothing
+    // cancelled.
+    ArcCentreByHeight(P(0, 1500), P(1000, 1500), 0.001, centre, radius);
+    EXPECT_NEAR(radius, 125000000.0005, 1e-3);
+    EXPECT_NEAR(centre.x, 500, 1e-3);
+    EXPECT_NEAR(centre.y, 1500 - 125000000, 8) << "as near as a float holds it";
+    EXPECT_DOUBLE_EQ(ArcRadius(1000, -0.001), 125000000.0005);
+    EXPECT_DOUBLE_EQ(ArcRadius(1000, 250), 625);
+
     ArcCentreByHeight(P(3, 3), P(9, 9), 0, centre, radius);
     EXPECT_EQ(centre, P(0, 0));
     EXPECT_EQ(radius, 0);

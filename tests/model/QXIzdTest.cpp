@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 
@@ -358,4 +359,107 @@ TEST(QXIzd, DegenerateGeometryFailsTheValidityTest)
     build::SplitByImpost(sound, r, 500, 1500);
     build::RecalcFrames(sound, false);
     EXPECT_TRUE(sound.IsGeometryValid());
+}
+
+// An impost from a T-joint on the bottom bar to a free end: the free end cuts
+// it square, so it is its axis less the bottom bar's width, widened at a
+// slanted start by the impost's half width over the cut.
+TEST(QXIzd, FreeEndCutsItsBarSquare)
+{
+    const struct
+    {
+        double degrees;
+        double length;
+    } cases[] = {
+        {90, 700 - build::FrameWidth},
+        {60, 800 - build::FrameWidth / std::sin(std::numbers::pi / 3) +
+                 build::ImpostWidth / 2 / std::tan(std::numbers::pi / 3)},
+    };
+    for (const auto &c : cases) {
+        build::StandInEngine engine;
+        TQXIzd izd;
+        build::SetUpProduct(izd);
+        build::Rect r = build::Rectangle(izd, 1000, 1500);
+        const double a = c.degrees * std::numbers::pi / 180;
+        const double reach = c.degrees == 90 ? 700 : 800;
+        TQXSoed *start = build::Joint(*r.kontur, TQXSoed::TipT, 500, 0);
+        start->elem2 = r.e[0];
+        TQXSoed *end = build::Joint(*r.kontur, TQXSoed::TipFree, 500 + reach * std::cos(a),
+                                    reach * std::sin(a));
+        TQXElem *impost = build::Bar(*r.kontur, izd.mat_imp, start, end);
+        build::RecalcFrames(izd, false);
+        EXPECT_EQ(impost->alp2, 90) << c.degrees;
+        EXPECT_NEAR(impost->alp1, c.degrees, 1e-3);
+        EXPECT_NEAR(impost->length, std::nearbyint(c.length * 10) / 10, 1e-9) << c.degrees;
+    }
+}
+
+// A top bar bent by less than the arc tolerance is straight and leaves the
+// frame as the plain rectangle; a real arc whose radius no workshop bends
+// fails the validity test.
+TEST(QXIzd, FlatArcsAreStraightAndHugeRadiiInvalid)
+{
+    const auto sides = [](double w, double top_h, double &left, double &right, bool &valid,
+                          double &h) {
+        build::StandInEngine engine;
+        TQXIzd izd;
+        build::SetUpProduct(izd);
+        build::Rect r = build::Rectangle(izd, w, 1500, top_h);
+        build::RecalcFrames(izd, false);
+        left = r.e[1]->length;
+        right = r.e[3]->length;
+        valid = izd.IsGeometryValid();
+        h = r.e[2]->h;
+        ExpectFiniteSizes(izd, "arc");
+    };
+    double left = 0;
+    double right = 0;
+    bool valid = false;
+    double h = -1;
+    sides(1000, 0, left, right, valid, h);
+    const double plain = left;
+    for (const double flat : {0.001, -0.001, 0.4999}) {
+        sides(1000, flat, left, right, valid, h);
+        EXPECT_EQ(h, 0) << flat;
+        EXPECT_EQ(left, plain) << flat;
+        EXPECT_EQ(right, plain) << flat;
+        EXPECT_TRUE(valid) << flat;
+    }
+    sides(1000, 0.5, left, right, valid, h);
+    EXPECT_EQ(h, 0.5);
+    EXPECT_NEAR(left, plain, 1) << "an arc 250 m in radius barely moves the corners";
+    EXPECT_TRUE(valid);
+    sides(3000, 1, left, right, valid, h);
+    EXPECT_FALSE(valid) << "a radius of 1125 m";
+    sides(3000, 2, left, right, valid, h);
+    EXPECT_TRUE(valid) << "a radius of 562.5 m";
+}
+
+// A frame must leave a glass and a light opening of some width and height
+// inside its profiles (60 wide, glass 20 deep: light 120 and glass 80 less
+// than the frame); an impost too near the frame likewise.
+TEST(QXIzd, OpeningWithoutWidthOrHeightIsInvalid)
+{
+    const struct
+    {
+        double w, h;
+        double impost_x; // 0: none
+        bool valid;
+    } cases[] = {
+        {1, 1, 0, false},      {10, 10, 0, false},    {100, 100, 0, false},
+        {120, 500, 0, false},  {500, 120, 0, false},  {121, 121, 0, true},
+        {1000, 1500, 80, false}, {1000, 1500, 101, true},
+    };
+    for (const auto &c : cases) {
+        const QString label = QStringLiteral("%1 x %2, impost at %3").arg(c.w).arg(c.h).arg(c.impost_x);
+        build::StandInEngine engine;
+        TQXIzd izd;
+        build::SetUpProduct(izd);
+        build::Rect r = build::Rectangle(izd, c.w, c.h);
+        if (c.impost_x > 0)
+            build::SplitByImpost(izd, r, c.impost_x, c.h);
+        build::RecalcFrames(izd, false);
+        EXPECT_EQ(izd.IsGeometryValid(), c.valid) << label.toStdString();
+        ExpectFiniteSizes(izd, label.toStdString().c_str());
+    }
 }

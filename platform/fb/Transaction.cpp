@@ -1,6 +1,7 @@
 #include "platform/fb/Transaction.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/Savepoint.h"
 
 #include <ibase.h>
 
@@ -58,10 +59,29 @@ Connection::Handle *Transaction::handle()
     return &m_handle;
 }
 
-void Transaction::commit()
+void Transaction::checkActive() const
 {
     if (!isActive())
         throw Error(QStringLiteral("The transaction is not active"));
+}
+
+void Transaction::checkNoSavepoint(const char *what) const
+{
+    if (!m_savepoints.empty())
+        throw Error(QStringLiteral("Cannot %1 while the savepoint %2 is set")
+                        .arg(QLatin1String(what), m_savepoints.back()->name()));
+}
+
+void Transaction::dropSavepoints()
+{
+    while (!m_savepoints.empty())
+        m_savepoints.back()->unset();
+}
+
+void Transaction::commit()
+{
+    checkActive();
+    checkNoSavepoint("commit");
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, &m_handle);
     check(status);
@@ -70,18 +90,18 @@ void Transaction::commit()
 
 void Transaction::rollback()
 {
-    if (!isActive())
-        throw Error(QStringLiteral("The transaction is not active"));
+    checkActive();
     ISC_STATUS_ARRAY status;
     isc_rollback_transaction(status, &m_handle);
     check(status);
     m_handle = 0;
+    dropSavepoints();
 }
 
 void Transaction::commitRetaining()
 {
-    if (!isActive())
-        throw Error(QStringLiteral("The transaction is not active"));
+    checkActive();
+    checkNoSavepoint("commit");
     ISC_STATUS_ARRAY status;
     isc_commit_retaining(status, &m_handle);
     check(status);
@@ -89,8 +109,8 @@ void Transaction::commitRetaining()
 
 void Transaction::rollbackRetaining()
 {
-    if (!isActive())
-        throw Error(QStringLiteral("The transaction is not active"));
+    checkActive();
+    checkNoSavepoint("roll back");
     ISC_STATUS_ARRAY status;
     isc_rollback_retaining(status, &m_handle);
     check(status);
@@ -98,6 +118,7 @@ void Transaction::rollbackRetaining()
 
 void Transaction::abandon()
 {
+    dropSavepoints();
     if (!isActive())
         return;
     // Nothing to report to: the work is being thrown away on purpose.

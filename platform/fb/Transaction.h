@@ -2,7 +2,11 @@
 
 #include "platform/fb/Connection.h"
 
+#include <vector>
+
 namespace fb {
+
+class Savepoint;
 
 struct TransactionOptions
 {
@@ -17,7 +21,8 @@ struct TransactionOptions
 // A read-write transaction on one connection. It is not started by the
 // constructor: start() starts it, and so does the first statement run in it.
 // A transaction still active on destruction, or when its connection detaches,
-// is rolled back.
+// is rolled back. While a savepoint is set in it (see Savepoint), commits and
+// retaining rollbacks are refused with fb::Error.
 class Transaction
 {
 public:
@@ -34,6 +39,8 @@ public:
     void rollbackRetaining();
 
     bool isActive() const { return m_handle != 0; }
+    // Savepoints set in the running transaction, outermost first.
+    const std::vector<Savepoint *> &savepoints() const { return m_savepoints; }
     Connection &connection() const;
     const TransactionOptions &options() const { return m_options; }
 
@@ -42,11 +49,16 @@ public:
 
 private:
     friend class Connection;
+    friend class Savepoint;
     void abandon();
+    void checkActive() const;
+    void checkNoSavepoint(const char *what) const;
+    void dropSavepoints();
 
     Connection *m_connection;
     TransactionOptions m_options;
     Connection::Handle m_handle = 0;
+    std::vector<Savepoint *> m_savepoints;
 };
 
 } // namespace fb

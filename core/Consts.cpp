@@ -1,10 +1,12 @@
 #include "core/Consts.h"
 
+#include "core/DbUtils.h"
 #include "core/Log.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
 
+#include <QHash>
 #include <QLocale>
 
 int NEW_MEASURE_STATUS = 0;
@@ -77,6 +79,42 @@ T readSetting(const QString &subKey, const QString &name, const T &def, Read rea
         return def;
     }
 }
+
+// The constants table read once, for the settings read: the values that
+// the typed read and SP_CONST_GET give, a null column reading as 0 or empty.
+class SettingsConstants
+{
+public:
+    explicit SettingsConstants(fb::Transaction &transaction)
+    {
+        fb::Query query(transaction, QStringLiteral("select name, s_value, i_value, d_value from SPR_CONST"));
+        query.execute();
+        while (query.next()) {
+            // The database compares names without their trailing blanks.
+            QString name = query.value(0).toString();
+            while (name.endsWith(QLatin1Char(' ')))
+                name.chop(1);
+            m_rows.insert(name, Row{query.value(1).toString(), query.value(2).toInt(), toDateTime(query.value(3))});
+        }
+    }
+
+    int number(const char *name, int missing = 0) const
+    {
+        const auto it = m_rows.constFind(QLatin1String(name));
+        return it == m_rows.cend() ? missing : it->i_value;
+    }
+    QString text(const char *name) const { return m_rows.value(QLatin1String(name)).s_value; }
+    QDateTime date(const char *name) const { return m_rows.value(QLatin1String(name)).d_value; }
+
+private:
+    struct Row
+    {
+        QString s_value;
+        int i_value = 0;
+        QDateTime d_value;
+    };
+    QHash<QString, Row> m_rows;
+};
 
 } // namespace
 
@@ -151,6 +189,7 @@ QDateTime GetSprConstDate(fb::Transaction &transaction, const QString &name)
 void SetSprConst(fb::Transaction &transaction, const QString &name, QChar vid, const QString &sValue,
                  int iValue, double fValue, const QDateTime &dValue)
 {
+    TUnitOfWork unit(transaction);
     // One statement, so two workstations writing a new name at once still
     // leave one row.
     fb::Query query(transaction,
@@ -163,7 +202,7 @@ void SetSprConst(fb::Transaction &transaction, const QString &name, QChar vid, c
     query.setParam(QStringLiteral("f_value"), fValue);
     query.setParam(QStringLiteral("d_value"), dValue.isValid() ? QVariant(dValue) : QVariant());
     query.execute();
-    transaction.commitRetaining();
+    unit.Commit();
 }
 
 TSpConstValue SpConstGet(fb::Transaction &transaction, const QString &name)
@@ -245,21 +284,23 @@ QString InstallDistrPublicKey()
 
 TJournalPeriod ReadSettingsGlobals(fb::Transaction &transaction, const QString &codeName)
 {
-    const auto flag = [&](const char *name) { return SpConstGet(transaction, QLatin1String(name)).i_value == 1; };
-    const auto number = [&](const char *name) { return SpConstGet(transaction, QLatin1String(name)).i_value; };
-    const auto text = [&](const char *name) { return SpConstGet(transaction, QLatin1String(name)).s_value; };
+    const SettingsConstants consts(transaction);
+    const auto flag = [&](const char *name) { return consts.number(name) == 1; };
+    const auto number = [&](const char *name) { return consts.number(name); };
+    const auto text = [&](const char *name) { return consts.text(name); };
 
-    NEW_MEASURE_STATUS = GetSprConstInt(transaction, QStringLiteral("NEW_MEASURE_STATUS"));
-    PREVIEW_SIZE = GetSprConstInt(transaction, QStringLiteral("PREVIEW_SIZE"));
+    NEW_MEASURE_STATUS = number("NEW_MEASURE_STATUS");
+    PREVIEW_SIZE = number("PREVIEW_SIZE");
     if (PREVIEW_SIZE == 0)
         PREVIEW_SIZE = 200;
     CLOUD_REFRESH_TIME = GetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 5);
-    RSH_CHECK_VST = GetSprConstInt(transaction, QStringLiteral("RSH_CHECK_VST")) == 1;
-    RSH_CHECK_MONT = GetSprConstInt(transaction, QStringLiteral("RSH_CHECK_MONT")) == 1;
-    CAD_LEVEL_LINE = GetSprConstInt(transaction, QStringLiteral("CAD_LEVEL_LINE"));
-    CAD_RAZMER = GetSprConstInt(transaction, QStringLiteral("CAD_RAZMER"));
-    ACC_DAYS_BETWEEN_GOTOV = GetSprConstInt(transaction, QStringLiteral("ACC_DAYS_BETWEEN_GOTOV"));
-    ACC_VID_GOTOV = GetSprConstInt(transaction, QStringLiteral("ACC_VID_GOTOV"));
+    RSH_CHECK_VST = flag("RSH_CHECK_VST");
+    RSH_CHECK_MONT = flag("RSH_CHECK_MONT");
+    CAD_LEVEL_LINE = number("CAD_LEVEL_LINE");
+    // The typed read gives a missing CAD_RAZMER as 1.
+    CAD_RAZMER = consts.number("CAD_RAZMER", 1);
+    ACC_DAYS_BETWEEN_GOTOV = number("ACC_DAYS_BETWEEN_GOTOV");
+    ACC_VID_GOTOV = number("ACC_VID_GOTOV");
     const QString cad = QStringLiteral("CAD");
     CAD_BACKGROUND.red = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_RED"), 1.0));
     CAD_BACKGROUND.green = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_GREEN"), 1.0));
@@ -297,18 +338,18 @@ TJournalPeriod ReadSettingsGlobals(fb::Transaction &transaction, const QString &
 
     TJournalPeriod period;
     period.PER_VID_BEG = number("PER_VID_BEG");
-    period.PER_DATE_BEG = SpConstGet(transaction, QStringLiteral("PER_DATE_BEG")).d_value;
+    period.PER_DATE_BEG = consts.date("PER_DATE_BEG");
     period.PER_VID_END = number("PER_VID_END");
-    period.PER_DATE_END = SpConstGet(transaction, QStringLiteral("PER_DATE_END")).d_value;
+    period.PER_DATE_END = consts.date("PER_DATE_END");
 
-    NSTR_VER = GetSprConstInt(transaction, QStringLiteral("NSTR_VER"));
-    NSTR_DATETIME = GetSprConstDate(transaction, QStringLiteral("NSTR_DATETIME"));
+    NSTR_VER = number("NSTR_VER");
+    NSTR_DATETIME = consts.date("NSTR_DATETIME");
     CodeName = codeName;
     PackPassword = QLocale().toLower(codeName);
-    ADMIN_PERIOD_BACKUP = GetSprConstInt(transaction, QStringLiteral("ADMIN_PERIOD_BACKUP"));
+    ADMIN_PERIOD_BACKUP = number("ADMIN_PERIOD_BACKUP");
     if (ADMIN_PERIOD_BACKUP == 0)
         ADMIN_PERIOD_BACKUP = 7;
-    AKS_DEFAULT_WIDTH = GetSprConstInt(transaction, QStringLiteral("AKS_DEFAULT_WIDTH")) == 1;
+    AKS_DEFAULT_WIDTH = flag("AKS_DEFAULT_WIDTH");
 
     const QString forms = QStringLiteral("Forms\\default");
     form_vid = RegReadSubkeyInt(forms, QStringLiteral("form_vid"), 0);

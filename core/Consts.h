@@ -25,7 +25,8 @@ QDateTime GetSprConstDate(fb::Transaction &transaction, const QString &name);
 
 // Writes one constant under its upper-case name (one row per name, updated
 // when present) with all four values, the letter saying which one counts;
-// an invalid date is stored as null. Published with a retaining commit.
+// an invalid date is stored as null. A unit of work (TUnitOfWork): published
+// with a retaining commit on its own, part of the caller's unit inside one.
 void SetSprConst(fb::Transaction &transaction, const QString &name, QChar vid, const QString &sValue,
                  int iValue, double fValue, const QDateTime &dValue);
 

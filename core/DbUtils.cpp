@@ -57,6 +57,41 @@ int checkedInt(qint64 value, const QString &what)
 
 } // namespace
 
+TUnitOfWork::TUnitOfWork(fb::Transaction &transaction)
+    : m_transaction(transaction), m_outermost(transaction.savepoints().empty()), m_savepoint(transaction)
+{
+}
+
+TUnitOfWork::~TUnitOfWork()
+{
+    if (!m_savepoint.isSet())
+        return;
+    try {
+        m_savepoint.rollback();
+    } catch (const fb::Error &) {
+        // The savepoint rolled the whole transaction back instead: the work
+        // is gone either way.
+    }
+}
+
+void TUnitOfWork::Commit()
+{
+    m_savepoint.release();
+    if (!m_outermost)
+        return;
+    try {
+        m_transaction.commitRetaining();
+    } catch (const fb::Error &) {
+        // Not published: it must not wait for the next commit either.
+        try {
+            m_transaction.rollbackRetaining();
+        } catch (const fb::Error &) {
+            // The transaction is lost; so is the work.
+        }
+        throw;
+    }
+}
+
 int NextGenId(fb::Transaction &transaction, Generator generator)
 {
     const QString name = nameOf(generator);
@@ -105,9 +140,10 @@ void PostCommitRefresh(CachedDataset &dataset)
 {
     if (!dataset.cachedUpdates())
         throw fb::Error(QStringLiteral("Cached updates not enabled"));
+    TUnitOfWork unit(dataset.transaction());
     dataset.post();
     dataset.applyUpdates();
-    dataset.transaction().commitRetaining();
+    unit.Commit();
     dataset.refresh();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/Savepoint.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,32 @@ namespace fb {
 class Transaction;
 }
 
-// Small helpers for keys, rounding, publishing cached changes and files.
+// Small helpers for units of work, keys, rounding, publishing cached changes
+// and files.
+
+// A unit of work in the program's long transaction: everything done between
+// its creation and Commit() is published together, or nothing of it is.
+// Commit() publishes with a retaining commit when the unit stands alone; a
+// unit begun inside another unit joins it, and the outermost unit publishes
+// or undoes the whole. A unit left without Commit() (by an exception or a
+// return) undoes its work. Writers that publish their work use one, so that
+// inside a caller's unit they become part of it.
+class TUnitOfWork
+{
+public:
+    explicit TUnitOfWork(fb::Transaction &transaction);
+    ~TUnitOfWork();
+    TUnitOfWork(const TUnitOfWork &) = delete;
+    TUnitOfWork &operator=(const TUnitOfWork &) = delete;
+
+    // Throws fb::Error when the work cannot be published; it is then undone.
+    void Commit();
+
+private:
+    fb::Transaction &m_transaction;
+    bool m_outermost;
+    fb::Savepoint m_savepoint;
+};
 
 // The generators that number order headers, order lines and payments.
 enum class Generator { GEN_ID_DOC, GEN_ID_STR, GEN_ID_PLAT };
@@ -67,7 +94,8 @@ public:
 };
 
 // Posts, writes the cached changes, publishes them with a retaining commit
-// of the dataset's transaction and refreshes the dataset. A dataset without
+// of the dataset's transaction (all of them or, on an error, none; inside a
+// caller's unit of work they join it) and refreshes the dataset. A dataset without
 // cached updates is refused with fb::Error and nothing happens.
 void PostCommitRefresh(CachedDataset &dataset);
 

@@ -166,7 +166,6 @@ void TDataModuleQuery::write(const QString &sql, const QVariantMap &values, std:
     if (oldKey)
         query.setParam(QStringLiteral("OLD_KEY"), *oldKey);
     query.execute();
-    m_data.CommitWork();
 }
 
 static QVariantMap upperKeys(const QVariantMap &values, const TableInfo &info)
@@ -187,6 +186,7 @@ int TDataModuleQuery::Insert(const QVariantMap &values)
 {
     const TableInfo &info = tableInfo(m_table);
     QVariantMap row = upperKeys(values, info);
+    TUnitOfWork unit(m_data.IBTransaction1);
     const int key = NextMaxId(m_data.IBTransaction1, info.idTable, info.idColumn);
     row.insert(QString::fromLatin1(info.key), key);
     QStringList columns;
@@ -198,6 +198,7 @@ int TDataModuleQuery::Insert(const QVariantMap &values)
     write(QStringLiteral("insert into %1 (%2) values (%3)")
               .arg(QLatin1String(info.table), columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
           row, std::nullopt);
+    unit.Commit();
     Open();
     return key;
 }
@@ -213,9 +214,11 @@ void TDataModuleQuery::Modify(int row, const QVariantMap &values)
     QStringList assignments;
     for (const char *column : info.columns)
         assignments << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    TUnitOfWork unit(m_data.IBTransaction1);
     write(QStringLiteral("update %1 set %2 where %3 = :OLD_KEY")
               .arg(QLatin1String(info.table), assignments.join(QStringLiteral(", ")), QLatin1String(info.key)),
           merged, Key(row));
+    unit.Commit();
     Open();
 }
 
@@ -223,8 +226,10 @@ void TDataModuleQuery::Delete(int row)
 {
     checkRow(row);
     const TableInfo &info = tableInfo(m_table);
+    TUnitOfWork unit(m_data.IBTransaction1);
     write(QStringLiteral("delete from %1 where %2 = :OLD_KEY").arg(QLatin1String(info.table), QLatin1String(info.key)), {},
           Key(row));
+    unit.Commit();
     Open();
 }
 
@@ -500,8 +505,8 @@ QString TFrmData::DatabaseName() const
 
 TLockStatus TFrmData::SpLockSet(int tipRecord, int idRecord, const QString &userName, const QString &timeLock)
 {
-    fb::Query query(IBTransaction1,
-                    QStringLiteral("execute procedure SP_LOCK_SET(:tip_record, :id_record, :user_name, :time_lock)"));
+    fb::Transaction lock(BASA, IBTransaction1.options());
+    fb::Query query(lock, QStringLiteral("execute procedure SP_LOCK_SET(:tip_record, :id_record, :user_name, :time_lock)"));
     query.setParam(QStringLiteral("tip_record"), tipRecord);
     query.setParam(QStringLiteral("id_record"), idRecord);
     query.setParam(QStringLiteral("user_name"), userName);
@@ -512,16 +517,17 @@ TLockStatus TFrmData::SpLockSet(int tipRecord, int idRecord, const QString &user
     status.user_name_ = query.value(QStringLiteral("USER_NAME_")).toString();
     status.time_lock_ = query.value(QStringLiteral("TIME_LOCK_")).toString();
     query.close();
-    CommitWork();
+    lock.commit();
     return status;
 }
 
 void TFrmData::SpLockUnset(int tipRecord, int idRecord)
 {
-    fb::Query query(IBTransaction1, QStringLiteral("execute procedure SP_LOCK_UNSET(:tip_record, :id_record)"));
+    fb::Transaction lock(BASA, IBTransaction1.options());
+    fb::Query query(lock, QStringLiteral("execute procedure SP_LOCK_UNSET(:tip_record, :id_record)"));
     query.setParam(QStringLiteral("tip_record"), tipRecord);
     query.setParam(QStringLiteral("id_record"), idRecord);
     query.execute();
     query.close();
-    CommitWork();
+    lock.commit();
 }

@@ -21,8 +21,9 @@ class TFrmData;
 
 // A table that the data module keeps for its windows: the rows of its select
 // held in memory, every change written at once through fixed insert, update
-// and delete statements and published with a retaining commit. A new row
-// takes the next free key of its table.
+// and delete statements as a unit of work (TUnitOfWork): published with a
+// retaining commit on its own, part of the caller's unit inside one. A new
+// row takes the next free key of its table.
 class TDataModuleQuery
 {
 public:
@@ -137,7 +138,9 @@ public:
     // The database name of the open connection, as it was given.
     QString DatabaseName() const;
 
-    // Record locks (tip_record 1: an order); each call is published at once.
+    // Record locks (tip_record 1: an order). Each call runs and commits in a
+    // short transaction of its own on BASA: other workstations see the lock
+    // at once, and the commit publishes nothing that IBTransaction1 holds.
     TLockStatus SpLockSet(int tipRecord, int idRecord, const QString &userName, const QString &timeLock);
     void SpLockUnset(int tipRecord, int idRecord);
 

@@ -205,6 +205,8 @@ void StoreDistr(fb::Transaction &transaction)
     exists.execute();
     if (exists.next() && exists.value(QStringLiteral("DISTR_EXISTS")).toLongLong() == 0) {
         exists.close();
+        // The old installer goes only together with the new one's arrival.
+        TUnitOfWork unit(transaction);
         fb::Query remove(transaction, QStringLiteral("delete from spr_versions where prog_code = :prog_code"));
         remove.setParam(QStringLiteral("prog_code"), kProgCode);
         remove.execute();
@@ -215,7 +217,7 @@ void StoreDistr(fb::Transaction &transaction)
         insert.setParam(QStringLiteral("body"), body);
         insert.setParam(QStringLiteral("fdatetime"), QDateTime::currentDateTime());
         insert.execute();
-        transaction.commitRetaining();
+        unit.Commit();
     }
     QFile::remove(path);
 }

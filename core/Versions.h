@@ -50,5 +50,7 @@ bool ExtractDistr(fb::Transaction &transaction);
 // Publishes a waiting installer of the running version, signed by the
 // publisher, in SPR_VERSIONS (replacing any other version) and deletes the
 // file. A file of another version is left alone; an unsigned one is left
-// alone and logged. Database and file errors propagate.
+// alone and logged. The replacement is a unit of work (TUnitOfWork): on a
+// database error nothing of it stays, the error propagates and the file
+// waits for the next start; file errors propagate too.
 void StoreDistr(fb::Transaction &transaction);

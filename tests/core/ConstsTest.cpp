@@ -1,4 +1,6 @@
 #include "core/Consts.h"
+#include "core/DbUtils.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
@@ -96,6 +98,50 @@ TEST_F(ConstsTest, WritingTwiceKeepsOneUpperCaseRow)
     fb::Connection other(m_db->params());
     fb::Transaction otherTr(other);
     EXPECT_EQ(GetSprConstStr(otherTr, QStringLiteral("DIVIDE_FORM_ZAPOLN")), QStringLiteral(" / "));
+}
+
+// Inside a caller's unit of work a constant is published with the unit, or
+// undone with it: a failure half way leaves the table as it was.
+TEST_F(ConstsTest, WritesInsideACallersUnitArePublishedOrUndoneWithIt)
+{
+    fb::Transaction &tr = *m_tr;
+    fb::Connection other(m_db->params());
+    const auto published = [&](const char *name) {
+        fb::Transaction otherTr(other);
+        const TSpConstValue v = SpConstGet(otherTr, QLatin1String(name));
+        return QStringLiteral("%1/%2").arg(v.i_value).arg(v.s_value);
+    };
+    const auto set = [&](const QString &name, int value) {
+        SetSprConst(tr, name, QLatin1Char('I'), QString::number(value), value, 0, QDateTime());
+    };
+    set(QStringLiteral("VAL_BASE"), 1);
+    EXPECT_EQ(published("VAL_BASE"), QStringLiteral("1/1"));
+
+    EXPECT_THROW(
+        {
+            TUnitOfWork unit(tr);
+            set(QStringLiteral("VAL_BASE"), 2);
+            set(QStringLiteral("BLANK_DEFAULT"), 3);
+            EXPECT_EQ(published("VAL_BASE"), QStringLiteral("1/1"));
+            set(QString(101, QLatin1Char('X')), 4); // longer than a constant's name may be
+            unit.Commit();
+        },
+        fb::Error);
+    EXPECT_EQ(GetSprConstInt(tr, QStringLiteral("VAL_BASE")), 1);
+    EXPECT_EQ(rows(QStringLiteral("BLANK_DEFAULT")), 0);
+    // The next commit publishes nothing of the failed unit.
+    tr.commitRetaining();
+    EXPECT_EQ(published("VAL_BASE"), QStringLiteral("1/1"));
+    EXPECT_EQ(published("BLANK_DEFAULT"), QStringLiteral("0/"));
+
+    {
+        TUnitOfWork unit(tr);
+        set(QStringLiteral("VAL_BASE"), 2);
+        set(QStringLiteral("BLANK_DEFAULT"), 3);
+        unit.Commit();
+    }
+    EXPECT_EQ(published("VAL_BASE"), QStringLiteral("2/2"));
+    EXPECT_EQ(published("BLANK_DEFAULT"), QStringLiteral("3/3"));
 }
 
 TEST_F(ConstsTest, SettingsGlobalsTakeTheirDefaultsOnAnEmptyDatabase)

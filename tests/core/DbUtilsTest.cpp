@@ -175,18 +175,19 @@ TEST_F(DbHelpers, NextMaxIdCountsFromTheLargestMatchingRow)
               7);
 }
 
-// A dataset that records what is done to it; its cached changes are one
-// insert run by applyUpdates.
+// A dataset that records what is done to it; its cached changes are inserts
+// of the given keys, run by applyUpdates.
 class FakeDataset : public CachedDataset
 {
 public:
-    FakeDataset(fb::Transaction &tr, bool cached) : m_tr(tr), m_cached(cached) {}
+    FakeDataset(fb::Transaction &tr, bool cached, QList<int> keys = {1}) : m_tr(tr), m_cached(cached), m_keys(keys) {}
     bool cachedUpdates() const override { return m_cached; }
     void post() override { steps += QStringLiteral("post "); }
     void applyUpdates() override
     {
         steps += QStringLiteral("apply ");
-        exec(m_tr, QStringLiteral("insert into SPR_SOTR values (1)"));
+        for (int key : m_keys)
+            exec(m_tr, QStringLiteral("insert into SPR_SOTR values (%1)").arg(key));
     }
     fb::Transaction &transaction() override { return m_tr; }
     void refresh() override { steps += QStringLiteral("refresh"); }
@@ -196,6 +197,7 @@ public:
 private:
     fb::Transaction &m_tr;
     bool m_cached;
+    QList<int> m_keys;
 };
 
 TEST_F(DbHelpers, PostCommitRefreshPublishesTheCachedChanges)
@@ -216,8 +218,19 @@ TEST_F(DbHelpers, PostCommitRefreshPublishesTheCachedChanges)
     EXPECT_TRUE(tr.isActive());
 
     fb::Connection other(db.params());
-    fb::Transaction otherTr(other);
-    EXPECT_EQ(NextMaxId(otherTr, IdTable::SPR_SOTR, IdColumn::ID_SOTR), 2);
+    const auto published = [&] {
+        fb::Transaction otherTr(other);
+        return NextMaxId(otherTr, IdTable::SPR_SOTR, IdColumn::ID_SOTR) - 1;
+    };
+    EXPECT_EQ(published(), 1);
+
+    // Changes that fail half way are all undone, also for the next commit.
+    FakeDataset failing(tr, true, {5, 1});
+    EXPECT_THROW(PostCommitRefresh(failing), fb::Error);
+    EXPECT_EQ(failing.steps, QStringLiteral("post apply "));
+    tr.commitRetaining();
+    EXPECT_EQ(published(), 1);
+    EXPECT_EQ(NextMaxId(tr, IdTable::SPR_SOTR, IdColumn::ID_SOTR), 2);
 }
 
 } // namespace

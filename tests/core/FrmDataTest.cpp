@@ -1,5 +1,6 @@
 #include "core/BasaConnect.h"
 #include "core/Consts.h"
+#include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
 #include "core/Version.h"
@@ -298,6 +299,49 @@ TEST_F(FrmDataTest, StaffAndReportRowsTakeTheNextKeyAndArePublished)
     EXPECT_EQ(reports.Insert({{QStringLiteral("FORM_NAME"), QStringLiteral("Счета.Счет")}, {QStringLiteral("IDX"), 2}}), 1);
     EXPECT_EQ(reports.Insert({{QStringLiteral("FORM_NAME"), QStringLiteral("Акт")}, {QStringLiteral("IDX"), 1}}), 2);
     EXPECT_EQ(reports.FieldByName(0, QStringLiteral("FORM_NAME")).toString(), QStringLiteral("Акт"));
+}
+
+// Staff rows written inside a caller's unit of work go or stay with it, while
+// a lock is published at once and publishes nothing of the caller's.
+TEST_F(FrmDataTest, RowWritesJoinTheCallersUnitAndLocksCommitOnTheirOwn)
+{
+    TempDatabase db(basaScript());
+    BasaPath = db.path();
+    auto data = dataModule();
+    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk);
+    const auto published = [&](const char *table) {
+        fb::Transaction tr(db.connection());
+        fb::Query query(tr, QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+        query.execute();
+        query.next();
+        return query.value(0).toInt();
+    };
+    TDataModuleQuery &sotr = data->QSprSotr;
+    sotr.Open();
+    {
+        TUnitOfWork unit(data->IBTransaction1);
+        EXPECT_EQ(sotr.Insert({{QStringLiteral("NAME"), QStringLiteral("ivanov")}}), 1);
+        sotr.Modify(0, {{QStringLiteral("DOLJ"), QStringLiteral("Технолог")}});
+        EXPECT_EQ(sotr.RecordCount(), 1);
+        EXPECT_EQ(data->SpLockSet(1, 42, QStringLiteral("ivanov"), QStringLiteral("10:00:00")).id_status, 0);
+        EXPECT_EQ(published("LOCK_RECORDS"), 1);
+        EXPECT_EQ(published("SPR_SOTR"), 0);
+        // Left without Commit(): the unit fails.
+    }
+    sotr.Open();
+    EXPECT_TRUE(sotr.IsEmpty());
+    data->CommitWork();
+    EXPECT_EQ(published("SPR_SOTR"), 0);
+
+    {
+        TUnitOfWork unit(data->IBTransaction1);
+        sotr.Insert({{QStringLiteral("NAME"), QStringLiteral("petrov")}});
+        data->SpLockUnset(1, 42);
+        EXPECT_EQ(published("LOCK_RECORDS"), 0);
+        EXPECT_EQ(published("SPR_SOTR"), 0);
+        unit.Commit();
+    }
+    EXPECT_EQ(published("SPR_SOTR"), 1);
 }
 
 // Two workstations on one database: a lock taken by one is refused to the

@@ -2,7 +2,9 @@
 #include "core/MsgBox.h"
 #include "core/Version.h"
 #include "core/Versions.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/support/TempDatabase.h"
@@ -173,6 +175,54 @@ TEST_F(DistrTest, SignedInstallerOfTheRunningVersionIsStoredOnceAndTheFileConsum
     query.execute();
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toByteArray(), body);
+}
+
+// Two workstations starting the new version at once: the second one's insert
+// fails after its delete (a trigger forces the failure here). The stored
+// installer stays, nothing of the attempt is published by the next commit,
+// and the file waits for the next start.
+TEST_F(DistrTest, AFailedReplacementKeepsTheStoredInstallerAndTheFile)
+{
+    fb::ScriptRunner(m_db->connection())
+        .run(QStringLiteral("CREATE OR ALTER EXCEPTION E_TEST_FAIL 'forced failure';\n"
+                            "SET TERM ^ ;\n"
+                            "CREATE OR ALTER TRIGGER T_TEST_FAIL FOR SPR_VERSIONS BEFORE INSERT AS\n"
+                            "begin\n"
+                            "  if (rdb$get_context('USER_SESSION', 'TEST_FAIL') = '1') then exception e_test_fail;\n"
+                            "end ^\n"
+                            "SET TERM ; ^\n"));
+    const auto failInserts = [&](bool fail) {
+        fb::Query query(*m_tr, QStringLiteral("select rdb$set_context('USER_SESSION', 'TEST_FAIL', :v) from rdb$database"));
+        query.setParam(QStringLiteral("v"), fail ? QStringLiteral("1") : QString());
+        query.execute();
+        query.next();
+    };
+    const QString path = DistrFilePath();
+    storeRow(QStringLiteral("3.9.0.0"), "older");
+    const QByteArray body = installer("installer", ProgramVersion.toLatin1());
+    writeFile(path, body);
+
+    failInserts(true);
+    EXPECT_THROW(StoreDistr(*m_tr), fb::Error);
+    failInserts(false);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(storedVersions(), QStringList{QStringLiteral("3.9.0.0")});
+    m_tr->commitRetaining();
+    {
+        fb::Connection other(m_db->params());
+        fb::Transaction otherTr(other);
+        fb::Query query(otherTr, QStringLiteral("select ver, body from spr_versions"));
+        query.execute();
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("3.9.0.0"));
+        EXPECT_EQ(query.value(1).toByteArray(), QByteArray("older"));
+        EXPECT_FALSE(query.next());
+    }
+
+    // The next start stores it.
+    StoreDistr(*m_tr);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(storedVersions(), QStringList{ProgramVersion});
 }
 
 TEST_F(DistrTest, InstallerOfAnotherVersionOrUnsignedIsNotStored)

@@ -3,17 +3,26 @@ SET SQL DIALECT 3;
 /* Orvanex */
 
 /* The database creation script, and the master that the structure upgrade
-   compares a live database with. It is written in the form the metadata
-   extractor writes (tables, indices, foreign keys, generators, views,
-   procedures, triggers), so that a database just made from it compares equal.
-   The program creates the database itself (dialect 3, page size 8192, default
-   character set WIN1251) and then runs this script on it; the build stamps the
-   program's version number into it.
+   compares a live database with. It is an isql script kept by hand, not the
+   metadata extractor's output. Its objects come in the extractor's order
+   (tables, indices, foreign keys, generators, views, procedures, triggers),
+   tables and indices are written the way the extractor writes them, and
+   triggers each fire for one event; but it carries comments, creates each
+   procedure once with its whole body (the extractor writes stubs first and
+   bodies after), sets the terminator with SET TERM around procedure and
+   trigger bodies, commits with COMMIT WORK between the sections and ends
+   with the version generator, whose value the build stamps in. The structure
+   upgrade is to read both forms. The program creates the database itself
+   (dialect 3, page size 8192, default character set WIN1251) and then runs
+   this script on it.
 
    Shared choices:
    - Identifiers are upper case; the program's queries use them unquoted.
    - Reals and money are DOUBLE PRECISION; 'T'/'F' flags are CHAR(1); 1/0 flags
-     are INTEGER, a NULL counting as 0 wherever the program tests them.
+     are INTEGER, a NULL counting as 0 wherever the program tests them. A
+     'T'/'F' flag that the program tests with <> is NOT NULL with the default
+     'F', and a before-insert trigger turns an explicit NULL into 'F' (the
+     datasets insert every column), since NULL <> 'T' is never true.
    - Pictures, files, the product document (XML that names its own encoding)
      and other byte-exact content are binary blobs (SUB_TYPE 0); memos, scripts
      and templates are text blobs.
@@ -167,7 +176,7 @@ CREATE TABLE "DOC_ACC_CNT" (
   "SCHEME2"	BLOB SUB_TYPE 0 SEGMENT SIZE 80,
   "PARAMS"	BLOB SUB_TYPE TEXT SEGMENT SIZE 80,
   "SPEC_IS_MANUAL"	CHAR(1),
-  "IS_MANUAL"	CHAR(1) DEFAULT 'F',
+  "IS_MANUAL"	CHAR(1) DEFAULT 'F' NOT NULL,
   "W"	DOUBLE PRECISION,
   "H"	DOUBLE PRECISION,
   "F_SQRT"	DOUBLE PRECISION,
@@ -929,7 +938,7 @@ CREATE TABLE "SPR_PR_SYS" (
   "ID_GROUP"	INTEGER,
   "NAME"	VARCHAR(100),
   "VID"	INTEGER,
-  "IS_HIDE"	CHAR(1),
+  "IS_HIDE"	CHAR(1) DEFAULT 'F' NOT NULL,
   "ID_COLOR_GROUP"	INTEGER,
   "ID_COLOR"	INTEGER,
   "ID_COLOR_IN"	INTEGER,
@@ -1352,12 +1361,43 @@ CONSTRAINT "PK_MAIL_INBOX" PRIMARY KEY ("ID_MAIL")
 
 /*  Index definitions for all user tables */
 
+/* Besides the journal's and the books' searches: ID_MAT of every table that
+   the material usage check probes (and ID_MAT_PROF of the filling joint
+   specification), the customer's orders (ID_PRED) and the crew movements of a
+   cloud document (CLOUD_ID_DOC). */
+CREATE INDEX "IX_AKS_NABOR_CNT_MAT" ON "AKS_NABOR_CNT"("ID_MAT");
+CREATE INDEX "IX_AKS_NABOR_ZAG_MAT" ON "AKS_NABOR_ZAG"("ID_MAT");
+CREATE INDEX "IX_DOC_ACC_CNT_AKS_MAT" ON "DOC_ACC_CNT_AKS"("ID_MAT");
+CREATE INDEX "IX_DOC_ACC_CNT_DETALS_MAT" ON "DOC_ACC_CNT_DETALS"("ID_MAT");
+CREATE INDEX "IX_DOC_ACC_JOB_MAT" ON "DOC_ACC_JOB"("ID_MAT");
 CREATE INDEX "IX_DOC_ACC_ZAG_DOCDATE" ON "DOC_ACC_ZAG"("DOCDATE");
 CREATE INDEX "IX_DOC_ACC_ZAG_NUM" ON "DOC_ACC_ZAG"("DEPNO", "DOCYEAR", "DOCNUM");
+CREATE INDEX "IX_DOC_ACC_ZAG_PRED" ON "DOC_ACC_ZAG"("ID_PRED");
+CREATE INDEX "IX_DOC_MOVES_BRIG_CLOUD" ON "DOC_MOVES_BRIG"("CLOUD_ID_DOC");
 CREATE INDEX "IX_RSH_PARAM_VALUE_NAME" ON "RSH_PARAM_VALUE"("ID_PARAM_NAME");
+CREATE INDEX "IX_RSH_STR_FURNS_MAT" ON "RSH_STR_FURNS"("ID_MAT");
+CREATE INDEX "IX_RSH_STR_FURNS_ELEMS_MAT" ON "RSH_STR_FURNS_ELEMS"("ID_MAT");
+CREATE INDEX "IX_SPR_JAL_CNT_MAT" ON "SPR_JAL_CNT"("ID_MAT");
 CREATE INDEX "IX_SPR_MAT_ART" ON "SPR_MAT"("ART");
 CREATE INDEX "IX_SPR_MAT_ZENA_MAT" ON "SPR_MAT_ZENA"("ID_MAT");
+CREATE INDEX "IX_SPR_MOSK_CNT_MAT" ON "SPR_MOSK_CNT"("ID_MAT");
 CREATE INDEX "IX_SPR_PRED_NAME" ON "SPR_PRED"("NAME");
+CREATE INDEX "IX_SPR_PR_SYS_PROFILS_MAT" ON "SPR_PR_SYS_PROFILS"("ID_MAT");
+CREATE INDEX "IX_SPR_PR_SYS_VST_SPEC_MAT" ON "SPR_PR_SYS_VST_SPEC"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_KOMPL_CNT_MAT" ON "SPR_RSH_KOMPL_CNT"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_PRIL_CNT_MAT" ON "SPR_RSH_PRIL_CNT"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_PRIL_MAT_MAT" ON "SPR_RSH_PRIL_MAT"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_SOED_CNT_MAT" ON "SPR_RSH_SOED_CNT"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_SOED_SPEC_MAT" ON "SPR_RSH_SOED_SPEC"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_SYS_MONT_SPEC_MAT" ON "SPR_RSH_SYS_MONT_SPEC"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_ZAPOLN_ELEM_MAT" ON "SPR_RSH_ZAPOLN_ELEM"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_ZAPOLN_SPEC_MAT" ON "SPR_RSH_ZAPOLN_SPEC"("ID_MAT");
+CREATE INDEX "IX_SPR_RSH_ZAPOLN_SPEC_PROF" ON "SPR_RSH_ZAPOLN_SPEC"("ID_MAT_PROF");
+CREATE INDEX "IX_SPR_RSKL_CNT_MAT" ON "SPR_RSKL_CNT"("ID_MAT");
+CREATE INDEX "IX_SPR_SYSPROFILS_SPEC_MAT" ON "SPR_SYSPROFILS_SPEC"("ID_MAT");
+CREATE INDEX "IX_SPR_ZAPOLN_CNT_MAT" ON "SPR_ZAPOLN_CNT"("ID_MAT");
+CREATE INDEX "IX_SPR_ZAPOLN_ELEM_MAT" ON "SPR_ZAPOLN_ELEM"("ID_MAT");
+CREATE INDEX "IX_SPR_ZAPOLN_ELEM_SPEC_MAT" ON "SPR_ZAPOLN_ELEM_SPEC"("ID_MAT");
 
 ALTER TABLE "DOC_ACC_CNT" ADD CONSTRAINT "FK_DOC_ACC_CNT_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_CNT_AKS" ADD CONSTRAINT "FK_DOC_ACC_CNT_AKS_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
@@ -1913,6 +1953,15 @@ COMMIT WORK;
 
 SET TERM ^ ;
 
+/* A line written with an explicit NULL for IS_MANUAL is priced as one
+   without it. */
+CREATE TRIGGER "DOC_ACC_CNT_BI" FOR "DOC_ACC_CNT" 
+ACTIVE BEFORE INSERT POSITION 0
+AS
+begin
+  new.is_manual = coalesce(new.is_manual, 'F');
+end ^
+
 /* The user who entered a payment: the session's staff user, else the
    database user. The context value is read in the attachment's character set,
    as in VIEW_COLORS_RSH. */
@@ -1983,6 +2032,14 @@ ACTIVE AFTER INSERT POSITION 0
 AS
 begin
   post_event 'EV_PROCESS';
+end ^
+
+/* A system written with an explicit NULL for IS_HIDE is shown. */
+CREATE TRIGGER "SPR_PR_SYS_BI" FOR "SPR_PR_SYS" 
+ACTIVE BEFORE INSERT POSITION 0
+AS
+begin
+  new.is_hide = coalesce(new.is_hide, 'F');
 end ^
 
 SET TERM ; ^

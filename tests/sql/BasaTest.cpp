@@ -43,8 +43,9 @@ const QStringList kProcedures = {
     "SP_DOC_PACK_ZAG",    "SP_LOCK_SET",        "SP_LOCK_UNSET",         "SP_SPR_PRED",
 };
 const QStringList kGenerators = {"GEN_ID_DOC", "GEN_ID_PLAT", "GEN_ID_STR", "GEN_VER"};
-const QStringList kTriggers = {"DOC_ACC_PLAT_BI", "DOC_ACC_ZAG_BI", "DOC_ACC_ZAG_BU", "DOC_PACK_CNT_AD",
-                               "DOC_PACK_CNT_AI", "DOC_PACK_CNT_AU", "PROCESS_ITEMS_AI"};
+const QStringList kTriggers = {"DOC_ACC_CNT_BI",  "DOC_ACC_PLAT_BI",  "DOC_ACC_ZAG_BI",   "DOC_ACC_ZAG_BU",
+                               "DOC_PACK_CNT_AD", "DOC_PACK_CNT_AI",  "DOC_PACK_CNT_AU",  "PROCESS_ITEMS_AI",
+                               "SPR_PR_SYS_BI"};
 
 using Params = QVariantMap;
 
@@ -540,6 +541,69 @@ TEST_F(BasaTest, TablesAcceptTheRowsTheProgramWrites)
                  {"id_str", 10}});
     price.execute();
     EXPECT_EQ(price.rowsAffected(), 1);
+}
+
+// The 'T'/'F' flags that statements test with <> never read NULL, whether a
+// writer leaves the column out or passes NULL (the datasets pass every
+// column): the row is then priced, or listed, as with 'F'.
+TEST_F(BasaTest, FlagsTestedWithNotEqualAreNeverNull)
+{
+    fb::Transaction tr(db->connection());
+    exec(tr, "insert into doc_acc_zag (id_doc) values (1)");
+    exec(tr, "insert into doc_acc_cnt (id_doc, id_str, kurs) values (1, 1, 1)");
+    exec(tr, "insert into doc_acc_cnt (id_doc, id_str, kurs, is_manual) values (1, 2, 1, null)");
+    exec(tr, "insert into doc_acc_cnt (id_doc, id_str, kurs, is_manual) values (1, 3, 1, 'T')");
+    exec(tr, "insert into spr_pr_sys (id_sys, id_group, name) values (1, 5, 'A')");
+    exec(tr, "insert into spr_pr_sys (id_sys, id_group, name, is_hide) values (2, 5, 'B', null)");
+    exec(tr, "insert into spr_pr_sys (id_sys, id_group, name, is_hide) values (3, 5, 'C', 'T')");
+    EXPECT_EQ(column(tr, "select is_manual from doc_acc_cnt order by id_str"), (QVariantList{"F", "F", "T"}));
+    EXPECT_EQ(column(tr, "select is_hide from spr_pr_sys order by id_sys"), (QVariantList{"F", "F", "T"}));
+
+    fb::Query price(tr, "update doc_acc_cnt set zena_seb = (:zena_seb * kurs), zena_exp = (:zena_exp * :koeff * kurs),"
+                        "zena_mont = (:zena_mont * :koeff * kurs) , massa = :massa where (id_doc = :id_doc) and "
+                        "(id_str = :id_str) and (IS_MANUAL <> 'T')");
+    for (int idStr : {1, 2, 3}) {
+        bind(price, {{"zena_seb", 10}, {"zena_exp", 20}, {"zena_mont", 2}, {"koeff", 1}, {"massa", 3}, {"id_doc", 1},
+                     {"id_str", idStr}});
+        price.execute();
+        EXPECT_EQ(price.rowsAffected(), idStr == 3 ? 0 : 1) << idStr;
+    }
+    EXPECT_EQ(column(tr, "select id_sys from SPR_PR_SYS where id_group = :id_group and ((is_hide <> 'T') or "
+                         "(is_hide is null)) order by name",
+                     {{"id_group", 5}}),
+              (QVariantList{1, 2}));
+    // An update cannot clear them either.
+    EXPECT_THROW(exec(tr, "update doc_acc_cnt set is_manual = null where id_str = 1"), fb::Error);
+    EXPECT_THROW(exec(tr, "update spr_pr_sys set is_hide = null where id_sys = 1"), fb::Error);
+}
+
+// The usage checks and lookups find their rows through an index whose first
+// column is the one they search.
+TEST_F(BasaTest, SearchedColumnsLeadAnIndex)
+{
+    const char *const searched[][2] = {
+        {"DOC_ACC_CNT_DETALS", "ID_MAT"},  {"DOC_ACC_CNT_AKS", "ID_MAT"},      {"DOC_ACC_JOB", "ID_MAT"},
+        {"RSH_STR_FURNS", "ID_MAT"},       {"RSH_STR_FURNS_ELEMS", "ID_MAT"},  {"SPR_RSH_KOMPL_CNT", "ID_MAT"},
+        {"SPR_JAL_CNT", "ID_MAT"},         {"SPR_MOSK_CNT", "ID_MAT"},         {"SPR_PR_SYS_PROFILS", "ID_MAT"},
+        {"SPR_SYSPROFILS_SPEC", "ID_MAT"}, {"SPR_PR_SYS_VST_SPEC", "ID_MAT"},  {"SPR_RSH_PRIL_MAT", "ID_MAT"},
+        {"SPR_RSH_PRIL_CNT", "ID_MAT"},    {"SPR_RSH_SOED_CNT", "ID_MAT"},     {"SPR_RSH_SOED_SPEC", "ID_MAT"},
+        {"SPR_RSH_ZAPOLN_ELEM", "ID_MAT"}, {"SPR_RSH_ZAPOLN_SPEC", "ID_MAT"},  {"SPR_RSKL_CNT", "ID_MAT"},
+        {"SPR_ZAPOLN_CNT", "ID_MAT"},      {"SPR_ZAPOLN_ELEM", "ID_MAT"},      {"SPR_ZAPOLN_ELEM_SPEC", "ID_MAT"},
+        {"AKS_NABOR_ZAG", "ID_MAT"},       {"AKS_NABOR_CNT", "ID_MAT"},        {"SPR_RSH_SYS_MONT_SPEC", "ID_MAT"},
+        {"SPR_RSH_ZAPOLN_SPEC", "ID_MAT_PROF"}, {"SPR_MAT_ZENA", "ID_MAT"},    {"DOC_ACC_ZAG", "ID_PRED"},
+        {"DOC_MOVES_BRIG", "CLOUD_ID_DOC"},
+    };
+    fb::Transaction tr(db->connection());
+    for (const auto &[table, field] : searched) {
+        EXPECT_GT(scalar(tr,
+                         "select count(*) from rdb$indices i join rdb$index_segments s on s.rdb$index_name = "
+                         "i.rdb$index_name where i.rdb$relation_name = :t and s.rdb$field_name = :f and "
+                         "s.rdb$field_position = 0",
+                         {{"t", table}, {"f", field}})
+                      .toInt(),
+                  0)
+            << table << "." << field;
+    }
 }
 
 TEST_F(BasaTest, RowAmountsAreDerivedInTheOrdersCurrency)

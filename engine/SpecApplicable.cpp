@@ -151,7 +151,7 @@ double ZapolnThickness(const TQXZapoln &zapoln)
 {
     double total = 0;
     for (const TQXSpr_Zapoln_Cnt &layer : zapoln.layers)
-        for (const TQXSpr_Zapoln_Elem &elem : SprZapolnElemList)
+        for (const TQXSpr_Zapoln_Elem &elem : SprCache::current().books().zapolnElems)
             if (elem.mat.id_mat == layer.mat.id_mat &&
                 ColorFits(elem.color.id_color, layer.color.id_color))
                 total += elem.mat.l;

@@ -267,7 +267,7 @@ void TQXZapoln::Recalc(bool geometry_only)
         DIVIDE_FORM_ZAPOLN.trimmed().isEmpty() ? QStringLiteral("x") : DIVIDE_FORM_ZAPOLN;
     for (const TQXSpr_Zapoln_Cnt &layer : layers) {
         thickness += layer.mat.l;
-        for (const TQXSpr_Zapoln_Elem &element : SprZapolnElemList) {
+        for (const TQXSpr_Zapoln_Elem &element : SprCache::current().books().zapolnElems) {
             if (element.mat.id_mat != layer.mat.id_mat ||
                 (element.color.id_color != layer.color.id_color && element.color.id_color != 0))
                 continue;

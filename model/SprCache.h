@@ -1,86 +1,170 @@
 #pragma once
 
-// The reference cache: the reference books as typed records, one list each,
-// filled by LoadAllSpr after every connection and read through the lookups of
+// The reference cache: the reference books as typed records, loaded as a
+// whole by LoadAllSpr after every connection and read through the lookups of
 // model/SprLookups.h. The model and the engine compute from these copies and
-// never query the database while they do.
+// never query the database: every book, kits and accessory sets included, is
+// read up front.
+//
+// A cache does not change once it is built. LoadAllSpr reads into a fresh
+// cache and makes it current only when the whole load succeeded; when it
+// fails the previous cache stays current. Records are found by id through
+// indexes built with the cache; the lists keep the order the loaders read.
 //
 // Prices are turned into the program's money with the rates of one day, the
-// day of the last LoadAllSpr: they stay at that day's rates until the next
-// reload, also for materials, kits and accessory sets loaded later on demand.
+// cache's rate date.
 //
-// Only the loaders change the lists. GUI thread only; nothing reads the lists
-// while a load runs.
+// GUI thread only. A reference to the current cache is valid until the next
+// LoadAllSpr or makeCurrent; records copied out of it stay valid for good.
 
 #include "model/QXTypesNSTR4.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+
+#include <functional>
+#include <memory>
 
 namespace fb {
 class Transaction;
 }
 class TFrmData;
+class SprCacheLoader;
 
-extern QList<TQXSpr_Val> SprValList;
-extern QList<TQXSpr_Color> SprColorList;
-extern QList<TQXSpr_Tip_Group_Mat> SprTipGroupMatList;
-extern QList<TQXSpr_Mat> SprMatList;
-extern QList<TQXSpr_Zapoln_Zag> SprZapolnZagList;
-extern QList<TQXRsh_Param_Name> RshParamNameList;
-extern QList<TQXSpr_Zapoln_Elem> SprZapolnElemList;
-extern QList<TQXSpr_mosk_zag> SprMoskZagList;
-extern QList<TQXRsh_Spr_Tip_Furn_Var> TipFurnVarList;
-extern QList<TQXSpr_Sys_Group> SprSysGroupList;
-extern QList<TQXSpr_Sys> SprSysList;
-extern QList<TQXKompl_Zag> KomplZagList;
-extern QList<TQXAks_Nabor_Zag> AksNaborZagList;
+// The books, one list each, in the order the loaders read them.
+struct SprBooks
+{
+    QList<TQXSpr_Val> vals;
+    QList<TQXSpr_Color> colors;
+    QList<TQXSpr_Tip_Group_Mat> tipGroupMats;
+    QList<TQXSpr_Mat> mats;
+    QList<TQXSpr_Zapoln_Zag> zapolnZags;
+    QList<TQXRsh_Param_Name> paramNames;
+    QList<TQXSpr_Zapoln_Elem> zapolnElems;
+    QList<TQXSpr_mosk_zag> moskZags;
+    QList<TQXKompl_Zag> kompls;
+    QList<TQXAks_Nabor_Zag> aksNabors;
+    QList<TQXRsh_Spr_Tip_Furn_Var> tipFurnVars;
+    QList<TQXSpr_Sys_Group> sysGroups;
+    QList<TQXSpr_Sys> systems;
+};
 
-// The transaction the cache reads through, on demand as well: the one given
-// to the last LoadAllSpr. It must stay alive while the cache is used; set it
-// to null when it goes. Reading with none throws fb::Error.
-extern fb::Transaction *SprCacheTransaction;
-// The day whose rates the cached prices use.
-extern QDate SprCacheRateDate;
+class SprCache
+{
+public:
+    // An empty cache: every lookup finds nothing.
+    SprCache() = default;
+    // A cache of books put together elsewhere (tests, tools); the caller's
+    // order is kept.
+    explicit SprCache(SprBooks books, const QDate &rateDate = {});
 
-// Refills every cache from the database in the order the books depend on one
-// another: currencies, colours, material type groups, materials, filling
-// types, parameters, filling elements, mosquito nets, fittings, system
-// groups, systems. A database error is thrown as fb::Error and leaves the
-// caches partly filled.
-void LoadAllSpr(fb::Transaction &transaction, const QDate &rateDate = QDate::currentDate());
+    // Reads every book through `transaction` into a new cache, in the order
+    // the books depend on one another, with prices at the rates of
+    // `rateDate`. A database error is thrown as fb::Error.
+    static std::shared_ptr<const SprCache> load(fb::Transaction &transaction, const QDate &rateDate);
+
+    // The cache the model and the engine read; an empty one before the first
+    // load.
+    static const SprCache &current();
+    // Makes `cache` current (an empty cache for null) and returns the one it
+    // replaces.
+    static std::shared_ptr<const SprCache> makeCurrent(std::shared_ptr<const SprCache> cache);
+
+    const SprBooks &books() const { return m_books; }
+    // The day whose rates the cached prices use.
+    const QDate &rateDate() const { return m_rateDate; }
+
+    // The first record with the key; null when there is none.
+    const TQXSpr_Val *findVal(int id_val) const;
+    const TQXSpr_Color *findColor(int id_color) const;
+    const TQXSpr_Mat *findMat(int id_mat) const;
+    const TQXSpr_Zapoln_Zag *findZapolnZag(int id_zapoln) const;
+    const TQXRsh_Param_Name *findParamName(int id_param_name) const;
+    // Exactly this name, case included.
+    const TQXRsh_Param_Name *findParamName(const QString &name) const;
+    const TQXSpr_mosk_zag *findMoskZag(int id_mosk) const;
+    const TQXKompl_Zag *findKompl(int id_kompl) const;
+    const TQXAks_Nabor_Zag *findAksNabor(int id_nabor) const;
+    const TQXRsh_Spr_Tip_Furn_Var *findTipFurnVar(int id_tip_furn, int id_var) const;
+    const TQXSpr_Sys *findSys(int id_sys) const;
+
+    // Positions in the lists; -1 when there is no match, and for an outer
+    // position of -1.
+    int indexOfSys(int id_sys) const;
+    int indexOfTipFurnVar(int id_tip_furn, int id_var) const;
+    // The content line with this idx in the fittings variant at `var`.
+    int indexOfFurnStr(int var, int idx) const;
+
+private:
+    friend class SprCacheLoader;
+
+    void indexVals();
+    void indexColors();
+    void indexMats();
+    void indexZapolnZags();
+    void indexParamNames();
+    void indexMoskZags();
+    void indexKompls();
+    void indexAksNabors();
+    void indexTipFurnVars();
+    void indexSystems();
+
+    SprBooks m_books;
+    QDate m_rateDate;
+    // First positions of the keys.
+    QHash<int, qsizetype> m_vals;
+    QHash<int, qsizetype> m_colors;
+    QHash<int, qsizetype> m_mats;
+    QHash<int, qsizetype> m_zapolnZags;
+    QHash<int, qsizetype> m_paramNames;
+    QHash<QString, qsizetype> m_paramNamesByName;
+    QHash<int, qsizetype> m_moskZags;
+    QHash<int, qsizetype> m_kompls;
+    QHash<int, qsizetype> m_aksNabors;
+    QHash<quint64, qsizetype> m_tipFurnVars;
+    // (variant position, idx) of the content lines.
+    QHash<quint64, qsizetype> m_furnStrs;
+    QHash<int, qsizetype> m_systems;
+};
+
+// Makes a cache of the given books current for its lifetime and then puts
+// back the one it replaced. For tests and tools that compute against books
+// of their own.
+class SprCacheScope
+{
+public:
+    explicit SprCacheScope(SprBooks books, const QDate &rateDate = {});
+    ~SprCacheScope();
+    SprCacheScope(const SprCacheScope &) = delete;
+    SprCacheScope &operator=(const SprCacheScope &) = delete;
+
+private:
+    std::shared_ptr<const SprCache> m_previous;
+};
+
+// Loads a fresh cache (SprCache::load) and makes it current. A database
+// error is thrown as fb::Error, and the current cache stays as it was.
+void LoadAllSpr(fb::Transaction &transaction, const QDate &rateDate);
 // Fills the data module's hook: after each connection the cache is loaded
-// through the data module's transaction, at today's rates.
-void InstallSprCacheHook(TFrmData &data);
-// The parts of LoadAllSpr that callers also run alone; they read through
-// SprCacheTransaction.
-void LoadSprMat();
-void LoadTipFurn();
-void LoadSprSys();
+// through the data module's transaction at the rates of the day `today`
+// gives.
+void InstallSprCacheHook(TFrmData &data, std::function<QDate()> today = &QDate::currentDate);
 
-// The cached kit; loaded and cached on first use. An id that is not in the
-// database is cached as a kit with that id, no name and no lines.
-TQXKompl_Zag GetKomplZag(int id_kompl);
+// The kit; an id that is not cached gives a kit with that id, no name and no
+// lines.
+TQXKompl_Zag GetKomplZag(int id_kompl, const SprCache &cache = SprCache::current());
 
-// The cached accessory set, loaded and cached on first use, copied into
-// `nabor`; false when the set is not in the database: `nabor` then has
-// id_nabor 0 and no name, its other members as they were, and nothing is
-// cached.
-bool GetAksNaborZag(int id_nabor, TQXAks_Nabor_Zag &nabor);
-TQXAks_Nabor_Zag GetAksNaborZag(int id_nabor);
+// The accessory set, copied into `nabor`; false when it is not cached:
+// `nabor` then has id_nabor 0 and no name, its other members as they were.
+bool GetAksNaborZag(int id_nabor, TQXAks_Nabor_Zag &nabor, const SprCache &cache = SprCache::current());
+TQXAks_Nabor_Zag GetAksNaborZag(int id_nabor, const SprCache &cache = SprCache::current());
 
-// The cached currency, loaded and cached on first use. An id that is not in
-// the database is cached with the names "<id>" and the rate 1.0 from the
-// zero date on.
-TQXSpr_Val GetSprValById(int id_val);
+// The currency. An id that is not cached gives the names "<id>" and the rate
+// 1.0 from the zero date on.
+TQXSpr_Val GetSprValById(int id_val, const SprCache &cache = SprCache::current());
 
 // The rate of the currency with the latest date not after `date` (full
 // date-time comparison); 0 when there is none that early.
-double GetSprValKurs(int id_val, const QDateTime &date);
-
-// Position of the first cached material with this id; GetSprMatById's
-// search. A material not cached yet is first appended from spr_mat, with its
-// prices at SprCacheRateDate's rates; one missing from the database is cached
-// with its id only.
-qsizetype SprMatPosition(int id_mat);
+double GetSprValKurs(int id_val, const QDateTime &date, const SprCache &cache = SprCache::current());

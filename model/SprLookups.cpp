@@ -1,7 +1,6 @@
 #include "model/SprLookups.h"
 
 #include "core/Messages.h"
-#include "model/SprCache.h"
 
 namespace {
 
@@ -43,22 +42,22 @@ T Fresh(Lookup lookup)
 
 } // namespace
 
-bool GetSprSysById(int id_sys, TQXSpr_Sys &sys)
+bool GetSprSysById(int id_sys, TQXSpr_Sys &sys, const SprCache &cache)
 {
-    if (CopyFound(FindFirst(SprSysList, [&](const TQXSpr_Sys &s) { return s.id_sys == id_sys; }), sys))
+    if (CopyFound(cache.findSys(id_sys), sys))
         return true;
     sys.id_sys = id_sys;
     return false;
 }
 
-TQXSpr_Sys GetSprSysById(int id_sys)
+TQXSpr_Sys GetSprSysById(int id_sys, const SprCache &cache)
 {
-    return Fresh<TQXSpr_Sys>([&](TQXSpr_Sys &r) { GetSprSysById(id_sys, r); });
+    return Fresh<TQXSpr_Sys>([&](TQXSpr_Sys &r) { GetSprSysById(id_sys, r, cache); });
 }
 
-bool GetSprColorById(int id_color, TQXSpr_Color &color)
+bool GetSprColorById(int id_color, TQXSpr_Color &color, const SprCache &cache)
 {
-    if (CopyFound(FindFirst(SprColorList, [&](const TQXSpr_Color &c) { return c.id_color == id_color; }), color))
+    if (CopyFound(cache.findColor(id_color), color))
         return true;
     color.id_color = id_color;
     color.name = msg(MsgId::Undefined);
@@ -67,54 +66,47 @@ bool GetSprColorById(int id_color, TQXSpr_Color &color)
     return false;
 }
 
-TQXSpr_Color GetSprColorById(int id_color)
+TQXSpr_Color GetSprColorById(int id_color, const SprCache &cache)
 {
-    return Fresh<TQXSpr_Color>([&](TQXSpr_Color &r) { GetSprColorById(id_color, r); });
+    return Fresh<TQXSpr_Color>([&](TQXSpr_Color &r) { GetSprColorById(id_color, r, cache); });
 }
 
-bool GetSprZapolnZagById(int id_zapoln, TQXSpr_Zapoln_Zag &zapoln)
+bool GetSprZapolnZagById(int id_zapoln, TQXSpr_Zapoln_Zag &zapoln, const SprCache &cache)
 {
-    if (CopyFound(FindFirst(SprZapolnZagList, [&](const TQXSpr_Zapoln_Zag &z) { return z.id_zapoln == id_zapoln; }),
-                  zapoln))
+    if (CopyFound(cache.findZapolnZag(id_zapoln), zapoln))
         return true;
     zapoln.id_zapoln = id_zapoln;
     zapoln.name = msg(MsgId::Undefined);
     return false;
 }
 
-TQXSpr_Zapoln_Zag GetSprZapolnZagById(int id_zapoln)
+TQXSpr_Zapoln_Zag GetSprZapolnZagById(int id_zapoln, const SprCache &cache)
 {
-    return Fresh<TQXSpr_Zapoln_Zag>([&](TQXSpr_Zapoln_Zag &r) { GetSprZapolnZagById(id_zapoln, r); });
+    return Fresh<TQXSpr_Zapoln_Zag>([&](TQXSpr_Zapoln_Zag &r) { GetSprZapolnZagById(id_zapoln, r, cache); });
 }
 
-bool GetSprMoskZagById(int id_mosk, TQXSpr_mosk_zag &mosk)
+bool GetSprMoskZagById(int id_mosk, TQXSpr_mosk_zag &mosk, const SprCache &cache)
 {
-    if (CopyFound(FindFirst(SprMoskZagList, [&](const TQXSpr_mosk_zag &m) { return m.id_mosk == id_mosk; }), mosk))
+    if (CopyFound(cache.findMoskZag(id_mosk), mosk))
         return true;
     mosk.id_mosk = 0;
     mosk.name.clear();
     return false;
 }
 
-TQXSpr_mosk_zag GetSprMoskZagById(int id_mosk)
+TQXSpr_mosk_zag GetSprMoskZagById(int id_mosk, const SprCache &cache)
 {
-    return Fresh<TQXSpr_mosk_zag>([&](TQXSpr_mosk_zag &r) { GetSprMoskZagById(id_mosk, r); });
+    return Fresh<TQXSpr_mosk_zag>([&](TQXSpr_mosk_zag &r) { GetSprMoskZagById(id_mosk, r, cache); });
 }
 
-bool GetTipFurnVar(int id_tip_furn, int id_var, TQXRsh_Spr_Tip_Furn_Var &var)
+bool GetTipFurnVar(int id_tip_furn, int id_var, TQXRsh_Spr_Tip_Furn_Var &var, const SprCache &cache)
 {
-    const int pos = IndexOfTipFurnVar(id_tip_furn, id_var);
-    if (pos < 0)
-        return false;
-    var = TipFurnVarList.at(pos);
-    return true;
+    return CopyFound(cache.findTipFurnVar(id_tip_furn, id_var), var);
 }
 
-bool GetRshParamName(int id_param_name, TQXRsh_Param_Name &param)
+bool GetRshParamName(int id_param_name, TQXRsh_Param_Name &param, const SprCache &cache)
 {
-    if (CopyFound(FindFirst(RshParamNameList,
-                            [&](const TQXRsh_Param_Name &p) { return p.id_param_name == id_param_name; }),
-                  param))
+    if (CopyFound(cache.findParamName(id_param_name), param))
         return true;
     param.id_param_name = id_param_name;
     param.name = msg(MsgId::FittingsParamNotFound);
@@ -122,14 +114,14 @@ bool GetRshParamName(int id_param_name, TQXRsh_Param_Name &param)
     return false;
 }
 
-TQXRsh_Param_Name GetRshParamName(int id_param_name)
+TQXRsh_Param_Name GetRshParamName(int id_param_name, const SprCache &cache)
 {
-    return Fresh<TQXRsh_Param_Name>([&](TQXRsh_Param_Name &r) { GetRshParamName(id_param_name, r); });
+    return Fresh<TQXRsh_Param_Name>([&](TQXRsh_Param_Name &r) { GetRshParamName(id_param_name, r, cache); });
 }
 
-bool GetRshParamNameByName(const QString &name, TQXRsh_Param_Name &param)
+bool GetRshParamNameByName(const QString &name, TQXRsh_Param_Name &param, const SprCache &cache)
 {
-    if (CopyFound(FindFirst(RshParamNameList, [&](const TQXRsh_Param_Name &p) { return p.name == name; }), param))
+    if (CopyFound(cache.findParamName(name), param))
         return true;
     param.id_param_name = 0;
     param.name = name;
@@ -137,9 +129,9 @@ bool GetRshParamNameByName(const QString &name, TQXRsh_Param_Name &param)
     return false;
 }
 
-TQXRsh_Param_Name GetRshParamNameByName(const QString &name)
+TQXRsh_Param_Name GetRshParamNameByName(const QString &name, const SprCache &cache)
 {
-    return Fresh<TQXRsh_Param_Name>([&](TQXRsh_Param_Name &r) { GetRshParamNameByName(name, r); });
+    return Fresh<TQXRsh_Param_Name>([&](TQXRsh_Param_Name &r) { GetRshParamNameByName(name, r, cache); });
 }
 
 bool GetRshParamValue(const TQXRsh_Param_Name &param, int id_param_value, TQXRsh_Param_Value &value)
@@ -232,14 +224,17 @@ TQXSpr_Sys_Mont_Zag GetSysMontZag(const TQXSpr_Sys &sys, int id_mont)
     return Fresh<TQXSpr_Sys_Mont_Zag>([&](TQXSpr_Sys_Mont_Zag &r) { GetSysMontZag(sys, id_mont, r); });
 }
 
-void GetSprMatById(int id_mat, TQXSpr_Mat &mat)
+void GetSprMatById(int id_mat, TQXSpr_Mat &mat, const SprCache &cache)
 {
-    mat = SprMatList.at(SprMatPosition(id_mat));
+    if (CopyFound(cache.findMat(id_mat), mat))
+        return;
+    mat = TQXSpr_Mat{};
+    mat.id_mat = id_mat;
 }
 
-TQXSpr_Mat GetSprMatById(int id_mat)
+TQXSpr_Mat GetSprMatById(int id_mat, const SprCache &cache)
 {
-    return Fresh<TQXSpr_Mat>([&](TQXSpr_Mat &r) { GetSprMatById(id_mat, r); });
+    return Fresh<TQXSpr_Mat>([&](TQXSpr_Mat &r) { GetSprMatById(id_mat, r, cache); });
 }
 
 bool SysAcceptsZapolnWidth(const TQXSpr_Sys &sys, int width)
@@ -248,33 +243,4 @@ bool SysAcceptsZapolnWidth(const TQXSpr_Sys &sys, int width)
         if (z.w_min <= width && width <= z.w_max)
             return true;
     return false;
-}
-
-int IndexOfSprSys(int id_sys)
-{
-    for (qsizetype i = 0; i < SprSysList.size(); ++i)
-        if (SprSysList.at(i).id_sys == id_sys)
-            return int(i);
-    return -1;
-}
-
-int IndexOfTipFurnVar(int id_tip_furn, int id_var)
-{
-    for (qsizetype i = 0; i < TipFurnVarList.size(); ++i) {
-        const TQXRsh_Spr_Tip_Furn_Var &v = TipFurnVarList.at(i);
-        if (v.id_tip_furn == id_tip_furn && v.id_var == id_var)
-            return int(i);
-    }
-    return -1;
-}
-
-int IndexOfFurnStr(int var, int idx)
-{
-    if (var < 0 || var >= TipFurnVarList.size())
-        return -1;
-    const QList<TQXSpr_Rsh_Str_Furns> &lines = TipFurnVarList.at(var).lines;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines.at(i).idx == idx)
-            return int(i);
-    return -1;
 }

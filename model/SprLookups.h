@@ -8,41 +8,43 @@
 // whether it found one. The forms that return a record start from an empty
 // one.
 //
-// Searches run in list order. "First" lookups take the first match, "last"
-// ones the last.
+// "First" lookups take the first match in list order, "last" ones the last.
+// Lookups in the cache read the current one unless they are given another;
+// none of them reads the database.
 
 #include "model/QXTypesNSTR4.h"
+#include "model/SprCache.h"
 
 #include <QString>
 
 // First; none: id_sys = the key.
-bool GetSprSysById(int id_sys, TQXSpr_Sys &sys);
-TQXSpr_Sys GetSprSysById(int id_sys);
+bool GetSprSysById(int id_sys, TQXSpr_Sys &sys, const SprCache &cache = SprCache::current());
+TQXSpr_Sys GetSprSysById(int id_sys, const SprCache &cache = SprCache::current());
 
 // First; none: id_color = the key, name "не определен", color_in and
 // color_out 0.
-bool GetSprColorById(int id_color, TQXSpr_Color &color);
-TQXSpr_Color GetSprColorById(int id_color);
+bool GetSprColorById(int id_color, TQXSpr_Color &color, const SprCache &cache = SprCache::current());
+TQXSpr_Color GetSprColorById(int id_color, const SprCache &cache = SprCache::current());
 
 // First; none: id_zapoln = the key, name "не определен".
-bool GetSprZapolnZagById(int id_zapoln, TQXSpr_Zapoln_Zag &zapoln);
-TQXSpr_Zapoln_Zag GetSprZapolnZagById(int id_zapoln);
+bool GetSprZapolnZagById(int id_zapoln, TQXSpr_Zapoln_Zag &zapoln, const SprCache &cache = SprCache::current());
+TQXSpr_Zapoln_Zag GetSprZapolnZagById(int id_zapoln, const SprCache &cache = SprCache::current());
 
 // First; none: id_mosk 0, name empty.
-bool GetSprMoskZagById(int id_mosk, TQXSpr_mosk_zag &mosk);
-TQXSpr_mosk_zag GetSprMoskZagById(int id_mosk);
+bool GetSprMoskZagById(int id_mosk, TQXSpr_mosk_zag &mosk, const SprCache &cache = SprCache::current());
+TQXSpr_mosk_zag GetSprMoskZagById(int id_mosk, const SprCache &cache = SprCache::current());
 
 // First; none: nothing is set.
-bool GetTipFurnVar(int id_tip_furn, int id_var, TQXRsh_Spr_Tip_Furn_Var &var);
+bool GetTipFurnVar(int id_tip_furn, int id_var, TQXRsh_Spr_Tip_Furn_Var &var, const SprCache &cache = SprCache::current());
 
 // First; none: id_param_name = the key, name "не найден", no values.
-bool GetRshParamName(int id_param_name, TQXRsh_Param_Name &param);
-TQXRsh_Param_Name GetRshParamName(int id_param_name);
+bool GetRshParamName(int id_param_name, TQXRsh_Param_Name &param, const SprCache &cache = SprCache::current());
+TQXRsh_Param_Name GetRshParamName(int id_param_name, const SprCache &cache = SprCache::current());
 
 // First with exactly this name (case matters); none: id_param_name 0, name =
 // the text, no values.
-bool GetRshParamNameByName(const QString &name, TQXRsh_Param_Name &param);
-TQXRsh_Param_Name GetRshParamNameByName(const QString &name);
+bool GetRshParamNameByName(const QString &name, TQXRsh_Param_Name &param, const SprCache &cache = SprCache::current());
+TQXRsh_Param_Name GetRshParamNameByName(const QString &name, const SprCache &cache = SprCache::current());
 
 // Among the values of `param`. First; none: id_param_value = the key, fvalue
 // "не найден".
@@ -73,18 +75,11 @@ TQXSpr_Sys_Vst_Zag GetSysVstZag(const TQXSpr_Sys &sys, int id_vst);
 bool GetSysMontZag(const TQXSpr_Sys &sys, int id_mont, TQXSpr_Sys_Mont_Zag &mont);
 TQXSpr_Sys_Mont_Zag GetSysMontZag(const TQXSpr_Sys &sys, int id_mont);
 
-// First in the material cache; a material not cached yet is loaded from the
-// database and cached first (fb::Error when that fails).
-void GetSprMatById(int id_mat, TQXSpr_Mat &mat);
-TQXSpr_Mat GetSprMatById(int id_mat);
+// First; none: an empty material with id_mat = the key.
+void GetSprMatById(int id_mat, TQXSpr_Mat &mat, const SprCache &cache = SprCache::current());
+TQXSpr_Mat GetSprMatById(int id_mat, const SprCache &cache = SprCache::current());
 
 // Whether one of the system's filling settings takes a filling of this
 // thickness (w_min <= width <= w_max).
 bool SysAcceptsZapolnWidth(const TQXSpr_Sys &sys, int width);
 
-// Positions in the caches for the loaders; -1 when there is no match, and
-// for an outer position of -1.
-int IndexOfSprSys(int id_sys);
-int IndexOfTipFurnVar(int id_tip_furn, int id_var);
-// The content line with this idx in the variant at `var`.
-int IndexOfFurnStr(int var, int idx);

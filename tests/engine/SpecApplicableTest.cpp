@@ -6,6 +6,7 @@
 #include "model/SprCache.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -242,7 +243,6 @@ class FillingHeaderTest : public ApplicableTest
 protected:
     FillingHeaderTest()
     {
-        saved_ = SprZapolnElemList;
         const auto elem = [](int id_mat, int id_color, int l) {
             TQXSpr_Zapoln_Elem e;
             e.mat.id_mat = id_mat;
@@ -252,7 +252,9 @@ protected:
         };
         // Glass 4 in any colour, spacer 16 only in colour 2; a second glass
         // record of the same material adds again.
-        SprZapolnElemList = {elem(501, 0, 4), elem(502, 2, 16), elem(503, 0, 4), elem(503, 0, 1)};
+        SprBooks books = SprCache::current().books();
+        books.zapolnElems = {elem(501, 0, 4), elem(502, 2, 16), elem(503, 0, 4), elem(503, 0, 1)};
+        elements_ = std::make_unique<SprCacheScope>(books);
         TQXSpr_Zapoln_Zag type;
         type.id_zapoln = 1;
         for (const auto &[id_mat, id_color] : {std::pair{501, 0}, std::pair{502, 2}, std::pair{503, 0}}) {
@@ -266,7 +268,6 @@ protected:
         joint->elem1 = zapoln;
         joint->elem2 = f.bar[1];
     }
-    ~FillingHeaderTest() override { SprZapolnElemList = saved_; }
 
     static TQXSpr_Rsh_Zapoln_Zag Header(int id, int w_min, int w_max, int ugol_min, int ugol_max, int id_mat)
     {
@@ -288,7 +289,7 @@ protected:
     TQXSoed *joint = nullptr;
 
 private:
-    QList<TQXSpr_Zapoln_Elem> saved_;
+    std::unique_ptr<SprCacheScope> elements_;
 };
 
 TEST_F(FillingHeaderTest, ThicknessAngleAndProfile)
@@ -377,7 +378,6 @@ class AdjacencyTest : public ProductTest
 protected:
     AdjacencyTest()
     {
-        saved_ = TipFurnVarList;
         TQXRsh_Spr_Tip_Furn_Var sliding;
         sliding.id_tip_furn = 1;
         sliding.id_var = 1;
@@ -385,7 +385,9 @@ protected:
         TQXRsh_Spr_Tip_Furn_Var turning;
         turning.id_tip_furn = 1;
         turning.id_var = 2;
-        TipFurnVarList = {sliding, turning};
+        SprBooks books = SprCache::current().books();
+        books.tipFurnVars = {sliding, turning};
+        variants_ = std::make_unique<SprCacheScope>(books);
         frame = Rectangle(0, 0, 2000, 1500, Mat(101, 60));
         left = Rectangle(60, 60, 1000, 1440, Mat(111, 70), frame.kontur);
         right = Rectangle(1000, 60, 1940, 1440, Mat(112, 70), frame.kontur);
@@ -396,7 +398,6 @@ protected:
         }
         joint = Pril(left.bar[3], right.bar[1]);
     }
-    ~AdjacencyTest() override { TipFurnVarList = saved_; }
 
     static TQXSpr_Rsh_Pril_Zag Header(int id, int vid, int mat1, int mat2, const char *is_one_pl = "F")
     {
@@ -420,7 +421,7 @@ protected:
     TQXSoed *joint = nullptr;
 
 private:
-    QList<TQXRsh_Spr_Tip_Furn_Var> saved_;
+    std::unique_ptr<SprCacheScope> variants_;
 };
 
 TEST_F(AdjacencyTest, MaterialsSidesAndPlanes)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -498,14 +499,13 @@ class ElemXmlTest : public ElemTest
 protected:
     ElemXmlTest()
     {
-        savedMats_ = SprMatList;
-        savedColors_ = SprColorList;
         TQXSpr_Mat mat = Mat(77, 62.5);
         TQXSpr_Mat_Zena price;
         price.color.id_color = 2;
         price.color.name = QStringLiteral("brown");
         mat.prices = {price};
-        SprMatList = {mat};
+        SprBooks books = SprCache::current().books();
+        books.mats = {mat};
         TQXSpr_Color brown;
         brown.id_color = 2;
         brown.name = QStringLiteral("brown");
@@ -513,7 +513,8 @@ protected:
         white.id_color = 3;
         white.name = QStringLiteral("white");
         white.color = 0xffffff;
-        SprColorList = {brown, white};
+        books.colors = {brown, white};
+        books_ = std::make_unique<SprCacheScope>(books);
         TQXSpr_Pr_Sys_Profils profil;
         profil.ID_SYS_STR = 5;
         profil.name = QStringLiteral("frame profile");
@@ -528,11 +529,6 @@ protected:
             return m.prices.isEmpty() || m.prices.first().color.id_color == c.id_color ? c
                                                                                          : m.prices.first().color;
         };
-    }
-    ~ElemXmlTest() override
-    {
-        SprMatList = savedMats_;
-        SprColorList = savedColors_;
     }
 
     static QXmlStreamAttributes Attributes(const QString &xml)
@@ -557,8 +553,7 @@ protected:
     }
 
 private:
-    QList<TQXSpr_Mat> savedMats_;
-    QList<TQXSpr_Color> savedColors_;
+    std::unique_ptr<SprCacheScope> books_;
 };
 
 TEST_F(ElemXmlTest, RoundTripKeepsEveryAttribute)
@@ -566,8 +561,8 @@ TEST_F(ElemXmlTest, RoundTripKeepsEveryAttribute)
     QLocale::setDefault(QLocale(QLocale::German));
     TQXSoed *s1 = Joint(TQXSoed::TipCorner, 0, 0);
     TQXSoed *s2 = Joint(TQXSoed::TipCorner, 0, 1500);
-    TQXElem *e = Bar(SprMatList.first(), s1, s2);
-    e->color = SprColorList[1]; // white: the material has no price in it
+    TQXElem *e = Bar(SprCache::current().books().mats.first(), s1, s2);
+    e->color = SprCache::current().books().colors[1]; // white: the material has no price in it
     e->w1 = 0;
     e->w2 = 62.5;
     e->w_mat = 62.5;
@@ -610,7 +605,7 @@ TEST_F(ElemXmlTest, RoundTripKeepsEveryAttribute)
     EXPECT_EQ(back->alp2, 33.3);
     EXPECT_EQ(back->l1, -0.1);
     // The stored colour comes back whole, though the material is not priced in it.
-    EXPECT_EQ(back->color, SprColorList[1]);
+    EXPECT_EQ(back->color, SprCache::current().books().colors[1]);
     EXPECT_EQ(back->sys_profil, izd.sys.profils.first());
     back->soed1 = s1;
     back->soed2 = s2;
@@ -619,7 +614,7 @@ TEST_F(ElemXmlTest, RoundTripKeepsEveryAttribute)
 
 TEST_F(ElemXmlTest, BarWithoutBothJointsIsNotWritten)
 {
-    TQXElem *e = Bar(SprMatList.first(), Joint(TQXSoed::TipCorner, 0, 0), nullptr);
+    TQXElem *e = Bar(SprCache::current().books().mats.first(), Joint(TQXSoed::TipCorner, 0, 0), nullptr);
     bool written = true;
     const QString xml = Write(*e, &written);
     EXPECT_FALSE(written);

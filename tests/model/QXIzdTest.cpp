@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -78,13 +79,19 @@ class UpdateParamListTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved_ = RshParamNameList;
-        RshParamNameList = {Param(1, "A"), Param(2, "B"), Param(3, "C"), Param(4, "D"),
-                            Param(5, "E")};
+        SetParams({Param(1, "A"), Param(2, "B"), Param(3, "C"), Param(4, "D"), Param(5, "E")});
     }
-    void TearDown() override { RshParamNameList = saved_; }
 
-    QList<TQXRsh_Param_Name> saved_;
+    // Makes a cache of these parameters current for the rest of the test.
+    void SetParams(const QList<TQXRsh_Param_Name> &params)
+    {
+        scope_.reset();
+        SprBooks books = SprCache::current().books();
+        books.paramNames = params;
+        scope_ = std::make_unique<SprCacheScope>(books);
+    }
+
+    std::unique_ptr<SprCacheScope> scope_;
 };
 
 } // namespace
@@ -250,8 +257,10 @@ TEST_F(UpdateParamListTest, SortsByCodePointsWhateverTheLocale)
     TQXIzd izd;
     TQXSpr_Sys_Vst_Zag vst;
     TQXSpr_Sys_Vst_Spec line;
-    RshParamNameList.append(Param(6, "b"));
-    RshParamNameList.append(Param(7, QStringLiteral("Ж")));
+    QList<TQXRsh_Param_Name> params = SprCache::current().books().paramNames;
+    params.append(Param(6, "b"));
+    params.append(Param(7, QStringLiteral("Ж")));
+    SetParams(params);
     line.params = {Condition(6), Condition(1), Condition(7)};
     vst.spec = {line};
     izd.sys.vst = {vst};

@@ -135,9 +135,9 @@ TQXSpr_Zapoln_Elem Element(int id_mat, int id_color, const QString &name, int pr
 
 TEST(QXZapoln, FormulaNamesTheLayersThatMatchAFillingElement)
 {
-    const QList<TQXSpr_Zapoln_Elem> saved = SprZapolnElemList;
-    SprZapolnElemList = {Element(1, 0, "4", 11, "M1"), Element(2, 12, "16", 12, " "),
-                         Element(3, 0, "6", 99, "")};
+    SprBooks books = SprCache::current().books();
+    books.zapolnElems = {Element(1, 0, "4", 11, "M1"), Element(2, 12, "16", 12, " "), Element(3, 0, "6", 99, "")};
+    const SprCacheScope elements(books);
     build::StandInEngine engine;
     TQXIzd izd;
     build::SetUpProduct(izd);
@@ -163,5 +163,4 @@ TEST(QXZapoln, FormulaNamesTheLayersThatMatchAFillingElement)
     z.Recalc(true);
     EXPECT_EQ(z.area, area);
     EXPECT_EQ(z.formula_thickness, 0);
-    SprZapolnElemList = saved;
 }

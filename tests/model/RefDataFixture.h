@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        SprCacheTransaction = nullptr;
+        SprCache::makeCurrent(nullptr);
         m_tr.reset();
     }
 

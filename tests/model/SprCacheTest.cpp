@@ -23,9 +23,14 @@ namespace {
 
 const QDate kFeb15(2024, 2, 15); // the euro at 90
 
+const SprBooks &Books()
+{
+    return SprCache::current().books();
+}
+
 const TQXSpr_Mat *CachedMat(int id_mat)
 {
-    for (const TQXSpr_Mat &m : SprMatList)
+    for (const TQXSpr_Mat &m : Books().mats)
         if (m.id_mat == id_mat)
             return &m;
     return nullptr;
@@ -59,7 +64,7 @@ private:
     QByteArray m_oldHome;
 };
 
-class SprCache : public RefDataTest
+class SprCacheLoad : public RefDataTest
 {
 protected:
     void load(const QDate &date = kFeb15) { LoadAllSpr(*m_tr, date); }
@@ -70,10 +75,10 @@ TQXSpr_Rsh_Zapoln_Pril_Params Cond(int id_param_name, const char *name, int id_p
     return {1, QString::fromUtf8(name), QString::fromUtf8(value), id_param_name, id_param_value};
 }
 
-TEST_F(SprCache, CurrenciesColoursAndGroups)
+TEST_F(SprCacheLoad, CurrenciesColoursAndGroups)
 {
     load();
-    ASSERT_EQ(SprValList.size(), 3);
+    ASSERT_EQ(Books().vals.size(), 3);
     const TQXSpr_Val eur = GetSprValById(2);
     EXPECT_EQ(eur.short_name, QStringLiteral("EUR"));
     EXPECT_EQ(eur.rates, (QList<TQXSpr_Val_Kurs>{{QDateTime(QDate(2024, 1, 10), QTime(0, 0)), 90},
@@ -89,7 +94,7 @@ TEST_F(SprCache, CurrenciesColoursAndGroups)
         {2, 0, 1262987, 2, 2, 1262987, 1262987},
         {4, 1, 16777215, 1, 3, 16777215, 2139610},
     };
-    ASSERT_EQ(SprColorList.size(), 4);
+    ASSERT_EQ(Books().colors.size(), 4);
     for (const Case &c : cases) {
         TQXSpr_Color color;
         ASSERT_TRUE(GetSprColorById(c.id, color)) << c.id;
@@ -98,12 +103,12 @@ TEST_F(SprCache, CurrenciesColoursAndGroups)
     }
     EXPECT_EQ(GetSprColorById(4).name, QStringLiteral("белый/золотой дуб"));
 
-    EXPECT_EQ(SprTipGroupMatList, (QList<TQXSpr_Tip_Group_Mat>{{1, QStringLiteral("Профили")},
+    EXPECT_EQ(Books().tipGroupMats, (QList<TQXSpr_Tip_Group_Mat>{{1, QStringLiteral("Профили")},
                                                                {2, QStringLiteral("Заполнения")}}));
-    EXPECT_EQ(SprSysGroupList, (QList<TQXSpr_Sys_Group>{{1, 0, QStringLiteral("ПВХ системы")}}));
+    EXPECT_EQ(Books().sysGroups, (QList<TQXSpr_Sys_Group>{{1, 0, QStringLiteral("ПВХ системы")}}));
 }
 
-TEST_F(SprCache, MaterialsTakeOverlapDefaultsAndPricesAtTheLoadDaysRate)
+TEST_F(SprCacheLoad, MaterialsTakeOverlapDefaultsAndPricesAtTheLoadDaysRate)
 {
     load();
     const TQXSpr_Mat *frame = CachedMat(101);
@@ -170,25 +175,23 @@ TEST_F(SprCache, MaterialsTakeOverlapDefaultsAndPricesAtTheLoadDaysRate)
     EXPECT_TRUE(CachedMat(104)->prices.isEmpty());
 }
 
-TEST_F(SprCache, PricesFollowTheRateOfTheLoadDay)
+TEST_F(SprCacheLoad, PricesFollowTheRateOfTheLoadDay)
 {
     const std::pair<QDate, double> cases[] = {
         {QDate(2024, 1, 9), 0},     // before the first rate
         {QDate(2024, 1, 10), 900},  // on the day of the first
         {QDate(2024, 2, 29), 900},  // between the two
         {QDate(2024, 3, 1), 1000},  // on the day of the second
-        {QDate::currentDate(), 1000},
+        {QDate(2031, 6, 30), 1000}, // long after
     };
     for (const auto &[date, cost] : cases) {
         load(date);
+        EXPECT_EQ(SprCache::current().rateDate(), date);
         EXPECT_DOUBLE_EQ(CachedMat(101)->prices[0].zena_seb, cost) << date.toString(Qt::ISODate).toStdString();
     }
-    LoadAllSpr(*m_tr);
-    EXPECT_EQ(SprCacheRateDate, QDate::currentDate());
-    EXPECT_DOUBLE_EQ(CachedMat(101)->prices[0].zena_seb, 1000);
 }
 
-TEST_F(SprCache, RateOfACurrencyOnADate)
+TEST_F(SprCacheLoad, RateOfACurrencyOnADate)
 {
     load();
     struct Case
@@ -213,20 +216,24 @@ TEST_F(SprCache, RateOfACurrencyOnADate)
     const TQXSpr_Val unknown = GetSprValById(77);
     EXPECT_EQ(unknown.name, QStringLiteral("<77>"));
     EXPECT_EQ(unknown.short_name, QStringLiteral("<77>"));
-    EXPECT_EQ(SprValList.size(), 4);
+    EXPECT_EQ(Books().vals.size(), 3);
 
-    // A currency added after the load is read on first use.
+    // A currency added after the load comes with the next load.
     exec(QStringLiteral("insert into SPR_VAL (ID_VAL, SHORT_NAME, NAME) values (4, 'CNY', 'Юань')"));
     exec(QStringLiteral("insert into SPR_VAL_KURS (ID_VAL, FDATE, KURS) values (4, '2024-02-01', 12.5)"));
+    const QDateTime feb2(QDate(2024, 2, 2), QTime(0, 0));
+    EXPECT_EQ(GetSprValById(4).name, QStringLiteral("<4>"));
+    EXPECT_EQ(GetSprValKurs(4, feb2), 1.0);
+    load();
     EXPECT_EQ(GetSprValById(4).name, QStringLiteral("Юань"));
-    EXPECT_EQ(GetSprValKurs(4, QDateTime(QDate(2024, 2, 2), QTime(0, 0))), 12.5);
+    EXPECT_EQ(GetSprValKurs(4, feb2), 12.5);
 }
 
-TEST_F(SprCache, FillingTypesParametersElementsAndNets)
+TEST_F(SprCacheLoad, FillingTypesParametersElementsAndNets)
 {
     load();
-    ASSERT_EQ(SprZapolnZagList.size(), 1);
-    const TQXSpr_Zapoln_Zag &zapoln = SprZapolnZagList[0];
+    ASSERT_EQ(Books().zapolnZags.size(), 1);
+    const TQXSpr_Zapoln_Zag &zapoln = Books().zapolnZags[0];
     EXPECT_EQ(zapoln.name, QStringLiteral("4-16-4"));
     EXPECT_EQ(zapoln.thickness, 24);
     ASSERT_EQ(zapoln.layers.size(), 3);
@@ -234,14 +241,15 @@ TEST_F(SprCache, FillingTypesParametersElementsAndNets)
     EXPECT_EQ(zapoln.layers[1].mat, *CachedMat(202));
     EXPECT_EQ(zapoln.layers[1].color.name, QStringLiteral("не определен"));
 
-    ASSERT_EQ(RshParamNameList.size(), 3);
-    EXPECT_EQ(RshParamNameList[0].name, QStringLiteral("Сторона открывания"));
-    EXPECT_EQ(RshParamNameList[0].values, (QList<TQXRsh_Param_Value>{{11, QStringLiteral("Левая")},
+    const QList<TQXRsh_Param_Name> &params = Books().paramNames;
+    ASSERT_EQ(params.size(), 3);
+    EXPECT_EQ(params[0].name, QStringLiteral("Сторона открывания"));
+    EXPECT_EQ(params[0].values, (QList<TQXRsh_Param_Value>{{11, QStringLiteral("Левая")},
                                                                       {12, QStringLiteral("Правая")}}));
-    EXPECT_EQ(RshParamNameList[2].is_hide, QStringLiteral("T"));
+    EXPECT_EQ(params[2].is_hide, QStringLiteral("T"));
 
-    ASSERT_EQ(SprZapolnElemList.size(), 1);
-    const TQXSpr_Zapoln_Elem &elem = SprZapolnElemList[0];
+    ASSERT_EQ(Books().zapolnElems.size(), 1);
+    const TQXSpr_Zapoln_Elem &elem = Books().zapolnElems[0];
     EXPECT_EQ(elem.mat, *CachedMat(201));
     EXPECT_EQ(elem.w_max, 3000);
     ASSERT_EQ(elem.spec.size(), 2);
@@ -251,9 +259,9 @@ TEST_F(SprCache, FillingTypesParametersElementsAndNets)
     EXPECT_EQ(elem.spec[1].razmer, -10);
 
     // Nets by name; a coefficient stored as 0 reads as 1.
-    ASSERT_EQ(SprMoskZagList.size(), 2);
-    EXPECT_EQ(SprMoskZagList[0].name, QStringLiteral("Антикошка"));
-    const TQXSpr_mosk_zag &net = SprMoskZagList[1];
+    ASSERT_EQ(Books().moskZags.size(), 2);
+    EXPECT_EQ(Books().moskZags[0].name, QStringLiteral("Антикошка"));
+    const TQXSpr_mosk_zag &net = Books().moskZags[1];
     EXPECT_EQ(net.delta_w, 30);
     ASSERT_EQ(net.lines.size(), 2);
     EXPECT_EQ(net.lines[0].koeff, 1.0);
@@ -267,11 +275,11 @@ TEST_F(SprCache, FillingTypesParametersElementsAndNets)
     EXPECT_TRUE(net.lines[1].params.isEmpty());
 }
 
-TEST_F(SprCache, FittingsVariantCarriesItsLinesSideLimitsAndKits)
+TEST_F(SprCacheLoad, FittingsVariantCarriesItsLinesSideLimitsAndKits)
 {
     load();
-    ASSERT_EQ(TipFurnVarList.size(), 1);
-    const TQXRsh_Spr_Tip_Furn_Var &v = TipFurnVarList[0];
+    ASSERT_EQ(Books().tipFurnVars.size(), 1);
+    const TQXRsh_Spr_Tip_Furn_Var &v = Books().tipFurnVars[0];
     EXPECT_EQ(v.tip_name, QStringLiteral("Поворотно-откидная"));
     EXPECT_EQ(v.name, QStringLiteral("Левая"));
     EXPECT_EQ(v.ID_PARAM_NAME_SIDE, 1);
@@ -313,14 +321,14 @@ TEST_F(SprCache, FittingsVariantCarriesItsLinesSideLimitsAndKits)
     EXPECT_EQ(kit.lines[0].norma, 2);
     EXPECT_EQ(kit.lines[0].params, (QList<TQXKompl_Param>{{1, QStringLiteral("Цвет уплотнителя"),
                                                            QStringLiteral("Черный"), 2, 21}}));
-    EXPECT_EQ(KomplZagList, QList<TQXKompl_Zag>{kit});
+    EXPECT_EQ(Books().kompls, QList<TQXKompl_Zag>{kit});
 }
 
-TEST_F(SprCache, SystemsCarryTheirSettingsAndConditions)
+TEST_F(SprCacheLoad, SystemsCarryTheirSettingsAndConditions)
 {
     load();
-    ASSERT_EQ(SprSysList.size(), 2);
-    const TQXSpr_Sys &sys = SprSysList[0];
+    ASSERT_EQ(Books().systems.size(), 2);
+    const TQXSpr_Sys &sys = Books().systems[0];
     EXPECT_EQ(sys.cache_index, 0);
     EXPECT_EQ(sys.name, QStringLiteral("Система 60"));
     EXPECT_EQ(sys.is_hide, QStringLiteral("F"));
@@ -328,7 +336,7 @@ TEST_F(SprCache, SystemsCarryTheirSettingsAndConditions)
     EXPECT_EQ(sys.imp, *CachedMat(103));
     EXPECT_EQ(sys.rama4, *CachedMat(101));
     EXPECT_EQ(sys.stv1, *CachedMat(102));
-    EXPECT_EQ(sys.zapoln, SprZapolnZagList[0]);
+    EXPECT_EQ(sys.zapoln, Books().zapolnZags[0]);
     EXPECT_FALSE(sys.has_tip_17_18);
 
     // Profiles by idx; the frame's lines with the colour of the profile and
@@ -356,7 +364,7 @@ TEST_F(SprCache, SystemsCarryTheirSettingsAndConditions)
     EXPECT_EQ(glazing.spec[0].params, QList{Cond(2, "Цвет уплотнителя", 22, "Серый")});
 
     ASSERT_EQ(sys.params.size(), 2);
-    EXPECT_EQ(sys.params[0].param_name, RshParamNameList[1]);
+    EXPECT_EQ(sys.params[0].param_name, Books().paramNames[1]);
     EXPECT_EQ(sys.params[0].param_value, (TQXRsh_Param_Value{21, QStringLiteral("Черный")}));
 
     ASSERT_EQ(sys.rsh_pril.size(), 1);
@@ -391,7 +399,7 @@ TEST_F(SprCache, SystemsCarryTheirSettingsAndConditions)
     EXPECT_EQ(sys.vst[1].spec[0].kol, 1);
     EXPECT_EQ(sys.vst[1].spec[0].params, QList{Cond(3, "Москитная сетка", 31, "Да")});
 
-    EXPECT_EQ(sys.furns, TipFurnVarList);
+    EXPECT_EQ(sys.furns, Books().tipFurnVars);
 
     ASSERT_EQ(sys.mont.size(), 1);
     ASSERT_EQ(sys.mont[0].spec.size(), 1);
@@ -405,8 +413,8 @@ TEST_F(SprCache, SystemsCarryTheirSettingsAndConditions)
 
     // The glazing-bar system: its cross joint sets the flag; without a
     // default filling or materials it holds the not-found filling and the
-    // empty material 0, which is cached.
-    const TQXSpr_Sys &bars = SprSysList[1];
+    // empty material 0, which the cache does not take in.
+    const TQXSpr_Sys &bars = Books().systems[1];
     EXPECT_EQ(bars.cache_index, 1);
     EXPECT_EQ(bars.vid, 1);
     EXPECT_EQ(bars.rskl_min_w, 18);
@@ -416,15 +424,13 @@ TEST_F(SprCache, SystemsCarryTheirSettingsAndConditions)
     EXPECT_EQ(bars.zapoln.id_zapoln, 0);
     EXPECT_EQ(bars.zapoln.name, QStringLiteral("не определен"));
     EXPECT_EQ(bars.imp, (TQXSpr_Mat{}));
-    EXPECT_TRUE(CachedMat(0));
+    EXPECT_FALSE(CachedMat(0));
 }
 
-TEST_F(SprCache, RowsWithoutTheirOwnerAreLeftOut)
+TEST_F(SprCacheLoad, RowsWithoutTheirOwnerAreLeftOut)
 {
     load();
-    const QList<TQXSpr_Sys> systems = SprSysList;
-    const QList<TQXRsh_Spr_Tip_Furn_Var> variants = TipFurnVarList;
-    const QList<TQXSpr_Zapoln_Zag> fillings = SprZapolnZagList;
+    const SprBooks before = Books();
 
     const QString rows[] = {
         // a layer of an unknown filling type
@@ -450,15 +456,15 @@ TEST_F(SprCache, RowsWithoutTheirOwnerAreLeftOut)
     for (const QString &row : rows)
         exec(row);
     load();
-    EXPECT_EQ(SprSysList, systems);
-    EXPECT_EQ(TipFurnVarList, variants);
-    EXPECT_EQ(SprZapolnZagList, fillings);
+    EXPECT_EQ(Books().systems, before.systems);
+    EXPECT_EQ(Books().tipFurnVars, before.tipFurnVars);
+    EXPECT_EQ(Books().zapolnZags, before.zapolnZags);
 }
 
-TEST_F(SprCache, OrphanPriceRowsDoNotCostLaterMaterialsTheirPrices)
+TEST_F(SprCacheLoad, OrphanPriceRowsDoNotCostLaterMaterialsTheirPrices)
 {
     load();
-    const QList<TQXSpr_Mat> materials = SprMatList;
+    const QList<TQXSpr_Mat> materials = Books().mats;
 
     // Price rows of materials that do not exist: before the first material,
     // between two, after the last.
@@ -469,7 +475,7 @@ TEST_F(SprCache, OrphanPriceRowsDoNotCostLaterMaterialsTheirPrices)
     exec(QStringLiteral("insert into SPR_MAT_ZENA values (150, 1, 2, 7)"));
     LogCapture log;
     load();
-    EXPECT_EQ(SprMatList, materials);
+    EXPECT_EQ(Books().mats, materials);
     EXPECT_EQ(CachedMat(902)->prices.size(), 1);
     const QString text = log.text();
     for (const char *id : {"50", "150", "5000"})
@@ -477,20 +483,20 @@ TEST_F(SprCache, OrphanPriceRowsDoNotCostLaterMaterialsTheirPrices)
             << text.toStdString();
 }
 
-TEST_F(SprCache, UnknownFittingsVariantOfASystemIsLeftOutAndLogged)
+TEST_F(SprCacheLoad, UnknownFittingsVariantOfASystemIsLeftOutAndLogged)
 {
     exec(QStringLiteral("insert into SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) values (1, 1, 9, 0)"));
     exec(QStringLiteral("insert into SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) values (2, 7, 1, 0)"));
     LogCapture log;
     load();
-    EXPECT_EQ(SprSysList[0].furns, TipFurnVarList);
-    EXPECT_TRUE(SprSysList[1].furns.isEmpty());
+    EXPECT_EQ(Books().systems[0].furns, Books().tipFurnVars);
+    EXPECT_TRUE(Books().systems[1].furns.isEmpty());
     const QString text = log.text();
     EXPECT_TRUE(text.contains(QStringLiteral("Fittings variant 1/9 of system 1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Fittings variant 7/1 of system 2"))) << text.toStdString();
 }
 
-TEST_F(SprCache, EachRowStartsFromEmptyRecords)
+TEST_F(SprCacheLoad, EachRowStartsFromEmptyRecords)
 {
     // The second layer names a colour and a material that do not exist; it
     // must not inherit the two-sided colour of the layer before it.
@@ -508,17 +514,44 @@ TEST_F(SprCache, EachRowStartsFromEmptyRecords)
     EXPECT_EQ(zapoln.thickness, 4);
 }
 
-TEST_F(SprCache, KitsAndAccessorySetsLoadOnFirstUseUntilTheNextReload)
+TEST_F(SprCacheLoad, KitsAndAccessorySetsComeWithTheLoad)
 {
+    // A second kit and set whose line ids repeat those of the first ones:
+    // lines and conditions go to their own kit, set and net only.
+    const QString rows[] = {
+        "insert into SPR_RSH_KOMPL_ZAG (ID_KOMPL, NAME, VID) values (2, 'Комплект ручки', 0)",
+        "insert into SPR_RSH_KOMPL_CNT (ID_KOMPL, ID_KOMPL_CNT, ID_MAT, ID_COLOR, NORMA) values (2, 1, 302, 1, 1)",
+        "insert into SPR_RSH_KOMPL_CNT (ID_KOMPL, ID_KOMPL_CNT, ID_MAT, ID_COLOR, NORMA) values (2, 2, 601, 0, 3)",
+        "insert into SPR_RSH_KOMPL_CNT_PARAMS (ID_KOMPL, ID_KOMPL_CNT, ID_KOMPL_STR, ID_PARAM_NAME, ID_PARAM_VALUE) "
+        "values (2, 2, 1, 1, 12)",
+        "insert into AKS_NABOR_ZAG (ID_NABOR, ID_GROUP, NAME, ID_MAT, ID_COLOR) values (2, 1, 'Отлив', 801, 0)",
+        "insert into AKS_NABOR_CNT (ID_NABOR, ID_STR, ID_MAT, KOL) values (2, 1, 801, 1)",
+        "insert into AKS_NABOR_CNT (ID_NABOR, ID_STR, ID_MAT, KOL) values (2, 2, 902, 2)",
+        "insert into SPR_RSH_PARAM_PRIM values (0, 6, 2, 2, 1, 2, 22)",
+        "insert into SPR_MOSK_CNT (ID_MOSK, ID_MOSK_STR, ID_MAT, ID_COLOR, NORMA) values (2, 1, 701, 1, 1)",
+    };
+    for (const QString &row : rows)
+        exec(row);
     load();
-    ASSERT_EQ(KomplZagList.size(), 1); // read for the fittings
 
-    // A kit that is not in the database stays cached empty; it is not read
-    // again even once it exists.
+    ASSERT_EQ(Books().kompls.size(), 2);
+    const TQXKompl_Zag hinge = GetKomplZag(1);
+    ASSERT_EQ(hinge.lines.size(), 1);
+    EXPECT_EQ(hinge.lines[0].params.size(), 1);
+    const TQXKompl_Zag handle = GetKomplZag(2);
+    EXPECT_EQ(handle.name, QStringLiteral("Комплект ручки"));
+    ASSERT_EQ(handle.lines.size(), 2);
+    EXPECT_EQ(handle.lines[0].mat, *CachedMat(302));
+    EXPECT_TRUE(handle.lines[0].params.isEmpty());
+    EXPECT_EQ(handle.lines[1].norma, 3);
+    EXPECT_EQ(handle.lines[1].params, (QList<TQXKompl_Param>{{1, QStringLiteral("Сторона открывания"),
+                                                              QStringLiteral("Правая"), 1, 12}}));
+
+    // A kit that is not in the cache reads as an empty kit with its id; one
+    // added to the database comes with the next load.
     EXPECT_EQ(GetKomplZag(55), (TQXKompl_Zag{55, {}, {}}));
     exec(QStringLiteral("insert into SPR_RSH_KOMPL_ZAG (ID_KOMPL, NAME) values (55, 'Новый')"));
     EXPECT_EQ(GetKomplZag(55).name, QString());
-    EXPECT_EQ(KomplZagList.size(), 2);
 
     TQXAks_Nabor_Zag sill;
     ASSERT_TRUE(GetAksNaborZag(1, sill));
@@ -533,10 +566,17 @@ TEST_F(SprCache, KitsAndAccessorySetsLoadOnFirstUseUntilTheNextReload)
     EXPECT_EQ(sill.lines[0].alp_max, 360);
     EXPECT_EQ(sill.lines[0].params, (QList<TQXAks_Nabor_Cnt_Params>{
                                         {3, 31, QStringLiteral("Москитная сетка"), QStringLiteral("Да")}}));
-    EXPECT_EQ(AksNaborZagList, QList{sill});
+    const TQXAks_Nabor_Zag drip = GetAksNaborZag(2);
+    EXPECT_EQ(Books().aksNabors, (QList{sill, drip}));
+    ASSERT_EQ(drip.lines.size(), 2);
+    EXPECT_FALSE(drip.s_not);
+    EXPECT_TRUE(drip.lines[0].params.isEmpty());
+    EXPECT_EQ(drip.lines[1].kol, 2);
+    EXPECT_EQ(drip.lines[1].params, (QList<TQXAks_Nabor_Cnt_Params>{
+                                        {2, 22, QStringLiteral("Цвет уплотнителя"), QStringLiteral("Серый")}}));
 
-    // A set that is not in the database: id 0 and no name, the rest of the
-    // caller's record kept, nothing cached.
+    // A set that is not cached: id 0 and no name, the rest of the caller's
+    // record kept.
     TQXAks_Nabor_Zag other;
     other.id_nabor = 3;
     other.name = QStringLiteral("прежний");
@@ -547,36 +587,76 @@ TEST_F(SprCache, KitsAndAccessorySetsLoadOnFirstUseUntilTheNextReload)
     EXPECT_TRUE(other.name.isEmpty());
     EXPECT_EQ(other.razmer, 5);
     EXPECT_EQ(other.stor_def, 2);
-    EXPECT_EQ(AksNaborZagList.size(), 1);
+
+    const TQXSpr_mosk_zag cat = GetSprMoskZagById(2);
+    ASSERT_EQ(cat.lines.size(), 1);
+    EXPECT_TRUE(cat.lines[0].params.isEmpty());
 
     load();
-    EXPECT_EQ(KomplZagList.size(), 1);
-    EXPECT_TRUE(AksNaborZagList.isEmpty());
+    EXPECT_EQ(Books().kompls.size(), 3);
     EXPECT_EQ(GetKomplZag(55).name, QStringLiteral("Новый"));
 }
 
-TEST_F(SprCache, DataModuleLoadsTheCacheThroughItsTransaction)
+TEST_F(SprCacheLoad, LookupsNeedNoDatabase)
+{
+    load();
+    const qsizetype materials = Books().mats.size();
+    m_tr.reset();
+
+    EXPECT_EQ(GetSprMatById(101).name, QStringLiteral("Рама 60"));
+    TQXSpr_Mat missing;
+    missing.id_mat = 4040;
+    EXPECT_EQ(GetSprMatById(4040), missing);
+    EXPECT_EQ(GetKomplZag(55), (TQXKompl_Zag{55, {}, {}}));
+    EXPECT_EQ(GetAksNaborZag(7).id_nabor, 0);
+    EXPECT_EQ(GetSprValKurs(77, QDateTime(QDate(2024, 1, 1), QTime(0, 0))), 1.0);
+    EXPECT_EQ(Books().mats.size(), materials);
+}
+
+TEST_F(SprCacheLoad, DataModuleLoadsThroughItsTransactionAtTheDayOfItsClock)
 {
     TFrmData data;
     data.BASA.attach(s_db->params());
-    InstallSprCacheHook(data);
+    // A system that only the data module's transaction sees.
+    fb::Query(data.IBTransaction1, QStringLiteral("insert into SPR_PR_SYS (ID_SYS, NAME) values (3, 'Новая')"))
+        .execute();
+    InstallSprCacheHook(data, [] { return QDate(2024, 3, 1); });
     DataModuleHooks.LoadAllSpr();
     DataModuleHooks = {};
-    EXPECT_EQ(SprCacheTransaction, &data.IBTransaction1);
-    EXPECT_EQ(SprCacheRateDate, QDate::currentDate());
-    EXPECT_EQ(SprSysList.size(), 2);
+    data.IBTransaction1.rollback();
+    EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(Books().systems.size(), 3);
+    EXPECT_DOUBLE_EQ(CachedMat(101)->prices[0].zena_seb, 1000);
 }
 
-TEST_F(SprCache, DatabaseErrorsReachTheCaller)
+TEST_F(SprCacheLoad, AFailedLoadKeepsTheCurrentCacheAndSaysWhy)
 {
-    TempDatabase empty;
-    fb::Transaction tr(empty.connection());
-    EXPECT_THROW(LoadAllSpr(tr), fb::Error);
-    SprCacheTransaction = nullptr;
+    load();
+    const SprCache *loaded = &SprCache::current();
+    const SprBooks books = Books();
 
-    // Without a database a lookup that must read fails plainly.
-    SprMatList.clear();
-    EXPECT_THROW(GetSprMatById(101), fb::Error);
+    // A database without the books, and one that fails at the installations
+    // of the systems, after every other book.
+    TempDatabase empty;
+    fb::Transaction emptyTr(empty.connection());
+    EXPECT_THROW(LoadAllSpr(emptyTr, QDate(2024, 3, 1)), fb::Error);
+
+    TempDatabase broken(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
+    fb::Transaction ddl(broken.connection());
+    fb::Query(ddl, QStringLiteral("alter table SPR_RSH_SYS_MONT_SPEC drop PRIM_ID_COLOR")).execute();
+    ddl.commit();
+    fb::Transaction brokenTr(broken.connection());
+    try {
+        LoadAllSpr(brokenTr, QDate(2024, 3, 1));
+        ADD_FAILURE() << "the load did not fail";
+    } catch (const fb::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIM_ID_COLOR"))) << e.message().toStdString();
+    }
+
+    EXPECT_EQ(&SprCache::current(), loaded);
+    EXPECT_EQ(SprCache::current().rateDate(), kFeb15);
+    EXPECT_EQ(Books().mats, books.mats);
+    EXPECT_EQ(Books().systems, books.systems);
 }
 
 } // namespace

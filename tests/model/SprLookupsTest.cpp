@@ -21,31 +21,37 @@ TQXRsh_Param_Name Param(int id, const QString &name, QList<TQXRsh_Param_Value> v
     return {id, name, QStringLiteral("F"), values};
 }
 
-// Caches filled by hand; duplicate keys show which match wins.
+const SprBooks &Books()
+{
+    return SprCache::current().books();
+}
+
+// A cache filled by hand; duplicate keys show which match wins.
 class SprLookups : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SprColorList = {{0, 2, 255, 2, 2, QStringLiteral("красный"), 255, 255},
+        SprBooks books;
+        books.colors = {{0, 2, 255, 2, 2, QStringLiteral("красный"), 255, 255},
                         {1, 5, 100, 6, 7, QStringLiteral("двусторонний"), 200, 300},
                         {0, 2, 1, 2, 2, QStringLiteral("второй с id 2"), 1, 1}};
         TQXSpr_Sys sys;
         sys.id_sys = 4;
         sys.name = QStringLiteral("Система");
-        SprSysList = {sys, sys};
-        SprSysList[1].name = QStringLiteral("вторая");
+        books.systems = {sys, sys};
+        books.systems[1].name = QStringLiteral("вторая");
         TQXSpr_Zapoln_Zag zapoln;
         zapoln.id_zapoln = 3;
         zapoln.name = QStringLiteral("4-16-4");
         zapoln.thickness = 24;
-        SprZapolnZagList = {zapoln};
+        books.zapolnZags = {zapoln};
         TQXSpr_mosk_zag mosk;
         mosk.id_mosk = 8;
         mosk.name = QStringLiteral("Сетка");
         mosk.delta_w = 30;
-        SprMoskZagList = {mosk};
-        RshParamNameList = {Param(1, QStringLiteral("Сторона"), {{11, QStringLiteral("Левая")},
+        books.moskZags = {mosk};
+        books.paramNames = {Param(1, QStringLiteral("Сторона"), {{11, QStringLiteral("Левая")},
                                                                   {12, QStringLiteral("Правая")},
                                                                   {11, QStringLiteral("дубль")}}),
                             Param(2, QStringLiteral("Цвет"), {{21, QStringLiteral("Белый")}}),
@@ -57,8 +63,11 @@ protected:
         var.lines = {TQXSpr_Rsh_Str_Furns{}, TQXSpr_Rsh_Str_Furns{}};
         var.lines[0].idx = 5;
         var.lines[1].idx = 6;
-        TipFurnVarList = {var};
+        books.tipFurnVars = {var};
+        m_scope = std::make_unique<SprCacheScope>(books);
     }
+
+    std::unique_ptr<SprCacheScope> m_scope;
 };
 
 TEST_F(SprLookups, CacheLookupsByIdCopyTheFirstMatchOrSetTheirNotFoundMembers)
@@ -68,7 +77,7 @@ TEST_F(SprLookups, CacheLookupsByIdCopyTheFirstMatchOrSetTheirNotFoundMembers)
     const TQXSpr_Color before{1, 9, 123, 5, 6, QStringLiteral("прежний"), 7, 8};
     TQXSpr_Color color = before;
     EXPECT_TRUE(GetSprColorById(2, color));
-    EXPECT_EQ(color, SprColorList[0]);
+    EXPECT_EQ(color, Books().colors[0]);
     color = before;
     EXPECT_FALSE(GetSprColorById(42, color));
     EXPECT_EQ(color, (TQXSpr_Color{1, 42, 123, 5, 6, kUndefined, 0, 0}));
@@ -82,7 +91,7 @@ TEST_F(SprLookups, CacheLookupsByIdCopyTheFirstMatchOrSetTheirNotFoundMembers)
     EXPECT_EQ(sys.name, QStringLiteral("прежняя"));
     EXPECT_EQ(sys.vid, 1);
     EXPECT_TRUE(GetSprSysById(4, sys));
-    EXPECT_EQ(sys, SprSysList[0]);
+    EXPECT_EQ(sys, Books().systems[0]);
 
     TQXSpr_Zapoln_Zag zapoln;
     zapoln.thickness = 40;
@@ -92,7 +101,7 @@ TEST_F(SprLookups, CacheLookupsByIdCopyTheFirstMatchOrSetTheirNotFoundMembers)
     EXPECT_EQ(zapoln.name, kUndefined);
     EXPECT_EQ(zapoln.thickness, 40);
     EXPECT_EQ(zapoln.layers.size(), 1);
-    EXPECT_EQ(GetSprZapolnZagById(3), SprZapolnZagList[0]);
+    EXPECT_EQ(GetSprZapolnZagById(3), Books().zapolnZags[0]);
 
     TQXSpr_mosk_zag mosk;
     mosk.id_mosk = 5;
@@ -102,7 +111,7 @@ TEST_F(SprLookups, CacheLookupsByIdCopyTheFirstMatchOrSetTheirNotFoundMembers)
     EXPECT_EQ(mosk.id_mosk, 0);
     EXPECT_TRUE(mosk.name.isEmpty());
     EXPECT_EQ(mosk.delta_w, 11);
-    EXPECT_EQ(GetSprMoskZagById(8), SprMoskZagList[0]);
+    EXPECT_EQ(GetSprMoskZagById(8), Books().moskZags[0]);
 
     TQXRsh_Spr_Tip_Furn_Var var;
     var.name = QStringLiteral("прежний");
@@ -111,7 +120,7 @@ TEST_F(SprLookups, CacheLookupsByIdCopyTheFirstMatchOrSetTheirNotFoundMembers)
     EXPECT_FALSE(GetTipFurnVar(1, 3, var));
     EXPECT_EQ(var, unchanged);
     EXPECT_TRUE(GetTipFurnVar(1, 2, var));
-    EXPECT_EQ(var, TipFurnVarList[0]);
+    EXPECT_EQ(var, Books().tipFurnVars[0]);
 }
 
 TEST_F(SprLookups, Parameters)
@@ -121,7 +130,7 @@ TEST_F(SprLookups, Parameters)
     EXPECT_FALSE(GetRshParamName(7, param));
     EXPECT_EQ(param, (TQXRsh_Param_Name{7, kNotFound, QStringLiteral("T"), {}}));
     EXPECT_TRUE(GetRshParamName(2, param));
-    EXPECT_EQ(param, RshParamNameList[1]);
+    EXPECT_EQ(param, Books().paramNames[1]);
 
     // By name: exact text, case and blanks count; the first of two wins.
     struct ByName
@@ -135,13 +144,13 @@ TEST_F(SprLookups, Parameters)
         TQXRsh_Param_Name found = Param(9, QStringLiteral("прежний"), {{1, QStringLiteral("x")}});
         EXPECT_EQ(GetRshParamNameByName(name, found), c.id != 0) << c.name;
         if (c.id != 0)
-            EXPECT_EQ(found, RshParamNameList[c.id - 1]) << c.name;
+            EXPECT_EQ(found, Books().paramNames[c.id - 1]) << c.name;
         else
             EXPECT_EQ(found, (TQXRsh_Param_Name{0, name, QStringLiteral("F"), {}})) << c.name;
     }
 
     // Values of one parameter, by id (first match) and by text.
-    const TQXRsh_Param_Name &side = RshParamNameList[0];
+    const TQXRsh_Param_Name &side = Books().paramNames[0];
     struct ByValue
     {
         int id;
@@ -157,7 +166,7 @@ TEST_F(SprLookups, Parameters)
         EXPECT_EQ(GetRshParamValue(side, c.id), c.byId) << c.id;
         EXPECT_EQ(GetRshParamValueByText(side, QString::fromUtf8(c.text)), c.byText) << c.text;
     }
-    EXPECT_EQ(GetRshParamValue(RshParamNameList[2], 21), (TQXRsh_Param_Value{21, kNotFound}));
+    EXPECT_EQ(GetRshParamValue(Books().paramNames[2], 21), (TQXRsh_Param_Value{21, kNotFound}));
 }
 
 // A system record whose lists hold two entries with the same key.
@@ -273,17 +282,18 @@ TEST_F(SprLookups, SysAcceptsZapolnWidthWithinAnySettingsLimits)
 
 TEST_F(SprLookups, PositionFinders)
 {
-    EXPECT_EQ(IndexOfSprSys(4), 0);
-    EXPECT_EQ(IndexOfSprSys(5), -1);
-    EXPECT_EQ(IndexOfTipFurnVar(1, 2), 0);
-    EXPECT_EQ(IndexOfTipFurnVar(2, 1), -1);
-    EXPECT_EQ(IndexOfFurnStr(0, 6), 1);
-    EXPECT_EQ(IndexOfFurnStr(0, 7), -1);
-    EXPECT_EQ(IndexOfFurnStr(-1, 5), -1);
-    EXPECT_EQ(IndexOfFurnStr(1, 5), -1);
+    const SprCache &cache = SprCache::current();
+    EXPECT_EQ(cache.indexOfSys(4), 0);
+    EXPECT_EQ(cache.indexOfSys(5), -1);
+    EXPECT_EQ(cache.indexOfTipFurnVar(1, 2), 0);
+    EXPECT_EQ(cache.indexOfTipFurnVar(2, 1), -1);
+    EXPECT_EQ(cache.indexOfFurnStr(0, 6), 1);
+    EXPECT_EQ(cache.indexOfFurnStr(0, 7), -1);
+    EXPECT_EQ(cache.indexOfFurnStr(-1, 5), -1);
+    EXPECT_EQ(cache.indexOfFurnStr(1, 5), -1);
 }
 
-// GetSprMatById reads a material that is not cached yet from the database.
+// Materials come from the cache alone.
 class SprMatLookup : public RefDataTest
 {
 protected:
@@ -297,37 +307,34 @@ protected:
 
 TEST_F(SprMatLookup, CachedMaterialIsCopied)
 {
-    const qsizetype cached = SprMatList.size();
+    const qsizetype cached = Books().mats.size();
     TQXSpr_Mat mat;
     mat.name = QStringLiteral("прежний");
     GetSprMatById(101, mat);
     EXPECT_EQ(mat.name, QStringLiteral("Рама 60"));
     EXPECT_EQ(mat.naplav, 20);
     EXPECT_EQ(mat.prices.size(), 4);
-    EXPECT_EQ(SprMatList.size(), cached);
+    EXPECT_EQ(Books().mats.size(), cached);
 }
 
-TEST_F(SprMatLookup, NewMaterialIsReadWithItsPricesAtTheCachesRates)
+TEST_F(SprMatLookup, MaterialAddedAfterTheLoadComesWithTheNextLoad)
 {
-    // Added after the load: priced in euros (90 on the cache's day), group
-    // factor 1.5; overlap and weight are not read on demand.
+    // Priced in euros (90 on the cache's day), group factor 1.5.
     exec(QStringLiteral("insert into SPR_MAT (ID_MAT, ART, NAME, ID_GROUP, ID_VAL, NAPLAV, MASSA, L) "
                         "values (1001, 'N1', 'Новый', 1, 2, 5, 3, 1000)"));
     exec(QStringLiteral("insert into SPR_MAT_ZENA values (1001, 1, 1, 10)"));
     exec(QStringLiteral("insert into SPR_MAT_ZENA values (1001, 1, 2, 12)"));
-    // Without prices; and with a price group that lists no colour.
-    exec(QStringLiteral("insert into SPR_MAT (ID_MAT, NAME, ID_GROUP, ID_VAL) values (1002, 'Без цен', 1, 2)"));
-    exec(QStringLiteral("insert into SPR_MAT (ID_MAT, NAME, ID_GROUP, ID_VAL) values (1003, 'Пустая группа', 1, 1)"));
-    exec(QStringLiteral("insert into SPR_MAT_ZENA values (1003, 1, 9, 7)"));
-    exec(QStringLiteral("insert into SPR_MAT_ZENA values (1003, 1, 1, 5)"));
-    const qsizetype cached = SprMatList.size();
+    TQXSpr_Mat empty;
+    empty.id_mat = 1001;
+    EXPECT_EQ(GetSprMatById(1001), empty);
 
+    LoadAllSpr(*m_tr, QDate(2024, 2, 15));
     const TQXSpr_Mat added = GetSprMatById(1001);
     EXPECT_EQ(added.name, QStringLiteral("Новый"));
     EXPECT_EQ(added.art, QStringLiteral("N1"));
     EXPECT_EQ(added.l, 1000);
-    EXPECT_EQ(added.naplav, 0);
-    EXPECT_EQ(added.massa, 0);
+    EXPECT_EQ(added.naplav, 5);
+    EXPECT_EQ(added.massa, 3);
     struct Price
     {
         int id_color;
@@ -340,25 +347,18 @@ TEST_F(SprMatLookup, NewMaterialIsReadWithItsPricesAtTheCachesRates)
         EXPECT_DOUBLE_EQ(added.prices[i].zena_seb, prices[i].seb) << i;
         EXPECT_DOUBLE_EQ(added.prices[i].zena_exp, prices[i].exp) << i;
     }
-
-    const TQXSpr_Color none = GetSprColorById(0);
-    const TQXSpr_Mat unpriced = GetSprMatById(1002);
-    EXPECT_EQ(unpriced.prices, (QList<TQXSpr_Mat_Zena>{{none, 0, 0, {}}}));
-
-    const TQXSpr_Mat partly = GetSprMatById(1003);
-    EXPECT_EQ(partly.prices,
-              (QList<TQXSpr_Mat_Zena>{{none, 7, 10.5, {}}, {GetSprColorById(1), 5, 7.5, QStringLiteral("W")}}));
-    EXPECT_EQ(SprMatList.size(), cached + 3);
 }
 
-TEST_F(SprMatLookup, MissingMaterialIsCachedEmptyAndNotReadAgain)
+TEST_F(SprMatLookup, MissingMaterialIsEmptyAndNotTakenIntoTheCache)
 {
+    const qsizetype cached = Books().mats.size();
     TQXSpr_Mat mat;
     mat.name = QStringLiteral("прежний");
     GetSprMatById(4040, mat);
     TQXSpr_Mat empty;
     empty.id_mat = 4040;
     EXPECT_EQ(mat, empty);
+    EXPECT_EQ(Books().mats.size(), cached);
 
     exec(QStringLiteral("insert into SPR_MAT (ID_MAT, NAME) values (4040, 'Поздний')"));
     EXPECT_EQ(GetSprMatById(4040), empty);

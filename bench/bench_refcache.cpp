@@ -1,8 +1,10 @@
-// The reference cache's load (LoadAllSpr) against a plain fetch of the same
-// tables through the Firebird layer, on an embedded database made from the
-// configured creation script and filled here with 20,000 materials and 50
-// profile systems with their settings. Both figures and their ratio are
-// printed at the end.
+// The reference cache's load (SprCache::load) against a plain fetch of the
+// rows it reads through the Firebird layer, on an embedded database made from
+// the configured creation script and filled here with 3,000 colours (plain,
+// two-sided, laminations and a RAL range), 20,000 materials with about
+// 200,000 colour prices, and 50 profile systems whose settings name real
+// colours. Both figures and their ratio are printed at the end; the load
+// should stay within 1.5 times the fetch.
 //
 // The creation script is $ZB_BINARY_DIR/sql/basa.sql, or sql/basa.sql beside
 // the build's bench folder.
@@ -31,23 +33,39 @@ namespace {
 
 constexpr int kMaterials = 20000;
 constexpr int kSystems = 50;
-constexpr int kColors = 60;
+constexpr int kColors = 3000;
+// Colours priced by the laminations and by the RAL range.
+constexpr int kLaminations = 80;
+constexpr int kRal = 200;
 constexpr int kParams = 30;
 constexpr int kTipFurn = 5;
 constexpr int kVarsPerTip = 4;
-constexpr int kKits = 5;
+constexpr int kKits = 200;
+constexpr int kSets = 300;
+constexpr int kNets = 20;
 
-// Every table LoadAllSpr reads.
+// The rows the load reads: every table it reads whole, and the colours,
+// materials and prices as its joins give them (a price row stands for every
+// colour of its price group).
 const QStringList kTables = {
-    "SPR_VAL", "SPR_VAL_KURS", "SPR_COLOR", "SPR_TIP_GROUP_MAT", "SPR_MAT", "SPR_MAT_GROUP", "SPR_MAT_ZENA",
-    "SPR_COLOR_GROUP3", "SPR_ZAPOLN_ZAG", "SPR_ZAPOLN_CNT", "RSH_PARAM_NAME", "RSH_PARAM_VALUE", "SPR_ZAPOLN_ELEM",
-    "SPR_ZAPOLN_ELEM_SPEC", "SPR_MOSK_ZAG", "SPR_MOSK_CNT", "RSH_SPR_TIP_FURN", "RSH_SPR_TIP_FURN_VAR",
-    "RSH_SPR_TIP_FURN_ELEM", "RSH_STR_FURNS", "RSH_STR_FURNS_ELEMS", "RSH_STR_FURNS_PARAMS", "RSH_STR_FURNS_PRIM",
-    "RSH_STR_FURNS_KOMPL", "SPR_RSH_KOMPL_ZAG", "SPR_RSH_KOMPL_CNT", "SPR_RSH_KOMPL_CNT_PARAMS", "SPR_PR_SYS_GROUP",
-    "SPR_PR_SYS", "SPR_PR_SYS_PROFILS", "SPR_SYSPROFILS_SPEC", "SPR_RSH_ZAPOLN_ZAG", "SPR_RSH_ZAPOLN_ELEM",
-    "SPR_RSH_ZAPOLN_SPEC", "SPR_PR_SYS_PARAMS", "SPR_RSH_PRIL_ZAG", "SPR_RSH_PRIL_MAT", "SPR_RSH_PRIL_CNT",
-    "SPR_RSH_SOED_ZAG", "SPR_RSH_SOED_CNT", "SPR_RSH_SOED_SPEC", "SPR_PR_SYS_VST_ZAG", "SPR_PR_SYS_VST_SPEC",
-    "SPR_SYS_FURNS", "SPR_RSH_SYS_MONT", "SPR_RSH_SYS_MONT_SPEC", "SPR_RSH_PARAM_PRIM",
+    "SPR_VAL", "SPR_VAL_KURS", "SPR_TIP_GROUP_MAT", "SPR_ZAPOLN_ZAG", "SPR_ZAPOLN_CNT", "RSH_PARAM_NAME",
+    "RSH_PARAM_VALUE", "SPR_ZAPOLN_ELEM", "SPR_ZAPOLN_ELEM_SPEC", "SPR_MOSK_ZAG", "SPR_MOSK_CNT", "RSH_SPR_TIP_FURN",
+    "RSH_SPR_TIP_FURN_VAR", "RSH_SPR_TIP_FURN_ELEM", "RSH_STR_FURNS", "RSH_STR_FURNS_ELEMS", "RSH_STR_FURNS_PARAMS",
+    "RSH_STR_FURNS_PRIM", "RSH_STR_FURNS_KOMPL", "SPR_RSH_KOMPL_ZAG", "SPR_RSH_KOMPL_CNT", "SPR_RSH_KOMPL_CNT_PARAMS",
+    "AKS_NABOR_ZAG", "AKS_NABOR_CNT", "SPR_PR_SYS_GROUP", "SPR_PR_SYS", "SPR_PR_SYS_PROFILS", "SPR_SYSPROFILS_SPEC",
+    "SPR_RSH_ZAPOLN_ZAG", "SPR_RSH_ZAPOLN_ELEM", "SPR_RSH_ZAPOLN_SPEC", "SPR_PR_SYS_PARAMS", "SPR_RSH_PRIL_ZAG",
+    "SPR_RSH_PRIL_MAT", "SPR_RSH_PRIL_CNT", "SPR_RSH_SOED_ZAG", "SPR_RSH_SOED_CNT", "SPR_RSH_SOED_SPEC",
+    "SPR_PR_SYS_VST_ZAG", "SPR_PR_SYS_VST_SPEC", "SPR_SYS_FURNS", "SPR_RSH_SYS_MONT", "SPR_RSH_SYS_MONT_SPEC",
+    "SPR_RSH_PARAM_PRIM",
+};
+const QStringList kJoins = {
+    "select c.*, c_in.color color_in, c_out.color color_out from spr_color c "
+    "left join spr_color c_in on c.id_color_in = c_in.id_color "
+    "left join spr_color c_out on c.id_color_out = c_out.id_color",
+    "select m.*,g.prc_unit from spr_mat m left join SPR_MAT_GROUP g on g.id_group = m.id_group  order by m.id_mat",
+    "select mz.id_mat, c.id_color, g3.kod, mz.zena from spr_mat_zena mz "
+    "join spr_color_group3 g3 on g3.id_group = mz.id_group_color and g3.id_group_zena = mz.id_group_zena "
+    "join spr_color c on c.id_color = g3.id_color order by mz.id_mat, c.name",
 };
 
 QString creationScript(const char *argv0)
@@ -83,10 +101,16 @@ private:
     std::unique_ptr<fb::Query> m_query;
 };
 
-// A fixed pseudo-random material id, so that runs compare.
+// Fixed pseudo-random ids, so that runs compare.
 int materialAt(int n)
 {
     return int((quint64(n) * 2654435761u) % kMaterials) + 1;
+}
+
+// A setting line's colour: one in five is any colour (0).
+int colorAt(int n)
+{
+    return n % 5 == 0 ? 0 : int((quint64(n) * 40503u) % kColors) + 1;
 }
 
 void fill(fb::Connection &connection)
@@ -94,6 +118,8 @@ void fill(fb::Connection &connection)
     fb::Transaction tr(connection);
     int seq = 0;
     const auto mat = [&] { return materialAt(++seq); };
+    int colorSeq = 0;
+    const auto clr = [&] { return colorAt(++colorSeq); };
 
     Inserter val(tr, "SPR_VAL", {"ID_VAL", "SHORT_NAME", "NAME"});
     Inserter kurs(tr, "SPR_VAL_KURS", {"ID_VAL", "FDATE", "KURS"});
@@ -102,13 +128,17 @@ void fill(fb::Connection &connection)
         for (int month = 1; month <= 12; ++month)
             kurs({v, QDate(2023, month, 1), 10.0 * v + month});
     }
+    // Every tenth colour is two-sided: white inside, a plain colour outside.
     Inserter color(tr, "SPR_COLOR", {"ID_COLOR", "NAME", "VID", "COLOR", "ID_COLOR_IN", "ID_COLOR_OUT"});
     for (int c = 1; c <= kColors; ++c)
-        color({c, QStringLiteral("Цвет %1").arg(c), c % 10 == 0 ? 1 : 0, c * 4099, 1, c % 10 == 0 ? 2 : 0});
+        color({c, QStringLiteral("Цвет %1").arg(c), c % 10 == 0 ? 1 : 0, c * 4099, 1, c % 10 == 0 ? c - 1 : 0});
+    // Price groups: white, the laminations and the RAL range.
     Inserter group3(tr, "SPR_COLOR_GROUP3", {"ID_GROUP", "ID_GROUP_ZENA", "ID_COLOR", "KOD"});
     group3({1, 1, 1, "W"});
-    for (int c = 2; c <= 5; ++c)
-        group3({1, 2, c, QStringLiteral("L%1").arg(c)});
+    for (int c = 0; c < kLaminations; ++c)
+        group3({1, 2, 2 + c, QStringLiteral("L%1").arg(c)});
+    for (int c = 0; c < kRal; ++c)
+        group3({1, 3, 1000 + c * 7, QStringLiteral("RAL%1").arg(c)});
     Inserter matGroup(tr, "SPR_MAT_GROUP", {"ID_GROUP", "NAME", "PRC_UNIT"});
     for (int g = 1; g <= 10; ++g)
         matGroup({g, QStringLiteral("Группа %1").arg(g), 1 + g / 10.0});
@@ -116,8 +146,8 @@ void fill(fb::Connection &connection)
     for (int g = 1; g <= 5; ++g)
         tipGroup({g, QStringLiteral("Тип %1").arg(g)});
 
-    // Every material has a white price; every fourth also one for four
-    // laminated colours.
+    // Every material has a white price; every twentieth (the profiles) also
+    // one for the laminations, and every fortieth one for the RAL range.
     Inserter material(tr, "SPR_MAT", {"ID_MAT", "ART", "NAME", "TIP_MAT", "TYPEL", "ID_GROUP", "UNIT", "KOEFF",
                                       "TIP_RAZMER", "ID_VAL", "MASSA", "H_PROF", "L", "NAPLAV", "W", "KOMMENT"});
     Inserter zena(tr, "SPR_MAT_ZENA", {"ID_MAT", "ID_GROUP_COLOR", "ID_GROUP_ZENA", "ZENA"});
@@ -126,21 +156,10 @@ void fill(fb::Connection &connection)
                   "м", 1.0, m % 3, m % 3 + 1, 0.5 + m % 7, 60.0, 6000, m % 2 ? 0.0 : 8.0, 60 + m % 20,
                   QStringLiteral("комментарий %1").arg(m)});
         zena({m, 1, 1, 1.0 + m % 100});
-        if (m % 4 == 0)
+        if (m % 20 == 0)
             zena({m, 1, 2, 2.0 + m % 100});
-    }
-
-    Inserter zapZag(tr, "SPR_ZAPOLN_ZAG", {"ID_ZAPOLN", "NAME"});
-    Inserter zapCnt(tr, "SPR_ZAPOLN_CNT", {"ID_ZAPOLN", "ID_STR", "ID_MAT", "ID_COLOR", "VID"});
-    Inserter zapElem(tr, "SPR_ZAPOLN_ELEM", {"ID_ZAPOLN_ELEM", "ID_MAT", "ID_COLOR", "NAME", "VID", "W_MIN", "W_MAX"});
-    Inserter zapElemSpec(tr, "SPR_ZAPOLN_ELEM_SPEC", {"ID_ZAPOLN_ELEM", "ID_STR", "ID_MAT", "ID_COLOR", "KOL"});
-    for (int z = 1; z <= 20; ++z) {
-        zapZag({z, QStringLiteral("Заполнение %1").arg(z)});
-        zapElem({z, mat(), 0, QStringLiteral("Элемент %1").arg(z), 1, 0, 3000});
-        for (int s = 1; s <= 3; ++s)
-            zapCnt({z, s, mat(), 0, s % 2 + 1});
-        for (int s = 1; s <= 2; ++s)
-            zapElemSpec({z, s, mat(), 0, 1.0});
+        if (m % 40 == 0)
+            zena({m, 1, 3, 3.0 + m % 100});
     }
 
     Inserter paramName(tr, "RSH_PARAM_NAME", {"ID_PARAM_NAME", "NAME", "IS_HIDE"});
@@ -153,20 +172,56 @@ void fill(fb::Connection &connection)
     const auto param = [](int n) { return n % kParams + 1; };
     const auto value = [](int n) { return (n % kParams + 1) * 10 + n % 5 + 1; };
 
+    Inserter zapZag(tr, "SPR_ZAPOLN_ZAG", {"ID_ZAPOLN", "NAME"});
+    Inserter zapCnt(tr, "SPR_ZAPOLN_CNT", {"ID_ZAPOLN", "ID_STR", "ID_MAT", "ID_COLOR", "VID"});
+    Inserter zapElem(tr, "SPR_ZAPOLN_ELEM", {"ID_ZAPOLN_ELEM", "ID_MAT", "ID_COLOR", "NAME", "VID", "W_MIN", "W_MAX"});
+    Inserter zapElemSpec(tr, "SPR_ZAPOLN_ELEM_SPEC", {"ID_ZAPOLN_ELEM", "ID_STR", "ID_MAT", "ID_COLOR", "KOL"});
+    for (int z = 1; z <= 20; ++z) {
+        zapZag({z, QStringLiteral("Заполнение %1").arg(z)});
+        zapElem({z, mat(), clr(), QStringLiteral("Элемент %1").arg(z), 1, 0, 3000});
+        for (int s = 1; s <= 3; ++s)
+            zapCnt({z, s, mat(), clr(), s % 2 + 1});
+        for (int s = 1; s <= 2; ++s)
+            zapElemSpec({z, s, mat(), clr(), 1.0});
+    }
+
+
+    Inserter prim(tr, "SPR_RSH_PARAM_PRIM",
+                  {"ID_SYS", "VID", "ID_OBJ_ZAG", "ID_OBJ_CNT", "ID_STR", "ID_PARAM_NAME", "ID_PARAM_VALUE"});
+
     Inserter moskZag(tr, "SPR_MOSK_ZAG", {"ID_MOSK", "NAME", "DELTA_W", "DELTA_H"});
     Inserter moskCnt(tr, "SPR_MOSK_CNT", {"ID_MOSK", "ID_MOSK_STR", "ID_MAT", "ID_COLOR", "NORMA", "KOEFF"});
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= kNets; ++k) {
         moskZag({k, QStringLiteral("Сетка %1").arg(k), 30, 30});
-        for (int s = 1; s <= 3; ++s)
-            moskCnt({k, s, mat(), 1, 1.0, 0.0});
+        for (int s = 1; s <= 4; ++s) {
+            moskCnt({k, s, mat(), clr(), 1.0, 0.0});
+            prim({0, 7, k, s, 1, param(s), value(k)});
+        }
     }
 
     Inserter komplZag(tr, "SPR_RSH_KOMPL_ZAG", {"ID_KOMPL", "NAME"});
     Inserter komplCnt(tr, "SPR_RSH_KOMPL_CNT", {"ID_KOMPL", "ID_KOMPL_CNT", "ID_MAT", "ID_COLOR", "NORMA", "VID_RSH"});
+    Inserter komplParams(tr, "SPR_RSH_KOMPL_CNT_PARAMS",
+                         {"ID_KOMPL", "ID_KOMPL_CNT", "ID_KOMPL_STR", "ID_PARAM_NAME", "ID_PARAM_VALUE"});
     for (int k = 1; k <= kKits; ++k) {
         komplZag({k, QStringLiteral("Комплект %1").arg(k)});
-        for (int s = 1; s <= 3; ++s)
-            komplCnt({k, s, mat(), 1, 1.0, 1});
+        for (int s = 1; s <= 3; ++s) {
+            komplCnt({k, s, mat(), clr(), 1.0, 1});
+            komplParams({k, s, 1, param(k + s), value(k + s)});
+        }
+    }
+
+    Inserter setGroup(tr, "AKS_NABOR_GROUP", {"ID_GROUP", "ID_UPPER", "NAME", "RAZMER"});
+    setGroup({1, 0, QStringLiteral("Подоконники"), 200});
+    Inserter setZag(tr, "AKS_NABOR_ZAG", {"ID_NABOR", "ID_GROUP", "NAME", "ID_MAT", "ID_COLOR", "S_NOT"});
+    Inserter setCnt(tr, "AKS_NABOR_CNT", {"ID_NABOR", "ID_STR", "ID_MAT", "ID_COLOR", "KOL", "RAZMER", "ALP_MAX"});
+    for (int a = 1; a <= kSets; ++a) {
+        setZag({a, 1, QStringLiteral("Набор %1").arg(a), mat(), clr(), a % 2});
+        for (int s = 1; s <= 3; ++s) {
+            setCnt({a, s, mat(), clr(), 1, 50.0, 360});
+            if (s == 2)
+                prim({0, 6, a, s, 1, param(a), value(a)});
+        }
     }
 
     Inserter tipFurn(tr, "RSH_SPR_TIP_FURN", {"ID_TIP_FURN", "NAME"});
@@ -187,13 +242,13 @@ void fill(fb::Connection &connection)
             for (int side = 1; side <= 4; ++side)
                 furnElem({t, v, side, 300, 1500, "F"});
             for (int idx = 1; idx <= 20; ++idx) {
-                furnStr({t, v, idx, idx % 5, 0, QStringLiteral("Группа %1").arg(idx % 5), 1, mat(), 1, 1});
+                furnStr({t, v, idx, idx % 5, 0, QStringLiteral("Группа %1").arg(idx % 5), 1, mat(), clr(), 1});
                 for (int id = 1; id <= 2; ++id)
-                    furnElems({t, v, idx, id, mat(), 1, 1.0});
+                    furnElems({t, v, idx, id, mat(), clr(), 1.0});
                 furnParams({t, v, idx, 1, param(idx), value(idx)});
                 furnPrim({t, v, idx, 1, 400, 1200});
                 if (idx % 5 == 0)
-                    furnKompl({t, v, idx, 1, idx / 5, 1.0});
+                    furnKompl({t, v, idx, 1, (t * kVarsPerTip + v) * 4 + idx / 5, 1.0});
             }
         }
     }
@@ -223,8 +278,6 @@ void fill(fb::Connection &connection)
     Inserter montZag(tr, "SPR_RSH_SYS_MONT", {"ID_SYS", "ID_MONT", "IDX", "NAME"});
     Inserter montSpec(tr, "SPR_RSH_SYS_MONT_SPEC",
                       {"ID_SYS", "ID_MONT", "ID_STR", "PRIM_ID_MAT", "ID_MAT", "ID_COLOR", "KOL"});
-    Inserter prim(tr, "SPR_RSH_PARAM_PRIM",
-                  {"ID_SYS", "VID", "ID_OBJ_ZAG", "ID_OBJ_CNT", "ID_STR", "ID_PARAM_NAME", "ID_PARAM_VALUE"});
     // One condition on every setting line.
     const auto condition = [&](int s, int vid, int zag, int cnt) {
         prim({s, vid, zag, cnt, 1, param(cnt), value(zag)});
@@ -233,18 +286,18 @@ void fill(fb::Connection &connection)
         sys({s, 1, QStringLiteral("Система %1").arg(s), 0, "F", 1, mat(), mat(), mat(), mat(), mat(), mat(), mat(),
              mat(), mat(), s % 20 + 1});
         for (int p = 1; p <= 15; ++p) {
-            profil({s, p, p, QStringLiteral("Профиль %1").arg(p), mat(), 0});
+            profil({s, p, p, QStringLiteral("Профиль %1").arg(p), mat(), clr()});
             for (int o = 1; o <= 4; ++o) {
-                profilSpec({s, p, o, mat(), 0, 0, 1.0, 1});
+                profilSpec({s, p, o, mat(), clr(), clr(), 1.0, 1});
                 condition(s, 8, p, o);
             }
         }
         for (int z = 1; z <= 4; ++z) {
             zapolnZag({s, z, z, QStringLiteral("Стеклопакет %1").arg(z), 10 * z, 10 * z + 8});
             for (int e = 1; e <= 2; ++e)
-                zapolnElem({s, z, e, mat(), 0});
+                zapolnElem({s, z, e, mat(), clr()});
             for (int l = 1; l <= 3; ++l) {
-                zapolnSpec({s, z, l, mat(), 0, mat(), 1.0});
+                zapolnSpec({s, z, l, mat(), clr(), mat(), 1.0});
                 condition(s, 1, z, l);
             }
         }
@@ -253,25 +306,25 @@ void fill(fb::Connection &connection)
         for (int p = 1; p <= 3; ++p) {
             prilZag({s, p, 1, p, QStringLiteral("Примыкание %1").arg(p)});
             for (int m = 1; m <= 2; ++m)
-                prilMat({s, p, m, m, mat(), 0});
+                prilMat({s, p, m, m, mat(), clr()});
             for (int l = 1; l <= 3; ++l) {
-                prilCnt({s, p, l, mat(), 0, 1.0});
+                prilCnt({s, p, l, mat(), clr(), 1.0});
                 condition(s, 2, p, l);
             }
         }
         for (int j = 1; j <= 12; ++j) {
             soedZag({s, j, 10 + j % 9, j, QStringLiteral("Соединение %1").arg(j), 0, 0});
             for (int c = 1; c <= 2; ++c)
-                soedCnt({s, j, c, c, mat(), 0});
+                soedCnt({s, j, c, c, mat(), clr()});
             for (int o = 1; o <= 4; ++o) {
-                soedSpec({s, j, o, mat(), 0, 1.0});
+                soedSpec({s, j, o, mat(), clr(), 1.0});
                 condition(s, 3, j, o);
             }
         }
         for (int v = 1; v <= 3; ++v) {
             vstZag({s, v, v, QStringLiteral("Вставка %1").arg(v)});
             for (int l = 1; l <= 3; ++l) {
-                vstSpec({s, v, l, mat(), 0, 1});
+                vstSpec({s, v, l, mat(), clr(), 1});
                 condition(s, 4, v, l);
             }
         }
@@ -280,7 +333,7 @@ void fill(fb::Connection &connection)
         for (int m = 1; m <= 3; ++m) {
             montZag({s, m, m, QStringLiteral("Монтаж %1").arg(m)});
             for (int l = 1; l <= 4; ++l) {
-                montSpec({s, m, l, mat(), mat(), 0, 1});
+                montSpec({s, m, l, mat(), mat(), clr(), 1});
                 condition(s, 5, m, l);
             }
         }
@@ -312,19 +365,28 @@ std::map<std::string, double> &seconds()
     return s;
 }
 
-void BM_LoadAllSpr(benchmark::State &state)
+void BM_Load(benchmark::State &state)
 {
     double total = 0;
+    std::shared_ptr<const SprCache> cache;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        LoadAllSpr(*setup().tr);
+        cache = SprCache::load(*setup().tr, QDate(2023, 6, 15));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
         total += elapsed;
+        // Freed outside the timing: a reload frees the old cache after the
+        // swap.
+        cache.reset();
     }
-    if (SprMatList.size() < kMaterials || SprSysList.size() != kSystems)
-        state.SkipWithError("the cache did not load every material and system");
-    state.counters["materials"] = double(SprMatList.size());
+    cache = SprCache::load(*setup().tr, QDate(2023, 6, 15));
+    const SprBooks &books = cache->books();
+    if (books.mats.size() != kMaterials || books.systems.size() != kSystems || books.colors.size() != kColors)
+        state.SkipWithError("the cache did not load every colour, material and system");
+    qsizetype prices = 0;
+    for (const TQXSpr_Mat &m : books.mats)
+        prices += m.prices.size();
+    state.counters["prices"] = double(prices);
     seconds()["load"] = total / double(state.iterations());
 }
 
@@ -335,8 +397,11 @@ void BM_PlainFetch(benchmark::State &state)
     for (auto _ : state) {
         rows = 0;
         const auto start = std::chrono::steady_clock::now();
-        for (const QString &table : kTables) {
-            fb::Query q(*setup().tr, QStringLiteral("select * from ") + table);
+        QStringList statements = kJoins;
+        for (const QString &table : kTables)
+            statements << QStringLiteral("select * from ") + table;
+        for (const QString &sql : statements) {
+            fb::Query q(*setup().tr, sql);
             q.execute();
             const int fields = q.fieldCount();
             while (q.next()) {
@@ -354,7 +419,7 @@ void BM_PlainFetch(benchmark::State &state)
 }
 
 BENCHMARK(BM_PlainFetch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAllSpr)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
@@ -363,8 +428,9 @@ void printSummary()
     const auto fetch = s.find("fetch");
     if (load == s.end() || fetch == s.end() || fetch->second <= 0)
         return;
-    std::printf("%d materials, %d systems: LoadAllSpr %.0f ms, plain fetch of its tables %.0f ms, load/fetch %.2f\n",
-                kMaterials, kSystems, load->second * 1000, fetch->second * 1000, load->second / fetch->second);
+    std::printf("%d colours, %d materials, %d systems: load %.0f ms, plain fetch of its rows %.0f ms, "
+                "load/fetch %.2f (target 1.50 at most)\n",
+                kColors, kMaterials, kSystems, load->second * 1000, fetch->second * 1000, load->second / fetch->second);
 }
 
 } // namespace
@@ -381,7 +447,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));
         return 1;
     }
-    SprCacheTransaction = nullptr;
     benchmark::Shutdown();
     printSummary();
     return 0;

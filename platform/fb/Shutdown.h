@@ -2,7 +2,10 @@
 
 #include <QObject>
 
+#include <csignal>
 #include <functional>
+
+class QSocketNotifier;
 
 namespace fb {
 
@@ -11,8 +14,8 @@ namespace fb {
 // the process goes on running with a dead connection. While a guard lives the
 // library's shutdown is refused and `onTermination` runs instead, on the
 // guard's thread, so that the program ends its own way and closes its
-// connection itself. A signal that comes before the library's first call
-// keeps its default action.
+// connection itself; this holds for a signal that comes before the library's
+// first call too. One guard at a time.
 class ShutdownGuard : public QObject
 {
 public:
@@ -21,9 +24,13 @@ public:
 
 private:
     static int onShutdown(int reason, int mask, void *guard);
+    void readSignals();
     void terminate();
 
     std::function<void()> m_onTermination;
+    QSocketNotifier *m_notifier = nullptr;
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
 };
 
 } // namespace fb

@@ -1,12 +1,18 @@
 #include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
+#include "platform/fb/Shutdown.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <ibase.h>
 
 #include <csignal>
 #include <ostream>
@@ -89,5 +95,33 @@ INSTANTIATE_TEST_SUITE_P(Endings, ShutdownTest,
                          ::testing::Values(Ending{"Sigterm", SIGTERM}, Ending{"Sigint", SIGINT},
                                            Ending{"InputClosed", 0}),
                          [](const ::testing::TestParamInfo<Ending> &info) { return std::string(info.param.name); });
+
+int refuseSignalShutdown(int reason, int, void *)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+// The library's own signal thread may be running in this process or may
+// have ended at its start; either way the guard's thread gets the signal.
+// The library's shutdown stays refused here beyond the guards' lives, since
+// its thread may ask after a guard is gone.
+TEST(ShutdownGuard, SignalReachesTheGuardsThread)
+{
+    TempDatabase db;
+    ISC_STATUS_ARRAY status;
+    ASSERT_EQ(fb_shutdown_callback(status, refuseSignalShutdown, fb_shut_confirmation, nullptr), 0);
+    int requests = 0;
+    {
+        fb::ShutdownGuard guard([&requests] { ++requests; });
+        EXPECT_THROW(fb::ShutdownGuard([] {}), fb::Error);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&requests] { return requests > 0; }, 30000));
+    }
+    EXPECT_EQ(requests, 1);
+
+    fb::ShutdownGuard next([&requests] { ++requests; });
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&requests] { return requests > 1; }, 30000));
+}
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/EngineHooks.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
+#include "platform/fb/LockFolder.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/gl/GlShared.h"
 
@@ -135,6 +136,8 @@ int main(int argc, char **argv)
 {
     SetGlPixelFormat();
     TApplication app(argc, argv);
+    // Before the client library's first call, which the guard below makes.
+    fb::usePrivateLockFolder();
     // SIGINT and SIGTERM end the event loop; the data module then closes the
     // connection itself. The start-up only waits in its splash and dialogs,
     // with nothing pending, so there the process simply ends.

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QCoreApplication>
 
 #include <csignal>
 #include <deque>
@@ -137,8 +137,9 @@ TEST_F(SplashTest, WaitIsASettingAndKeepsHandlingEvents)
     SetRegConstInt(QStringLiteral("SPLASH_WAIT"), 50);
     EXPECT_EQ(SplashWaitTime(), 50);
 
+    // An event that is waiting when the wait begins is handled within it.
     bool handled = false;
-    QTimer::singleShot(5, [&handled] { handled = true; });
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
     SplashWait(SplashWaitTime());
     EXPECT_TRUE(handled);
 }

@@ -103,8 +103,15 @@ TEST_F(EventListenerTest, UnregistersOnDestructionAndDetach)
     db->connection().detach();
     EXPECT_FALSE(listener->isRegistered());
     spy.clear();
+    // A listener on another attachment hears the next post; by the time it
+    // has, the post has reached every listener it could reach.
+    fb::Connection other(db->params());
+    fb::EventListener witness(other, {QStringLiteral("E"), QStringLiteral("READY")});
+    waitUntilListening(witness, *poster);
+    QSignalSpy witnessSpy(&witness, &fb::EventListener::eventPosted);
     post(*poster, {QStringLiteral("E")});
-    spy.wait(300);
+    ASSERT_EQ(waitFor(witnessSpy, QStringLiteral("E")), 1);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(reports(spy, QStringLiteral("E")), 0);
     listener.reset();
 

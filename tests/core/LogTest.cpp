@@ -10,8 +10,12 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -109,10 +113,38 @@ TEST_F(Log, FoldersThatCannotBeMadeMeanNoLog)
     EXPECT_EQ(blocker.size(), 0);
 }
 
+// While it lives, this thread loses the superuser's right to pass over file
+// modes, so that a folder's mode binds whoever runs the test.
+class ModesBind
+{
+public:
+    ModesBind()
+    {
+        m_active = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct bound[2] = {m_saved[0], m_saved[1]};
+        bound[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_active = m_active && ::syscall(SYS_capset, &m_header, bound) == 0;
+    }
+    ~ModesBind()
+    {
+        if (m_active)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    ModesBind(const ModesBind &) = delete;
+    ModesBind &operator=(const ModesBind &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
 TEST_F(Log, ReadOnlyDataFolderMeansNoLog)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    const ModesBind modes;
+    ASSERT_TRUE(modes.active()) << std::strerror(errno);
     const QString data = appData() + QStringLiteral("/Orvanex");
     ASSERT_TRUE(QDir().mkpath(data));
     ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));

@@ -7,49 +7,54 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-// Pictures of the start-up's windows for a person to look at, written to the
-// folder ZB_SHOTS_DIR names; skipped without it. Run under xvfb-run.
+// Pictures of the start-up's windows, each of the whole window with something
+// drawn in it. They go to the folder ZB_SHOTS_DIR names, for a person to look
+// at, or else to a temporary folder. Run under xvfb-run.
 class Screenshots : public MainWindowTest
 {
 protected:
-    void SetUp() override
+    void save(QWidget &window, const QString &name)
     {
-        if (!qEnvironmentVariableIsSet("ZB_SHOTS_DIR"))
-            GTEST_SKIP() << "ZB_SHOTS_DIR names no folder for the pictures";
-        m_set = true;
-        MainWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        if (m_set)
-            MainWindowTest::TearDown();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage picture = window.grab().toImage();
+        EXPECT_EQ(picture.size(), window.size() * window.devicePixelRatio()) << name.toStdString();
+        EXPECT_TRUE(hasTwoColours(picture)) << name.toStdString() << " is blank";
+        const QString folder = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR")
+                                                                          : m_folder.path();
+        const QString file = QDir(folder).filePath(name);
+        EXPECT_TRUE(picture.save(file)) << file.toStdString();
     }
 
 private:
-    bool m_set = false;
-};
+    static bool hasTwoColours(const QImage &picture)
+    {
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixel(x, y) != picture.pixel(0, 0))
+                    return true;
+            }
+        }
+        return false;
+    }
 
-void save(QWidget &window, const QString &name)
-{
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
-    const QString file = QDir(qEnvironmentVariable("ZB_SHOTS_DIR")).filePath(name);
-    EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
-}
+    QTemporaryDir m_folder;
+};
 
 TEST_F(Screenshots, StartUpWindows)
 {
     TFrmSplashBase splash;
     splash.SetTexts(ProgramVersion, QStringLiteral("demo01"));
     splash.ShowAnimated();
-    QTest::qWait(1200);
+    EXPECT_TRUE(QTest::qWaitFor([&splash] { return splash.windowOpacity() == 1.0; }, 5000)) << "never faded in";
     save(splash, QStringLiteral("splash.png"));
 
     TFrmSetupUser setup;

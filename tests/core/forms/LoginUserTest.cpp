@@ -9,15 +9,14 @@
 #include "platform/fb/Query.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/core/forms/NextModal.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <deque>
 
@@ -297,20 +296,19 @@ TEST_F(LoginUserTest, RightsOfStoredStringsOfSeveralLengths)
     }
 }
 
-// Runs the change window that AChangePass opens with the given entries and
-// button.
-void answerChangeWindow(const QString &oldPass, const QString &new1, const QString &new2, bool okThenCancel)
+// Runs AChangePass, giving the window it opens the entries and the button.
+void changePassword(TFrmEnterPass &window, const QString &oldPass, const QString &new1, const QString &new2,
+                    bool okThenCancel)
 {
-    QTimer::singleShot(0, [=] {
-        auto *w = qobject_cast<TFrmReplacePass *>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
-        w->EPass_Old->setText(oldPass);
-        w->EPass_New1->setText(new1);
-        w->EPass_New2->setText(new2);
-        w->btnOk->click();
-        if (okThenCancel && w->isVisible())
-            w->btnCancel->click();
+    NextModal<TFrmReplacePass> answer([=](TFrmReplacePass &w) {
+        w.EPass_Old->setText(oldPass);
+        w.EPass_New1->setText(new1);
+        w.EPass_New2->setText(new2);
+        w.btnOk->click();
+        if (okThenCancel && w.isVisible())
+            w.btnCancel->click();
     });
+    window.AChangePassExecute();
 }
 
 TEST_F(LoginUserTest, PasswordChangeOfTheChosenUser)
@@ -324,18 +322,15 @@ TEST_F(LoginUserTest, PasswordChangeOfTheChosenUser)
     window.CmbUser->setCurrentIndex(1);
 
     MsgRecorder boxes;
-    answerChangeWindow(QStringLiteral("first"), QStringLiteral("new"), QStringLiteral("new"), true);
-    window.AChangePassExecute();
-    answerChangeWindow(QStringLiteral("second"), QStringLiteral("new"), QStringLiteral("neW"), true);
-    window.AChangePassExecute();
+    changePassword(window, QStringLiteral("first"), QStringLiteral("new"), QStringLiteral("new"), true);
+    changePassword(window, QStringLiteral("second"), QStringLiteral("new"), QStringLiteral("neW"), true);
     EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Не правильно введен старый пароль"),
                                           QStringLiteral("Новые пароли не совпадают")}));
     EXPECT_EQ(storedPass(2), QStringLiteral("second"));
     EXPECT_TRUE(window.EPass->text().isEmpty());
 
     boxes.clear();
-    answerChangeWindow(QStringLiteral("second"), QStringLiteral("Новый"), QStringLiteral("Новый"), false);
-    window.AChangePassExecute();
+    changePassword(window, QStringLiteral("second"), QStringLiteral("Новый"), QStringLiteral("Новый"), false);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Пароль успешно изменен")});
     EXPECT_EQ(window.EPass->text(), QStringLiteral("Новый"));
     EXPECT_EQ(CheckPassword(QStringLiteral("Новый"), storedPass(2)), PasswordCheck::Match);

@@ -1,6 +1,7 @@
 #include "core/forms/MsgBoxWindow.h"
 
 #include "core/MsgBox.h"
+#include "tests/core/forms/NextModal.h"
 
 #include <gtest/gtest.h>
 
@@ -9,37 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <functional>
-#include <utility>
-
 namespace {
-
-// Answers the next message box from inside its own event loop, however late
-// that loop starts: the box is caught as it is shown, and the answer is queued
-// behind the showing.
-class NextBox : public QObject
-{
-public:
-    explicit NextBox(std::function<void(QMessageBox &)> answer) : m_answer(std::move(answer))
-    {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~NextBox() override { QApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<QMessageBox *>(watched);
-        if (box && event->type() == QEvent::Show && m_answer) {
-            QMetaObject::invokeMethod(box, [box, answer = std::exchange(m_answer, nullptr)] { answer(*box); },
-                                      Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QMessageBox &)> m_answer;
-};
 
 // Without a recorder the installed box comes up; pressing one of its buttons
 // gives that button's answer.
@@ -48,7 +19,7 @@ TEST(MsgBoxWindow, RealBoxReturnsThePressedButton)
     InstallMsgBoxWindow();
     QString seenText;
     {
-        NextBox answer([&](QMessageBox &box) {
+        NextModal<QMessageBox> answer([&](QMessageBox &box) {
             seenText = box.text();
             EXPECT_EQ(QApplication::activeModalWidget(), &box);
             EXPECT_EQ(box.icon(), QMessageBox::Question);
@@ -64,7 +35,7 @@ TEST(MsgBoxWindow, RealBoxReturnsThePressedButton)
     EXPECT_EQ(seenText, QStringLiteral("Вы уверены?"));
 
     {
-        NextBox close([](QMessageBox &box) { box.close(); });
+        NextModal<QMessageBox> close([](QMessageBox &box) { box.close(); });
         EXPECT_EQ(AskQuestion(QStringLiteral("Повторить?"), MsgButtons::RetryCancel), MsgAnswer::Cancel);
     }
     SetMsgHandler({});

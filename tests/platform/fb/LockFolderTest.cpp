@@ -90,8 +90,9 @@ TEST_P(LockFolderTest, UserWhoIsNotRootCreatesAndOpensADatabase)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &info), 0);
     EXPECT_EQ(info.st_uid, id);
-    if (!GetParam().preset)
+    if (!GetParam().preset) {
         EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, LockFolderTest,

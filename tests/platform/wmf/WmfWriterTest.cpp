@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -130,9 +131,134 @@ TEST(WmfWriter, CommentRecordsHoldTheBytesPaddedToAWord)
         ASSERT_TRUE(w.comment(c.text));
         const Metafile m = parsed(w.data());
         ASSERT_EQ(m.records.size(), 2) << c.text.toStdString();
-        EXPECT_EQ(m.records[0].function, WmfWriter::MetaEscape);
+        EXPECT_EQ(m.records[0].function, wmf::MetaEscape);
         EXPECT_EQ(m.records[0].params, c.params) << c.text.toStdString();
     }
+}
+
+TEST(WmfWriter, RecordsAreLaidOutAsTheFormatSays)
+{
+    WmfFont bold;
+    bold.height = -133;
+    bold.escapement = 900;
+    bold.orientation = 900;
+    bold.weight = 700;
+    bold.italic = true;
+    bold.charSet = wmf::RussianCharSet;
+    bold.faceName = "Arial";
+    struct Case
+    {
+        const char *name;
+        std::function<bool(WmfWriter &)> write;
+        quint16 function;
+        QByteArray params;  // of the last record before the end
+    };
+    const Case cases[] = {
+        {"map mode", [](WmfWriter &w) { return w.setMapMode(wmf::MmAnisotropic); }, wmf::MetaSetMapMode,
+         QByteArray::fromHex("0800")},
+        {"window origin, y first", [](WmfWriter &w) { return w.setWindowOrg(QPoint(-5, 10)); },
+         wmf::MetaSetWindowOrg, QByteArray::fromHex("0a00" "fbff")},
+        {"window extent, height first", [](WmfWriter &w) { return w.setWindowExt(QSize(1050, 700)); },
+         wmf::MetaSetWindowExt, QByteArray::fromHex("bc02" "1a04")},
+        {"pen", [](WmfWriter &w) { return w.createPen(wmf::PsDash, 3, 0x00102030) == 0; },
+         wmf::MetaCreatePenIndirect, QByteArray::fromHex("0100" "0300" "0000" "30201000")},
+        {"hatched brush", [](WmfWriter &w) { return w.createBrush(wmf::BsHatched, 0x0000FF, wmf::HsCross) == 0; },
+         wmf::MetaCreateBrushIndirect, QByteArray::fromHex("0200" "ff000000" "0400")},
+        {"font with escapement, name in a 32-byte field", [&](WmfWriter &w) { return w.createFont(bold) == 0; },
+         wmf::MetaCreateFontIndirect,
+         QByteArray::fromHex("7bff" "0000" "8403" "8403" "bc02" "01" "00" "00" "cc" "00000000") + "Arial"
+             + QByteArray(27, '\0')},
+        {"select",
+         [](WmfWriter &w) { return w.createPen(wmf::PsSolid, 1, 0) == 0 && w.createBrush(wmf::BsNull, 0) == 1
+                                   && w.selectObject(1); },
+         wmf::MetaSelectObject, QByteArray::fromHex("0100")},
+        {"background colour", [](WmfWriter &w) { return w.setBkColor(0xFFFFFF); }, wmf::MetaSetBkColor,
+         QByteArray::fromHex("ffffff00")},
+        {"background mode", [](WmfWriter &w) { return w.setBkMode(wmf::Opaque); }, wmf::MetaSetBkMode,
+         QByteArray::fromHex("0200")},
+        {"move to", [](WmfWriter &w) { return w.moveTo(QPoint(3, -4)); }, wmf::MetaMoveTo,
+         QByteArray::fromHex("fcff" "0300")},
+        {"line to the range's ends", [](WmfWriter &w) { return w.lineTo(QPoint(32767, -32768)); }, wmf::MetaLineTo,
+         QByteArray::fromHex("0080" "ff7f")},
+        {"polyline", [](WmfWriter &w) { return w.polyline({QPoint(1, 2), QPoint(3, 4)}); }, wmf::MetaPolyline,
+         QByteArray::fromHex("0200" "0100" "0200" "0300" "0400")},
+        {"polygon", [](WmfWriter &w) { return w.polygon({QPoint(0, 0), QPoint(10, 0), QPoint(5, -7)}); },
+         wmf::MetaPolygon, QByteArray::fromHex("0300" "0000" "0000" "0a00" "0000" "0500" "f9ff")},
+        {"rectangle, bottom right first", [](WmfWriter &w) { return w.rectangle(QRect(10, 20, 30, 40)); },
+         wmf::MetaRectangle, QByteArray::fromHex("3c00" "2800" "1400" "0a00")},
+        {"text, odd length padded", [](WmfWriter &w) { return w.textOut(QPoint(5, 6), "600"); }, wmf::MetaTextOut,
+         QByteArray::fromHex("0300" "363030" "00" "0600" "0500")},
+        {"plain ExtTextOut", [](WmfWriter &w) { return w.extTextOut(QPoint(5, 6), "R1"); }, wmf::MetaExtTextOut,
+         QByteArray::fromHex("0600" "0500" "0200" "0000" "5231")},
+        {"opaque ExtTextOut with rectangle and advances",
+         [](WmfWriter &w) {
+             return w.extTextOut(QPoint(5, 6), "abc", wmf::EtoOpaque, QRect(1, 2, 10, 20), {7, 8, 9});
+         },
+         wmf::MetaExtTextOut,
+         QByteArray::fromHex("0600" "0500" "0300" "0200" "0100" "0200" "0b00" "1600" "616263" "00" "0700" "0800"
+                             "0900")},
+    };
+    for (const Case &c : cases) {
+        WmfWriter w;
+        ASSERT_TRUE(c.write(w)) << c.name << ": " << w.errorString().toStdString();
+        const Metafile m = parsed(w.data());
+        ASSERT_GE(m.records.size(), 2) << c.name;
+        const Record &r = m.records[m.records.size() - 2];
+        EXPECT_EQ(r.function, c.function) << c.name;
+        EXPECT_EQ(r.params.toHex().toStdString(), c.params.toHex().toStdString()) << c.name;
+    }
+}
+
+TEST(WmfWriter, ValuesOutsideTheFormatAreReportedAndLeaveNothing)
+{
+    WmfFont tall;
+    tall.height = 40000;
+    WmfFont longName;
+    longName.faceName = QByteArray(32, 'a');
+    WmfFont heavy;
+    heavy.weight = 1001;
+    QList<QPoint> tooMany(32768, QPoint(0, 0));
+    struct Case
+    {
+        const char *name;
+        std::function<bool(WmfWriter &)> write;
+    };
+    const Case cases[] = {
+        {"x past 32767", [](WmfWriter &w) { return w.moveTo(QPoint(32768, 0)); }},
+        {"y below -32768", [](WmfWriter &w) { return w.lineTo(QPoint(0, -32769)); }},
+        {"one polygon point out of range",
+         [](WmfWriter &w) { return w.polygon({QPoint(0, 0), QPoint(70000, 0), QPoint(0, 5)}); }},
+        {"polyline point out of range", [](WmfWriter &w) { return w.polyline({QPoint(0, 0), QPoint(0, 40000)}); }},
+        {"more points than a count holds", [&](WmfWriter &w) { return w.polygon(tooMany); }},
+        {"rectangle's right edge", [](WmfWriter &w) { return w.rectangle(QRect(32000, 0, 800, 10)); }},
+        {"window origin", [](WmfWriter &w) { return w.setWindowOrg(QPoint(40000, 0)); }},
+        {"window extent", [](WmfWriter &w) { return w.setWindowExt(QSize(33000, 10)); }},
+        {"pen width", [](WmfWriter &w) { return w.createPen(wmf::PsSolid, 40000, 0) >= 0; }},
+        {"pen colour with a high byte", [](WmfWriter &w) { return w.createPen(wmf::PsSolid, 1, 0x01000000) >= 0; }},
+        {"brush colour of a system colour", [](WmfWriter &w) { return w.createBrush(wmf::BsSolid, 0x80000005) >= 0; }},
+        {"background colour", [](WmfWriter &w) { return w.setBkColor(0xFF000000); }},
+        {"font height", [&](WmfWriter &w) { return w.createFont(tall) >= 0; }},
+        {"font name without room for its zero", [&](WmfWriter &w) { return w.createFont(longName) >= 0; }},
+        {"font weight", [&](WmfWriter &w) { return w.createFont(heavy) >= 0; }},
+        {"text position", [](WmfWriter &w) { return w.textOut(QPoint(0, 40000), "1"); }},
+        {"text longer than a length holds", [](WmfWriter &w) { return w.textOut(QPoint(0, 0), QByteArray(32768, 'x')); }},
+        {"advances not one per byte", [](WmfWriter &w) { return w.extTextOut(QPoint(0, 0), "12", 0, {}, {5}); }},
+        {"advance out of range", [](WmfWriter &w) { return w.extTextOut(QPoint(0, 0), "1", 0, {}, {40000}); }},
+        {"clipping rectangle out of range",
+         [](WmfWriter &w) { return w.extTextOut(QPoint(0, 0), "1", wmf::EtoClipped, QRect(0, 0, 40000, 5)); }},
+        {"selecting an empty slot", [](WmfWriter &w) { return w.selectObject(0); }},
+    };
+    for (const Case &c : cases) {
+        WmfWriter w;
+        ASSERT_TRUE(w.comment("IB"));
+        const QByteArray before = w.data();
+        EXPECT_FALSE(c.write(w)) << c.name;
+        EXPECT_FALSE(w.errorString().isEmpty()) << c.name;
+        EXPECT_EQ(w.data(), before) << c.name;
+    }
+    // Without a rectangle option the rectangle is not written, so its range does not matter.
+    WmfWriter w;
+    EXPECT_TRUE(w.extTextOut(QPoint(0, 0), "1", 0, QRect(0, 0, 40000, 5)));
 }
 
 TEST(WmfWriter, HeaderCountsSizeLargestRecordAndObjects)
@@ -143,13 +269,13 @@ TEST(WmfWriter, HeaderCountsSizeLargestRecordAndObjects)
     ASSERT_TRUE(w.comment("CE0"));
     // Objects take the lowest free slot; the table's size is the most that
     // were alive at once.
-    const QByteArray pen = QByteArray::fromHex("0000" "0100" "0000" "00000000");
-    EXPECT_EQ(w.createObject(0x02FA, pen), 0);
-    EXPECT_EQ(w.createObject(0x02FA, pen), 1);
+    EXPECT_EQ(w.createPen(wmf::PsSolid, 1, 0), 0);
+    EXPECT_EQ(w.createBrush(wmf::BsSolid, 0), 1);
     EXPECT_TRUE(w.deleteObject(0));
-    EXPECT_EQ(w.createObject(0x02FA, pen), 0);
-    EXPECT_EQ(w.createObject(0x02FA, pen), 2);
+    EXPECT_EQ(w.createPen(wmf::PsSolid, 1, 0), 0);
+    EXPECT_EQ(w.createPen(wmf::PsSolid, 1, 0), 2);
     EXPECT_FALSE(w.deleteObject(5));
+    EXPECT_FALSE(w.selectObject(3));
     EXPECT_FALSE(w.addRecord(0x0214, QByteArray(3, '\0'))) << "odd parameter bytes";
 
     const QByteArray bytes = w.data();
@@ -162,7 +288,7 @@ TEST(WmfWriter, HeaderCountsSizeLargestRecordAndObjects)
     EXPECT_EQ(m.maxRecord, 3u + 2 + 20);
     EXPECT_EQ(m.sizeWords, quint32(bytes.size() / 2));
     ASSERT_EQ(m.records.size(), 9);
-    EXPECT_EQ(m.records[5].function, WmfWriter::MetaDeleteObject);
+    EXPECT_EQ(m.records[5].function, wmf::MetaDeleteObject);
     EXPECT_EQ(m.records[5].params, QByteArray::fromHex("0000"));
 }
 

@@ -480,7 +480,8 @@ TEST(WmfPlayer, RefusesBrokenFilesWithAMessage)
          placeable(metafile(rec(wmf::MetaExtTextOut, words({0, 0, 9, 0, 0x4141}))))},
         {"font record cut short", placeable(metafile(rec(wmf::MetaCreateFontIndirect, words({-20, 0, 900}))))},
         {"pen record cut short", placeable(metafile(rec(wmf::MetaCreatePenIndirect, words({0, 1}))))},
-        {"comment longer than its record", placeable(metafile(rec(wmf::MetaEscape, words({wmf::MfComment, 50, 0x4249}))))},
+        {"comment longer than its record",
+         placeable(metafile(rec(wmf::MetaEscape, words({wmf::MfComment, 50, 0x4249}))))},
         {"select without a slot", placeable(metafile(rec(wmf::MetaSelectObject, {})))},
         {"no placeable header and no window", metafile(redSquare())},
     };
@@ -515,8 +516,8 @@ TEST(WmfPlayer, SkipsWhatItDoesNotDrawAndBoundsTheObjectTable)
         {"record of a function not drawn", placeable(metafile(rec(0x020D, words({5, 5})) + redSquare())), Red},
         {"bytes after the stated size", placeable(metafile(redSquare())) + QByteArray(7, '\x55'), Red},
         {"records after the end record",
-         placeable(metafile(redSquare() + rec(wmf::MetaEof, {}) + rec(wmf::MetaCreateBrushIndirect, words({0, 0, 0x00FF, 0}))
-                            + select(1) + square())),
+         placeable(metafile(redSquare() + rec(wmf::MetaEof, {})
+                            + rec(wmf::MetaCreateBrushIndirect, words({0, 0, 0x00FF, 0})) + select(1) + square())),
          Red},
         {"object count of 65535", placeable(metafile(redSquare(), 65535)), Red},
         // The table has one slot: the blue brush finds none and is dropped.

@@ -27,34 +27,24 @@ struct SvgShape
     double x = 0, y = 0, width = 0, height = 0;  // of a rect
 };
 
-struct Svg
+QList<SvgShape> parseSvg(const QByteArray &bytes)
 {
     QList<SvgShape> shapes;
-};
-
-Svg parseSvg(const QByteArray &bytes)
-{
-    Svg svg;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() == u"svg" || xml.name() == u"desc")
             continue;
         const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() != u"svg" && xml.name() != u"desc") {
-            SvgShape shape{xml.name().toString(), a.value(QLatin1String("style")).toString(),
-                           a.value(QLatin1String("transform")).toString(), a.value(QLatin1String("points")).toString(),
-                           {},
-                           a.value(QLatin1String("x")).toDouble(),
-                           a.value(QLatin1String("y")).toDouble(),
-                           a.value(QLatin1String("width")).toDouble(),
-                           a.value(QLatin1String("height")).toDouble()};
-            if (shape.kind == u"text")
-                shape.text = xml.readElementText().trimmed();
-            svg.shapes.append(shape);
-        }
+        auto text = [&](const char *name) { return a.value(QLatin1String(name)).toString(); };
+        auto number = [&](const char *name) { return a.value(QLatin1String(name)).toDouble(); };
+        SvgShape shape{xml.name().toString(), text("style"), text("transform"), text("points"), {},
+                       number("x"), number("y"), number("width"), number("height")};
+        if (shape.kind == u"text")
+            shape.text = xml.readElementText().trimmed();
+        shapes.append(shape);
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    return svg;
+    return shapes;
 }
 
 // A picture laid out as the product pictures are: markers around a filled
@@ -133,10 +123,10 @@ TEST(WmfSvg, IndependentReaderShowsOurShapesAndTexts)
     EXPECT_FALSE(errors.contains("ERROR")) << errors.toStdString();
     QFile out(svgPath);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const Svg svg = parseSvg(out.readAll());
+    const QList<SvgShape> shapes = parseSvg(out.readAll());
 
     std::map<QString, int> counts;
-    for (const SvgShape &s : svg.shapes)
+    for (const SvgShape &s : shapes)
         ++counts[s.kind];
     EXPECT_EQ(counts[QStringLiteral("polygon")], 3);
     EXPECT_EQ(counts[QStringLiteral("polyline")], 1);
@@ -146,7 +136,7 @@ TEST(WmfSvg, IndependentReaderShowsOurShapesAndTexts)
     // The contour, red (the colour's low byte), and the rectangle inside it.
     // The reader stretches the drawing to a size of its own, so only
     // proportions along each axis count.
-    const SvgShape &contour = svg.shapes.at(0);
+    const SvgShape &contour = shapes.at(0);
     ASSERT_EQ(contour.kind, QStringLiteral("polygon"));
     EXPECT_TRUE(contour.style.contains(QStringLiteral("fill:red"))) << contour.style.toStdString();
     double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
@@ -161,8 +151,9 @@ TEST(WmfSvg, IndependentReaderShowsOurShapesAndTexts)
     const QRectF outer(QPointF(left, top), QPointF(right, bottom));
     ASSERT_GT(outer.width(), 0);
     ASSERT_GT(outer.height(), 0);
-    const auto rect = std::find_if(svg.shapes.begin(), svg.shapes.end(), [](const SvgShape &s) { return s.kind == u"rect"; });
-    ASSERT_NE(rect, svg.shapes.end());
+    const auto rect = std::find_if(shapes.begin(), shapes.end(),
+                                   [](const SvgShape &s) { return s.kind == u"rect"; });
+    ASSERT_NE(rect, shapes.end());
     const QRectF inner(rect->x, rect->y, rect->width, rect->height);
     EXPECT_NEAR((inner.left() - outer.left()) / outer.width(), 0.2, 0.01);
     EXPECT_NEAR((inner.top() - outer.top()) / outer.height(), 200.0 / 600.0, 0.01);
@@ -170,7 +161,7 @@ TEST(WmfSvg, IndependentReaderShowsOurShapesAndTexts)
     EXPECT_NEAR(inner.height() / outer.height(), 0.25, 0.01);
 
     std::map<QString, QString> texts;  // text → its transform
-    for (const SvgShape &s : svg.shapes)
+    for (const SvgShape &s : shapes)
         if (s.kind == u"text")
             texts[s.text] = s.transform;
     ASSERT_EQ(texts.size(), 3u);

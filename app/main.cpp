@@ -10,7 +10,7 @@
 #include "core/forms/SplashBase.h"
 #include "core/forms/StartUp.h"
 #include "core/Versions.h"
-#include "engine/EngineHooks.h"
+#include "engine/QXSpecEngine.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "platform/fb/LockFolder.h"
@@ -61,7 +61,7 @@ void InitUnits()
     StartLog();
     InitProgramVersion();
     BuildUserLaws();
-    InstallEngineHooks();
+    InstallSpecEngine();
 }
 
 int runProgram(TApplication &app)

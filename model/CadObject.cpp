@@ -1,10 +1,16 @@
 #include "model/CadObject.h"
 
-std::function<double(TCadObject &)> SpecHook;
+#include "model/QXIzd.h"
+#include "model/SpecEngine.h"
+
+TSpecEngine *TCadObject::Engine() const
+{
+    return izd ? izd->engine : nullptr;
+}
 
 void TCadObject::CalcSpec()
 {
     spec_detals.clear();
-    if (SpecHook)
-        SpecHook(*this);
+    if (TSpecEngine *engine = Engine())
+        engine->CalcCadObjectSpec(*this);
 }

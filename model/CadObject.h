@@ -1,21 +1,15 @@
 #pragma once
 
 // Base of every construction object: its kind, its id within the product, the
-// editor's selection flag and its own specification rows. Part classes read and
-// write the members directly.
+// product it belongs to, the editor's selection flag and its own specification
+// rows. Part classes read and write the members directly.
 
 #include "model/QXCadSpecDetals.h"
 
 #include <QList>
 
-#include <functional>
-
-class TCadObject;
-
-// The specification engine lives above the model; it installs its calculation
-// here at start-up. The calculation empties the object's rows and fills them
-// by the object's kind; what it returns is not used.
-extern std::function<double(TCadObject &)> SpecHook;
+class TQXIzd;
+class TSpecEngine;
 
 class TCadObject
 {
@@ -35,13 +29,17 @@ public:
 
     int vid = 0;
     int id = 0;
+    // The product the object belongs to; a product is its own.
+    TQXIzd *izd = nullptr;
     bool selected = false;
     QList<TQXCadSpecDetals> spec_detals;
     // Fillings only: every layer was found among the cached filling elements
     // at the last calculation.
     bool rsh_ok = false;
 
-    // Recalculates the object's own rows through SpecHook; without an engine
-    // the object has no rows.
+    // The engine of the object's product; null without a product or engine.
+    TSpecEngine *Engine() const;
+    // Recalculates the object's own rows through the engine; without an
+    // engine the object has no rows.
     void CalcSpec();
 };

@@ -5,7 +5,7 @@
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
-#include "model/SpecEngineHooks.h"
+#include "model/SpecEngine.h"
 #include "model/SprLookups.h"
 
 #include "core/ValueConv.h"
@@ -87,11 +87,13 @@ struct Stretch
 
 TQXElem::TQXElem(const TQXSpr_Mat &mat_, const TQXSpr_Color &color_, TQXSoed *soed1_,
                  TQXSoed *soed2_, TQXIzd *izd_, TQXKontur *kontur_, int id_, double r_)
-    : soed1(soed1_), soed2(soed2_), izd(izd_), kontur(kontur_)
+    : soed1(soed1_), soed2(soed2_), kontur(kontur_)
 {
+    izd = izd_;
     outline = {TCadPoint{}};
     mat = mat_;
-    color = SpecEngineHooks.GetMatColor ? SpecEngineHooks.GetMatColor(mat_, color_) : color_;
+    TSpecEngine *engine = Engine();
+    color = engine ? engine->GetMatColor(mat_, color_) : color_;
     id = izd ? izd->TakeId(id_) : id_;
     w_mat = mat.h_prof;
     if (soed1) {
@@ -312,11 +314,11 @@ double TQXElem::GetSegmentsLength(int kind) const
 
 void TQXElem::CheckProfile()
 {
-    const TSpecEngineHooks &hooks = SpecEngineHooks;
-    if (hooks.IsSysProfilApplicable && hooks.IsSysProfilApplicable(*this, sys_profil))
+    TSpecEngine *engine = Engine();
+    if (engine && engine->IsSysProfilApplicable(*this, sys_profil))
         return;
     QString text;
-    const int id_sys_str = hooks.GetApplicableVariants ? hooks.GetApplicableVariants(*this, text) : 0;
+    const int id_sys_str = engine ? engine->GetApplicableVariants(*this, text) : 0;
     sys_profil = izd ? GetSysProfil(izd->sys, id_sys_str) : TQXSpr_Pr_Sys_Profils{};
 }
 

@@ -59,7 +59,6 @@ public:
     TCadPoint arc_centre;
     TQXSoed *soed1 = nullptr;
     TQXSoed *soed2 = nullptr;
-    TQXIzd *izd = nullptr;
     TQXKontur *kontur = nullptr;
     int alp_gor = 0; // axis direction in whole degrees, 0 to 359
     int n_stor = 0;  // 1-based place in the contour's side chain, 0 outside it

@@ -7,6 +7,7 @@
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
+#include "model/SpecEngine.h"
 #include "model/SprLookups.h"
 
 #include <QSet>
@@ -52,8 +53,9 @@ QString LineName(const QString &line)
 
 } // namespace
 
-TQXIzd::TQXIzd()
+TQXIzd::TQXIzd() : engine(InstalledSpecEngine())
 {
+    izd = this;
     vid = VidIzd;
     vst.id_vst = -1;
 }

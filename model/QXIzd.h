@@ -18,6 +18,7 @@
 class TQXElem;
 class TQXKontur;
 class TQXSoed;
+class TSpecEngine;
 
 // One dimension chain: its owner contour, its row (0 nearest the product) and
 // its ascending positions.
@@ -43,11 +44,15 @@ public:
     // last_id + 1 can never run past the integer range.
     static constexpr int MaxId = INT_MAX / 2;
 
+    // Takes the engine installed at the moment (InstalledSpecEngine).
     TQXIzd();
     ~TQXIzd();
     TQXIzd(const TQXIzd &) = delete;
     TQXIzd &operator=(const TQXIzd &) = delete;
 
+    // The specification engine every part of the product calculates with;
+    // not owned. None: no rows, no fitting header or profile.
+    TSpecEngine *engine = nullptr;
     TQXSpr_Sys sys;
     // Frame and sash materials by side: bottom, left, top, right.
     TQXSpr_Mat mat_rama[4];

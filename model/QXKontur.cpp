@@ -25,8 +25,9 @@ bool InChildOf(const TQXElem *elem, const TQXKontur *parent)
 
 TQXKontur::TQXKontur(TQXKontur *parent, TQXIzd *izd_, int id_, double a_, double b_, double c_,
                      double d_)
-    : izd(izd_), parent_kontur(parent), a(a_), b(b_), c(c_), d(d_)
+    : parent_kontur(parent), a(a_), b(b_), c(c_), d(d_)
 {
+    izd = izd_;
     vid = VidKontur;
     id = izd ? izd->TakeId(id_) : id_;
 }

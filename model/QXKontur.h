@@ -26,7 +26,6 @@ public:
     TQXKontur(const TQXKontur &) = delete;
     TQXKontur &operator=(const TQXKontur &) = delete;
 
-    TQXIzd *izd = nullptr;
     double pl_z = 0; // depth in the GL view
     TQXKontur *parent_kontur = nullptr;
     double a = 0;

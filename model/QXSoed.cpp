@@ -6,7 +6,7 @@
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
-#include "model/SpecEngineHooks.h"
+#include "model/SpecEngine.h"
 #include "model/SprLookups.h"
 
 #include "core/ValueConv.h"
@@ -55,14 +55,14 @@ QString RealText(float v)
 
 void ChooseSoedZag(TQXSoed &soed)
 {
-    const TSpecEngineHooks &hooks = SpecEngineHooks;
+    TSpecEngine *engine = soed.Engine();
     // The test runs before the active check: for a welded corner it also
     // stores the bisector length.
-    if (hooks.IsSoedZagApplicable && hooks.IsSoedZagApplicable(soed, soed.SprRshSoedZag) &&
+    if (engine && engine->IsSoedZagApplicable(soed, soed.SprRshSoedZag) &&
         soed.SprRshSoedZag.is_act == QLatin1String("T"))
         return;
     QString text;
-    const int id = hooks.GetApplicableVariants ? hooks.GetApplicableVariants(soed, text) : 0;
+    const int id = engine ? engine->GetApplicableVariants(soed, text) : 0;
     TQXSpr_Rsh_Soed_Zag zag;
     if (id != 0 && soed.izd)
         GetSysRshSoedZag(soed.izd->sys, id, zag);
@@ -71,11 +71,11 @@ void ChooseSoedZag(TQXSoed &soed)
 
 void ChooseZapolnZag(TQXSoed &soed)
 {
-    const TSpecEngineHooks &hooks = SpecEngineHooks;
-    if (hooks.IsZapolnZagApplicable && hooks.IsZapolnZagApplicable(soed, soed.SprRshZapolnZag))
+    TSpecEngine *engine = soed.Engine();
+    if (engine && engine->IsZapolnZagApplicable(soed, soed.SprRshZapolnZag))
         return;
     QString text;
-    const int id = hooks.GetApplicableVariants ? hooks.GetApplicableVariants(soed, text) : 0;
+    const int id = engine ? engine->GetApplicableVariants(soed, text) : 0;
     TQXSpr_Rsh_Zapoln_Zag zag;
     if (id != 0 && soed.izd)
         GetSysRshZapolnZag(soed.izd->sys, id, zag);
@@ -84,11 +84,11 @@ void ChooseZapolnZag(TQXSoed &soed)
 
 void ChoosePrilZag(TQXSoed &soed)
 {
-    const TSpecEngineHooks &hooks = SpecEngineHooks;
-    if (hooks.IsPrilZagApplicable && hooks.IsPrilZagApplicable(soed, soed.SprRshPrilZag))
+    TSpecEngine *engine = soed.Engine();
+    if (engine && engine->IsPrilZagApplicable(soed, soed.SprRshPrilZag))
         return;
     QString text;
-    const int id = hooks.GetApplicableVariants ? hooks.GetApplicableVariants(soed, text) : 0;
+    const int id = engine ? engine->GetApplicableVariants(soed, text) : 0;
     TQXSpr_Rsh_Pril_Zag zag;
     if (id != 0 && soed.izd)
         GetSysRshPrilZag(soed.izd->sys, id, zag);
@@ -128,9 +128,10 @@ TQXSoed *FindFrameSoed(const TQXSoed &soed)
 
 TQXSoed::TQXSoed(int tip_soed_, double x_, double y_, double z_, TQXIzd *izd_, TQXKontur *kontur_,
                  int id_)
-    : izd(izd_), kontur(kontur_), x(static_cast<float>(x_)), y(static_cast<float>(y_)),
+    : kontur(kontur_), x(static_cast<float>(x_)), y(static_cast<float>(y_)),
       z(static_cast<float>(z_)), tip_soed(tip_soed_)
 {
+    izd = izd_;
     id = izd ? izd->TakeId(id_) : id_;
     vid = VidSoed;
     ClearCalc();

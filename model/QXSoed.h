@@ -32,7 +32,6 @@ public:
         TipPoint = 6,   // division point on elem1
     };
 
-    TQXIzd *izd = nullptr;
     TQXKontur *kontur = nullptr; // none for product-level joints
     float x = 0;
     float y = 0;

@@ -137,22 +137,25 @@ bool BuildShape(TQXZapoln &z)
 
 TQXRsklSoed::TQXRsklSoed(int tip_soed_, double x_, double y_, TQXIzd *izd_, int id_,
                          TQXZapoln *zapoln_)
-    : tip_soed(tip_soed_), x(float(x_)), y(float(y_)), zapoln(zapoln_), izd(izd_)
+    : tip_soed(tip_soed_), x(float(x_)), y(float(y_)), zapoln(zapoln_)
 {
+    izd = izd_;
     vid = VidRsklSoed;
     id = izd ? izd->TakeId(id_) : id_;
 }
 
-TQXRsklElem::TQXRsklElem(TQXIzd *izd_, TQXZapoln *zapoln_, int id_) : zapoln(zapoln_), izd(izd_)
+TQXRsklElem::TQXRsklElem(TQXIzd *izd_, TQXZapoln *zapoln_, int id_) : zapoln(zapoln_)
 {
+    izd = izd_;
     vid = VidRsklElem;
     id = izd ? izd->TakeId(id_) : id_;
 }
 
 TQXZapoln::TQXZapoln(const TQXSpr_Zapoln_Zag &zapoln_zag_, TQXIzd *izd_, TQXKontur *kontur_,
                      int id_)
-    : izd(izd_), kontur(kontur_), zapoln_zag(zapoln_zag_)
+    : kontur(kontur_), zapoln_zag(zapoln_zag_)
 {
+    izd = izd_;
     vid = VidZapoln;
     id = izd ? izd->TakeId(id_) : id_;
     if (zapoln_zag.id_zapoln != 0)

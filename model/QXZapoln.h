@@ -33,7 +33,6 @@ public:
     float y = 0;
     float z = 0;
     TQXZapoln *zapoln = nullptr;
-    TQXIzd *izd = nullptr;
     TQXRsklElem *elem1 = nullptr;
     TQXRsklElem *elem2 = nullptr;
 };
@@ -52,7 +51,6 @@ public:
     TQXSpr_Pr_Sys_Profils sys_profil;
     double Rskl_h = 0;
     TQXZapoln *zapoln = nullptr;
-    TQXIzd *izd = nullptr;
 };
 
 // One edge of a filling, along one bounding element.
@@ -78,7 +76,6 @@ public:
     TQXZapoln(const TQXZapoln &) = delete;
     TQXZapoln &operator=(const TQXZapoln &) = delete;
 
-    TQXIzd *izd = nullptr;
     TQXKontur *kontur = nullptr;
     TQXSpr_Zapoln_Zag zapoln_zag;
     QList<TQXSpr_Zapoln_Cnt> layers;

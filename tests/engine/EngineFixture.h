@@ -1,16 +1,15 @@
 #pragma once
 
-// Products built in code for the engine's tests, with the engine's hooks
-// installed: a frame is the default rectangle (corners (w, 0), (0, 0),
+// Products built in code for the engine's tests, made under the program's
+// engine: a frame is the default rectangle (corners (w, 0), (0, 0),
 // (0, h), (w, h); bars bottom, left, top, right, running clockwise).
 
-#include "engine/EngineHooks.h"
+#include "engine/QXSpecEngine.h"
 
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
-#include "model/SpecEngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +77,7 @@ struct Frame
 class ProductTest : public ::testing::Test
 {
 protected:
-    ProductTest()
-    {
-        saved_ = SpecEngineHooks;
-        InstallEngineHooks();
-        izd.sys.id_sys = 1;
-    }
-    ~ProductTest() override { SpecEngineHooks = saved_; }
+    ProductTest() { izd.sys.id_sys = 1; }
 
     TQXSoed *Joint(TQXKontur *k, int tip, double x, double y)
     {
@@ -133,10 +126,9 @@ protected:
             s->Recalc(true);
     }
 
+    TQXSpecEngine engine;
+    TSpecEngineScope installed{engine};
     TQXIzd izd;
-
-private:
-    TSpecEngineHooks saved_;
 };
 
 } // namespace fixture

@@ -1,7 +1,5 @@
 #include "engine/SpecParams.h"
 
-#include "engine/EngineHooks.h"
-
 #include "model/QXElem.h"
 #include "model/QXSoed.h"
 

@@ -3,7 +3,7 @@
 
 #include "../model/QXIzdBuild.h"
 
-#include "engine/EngineHooks.h"
+#include "engine/QXSpecEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,8 @@ TQXSpr_Rsh_Zapoln_Elem Line(const TQXSpr_Mat &mat)
 
 TEST(ZapolnOutlineEngine, GlazingDepthOfTheFittingSettingInsetsTheGlass)
 {
-    const TSpecEngineHooks saved = SpecEngineHooks;
-    InstallEngineHooks();
-
+    TQXSpecEngine engine;
+    TSpecEngineScope installed(engine);
     TQXIzd izd;
     build::SetUpProduct(izd);
     // A setting for another profile comes first and must be passed over.
@@ -56,6 +55,4 @@ TEST(ZapolnOutlineEngine, GlazingDepthOfTheFittingSettingInsetsTheGlass)
     EXPECT_EQ(s.left->glass_outline, Pts({{40, 40}, {40, 1460}, {480, 1460}, {480, 40}}));
     EXPECT_EQ(s.right->glass_outline, Pts({{520, 40}, {520, 1460}, {960, 1460}, {960, 40}}));
     EXPECT_TRUE(izd.IsGeometryValid());
-
-    SpecEngineHooks = saved;
 }

@@ -1,4 +1,7 @@
+#include "TestEngine.h"
+
 #include "model/CadObject.h"
+#include "model/QXIzd.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +18,12 @@ TQXCadSpecDetals Row(double kol, double koeff, double seb, double exp, double ma
     return row;
 }
 
-// Installs a stand-in engine for one test and removes it afterwards.
+// A stand-in engine for one test and a product made under it.
 class CalcSpecTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { SpecHook = nullptr; }
+    TestEngine engine;
+    TQXIzd product;
 };
 
 } // namespace
@@ -66,10 +70,41 @@ TEST(CadObject, FreshObjectHasNoRowsAndIsNotSelected)
 
 TEST_F(CalcSpecTest, WithoutAnEngineTheObjectHasNoRows)
 {
-    TCadObject object;
-    object.spec_detals.append(Row(1, 1, 1, 1, 1));
-    object.CalcSpec();
-    EXPECT_TRUE(object.spec_detals.isEmpty());
+    engine.calc = [](TCadObject &object) {
+        object.spec_detals.append(Row(1, 1, 1, 1, 1));
+        return 0.0;
+    };
+    TCadObject loose;
+    loose.spec_detals.append(Row(1, 1, 1, 1, 1));
+    loose.CalcSpec();
+    EXPECT_TRUE(loose.spec_detals.isEmpty()) << "no product";
+
+    product.engine = nullptr;
+    TCadObject part;
+    part.izd = &product;
+    part.spec_detals.append(Row(1, 1, 1, 1, 1));
+    part.CalcSpec();
+    EXPECT_TRUE(part.spec_detals.isEmpty()) << "a product without an engine";
+}
+
+TEST(SpecEngine, ProductTakesTheEngineInstalledWhenItIsMade)
+{
+    EXPECT_EQ(InstalledSpecEngine(), nullptr);
+    TQXIzd before;
+    {
+        TestEngine outer;
+        {
+            TestEngine inner;
+            EXPECT_EQ(InstalledSpecEngine(), &inner);
+            TQXIzd during;
+            EXPECT_EQ(during.engine, &inner);
+            EXPECT_EQ(during.Engine(), &inner);
+        }
+        EXPECT_EQ(InstalledSpecEngine(), &outer) << "the scope puts the one before back";
+    }
+    EXPECT_EQ(InstalledSpecEngine(), nullptr);
+    EXPECT_EQ(before.engine, nullptr);
+    EXPECT_EQ(before.izd, &before) << "a product is its own";
 }
 
 TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)
@@ -77,9 +112,8 @@ TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)
     // A stand-in engine: kinds 5, 8 and above get no rows, others one row per
     // call with two equal rows for an element.
     QList<TCadObject *> seen;
-    SpecHook = [&seen](TCadObject &object) {
+    engine.calc = [&seen](TCadObject &object) {
         seen.append(&object);
-        object.spec_detals.clear();
         if (object.vid == TCadObject::VidAks || object.vid == 5 || object.vid > 8)
             return 1.0;
         TQXCadSpecDetals row = Row(1, 1, 2, 3, 0);
@@ -91,6 +125,7 @@ TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)
     };
 
     TCadObject elem;
+    elem.izd = &product;
     elem.vid = TCadObject::VidElem;
     elem.id = 12;
     elem.spec_detals.append(Row(9, 9, 9, 9, 9));
@@ -102,6 +137,7 @@ TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)
     EXPECT_EQ(elem.spec_detals[0].id_obj, 12);
 
     TCadObject aks;
+    aks.izd = &product;
     aks.vid = TCadObject::VidAks;
     aks.spec_detals.append(Row(9, 9, 9, 9, 9));
     aks.CalcSpec();

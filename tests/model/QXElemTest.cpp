@@ -1,9 +1,10 @@
+#include "TestEngine.h"
+
 #include "model/QXElem.h"
 
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
-#include "model/SpecEngineHooks.h"
 #include "model/SprCache.h"
 
 #include <QLocale>
@@ -50,12 +51,8 @@ class ElemTest : public ::testing::Test
 protected:
     ElemTest()
     {
-        saved_ = SpecEngineHooks;
-        SpecEngineHooks = {};
         kontur = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     }
-    ~ElemTest() override { SpecEngineHooks = saved_; }
-
     TQXSoed *Joint(int tip, double x, double y)
     {
         auto soed = std::make_unique<TQXSoed>(tip, x, y, 0, &izd, kontur, 0);
@@ -81,13 +78,12 @@ protected:
             frame[i] = Bar(Mat(100 + i, width), corner[i], corner[(i + 1) % 4]);
     }
 
+    // Answers nothing until a test says otherwise: no header or profile fits.
+    TestEngine engine;
     TQXIzd izd;
     TQXKontur *kontur = nullptr;
     TQXSoed *corner[4] = {};
     TQXElem *frame[4] = {};
-
-private:
-    TSpecEngineHooks saved_;
 };
 
 TEST_F(ElemTest, CreateTakesOffsetsLinksAndIdFromItsJoints)
@@ -132,7 +128,7 @@ TEST_F(ElemTest, CreateTakesOffsetsLinksAndIdFromItsJoints)
 
 TEST_F(ElemTest, CreateTakesTheColourTheEngineChooses)
 {
-    SpecEngineHooks.GetMatColor = [](const TQXSpr_Mat &, const TQXSpr_Color &) {
+    engine.mat_color = [](const TQXSpr_Mat &, const TQXSpr_Color &) {
         TQXSpr_Color c;
         c.id_color = 9;
         return c;
@@ -525,7 +521,7 @@ protected:
         profil.id_color = 3;
         izd.sys.profils = {profil};
         // The colour choice of the engine: the material's first priced colour.
-        SpecEngineHooks.GetMatColor = [](const TQXSpr_Mat &m, const TQXSpr_Color &c) {
+        engine.mat_color = [](const TQXSpr_Mat &m, const TQXSpr_Color &c) {
             return m.prices.isEmpty() || m.prices.first().color.id_color == c.id_color ? c
                                                                                          : m.prices.first().color;
         };

@@ -4,14 +4,14 @@
 // editor builds them: a default rectangle, an impost splitting its filling, a
 // sash in one opening. A stand-in engine makes every header of the product's
 // system fit where its kind belongs (welded corners, fillings, sashes) and
-// chooses the first one.
+// chooses the first one; a product made while it lives calculates with it.
 
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
-#include "model/SpecEngineHooks.h"
+#include "TestEngine.h"
 
 #include <QString>
 
@@ -82,25 +82,20 @@ inline void SetUpProduct(TQXIzd &izd)
     izd.zapoln = izd.sys.zapoln;
 }
 
-class StandInEngine
+class StandInEngine : public TestEngine
 {
 public:
     StandInEngine()
     {
-        saved_ = SpecEngineHooks;
-        SpecEngineHooks = {};
-        SpecEngineHooks.IsZapolnZagApplicable = [](TCadObject &, const TQXSpr_Rsh_Zapoln_Zag &zag) {
+        zapoln_zag = [](TCadObject &, const TQXSpr_Rsh_Zapoln_Zag &zag) {
             return zag.id_soed_zapoln != 0;
         };
-        SpecEngineHooks.IsSoedZagApplicable = [](TCadObject &object,
-                                                 const TQXSpr_Rsh_Soed_Zag &zag) {
+        soed_zag = [](TCadObject &object, const TQXSpr_Rsh_Soed_Zag &zag) {
             return zag.id_soed != 0 &&
                 static_cast<TQXSoed &>(object).tip_soed == TQXSoed::TipCorner;
         };
-        SpecEngineHooks.IsPrilZagApplicable = [](TCadObject &, const TQXSpr_Rsh_Pril_Zag &zag) {
-            return zag.id_pril != 0;
-        };
-        SpecEngineHooks.GetApplicableVariants = [](TCadObject &object, QString &) {
+        pril_zag = [](TCadObject &, const TQXSpr_Rsh_Pril_Zag &zag) { return zag.id_pril != 0; };
+        variants = [](TCadObject &object, QString &) {
             if (object.vid != TCadObject::VidSoed)
                 return 0;
             const auto &soed = static_cast<TQXSoed &>(object);
@@ -114,12 +109,6 @@ public:
             return 0;
         };
     }
-    ~StandInEngine() { SpecEngineHooks = saved_; }
-    StandInEngine(const StandInEngine &) = delete;
-    StandInEngine &operator=(const StandInEngine &) = delete;
-
-private:
-    TSpecEngineHooks saved_;
 };
 
 inline TQXSoed *Joint(TQXKontur &k, int tip, double x, double y)

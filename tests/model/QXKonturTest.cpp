@@ -32,17 +32,20 @@ protected:
 class ContourSpecCounter
 {
 public:
-    ContourSpecCounter()
+    explicit ContourSpecCounter(TestEngine &engine) : engine_(engine)
     {
-        SpecHook = [this](TCadObject &o) {
+        engine_.calc = [this](TCadObject &o) {
             if (o.vid == TCadObject::VidKontur)
                 ++count;
             return 0.0;
         };
     }
-    ~ContourSpecCounter() { SpecHook = nullptr; }
+    ~ContourSpecCounter() { engine_.calc = nullptr; }
 
     int count = 0;
+
+private:
+    TestEngine &engine_;
 };
 
 } // namespace
@@ -102,7 +105,7 @@ TEST_F(QXKonturTest, FindSoedBetweenTriesBothOrders)
 
 TEST_F(QXKonturTest, RectangleRecalculatesBoundsAreaAndChain)
 {
-    ContourSpecCounter specs;
+    ContourSpecCounter specs(engine);
     build::Rect r = build::Rectangle(izd, 1000, 1500);
     build::RecalcFrames(izd, false);
     const TQXKontur &k = *r.kontur;
@@ -169,7 +172,7 @@ TEST_F(QXKonturTest, ChainStartsAtTheLowestLevel)
 
 TEST_F(QXKonturTest, ChainWalkEndsOnALoopAndOnASingleBar)
 {
-    ContourSpecCounter specs;
+    ContourSpecCounter specs(engine);
     // a -> b, then b -> c and c -> b go round without coming back to a.
     TQXKontur *k = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     TQXSoed *a = build::Joint(*k, TQXSoed::TipFree, 0, 100);
@@ -193,7 +196,7 @@ TEST_F(QXKonturTest, ChainWalkEndsOnALoopAndOnASingleBar)
 
 TEST_F(QXKonturTest, NoFirstSideLeavesAMessageAndNoChain)
 {
-    ContourSpecCounter specs;
+    ContourSpecCounter specs(engine);
     // The first bar starts lower than any bar ends.
     TQXKontur *k = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     TQXSoed *a = build::Joint(*k, TQXSoed::TipFree, 0, 0);

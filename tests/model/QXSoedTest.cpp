@@ -1,9 +1,10 @@
+#include "TestEngine.h"
+
 #include "model/QXSoed.h"
 
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
-#include "model/SpecEngineHooks.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -22,19 +23,15 @@ TQXSpr_Mat Mat(int id, double h_prof)
     return mat;
 }
 
-// A product with two frame contours; no engine, so no header ever fits.
+// A product with two frame contours; an engine that finds nothing fitting.
 class SoedTest : public ::testing::Test
 {
 protected:
     SoedTest()
     {
-        saved_ = SpecEngineHooks;
-        SpecEngineHooks = {};
         kontur = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
         other = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     }
-    ~SoedTest() override { SpecEngineHooks = saved_; }
-
     TQXSoed *Joint(int tip, double x, double y, TQXKontur *in = nullptr)
     {
         TQXKontur *k = in ? in : kontur;
@@ -60,12 +57,10 @@ protected:
         return izd.AddSoed(std::move(soed));
     }
 
+    TestEngine engine;
     TQXIzd izd;
     TQXKontur *kontur = nullptr;
     TQXKontur *other = nullptr;
-
-private:
-    TSpecEngineHooks saved_;
 };
 
 TEST_F(SoedTest, CreateTakesItsIdByTheProductsRule)

@@ -1,0 +1,50 @@
+#include "engine/QXSpecEngine.h"
+
+#include "engine/SpecApplicable.h"
+#include "engine/SpecParams.h"
+
+#include "model/CadObject.h"
+
+double TQXSpecEngine::CalcCadObjectSpec(TCadObject &object)
+{
+    // No kind has a row calculator yet: every object starts from, and keeps,
+    // an empty list.
+    object.spec_detals.clear();
+    return 0;
+}
+
+bool TQXSpecEngine::IsSoedZagApplicable(TCadObject &object, const TQXSpr_Rsh_Soed_Zag &zag)
+{
+    return ::IsSoedZagApplicable(object, zag);
+}
+
+bool TQXSpecEngine::IsZapolnZagApplicable(TCadObject &object, const TQXSpr_Rsh_Zapoln_Zag &zag)
+{
+    return ::IsZapolnZagApplicable(object, zag);
+}
+
+bool TQXSpecEngine::IsPrilZagApplicable(TCadObject &object, const TQXSpr_Rsh_Pril_Zag &zag)
+{
+    return ::IsPrilZagApplicable(object, zag);
+}
+
+bool TQXSpecEngine::IsSysProfilApplicable(TCadObject &object, const TQXSpr_Pr_Sys_Profils &profil)
+{
+    return ::IsSysProfilApplicable(object, profil);
+}
+
+int TQXSpecEngine::GetApplicableVariants(TCadObject &object, QString &text)
+{
+    return ::GetApplicableVariants(object, text);
+}
+
+TQXSpr_Color TQXSpecEngine::GetMatColor(const TQXSpr_Mat &mat, const TQXSpr_Color &color)
+{
+    return ::GetMatColor(mat, color);
+}
+
+void InstallSpecEngine()
+{
+    static TQXSpecEngine engine;
+    static TSpecEngineScope installed(engine);
+}

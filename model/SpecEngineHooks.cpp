@@ -1,3 +1,0 @@
-#include "model/SpecEngineHooks.h"
-
-TSpecEngineHooks SpecEngineHooks;

@@ -86,12 +86,34 @@ TQXSoed *TQXIzd::AddSoed(std::unique_ptr<TQXSoed> soed)
 
 std::unique_ptr<TQXKontur> TQXIzd::RemoveKontur(TQXKontur *kontur)
 {
-    return TakeOut(konturs, kontur);
+    std::unique_ptr<TQXKontur> out = TakeOut(konturs, kontur);
+    if (!out)
+        return out;
+    // The contour takes its parts with it; links among them stay.
+    DropLinksTo(out.get());
+    for (const auto &soed : out->soeds)
+        DropLinksTo(soed.get());
+    for (const auto &elem : out->elems)
+        DropLinksTo(elem.get());
+    for (const auto &zapoln : out->zapolns)
+        DropLinksTo(zapoln.get());
+    return out;
 }
 
 std::unique_ptr<TQXSoed> TQXIzd::RemoveSoed(TQXSoed *soed)
 {
-    return TakeOut(soeds, soed);
+    std::unique_ptr<TQXSoed> out = TakeOut(soeds, soed);
+    if (out)
+        DropLinksTo(out.get());
+    return out;
+}
+
+void TQXIzd::DropLinksTo(const TCadObject *gone)
+{
+    for (const auto &soed : soeds)
+        soed->DropLinksTo(gone);
+    for (const auto &kontur : konturs)
+        kontur->DropLinksTo(gone);
 }
 
 TCadObject *TQXIzd::FindObjectById(int wanted) const

@@ -95,9 +95,13 @@ public:
 
     TQXKontur *AddKontur(std::unique_ptr<TQXKontur> kontur);
     TQXSoed *AddSoed(std::unique_ptr<TQXSoed> soed);
-    // Unlink and hand back; null when the object is not in the list.
+    // Unlink and hand back; null when the object is not in the list. No part
+    // left in the product keeps a link to what is handed back, nor to any
+    // part a removed contour owns.
     std::unique_ptr<TQXKontur> RemoveKontur(TQXKontur *kontur);
     std::unique_ptr<TQXSoed> RemoveSoed(TQXSoed *soed);
+    // Forgets every link of the product's parts to an object leaving it.
+    void DropLinksTo(const TCadObject *gone);
 
     // Product-level joints, then per contour the contour, its joints,
     // elements and fillings (each followed by its glazing bars and their

@@ -55,14 +55,47 @@ TQXZapoln *TQXKontur::AddZapoln(std::unique_ptr<TQXZapoln> zapoln)
     return zapolns.back().get();
 }
 
+// The links to a part that leaves the contour are those of the whole product
+// (product-level joints name bars, sash corners name the frame's joints).
+void TQXKontur::ForgetEverywhere(const TCadObject *gone)
+{
+    if (izd)
+        izd->DropLinksTo(gone);
+    else
+        DropLinksTo(gone);
+}
+
+void TQXKontur::DropLinksTo(const TCadObject *gone)
+{
+    if (parent_kontur == gone)
+        parent_kontur = nullptr;
+    std::erase(elem_chain, gone);
+    for (const auto &soed : soeds)
+        soed->DropLinksTo(gone);
+    for (const auto &elem : elems) {
+        if (elem->soed1 == gone)
+            elem->soed1 = nullptr;
+        if (elem->soed2 == gone)
+            elem->soed2 = nullptr;
+    }
+    for (const auto &zapoln : zapolns)
+        zapoln->DropLinksTo(gone);
+}
+
 std::unique_ptr<TQXSoed> TQXKontur::RemoveSoed(TQXSoed *soed)
 {
-    return TakeOut(soeds, soed);
+    std::unique_ptr<TQXSoed> out = TakeOut(soeds, soed);
+    if (out)
+        ForgetEverywhere(out.get());
+    return out;
 }
 
 std::unique_ptr<TQXZapoln> TQXKontur::RemoveZapoln(TQXZapoln *zapoln)
 {
-    return TakeOut(zapolns, zapoln);
+    std::unique_ptr<TQXZapoln> out = TakeOut(zapolns, zapoln);
+    if (out)
+        ForgetEverywhere(out.get());
+    return out;
 }
 
 std::unique_ptr<TQXElem> TQXKontur::RemoveElem(TQXElem *elem)
@@ -73,8 +106,9 @@ std::unique_ptr<TQXElem> TQXKontur::RemoveElem(TQXElem *elem)
     if (!listed)
         return nullptr;
     elem->DeletePointSoeds();
-    std::erase_if(elem_chain, [elem](const TQXElem *e) { return e == elem; });
-    return TakeOut(elems, elem);
+    std::unique_ptr<TQXElem> out = TakeOut(elems, elem);
+    ForgetEverywhere(elem);
+    return out;
 }
 
 TQXSoed *TQXKontur::FindSoedBetween(const TQXElem *e1, const TQXElem *e2) const

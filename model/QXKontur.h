@@ -65,11 +65,15 @@ public:
     int AddSoed(std::unique_ptr<TQXSoed> soed);
     TQXElem *AddElem(std::unique_ptr<TQXElem> elem);
     TQXZapoln *AddZapoln(std::unique_ptr<TQXZapoln> zapoln);
-    // Unlink the first occurrence and hand it back; null when absent.
+    // Unlink the first occurrence and hand it back; null when absent. No
+    // other part of the product keeps a link to what is handed back.
     std::unique_ptr<TQXSoed> RemoveSoed(TQXSoed *soed);
     std::unique_ptr<TQXZapoln> RemoveZapoln(TQXZapoln *zapoln);
     // Frees the element's division points first.
     std::unique_ptr<TQXElem> RemoveElem(TQXElem *elem);
+    // Forgets every link of the contour and its parts to an object leaving
+    // the product.
+    void DropLinksTo(const TCadObject *gone);
 
     // A joint among the two elements' end joints with e1 first and e2
     // second, else one with e2 first and e1 second.
@@ -81,4 +85,7 @@ public:
     void Recalc(bool geometry_only);
 
     void NoOp() {}
+
+private:
+    void ForgetEverywhere(const TCadObject *gone);
 };

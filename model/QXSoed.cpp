@@ -157,6 +157,19 @@ void TQXSoed::ClearCalc()
     SprRshZapolnZag.elems.clear();
 }
 
+void TQXSoed::DropLinksTo(const TCadObject *gone)
+{
+    if (elem1 == gone)
+        elem1 = nullptr;
+    if (elem2 == gone)
+        elem2 = nullptr;
+    if (frame_soed == gone)
+        frame_soed = nullptr;
+    // A product-level joint may name the contour it was made in.
+    if (kontur == gone)
+        kontur = nullptr;
+}
+
 bool TQXSoed::IsKonturSoedValid() const
 {
     if (tip_soed != TipKontur)

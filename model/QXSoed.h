@@ -77,6 +77,8 @@ public:
     TQXSoed(int tip_soed, double x, double y, double z, TQXIzd *izd, TQXKontur *kontur, int id);
 
     void ClearCalc();
+    // Forgets every link of the joint to an object leaving the product.
+    void DropLinksTo(const TCadObject *gone);
     void Recalc(bool no_spec);
     // A contour-to-contour joint still joins its two bars.
     bool IsKonturSoedValid() const;

@@ -186,14 +186,37 @@ void TQXZapoln::RemoveSoed(TQXSoed *soed)
     std::erase(soeds, soed);
 }
 
+void TQXZapoln::DropLinksTo(const TCadObject *gone)
+{
+    std::erase(soeds, gone);
+    for (const auto &soed : rskl_soeds) {
+        if (soed->elem1 == gone)
+            soed->elem1 = nullptr;
+        if (soed->elem2 == gone)
+            soed->elem2 = nullptr;
+    }
+    for (const auto &elem : rskl_elems) {
+        if (elem->s1 == gone)
+            elem->s1 = nullptr;
+        if (elem->s2 == gone)
+            elem->s2 = nullptr;
+    }
+}
+
 std::unique_ptr<TQXRsklSoed> TQXZapoln::RemoveRsklSoed(TQXRsklSoed *soed)
 {
-    return TakeOutAll(rskl_soeds, soed);
+    std::unique_ptr<TQXRsklSoed> out = TakeOutAll(rskl_soeds, soed);
+    if (out)
+        DropLinksTo(out.get());
+    return out;
 }
 
 std::unique_ptr<TQXRsklElem> TQXZapoln::RemoveRsklElem(TQXRsklElem *elem)
 {
-    return TakeOutAll(rskl_elems, elem);
+    std::unique_ptr<TQXRsklElem> out = TakeOutAll(rskl_elems, elem);
+    if (out)
+        DropLinksTo(out.get());
+    return out;
 }
 
 TQXRsklSoed *TQXZapoln::FindRsklSoedById(int wanted) const

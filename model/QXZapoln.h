@@ -112,10 +112,15 @@ public:
     bool outline_ok = true;
 
     void AddSoed(TQXSoed *soed);
+    // Forgets every link of the filling and its glazing bars to an object
+    // leaving the product: the entry in the joint list, a bar's end joints, a
+    // joint's bars.
+    void DropLinksTo(const TCadObject *gone);
     TQXRsklSoed *AddRsklSoed(std::unique_ptr<TQXRsklSoed> soed);
     TQXRsklElem *AddRsklElem(std::unique_ptr<TQXRsklElem> elem);
     // Remove every occurrence, last first. The glazing-bar objects are handed
-    // back (null when absent).
+    // back (null when absent), and no other glazing-bar object keeps a link to
+    // them.
     void RemoveSoed(TQXSoed *soed);
     std::unique_ptr<TQXRsklSoed> RemoveRsklSoed(TQXRsklSoed *soed);
     std::unique_ptr<TQXRsklElem> RemoveRsklElem(TQXRsklElem *elem);

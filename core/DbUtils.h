@@ -18,8 +18,8 @@ class Transaction;
 // A unit of work in the program's long transaction: everything done between
 // its creation and Commit() is published together, or nothing of it is.
 // Commit() publishes with a retaining commit when the unit stands alone; a
-// unit begun inside another unit joins it, and the outermost unit publishes
-// or undoes the whole. A unit left without Commit() (by an exception or a
+// unit begun inside another unit (or any savepoint) joins it, and the
+// outermost unit publishes or undoes the whole. A unit left without Commit() (by an exception or a
 // return) undoes its work. Writers that publish their work use one, so that
 // inside a caller's unit they become part of it.
 class TUnitOfWork
@@ -95,8 +95,8 @@ public:
 
 // Posts, writes the cached changes, publishes them with a retaining commit
 // of the dataset's transaction (all of them or, on an error, none; inside a
-// caller's unit of work they join it) and refreshes the dataset. A dataset without
-// cached updates is refused with fb::Error and nothing happens.
+// caller's unit of work they join it) and refreshes the dataset. A dataset
+// without cached updates is refused with fb::Error and nothing happens.
 void PostCommitRefresh(CachedDataset &dataset);
 
 class FileError : public std::runtime_error

@@ -125,6 +125,8 @@ public:
     // Commits (true) or rolls back the transaction when active, then detaches.
     void CloseBasa(bool commit);
     // Publishes the work so far; every write of the program is followed by it.
+    // Refused with fb::Error inside a unit of work (TUnitOfWork), which would
+    // publish half of it: a writer that may run inside one uses a unit itself.
     void CommitWork();
     bool Connected() const { return BASA.isAttached(); }
 

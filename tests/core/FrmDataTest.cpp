@@ -326,6 +326,9 @@ TEST_F(FrmDataTest, RowWritesJoinTheCallersUnitAndLocksCommitOnTheirOwn)
         EXPECT_EQ(data->SpLockSet(1, 42, QStringLiteral("ivanov"), QStringLiteral("10:00:00")).id_status, 0);
         EXPECT_EQ(published("LOCK_RECORDS"), 1);
         EXPECT_EQ(published("SPR_SOTR"), 0);
+        // Nothing inside the unit may publish half of it.
+        EXPECT_THROW(data->CommitWork(), fb::Error);
+        EXPECT_EQ(published("SPR_SOTR"), 0);
         // Left without Commit(): the unit fails.
     }
     sotr.Open();

@@ -135,6 +135,17 @@ TEST(WmfPlayer, DrawsWhatTheWriterWrote)
              EXPECT_EQ(img.pixelColor(50, 40), White);
              EXPECT_FALSE(extentOf(img, Red).isValid());
          }},
+        {"dashed pen leaves gaps",
+         [](WmfWriter &w) {
+             ASSERT_TRUE(w.selectObject(w.createPen(wmf::PsDash, 0, BlueRef)));
+             ASSERT_TRUE(w.moveTo(QPoint(0, 50)));
+             ASSERT_TRUE(w.lineTo(QPoint(100, 50)));
+         },
+         [](const QImage &img) {
+             const QImage row = img.copy(0, 50, 100, 1);
+             EXPECT_EQ(extentOf(row, Blue).width(), 100);
+             EXPECT_TRUE(extentOf(row, White).isValid());
+         }},
         {"move to and line to",
          [](WmfWriter &w) {
              ASSERT_TRUE(w.selectObject(w.createPen(wmf::PsSolid, 3, GreenRef)));
@@ -186,6 +197,20 @@ TEST(WmfPlayer, DrawsWhatTheWriterWrote)
              EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(inkOf(img, Yellow)));
              EXPECT_TRUE(inkOf(img, Yellow).isValid());
          }},
+        {"a positive font height is the text cell's",
+         [](WmfWriter &w) {
+             ASSERT_TRUE(w.selectObject(w.createFont(arial(40))));
+             ASSERT_TRUE(w.setBkColor(YellowRef));
+             ASSERT_TRUE(w.textOut(QPoint(10, 20), "x"));
+         },
+         [](const QImage &img) { EXPECT_NEAR(extentOf(img, Yellow).height(), 40, 1); }},
+        {"a negative font height is the characters', the cell is taller",
+         [](WmfWriter &w) {
+             ASSERT_TRUE(w.selectObject(w.createFont(arial(-40))));
+             ASSERT_TRUE(w.setBkColor(YellowRef));
+             ASSERT_TRUE(w.textOut(QPoint(10, 20), "x"));
+         },
+         [](const QImage &img) { EXPECT_GE(extentOf(img, Yellow).height(), 44); }},
         {"text on a transparent background",
          [](WmfWriter &w) {
              ASSERT_TRUE(w.selectObject(w.createFont(arial(-30))));

@@ -263,6 +263,8 @@ QBrush brushOf(const Params &p)
     }
 }
 
+// The pictures this program stores were written on systems whose code page
+// is Windows-1251, which the default character set means there as well.
 QString decodeText(const QByteArray &bytes, quint8 charSet)
 {
     if (charSet == wmf::AnsiCharSet || charSet == wmf::SymbolCharSet)

@@ -1,12 +1,20 @@
 #include "platform/registry/Registry.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace reg {
 
@@ -28,7 +36,8 @@ void keepUnreadable(QIODevice &device, const QByteArray &data)
     if (!file)
         return;
     QFile copy(file->fileName() + QStringLiteral(".unreadable"));
-    if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) && copy.setPermissions(ownerOnly))
         copy.write(data);
 }
 
@@ -104,11 +113,79 @@ QString normalised(const QString &path)
     return path.split(separators, Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
+QSettings::Format format()
+{
+    static const QSettings::Format f =
+        QSettings::registerFormat(QStringLiteral("json"), readFile, writeFile);
+    return f;
+}
+
+QString &folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+// Takes away what the group and others may do with an existing file.
+void keepPrivate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), st.st_mode & 0700);
+}
+
+// The settings writer replaces the file with a new one that takes the old
+// one's permissions, so a file made private before the first write stays so.
+void createPrivate(const QString &path)
+{
+    if (QFile::exists(path) || !QDir().mkpath(QFileInfo(path).path()))
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Moves the file of an earlier version into place. QFile::rename falls back
+// to copying and removing, and takes its copy back when that fails, so the
+// settings are in one of the two places whatever happens.
+void moveEarlierFile(const QString &earlier, const QString &path)
+{
+    if (QFile::exists(path) || !QFile::exists(earlier) || !QDir().mkpath(QFileInfo(path).path()))
+        return;
+    if (QFile::rename(earlier, path))
+        QDir().rmdir(QFileInfo(earlier).path());
+}
+
+// The file for this folder and application name, decided once per run: the
+// earlier version's file is moved on the first use and stays in use while
+// it cannot be.
+QString settingsFile()
+{
+    static QHash<QString, QString> decided;
+    const QString folder = folderOverride().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               : folderOverride();
+    const QString name = QCoreApplication::applicationName() + QStringLiteral(".json");
+    const QString path = folder + u'/' + name;
+    if (const auto it = decided.constFind(path); it != decided.constEnd())
+        return it.value();
+    QString used = path;
+    const QString organisation = QCoreApplication::organizationName();
+    if (!organisation.isEmpty()) {
+        const QString earlier = folder + u'/' + organisation + u'/' + name;
+        moveEarlierFile(earlier, path);
+        if (!QFile::exists(path) && QFile::exists(earlier))
+            used = earlier;
+    }
+    keepPrivate(used);
+    decided.insert(path, used);
+    return used;
+}
+
 std::unique_ptr<QSettings> openSettings()
 {
-    auto settings = std::make_unique<QSettings>(format(), QSettings::UserScope,
-                                                QCoreApplication::organizationName(),
-                                                QCoreApplication::applicationName());
+    auto settings = std::make_unique<QSettings>(settingsFile(), format());
     settings->setFallbacksEnabled(false);
     return settings;
 }
@@ -148,11 +225,14 @@ ValueType typeOf(const QVariant &v)
 
 } // namespace
 
-QSettings::Format format()
+QString fileName()
 {
-    static const QSettings::Format f =
-        QSettings::registerFormat(QStringLiteral("json"), readFile, writeFile);
-    return f;
+    return settingsFile();
+}
+
+void setFolder(const QString &folder)
+{
+    folderOverride() = folder;
 }
 
 Key::Key(const QString &path, bool mayCreate)
@@ -264,6 +344,7 @@ bool Key::write(const QString &name, const QVariant &value)
 {
     if (!m_settings)
         return false;
+    createPrivate(m_settings->fileName());
     m_settings->setValue(name, value);
     return true;
 }

@@ -10,10 +10,15 @@
 #include <stdexcept>
 
 // A registry of typed values in keys and sub-keys, kept in one per-user
-// settings file: organisation and application name of the QCoreApplication
-// give its root (the program sets "Software" and its own name). Key paths
-// are relative to that root; "\" and "/" both separate their parts. Names
-// are case-sensitive. Value names hold no "\" or "/".
+// settings file of the application's own: "<application name>.json" in the
+// user's configuration folder. Key paths are relative to its root; "\" and
+// "/" both separate their parts. Names are case-sensitive. Value names hold
+// no "\" or "/".
+//
+// The file holds sealed passwords, so only the user may read it. A file that
+// an earlier version kept one level down, in a folder named after the
+// organisation ("<organisation>/<application name>.json"), is moved up the
+// first time the registry is used; while it cannot be moved it stays in use.
 //
 // Values keep their type in the file: reading a value of another type is an
 // error, as on the platform the program comes from. A key exists while it
@@ -88,8 +93,10 @@ bool keyExists(const QString &path);
 // Removes the key with everything below it; false when it did not exist.
 bool deleteKey(const QString &path);
 
-// The settings format of the registry file, for pointing it elsewhere with
-// QSettings::setPath (tests do).
-QSettings::Format format();
+// The registry file's path.
+QString fileName();
+// Keeps the registry file in another folder (tests do); an empty folder
+// gives back the user's configuration folder.
+void setFolder(const QString &folder);
 
 } // namespace reg

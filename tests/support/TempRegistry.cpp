@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QSettings>
 
 TempRegistry::TempRegistry(const QString &appName)
 {
-    QSettings::setPath(reg::format(), QSettings::UserScope, m_dir.path());
+    reg::setFolder(m_dir.path());
     if (appName.isEmpty())
         return;
     m_appName = QCoreApplication::applicationName();
@@ -19,6 +18,7 @@ TempRegistry::TempRegistry(const QString &appName)
 
 TempRegistry::~TempRegistry()
 {
+    reg::setFolder(QString());
     if (m_renamed)
         QCoreApplication::setApplicationName(m_appName);
 }

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every test gets a registry file of its own in a temporary folder.
@@ -19,10 +21,19 @@ class RegistryTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    QString fileName() const
+    // The application's own file, straight in the configuration folder.
+    QString fileName() const { return m_dir.filePath(QCoreApplication::applicationName() + QStringLiteral(".json")); }
+    // Where an earlier version kept it: a level down, in the organisation's folder.
+    QString earlierFileName() const
     {
         return m_dir.filePath(QCoreApplication::organizationName() + QLatin1Char('/') +
                               QCoreApplication::applicationName() + QStringLiteral(".json"));
+    }
+
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
 
     TempRegistry m_dir{QStringLiteral("RegistryTest_%1").arg(TempRegistry::testName())};
@@ -150,6 +161,65 @@ TEST_F(RegistryTest, ListsAndDeletesValuesAndSubKeys)
     EXPECT_FALSE(reg::deleteKey(QString()));
 }
 
+// The file holds sealed passwords: it is the user's alone from its first
+// write on, and a file an earlier version left open to others is closed.
+TEST_F(RegistryTest, SettingsFileIsTheUsersAlone)
+{
+    const mode_t old = ::umask(022);
+    reg::Key::create(QStringLiteral("Connect")).writeString(QStringLiteral("pass"), QStringLiteral("ZBSEAL1:x"));
+    ::umask(old);
+    EXPECT_EQ(modeOf(fileName()), 0600u);
+    EXPECT_EQ(reg::fileName(), fileName());
+
+    QCoreApplication::setApplicationName(QCoreApplication::applicationName() + QStringLiteral("_open"));
+    {
+        QFile file(fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Connect/pass": {"text": "ZBSEAL1:y"}})");
+    }
+    ASSERT_TRUE(QFile::setPermissions(fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    reg::Key key = reg::Key::create(QStringLiteral("Connect"));
+    EXPECT_EQ(modeOf(fileName()), 0600u);
+    // Rewritten, it stays so.
+    key.writeString(QStringLiteral("user"), QStringLiteral("sysdba"));
+    key = reg::Key::create(QStringLiteral("Connect"));
+    EXPECT_EQ(key.readString(QStringLiteral("pass")), QStringLiteral("ZBSEAL1:y"));
+    EXPECT_EQ(key.readString(QStringLiteral("user")), QStringLiteral("sysdba"));
+    EXPECT_EQ(modeOf(fileName()), 0600u);
+}
+
+// The settings of an earlier version, one folder level down, move up on the
+// first use; the emptied folder goes with them.
+TEST_F(RegistryTest, EarlierSettingsFileIsMovedUpOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(earlierFileName()).path()));
+    {
+        QFile file(earlierFileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Connect/path": {"text": "/data/furns.gdb"}})");
+    }
+    EXPECT_EQ(reg::Key::open(QStringLiteral("Connect")).readString(QStringLiteral("path")), QStringLiteral("/data/furns.gdb"));
+    EXPECT_TRUE(QFile::exists(fileName()));
+    EXPECT_FALSE(QFile::exists(earlierFileName()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(earlierFileName()).path()));
+    EXPECT_EQ(modeOf(fileName()), 0600u);
+
+    // A file found there later is another program's business: the moved
+    // settings stay as they are.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(earlierFileName()).path()));
+    {
+        QFile file(earlierFileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Connect/path": {"text": "/old/furns.gdb"}})");
+    }
+    reg::Key::create(QStringLiteral("Connect")).writeString(QStringLiteral("user"), QStringLiteral("sysdba"));
+    const reg::Key key = reg::Key::open(QStringLiteral("Connect"));
+    EXPECT_EQ(key.readString(QStringLiteral("path")), QStringLiteral("/data/furns.gdb"));
+    EXPECT_EQ(key.readString(QStringLiteral("user")), QStringLiteral("sysdba"));
+    EXPECT_TRUE(QFile::exists(earlierFileName()));
+}
+
 } // namespace
 
 // A hand-edited file must not cost the user the settings it still holds.
@@ -173,4 +243,6 @@ TEST_F(RegistryTest, DamagedFileIsKeptAndUnknownValuesAreSkipped)
     QFile kept(fileName() + QStringLiteral(".unreadable"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{ not json"));
+    // What it holds may be sealed passwords.
+    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }

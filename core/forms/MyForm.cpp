@@ -15,6 +15,7 @@
 namespace {
 
 const QString kColumnsKey = QStringLiteral("auto/grd");
+const QString kGeometry = QStringLiteral("geometry");
 
 QString subKeyPath(const QString &key, const QString &sub)
 {
@@ -117,17 +118,28 @@ void centre(QWidget *window)
     window->move(whole.x() + left, whole.y() + top);
 }
 
-void loadLayout(QWidget *window, const reg::Key &key)
+// The bounds an earlier version stored: frame position and client size.
+void loadBounds(QWidget *window, const reg::Key &key)
 {
     if (key.readInteger(QStringLiteral("state")) == 1) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
-    } else {
-        const QRect stored(key.readInteger(QStringLiteral("left")), key.readInteger(QStringLiteral("top")),
-                           key.readInteger(QStringLiteral("width")), key.readInteger(QStringLiteral("height")));
-        const QRect fitted = FitToScreens(stored, availableScreens());
-        window->resize(fitted.size());
-        window->move(fitted.topLeft());
+        return;
     }
+    const QRect stored(key.readInteger(QStringLiteral("left")), key.readInteger(QStringLiteral("top")),
+                       key.readInteger(QStringLiteral("width")), key.readInteger(QStringLiteral("height")));
+    const QRect fitted = FitToScreens(stored, availableScreens());
+    window->resize(fitted.size());
+    window->move(fitted.topLeft());
+}
+
+void loadLayout(QWidget *window, const reg::Key &key)
+{
+    // Qt's own record knows the frame apart from the client area, which the
+    // bounds alone cannot tell before the window manager has framed the
+    // window; it also keeps the bounds a maximized window goes back to.
+    const QByteArray geometry = key.readBinary(kGeometry);
+    if (geometry.isEmpty() || !window->restoreGeometry(geometry))
+        loadBounds(window, key);
     for (const QString &sub : key.subKeys()) {
         const QString path = subKeyPath(key.path(), sub);
         const reg::Key item = reg::Key::open(path);
@@ -196,6 +208,7 @@ void SaveFormLayout(QWidget *window)
     key.writeInteger(QStringLiteral("top"), window->y());
     key.writeInteger(QStringLiteral("width"), window->width());
     key.writeInteger(QStringLiteral("height"), window->height());
+    key.writeBinary(kGeometry, window->saveGeometry());
     // Components removed since the last save leave nothing behind.
     for (const QString &sub : key.subKeys())
         key.deleteSubKey(sub);

@@ -8,7 +8,11 @@
 // back the layout that the last window of its class left (position, size,
 // maximized state, splitters, grid column layouts) and translates its texts
 // (or, in capture mode, writes them out); each time it closes it stores its
-// layout. Layouts live under Forms\<class name in lower case> in the registry.
+// layout. Layouts live under Forms\<class name in lower case> in the registry:
+// the values state, left, top, width and height, and Qt's record of the
+// window's geometry (value "geometry"), which tells the frame from the client
+// area and keeps the bounds a maximized window goes back to. A layout stored
+// without the record is taken from the five values.
 //
 // A window derives from TMyForm, declares Q_OBJECT (its class name names its
 // layout and its translation section), builds its widgets in its constructor
@@ -52,7 +56,9 @@ QString FormLayoutKey(const QWidget *window);
 
 // Write and read the window's layout; both open and close the registry
 // themselves. Without a stored layout the window is centred on the screen
-// with its designed size.
+// with its designed size. A restored window comes back with the frame and
+// client area it had; the window system moves it onto a screen when its
+// place is off every screen today.
 void SaveFormLayout(QWidget *window);
 void LoadFormLayout(QWidget *window);
 

@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -260,6 +264,143 @@ TEST_F(MyForm, EveryShowingTranslatesTheWindow)
     form.show();
     EXPECT_EQ(form.LTitle->text(), QStringLiteral("Title"));
     EXPECT_EQ(form.shows, 2);
+}
+
+// A window closed maximized comes back maximized and, restored, goes back
+// to the bounds it had before it was maximized.
+TEST_F(MyForm, MaximizedWindowKeepsTheBoundsItGoesBackTo)
+{
+    QRect normal;
+    {
+        TFrmLayoutProbe form;
+        form.show();
+        form.setGeometry(150, 110, 500, 320);
+        normal = form.geometry();
+        form.setWindowState(Qt::WindowMaximized);
+        form.accept();
+    }
+    TFrmLayoutProbe again;
+    again.show();
+    EXPECT_TRUE(again.isMaximized());
+    EXPECT_EQ(again.normalGeometry(), normal);
+}
+
+// Bounds that an earlier version stored, without the window's geometry
+// record, are still taken; the next close adds the record, which wins.
+TEST_F(MyForm, StoredGeometryRecordWinsOverTheBounds)
+{
+    {
+        reg::Key window = reg::Key::create(key());
+        window.writeInteger(QStringLiteral("state"), 0);
+        window.writeInteger(QStringLiteral("left"), 60);
+        window.writeInteger(QStringLiteral("top"), 50);
+        window.writeInteger(QStringLiteral("width"), 410);
+        window.writeInteger(QStringLiteral("height"), 260);
+    }
+    {
+        TFrmLayoutProbe form;
+        form.show();
+        EXPECT_EQ(QRect(form.pos(), form.size()), QRect(60, 50, 410, 260));
+        form.setGeometry(90, 70, 430, 280);
+        form.accept();
+    }
+    EXPECT_EQ(reg::Key::open(key()).valueType(QStringLiteral("geometry")), reg::ValueType::Binary);
+    reg::Key::create(key()).writeInteger(QStringLiteral("left"), 5);
+    TFrmLayoutProbe again;
+    again.show();
+    EXPECT_EQ(again.geometry(), QRect(90, 70, 430, 280));
+}
+
+// A display of the test's own on which twm frames the windows, so that the
+// frame and the client area differ as on a desktop (bare Xvfb has no frames).
+class FramedDisplay
+{
+public:
+    FramedDisplay()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString twm = QStandardPaths::findExecutable(QStringLiteral("twm"));
+        if (xvfb.isEmpty() || twm.isEmpty()) {
+            missing = QStringLiteral("Xvfb and twm are needed (scripts/setup.sh installs them)");
+            return;
+        }
+        // Xvfb picks a free display and tells its number.
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1024x768x24")});
+        QByteArray number;
+        const QDeadlineTimer deadline(20000);
+        while (!number.contains('\n') && m_server.waitForReadyRead(int(deadline.remainingTime())))
+            number += m_server.readAllStandardOutput();
+        if (!number.contains('\n'))
+            return;
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+        // Xvfb has only the font "fixed"; new windows go where they ask.
+        QFile rc(m_dir.filePath(QStringLiteral("twmrc")));
+        if (!rc.open(QIODevice::WriteOnly))
+            return;
+        rc.write("NoGrabServer\nRandomPlacement\nUsePPosition \"on\"\nDecorateTransients\n"
+                 "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+        rc.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        m_wm.setProcessEnvironment(env);
+        m_wm.start(twm, {QStringLiteral("-display"), display, QStringLiteral("-f"), rc.fileName()});
+        m_wm.waitForStarted();
+    }
+    ~FramedDisplay()
+    {
+        for (QProcess *p : {&m_wm, &m_server}) {
+            p->terminate();
+            if (!p->waitForFinished(10000))
+                p->kill();
+        }
+    }
+
+    QString missing; // what the display needs and does not find
+    QString display; // empty when it did not start
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QProcess m_wm;
+};
+
+// The window reopens with the same frame and client area, start after start,
+// where a frame position taken for a client position creeps up by the title
+// bar each time.
+TEST(MyFormUnderWindowManager, WindowReopensExactlyWhereItWasLeft)
+{
+    FramedDisplay screen;
+    if (!screen.missing.isEmpty())
+        GTEST_SKIP() << screen.missing.toStdString();
+    ASSERT_FALSE(screen.display.isEmpty()) << "Xvfb did not start";
+    QTemporaryDir registry;
+    ASSERT_TRUE(registry.isValid());
+
+    const auto start = [&](const QStringList &move) {
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), screen.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(ZB_FORM_GEOMETRY_HELPER), QStringList{registry.path()} + move);
+        if (!helper.waitForFinished(60000))
+            helper.kill();
+        EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+        return QString::fromLatin1(helper.readAllStandardOutput()).trimmed();
+    };
+
+    const QString first = start({QStringLiteral("200"), QStringLiteral("150")});
+    const QStringList parts = first.split(QLatin1Char(' '));
+    ASSERT_EQ(parts.size(), 10) << first.toStdString();
+    EXPECT_EQ(parts.mid(6, 2).join(u' ').toStdString(), "200 150");
+    // The window manager put a frame round the window.
+    EXPECT_NE(parts.mid(1, 4), parts.mid(6, 4)) << first.toStdString();
+    for (int run = 2; run <= 4; ++run)
+        EXPECT_EQ(start({}).toStdString(), first.toStdString()) << "start " << run;
 }
 
 TEST(FitToScreens, KeepsAGrippableWindowAndMovesALostOne)

@@ -57,8 +57,8 @@ QString FormLayoutKey(const QWidget *window);
 // Write and read the window's layout; both open and close the registry
 // themselves. Without a stored layout the window is centred on the screen
 // with its designed size. A restored window comes back with the frame and
-// client area it had; the window system moves it onto a screen when its
-// place is off every screen today.
+// client area it had, moved onto a screen when its place is off every
+// screen today.
 void SaveFormLayout(QWidget *window);
 void LoadFormLayout(QWidget *window);
 

@@ -214,21 +214,33 @@ TEST_F(MyForm, MaximizedWindowOpensMaximizedWithoutItsStoredBounds)
     EXPECT_NE(again.size(), QSize(100, 100));
 }
 
+// Stored bounds and a stored geometry record alike.
 TEST_F(MyForm, StoredPositionOffEveryScreenComesBackOntoTheScreen)
 {
+    QByteArray record;
     {
-        reg::Key window = reg::Key::create(key());
-        window.writeInteger(QStringLiteral("state"), 0);
-        window.writeInteger(QStringLiteral("left"), -5000);
-        window.writeInteger(QStringLiteral("top"), 3000);
-        window.writeInteger(QStringLiteral("width"), 400);
-        window.writeInteger(QStringLiteral("height"), 250);
+        TFrmLayoutProbe elsewhere;
+        elsewhere.setGeometry(-5000, 3000, 400, 250);
+        record = elsewhere.saveGeometry();
     }
-    TFrmLayoutProbe form;
-    form.show();
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(available.contains(QRect(form.pos(), form.size()))) << form.x() << ' ' << form.y();
-    EXPECT_EQ(form.size(), QSize(400, 250));
+    for (const bool withRecord : {false, true}) {
+        {
+            reg::Key window = reg::Key::create(key());
+            window.writeInteger(QStringLiteral("state"), 0);
+            window.writeInteger(QStringLiteral("left"), -5000);
+            window.writeInteger(QStringLiteral("top"), 3000);
+            window.writeInteger(QStringLiteral("width"), 400);
+            window.writeInteger(QStringLiteral("height"), 250);
+            if (withRecord)
+                window.writeBinary(QStringLiteral("geometry"), record);
+        }
+        TFrmLayoutProbe form;
+        form.show();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(available.contains(QRect(form.pos(), form.size()))) << form.x() << ' ' << form.y() << ' ' << withRecord;
+        EXPECT_EQ(form.size(), QSize(400, 250));
+        form.reject();
+    }
 }
 
 TEST_F(MyForm, ValuesOfAnotherTypeDoNotStopTheWindow)

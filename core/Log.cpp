@@ -2,7 +2,6 @@
 
 #include "core/Folders.h"
 #include "core/MsgBox.h"
-#include "platform/text/Cp1251.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,12 +11,23 @@
 #include <memory>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
-std::unique_ptr<QFile> &logFile()
+// The log of this run. Its file is made with the first line, so that a
+// start with nothing to tell (a second copy turned away, too) leaves no
+// empty file behind, however it ends.
+struct RunLog
 {
-    static std::unique_ptr<QFile> file;
-    return file;
+    QString folder; // empty while there is no log
+    std::unique_ptr<QFile> file;
+};
+
+RunLog &runLog()
+{
+    static RunLog log;
+    return log;
 }
 
 void makeFolder(const QString &path)
@@ -42,19 +52,26 @@ QString longTimeFormat(const QLocale &locale)
     return result.simplified();
 }
 
-QByteArray toCp1251(const QString &text)
+// Unbuffered: a line that fails is not written again with the next one.
+std::unique_ptr<QFile> openLogFile(const QString &folder)
 {
-    QByteArray bytes = cp1251::encode(text);
-    // Characters outside the code page come out as SUB; '?' reads better.
-    bytes.replace('\x1a', '?');
-    return bytes;
+    const QString name = CreateUniqueTempFile(folder, QStringLiteral("ZB4"));
+    if (name.isEmpty())
+        return nullptr;
+    auto file = std::make_unique<QFile>(name);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return nullptr;
+    return file;
 }
 
 void writeLine(const QString &line)
 {
-    QFile &file = *logFile();
-    const QByteArray bytes = toCp1251(line) + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    RunLog &log = runLog();
+    if (!log.file)
+        log.file = openLogFile(log.folder);
+    // The system's own encoding, which on Linux is UTF-8.
+    const QByteArray bytes = line.toLocal8Bit() + "\r\n";
+    if (!log.file || log.file->write(bytes) != bytes.size() || !log.file->flush())
         ShowMessage(QStringLiteral("Ошибка записи log файла!!!"));
 }
 
@@ -68,20 +85,15 @@ QString stamp(const QDateTime &now, const QLocale &locale, const QString &code)
 
 void StartLog()
 {
-    logFile().reset();
+    runLog() = RunLog();
     try {
         const QString dataFolder = GetSpecialFolder(SpecialFolder::AppData) + QStringLiteral("/Orvanex");
         makeFolder(dataFolder);
         const QString logFolder = dataFolder + QStringLiteral("/LOG");
         makeFolder(logFolder);
-        const QString name = CreateUniqueTempFile(logFolder, QStringLiteral("ZB4"));
-        if (name.isEmpty())
-            throw std::runtime_error("Cannot create a log file");
-        // Unbuffered: a line that fails is not written again with the next one.
-        auto file = std::make_unique<QFile>(name);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            throw std::runtime_error(file->errorString().toStdString());
-        logFile() = std::move(file);
+        if (::access(QFile::encodeName(logFolder).constData(), W_OK | X_OK) != 0)
+            throw std::runtime_error(QStringLiteral("Cannot write to %1").arg(logFolder).toStdString());
+        runLog().folder = logFolder;
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("Error start log"));
     }
@@ -105,5 +117,5 @@ void WriteLogCode(QChar code, const QString &message)
 
 bool LogOpen()
 {
-    return logFile() != nullptr;
+    return !runLog().folder.isEmpty();
 }

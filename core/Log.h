@@ -3,13 +3,16 @@
 #include <QChar>
 #include <QString>
 
-// One log file per run in the folder LOG of the per-user data folder, in
-// Windows-1251 with CRLF line ends, every line flushed as it is written so
-// that the log survives a crash. Only the GUI thread writes to it.
+// One log file per run in the folder LOG of the per-user data folder, in the
+// system's encoding (UTF-8 on Linux) with CRLF line ends, every line flushed
+// as it is written so that the log survives a crash. The file is made with
+// the first line: a run that writes nothing leaves no file. Only the GUI
+// thread writes to it.
 
-// Opens a new log file; call once after the QApplication exists. When the
-// folders or the file cannot be made it shows "Error start log" and the
-// program goes on without a log.
+// Starts the run's log; call once after the QApplication exists (a second
+// call starts another log). When the folders cannot be made or written to it
+// shows "Error start log" and the program goes on without a log. A log file
+// that cannot be made at the first line counts as a failed write.
 void StartLog();
 
 // Short date, long time and the message. A message with line breaks is

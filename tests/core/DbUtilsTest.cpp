@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <limits>
@@ -108,7 +107,7 @@ TEST_F(Files, TempWorkFolderFailureIsLogged)
     ASSERT_EQ(logs.size(), 1);
     QFile log(logFolder + QLatin1Char('/') + logs[0]);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QStringDecoder("windows-1251").decode(log.readAll());
+    const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка создания временной папки Cannot create %1/Orvanex/\r\n")
                                   .arg(appData())))
         << text.toStdString();

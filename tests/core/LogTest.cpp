@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <csignal>
@@ -42,7 +41,7 @@ protected:
         QFile f(logFolder() + QLatin1Char('/') + name);
         if (!f.open(QIODevice::ReadOnly))
             return QString();
-        return QStringDecoder("windows-1251").decode(f.readAll());
+        return QString::fromUtf8(f.readAll());
     }
 
 private:
@@ -52,14 +51,14 @@ private:
 const QString kDate = QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4}");
 const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
 
-TEST_F(Log, LinesInBothFormatsInWindows1251)
+TEST_F(Log, LinesInBothFormatsInUtf8)
 {
     MsgRecorder recorder;
     StartLog();
     ASSERT_TRUE(LogOpen());
     WriteLog(QStringLiteral("Попытка подключения к базе "));
     WriteLogCode(QLatin1Char('E'), QStringLiteral("first line\nsecond line\r\nthird"));
-    WriteLogCode(QLatin1Char('I'), QStringLiteral("☺ outside the code page"));
+    WriteLogCode(QLatin1Char('I'), QStringLiteral("☺ outside Windows-1251"));
     EXPECT_TRUE(recorder.shown().isEmpty());
 
     const QStringList files = logFiles();
@@ -69,14 +68,31 @@ TEST_F(Log, LinesInBothFormatsInWindows1251)
     const QRegularExpression expected(
         QStringLiteral("^%1 %2 Попытка подключения к базе \r\n"
                        "%1 :E: %2 first line\nsecond line\r\nthird\r\n"
-                       "%1 :I: %2 \\? outside the code page\r\n$")
+                       "%1 :I: %2 ☺ outside Windows-1251\r\n$")
             .arg(kDate, kTime));
     const QString text = logText(files[0]);
     EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
 
     QFile raw(logFolder() + QLatin1Char('/') + files[0]);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(raw.readAll().contains("\xcf\xee\xef\xfb\xf2\xea\xe0")); // "Попытка" in Windows-1251
+    EXPECT_TRUE(raw.readAll().contains("\xd0\x9f\xd0\xbe\xd0\xbf\xd1\x8b\xd1\x82\xd0\xba\xd0\xb0")); // "Попытка"
+}
+
+// Nothing is reserved before there is something to write: a run that writes
+// nothing leaves no file, however it ends.
+TEST_F(Log, FileComesWithTheFirstLine)
+{
+    MsgRecorder recorder;
+    StartLog();
+    ASSERT_TRUE(LogOpen());
+    StartLog();
+    EXPECT_TRUE(QFileInfo(logFolder()).isDir());
+    EXPECT_TRUE(logFiles().isEmpty());
+    WriteLog(QStringLiteral("one"));
+    WriteLog(QStringLiteral("two"));
+    ASSERT_EQ(logFiles().size(), 1);
+    EXPECT_EQ(logText(logFiles()[0]).count(QStringLiteral("\r\n")), 2);
+    EXPECT_TRUE(recorder.shown().isEmpty());
 }
 
 TEST_F(Log, EveryRunWritesItsOwnFile)

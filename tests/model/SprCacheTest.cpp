@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -56,7 +55,7 @@ public:
         QFile file(folder.filePath(files.first()));
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QStringDecoder("windows-1251").decode(file.readAll());
+        return QString::fromUtf8(file.readAll());
     }
 
 private:

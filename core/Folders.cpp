@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString withSeparator(const QString &folder)
@@ -64,6 +66,14 @@ QString CreateUniqueTempFile(const QString &folder, const QString &prefix)
             return QString();
     }
     return QString();
+}
+
+bool MakeLocalFilePrivate(const QString &path)
+{
+    QString server, local;
+    if (SplitServerPath(path, server, local) != 1)
+        return false;
+    return ::chmod(QFile::encodeName(local).constData(), S_IRUSR | S_IWUSR) == 0;
 }
 
 int SplitServerPath(const QString &text, QString &server, QString &path)

@@ -26,6 +26,12 @@ QString GetTempDir();
 // Only the user may read and write it. Returns its path, empty on failure.
 QString CreateUniqueTempFile(const QString &folder, const QString &prefix);
 
+// Makes a file that the program created readable and writable by its owner
+// alone, for files that hold secrets or password hashes. Only a local path
+// (one that SplitServerPath leaves without a server) is touched; false when
+// the file's mode could not be set.
+bool MakeLocalFilePrivate(const QString &path);
+
 // Splits a database path into the server and the path on it. Result 2 with
 // the server for "srv:/base/furns.gdb", "srv/3051:/base/furns.gdb" and a
 // Windows server's "srv:D:\base\furns.gdb"; result 1 with an empty server

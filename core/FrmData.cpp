@@ -3,6 +3,7 @@
 #include "core/BasaConnect.h"
 #include "core/Consts.h"
 #include "core/DbUtils.h"
+#include "core/Folders.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -380,6 +381,8 @@ bool TFrmData::CreateBasa()
     try {
         creator.create(params);
         created = true;
+        // It will hold the staff's password hashes.
+        MakeLocalFilePrivate(BasaPath);
         fb::ScriptRunner(creator).runFile(ScriptPath);
         creator.detach();
         return true;

@@ -112,6 +112,8 @@ TEST_F(FrmDataTest, MissingDatabaseIsCreatedFromTheScriptAndGetsAGuidOnce)
         EXPECT_EQ(data->BasaVersion, zb::kProgramVersionNumber);
         EXPECT_EQ(data->ExpectedVersion, zb::kProgramVersionNumber);
         EXPECT_EQ(data->DatabaseName(), BasaPath);
+        EXPECT_EQ(QFile::permissions(BasaPath) & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(m_loads, 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
                         .match(DatabaseGuid)

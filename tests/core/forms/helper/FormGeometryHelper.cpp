@@ -8,7 +8,7 @@
 // Output: "frame X Y W H client X Y W H". Exit code 3 when no window manager
 // framed the window, 4 when the move did not arrive.
 
-#include "core/MyForm.h"
+#include "core/forms/MyForm.h"
 #include "platform/registry/Registry.h"
 
 #include <QApplication>

@@ -1,27 +1,104 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QStandardPaths>
 
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 
-// Every test program runs inside a QApplication: widgets need one, and
-// settings, paths and queued signals behave as in the program. Without a
-// display the offscreen platform stands in, which suits all but GL views.
+// What a test program starts is the least its tests need (ZB_TEST_APP, set by
+// zb_test): a core application, a GUI application or widgets on the offscreen
+// platform, or, for the programs whose tests need a real window system (GL
+// contexts), an application on the X server that xvfb-run provides. So only
+// those programs connect to a display.
+#define ZB_TEST_APP_CORE 1
+#define ZB_TEST_APP_GUI 2
+#define ZB_TEST_APP_WIDGETS 3
+#define ZB_TEST_APP_DISPLAY 4
+
+#if ZB_TEST_APP == ZB_TEST_APP_CORE
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#elif ZB_TEST_APP == ZB_TEST_APP_GUI
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#elif ZB_TEST_APP == ZB_TEST_APP_WIDGETS || ZB_TEST_APP == ZB_TEST_APP_DISPLAY
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#error "ZB_TEST_APP names no kind of test application"
+#endif
+
+#if ZB_TEST_APP == ZB_TEST_APP_DISPLAY
+#include <xcb/xcb.h>
+
+namespace {
+
+const char *xcbErrorText(int error)
+{
+    switch (error) {
+    case XCB_CONN_ERROR:
+        return "the connection was refused or broke";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+        return "an extension is not supported";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+        return "out of memory";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+        return "request too long";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        return "the display name cannot be parsed";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return "the display has no such screen";
+    }
+    return "unknown error";
+}
+
+// Connects once, before Qt does, so that a display that refuses us ends the
+// program with a message saying so instead of Qt's abort in the platform
+// plugin. Nothing retries: a refused display is a fault of the run.
+bool displayAccepts()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0)
+        return true;
+    std::fprintf(stderr,
+                 "This test program needs the X display \"%s\" (GL contexts in real windows), "
+                 "but cannot connect to it: %s. Run the tests under xvfb-run with its server up.\n",
+                 display.constData(), xcbErrorText(error));
+    return false;
+}
+
+} // namespace
+#endif
+
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery) runs none of them: no application.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+#if ZB_TEST_APP == ZB_TEST_APP_GUI || ZB_TEST_APP == ZB_TEST_APP_WIDGETS
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#elif ZB_TEST_APP == ZB_TEST_APP_DISPLAY
+    // Without a display the GL tests skip themselves and the rest run offscreen.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (!displayAccepts())
+        return 1;
+    else
+        qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
     // Tests never touch the user's own settings or data folder.
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Software"));
-    QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_tests"));
-    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    TestApplication::setOrganizationName(QStringLiteral("Software"));
+    TestApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_tests"));
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,6 @@
 #include <QStandardPaths>
 
 #include <cstdio>
-#include <cstring>
 
 // What a test program starts is the least its tests need (ZB_TEST_APP, set by
 // zb_test): a core application, a GUI application or widgets on the offscreen
@@ -52,22 +51,24 @@ const char *xcbErrorText(int error)
     return "unknown error";
 }
 
-// Connects once, before Qt does, so that a display that refuses us ends the
+// Connects before Qt does, so that a display that refuses us ends the
 // program with a message saying so instead of Qt's abort in the platform
-// plugin. Nothing retries: a refused display is a fault of the run.
-bool displayAccepts()
+// plugin. Nothing retries: a refused display is a fault of the run. The
+// caller keeps the connection until Qt has its own: an X server whose last
+// client leaves resets, and refuses connections while it does.
+xcb_connection_t *connectDisplay()
 {
     const QByteArray display = qgetenv("DISPLAY");
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     const int error = xcb_connection_has_error(connection);
-    xcb_disconnect(connection);
     if (error == 0)
-        return true;
+        return connection;
+    xcb_disconnect(connection);
     std::fprintf(stderr,
                  "This test program needs the X display \"%s\" (GL contexts in real windows), "
                  "but cannot connect to it: %s. Run the tests under xvfb-run with its server up.\n",
                  display.constData(), xcbErrorText(error));
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -88,16 +89,23 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #elif ZB_TEST_APP == ZB_TEST_APP_DISPLAY
     // Without a display the GL tests skip themselves and the rest run offscreen.
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    xcb_connection_t *display = nullptr;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    else if (!displayAccepts())
-        return 1;
-    else
+    } else {
+        display = connectDisplay();
+        if (!display)
+            return 1;
         qputenv("QT_QPA_PLATFORM", "xcb");
+    }
 #endif
     // Tests never touch the user's own settings or data folder.
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
+#if ZB_TEST_APP == ZB_TEST_APP_DISPLAY
+    if (display)
+        xcb_disconnect(display);
+#endif
     TestApplication::setOrganizationName(QStringLiteral("Software"));
     TestApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_tests"));
     return RUN_ALL_TESTS();

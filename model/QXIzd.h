@@ -114,6 +114,9 @@ public:
     // Keeps one line at least for every parameter a condition of the system
     // uses, drops the others, adds missing ones with the system's default.
     void UpdateParamList();
+    // Rebuilds both lists of dimension chains and their row counts for a
+    // dimension mode (TRazmerMode).
+    void BuildRazmers(int mode);
 
     // In a's contour: the corner with a first and b second, or the T-joint
     // joining a and b either way.

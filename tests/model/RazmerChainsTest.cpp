@@ -314,4 +314,23 @@ TEST(RazmerChains, GlazingBarChainsRunFromTheHighestFillingAndFromTheLeftmost)
     EXPECT_EQ(Of(izd.razmers_v), (Chains{{{0, 700}, 0}, {{700, 1400}, 1}, {{700, 1400}, 2}}));
 }
 
+TEST(RazmerChains, GlazingBarFillingWithoutOutlineOrBarWithoutAJointIsSkipped)
+{
+    // A filling whose outline could not be built, and a bar read without
+    // its start joint: neither may stop the chains of the others.
+    TQXIzd izd;
+    build::SetUpProduct(izd);
+    build::Rect r = build::Rectangle(izd, 1500, 1400);
+    Glass(izd, *r.kontur, 0, 0, 700, 1400)->glass_outline.clear();
+    TQXZapoln *z = Glass(izd, *r.kontur, 700, 0, 1500, 1400);
+    GlazingBar(izd, *z, 1100, 0, 1100, 1400);
+    z->rskl_elems.front()->s1 = nullptr;
+    GlazingBar(izd, *z, 900, 0, 900, 1400);
+    BoundAll(izd);
+
+    izd.BuildRazmers(RazmerRskl);
+    EXPECT_EQ(Of(izd.razmers_h), (Chains{{{700, 900, 1100, 1500}, 0}}));
+    EXPECT_EQ(Of(izd.razmers_v), (Chains{{{0, 1400}, 0}}));
+}
+
 } // namespace

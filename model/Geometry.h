@@ -110,8 +110,8 @@ double SegmentsOverlap(const TCadPoint &a, const TCadPoint &b, const TCadPoint &
 // a chord, in a form that stays exact for flat arcs.
 double ArcRadius(double chord, double height);
 // The circle through A and B whose arc rises h above the chord's midpoint
-// (to the left of A->B for h > 0); centre (0, 0) and radius 0 for h = 0, NaN
-// for coincident A and B.
+// (to the left of A->B for h > 0); centre (0, 0) and radius 0 for h = 0, a
+// NaN centre for coincident A and B.
 void ArcCentreByHeight(const TCadPoint &a, const TCadPoint &b, double h, TCadPoint &centre,
                        double &radius);
 // Crossing of the line P1P2 with the arc running counter-clockwise from A to B

@@ -123,10 +123,11 @@ public:
     TQXSoed *FindSoedBetween(const TQXElem *a, const TQXElem *b) const;
     // Lays a sash inside its outer contour along their contour-to-contour joints.
     void PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner);
-    // False at the first failure: a filling without a valid shape, a bar or
-    // joint the last recalculation found degenerate, a misplaced T-joint or
-    // division point, two imposts on one line, a too short single bar, a
-    // price that is not a number.
+    // False at the first failure: a filling without a valid shape (an
+    // opening without width or height among them), a bar or joint the last
+    // recalculation found degenerate or an arc of no plausible radius, a
+    // misplaced T-joint or division point, two imposts on one line, a too
+    // short single bar, a price that is not a number.
     bool IsGeometryValid() const;
 };
 

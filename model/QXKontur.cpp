@@ -55,14 +55,13 @@ TQXZapoln *TQXKontur::AddZapoln(std::unique_ptr<TQXZapoln> zapoln)
     return zapolns.back().get();
 }
 
-// The links to a part that leaves the contour are those of the whole product
-// (product-level joints name bars, sash corners name the frame's joints).
+// Links to a part that leaves the contour come from the whole product too:
+// product-level joints name bars, sash corners name the frame's joints.
 void TQXKontur::ForgetEverywhere(const TCadObject *gone)
 {
+    DropLinksTo(gone);
     if (izd)
         izd->DropLinksTo(gone);
-    else
-        DropLinksTo(gone);
 }
 
 void TQXKontur::DropLinksTo(const TCadObject *gone)

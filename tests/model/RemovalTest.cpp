@@ -196,3 +196,19 @@ TEST(Removal, PartNotInTheListRemovesNothing)
     EXPECT_EQ(p.izd.RemoveSoed(p.frame.j[0]), nullptr) << "a contour's joint is not the product's";
     EXPECT_EQ(Links(p.izd), before);
 }
+
+TEST(Removal, ContourNotYetInItsProductClearsItsOwnLinks)
+{
+    build::StandInEngine engine;
+    TQXIzd izd;
+    build::SetUpProduct(izd);
+    TQXKontur k(nullptr, &izd, 0, 0, 0, 1, 0);
+    TQXSoed *a = build::Joint(k, TQXSoed::TipCorner, 0, 0);
+    TQXSoed *b = build::Joint(k, TQXSoed::TipCorner, 100, 0);
+    TQXElem *e = build::Bar(k, izd.mat_rama[0], a, b);
+    ASSERT_EQ(a->elem2, e);
+    ASSERT_EQ(b->elem1, e);
+    const std::unique_ptr<TQXElem> bar = k.RemoveElem(e);
+    EXPECT_EQ(a->elem2, nullptr);
+    EXPECT_EQ(b->elem1, nullptr);
+}

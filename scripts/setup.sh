@@ -11,7 +11,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libquazip1-qt6-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev unzip
-  libwmf-bin fonts-urw-base35
+  libwmf-bin fonts-urw-base35 poppler-utils
 )
 
 missing=()

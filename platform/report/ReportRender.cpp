@@ -1,0 +1,146 @@
+#include "platform/report/ReportRender.h"
+
+#include "platform/report/ReportEngine.h"
+#include "platform/wmf/WmfPlayer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+namespace report {
+
+namespace {
+
+// The largest rectangle of the picture's proportions centred in box.
+QRectF fitted(const QRectF &box, QSizeF picture)
+{
+    if (picture.isEmpty())
+        return box;
+    picture.scale(box.size(), Qt::KeepAspectRatio);
+    return QRectF(box.center() - QPointF(picture.width() / 2, picture.height() / 2), picture);
+}
+
+void paintPicture(QPainter &painter, const QByteArray &bytes, const QRectF &box)
+{
+    if (bytes.isEmpty())
+        return;
+    WmfPlayer player;
+    if (player.load(bytes)) {
+        player.play(painter, fitted(box, player.bounds().size()));
+        return;
+    }
+    QImage image;
+    if (image.loadFromData(bytes))
+        painter.drawImage(fitted(box, image.size()), image);
+}
+
+void paintObject(QPainter &painter, const PreparedObject &o, double top, double fontScale)
+{
+    const QRectF rect = o.rect.translated(0, top);
+    QPen pen(Qt::black, o.penWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (o.kind) {
+    case ReportObject::Line:
+        painter.drawLine(rect.topLeft(), rect.bottomRight());
+        break;
+    case ReportObject::Rect:
+        painter.drawRect(rect);
+        break;
+    case ReportObject::Picture:
+        paintPicture(painter, o.picture, rect);
+        break;
+    case ReportObject::Text: {
+        if (o.frame)
+            painter.drawRect(rect);
+        QFont font(o.font);
+        font.setPointSizeF(o.fontSize * fontScale);
+        font.setBold(o.bold);
+        font.setItalic(o.italic);
+        painter.setFont(font);
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawText(rect.adjusted(1, 0, -1, 0), int(o.align) | Qt::TextWordWrap, o.text);
+        painter.restore();
+        break;
+    }
+    }
+}
+
+} // namespace
+
+void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double scale = target.width() / (page.size.width() * UnitsPerMm);
+    painter.translate(target.topLeft());
+    painter.scale(scale, scale);
+    painter.translate(page.margins.left() * UnitsPerMm, page.margins.top() * UnitsPerMm);
+    // Fonts are sized by the device's resolution before the scale applies:
+    // this makes a point a point on the page whatever the device.
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+    const double fontScale = UnitsPerInch / (dpi > 0 ? dpi : 96);
+    for (const PreparedBand &band : page.bands)
+        for (const PreparedObject &o : band.objects)
+            paintObject(painter, o, band.top, fontScale);
+    painter.restore();
+}
+
+QImage pageImage(const PreparedPage &page, double dpi)
+{
+    const QSize size(qRound(page.size.width() / 25.4 * dpi), qRound(page.size.height() / 25.4 * dpi));
+    QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+void exportPdf(const PreparedReport &report, const QString &fileName, const QString &title)
+{
+    QPdfWriter writer(fileName);
+    writer.setTitle(title);
+    writer.setResolution(600);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    for (qsizetype i = 0; i < report.pages.size(); ++i) {
+        const PreparedPage &page = report.pages.at(i);
+        writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+        if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
+            throw Error(QStringLiteral("Cannot write the PDF file %1").arg(fileName));
+        paintPage(painter, page, QRectF(0, 0, writer.width(), writer.height()));
+    }
+    if (painter.isActive() && !painter.end())
+        throw Error(QStringLiteral("Cannot write the PDF file %1").arg(fileName));
+}
+
+QStringList exportImages(const PreparedReport &report, const QString &fileName, double dpi)
+{
+    const QFileInfo info(fileName);
+    QStringList files;
+    for (qsizetype i = 0; i < report.pages.size(); ++i) {
+        const QString file = report.pages.size() == 1
+                                 ? fileName
+                                 : info.dir().filePath(QStringLiteral("%1_%2.%3")
+                                                           .arg(info.completeBaseName())
+                                                           .arg(i + 1)
+                                                           .arg(info.suffix()));
+        QImageWriter writer(file);
+        if (!writer.write(pageImage(report.pages.at(i), dpi)))
+            throw Error(QStringLiteral("Cannot write the page image %1: %2").arg(file, writer.errorString()));
+        files << file;
+    }
+    return files;
+}
+
+} // namespace report

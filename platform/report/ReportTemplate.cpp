@@ -1,0 +1,351 @@
+#include "platform/report/ReportTemplate.h"
+
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace report {
+
+Error::Error(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+struct BandTypeName
+{
+    Band::Type type;
+    const char *name;
+};
+
+constexpr BandTypeName BandTypes[] = {
+    {Band::Title, "title"},           {Band::PageHeader, "pageHeader"},   {Band::MasterData, "masterData"},
+    {Band::DetailData, "detailData"}, {Band::GroupHeader, "groupHeader"}, {Band::GroupFooter, "groupFooter"},
+    {Band::PageFooter, "pageFooter"}, {Band::Summary, "summary"},
+};
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &xml) : m_xml(xml) {}
+
+    Template read();
+
+private:
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw Error(QStringLiteral("Report template, line %1: %2").arg(m_xml.lineNumber()).arg(what));
+    }
+    QString attr(const char *name) const { return m_xml.attributes().value(QLatin1String(name)).toString(); }
+    QString required(const char *name) const;
+    double number(const char *name, double fallback, bool positive = false) const;
+    bool flag(const char *name) const;
+    void checkAttributes(std::initializer_list<const char *> allowed) const;
+    // Moves to the next child element of the current one; false at its end.
+    bool nextChild();
+
+    Dataset readDataset();
+    Page readPage();
+    Band readBand();
+    ReportObject readObject();
+
+    QXmlStreamReader m_xml;
+};
+
+bool Reader::nextChild()
+{
+    while (!m_xml.atEnd()) {
+        switch (m_xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            return true;
+        case QXmlStreamReader::EndElement:
+            return false;
+        case QXmlStreamReader::Characters:
+            if (!m_xml.isWhitespace())
+                fail(QStringLiteral("text \"%1\" outside an object").arg(m_xml.text().trimmed()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_xml.hasError())
+        fail(m_xml.errorString());
+    return false;
+}
+
+QString Reader::required(const char *name) const
+{
+    const QString value = attr(name);
+    if (value.trimmed().isEmpty())
+        fail(QStringLiteral("<%1> needs the attribute %2").arg(m_xml.name().toString(), QLatin1String(name)));
+    return value;
+}
+
+double Reader::number(const char *name, double fallback, bool positive) const
+{
+    const QString text = attr(name);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || (positive ? value <= 0 : value < 0) || value > 1e6)
+        fail(QStringLiteral("%1=\"%2\" of <%3> is not a %4number")
+                 .arg(QLatin1String(name), text, m_xml.name().toString(),
+                      positive ? QStringLiteral("positive ") : QStringLiteral("usable ")));
+    return value;
+}
+
+bool Reader::flag(const char *name) const
+{
+    const QString text = attr(name);
+    if (text.isEmpty() || text == QLatin1String("false"))
+        return false;
+    if (text == QLatin1String("true"))
+        return true;
+    fail(QStringLiteral("%1=\"%2\" must be true or false").arg(QLatin1String(name), text));
+}
+
+void Reader::checkAttributes(std::initializer_list<const char *> allowed) const
+{
+    for (const QXmlStreamAttribute &a : m_xml.attributes()) {
+        bool known = false;
+        for (const char *name : allowed)
+            known = known || a.name() == QLatin1String(name);
+        if (!known)
+            fail(QStringLiteral("<%1> has no attribute %2").arg(m_xml.name().toString(), a.name().toString()));
+    }
+}
+
+Template Reader::read()
+{
+    Template t;
+    if (!nextChild())
+        fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("no <report> element"));
+    if (m_xml.name() != QLatin1String("report"))
+        fail(QStringLiteral("the root element is <%1>, not <report>").arg(m_xml.name().toString()));
+    checkAttributes({"name"});
+    t.name = attr("name");
+    while (nextChild()) {
+        if (m_xml.name() == QLatin1String("dataset")) {
+            Dataset d = readDataset();
+            if (t.dataset(d.name))
+                fail(QStringLiteral("a second dataset named %1").arg(d.name));
+            if (!d.master.isEmpty() && !t.dataset(d.master))
+                fail(QStringLiteral("dataset %1 names the master %2, which no dataset before it has")
+                         .arg(d.name, d.master));
+            t.datasets << d;
+        } else if (m_xml.name() == QLatin1String("page")) {
+            t.pages << readPage();
+        } else {
+            fail(QStringLiteral("<%1> has no place in <report>").arg(m_xml.name().toString()));
+        }
+    }
+    while (!m_xml.atEnd() && !m_xml.hasError())
+        m_xml.readNext();
+    if (m_xml.hasError())
+        fail(m_xml.errorString());
+    if (t.pages.isEmpty())
+        fail(QStringLiteral("the report has no page"));
+    for (const Page &page : t.pages)
+        for (const Band &band : page.bands)
+            if (!band.dataset.isEmpty() && !t.dataset(band.dataset))
+                throw Error(QStringLiteral("Report template: band %1 of page %2 reads the dataset %3, which the "
+                                           "report does not have")
+                                .arg(band.name, page.name, band.dataset));
+    return t;
+}
+
+Dataset Reader::readDataset()
+{
+    checkAttributes({"name", "sql", "master"});
+    Dataset d;
+    d.name = required("name");
+    d.sql = required("sql");
+    d.master = attr("master");
+    while (nextChild()) {
+        if (m_xml.name() != QLatin1String("param"))
+            fail(QStringLiteral("<%1> has no place in <dataset>").arg(m_xml.name().toString()));
+        checkAttributes({"name", "value"});
+        d.params << DatasetParam{required("name"), required("value")};
+        if (nextChild())
+            fail(QStringLiteral("<param> holds no elements"));
+    }
+    return d;
+}
+
+Page Reader::readPage()
+{
+    checkAttributes({"name", "width", "height", "left", "top", "right", "bottom"});
+    Page p;
+    p.name = required("name");
+    p.size = QSizeF(number("width", 210, true), number("height", 297, true));
+    p.margins = QMarginsF(number("left", 10), number("top", 10), number("right", 10), number("bottom", 10));
+    if (p.contentWidth() <= 0 || p.contentHeight() <= 0)
+        fail(QStringLiteral("the margins of page %1 leave no room").arg(p.name));
+    while (nextChild()) {
+        if (m_xml.name() != QLatin1String("band"))
+            fail(QStringLiteral("<%1> has no place in <page>").arg(m_xml.name().toString()));
+        const Band band = readBand();
+        const bool single = band.type != Band::MasterData && band.type != Band::DetailData &&
+                            band.type != Band::GroupHeader && band.type != Band::GroupFooter;
+        if (single && p.band(band.type))
+            fail(QStringLiteral("page %1 has a second %2 band").arg(p.name, bandTypeName(band.type)));
+        p.bands << band;
+    }
+    return p;
+}
+
+Band Reader::readBand()
+{
+    checkAttributes({"type", "name", "height", "dataset", "condition", "startNewPage"});
+    Band b;
+    const QString type = required("type");
+    bool known = false;
+    for (const BandTypeName &t : BandTypes) {
+        if (type == QLatin1String(t.name)) {
+            b.type = t.type;
+            known = true;
+        }
+    }
+    if (!known)
+        fail(QStringLiteral("there is no band type \"%1\"").arg(type));
+    b.name = attr("name").isEmpty() ? type : attr("name");
+    b.height = number("height", 0);
+    b.dataset = attr("dataset");
+    b.condition = attr("condition");
+    b.startNewPage = flag("startNewPage");
+    const bool data = b.type == Band::MasterData || b.type == Band::DetailData;
+    if (data && b.dataset.isEmpty())
+        fail(QStringLiteral("the %1 band %2 needs a dataset").arg(type, b.name));
+    if (!data && !b.dataset.isEmpty())
+        fail(QStringLiteral("a %1 band reads no dataset").arg(type));
+    if (b.type == Band::GroupHeader && b.condition.trimmed().isEmpty())
+        fail(QStringLiteral("the group header %1 needs a condition").arg(b.name));
+    if (b.type != Band::GroupHeader && !b.condition.isEmpty())
+        fail(QStringLiteral("only a group header has a condition"));
+    while (nextChild())
+        b.objects << readObject();
+    return b;
+}
+
+ReportObject Reader::readObject()
+{
+    ReportObject o;
+    const QStringView name = m_xml.name();
+    if (name == QLatin1String("line")) {
+        checkAttributes({"x1", "y1", "x2", "y2", "width"});
+        o.kind = ReportObject::Line;
+        o.rect = QRectF(QPointF(number("x1", 0), number("y1", 0)), QPointF(number("x2", 0), number("y2", 0)));
+        o.penWidth = number("width", 1);
+    } else if (name == QLatin1String("text") || name == QLatin1String("rect") || name == QLatin1String("picture")) {
+        o.kind = name == QLatin1String("text") ? ReportObject::Text
+                 : name == QLatin1String("rect") ? ReportObject::Rect
+                                                 : ReportObject::Picture;
+        if (o.kind == ReportObject::Text)
+            checkAttributes({"x", "y", "w", "h", "font", "size", "bold", "italic", "align", "frame", "format"});
+        else if (o.kind == ReportObject::Rect)
+            checkAttributes({"x", "y", "w", "h", "width"});
+        else
+            checkAttributes({"x", "y", "w", "h", "field"});
+        o.rect = QRectF(number("x", 0), number("y", 0), number("w", 0, true), number("h", 0, true));
+        o.penWidth = number("width", 1);
+    } else {
+        fail(QStringLiteral("there is no object <%1>").arg(name.toString()));
+    }
+    if (o.kind == ReportObject::Picture) {
+        o.field = required("field");
+        if (o.field.count(QLatin1Char('.')) != 1 || o.field.startsWith(QLatin1Char('.')) ||
+            o.field.endsWith(QLatin1Char('.')))
+            fail(QStringLiteral("field=\"%1\" must be Dataset.FIELD").arg(o.field));
+    }
+    if (o.kind != ReportObject::Text) {
+        if (nextChild())
+            fail(QStringLiteral("<%1> holds no elements").arg(name.toString()));
+        return o;
+    }
+    if (!attr("font").isEmpty())
+        o.font = attr("font");
+    o.fontSize = number("size", 10, true);
+    o.bold = flag("bold");
+    o.italic = flag("italic");
+    o.frame = flag("frame");
+    o.format = attr("format");
+    Qt::Alignment h = Qt::AlignLeft;
+    Qt::Alignment v = Qt::AlignTop;
+    for (const QString &word : attr("align").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("left"))
+            h = Qt::AlignLeft;
+        else if (word == QLatin1String("center"))
+            h = Qt::AlignHCenter;
+        else if (word == QLatin1String("right"))
+            h = Qt::AlignRight;
+        else if (word == QLatin1String("top"))
+            v = Qt::AlignTop;
+        else if (word == QLatin1String("middle"))
+            v = Qt::AlignVCenter;
+        else if (word == QLatin1String("bottom"))
+            v = Qt::AlignBottom;
+        else
+            fail(QStringLiteral("align=\"%1\": there is no alignment %2").arg(attr("align"), word));
+    }
+    o.align = h | v;
+    o.text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+    if (m_xml.hasError())
+        fail(m_xml.errorString());
+    return o;
+}
+
+} // namespace
+
+QString bandTypeName(Band::Type type)
+{
+    for (const BandTypeName &t : BandTypes)
+        if (t.type == type)
+            return QLatin1String(t.name);
+    return {};
+}
+
+QString Page::baseName() const
+{
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1).isDigit())
+        --end;
+    return name.left(end);
+}
+
+double Page::contentHeight() const
+{
+    return (size.height() - margins.top() - margins.bottom()) * UnitsPerMm;
+}
+
+double Page::contentWidth() const
+{
+    return (size.width() - margins.left() - margins.right()) * UnitsPerMm;
+}
+
+Band *Page::band(Band::Type type)
+{
+    for (Band &b : bands)
+        if (b.type == type)
+            return &b;
+    return nullptr;
+}
+
+const Band *Page::band(Band::Type type) const
+{
+    return const_cast<Page *>(this)->band(type);
+}
+
+const Dataset *Template::dataset(const QString &name) const
+{
+    for (const Dataset &d : datasets)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+Template Template::parse(const QByteArray &xml)
+{
+    Reader reader(xml);
+    return reader.read();
+}
+
+} // namespace report

@@ -1,0 +1,111 @@
+#include "platform/report/ReportExpression.h"
+#include "platform/report/ReportTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+using namespace report;
+
+namespace {
+
+// Variables a, b, t and the fields of D from fixed values.
+class FixedScope : public Scope
+{
+public:
+    QVariant field(const QString &dataset, const QString &field) const override
+    {
+        return dataset == QLatin1String("D") && field == QLatin1String("PRICE") ? QVariant(1234.5) : QVariant();
+    }
+    QVariant variable(const QString &name) const override
+    {
+        if (name == QLatin1String("a"))
+            return 7;
+        if (name == QLatin1String("b"))
+            return 2;
+        if (name == QLatin1String("t"))
+            return QStringLiteral("x");
+        if (name == QLatin1String("n"))
+            return QVariant();
+        throw Error(QStringLiteral("no ") + name);
+    }
+    QVariant aggregate(const Expression &, int) const override { return 0; }
+};
+
+TEST(ReportExpression, DisplayFormats)
+{
+    const QLocale c = QLocale::c();
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const struct
+    {
+        double value;
+        const char *format;
+        const QLocale &locale;
+        QString expected;
+    } cases[] = {
+        {1234567.891, "###,###,##0.00", c, "1,234,567.89"},
+        {-1234.5, "###,###,##0.00", c, "-1,234.50"},
+        {0, "###,###,##0.00", c, "0.00"},
+        {-0.001, "###,###,##0.00", c, "0.00"},
+        {12.5, "##0.###", c, "12.5"},
+        {0.25, "##0.###", c, "0.25"},
+        {3, "##0.###", c, "3"},
+        {1234.56, "###,##0.#", c, "1,234.6"},
+        {7, "000", c, "007"},
+        {99.5, "0.00 руб.", c, "99.50 руб."},
+        {1234567.5, "###,###,##0.00", ru, QStringLiteral("1\u00A0234\u00A0567,50")},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(formatFloat(t.value, QString::fromUtf8(t.format), t.locale), t.expected) << t.format << " " << t.value;
+    EXPECT_EQ(formatValue(QDate(2026, 3, 5), QStringLiteral("dd.MM.yyyy"), c), QStringLiteral("05.03.2026"));
+    EXPECT_EQ(formatValue(QDate(2026, 3, 5), QString(), c), QStringLiteral("05.03.2026"));
+    EXPECT_EQ(formatValue(QStringLiteral("text"), QStringLiteral("0.00"), c), QStringLiteral("text"));
+    EXPECT_EQ(formatValue(QVariant(), QStringLiteral("0.00"), c), QString());
+}
+
+TEST(ReportExpression, OperatorsFunctionsAndTexts)
+{
+    SimpleEvaluator evaluator;
+    evaluator.addFunction(QStringLiteral("Двойное"), [](const QVariantList &args) { return args.at(0).toInt() * 2; });
+    const FixedScope scope;
+    const struct
+    {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"Итого: [a + b * 3]", "Итого: 13"},
+        {"[(a + b) * 3] [a - -b] [a / b]", "27 9 3.5"},
+        {"[t + a] ['it''s'] [[literal]", "x7 it's [literal]"},
+        {"[n + 1] [n + t]", "1 x"},
+        {"[FORMAT(D.PRICE, '#,##0.0')] [D.PRICE]", "1,234.5 1234.5"},
+        {"[ROUND(2.5)] [ROUND(3.5)] [round(1.005 * 100, 0)] [ROUND(D.PRICE, -2)]", "2 4 100 1200"},
+        {"[UPPER('ab')][lower('CD')][TRIM('  e ')]", "ABcde"},
+        {"[двойное(a)]", "14"},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(TextTemplate(QString::fromUtf8(t.text), evaluator).evaluate(scope, QString(), QLocale::c()).toStdString(),
+                  t.expected)
+            << t.text;
+    // The object's display format applies to each value.
+    EXPECT_EQ(TextTemplate(QStringLiteral("[D.PRICE] / [a]"), evaluator).evaluate(scope, QStringLiteral("0.00"), QLocale::c()),
+              QStringLiteral("1234.50 / 7.00"));
+
+    const char *broken[] = {"a +", "(a", "'open", "1.2.3", "a b", "FORMAT(a)", "SUM(SUM(D.A))", "COUNT(1)", "SUM(a)", "D.", "#"};
+    for (const char *text : broken)
+        EXPECT_THROW(evaluator.compile(QString::fromUtf8(text)), Error) << text;
+}
+
+TEST(ReportExpression, AggregatesNameTheirDataset)
+{
+    SimpleEvaluator evaluator;
+    const auto e = evaluator.compile(QStringLiteral("SUM(L.Q * L.P) / COUNT(L) + M.X + TotalPages"));
+    ASSERT_EQ(e->aggregates().size(), 2);
+    EXPECT_EQ(e->aggregates()[0].function, Aggregate::Sum);
+    EXPECT_EQ(e->aggregates()[0].dataset, QStringLiteral("L"));
+    EXPECT_EQ(e->aggregates()[1].function, Aggregate::Count);
+    EXPECT_EQ(e->aggregates()[1].argument, nullptr);
+    EXPECT_EQ(e->datasets(), QStringList{QStringLiteral("M")});
+    EXPECT_TRUE(e->usesTotalPages());
+}
+
+} // namespace

@@ -9,9 +9,14 @@
 #include <ibase.h>
 
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <type_traits>
+#include <utility>
 
 namespace fb {
 
@@ -23,6 +28,37 @@ int infoInt(const char *data, int length)
 {
     return static_cast<int>(isc_vax_integer(data, static_cast<short>(length)));
 }
+
+// The attachment parameters; creation adds the new database's page size,
+// dialect and character set.
+ParamBuffer attachParams(const ConnectionParams &params, const TextCodec &codec, const CreateOptions *create)
+{
+    ParamBuffer dpb(isc_dpb_version1);
+    if (!params.user.isEmpty())
+        dpb.string(isc_dpb_user_name, params.user.toUtf8());
+    if (!params.password.isEmpty())
+        dpb.string(isc_dpb_password, params.password.toUtf8());
+    if (!params.role.isEmpty())
+        dpb.string(isc_dpb_sql_role_name, params.role.toUtf8());
+    dpb.string(isc_dpb_lc_ctype, codec.name().toLatin1());
+    if (params.connectTimeout > 0)
+        dpb.number(isc_dpb_connect_timeout, params.connectTimeout);
+    if (create) {
+        dpb.number(isc_dpb_page_size, create->pageSize);
+        dpb.number(isc_dpb_sql_dialect, SQL_DIALECT_V6);
+        dpb.string(isc_dpb_set_db_charset, create->defaultCharset.toLatin1());
+    }
+    return dpb;
+}
+
+void detachQuietly(Connection::Handle handle)
+{
+    ISC_STATUS_ARRAY status;
+    clearStaleErrno();
+    isc_detach_database(status, &handle);
+}
+
+std::atomic<int> runningAttempts{0};
 
 } // namespace
 
@@ -53,20 +89,7 @@ void Connection::open(const ConnectionParams &params, const CreateOptions *creat
     if (isAttached())
         throw Error(QStringLiteral("The connection is already attached to %1").arg(m_params.database));
     const TextCodec codec = TextCodec::forName(params.charset);
-
-    ParamBuffer dpb(isc_dpb_version1);
-    if (!params.user.isEmpty())
-        dpb.string(isc_dpb_user_name, params.user.toUtf8());
-    if (!params.password.isEmpty())
-        dpb.string(isc_dpb_password, params.password.toUtf8());
-    if (!params.role.isEmpty())
-        dpb.string(isc_dpb_sql_role_name, params.role.toUtf8());
-    dpb.string(isc_dpb_lc_ctype, codec.name().toLatin1());
-    if (create) {
-        dpb.number(isc_dpb_page_size, create->pageSize);
-        dpb.number(isc_dpb_sql_dialect, SQL_DIALECT_V6);
-        dpb.string(isc_dpb_set_db_charset, create->defaultCharset.toLatin1());
-    }
+    const ParamBuffer dpb = attachParams(params, codec, create);
 
     const QByteArray name = QFile::encodeName(params.database);
     ISC_STATUS_ARRAY status;
@@ -77,11 +100,15 @@ void Connection::open(const ConnectionParams &params, const CreateOptions *creat
     else
         isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data());
     check(status);
+    adopt(handle, params);
+}
 
+void Connection::adopt(Handle handle, const ConnectionParams &params)
+{
     m_handle = handle;
     m_params = params;
     m_params.password.clear();
-    m_codec = codec;
+    m_codec = TextCodec::forName(params.charset);
 }
 
 void Connection::detach()
@@ -211,6 +238,122 @@ QStringList Connection::attachedUsers() const
         p += 3 + length;
     }
     return users;
+}
+
+// ---- AttachAttempt ----
+
+// Shared by the attempt and its thread, which may outlive it.
+struct AttachAttempt::State
+{
+    std::mutex mutex;
+    AttachAttempt *owner = nullptr; // null once the attempt was given up
+    Connection::Handle handle = 0;
+    std::optional<Error> error;
+};
+
+AttachAttempt::AttachAttempt(const ConnectionParams &params, QObject *parent)
+    : QObject(parent), m_params(params), m_state(std::make_shared<State>())
+{
+    const TextCodec codec = TextCodec::forName(params.charset);
+    m_state->owner = this;
+    ++runningAttempts;
+    std::thread([state = m_state, params, dpb = attachParams(params, codec, nullptr)] {
+        const QByteArray name = QFile::encodeName(params.database);
+        ISC_STATUS_ARRAY status;
+        Connection::Handle handle = 0;
+        clearStaleErrno();
+        isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data());
+        std::optional<Error> error;
+        if (status[0] == isc_arg_gds && status[1] != 0)
+            error = Error::fromStatus(status);
+        bool givenUp = false;
+        {
+            const std::lock_guard lock(state->mutex);
+            if (state->owner) {
+                state->handle = handle;
+                state->error = std::move(error);
+                AttachAttempt *owner = state->owner;
+                QMetaObject::invokeMethod(owner, [owner] { owner->finish(); }, Qt::QueuedConnection);
+            } else {
+                givenUp = true;
+            }
+        }
+        if (givenUp && handle)
+            detachQuietly(handle);
+        --runningAttempts;
+    }).detach();
+}
+
+AttachAttempt::~AttachAttempt()
+{
+    Connection::Handle handle = 0;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->owner = nullptr;
+        handle = std::exchange(m_state->handle, 0);
+    }
+    if (handle)
+        detachQuietly(handle);
+}
+
+void AttachAttempt::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished();
+}
+
+void AttachAttempt::wait(int timeoutMs, QEventLoop::ProcessEventsFlags flags)
+{
+    if (m_finished)
+        return;
+    QEventLoop loop;
+    connect(this, &AttachAttempt::finished, &loop, &QEventLoop::quit);
+    QTimer timer;
+    if (timeoutMs >= 0) {
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+    }
+    loop.exec(flags);
+}
+
+void AttachAttempt::cancel()
+{
+    if (m_finished)
+        return;
+    Connection::Handle handle = 0;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->owner = nullptr;
+        handle = std::exchange(m_state->handle, 0);
+    }
+    if (handle)
+        detachQuietly(handle);
+    m_cancelled = true;
+    finish();
+}
+
+void AttachAttempt::take(Connection &connection)
+{
+    if (!m_finished)
+        throw Error(QStringLiteral("The attachment to %1 is not finished").arg(m_params.database));
+    if (m_cancelled)
+        throw Error(QStringLiteral("The attachment to %1 was cancelled").arg(m_params.database), 0, isc_cancelled);
+    if (connection.isAttached())
+        throw Error(QStringLiteral("The connection is already attached to %1").arg(connection.params().database));
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->error)
+        throw *m_state->error;
+    if (!m_state->handle)
+        throw Error(QStringLiteral("The attachment to %1 was taken already").arg(m_params.database));
+    connection.adopt(std::exchange(m_state->handle, 0), m_params);
+}
+
+int AttachAttempt::running()
+{
+    return runningAttempts;
 }
 
 } // namespace fb

@@ -2,9 +2,12 @@
 
 #include "platform/fb/TextCodec.h"
 
+#include <QEventLoop>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,10 @@ struct ConnectionParams
     // The set the engine converts text to and from; the database's own set
     // (WIN1251) may differ. UTF8 or WIN1251.
     QString charset = QStringLiteral("UTF8");
+    // Seconds a server may take to answer the connection before the attempt
+    // gives up; 0 leaves the engine's own limit (180 s). The embedded
+    // engine has no use for it.
+    int connectTimeout = 0;
 };
 
 struct CreateOptions
@@ -76,8 +83,10 @@ public:
 private:
     friend class Transaction;
     friend class EventListener;
+    friend class AttachAttempt;
 
     void open(const ConnectionParams &params, const CreateOptions *create);
+    void adopt(Handle handle, const ConnectionParams &params);
     QByteArray databaseInfo(const std::vector<char> &items) const;
     void releaseDependents();
 
@@ -86,6 +95,52 @@ private:
     std::optional<TextCodec> m_codec;
     std::vector<Transaction *> m_transactions;
     std::vector<EventListener *> m_listeners;
+};
+
+// An attachment made on a thread of its own, so that the thread that asks can
+// go on handling its events while a server is slow to answer: its windows
+// repaint, a Cancel button works, a termination signal gets through. The
+// engine's call cannot be interrupted: an attempt given up (cancelled or
+// destroyed unfinished) lets its thread run on until the engine answers and
+// then detaches what it got.
+class AttachAttempt : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts attaching at once.
+    explicit AttachAttempt(const ConnectionParams &params, QObject *parent = nullptr);
+    ~AttachAttempt() override;
+    AttachAttempt(const AttachAttempt &) = delete;
+    AttachAttempt &operator=(const AttachAttempt &) = delete;
+
+    const ConnectionParams &params() const { return m_params; }
+    // The engine answered, or the attempt was cancelled.
+    bool isFinished() const { return m_finished; }
+
+    // Handles the calling thread's events until the attempt is finished, or
+    // for at most timeoutMs when that is not negative.
+    void wait(int timeoutMs = -1, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    // Gives the attempt up; take() then throws an error of kind Cancelled.
+    void cancel();
+    // Hands the attachment of a finished attempt to the connection, or
+    // throws the engine's error. Once only.
+    void take(Connection &connection);
+
+    // Attempts whose engine call has not returned yet, given-up ones included.
+    static int running();
+
+signals:
+    void finished();
+
+private:
+    struct State;
+    void finish();
+
+    ConnectionParams m_params;
+    std::shared_ptr<State> m_state;
+    bool m_finished = false;
+    bool m_cancelled = false;
 };
 
 } // namespace fb

@@ -144,8 +144,7 @@ void ScriptRunner::run(const QString &script)
                 transaction.commit();
             }
         } catch (const Error &error) {
-            throw Error(QStringLiteral("Line %1: %2").arg(statement.line).arg(error.message()), error.sqlCode(),
-                        error.gdsCode(), statement.text);
+            throw Error(QStringLiteral("Line %1: %2").arg(statement.line).arg(error.message()), error, statement.text);
         }
     }
     if (transaction.isActive())

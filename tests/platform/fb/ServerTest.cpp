@@ -67,7 +67,14 @@ TEST_F(ServerTest, AttachesWithTheGeneratedPasswordOnly)
         FAIL() << "a wrong password was accepted";
     } catch (const fb::Error &e) {
         EXPECT_EQ(e.gdsCode(), isc_login);
+        EXPECT_EQ(e.kind(), fb::ErrorKind::WrongPassword);
         EXPECT_FALSE(e.message().contains(server->password()));
+    }
+    try {
+        fb::Connection missing(server->params(QStringLiteral("missing.fdb")));
+        FAIL() << "a missing database was attached";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.kind(), fb::ErrorKind::DatabaseNotFound) << e.what();
     }
     connection.drop();
     EXPECT_FALSE(QFileInfo::exists(server->serverPath(QStringLiteral("login.fdb"))));

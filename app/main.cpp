@@ -1,4 +1,5 @@
 #include "cloud/Banners.h"
+#include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/forms/MTranslate.h"
@@ -13,6 +14,7 @@
 #include "engine/QXSpecEngine.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/gl/GlShared.h"
@@ -20,12 +22,9 @@
 #include <QApplication>
 #include <QFont>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-bool MainLoopRunning = false;
 
 // An error that no handler of the program caught ends up here, in a message
 // box, and the program goes on.
@@ -39,18 +38,11 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception &e) {
-            ShowError(QString::fromUtf8(e.what()));
+            ReportError(e);
             return false;
         }
     }
 };
-
-// An error that stops a step of the start-up: logged and shown.
-void ReportError(const std::exception &e)
-{
-    WriteLogCode(QLatin1Char('E'), ExceptionClassName(e) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(e.what()));
-    ShowError(QString::fromUtf8(e.what()));
-}
 
 // The units of the program set themselves up in this order before the
 // start-up runs. The web-service interfaces have nothing to register, the
@@ -107,6 +99,7 @@ int runProgram(TApplication &app)
         return 1;
     FrmData = data.get();
     InstallSprCacheHook(*data);
+    InstallConnectionWait();
 
     LoadBasaConnectParams();
     const bool loggedIn = RunConnectLoop(DataModuleServices(*data)) == TConnectLoopResult::LoggedIn;
@@ -123,8 +116,9 @@ int runProgram(TApplication &app)
     int result = 0;
     if (loggedIn) {
         mainWindow.show();
-        MainLoopRunning = true;
+        SetMainLoopRunning(true);
         result = app.exec();
+        SetMainLoopRunning(false);
     }
     FrmData = nullptr;
     return result;
@@ -138,23 +132,20 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     // Before the client library's first call, which the guard below makes.
     fb::usePrivateLockFolder();
-    // SIGINT and SIGTERM end the event loop; the data module then closes the
-    // connection itself. The start-up only waits in its splash and dialogs,
-    // with nothing pending, so there the process simply ends.
-    fb::ShutdownGuard shutdownGuard([] {
-        if (MainLoopRunning)
-            QCoreApplication::quit();
-        else
-            std::exit(0);
-    });
+    fb::ShutdownGuard shutdownGuard(OnTerminationSignal);
     QApplication::setOrganizationName(QStringLiteral("Software"));
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));
     // The windows and pictures name "Arial"; its metric twin stands in.
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    int result = 1;
     try {
-        return runProgram(app);
+        result = runProgram(app);
     } catch (const std::exception &e) {
         ReportError(e);
-        return 1;
     }
+    // A connection attempt given up may still wait for its server, and an
+    // ordinary exit would wait with it.
+    if (fb::AttachAttempt::running() > 0)
+        EndProcess(result);
+    return result;
 }

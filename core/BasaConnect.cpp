@@ -8,6 +8,7 @@
 QString BasaPath;
 QString BasaUser;
 QString BasaPass;
+int BasaConnectTimeout = 15;
 
 namespace {
 
@@ -16,12 +17,19 @@ const QString kRoot;
 const QString kPath = QStringLiteral("Path");
 const QString kUser = QStringLiteral("user");
 const QString kPass = QStringLiteral("pass");
+const QString kConnectTimeout = QStringLiteral("ConnectTimeout");
+constexpr int kDefaultConnectTimeout = 15;
 
 } // namespace
 
+QString DefaultBasaPath()
+{
+    return GetDataFolder() + QStringLiteral("furns.gdb");
+}
+
 void LoadBasaConnectParams()
 {
-    BasaPath = RegReadSubkeyStr(kRoot, kPath, GetDataFolder() + QStringLiteral("furns.gdb"));
+    BasaPath = RegReadSubkeyStr(kRoot, kPath, DefaultBasaPath());
     BasaUser = RegReadSubkeyStr(kRoot, kUser, InstallDefaultBasaUser());
     // Absent or unreadable, the installation's password stands.
     BasaPass = InstallDefaultBasaPass();
@@ -30,6 +38,9 @@ void LoadBasaConnectParams()
     else
         WriteLogCode(QLatin1Char('E'), QStringLiteral("The stored database password cannot be opened with the key in %1")
                                            .arg(SecretKeyPath()));
+    BasaConnectTimeout = RegReadSubkeyInt(kRoot, kConnectTimeout, kDefaultConnectTimeout);
+    if (BasaConnectTimeout <= 0)
+        BasaConnectTimeout = kDefaultConnectTimeout;
 }
 
 void SaveBasaConnectParams()

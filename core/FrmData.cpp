@@ -2,6 +2,7 @@
 
 #include "core/BasaConnect.h"
 #include "core/Consts.h"
+#include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/Folders.h"
 #include "core/Log.h"
@@ -281,22 +282,43 @@ void TFrmData::ResetSession()
     MinSale = MinSaleIzd = MinSaleAks = MinSaleJob = 0;
 }
 
-int TFrmData::ConnectBasa()
+fb::ConnectionParams TFrmData::connectionParams() const
 {
-    CloseBasa(true);
     fb::ConnectionParams params;
     params.database = BasaPath;
     params.user = BasaUser;
     params.password = BasaPass;
     params.charset = QStringLiteral("WIN1251");
+    params.connectTimeout = BasaConnectTimeout;
+    return params;
+}
+
+int TFrmData::ConnectBasa()
+{
+    CloseBasa(true);
+    const fb::ConnectionParams params = connectionParams();
     m_databaseName = BasaPath;
     WriteLogCode(QLatin1Char('I'), msg(MsgId::ConnectingToDatabase) + BasaPath);
-    if (!open(params)) {
+    if (const std::optional<fb::Error> error = open(params)) {
+        const fb::ErrorKind kind = error->kind();
+        if (kind == fb::ErrorKind::Cancelled)
+            return ConnectFailed;
+        // The default database is missing at the first start: nothing went
+        // wrong, it only has to be created.
+        if (kind != fb::ErrorKind::DatabaseNotFound || BasaPath != DefaultBasaPath())
+            ShowWarning(DbErrorText(*error), msg(MsgId::DatabaseConnectionError));
+        // A database cannot be created on a server that was not reached.
+        if (kind == fb::ErrorKind::ServerUnreachable || kind == fb::ErrorKind::ConnectionLost)
+            return ConnectFailed;
         if (AskQuestion(BasaPath + QStringLiteral("\n\r") + msg(MsgId::AskCreateDatabaseAtPath), MsgButtons::YesNo,
                         msg(MsgId::ConfirmationRequired)) != MsgAnswer::Yes)
             return ConnectFailed;
-        if (!CreateBasa() || !open(params))
+        if (!CreateBasa())
             return ConnectFailed;
+        if (const std::optional<fb::Error> again = open(params)) {
+            ShowWarning(DbErrorText(*again), msg(MsgId::DatabaseConnectionError));
+            return ConnectFailed;
+        }
     }
 
     switch (CheckBasaVersion()) {
@@ -319,25 +341,33 @@ int TFrmData::ConnectBasa()
     try {
         AfterConnect();
     } catch (const fb::Error &e) {
-        reportConnectionError(e);
+        dropConnection(e);
+        ShowWarning(DbErrorText(e), msg(MsgId::DatabaseConnectionError));
         return ConnectFailed;
     }
     return ConnectOk;
 }
 
-bool TFrmData::open(const fb::ConnectionParams &params)
+std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
 {
     try {
-        BASA.attach(params);
+        // A server may be slow to answer, or not answer at all: the attempt
+        // runs beside the windows, which stay alive and can give it up.
+        fb::AttachAttempt attempt(params);
+        if (DataModuleHooks.WaitForConnection)
+            DataModuleHooks.WaitForConnection(attempt);
+        else
+            attempt.wait();
+        attempt.take(BASA);
         IBTransaction1.start();
-        return true;
+        return std::nullopt;
     } catch (const fb::Error &e) {
-        reportConnectionError(e);
-        return false;
+        dropConnection(e);
+        return e;
     }
 }
 
-void TFrmData::reportConnectionError(const fb::Error &error)
+void TFrmData::dropConnection(const fb::Error &error)
 {
     try {
         if (IBTransaction1.isActive())
@@ -347,8 +377,7 @@ void TFrmData::reportConnectionError(const fb::Error &error)
     } catch (const fb::Error &) {
         // The connection is being given up anyway.
     }
-    WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseConnectionErrorFullText) + error.message());
-    ShowWarning(error.message(), msg(MsgId::DatabaseConnectionError));
+    WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseConnectionErrorFullText) + DbErrorLogText(error));
 }
 
 void TFrmData::AfterConnect()
@@ -371,15 +400,10 @@ void TFrmData::AfterConnect()
 bool TFrmData::CreateBasa()
 {
     WriteLogCode(QLatin1Char('I'), msg(MsgId::CreateDatabaseAtPath));
-    fb::ConnectionParams params;
-    params.database = BasaPath;
-    params.user = BasaUser;
-    params.password = BasaPass;
-    params.charset = QStringLiteral("WIN1251");
     fb::Connection creator;
     bool created = false;
     try {
-        creator.create(params);
+        creator.create(connectionParams());
         created = true;
         // It will hold the staff's password hashes.
         MakeLocalFilePrivate(BasaPath);
@@ -397,8 +421,8 @@ bool TFrmData::CreateBasa()
             }
         }
         WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseCreationError) + BasaPath);
-        WriteLogCode(QLatin1Char('E'), e.message());
-        ShowMessage(msg(MsgId::DatabaseCreationErrorExcl));
+        WriteLogCode(QLatin1Char('E'), DbErrorLogText(e));
+        ShowMessage(msg(MsgId::DatabaseCreationErrorExcl) + QLatin1Char('\n') + DbErrorText(e));
         return false;
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace fb {
+class AttachAttempt;
 class Error;
 }
 
@@ -87,6 +88,10 @@ struct TDataModuleHooks
     // Runs the structure upgrade window; false when the upgrade failed. While
     // it is empty no structure upgrade is offered.
     std::function<bool()> UpdateStructure;
+    // Waits for a connection attempt while the program's windows stay
+    // alive, and lets the user give it up. While it is empty the attempt is
+    // waited for without a window.
+    std::function<void(fb::AttachAttempt &)> WaitForConnection;
 };
 extern TDataModuleHooks DataModuleHooks;
 
@@ -114,7 +119,8 @@ public:
 
     // Opens BasaPath as BasaUser, offers to create a missing database from
     // basa.sql, compares versions; on result 0 the reference cache is
-    // loaded, the colour names are set and DatabaseGuid is known.
+    // loaded, the colour names are set and DatabaseGuid is known. A server
+    // that cannot be reached, or an attempt the user gave up, gets no offer.
     int ConnectBasa();
     int CheckBasaVersion();
     // Brings the structure up to the program's version when this workstation
@@ -188,8 +194,11 @@ public:
     TDataModuleQuery QSprReports;
 
 private:
-    bool open(const fb::ConnectionParams &params);
-    void reportConnectionError(const fb::Error &error);
+    fb::ConnectionParams connectionParams() const;
+    // Opens BASA and starts the transaction; on failure gives the connection
+    // up, logs the full text and returns the error.
+    std::optional<fb::Error> open(const fb::ConnectionParams &params);
+    void dropConnection(const fb::Error &error);
     bool CreateBasa();
     void AfterConnect();
 

@@ -1,6 +1,7 @@
 #include "core/forms/StartUp.h"
 
 #include "core/Consts.h"
+#include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/forms/LoginUser.h"
@@ -9,22 +10,34 @@
 #include "core/forms/OldVerDlg.h"
 #include "core/forms/SetupUser.h"
 #include "core/Versions.h"
+#include "platform/fb/Connection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QLockFile>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <cxxabi.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
+
+namespace {
+
+bool mainLoopRunning = false;
+
+// How long a connection attempt may take before its window shows: a local
+// database answers sooner, and no window flashes up for it.
+constexpr int kQuietConnectionWaitMs = 300;
+} // namespace
 
 bool IsTransParam(const QString &param)
 {
@@ -121,16 +134,6 @@ void SplashWait(int milliseconds)
     loop.exec();
 }
 
-QString ExceptionClassName(const std::exception &error)
-{
-    const char *mangled = typeid(error).name();
-    int status = 0;
-    char *name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString result = QString::fromLatin1(status == 0 && name ? name : mangled);
-    std::free(name);
-    return result;
-}
-
 std::unique_ptr<TFrmData> CreateDataModule(const std::function<std::unique_ptr<TFrmData>()> &create)
 {
     try {
@@ -150,10 +153,53 @@ void ShowOtherGenerationMessage()
     // Fixed texts: this message is not part of the translated table. The
     // line break is a carriage return where the message comes from; here
     // only a line feed breaks the line.
+    const QString address = InstallMakerAddress();
     ShowError(QStringLiteral("База создана в другой версии программы.") + QLatin1Char('\n') +
-                  QStringLiteral("Для обновления обратитесь в компанию Orvanex (") + InstallMakerAddress() +
-                  QLatin1Char(')'),
+                  QStringLiteral("Для обновления обратитесь в компанию Orvanex") +
+                  (address.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(address)),
               QStringLiteral("Отмена операции"));
+}
+
+void WaitForConnectionWindow(fb::AttachAttempt &attempt)
+{
+    attempt.wait(kQuietConnectionWaitMs, QEventLoop::ExcludeUserInputEvents);
+    if (attempt.isFinished())
+        return;
+    QProgressDialog window(msg(MsgId::ConnectingToDatabase) + attempt.params().database, msg(MsgId::UiCancel), 0, 0);
+    window.setObjectName(QStringLiteral("ConnectionWait"));
+    window.setWindowModality(Qt::ApplicationModal);
+    window.setAutoReset(false);
+    window.setAutoClose(false);
+    QObject::connect(&window, &QProgressDialog::canceled, &attempt, &fb::AttachAttempt::cancel);
+    window.show();
+    attempt.wait();
+}
+
+void InstallConnectionWait()
+{
+    DataModuleHooks.WaitForConnection = WaitForConnectionWindow;
+}
+
+void SetMainLoopRunning(bool running)
+{
+    mainLoopRunning = running;
+}
+
+void OnTerminationSignal()
+{
+    if (mainLoopRunning && fb::AttachAttempt::waitedFor() == 0)
+        QCoreApplication::quit();
+    else
+        EndProcess(0);
+}
+
+void EndProcess(int code)
+{
+    if (fb::AttachAttempt::running() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    std::exit(code);
 }
 
 TConnectLoopResult RunConnectLoop(const TConnectLoopServices &s)

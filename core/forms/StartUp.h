@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DbError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +11,10 @@
 
 class QLockFile;
 class TFrmData;
+
+namespace fb {
+class AttachAttempt;
+}
 
 // The pieces of the program's start: the capture switch of the command line,
 // the single-copy locks, the splash wait, the creation of the data module and
@@ -61,8 +67,6 @@ int SplashWaitTime();
 // splash repaints and the desktop never sees a hung window.
 void SplashWait(int milliseconds);
 
-// The class name of an exception as the log and the messages show it.
-QString ExceptionClassName(const std::exception &error);
 
 // Creates the data module. When that fails (the database client library is
 // missing or broken) it writes the error to the log, shows "Не установлен
@@ -95,6 +99,28 @@ TConnectLoopResult RunConnectLoop(const TConnectLoopServices &services);
 
 // The error box for a database of another program generation.
 void ShowOtherGenerationMessage();
+
+// Waits for a connection attempt with the windows alive. An attempt that
+// ends within a moment (a local database) shows nothing, and the user's input
+// waits meanwhile; a longer one shows the path and a Cancel button in an
+// application-modal window.
+void WaitForConnectionWindow(fb::AttachAttempt &attempt);
+// The data module waits for its connections with that window.
+void InstallConnectionWait();
+
+// What SIGINT and SIGTERM do (the program hands them to fb::ShutdownGuard).
+// Once the main event loop runs it ends, and the program closes its
+// connection its own way. Before that the start-up waits only in its splash,
+// its dialogs and its connection attempts, with nothing of the user's
+// pending, and the process ends at once; so does it while a connection
+// attempt is waited for later on.
+void OnTerminationSignal();
+void SetMainLoopRunning(bool running);
+// Ends the process with the code. A connection attempt still waiting for its
+// server would hold an ordinary exit until the engine gives up, so then the
+// process ends without the client library's clean-up (the log is written
+// line by line and loses nothing).
+[[noreturn]] void EndProcess(int code);
 
 // The loop's services on the data module and the program's windows.
 TConnectLoopServices DataModuleServices(TFrmData &data);

@@ -59,6 +59,7 @@ void detachQuietly(Connection::Handle handle)
 }
 
 std::atomic<int> runningAttempts{0};
+std::atomic<int> waitedForAttempts{0};
 
 } // namespace
 
@@ -316,7 +317,9 @@ void AttachAttempt::wait(int timeoutMs, QEventLoop::ProcessEventsFlags flags)
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);
     }
+    ++waitedForAttempts;
     loop.exec(flags);
+    --waitedForAttempts;
 }
 
 void AttachAttempt::cancel()
@@ -354,6 +357,11 @@ void AttachAttempt::take(Connection &connection)
 int AttachAttempt::running()
 {
     return runningAttempts;
+}
+
+int AttachAttempt::waitedFor()
+{
+    return waitedForAttempts;
 }
 
 } // namespace fb

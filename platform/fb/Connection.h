@@ -129,6 +129,8 @@ public:
 
     // Attempts whose engine call has not returned yet, given-up ones included.
     static int running();
+    // Attempts that wait() is waiting for at this moment.
+    static int waitedFor();
 
 signals:
     void finished();

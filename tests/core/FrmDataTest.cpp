@@ -9,8 +9,11 @@
 #include "platform/fb/Transaction.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/support/FbServer.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TempDatabase.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -30,6 +33,7 @@ protected:
         DataModuleHooks = {};
         DataModuleHooks.LoadAllSpr = [this] { ++m_loads; };
         DatabaseGuid.clear();
+        BasaConnectTimeout = 15;
     }
     void TearDown() override
     {
@@ -88,6 +92,7 @@ TEST_F(FrmDataTest, MissingDatabaseRefusedCreationGivesTwoAndCreatesNothing)
     auto data = dataModule();
     EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
     ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("База данных не найдена по указанному пути."));
     EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Ошибка подключения к базе данных"));
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Warning);
     EXPECT_EQ(boxes.shown()[1].text, BasaPath + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
@@ -146,9 +151,82 @@ TEST_F(FrmDataTest, FailedCreationLeavesNoDatabaseBehind)
     auto data = dataModule();
     data->ScriptPath = script;
     EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
-    EXPECT_EQ(boxes.texts().last(), QStringLiteral("Ошибка создания базы!"));
+    // The statement that failed is for the log, never for the box.
+    EXPECT_EQ(boxes.texts().last(),
+              QStringLiteral("Ошибка создания базы!\nОшибка базы данных. Подробности записаны в журнал программы."));
     EXPECT_FALSE(QFile::exists(BasaPath));
     EXPECT_FALSE(data->Connected());
+}
+
+// At the first start the default database does not exist yet: that is no
+// error, the offer to create it comes at once.
+TEST_F(FrmDataTest, MissingDefaultDatabaseGoesStraightToTheOffer)
+{
+    BasaPath = DefaultBasaPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(BasaPath).path()));
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    auto data = dataModule();
+    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, BasaPath + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
+    EXPECT_TRUE(QFile::exists(BasaPath));
+}
+
+// The boxes name the cause in words; what was there stays as it was.
+TEST_F(FrmDataTest, ConnectionAndCreationErrorsNameTheCause)
+{
+    const QString notes = m_dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const struct
+    {
+        QString path;
+        QString connectionError;
+        QString creationError;
+    } cases[] = {
+        {m_dir.filePath(QStringLiteral("no/such/folder/furns.gdb")), QStringLiteral("База данных не найдена по указанному пути."),
+         QStringLiteral("Папка, указанная в пути к базе данных, не существует.")},
+        {notes, QStringLiteral("Файл не является базой данных или создан несовместимой версией сервера."),
+         QStringLiteral("Файл с таким именем уже существует.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        BasaPath = c.path;
+        MsgRecorder boxes;
+        boxes.queueAnswer(MsgAnswer::Yes);
+        auto data = dataModule();
+        EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+        EXPECT_EQ(boxes.texts(), (QStringList{c.connectionError,
+                                              c.path + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"),
+                                              QStringLiteral("Ошибка создания базы!\n") + c.creationError}));
+    }
+    EXPECT_EQ(QFile(notes).size(), 4096);
+}
+
+// A server that accepts the connection and never answers: the attempt ends
+// within the connection's timeout, says so, and offers no database on a
+// server it could not reach.
+TEST_F(FrmDataTest, SilentServerGivesUpWithinTheTimeoutAndOffersNothing)
+{
+    SilentServer server;
+    ASSERT_TRUE(server.isListening());
+    BasaPath = server.databaseUrl();
+    BasaConnectTimeout = 1;
+    MsgRecorder boxes;
+    auto data = dataModule();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    // Far below the engine's own 180 s: the setting bounded the wait.
+    EXPECT_LT(clock.elapsed(), 60000);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text,
+              QStringLiteral("Сервер базы данных недоступен или не отвечает. Проверьте имя сервера и сеть."));
+    EXPECT_FALSE(data->Connected());
+    EXPECT_EQ(m_loads, 0);
 }
 
 // Databases stamped with other versions give each result of the connection.

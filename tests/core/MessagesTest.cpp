@@ -27,7 +27,8 @@ protected:
 
 TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
 {
-    EXPECT_EQ(Messages::count(), 1160);
+    // With the texts that name the causes of database errors.
+    EXPECT_EQ(Messages::count(), 1160 + 15);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 212);

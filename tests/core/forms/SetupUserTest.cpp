@@ -40,6 +40,29 @@ TEST_F(SetupUserTest, FirstStartTakesTheDefaults)
     EXPECT_EQ(BasaPass, QStringLiteral("site"));
 }
 
+TEST_F(SetupUserTest, ConnectTimeoutIsASettingBesideThePath)
+{
+    const struct
+    {
+        QVariant stored;
+        int seconds;
+    } cases[] = {{QVariant(), 15}, {5, 5}, {0, 15}, {-3, 15}, {QStringLiteral("soon"), 15}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        reg::Key root = reg::Key::create(QString());
+        if (!c.stored.isValid())
+            root.deleteValue(QStringLiteral("ConnectTimeout"));
+        else if (c.stored.typeId() == QMetaType::Int)
+            root.writeInteger(QStringLiteral("ConnectTimeout"), c.stored.toInt());
+        else
+            root.writeString(QStringLiteral("ConnectTimeout"), c.stored.toString());
+        BasaConnectTimeout = 99;
+        LoadBasaConnectParams();
+        EXPECT_EQ(BasaConnectTimeout, c.seconds);
+    }
+    EXPECT_EQ(DefaultBasaPath(), BasaPath);
+}
+
 TEST_F(SetupUserTest, SavedValuesComeBackWithThePasswordSealed)
 {
     BasaPath = QStringLiteral("srv:/data/furns.fdb");

@@ -1,15 +1,23 @@
+#include "core/BasaConnect.h"
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
 #include "core/forms/StartUp.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/support/SilentServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
-#include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <deque>
@@ -264,9 +272,98 @@ TEST(StartUp, ConnectLoopReactsToEveryAnswer)
             EXPECT_EQ(box.caption, QStringLiteral("Отмена операции"));
             EXPECT_EQ(box.icon, MsgIcon::Error);
             EXPECT_TRUE(box.text.startsWith(QStringLiteral("База создана в другой версии программы.\n"
-                                                           "Для обновления обратитесь в компанию Orvanex (")));
+                                                           "Для обновления обратитесь в компанию Orvanex")));
         }
     }
 }
+
+// The maker's address stands in brackets after the maker's name; without
+// one there are no empty brackets.
+TEST_F(SplashTest, OtherGenerationMessageNamesTheMakersAddressWhenThereIsOne)
+{
+    const QString intro = QStringLiteral("База создана в другой версии программы.\n"
+                                         "Для обновления обратитесь в компанию Orvanex");
+    MsgRecorder boxes;
+    ShowOtherGenerationMessage();
+    RegWriteSubkeyStr(QStringLiteral("Install"), QStringLiteral("maker_address"), QStringLiteral("www.orvanex.example"));
+    ShowOtherGenerationMessage();
+    EXPECT_EQ(boxes.texts(), (QStringList{intro, intro + QStringLiteral(" (www.orvanex.example)")}));
+}
+
+// While the server keeps silent the program shows where it connects to and
+// a Cancel button; Cancel ends the attempt with no error and no offer.
+TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
+{
+    SilentServer server;
+    ASSERT_TRUE(server.isListening());
+    BasaPath = server.databaseUrl();
+    BasaUser = QStringLiteral("SYSDBA");
+    BasaPass = QStringLiteral("x");
+    // Bounds the test should the window never show.
+    BasaConnectTimeout = 60;
+    DataModuleHooks = {};
+    InstallConnectionWait();
+    QString shownText;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<QProgressDialog *>(widget);
+            if (window && window->objectName() == QStringLiteral("ConnectionWait") && window->isVisible()) {
+                shownText = window->labelText();
+                watcher.stop();
+                for (QPushButton *button : window->findChildren<QPushButton *>())
+                    if (button->text() == QStringLiteral("&Отмена"))
+                        button->click();
+            }
+        }
+    });
+    watcher.start(10);
+    MsgRecorder boxes;
+    auto data = std::make_unique<TFrmData>();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_EQ(shownText, QStringLiteral("Попытка подключения к базе ") + BasaPath);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(data->Connected());
+    DataModuleHooks = {};
+}
+
+// A termination signal while the start-up waits for a server that never
+// answers ends the program at once, not when the connection gives up.
+class ConnectSignalTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ConnectSignalTest, EndsTheWaitForASilentServerAtOnce)
+{
+    SilentServer server;
+    ASSERT_TRUE(server.isListening());
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(ZB_CONNECT_HELPER), {server.databaseUrl()});
+    ASSERT_TRUE(helper.waitForStarted()) << helper.errorString().toStdString();
+    // The helper waits for the server once the server holds its connection.
+    ASSERT_TRUE(server.waitForConnection(30000)) << helper.readAllStandardError().toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), GetParam()), 0);
+    // The connection itself would wait 600 s.
+    if (!helper.waitForFinished(30000)) {
+        helper.kill();
+        helper.waitForFinished();
+        FAIL() << "the helper did not end";
+    }
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(helper.readAllStandardOutput(), QByteArray("connecting\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConnectSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
 
 } // namespace

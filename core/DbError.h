@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace fb {
+class Error;
+}
+
+// The one place where a database error becomes what the user reads: a text
+// of the message table that names the cause. The engine's own words and the
+// statement never reach a message box; they go to the log.
+
+QString DbErrorText(const fb::Error &error);
+// The full account for the log: the engine's text and the statement, if any.
+QString DbErrorLogText(const fb::Error &error);
+
+// The class name of an exception as the log and the messages show it.
+QString ExceptionClassName(const std::exception &error);
+
+// What a message box shows for an error that ends an action: DbErrorText for
+// a database error, the error's own text for any other.
+QString ErrorTextForUser(const std::exception &error);
+// Logs such an error with code 'E' (its class, its full text and the
+// statement) and shows ErrorTextForUser in an error box.
+void ReportError(const std::exception &error);

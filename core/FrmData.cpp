@@ -301,11 +301,15 @@ int TFrmData::ConnectBasa()
     WriteLogCode(QLatin1Char('I'), msg(MsgId::ConnectingToDatabase) + BasaPath);
     if (const std::optional<fb::Error> error = open(params)) {
         const fb::ErrorKind kind = error->kind();
-        if (kind == fb::ErrorKind::Cancelled)
-            return ConnectFailed;
         // The default database is missing at the first start: nothing went
-        // wrong, it only has to be created.
-        if (kind != fb::ErrorKind::DatabaseNotFound || BasaPath != DefaultBasaPath())
+        // wrong, it only has to be created. Neither is an attempt the user
+        // gave up an error.
+        const bool firstStart = kind == fb::ErrorKind::DatabaseNotFound && BasaPath == DefaultBasaPath();
+        const bool cancelled = kind == fb::ErrorKind::Cancelled;
+        logConnectionError(firstStart || cancelled ? QLatin1Char('I') : QLatin1Char('E'), *error);
+        if (cancelled)
+            return ConnectFailed;
+        if (!firstStart)
             ShowWarning(DbErrorText(*error), msg(MsgId::DatabaseConnectionError));
         // A database cannot be created on a server that was not reached.
         if (kind == fb::ErrorKind::ServerUnreachable || kind == fb::ErrorKind::ConnectionLost)
@@ -316,6 +320,7 @@ int TFrmData::ConnectBasa()
         if (!CreateBasa())
             return ConnectFailed;
         if (const std::optional<fb::Error> again = open(params)) {
+            logConnectionError(QLatin1Char('E'), *again);
             ShowWarning(DbErrorText(*again), msg(MsgId::DatabaseConnectionError));
             return ConnectFailed;
         }
@@ -341,7 +346,8 @@ int TFrmData::ConnectBasa()
     try {
         AfterConnect();
     } catch (const fb::Error &e) {
-        dropConnection(e);
+        dropConnection();
+        logConnectionError(QLatin1Char('E'), e);
         ShowWarning(DbErrorText(e), msg(MsgId::DatabaseConnectionError));
         return ConnectFailed;
     }
@@ -362,12 +368,12 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
         IBTransaction1.start();
         return std::nullopt;
     } catch (const fb::Error &e) {
-        dropConnection(e);
+        dropConnection();
         return e;
     }
 }
 
-void TFrmData::dropConnection(const fb::Error &error)
+void TFrmData::dropConnection()
 {
     try {
         if (IBTransaction1.isActive())
@@ -377,7 +383,11 @@ void TFrmData::dropConnection(const fb::Error &error)
     } catch (const fb::Error &) {
         // The connection is being given up anyway.
     }
-    WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseConnectionErrorFullText) + DbErrorLogText(error));
+}
+
+void TFrmData::logConnectionError(QChar code, const fb::Error &error)
+{
+    WriteLogCode(code, msg(MsgId::DatabaseConnectionErrorFullText) + DbErrorLogText(error));
 }
 
 void TFrmData::AfterConnect()

@@ -196,9 +196,11 @@ public:
 private:
     fb::ConnectionParams connectionParams() const;
     // Opens BASA and starts the transaction; on failure gives the connection
-    // up, logs the full text and returns the error.
+    // up and returns the error.
     std::optional<fb::Error> open(const fb::ConnectionParams &params);
-    void dropConnection(const fb::Error &error);
+    void dropConnection();
+    // The full text of a connection error, with the log's code letter.
+    void logConnectionError(QChar code, const fb::Error &error);
     bool CreateBasa();
     void AfterConnect();
 

@@ -2,6 +2,8 @@
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
+#include "core/Folders.h"
+#include "core/Log.h"
 #include "core/MsgBox.h"
 #include "core/Version.h"
 #include "platform/fb/Error.h"
@@ -63,6 +65,17 @@ protected:
         fb::Transaction tr(connection);
         fb::Query(tr, QStringLiteral("SET GENERATOR gen_ver TO %1").arg(version)).execute();
         tr.commit();
+    }
+
+    // The text of this test's log (StartLog at its beginning).
+    static QString logText()
+    {
+        const QDir folder(GetDataFolder() + QStringLiteral("LOG"));
+        const QStringList files = folder.entryList(QDir::Files);
+        if (files.size() != 1)
+            return QString();
+        QFile file(folder.filePath(files.first()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     QTemporaryDir m_dir;
@@ -146,6 +159,7 @@ TEST_F(FrmDataTest, FailedCreationLeavesNoDatabaseBehind)
     file.write("CREATE TABLE T1 (ID INTEGER);\nCREATE TABLE T1 (ID INTEGER);\n");
     file.close();
 
+    StartLog();
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
     auto data = dataModule();
@@ -154,6 +168,10 @@ TEST_F(FrmDataTest, FailedCreationLeavesNoDatabaseBehind)
     // The statement that failed is for the log, never for the box.
     EXPECT_EQ(boxes.texts().last(),
               QStringLiteral("Ошибка создания базы!\nОшибка базы данных. Подробности записаны в журнал программы."));
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral(":E: ")) && log.contains(QStringLiteral("Ошибка создания базы") + BasaPath))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SQL: CREATE TABLE T1 (ID INTEGER)"))) << log.toStdString();
     EXPECT_FALSE(QFile::exists(BasaPath));
     EXPECT_FALSE(data->Connected());
 }
@@ -164,6 +182,7 @@ TEST_F(FrmDataTest, MissingDefaultDatabaseGoesStraightToTheOffer)
 {
     BasaPath = DefaultBasaPath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(BasaPath).path()));
+    StartLog();
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
     auto data = dataModule();
@@ -171,6 +190,11 @@ TEST_F(FrmDataTest, MissingDefaultDatabaseGoesStraightToTheOffer)
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].text, BasaPath + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
     EXPECT_TRUE(QFile::exists(BasaPath));
+    // The log keeps the engine's text, as information.
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral(":I: ")) && log.contains(QStringLiteral("No such file or directory")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral(":E: "))) << log.toStdString();
 }
 
 // The boxes name the cause in words; what was there stays as it was.

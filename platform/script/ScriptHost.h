@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/script/ScriptError.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QJSEngine;
+class ScriptDatabase;
+class ScriptProcedures;
+class ScriptWatchdog;
+
+namespace fb {
+class Transaction;
+}
+
+// A JavaScript engine that runs one user script with what the program
+// installs and nothing else: named integer variables, named procedures and
+// the database object Basa. The engine is bare: no files, no processes, no
+// network, no modules; only the language's own built-in objects.
+//
+//   ScriptHost host;
+//   host.setVariable("id_doc_acc", 12);
+//   host.addProcedure("RefreshCurrentDoc", "Accounts", "Refresh current account", refresh);
+//   host.setDatabase(transaction);
+//   if (auto error = host.compile(text)) ... report error->message(), error->position()
+//   host.run(); // throws ScriptError
+//
+// A script is compiled before it runs: compile() only parses it, nothing of
+// it runs yet. Procedures answer to their names under any letter case
+// ("refreshcurrentdoc()" calls "RefreshCurrentDoc"). The language tells
+// letter cases apart, so compile() installs a global function under each
+// spelling of a procedure's name that the script's text holds; the script's
+// own names, being nearer, still come first, a name nobody defined is still
+// an error, and a lookup costs what any global's does. A name the script
+// builds at run time (globalThis["refresh" + x]) finds only the spellings
+// installed. Variables and Basa are global names as written.
+//
+// The host lives on the GUI thread and must not outlive the transaction given
+// to setDatabase(). Globals a script sets stay for the next run of the same
+// host; a run that must start clean uses a host of its own.
+class ScriptHost
+{
+public:
+    using Procedure = std::function<void(const QString &calledName)>;
+
+    // What the host offers a script, for an editor to list.
+    struct Entry
+    {
+        enum Kind { Variable, Procedure, Object, Class, Method, Property };
+        Kind kind;
+        QString name;
+        QString parent;      // the object or class of a method or property
+        QString category;    // procedures
+        QString description; // procedures
+    };
+
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+
+    ScriptHost();
+    ~ScriptHost();
+    ScriptHost(const ScriptHost &) = delete;
+    ScriptHost &operator=(const ScriptHost &) = delete;
+
+    void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
+
+    void setVariable(const QString &name, int value);
+    void addProcedure(const QString &name, const QString &category, const QString &description,
+                      Procedure procedure);
+    // The object Basa, whose queries run in the transaction.
+    void setDatabase(fb::Transaction &transaction);
+
+    // Parses the script; the error (kind Syntax) when it does not compile.
+    std::optional<ScriptError> compile(const QString &text, const QString &name = QString());
+    // Runs what compile() accepted. Throws ScriptError: Runtime for an error
+    // the script did not catch, Interrupted when it ran past the time limit.
+    // The script's queries are freed at the end.
+    void run();
+
+    QList<Entry> registry() const;
+
+private:
+    std::unique_ptr<QJSEngine> m_engine;
+    std::unique_ptr<ScriptWatchdog> m_watchdog;
+    // A script can reach deleteLater() of the objects it is given.
+    QPointer<ScriptProcedures> m_procedures;
+    QPointer<ScriptDatabase> m_database;
+    void installProcedure(const QString &spelling);
+    void installSpellings(const QString &text);
+
+    QList<QString> m_variables;
+    QSet<QString> m_installed;
+    std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
+    struct Js;
+    std::unique_ptr<Js> m_js;
+};

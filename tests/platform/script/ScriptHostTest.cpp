@@ -1,0 +1,352 @@
+#include "platform/fb/Query.h"
+#include "platform/fb/Savepoint.h"
+#include "platform/fb/ScriptRunner.h"
+#include "platform/fb/Transaction.h"
+#include "platform/script/ScriptHost.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a script that must compile; gives the error it raised, or none.
+std::optional<ScriptError> compileAndRun(ScriptHost &host, const QString &text)
+{
+    if (auto error = host.compile(text))
+        throw std::runtime_error("does not compile: " + error->message().toStdString());
+    try {
+        host.run();
+    } catch (const ScriptError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+// The value a script left in the global `result`, read by a procedure.
+struct Probe
+{
+    explicit Probe(ScriptHost &host)
+    {
+        host.addProcedure(QStringLiteral("Report"), {}, {}, [this](const QString &) { ++calls; });
+    }
+    int calls = 0;
+};
+
+TEST(ScriptHostCompile, ASyntaxErrorComesBackWithMessageAndPosition)
+{
+    struct Case
+    {
+        const char *text;
+        int line;
+        int column;
+    };
+    const Case cases[] = {
+        {"var x = 1;\nvar y = 2;\n  x = ;\n", 3, 7},
+        {"if (true) {\n  x = 1;\n", 3, 1},
+        {"var s = 'unterminated;\n", 1, 9},
+    };
+    for (const Case &c : cases) {
+        ScriptHost host;
+        const auto error = host.compile(QString::fromUtf8(c.text));
+        ASSERT_TRUE(error) << c.text;
+        EXPECT_EQ(error->kind(), ScriptError::Syntax);
+        EXPECT_TRUE(error->message().startsWith(QStringLiteral("SyntaxError"))) << error->message().toStdString();
+        EXPECT_EQ(error->line(), c.line) << c.text;
+        EXPECT_EQ(error->column(), c.column) << c.text;
+        EXPECT_EQ(error->position(), QStringLiteral("%1:%2").arg(c.line).arg(c.column));
+        EXPECT_THROW(host.run(), ScriptError) << "nothing compiled, nothing runs";
+    }
+}
+
+TEST(ScriptHostCompile, CompilingRunsNothingEvenWhenTheTextClosesTheFunctionEarly)
+{
+    ScriptHost host;
+    Probe probe(host);
+    ASSERT_FALSE(host.compile(QStringLiteral("Report();")));
+    EXPECT_EQ(probe.calls, 0);
+    host.run();
+    EXPECT_EQ(probe.calls, 1);
+
+    const auto error = host.compile(QStringLiteral("}); Report(); (function(){"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), ScriptError::Syntax);
+    EXPECT_EQ(probe.calls, 1);
+}
+
+TEST(ScriptHostRun, RunTimeErrorsReachTheCallerWithTheirLine)
+{
+    struct Case
+    {
+        const char *text;
+        const char *message;
+        int line;
+    };
+    const Case cases[] = {
+        {"var a = 1;\nnoSuchName.x = 2;\n", "ReferenceError: noSuchName is not defined", 2},
+        {"function f() {\n  throw new Error('boom');\n}\nf();\n", "Error: boom", 2},
+        {"throw 'plain text';", "plain text", 0},
+        {"function f() { f(); }\nf();", "RangeError", 0},
+    };
+    for (const Case &c : cases) {
+        ScriptHost host;
+        const auto error = compileAndRun(host, QString::fromUtf8(c.text));
+        ASSERT_TRUE(error) << c.text;
+        EXPECT_EQ(error->kind(), ScriptError::Runtime);
+        EXPECT_TRUE(error->message().startsWith(QString::fromUtf8(c.message))) << error->message().toStdString();
+        if (c.line > 0) {
+            EXPECT_EQ(error->line(), c.line) << c.text;
+        }
+    }
+}
+
+TEST(ScriptHostRun, VariablesAndProceduresUnderAnyLetterCase)
+{
+    ScriptHost host;
+    host.setVariable(QStringLiteral("id_doc_acc"), 17);
+    host.setVariable(QStringLiteral("id_str"), 0);
+    QStringList called;
+    QList<int> seen;
+    host.addProcedure(QStringLiteral("RefreshCurrentDoc"), QStringLiteral("Accounts"), {},
+                      [&](const QString &name) { called << name; });
+    host.addProcedure(QStringLiteral("ОбновитьСодержимоеСчета"), QStringLiteral("Счета"), {},
+                      [&](const QString &name) { called << name; });
+    host.addProcedure(QStringLiteral("Keep"), {}, {}, [&](const QString &) { seen << called.size(); });
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("if (id_doc_acc === 17 && id_str === 0) {\n"
+                                                    "  refreshcurrentdoc();\n"
+                                                    "  REFRESHCURRENTDOC();\n"
+                                                    "  RefreshCurrentDoc();\n"
+                                                    "  обновитьсодержимоесчета();\n"
+                                                    "  ОБНОВИТЬСОДЕРЖИМОЕСЧЕТА();\n"
+                                                    "}\n"
+                                                    "keep();")));
+    EXPECT_EQ(called, (QStringList{QStringLiteral("refreshcurrentdoc"), QStringLiteral("REFRESHCURRENTDOC"),
+                                   QStringLiteral("RefreshCurrentDoc"), QStringLiteral("обновитьсодержимоесчета"),
+                                   QStringLiteral("ОБНОВИТЬСОДЕРЖИМОЕСЧЕТА")}));
+    EXPECT_EQ(seen, QList<int>{5});
+
+    // A name of the script's own comes first; an unknown one stays unknown.
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("function refreshCurrentDoc() {}\nrefreshCurrentDoc();")));
+    EXPECT_EQ(called.size(), 5);
+    const auto error = compileAndRun(host, QStringLiteral("RefreshCurrentDocs();"));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().startsWith(QStringLiteral("ReferenceError")));
+}
+
+TEST(ScriptHostRun, AProcedureThatFailsRaisesAScriptError)
+{
+    ScriptHost host;
+    host.addProcedure(QStringLiteral("Fail"), {}, {},
+                      [](const QString &) { throw std::runtime_error("the window is gone"); });
+    const auto caught = compileAndRun(host, QStringLiteral("var m = '';\ntry { fail(); } catch (e) { m = e.message; }\n"
+                                                           "if (m !== 'the window is gone') throw 'not caught: ' + m;"));
+    EXPECT_FALSE(caught) << caught->message().toStdString();
+    const auto error = compileAndRun(host, QStringLiteral("fail();"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), QStringLiteral("Error: the window is gone"));
+}
+
+TEST(ScriptHostRun, AnEndlessLoopIsInterruptedAndTheNextRunIsNot)
+{
+    ScriptHost host;
+    Probe probe(host);
+    host.setTimeLimit(100ms);
+    for (const QString &text : {QStringLiteral("while (true) {}"),
+                                // Catching the interruption does not make the run succeed.
+                                QStringLiteral("try { for (;;) {} } catch (e) {}\nReport();")}) {
+        const auto error = compileAndRun(host, text);
+        ASSERT_TRUE(error) << text.toStdString();
+        EXPECT_EQ(error->kind(), ScriptError::Interrupted);
+    }
+    EXPECT_EQ(probe.calls, 0);
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("var n = 0; for (var i = 0; i < 1000; ++i) n += i;\nReport();")));
+    EXPECT_EQ(probe.calls, 1);
+}
+
+TEST(ScriptHostSandbox, NothingOfTheHostBeyondWhatItInstalls)
+{
+    QTemporaryDir dir;
+    const QString module = dir.filePath(QStringLiteral("m.mjs"));
+    {
+        QFile file(module);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Object.prototype.leaked = 1; export var x = 1;");
+    }
+    ScriptHost host;
+    Probe probe(host);
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral(
+                                         "var global = (function () { return this; })();\n"
+                                         "var names = ['require', 'XMLHttpRequest', 'Qt', 'print', 'console', 'fetch',\n"
+                                         "             'process', 'Basa', 'importScripts', 'WorkerScript', 'gc'];\n"
+                                         "for (var i = 0; i < names.length; ++i)\n"
+                                         "  if (typeof global[names[i]] !== 'undefined') throw names[i];\n"
+                                         "Report();")));
+    EXPECT_EQ(probe.calls, 1);
+
+    struct Case
+    {
+        QString text;
+        ScriptError::Kind kind;
+    };
+    const Case cases[] = {
+        {QStringLiteral("var fs = require('fs');"), ScriptError::Runtime},
+        {QStringLiteral("var r = new XMLHttpRequest();\nr.open('GET', 'file://") + module + QStringLiteral("');"),
+         ScriptError::Runtime},
+        {QStringLiteral("Qt.include('") + module + QStringLiteral("');"), ScriptError::Runtime},
+        {QStringLiteral("import('") + module + QStringLiteral("');"), ScriptError::Syntax},
+        {QStringLiteral("import { x } from '") + module + QStringLiteral("';"), ScriptError::Syntax},
+    };
+    for (const Case &c : cases) {
+        std::optional<ScriptError> error = host.compile(c.text);
+        if (!error) {
+            try {
+                host.run();
+            } catch (const ScriptError &e) {
+                error = e;
+            }
+        }
+        ASSERT_TRUE(error) << c.text.toStdString();
+        EXPECT_EQ(error->kind(), c.kind) << c.text.toStdString() << ": " << error->message().toStdString();
+    }
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("if ({}.leaked !== undefined) throw 'module ran';")));
+}
+
+class ScriptHostDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TempDatabase>();
+        fb::ScriptRunner(db->connection())
+            .run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+                                "PRICE DOUBLE PRECISION, MADE DATE);"
+                                "INSERT INTO T VALUES (1, 'один', 10.5, '2026-01-02');"
+                                "INSERT INTO T VALUES (2, NULL, 20, NULL);"));
+        tr = std::make_unique<fb::Transaction>(db->connection());
+        host.setDatabase(*tr);
+        host.addProcedure(QStringLiteral("Check"), {}, {}, [this](const QString &) { ++checks; });
+    }
+
+    int count(const QString &where)
+    {
+        fb::Query q(*tr, QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + where);
+        q.execute();
+        q.next();
+        return q.value(0).toInt();
+    }
+
+    std::unique_ptr<TempDatabase> db;
+    std::unique_ptr<fb::Transaction> tr;
+    ScriptHost host;
+    int checks = 0;
+};
+
+TEST_F(ScriptHostDatabase, AScriptReadsAndWritesThroughTheProgramsTransaction)
+{
+    const auto error = compileAndRun(host, QStringLiteral(
+        "var q = Basa.query('select ID, NAME, PRICE, MADE from T where ID >= :from order by ID');\n"
+        "q.setParam('from', 1);\n"
+        "var rows = [];\n"
+        "for (q.open(); !q.eof; q.next())\n"
+        "  rows.push([q.field('id'), q.field('NAME'), q.isNull('NAME'), q.field('PRICE'), q.field('MADE')]);\n"
+        "q.close();\n"
+        "if (rows.length !== 2) throw 'rows ' + rows.length;\n"
+        "if (rows[0][0] !== 1 || rows[0][1] !== 'один' || rows[0][2] || rows[0][3] !== 10.5) throw 'row 1 ' + rows[0];\n"
+        "if (rows[0][4].getFullYear() !== 2026 || rows[0][4].getMonth() !== 0) throw 'date ' + rows[0][4];\n"
+        "if (rows[1][1] !== null || !rows[1][2] || rows[1][4] !== null) throw 'row 2 ' + rows[1];\n"
+        "var u = Basa.query();\n"
+        "u.sql = 'update T set NAME = :name, PRICE = PRICE * 2 where ID = :id';\n"
+        "u.setParam('name', 'два');\n"
+        "u.setParam('id', 2);\n"
+        "if (u.exec() !== 1) throw 'not updated';\n"
+        "u.setParam('id', 99);\n"
+        "if (u.exec() !== 0) throw 'updated a missing row';\n"
+        "Check();"));
+    EXPECT_FALSE(error) << error->message().toStdString();
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(count(QStringLiteral("ID = 2 AND NAME = 'два' AND PRICE = 40")), 1);
+}
+
+TEST_F(ScriptHostDatabase, DatabaseErrorsAreScriptErrorsAndTheTransactionGoesOn)
+{
+    struct Case
+    {
+        QString text;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Basa.query('select NOPE from T').open();"), QStringLiteral("NOPE")},
+        {QStringLiteral("var q = Basa.query('select ID from T where ID = :id');\nq.setParam('other', 1);\nq.open();"),
+         QStringLiteral("OTHER")},
+        {QStringLiteral("var q = Basa.query('select ID from T');\nq.field('ID');"), QStringLiteral("no current row")},
+        {QStringLiteral("var q = Basa.query('select ID from T');\nq.open();\nq.field('MISSING');"),
+         QStringLiteral("MISSING")},
+        {QStringLiteral("Basa.query('insert into T (ID) values (1)').exec();"), QStringLiteral("PRIMARY")},
+    };
+    for (const Case &c : cases) {
+        const auto error = compileAndRun(host, c.text);
+        ASSERT_TRUE(error) << c.text.toStdString();
+        EXPECT_EQ(error->kind(), ScriptError::Runtime);
+        EXPECT_TRUE(error->message().contains(c.message, Qt::CaseInsensitive))
+            << c.text.toStdString() << ": " << error->message().toStdString();
+    }
+    // A script may catch a database error and carry on.
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("try { Basa.query('select NOPE from T').open(); } catch (e) {}\n"
+                                                    "Basa.query('insert into T (ID) values (3)').exec();")));
+    EXPECT_EQ(count(QStringLiteral("ID = 3")), 1);
+}
+
+TEST_F(ScriptHostDatabase, AScriptCannotEndOrSplitTheProgramsTransaction)
+{
+    for (const char *sql : {"commit", "  /* c */ COMMIT RETAIN", "-- x\\nrollback", "savepoint S1",
+                            "release savepoint S1", "set transaction", "Rollback to savepoint S1"}) {
+        fb::Savepoint unit(*tr);
+        const auto error = compileAndRun(host, QStringLiteral("Basa.query('insert into T (ID) values (5)').exec();\n"
+                                                              "Basa.query('%1').exec();")
+                                                   .arg(QString::fromLatin1(sql)));
+        ASSERT_TRUE(error) << sql;
+        EXPECT_EQ(error->kind(), ScriptError::Runtime) << sql;
+        EXPECT_EQ(count(QStringLiteral("ID = 5")), 1) << sql;
+        ASSERT_TRUE(unit.isSet()) << sql;
+        unit.rollback();
+        EXPECT_EQ(count(QStringLiteral("ID = 5")), 0) << sql;
+    }
+}
+
+TEST_F(ScriptHostDatabase, QueriesEndWithTheRun)
+{
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = Basa.query('select ID from T');\nkept.open();")));
+    const auto error = compileAndRun(host, QStringLiteral("kept.next();"));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().contains(QStringLiteral("ended"))) << error->message().toStdString();
+    // The statement was freed with the run: the table can be dropped.
+    tr->commit();
+    fb::ScriptRunner(db->connection()).run(QStringLiteral("DROP TABLE T;"));
+}
+
+TEST_F(ScriptHostDatabase, TheRegistryListsWhatTheHostInstalled)
+{
+    host.setVariable(QStringLiteral("id_str"), 4);
+    const QList<ScriptHost::Entry> entries = host.registry();
+    auto has = [&](ScriptHost::Entry::Kind kind, const QString &name, const QString &parent = {}) {
+        return std::any_of(entries.begin(), entries.end(), [&](const ScriptHost::Entry &e) {
+            return e.kind == kind && e.name == name && e.parent == parent;
+        });
+    };
+    EXPECT_TRUE(has(ScriptHost::Entry::Variable, QStringLiteral("id_str")));
+    EXPECT_TRUE(has(ScriptHost::Entry::Procedure, QStringLiteral("Check")));
+    EXPECT_TRUE(has(ScriptHost::Entry::Object, QStringLiteral("Basa")));
+    EXPECT_TRUE(has(ScriptHost::Entry::Method, QStringLiteral("query(sql)"), QStringLiteral("Basa")));
+    EXPECT_TRUE(has(ScriptHost::Entry::Class, QStringLiteral("Query")));
+    EXPECT_TRUE(has(ScriptHost::Entry::Property, QStringLiteral("eof"), QStringLiteral("Query")));
+    EXPECT_TRUE(has(ScriptHost::Entry::Method, QStringLiteral("setParam(name, value)"), QStringLiteral("Query")));
+    EXPECT_FALSE(has(ScriptHost::Entry::Method, QStringLiteral("release()"), QStringLiteral("Query")));
+}
+
+} // namespace

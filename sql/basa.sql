@@ -342,13 +342,15 @@ CREATE TABLE "DOC_ACC_FILES" (
 CONSTRAINT "PK_DOC_ACC_FILES" PRIMARY KEY ("ID_DOC", "ID_FILE")
 );
 
+/* BODY holds the script's text as UTF-8 bytes, byte for byte: the database's
+   character set cannot hold every character a user types into a script. */
 CREATE TABLE "SPR_EVENTS" (
   "ID_EVENT"	INTEGER NOT NULL,
   "VID"	INTEGER,
   "IDX"	INTEGER,
   "IS_ACT"	CHAR(1),
   "NAME"	VARCHAR(100),
-  "BODY"	BLOB SUB_TYPE TEXT SEGMENT SIZE 80,
+  "BODY"	BLOB SUB_TYPE 0 SEGMENT SIZE 80,
   "ID_LANG"	INTEGER,
   "NEW_ID_STATUS"	INTEGER,
 CONSTRAINT "PK_SPR_EVENTS" PRIMARY KEY ("ID_EVENT")

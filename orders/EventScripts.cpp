@@ -1,0 +1,119 @@
+#include "orders/EventScripts.h"
+
+#include "core/Consts.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "platform/fb/Query.h"
+#include "platform/script/ScriptHost.h"
+
+#include <QList>
+
+TEventScriptHooks EventScriptHooks;
+
+namespace {
+
+const QString kRefreshRu = QStringLiteral("ОбновитьСодержимоеСчета");
+const QString kRefreshEn = QStringLiteral("RefreshCurrentDoc");
+
+struct EventRow
+{
+    QString name;
+    QString body;
+};
+
+QList<EventRow> activeScripts(fb::Transaction &transaction, int vid)
+{
+    fb::Query q(transaction, QStringLiteral("select * from spr_events where vid = :vid and is_act = 'T' order by idx"));
+    q.setParam(QStringLiteral("vid"), vid);
+    q.execute();
+    QList<EventRow> rows;
+    while (q.next())
+        rows.append({q.value(QStringLiteral("NAME")).toString(), EventBodyText(q.value(QStringLiteral("BODY")))});
+    return rows;
+}
+
+} // namespace
+
+int EventScriptTimeLimit()
+{
+    const int seconds = GetRegConstInt(QStringLiteral("SCRIPT_TIME_LIMIT"), 10);
+    return seconds > 0 ? seconds : 10;
+}
+
+void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDocAcc, int idStr)
+{
+    host.setVariable(QStringLiteral("id_doc_acc"), idDocAcc);
+    host.setVariable(QStringLiteral("id_str"), idStr);
+    host.setDatabase(transaction);
+    host.setTimeLimit(std::chrono::seconds(EventScriptTimeLimit()));
+}
+
+void RegisterEventScriptProcs(ScriptHost &host)
+{
+    host.addProcedure(kRefreshRu, QStringLiteral("Счета"), QStringLiteral("Обновляет содержимое текущего счета"),
+                      EventScriptCallMethod);
+    host.addProcedure(kRefreshEn, QStringLiteral("Accounts"), QStringLiteral("Refresh current account"),
+                      EventScriptCallMethod);
+}
+
+void EventScriptCallMethod(const QString &methodName)
+{
+    const QString name = methodName.toUpper();
+    if ((name == kRefreshRu.toUpper() || name == kRefreshEn.toUpper()) && EventScriptHooks.RefreshAccCnt)
+        EventScriptHooks.RefreshAccCnt();
+}
+
+void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int idStr)
+{
+    if (vid % 100 == 0)
+        return;
+    // Every script gets an engine of its own, compiled afresh: nothing of
+    // one script or run survives into the next.
+    for (const EventRow &row : activeScripts(transaction, vid)) {
+        ScriptHost host;
+        PrepareEventScript(host, transaction, idDocAcc, idStr);
+        RegisterEventScriptProcs(host);
+        if (host.compile(row.body, row.name)) {
+            const QString text = msg(MsgId::EventScriptFailed) + row.name;
+            WriteLogCode(QLatin1Char('E'), text);
+            ShowMessage(text);
+            continue;
+        }
+        try {
+            host.run();
+        } catch (const ScriptError &e) {
+            if (e.kind() != ScriptError::Interrupted)
+                throw;
+            throw ScriptError(ScriptError::Interrupted,
+                              msgFormat(MsgId::EventScriptTimeLimit, row.name, EventScriptTimeLimit()));
+        }
+    }
+}
+
+void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, int idStr)
+{
+    RunEventScripts(transaction, EventVidAfterIzdSave, idDocAcc, idStr);
+}
+
+void RunEventsAksNaborAdd(fb::Transaction &transaction, int idDocAcc, int idStr)
+{
+    RunEventScripts(transaction, EventVidAksNaborAdd, idDocAcc, idStr);
+}
+
+void RunEventsBeforeAccSum(fb::Transaction &transaction, int idDocAcc)
+{
+    RunEventScripts(transaction, EventVidBeforeAccSum, idDocAcc, 0);
+}
+
+QString EventBodyText(const QVariant &body)
+{
+    if (body.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(body.toByteArray());
+    return body.toString();
+}
+
+QByteArray EventBodyBytes(const QString &text)
+{
+    return text.toUtf8();
+}

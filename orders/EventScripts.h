@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class ScriptHost;
+
+namespace fb {
+class Transaction;
+}
+
+// User scripts (table SPR_EVENTS) that run at fixed moments of the order
+// code. A kind (VID) that is a multiple of 100 is a group that only files
+// scripts and never runs; the others are the moments.
+enum TEventVid {
+    EventVidIzdGroup = 100,
+    EventVidAfterIzdSave = 101, // first step of the line-price recalculation
+    EventVidAksGroup = 200,
+    EventVidAksNaborAdd = 201, // last step of adding an accessory set, also when refused
+    EventVidAccGroup = 300,
+    EventVidBeforeAccSum = 301, // first step of the order-total recalculation
+};
+
+// Right "Настройка событий": keeping the scripts, and making one active.
+constexpr int kRightEventSetup = 38;
+
+// What the scripts need of higher layers; the main window fills it.
+struct TEventScriptHooks
+{
+    // Reopens the current order's lines and goes back to the current line.
+    std::function<void()> RefreshAccCnt;
+};
+extern TEventScriptHooks EventScriptHooks;
+
+// The moments. Each runs the active scripts of its kind in IDX order with the
+// order and line ids, in the given transaction (the program's), and never
+// commits: what the scripts write is published by the caller's next commit.
+// A script that does not compile is reported by name (log and message box)
+// and skipped; an error raised while one runs (ScriptError, also when it ran
+// past its time limit) stops the rest and reaches the caller.
+void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, int idStr);
+void RunEventsAksNaborAdd(fb::Transaction &transaction, int idDocAcc, int idStr);
+void RunEventsBeforeAccSum(fb::Transaction &transaction, int idDocAcc);
+
+// The runner behind the moments; a group kind runs nothing.
+void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int idStr);
+
+// Gives a host what every event script sees: the variables id_doc_acc and
+// id_str, the object Basa on the transaction, and the time limit of the
+// setting SCRIPT_TIME_LIMIT (seconds, workstation; 10 when absent or not
+// above 0).
+void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDocAcc, int idStr);
+// Adds the refresh procedure under its two names, "ОбновитьСодержимоеСчета"
+// and "RefreshCurrentDoc", both calling EventScriptCallMethod.
+void RegisterEventScriptProcs(ScriptHost &host);
+// Refreshes the current order's lines when the name is one of the two
+// procedure names under any letter case.
+void EventScriptCallMethod(const QString &methodName);
+int EventScriptTimeLimit();
+
+// Script bodies are kept as UTF-8 bytes; a database whose column is still a
+// text blob hands back text, which is taken as it is.
+QString EventBodyText(const QVariant &body);
+QByteArray EventBodyBytes(const QString &text);

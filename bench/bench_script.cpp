@@ -1,0 +1,174 @@
+// Event scripts: the cost that a line recalculation pays for one user script
+// of 50 lines that runs 100 queries (50 reads and 50 writes of the line), on
+// an embedded database made from the creation script. Measured: a fresh
+// engine prepared as for an event script; the same with the script compiled; the same compiled and run; and the whole
+// runner of the moment, which also reads the script from SPR_EVENTS.
+
+#include "orders/EventScripts.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/ScriptRunner.h"
+#include "platform/fb/Transaction.h"
+#include "platform/script/ScriptHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDoc = 1;
+constexpr int kStr = 10;
+
+const char kScript[] = R"js(// Rounds the line's quantity up to whole packs and records the steps.
+var doc = id_doc_acc;
+var str = id_str;
+var packSize = 1;
+var steps = [];
+
+function readLine(q) {
+    q.setParam('doc', doc);
+    q.setParam('str', str);
+    q.open();
+    var row = { kol: q.field('KOL'), name: q.field('NAME') };
+    q.close();
+    return row;
+}
+
+function writeLine(q, kol) {
+    q.setParam('kol', kol);
+    q.setParam('doc', doc);
+    q.setParam('str', str);
+    return q.exec();
+}
+
+function roundUp(value, step) {
+    if (step <= 0)
+        return value;
+    var packs = Math.ceil(value / step);
+    return packs * step;
+}
+
+var select = Basa.query('select KOL, NAME from DOC_ACC_CNT where ID_DOC = :doc and ID_STR = :str');
+var update = Basa.query('update DOC_ACC_CNT set KOL = :kol where ID_DOC = :doc and ID_STR = :str');
+
+for (var i = 0; i < 50; ++i) {
+    var line = readLine(select);
+    if (line.kol === null)
+        throw new Error('Строка ' + str + ' без количества');
+    var kol = roundUp(line.kol, packSize);
+    if (writeLine(update, kol) !== 1)
+        throw new Error('Строка ' + str + ' не найдена');
+    steps.push(line.name + ': ' + kol);
+}
+
+if (steps.length !== 50)
+    throw new Error('steps ' + steps.length);
+
+// Only complete packs leave the line.
+if (roundUp(7, 5) !== 10)
+    throw new Error('rounding');
+)js";
+
+struct Setup
+{
+    QTemporaryDir dir;
+    fb::Connection connection;
+    std::unique_ptr<fb::Transaction> transaction;
+};
+
+Setup *g_setup = nullptr;
+
+void prepare(const char *argv0)
+{
+    g_setup = new Setup;
+    QString script = qEnvironmentVariable("ZB_BINARY_DIR");
+    script = script.isEmpty()
+                 ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteDir().filePath(QStringLiteral("../sql/basa.sql"))
+                 : script + QStringLiteral("/sql/basa.sql");
+    fb::ConnectionParams params;
+    params.database = g_setup->dir.filePath(QStringLiteral("bench.fdb"));
+    params.user = QStringLiteral("SYSDBA");
+    g_setup->connection.create(params);
+    fb::ScriptRunner(g_setup->connection).runFile(script);
+    g_setup->transaction = std::make_unique<fb::Transaction>(g_setup->connection);
+    fb::Transaction &tr = *g_setup->transaction;
+    fb::Query(tr, QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DOCDATE) values (1, current_date)")).execute();
+    fb::Query(tr, QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR, KOL, NAME) values (1, 10, 3, 'Окно')"))
+        .execute();
+    fb::Query event(tr, QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME, BODY) "
+                                       "values (1, 101, 1, 'T', 'packs', :body)"));
+    event.setParam(QStringLiteral("body"), EventBodyBytes(QString::fromUtf8(kScript)));
+    event.execute();
+    tr.commitRetaining();
+}
+
+void BM_PreparedEngine(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ScriptHost host;
+        PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
+        RegisterEventScriptProcs(host);
+    }
+}
+BENCHMARK(BM_PreparedEngine)->Unit(benchmark::kMillisecond);
+
+void BM_Compile(benchmark::State &state)
+{
+    const QString text = QString::fromUtf8(kScript);
+    for (auto _ : state) {
+        ScriptHost host;
+        PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
+        RegisterEventScriptProcs(host);
+        if (host.compile(text))
+            state.SkipWithError("does not compile");
+    }
+}
+BENCHMARK(BM_Compile)->Unit(benchmark::kMillisecond);
+
+void BM_CompileAndRun(benchmark::State &state)
+{
+    const QString text = QString::fromUtf8(kScript);
+    for (auto _ : state) {
+        ScriptHost host;
+        PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
+        RegisterEventScriptProcs(host);
+        if (host.compile(text))
+            state.SkipWithError("does not compile");
+        host.run();
+    }
+    g_setup->transaction->commitRetaining();
+}
+BENCHMARK(BM_CompileAndRun)->Unit(benchmark::kMillisecond);
+
+void BM_RunnerForOneLine(benchmark::State &state)
+{
+    for (auto _ : state)
+        RunEventsAfterIzdSave(*g_setup->transaction, kDoc, kStr);
+    g_setup->transaction->commitRetaining();
+}
+BENCHMARK(BM_RunnerForOneLine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_bench"));
+    benchmark::Initialize(&argc, argv);
+    prepare(argv[0]);
+    benchmark::RunSpecifiedBenchmarks();
+    g_setup->transaction.reset();
+    g_setup->connection.drop();
+    delete g_setup;
+    benchmark::Shutdown();
+    return 0;
+}

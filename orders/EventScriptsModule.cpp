@@ -1,0 +1,190 @@
+#include "orders/EventScriptsModule.h"
+
+#include "core/DbUtils.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/ValueConv.h"
+#include "core/Versions.h"
+#include "orders/EventScripts.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/text/Cp1251.h"
+
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString kRoot = QStringLiteral("Moduls_Zelko");
+const QString kEvent = QStringLiteral("event");
+
+QString bodyFromBytes(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? cp1251::decode(bytes) : text;
+}
+
+bool wasActive(fb::Transaction &transaction, int idEvent)
+{
+    fb::Query q(transaction, QStringLiteral("select IS_ACT from SPR_EVENTS where ID_EVENT = :id"));
+    q.setParam(QStringLiteral("id"), idEvent);
+    q.execute();
+    return q.next() && q.value(0).toString() == QLatin1String("T");
+}
+
+void bindRow(fb::Query &q, const TEventScriptRow &row)
+{
+    q.setParam(QStringLiteral("ID_EVENT"), row.ID_EVENT);
+    q.setParam(QStringLiteral("VID"), row.VID);
+    q.setParam(QStringLiteral("IDX"), row.IDX);
+    q.setParam(QStringLiteral("IS_ACT"), row.IS_ACT);
+    q.setParam(QStringLiteral("NAME"), row.NAME);
+    q.setParam(QStringLiteral("BODY"), EventBodyBytes(row.BODY));
+    q.setParam(QStringLiteral("ID_LANG"), row.ID_LANG);
+    q.setParam(QStringLiteral("NEW_ID_STATUS"), row.NEW_ID_STATUS);
+}
+
+void insertRow(fb::Transaction &transaction, TEventScriptRow &row)
+{
+    row.ID_EVENT = NextMaxId(transaction, IdTable::SPR_EVENTS, IdColumn::ID_EVENT);
+    fb::Query q(transaction, QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME, BODY, ID_LANG, "
+                                            "NEW_ID_STATUS) values (:ID_EVENT, :VID, :IDX, :IS_ACT, :NAME, :BODY, "
+                                            ":ID_LANG, :NEW_ID_STATUS)"));
+    bindRow(q, row);
+    q.execute();
+}
+
+} // namespace
+
+TEventScriptRow LoadEventScript(fb::Transaction &transaction, int idEvent)
+{
+    fb::Query q(transaction, QStringLiteral("select * from SPR_EVENTS where ID_EVENT = :id"));
+    q.setParam(QStringLiteral("id"), idEvent);
+    q.execute();
+    if (!q.next())
+        throw fb::Error(QStringLiteral("SPR_EVENTS has no row %1").arg(idEvent));
+    TEventScriptRow row;
+    row.ID_EVENT = q.value(QStringLiteral("ID_EVENT")).toInt();
+    row.VID = q.value(QStringLiteral("VID")).toInt();
+    row.IDX = q.value(QStringLiteral("IDX")).toInt();
+    row.IS_ACT = q.value(QStringLiteral("IS_ACT")).toString();
+    row.NAME = q.value(QStringLiteral("NAME")).toString();
+    row.BODY = EventBodyText(q.value(QStringLiteral("BODY")));
+    row.ID_LANG = q.value(QStringLiteral("ID_LANG"));
+    row.NEW_ID_STATUS = q.value(QStringLiteral("NEW_ID_STATUS")).toInt();
+    return row;
+}
+
+bool SaveEventScript(fb::Transaction &transaction, TEventScriptRow &row, int oldId)
+{
+    const bool isNew = row.ID_EVENT == 0 && oldId == 0;
+    const int key = oldId != 0 ? oldId : row.ID_EVENT;
+    const bool activates = row.IS_ACT == QLatin1String("T") && (isNew || !wasActive(transaction, key));
+    if (activates && !(FrmData && FrmData->Rights[kRightEventSetup])) {
+        ShowMessage(msg(MsgId::NoRightForOperation));
+        return false;
+    }
+    TUnitOfWork unit(transaction);
+    if (isNew) {
+        insertRow(transaction, row);
+    } else {
+        fb::Query q(transaction, QStringLiteral("update SPR_EVENTS set ID_EVENT = :ID_EVENT, VID = :VID, IDX = :IDX, "
+                                                "IS_ACT = :IS_ACT, NAME = :NAME, BODY = :BODY, ID_LANG = :ID_LANG, "
+                                                "NEW_ID_STATUS = :NEW_ID_STATUS where ID_EVENT = :OLD_ID"));
+        bindRow(q, row);
+        q.setParam(QStringLiteral("OLD_ID"), key);
+        q.execute();
+        if (q.rowsAffected() != 1)
+            throw fb::Error(QStringLiteral("SPR_EVENTS has no row %1").arg(key));
+    }
+    unit.Commit();
+    return true;
+}
+
+QByteArray EventModuleXml(const TEventScriptRow &row, const QString &version)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument(QStringLiteral("1.0"));
+    writer.writeStartElement(kRoot);
+    writer.writeStartElement(kEvent);
+    writer.writeAttribute(QStringLiteral("name"), row.NAME);
+    writer.writeAttribute(QStringLiteral("ver_prog"), version);
+    writer.writeAttribute(QStringLiteral("body"), StrToBase64(EventBodyBytes(row.BODY)));
+    writer.writeAttribute(QStringLiteral("idx"), QString::number(row.IDX));
+    writer.writeAttribute(QStringLiteral("vid"), QString::number(row.VID));
+    writer.writeAttribute(QStringLiteral("new_id_status"), QString::number(row.NEW_ID_STATUS));
+    writer.writeEndElement();
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString &fileName)
+{
+    const QByteArray xml = EventModuleXml(LoadEventScript(transaction, idEvent), ProgramVersion);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
+        throw TEventModuleError(msg(MsgId::UiExportFileCreateError) + QStringLiteral(": ") + fileName);
+}
+
+QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    QList<TEventScriptRow> rows;
+    if (!reader.readNextStartElement()) {
+        if (reader.hasError())
+            throw TEventModuleError(reader.errorString());
+        throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
+    }
+    if (reader.name() != kRoot)
+        throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
+    while (reader.readNextStartElement()) {
+        if (reader.name() != kEvent) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const QXmlStreamAttributes a = reader.attributes();
+        TEventScriptRow row;
+        row.NAME = a.value(QStringLiteral("name")).toString();
+        try {
+            row.BODY = bodyFromBytes(Base64ToStr(a.value(QStringLiteral("body")).toString()));
+        } catch (const ConvertError &e) {
+            throw TEventModuleError(QString::fromUtf8(e.what()));
+        }
+        row.IDX = VarToIntDef(a.value(QStringLiteral("idx")).toString());
+        row.VID = VarToIntDef(a.value(QStringLiteral("vid")).toString());
+        row.NEW_ID_STATUS = VarToIntDef(a.value(QStringLiteral("new_id_status")).toString());
+        row.IS_ACT = QStringLiteral("F");
+        row.ID_LANG = 0;
+        rows.append(row);
+        reader.skipCurrentElement();
+    }
+    if (reader.hasError())
+        throw TEventModuleError(reader.errorString());
+    return rows;
+}
+
+int ImportEventModules(fb::Transaction &transaction, const QStringList &fileNames)
+{
+    QList<TEventScriptRow> rows;
+    for (const QString &fileName : fileNames) {
+        try {
+            rows += ReadEventModule(LoadFileToStr(fileName));
+        } catch (const TEventModuleError &e) {
+            throw TEventModuleError(fileName + QStringLiteral(": ") + e.message());
+        } catch (const FileError &e) {
+            throw TEventModuleError(QString::fromUtf8(e.what()));
+        }
+    }
+    TUnitOfWork unit(transaction);
+    for (TEventScriptRow &row : rows)
+        insertRow(transaction, row);
+    unit.Commit();
+    return static_cast<int>(rows.size());
+}

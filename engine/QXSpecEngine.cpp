@@ -1,16 +1,12 @@
 #include "engine/QXSpecEngine.h"
 
 #include "engine/SpecApplicable.h"
+#include "engine/SpecCalc.h"
 #include "engine/SpecParams.h"
-
-#include "model/CadObject.h"
 
 double TQXSpecEngine::CalcCadObjectSpec(TCadObject &object)
 {
-    // No kind has a row calculator yet: every object starts from, and keeps,
-    // an empty list.
-    object.spec_detals.clear();
-    return 0;
+    return ::CalcCadObjectSpec(object);
 }
 
 bool TQXSpecEngine::IsSoedZagApplicable(TCadObject &object, const TQXSpr_Rsh_Soed_Zag &zag)

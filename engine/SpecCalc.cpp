@@ -1,0 +1,83 @@
+#include "engine/SpecCalc.h"
+
+#include "engine/SpecElem.h"
+
+#include "model/CadObject.h"
+#include "model/QXElem.h"
+#include "model/QXIzd.h"
+#include "model/SprCache.h"
+#include "model/SprLookups.h"
+
+#include "core/Messages.h"
+
+#include <cmath>
+#include <limits>
+
+double CalcCadObjectSpec(TCadObject &object)
+{
+    object.spec_detals.clear();
+    switch (object.vid) {
+    case TCadObject::VidElem:
+        return CalcElemSpec(static_cast<TQXElem &>(object));
+    default:
+        return 0;
+    }
+}
+
+namespace spec {
+
+TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QString &object_text,
+                         const TQXSpr_Mat &mat)
+{
+    TQXCadSpecDetals &row = object.spec_detals.emplace_back();
+    row.vid_name = group_text;
+    row.obj_name = object_text;
+    row.id_obj = object.id;
+    row.mat = mat;
+    row.koeff = mat.koeff;
+    return row;
+}
+
+void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
+{
+    row.color = color;
+    if (const TQXSpr_Mat *mat = SprCache::current().findMat(row.mat.id_mat)) {
+        for (const TQXSpr_Mat_Zena &price : mat->prices) {
+            if (price.color.id_color == color.id_color) {
+                row.zena_seb = price.zena_seb;
+                row.zena_exp = price.zena_exp;
+                return;
+            }
+        }
+    }
+    row.zena_seb = 0;
+    row.zena_exp = 0;
+    row.color.id_color = 0;
+    row.color.name = msg(MsgId::Undefined);
+}
+
+QString GroupText(const TQXIzd *izd)
+{
+    return msg(MsgId::SpecProfileSystemPrefix) + QLatin1Char(' ') + (izd ? izd->sys.name : QString());
+}
+
+TQXSpr_Color SideColor(const TQXSpr_Color &color, bool inner, const TQXSpr_Color &fallback)
+{
+    if (color.vid == 0)
+        return color;
+    if (color.vid == 1)
+        return GetSprColorById(inner ? color.id_color_in : color.id_color_out);
+    return fallback;
+}
+
+int RoundCount(double value)
+{
+    // A count out of the integer range (only nonsense reference data gives
+    // one) is no count at all.
+    const double rounded = std::nearbyint(value);
+    if (!(std::fabs(rounded) <= std::numeric_limits<int>::max()))
+        return 0;
+    return static_cast<int>(rounded);
+}
+
+} // namespace spec

@@ -1,0 +1,41 @@
+#pragma once
+
+// The engine's entry for an object's own rows, and what every row
+// calculator shares: building a row, its price from the reference cache, the
+// side colours of a two-sided colour and the rounding of counts.
+
+#include "model/QXCadSpecDetals.h"
+
+class QString;
+class TCadObject;
+class TQXIzd;
+
+// Empties the object's rows and fills them by its kind: profile elements
+// have a calculator here; every other kind (accessories included) keeps an
+// empty list. The result is the calculator's.
+double CalcCadObjectSpec(TCadObject &object);
+
+namespace spec {
+
+// Appends a zero row to the object's list with its two captions, the
+// object's id, the material and the material's koeff.
+TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QString &object_text,
+                         const TQXSpr_Mat &mat);
+
+// Sets the row's colour and its prices: the first entry of the cached
+// material's colour price list with that colour. Without one the prices are
+// 0 and the colour becomes id 0, "не определен".
+void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color);
+
+// "ПС: " and the name of the product's profile system.
+QString GroupText(const TQXIzd *izd);
+
+// The inner (or outer) colour of `color`: the colour itself when it is
+// one-sided, the cached inner (outer) colour when two-sided, `fallback` for
+// any other kind of colour.
+TQXSpr_Color SideColor(const TQXSpr_Color &color, bool inner, const TQXSpr_Color &fallback);
+
+// To the nearest integer, halves to even.
+int RoundCount(double value);
+
+} // namespace spec

@@ -1,0 +1,94 @@
+#include "engine/SpecCalc.h"
+
+#include "tests/engine/SpecFixture.h"
+
+namespace {
+
+using namespace specfixture;
+
+class SpecCalc : public SpecTest
+{
+protected:
+    // A 1000 mm bar whose profile has two lines of the frame material.
+    TQXElem *BarWithRows()
+    {
+        TQXElem *e = Bar(Joint(TQXSoed::TipFree, 0, 0), Joint(TQXSoed::TipFree, 1000, 0));
+        e->length = 1000;
+        TQXSpr_SysPprofils_Spec line;
+        line.mat = GetSprMatById(FrameMat);
+        line.color = GetSprColorById(White);
+        line.vid_rsh = 1;
+        line.kol = 1;
+        line.koeff = 1;
+        line.alp_max = 360;
+        for (TQXSpr_Pr_Sys_Profils &p : izd->sys.profils)
+            if (p.ID_SYS_STR == 1)
+                p.spec = {line, line};
+        e->sys_profil = GetSysProfil(izd->sys, 1);
+        return e;
+    }
+};
+
+TEST_F(SpecCalc, KindsWithoutACalculatorKeepNoRows)
+{
+    // Accessories, accessory anchors' kind number and kinds no object has.
+    for (int vid : {5, 8, 42, -1}) {
+        TCadObject object;
+        object.vid = vid;
+        object.izd = izd.get();
+        object.spec_detals = {TQXCadSpecDetals{}};
+        EXPECT_EQ(engine.CalcCadObjectSpec(object), 0) << vid;
+        EXPECT_TRUE(object.spec_detals.isEmpty()) << vid;
+    }
+}
+
+TEST_F(SpecCalc, ACalculationReplacesTheRowsBefore)
+{
+    TQXElem *e = BarWithRows();
+    EXPECT_EQ(engine.CalcCadObjectSpec(*e), 0);
+    ASSERT_EQ(e->spec_detals.size(), 2);
+    const QList<TQXCadSpecDetals> first = e->spec_detals;
+    e->CalcSpec();
+    EXPECT_EQ(e->spec_detals, first);
+}
+
+TEST_F(SpecCalc, PricesComeFromTheCacheNotTheLinesCopy)
+{
+    TQXElem *e = BarWithRows();
+    for (TQXSpr_Pr_Sys_Profils &p : izd->sys.profils)
+        for (TQXSpr_SysPprofils_Spec &line : p.spec)
+            line.mat.prices.clear();
+    e->sys_profil = GetSysProfil(izd->sys, 1);
+    e->CalcSpec();
+    ASSERT_EQ(e->spec_detals.size(), 2);
+    EXPECT_EQ(e->spec_detals[0].zena_seb, 900);
+    EXPECT_EQ(e->spec_detals[0].zena_exp, 1350);
+    EXPECT_EQ(e->spec_detals[0].color.name, QStringLiteral("белый"));
+    EXPECT_EQ(SpecDetalsPrice(e->spec_detals), 2 * 1000 * 1350);
+}
+
+TEST_F(SpecCalc, AColourWithoutPriceCountsWithNoPrice)
+{
+    TQXCadSpecDetals row;
+    row.mat = GetSprMatById(Reinforce);
+    spec::SetColorAndPrice(row, GetSprColorById(Oak));
+    EXPECT_EQ(row.color.id_color, 0);
+    EXPECT_EQ(row.color.name, QStringLiteral("не определен"));
+    EXPECT_EQ(row.zena_seb, 0);
+    EXPECT_EQ(row.zena_exp, 0);
+
+    // A material the cache does not have is priced as none.
+    row.mat.id_mat = 999;
+    spec::SetColorAndPrice(row, GetSprColorById(White));
+    EXPECT_EQ(row.color.id_color, 0);
+    EXPECT_EQ(row.zena_exp, 0);
+}
+
+TEST_F(SpecCalc, CountsRoundHalvesToEven)
+{
+    const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-1.5, -2}, {2.4999, 2}, {1e12, 0}};
+    for (const auto &[value, count] : cases)
+        EXPECT_EQ(spec::RoundCount(value), count) << value;
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "orders/ReportFooter.h"
 
+#include "core/Messages.h"
 #include "platform/report/ReportTemplate.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr double FooterHeight = 12;
 
 QString ReportFooterText(const QString &makerAddress, const QString &version)
 {
-    return QStringLiteral("Подготовлено в системе Zelko Bauart ") + makerAddress + QStringLiteral(", версия ") + version;
+    return msgFormat(MsgId::MainReportFooter, makerAddress) + QLatin1Char(' ') + version;
 }
 
 void AddReportFooter(report::Template &tmpl, const QString &text)

@@ -6,7 +6,8 @@ namespace report {
 class Template;
 }
 
-// "Подготовлено в системе Zelko Bauart <address>, версия <version>".
+// "Подготовлено в системе Zelko Bauart <address>, версия <version>" (the
+// message table's text with the address, a blank and the version).
 QString ReportFooterText(const QString &makerAddress, const QString &version);
 
 // Puts the footer line on every page of the template whose base name is

@@ -1,10 +1,12 @@
 #include "engine/SpecCalc.h"
 
 #include "engine/SpecElem.h"
+#include "engine/SpecSoed.h"
 
 #include "model/CadObject.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
+#include "model/QXSoed.h"
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 
@@ -17,6 +19,8 @@ double CalcCadObjectSpec(TCadObject &object)
 {
     object.spec_detals.clear();
     switch (object.vid) {
+    case TCadObject::VidSoed:
+        return CalcSoedSpec(static_cast<TQXSoed &>(object));
     case TCadObject::VidElem:
         return CalcElemSpec(static_cast<TQXElem &>(object));
     default:

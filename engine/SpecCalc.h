@@ -10,9 +10,9 @@ class QString;
 class TCadObject;
 class TQXIzd;
 
-// Empties the object's rows and fills them by its kind: profile elements
-// have a calculator here; every other kind (accessories included) keeps an
-// empty list. The result is the calculator's.
+// Empties the object's rows and fills them by its kind: joints and
+// profile elements have calculators here; every other kind (accessories
+// included) keeps an empty list. The result is the calculator's.
 double CalcCadObjectSpec(TCadObject &object);
 
 namespace spec {

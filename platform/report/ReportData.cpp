@@ -2,10 +2,36 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
 #include "platform/report/ReportTemplate.h"
 
 namespace report {
+
+namespace {
+
+// SELECT or WITH ... SELECT. The engine also calls an EXECUTE BLOCK that
+// returns rows a select, but its body could start an autonomous transaction
+// that commits on its own.
+bool startsAsQuery(const QString &sql)
+{
+    qsizetype pos = 0;
+    for (;;) {
+        while (pos < sql.size() && sql.at(pos).isSpace())
+            ++pos;
+        const qsizetype next = fb::skipQuotedOrComment(sql, pos);
+        if (next == pos)
+            break;
+        pos = next;
+    }
+    qsizetype end = pos;
+    while (end < sql.size() && fb::isIdentifierChar(sql.at(end)))
+        ++end;
+    const QString word = sql.mid(pos, end - pos).toUpper();
+    return word == QLatin1String("SELECT") || word == QLatin1String("WITH");
+}
+
+} // namespace
 
 int Table::fieldIndex(const QString &name) const
 {
@@ -35,7 +61,7 @@ Table FbDataSource::select(const QString &dataset, const QString &sql, const Par
     Table table;
     try {
         fb::Query q(*m_transaction, sql);
-        if (!q.isSelect())
+        if (!q.isSelect() || !startsAsQuery(sql))
             throw Error(QStringLiteral("Dataset %1: a report only reads data, and its SQL is not a SELECT")
                             .arg(dataset));
         for (const QString &name : q.paramNames())

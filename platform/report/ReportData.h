@@ -39,7 +39,8 @@ public:
 };
 
 // Reads datasets on a Firebird connection without ever changing the
-// database: each statement must be a SELECT, and all of them run in one
+// database: each statement must be a SELECT (or WITH ... SELECT; no
+// EXECUTE BLOCK, whose body could commit on its own), and all of them run in one
 // transaction of their own that is rolled back, never committed, so that
 // nothing a selectable procedure might write survives the report.
 class FbDataSource : public DataSource

@@ -413,7 +413,8 @@ private:
             auto argument = std::make_shared<CompiledExpression>();
             argument->source = m_text;
             argument->locale = m_out.locale;
-            argument->functions = m_out.functions;
+            argument->ownFunctions = m_functions;
+            argument->functions = &argument->ownFunctions;
             const QStringList outer = m_datasets;
             m_datasets.clear();
             m_inAggregate = true;

@@ -10,6 +10,10 @@ Error::Error(const QString &message) : std::runtime_error(message.toStdString())
 
 namespace {
 
+// Larger than any sheet a printer or plotter takes; a page beyond it is a
+// mistake, and its images would not fit in memory.
+constexpr double MaxPageMm = 2000;
+
 struct BandTypeName
 {
     Band::Type type;
@@ -178,6 +182,8 @@ Page Reader::readPage()
     p.name = required("name");
     p.size = QSizeF(number("width", 210, true), number("height", 297, true));
     p.margins = QMarginsF(number("left", 10), number("top", 10), number("right", 10), number("bottom", 10));
+    if (p.size.width() > MaxPageMm || p.size.height() > MaxPageMm)
+        fail(QStringLiteral("page %1 is larger than %2 mm").arg(p.name).arg(MaxPageMm));
     if (p.contentWidth() <= 0 || p.contentHeight() <= 0)
         fail(QStringLiteral("the margins of page %1 leave no room").arg(p.name));
     while (nextChild()) {

@@ -73,6 +73,9 @@ TEST_F(FbDataSourceTest, ReportsOnlyRead)
             {"update LINES set QTY = 0 where ID_DOC = :id", "not a SELECT"},
             {"insert into LINES (ID_DOC, N) values (99, 1)", "not a SELECT"},
             {"execute block as begin delete from LINES; end", "not a SELECT"},
+            {"execute block returns (n integer) as begin in autonomous transaction do delete from LINES; "
+             "n = 1; suspend; end",
+             "not a SELECT"},
             {"select NOPE from LINES", "Dataset D: "},
         };
         for (const auto &c : refused) {
@@ -83,12 +86,10 @@ TEST_F(FbDataSourceTest, ReportsOnlyRead)
                 EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
             }
         }
-        // A SELECT that writes on the way (a selectable block) runs, but what it
-        // wrote is never committed.
-        const Table t = source.select(
-            QStringLiteral("D"),
-            QStringLiteral("execute block returns (n integer) as begin delete from LINES; n = 1; suspend; end"),
-            resolver);
+        // A SELECT that writes on the way (through a selectable procedure)
+        // runs, but what it wrote is never committed.
+        const Table t = source.select(QStringLiteral("D"),
+                                      QStringLiteral(" /* wipe */ -- all\n select N from WIPE_LINES"), resolver);
         EXPECT_EQ(t.rows.size(), 1);
         const Table lines = source.select(QStringLiteral("L"), QStringLiteral("select N from LINES"), resolver);
         EXPECT_TRUE(lines.rows.isEmpty()); // its own transaction sees the delete

@@ -219,6 +219,7 @@ TEST(ReportEngine, BrokenTemplatesAreRefusedWithTheirCause)
         {page("<band type='title' height='1100'/>"), "the band is higher than the page"},
         {page("<band type='title' height='1'/><band type='title' height='1'/>"), "page P has a second title band"},
         {"<report><page name='P' left='150' right='70'/></report>", "the margins of page P leave no room"},
+        {"<report><page name='P' width='5000'/></report>", "page P is larger than 2000 mm"},
         {"<report><dataset name='D' master='M' sql='d'/><page name='P'/></report>",
          "dataset D names the master M, which no dataset before it has"},
     };

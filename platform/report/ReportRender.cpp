@@ -66,7 +66,7 @@ void paintObject(QPainter &painter, const PreparedObject &o, double top, double 
         painter.setFont(font);
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawText(rect.adjusted(1, 0, -1, 0), int(o.align) | Qt::TextWordWrap, o.text);
+        painter.drawText(rect.adjusted(2, 0, -2, 0), int(o.align) | Qt::TextWordWrap, o.text);
         painter.restore();
         break;
     }

@@ -14,7 +14,6 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 using namespace elemends;
@@ -69,11 +68,11 @@ void InnerEdge(const TQXElem *e, TCadPoint &a, TCadPoint &b)
     b = Add(End(e), n);
 }
 
+// The program's one number format for documents: up to 15 significant
+// digits, "." before the decimals, whatever the user's locale.
 QString RealText(double v)
 {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, res.ptr - buf);
+    return VarToText(v);
 }
 
 struct Stretch

@@ -64,6 +64,30 @@ TQXIzd::TQXIzd() : engine(InstalledSpecEngine())
 // so nothing dangles while it is freed.
 TQXIzd::~TQXIzd() = default;
 
+void TQXIzd::MakeRectangle(int w, int h)
+{
+    TQXKontur *k = AddKontur(std::make_unique<TQXKontur>(nullptr, this, 0, 0, 0, 1, 0));
+    const double xy[4][2] = {{double(w), 0}, {0, 0}, {0, double(h)}, {double(w), double(h)}};
+    TQXSoed *corners[4];
+    for (int i = 0; i < 4; ++i) {
+        auto corner = std::make_unique<TQXSoed>(TQXSoed::TipCorner, xy[i][0], xy[i][1], 0, this, k, 0);
+        corners[i] = corner.get();
+        k->AddSoed(std::move(corner));
+    }
+    TQXElem *bars[4];
+    for (int i = 0; i < 4; ++i)
+        bars[i] = k->AddElem(std::make_unique<TQXElem>(mat_rama[i], color, corners[i],
+                                                       corners[(i + 1) % 4], this, k, 0, 0));
+    TQXZapoln *z = k->AddZapoln(std::make_unique<TQXZapoln>(zapoln, this, k, 0));
+    for (TQXElem *bar : bars) {
+        auto edge = std::make_unique<TQXSoed>(TQXSoed::TipZapoln, 0, 0, 0, this, k, 0);
+        edge->elem1 = z;
+        edge->elem2 = bar;
+        z->AddSoed(edge.get());
+        k->AddSoed(std::move(edge));
+    }
+}
+
 int TQXIzd::TakeId(int given)
 {
     const int taken = given != 0 ? given : last_id + 1;

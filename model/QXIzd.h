@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class QXmlStreamReader;
+class QXmlStreamWriter;
 class TQXElem;
 class TQXKontur;
 class TQXSoed;
@@ -117,6 +119,21 @@ public:
     // Rebuilds both lists of dimension chains and their row counts for a
     // dimension mode (TRazmerMode).
     void BuildRazmers(int mode);
+
+    // The default rectangle of a new product, whose frame materials, colour
+    // and filling type are set and which holds no parts yet: one frame of w
+    // by h with corners (w, 0), (0, 0), (0, h), (w, h), its bars bottom,
+    // left, top, right and one filling bounded by them.
+    void MakeRectangle(int w, int h);
+
+    // Writes the product's attributes and parts into the "izd" element the
+    // caller has just opened (the kind-1 product document).
+    void SaveToXml(QXmlStreamWriter &writer) const;
+    // Fills this fresh product from the kind-1 "izd" element the reader has
+    // just read the start of, up to its end. Throws IzdDocumentError for a
+    // document that cannot be read; the product is then half-built and the
+    // caller discards it (LoadIzdDocument does).
+    void LoadFromXml(QXmlStreamReader &reader);
 
     // In a's contour: the corner with a first and b second, or the T-joint
     // joining a and b either way.

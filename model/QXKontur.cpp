@@ -1,13 +1,17 @@
 #include "model/QXKontur.h"
 
 #include "core/Messages.h"
+#include "core/ValueConv.h"
 #include "model/ElemEnds.h"
 #include "model/Geometry.h"
+#include "model/IzdDocument.h"
 #include "model/OwnedList.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
+
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -270,4 +274,37 @@ void TQXKontur::Recalc(bool geometry_only)
         elem_chain[i]->n_stor = int(i) + 1;
 
     CalcSpec();
+}
+
+void TQXKontur::SaveToXml(QXmlStreamWriter &w) const
+{
+    const auto integer = [&](const char *name, int v) {
+        w.writeAttribute(QLatin1String(name), QString::number(v));
+    };
+    const auto text = [&](const char *name, const QString &v) { w.writeAttribute(QLatin1String(name), v); };
+    w.writeStartElement(QStringLiteral("cons"));
+    integer("id", id);
+    integer("vid", vid);
+    text("a", VarToText(a));
+    text("b", VarToText(b));
+    text("c", VarToText(c));
+    text("d", VarToText(d));
+    integer("n_pl", n_pl);
+    integer("parent_kontur", parent_kontur ? parent_kontur->id : 0);
+    text("is_stv", is_stv ? QStringLiteral("T") : QStringLiteral("F"));
+    integer("stv_tip", stv_tip);
+    integer("stv_id_furn", stv_id_furn);
+    integer("stv_id_furn_var", stv_id_furn_var);
+    text("stv_id_furn_name", stv_id_furn_name);
+    text("stv_id_furn_var_name", stv_id_furn_var_name);
+    text("stv_params", ParamListText(stv_params));
+    text("mosk_params", ParamListText(mosk_params));
+    integer("id_mosk", id_mosk);
+    for (const auto &s : soeds)
+        s->SaveToXml(w);
+    for (const auto &e : elems)
+        e->SaveToXml(w);
+    for (const auto &z : zapolns)
+        z->SaveToXml(w);
+    w.writeEndElement();
 }

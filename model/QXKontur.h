@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QXmlStreamWriter;
 class TQXElem;
 class TQXIzd;
 class TQXSoed;
@@ -83,6 +84,10 @@ public:
     // bounds, area, sash size and element chain. A chain that cannot start
     // leaves its message in the product's calc_messages.
     void Recalc(bool geometry_only);
+
+    // Writes the "cons" element: attributes, then its joints, bars and
+    // fillings in list order.
+    void SaveToXml(QXmlStreamWriter &writer) const;
 
     void NoOp() {}
 

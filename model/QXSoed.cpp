@@ -14,7 +14,6 @@
 #include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
 
-#include <charconv>
 
 using namespace elemends;
 using namespace elemvec;
@@ -46,11 +45,11 @@ TCadPoint TangentForward(const TQXElem *e, const TCadPoint &p)
     return Rot(Sub(e->arc_centre, p), e->h > 0 ? 90 : -90);
 }
 
-QString RealText(float v)
+// The program's one number format for documents: up to 15 significant
+// digits, "." before the decimals, whatever the user's locale.
+QString RealText(double v)
 {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, res.ptr - buf);
+    return VarToText(v);
 }
 
 void ChooseSoedZag(TQXSoed &soed)

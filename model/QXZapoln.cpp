@@ -1,12 +1,15 @@
 #include "model/QXZapoln.h"
 
 #include "core/Consts.h"
+#include "core/ValueConv.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/SprCache.h"
 #include "model/ZapolnOutline.h"
+
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -368,4 +371,64 @@ void TQXZapoln::Recalc(bool geometry_only)
 
     if (!geometry_only)
         CalcSpec();
+}
+
+void TQXZapoln::SaveToXml(QXmlStreamWriter &w) const
+{
+    const auto integer = [&](const char *name, int v) {
+        w.writeAttribute(QLatin1String(name), QString::number(v));
+    };
+    const auto real = [&](const char *name, double v) { w.writeAttribute(QLatin1String(name), VarToText(v)); };
+    w.writeStartElement(QStringLiteral("zapoln"));
+    integer("id", id);
+    integer("vid", vid);
+    integer("id_zapoln", zapoln_zag.id_zapoln);
+    integer("raskl_color", raskl_color.id_color);
+    for (const TQXSoed *s : soeds) {
+        w.writeStartElement(QStringLiteral("soed"));
+        integer("id", s->id);
+        w.writeEndElement();
+    }
+    for (const TQXSpr_Zapoln_Cnt &layer : layers) {
+        w.writeStartElement(QStringLiteral("elem"));
+        integer("id_str", layer.id_str);
+        integer("vid", layer.vid);
+        integer("id_mat", layer.mat.id_mat);
+        integer("id_color", layer.color.id_color);
+        w.writeEndElement();
+    }
+    if (has_rskl) {
+        w.writeStartElement(QStringLiteral("rskl"));
+        integer("id_rskl_sys", rskl_sys.id_sys);
+        real("x_min", x_min);
+        real("y_min", y_min);
+        real("x_max", x_max);
+        real("y_max", y_max);
+        real("w", this->w);
+        real("h", h);
+        w.writeEndElement();
+    }
+    for (const auto &s : rskl_soeds) {
+        w.writeStartElement(QStringLiteral("raskl_soed"));
+        integer("id", s->id);
+        integer("tip_soed", s->tip_soed);
+        real("x", s->x);
+        real("y", s->y);
+        real("z", s->z);
+        integer("elem1", s->elem1 ? s->elem1->id : 0);
+        integer("elem2", s->elem2 ? s->elem2->id : 0);
+        w.writeEndElement();
+    }
+    for (const auto &e : rskl_elems) {
+        w.writeStartElement(QStringLiteral("raskl_elem"));
+        integer("id", e->id);
+        integer("s1", e->s1 ? e->s1->id : 0);
+        integer("s2", e->s2 ? e->s2->id : 0);
+        integer("id_mat", e->mat.id_mat);
+        integer("id_color", e->color.id_color);
+        integer("id_sys_profil", e->sys_profil.ID_SYS_STR);
+        real("Rskl_h", e->Rskl_h);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
 }

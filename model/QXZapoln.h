@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QXmlStreamWriter;
 class TQXElem;
 class TQXIzd;
 class TQXKontur;
@@ -135,6 +136,10 @@ public:
 
     // Formula, outlines, edges, sizes; the specification unless geometry_only.
     void Recalc(bool geometry_only);
+
+    // Writes the "zapoln" element: attributes, then the ids of its joints,
+    // its layers, the glazing-bar layout, joints and bars.
+    void SaveToXml(QXmlStreamWriter &writer) const;
 
     void NoOp() {}
 };

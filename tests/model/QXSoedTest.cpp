@@ -262,7 +262,9 @@ TEST_F(SoedTest, SoedNodeRoundTrip)
     EXPECT_EQ(Names(attrs).join(u','),
               QStringLiteral("id,vid,id_kontur,x,y,z,x2,y2,z2,tip_soed,id_soed,id_elem1,id_elem2,"
                              "SprRshSoedZag,SprRshPrilZag,SprRshZapolnZag"));
-    EXPECT_EQ(attrs.value(QLatin1String("y")), u"-0.1");
+    // The single-precision point widened to double, in the documents' one
+    // number format (15 significant digits).
+    EXPECT_EQ(attrs.value(QLatin1String("y")), u"-0.100000001490116");
     EXPECT_EQ(attrs.value(QLatin1String("id_elem1")), QString::number(bar->id));
     EXPECT_EQ(attrs.value(QLatin1String("id_elem2")), u"0");
     EXPECT_EQ(attrs.value(QLatin1String("SprRshPrilZag")), u"0");

@@ -69,7 +69,8 @@ class Engine
 public:
     // Compiles every text, condition and parameter of the template and checks
     // how its bands nest. Throws report::Error naming the page, band and what
-    // is wrong. The evaluator must outlive nothing: expressions are kept.
+    // is wrong. The evaluator need not outlive the engine, which keeps the
+    // compiled expressions.
     Engine(Template tmpl, const Evaluator &evaluator);
     ~Engine();
     Engine(const Engine &) = delete;

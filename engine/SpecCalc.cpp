@@ -2,11 +2,13 @@
 
 #include "engine/SpecElem.h"
 #include "engine/SpecSoed.h"
+#include "engine/SpecZapoln.h"
 
 #include "model/CadObject.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXSoed.h"
+#include "model/QXZapoln.h"
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 
@@ -23,6 +25,8 @@ double CalcCadObjectSpec(TCadObject &object)
         return CalcSoedSpec(static_cast<TQXSoed &>(object));
     case TCadObject::VidElem:
         return CalcElemSpec(static_cast<TQXElem &>(object));
+    case TCadObject::VidZapoln:
+        return CalcZapolnSpec(static_cast<TQXZapoln &>(object));
     default:
         return 0;
     }

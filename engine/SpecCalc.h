@@ -10,8 +10,8 @@ class QString;
 class TCadObject;
 class TQXIzd;
 
-// Empties the object's rows and fills them by its kind: joints and
-// profile elements have calculators here; every other kind (accessories
+// Empties the object's rows and fills them by its kind: joints, profile
+// elements and fillings have calculators here; every other kind (accessories
 // included) keeps an empty list. The result is the calculator's.
 double CalcCadObjectSpec(TCadObject &object);
 

@@ -126,6 +126,51 @@ Window MakeWindow(TQXIzd &izd)
 
 } // namespace
 
+TEST(IzdOps, DefaultRectangleTakesItsIdsInOrder)
+{
+    TQXIzd izd;
+    build::SetUpProduct(izd);
+    for (int i = 0; i < 4; ++i)
+        izd.mat_rama[i] = build::Mat(201 + i, build::FrameWidth);
+    izd.MakeRectangle(1000, 1500);
+
+    ASSERT_EQ(izd.konturs.size(), 1u);
+    const TQXKontur &k = *izd.konturs.front();
+    EXPECT_EQ(k.id, 1);
+    EXPECT_EQ(k.parent_kontur, nullptr);
+    EXPECT_EQ((QList<double>{k.a, k.b, k.c, k.d}), (QList<double>{0, 0, 1, 0}));
+    ASSERT_EQ(k.soeds.size(), 8u);
+    ASSERT_EQ(k.elems.size(), 4u);
+    ASSERT_EQ(k.zapolns.size(), 1u);
+    const TQXZapoln &z = *k.zapolns.front();
+    const float corners[4][2] = {{1000, 0}, {0, 0}, {0, 1500}, {1000, 1500}};
+    for (int i = 0; i < 4; ++i) {
+        const TQXSoed &j = *k.soeds[i];
+        EXPECT_EQ(j.id, 2 + i);
+        EXPECT_EQ(j.tip_soed, TQXSoed::TipCorner);
+        EXPECT_EQ(j.Point(), (TCadPoint{corners[i][0], corners[i][1], 0})) << i;
+        const TQXElem &e = *k.elems[i];
+        EXPECT_EQ(e.id, 6 + i);
+        EXPECT_EQ(e.mat.id_mat, 201 + i);
+        EXPECT_EQ(e.h, 0);
+        EXPECT_EQ(e.soed1, k.soeds[i].get());
+        EXPECT_EQ(e.soed2, k.soeds[(i + 1) % 4].get());
+        EXPECT_EQ(j.elem1, k.elems[(i + 3) % 4].get()) << "the bar ending at the corner";
+        EXPECT_EQ(j.elem2, &e) << "the bar starting there";
+        const TQXSoed &edge = *k.soeds[4 + i];
+        EXPECT_EQ(edge.id, 11 + i);
+        EXPECT_EQ(edge.tip_soed, TQXSoed::TipZapoln);
+        EXPECT_EQ(edge.Point(), TCadPoint{});
+        EXPECT_EQ(edge.elem1, &z);
+        EXPECT_EQ(edge.elem2, &e);
+        EXPECT_EQ(z.soeds[i], &edge);
+    }
+    EXPECT_EQ(z.id, 10);
+    EXPECT_EQ(z.zapoln_zag.id_zapoln, izd.zapoln.id_zapoln);
+    EXPECT_EQ(izd.last_id, 14);
+    EXPECT_TRUE(izd.soeds.empty());
+}
+
 TEST(IzdOps, MirrorTurnsTheProductAboutItsRightEdge)
 {
     build::StandInEngine engine;

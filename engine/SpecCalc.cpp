@@ -1,12 +1,14 @@
 #include "engine/SpecCalc.h"
 
 #include "engine/SpecElem.h"
+#include "engine/SpecNet.h"
 #include "engine/SpecSoed.h"
 #include "engine/SpecZapoln.h"
 
 #include "model/CadObject.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
+#include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "model/SprCache.h"
@@ -27,6 +29,9 @@ double CalcCadObjectSpec(TCadObject &object)
         return CalcElemSpec(static_cast<TQXElem &>(object));
     case TCadObject::VidZapoln:
         return CalcZapolnSpec(static_cast<TQXZapoln &>(object));
+    case TCadObject::VidKontur:
+        CalcKonturMoskSpec(static_cast<TQXKontur &>(object));
+        return 0;
     default:
         return 0;
     }

@@ -40,8 +40,8 @@ class Transaction;
 // spelling of a procedure's name that the script's text holds; the script's
 // own names, being nearer, still come first, a name nobody defined is still
 // an error, and a lookup costs what any global's does. A name the script
-// builds at run time (globalThis["refresh" + x]) finds only the spellings
-// installed. Variables and Basa are global names as written.
+// builds at run time (a global object's property "refresh" + x) finds only
+// the spellings installed. Variables and Basa are global names as written.
 //
 // The host lives on the GUI thread and must not outlive the transaction given
 // to setDatabase(). Globals a script sets stay for the next run of the same

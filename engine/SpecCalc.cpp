@@ -1,7 +1,7 @@
 #include "engine/SpecCalc.h"
 
 #include "engine/SpecElem.h"
-#include "engine/SpecNet.h"
+#include "engine/SpecFurn.h"
 #include "engine/SpecSoed.h"
 #include "engine/SpecZapoln.h"
 
@@ -30,8 +30,7 @@ double CalcCadObjectSpec(TCadObject &object)
     case TCadObject::VidZapoln:
         return CalcZapolnSpec(static_cast<TQXZapoln &>(object));
     case TCadObject::VidKontur:
-        CalcKonturMoskSpec(static_cast<TQXKontur &>(object));
-        return 0;
+        return CalcKonturSpec(static_cast<TQXKontur &>(object));
     default:
         return 0;
     }

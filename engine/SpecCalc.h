@@ -11,8 +11,8 @@ class TCadObject;
 class TQXIzd;
 
 // Empties the object's rows and fills them by its kind: joints, profile
-// elements and fillings have calculators here, a sash gets the rows of its
-// mosquito net; every other kind (accessories included) keeps an empty list.
+// elements, fillings and sashes have calculators here; every other kind
+// (accessories included) keeps an empty list.
 // The result is the calculator's.
 double CalcCadObjectSpec(TCadObject &object);
 

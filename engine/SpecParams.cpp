@@ -55,6 +55,11 @@ bool MatchVstParams(const QStringList &params, const TQXSpr_Sys_Vst_Spec &line)
     return MatchConditions(params, line.params);
 }
 
+bool MatchFurnParams(const QStringList &params, const TQXSpr_Rsh_Str_Furns &line)
+{
+    return MatchConditions(params, line.params);
+}
+
 bool MatchZapolnParams(const QStringList &params, const TQXSpr_Rsh_Zapoln_Spec &line)
 {
     return MatchConditions(params, line.params);

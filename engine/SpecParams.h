@@ -19,6 +19,7 @@ bool MatchZapolnParams(const QStringList &params, const TQXSpr_Rsh_Zapoln_Spec &
 bool MatchSoedParams(const QStringList &params, const TQXSpr_Rsh_Soed_Spec &line);
 bool MatchSysProfilParams(const QStringList &params, const TQXSpr_SysPprofils_Spec &line);
 bool MatchPrilParams(const QStringList &params, const TQXSpr_Rsh_Pril_Cnt &line);
+bool MatchFurnParams(const QStringList &params, const TQXSpr_Rsh_Str_Furns &line);
 // The same for a kit line, where the last list line whose name equals the
 // condition's exactly (letter case included) is the one compared.
 bool MatchKomplParams(const QStringList &params, const TQXKompl_Cnt &line);

@@ -14,6 +14,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -129,8 +132,23 @@ public:
     QString Text(const char *name) const { return a.value(QLatin1String(name)).toString(); }
     // Missing, empty or not a number: 0.
     int Int(const char *name) const { return VarToIntDef(Text(name)); }
-    // "." or "," before the decimals; missing: 0.
-    double Real(const char *name) const { return TextToFloatAnySep(Text(name)); }
+    // "." or "," before the decimals; missing: 0. Points are single
+    // precision: a number past their range, or none that is finite, would
+    // be written back in a form no reader takes.
+    double Real(const char *name) const
+    {
+        const QString text = Text(name);
+        const double v = TextToFloatAnySep(text);
+        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+            throw IzdDocumentError(msgFormat(MsgId::IzdDocBadNumber, QString::fromLatin1(name), text));
+        return v;
+    }
+    // For the nodes whose own readers take the reals.
+    void CheckReals(std::initializer_list<const char *> names) const
+    {
+        for (const char *name : names)
+            Real(name);
+    }
     bool Flag(const char *name) const { return Text(name) == u"T"; }
     // An integer that must be one: the kind codes, the document kind.
     bool StrictInt(const char *name, int &value) const
@@ -289,6 +307,9 @@ private:
         const int tip = at.Int("tip_soed");
         if (tip < TQXSoed::TipFree || tip > TQXSoed::TipPoint)
             throw IzdDocumentError(msgFormat(MsgId::IzdDocBadTip, id, tip));
+        at.CheckReals({"x", "y", "z"});
+        if (!k)
+            at.CheckReals({"x2", "y2", "z2"});
         SoedLink link{nullptr, 0, 0};
         std::unique_ptr<TQXSoed> made = TQXSoed::LoadFromXml(r.attributes(), &izd, k, link.elem1, link.elem2);
         if (k) {
@@ -307,6 +328,7 @@ private:
         const Attrs at(r.attributes());
         const int id = TakeId("elem", at);
         CheckVid("elem", id, at, TCadObject::VidElem);
+        at.CheckReals({"w1", "w2", "w_mat", "h1", "h2", "h_mat", "l1", "l2", "alp1", "alp2", "h"});
         ElemLink link{nullptr, 0, 0};
         link.elem = k->AddElem(TQXElem::LoadFromXml(r.attributes(), &izd, k, link.soed1, link.soed2));
         objects.insert(id, link.elem);

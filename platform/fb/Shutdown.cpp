@@ -60,9 +60,9 @@ void take(int signo, struct sigaction *old)
     ::sigaction(signo, &action, old);
 }
 
-// Once the library has put its own handler in front (its first call does),
-// it calls the guard's handler too; that one then finds no guard and does
-// nothing, and the library's handler stays.
+// Once the library has put its own handler in front (it does so when it sets
+// up its engine), it calls the guard's handler too; that one then finds no
+// guard and does nothing, and the library's handler stays.
 void giveBack(int signo, const struct sigaction &old)
 {
     struct sigaction current {};

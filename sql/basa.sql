@@ -24,8 +24,9 @@ SET SQL DIALECT 3;
      'F', and a before-insert trigger turns an explicit NULL into 'F' (the
      datasets insert every column), since NULL <> 'T' is never true.
    - Pictures, files, the product document (XML that names its own encoding)
-     and other byte-exact content are binary blobs (SUB_TYPE 0); memos, scripts
-     and templates are text blobs.
+     and other byte-exact content are binary blobs (SUB_TYPE 0), and so are the
+     event scripts and report templates, held as UTF-8 bytes since the WIN1251
+     codec cannot hold every character a user types; memos are text blobs.
    - Columns are nullable unless they belong to a key or a default is relied
      on: readers treat a missing value as 0 or empty text.
    - 0 and negative ids stand for "none" or a special colour in many columns,
@@ -103,7 +104,8 @@ CONSTRAINT "PK_SPR_VERSIONS" PRIMARY KEY ("PROG_CODE")
    and file names 250, contract number 50, file extension 20, file GUID 38;
    element names 250, since a filling line's element carries the whole filling
    formula; parameter lists, the order note and report descriptions are text
-   blobs; templates and scripts are text blobs, their pictures binary. */
+   blobs; templates and scripts are binary blobs of UTF-8 bytes, their
+   pictures binary. */
 
 CREATE TABLE "DOCNUM_LOCK" (
   "DEPNO"	INTEGER NOT NULL,

@@ -97,7 +97,7 @@ TEST(StrokeDigits, PiecesAndArcsInTheirOrder)
 
     // The six's second strip is the ellipse from (−1, −1) up to (1, 2),
     // through (1 − 2 sin 54°, −1 + 3 cos 54°) at 306°.
-    const TStrokePrimitive &stem = GlStrokeText(QStringLiteral("6"), 1).primitives[1];
+    const TStrokePrimitive stem = GlStrokeText(QStringLiteral("6"), 1).primitives[1];
     const double e = 306 * std::numbers::pi / 180;
     ExpectAt(stem.vertices[2], {4 + 2 * std::sin(e), -1 + 3 * std::cos(e)});
 

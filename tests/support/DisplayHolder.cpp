@@ -35,12 +35,6 @@ std::string exePath(pid_t pid)
 
 int hold(const char *pidFile)
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (const int error = xcb_connection_has_error(connection)) {
-        std::fprintf(stderr, "Cannot connect to the X display \"%s\" (xcb error %d): run the tests under xvfb-run.\n",
-                     std::getenv("DISPLAY"), error);
-        return 1;
-    }
     int ready[2];
     if (::pipe(ready) != 0) {
         std::perror("pipe");
@@ -52,11 +46,21 @@ int hold(const char *pidFile)
         return 1;
     }
     if (child > 0) {
-        // The test ends once the holder has written its pid file.
+        // The test ends once the holder has connected and written its pid
+        // file; a holder that could not connect closes the pipe unwritten.
         ::close(ready[1]);
         char byte = 0;
         const bool ok = ::read(ready[0], &byte, 1) == 1;
         return ok ? 0 : 1;
+    }
+    // Only the holder connects: a connection the parent also held would be
+    // shut down for both when the parent let go of it.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (const int error = xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "Cannot connect to the X display \"%s\" (xcb error %d): run the tests under xvfb-run.\n",
+                     std::getenv("DISPLAY"), error);
+        xcb_disconnect(connection);
+        ::_exit(1);
     }
     ::close(ready[0]);
     ::setsid();

@@ -287,6 +287,14 @@ AttachAttempt::AttachAttempt(const ConnectionParams &params, QObject *parent)
 
 AttachAttempt::~AttachAttempt()
 {
+    abandon();
+}
+
+// Tells the attaching thread that nobody waits any more and detaches a
+// connection it has already handed over; one it attaches later it detaches
+// itself.
+void AttachAttempt::abandon()
+{
     Connection::Handle handle = 0;
     {
         const std::lock_guard lock(m_state->mutex);
@@ -326,14 +334,7 @@ void AttachAttempt::cancel()
 {
     if (m_finished)
         return;
-    Connection::Handle handle = 0;
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->owner = nullptr;
-        handle = std::exchange(m_state->handle, 0);
-    }
-    if (handle)
-        detachQuietly(handle);
+    abandon();
     m_cancelled = true;
     finish();
 }

@@ -138,6 +138,7 @@ signals:
 private:
     struct State;
     void finish();
+    void abandon();
 
     ConnectionParams m_params;
     std::shared_ptr<State> m_state;

@@ -35,6 +35,24 @@ QStringList leadingWords(const QString &sql, int count)
     return words;
 }
 
+// Runs work for a script: a failure becomes the script's own error, with the
+// failure's message, instead of an exception through the engine.
+bool runForScript(QObject *owner, const std::function<void()> &work)
+{
+    QString message;
+    try {
+        work();
+        return true;
+    } catch (const fb::Error &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    if (QJSEngine *engine = qjsEngine(owner))
+        engine->throwError(QJSValue::GenericError, message);
+    return false;
+}
+
 } // namespace
 
 ScriptQuery::ScriptQuery(fb::Transaction &transaction, const QString &sql) : m_transaction(&transaction), m_sql(sql) {}
@@ -55,18 +73,7 @@ bool ScriptQuery::controlsTransaction(const QString &sql)
 
 bool ScriptQuery::guarded(const std::function<void()> &work)
 {
-    QString message;
-    try {
-        work();
-        return true;
-    } catch (const fb::Error &e) {
-        message = e.message();
-    } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
-    }
-    if (QJSEngine *engine = qjsEngine(this))
-        engine->throwError(QJSValue::GenericError, message);
-    return false;
+    return runForScript(this, work);
 }
 
 void ScriptQuery::setSql(const QString &sql)
@@ -217,15 +224,5 @@ void ScriptProcedures::call(const QString &name)
     const Item *item = find(name);
     if (!item)
         return;
-    QString message;
-    try {
-        item->procedure(name);
-        return;
-    } catch (const fb::Error &e) {
-        message = e.message();
-    } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
-    }
-    if (QJSEngine *engine = qjsEngine(this))
-        engine->throwError(QJSValue::GenericError, message);
+    runForScript(this, [&] { item->procedure(name); });
 }

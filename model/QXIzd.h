@@ -135,6 +135,16 @@ public:
     // caller discards it (LoadIzdDocument does).
     void LoadFromXml(QXmlStreamReader &reader);
 
+    // Brings every part up to date in the fixed order: angles and arcs of
+    // the bars, the bounds, the frames' adjacency joints, the frames with
+    // their sashes, the accessory anchors, area and perimeter; unless
+    // geometry_only, the product's own rows and then every part's rows are
+    // gathered into spec_detals; last the product moves to the origin when
+    // shift_to_origin is set. calc_messages holds what this run found.
+    void Recalc(bool geometry_only);
+    // The price of the gathered rows: the sum of kol * koeff * zena_exp.
+    double SpecDetalsTotal() const;
+
     // In a's contour: the corner with a first and b second, or the T-joint
     // joining a and b either way.
     TQXSoed *FindSoedBetween(const TQXElem *a, const TQXElem *b) const;

@@ -1,0 +1,238 @@
+// The product's recalculation and price.
+
+#include "model/ElemEnds.h"
+#include "model/QXElem.h"
+#include "model/QXIzd.h"
+#include "model/QXKontur.h"
+#include "model/QXSoed.h"
+#include "model/QXZapoln.h"
+
+#include <algorithm>
+
+using elemends::AsElem;
+
+namespace {
+
+bool InFrame(const TQXElem *elem)
+{
+    return elem && elem->kontur && !elem->kontur->parent_kontur;
+}
+
+void AppendSpecDetals(const TCadObject &object, TQXIzd &izd)
+{
+    izd.spec_detals.append(object.spec_detals);
+}
+
+// Bounds from the corner joints and the arc outlines: the first corner of the
+// first contour starts them, every corner widens them, and so does every
+// outline point of an arc bar but its last. A product without contours keeps
+// its bounds.
+void CalcBounds(TQXIzd &izd)
+{
+    if (izd.konturs.empty())
+        return;
+    for (const auto &soed : izd.konturs.front()->soeds)
+        if (soed->tip_soed == TQXSoed::TipCorner) {
+            izd.minX = izd.maxX = soed->x;
+            izd.minY = izd.maxY = soed->y;
+            break;
+        }
+    const auto widen = [&izd](double x, double y) {
+        izd.minX = std::min(izd.minX, x);
+        izd.maxX = std::max(izd.maxX, x);
+        izd.minY = std::min(izd.minY, y);
+        izd.maxY = std::max(izd.maxY, y);
+    };
+    for (const auto &kontur : izd.konturs) {
+        for (const auto &soed : kontur->soeds)
+            if (soed->tip_soed == TQXSoed::TipCorner)
+                widen(soed->x, soed->y);
+        for (const auto &elem : kontur->elems)
+            if (elem->h != 0)
+                for (qsizetype i = 0; i + 1 < elem->outline.size(); ++i)
+                    widen(elem->outline[i].x, elem->outline[i].y);
+    }
+}
+
+// The first product-level joint that shares an object with the bar's ends:
+// the first object of its start joint, or the second object of its end joint.
+const TQXSoed *TouchingSoed(const TQXIzd &izd, const TQXElem &elem)
+{
+    const TCadObject *before = elem.soed1 ? elem.soed1->elem1 : nullptr;
+    const TCadObject *after = elem.soed2 ? elem.soed2->elem2 : nullptr;
+    for (const auto &soed : izd.soeds) {
+        const TCadObject *first = soed->elem1;
+        const TCadObject *second = soed->elem2;
+        if (before && (first == before || second == before))
+            return soed.get();
+        if (after && (first == after || second == after))
+            return soed.get();
+    }
+    return nullptr;
+}
+
+void Move(float &x, float &y, float dx, float dy)
+{
+    x += dx;
+    y += dy;
+}
+
+void Move(TCadPoint &p, float dx, float dy)
+{
+    Move(p.x, p.y, dx, dy);
+}
+
+void Move(QList<TCadPoint> &points, float dx, float dy)
+{
+    for (TCadPoint &p : points)
+        Move(p, dx, dy);
+}
+
+void Move(QList<double> &values, double d)
+{
+    for (double &v : values)
+        v += d;
+}
+
+void MoveZapoln(TQXZapoln &z, double dx, double dy)
+{
+    Move(z.glass_outline, float(dx), float(dy));
+    Move(z.light_outline, float(dx), float(dy));
+    Move(z.rskl_base, float(dx), float(dy));
+    Move(z.pos_x, dx);
+    Move(z.pos_y, dy);
+    for (TQXZapolnEdge &edge : z.edges)
+        if (edge.elem_r != 0)
+            Move(edge.centre, float(dx), float(dy));
+    z.x_min += dx;
+    z.x_max += dx;
+    z.cx += dx;
+    z.y_min += dy;
+    z.y_max += dy;
+    z.cy += dy;
+    for (const auto &soed : z.rskl_soeds)
+        Move(soed->x, soed->y, float(dx), float(dy));
+}
+
+// Moves the whole product by (dx, dy). Element-filling joints and accessory
+// anchors stay: the next recalculation puts them back on their bars.
+void MoveAll(TQXIzd &izd, double dx, double dy)
+{
+    const float fx = float(dx);
+    const float fy = float(dy);
+    for (const auto &soed : izd.soeds)
+        if (soed->tip_soed == TQXSoed::TipKontur) {
+            Move(soed->x, soed->y, fx, fy);
+            Move(soed->x2, soed->y2, fx, fy);
+            Move(soed->p1, fx, fy);
+            Move(soed->p2, fx, fy);
+        }
+    for (const auto &kontur : izd.konturs) {
+        for (const auto &soed : kontur->soeds)
+            if (soed->tip_soed != TQXSoed::TipZapoln && soed->tip_soed != TQXSoed::TipAks) {
+                Move(soed->x, soed->y, fx, fy);
+                Move(soed->x2, soed->y2, fx, fy);
+            }
+        for (const auto &elem : kontur->elems) {
+            Move(elem->outline, fx, fy);
+            if (elem->h != 0)
+                Move(elem->arc_centre, fx, fy);
+            if (elem->is_ruch)
+                Move(elem->ruch_pos, fx, fy);
+        }
+        for (const auto &zapoln : kontur->zapolns)
+            MoveZapoln(*zapoln, dx, dy);
+        kontur->x_min += dx;
+        kontur->x_max += dx;
+        kontur->y_min += dy;
+        kontur->y_max += dy;
+    }
+    izd.minX += dx;
+    izd.maxX += dx;
+    izd.minY += dy;
+    izd.maxY += dy;
+}
+
+} // namespace
+
+void TQXIzd::Recalc(bool geometry_only)
+{
+    calc_messages.clear();
+
+    for (const auto &kontur : konturs)
+        for (const auto &elem : kontur->elems)
+            elem->CalcAngle();
+    for (const auto &kontur : konturs)
+        for (const auto &elem : kontur->elems)
+            if (elem->h != 0)
+                elem->CalcArc();
+
+    CalcBounds(*this);
+
+    for (auto i = soeds.size(); i-- > 0;) {
+        TQXSoed *soed = soeds[i].get();
+        if (soed->tip_soed == TQXSoed::TipKontur && InFrame(AsElem(soed->elem1)) &&
+            InFrame(soed->elem2))
+            soed->Recalc(geometry_only);
+    }
+
+    for (const auto &kontur : konturs)
+        if (!kontur->parent_kontur)
+            kontur->Recalc(geometry_only);
+
+    // Anchors always get their rows: the accessories' own rows depend on them.
+    for (const auto &soed : soeds)
+        if (soed->tip_soed == TQXSoed::TipAks)
+            soed->Recalc(false);
+
+    area = 0;
+    perimeter = 0;
+    for (const auto &kontur : konturs)
+        if (!kontur->parent_kontur)
+            area += kontur->area;
+
+    for (const auto &kontur : konturs)
+        for (const auto &elem : kontur->elems) {
+            if (!elem->is_outer)
+                continue;
+            const double usable = elem->GetSegmentsLength(0);
+            const TQXSoed *touching = usable > 0.1 ? TouchingSoed(*this, *elem) : nullptr;
+            perimeter += touching ? usable + touching->SprRshPrilZag.delta_w / 2 : usable;
+        }
+
+    if (!geometry_only) {
+        spec_detals.clear();
+        CalcSpec();
+        for (const auto &soed : soeds)
+            AppendSpecDetals(*soed, *this);
+        for (const auto &kontur : konturs) {
+            AppendSpecDetals(*kontur, *this);
+            for (const auto &soed : kontur->soeds)
+                AppendSpecDetals(*soed, *this);
+            for (const auto &zapoln : kontur->zapolns) {
+                AppendSpecDetals(*zapoln, *this);
+                for (const auto &elem : zapoln->rskl_elems)
+                    AppendSpecDetals(*elem, *this);
+                for (const auto &soed : zapoln->rskl_soeds)
+                    AppendSpecDetals(*soed, *this);
+            }
+            for (const auto &elem : kontur->elems)
+                AppendSpecDetals(*elem, *this);
+        }
+    }
+
+    // Sashes placed and arcs bent by the contours may reach further.
+    CalcBounds(*this);
+
+    if (shift_to_origin) {
+        const double dx = minX != 0 ? -minX : 0;
+        const double dy = minY != 0 ? -minY : 0;
+        if (dx != 0 || dy != 0)
+            MoveAll(*this, dx, dy);
+    }
+}
+
+double TQXIzd::SpecDetalsTotal() const
+{
+    return SpecDetalsPrice(spec_detals);
+}

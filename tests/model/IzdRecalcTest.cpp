@@ -1,0 +1,172 @@
+#include "QXIzdBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Every object calculated gets one row naming its kind and id, so the
+// product's gathered list shows the order in which it collected them.
+class RowPerObject
+{
+public:
+    explicit RowPerObject(TestEngine &engine) : engine_(engine)
+    {
+        engine_.calc = [](TCadObject &o) {
+            TQXCadSpecDetals &row = o.spec_detals.emplace_back();
+            row.spr_vid = o.vid;
+            row.id_obj = o.id;
+            return 0.0;
+        };
+    }
+    ~RowPerObject() { engine_.calc = nullptr; }
+
+private:
+    TestEngine &engine_;
+};
+
+class IzdRecalcTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { build::SetUpProduct(izd); }
+
+    build::StandInEngine engine;
+    TQXIzd izd;
+};
+
+QList<std::pair<int, int>> KindsAndIds(const QList<TQXCadSpecDetals> &rows)
+{
+    QList<std::pair<int, int>> out;
+    for (const TQXCadSpecDetals &row : rows)
+        out.append({row.spr_vid, row.id_obj});
+    return out;
+}
+
+} // namespace
+
+TEST_F(IzdRecalcTest, GathersOwnRowsFirstThenPartsInTheirOrder)
+{
+    RowPerObject rows(engine);
+    build::Rect r = build::Rectangle(izd, 1000, 1500);
+    TQXElem *around[4] = {r.e[0], r.e[1], r.e[2], r.e[3]};
+    build::AddSash(izd, *r.kontur, around, 0, 0, 1000, 1500);
+
+    izd.Recalc(false);
+
+    QList<std::pair<int, int>> expected{{TCadObject::VidIzd, 0}};
+    for (const auto &soed : izd.soeds)
+        expected.append({TCadObject::VidSoed, soed->id});
+    for (const auto &k : izd.konturs) {
+        expected.append({TCadObject::VidKontur, k->id});
+        for (const auto &soed : k->soeds)
+            expected.append({TCadObject::VidSoed, soed->id});
+        for (const auto &z : k->zapolns)
+            expected.append({TCadObject::VidZapoln, z->id});
+        for (const auto &e : k->elems)
+            expected.append({TCadObject::VidElem, e->id});
+    }
+    EXPECT_EQ(KindsAndIds(izd.spec_detals), expected);
+    EXPECT_EQ(izd.spec_detals.size(), 1 + 4 + 2 * (1 + 8 + 1 + 4));
+
+    // Twice calculated is one set of rows.
+    izd.Recalc(false);
+    EXPECT_EQ(KindsAndIds(izd.spec_detals), expected);
+
+    // A geometry-only run keeps the gathered rows as they were.
+    izd.spec_detals.first().kol = 42;
+    izd.Recalc(true);
+    EXPECT_EQ(izd.spec_detals.size(), expected.size());
+    EXPECT_EQ(izd.spec_detals.first().kol, 42);
+}
+
+TEST_F(IzdRecalcTest, PriceSumsQuantityTimesCoefficientTimesSalePrice)
+{
+    EXPECT_EQ(izd.SpecDetalsTotal(), 0);
+    TQXCadSpecDetals a;
+    a.kol = 2;
+    a.koeff = 1.5;
+    a.zena_exp = 10;
+    TQXCadSpecDetals b;
+    b.kol = 1;
+    b.koeff = 1;
+    b.zena_exp = 3;
+    izd.spec_detals = {a, b};
+    EXPECT_EQ(izd.SpecDetalsTotal(), 33);
+}
+
+TEST_F(IzdRecalcTest, ShiftsToTheOriginUnlessTold)
+{
+    for (const bool shift : {true, false}) {
+        TQXIzd p;
+        build::SetUpProduct(p);
+        p.shift_to_origin = shift;
+        build::Rect r = build::Rectangle(p, 1000, 1500);
+        for (const auto &j : r.j) {
+            j->x -= 100;
+            j->y -= 50;
+        }
+        p.Recalc(true);
+
+        const double dx = shift ? 0 : -100;
+        const double dy = shift ? 0 : -50;
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(p.minX, dx);
+        EXPECT_EQ(p.minY, dy);
+        EXPECT_EQ(p.maxX, dx + 1000);
+        EXPECT_EQ(p.maxY, dy + 1500);
+        EXPECT_EQ(r.j[1]->x, dx);
+        EXPECT_EQ(r.j[1]->y, dy);
+        EXPECT_EQ(r.kontur->x_min, dx);
+        EXPECT_EQ(r.kontur->y_min, dy);
+        // The filling's glass lies inset by the frame less the glazing depth.
+        const double inset = build::FrameWidth - build::GlazingDepth;
+        EXPECT_EQ(r.zapoln->x_min, dx + inset);
+        EXPECT_EQ(r.zapoln->y_min, dy + inset);
+        for (const TCadPoint &p1 : r.zapoln->glass_outline) {
+            EXPECT_GE(p1.x, dx + inset);
+            EXPECT_GE(p1.y, dy + inset);
+        }
+        for (const TCadPoint &p1 : r.e[1]->outline)
+            EXPECT_GE(p1.x, dx);
+        // Element-filling joints keep their place until the next run.
+        const TQXSoed *edge = r.zapoln->soeds[0];
+        EXPECT_EQ(edge->y, -50 + inset);
+    }
+}
+
+TEST_F(IzdRecalcTest, PerimeterAddsHalfTheAdjacencyWhereASashTouchesTheFrame)
+{
+    build::Rect r = build::Rectangle(izd, 1000, 1500);
+    izd.Recalc(true);
+    EXPECT_DOUBLE_EQ(izd.perimeter, 2 * (1000 + 1500));
+    EXPECT_DOUBLE_EQ(izd.area, 1000.0 * 1500);
+
+    TQXElem *around[4] = {r.e[0], r.e[1], r.e[2], r.e[3]};
+    build::AddSash(izd, *r.kontur, around, 0, 0, 1000, 1500);
+    izd.Recalc(true);
+    // Every frame bar's start corner names the bar before it, which a
+    // contour-to-contour joint of the sash names too.
+    EXPECT_DOUBLE_EQ(izd.perimeter, 2 * (1000 + 1500) + 4 * build::SashOverlap / 2);
+    EXPECT_DOUBLE_EQ(izd.area, 1000.0 * 1500);
+}
+
+TEST_F(IzdRecalcTest, MessagesAreThoseOfTheLastRun)
+{
+    build::Rectangle(izd, 1000, 1500);
+    izd.calc_messages = {QStringLiteral("old")};
+    izd.Recalc(false);
+    EXPECT_TRUE(izd.calc_messages.isEmpty());
+}
+
+TEST_F(IzdRecalcTest, EmptyProductKeepsItsBounds)
+{
+    izd.minX = 5;
+    izd.maxX = 7;
+    izd.shift_to_origin = false;
+    izd.Recalc(false);
+    EXPECT_EQ(izd.minX, 5);
+    EXPECT_EQ(izd.maxX, 7);
+    EXPECT_TRUE(izd.spec_detals.isEmpty());
+    EXPECT_EQ(izd.area, 0);
+}

@@ -78,6 +78,7 @@ public:
 
     // The record of the current row; -1 on a group row or without one.
     int currentRecord() const;
+    QModelIndex indexOfRecord(int record) const { return m_model->indexOfRecord(record); }
 
     // The menu of a column header (shown on a right click there).
     QMenu *createHeaderMenu(int column, QWidget *parent);

@@ -1,5 +1,7 @@
 #include "platform/grid/GroupingProxyModel.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 struct GroupingProxyModel::Node
@@ -72,7 +74,7 @@ void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
         m_connections = {
             connect(model, &QAbstractItemModel::modelReset, this, reset),
             connect(model, &QAbstractItemModel::layoutChanged, this, reset),
-            connect(model, &QAbstractItemModel::rowsInserted, this, reset),
+            connect(model, &QAbstractItemModel::rowsInserted, this, &GroupingProxyModel::sourceRowsInserted),
             connect(model, &QAbstractItemModel::rowsRemoved, this, reset),
             connect(model, &QAbstractItemModel::rowsMoved, this, reset),
             connect(model, &QAbstractItemModel::columnsInserted, this, reset),
@@ -191,6 +193,47 @@ int GroupingProxyModel::recordByKey(const QVariant &key) const
     return -1;
 }
 
+QModelIndex GroupingProxyModel::indexOfRecord(int record) const
+{
+    if (record < 0 || size_t(record) >= m_recordNodes.size() || !m_recordNodes[size_t(record)])
+        return QModelIndex();
+    Node *node = m_recordNodes[size_t(record)];
+    return createIndex(node->row, 0, node);
+}
+
+bool GroupingProxyModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_source && m_source->canFetchMore(QModelIndex());
+}
+
+void GroupingProxyModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        m_source->fetchMore(QModelIndex());
+}
+
+void GroupingProxyModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (m_building)
+        return;
+    const bool plain = m_grouping.isEmpty() && m_sorting.isEmpty() && !m_columns.isEmpty();
+    if (parent.isValid() || !plain || size_t(first) != m_recordNodes.size()) {
+        rebuild();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, last);
+    for (int r = first; r <= last; ++r) {
+        m_nodes.push_back(std::make_unique<Node>());
+        Node *node = m_nodes.back().get();
+        node->parent = m_root.get();
+        node->row = int(m_root->children.size());
+        node->record = r;
+        m_root->children.append(node);
+        m_recordNodes.push_back(node);
+    }
+    endInsertRows();
+}
+
 QModelIndex GroupingProxyModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (row < 0 || column < 0 || column >= m_columns.size() || parent.column() > 0)
@@ -270,6 +313,12 @@ void GroupingProxyModel::build()
     m_nodes.clear();
     m_root = std::make_unique<Node>();
     m_recordNodes.clear();
+    if (m_source && (!m_grouping.isEmpty() || !m_sorting.isEmpty())) {
+        m_building = true;
+        const auto done = qScopeGuard([this] { m_building = false; });
+        while (m_source->canFetchMore(QModelIndex()))
+            m_source->fetchMore(QModelIndex());
+    }
     const int count = m_source ? m_source->rowCount() : 0;
     m_recordNodes.assign(size_t(count), nullptr);
     if (count == 0 || m_columns.isEmpty())

@@ -31,7 +31,7 @@ struct GridSortKey
 // records below the last level, everything ordered by the sort keys. Group
 // rows are ordered by their value, descending when their column is sorted
 // descending. A change of the source rebuilds the tree (views lose their
-// expansion, as on a reload).
+// expansion, as on a reload), except records appended to a plain list.
 //
 // Records are the source model's rows; a record's key is the value of the
 // key field, which identifies it across reloads.
@@ -76,6 +76,8 @@ public:
     QVariant recordKey(int record) const;
     // The record whose key equals the value; -1 when there is none.
     int recordByKey(const QVariant &key) const;
+    // The row of a record (first column); invalid when there is none.
+    QModelIndex indexOfRecord(int record) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -85,12 +87,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // A source that reads its records as they are needed is asked for more
+    // when the view reaches the last row. Grouping or sorting needs every
+    // record, so then the source is read to its end first.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 private:
     struct Node;
 
     void rebuild();
     void build();
+    void sourceRowsInserted(const QModelIndex &parent, int first, int last);
     void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     Node *nodeOf(const QModelIndex &index) const;
     QVariant fieldValue(int record, int column) const;
@@ -103,6 +111,7 @@ private:
     QList<int> m_grouping;
     QList<GridSortKey> m_sorting;
     int m_keyField = 0;
+    bool m_building = false; // reading the source to its end
     std::unique_ptr<Node> m_root;
     std::vector<std::unique_ptr<Node>> m_nodes;
     std::vector<Node *> m_recordNodes; // record -> its row

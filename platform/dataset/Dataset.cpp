@@ -1,0 +1,445 @@
+#include "platform/dataset/Dataset.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Savepoint.h"
+#include "platform/fb/Transaction.h"
+
+struct Dataset::Cursor
+{
+    explicit Cursor(fb::Transaction &transaction) : query(transaction) {}
+    fb::Query query;
+    bool atEnd = false;
+};
+
+namespace {
+
+const QString kOldPrefix = QStringLiteral("OLD_");
+
+} // namespace
+
+Dataset::Dataset(fb::Transaction &transaction, QObject *parent) : QObject(parent), m_transaction(transaction)
+{
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setSelectSql(const QString &sql)
+{
+    m_selectSql = sql;
+}
+
+void Dataset::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+QVariant Dataset::param(const QString &name) const
+{
+    return m_params.value(name.toUpper());
+}
+
+void Dataset::setMaster(Dataset *master)
+{
+    disconnect(m_masterMoved);
+    m_master = master;
+    if (master)
+        m_masterMoved = connect(master, &Dataset::currentRowChanged, this, [this] { masterMoved(); });
+}
+
+void Dataset::masterMoved()
+{
+    // A detail that was never opened stays closed.
+    if (!isActive())
+        return;
+    reopen();
+}
+
+void Dataset::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void Dataset::open()
+{
+    close();
+    if (beforeOpen)
+        beforeOpen(*this);
+    auto cursor = std::make_unique<Cursor>(m_transaction);
+    cursor->query.prepare(m_selectSql);
+    for (const QString &name : cursor->query.paramNames()) {
+        QVariant value = m_params.value(name);
+        if (m_master && m_master->fieldIndex(name) >= 0)
+            value = m_master->currentRow() >= 0 ? m_master->field(name) : QVariant();
+        cursor->query.setParam(name, value);
+    }
+    cursor->query.execute();
+    QStringList fields;
+    for (int i = 0; i < cursor->query.fieldCount(); ++i)
+        fields.append(cursor->query.fieldName(i).toUpper());
+
+    emit aboutToReset();
+    m_cursor = std::move(cursor);
+    m_fields = fields;
+    m_state = Browse;
+    readRows(m_fetchBlock);
+    m_current = m_rows.empty() ? -1 : 0;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Dataset::close()
+{
+    if (m_state == Inactive)
+        return;
+    emit aboutToReset();
+    m_cursor.reset();
+    m_rows.clear();
+    m_changes.clear();
+    m_buffer.clear();
+    m_selected.clear();
+    m_current = -1;
+    m_state = Inactive;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Dataset::reopen()
+{
+    open();
+}
+
+bool Dataset::canFetchMore() const
+{
+    return m_cursor && !m_cursor->atEnd;
+}
+
+void Dataset::fetchMore(int rows)
+{
+    if (!canFetchMore())
+        return;
+    const int first = rowCount();
+    readRows(rows > 0 ? rows : m_fetchBlock);
+    if (rowCount() > first && m_current < 0 && m_state == Browse) {
+        m_current = 0;
+        emit currentRowChanged(m_current);
+    }
+}
+
+void Dataset::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore(m_fetchBlock);
+}
+
+void Dataset::readRows(int count)
+{
+    if (!m_cursor || m_cursor->atEnd)
+        return;
+    std::vector<Row> fetched;
+    fb::Query &q = m_cursor->query;
+    const int fields = q.fieldCount();
+    while (int(fetched.size()) < count) {
+        if (!q.next()) {
+            m_cursor->atEnd = true;
+            break;
+        }
+        Row row;
+        row.values.reserve(fields);
+        for (int i = 0; i < fields; ++i)
+            row.values.append(q.value(i));
+        fetched.push_back(std::move(row));
+    }
+    if (m_cursor->atEnd)
+        q.close();
+    if (fetched.empty())
+        return;
+    const int first = rowCount();
+    const int last = first + int(fetched.size()) - 1;
+    // While opening no view looks at the rows: they arrive with reset().
+    const bool announce = m_state == Browse && first > 0;
+    if (announce)
+        emit rowsAboutToBeAppended(first, last);
+    for (Row &row : fetched)
+        m_rows.push_back(std::move(row));
+    if (announce)
+        emit rowsAppended(first, last);
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    return m_fields.indexOf(name.toUpper());
+}
+
+int Dataset::checkedField(const QString &name) const
+{
+    const int field = fieldIndex(name);
+    if (field < 0)
+        throw fb::Error(QStringLiteral("Field %1 not found").arg(name));
+    return field;
+}
+
+QVariant Dataset::value(int row, int field) const
+{
+    if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
+        return QVariant();
+    return m_rows[size_t(row)].values.at(field);
+}
+
+QVariant Dataset::value(int row, const QString &name) const
+{
+    return value(row, fieldIndex(name));
+}
+
+void Dataset::setCurrentRow(int row)
+{
+    if (m_state == Insert || m_state == Edit)
+        throw fb::Error(QStringLiteral("Dataset not in browse mode"));
+    if (row < -1 || row >= rowCount() || (row == -1 && !m_rows.empty()))
+        return;
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentRowChanged(row);
+}
+
+QVariant Dataset::field(const QString &name) const
+{
+    const int index = checkedField(name);
+    if (m_state == Insert || m_state == Edit)
+        return m_buffer.at(index);
+    return value(m_current, index);
+}
+
+void Dataset::setField(const QString &name, const QVariant &value)
+{
+    if (m_state != Insert && m_state != Edit)
+        throw fb::Error(QStringLiteral("Dataset not in edit or insert mode"));
+    m_buffer[checkedField(name)] = value;
+}
+
+void Dataset::append()
+{
+    if (m_state != Browse)
+        throw fb::Error(QStringLiteral("Dataset not in browse mode"));
+    m_buffer = QVariantList(fieldCount());
+    setState(Insert);
+    if (afterInsert)
+        afterInsert(*this);
+}
+
+void Dataset::edit()
+{
+    if (m_state == Edit)
+        return;
+    if (m_state != Browse || m_current < 0)
+        throw fb::Error(QStringLiteral("Cannot edit: no current row"));
+    m_buffer = m_rows[size_t(m_current)].values;
+    setState(Edit);
+}
+
+void Dataset::post()
+{
+    if (m_state != Insert && m_state != Edit)
+        return;
+    if (beforePost)
+        beforePost(*this);
+    if (m_state == Insert) {
+        const int row = rowCount();
+        m_changes.push_back({Change::Insert, m_buffer, {}});
+        emit rowsAboutToBeAppended(row, row);
+        m_rows.push_back({m_buffer, int(m_changes.size()) - 1});
+        m_buffer.clear();
+        m_state = Browse;
+        emit rowsAppended(row, row);
+        m_current = row;
+        emit currentRowChanged(row);
+    } else {
+        Row &row = m_rows[size_t(m_current)];
+        if (row.change >= 0) {
+            m_changes[size_t(row.change)].values = m_buffer;
+        } else {
+            m_changes.push_back({Change::Modify, m_buffer, row.values});
+            row.change = int(m_changes.size()) - 1;
+        }
+        row.values = m_buffer;
+        m_buffer.clear();
+        m_state = Browse;
+        emit rowChanged(m_current);
+    }
+    emit stateChanged(m_state);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::cancel()
+{
+    if (m_state != Insert && m_state != Edit)
+        return;
+    m_buffer.clear();
+    setState(Browse);
+}
+
+void Dataset::remove()
+{
+    if (m_state == Insert || m_state == Edit)
+        cancel();
+    if (m_state != Browse || m_current < 0)
+        throw fb::Error(QStringLiteral("Cannot delete: no current row"));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const int index = m_current;
+    Row &row = m_rows[size_t(index)];
+    if (row.change >= 0 && m_changes[size_t(row.change)].kind == Change::Insert) {
+        m_changes[size_t(row.change)].kind = Change::None;
+    } else if (row.change >= 0) {
+        Change &c = m_changes[size_t(row.change)];
+        c.kind = Change::Delete;
+        c.values = c.original;
+    } else {
+        m_changes.push_back({Change::Delete, row.values, row.values});
+    }
+    dropRow(index);
+    if (afterDelete)
+        afterDelete(*this);
+}
+
+void Dataset::dropRow(int index)
+{
+    emit rowAboutToBeRemoved(index);
+    m_rows.erase(m_rows.begin() + index);
+    m_selected.removeAll(index);
+    for (int &s : m_selected)
+        if (s > index)
+            --s;
+    m_current = m_rows.empty() ? -1 : qMin(index, rowCount() - 1);
+    emit rowRemoved(index);
+    emit currentRowChanged(m_current);
+}
+
+bool Dataset::hasPendingUpdates() const
+{
+    for (const Change &c : m_changes)
+        if (c.kind != Change::None)
+            return true;
+    return false;
+}
+
+void Dataset::bind(fb::Query &query, const QVariantList &values, const QVariantList &original) const
+{
+    for (const QString &name : query.paramNames()) {
+        const bool old = name.startsWith(kOldPrefix) && fieldIndex(name) < 0;
+        const QString fieldName = old ? name.mid(kOldPrefix.size()) : name;
+        const int field = fieldIndex(fieldName);
+        if (field < 0) {
+            if (!m_params.contains(name))
+                throw fb::Error(QStringLiteral("Field %1 not found").arg(fieldName));
+            query.setParam(name, m_params.value(name));
+            continue;
+        }
+        const QVariantList &source = old && !original.isEmpty() ? original : values;
+        query.setParam(name, source.at(field));
+    }
+}
+
+void Dataset::applyUpdates()
+{
+    if (m_state == Insert || m_state == Edit)
+        post();
+    if (!hasPendingUpdates())
+        return;
+    {
+        fb::Savepoint unit(m_transaction);
+        std::unique_ptr<fb::Query> statements[3];
+        const QString *sql[3] = {&m_deleteSql, &m_modifySql, &m_insertSql};
+        for (const Change &c : m_changes) {
+            if (c.kind == Change::None)
+                continue;
+            const int kind = c.kind == Change::Delete ? 0 : c.kind == Change::Modify ? 1 : 2;
+            if (sql[kind]->isEmpty())
+                throw fb::Error(QStringLiteral("No statement to write the changes"));
+            if (!statements[kind])
+                statements[kind] = std::make_unique<fb::Query>(m_transaction, *sql[kind]);
+            bind(*statements[kind], c.values, c.original);
+            statements[kind]->execute();
+        }
+        unit.release();
+    }
+    m_changes.clear();
+    for (Row &row : m_rows)
+        row.change = -1;
+}
+
+void Dataset::cancelUpdates()
+{
+    if (m_state == Insert || m_state == Edit)
+        cancel();
+    if (!isActive() || m_changes.empty())
+        return;
+    const int current = m_current;
+    open();
+    while (current >= rowCount() && canFetchMore())
+        fetchMore();
+    setCurrentRow(qMin(current, rowCount() - 1));
+}
+
+bool Dataset::refreshRow()
+{
+    if (m_state != Browse || m_current < 0)
+        return false;
+    if (m_refreshSql.isEmpty())
+        throw fb::Error(QStringLiteral("No refresh statement"));
+    fb::Query query(m_transaction, m_refreshSql);
+    Row &row = m_rows[size_t(m_current)];
+    bind(query, row.values, row.change >= 0 ? m_changes[size_t(row.change)].original : row.values);
+    query.execute();
+    if (!query.next()) {
+        dropRow(m_current);
+        return false;
+    }
+    for (int i = 0; i < query.fieldCount(); ++i) {
+        const int field = fieldIndex(query.fieldName(i));
+        if (field >= 0)
+            row.values[field] = query.value(i);
+    }
+    emit rowChanged(m_current);
+    return true;
+}
+
+bool Dataset::locate(const QString &name, const QVariant &value)
+{
+    const int field = checkedField(name);
+    for (int row = 0;; ++row) {
+        if (row >= rowCount()) {
+            if (!canFetchMore())
+                return false;
+            fetchMore();
+            if (row >= rowCount())
+                return false;
+        }
+        const QVariant &v = m_rows[size_t(row)].values.at(field);
+        if (!v.isNull() && v == value) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+}
+
+void Dataset::forEachSelected(const std::function<void()> &fn)
+{
+    const int current = m_current;
+    const QList<int> rows = m_selected;
+    for (int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        setCurrentRow(row);
+        fn();
+    }
+    if (current < rowCount())
+        setCurrentRow(current);
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fb {
+class Query;
+class Transaction;
+}
+
+// The rows of one select kept in memory and read from the database as they
+// are needed, with changes held in a cache until they are applied through
+// fixed insert, modify and delete statements.
+//
+// Statements take named parameters. The select's parameters are set with
+// setParam(); a detail dataset bound to a master takes every parameter whose
+// name is a field of the master from the master's current row, and reopens
+// when that row changes. The update and refresh statements take the row's
+// values by field name (:NAME) and the values as read (:OLD_NAME).
+//
+//   Dataset lines(transaction);
+//   lines.setSelectSql("select * from doc_acc_cnt where id_doc = :id_doc order by ordno");
+//   lines.setModifySql("update doc_acc_cnt set kol = :kol where id_doc = :old_id_doc and id_str = :old_id_str");
+//   lines.setMaster(&orders);
+//   lines.edit(); lines.setField("KOL", 3); lines.post(); lines.applyUpdates();
+//
+// Field names are upper-cased; lookups ignore case. Hooks run inside the
+// calls that name them; an exception from a Before hook stops the call and
+// leaves the dataset as it was.
+class Dataset : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State { Inactive, Browse, Insert, Edit };
+
+    explicit Dataset(fb::Transaction &transaction, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    fb::Transaction &transaction() const { return m_transaction; }
+
+    void setSelectSql(const QString &sql);
+    void setInsertSql(const QString &sql) { m_insertSql = sql; }
+    void setModifySql(const QString &sql) { m_modifySql = sql; }
+    void setDeleteSql(const QString &sql) { m_deleteSql = sql; }
+    // Reads one row again, with the current row's values as parameters.
+    void setRefreshSql(const QString &sql) { m_refreshSql = sql; }
+
+    // Rows read at a time when more are needed (open, fetchMore).
+    void setFetchBlock(int rows) { m_fetchBlock = rows > 0 ? rows : 1; }
+    int fetchBlock() const { return m_fetchBlock; }
+
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+
+    // Binds the select's parameters to the master's fields of the same names.
+    // nullptr unbinds.
+    void setMaster(Dataset *master);
+    Dataset *master() const { return m_master; }
+
+    // Runs the select and reads the first block of rows; the first row
+    // becomes current. Closes first when open.
+    void open();
+    // Drops the rows and any pending changes.
+    void close();
+    // Closes and opens again, keeping the parameters.
+    void reopen();
+    bool isActive() const { return m_state != Inactive; }
+    State state() const { return m_state; }
+
+    // Rows read so far (the row being inserted not included).
+    int rowCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    bool canFetchMore() const;
+    // Reads up to `rows` more rows (a block when not above 0).
+    void fetchMore(int rows = 0);
+    void fetchAll();
+
+    int fieldCount() const { return int(m_fields.size()); }
+    const QStringList &fieldNames() const { return m_fields; }
+    QString fieldName(int field) const { return m_fields.value(field); }
+    // -1 when the select has no such field.
+    int fieldIndex(const QString &name) const;
+
+    QVariant value(int row, int field) const;
+    QVariant value(int row, const QString &name) const;
+
+    // -1 when empty; changing it outside Browse state is refused.
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    // The current row's field, or the edited row's while inserting or editing.
+    // Throws fb::Error for a field the select does not have.
+    QVariant field(const QString &name) const;
+    // Only while inserting or editing.
+    void setField(const QString &name, const QVariant &value);
+
+    // A new row at the end, every field NULL, in Insert state.
+    void append();
+    // The current row into Edit state.
+    void edit();
+    // Keeps the edited or inserted row in the cache; beforePost runs first.
+    void post();
+    // Drops the edited or inserted row's changes.
+    void cancel();
+    // Removes the current row into the cache of deletions; beforeDelete runs
+    // first, afterDelete last.
+    void remove();
+
+    // Changes posted and not yet applied.
+    bool hasPendingUpdates() const;
+    // Writes the pending changes in the order they were made inside a savepoint of the transaction, so they join a unit
+    // of work that the caller has begun and publish with it. On an error
+    // nothing is written and the changes stay pending; the error is thrown.
+    // Publishing is the caller's: a unit rolled back later leaves rows that
+    // reopen() reads again.
+    void applyUpdates();
+    // Drops the pending changes and reads the rows again, keeping the
+    // position of the current row.
+    void cancelUpdates();
+
+    // Reads the current row again through the refresh statement; when the row
+    // is gone it is dropped and false is returned.
+    bool refreshRow();
+    // Makes the first row whose field equals the value current, reading more
+    // rows as needed; false (current row kept) when there is none.
+    bool locate(const QString &name, const QVariant &value);
+
+    // The rows the user has selected, in the order selected; views set them.
+    void setSelectedRows(const QList<int> &rows) { m_selected = rows; }
+    const QList<int> &selectedRows() const { return m_selected; }
+    // Makes each selected row current in turn and calls `fn`; the current row
+    // is restored afterwards.
+    void forEachSelected(const std::function<void()> &fn);
+
+    std::function<void(Dataset &)> beforeOpen;
+    std::function<void(Dataset &)> afterInsert;
+    std::function<void(Dataset &)> beforePost;
+    std::function<void(Dataset &)> afterPost;
+    std::function<void(Dataset &)> beforeDelete;
+    std::function<void(Dataset &)> afterDelete;
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended(int first, int last);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged(Dataset::State state);
+
+private:
+    struct Change
+    {
+        enum Kind { None, Delete, Modify, Insert } kind;
+        QVariantList values;
+        QVariantList original; // as read; empty for an insertion
+    };
+    struct Row
+    {
+        QVariantList values;
+        int change = -1; // its pending insertion or modification
+    };
+
+    void setState(State state);
+    void masterMoved();
+    void readRows(int count);
+    void dropRow(int index);
+    void bind(fb::Query &query, const QVariantList &values, const QVariantList &original) const;
+    int checkedField(const QString &name) const;
+
+    fb::Transaction &m_transaction;
+    QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql;
+    int m_fetchBlock = 100;
+    QVariantMap m_params;
+    Dataset *m_master = nullptr;
+    QMetaObject::Connection m_masterMoved;
+
+    State m_state = Inactive;
+    struct Cursor;
+    std::unique_ptr<Cursor> m_cursor;
+    QStringList m_fields;
+    std::vector<Row> m_rows;
+    int m_current = -1;
+    QVariantList m_buffer; // the row being inserted or edited
+    std::vector<Change> m_changes;
+    QList<int> m_selected;
+};

@@ -1,0 +1,88 @@
+#include "platform/grid/DatasetModel.h"
+
+#include "platform/dataset/Dataset.h"
+#include "platform/grid/GridView.h"
+
+#include <QItemSelectionModel>
+
+DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableModel(parent), m_dataset(dataset)
+{
+    connect(dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
+    connect(dataset, &Dataset::reset, this, [this] { endResetModel(); });
+    connect(dataset, &Dataset::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(dataset, &Dataset::rowsAppended, this, [this] { endInsertRows(); });
+    connect(dataset, &Dataset::rowAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(dataset, &Dataset::rowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_dataset ? 0 : m_dataset->rowCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_dataset ? 0 : m_dataset->fieldCount();
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_dataset || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    return m_dataset->value(index.row(), index.column());
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (m_dataset && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_dataset->fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataset && m_dataset->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && m_dataset)
+        m_dataset->fetchMore();
+}
+
+void BindGridToDataset(GridView *grid, Dataset *dataset)
+{
+    auto *guard = new QObject(grid);
+    const auto gridToDataset = [grid, dataset] {
+        if (dataset->state() != Dataset::Browse)
+            return;
+        const int record = grid->currentRecord();
+        if (record >= 0)
+            dataset->setCurrentRow(record);
+        QList<int> rows;
+        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+            rows.append(grid->gridModel()->groupRecords(index));
+        dataset->setSelectedRows(rows);
+    };
+    const auto datasetToGrid = [grid, dataset] {
+        const int row = dataset->currentRow();
+        if (row < 0 || grid->currentRecord() == row)
+            return;
+        const QModelIndex index = grid->indexOfRecord(row);
+        if (index.isValid())
+            grid->setCurrentIndex(index);
+    };
+    const auto connectSelection = [grid, guard, gridToDataset] {
+        QItemSelectionModel *selection = grid->selectionModel();
+        QObject::connect(selection, &QItemSelectionModel::currentChanged, guard, gridToDataset);
+        QObject::connect(selection, &QItemSelectionModel::selectionChanged, guard, gridToDataset);
+    };
+    connectSelection();
+    QObject::connect(dataset, &Dataset::currentRowChanged, guard, datasetToGrid);
+    // Models keep their selection model; a grid given a new source keeps it too.
+    QObject::connect(grid->gridModel(), &QAbstractItemModel::modelReset, guard, datasetToGrid);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include "platform/dataset/Dataset.h"
+
+class GridView;
+
+// A dataset's rows as a flat table, one column per field: a source model for
+// GridView. Rows are read from the database as the view scrolls to them
+// (canFetchMore / fetchMore). The row being inserted is not shown until it is
+// posted.
+class DatasetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit DatasetModel(Dataset *dataset, QObject *parent = nullptr);
+
+    Dataset *dataset() const { return m_dataset; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    QPointer<Dataset> m_dataset;
+};
+
+// Keeps a grid and its dataset together: the grid's current record is the
+// dataset's current row and the other way round, and the grid's selected
+// records are the dataset's selected rows. The grid's source model must be a
+// DatasetModel of that dataset.
+void BindGridToDataset(GridView *grid, Dataset *dataset);

@@ -1,0 +1,310 @@
+#include "platform/dataset/Dataset.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Savepoint.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+class DatasetTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_db = new TempDatabase(QStringLiteral("tests/platform/dataset/dataset.sql")); }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        s_db = nullptr;
+    }
+
+    void SetUp() override { m_tr = std::make_unique<fb::Transaction>(s_db->connection()); }
+    // Every test leaves the database as the script made it.
+    void TearDown() override { m_tr->rollback(); }
+
+    void details(Dataset &d)
+    {
+        d.setSelectSql(QStringLiteral("select id, n, v from detail where id = :id order by n"));
+        d.setInsertSql(QStringLiteral("insert into detail (id, n, v) values (:id, :n, :v)"));
+        d.setModifySql(QStringLiteral("update detail set n = :n, v = :v where id = :old_id and n = :old_n"));
+        d.setDeleteSql(QStringLiteral("delete from detail where id = :old_id and n = :old_n"));
+        d.setRefreshSql(QStringLiteral("select v from detail where id = :id and n = :n"));
+    }
+
+    // What the database holds, as "n=v" texts, read in the same transaction.
+    QStringList stored(int id)
+    {
+        fb::Query q(*m_tr, QStringLiteral("select n, v from detail where id = :id order by n"));
+        q.setParam(QStringLiteral("id"), id);
+        q.execute();
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1=%2").arg(q.value(0).toInt()).arg(q.value(1).toDouble());
+        return rows;
+    }
+
+    static TempDatabase *s_db;
+    std::unique_ptr<fb::Transaction> m_tr;
+};
+
+TempDatabase *DatasetTest::s_db = nullptr;
+
+TEST_F(DatasetTest, ReadsRowsInBlocksAsTheyAreNeeded)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, name from master where id >= :low order by id"));
+    d.setParam(QStringLiteral("LOW"), 1);
+    d.setFetchBlock(100);
+    QSignalSpy appended(&d, &Dataset::rowsAppended);
+    d.open();
+    EXPECT_EQ(d.state(), Dataset::Browse);
+    EXPECT_EQ(d.rowCount(), 100);
+    EXPECT_EQ(d.currentRow(), 0);
+    EXPECT_TRUE(d.canFetchMore());
+    EXPECT_EQ(d.fieldNames(), (QStringList{"ID", "NAME"}));
+    EXPECT_EQ(d.field(QStringLiteral("name")).toString(), QStringLiteral("m1"));
+
+    d.fetchMore();
+    EXPECT_EQ(d.rowCount(), 200);
+    ASSERT_EQ(appended.count(), 1);
+    EXPECT_EQ(appended.at(0), (QVariantList{100, 199}));
+
+    // A locate past what was read reads on.
+    EXPECT_TRUE(d.locate(QStringLiteral("ID"), 240));
+    EXPECT_EQ(d.rowCount(), 250);
+    EXPECT_EQ(d.currentRow(), 239);
+    EXPECT_FALSE(d.canFetchMore());
+    EXPECT_FALSE(d.locate(QStringLiteral("ID"), 999));
+    EXPECT_EQ(d.currentRow(), 239);
+
+    d.setParam(QStringLiteral("low"), 1000);
+    d.reopen();
+    EXPECT_TRUE(d.isEmpty());
+    EXPECT_EQ(d.currentRow(), -1);
+    EXPECT_FALSE(d.canFetchMore());
+}
+
+TEST_F(DatasetTest, ChangesWaitInTheCacheUntilApplied)
+{
+    Dataset d(*m_tr);
+    details(d);
+    d.setParam(QStringLiteral("id"), 1);
+    d.open();
+    ASSERT_EQ(d.rowCount(), 2);
+
+    d.edit();
+    d.setField(QStringLiteral("V"), 7.0);
+    EXPECT_EQ(d.value(0, QStringLiteral("V")).toDouble(), 1.5) << "the row changes only when posted";
+    d.post();
+    d.append();
+    EXPECT_EQ(d.state(), Dataset::Insert);
+    d.setField(QStringLiteral("ID"), 1);
+    d.setField(QStringLiteral("N"), 3);
+    d.setField(QStringLiteral("V"), 3.5);
+    d.post();
+    EXPECT_EQ(d.currentRow(), 2);
+    d.setCurrentRow(1);
+    d.remove();
+    EXPECT_EQ(d.rowCount(), 2);
+    EXPECT_TRUE(d.hasPendingUpdates());
+    EXPECT_EQ(stored(1), (QStringList{"1=1.5", "2=2.5"}));
+
+    d.applyUpdates();
+    EXPECT_FALSE(d.hasPendingUpdates());
+    EXPECT_EQ(stored(1), (QStringList{"1=7", "3=3.5"}));
+
+    // An inserted row edited and deleted before applying writes nothing;
+    // a key change is written against the key as read.
+    d.append();
+    d.setField(QStringLiteral("ID"), 1);
+    d.setField(QStringLiteral("N"), 4);
+    d.post();
+    d.edit();
+    d.setField(QStringLiteral("V"), 4.0);
+    d.post();
+    d.remove();
+    d.setCurrentRow(0);
+    d.edit();
+    d.setField(QStringLiteral("N"), 5);
+    d.post();
+    d.applyUpdates();
+    EXPECT_EQ(stored(1), (QStringList{"3=3.5", "5=7"}));
+
+    d.edit();
+    d.setField(QStringLiteral("V"), 9.0);
+    d.cancel();
+    EXPECT_EQ(d.field(QStringLiteral("V")).toDouble(), 7.0);
+    EXPECT_FALSE(d.hasPendingUpdates());
+    EXPECT_THROW(d.setField(QStringLiteral("V"), 1), fb::Error);
+}
+
+TEST_F(DatasetTest, AFailedApplyWritesNothingAndKeepsTheChanges)
+{
+    Dataset d(*m_tr);
+    details(d);
+    d.setParam(QStringLiteral("id"), 1);
+    d.open();
+    d.remove();
+    d.append();
+    d.setField(QStringLiteral("ID"), 1);
+    d.setField(QStringLiteral("N"), 8);
+    d.setField(QStringLiteral("V"), -1.0); // refused by the trigger, after the delete ran
+    d.post();
+
+    EXPECT_THROW(d.applyUpdates(), fb::Error);
+    EXPECT_EQ(stored(1), (QStringList{"1=1.5", "2=2.5"}));
+    EXPECT_TRUE(d.hasPendingUpdates());
+
+    d.edit();
+    d.setField(QStringLiteral("V"), 8.0);
+    d.post();
+    d.applyUpdates();
+    EXPECT_EQ(stored(1), (QStringList{"2=2.5", "8=8"}));
+
+    d.edit();
+    d.setField(QStringLiteral("V"), -2.0);
+    d.post();
+    d.cancelUpdates();
+    EXPECT_FALSE(d.hasPendingUpdates());
+    EXPECT_EQ(d.currentRow(), 1);
+    EXPECT_EQ(d.field(QStringLiteral("V")).toDouble(), 8.0);
+}
+
+TEST_F(DatasetTest, ApplyJoinsTheCallersUnitOfWork)
+{
+    Dataset d(*m_tr);
+    details(d);
+    d.setParam(QStringLiteral("id"), 2);
+    d.open();
+    {
+        fb::Savepoint unit(*m_tr);
+        d.edit();
+        d.setField(QStringLiteral("V"), 11.0);
+        d.applyUpdates();
+        EXPECT_EQ(stored(2), QStringList{"1=11"});
+        unit.rollback();
+    }
+    EXPECT_EQ(stored(2), QStringList{"1=10"});
+    EXPECT_THROW(
+        {
+            fb::Savepoint unit(*m_tr);
+            d.edit();
+            d.setField(QStringLiteral("V"), 12.0);
+            d.applyUpdates();
+            // A commit inside the unit would publish half of the caller's work.
+            m_tr->commitRetaining();
+        },
+        fb::Error);
+    EXPECT_EQ(stored(2), QStringList{"1=10"});
+}
+
+TEST_F(DatasetTest, HooksRunAroundPostAndDelete)
+{
+    Dataset d(*m_tr);
+    details(d);
+    d.setParam(QStringLiteral("id"), 1);
+    d.open();
+    QStringList calls;
+    d.afterInsert = [&](Dataset &ds) { ds.setField(QStringLiteral("ID"), 1); calls << "afterInsert"; };
+    d.beforePost = [&](Dataset &ds) {
+        calls << "beforePost";
+        if (ds.field(QStringLiteral("V")).toDouble() > 100)
+            throw fb::Error(QStringLiteral("too large"));
+        if (ds.state() == Dataset::Insert)
+            ds.setField(QStringLiteral("N"), 9);
+    };
+    d.afterPost = [&](Dataset &ds) {
+        calls << "afterPost";
+        ds.applyUpdates();
+    };
+    d.beforeDelete = [&](Dataset &ds) {
+        calls << "beforeDelete";
+        if (ds.field(QStringLiteral("N")).toInt() == 2)
+            throw fb::Error(QStringLiteral("kept"));
+    };
+    d.afterDelete = [&](Dataset &ds) {
+        calls << "afterDelete";
+        ds.applyUpdates();
+    };
+
+    d.append();
+    d.setField(QStringLiteral("V"), 500.0);
+    EXPECT_THROW(d.post(), fb::Error);
+    EXPECT_EQ(d.state(), Dataset::Insert) << "a refused post keeps the row in the editor";
+    d.setField(QStringLiteral("V"), 5.0);
+    d.post();
+    EXPECT_EQ(stored(1), (QStringList{"1=1.5", "2=2.5", "9=5"}));
+
+    d.setCurrentRow(1);
+    EXPECT_THROW(d.remove(), fb::Error);
+    EXPECT_EQ(d.rowCount(), 3);
+    d.setCurrentRow(0);
+    d.remove();
+    EXPECT_EQ(stored(1), (QStringList{"2=2.5", "9=5"}));
+    EXPECT_EQ(calls, (QStringList{"afterInsert", "beforePost", "beforePost", "afterPost", "beforeDelete",
+                                  "beforeDelete", "afterDelete"}));
+}
+
+TEST_F(DatasetTest, ADetailFollowsItsMastersCurrentRowByParameterName)
+{
+    Dataset master(*m_tr);
+    master.setSelectSql(QStringLiteral("select id, name from master where id <= 3 order by id"));
+    Dataset detail(*m_tr);
+    details(detail);
+    detail.setMaster(&master);
+    master.open();
+    EXPECT_FALSE(detail.isActive()) << "a detail opens when its window opens it";
+    detail.open();
+    EXPECT_EQ(detail.rowCount(), 2);
+    master.setCurrentRow(1);
+    EXPECT_EQ(detail.rowCount(), 1);
+    EXPECT_EQ(detail.field(QStringLiteral("V")).toDouble(), 10.0);
+    master.setCurrentRow(2);
+    EXPECT_TRUE(detail.isEmpty());
+    master.close();
+    EXPECT_TRUE(detail.isActive());
+    EXPECT_TRUE(detail.isEmpty());
+}
+
+TEST_F(DatasetTest, RefreshReadsOneRowAgainOrDropsIt)
+{
+    Dataset d(*m_tr);
+    details(d);
+    d.setParam(QStringLiteral("id"), 1);
+    d.open();
+    fb::Query(*m_tr, QStringLiteral("update detail set v = 6 where id = 1 and n = 1")).execute();
+    EXPECT_TRUE(d.refreshRow());
+    EXPECT_EQ(d.field(QStringLiteral("V")).toDouble(), 6.0);
+
+    fb::Query(*m_tr, QStringLiteral("delete from detail where id = 1 and n = 1")).execute();
+    QSignalSpy removed(&d, &Dataset::rowRemoved);
+    EXPECT_FALSE(d.refreshRow());
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(d.rowCount(), 1);
+    EXPECT_EQ(d.field(QStringLiteral("N")).toInt(), 2);
+}
+
+TEST_F(DatasetTest, ForEachSelectedVisitsTheSelectedRowsInOrder)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id from master where id <= 5 order by id"));
+    d.open();
+    d.setCurrentRow(1);
+    d.setSelectedRows({3, 0, 4});
+    QList<int> seen;
+    d.forEachSelected([&] { seen << d.field(QStringLiteral("ID")).toInt(); });
+    EXPECT_EQ(seen, (QList<int>{4, 1, 5}));
+    EXPECT_EQ(d.currentRow(), 1);
+
+    d.setCurrentRow(3);
+    d.remove(); // no delete statement needed until applied
+    EXPECT_EQ(d.selectedRows(), (QList<int>{0, 3}));
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "platform/grid/DatasetModel.h"
+
+#include "platform/dataset/Dataset.h"
+#include "platform/fb/Transaction.h"
+#include "platform/grid/GridView.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+namespace {
+
+class DatasetModelTest : public ::testing::Test
+{
+protected:
+    DatasetModelTest() : m_db(QStringLiteral("tests/platform/dataset/dataset.sql")), m_tr(m_db.connection()), m_dataset(m_tr)
+    {
+        m_dataset.setSelectSql(QStringLiteral("select id, name from master order by id"));
+        m_dataset.setFetchBlock(50);
+        m_grid.setColumns({{QStringLiteral("ColName"), QStringLiteral("Имя"), 1, {}},
+                           {QStringLiteral("ColId"), QStringLiteral("Код"), 0, {}}});
+        m_grid.setKeyField(0);
+        m_grid.setSourceModel(&m_model);
+        m_grid.resize(400, 300);
+        BindGridToDataset(&m_grid, &m_dataset);
+    }
+
+    TempDatabase m_db;
+    fb::Transaction m_tr;
+    Dataset m_dataset;
+    DatasetModel m_model{&m_dataset};
+    GridView m_grid;
+};
+
+TEST_F(DatasetModelTest, TheGridReadsRowsAsItScrollsAndKeepsItsPlace)
+{
+    m_dataset.open();
+    const int first = m_grid.gridModel()->rowCount();
+    EXPECT_GE(first, 50);
+    EXPECT_LT(first, 250);
+    EXPECT_EQ(m_grid.gridModel()->data(m_grid.gridModel()->index(0, 0)).toString(), QStringLiteral("m1"));
+
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(10, 0));
+    EXPECT_EQ(m_dataset.currentRow(), 10);
+    ASSERT_TRUE(m_grid.gridModel()->canFetchMore(QModelIndex()));
+    m_grid.gridModel()->fetchMore(QModelIndex());
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), first + 50);
+    EXPECT_EQ(m_grid.currentRecord(), 10) << "appended rows do not reset the view";
+
+    // Sorting needs every row.
+    m_grid.setSorting({{1, Qt::DescendingOrder}});
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 250);
+    EXPECT_FALSE(m_grid.gridModel()->canFetchMore(QModelIndex()));
+    EXPECT_EQ(m_grid.gridModel()->data(m_grid.gridModel()->index(0, 1)).toInt(), 250);
+}
+
+TEST_F(DatasetModelTest, CurrentRowAndSelectionFollowEachOther)
+{
+    m_dataset.open();
+    m_dataset.setCurrentRow(7);
+    EXPECT_EQ(m_grid.currentRecord(), 7);
+    EXPECT_TRUE(m_dataset.locate(QStringLiteral("ID"), 120));
+    EXPECT_EQ(m_grid.currentRecord(), 119);
+
+    m_grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto *selection = m_grid.selectionModel();
+    selection->select(m_grid.indexOfRecord(2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(m_grid.indexOfRecord(5), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QList<int> rows = m_dataset.selectedRows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (QList<int>{2, 5}));
+
+    // A row posted into the dataset shows in the grid, which moves to it.
+    m_dataset.fetchAll();
+    m_dataset.append();
+    m_dataset.setField(QStringLiteral("ID"), 999);
+    m_dataset.setField(QStringLiteral("NAME"), QStringLiteral("new"));
+    m_dataset.post();
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 251);
+    EXPECT_EQ(m_grid.currentRecord(), 250);
+    m_dataset.cancelUpdates();
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 250);
+    EXPECT_EQ(m_grid.currentRecord(), 249);
+}
+
+} // namespace

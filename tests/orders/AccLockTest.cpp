@@ -1,0 +1,147 @@
+#include "orders/AccLock.h"
+
+#include "core/Messages.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
+#include "tests/orders/MainWindowFixture.h"
+
+namespace {
+
+class AccLock : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_data.UserName = QStringLiteral("ivanov");
+    }
+    void TearDown() override
+    {
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from doc_pack_zag"));
+        exec(QStringLiteral("delete from docnum_lock"));
+        exec(QStringLiteral("delete from lock_records"));
+        MainWindowTest::TearDown();
+    }
+    void order(int id, int docnum, const QString &date, const QString &author = QStringLiteral("ivanov"), int isFact = 0,
+               int isPack = 0)
+    {
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, is_fact) "
+                            "values (:id, 0, :n, :d, :a, :f)"),
+             {{"id", id}, {"n", docnum}, {"d", QDate::fromString(date, Qt::ISODate)}, {"a", author}, {"f", isFact}});
+        if (isPack) {
+            exec(QStringLiteral("insert into doc_pack_zag (id_doc) values (:id)"), {{"id", id}});
+            exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:id, 1, :id)"), {{"id", id}});
+        }
+    }
+    static std::array<bool, 101> allRights()
+    {
+        std::array<bool, 101> r{};
+        r.fill(true);
+        return r;
+    }
+};
+
+TEST_F(AccLock, ASecondUserSeesTheHolderAndTimeUntilTheLockIsReleased)
+{
+    TFrmData second;
+    ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
+    second.UserName = QStringLiteral("petrov");
+    MsgRecorder boxes;
+
+    ASSERT_TRUE(LockRecord(m_data, 5));
+    EXPECT_FALSE(m_data.RefreshAllowed) << "no journal refresh while an action holds a lock";
+    second.RefreshAllowed = true;
+    EXPECT_FALSE(LockRecord(second, 5));
+    EXPECT_TRUE(second.RefreshAllowed);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    const QStringList parts = boxes.texts().first().split(QLatin1Char('\n'));
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0], msg(MsgId::MainDocumentInUse));
+    EXPECT_TRUE(parts[1].startsWith(QStringLiteral("ivanov с "))) << parts[1].toStdString();
+    EXPECT_GT(parts[1].size(), QStringLiteral("ivanov с ").size()) << "the time of the lock follows";
+
+    EXPECT_TRUE(UnlockRecord(m_data, 5));
+    EXPECT_TRUE(m_data.RefreshAllowed);
+    {
+        TAccLock lock(second, 5);
+        EXPECT_TRUE(lock.locked());
+        EXPECT_FALSE(TAccLock(m_data, 5).locked());
+    }
+    // Released when the action's scope ended.
+    TAccLock again(m_data, 5);
+    EXPECT_TRUE(again.locked());
+    second.CloseBasa(false);
+}
+
+TEST_F(AccLock, CanEditAccRefusesInOrderWithItsMessage)
+{
+    order(1, 1, "2026-03-01");
+    order(2, 2, "2026-03-01", QStringLiteral("  Petrov "));
+    order(3, 3, "2026-03-01", QStringLiteral("ivanov"), 1);
+    order(4, 4, "2026-03-01", QStringLiteral("ivanov"), 0, 1);
+    order(5, 5, "2026-03-01", QStringLiteral(" IVANOV"));
+    exec(QStringLiteral("insert into doc_acc_plat (id_doc, id_plat, syma) values (5, 1, 10)"));
+    const auto without = [](std::initializer_list<int> missing) {
+        std::array<bool, 101> r = allRights();
+        for (int n : missing)
+            r[size_t(n)] = false;
+        return r;
+    };
+    struct Case
+    {
+        int idDoc;
+        std::array<bool, 101> rights;
+        QString message; // empty: allowed
+    };
+    const Case cases[] = {
+        {99, allRights(), msg(MsgId::CanEditAccountNotFound)},
+        {1, without({13}), msg(MsgId::CanEditNoRight)},
+        {1, without({15, 8, 28}), {}},
+        {2, without({15}), msg(MsgId::OwnAccountsOnly)},
+        {2, allRights(), {}},
+        {3, without({8}), msg(MsgId::CanEditNoRightReady)},
+        {4, allRights(), msg(MsgId::CanEditInPackage)},
+        {5, without({15, 28}), msg(MsgId::CanEditNoRightPaid)},
+        {5, allRights(), {}},
+    };
+    for (const Case &c : cases) {
+        MsgRecorder boxes;
+        EXPECT_EQ(CanEditAcc(m_data.IBTransaction1, c.idDoc, c.rights, QStringLiteral("Ivanov")), c.message.isEmpty())
+            << c.idDoc;
+        EXPECT_EQ(boxes.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.idDoc;
+    }
+
+    MsgRecorder boxes;
+    const TAccZagState packed{4, QStringLiteral("ivanov"), 0, 1};
+    EXPECT_FALSE(CanChangeAccZag(m_data.IBTransaction1, packed, without({95}), QStringLiteral("ivanov"), false));
+    EXPECT_TRUE(CanChangeAccZag(m_data.IBTransaction1, packed, allRights(), QStringLiteral("ivanov"), false));
+    EXPECT_FALSE(CanChangeAccZag(m_data.IBTransaction1, packed, allRights(), QStringLiteral("ivanov"), true));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainNoRightPackedHeader)}) << "a packed order is not deleted, silently";
+}
+
+TEST_F(AccLock, OrderNumbersRunPerYearPastReservationsAndRaces)
+{
+    order(1, 57, "2026-02-01");
+    order(2, 80, "2025-12-31"); // last year's numbers do not count
+    fb::Transaction &tr = m_data.IBTransaction1;
+    EXPECT_EQ(ReserveAccDocNum(tr, 0, 2026), 58);
+    EXPECT_EQ(ReserveAccDocNum(tr, 0, 2026), 59) << "58 is reserved";
+
+    // Another workstation reserves 60 and has not committed yet: this one
+    // cannot see it, its own insert collides, and it moves on.
+    fb::Connection other(s_db->params());
+    fb::Transaction otherTr(other);
+    fb::Query(otherTr, QStringLiteral("insert into docnum_lock (depno, docnum) values (0, 60)")).execute();
+    EXPECT_EQ(ReserveAccDocNum(tr, 0, 2026), 61);
+    otherTr.rollback();
+
+    ReleaseAccDocNum(tr, 0, 61);
+    ReleaseAccDocNum(tr, 0, 59);
+    ReleaseAccDocNum(tr, 0, 58);
+    EXPECT_EQ(ReserveAccDocNum(tr, 0, 2026), 58) << "a cancelled new order frees its number";
+    EXPECT_EQ(ReserveAccDocNum(tr, 0, 2027), 59) << "reservations hold across years";
+}
+
+} // namespace

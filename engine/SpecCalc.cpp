@@ -3,6 +3,7 @@
 #include "engine/SpecElem.h"
 #include "engine/SpecFurn.h"
 #include "engine/SpecSoed.h"
+#include "engine/SpecVstMont.h"
 #include "engine/SpecZapoln.h"
 
 #include "model/CadObject.h"
@@ -23,6 +24,12 @@ double CalcCadObjectSpec(TCadObject &object)
 {
     object.spec_detals.clear();
     switch (object.vid) {
+    case TCadObject::VidIzd: {
+        auto &izd = static_cast<TQXIzd &>(object);
+        CalcIzdVstSpec(izd, izd.params, izd.sys);
+        CalcIzdMontSpec(izd);
+        return 0;
+    }
     case TCadObject::VidSoed:
         return CalcSoedSpec(static_cast<TQXSoed &>(object));
     case TCadObject::VidElem:

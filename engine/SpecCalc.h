@@ -10,9 +10,10 @@ class QString;
 class TCadObject;
 class TQXIzd;
 
-// Empties the object's rows and fills them by its kind: joints, profile
-// elements, fillings and sashes have calculators here; every other kind
-// (accessories included) keeps an empty list.
+// Empties the object's rows and fills them by its kind: the product (its
+// insert, then its mounting), joints, profile elements, fillings and sashes
+// have calculators here; every other kind (accessories included) keeps an
+// empty list.
 // The result is the calculator's.
 double CalcCadObjectSpec(TCadObject &object);
 

@@ -1,0 +1,132 @@
+#include "tests/support/FixtureWindow.h"
+#include "tests/support/TempDatabase.h"
+
+#include "model/IzdDocument.h"
+#include "model/QXKontur.h"
+#include "model/QXZapoln.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One line of the bill of materials as the golden file keeps it.
+QString SpecLine(const TQXCadSpecDetals &row)
+{
+    const auto num = [](double v) { return QString::number(v, 'f', 3); };
+    return QStringList{QString::number(row.spr_vid),
+                       QString::number(row.id_obj),
+                       row.vid_name,
+                       row.obj_name,
+                       QString::number(row.mat.id_mat),
+                       row.mat.art,
+                       QString::number(row.color.id_color),
+                       row.color.name,
+                       QString::number(row.qty),
+                       num(row.w),
+                       num(row.h),
+                       num(row.alp1),
+                       num(row.alp2),
+                       num(row.kol),
+                       num(row.koeff),
+                       num(row.zena_exp)}
+        .join(u'\t');
+}
+
+const QString SpecHeader = QStringLiteral(
+    "kind\tobject\tgroup\tobject text\tmaterial\tarticle\tcolour\tcolour name\tqty\tlength\twidth\t"
+    "angle 1\tangle 2\ttotal\tkoeff\tprice");
+
+QStringList SpecLines(const TQXIzd &izd)
+{
+    QStringList lines{SpecHeader};
+    for (const TQXCadSpecDetals &row : izd.spec_detals)
+        lines.append(SpecLine(row));
+    lines.append(QStringLiteral("price\t") + QString::number(izd.SpecDetalsTotal(), 'f', 2));
+    return lines;
+}
+
+// Set ZB_WRITE_GOLDEN=1 to write the golden files anew from what the
+// program makes now; review every changed line before committing them.
+QByteArray Golden(const QString &name, const QByteArray &now)
+{
+    const QString path = TempDatabase::fixturePath(name);
+    if (qEnvironmentVariableIsSet("ZB_WRITE_GOLDEN")) {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(now);
+        ADD_FAILURE() << "wrote " << path.toStdString();
+        return now;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    return in.readAll();
+}
+
+class FixtureWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { books = new fixturewindow::Books; }
+    static void TearDownTestSuite()
+    {
+        delete books;
+        books = nullptr;
+    }
+
+    static inline fixturewindow::Books *books = nullptr;
+};
+
+// A document one node a line, for a readable difference.
+QStringList Nodes(const QByteArray &document)
+{
+    return QString::fromUtf8(document).replace(QStringLiteral("><"), QStringLiteral(">\n<")).split(u'\n');
+}
+
+void ExpectSameLines(const QStringList &golden, const QStringList &now)
+{
+    for (qsizetype i = 0; i < std::max(golden.size(), now.size()); ++i) {
+        const QString g = i < golden.size() ? golden[i] : QStringLiteral("(none)");
+        const QString n = i < now.size() ? now[i] : QStringLiteral("(none)");
+        EXPECT_EQ(n.toStdString(), g.toStdString()) << "line " << i + 1;
+    }
+}
+
+} // namespace
+
+TEST_F(FixtureWindowTest, BillOfMaterialsAndPriceAreTheGoldenOnes)
+{
+    const fixturewindow::Window w = fixturewindow::Build();
+    EXPECT_TRUE(w.izd->calc_messages.isEmpty()) << w.izd->calc_messages.join(u'\n').toStdString();
+    EXPECT_TRUE(w.izd->IsGeometryValid());
+    const QStringList now = SpecLines(*w.izd);
+    const QString golden =
+        QString::fromUtf8(Golden(QStringLiteral("window_spec.tsv"), now.join(u'\n').toUtf8() + '\n'));
+    ExpectSameLines(golden.split(u'\n', Qt::SkipEmptyParts), now);
+}
+
+TEST_F(FixtureWindowTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
+{
+    const fixturewindow::Window w = fixturewindow::Build();
+    const QByteArray document = SaveIzdDocument(*w.izd);
+    const QByteArray golden = Golden(QStringLiteral("window.xml"), document);
+    ExpectSameLines(Nodes(golden), Nodes(document));
+
+    QString message;
+    std::unique_ptr<TQXIzd> loaded = LoadIzdDocument(golden, message);
+    ASSERT_TRUE(loaded) << message.toStdString();
+    loaded->Recalc(false);
+    ExpectSameLines(SpecLines(*w.izd), SpecLines(*loaded));
+
+    // What a loaded window writes reads back to the same bytes. (A joint's
+    // contour and second point are written, not read: the built window's
+    // document carries them, the loaded one's only after recalculation.)
+    const QByteArray again = SaveIzdDocument(*loaded);
+    std::unique_ptr<TQXIzd> reloaded = LoadIzdDocument(again, message);
+    ASSERT_TRUE(reloaded) << message.toStdString();
+    reloaded->Recalc(false);
+    ExpectSameLines(Nodes(again), Nodes(SaveIzdDocument(*reloaded)));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The fixture window that tests and benchmarks share: a frame of 1300 x 1400
+// of "Система 60" in white, split by a vertical impost at 650; a left sash
+// with tilt-and-turn fittings and a window net in the left opening; glass
+// units 4-16-4 in the sash and in the right opening; a sill-support insert
+// and the mounting variant "Монтаж стандарт" (tests/fixtures/window.sql).
+//
+//   fixturewindow::Books books;             // once per suite: cache and engine
+//   fixturewindow::Window w = fixturewindow::Build();
+//
+// The window is built from the reference cache the way the editor builds one
+// and recalculated with its specification.
+
+#include "model/QXIzd.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <memory>
+
+class TQXElem;
+class TQXKontur;
+class TQXZapoln;
+
+namespace fixturewindow {
+
+// Scripts under tests/fixtures/ that hold the window's reference data, to
+// run after the creation script in this order.
+QStringList Scripts();
+// The day whose currency rates price the window.
+QDate RateDate();
+
+// A temporary database with the window's reference data, its books loaded
+// into the current cache and the program's specification engine installed,
+// for as long as the object lives. Throws fb::Error when the database cannot
+// be made.
+class Books
+{
+public:
+    Books();
+    ~Books();
+    Books(const Books &) = delete;
+    Books &operator=(const Books &) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Ids of the window's parts in the built product.
+struct Window
+{
+    std::unique_ptr<TQXIzd> izd;
+    TQXKontur *frame = nullptr;
+    TQXKontur *sash = nullptr;
+    TQXElem *frame_bars[4] = {}; // bottom, left, top, right
+    TQXElem *impost = nullptr;
+    TQXElem *sash_bars[4] = {}; // bottom, left, top, right
+    TQXZapoln *sash_glass = nullptr;
+    TQXZapoln *fixed_glass = nullptr; // the right opening's
+};
+
+// Builds the window under the current cache and installed engine and
+// recalculates it with its specification.
+Window Build();
+
+} // namespace fixturewindow

@@ -92,6 +92,7 @@ bool Touches(const TQXSoed &soed, const TQXElem *e)
 
 void Mirror(TQXIzd &izd)
 {
+    izd.Recalc(false);
     const double m = izd.maxX;
 
     for (const auto &soed : izd.soeds)

@@ -12,8 +12,8 @@ class TQXIzd;
 class TQXKontur;
 class TQXSoed;
 
-// Mirrors the product left to right about its right edge. The product must
-// have just been recalculated: its x maximum is the mirror line. Nothing is
+// Mirrors the product left to right about its right edge: it is
+// recalculated first, and its x maximum is the mirror line. Nothing is
 // recalculated afterwards; the caller does that.
 void Mirror(TQXIzd &izd);
 

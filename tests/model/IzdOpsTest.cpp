@@ -1,5 +1,6 @@
 #include "QXIzdBuild.h"
 
+#include "model/IzdDocument.h"
 #include "model/IzdOps.h"
 #include "model/QXCadSpecDetals.h"
 #include "model/SprCache.h"
@@ -176,8 +177,12 @@ TEST(IzdOps, MirrorTurnsTheProductAboutItsRightEdge)
     build::StandInEngine engine;
     TQXIzd izd;
     const Window w = MakeWindow(izd);
+    // Mirroring recalculates first: the state to come back to is the
+    // recalculated one.
+    izd.Recalc(false);
     ASSERT_EQ(izd.maxX, 1000);
     const Shape before = ShapeOf(izd);
+    const QByteArray document = SaveIzdDocument(izd);
     const TQXElem *first = izd.konturs[0]->elems.front().get();
     const TQXElem *last = izd.konturs[0]->elems.back().get();
     const TQXSoed *firstPril = izd.soeds.front().get();
@@ -202,8 +207,12 @@ TEST(IzdOps, MirrorTurnsTheProductAboutItsRightEdge)
     EXPECT_EQ(w.split.left->rskl_elems.front()->Rskl_h, -12.5);
     EXPECT_FALSE(Same(ShapeOf(izd), before));
 
+    // The editor recalculates after each mirroring.
+    izd.Recalc(false);
     Mirror(izd);
+    izd.Recalc(false);
     EXPECT_TRUE(Same(ShapeOf(izd), before)) << "mirroring twice gives the product back";
+    EXPECT_EQ(SaveIzdDocument(izd).toStdString(), document.toStdString());
 }
 
 // A two-sided sash names its hand in a fittings parameter; mirroring turns

@@ -336,3 +336,42 @@ TEST(IzdEqualize, ImpostVerticalRange)
     EXPECT_EQ(above, -1);
     EXPECT_EQ(below, -1);
 }
+
+// Openings in two sashes either side of an impost: the impost between the
+// sashes is the separator, found through the sashes' adjacency joints, and
+// the second sash's bar along it moves with it until the recalculation lays
+// the sash again.
+TEST(IzdEqualize, SashesEitherSideOfAnImpost)
+{
+    for (const bool by_imposts : {false, true}) {
+        build::StandInEngine engine;
+        TQXIzd izd;
+        build::SetUpProduct(izd);
+        Grid g = MakeGrid(izd, 1500, 1400, {700}, true);
+        TQXElem *const *e = g.frame.e;
+        TQXElem *const left_of[4] = {e[0], e[1], e[2], g.imposts[0]};
+        TQXElem *const right_of[4] = {e[0], g.imposts[0], e[2], e[3]};
+        build::Sash a = build::AddSash(izd, *g.frame.kontur, left_of, 0, 0, 700, 1400);
+        build::Sash b = build::AddSash(izd, *g.frame.kontur, right_of, 700, 0, 1500, 1400);
+        izd.Recalc(false);
+        // Sash light openings from 50 + 70 to 700 - 30 - 70, and from
+        // 700 + 30 + 70 to 1500 - 50 - 70.
+        ASSERT_NEAR(LightWidth(a.zapoln, true), 480, 1e-3);
+        ASSERT_NEAR(LightWidth(b.zapoln, true), 580, 1e-3);
+
+        if (by_imposts) {
+            // The group spans the frame's outer bars, 0 to 1500.
+            a.zapoln->selected = b.zapoln->selected = true;
+            ASSERT_TRUE(EqualizeByImposts(izd));
+            EXPECT_EQ(g.imposts[0]->soed1->x, 750);
+            EXPECT_EQ(b.e[1]->soed1->x, 750);
+        } else {
+            ASSERT_TRUE(EqualizeLightOpenings(izd, {b.zapoln, a.zapoln}));
+            EXPECT_EQ(g.imposts[0]->soed1->x, 750);
+            EXPECT_EQ(g.imposts[0]->soed2->x, 750);
+        }
+        izd.Recalc(false);
+        EXPECT_NEAR(LightWidth(a.zapoln, true), 530, 1e-3);
+        EXPECT_NEAR(LightWidth(b.zapoln, true), 530, 1e-3);
+    }
+}

@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/ValueConv.h"
 #include "core/Version.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -209,6 +210,8 @@ public:
                 ReadKontur();
             else if (walk.Name() == u"soed")
                 ReadSoed(nullptr);
+            else if (walk.Name() == u"aks")
+                ReadAks();
             else
                 walk.Skip();
         }
@@ -231,6 +234,12 @@ private:
     struct ElemLink
     {
         TQXElem *elem;
+        int soed1;
+        int soed2;
+    };
+    struct AksLink
+    {
+        TQXAks *aks;
         int soed1;
         int soed2;
     };
@@ -294,6 +303,8 @@ private:
                 ReadElem(k);
             else if (walk.Name() == u"zapoln")
                 ReadZapoln(k);
+            else if (walk.Name() == u"aks")
+                ReadAks();
             else
                 walk.Skip();
         }
@@ -333,6 +344,39 @@ private:
         link.elem = k->AddElem(TQXElem::LoadFromXml(r.attributes(), &izd, k, link.soed1, link.soed2));
         objects.insert(id, link.elem);
         elem_links.push_back(link);
+        walk.Skip();
+    }
+
+    // An accessory belongs to the product wherever its node lies. One marked
+    // deleted is not read back.
+    void ReadAks()
+    {
+        const Attrs at(r.attributes());
+        if (at.Flag("is_del")) {
+            walk.Skip();
+            return;
+        }
+        const int id = TakeId("aks", at);
+        at.CheckReals({"w1", "w2", "w_mat", "h1", "h2", "h_mat", "l1", "l2", "r", "w_mat_x"});
+        QStringList params;
+        if (at.Has("params"))
+            params = ParamListFromText(QString::fromUtf8(Base64ToStr(at.Text("params"))));
+        auto made = std::make_unique<TQXAks>(at.Int("id_aksnabor"), nullptr, nullptr, &izd, id,
+                                             at.Real("l1"), at.Real("l2"), at.Real("r"),
+                                             GetSprColorById(at.Int("id_color")));
+        made->params = params;
+        made->w1 = at.Real("w1");
+        made->w2 = at.Real("w2");
+        made->w_mat = at.Real("w_mat");
+        made->h1 = at.Real("h1");
+        made->h2 = at.Real("h2");
+        made->h_mat = at.Real("h_mat");
+        made->w_mat_x = at.Real("w_mat_x");
+        made->is_front = at.Flag("is_front");
+        made->is_del = false;
+        TQXAks *aks = izd.AddAks(std::move(made));
+        objects.insert(id, aks);
+        aks_links.push_back({aks, at.Int("soed1"), at.Int("soed2")});
         walk.Skip();
     }
 
@@ -443,6 +487,21 @@ private:
             link.elem->soed1 = static_cast<TQXSoed *>(objects.value(link.soed1));
             link.elem->soed2 = static_cast<TQXSoed *>(objects.value(link.soed2));
         }
+        for (const AksLink &link : aks_links) {
+            // Anchors come in pairs: a piece with one end has no line to
+            // lie along, and the writer names both or none.
+            if ((link.soed1 == 0) != (link.soed2 == 0))
+                Unknown("aks", link.aks->id, 0);
+            if (link.soed1 == 0)
+                continue;
+            for (const int soed_id : {link.soed1, link.soed2}) {
+                TCadObject *o = objects.value(soed_id);
+                if (!o || o->vid != TCadObject::VidSoed)
+                    Unknown("aks", link.aks->id, soed_id);
+            }
+            link.aks->soed1 = static_cast<TQXSoed *>(objects.value(link.soed1));
+            link.aks->soed2 = static_cast<TQXSoed *>(objects.value(link.soed2));
+        }
     }
 
     QXmlStreamReader &r;
@@ -452,6 +511,7 @@ private:
     QHash<int, TQXKontur *> konturs;
     std::vector<SoedLink> soed_links;
     std::vector<ElemLink> elem_links;
+    std::vector<AksLink> aks_links;
 };
 
 std::unique_ptr<TQXIzd> BuildRequested(const Attrs &at)
@@ -518,6 +578,8 @@ void TQXIzd::SaveToXml(QXmlStreamWriter &w) const
         k->SaveToXml(w);
     for (const auto &s : soeds)
         s->SaveToXml(w);
+    for (const auto &a : akss)
+        a->SaveToXml(w);
 }
 
 void TQXIzd::LoadFromXml(QXmlStreamReader &reader)

@@ -1,5 +1,6 @@
 #include "model/IzdHeader.h"
 
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -45,6 +46,10 @@ QString GetCadObjectHeaderText(const TCadObject *object, const QLocale &locale)
     case TCadObject::VidKontur: {
         const auto *k = static_cast<const TQXKontur *>(object);
         return F(k->x_max - k->x_min) + QStringLiteral(" x ") + F(k->y_max - k->y_min);
+    }
+    case TCadObject::VidAks: {
+        const auto *a = static_cast<const TQXAks *>(object);
+        return a->aks_nabor.name + QStringLiteral(" (") + F(a->length) + u')';
     }
     case TCadObject::VidSoed: {
         const auto *s = static_cast<const TQXSoed *>(object);

@@ -13,6 +13,7 @@ class TCadObject;
 QString FormatHeaderNumber(double value, const QLocale &locale = QLocale());
 
 // The product's system name; a bar's article, length, cut angles and arc; a
-// filling's formula and sizes; a contour's width and height; a joint's two
-// points. Empty for glazing bars, their joints and null.
+// filling's formula and sizes; a contour's width and height; an accessory's
+// set name and length; a joint's two points. Empty for glazing bars, their
+// joints and null.
 QString GetCadObjectHeaderText(const TCadObject *object, const QLocale &locale = QLocale());

@@ -1,6 +1,7 @@
 #include "model/IzdOps.h"
 
 #include "model/ElemEnds.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -133,6 +134,10 @@ void Mirror(TQXIzd &izd)
         if (kontur->parent_kontur)
             SwapSashSide(*kontur);
     }
+
+    // An accessory keeps its side of the anchor line.
+    for (const auto &aks : izd.akss)
+        std::swap(aks->soed1, aks->soed2);
 
     std::reverse(izd.soeds.begin(), izd.soeds.end());
 }

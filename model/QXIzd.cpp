@@ -3,6 +3,7 @@
 #include "model/ElemEnds.h"
 #include "model/Geometry.h"
 #include "model/OwnedList.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
@@ -60,8 +61,8 @@ TQXIzd::TQXIzd() : engine(InstalledSpecEngine())
     vst.id_vst = -1;
 }
 
-// Members are destroyed in reverse order: joints first, then the contours,
-// so nothing dangles while it is freed.
+// Members are destroyed in reverse order: accessories, then joints, then the
+// contours, so nothing dangles while it is freed.
 TQXIzd::~TQXIzd() = default;
 
 void TQXIzd::MakeRectangle(int w, int h)
@@ -108,6 +109,13 @@ TQXSoed *TQXIzd::AddSoed(std::unique_ptr<TQXSoed> soed)
     return soeds.back().get();
 }
 
+TQXAks *TQXIzd::AddAks(std::unique_ptr<TQXAks> aks)
+{
+    aks->izd = this;
+    akss.push_back(std::move(aks));
+    return akss.back().get();
+}
+
 std::unique_ptr<TQXKontur> TQXIzd::RemoveKontur(TQXKontur *kontur)
 {
     std::unique_ptr<TQXKontur> out = TakeOut(konturs, kontur);
@@ -132,10 +140,21 @@ std::unique_ptr<TQXSoed> TQXIzd::RemoveSoed(TQXSoed *soed)
     return out;
 }
 
+std::unique_ptr<TQXAks> TQXIzd::RemoveAks(TQXAks *aks)
+{
+    return TakeOut(akss, aks);
+}
+
 void TQXIzd::DropLinksTo(const TCadObject *gone)
 {
     for (const auto &soed : soeds)
         soed->DropLinksTo(gone);
+    for (const auto &aks : akss) {
+        if (aks->soed1 == gone)
+            aks->soed1 = nullptr;
+        if (aks->soed2 == gone)
+            aks->soed2 = nullptr;
+    }
     for (const auto &kontur : konturs)
         kontur->DropLinksTo(gone);
 }
@@ -147,6 +166,9 @@ TCadObject *TQXIzd::FindObjectById(int wanted) const
     for (const auto &soed : soeds)
         if (soed->id == wanted)
             return soed.get();
+    for (const auto &aks : akss)
+        if (aks->id == wanted)
+            return aks.get();
     for (const auto &kontur : konturs) {
         if (kontur->id == wanted)
             return kontur.get();
@@ -174,6 +196,8 @@ void TQXIzd::ClearSelection()
 {
     for (const auto &soed : soeds)
         soed->selected = false;
+    for (const auto &aks : akss)
+        aks->selected = false;
     for (const auto &kontur : konturs) {
         kontur->selected = false;
         for (const auto &elem : kontur->elems)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The product: one window or door as the editor shows it and an order line
-// stores it. It owns its contours and its product-level joints, hands out the
-// ids of every part and keeps the calculation parameters.
+// stores it. It owns its contours, its product-level joints and its
+// accessories, hands out the ids of every part and keeps the calculation
+// parameters.
 
 #include "model/CadObject.h"
 #include "model/QXTypesNSTR4.h"
@@ -17,6 +18,7 @@
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
+class TQXAks;
 class TQXElem;
 class TQXKontur;
 class TQXSoed;
@@ -85,6 +87,8 @@ public:
     bool shift_to_origin = true;
     // Contour-to-contour joints and accessory anchors.
     std::vector<std::unique_ptr<TQXSoed>> soeds;
+    // Laid between anchor joints of the product.
+    std::vector<std::unique_ptr<TQXAks>> akss;
     // Messages raised by the last recalculation, for the caller to show; the
     // model itself never opens a message box.
     QStringList calc_messages;
@@ -97,15 +101,19 @@ public:
 
     TQXKontur *AddKontur(std::unique_ptr<TQXKontur> kontur);
     TQXSoed *AddSoed(std::unique_ptr<TQXSoed> soed);
+    // Appends and sets the accessory's product link to this product.
+    TQXAks *AddAks(std::unique_ptr<TQXAks> aks);
     // Unlink and hand back; null when the object is not in the list. No part
     // left in the product keeps a link to what is handed back, nor to any
     // part a removed contour owns.
     std::unique_ptr<TQXKontur> RemoveKontur(TQXKontur *kontur);
     std::unique_ptr<TQXSoed> RemoveSoed(TQXSoed *soed);
+    // Nothing links to an accessory: it is only unlinked.
+    std::unique_ptr<TQXAks> RemoveAks(TQXAks *aks);
     // Forgets every link of the product's parts to an object leaving it.
     void DropLinksTo(const TCadObject *gone);
 
-    // Product-level joints, then per contour the contour, its joints,
+    // Product-level joints, accessories, then per contour the contour, its joints,
     // elements and fillings (each followed by its glazing bars and their
     // joints). Never the product itself.
     TCadObject *FindObjectById(int id) const;

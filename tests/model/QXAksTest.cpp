@@ -156,10 +156,18 @@ TEST_F(QXAksTest, RecalcSideAndAnchorKinds)
 TEST_F(QXAksTest, ProductListsFindAndClearAccessories)
 {
     build::StandInEngine engine;
-    build::Rectangle(izd, 1000, 1500);
+    build::Rect r = build::Rectangle(izd, 1000, 1500);
     TQXAks *aks = Sill(1000, 0, 0, 0);
     EXPECT_EQ(aks->izd, &izd);
     EXPECT_EQ(izd.FindObjectById(aks->id), aks);
+    // Accessories are searched after the product's joints and before the
+    // contours.
+    const int own = aks->id;
+    aks->id = r.kontur->id;
+    EXPECT_EQ(izd.FindObjectById(aks->id), aks);
+    aks->id = aks->soed2->id;
+    EXPECT_EQ(izd.FindObjectById(aks->id), aks->soed2);
+    aks->id = own;
     aks->selected = true;
     izd.ClearSelection();
     EXPECT_FALSE(aks->selected);

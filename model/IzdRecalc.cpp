@@ -1,6 +1,7 @@
 // The product's recalculation and price.
 
 #include "model/ElemEnds.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -184,6 +185,10 @@ void TQXIzd::Recalc(bool geometry_only)
     for (const auto &soed : soeds)
         if (soed->tip_soed == TQXSoed::TipAks)
             soed->Recalc(false);
+
+    // Accessories lie on their anchors as just placed; they give no rows.
+    for (const auto &aks : akss)
+        aks->Recalc();
 
     area = 0;
     perimeter = 0;

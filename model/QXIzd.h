@@ -145,10 +145,10 @@ public:
 
     // Brings every part up to date in the fixed order: angles and arcs of
     // the bars, the bounds, the frames' adjacency joints, the frames with
-    // their sashes, the accessory anchors, area and perimeter; unless
-    // geometry_only, the product's own rows and then every part's rows are
-    // gathered into spec_detals; last the product moves to the origin when
-    // shift_to_origin is set. calc_messages holds what this run found.
+    // their sashes, the accessory anchors, the accessories, area and
+    // perimeter; unless geometry_only, the product's own rows and then every
+    // part's rows (accessories give none) are gathered into spec_detals;
+    // last the product moves to the origin when shift_to_origin is set. calc_messages holds what this run found.
     void Recalc(bool geometry_only);
     // The price of the gathered rows: the sum of kol * koeff * zena_exp.
     double SpecDetalsTotal() const;

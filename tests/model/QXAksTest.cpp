@@ -261,3 +261,32 @@ TEST_F(QXAksTest, HeaderTextIsTheSetNameAndLength)
     aks->Recalc();
     EXPECT_EQ(GetCadObjectHeaderText(aks, QLocale::c()), u"Отлив (2,234.6)");
 }
+
+TEST_F(QXAksTest, ProductRecalculationLaysAccessoriesOnTheirPlacedAnchorsWithoutRows)
+{
+    build::StandInEngine engine;
+    engine.calc = [](TCadObject &o) {
+        o.spec_detals.emplace_back().id_obj = o.id;
+        return 0.0;
+    };
+    izd.engine = &engine; // the fixture's product was made before it
+    build::Rect r = build::Rectangle(izd, 1000, 1500);
+    build::Split s = build::SplitByImpost(izd, r, 400, 1500);
+    // An anchor where the impost's axis meets the bottom bar's, first laid
+    // elsewhere: the recalculation puts it in place before the sill.
+    TQXSoed *anchor = izd.AddSoed(std::make_unique<TQXSoed>(TQXSoed::TipAks, 0, 700, 0, &izd, nullptr, 0));
+    anchor->elem1 = s.impost;
+    anchor->elem2 = r.e[0];
+    TQXAks *aks = izd.AddAks(std::make_unique<TQXAks>(SillSet, r.j[0], anchor, &izd, 0, 20, 30, 0, Brown()));
+
+    izd.Recalc(false);
+
+    EXPECT_EQ(aks->length, 600 + 50);
+    EXPECT_EQ(aks->angle, 0);
+    EXPECT_EQ(aks->h2, 50);
+    EXPECT_TRUE(aks->spec_detals.isEmpty());
+    for (const TQXCadSpecDetals &row : izd.spec_detals)
+        EXPECT_NE(row.id_obj, aks->id);
+    EXPECT_TRUE(std::any_of(izd.spec_detals.cbegin(), izd.spec_detals.cend(),
+                            [&](const TQXCadSpecDetals &row) { return row.id_obj == anchor->id; }));
+}

@@ -3,6 +3,7 @@
 #include "tests/support/TempDatabase.h"
 
 #include "engine/QXSpecEngine.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
@@ -23,6 +24,7 @@ constexpr int Mounting = 2;
 constexpr int FittingsType = 1;
 constexpr int FittingsVariant = 1;
 constexpr int Net = 3;
+constexpr int Sill = 1;
 
 constexpr double Width = 1300;
 constexpr double Height = 1400;
@@ -173,6 +175,21 @@ Window Build()
                        QStringLiteral("Цвет уплотнителя=Черный")};
     sash.id_mosk = Net;
     sash.mosk_params = {QStringLiteral("Москитная сетка=Да")};
+
+    // Accessories: a sill from the bottom right corner to the bottom left one,
+    // 50 past each; a piece behind the right opening from an anchor at the
+    // impost's foot to the bottom right corner, with a parameter of its own.
+    TQXSoed *const corner_right = frame.soeds[0].get();
+    TQXSoed *const corner_left = frame.soeds[1].get();
+    w.anchor = izd.AddSoed(std::make_unique<TQXSoed>(TQXSoed::TipAks, 0, 0, 0, &izd, nullptr, 0));
+    w.anchor->elem1 = w.impost;
+    w.anchor->elem2 = f[0];
+    w.sill = izd.AddAks(
+        std::make_unique<TQXAks>(Sill, corner_right, corner_left, &izd, 0, 50, 50, 0, izd.color));
+    w.right_piece = izd.AddAks(
+        std::make_unique<TQXAks>(Sill, w.anchor, corner_right, &izd, 0, 0, 0, 0, izd.color));
+    w.right_piece->is_front = false;
+    w.right_piece->params = {QStringLiteral("Крепление=Саморез")};
     izd.Recalc(false);
     return w;
 }

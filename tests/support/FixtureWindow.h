@@ -4,7 +4,9 @@
 // of "Система 60" in white, split by a vertical impost at 650; a left sash
 // with tilt-and-turn fittings and a window net in the left opening; glass
 // units 4-16-4 in the sash and in the right opening; a sill-support insert
-// and the mounting variant "Монтаж стандарт" (tests/fixtures/window.sql).
+// and the mounting variant "Монтаж стандарт" (tests/fixtures/window.sql); a
+// sill under the whole frame and a second piece of the same set behind the
+// right opening, from an anchor at the impost's foot to the corner.
 //
 //   fixturewindow::Books books;             // once per suite: cache and engine
 //   fixturewindow::Window w = fixturewindow::Build();
@@ -19,8 +21,10 @@
 
 #include <memory>
 
+class TQXAks;
 class TQXElem;
 class TQXKontur;
+class TQXSoed;
 class TQXZapoln;
 
 namespace fixturewindow {
@@ -59,6 +63,9 @@ struct Window
     TQXElem *sash_bars[4] = {}; // bottom, left, top, right
     TQXZapoln *sash_glass = nullptr;
     TQXZapoln *fixed_glass = nullptr; // the right opening's
+    TQXSoed *anchor = nullptr;        // where the impost's axis meets the bottom bar's
+    TQXAks *sill = nullptr;
+    TQXAks *right_piece = nullptr;
 };
 
 // Builds the window under the current cache and installed engine and

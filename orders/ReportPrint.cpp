@@ -1,15 +1,35 @@
 #include "orders/ReportPrint.h"
 
+#include "core/Consts.h"
+#include "core/DbUtils.h"
+#include "core/Folders.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "core/ValueConv.h"
+#include "core/Versions.h"
+#include "orders/FrmReportPreview.h"
 #include "orders/ReportFooter.h"
-#include "orders/ReportVars.h"
-#include "orders/ReportZip.h"
+#include "orders/ReportOrderFuncs.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportVariables.h"
+
+#include <QDir>
+#include <QPrinter>
+
+TReportPrintHooks ReportPrintHooks;
+
+namespace {
+
+// Reports that print reports that print reports...: a report that prints
+// itself ends here instead of in a stack overflow.
+constexpr int MaxPrintDepth = 8;
+
+} // namespace
 
 std::optional<ReportForm> ReadReportForm(fb::Transaction &transaction, int idForm)
 {
@@ -22,19 +42,129 @@ std::optional<ReportForm> ReadReportForm(fb::Transaction &transaction, int idFor
     return ReportForm{q.value(0).toInt(), VarToStrDef(q.value(1)), q.value(2).toInt(), q.value(3).toByteArray()};
 }
 
+QString ReportWorkFolder()
+{
+    const QString folder = GetDataFolder() + QStringLiteral("Reports");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+TReportRunner::TReportRunner(fb::Transaction &transaction, ReportContext context, QString footerText,
+                             ReportArchives archives, QLocale locale)
+    : m_transaction(transaction), m_context(std::move(context)), m_footerText(std::move(footerText)),
+      m_archives(std::move(archives)), m_locale(std::move(locale))
+{
+}
+
+report::PreparedReport TReportRunner::Prepare(const ReportForm &form)
+{
+    report::Template tmpl = report::Template::parse(form.body);
+    AddReportFooter(tmpl, m_footerText);
+    TReportOrderFunctions orderFunctions(m_transaction);
+    // A report laid out twice (to number its pages) prints another report once.
+    QHash<int, int> printed;
+    report::SimpleEvaluator evaluator(m_locale);
+    RegisterReportFunctions(evaluator);
+    RegisterReportArchiveFunctions(evaluator, m_archives);
+    orderFunctions.Register(evaluator);
+    evaluator.addFunction(QStringLiteral("ПечатьОтчета"), [this, &printed](const QVariantList &args) -> QVariant {
+        if (args.isEmpty())
+            throw report::Error(QStringLiteral("ПечатьОтчета: an argument is missing"));
+        bool ok = false;
+        const int id = args.at(0).toString().trimmed().toInt(&ok);
+        if (!ok)
+            throw report::Error(QStringLiteral("ПечатьОтчета: \"%1\" is not a whole number").arg(args.at(0).toString()));
+        if (!printed.contains(id))
+            printed.insert(id, PrintReport(id));
+        return printed.value(id);
+    });
+    const report::Engine engine(std::move(tmpl), evaluator);
+    report::Variables variables;
+    SetReportVars(form.formTip, form.idForm, variables, m_transaction);
+    SetReportValueHandler(variables, m_context);
+    report::FbDataSource source(m_transaction.connection());
+    return engine.prepare(source, variables, m_locale);
+}
+
+int TReportRunner::PrintReport(int idReport)
+{
+    const std::optional<ReportForm> form = ReadReportForm(m_transaction, idReport);
+    if (!form || m_depth >= MaxPrintDepth)
+        return -1;
+    ++m_depth;
+    struct Depth
+    {
+        int &depth;
+        ~Depth() { --depth; }
+    } depth{m_depth};
+    TUnitOfWork unit(m_transaction);
+    report::PreparedReport prepared;
+    try {
+        prepared = Prepare(*form);
+    } catch (const report::Error &e) {
+        ShowError(e.message());
+        return -1;
+    }
+    std::unique_ptr<QPrinter> printer =
+        ReportPrintHooks.NewPrinter ? ReportPrintHooks.NewPrinter() : std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(form->name);
+    if (!PrintPreparedReport(prepared, *printer)) {
+        ShowError(msg(MsgId::ReportPrintFailed));
+        return -1;
+    }
+    unit.Commit();
+    return 0;
+}
+
 report::PreparedReport PrepareReportForm(const ReportForm &form, fb::Transaction &transaction,
                                          const ReportContext &context, const QString &footerText,
                                          const ReportArchives &archives, const QLocale &locale)
 {
-    report::Template tmpl = report::Template::parse(form.body);
-    AddReportFooter(tmpl, footerText);
-    report::SimpleEvaluator evaluator(locale);
-    RegisterReportFunctions(evaluator);
-    RegisterReportArchiveFunctions(evaluator, archives);
-    const report::Engine engine(std::move(tmpl), evaluator);
-    report::Variables variables;
-    SetReportVars(form.formTip, form.idForm, variables, transaction);
-    SetReportValueHandler(variables, context);
-    report::FbDataSource source(transaction.connection());
-    return engine.prepare(source, variables, locale);
+    return TReportRunner(transaction, context, footerText, archives, locale).Prepare(form);
+}
+
+ReportContext SessionReportContext()
+{
+    ReportContext context;
+    context.userName = FrmData->UserName;
+    context.userFullName = FrmData->UserFullName;
+    context.userId = FrmData->UserId;
+    return context;
+}
+
+QString DefaultReportFooterText()
+{
+    return ReportFooterText(InstallMakerAddress(), ProgramVersion);
+}
+
+bool APrintReportForm(QWidget *parent, int idForm, const ReportContext &context)
+{
+    fb::Transaction &transaction = FrmData->IBTransaction1;
+    const std::optional<ReportForm> form = ReadReportForm(transaction, idForm);
+    if (!form) {
+        ShowMessage(msg(MsgId::MainReportLoadError));
+        return false;
+    }
+    TReportRunner runner(transaction, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
+                         QLocale::system());
+    report::PreparedReport prepared;
+    {
+        TUnitOfWork unit(transaction);
+        try {
+            prepared = runner.Prepare(*form);
+        } catch (const report::Error &e) {
+            ShowError(e.message());
+            return false;
+        }
+        unit.Commit();
+    }
+    {
+        TFrmReportPreview preview(std::move(prepared), form->name, parent);
+        preview.exec();
+    }
+    // The report's user functions may have written; their work is published.
+    FrmData->CommitWork();
+    if (ReportPrintHooks.RefreshAfterPrint)
+        ReportPrintHooks.RefreshAfterPrint();
+    return true;
 }

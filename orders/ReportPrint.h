@@ -1,10 +1,18 @@
 #pragma once
 
+#include "orders/ReportVars.h"
+#include "orders/ReportZip.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QPrinter;
+class QWidget;
 
 namespace fb {
 class Transaction;
@@ -12,8 +20,6 @@ class Transaction;
 namespace report {
 struct PreparedReport;
 }
-class ReportArchives;
-struct ReportContext;
 
 // A stored report as a report menu item names it.
 struct ReportForm
@@ -28,11 +34,69 @@ struct ReportForm
 // was built (the caller says "Ошибка загрузки отчета").
 std::optional<ReportForm> ReadReportForm(fb::Transaction &transaction, int idForm);
 
-// Prepares a stored report the way printing from a menu does: the template
-// from its body with the footer line on its report pages, its variables with
-// the main window's values, the user functions, and its datasets read (only
-// read) on the transaction's connection. Throws report::Error for a template
-// that cannot run, with what is wrong.
+// What printing needs of the main window; it fills these.
+struct TReportPrintHooks
+{
+    // After a report ran: reopens the current order's lines, payments, crew
+    // moves, jobs, accessories and files and refreshes the journal.
+    std::function<void()> RefreshAfterPrint;
+    // The printer that printing without preview uses; the system's default
+    // printer when empty.
+    std::function<std::unique_ptr<QPrinter>()> NewPrinter;
+};
+extern TReportPrintHooks ReportPrintHooks;
+
+// The folder the archive functions of reports work in: "Reports" in the
+// per-user data folder, made when missing.
+QString ReportWorkFolder();
+
+// Runs stored reports with what they are given: the main window's values,
+// the footer line, the archive folder and every user function, ПечатьОтчета
+// included, which prints another stored report through this runner.
+class TReportRunner
+{
+public:
+    TReportRunner(fb::Transaction &transaction, ReportContext context, QString footerText,
+                  ReportArchives archives, QLocale locale = QLocale::c());
+
+    // Prepares a stored report the way printing from a menu does: the
+    // template from its body with the footer line on its report pages, its
+    // variables with the main window's values, the user functions, and its
+    // datasets read (only read) on the transaction's connection. Throws
+    // report::Error for a template that cannot run, with what is wrong.
+    // What the user functions wrote stays in the transaction, unpublished.
+    report::PreparedReport Prepare(const ReportForm &form);
+
+    // ПечатьОтчета: prepares the report and prints it without preview as one
+    // unit of work. -1 when the report does not exist, cannot be prepared
+    // (the error is shown and what its functions wrote is undone), cannot be
+    // printed, or nests deeper than reports reasonably print each other.
+    int PrintReport(int idReport);
+
+private:
+    fb::Transaction &m_transaction;
+    ReportContext m_context;
+    QString m_footerText;
+    ReportArchives m_archives;
+    QLocale m_locale;
+    int m_depth = 0;
+};
+
+// TReportRunner::Prepare for one report.
 report::PreparedReport PrepareReportForm(const ReportForm &form, fb::Transaction &transaction,
                                          const ReportContext &context, const QString &footerText,
                                          const ReportArchives &archives, const QLocale &locale);
+
+// The session's part of a report's values: the logged-in user's name, full
+// name and id; the caller adds the orders and the package.
+ReportContext SessionReportContext();
+
+// The footer line of printed reports: the maker's address and the program's version.
+QString DefaultReportFooterText();
+
+// Prints the report of a menu item: "Ошибка загрузки отчета" when its row
+// is gone; else the report is prepared as one unit of work (a report that
+// fails shows why, and what its user functions wrote is undone), shown in
+// the modal preview, and then the work is published with a retaining commit
+// and the main window refreshed. False when the report did not run.
+bool APrintReportForm(QWidget *parent, int idForm, const ReportContext &context);

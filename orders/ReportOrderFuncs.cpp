@@ -1,0 +1,217 @@
+#include "orders/ReportOrderFuncs.h"
+
+#include "core/DbError.h"
+#include "core/DbUtils.h"
+#include "platform/fb/Query.h"
+#include "platform/report/ReportExpression.h"
+#include "platform/report/ReportTemplate.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+TReportOrderHooks ReportOrderHooks;
+
+namespace {
+
+// Arguments as the declarations type them; a text that is no number stops
+// the report with the function's name, as a conversion error would.
+double number(const QString &function, const QVariantList &args, int index)
+{
+    if (index >= args.size())
+        throw report::Error(QStringLiteral("%1: an argument is missing").arg(function));
+    const QVariant &v = args.at(index);
+    bool ok = true;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok)
+                                                      : (v.isNull() ? 0 : v.toDouble(&ok));
+    if (!ok || !std::isfinite(d))
+        throw report::Error(QStringLiteral("%1: \"%2\" is not a number").arg(function, v.toString()));
+    return d;
+}
+
+int integer(const QString &function, const QVariantList &args, int index)
+{
+    const double d = number(function, args, index);
+    if (std::fabs(d) > 2147483647.0)
+        throw report::Error(QStringLiteral("%1: %2 is beyond a 32-bit number").arg(function).arg(d));
+    return int(std::trunc(d));
+}
+
+QString text(const QString &function, const QVariantList &args, int index)
+{
+    if (index >= args.size())
+        throw report::Error(QStringLiteral("%1: an argument is missing").arg(function));
+    return args.at(index).toString();
+}
+
+// Releases the order's lock on every path once it was granted.
+class OrderLock
+{
+public:
+    explicit OrderLock(int idDoc) : m_idDoc(idDoc) {}
+    ~OrderLock() { ReportOrderHooks.UnlockRecord(m_idDoc); }
+    OrderLock(const OrderLock &) = delete;
+    OrderLock &operator=(const OrderLock &) = delete;
+
+private:
+    int m_idDoc;
+};
+
+} // namespace
+
+bool TReportOrderFunctions::lineOfOrder(int idDoc, int idStr)
+{
+    fb::Query q(m_transaction, QStringLiteral("select ID_DOC from DOC_ACC_CNT where ID_STR = :id_str"));
+    q.setParam(QStringLiteral("id_str"), idStr);
+    q.execute();
+    return q.next() && q.value(0).toInt() == idDoc;
+}
+
+int TReportOrderFunctions::change(int idDoc, int idStr, int refused, bool ready, const std::function<int()> &work)
+{
+    const TReportOrderHooks &h = ReportOrderHooks;
+    if (!ready || !h.CanEditAcc || !h.LockRecord || !h.UnlockRecord)
+        return refused;
+    if (idStr != 0 && !lineOfOrder(idDoc, idStr))
+        return refused;
+    if (!h.CanEditAcc(idDoc) || !h.LockRecord(idDoc))
+        return refused;
+    OrderLock lock(idDoc);
+    try {
+        TUnitOfWork unit(m_transaction);
+        const int result = work();
+        unit.Commit();
+        return result;
+    } catch (const std::exception &e) {
+        ReportError(e);
+        return refused;
+    }
+}
+
+int TReportOrderFunctions::RecalcLine(int idDoc, int idStr)
+{
+    if (idStr == 0)
+        return -1;
+    return change(idDoc, idStr, -1, bool(ReportOrderHooks.RecalcAccCntZena), [&] {
+        ReportOrderHooks.RecalcAccCntZena(idDoc, idStr);
+        return 0;
+    });
+}
+
+int TReportOrderFunctions::RecalcOrder(int idDoc)
+{
+    return change(idDoc, 0, -1, bool(ReportOrderHooks.RecalcAccZagSyma), [&] {
+        ReportOrderHooks.RecalcAccZagSyma(idDoc);
+        return 0;
+    });
+}
+
+int TReportOrderFunctions::AddAksNabor(int idDoc, int idStr, int idNabor, int count, double w, double h, int alp,
+                                       const QString &params, int idColor, int sNot)
+{
+    if (idStr == 0)
+        return -1;
+    const bool ready = ReportOrderHooks.AddAksNaborToAcc && ReportOrderHooks.GetAccKurs;
+    return change(idDoc, idStr, -1, ready, [&] {
+        TReportAksNabor set;
+        set.idDoc = idDoc;
+        set.idStr = idStr;
+        set.idNabor = idNabor;
+        set.count = count;
+        set.w = w;
+        set.h = h;
+        set.alp = alp;
+        set.params = params.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
+        set.idColor = idColor;
+        set.sNot = sNot;
+        set.kurs = ReportOrderHooks.GetAccKurs(idDoc);
+        set.isCad = QStringLiteral("F");
+        ReportOrderHooks.AddAksNaborToAcc(set);
+        return 0;
+    });
+}
+
+int TReportOrderFunctions::AddMosk(int idDoc, int idMosk, int idDiff, int count, double w, double h,
+                                   const QString &komment, const QString &params)
+{
+    const bool ready = ReportOrderHooks.SaveIzdToAcc && ReportOrderHooks.GetAccKurs;
+    return change(idDoc, 0, -1, ready, [&] {
+        const int idStr = ReportOrderHooks.SaveIzdToAcc(
+            {idDoc, idMosk, idDiff, count, w, h, ReportOrderHooks.GetAccKurs(idDoc), komment, params});
+        return idStr > 0 ? idStr : -1;
+    });
+}
+
+int TReportOrderFunctions::AddZapoln(int idDoc, int idZapoln, int idDiff, int count, double w, double h,
+                                     const QString &komment)
+{
+    const bool ready = ReportOrderHooks.SaveZapolnIzdToAcc && ReportOrderHooks.GetAccKurs;
+    return change(idDoc, 0, -1, ready, [&] {
+        const int idStr = ReportOrderHooks.SaveZapolnIzdToAcc(
+            {idDoc, idZapoln, idDiff, count, w, h, ReportOrderHooks.GetAccKurs(idDoc), komment, {}});
+        return idStr > 0 ? idStr : -1;
+    });
+}
+
+int TReportOrderFunctions::CreateIzd(int idDoc, int idStr, const QString &script)
+{
+    // A line id of another order would be overwritten under this order's lock.
+    if (idStr != 0) {
+        fb::Query q(m_transaction, QStringLiteral("select ID_DOC from DOC_ACC_CNT where ID_STR = :id_str"));
+        q.setParam(QStringLiteral("id_str"), idStr);
+        q.execute();
+        if (q.next() && q.value(0).toInt() != idDoc)
+            return 1;
+    }
+    return change(idDoc, 0, 1, bool(ReportOrderHooks.CreateIzdByScript),
+                  [&] { return ReportOrderHooks.CreateIzdByScript(idDoc, idStr, script) ? 0 : 1; });
+}
+
+QVariant TReportOrderFunctions::once(const QString &name, const QVariantList &args,
+                                     const std::function<QVariant()> &call)
+{
+    QString key = name;
+    for (const QVariant &a : args)
+        key += QLatin1Char('\x1f') + a.toString();
+    const auto it = m_done.constFind(key);
+    if (it != m_done.constEnd())
+        return *it;
+    const QVariant result = call();
+    m_done.insert(key, result);
+    return result;
+}
+
+void TReportOrderFunctions::Register(report::SimpleEvaluator &evaluator)
+{
+    const auto add = [this, &evaluator](const QString &name, std::function<QVariant(const QVariantList &)> body) {
+        evaluator.addFunction(name, [this, name, body](const QVariantList &args) {
+            return once(name, args, [&] { return body(args); });
+        });
+    };
+    add(QStringLiteral("ПересчетСуммыИзделия"), [this](const QVariantList &a) -> QVariant {
+        const QString f = QStringLiteral("ПересчетСуммыИзделия");
+        return RecalcLine(integer(f, a, 0), integer(f, a, 1));
+    });
+    add(QStringLiteral("ПересчетСуммыСчета"), [this](const QVariantList &a) -> QVariant {
+        return RecalcOrder(integer(QStringLiteral("ПересчетСуммыСчета"), a, 0));
+    });
+    add(QStringLiteral("ДобавитьКомплектАксессуаров"), [this](const QVariantList &a) -> QVariant {
+        const QString f = QStringLiteral("ДобавитьКомплектАксессуаров");
+        return AddAksNabor(integer(f, a, 0), integer(f, a, 1), integer(f, a, 2), integer(f, a, 3), number(f, a, 4),
+                           number(f, a, 5), integer(f, a, 6), text(f, a, 7), integer(f, a, 8), integer(f, a, 9));
+    });
+    add(QStringLiteral("ДобавитьМоскитнуюСетку"), [this](const QVariantList &a) -> QVariant {
+        const QString f = QStringLiteral("ДобавитьМоскитнуюСетку");
+        return AddMosk(integer(f, a, 0), integer(f, a, 1), integer(f, a, 2), integer(f, a, 3), number(f, a, 4),
+                       number(f, a, 5), text(f, a, 6), text(f, a, 7));
+    });
+    add(QStringLiteral("ДобавитьЗаполнение"), [this](const QVariantList &a) -> QVariant {
+        const QString f = QStringLiteral("ДобавитьЗаполнение");
+        return AddZapoln(integer(f, a, 0), integer(f, a, 1), integer(f, a, 2), integer(f, a, 3), number(f, a, 4),
+                         number(f, a, 5), text(f, a, 6));
+    });
+    add(QStringLiteral("СоздатьИзделиеСкриптом"), [this](const QVariantList &a) -> QVariant {
+        const QString f = QStringLiteral("СоздатьИзделиеСкриптом");
+        return CreateIzd(integer(f, a, 0), integer(f, a, 1), text(f, a, 2));
+    });
+}

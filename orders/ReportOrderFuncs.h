@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace fb {
+class Transaction;
+}
+namespace report {
+class SimpleEvaluator;
+}
+
+// An accessory set added to an order line by a report.
+struct TReportAksNabor
+{
+    int idDoc = 0;
+    int idStr = 0;
+    int idNabor = 0;
+    int count = 0;
+    double w = 0;
+    double h = 0;
+    int alp = 0;
+    QStringList params;
+    int idColor = 0;
+    int sNot = 0;
+    double kurs = 0;
+    QString isCad; // "F": not written by the construction editor
+};
+
+// A mosquito-net or filling line added to an order by a report.
+struct TReportNewLine
+{
+    int idDoc = 0;
+    int idItem = 0; // the net (id_mosk) or the filling (id_zapoln)
+    int idDiff = 0;
+    int count = 0;
+    double w = 0;
+    double h = 0;
+    double kurs = 0;
+    QString komment;
+    QString params; // nets only
+};
+
+// What the report functions that change orders call in the order code; the
+// order code fills these. A function whose hooks are not all there refuses
+// with -1 and changes nothing.
+struct TReportOrderHooks
+{
+    // The may-edit test of an order (rights, owner, ready state, package,
+    // payments); shows its own refusal.
+    std::function<bool(int idDoc)> CanEditAcc;
+    // The order's record lock; a lock held by someone else shows its own
+    // refusal and answers false.
+    std::function<bool(int idDoc)> LockRecord;
+    std::function<void(int idDoc)> UnlockRecord;
+    std::function<double(int idDoc)> GetAccKurs;
+    std::function<void(int idDoc, int idStr)> RecalcAccCntZena;
+    std::function<void(int idDoc)> RecalcAccZagSyma;
+    std::function<void(const TReportAksNabor &set)> AddAksNaborToAcc;
+    // Write a new line (mode 0) and answer its id_str, 0 or less when none was written.
+    std::function<int(const TReportNewLine &line)> SaveIzdToAcc;
+    std::function<int(const TReportNewLine &line)> SaveZapolnIzdToAcc;
+    // Builds a product from a product script as the line (0: a new line); true when it succeeded.
+    std::function<bool(int idDoc, int idStr, const QString &script)> CreateIzdByScript;
+};
+extern TReportOrderHooks ReportOrderHooks;
+
+// The report functions that change orders: ПересчетСуммыИзделия,
+// ПересчетСуммыСчета, ДобавитьКомплектАксессуаров, ДобавитьМоскитнуюСетку,
+// ДобавитьЗаполнение and СоздатьИзделиеСкриптом. Each is an order action
+// like any other: the may-edit test, the order's record lock, the change as
+// one unit of work in the transaction, unlock. A refusal answers -1 (1 for
+// СоздатьИзделиеСкриптом), as does a line id that belongs to another order.
+// One call with the same arguments runs once per preparation of a report,
+// even when the report is laid out twice (to number its pages), so that a
+// report never adds the same line twice.
+class TReportOrderFunctions
+{
+public:
+    explicit TReportOrderFunctions(fb::Transaction &transaction) : m_transaction(transaction) {}
+
+    // Registers the functions on the evaluator; it must not outlive this.
+    void Register(report::SimpleEvaluator &evaluator);
+
+    int RecalcLine(int idDoc, int idStr);
+    int RecalcOrder(int idDoc);
+    int AddAksNabor(int idDoc, int idStr, int idNabor, int count, double w, double h, int alp,
+                    const QString &params, int idColor, int sNot);
+    int AddMosk(int idDoc, int idMosk, int idDiff, int count, double w, double h, const QString &komment,
+                const QString &params);
+    int AddZapoln(int idDoc, int idZapoln, int idDiff, int count, double w, double h, const QString &komment);
+    int CreateIzd(int idDoc, int idStr, const QString &script);
+
+private:
+    // Runs the change under the may-edit test and the lock; the change's
+    // answer, or `refused`.
+    int change(int idDoc, int idStr, int refused, bool ready, const std::function<int()> &work);
+    bool lineOfOrder(int idDoc, int idStr);
+    QVariant once(const QString &name, const QVariantList &args, const std::function<QVariant()> &call);
+
+    fb::Transaction &m_transaction;
+    QHash<QString, QVariant> m_done;
+};

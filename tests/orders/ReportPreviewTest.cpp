@@ -1,0 +1,152 @@
+#include "core/FrmData.h"
+#include "core/MsgBox.h"
+#include "core/forms/FrmGetStr.h"
+#include "orders/FrmReportPreview.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/platform/report/ReportFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace reporttest;
+
+// The text poppler reads from a PDF, pages separated by form feeds; empty
+// when the tool is missing.
+QString pdfText(const QString &pdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return {};
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(ReportPreview, NavigatesZoomsAndFindsTexts)
+{
+    MsgRecorder boxes;
+    TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
+    ASSERT_EQ(preview.Report().pages.size(), 3);
+    EXPECT_EQ(preview.LPages->text(), QStringLiteral(" из 3 "));
+    EXPECT_EQ(preview.CurrentPage(), 0);
+    EXPECT_FALSE(preview.APrior->isEnabled());
+
+    preview.ALast->trigger();
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    EXPECT_FALSE(preview.ANext->isEnabled());
+    preview.APrior->trigger();
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    preview.AFirst->trigger();
+    EXPECT_EQ(preview.CurrentPage(), 0);
+
+    const int height = preview.Scroll->widget()->height();
+    preview.SetZoom(2);
+    EXPECT_DOUBLE_EQ(preview.Zoom(), 2);
+    // The gaps between the sheets keep their size.
+    EXPECT_NEAR(preview.Scroll->widget()->height(), 2 * height - 4 * 12, 4);
+    preview.AZoomIn->trigger();
+    EXPECT_DOUBLE_EQ(preview.Zoom(), 4);
+    preview.AZoomOut->trigger();
+    EXPECT_DOUBLE_EQ(preview.Zoom(), 2);
+
+    // Each find goes on after the last hit: "Окно 5" and then "Окно 50" and
+    // on, which the second sheet holds.
+    EXPECT_TRUE(preview.Find(QStringLiteral("окно 5")));
+    EXPECT_EQ(preview.CurrentPage(), 0);
+    EXPECT_TRUE(preview.Find(QStringLiteral("окно 5")));
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    EXPECT_TRUE(preview.Find(QStringLiteral("Примечания к счету")));
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_FALSE(preview.Find(QStringLiteral("Примечания к счету")));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Текст не найден")});
+    // Not found starts over from the first page.
+    EXPECT_TRUE(preview.Find(QStringLiteral("Примечания к счету")));
+}
+
+TEST(ReportPreview, EditingNeedsItsRightAndReachesTheExport)
+{
+    TFrmData data;
+    FrmData = &data;
+    data.Rights.fill(true);
+    data.Rights[kRightReportEditBeforePrint] = false;
+    {
+        TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
+        EXPECT_FALSE(preview.AEdit->isVisible());
+    }
+    data.Rights[kRightReportEditBeforePrint] = true;
+    TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
+    FrmData = nullptr;
+    EXPECT_TRUE(preview.AEdit->isVisible());
+
+    // The title "Счет № 2026-17" sits at the top left of the first sheet.
+    NextModal<TFrmGetStr> answer([](TFrmGetStr &dialog) {
+        EXPECT_EQ(dialog.EStr->text(), QStringLiteral("Счет № 2026-17"));
+        dialog.EStr->setText(QStringLiteral("Счет № 2026-17 (копия)"));
+        dialog.accept();
+    });
+    preview.EditTextAt(0, QPointF(15, 13));
+    EXPECT_EQ(preview.Report().pages[0].bands[0].objects[0].text, QStringLiteral("Счет № 2026-17 (копия)"));
+    // A click where no text is changes nothing and asks nothing.
+    preview.EditTextAt(0, QPointF(5, 5));
+
+    QTemporaryDir tmp;
+    preview.ExportTo(tmp.filePath(QStringLiteral("order.png")));
+    for (int i = 1; i <= 3; ++i) {
+        const QImage page(tmp.filePath(QStringLiteral("order_%1.png").arg(i)));
+        EXPECT_EQ(page.width(), qRound(210 / 25.4 * 150)) << i;
+    }
+    preview.ExportTo(tmp.filePath(QStringLiteral("order.pdf")));
+    const QString text = pdfText(tmp.filePath(QStringLiteral("order.pdf")));
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    EXPECT_TRUE(text.contains(QStringLiteral("Счет № 2026-17 (копия)"))) << text.toStdString();
+}
+
+TEST(ReportPreview, PrintsEveryPageAtItsSizeOnThePrinter)
+{
+    report::PreparedReport r = prepareFixture();
+    r.pages[2].size = QSizeF(148, 210); // the notes on A5
+    QTemporaryDir tmp;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(tmp.filePath(QStringLiteral("printed.pdf")));
+    ASSERT_TRUE(PrintPreparedReport(r, printer));
+
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    const QString text = pdfText(tmp.filePath(QStringLiteral("printed.pdf")));
+    if (text.isEmpty() || pdfinfo.isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Счет № 2026-17")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Окно 60")));
+    EXPECT_TRUE(pages[1].contains(FooterText));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Примечания к счету 2026-17")));
+    QProcess info;
+    info.start(pdfinfo, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"),
+                         tmp.filePath(QStringLiteral("printed.pdf"))});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString sizes = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(sizes.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 84[12]")))) << sizes.toStdString();
+    EXPECT_TRUE(sizes.contains(QRegularExpression(QStringLiteral("Page +3 size: +4(19|20)(\\.\\d+)? x 595")))) << sizes.toStdString();
+
+    // A printer that cannot start says so instead of printing nothing quietly.
+    QPrinter broken(QPrinter::HighResolution);
+    broken.setOutputFormat(QPrinter::PdfFormat);
+    broken.setOutputFileName(tmp.filePath(QStringLiteral("no/such/folder/x.pdf")));
+    EXPECT_FALSE(PrintPreparedReport(r, broken));
+}
+
+} // namespace

@@ -116,6 +116,18 @@ int TReportRunner::PrintReport(int idReport)
     return 0;
 }
 
+void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator)
+{
+    const std::pair<const char *, QVariant> functions[] = {
+        {"ПересчетСуммыИзделия", -1},   {"ПересчетСуммыСчета", -1}, {"ДобавитьКомплектАксессуаров", -1},
+        {"ДобавитьМоскитнуюСетку", -1}, {"ДобавитьЗаполнение", -1}, {"СоздатьИзделиеСкриптом", 1},
+        {"АрхивироватьФайлы", -1},      {"РазархивироватьФайлы", -1}, {"СписокФайловИзАрхива", QString()},
+        {"ПечатьОтчета", -1},
+    };
+    for (const auto &[name, refusal] : functions)
+        evaluator.addFunction(QString::fromUtf8(name), [refusal](const QVariantList &) { return refusal; });
+}
+
 report::PreparedReport PrepareReportForm(const ReportForm &form, fb::Transaction &transaction,
                                          const ReportContext &context, const QString &footerText,
                                          const ReportArchives &archives, const QLocale &locale)

@@ -19,6 +19,7 @@ class Transaction;
 }
 namespace report {
 struct PreparedReport;
+class SimpleEvaluator;
 }
 
 // A stored report as a report menu item names it.
@@ -81,6 +82,11 @@ private:
     QLocale m_locale;
     int m_depth = 0;
 };
+
+// The user functions that change orders, files or the printer, as stand-ins
+// that do nothing and answer their refusal, for previews of a template that
+// is being written.
+void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator);
 
 // TReportRunner::Prepare for one report.
 report::PreparedReport PrepareReportForm(const ReportForm &form, fb::Transaction &transaction,

@@ -2,6 +2,10 @@
 
 #include "core/DbError.h"
 #include "core/DbUtils.h"
+#include "core/FrmData.h"
+#include "orders/AccIzd.h"
+#include "orders/AccLock.h"
+#include "orders/AccSums.h"
 #include "platform/fb/Query.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportTemplate.h"
@@ -44,24 +48,11 @@ QString text(const QString &function, const QVariantList &args, int index)
     return args.at(index).toString();
 }
 
-// Releases the order's lock on every path once it was granted.
-class OrderLock
-{
-public:
-    explicit OrderLock(int idDoc) : m_idDoc(idDoc) {}
-    ~OrderLock() { ReportOrderHooks.UnlockRecord(m_idDoc); }
-    OrderLock(const OrderLock &) = delete;
-    OrderLock &operator=(const OrderLock &) = delete;
-
-private:
-    int m_idDoc;
-};
-
 } // namespace
 
 bool TReportOrderFunctions::lineOfOrder(int idDoc, int idStr)
 {
-    fb::Query q(m_transaction, QStringLiteral("select ID_DOC from DOC_ACC_CNT where ID_STR = :id_str"));
+    fb::Query q(m_data.IBTransaction1, QStringLiteral("select ID_DOC from DOC_ACC_CNT where ID_STR = :id_str"));
     q.setParam(QStringLiteral("id_str"), idStr);
     q.execute();
     return q.next() && q.value(0).toInt() == idDoc;
@@ -69,16 +60,17 @@ bool TReportOrderFunctions::lineOfOrder(int idDoc, int idStr)
 
 int TReportOrderFunctions::change(int idDoc, int idStr, int refused, bool ready, const std::function<int()> &work)
 {
-    const TReportOrderHooks &h = ReportOrderHooks;
-    if (!ready || !h.CanEditAcc || !h.LockRecord || !h.UnlockRecord)
+    if (!ready)
         return refused;
     if (idStr != 0 && !lineOfOrder(idDoc, idStr))
         return refused;
-    if (!h.CanEditAcc(idDoc) || !h.LockRecord(idDoc))
+    if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
         return refused;
-    OrderLock lock(idDoc);
+    const TAccLock lock(m_data, idDoc);
+    if (!lock.locked())
+        return refused;
     try {
-        TUnitOfWork unit(m_transaction);
+        TUnitOfWork unit(m_data.IBTransaction1);
         const int result = work();
         unit.Commit();
         return result;
@@ -92,16 +84,16 @@ int TReportOrderFunctions::RecalcLine(int idDoc, int idStr)
 {
     if (idStr == 0)
         return -1;
-    return change(idDoc, idStr, -1, bool(ReportOrderHooks.RecalcAccCntZena), [&] {
-        ReportOrderHooks.RecalcAccCntZena(idDoc, idStr);
+    return change(idDoc, idStr, -1, true, [&] {
+        RecalcAccCntZena(m_data.IBTransaction1, idDoc, idStr);
         return 0;
     });
 }
 
 int TReportOrderFunctions::RecalcOrder(int idDoc)
 {
-    return change(idDoc, 0, -1, bool(ReportOrderHooks.RecalcAccZagSyma), [&] {
-        ReportOrderHooks.RecalcAccZagSyma(idDoc);
+    return change(idDoc, 0, -1, true, [&] {
+        RecalcAccZagSyma(m_data.IBTransaction1, idDoc);
         return 0;
     });
 }
@@ -111,7 +103,7 @@ int TReportOrderFunctions::AddAksNabor(int idDoc, int idStr, int idNabor, int co
 {
     if (idStr == 0)
         return -1;
-    const bool ready = ReportOrderHooks.AddAksNaborToAcc && ReportOrderHooks.GetAccKurs;
+    const bool ready = bool(ReportOrderHooks.AddAksNaborToAcc);
     return change(idDoc, idStr, -1, ready, [&] {
         TReportAksNabor set;
         set.idDoc = idDoc;
@@ -124,7 +116,7 @@ int TReportOrderFunctions::AddAksNabor(int idDoc, int idStr, int idNabor, int co
         set.params = params.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
         set.idColor = idColor;
         set.sNot = sNot;
-        set.kurs = ReportOrderHooks.GetAccKurs(idDoc);
+        set.kurs = GetAccKurs(m_data.IBTransaction1, idDoc);
         set.isCad = QStringLiteral("F");
         ReportOrderHooks.AddAksNaborToAcc(set);
         return 0;
@@ -134,10 +126,10 @@ int TReportOrderFunctions::AddAksNabor(int idDoc, int idStr, int idNabor, int co
 int TReportOrderFunctions::AddMosk(int idDoc, int idMosk, int idDiff, int count, double w, double h,
                                    const QString &komment, const QString &params)
 {
-    const bool ready = ReportOrderHooks.SaveIzdToAcc && ReportOrderHooks.GetAccKurs;
+    const bool ready = bool(ReportOrderHooks.SaveIzdToAcc);
     return change(idDoc, 0, -1, ready, [&] {
         const int idStr = ReportOrderHooks.SaveIzdToAcc(
-            {idDoc, idMosk, idDiff, count, w, h, ReportOrderHooks.GetAccKurs(idDoc), komment, params});
+            {idDoc, idMosk, idDiff, count, w, h, GetAccKurs(m_data.IBTransaction1, idDoc), komment, params});
         return idStr > 0 ? idStr : -1;
     });
 }
@@ -145,10 +137,10 @@ int TReportOrderFunctions::AddMosk(int idDoc, int idMosk, int idDiff, int count,
 int TReportOrderFunctions::AddZapoln(int idDoc, int idZapoln, int idDiff, int count, double w, double h,
                                      const QString &komment)
 {
-    const bool ready = ReportOrderHooks.SaveZapolnIzdToAcc && ReportOrderHooks.GetAccKurs;
+    const bool ready = bool(ReportOrderHooks.SaveZapolnIzdToAcc);
     return change(idDoc, 0, -1, ready, [&] {
         const int idStr = ReportOrderHooks.SaveZapolnIzdToAcc(
-            {idDoc, idZapoln, idDiff, count, w, h, ReportOrderHooks.GetAccKurs(idDoc), komment, {}});
+            {idDoc, idZapoln, idDiff, count, w, h, GetAccKurs(m_data.IBTransaction1, idDoc), komment, {}});
         return idStr > 0 ? idStr : -1;
     });
 }
@@ -157,7 +149,7 @@ int TReportOrderFunctions::CreateIzd(int idDoc, int idStr, const QString &script
 {
     // A line id of another order would be overwritten under this order's lock.
     if (idStr != 0) {
-        fb::Query q(m_transaction, QStringLiteral("select ID_DOC from DOC_ACC_CNT where ID_STR = :id_str"));
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select ID_DOC from DOC_ACC_CNT where ID_STR = :id_str"));
         q.setParam(QStringLiteral("id_str"), idStr);
         q.execute();
         if (q.next() && q.value(0).toInt() != idDoc)

@@ -7,9 +7,8 @@
 
 #include <functional>
 
-namespace fb {
-class Transaction;
-}
+class TFrmData;
+
 namespace report {
 class SimpleEvaluator;
 }
@@ -45,21 +44,12 @@ struct TReportNewLine
     QString params; // nets only
 };
 
-// What the report functions that change orders call in the order code; the
-// order code fills these. A function whose hooks are not all there refuses
-// with -1 and changes nothing.
+// The order writers the report functions call that the order code fills
+// in; a function whose writer is not there refuses with -1 and changes
+// nothing.
 struct TReportOrderHooks
 {
-    // The may-edit test of an order (rights, owner, ready state, package,
-    // payments); shows its own refusal.
-    std::function<bool(int idDoc)> CanEditAcc;
-    // The order's record lock; a lock held by someone else shows its own
-    // refusal and answers false.
-    std::function<bool(int idDoc)> LockRecord;
-    std::function<void(int idDoc)> UnlockRecord;
-    std::function<double(int idDoc)> GetAccKurs;
-    std::function<void(int idDoc, int idStr)> RecalcAccCntZena;
-    std::function<void(int idDoc)> RecalcAccZagSyma;
+    // Adds an accessory set to a line (its own failures are shown and write nothing).
     std::function<void(const TReportAksNabor &set)> AddAksNaborToAcc;
     // Write a new line (mode 0) and answer its id_str, 0 or less when none was written.
     std::function<int(const TReportNewLine &line)> SaveIzdToAcc;
@@ -72,7 +62,8 @@ extern TReportOrderHooks ReportOrderHooks;
 // The report functions that change orders: ПересчетСуммыИзделия,
 // ПересчетСуммыСчета, ДобавитьКомплектАксессуаров, ДобавитьМоскитнуюСетку,
 // ДобавитьЗаполнение and СоздатьИзделиеСкриптом. Each is an order action
-// like any other: the may-edit test, the order's record lock, the change as
+// like any other: the may-edit test of the session's user (rights, owner,
+// ready state, package, payments), the order's record lock, the change as
 // one unit of work in the transaction, unlock. A refusal answers -1 (1 for
 // СоздатьИзделиеСкриптом), as does a line id that belongs to another order.
 // One call with the same arguments runs once per preparation of a report,
@@ -81,7 +72,9 @@ extern TReportOrderHooks ReportOrderHooks;
 class TReportOrderFunctions
 {
 public:
-    explicit TReportOrderFunctions(fb::Transaction &transaction) : m_transaction(transaction) {}
+    // The session and the lock come from the data module, the work is done
+    // in its transaction.
+    explicit TReportOrderFunctions(TFrmData &data) : m_data(data) {}
 
     // Registers the functions on the evaluator; it must not outlive this.
     void Register(report::SimpleEvaluator &evaluator);
@@ -102,6 +95,6 @@ private:
     bool lineOfOrder(int idDoc, int idStr);
     QVariant once(const QString &name, const QVariantList &args, const std::function<QVariant()> &call);
 
-    fb::Transaction &m_transaction;
+    TFrmData &m_data;
     QHash<QString, QVariant> m_done;
 };

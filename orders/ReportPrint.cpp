@@ -60,7 +60,7 @@ report::PreparedReport TReportRunner::Prepare(const ReportForm &form)
 {
     report::Template tmpl = report::Template::parse(form.body);
     AddReportFooter(tmpl, m_footerText);
-    TReportOrderFunctions orderFunctions(m_transaction);
+    TReportOrderFunctions orderFunctions(*FrmData);
     // A report laid out twice (to number its pages) prints another report once.
     QHash<int, int> printed;
     report::SimpleEvaluator evaluator(m_locale);

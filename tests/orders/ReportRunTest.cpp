@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "orders/FrmReportPreview.h"
 #include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
@@ -15,50 +16,32 @@
 
 namespace {
 
-// Running stored reports whose user functions change orders, against a
-// stand-in of the order code that writes the order's comment.
+// Running stored reports whose user functions change orders: the order
+// code's own checks, locks and sums, and a stand-in for the filling writer.
 class ReportRun : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        m_data.Rights.fill(true);
+        m_data.UserName = QStringLiteral("petrov");
         exec(QStringLiteral("delete from SPR_REP_FORMS"));
+        exec(QStringLiteral("delete from LOCK_RECORDS"));
+        exec(QStringLiteral("delete from DOC_PACK_ZAG"));
         exec(QStringLiteral("delete from DOC_ACC_CNT"));
         exec(QStringLiteral("delete from DOC_ACC_ZAG"));
-        exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DOCNUM, KOMMENT) values (1, 11, '')"));
-        exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DOCNUM, KOMMENT) values (2, 22, '')"));
+        for (int id : {1, 2})
+            exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DOCNUM, SOTR_NAME, SYMA, KURS) "
+                                "values (:id, :id, 'Petrov', 999, 1)"),
+                 {{"id", id}});
         exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR) values (1, 100)"));
         exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR) values (2, 200)"));
-        TReportOrderHooks &h = ReportOrderHooks;
-        h.CanEditAcc = [this](int idDoc) {
-            calls << QStringLiteral("can %1").arg(idDoc);
-            return canEdit;
-        };
-        h.LockRecord = [this](int idDoc) {
-            calls << QStringLiteral("lock %1").arg(idDoc);
-            return lockFree;
-        };
-        h.UnlockRecord = [this](int idDoc) { calls << QStringLiteral("unlock %1").arg(idDoc); };
-        h.GetAccKurs = [](int) { return 2.5; };
-        h.RecalcAccZagSyma = [this](int idDoc) {
-            calls << QStringLiteral("order %1").arg(idDoc);
-            note(idDoc, QStringLiteral("order"));
-        };
-        h.RecalcAccCntZena = [this](int idDoc, int idStr) {
-            calls << QStringLiteral("line %1/%2").arg(idDoc).arg(idStr);
-            note(idDoc, QStringLiteral("line"));
-        };
-        h.SaveZapolnIzdToAcc = [this](const TReportNewLine &line) {
-            calls << QStringLiteral("filling %1 %2x%3 kurs %4 %5")
-                         .arg(line.idItem)
-                         .arg(line.w)
-                         .arg(line.h)
-                         .arg(line.kurs)
-                         .arg(line.komment);
+        ReportOrderHooks.SaveZapolnIzdToAcc = [this](const TReportNewLine &line) {
+            fillings << QStringLiteral("%1: %2 %3x%4 %5").arg(line.idDoc).arg(line.idItem).arg(line.w).arg(line.h).arg(line.komment);
             if (line.komment == QLatin1String("fail"))
                 throw fb::Error(QStringLiteral("the filling cannot be written"));
-            return 300 + int(calls.size());
+            return 300 + int(fillings.size());
         };
     }
     void TearDown() override
@@ -68,27 +51,26 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    void note(int idDoc, const QString &text)
+    // The order's total as this transaction and as another workstation see it.
+    double syma(fb::Transaction &tr, int idDoc)
     {
-        fb::Query q(m_data.IBTransaction1,
-                    QStringLiteral("update DOC_ACC_ZAG set KOMMENT = KOMMENT || :t where ID_DOC = :id"));
-        q.setParam(QStringLiteral("t"), text);
+        fb::Query q(tr, QStringLiteral("select SYMA from DOC_ACC_ZAG where ID_DOC = :id"));
         q.setParam(QStringLiteral("id"), idDoc);
         q.execute();
+        return q.next() ? q.value(0).toDouble() : -1;
     }
-    // The order's comment as this transaction and as another workstation see it.
-    QString komment(fb::Transaction &tr, int idDoc)
-    {
-        fb::Query q(tr, QStringLiteral("select KOMMENT from DOC_ACC_ZAG where ID_DOC = :id"));
-        q.setParam(QStringLiteral("id"), idDoc);
-        q.execute();
-        return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
-    }
-    QString published(int idDoc)
+    double published(int idDoc)
     {
         fb::Connection other(s_db->params());
         fb::Transaction tr(other);
-        return komment(tr, idDoc);
+        return syma(tr, idDoc);
+    }
+    int locks()
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select count(*) from LOCK_RECORDS"));
+        q.execute();
+        q.next();
+        return q.value(0).toInt();
     }
     void addReport(int id, const QString &title, const QString &extra = {})
     {
@@ -100,48 +82,71 @@ protected:
              {{"id", id}, {"name", QStringLiteral("Отчет %1").arg(id)}, {"body", body.toUtf8()}});
     }
 
-    QStringList calls;
-    bool canEdit = true;
-    bool lockFree = true;
+    QStringList fillings;
+    MsgRecorder boxes;
 };
 
 TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
 {
-    TReportOrderFunctions f(m_data.IBTransaction1);
-    MsgRecorder boxes;
+    TReportOrderFunctions f(m_data);
     EXPECT_EQ(f.RecalcOrder(1), 0);
-    EXPECT_EQ(calls, QStringList({"can 1", "lock 1", "order 1", "unlock 1"}));
+    EXPECT_EQ(syma(m_data.IBTransaction1, 1), 0);
+    EXPECT_EQ(f.RecalcLine(1, 100), 0);
+    EXPECT_EQ(f.AddZapoln(1, 7, 0, 1, 600, 800, QStringLiteral("Стекло")), 301);
+    EXPECT_EQ(fillings, QStringList{QStringLiteral("1: 7 600x800 Стекло")});
+    EXPECT_EQ(locks(), 0);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
 
     struct Case
     {
         const char *what;
         std::function<int()> call;
-        QStringList calls;
+        QString message;
     };
     const Case cases[] = {
         {"a line of another order", [&] { return f.RecalcLine(1, 200); }, {}},
         {"no line", [&] { return f.RecalcLine(1, 0); }, {}},
-        {"may not edit", [&] { canEdit = false; return f.RecalcLine(1, 100); }, {"can 1"}},
-        {"locked by another", [&] { lockFree = false; return f.RecalcOrder(2); }, {"can 2", "lock 2"}},
-        {"the write fails", [&] { return f.AddZapoln(1, 7, 0, 1, 600, 800, QStringLiteral("fail")); },
-         {"can 1", "lock 1", "filling 7 600x800 kurs 2.5 fail", "unlock 1"}},
-        {"no order code yet", [&] { ReportOrderHooks.AddAksNaborToAcc = nullptr; return f.AddAksNabor(1, 100, 5, 1, 0, 0, 0, {}, 0, 0); }, {}},
-        {"no net writer yet", [&] { return f.AddMosk(1, 3, 0, 1, 600, 800, {}, {}); }, {}},
+        {"no right to edit orders",
+         [&] {
+             m_data.Rights[13] = false;
+             return f.RecalcLine(2, 200);
+         },
+         msg(MsgId::CanEditNoRight)},
+        {"the order is in a package",
+         [&] {
+             exec(QStringLiteral("insert into DOC_PACK_ZAG (ID_DOC, DOCNUM) values (5, 1)"));
+             exec(QStringLiteral("insert into DOC_PACK_CNT (ID_DOC, ID_STR, ID_DOC_ACC) values (5, 1, 2)"));
+             const int result = f.RecalcOrder(2);
+             exec(QStringLiteral("delete from DOC_PACK_ZAG"));
+             return result;
+         },
+         msg(MsgId::CanEditInPackage)},
+        {"another user holds the lock",
+         [&] {
+             m_data.SpLockSet(1, 2, QStringLiteral("ivanov"), QStringLiteral("10:00"));
+             const int result = f.RecalcOrder(2);
+             m_data.SpLockUnset(1, 2);
+             return result;
+         },
+         msg(MsgId::MainDocumentInUse) + QStringLiteral("\nivanov с 10:00")},
+        {"the write fails", [&] { return f.AddZapoln(2, 7, 0, 1, 600, 800, QStringLiteral("fail")); },
+         QStringLiteral("*")},
+        {"no accessory-set writer yet", [&] { return f.AddAksNabor(2, 200, 5, 1, 0, 0, 0, {}, 0, 0); }, {}},
+        {"no net writer yet", [&] { return f.AddMosk(2, 3, 0, 1, 600, 800, {}, {}); }, {}},
     };
     for (const Case &c : cases) {
-        calls.clear();
-        canEdit = true;
-        lockFree = true;
+        boxes.clear();
+        m_data.Rights.fill(true);
         EXPECT_EQ(c.call(), -1) << c.what;
-        EXPECT_EQ(calls, c.calls) << c.what;
+        if (c.message == QLatin1String("*"))
+            EXPECT_EQ(boxes.texts().size(), 1) << c.what;
+        else
+            EXPECT_EQ(boxes.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.what;
+        EXPECT_EQ(locks(), 0) << c.what;
     }
     EXPECT_EQ(f.CreateIzd(1, 200, QStringLiteral("x")), 1) << "a line of another order";
     EXPECT_EQ(f.CreateIzd(1, 0, QStringLiteral("x")), 1) << "no product scripts yet";
-    EXPECT_EQ(boxes.texts().size(), 1) << "the failed write is shown";
-
-    calls.clear();
-    EXPECT_EQ(f.AddZapoln(2, 7, 0, 1, 600, 800, QStringLiteral("Стекло")), 303);
-    EXPECT_EQ(komment(m_data.IBTransaction1, 1), QStringLiteral("order")) << "the refused and failed calls wrote nothing";
+    EXPECT_EQ(syma(m_data.IBTransaction1, 2), 999) << "the refused and failed calls wrote nothing";
 }
 
 TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothing)
@@ -154,32 +159,30 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
     ReportContext context;
     context.accId = 1;
 
-    MsgRecorder boxes;
     QStringList shown;
     {
         NextModal<TFrmReportPreview> close([&](TFrmReportPreview &preview) {
             shown << preview.Report().pages.at(0).bands.at(0).objects.at(0).text;
-            EXPECT_EQ(published(1), QStringLiteral("order")) << "published before the preview closes";
+            EXPECT_EQ(published(1), 0) << "published before the preview closes";
             preview.reject();
         });
         EXPECT_TRUE(APrintReportForm(nullptr, 1, context));
     }
     // Laid out twice for its page count, the report still adds one filling.
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Счет 0 307")});
-    EXPECT_EQ(calls.filter(QStringLiteral("filling")).size(), 1);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Счет 0 301")});
+    EXPECT_EQ(fillings.size(), 1);
     EXPECT_TRUE(refreshed);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
 
-    calls.clear();
     refreshed = false;
     context.accId = 2;
     EXPECT_FALSE(APrintReportForm(nullptr, 2, context));
-    EXPECT_EQ(calls, QStringList({"can 2", "lock 2", "order 2", "unlock 2"}));
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Пропись"))) << boxes.texts()[0].toStdString();
-    EXPECT_EQ(komment(m_data.IBTransaction1, 2), QString()) << "the failed report's writes are undone";
+    EXPECT_EQ(syma(m_data.IBTransaction1, 2), 999) << "the failed report's writes are undone";
     m_data.CommitWork();
-    EXPECT_EQ(published(2), QString());
+    EXPECT_EQ(published(2), 999);
+    EXPECT_EQ(locks(), 0);
     EXPECT_FALSE(refreshed);
 
     boxes.clear();

@@ -20,9 +20,9 @@ int AtanDeg(double v)
     return int(std::nearbyint(std::atan(v) * 180 / std::numbers::pi));
 }
 
-// Direction of (dx, dy) in whole degrees, 0 to 359, as the accessory keeps
-// it: each quadrant from the arc tangent of the smaller-than-90 angle.
-int DirectionDeg(double dx, double dy)
+// Direction of (dx, dy) in whole degrees, as the accessory keeps it: each
+// quadrant from the arc tangent of the smaller-than-90 angle.
+int QuadrantDeg(double dx, double dy)
 {
     if (dx > 0 && dy > 0)
         return AtanDeg(dy / dx);
@@ -39,6 +39,13 @@ int DirectionDeg(double dx, double dy)
     if (dx == 0 && dy < 0)
         return 270;
     return 0;
+}
+
+// 0 to 359: just below the x axis the fourth quadrant's rounding reaches 360,
+// which is the direction 0.
+int DirectionDeg(double dx, double dy)
+{
+    return QuadrantDeg(dx, dy) % 360;
 }
 
 } // namespace

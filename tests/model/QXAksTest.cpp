@@ -105,6 +105,7 @@ TEST_F(QXAksTest, RecalcGivesLengthAndDirectionFromTheSecondAnchorToTheFirst)
         {1, -1, 0, 0, 315, std::sqrt(2.0)}, {0, 800, 0, 0, 90, 800},  {0, 0, 0, 800, 270, 800},
         {2, 1, 0, 0, 27, std::sqrt(5.0)},  // atan(0.5) = 26.57
         {300, 300, 300, 300, 0, 0},         // coincident anchors
+        {1000, -0.25, 0, 0, 0, std::hypot(1000.0, 0.25)}, // rounds to 360 in the fourth quadrant
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " <- " << c.x2 << "," << c.y2);

@@ -379,7 +379,7 @@ void Dataset::cancelUpdates()
 {
     if (m_state == Insert || m_state == Edit)
         cancel();
-    if (!isActive() || m_changes.empty())
+    if (!isActive())
         return;
     const int current = m_current;
     open();

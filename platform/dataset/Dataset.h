@@ -122,7 +122,8 @@ public:
     // reopen() reads again.
     void applyUpdates();
     // Drops the pending changes and reads the rows again, keeping the
-    // position of the current row.
+    // position of the current row: also after changes applied inside a unit
+    // of work that was then undone.
     void cancelUpdates();
 
     // Reads the current row again through the refresh statement; when the row

@@ -1,0 +1,378 @@
+#include "orders/AccJournal.h"
+
+#include "core/Consts.h"
+#include "core/DbUtils.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "orders/AccLock.h"
+#include "orders/AccSums.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+
+#include <QScopeGuard>
+
+#include <utility>
+
+namespace {
+
+// The journal row: the header's columns without its pictures and note, the
+// procedure's sums, and the names of what the header refers to. The package
+// comes from the procedure (one per order), not from a join that would list
+// an order once per package.
+const QString kZagColumns = QStringLiteral(
+    "d.id_doc, d.depno, d.docnum, d.docdate, d.docyear, d.id_pred, d.dog_no, d.fin_vid, d.findate, d.is_fact, "
+    "d.is_pack, d.id_blank, d.typ_doma, d.id_val, d.kurs, d.sotr_name, d.komment, d.adres_dest, d.status, "
+    "d.s_acc_prc, d.s_acc_syma, d.s_izd_prc, d.s_izd_syma, d.s_aks_prc, d.s_aks_syma, d.s_job_prc, d.s_job_syma, "
+    "d.s_only_bauart, d.s_not_mont, d.prc_mont, d.syma_mont, d.seb_syma, d.syma, d.syma_dolg, d.massa, "
+    "d.date_full_plat, d.date_create, d.vid_create, d.cloud_id_doc, d.cloud_status, d.userdata1, d.userdata2, "
+    "d.userdata3, d.userstr1, d.kol_izd, d.square, d.perim, d.idpack, d.is_plat, d.date_exp, "
+    "p.name pred_name, p.adres pred_adres, p.phone pred_phone, b.name blank_name, t.name tip_dom_name, "
+    "v.short_name val_name, s.name status2_name, s.color status2_color");
+const QString kZagJoins = QStringLiteral(
+    " left join spr_pred p on p.id_pred = d.id_pred"
+    " left join spr_blank b on b.id_blank = d.id_blank"
+    " left join spr_tip_doms t on t.id_tip = d.typ_doma and coalesce(t.vid, 0) = 0"
+    " left join spr_val v on v.id_val = d.id_val"
+    " left join spr_status s on s.id_status = d.status");
+
+// The columns a user edits in the header editor; totals, IS_PACK and DOCYEAR
+// belong to the database and the recalculation.
+const QString kZagEditable = QStringLiteral(
+    "depno, docnum, docdate, id_pred, dog_no, fin_vid, findate, is_fact, id_blank, typ_doma, id_val, kurs, "
+    "sotr_name, komment, adres_dest, status, s_acc_prc, s_acc_syma, s_izd_prc, s_izd_syma, s_aks_prc, s_aks_syma, "
+    "s_job_prc, s_job_syma, s_only_bauart, s_not_mont, prc_mont, userdata1, userdata2, userdata3, userstr1");
+
+QString assignments(const QString &columns)
+{
+    QStringList out;
+    for (const QString &c : columns.split(QLatin1Char(',')))
+        out << QStringLiteral("%1 = :%1").arg(c.trimmed());
+    return out.join(QStringLiteral(", "));
+}
+
+QString params(const QString &columns)
+{
+    QStringList out;
+    for (const QString &c : columns.split(QLatin1Char(',')))
+        out << QLatin1Char(':') + c.trimmed();
+    return out.join(QStringLiteral(", "));
+}
+
+void showError(const std::exception &e)
+{
+    const auto *fbError = dynamic_cast<const fb::Error *>(&e);
+    ShowError(fbError ? fbError->message() : QString::fromUtf8(e.what()));
+}
+
+// Runs an action's body; an error is shown and the action counts as failed.
+bool guarded(const std::function<bool()> &body)
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        showError(e);
+        return false;
+    }
+}
+
+} // namespace
+
+TAccJournal::TAccJournal(TFrmData &data, QObject *parent)
+    : QObject(parent), QSpDocAccZag(data.IBTransaction1), QSpDocAccCnt(data.IBTransaction1), m_data(data)
+{
+    QSpDocAccZag.setObjectName(QStringLiteral("QSpDocAccZag"));
+    QSpDocAccZag.setSelectSql(QStringLiteral("select %1 from sp_doc_acc_zag(:dat_beg, :dat_end) d%2 "
+                                             "where (:filter = 1) or (d.sotr_name = :sotrname)")
+                                  .arg(kZagColumns, kZagJoins));
+    QSpDocAccZag.setRefreshSql(
+        QStringLiteral("select %1 from sp_doc_acc_zag_one(:id_doc) d%2").arg(kZagColumns, kZagJoins));
+    QSpDocAccZag.setInsertSql(QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, %1) values (:id_doc, 0, %2)")
+                                  .arg(kZagEditable, params(kZagEditable).replace(QStringLiteral(":is_fact"), QStringLiteral("0"))));
+    QSpDocAccZag.setModifySql(
+        QStringLiteral("update doc_acc_zag set %1 where id_doc = :old_id_doc").arg(assignments(kZagEditable)));
+    QSpDocAccZag.setDeleteSql(QStringLiteral("delete from doc_acc_zag where id_doc = :old_id_doc"));
+    QSpDocAccZag.beforePost = [this](Dataset &d) { zagBeforePost(d); };
+    QSpDocAccZag.afterPost = [this](Dataset &d) { zagAfterPost(d); };
+    QSpDocAccZag.afterDelete = [this](Dataset &d) { zagAfterDelete(d); };
+
+    QSpDocAccCnt.setObjectName(QStringLiteral("QSpDocAccCnt"));
+    QSpDocAccCnt.setSelectSql(QStringLiteral(
+        "select c.id_doc, c.id_str, c.ordno, c.typ_izd, c.name, c.kol, c.id_sys, c.id_color, c.id_mont, c.id_diff, "
+        "c.scheme, c.params, c.spec_is_manual, c.is_manual, c.w, c.h, c.f_sqrt, c.perimetr, c.komment, c.zena_seb, "
+        "c.zena_exp, c.zena_mont, c.massa, c.kurs, c.syma_seb, c.syma_exp, c.syma_mont, m.name mont_name, "
+        "col.name color_name, df.name diff_name, "
+        "substring(case c.typ_izd when 0 then s.name when 3 then z.name when 2 then mk.name else '' end "
+        "from 1 for 80) sys_name, pr.zapoln_name, pr.mosk_name, pr.furn_name "
+        "from doc_acc_cnt c "
+        "left join spr_rsh_sys_mont m on m.id_sys = c.id_sys and m.id_mont = c.id_mont "
+        "left join spr_color col on col.id_color = c.id_color "
+        "left join spr_diff df on df.id_diff = c.id_diff "
+        "left join spr_pr_sys s on s.id_sys = c.id_sys "
+        "left join spr_zapoln_zag z on z.id_zapoln = c.id_sys "
+        "left join spr_mosk_zag mk on mk.id_mosk = c.id_sys "
+        "left join sp_doc_acc_cnt_prop(c.id_doc, c.id_str) pr on 1 = 1 "
+        "where c.id_doc = :id_doc order by c.ordno"));
+    QSpDocAccCnt.setMaster(&QSpDocAccZag);
+}
+
+void TAccJournal::SetUser(bool seeAll, const QString &userName)
+{
+    QSpDocAccZag.setParam(QStringLiteral("filter"), seeAll ? 1 : 0);
+    QSpDocAccZag.setParam(QStringLiteral("sotrname"), userName.trimmed());
+}
+
+void TAccJournal::OpenPeriod(const QDate &dateBeg, const QDate &dateEnd)
+{
+    const int current = CurrentIdDoc();
+    QSpDocAccZag.setParam(QStringLiteral("dat_beg"), dateBeg);
+    QSpDocAccZag.setParam(QStringLiteral("dat_end"), dateEnd);
+    QSpDocAccZag.open();
+    if (current > 0 && !QSpDocAccZag.locate(QStringLiteral("ID_DOC"), current) && !QSpDocAccZag.isEmpty())
+        QSpDocAccZag.setCurrentRow(0);
+    if (!QSpDocAccCnt.isActive())
+        QSpDocAccCnt.open();
+}
+
+void TAccJournal::Refresh(int &tag)
+{
+    const int remembered = CurrentIdDoc();
+    QSpDocAccZag.reopen();
+    if (!QSpDocAccZag.isEmpty()) {
+        bool found = false;
+        if (tag > 0 && QSpDocAccZag.locate(QStringLiteral("ID_DOC"), tag)) {
+            tag = 0;
+            found = true;
+        }
+        if (!found && !(remembered > 0 && QSpDocAccZag.locate(QStringLiteral("ID_DOC"), remembered)))
+            QSpDocAccZag.setCurrentRow(0);
+    }
+    QSpDocAccCnt.reopen();
+}
+
+void TAccJournal::RefreshAccCnt()
+{
+    const int idStr = CurrentIdStr();
+    QSpDocAccCnt.reopen();
+    if (idStr > 0)
+        QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr);
+}
+
+void TAccJournal::RefreshZagRow()
+{
+    if (QSpDocAccZag.currentRow() >= 0)
+        QSpDocAccZag.refreshRow();
+}
+
+int TAccJournal::CurrentIdDoc() const
+{
+    return QSpDocAccZag.currentRow() >= 0 ? QSpDocAccZag.field(QStringLiteral("ID_DOC")).toInt() : 0;
+}
+
+int TAccJournal::CurrentIdStr() const
+{
+    return QSpDocAccCnt.isActive() && QSpDocAccCnt.currentRow() >= 0
+               ? QSpDocAccCnt.field(QStringLiteral("ID_STR")).toInt()
+               : 0;
+}
+
+void TAccJournal::zagBeforePost(Dataset &d)
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    if (d.state() == Dataset::Insert) {
+        d.setField(QStringLiteral("ID_DOC"), NextGenId(tr, Generator::GEN_ID_DOC));
+        d.setField(QStringLiteral("SOTR_NAME"), m_data.UserName);
+        return;
+    }
+    fb::Query q(tr, QStringLiteral("select kurs from doc_acc_zag where id_doc = :id_doc"));
+    q.setParam(QStringLiteral("id_doc"), d.field(QStringLiteral("ID_DOC")));
+    q.execute();
+    const double stored = q.next() && !q.isNull(0) ? q.value(0).toDouble() : 0.0;
+    const double edited = d.field(QStringLiteral("KURS")).toDouble();
+    if (stored == edited)
+        return;
+    if (AskQuestion(msgFormat(MsgId::MainAskSaveRate, stored, edited)) == MsgAnswer::Yes) {
+        m_writeKurs = true;
+        m_newKurs = edited;
+    } else {
+        d.setField(QStringLiteral("KURS"), stored);
+    }
+}
+
+void TAccJournal::zagAfterPost(Dataset &)
+{
+    applyZag(true);
+}
+
+void TAccJournal::zagAfterDelete(Dataset &)
+{
+    applyZag(false);
+}
+
+void TAccJournal::applyZag(bool recalc)
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    const bool writeKurs = std::exchange(m_writeKurs, false);
+    try {
+        TUnitOfWork unit(tr);
+        const int idDoc = CurrentIdDoc();
+        if (writeKurs) {
+            for (const char *table : {"doc_acc_cnt", "doc_acc_job", "doc_acc_cnt_aks"}) {
+                fb::Query q(tr, QStringLiteral("update %1 set kurs = :kurs where id_doc = :id_doc").arg(QLatin1String(table)));
+                q.setParam(QStringLiteral("kurs"), m_newKurs);
+                q.setParam(QStringLiteral("id_doc"), idDoc);
+                q.execute();
+            }
+            fb::Query lines(tr, QStringLiteral("select id_str from doc_acc_cnt where id_doc = :id_doc"));
+            lines.setParam(QStringLiteral("id_doc"), idDoc);
+            lines.execute();
+            QList<int> ids;
+            while (lines.next())
+                ids << lines.value(0).toInt();
+            for (int idStr : ids)
+                RecalcAccCntZena(tr, idDoc, idStr);
+        }
+        QSpDocAccZag.applyUpdates();
+        if (recalc && idDoc > 0)
+            RecalcAccZagSyma(tr, idDoc);
+        unit.Commit();
+    } catch (...) {
+        // Nothing of the change stays, in the database or in the journal.
+        QSpDocAccZag.cancelUpdates();
+        throw;
+    }
+    if (recalc)
+        RefreshZagRow();
+    if (writeKurs && QSpDocAccCnt.isActive())
+        RefreshAccCnt();
+}
+
+bool TAccJournal::AAccAddExecute()
+{
+    if (!Windows.EditAccZag)
+        return false;
+    return guarded([this] {
+        fb::Transaction &tr = m_data.IBTransaction1;
+        m_data.RefreshAllowed = false;
+        const auto refreshOn = qScopeGuard([this] { m_data.RefreshAllowed = true; });
+        const QDate today = Today();
+        const int docnum = ReserveAccDocNum(tr, 0, today.year());
+        const auto release = qScopeGuard([&tr, docnum] {
+            try {
+                ReleaseAccDocNum(tr, 0, docnum);
+            } catch (const std::exception &e) {
+                showError(e);
+            }
+        });
+
+        Dataset &z = QSpDocAccZag;
+        z.append();
+        z.setField(QStringLiteral("S_NOT_MONT"), 0);
+        z.setField(QStringLiteral("DEPNO"), 0);
+        z.setField(QStringLiteral("FIN_VID"), ACC_VID_GOTOV);
+        z.setField(QStringLiteral("S_ONLY_BAUART"), QStringLiteral("F"));
+        z.setField(QStringLiteral("DOCDATE"), today);
+        if (ACC_DAYS_BETWEEN_GOTOV > 0)
+            z.setField(QStringLiteral("FINDATE"), today.addDays(ACC_DAYS_BETWEEN_GOTOV));
+        z.setField(QStringLiteral("DOCNUM"), docnum);
+        z.setField(QStringLiteral("PRC_MONT"), SpConstGet(tr, QStringLiteral("PRC_MONT")).i_value);
+        for (const char *f : {"SYMA_MONT", "S_ACC_PRC", "S_ACC_SYMA", "S_IZD_PRC", "S_AKS_PRC", "S_JOB_PRC", "S_IZD_SYMA",
+                              "S_AKS_SYMA", "S_JOB_SYMA"})
+            z.setField(QLatin1String(f), 0);
+        const int idVal = GetValBase(tr);
+        z.setField(QStringLiteral("ID_VAL"), idVal);
+        z.setField(QStringLiteral("KURS"), GetValKurs(tr, idVal, today));
+        int idBlank = BLANK_DEFAULT;
+        if (idBlank == 0) {
+            fb::Query q(tr, QStringLiteral("select id_blank from spr_blank order by idx"));
+            q.execute();
+            if (q.next())
+                idBlank = q.value(0).toInt();
+        }
+        if (idBlank != 0)
+            z.setField(QStringLiteral("ID_BLANK"), idBlank);
+
+        bool ok = false;
+        try {
+            ok = Windows.EditAccZag(z, true);
+            if (ok)
+                z.post();
+            else
+                z.cancel();
+        } catch (...) {
+            z.cancel();
+            throw;
+        }
+        return ok;
+    });
+}
+
+bool TAccJournal::AAccModExecute()
+{
+    if (!Windows.EditAccZag || QSpDocAccZag.isEmpty())
+        return false;
+    return guarded([this] {
+        const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
+                                  QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
+                                  QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
+        if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, false))
+            return false;
+        RefreshZagRow();
+        TAccLock lock(m_data, zag.id_doc);
+        if (!lock.locked())
+            return false;
+        QSpDocAccZag.edit();
+        try {
+            if (!Windows.EditAccZag(QSpDocAccZag, false)) {
+                QSpDocAccZag.cancel();
+                return false;
+            }
+            QSpDocAccZag.post();
+        } catch (...) {
+            QSpDocAccZag.cancel();
+            throw;
+        }
+        return true;
+    });
+}
+
+bool TAccJournal::AAccDelExecute()
+{
+    if (QSpDocAccZag.isEmpty())
+        return false;
+    return guarded([this] {
+        const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
+                                  QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
+                                  QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
+        if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, true))
+            return false;
+        TAccLock lock(m_data, zag.id_doc);
+        if (!lock.locked() || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
+            return false;
+        QSpDocAccZag.remove();
+        return true;
+    });
+}
+
+bool TAccJournal::SetGotov(int isFact)
+{
+    if (QSpDocAccZag.isEmpty())
+        return false;
+    return guarded([this, isFact] {
+        if (!IsOwnAcc(QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(), m_data.UserName) && !m_data.Rights[15]) {
+            ShowMessage(msg(MsgId::MainOwnAccountsOnly));
+            return false;
+        }
+        // Under the lock, so that the flag never overwrites a header that
+        // another workstation is editing.
+        TAccLock lock(m_data, CurrentIdDoc());
+        if (!lock.locked())
+            return false;
+        RefreshZagRow();
+        QSpDocAccZag.edit();
+        QSpDocAccZag.setField(QStringLiteral("IS_FACT"), isFact);
+        QSpDocAccZag.post();
+        return true;
+    });
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The order journal of the main window without its widgets: the orders of a
+// period (QSpDocAccZag) and the lines of the current order (QSpDocAccCnt) as
+// datasets with their events, and the order actions that work on them.
+
+#include "platform/dataset/Dataset.h"
+
+#include <QDate>
+#include <QObject>
+
+#include <functional>
+
+class TFrmData;
+
+// Windows of other parts that the order actions open; each is empty until
+// that part of the program is there, and its action then stays disabled.
+struct TAccWindows
+{
+    // The header editor on the journal's row being inserted or edited; true
+    // when the user pressed OK. isNew: a new order.
+    std::function<bool(Dataset &zag, bool isNew)> EditAccZag;
+};
+
+class TAccJournal : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TAccJournal(TFrmData &data, QObject *parent = nullptr);
+
+    Dataset QSpDocAccZag;
+    Dataset QSpDocAccCnt;
+    TAccWindows Windows;
+    // Today, for the tests to set.
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+
+    // Journal parameters of a login: every user's orders with right 16,
+    // else the user's own.
+    void SetUser(bool seeAll, const QString &userName);
+    // Reads the period's orders anew; the current order stays current when it
+    // is still there (else the first one).
+    void OpenPeriod(const QDate &dateBeg, const QDate &dateEnd);
+    // Reopens the journal; an order id above 0 in `tag` is located first and
+    // cleared when found, else the order that was current.
+    void Refresh(int &tag);
+    // Reopens the lines and goes back to the current line.
+    void RefreshAccCnt();
+    // Reads the current journal row again.
+    void RefreshZagRow();
+
+    int CurrentIdDoc() const;
+    int CurrentIdStr() const;
+
+    // The order actions; each shows its own refusals and errors and returns
+    // whether the order was changed.
+    bool AAccAddExecute();
+    bool AAccModExecute();
+    bool AAccDelExecute();
+    // Ready (1) or not ready (0).
+    bool SetGotov(int isFact);
+
+private:
+    void zagBeforePost(Dataset &d);
+    void zagAfterPost(Dataset &d);
+    void zagAfterDelete(Dataset &d);
+    // Applies a change of the journal row, writing the new rate through the
+    // order first when the user chose so, with the totals; one unit of work.
+    void applyZag(bool recalc);
+
+    TFrmData &m_data;
+    double m_newKurs = 0;
+    bool m_writeKurs = false;
+};

@@ -1,0 +1,216 @@
+#include "orders/AccJournal.h"
+
+#include "core/Consts.h"
+#include "core/Messages.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/ScriptRunner.h"
+#include "platform/fb/Transaction.h"
+#include "tests/orders/MainWindowFixture.h"
+
+namespace {
+
+class AccJournal : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_data.UserName = QStringLiteral("ivanov");
+        m_data.Rights.fill(true);
+        exec(QStringLiteral("insert into spr_pred (id_pred, name) values (1, 'Заказчик')"));
+        order(101, 57, "2026-03-02", QStringLiteral("ivanov"));
+        order(102, 3, "2026-03-05", QStringLiteral("petrov"));
+        order(103, 4, "2026-04-01", QStringLiteral("ivanov"));
+        // One order in two packages is still one journal row.
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc) values (1)"));
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc) values (2)"));
+        exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1, 1, 102)"));
+        exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (2, 1, 102)"));
+        m_journal = std::make_unique<TAccJournal>(m_data);
+        m_journal->Today = [] { return QDate(2026, 3, 10); };
+        m_journal->SetUser(true, QStringLiteral("ivanov"));
+        m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    }
+    void TearDown() override
+    {
+        m_journal.reset();
+        for (const char *t : {"doc_acc_zag", "doc_pack_zag", "docnum_lock", "lock_records", "spr_pred", "spr_val_kurs"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        exec(QStringLiteral("delete from spr_const where name in ('VAL_BASE', 'PRC_MONT')"));
+        MainWindowTest::TearDown();
+    }
+    void order(int id, int docnum, const QString &date, const QString &author)
+    {
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, id_pred, is_fact) "
+                            "values (:id, 0, :n, :d, :a, 2, 1, 0)"),
+             {{"id", id}, {"n", docnum}, {"d", QDate::fromString(date, Qt::ISODate)}, {"a", author}});
+    }
+    QList<int> ids()
+    {
+        QList<int> out;
+        m_journal->QSpDocAccZag.fetchAll();
+        for (int r = 0; r < m_journal->QSpDocAccZag.rowCount(); ++r)
+            out << m_journal->QSpDocAccZag.value(r, QStringLiteral("ID_DOC")).toInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    QVariant published(const QString &sql)
+    {
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query q(tr, sql);
+        q.execute();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    std::unique_ptr<TAccJournal> m_journal;
+};
+
+TEST_F(AccJournal, ThePeriodsOrdersOfTheUserOrOfEveryone)
+{
+    EXPECT_EQ(ids(), (QList<int>{101, 102}));
+    EXPECT_EQ(m_journal->QSpDocAccZag.value(0, QStringLiteral("PRED_NAME")).toString(), QStringLiteral("Заказчик"));
+    m_journal->SetUser(false, QStringLiteral(" ivanov "));
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 4, 30));
+    EXPECT_EQ(ids(), (QList<int>{101, 103}));
+
+    // A refresh goes to the order a cloud import asked for, else back to
+    // the current one, else the first.
+    m_journal->SetUser(true, QStringLiteral("ivanov"));
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 102));
+    int tag = 103; // outside the period
+    m_journal->Refresh(tag);
+    EXPECT_EQ(tag, 103);
+    EXPECT_EQ(m_journal->CurrentIdDoc(), 102);
+    tag = 101;
+    m_journal->Refresh(tag);
+    EXPECT_EQ(tag, 0);
+    EXPECT_EQ(m_journal->CurrentIdDoc(), 101);
+}
+
+TEST_F(AccJournal, ANewOrderTakesTheNextNumberAndItsPresets)
+{
+    exec(QStringLiteral("insert into spr_const (name, i_value) values ('VAL_BASE', 5)"));
+    exec(QStringLiteral("insert into spr_const (name, i_value) values ('PRC_MONT', 3)"));
+    exec(QStringLiteral("insert into spr_val_kurs (id_val, fdate, kurs) values (5, '2026-03-01', 1.5)"));
+    ACC_DAYS_BETWEEN_GOTOV = 4;
+    QVariantMap seen;
+    m_journal->Windows.EditAccZag = [&](Dataset &z, bool isNew) {
+        EXPECT_TRUE(isNew);
+        for (const char *f : {"DOCNUM", "DOCDATE", "FINDATE", "ID_VAL", "KURS", "PRC_MONT", "S_ONLY_BAUART"})
+            seen.insert(QLatin1String(f), z.field(QLatin1String(f)));
+        seen.insert(QStringLiteral("reserved"), published(QStringLiteral("select max(docnum) from docnum_lock")));
+        z.setField(QStringLiteral("KOMMENT"), QStringLiteral("новый"));
+        return true;
+    };
+    ASSERT_TRUE(m_journal->AAccAddExecute());
+    ACC_DAYS_BETWEEN_GOTOV = 0;
+    EXPECT_EQ(seen.value("DOCNUM").toInt(), 58);
+    EXPECT_EQ(seen.value("reserved").toInt(), 58) << "reserved for other workstations while the editor is open";
+    EXPECT_EQ(seen.value("DOCDATE").toDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(seen.value("FINDATE").toDate(), QDate(2026, 3, 14));
+    EXPECT_EQ(seen.value("ID_VAL").toInt(), 5);
+    EXPECT_EQ(seen.value("KURS").toDouble(), 1.5);
+    EXPECT_EQ(seen.value("PRC_MONT").toInt(), 3);
+    EXPECT_EQ(seen.value("S_ONLY_BAUART").toString(), QStringLiteral("F"));
+
+    const int id = m_journal->CurrentIdDoc();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(published(QStringLiteral("select komment || ' ' || sotr_name || ' ' || is_fact || is_pack "
+                                       "from doc_acc_zag where docnum = 58"))
+                  .toString(),
+              QStringLiteral("новый ivanov 00"))
+        << "posted and published";
+    EXPECT_EQ(published(QStringLiteral("select syma from doc_acc_zag where docnum = 58")), QVariant(0.0)) << "recomputed";
+    EXPECT_TRUE(published(QStringLiteral("select count(*) from docnum_lock")).toInt() == 0);
+
+    m_journal->Windows.EditAccZag = [](Dataset &, bool) { return false; };
+    EXPECT_FALSE(m_journal->AAccAddExecute());
+    EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 4);
+    EXPECT_EQ(published(QStringLiteral("select count(*) from docnum_lock")).toInt(), 0) << "a cancelled order frees its number";
+}
+
+TEST_F(AccJournal, AChangedRateIsWrittenThroughTheOrderOnlyWhenAccepted)
+{
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (101, 1, 1, 0, 1, 2)"));
+    exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, zena_exp, "
+                        "kol, koeff) values (101, 1, 1, 1, 1, 1, 10, 1, 1)"));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
+    m_journal->Windows.EditAccZag = [](Dataset &z, bool) {
+        z.setField(QStringLiteral("KURS"), 3.0);
+        return true;
+    };
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::No);
+    ASSERT_TRUE(m_journal->AAccModExecute());
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::MainAskSaveRate, 2.0, 3.0)});
+    EXPECT_EQ(published(QStringLiteral("select kurs from doc_acc_zag where id_doc = 101")).toDouble(), 2);
+
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_journal->AAccModExecute());
+    EXPECT_EQ(published(QStringLiteral("select kurs from doc_acc_zag where id_doc = 101")).toDouble(), 3);
+    EXPECT_EQ(published(QStringLiteral("select zena_exp from doc_acc_cnt where id_doc = 101")).toDouble(), 30);
+    EXPECT_EQ(published(QStringLiteral("select syma from doc_acc_zag where id_doc = 101")).toDouble(), 30);
+    EXPECT_EQ(m_journal->QSpDocAccZag.field(QStringLiteral("SYMA")).toDouble(), 30) << "the journal row read again";
+    EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << "unlocked";
+}
+
+TEST_F(AccJournal, AFailedWriteLeavesTheOrderAndTheJournalAsTheyWere)
+{
+    fb::ScriptRunner(m_data.BASA)
+        .run(QStringLiteral("CREATE OR ALTER EXCEPTION E_TEST_FAIL 'forced failure';\n"
+                            "SET TERM ^ ;\n"
+                            "CREATE OR ALTER TRIGGER T_TEST_FAIL FOR DOC_ACC_ZAG BEFORE UPDATE AS\n"
+                            "begin\n"
+                            "  if (new.syma is distinct from old.syma) then exception e_test_fail;\n"
+                            "end ^\n"
+                            "SET TERM ; ^\n"));
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs, zena_exp, is_manual) "
+                        "values (101, 1, 1, 0, 1, 2, 10, 'T')"));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
+    m_journal->Windows.EditAccZag = [](Dataset &z, bool) {
+        z.setField(QStringLiteral("KOMMENT"), QStringLiteral("changed"));
+        return true;
+    };
+    MsgRecorder boxes;
+    // The header goes in, the totals after it fail.
+    EXPECT_FALSE(m_journal->AAccModExecute());
+    fb::ScriptRunner(m_data.BASA).run(QStringLiteral("DROP TRIGGER T_TEST_FAIL;\n"));
+    EXPECT_EQ(boxes.texts().size(), 1);
+    m_data.CommitWork();
+    EXPECT_TRUE(published(QStringLiteral("select komment from doc_acc_zag where id_doc = 101")).isNull());
+    EXPECT_TRUE(m_journal->QSpDocAccZag.field(QStringLiteral("KOMMENT")).isNull());
+    EXPECT_FALSE(m_journal->QSpDocAccZag.hasPendingUpdates());
+    EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << "unlocked after the failure";
+}
+
+TEST_F(AccJournal, ReadyDeleteAndTheirRights)
+{
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 102)); // petrov's
+    m_data.Rights[15] = false;
+    MsgRecorder boxes;
+    EXPECT_FALSE(m_journal->SetGotov(1));
+    EXPECT_FALSE(m_journal->AAccDelExecute());
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::MainOwnAccountsOnly), msg(MsgId::MainOwnAccountsOnly)}));
+
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
+    ASSERT_TRUE(m_journal->SetGotov(1));
+    EXPECT_EQ(published(QStringLiteral("select is_fact from doc_acc_zag where id_doc = 101")).toInt(), 1);
+    m_data.Rights[8] = false;
+    boxes.clear();
+    EXPECT_FALSE(m_journal->AAccDelExecute());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainNoRightReady)});
+    ASSERT_TRUE(m_journal->SetGotov(0));
+
+    boxes.clear();
+    boxes.queueAnswer(MsgAnswer::No);
+    EXPECT_FALSE(m_journal->AAccDelExecute());
+    boxes.queueAnswer(MsgAnswer::Yes);
+    EXPECT_TRUE(m_journal->AAccDelExecute());
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::AskDelete)}));
+    EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag where id_doc = 101")).toInt(), 0);
+    EXPECT_EQ(ids(), QList<int>{102});
+}
+
+} // namespace

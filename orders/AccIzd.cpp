@@ -6,6 +6,8 @@
 #include "orders/SaveIzdSpec.h"
 
 #include "platform/fb/Error.h"
+
+#include <QXmlStreamWriter>
 #include "platform/fb/Query.h"
 
 namespace {
@@ -39,6 +41,36 @@ int lineKol(fb::Transaction &transaction, int idDoc, int idStr)
 }
 
 } // namespace
+
+QByteArray BuildNewIzdDocument(const TIzdWizardResult &wizard)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.writeStartDocument(QStringLiteral("1.0"));
+    xml.writeStartElement(QStringLiteral("Orvanex_4"));
+    xml.writeStartElement(QStringLiteral("izd"));
+    const auto number = [&xml](const QString &name, double value) {
+        xml.writeAttribute(name, QString::number(value, 'g', 15));
+    };
+    number(QStringLiteral("vid"), 0);
+    number(QStringLiteral("id_sys"), wizard.id_sys);
+    number(QStringLiteral("w"), wizard.w);
+    number(QStringLiteral("h"), wizard.h);
+    number(QStringLiteral("id_color"), wizard.id_color);
+    for (int i = 0; i < 4; ++i)
+        number(QStringLiteral("id_mat_rama%1").arg(i + 1), wizard.id_mat_rama[i]);
+    for (int i = 0; i < 4; ++i)
+        number(QStringLiteral("id_mat_stv%1").arg(i + 1), wizard.id_mat_stv[i]);
+    number(QStringLiteral("id_mat_imp"), wizard.id_mat_imp);
+    number(QStringLiteral("id_zapoln"), wizard.id_zapoln);
+    number(QStringLiteral("id_vst"), wizard.id_vst);
+    number(QStringLiteral("id_mont"), wizard.id_mont);
+    xml.writeAttribute(QStringLiteral("params"), wizard.params.join(QLatin1Char('\n')));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
 
 double GetAccKurs(fb::Transaction &transaction, int idDoc)
 {

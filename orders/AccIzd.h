@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class TQXIzd;
 
@@ -21,6 +24,44 @@ struct TNewIzdLine
     QString name;
     int kol = 1;
     QString komment;
+};
+
+// What the new-product wizard hands back: the kind of line (page 0 a new
+// construction, 1 a typical one) and what the product is made of.
+struct TIzdWizardResult
+{
+    int page = 0;
+    TNewIzdLine line;
+    int id_diff = 0; // the chosen difficulty; constructed lines take the automatic one
+    // Page 0: the new construction's reference ids and sizes.
+    int id_sys = 0;
+    double w = 0;
+    double h = 0;
+    int id_color = 0;
+    int id_mat_rama[4] = {};
+    int id_mat_stv[4] = {};
+    int id_mat_imp = 0;
+    int id_zapoln = 0;
+    int id_vst = 0;
+    int id_mont = 0;
+    QStringList params; // lines name=value
+    // Page 1: the typical construction's document and its sizes.
+    QByteArray typical_body;
+    double typical_w = 0;
+    double typical_h = 0;
+};
+
+// The product document of a new construction (kind 0): the "izd" node with
+// the wizard's ids, sizes and parameters.
+QByteArray BuildNewIzdDocument(const TIzdWizardResult &wizard);
+
+// What the construction editor hands back on OK: the recalculated product,
+// its document and its picture.
+struct TIzdEditResult
+{
+    std::shared_ptr<TQXIzd> izd;
+    QByteArray document;
+    QByteArray picture;
 };
 
 // Appends a constructed product (line kind 0) with its document and picture,

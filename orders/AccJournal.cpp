@@ -376,3 +376,83 @@ bool TAccJournal::SetGotov(int isFact)
         return true;
     });
 }
+
+bool TAccJournal::AIzdAddExecute()
+{
+    if (!Windows.CreateIzd || !Windows.EditIzd || QSpDocAccZag.isEmpty())
+        return false;
+    return guarded([this] {
+        const int idDoc = CurrentIdDoc();
+        if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
+            return false;
+        TAccLock lock(m_data, idDoc);
+        if (!lock.locked())
+            return false;
+        const std::optional<TIzdWizardResult> wizard = Windows.CreateIzd(idDoc);
+        if (!wizard || (wizard->page != 0 && wizard->page != 1))
+            return false;
+        std::optional<TIzdEditResult> edited;
+        if (wizard->page == 0) {
+            edited = Windows.EditIzd(BuildNewIzdDocument(*wizard), 0, 0);
+        } else {
+            const double sx = wizard->typical_w != 0 ? wizard->w / wizard->typical_w : 0;
+            const double sy = wizard->typical_h != 0 ? wizard->h / wizard->typical_h : 0;
+            edited = Windows.EditIzd(wizard->typical_body, sx, sy);
+        }
+        if (!edited || !edited->izd)
+            return false;
+        const int idStr =
+            AddIzdToAcc(m_data.IBTransaction1, idDoc, *edited->izd, edited->document, edited->picture, wizard->line);
+        RefreshAccCnt();
+        QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr);
+        RefreshZagRow();
+        return true;
+    });
+}
+
+bool TAccJournal::AIzdMakeExecute()
+{
+    if (!Windows.EditIzd || CurrentIdStr() == 0 || QSpDocAccCnt.field(QStringLiteral("TYP_IZD")).toInt() != 0)
+        return false;
+    return guarded([this] {
+        const int idDoc = CurrentIdDoc();
+        const int idStr = CurrentIdStr();
+        if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
+            return false;
+        TAccLock lock(m_data, idDoc);
+        if (!lock.locked())
+            return false;
+        fb::Query q(m_data.IBTransaction1,
+                    QStringLiteral("select scheme2 from doc_acc_cnt where id_doc = :id_doc and id_str = :id_str"));
+        q.setParam(QStringLiteral("id_doc"), idDoc);
+        q.setParam(QStringLiteral("id_str"), idStr);
+        q.execute();
+        const QByteArray document = q.next() ? q.value(0).toByteArray() : QByteArray();
+        const std::optional<TIzdEditResult> edited = Windows.EditIzd(document, 0, 0);
+        if (!edited || !edited->izd)
+            return false;
+        StoreIzdInAcc(m_data.IBTransaction1, idDoc, idStr, *edited->izd, edited->document, edited->picture);
+        RefreshAccCnt();
+        RefreshZagRow();
+        return true;
+    });
+}
+
+bool TAccJournal::AIzdDelExecute()
+{
+    if (CurrentIdStr() == 0)
+        return false;
+    return guarded([this] {
+        const int idDoc = CurrentIdDoc();
+        const int idStr = CurrentIdStr();
+        if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
+            return false;
+        TAccLock lock(m_data, idDoc);
+        if (!lock.locked() || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
+            return false;
+        DeleteAccCnt(m_data.IBTransaction1, idDoc, idStr);
+        RefreshAccCnt();
+        RefreshZagRow();
+        return true;
+    });
+}

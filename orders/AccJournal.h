@@ -4,12 +4,14 @@
 // period (QSpDocAccZag) and the lines of the current order (QSpDocAccCnt) as
 // datasets with their events, and the order actions that work on them.
 
+#include "orders/AccIzd.h"
 #include "platform/dataset/Dataset.h"
 
 #include <QDate>
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class TFrmData;
 
@@ -20,6 +22,11 @@ struct TAccWindows
     // The header editor on the journal's row being inserted or edited; true
     // when the user pressed OK. isNew: a new order.
     std::function<bool(Dataset &zag, bool isNew)> EditAccZag;
+    // The new-product wizard for an order; nothing when cancelled.
+    std::function<std::optional<TIzdWizardResult>(int idDoc)> CreateIzd;
+    // The construction editor on a product document, with the scale factors
+    // of a typical construction (0: none); nothing when cancelled.
+    std::function<std::optional<TIzdEditResult>(const QByteArray &document, double scaleX, double scaleY)> EditIzd;
 };
 
 class TAccJournal : public QObject
@@ -59,6 +66,12 @@ public:
     bool AAccDelExecute();
     // Ready (1) or not ready (0).
     bool SetGotov(int isFact);
+
+    // The product actions on the current order and line; each takes the
+    // order's lock for its length.
+    bool AIzdAddExecute();
+    bool AIzdMakeExecute();
+    bool AIzdDelExecute();
 
 private:
     void zagBeforePost(Dataset &d);

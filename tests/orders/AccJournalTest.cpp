@@ -1,5 +1,9 @@
 #include "orders/AccJournal.h"
 
+#include "model/IzdDocument.h"
+#include "model/QXIzd.h"
+#include "model/QXKontur.h"
+
 #include "core/Consts.h"
 #include "core/Messages.h"
 #include "platform/fb/Connection.h"
@@ -211,6 +215,84 @@ TEST_F(AccJournal, ReadyDeleteAndTheirRights)
     EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::AskDelete)}));
     EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag where id_doc = 101")).toInt(), 0);
     EXPECT_EQ(ids(), QList<int>{102});
+}
+
+} // namespace
+
+namespace {
+
+using AccJournalIzd = AccJournal;
+
+TEST_F(AccJournalIzd, AddingAProductGoesThroughTheWizardAndTheEditorUnderTheLock)
+{
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
+    QByteArray handed;
+    int wizardCalls = 0;
+    m_journal->Windows.CreateIzd = [&](int idDoc) {
+        ++wizardCalls;
+        EXPECT_EQ(idDoc, 101);
+        EXPECT_EQ(published(QStringLiteral("select user_name from lock_records where id_record = 101")).toString(),
+                  QStringLiteral("ivanov"));
+        TIzdWizardResult w;
+        w.line = {QStringLiteral("Окно"), 2, QString()};
+        w.id_sys = 3;
+        w.w = 1000;
+        w.h = 1400;
+        w.params = {QStringLiteral("A=1")};
+        return std::optional<TIzdWizardResult>(w);
+    };
+    bool cancel = true;
+    m_journal->Windows.EditIzd = [&](const QByteArray &document, double, double) -> std::optional<TIzdEditResult> {
+        handed = document;
+        if (cancel)
+            return std::nullopt;
+        auto izd = std::make_shared<TQXIzd>();
+        izd->MakeRectangle(1000, 1400);
+        izd->maxX = 1000;
+        izd->maxY = 1400;
+        return TIzdEditResult{izd, "<doc/>", "pic"};
+    };
+
+    EXPECT_FALSE(m_journal->AIzdAddExecute());
+    EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt")).toInt(), 0) << "a cancelled editor writes nothing";
+    EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
+    QString message;
+    const auto requested = LoadIzdDocument(handed, message);
+    ASSERT_TRUE(requested) << message.toStdString();
+    EXPECT_EQ(requested->params, QStringList{QStringLiteral("A=1")});
+    EXPECT_EQ(requested->konturs.size(), 1u);
+
+    cancel = false;
+    ASSERT_TRUE(m_journal->AIzdAddExecute());
+    EXPECT_EQ(m_journal->QSpDocAccCnt.rowCount(), 1);
+    EXPECT_EQ(m_journal->QSpDocAccCnt.field(QStringLiteral("NAME")).toString(), QStringLiteral("Окно"));
+    EXPECT_EQ(m_journal->QSpDocAccZag.field(QStringLiteral("KOL_IZD")).toInt(), 2) << "the journal row read again";
+    EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
+
+    // Another user's order, without right 15: refused before the wizard.
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 102));
+    m_data.Rights[15] = false;
+    MsgRecorder boxes;
+    EXPECT_FALSE(m_journal->AIzdAddExecute());
+    EXPECT_EQ(wizardCalls, 2);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::OwnAccountsOnly)});
+}
+
+TEST_F(AccJournalIzd, DeletingTheSecondOfThreeLinesKeepsOneAndTwo)
+{
+    for (int i = 1; i <= 3; ++i)
+        AddIzdToAcc(m_data.IBTransaction1, 101, TQXIzd(), "d", {}, {QStringLiteral("l%1").arg(i), 1, {}});
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
+    m_journal->RefreshAccCnt();
+    ASSERT_EQ(m_journal->QSpDocAccCnt.rowCount(), 3);
+    m_journal->QSpDocAccCnt.setCurrentRow(1);
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_journal->AIzdDelExecute());
+    ASSERT_EQ(m_journal->QSpDocAccCnt.rowCount(), 2);
+    EXPECT_EQ(m_journal->QSpDocAccCnt.value(0, QStringLiteral("NAME")).toString(), QStringLiteral("l1"));
+    EXPECT_EQ(m_journal->QSpDocAccCnt.value(1, QStringLiteral("NAME")).toString(), QStringLiteral("l3"));
+    EXPECT_EQ(m_journal->QSpDocAccCnt.value(1, QStringLiteral("ORDNO")).toInt(), 2);
 }
 
 } // namespace

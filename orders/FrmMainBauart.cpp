@@ -11,16 +11,29 @@
 #include "model/QxCadGlShared.h"
 #include "orders/ReportMenu.h"
 
+#include "platform/dataset/Dataset.h"
+#include "platform/grid/DatasetModel.h"
+#include "platform/grid/GridView.h"
+#include "platform/wmf/WmfPlayer.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +62,48 @@ QToolButton *menuButton(QWidget *parent, const QString &text, QMenu *menu)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
+}
+
+// A line's picture in the card view: the stored metafile fitted into the card.
+class SchemeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, QModelIndex());
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        WmfPlayer player;
+        if (!player.load(index.data(Qt::EditRole).toByteArray()) || player.bounds().isEmpty())
+            return;
+        const QRectF box = QRectF(option.rect).adjusted(6, 6, -6, -6);
+        const QSizeF size = QSizeF(player.bounds().size()).scaled(box.size(), Qt::KeepAspectRatio);
+        QRectF target(QPointF(0, 0), size);
+        target.moveCenter(box.center());
+        painter->save();
+        painter->fillRect(target, Qt::white);
+        player.play(*painter, target);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(200, 200); }
+};
+
+// Journal columns: name, caption, field of the journal row.
+struct ColumnDef
+{
+    const char *name;
+    const char *caption;
+    const char *field;
+};
+
+QList<GridColumn> gridColumns(const Dataset &dataset, std::initializer_list<ColumnDef> defs)
+{
+    QList<GridColumn> columns;
+    for (const ColumnDef &d : defs)
+        columns.append({QLatin1String(d.name), QString::fromUtf8(d.caption), dataset.fieldIndex(QLatin1String(d.field)), {}});
+    return columns;
 }
 
 int quarterFirstMonth(const QDate &date)
@@ -114,15 +169,62 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     ADBRestore = makeAction(this, "ADBRestore", QStringLiteral("Восстановление из резервной копии базы"));
     ACheckDataBaseFull = makeAction(this, "ACheckDataBaseFull", QStringLiteral("Проверка базы полная"));
 
+    AAccAdd = makeAction(this, "AAccAdd", QStringLiteral("Добавить"));
+    AAccDel = makeAction(this, "AAccDel", QStringLiteral("Удалить"));
+    AAccMod = makeAction(this, "AAccMod", QStringLiteral("Изменить"));
+    AAccRefresh = makeAction(this, "AAccRefresh", QStringLiteral("Обновить"));
+    ASetStatusGotov = makeAction(this, "ASetStatusGotov", QStringLiteral("Готов"));
+    ASetStatusGotov->setToolTip(QStringLiteral("Пометить заказ статусом \"Готов\""));
+    AUnSetGotov = makeAction(this, "AUnSetGotov", QStringLiteral("Не готов"));
+    AUnSetGotov->setToolTip(QStringLiteral("Снять статус \"Готов\" с заказа"));
+    AIzdAdd = makeAction(this, "AIzdAdd", QStringLiteral("Добавить"));
+    AIzdMake = makeAction(this, "AIzdMake", QStringLiteral("Чертеж"));
+    AIzdDel = makeAction(this, "AIzdDel", QStringLiteral("Удалить"));
+
     connect(AChangeUser, &QAction::triggered, this, &TFrmMainBauart::AChangeUserExecute);
+    const auto journalAction = [this](QAction *action, bool (TAccJournal::*run)()) {
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (Journal)
+                (Journal->*run)();
+        });
+    };
+    journalAction(AAccAdd, &TAccJournal::AAccAddExecute);
+    journalAction(AAccMod, &TAccJournal::AAccModExecute);
+    journalAction(AAccDel, &TAccJournal::AAccDelExecute);
+    journalAction(AIzdAdd, &TAccJournal::AIzdAddExecute);
+    journalAction(AIzdMake, &TAccJournal::AIzdMakeExecute);
+    journalAction(AIzdDel, &TAccJournal::AIzdDelExecute);
+    connect(ASetStatusGotov, &QAction::triggered, this, [this] {
+        if (Journal)
+            Journal->SetGotov(1);
+    });
+    connect(AUnSetGotov, &QAction::triggered, this, [this] {
+        if (Journal)
+            Journal->SetGotov(0);
+    });
+    connect(AAccRefresh, &QAction::triggered, this, [this] {
+        if (!Journal)
+            return;
+        FrmData->RefreshAllowed = false;
+        Journal->Refresh(AAccRefreshTag);
+        FrmData->RefreshAllowed = true;
+    });
     connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
 
     // The windows of the other actions come with their own parts of the
     // program; until then the actions stay disabled whatever the rights.
+    const auto yes = [] { return true; };
+    const auto no = [] { return false; };
+    const auto headerEditor = [this] { return bool(AccWindows.EditAccZag); };
+    const auto productWindows = [this] { return AccWindows.CreateIzd && AccWindows.EditIzd; };
+    const auto editor = [this] { return bool(AccWindows.EditIzd); };
     m_rightActions = {
-        {AChangeUser, 79, true},  {ASetup, 78, true},     {AAbout, 0, false},
-        {ASprConst, 27, false},   {ASprSotr, 1, false},   {ADBBackup, 43, false},
-        {ADBRestore, 44, false},  {ACheckDataBaseFull, 81, false},
+        {AChangeUser, 79, yes},  {ASetup, 78, yes},     {AAbout, 0, no},
+        {ASprConst, 27, no},     {ASprSotr, 1, no},     {ADBBackup, 43, no},
+        {ADBRestore, 44, no},    {ACheckDataBaseFull, 81, no},
+        {AAccAdd, 13, headerEditor}, {AAccMod, 13, headerEditor}, {AAccDel, 13, yes},
+        {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
+        {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
     };
 
     auto *menuBar = new QMenuBar(this);
@@ -148,6 +250,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
 
     auto *tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("ToolBarAcc"));
+    tools->addAction(AAccAdd);
+    tools->addAction(AAccDel);
+    tools->addAction(AAccMod);
     tools->addWidget(menuButton(tools, QStringLiteral("Печать"), PMPrintAcc));
     tools->addWidget(menuButton(tools, QStringLiteral("Выполн."), PMPrintRun));
     tools->addSeparator();
@@ -155,12 +260,77 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tools->addWidget(CalBeg);
     tools->addWidget(new QLabel(QStringLiteral(" по "), tools));
     tools->addWidget(CalEnd);
+    tools->addSeparator();
+    tools->addAction(ASetStatusGotov);
+    tools->addAction(AUnSetGotov);
+    tools->addAction(AAccRefresh);
+
+    GrdSpisok = new GridView(this);
+    GrdSpisok->setObjectName(QStringLiteral("GrdSpisok"));
+    GrdSpisok->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    GrdSpisok->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(GrdSpisok, &QAbstractItemView::doubleClicked, AAccMod, &QAction::trigger);
+
+    CardSchemes = new QListView(this);
+    CardSchemes->setObjectName(QStringLiteral("cxGrid4DBCardView1"));
+    CardSchemes->setViewMode(QListView::IconMode);
+    CardSchemes->setResizeMode(QListView::Adjust);
+    CardSchemes->setMovement(QListView::Static);
+    CardSchemes->setSpacing(4);
+    CardSchemes->setUniformItemSizes(true);
+    CardSchemes->setItemDelegate(new SchemeDelegate(CardSchemes));
+    connect(CardSchemes, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);
+
+    auto *pageIzd = new QWidget(this);
+    auto *izdTools = new QToolBar(pageIzd);
+    izdTools->setObjectName(QStringLiteral("ToolBar2"));
+    izdTools->addAction(AIzdAdd);
+    izdTools->addAction(AIzdDel);
+    izdTools->addAction(AIzdMake);
+    GrdCnt = new GridView(pageIzd);
+    GrdCnt->setObjectName(QStringLiteral("cxGrid6DBTableView1"));
+    connect(GrdCnt, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);
+    auto *totals = new QWidget(pageIzd);
+    totals->setObjectName(QStringLiteral("Panel2"));
+    auto *totalsLayout = new QHBoxLayout(totals);
+    totalsLayout->setContentsMargins(4, 2, 4, 2);
+    const auto total = [&](const QString &caption, const char *name) {
+        auto *edit = new QLineEdit(totals);
+        edit->setObjectName(QLatin1String(name));
+        edit->setEnabled(false);
+        totalsLayout->addWidget(new QLabel(caption, totals));
+        totalsLayout->addWidget(edit);
+        return edit;
+    };
+    EKolIzd = total(QStringLiteral("Количество"), "EKolIzd");
+    EPerim = total(QStringLiteral("Периметр"), "EPerim");
+    ESquare = total(QStringLiteral("Площадь"), "ESquare");
+    ESyma = total(QStringLiteral("Сумма"), "ESyma");
+    auto *izdLayout = new QVBoxLayout(pageIzd);
+    izdLayout->setContentsMargins(0, 0, 0, 0);
+    izdLayout->addWidget(izdTools);
+    izdLayout->addWidget(GrdCnt);
+    izdLayout->addWidget(totals);
+
+    PCBottom = new QTabWidget(this);
+    PCBottom->setObjectName(QStringLiteral("PCBottom"));
+    PCBottom->addTab(CardSchemes, QStringLiteral("Счета"));
+    PCBottom->addTab(pageIzd, QStringLiteral("Изделия"));
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("cxSplitter2"));
+    splitter->addWidget(GrdSpisok);
+    splitter->addWidget(PCBottom);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    connect(CalBeg, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
+    connect(CalEnd, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(menuBar);
     layout->addWidget(tools);
-    layout->addStretch();
+    layout->addWidget(splitter, 1);
 
     tmrCloud = new QTimer(this);
     tmrCloud->setObjectName(QStringLiteral("tmrCloud"));
@@ -178,6 +348,7 @@ void TFrmMainBauart::InstallLoginHooks()
     LoginHooks.ApplyUserRights = [this] { ApplyUserRights(); };
     LoginHooks.ForgetCopiedProduct = [this] { ForgetCopiedProduct(); };
     LoginHooks.ReadSettings = [this] { ReadSettings(); };
+    LoginHooks.OpenJournals = [this] { OpenJournals(); };
     LoginHooks.BuildReportMenus = [this] { BuildReportMenus(); };
     LoginHooks.ResetSketchFontHeight = ResetSketchFontHeight;
     LoginHooks.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
@@ -187,7 +358,8 @@ void TFrmMainBauart::ApplyUserRights()
 {
     LoadUserRights(*FrmData);
     for (const RightAction &a : std::as_const(m_rightActions))
-        a.action->setEnabled(a.available && (a.right == 0 || FrmData->Rights[a.right]));
+        a.action->setEnabled(a.available() && (a.right == 0 || FrmData->Rights[a.right]));
+    applyCostRight();
 }
 
 void TFrmMainBauart::ReadSettings()
@@ -205,6 +377,8 @@ void TFrmMainBauart::ReadSettings()
         tmrCloudTag = -1;
     }
 
+    applyUserFields();
+
     const QDate today = QDate::currentDate();
     CalBeg->setDate(PeriodBegin(period.PER_VID_BEG, today, period.PER_DATE_BEG.date(), CalBeg->date()));
     CalEnd->setDateTime(
@@ -221,6 +395,133 @@ void TFrmMainBauart::ForgetCopiedProduct()
 {
     CopiedIdStr = 0;
     CopiedIdDoc = 0;
+}
+
+void TFrmMainBauart::OpenJournals()
+{
+    if (!Journal) {
+        Journal = new TAccJournal(*FrmData, this);
+        Journal->Windows = AccWindows;
+        bindJournal();
+    }
+    Journal->SetUser(FrmData->Rights[16], FrmData->UserName);
+    Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
+}
+
+void TFrmMainBauart::CalBegChange()
+{
+    if (!Journal || !Journal->QSpDocAccZag.isActive())
+        return;
+    FrmData->RefreshAllowed = false;
+    GrdSpisok->setEnabled(false);
+    Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
+    GrdSpisok->setEnabled(true);
+    FrmData->RefreshAllowed = true;
+}
+
+void TFrmMainBauart::RefreshAccCnt()
+{
+    if (Journal)
+        Journal->RefreshAccCnt();
+}
+
+void TFrmMainBauart::bindJournal()
+{
+    Dataset &zag = Journal->QSpDocAccZag;
+    Dataset &cnt = Journal->QSpDocAccCnt;
+    // The columns need the datasets' fields: read them once from empty selects.
+    zag.setParam(QStringLiteral("dat_beg"), QDate(1, 1, 1));
+    zag.setParam(QStringLiteral("dat_end"), QDate(1, 1, 1));
+    zag.open();
+    cnt.open();
+    m_zagModel = new DatasetModel(&zag, this);
+    m_cntModel = new DatasetModel(&cnt, this);
+    GrdSpisok->setColumns(gridColumns(
+        zag, {{"ColIsFact", "Готов", "IS_FACT"},        {"ColIdPack", "Пакет", "IDPACK"},
+              {"ColIsPlat", "Оплачен", "IS_PLAT"},      {"ColDateFullPlat", "Дата оплаты", "DATE_FULL_PLAT"},
+              {"ColDocDate", "Дата", "DOCDATE"},        {"ColDocNum", "№", "DOCNUM"},
+              {"ColDepNo", "№ отд", "DEPNO"},           {"ColPredName", "Заказчик", "PRED_NAME"},
+              {"ColDogNo", "Договор", "DOG_NO"},        {"ColPredAdres", "Адрес", "PRED_ADRES"},
+              {"ColFinVid", "Вид гот.", "FIN_VID"},     {"ColFinDate", "Дата гот.", "FINDATE"},
+              {"ColValName", "Валюта", "VAL_NAME"},     {"ColKurs", "Курс", "KURS"},
+              {"ColKolIzd", "Число изделий", "KOL_IZD"}, {"ColSquare", "Площадь", "SQUARE"},
+              {"ColPerim", "Периметр", "PERIM"},        {"ColSyma", "Сумма", "SYMA"},
+              {"ColSymaDolg", "Долг", "SYMA_DOLG"},     {"ColSotrName", "Автор", "SOTR_NAME"},
+              {"ColKomment", "Комментарий", "KOMMENT"}, {"ColTipDom", "Тип дома", "TIP_DOM_NAME"},
+              {"ColBlank", "Бланк", "BLANK_NAME"},      {"ColAdresDest", "Адрес доставки", "ADRES_DEST"},
+              {"ColDateExp", "Экспорт", "DATE_EXP"},    {"ColUserData1", "", "USERDATA1"},
+              {"ColUserData2", "", "USERDATA2"},        {"ColUserData3", "", "USERDATA3"},
+              {"ColUserStr1", "", "USERSTR1"},          {"ColStatusColor", "Статус (цв)", "STATUS2_COLOR"},
+              {"ColStatusName", "Статус", "STATUS2_NAME"}, {"ColIdDoc", "Код", "ID_DOC"},
+              {"ColMassa", "Масса", "MASSA"},           {"ColPredPhone", "Телефон", "PRED_PHONE"},
+              {"ColCloudIdDoc", "Код (облако)", "CLOUD_ID_DOC"}, {"ColCloudStatus", "Облако", "CLOUD_STATUS"}}));
+    GrdSpisok->setKeyField(zag.fieldIndex(QStringLiteral("ID_DOC")));
+    GrdSpisok->setSourceModel(m_zagModel);
+    GrdSpisok->setColumnHidden(GrdSpisok->columnByName(QStringLiteral("ColIdDoc")), true);
+    BindGridToDataset(GrdSpisok, &zag);
+
+    GrdCnt->setColumns(gridColumns(
+        cnt, {{"ColOrdNo", "№", "ORDNO"},           {"ColSysName", "Система", "SYS_NAME"},
+              {"ColColorName", "Цвет", "COLOR_NAME"}, {"ColKol", "Кол.", "KOL"},
+              {"ColName", "Наименование", "NAME"},  {"ColSymaExp", "Стоимость", "SYMA_EXP"},
+              {"ColZenaSeb", "Цена себ", "ZENA_SEB"}, {"ColZenaExp", "Цена отп", "ZENA_EXP"},
+              {"ColZenaMont", "Цена монтажа", "ZENA_MONT"}, {"ColDiffName", "Сложность", "DIFF_NAME"},
+              {"ColFSqrt", "Пл. м2", "F_SQRT"},     {"ColPerimetr", "Периметр", "PERIMETR"},
+              {"ColMontName", "Монтаж", "MONT_NAME"}, {"ColKomment", "Комментарий", "KOMMENT"},
+              {"ColFurnName", "Фурнитура", "FURN_NAME"}, {"ColZapolnName", "Заполнения", "ZAPOLN_NAME"},
+              {"ColMoskName", "Москитки", "MOSK_NAME"}, {"ColMassa", "Масса", "MASSA"},
+              {"ColW", "Ширина", "W"},              {"ColH", "Высота", "H"}}));
+    GrdCnt->setKeyField(cnt.fieldIndex(QStringLiteral("ID_STR")));
+    GrdCnt->setSourceModel(m_cntModel);
+    BindGridToDataset(GrdCnt, &cnt);
+    CardSchemes->setModel(m_cntModel);
+    CardSchemes->setModelColumn(cnt.fieldIndex(QStringLiteral("SCHEME")));
+    connect(CardSchemes->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
+        if (index.isValid() && Journal->QSpDocAccCnt.state() == Dataset::Browse)
+            Journal->QSpDocAccCnt.setCurrentRow(index.row());
+    });
+    connect(&zag, &Dataset::currentRowChanged, this, [this] { showZagTotals(); });
+    connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
+    applyCostRight();
+    applyUserFields();
+}
+
+void TFrmMainBauart::applyUserFields()
+{
+    // The header's user fields show under the captions the settings give them,
+    // and not at all without one.
+    const std::pair<const char *, const QString *> fields[] = {{"ColUserData1", &ACC_USERDATA1},
+                                                               {"ColUserData2", &ACC_USERDATA2},
+                                                               {"ColUserData3", &ACC_USERDATA3},
+                                                               {"ColUserStr1", &ACC_USERSTR1}};
+    for (const auto &[name, caption] : fields) {
+        const int column = GrdSpisok->columnByName(QLatin1String(name));
+        if (column < 0)
+            continue;
+        GrdSpisok->setColumnCaption(column, *caption);
+        GrdSpisok->setColumnHidden(column, caption->isEmpty());
+    }
+}
+
+void TFrmMainBauart::showZagTotals()
+{
+    const Dataset &zag = Journal->QSpDocAccZag;
+    const bool row = zag.currentRow() >= 0;
+    const auto text = [&](const char *field) {
+        return row ? zag.field(QLatin1String(field)).toString() : QString();
+    };
+    EKolIzd->setText(text("KOL_IZD"));
+    EPerim->setText(text("PERIM"));
+    ESquare->setText(text("SQUARE"));
+    ESyma->setText(row ? QLocale().toString(zag.field(QStringLiteral("SYMA")).toDouble(), 'f', 2) : QString());
+}
+
+void TFrmMainBauart::applyCostRight()
+{
+    // Cost prices only for users who may see them.
+    const int cost = GrdCnt->columnByName(QStringLiteral("ColZenaSeb"));
+    if (cost >= 0 && FrmData)
+        GrdCnt->setColumnHidden(cost, !FrmData->Rights[3]);
 }
 
 void TFrmMainBauart::AChangeUserExecute()

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "core/forms/MyForm.h"
+#include "orders/AccJournal.h"
 
 #include <QDate>
 
 #include <functional>
 
+class DatasetModel;
+class GridView;
 class QAction;
 class QDateTimeEdit;
+class QLineEdit;
+class QListView;
 class QMenu;
+class QTabWidget;
 class QTimer;
 
 // The program's main window. Creating it touches no database: the start-up
@@ -37,6 +43,13 @@ public:
     void BuildReportMenus();
     // Drops the remembered copied product.
     void ForgetCopiedProduct();
+    // The journal of the logged-in user for the period of the pickers, with
+    // the current order's lines.
+    void OpenJournals();
+    // Reads the journal again for the period of the pickers.
+    void CalBegChange();
+    // Reopens the lines of the current order, keeping the current line.
+    void RefreshAccCnt();
 
     // "Войти под другим пользователем": a new login, or the program ends.
     void AChangeUserExecute();
@@ -52,6 +65,35 @@ public:
     QAction *ADBBackup;
     QAction *ADBRestore;
     QAction *ACheckDataBaseFull;
+
+    // Order actions.
+    QAction *AAccAdd;
+    QAction *AAccDel;
+    QAction *AAccMod;
+    QAction *AAccRefresh;
+    QAction *ASetStatusGotov;
+    QAction *AUnSetGotov;
+    // Product actions.
+    QAction *AIzdAdd;
+    QAction *AIzdMake;
+    QAction *AIzdDel;
+
+    // The windows of other parts that the order and product actions open;
+    // an action whose window is missing stays disabled.
+    TAccWindows AccWindows;
+    // Created by the first login.
+    TAccJournal *Journal = nullptr;
+    // Set by the cloud's order import to the order the next refresh goes to.
+    int AAccRefreshTag = 0;
+
+    GridView *GrdSpisok;
+    QTabWidget *PCBottom;
+    QListView *CardSchemes;
+    GridView *GrdCnt;
+    QLineEdit *EKolIzd;
+    QLineEdit *EPerim;
+    QLineEdit *ESquare;
+    QLineEdit *ESyma;
 
     QMenu *PMPrintAcc;
     QMenu *PMPrintRun;
@@ -80,8 +122,14 @@ private:
     {
         QAction *action;
         int right; // 0: no right needed
-        bool available;
+        std::function<bool()> available;
     };
+    void bindJournal();
+    void showZagTotals();
+    void applyCostRight();
+    void applyUserFields();
+    DatasetModel *m_zagModel = nullptr;
+    DatasetModel *m_cntModel = nullptr;
     QList<RightAction> m_rightActions;
     bool m_shown = false;
     bool m_hooksInstalled = false;

@@ -3,6 +3,7 @@
 #include "platform/dataset/Dataset.h"
 #include "platform/grid/GridView.h"
 
+#include <QDateTime>
 #include <QItemSelectionModel>
 
 DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableModel(parent), m_dataset(dataset)
@@ -33,7 +34,13 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!m_dataset || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    return m_dataset->value(index.row(), index.column());
+    const QVariant value = m_dataset->value(index.row(), index.column());
+    // Dates in the program's one fixed form, whatever the locale.
+    if (role == Qt::DisplayRole && value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (role == Qt::DisplayRole && value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    return value;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

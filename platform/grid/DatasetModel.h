@@ -10,7 +10,7 @@ class GridView;
 // A dataset's rows as a flat table, one column per field: a source model for
 // GridView. Rows are read from the database as the view scrolls to them
 // (canFetchMore / fetchMore). The row being inserted is not shown until it is
-// posted.
+// posted. Dates show as dd.mm.yyyy (with hh:mm:ss for a moment).
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT

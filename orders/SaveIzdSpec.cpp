@@ -7,6 +7,7 @@
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "model/SprLookups.h"
+#include "orders/SaveIzdAks.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Savepoint.h"
@@ -245,7 +246,7 @@ void writeProductRows(LineWriter &w, const TQXIzd &izd, int sprVid)
 
 } // namespace
 
-void SaveIzdSpecToAcc(fb::Transaction &transaction, const TQXIzd &izd, int idDoc, int /*kol*/, int idStr)
+void SaveIzdSpecToAcc(fb::Transaction &transaction, const TQXIzd &izd, int idDoc, int kol, int idStr)
 {
     fb::Savepoint unit(transaction);
     deleteRows(transaction,
@@ -256,6 +257,7 @@ void SaveIzdSpecToAcc(fb::Transaction &transaction, const TQXIzd &izd, int idDoc
                    QStringLiteral("delete from %1 where id_doc = :id_doc and id_str = :id_str").arg(QLatin1String(table)),
                    idDoc, idStr);
 
+    SaveIzdAksToAcc(transaction, izd, idDoc, kol, idStr);
     LineWriter w(transaction, idDoc, idStr);
     for (const auto &k : izd.konturs)
         writeKontur(w, *k);

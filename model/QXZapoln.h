@@ -111,6 +111,8 @@ public:
     // corner without a defined point, or a glass or light opening with no
     // positive width or height; the outlines and sizes are then empty.
     bool outline_ok = true;
+    // The editor's hover mark: the mouse rests on the filling.
+    bool hover = false;
 
     void AddSoed(TQXSoed *soed);
     // Forgets every link of the filling and its glazing bars to an object

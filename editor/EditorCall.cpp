@@ -1,0 +1,18 @@
+#include "editor/EditorCall.h"
+
+#include "editor/FrmEDocAccCnt.h"
+#include "model/QXIzd.h"
+
+int RunEditor(QWidget *parent, TEditorRun &run)
+{
+    TFrmEDocAccCnt editor(parent);
+    editor.SetScale(run.scale_x, run.scale_y);
+    editor.SetDocument(run.document);
+    const int result = editor.exec();
+    if (result == ResultOk) {
+        run.document = editor.Document();
+        run.picture = editor.Picture();
+        run.izd = std::move(editor.ctl.FIzd);
+    }
+    return result;
+}

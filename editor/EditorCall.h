@@ -1,0 +1,29 @@
+#pragma once
+
+// How the order code opens the editor for one order line: the product
+// document goes in (with the scale of a typical construction of another
+// size), and on the result 1 the last snapshot, the picture and the
+// recalculated product come back.
+
+#include <QByteArray>
+
+#include <memory>
+
+class QWidget;
+class TQXIzd;
+
+struct TEditorRun
+{
+    // In: the order line's document; out on the result 1: the product as saved.
+    QByteArray document;
+    // Wanted size over stored size (EditorScale); 0 for no scaling.
+    double scale_x = 0;
+    double scale_y = 0;
+    // Out on the result 1.
+    QByteArray picture;
+    std::unique_ptr<TQXIzd> izd;
+};
+
+// Shows the editor modally and returns its modal result: 1 saved, anything
+// else nothing saved (the run's outputs stay as they were).
+int RunEditor(QWidget *parent, TEditorRun &run);

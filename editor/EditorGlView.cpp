@@ -1,0 +1,338 @@
+#include "editor/EditorGlView.h"
+
+#include "editor/EditorCtl.h"
+#include "editor/EditorPick.h"
+#include "model/QXIzd.h"
+#include "platform/gl/GlShared.h"
+#include "platform/gl/RealGlApi.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QWheelEvent>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The hit buffer of a pick pass, in integers; it grows on overflow up to
+// the largest size below.
+constexpr size_t PickBufferSize = 400;
+constexpr size_t PickBufferLimit = 1 << 22;
+
+int HighestLevel(const QList<TConsRazmer> &chains)
+{
+    int level = -1;
+    for (const TConsRazmer &c : chains)
+        level = std::max(level, c.level);
+    return level;
+}
+
+} // namespace
+
+TEditorGlView::TEditorGlView(TEditorCtl &ctl, QWidget *parent) : QOpenGLWidget(parent), m_ctl(ctl)
+{
+    // Immediate-mode GL and GLU need the compatibility profile.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setDepthBufferSize(24);
+    setFormat(format);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TEditorGlView::~TEditorGlView()
+{
+    if (m_fontBuilt && context()) {
+        makeCurrent();
+        FreeGlFont();
+        doneCurrent();
+    }
+}
+
+int TEditorGlView::GetDrawWidth() const
+{
+    return int(std::lround(width() * devicePixelRatioF()));
+}
+
+int TEditorGlView::GetDrawHeight() const
+{
+    return int(std::lround(height() * devicePixelRatioF()));
+}
+
+void TEditorGlView::initializeGL()
+{
+    if (!CheckGlPixelFormat(context(), &m_glError)) {
+        emit glFailed(m_glError);
+        return;
+    }
+    if (!CreateGlFont(&m_glError)) {
+        emit glFailed(m_glError);
+        return;
+    }
+    m_fontBuilt = true;
+    m_glReady = true;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_LIGHTING);
+    const GLfloat ambient[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_POINT_SMOOTH);
+    const GLfloat light[4] = {1, 1, 1, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+}
+
+void TEditorGlView::resizeGL(int, int)
+{
+    if (m_glReady)
+        SetupProjection(true);
+}
+
+void TEditorGlView::Resize()
+{
+    // Every frame sets the projection up again from the view state.
+    update();
+}
+
+void TEditorGlView::SetupProjection(bool reset_viewport)
+{
+    const int w = std::max(GetDrawWidth(), 1);
+    const int h = std::max(GetDrawHeight(), 1);
+    const TEditorViewState &v = m_ctl.view;
+    if (reset_viewport)
+        glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    if (reset_viewport)
+        glLoadIdentity();
+    const TQXIzd *izd = m_ctl.FIzd.get();
+    if (!izd) {
+        const double a = double(w) / h;
+        const double bw = a <= 1 ? 1400 : 1400 * a;
+        const double bh = a <= 1 ? 1400 / a : 1400;
+        glOrtho(extent.origin_x, extent.origin_x + bw, extent.origin_y, extent.origin_y + bh, -2000, 12000);
+        glTranslated(bw / 2 - 700 + extent.origin_x, bh / 2 - 700 + extent.origin_y, 0);
+        glScaled(v.zoom, v.zoom, v.zoom);
+        glRotated(v.angle, 0, 1, 0);
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
+    const double dx = izd->maxX - izd->minX;
+    const double dy = izd->maxY - izd->minY;
+    dimTextHeight = DimTextHeightFor(dx, dy, w, h, razmerCad);
+    dimTextHeightWmf = DimTextHeightFor(dx, dy, w, h, razmerWmf);
+    extent = ViewExtentFor(dx, dy, HighestLevel(izd->razmers_h), HighestLevel(izd->razmers_v),
+                           dimTextHeight, w, h, levelLineMode, sketchFontHeight);
+    if (v.view_3d) {
+        SetupPerspective();
+    } else {
+        glOrtho(-extent.origin_x, extent.origin_x + extent.view_w, -extent.origin_y,
+                extent.origin_y + extent.view_h, -2000, 12000);
+        glTranslated(extent.band_x, extent.band_y, 0);
+        glScaled(v.zoom, v.zoom, v.zoom);
+        glRotated(v.angle, 0, 1, 0);
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void TEditorGlView::SetupPerspective()
+{
+    const TQXIzd *izd = m_ctl.FIzd.get();
+    const double a = double(std::max(GetDrawWidth(), 1)) / std::max(GetDrawHeight(), 1);
+    const double dx = izd->maxX - izd->minX;
+    const double dy = izd->maxY - izd->minY;
+    const double r = dy != 0 ? dx / dy : 1;
+    const double z = m_ctl.view.zoom;
+    const double e = std::max(extent.view_w, extent.view_h);
+    double d;
+    if (r < a) {
+        glFrustum(-0.5 * a, 0.5 * a, -0.5, 0.5, 2.55, 6 * e / z);
+        d = 3 * extent.view_h / z;
+    } else {
+        glFrustum(-0.5, 0.5, -0.5 / a, 0.5 / a, 2.55, 6 * e / z);
+        d = 3 * extent.view_w / z;
+    }
+    const double angle = m_ctl.view.angle * M_PI / 180;
+    gluLookAt(std::sin(angle) * d + z * extent.view_w / 2, z * extent.view_h / 2, std::cos(angle) * d,
+              z * extent.view_w / 2, z * extent.view_h / 2, 0, 0, 1, 0);
+    glTranslated(extent.band_x, extent.band_y, 0);
+}
+
+void TEditorGlView::paintGL()
+{
+    QElapsedTimer timer;
+    timer.start();
+    RenderView();
+    lastFrameSeconds = timer.nsecsElapsed() / 1e9;
+    emit framePainted(lastFrameSeconds);
+}
+
+void TEditorGlView::RenderView()
+{
+    glClearColor(backColor[0], backColor[1], backColor[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!m_glReady || !m_ctl.FIzd)
+        return;
+    SetupProjection(true);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_POLYGON_SMOOTH);
+    glDisable(GL_BLEND);
+    glTranslated(m_ctl.view.pan_x, m_ctl.view.pan_y, 0);
+    if (showGrid)
+        DrawGrid();
+    if (smooth) {
+        glShadeModel(GL_SMOOTH);
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POLYGON_SMOOTH);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (drawProduct) {
+        gl::RealGlApi api;
+        drawProduct(api);
+    }
+}
+
+void TEditorGlView::DrawGrid()
+{
+    const TQXIzd &izd = *m_ctl.FIzd;
+    const double g = gridStep;
+    if (g <= 0)
+        return;
+    glColor3d(0.4, 0.4, 0.4);
+    glLineWidth(1);
+    glNormal3d(0, 0, 1);
+    glBegin(GL_LINES);
+    for (double k = RoundEven(izd.minY / g); k <= RoundEven(izd.maxY / g); ++k) {
+        glVertex3d(izd.minX - g, k * g, -1);
+        glVertex3d(izd.maxX + g, k * g, -1);
+    }
+    for (double k = RoundEven(izd.minX / g); k <= RoundEven(izd.maxX / g); ++k) {
+        glVertex3d(k * g, izd.minY - g, -1);
+        glVertex3d(k * g, izd.maxY + g, -1);
+    }
+    glEnd();
+    glBegin(GL_LINE_LOOP);
+    glVertex3d(izd.minX - g, izd.minY - g, -1);
+    glVertex3d(izd.minX - g, izd.maxY + g, -1);
+    glVertex3d(izd.maxX + g, izd.maxY + g, -1);
+    glVertex3d(izd.maxX + g, izd.minY - g, -1);
+    glEnd();
+    glColor3d(1, 0, 0);
+    glBegin(GL_LINES);
+    glVertex3d(izd.minX - g, 0, 0);
+    glVertex3d(izd.maxX + g, 0, 0);
+    glVertex3d(0, izd.minY - g, 0);
+    glVertex3d(0, izd.maxY + g, 0);
+    glEnd();
+}
+
+void TEditorGlView::Pick(int x, int y, QList<qint32> &names, TCadPoint &world)
+{
+    names.clear();
+    if (!m_glReady || !m_ctl.FIzd || !context())
+        return;
+    makeCurrent();
+    const double dpr = devicePixelRatioF();
+    std::vector<GLuint> buffer(PickBufferSize);
+    GLint hits = 0;
+    GLint viewport[4];
+    for (;;) {
+        glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+        glRenderMode(GL_SELECT);
+        glInitNames();
+        glPushName(0);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glLoadIdentity();
+        gluPickMatrix(x * dpr, viewport[3] - y * dpr, 3, 3, viewport);
+        SetupProjection(false);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslated(m_ctl.view.pan_x, m_ctl.view.pan_y, 0);
+        if (drawProduct) {
+            gl::RealGlApi api;
+            drawProduct(api);
+        }
+        hits = glRenderMode(GL_RENDER);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        // A full buffer reports a negative count: draw again into a larger one.
+        if (hits >= 0 || buffer.size() >= PickBufferLimit)
+            break;
+        buffer.resize(buffer.size() * 4);
+    }
+    ReadHitNames(buffer, hits, names);
+
+    SetupProjection(true);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(m_ctl.view.pan_x, m_ctl.view.pan_y, 0);
+    GLdouble model[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble wx = 0, wy = 0, wz = 0;
+    if (gluUnProject(x * dpr, viewport[3] - y * dpr, 0, model, projection, viewport, &wx, &wy, &wz))
+        world = {float(wx), float(wy), float(wz)};
+    doneCurrent();
+}
+
+void TEditorGlView::mousePressEvent(QMouseEvent *event)
+{
+    emit pressed(event);
+}
+
+void TEditorGlView::mouseMoveEvent(QMouseEvent *event)
+{
+    emit moved(event);
+}
+
+void TEditorGlView::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit released(event);
+}
+
+void TEditorGlView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    emit doubleClicked(event);
+}
+
+void TEditorGlView::wheelEvent(QWheelEvent *event)
+{
+    emit wheelTurned(event);
+}
+
+void TEditorGlView::enterEvent(QEnterEvent *)
+{
+    emit entered();
+}
+
+void TEditorGlView::leaveEvent(QEvent *)
+{
+    emit left();
+}
+
+void TEditorGlView::focusOutEvent(QFocusEvent *event)
+{
+    QOpenGLWidget::focusOutEvent(event);
+    emit focusLost();
+}

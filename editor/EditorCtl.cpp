@@ -39,7 +39,11 @@ double EditorScale(double wanted, double stored)
     return stored == 0 ? 0 : wanted / stored;
 }
 
-TEditorCtl::TEditorCtl() = default;
+TEditorCtl::TEditorCtl()
+    : recalc([](TQXIzd &izd, bool skip_spec) { izd.Recalc(skip_spec); }),
+      price([](const TQXIzd &izd) { return izd.SpecDetalsTotal(); })
+{
+}
 TEditorCtl::~TEditorCtl() = default;
 
 TCadObject *TEditorCtl::Object(int id) const
@@ -106,7 +110,7 @@ void TEditorCtl::RshIzd()
     if (recalc)
         recalc(*FIzd, false);
     FIzd->BuildRazmers(DimMode);
-    m_price = price ? price(*FIzd) : SpecDetalsPrice(FIzd->spec_detals);
+    m_price = price ? price(*FIzd) : FIzd->SpecDetalsTotal();
     m_messages.clear();
     for (const QString &m : FIzd->calc_messages)
         if (!m_messages.contains(m))

@@ -174,7 +174,6 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     ctl.panels = this;
     ctl.resize = [this] { m_view->Resize(); };
     ctl.repaint = [this] { m_view->update(); };
-    ctl.price = [](const TQXIzd &izd) { return SpecDetalsPrice(izd.spec_detals); };
 
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccCnt::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &TFrmEDocAccCnt::ACancelExecute);

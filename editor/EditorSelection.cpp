@@ -1,6 +1,7 @@
 #include "editor/EditorSelection.h"
 
 #include "core/Messages.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -31,6 +32,8 @@ QList<TCadObject *> GatherSelected(const TQXIzd &izd)
                 take(re.get());
         }
     }
+    for (const auto &a : izd.akss)
+        take(a.get());
     return out;
 }
 

@@ -28,7 +28,8 @@ struct TSelCounts
 
 // The selected objects in model order: the product-level joints; per contour
 // its joints, its elements and per filling the filling, its glazing-bar
-// joints and glazing-bar elements. Contours are never listed.
+// joints and glazing-bar elements; last the accessories. Contours are
+// never listed.
 QList<TCadObject *> GatherSelected(const TQXIzd &izd);
 TSelCounts CountSelected(const QList<TCadObject *> &objects);
 

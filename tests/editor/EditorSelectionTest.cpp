@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "editor/EditorPick.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
@@ -129,6 +130,9 @@ TEST_F(EditorSelectionTest, CountsByKind)
         glass.rskl_elems[1].get(), &glass};
     for (TCadObject *o : picked)
         o->selected = true;
+    TQXAks *aks = ctl.FIzd->AddAks(std::make_unique<TQXAks>(0, nullptr, nullptr, ctl.FIzd.get(), 0, 0, 0, 0,
+                                                             ctl.FIzd->color));
+    aks->selected = true;
     EXPECT_TRUE(ctl.UpdateSelection());
     TSelCounts expected;
     expected.elem = 2;
@@ -136,11 +140,13 @@ TEST_F(EditorSelectionTest, CountsByKind)
     expected.zapoln = 1;
     expected.rskl_soed = 1;
     expected.rskl_elem = 2;
+    expected.aks = 1;
     EXPECT_EQ(ctl.Counts(), expected);
+    EXPECT_EQ(ctl.Selection().last(), aks->id);
     // Model order: the product-level joint first, the glazing bars after their filling.
     EXPECT_EQ(ctl.Selection().first(), ctl.FIzd->soeds[0]->id);
     EXPECT_EQ(ctl.Selection().mid(4), QList<int>({glass.id, glass.rskl_soeds[0]->id,
-                                                    glass.rskl_elems[0]->id, glass.rskl_elems[1]->id}));
+                                                    glass.rskl_elems[0]->id, glass.rskl_elems[1]->id, aks->id}));
 }
 
 TEST_F(EditorSelectionTest, EnablingFollowsTheSelection)

@@ -3,6 +3,7 @@
 #include "platform/fb/Decimal.h"
 
 #include <QLocale>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -128,8 +129,17 @@ bool isNull(const QVariant &v)
 // optional fraction, an optional exponent; blanks around it are allowed.
 bool readReal(const QString &text, const QString &separator, double &out)
 {
-    const QString sep = QRegularExpression::escape(separator);
-    const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(sep));
+    // Compiling the pattern costs far more than matching it, and a reader
+    // of documents asks thousands of times, with "." and with ",".
+    thread_local QHash<QString, QRegularExpression> patterns;
+    auto it = patterns.find(separator);
+    if (it == patterns.end()) {
+        const QString sep = QRegularExpression::escape(separator);
+        it = patterns.insert(separator, QRegularExpression(QStringLiteral(
+                                            "^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$")
+                                                               .arg(sep)));
+    }
+    const QRegularExpression &re = *it;
     QString s = text.trimmed();
     if (!re.match(s).hasMatch())
         return false;

@@ -130,3 +130,46 @@ TEST_F(FixtureWindowTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
     reloaded->Recalc(false);
     ExpectSameLines(Nodes(again), Nodes(SaveIzdDocument(*reloaded)));
 }
+
+TEST_F(FixtureWindowTest, RequestDocumentBuildsAPricedRectangle)
+{
+    const QByteArray request =
+        "<?xml version=\"1.0\"?><Orvanex_4><izd vid=\"0\" id_sys=\"1\" w=\"1000\" h=\"1500\" id_color=\"1\" "
+        "id_mat_rama1=\"101\" id_mat_rama2=\"101\" id_mat_rama3=\"101\" id_mat_rama4=\"101\" "
+        "id_mat_stv1=\"102\" id_mat_stv2=\"102\" id_mat_stv3=\"102\" id_mat_stv4=\"102\" id_mat_imp=\"103\" "
+        "id_zapoln=\"2\" id_vst=\"3\" id_mont=\"2\" "
+        "params=\"Москитная сетка=Да&#10;Цвет уплотнителя=Черный\"/></Orvanex_4>";
+    QString message;
+    const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(request, message);
+    ASSERT_TRUE(izd) << message.toStdString();
+    izd->Recalc(false);
+    EXPECT_TRUE(izd->calc_messages.isEmpty());
+    EXPECT_EQ(izd->last_id, 14);
+    EXPECT_DOUBLE_EQ(izd->perimeter, 5000);
+    EXPECT_DOUBLE_EQ(izd->area, 1.5e6);
+
+    // Insert and mounting first: the sill support along the perimeter, a
+    // connector for the one filling, two cans of foam for 5 m, 1.5 m2 of work.
+    const struct
+    {
+        int kind, id_mat;
+        double kol;
+    } own[] = {{9, 901, 5000}, {9, 601, 1}, {11, 902, 2}, {11, 903, 1.5}};
+    ASSERT_GT(izd->spec_detals.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(izd->spec_detals[i].spr_vid, own[i].kind);
+        EXPECT_EQ(izd->spec_detals[i].mat.id_mat, own[i].id_mat);
+        EXPECT_DOUBLE_EQ(izd->spec_detals[i].kol, own[i].kol);
+    }
+    // Every frame bar gets its profile, the glass unit its glass and spacer.
+    int bars = 0;
+    int glass = 0;
+    for (const TQXCadSpecDetals &row : izd->spec_detals) {
+        bars += row.spr_vid == 1 && row.mat.id_mat == 101;
+        glass += row.spr_vid == 2 && row.mat.id_mat == 203;
+    }
+    EXPECT_EQ(bars, 4);
+    EXPECT_EQ(glass, 2);
+    EXPECT_GT(izd->SpecDetalsTotal(), 0);
+}

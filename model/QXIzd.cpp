@@ -1,5 +1,6 @@
 #include "model/QXIzd.h"
 
+#include "core/Messages.h"
 #include "model/ElemEnds.h"
 #include "model/Geometry.h"
 #include "model/OwnedList.h"
@@ -459,11 +460,15 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
                 placed.y = en->arc_centre.y + w.y;
             }
             // Parallel bars or a line that misses the circle give no point:
-            // the corner stays where it was.
+            // the corner stays where it was. A sash bar that cannot reach its
+            // arc is a calculation error the user must see.
             if (Finite(placed)) {
                 p[i]->x = placed.x;
                 p[i]->y = placed.y;
                 p[i]->z = placed.z;
+            } else if ((ei->h != 0 || en->h != 0) &&
+                       !calc_messages.contains(msg(MsgId::EditorProductCalcError))) {
+                calc_messages.append(msg(MsgId::EditorProductCalcError));
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "QXIzdBuild.h"
 
+#include "core/Messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,4 +171,32 @@ TEST_F(IzdRecalcTest, EmptyProductKeepsItsBounds)
     EXPECT_EQ(izd.maxX, 7);
     EXPECT_TRUE(izd.spec_detals.isEmpty());
     EXPECT_EQ(izd.area, 0);
+}
+
+TEST_F(IzdRecalcTest, SashBarThatCannotReachItsArcIsACalculationError)
+{
+    // A semicircular head: the sash's straight sides touch its arc.
+    build::Rect r = build::Rectangle(izd, 1000, 1000, 500);
+    TQXElem *around[4] = {r.e[0], r.e[1], r.e[2], r.e[3]};
+    const build::Sash s = build::AddSash(izd, *r.kontur, around, 0, 0, 1000, 1000);
+    izd.Recalc(true);
+    EXPECT_TRUE(izd.calc_messages.isEmpty()) << izd.calc_messages.join(u'\n').toStdString();
+
+    // The side overlaps moved further in than the head's: the sides' lines
+    // pass inside the sash's arc without meeting it.
+    const double delta[4] = {10, 40, 10, 40};
+    for (int i = 0; i < 4; ++i)
+        izd.soeds[std::size_t(i)]->SprRshPrilZag.delta_w = delta[i];
+    std::vector<TCadPoint> before;
+    for (const auto &j : s.kontur->soeds)
+        before.push_back(j->Point());
+    izd.PlaceInnerKontur(r.kontur, s.kontur);
+    EXPECT_EQ(izd.calc_messages, QStringList{msg(MsgId::EditorProductCalcError)});
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TCadPoint p = s.kontur->soeds[i]->Point();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << i;
+    }
+    // The corners under the head keep their place.
+    EXPECT_EQ(s.kontur->soeds[2]->Point(), before[2]);
+    EXPECT_EQ(s.kontur->soeds[3]->Point(), before[3]);
 }

@@ -1,0 +1,121 @@
+// The order code's figures, each on an embedded database made from the
+// configured creation script ($ZB_BINARY_DIR/sql/basa.sql, the build's own by
+// default; the fixture window's books come from $ZB_SOURCE_DIR/tests/fixtures):
+// - saving the fixture window into an order line (its rows, the line's
+//   prices and the order's totals, published);
+// - recalculating an order of 500 lines of 20 specification rows each: every
+//   line's prices, then the order's totals (target: under 1 s);
+// - opening the journal on a period of 100,000 orders up to its first
+//   screen of rows (target: under 0.5 s).
+
+#include "core/FrmData.h"
+#include "orders/AccIzd.h"
+#include "orders/AccJournal.h"
+#include "orders/AccSums.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/ScriptRunner.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/FixtureWindow.h"
+#include "tests/support/TempDatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+
+#include <memory>
+
+namespace {
+
+constexpr int kLines = 500;
+constexpr int kRowsPerLine = 20;
+constexpr int kOrders = 100000;
+
+void run(fb::Transaction &tr, const QString &sql)
+{
+    fb::Query(tr, sql).execute();
+}
+
+void BM_SaveFixtureWindow(benchmark::State &state)
+{
+    fixturewindow::Books books;
+    const fixturewindow::Window w = fixturewindow::Build();
+    TempDatabase db(TempDatabase::basaScript());
+    fb::Transaction tr(db.connection());
+    run(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) values (1, 0, 1, '2026-03-01', 1)"));
+    tr.commitRetaining();
+    for (auto _ : state)
+        AddIzdToAcc(tr, 1, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1, {}});
+    fb::Query rows(tr, QStringLiteral("select count(*) from doc_acc_cnt_detals"));
+    rows.execute();
+    rows.next();
+    state.counters["rows_per_save"] = rows.value(0).toDouble() / double(state.iterations());
+}
+BENCHMARK(BM_SaveFixtureWindow)->Unit(benchmark::kMillisecond);
+
+void BM_RecalcOrderOf500Lines(benchmark::State &state)
+{
+    TempDatabase db(TempDatabase::basaScript());
+    fb::Transaction tr(db.connection());
+    run(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, prc_mont, s_izd_prc) "
+                           "values (1, 0, 1, '2026-03-01', 2, 5, 3)"));
+    run(tr, QStringLiteral("execute block as declare s integer = 1; declare d integer; begin "
+                           "while (s <= %1) do begin "
+                           "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (1, :s, :s, 0, 2, 2); "
+                           "d = 1; while (d <= %2) do begin "
+                           "insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, kol, koeff, "
+                           "zena_seb, zena_exp, massa) values (1, :s, 1, :d, iif(:d = 1, 11, 1), :d, 1.5, 1, 10, 15, 0.3); "
+                           "d = d + 1; end s = s + 1; end end")
+                            .arg(kLines)
+                            .arg(kRowsPerLine));
+    tr.commitRetaining();
+    for (auto _ : state) {
+        for (int s = 1; s <= kLines; ++s)
+            RecalcAccCntZena(tr, 1, s);
+        RecalcAccZagSyma(tr, 1);
+        tr.commitRetaining();
+    }
+}
+BENCHMARK(BM_RecalcOrderOf500Lines)->Unit(benchmark::kMillisecond);
+
+void BM_OpenJournalOf100000Orders(benchmark::State &state)
+{
+    TempDatabase db(TempDatabase::basaScript());
+    db.connection().detach();
+    TFrmData data;
+    data.BASA.attach(db.params());
+    run(data.IBTransaction1,
+        QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                       "insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs) "
+                       "values (:i, 0, :i, dateadd(mod(:i, 28) day to date '2026-03-01'), 'admin', 1); "
+                       "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                       "values (:i, :i, 1, 0, 1, 1.5, 5); i = i + 1; end end")
+            .arg(kOrders));
+    data.IBTransaction1.commitRetaining();
+    TAccJournal journal(data);
+    journal.SetUser(true, QStringLiteral("admin"));
+    int rows = 0;
+    for (auto _ : state) {
+        journal.QSpDocAccZag.close();
+        journal.OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        rows = journal.QSpDocAccZag.rowCount();
+    }
+    state.counters["first_screen_rows"] = rows;
+}
+BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The build's own folders unless the caller names others.
+    if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
+        qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
+    if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
+        qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

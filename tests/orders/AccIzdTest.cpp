@@ -238,3 +238,45 @@ TEST_F(AccIzd, DeletingALineRenumbersAndRescalingKeepsWholePieces)
 }
 
 } // namespace
+
+#include "model/QXAks.h"
+#include "tests/support/FixtureWindow.h"
+
+namespace {
+
+TEST_F(AccIzd, TheFixtureWindowSavedTwiceKeepsOneSetOfRows)
+{
+    fixturewindow::Books books;
+    const fixturewindow::Window w = fixturewindow::Build();
+    // The sill set's line asks for a net; only the sill says it has one.
+    w.sill->params = {QStringLiteral("москитная сетка=да")};
+    const int idStr = AddIzdToAcc(tr(), 1, *w.izd, "doc", "pic", {QStringLiteral("Окно"), 2, {}});
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, is_cad, kol) values (1, 99, :s, 'F', 1)"),
+         {{"s", idStr}});
+    const QString counts = QStringLiteral(
+        "select (select count(*) from doc_acc_cnt_cons where id_str = :s) || ' ' || "
+        "(select count(*) from doc_acc_cnt_elem where id_str = :s) || ' ' || "
+        "(select count(*) || '/' || max(id_detal) from doc_acc_cnt_detals where id_str = :s) || ' ' || "
+        "(select count(*) from doc_acc_cnt_aks where id_str = :s and is_cad = 'T') from rdb$database");
+    const QStringList first = rows(counts, idStr);
+    // Two contours; nine bars, two glass units, the sash's net, the insert and
+    // the mounting; rows numbered without gaps; the sills' rows generated.
+    ASSERT_EQ(first.size(), 1);
+    const QStringList parts = first[0].split(QLatin1Char(' '));
+    EXPECT_EQ(parts[0], QStringLiteral("2"));
+    EXPECT_EQ(parts[1], QStringLiteral("14"));
+    const QStringList detals = parts[2].split(QLatin1Char('/'));
+    EXPECT_GT(detals[0].toInt(), 20);
+    EXPECT_EQ(detals[0], detals[1]);
+    EXPECT_EQ(parts[3], QStringLiteral("1"));
+    EXPECT_EQ(rows(QStringLiteral("select id_elem from doc_acc_cnt_elem where id_str = :s and spr_vid = 3"), idStr),
+              QStringList{QString::number(w.sash->id)});
+
+    StoreIzdInAcc(tr(), 1, idStr, *w.izd, "doc", "pic");
+    EXPECT_EQ(rows(counts, idStr), first) << "the second save replaced the first set";
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_cnt_aks where id_str = :s and is_cad = 'F'"), idStr),
+              QStringList{"1"});
+    EXPECT_GT(rows(QStringLiteral("select zena_exp from doc_acc_cnt where id_str = :s"), idStr).value(0).toDouble(), 0);
+}
+
+} // namespace

@@ -264,7 +264,16 @@ bool IsPrilZagApplicable(TCadObject &object, const TQXSpr_Rsh_Pril_Zag &zag)
 
 bool IsSysProfilApplicable(TCadObject &object, const TQXSpr_Pr_Sys_Profils &profil)
 {
-    if (profil.ID_SYS_STR == 0 || object.vid != TCadObject::VidElem)
+    if (profil.ID_SYS_STR == 0)
+        return false;
+    if (object.vid == TCadObject::VidRsklElem) {
+        const TQXRsklElem &bar = static_cast<const TQXRsklElem &>(object);
+        const double r = bar.Radius();
+        return bar.mat.id_mat == profil.mat.id_mat && ColorFits(profil.id_color, bar.color.id_color) &&
+               profil.w_min <= bar.length && bar.length <= profil.w_max && profil.r_min <= r &&
+               r <= profil.r_max && profil.alp_min <= bar.alp_gor && bar.alp_gor <= profil.alp_max;
+    }
+    if (object.vid != TCadObject::VidElem)
         return false;
     const TQXElem &e = static_cast<const TQXElem &>(object);
     return e.mat.id_mat == profil.mat.id_mat && ColorFits(profil.id_color, e.color.id_color) &&
@@ -281,12 +290,19 @@ int GetApplicableVariants(TCadObject &object, QString &text)
             return 0;
         return ListSoedZags(object, soed.zapoln->rskl_sys.rsh_soed, text);
     }
-    if (object.vid == TCadObject::VidElem) {
-        const TQXElem &e = static_cast<const TQXElem &>(object);
-        if (!e.izd)
+    if (object.vid == TCadObject::VidElem || object.vid == TCadObject::VidRsklElem) {
+        const QList<TQXSpr_Pr_Sys_Profils> *profils = nullptr;
+        if (object.vid == TCadObject::VidRsklElem) {
+            const TQXRsklElem &bar = static_cast<const TQXRsklElem &>(object);
+            if (bar.zapoln)
+                profils = &bar.zapoln->rskl_sys.profils;
+        } else if (object.izd) {
+            profils = &object.izd->sys.profils;
+        }
+        if (!profils)
             return 0;
         int first = 0;
-        for (const TQXSpr_Pr_Sys_Profils &profil : e.izd->sys.profils) {
+        for (const TQXSpr_Pr_Sys_Profils &profil : *profils) {
             if (!IsSysProfilApplicable(object, profil))
                 continue;
             AddLine(text, profil.ID_SYS_STR, profil.name);

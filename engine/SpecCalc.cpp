@@ -2,6 +2,7 @@
 
 #include "engine/SpecElem.h"
 #include "engine/SpecFurn.h"
+#include "engine/SpecRskl.h"
 #include "engine/SpecSoed.h"
 #include "engine/SpecVstMont.h"
 #include "engine/SpecZapoln.h"
@@ -38,6 +39,10 @@ double CalcCadObjectSpec(TCadObject &object)
         return CalcZapolnSpec(static_cast<TQXZapoln &>(object));
     case TCadObject::VidKontur:
         return CalcKonturSpec(static_cast<TQXKontur &>(object));
+    case TCadObject::VidRsklElem:
+        return CalcRsklElemSpec(static_cast<TQXRsklElem &>(object));
+    case TCadObject::VidRsklSoed:
+        return CalcRsklSoedSpec(static_cast<TQXRsklSoed &>(object));
     default:
         return 0;
     }

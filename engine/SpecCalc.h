@@ -11,8 +11,8 @@ class TCadObject;
 class TQXIzd;
 
 // Empties the object's rows and fills them by its kind: the product (its
-// insert, then its mounting), joints, profile elements, fillings and sashes
-// have calculators here; every other kind (accessories included) keeps an
+// insert, then its mounting), joints, profile elements, fillings, sashes,
+// glazing bars and glazing-bar joints have calculators here; every other kind (accessories included) keeps an
 // empty list.
 // The result is the calculator's.
 double CalcCadObjectSpec(TCadObject &object);

@@ -138,22 +138,6 @@ bool BuildShape(TQXZapoln &z)
 
 } // namespace
 
-TQXRsklSoed::TQXRsklSoed(int tip_soed_, double x_, double y_, TQXIzd *izd_, int id_,
-                         TQXZapoln *zapoln_)
-    : tip_soed(tip_soed_), x(float(x_)), y(float(y_)), zapoln(zapoln_)
-{
-    izd = izd_;
-    vid = VidRsklSoed;
-    id = izd ? izd->TakeId(id_) : id_;
-}
-
-TQXRsklElem::TQXRsklElem(TQXIzd *izd_, TQXZapoln *zapoln_, int id_) : zapoln(zapoln_)
-{
-    izd = izd_;
-    vid = VidRsklElem;
-    id = izd ? izd->TakeId(id_) : id_;
-}
-
 TQXZapoln::TQXZapoln(const TQXSpr_Zapoln_Zag &zapoln_zag_, TQXIzd *izd_, TQXKontur *kontur_,
                      int id_)
     : kontur(kontur_), zapoln_zag(zapoln_zag_)
@@ -368,6 +352,13 @@ void TQXZapoln::Recalc(bool geometry_only)
     for (const TCadPoint &pt : glass_outline)
         if ((pt.x != x_min && pt.x != x_max) || (pt.y != y_min && pt.y != y_max))
             is_rect = 0;
+
+    // Bars before joints: a joint's new setting reaches its bars' allowances
+    // on the following recalculation.
+    for (const auto &bar : rskl_elems)
+        bar->Recalc();
+    for (const auto &joint : rskl_soeds)
+        joint->Recalc();
 
     if (!geometry_only)
         CalcSpec();

@@ -6,6 +6,8 @@
 
 #include "model/CadObject.h"
 #include "model/Geometry.h"
+#include "model/QXRsklElem.h"
+#include "model/QXRsklSoed.h"
 #include "model/QXTypesNSTR4.h"
 
 #include <QList>
@@ -20,39 +22,6 @@ class TQXIzd;
 class TQXKontur;
 class TQXSoed;
 class TQXZapoln;
-class TQXRsklElem;
-
-// A glazing-bar joint: kind 0 on the filling's border, 1 where bars meet end
-// to end, 2 where a bar ends on another bar (elem1 on elem2).
-class TQXRsklSoed : public TCadObject
-{
-public:
-    TQXRsklSoed(int tip_soed, double x, double y, TQXIzd *izd, int id, TQXZapoln *zapoln);
-
-    int tip_soed = 0;
-    float x = 0;
-    float y = 0;
-    float z = 0;
-    TQXZapoln *zapoln = nullptr;
-    TQXRsklElem *elem1 = nullptr;
-    TQXRsklElem *elem2 = nullptr;
-};
-
-// A glazing bar of a filling from joint s1 to s2, straight or an arc of
-// signed height Rskl_h.
-class TQXRsklElem : public TCadObject
-{
-public:
-    TQXRsklElem(TQXIzd *izd, TQXZapoln *zapoln, int id);
-
-    TQXRsklSoed *s1 = nullptr;
-    TQXRsklSoed *s2 = nullptr;
-    TQXSpr_Mat mat;
-    TQXSpr_Color color;
-    TQXSpr_Pr_Sys_Profils sys_profil;
-    double Rskl_h = 0;
-    TQXZapoln *zapoln = nullptr;
-};
 
 // One edge of a filling, along one bounding element.
 struct TQXZapolnEdge

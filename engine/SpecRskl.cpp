@@ -1,0 +1,165 @@
+#include "engine/SpecRskl.h"
+
+#include "engine/SpecCalc.h"
+#include "engine/SpecParams.h"
+
+#include "model/Geometry.h"
+#include "model/QXIzd.h"
+#include "model/QXRsklElem.h"
+#include "model/QXRsklSoed.h"
+#include "model/QXZapoln.h"
+
+#include "core/Messages.h"
+
+namespace {
+
+QString GroupText(const TQXZapoln *zapoln)
+{
+    return msg(MsgId::GlazingBars) + QStringLiteral(": ") +
+        (zapoln ? zapoln->rskl_sys.name : QString());
+}
+
+bool LineFits(const TQXSpr_SysPprofils_Spec &line, const TQXRsklElem &bar, double r,
+              const QStringList &params)
+{
+    return line.r_min <= r && r <= line.r_max && line.alp_min <= bar.alp_gor &&
+           bar.alp_gor <= line.alp_max &&
+           (line.color_prof.id_color == 0 || line.color_prof.id_color == bar.color.id_color) &&
+           MatchSysProfilParams(params, line);
+}
+
+// The line's colour, or what its code stands for: the bar's colour (-30) or
+// its inner (-31) or outer (-32) side, the product's colour (-41) or its
+// outer (-42) or inner (-43) side.
+TQXSpr_Color BarRowColor(const TQXSpr_Color &line_color, const TQXRsklElem &bar)
+{
+    const TQXSpr_Color product = bar.izd ? bar.izd->color : TQXSpr_Color{};
+    switch (line_color.id_color) {
+    case -30:
+        return bar.color;
+    case -31:
+        return spec::SideColor(bar.color, true, line_color);
+    case -32:
+        return spec::SideColor(bar.color, false, line_color);
+    case -41:
+        return product;
+    case -42:
+        return spec::SideColor(product, false, line_color);
+    case -43:
+        return spec::SideColor(product, true, line_color);
+    default:
+        return line_color;
+    }
+}
+
+// The line's colour, or for the article codes the colour of the joint's
+// first bar (-1, -11 outer, -21 inner) or, at a crossing, of the bar it lies
+// on (-2, -12, -22). A node resolves no code, and a code whose bar is
+// missing keeps the line's colour.
+TQXSpr_Color JointRowColor(const TQXSpr_Color &line_color, const TQXRsklSoed &soed)
+{
+    const int code = line_color.id_color;
+    const TQXRsklElem *bar = nullptr;
+    if (soed.tip_soed == TQXRsklSoed::TipEdge || soed.tip_soed == TQXRsklSoed::TipCross) {
+        if (code == -1 || code == -11 || code == -21)
+            bar = soed.elem1;
+        else if (soed.tip_soed == TQXRsklSoed::TipCross && (code == -2 || code == -12 || code == -22))
+            bar = soed.elem2;
+    }
+    if (!bar)
+        return line_color;
+    if (code == -1 || code == -2)
+        return bar->color;
+    return spec::SideColor(bar->color, code == -21 || code == -22, line_color);
+}
+
+} // namespace
+
+double CalcRsklElemSpec(TQXRsklElem &bar)
+{
+    if (!bar.izd)
+        return 0;
+    const double r = bar.Radius();
+    const QString group_text = GroupText(bar.zapoln);
+    const QString object_text = msg(MsgId::SpecUsedProfiles) + QStringLiteral(": ") + bar.sys_profil.name;
+    for (const TQXSpr_SysPprofils_Spec &line : bar.sys_profil.spec) {
+        if (!LineFits(line, bar, r, bar.izd->params))
+            continue;
+        TQXCadSpecDetals &row = spec::AddRow(bar, group_text, object_text, line.mat);
+        spec::SetColorAndPrice(row, BarRowColor(line.color, bar));
+        const double cut = RoundToStep((bar.length + line.razmer) * line.koeff, line.step_round);
+        if (line.vid_rsh == 0)
+            row.kol = line.kol;
+        else if (line.vid_rsh == 1)
+            row.kol = line.kol * cut;
+        switch (line.mat.DUBLE_RASKR) {
+        case 0:
+            if (line.vid_rsh == 0) {
+                row.qty = spec::RoundCount(line.kol);
+            } else if (line.vid_rsh == 1) {
+                row.qty = 1;
+                row.w = cut * line.kol;
+            }
+            break;
+        case 1:
+            row.qty = spec::RoundCount(line.kol);
+            if (line.vid_rsh == 1) {
+                row.w = cut;
+                // A glazing bar's ends are square whatever a 45 line says.
+                if (line.ugol == 90) {
+                    row.alp1 = 90;
+                    row.alp2 = 90;
+                }
+            }
+            row.r = r;
+            break;
+        default:
+            // Neither counted nor cut: the row keeps its amount and no kind.
+            continue;
+        }
+        row.spr_vid = 4;
+    }
+    return 0;
+}
+
+double CalcRsklSoedSpec(TQXRsklSoed &soed)
+{
+    if (!soed.izd || soed.tip_soed < TQXRsklSoed::TipEdge || soed.tip_soed > TQXRsklSoed::TipCross)
+        return 0;
+    const TQXSpr_Rsh_Soed_Zag &zag = soed.SprRshSoedZag;
+    const QString group_text = GroupText(soed.zapoln);
+    const QString object_text = msg(MsgId::Joint) + QStringLiteral(": ") + zag.name;
+    for (const TQXSpr_Rsh_Soed_Spec &line : zag.spec) {
+        if (!MatchSoedParams(soed.izd->params, line))
+            continue;
+        TQXCadSpecDetals &row = spec::AddRow(soed, group_text, object_text, line.mat);
+        spec::SetColorAndPrice(row, JointRowColor(line.color, soed));
+        // A joint has no length of its own: a line by length counts its razmer.
+        const double piece = line.razmer * line.koeff;
+        if (line.vid_rash == 0)
+            row.kol = line.kol * line.koeff;
+        else if (line.vid_rash == 1)
+            row.kol = line.kol * piece;
+        switch (line.mat.DUBLE_RASKR) {
+        case 0:
+            if (line.vid_rash == 0) {
+                row.qty = spec::RoundCount(line.kol);
+            } else if (line.vid_rash == 1) {
+                row.qty = 1;
+                row.w = piece * line.kol;
+            }
+            break;
+        case 1:
+            row.qty = spec::RoundCount(line.kol);
+            if (line.vid_rash == 1)
+                row.w = piece;
+            row.alp1 = line.ugol;
+            row.alp2 = line.ugol;
+            break;
+        default:
+            break;
+        }
+        row.spr_vid = 0;
+    }
+    return 0;
+}

@@ -113,6 +113,10 @@ void MoveZapoln(TQXZapoln &z, double dx, double dy)
     z.cy += dy;
     for (const auto &soed : z.rskl_soeds)
         Move(soed->x, soed->y, float(dx), float(dy));
+    for (const auto &bar : z.rskl_elems) {
+        Move(bar->arc_centre, float(dx), float(dy));
+        Move(bar->outline, float(dx), float(dy));
+    }
 }
 
 // Moves the whole product by (dx, dy). Element-filling joints and accessory

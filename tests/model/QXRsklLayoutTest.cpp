@@ -208,8 +208,9 @@ TEST_F(RsklLayoutOp, LaysAndPutsTheEdgeEndsOnTheGlass)
     // Every bar's edge end links back to it.
     for (const auto &bar : rect.zapoln->rskl_elems)
         for (const TQXRsklSoed *end : {bar->s1, bar->s2})
-            if (end->tip_soed == TQXRsklSoed::TipEdge)
+            if (end->tip_soed == TQXRsklSoed::TipEdge) {
                 EXPECT_EQ(end->elem1, bar.get());
+            }
 }
 
 TEST_F(RsklLayoutOp, RefusalsLeaveTheDocumentAsItWas)

@@ -85,8 +85,10 @@ TEST_F(EditorOpenTest, TypicalConstructionScalesOnlyWithBothFactors)
         double sx, sy;
         float corner_x, corner_y, bar_x, bar_y;
     };
-    for (const Case &c : {Case{2, 0, 1000, 1000, 500, 940}, Case{0, 0.5, 1000, 1000, 500, 940},
-                          Case{2, 0.5, 2000, 500, 1000, 470}}) {
+    // The recalculation after opening puts the bar's edge ends on the glass
+    // edge, 40 mm inside the frame's outer edge.
+    for (const Case &c : {Case{2, 0, 1000, 1000, 500, 960}, Case{0, 0.5, 1000, 1000, 500, 960},
+                          Case{2, 0.5, 2000, 500, 1000, 460}}) {
         TEditorCtl fresh;
         fresh.FDoc = doc;
         fresh.FScaleX = c.sx;

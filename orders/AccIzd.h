@@ -30,7 +30,7 @@ struct TNewIzdLine
 // construction, 1 a typical one) and what the product is made of.
 struct TIzdWizardResult
 {
-    int page = 0;
+    int page = 0; // 2 a net, 3 a filling, written without the editor
     TNewIzdLine line;
     int id_diff = 0; // the chosen difficulty; constructed lines take the automatic one
     // Page 0: the new construction's reference ids and sizes.
@@ -45,6 +45,9 @@ struct TIzdWizardResult
     int id_vst = 0;
     int id_mont = 0;
     QStringList params; // lines name=value
+    // Page 2: the net and its parameters (name=value); page 3 takes id_zapoln.
+    int id_mosk = 0;
+    QStringList mosk_params;
     // Page 1: the typical construction's document and its sizes.
     QByteArray typical_body;
     double typical_w = 0;

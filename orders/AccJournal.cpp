@@ -7,6 +7,7 @@
 #include "core/MsgBox.h"
 #include "orders/AccLock.h"
 #include "orders/AccSums.h"
+#include "orders/SaveLineIzd.h"
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -389,7 +390,38 @@ bool TAccJournal::AIzdAddExecute()
         if (!lock.locked())
             return false;
         const std::optional<TIzdWizardResult> wizard = Windows.CreateIzd(idDoc);
-        if (!wizard || (wizard->page != 0 && wizard->page != 1))
+        if (!wizard)
+            return false;
+        if (wizard->page == 2 || wizard->page == 3) {
+            fb::Transaction &tr = m_data.IBTransaction1;
+            TUnitOfWork unit(tr);
+            const double kurs = GetAccKurs(tr, idDoc);
+            QStringList params;
+            for (const QString &p : wizard->mosk_params) {
+                const int eq = p.indexOf(QLatin1Char('='));
+                if (eq > 0 && eq < p.size() - 1)
+                    params << p;
+            }
+            const int idStr = wizard->page == 2
+                                  ? SaveIzdToAcc(tr, idDoc, 0, wizard->id_mosk, wizard->id_diff, wizard->line.kol, 0,
+                                                 wizard->w, wizard->h, kurs, wizard->line.komment,
+                                                 params.join(QLatin1Char('\n')))
+                                  : SaveZapolnIzdToAcc(tr, idDoc, 0, wizard->id_zapoln, wizard->id_diff,
+                                                       wizard->line.kol, 0, wizard->w, wizard->h, kurs,
+                                                       wizard->line.komment);
+            if (idStr < 1) {
+                ShowMessage(msg(MsgId::MainFillingImpossible));
+                return false;
+            }
+            RecalcAccCntZena(tr, idDoc, idStr);
+            RecalcAccZagSyma(tr, idDoc);
+            unit.Commit();
+            RefreshAccCnt();
+            QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr);
+            RefreshZagRow();
+            return true;
+        }
+        if (wizard->page != 0 && wizard->page != 1)
             return false;
         std::optional<TIzdEditResult> edited;
         if (wizard->page == 0) {

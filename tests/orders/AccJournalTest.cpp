@@ -269,12 +269,29 @@ TEST_F(AccJournalIzd, AddingAProductGoesThroughTheWizardAndTheEditorUnderTheLock
     EXPECT_EQ(m_journal->QSpDocAccZag.field(QStringLiteral("KOL_IZD")).toInt(), 2) << "the journal row read again";
     EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
 
+    // A filling the books cannot build writes nothing.
+    m_journal->Windows.CreateIzd = [&](int) {
+        ++wizardCalls;
+        TIzdWizardResult w;
+        w.page = 3;
+        w.id_zapoln = 999;
+        w.w = 600;
+        w.h = 800;
+        return std::optional<TIzdWizardResult>(w);
+    };
+    {
+        MsgRecorder boxes;
+        EXPECT_FALSE(m_journal->AIzdAddExecute());
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainFillingImpossible)});
+        EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt")).toInt(), 1);
+    }
+
     // Another user's order, without right 15: refused before the wizard.
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 102));
     m_data.Rights[15] = false;
     MsgRecorder boxes;
     EXPECT_FALSE(m_journal->AIzdAddExecute());
-    EXPECT_EQ(wizardCalls, 2);
+    EXPECT_EQ(wizardCalls, 3);
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::OwnAccountsOnly)});
 }
 

@@ -244,24 +244,20 @@ TEST_F(RsklSpec, JointRowsByKindAndColourCode)
 namespace {
 
 // The glazing-bar system with a profile for the frame material and settings
-// for its nodes and edge ends.
+// for its nodes and edge ends (tests/fixtures/rskl.sql).
 class RsklProduct : public RsklSpec
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        RsklSpec::SetUpTestSuite();
+        if (s_db)
+            s_db->runScript(TempDatabase::fixturePath(QStringLiteral("rskl.sql")));
+    }
+
     void SetUp() override
     {
         RsklSpec::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO SPR_PR_SYS_PROFILS (ID_SYS, ID_SYS_STR, IDX, NAME, ID_MAT, ID_COLOR, W_MIN, W_MAX, R_MIN, R_MAX, ALP_MIN, ALP_MAX) VALUES (2, 1, 1, 'Шпрос 18', 101, 0, 0, 10000, 0, 0, 0, 360)",
-                 "INSERT INTO SPR_SYSPROFILS_SPEC (ID_SYS, ID_SYS_STR, ID_OPER, ID_MAT, ID_COLOR, ID_COLOR_PROF, KOL, VID_RSH, RAZMER, KOEFF, STEP_ROUND, R_MIN, R_MAX, UGOL, ALP_MIN, ALP_MAX) VALUES (2, 1, 1, 101, -30, 0, 1, 1, 0, 1, 0, 0, 0, 90, 0, 360)",
-                 "INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX) VALUES (2, 2, 'T', 15, 2, 'Узел раскладки', 2, 0, 0, 0, 0, 2, 4)",
-                 "INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (2, 2, 1, 1, 101, 0, 1, 'F', 0)",
-                 "INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (2, 2, 1, 401, 1, 0, 1, 0, 1, 0)",
-                 "INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX) VALUES (2, 3, 'T', 10, 3, 'Окончание раскладки', 0, 0, 0, 0, 0, 0, 0)",
-                 "INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (2, 3, 1, 1, 101, 0, 0.5, 'F', 0)",
-             })
-            exec(QString::fromUtf8(sql));
-        LoadAllSpr(*m_tr, QDate(2024, 2, 15));
 
         product = std::make_unique<TQXIzd>();
         product->sys = GetSprSysById(1);

@@ -1,0 +1,151 @@
+// The worst case for the recalculation: a product of 16 frames side by side,
+// each with an 8 x 8 layout of glazing bars crossing at nodes, recalculated
+// in full with its specification, and one frame of it alone. The figures and
+// their ratios to the targets are printed at the end: the 16 frames should
+// stay under 16 ms.
+//
+// Reference data: tests/fixtures/refdata.sql and rskl.sql from the source
+// tree, the creation script from the build folder; ZB_SOURCE_DIR and
+// ZB_BINARY_DIR override both.
+
+#include "engine/QXSpecEngine.h"
+#include "model/QXIzd.h"
+#include "model/QXKontur.h"
+#include "model/QXRsklLayout.h"
+#include "model/QXSoed.h"
+#include "model/QXZapoln.h"
+#include "model/SprCache.h"
+#include "model/SprLookups.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/TempDatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <QString>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTargetSeconds = 0.016;
+constexpr int kFrameWidth = 1000;
+constexpr int kFrameHeight = 1400;
+constexpr int kCells = 8;
+
+// A product of "Система 60" in white with `frames` frames in a row, each
+// laid out with the glazing-bar system's 8 x 8 grid and recalculated.
+std::unique_ptr<TQXIzd> Product(int frames)
+{
+    auto izd = std::make_unique<TQXIzd>();
+    izd->sys = GetSprSysById(1);
+    izd->color = GetSprColorById(1);
+    for (TQXSpr_Mat &mat : izd->mat_rama)
+        mat = izd->sys.rama1;
+    izd->zapoln = GetSprZapolnZagById(izd->sys.zapoln.id_zapoln);
+    izd->vst = GetSysVstZag(izd->sys, 0);
+    izd->shift_to_origin = false;
+    for (int f = 0; f < frames; ++f) {
+        izd->MakeRectangle(kFrameWidth, kFrameHeight);
+        for (const auto &soed : izd->konturs.back()->soeds)
+            soed->x += float(f * kFrameWidth);
+    }
+    izd->Recalc(false);
+
+    std::vector<TQXZapoln *> fillings;
+    for (const auto &kontur : izd->konturs)
+        for (const auto &zapoln : kontur->zapolns)
+            fillings.push_back(zapoln.get());
+    TRsklLayoutParams params;
+    params.id_sys = 2;
+    params.id_mat_vert = params.id_mat_hor = 101;
+    params.id_color_vert = params.id_color_hor = 1;
+    params.cnt_hor = params.cnt_vert = kCells;
+    QString message;
+    if (!RsklLayoutNew(*izd, fillings, params, message))
+        return nullptr;
+    return izd;
+}
+
+void BM_RecalcFrames(benchmark::State &state)
+{
+    const std::unique_ptr<TQXIzd> izd = Product(int(state.range(0)));
+    if (!izd) {
+        state.SkipWithError("the layout was refused");
+        return;
+    }
+    std::size_t bars = 0;
+    for (const auto &kontur : izd->konturs)
+        for (const auto &zapoln : kontur->zapolns)
+            bars += zapoln->rskl_elems.size() + zapoln->rskl_soeds.size();
+    for (auto _ : state) {
+        izd->Recalc(false);
+        benchmark::DoNotOptimize(izd->spec_detals.size());
+    }
+    state.counters["bars_and_joints"] = double(bars);
+    state.counters["rows"] = double(izd->spec_detals.size());
+}
+
+BENCHMARK(BM_RecalcFrames)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's mean time per iteration by its argument.
+class Summary : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                mean[run.run_name.args] = run.real_accumulated_time / double(run.iterations);
+    }
+    std::map<std::string, double> mean;
+};
+
+void PrintSummary(const Summary &summary)
+{
+    const auto all = summary.mean.find("16");
+    const auto one = summary.mean.find("1");
+    if (all == summary.mean.end() || one == summary.mean.end() || one->second <= 0)
+        return;
+    std::printf("16 frames with 8 x 8 glazing bars: full recalculation with specification %.2f ms, "
+                "%.2f of the 16 ms target\n",
+                all->second * 1e3, all->second / kTargetSeconds);
+    std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
+                one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
+        qputenv("ZB_SOURCE_DIR", ZB_BENCH_SOURCE_DIR);
+    if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
+        qputenv("ZB_BINARY_DIR", ZB_BENCH_BINARY_DIR);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Summary summary;
+    try {
+        TempDatabase db(TempDatabase::basaScript(), {QStringLiteral("refdata.sql"), QStringLiteral("rskl.sql")});
+        {
+            fb::Transaction tr(db.connection());
+            LoadAllSpr(tr, QDate(2024, 2, 15));
+        }
+        InstallSpecEngine();
+        benchmark::RunSpecifiedBenchmarks(&summary);
+        SprCache::makeCurrent(nullptr);
+    } catch (const fb::Error &e) {
+        std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));
+        return 1;
+    }
+    benchmark::Shutdown();
+    PrintSummary(summary);
+    return 0;
+}

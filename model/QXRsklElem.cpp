@@ -159,6 +159,9 @@ void TQXRsklElem::ClipEnds()
     const bool edge2 = s2->tip_soed == TQXRsklSoed::TipEdge;
     const QList<TCadPoint> &p = zapoln->glass_outline;
     const qsizetype n = p.size();
+    // A filling without a shape has no outline to reach.
+    if (n == 0)
+        return;
     if (edge1 && edge2) {
         for (qsizetype i = 1; i < n; ++i) {
             // The last crossing found wins.
@@ -174,6 +177,8 @@ void TQXRsklElem::ClipEnds()
         const TCadPoint from = PointOf(*other);
         const TCadPoint to = PointOf(*end);
         for (const TQXZapolnEdge &edge : zapoln->edges) {
+            if (edge.first_pt < 0 || edge.first_pt >= n || edge.last_pt < 0 || edge.last_pt >= n)
+                continue;
             const TCadPoint &start = p[edge.first_pt];
             const TCadPoint &finish = p[edge.last_pt];
             TCadPoint cross;

@@ -260,3 +260,19 @@ TEST(RsklInFrame, OneEdgeEndFollowsItsStraightOrArcEdge)
     EXPECT_GT(top->y, 1000);
     EXPECT_NEAR((top->y - 500) / (top->x - 500), 2, 0.02);
 }
+
+TEST_F(RsklBars, AFillingWithoutAShapeLeavesTheEndsWhereTheyAre)
+{
+    // What a failed outline leaves: edge records, no points.
+    TQXZapolnEdge edge;
+    edge.first_pt = 3;
+    edge.last_pt = 0;
+    zapoln.edges = {edge};
+    for (int tip : {TQXRsklSoed::TipEdge, TQXRsklSoed::TipNode}) {
+        TQXRsklSoed *s1 = Soed(tip, 100, 500);
+        TQXRsklSoed *s2 = Soed(TQXRsklSoed::TipEdge, 900, 500);
+        Bar(s1, s2)->Recalc();
+        EXPECT_EQ(s1->x, 100);
+        EXPECT_EQ(s2->x, 900);
+    }
+}

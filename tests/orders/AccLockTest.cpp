@@ -1,10 +1,15 @@
 #include "orders/AccLock.h"
 
+#include "model/QXIzd.h"
+#include "orders/AccIzd.h"
+#include "orders/AccJournal.h"
+
 #include "core/Messages.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/support/FbServer.h"
 
 namespace {
 
@@ -142,6 +147,55 @@ TEST_F(AccLock, OrderNumbersRunPerYearPastReservationsAndRaces)
     ReleaseAccDocNum(tr, 0, 58);
     EXPECT_EQ(ReserveAccDocNum(tr, 0, 2026), 58) << "a cancelled new order frees its number";
     EXPECT_EQ(ReserveAccDocNum(tr, 0, 2027), 59) << "reservations hold across years";
+}
+
+// Two workstations on one server database: the second sees the first's
+// lock with its holder and gets the order once the first lets it go.
+TEST_F(AccLock, TwoWorkstationsOnAServer)
+{
+    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FbServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
+    BasaUser = server.user();
+    BasaPass = server.password();
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes); // create the database
+    TFrmData first;
+    first.ScriptPath = basaScript();
+    ASSERT_EQ(first.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    TFrmData second;
+    ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
+    first.UserName = QStringLiteral("ivanov");
+    second.UserName = QStringLiteral("petrov");
+    boxes.clear();
+
+    {
+        TAccLock held(first, 7);
+        ASSERT_TRUE(held.locked());
+        EXPECT_FALSE(TAccLock(second, 7).locked());
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0].startsWith(msg(MsgId::MainDocumentInUse) + QStringLiteral("\nivanov с ")));
+        EXPECT_TRUE(TAccLock(second, 8).locked()) << "another order is free";
+    }
+    EXPECT_TRUE(TAccLock(second, 7).locked());
+
+    // What one publishes the other reads at its next refresh.
+    TAccJournal journal(second);
+    journal.SetUser(true, second.UserName);
+    journal.OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_TRUE(journal.QSpDocAccZag.isEmpty());
+    fb::Query(first.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
+                                                   "values (7, 0, 1, '2026-03-02', 1)"))
+        .execute();
+    AddIzdToAcc(first.IBTransaction1, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
+    int tag = 0;
+    journal.Refresh(tag);
+    ASSERT_EQ(journal.QSpDocAccZag.rowCount(), 1);
+    EXPECT_EQ(journal.QSpDocAccZag.field(QStringLiteral("KOL_IZD")).toInt(), 3);
+    second.CloseBasa(true);
+    first.CloseBasa(true);
 }
 
 } // namespace

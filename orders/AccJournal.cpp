@@ -115,6 +115,10 @@ TAccJournal::TAccJournal(TFrmData &data, QObject *parent)
         "left join spr_mosk_zag mk on mk.id_mosk = c.id_sys "
         "left join sp_doc_acc_cnt_prop(c.id_doc, c.id_str) pr on 1 = 1 "
         "where c.id_doc = :id_doc order by c.ordno"));
+    QSpDocAccCnt.setModifySql(QStringLiteral(
+        "update doc_acc_cnt set name = :name, kol = :kol, w = :w, h = :h, zena_exp = :zena_exp, id_diff = :id_diff, "
+        "komment = :komment, is_manual = :is_manual, params = :params, id_sys = :id_sys "
+        "where id_doc = :old_id_doc and id_str = :old_id_str"));
     QSpDocAccCnt.setMaster(&QSpDocAccZag);
 }
 
@@ -483,6 +487,80 @@ bool TAccJournal::AIzdDelExecute()
         if (!lock.locked() || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
             return false;
         DeleteAccCnt(m_data.IBTransaction1, idDoc, idStr);
+        RefreshAccCnt();
+        RefreshZagRow();
+        return true;
+    });
+}
+
+bool TAccJournal::AIzdModExecute()
+{
+    if (!Windows.EditAccCnt || CurrentIdStr() == 0)
+        return false;
+    return guarded([this] {
+        fb::Transaction &tr = m_data.IBTransaction1;
+        const int idDoc = CurrentIdDoc();
+        const int idStr = CurrentIdStr();
+        if (!CanEditAcc(tr, idDoc, m_data.Rights, m_data.UserName))
+            return false;
+        TAccLock lock(m_data, idDoc);
+        if (!lock.locked())
+            return false;
+        Dataset &cnt = QSpDocAccCnt;
+        const int typ = cnt.field(QStringLiteral("TYP_IZD")).toInt();
+        cnt.edit();
+        std::optional<TAccCntDialogResult> result;
+        try {
+            result = Windows.EditAccCnt(cnt);
+        } catch (...) {
+            cnt.cancel();
+            throw;
+        }
+        if (!result) {
+            cnt.cancel();
+            if (typ == 0) {
+                // The line and the order are brought up to date even so.
+                TUnitOfWork unit(tr);
+                RecalcAccCntZena(tr, idDoc, idStr);
+                RecalcAccZagSyma(tr, idDoc);
+                unit.Commit();
+                RefreshAccCnt();
+                RefreshZagRow();
+            }
+            return false;
+        }
+        try {
+            TUnitOfWork unit(tr);
+            cnt.setField(QStringLiteral("IS_MANUAL"), result->autoRecalc ? QStringLiteral("F") : QStringLiteral("T"));
+            QStringList params;
+            for (const QString &p : result->params) {
+                const int eq = p.indexOf(QLatin1Char('='));
+                if (eq > 0 && eq < p.size() - 1)
+                    params << p;
+            }
+            if (typ == 2)
+                cnt.setField(QStringLiteral("PARAMS"), params.join(QLatin1Char('\n')));
+            cnt.post();
+            cnt.applyUpdates();
+            const auto value = [&cnt](const char *field) { return cnt.field(QLatin1String(field)); };
+            if (typ == 2)
+                SaveIzdToAcc(tr, idDoc, idStr, value("ID_SYS").toInt(), value("ID_DIFF").toInt(), value("KOL").toInt(), 1,
+                             value("W").toDouble(), value("H").toDouble(), value("KURS").toDouble(),
+                             value("KOMMENT").toString(), params.join(QLatin1Char('\n')));
+            else if (typ == 3)
+                SaveZapolnIzdToAcc(tr, idDoc, idStr, value("ID_SYS").toInt(), value("ID_DIFF").toInt(),
+                                   value("KOL").toInt(), 1, value("W").toDouble(), value("H").toDouble(),
+                                   value("KURS").toDouble(), value("KOMMENT").toString());
+            if (result->changeAksCnt)
+                RescaleAccCntAks(tr, idDoc, idStr, result->oldKol, value("KOL").toInt());
+            RecalcAccCntZena(tr, idDoc, idStr);
+            RecalcAccZagSyma(tr, idDoc);
+            unit.Commit();
+        } catch (...) {
+            cnt.cancel();
+            cnt.cancelUpdates();
+            throw;
+        }
         RefreshAccCnt();
         RefreshZagRow();
         return true;

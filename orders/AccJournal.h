@@ -17,6 +17,15 @@ class TFrmData;
 
 // Windows of other parts that the order actions open; each is empty until
 // that part of the program is there, and its action then stays disabled.
+// What the line dialog reports on OK besides the fields it edits.
+struct TAccCntDialogResult
+{
+    bool autoRecalc = true;    // "Автопересчет": the line's prices follow its rows
+    bool changeAksCnt = false; // scale the line's accessory rows to the new count
+    int oldKol = 0;            // the count when the dialog opened
+    QStringList params;        // a net's parameter rows, name=value
+};
+
 struct TAccWindows
 {
     // The header editor on the journal's row being inserted or edited; true
@@ -27,6 +36,8 @@ struct TAccWindows
     // The construction editor on a product document, with the scale factors
     // of a typical construction (0: none); nothing when cancelled.
     std::function<std::optional<TIzdEditResult>(const QByteArray &document, double scaleX, double scaleY)> EditIzd;
+    // The line dialog on the current line, in edit state; nothing when cancelled.
+    std::function<std::optional<TAccCntDialogResult>(Dataset &cnt)> EditAccCnt;
 };
 
 class TAccJournal : public QObject
@@ -71,6 +82,7 @@ public:
     // order's lock for its length.
     bool AIzdAddExecute();
     bool AIzdMakeExecute();
+    bool AIzdModExecute();
     bool AIzdDelExecute();
 
 private:

@@ -179,6 +179,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     AUnSetGotov->setToolTip(QStringLiteral("Снять статус \"Готов\" с заказа"));
     AIzdAdd = makeAction(this, "AIzdAdd", QStringLiteral("Добавить"));
     AIzdMake = makeAction(this, "AIzdMake", QStringLiteral("Чертеж"));
+    AIzdMod = makeAction(this, "AIzdMod", QStringLiteral("Изменить"));
     AIzdDel = makeAction(this, "AIzdDel", QStringLiteral("Удалить"));
 
     connect(AChangeUser, &QAction::triggered, this, &TFrmMainBauart::AChangeUserExecute);
@@ -193,6 +194,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     journalAction(AAccDel, &TAccJournal::AAccDelExecute);
     journalAction(AIzdAdd, &TAccJournal::AIzdAddExecute);
     journalAction(AIzdMake, &TAccJournal::AIzdMakeExecute);
+    journalAction(AIzdMod, &TAccJournal::AIzdModExecute);
     journalAction(AIzdDel, &TAccJournal::AIzdDelExecute);
     connect(ASetStatusGotov, &QAction::triggered, this, [this] {
         if (Journal)
@@ -225,6 +227,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AAccAdd, 13, headerEditor}, {AAccMod, 13, headerEditor}, {AAccDel, 13, yes},
         {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
         {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
+        {AIzdMod, 13, [this] { return bool(AccWindows.EditAccCnt); }},
     };
 
     auto *menuBar = new QMenuBar(this);
@@ -286,6 +289,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     izdTools->setObjectName(QStringLiteral("ToolBar2"));
     izdTools->addAction(AIzdAdd);
     izdTools->addAction(AIzdDel);
+    izdTools->addAction(AIzdMod);
     izdTools->addAction(AIzdMake);
     GrdCnt = new GridView(pageIzd);
     GrdCnt->setObjectName(QStringLiteral("cxGrid6DBTableView1"));

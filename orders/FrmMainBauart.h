@@ -76,6 +76,7 @@ public:
     // Product actions.
     QAction *AIzdAdd;
     QAction *AIzdMake;
+    QAction *AIzdMod;
     QAction *AIzdDel;
 
     // The windows of other parts that the order and product actions open;

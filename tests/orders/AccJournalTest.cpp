@@ -312,4 +312,35 @@ TEST_F(AccJournalIzd, DeletingTheSecondOfThreeLinesKeepsOneAndTwo)
     EXPECT_EQ(m_journal->QSpDocAccCnt.value(1, QStringLiteral("ORDNO")).toInt(), 2);
 }
 
+TEST_F(AccJournalIzd, TheLineDialogRescalesAccessoriesAndRepricesEvenWhenCancelled)
+{
+    const int idStr = AddIzdToAcc(m_data.IBTransaction1, 101, TQXIzd(), "d", {}, {QStringLiteral("l"), 3, {}});
+    exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, zena_exp, "
+                        "kol, koeff) values (101, :s, 1, 1, 1, 1, 10, 1, 1)"),
+         {{"s", idStr}});
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, cnt) values (101, 1, :s, 3, 2)"),
+         {{"s", idStr}});
+    exec(QStringLiteral("update doc_acc_cnt set zena_exp = 1 where id_str = :s"), {{"s", idStr}});
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
+    m_journal->RefreshAccCnt();
+
+    // Cancelled: nothing edited, but the line and the order are repriced.
+    m_journal->Windows.EditAccCnt = [](Dataset &) { return std::optional<TAccCntDialogResult>(); };
+    EXPECT_FALSE(m_journal->AIzdModExecute());
+    EXPECT_EQ(published(QStringLiteral("select zena_exp from doc_acc_cnt where id_doc = 101")).toDouble(), 20);
+
+    m_journal->Windows.EditAccCnt = [](Dataset &cnt) {
+        cnt.setField(QStringLiteral("KOL"), 6);
+        TAccCntDialogResult r;
+        r.changeAksCnt = true;
+        r.oldKol = 3;
+        return std::optional<TAccCntDialogResult>(r);
+    };
+    ASSERT_TRUE(m_journal->AIzdModExecute());
+    EXPECT_EQ(published(QStringLiteral("select cnt from doc_acc_cnt_aks where id_doc = 101")).toInt(), 4);
+    EXPECT_EQ(published(QStringLiteral("select syma from doc_acc_zag where id_doc = 101")).toDouble(), 120);
+    EXPECT_EQ(m_journal->QSpDocAccCnt.field(QStringLiteral("KOL")).toInt(), 6);
+    EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
+}
+
 } // namespace

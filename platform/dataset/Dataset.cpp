@@ -161,8 +161,9 @@ void Dataset::readRows(int count)
         return;
     const int first = rowCount();
     const int last = first + int(fetched.size()) - 1;
-    // While opening no view looks at the rows: they arrive with reset().
-    const bool announce = m_state == Browse && first > 0;
+    // The first rows come while opening, with reset(); later ones are
+    // announced whatever the state, a row being edited included.
+    const bool announce = first > 0;
     if (announce)
         emit rowsAboutToBeAppended(first, last);
     for (Row &row : fetched)

@@ -70,7 +70,10 @@ TEST_F(DatasetTest, ReadsRowsInBlocksAsTheyAreNeeded)
     EXPECT_EQ(d.fieldNames(), (QStringList{"ID", "NAME"}));
     EXPECT_EQ(d.field(QStringLiteral("name")).toString(), QStringLiteral("m1"));
 
+    // Rows read while a row is being edited are announced too.
+    d.edit();
     d.fetchMore();
+    d.cancel();
     EXPECT_EQ(d.rowCount(), 200);
     ASSERT_EQ(appended.count(), 1);
     EXPECT_EQ(appended.at(0), (QVariantList{100, 199}));

@@ -11,8 +11,9 @@
 
 // Reads arbitrary bytes as a product document. What loads must write a
 // document that loads again and writes the same bytes: the undo snapshot
-// relies on it. A crash, a sanitizer report, a leak, a hang or a product that
-// does not come back the same is a fault.
+// relies on it, and so does the recalculation that follows it. A crash, a
+// sanitizer report, a leak, a hang or a product that does not come back the
+// same is a fault.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -34,5 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      second.constData());
         std::abort();
     }
+    // An undo rebuilds the product from its document and recalculates it.
+    again->Recalc(false);
     return 0;
 }

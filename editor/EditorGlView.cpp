@@ -202,7 +202,7 @@ void TEditorGlView::RenderView()
     }
     if (drawProduct) {
         gl::RealGlApi api;
-        drawProduct(api);
+        drawProduct(api, false);
     }
 }
 
@@ -268,7 +268,7 @@ void TEditorGlView::Pick(int x, int y, QList<qint32> &names, TCadPoint &world)
         glTranslated(m_ctl.view.pan_x, m_ctl.view.pan_y, 0);
         if (drawProduct) {
             gl::RealGlApi api;
-            drawProduct(api);
+            drawProduct(api, true);
         }
         hits = glRenderMode(GL_RENDER);
         glMatrixMode(GL_PROJECTION);

@@ -28,8 +28,9 @@ public:
     explicit TEditorGlView(TEditorCtl &ctl, QWidget *parent = nullptr);
     ~TEditorGlView() override;
 
-    // Draws the product (the model's drawing) in the current context.
-    std::function<void(gl::GlApi &api)> drawProduct;
+    // Draws the product (the model's drawing) in the current context; pick
+    // is set in the selection pass.
+    std::function<void(gl::GlApi &api, bool pick)> drawProduct;
 
     // Whether the GL context could draw the model; the reason when not.
     bool glReady() const { return m_glReady; }

@@ -3,6 +3,9 @@
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXSoed.h"
+#include "model/QXZapoln.h"
+
+#include <cmath>
 
 #include <functional>
 #include <vector>
@@ -101,4 +104,15 @@ bool ReadHitNames(std::span<const quint32> buffer, int hits, QList<qint32> &name
         at += 3 + count;
     }
     return true;
+}
+
+TQXRsklSoed *LineSnapJoint(const TQXZapoln &zapoln, double x, double y)
+{
+    if (zapoln.rskl_elems.empty())
+        return nullptr;
+    TQXRsklSoed *caught = nullptr;
+    for (const auto &s : zapoln.rskl_soeds)
+        if (s->tip_soed != 0 && std::hypot(s->x - x, s->y - y) < 20)
+            caught = s.get();
+    return caught;
 }

@@ -9,6 +9,8 @@
 #include <span>
 
 class TQXIzd;
+class TQXRsklSoed;
+class TQXZapoln;
 
 // Pick modes: the construction is edited, or the glazing bars are.
 enum TPickMode : int { PickConstruction = 0, PickRskl = 8 };
@@ -28,3 +30,9 @@ qint32 ChooseHit(const TQXIzd &izd, int pick_mode, int tool_mode, const QList<qi
 // False for a negative hit count (the buffer overflowed: the pass must run
 // again with a larger one) and for records running past the buffer.
 bool ReadHitNames(std::span<const quint32> buffer, int hits, QList<qint32> &names);
+
+// The glazing-bar joint that catches the end (x, y) of the glazing-bar line
+// preview: of the filling's joints of a kind other than 0 (on the border),
+// the last in list order nearer than 20 units. None while the filling has no
+// glazing bars.
+TQXRsklSoed *LineSnapJoint(const TQXZapoln &zapoln, double x, double y);

@@ -91,6 +91,19 @@ TEST_F(EditorSelectionTest, GlazingBarJointBeatsItsBarWhileGlazingBarsAreEdited)
     EXPECT_EQ(ChooseHit(*ctl.FIzd, PickConstruction, ToolNone, {bar, joint, glass}), glass);
 }
 
+TEST_F(EditorSelectionTest, LinePreviewIsCaughtByANodeNearerThan20Units)
+{
+    OpenWindow();
+    const TQXZapoln &glass = SashGlass();
+    const TQXRsklSoed *node = glass.rskl_soeds[1].get(); // kind 1 at (1050, 750)
+    EXPECT_EQ(LineSnapJoint(glass, 1050 + 19, 750), node);
+    EXPECT_EQ(LineSnapJoint(glass, 1050, 750 - 19.9), node);
+    EXPECT_EQ(LineSnapJoint(glass, 1050 + 20, 750), nullptr);
+    // Joints on the border (kind 0) never catch it.
+    EXPECT_EQ(LineSnapJoint(glass, 1050, 75), nullptr);
+    EXPECT_EQ(LineSnapJoint(*Frame().zapolns[0], 1050, 750), nullptr);
+}
+
 TEST(EditorHitBufferTest, ReadsNamesAndRefusesOverflow)
 {
     const quint32 buffer[] = {1, 10, 20, 5, 1, 10, 20, quint32(-2), 2, 0, 0, 0, 9};

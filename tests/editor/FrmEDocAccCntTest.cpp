@@ -162,7 +162,7 @@ TEST_F(FrmEDocAccCntTest, PickPassNamesWhatLiesUnderThePixel)
     auto w = Show(Rectangle(1000, 1000));
     ASSERT_TRUE(w->View()->glReady());
     int drawn = 150;
-    w->View()->drawProduct = [&](gl::GlApi &) {
+    w->View()->drawProduct = [&](gl::GlApi &, bool) {
         Square(Glass, 450, 450);
         for (int i = 0; i < drawn; ++i)
             Square(-1 - i, 0, 0);

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -88,6 +89,23 @@ TEST_F(FrmEDocAccCntTest, OpensAWholeProductWithItsPages)
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), ResultCancel);
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(FrmEDocAccCntTest, GridStepThatIsNoPositiveNumberKeepsTheOldOne)
+{
+    auto w = Show(Rectangle(1000, 1500));
+    for (const char *bad : {"abc", "0", "-10"}) {
+        MsgRecorder boxes;
+        w->EStepGrid->setText(QString::fromLatin1(bad));
+        emit w->EStepGrid->editingFinished();
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::EditorBadGridStep)}) << bad;
+        EXPECT_EQ(w->EStepGrid->text(), u"50");
+        EXPECT_EQ(w->FGridStep, 50);
+    }
+    w->EStepGrid->setText(QStringLiteral("20"));
+    emit w->EStepGrid->editingFinished();
+    EXPECT_EQ(w->FGridStep, 20);
+    EXPECT_EQ(w->View()->gridStep, 20);
 }
 
 TEST_F(FrmEDocAccCntTest, NewProductAsksOnCancel)

@@ -273,3 +273,36 @@ TEST_F(RsklLayoutOp, AnInvalidResultPutsTheOldLayoutBack)
     EXPECT_EQ(izd.last_id, last_id);
     EXPECT_EQ(SaveIzdDocument(izd), before);
 }
+
+TEST(RsklLayoutArch, EveryKindFitsAnArchedFilling)
+{
+    build::StandInEngine engine;
+    for (int vid : {TRsklLayoutParams::Cross, TRsklLayoutParams::Vertical, TRsklLayoutParams::Horizontal}) {
+        TQXIzd izd;
+        build::SetUpProduct(izd);
+        const build::Rect rect = build::Rectangle(izd, 1200, 1000, 300);
+        izd.Recalc(false);
+        TRsklLayoutParams p;
+        p.id_sys = 2;
+        p.vid_soed = vid;
+        p.cnt_hor = 4;
+        p.cnt_vert = 5;
+        QString message;
+        ASSERT_TRUE(RsklLayoutNew(izd, {rect.zapoln}, p, message)) << vid << message.toStdString();
+        const TQXZapoln &z = *rect.zapoln;
+        ASSERT_FALSE(z.rskl_elems.empty());
+        for (const auto &bar : z.rskl_elems) {
+            ASSERT_TRUE(bar->s1 && bar->s2);
+            EXPECT_GT(bar->length, 0) << vid;
+        }
+        for (const auto &soed : z.rskl_soeds) {
+            // The arch reaches above the frame's straight sides.
+            EXPECT_LE(soed->y, 1300) << vid;
+            if (soed->tip_soed != TQXRsklSoed::TipCross)
+                continue;
+            ASSERT_TRUE(soed->elem1 && soed->elem2) << vid;
+            const TQXRsklElem &host = *soed->elem2;
+            EXPECT_NEAR(PointLineDistance(soed->x, soed->y, host.s1->x, host.s1->y, host.s2->x, host.s2->y), 0, 0.01);
+        }
+    }
+}

@@ -18,6 +18,7 @@ class QXmlStreamWriter;
 class TQXIzd;
 class TQXKontur;
 class TQXSoed;
+class WmfCanvas;
 
 class TQXElem : public TCadObject
 {
@@ -99,6 +100,11 @@ public:
     // Finite sizes, a finite outline, a plausible arc radius and no
     // degenerate case in the last recalculation.
     bool IsGeometryValid() const;
+
+    // Draws the bar into the product picture between the markers "EB" and
+    // "EE" with its index in the contour's element list; a bar without a
+    // material draws nothing.
+    void DrawWmf(WmfCanvas &canvas, int number) const;
 
     // Writes the "elem" node. A bar without both joints cannot be read back:
     // nothing is written and the result is false.

@@ -17,6 +17,7 @@ class TQXElem;
 class TQXIzd;
 class TQXSoed;
 class TQXZapoln;
+class WmfCanvas;
 
 class TQXKontur : public TCadObject
 {
@@ -84,6 +85,12 @@ public:
     // bounds, area, sash size and element chain. A chain that cannot start
     // leaves its message in the product's calc_messages.
     void Recalc(bool geometry_only);
+
+    // Draws the contour into the product picture between the markers "CB"
+    // and "CE" with its index in the product's list: its fillings, its bars
+    // last to first and, for a sash, its opening marks, sliding arrow and
+    // mosquito-net letter.
+    void DrawWmf(WmfCanvas &canvas, int index) const;
 
     // Writes the "cons" element: attributes, then its joints, bars and
     // fillings in list order.

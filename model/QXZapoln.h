@@ -22,6 +22,8 @@ class TQXIzd;
 class TQXKontur;
 class TQXSoed;
 class TQXZapoln;
+class QIODevice;
+class WmfCanvas;
 
 // One edge of a filling, along one bounding element.
 struct TQXZapolnEdge
@@ -107,6 +109,14 @@ public:
 
     // Formula, outlines, edges, sizes; the specification unless geometry_only.
     void Recalc(bool geometry_only);
+
+    // Draws the filling into the product picture between the markers "ZB"
+    // and "ZE" with its index in the contour's list.
+    void DrawWmf(WmfCanvas &canvas, int index) const;
+    // The filling alone with its dimensions, as a placeable metafile written
+    // at the stream's position. False, with *error set and nothing written,
+    // when the picture cannot be made.
+    bool SavePictureToStream(QIODevice &stream, QString *error = nullptr) const;
 
     // Writes the "zapoln" element: attributes, then the ids of its joints,
     // its layers, the glazing-bar layout, joints and bars.

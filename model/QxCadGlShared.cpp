@@ -1,6 +1,7 @@
 #include "model/QxCadGlShared.h"
 
 #include "platform/text/Cp1251.h"
+#include "platform/wmf/WmfCanvas.h"
 #include "platform/wmf/WmfWriter.h"
 
 #include <QByteArray>
@@ -29,6 +30,16 @@ bool MetafileComment(WmfWriter &canvas, const QString &text)
     bool complete = false;
     const QByteArray bytes = cp1251::encode(text, &complete);
     return complete && canvas.comment(bytes);
+}
+
+bool MetafileComment(WmfCanvas &canvas, const QString &text)
+{
+    bool complete = false;
+    const QByteArray bytes = cp1251::encode(text, &complete);
+    if (!complete)
+        return false;
+    canvas.comment(bytes);
+    return canvas.ok();
 }
 
 quint32 NextOutlineColor()

@@ -10,6 +10,7 @@
 #include <array>
 
 class QString;
+class WmfCanvas;
 class WmfWriter;
 
 // Counts the outline colours handed out for the current picture.
@@ -26,6 +27,7 @@ extern const std::array<quint8, 128> SelectionStipple;
 // False, writing nothing, when the text has a character outside the code page
 // or the writer refuses it.
 bool MetafileComment(WmfWriter &canvas, const QString &text);
+bool MetafileComment(WmfCanvas &canvas, const QString &text);
 
 // The next near-black outline colour of a picture as a Windows RGB value
 // (red + green·256 + blue·65536); distinct for the first 100 calls after

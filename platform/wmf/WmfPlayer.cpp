@@ -2,6 +2,7 @@
 
 #include "platform/text/Cp1251.h"
 #include "platform/wmf/WmfFormat.h"
+#include "platform/wmf/WmfText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -418,7 +419,7 @@ void Player::drawText(const QPoint &at, const QByteArray &bytes, quint16 options
     const double scaleX = std::abs(m_mapping.m11());
     const double scaleY = std::abs(m_mapping.m22());
     const LogFont &lf = m_state.font;
-    QFont font(lf.faceName);
+    QFont font(wmf::substituteFace(lf.faceName));
     font.setItalic(lf.italic);
     font.setUnderline(lf.underline);
     font.setStrikeOut(lf.strikeOut);

@@ -24,6 +24,8 @@ struct WmfFont
     bool strikeOut = false;
     quint8 charSet = wmf::DefaultCharSet;
     QByteArray faceName;  // the name's bytes, at most 31
+
+    bool operator==(const WmfFont &) const = default;
 };
 
 // Writes a standard (not enhanced) Windows metafile: the header, the records

@@ -115,11 +115,11 @@ TEST_F(EventListenerTest, UnregistersOnDestructionAndDetach)
     EXPECT_EQ(reports(spy, QStringLiteral("E")), 0);
     listener.reset();
 
-    // A listener destroyed while registered leaves the attachment usable.
+    // A listener destroyed while registered leaves the attachment usable. E
+    // has been posted, so each request fires at once, as its listener goes.
     db->connection().attach(db->params());
-    {
+    for (int i = 0; i < 20; ++i)
         fb::EventListener shortLived(db->connection(), {QStringLiteral("E")});
-    }
     post(db->connection(), {QStringLiteral("E")});
     QCoreApplication::processEvents();
 }

@@ -23,6 +23,7 @@ function(zb_test name)
     message(FATAL_ERROR "zb_test(${name}): APP must be one of ${kinds}")
   endif()
   math(EXPR kind "${kind} + 1")
+  set(properties "")
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
@@ -35,9 +36,13 @@ function(zb_test name)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   elseif(ARG_APP STREQUAL "display")
     target_link_libraries(${name} PRIVATE Qt6::Widgets PkgConfig::XCB)
+    # Each test is a program of its own that connects to the X server, which
+    # refuses connections while it resets after its last client has left: the
+    # display holder (tests/support) keeps a client there while they run.
+    set(properties PROPERTIES FIXTURES_REQUIRED zb_display)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${properties})
 endfunction()
 
 function(zb_bench name)

@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
 #include "core/forms/StartUp.h"
+#include "platform/fb/Connection.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/support/SilentServer.h"
 
@@ -17,10 +18,12 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -294,9 +297,9 @@ TEST_F(SplashTest, OtherGenerationMessageNamesTheMakersAddressWhenThereIsOne)
 // a Cancel button; Cancel ends the attempt with no error and no offer.
 TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
 {
-    SilentServer server;
-    ASSERT_TRUE(server.isListening());
-    BasaPath = server.databaseUrl();
+    auto server = std::make_unique<SilentServer>();
+    ASSERT_TRUE(server->isListening());
+    BasaPath = server->databaseUrl();
     BasaUser = QStringLiteral("SYSDBA");
     BasaPass = QStringLiteral("x");
     // Bounds the test should the window never show.
@@ -328,6 +331,12 @@ TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(data->Connected());
     DataModuleHooks = {};
+
+    // The attempt given up goes on in a thread of its own, inside the client
+    // library, until the server hangs up; the test program must not exit
+    // under it.
+    server.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return fb::AttachAttempt::running() == 0; }, 30000));
 }
 
 // A termination signal while the start-up waits for a server that never

@@ -105,6 +105,34 @@ bool SaveEventScript(fb::Transaction &transaction, TEventScriptRow &row, int old
     return true;
 }
 
+void DeleteEventScript(fb::Transaction &transaction, int idEvent)
+{
+    TUnitOfWork unit(transaction);
+    fb::Query q(transaction, QStringLiteral("delete from SPR_EVENTS where ID_EVENT = :id"));
+    q.setParam(QStringLiteral("id"), idEvent);
+    q.execute();
+    unit.Commit();
+}
+
+QList<TEventScriptListRow> ListEventScripts(fb::Transaction &transaction, int vid)
+{
+    QString filter;
+    if (vid != 0)
+        filter = vid % 100 == 0 ? QStringLiteral(" where s.VID between :lo and :hi") : QStringLiteral(" where s.VID = :lo");
+    fb::Query q(transaction, QStringLiteral("select s.ID_EVENT, s.VID, s.IDX, s.IS_ACT, s.NAME from SPR_EVENTS s") +
+                                 filter + QStringLiteral(" order by s.VID, s.IDX"));
+    if (vid != 0)
+        q.setParam(QStringLiteral("lo"), vid);
+    if (vid != 0 && vid % 100 == 0)
+        q.setParam(QStringLiteral("hi"), vid + 99);
+    q.execute();
+    QList<TEventScriptListRow> rows;
+    while (q.next())
+        rows << TEventScriptListRow{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString(),
+                                    q.value(4).toString()};
+    return rows;
+}
+
 QByteArray EventModuleXml(const TEventScriptRow &row, const QString &version)
 {
     QByteArray xml;

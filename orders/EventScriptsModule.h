@@ -36,6 +36,23 @@ TEventScriptRow LoadEventScript(fb::Transaction &transaction, int idEvent);
 // and the answer is false.
 bool SaveEventScript(fb::Transaction &transaction, TEventScriptRow &row, int oldId = 0);
 
+// Deletes the script as a unit of work.
+void DeleteEventScript(fb::Transaction &transaction, int idEvent);
+
+// One line of the list of scripts.
+struct TEventScriptListRow
+{
+    int ID_EVENT = 0;
+    int VID = 0;
+    int IDX = 0;
+    QString IS_ACT;
+    QString NAME;
+};
+// The scripts of a kind of the tree, ordered by kind and IDX: kind 0 all of
+// them, a group (a multiple of 100) the scripts from it up to the next
+// group, a moment only its own.
+QList<TEventScriptListRow> ListEventScripts(fb::Transaction &transaction, int vid);
+
 // A bad module file: what is wrong, naming the file.
 class TEventModuleError : public std::runtime_error
 {

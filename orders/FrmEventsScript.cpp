@@ -65,12 +65,15 @@ TFrmEventsScript::TFrmEventsScript(QWidget *parent)
                      {QStringLiteral("ColVid"), QStringLiteral("Вид"), 3, moments}});
     Grd->setKeyField(4);
     Grd->setSourceModel(m_model);
+    for (const auto &[column, width] : {std::pair{0, 70}, {1, 50}, {2, 240}, {3, 260}})
+        Grd->setColumnWidth(column, width);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter"));
     splitter->addWidget(TV);
     splitter->addWidget(Grd);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({260, 560});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tools);
     layout->addWidget(splitter, 1);

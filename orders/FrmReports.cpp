@@ -214,8 +214,12 @@ TFrmReports::TFrmReports(QWidget *parent)
     splitter->addWidget(PageControl);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({600, 380});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+    for (const auto &[column, width] : {std::pair{0, 150}, {1, 70}, {2, 300}, {3, 70}})
+        GrdReports->setColumnWidth(column, width);
+    GrdVars->setColumnWidth(0, 160);
 
     connect(GrdReports, &QAbstractItemView::doubleClicked, this, [this] {
         if (AZagDesign->isEnabled())

@@ -9,7 +9,10 @@
 #include "core/forms/StartUp.h"
 #include "core/forms/localize_dev.h"
 #include "model/QxCadGlShared.h"
+#include "orders/FrmEventsScript.h"
+#include "orders/FrmReports.h"
 #include "orders/ReportMenu.h"
+#include "orders/ReportPrint.h"
 
 #include "platform/dataset/Dataset.h"
 #include "platform/grid/DatasetModel.h"
@@ -168,6 +171,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     ADBBackup = makeAction(this, "ADBBackup", QStringLiteral("Создание резервной копии базы"));
     ADBRestore = makeAction(this, "ADBRestore", QStringLiteral("Восстановление из резервной копии базы"));
     ACheckDataBaseFull = makeAction(this, "ACheckDataBaseFull", QStringLiteral("Проверка базы полная"));
+    ASetupReports = makeAction(this, "ASetupReports", QStringLiteral("Менеджер отчетов"));
+    ASprEvents = makeAction(this, "ASprEvents", QStringLiteral("События"));
 
     AAccAdd = makeAction(this, "AAccAdd", QStringLiteral("Добавить"));
     AAccDel = makeAction(this, "AAccDel", QStringLiteral("Удалить"));
@@ -212,6 +217,23 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         FrmData->RefreshAllowed = true;
     });
     connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
+    connect(ASetupReports, &QAction::triggered, this, [this] {
+        {
+            TFrmReports reports(this);
+            reports.exec();
+        }
+        BuildReportMenus();
+    });
+    connect(ASprEvents, &QAction::triggered, this, [this] {
+        TFrmEventsScript events(this);
+        events.exec();
+    });
+    APrintExecute = [this](int idForm) {
+        if (APrintReportForm(this, idForm, ReportContextOfJournal()) && Journal) {
+            Journal->RefreshAccCnt();
+            Journal->RefreshZagRow();
+        }
+    };
 
     // The windows of the other actions come with their own parts of the
     // program; until then the actions stay disabled whatever the rights.
@@ -228,6 +250,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
         {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
         {AIzdMod, 13, [this] { return bool(AccWindows.EditAccCnt); }},
+        {ASetupReports, 66, yes}, {ASprEvents, 38, yes},
     };
 
     auto *menuBar = new QMenuBar(this);
@@ -241,6 +264,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     admin->addAction(ADBBackup);
     admin->addAction(ADBRestore);
     admin->addAction(ACheckDataBaseFull);
+    QMenu *setup = menuBar->addMenu(QStringLiteral("Настройка"));
+    setup->addAction(ASetupReports);
+    setup->addAction(ASprEvents);
     QMenu *help = menuBar->addMenu(QStringLiteral("Помощь"));
     help->addAction(AAbout);
 
@@ -393,6 +419,28 @@ void TFrmMainBauart::BuildReportMenus()
 {
     BuildReportMenu(1, PMPrintAcc, FrmData->IBTransaction1, FrmData->UserLevel, APrintExecute);
     BuildReportMenu(2, PMPrintRun, FrmData->IBTransaction1, FrmData->UserLevel, APrintExecute);
+}
+
+ReportContext TFrmMainBauart::ReportContextOfJournal() const
+{
+    ReportContext context = SessionReportContext();
+    if (!Journal)
+        return context;
+    context.accId = Journal->CurrentIdDoc();
+    // The selected orders in the order the journal shows them.
+    const GroupingProxyModel *model = GrdSpisok->gridModel();
+    const QItemSelectionModel *selection = GrdSpisok->selectionModel();
+    const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (model->isGroup(index))
+                walk(index);
+            else if (selection->isRowSelected(row, parent))
+                context.selectedAccIds << Journal->QSpDocAccZag.value(model->record(index), QStringLiteral("ID_DOC")).toInt();
+        }
+    };
+    walk(QModelIndex());
+    return context;
 }
 
 void TFrmMainBauart::ForgetCopiedProduct()

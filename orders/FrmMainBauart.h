@@ -2,6 +2,7 @@
 
 #include "core/forms/MyForm.h"
 #include "orders/AccJournal.h"
+#include "orders/ReportVars.h"
 
 #include <QDate>
 
@@ -65,6 +66,10 @@ public:
     QAction *ADBBackup;
     QAction *ADBRestore;
     QAction *ACheckDataBaseFull;
+    // "Менеджер отчетов": the report manager, then the report menus anew.
+    QAction *ASetupReports;
+    // "События": the event scripts.
+    QAction *ASprEvents;
 
     // Order actions.
     QAction *AAccAdd;
@@ -98,9 +103,11 @@ public:
 
     QMenu *PMPrintAcc;
     QMenu *PMPrintRun;
-    // Prints the report of the clicked menu item; the report menus are shown
-    // disabled while there is none.
+    // Prints the report of the clicked menu item with the journal's current
+    // and selected orders, then refreshes the order's lines and journal row.
     std::function<void(int idForm)> APrintExecute;
+    // What a report gets of the session and the journal.
+    ReportContext ReportContextOfJournal() const;
 
     QDateTimeEdit *CalBeg;
     QDateTimeEdit *CalEnd;

@@ -176,7 +176,5 @@ bool APrintReportForm(QWidget *parent, int idForm, const ReportContext &context)
     }
     // The report's user functions may have written; their work is published.
     FrmData->CommitWork();
-    if (ReportPrintHooks.RefreshAfterPrint)
-        ReportPrintHooks.RefreshAfterPrint();
     return true;
 }

@@ -35,12 +35,9 @@ struct ReportForm
 // was built (the caller says "Ошибка загрузки отчета").
 std::optional<ReportForm> ReadReportForm(fb::Transaction &transaction, int idForm);
 
-// What printing needs of the main window; it fills these.
+// Where printing without preview prints.
 struct TReportPrintHooks
 {
-    // After a report ran: reopens the current order's lines, payments, crew
-    // moves, jobs, accessories and files and refreshes the journal.
-    std::function<void()> RefreshAfterPrint;
     // The printer that printing without preview uses; the system's default
     // printer when empty.
     std::function<std::unique_ptr<QPrinter>()> NewPrinter;
@@ -103,6 +100,7 @@ QString DefaultReportFooterText();
 // Prints the report of a menu item: "Ошибка загрузки отчета" when its row
 // is gone; else the report is prepared as one unit of work (a report that
 // fails shows why, and what its user functions wrote is undone), shown in
-// the modal preview, and then the work is published with a retaining commit
-// and the main window refreshed. False when the report did not run.
+// the modal preview, and then the work is published with a retaining commit.
+// False when the report did not run; after true the caller refreshes what
+// the report may have changed.
 bool APrintReportForm(QWidget *parent, int idForm, const ReportContext &context);

@@ -1,6 +1,8 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "orders/FrmMainBauart.h"
 #include "orders/FrmReportPreview.h"
+#include "orders/FrmReports.h"
 #include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
 #include "platform/fb/Connection.h"
@@ -9,6 +11,8 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -151,8 +155,6 @@ TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
 
 TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothing)
 {
-    bool refreshed = false;
-    ReportPrintHooks.RefreshAfterPrint = [&] { refreshed = true; };
     addReport(1, QStringLiteral("Счет [ПересчетСуммыСчета(Код_Счета)] [ДобавитьЗаполнение(Код_Счета, 7, 0, 1, 600, 800, 'Стекло')]"),
               QStringLiteral("<band type='pageFooter' height='20'><text x='0' y='0' w='300' h='20'>[Page]/[TotalPages]</text></band>"));
     addReport(2, QStringLiteral("[ПересчетСуммыСчета(Код_Счета)] [Пропись('много')]"));
@@ -171,10 +173,8 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
     // Laid out twice for its page count, the report still adds one filling.
     EXPECT_EQ(shown, QStringList{QStringLiteral("Счет 0 301")});
     EXPECT_EQ(fillings.size(), 1);
-    EXPECT_TRUE(refreshed);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
 
-    refreshed = false;
     context.accId = 2;
     EXPECT_FALSE(APrintReportForm(nullptr, 2, context));
     ASSERT_EQ(boxes.texts().size(), 1);
@@ -183,7 +183,6 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
     m_data.CommitWork();
     EXPECT_EQ(published(2), 999);
     EXPECT_EQ(locks(), 0);
-    EXPECT_FALSE(refreshed);
 
     boxes.clear();
     EXPECT_FALSE(APrintReportForm(nullptr, 3, context));
@@ -225,6 +224,38 @@ TEST_F(ReportRun, PrintReportPrintsAnotherReportWithoutPreview)
     printed = 0;
     EXPECT_EQ(runner.PrintReport(3), 0);
     EXPECT_EQ(printed, 8);
+}
+
+TEST_F(ReportRun, TheMainWindowPrintsFromItsMenuAndRebuildsItAfterTheManager)
+{
+    addReport(1, QStringLiteral("Для [Пользователь_Имя]"));
+    TFrmMainBauart main;
+    main.BuildReportMenus();
+    ASSERT_EQ(main.PMPrintAcc->actions().size(), 1);
+    QAction *item = main.PMPrintAcc->actions().constFirst();
+    ASSERT_TRUE(item->isEnabled());
+    QString shown;
+    {
+        NextModal<TFrmReportPreview> close([&](TFrmReportPreview &preview) {
+            shown = preview.Report().pages.at(0).bands.at(0).objects.at(0).text;
+            preview.reject();
+        });
+        item->trigger();
+    }
+    EXPECT_EQ(shown, QStringLiteral("Для petrov"));
+
+    exec(QStringLiteral("delete from SPR_REP_FORMS"));
+    item->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка загрузки отчета")});
+
+    addReport(2, QStringLiteral("Второй"));
+    main.ASetupReports->setEnabled(true);
+    {
+        NextModal<TFrmReports> close([](TFrmReports &manager) { manager.reject(); });
+        main.ASetupReports->trigger();
+    }
+    ASSERT_EQ(main.PMPrintAcc->actions().size(), 1);
+    EXPECT_EQ(main.PMPrintAcc->actions().constFirst()->text(), QStringLiteral("Отчет 2"));
 }
 
 } // namespace

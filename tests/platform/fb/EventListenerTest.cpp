@@ -120,8 +120,15 @@ TEST_F(EventListenerTest, UnregistersOnDestructionAndDetach)
     db->connection().attach(db->params());
     for (int i = 0; i < 20; ++i)
         fb::EventListener shortLived(db->connection(), {QStringLiteral("E")});
+    // An attachment's requests fire in the order they were queued, each
+    // delivery done before the next: once a listener queued after those hears
+    // a post, theirs are over, and none is still under way when the database
+    // goes (dropping it then would wait for the delivery for good).
+    fb::EventListener after(db->connection(), {QStringLiteral("E"), QStringLiteral("READY")});
+    waitUntilListening(after, *poster);
+    QSignalSpy afterSpy(&after, &fb::EventListener::eventPosted);
     post(db->connection(), {QStringLiteral("E")});
-    QCoreApplication::processEvents();
+    EXPECT_EQ(waitFor(afterSpy, QStringLiteral("E")), 1);
 }
 
 TEST_F(EventListenerTest, RefusesBadNames)

@@ -1,0 +1,67 @@
+#pragma once
+
+// Building a product from a command script and rebuilding stored products.
+//
+// A script holds one command per line, recognised by the start of the line
+// whatever its case: "SetSystem(id_sys)", "CreateNewIzd(w, h)",
+// "Split(x1, y1, x2, y2, contour, filling)" and
+// "InsStv(contour, filling, id_tip_furn, id_var, params, n_pl, flag)".
+// Any other line (blank, a comment, a command after a blank) is skipped.
+// Contours and fillings are numbered from 0; a command naming one the
+// product does not have does nothing.
+
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+class TFrmData;
+class TQXIzd;
+
+namespace fb {
+class Transaction;
+}
+
+// A script that cannot run: a number that is not a whole number or a command
+// short of arguments. The text names the line (from 1).
+class IzdScriptError : public std::runtime_error
+{
+public:
+    IzdScriptError(int line, const QString &text);
+    int line;
+    QString text;
+};
+
+// Runs the script over the product. Every line is read first: a bad line
+// throws IzdScriptError and leaves the product untouched.
+void RunIzdScript(TQXIzd &izd, const QString &script);
+
+// Builds the product of the script, recalculates it twice and stores it as
+// the order's line idStr (0: a new line id), replacing a line of that id:
+// line kind 0, numbered after the order's last line unless it replaces one,
+// count 1 for a new line and the replaced line's count otherwise, the order's
+// rate, its rows, prices and the order's totals. One unit of work in the
+// given transaction; no checks. Returns the line's id_str.
+int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const QString &script);
+
+// StoreIzdByScript as an order action of the session's user: the may-edit
+// test, the order's record lock, the work published at once. A refusal or a
+// failure shows its message and answers false, leaving the order as it was.
+bool CreateIzdByScript(TFrmData &data, int idDoc, int idStr, const QString &script);
+
+// Results of RecalcAccIzd.
+constexpr int RecalcIzdDone = 0;
+constexpr int RecalcIzdFailed = -1;     // no line, no product, or a parameter without a value
+constexpr int RecalcIzdManualSpec = -2; // rows edited by hand: left as they are
+
+// Rebuilds the line's product from its stored document against the current
+// books (its parameter list brought up to its system first), recalculates it
+// twice and rewrites the line, its rows, prices and the order's totals; the
+// line keeps its count and rate. A line whose rows were edited by hand is not
+// touched. One unit of work inside the caller's; the caller publishes.
+int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr);
+
+// RecalcAccIzd for every line of the order; a line that fails is left as it
+// was and the next one goes on. The lines left for their hand-edited rows go
+// into `manual` when given. Answers 0.
+int RecalcAccIzds(fb::Transaction &transaction, int idDoc, QList<int> *manual = nullptr);

@@ -11,7 +11,9 @@
 #include "model/QxCadGlShared.h"
 #include "orders/FrmEventsScript.h"
 #include "orders/FrmReports.h"
+#include "orders/IzdScript.h"
 #include "orders/ReportMenu.h"
+#include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
 
 #include "platform/dataset/Dataset.h"
@@ -382,6 +384,11 @@ void TFrmMainBauart::InstallLoginHooks()
     LoginHooks.BuildReportMenus = [this] { BuildReportMenus(); };
     LoginHooks.ResetSketchFontHeight = ResetSketchFontHeight;
     LoginHooks.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
+    // The report function checks the order and holds its lock around this.
+    ReportOrderHooks.CreateIzdByScript = [](int idDoc, int idStr, const QString &script) {
+        StoreIzdByScript(FrmData->IBTransaction1, idDoc, idStr, script);
+        return true;
+    };
 }
 
 void TFrmMainBauart::ApplyUserRights()

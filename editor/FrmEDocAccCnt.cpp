@@ -8,6 +8,7 @@
 #include "editor/EditorView.h"
 #include "editor/SpecGrid.h"
 #include "model/IzdHeader.h"
+#include "model/IzdPicture.h"
 #include "model/QXIzd.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -172,6 +173,7 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     CmbLevelLine->setCurrentIndex(std::clamp(CAD_LEVEL_LINE, 0, 2));
 
     ctl.panels = this;
+    ctl.save_picture = [this] { return ASaveIzdExecute(); };
     ctl.resize = [this] { m_view->Resize(); };
     ctl.repaint = [this] { m_view->update(); };
 
@@ -527,6 +529,23 @@ void TFrmEDocAccCnt::ShowCalc(double price, const QStringList &messages)
     LBMessage->clear();
     for (const QString &m : messages)
         new QTreeWidgetItem(LBMessage, {m});
+}
+
+bool TFrmEDocAccCnt::ASaveIzdExecute()
+{
+    // The picture's text height follows the product and the drawing area as
+    // the view's does.
+    const TQXIzd &izd = *ctl.FIzd;
+    const double wmf = DimTextHeightFor(izd.maxX - izd.minX, izd.maxY - izd.minY, m_view->GetDrawWidth(),
+                                        m_view->GetDrawHeight(), ERazmer_WMF->value());
+    QString error;
+    QByteArray picture = MakeIzdPicture(*ctl.FIzd, ctl.DimMode, wmf, &error);
+    if (picture.isEmpty()) {
+        ShowError(error);
+        return false;
+    }
+    m_picture = std::move(picture);
+    return true;
 }
 
 void TFrmEDocAccCnt::AOkExecute()

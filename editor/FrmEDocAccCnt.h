@@ -72,6 +72,9 @@ public:
     void ClearProps() override;
     void ShowCalc(double price, const QStringList &messages) override;
 
+    // ASaveIzd: the product picture for the caller; false, after its
+    // message, when it cannot be made.
+    bool ASaveIzdExecute();
     void AOkExecute();
     void ACancelExecute();
     // Escape and the close box end like Cancel.

@@ -46,6 +46,9 @@ TEST_F(EditorCallTest, OkHandsBackTheSavedDocumentAndTheProduct)
     ASSERT_TRUE(run.izd);
     EXPECT_DOUBLE_EQ(run.izd->SpecDetalsTotal(), total);
     EXPECT_EQ(run.document, SaveIzdDocument(*run.izd));
+    // The picture: a placeable metafile.
+    ASSERT_GT(run.picture.size(), 22);
+    EXPECT_EQ(run.picture.left(4), QByteArray::fromHex("d7cdc69a"));
 }
 
 TEST_F(EditorCallTest, TypicalConstructionIsScaledAndCancelSavesNothing)

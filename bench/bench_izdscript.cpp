@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace {
 
@@ -75,7 +75,7 @@ BENCHMARK(BM_CreateIzdByScript)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv); // text metrics of the pictures
     // The build's own folders unless the caller names others.
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);

@@ -1,5 +1,6 @@
 #include "orders/IzdScript.h"
 
+#include "core/Consts.h"
 #include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
@@ -7,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "model/IzdDocument.h"
+#include "model/IzdPicture.h"
 #include "model/IzdSplit.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -178,9 +180,31 @@ void recalcTwice(TQXIzd &izd)
     izd.Recalc(false);
 }
 
-// The product's values that the line takes from it.
-void bindProduct(fb::Query &q, fb::Transaction &transaction, const TQXIzd &izd, const QByteArray &document)
+// The text height of a stored product's picture dimensions, from the
+// product's larger extent and RAZMER_WMF alone, so that one product's
+// picture does not depend on the products drawn before it.
+double pictureTextHeight(const TQXIzd &izd)
 {
+    const double extent = std::max(izd.maxX - izd.minX, izd.maxY - izd.minY);
+    return RoundDec(1, RoundDec(1, extent / 1000) * RAZMER_WMF);
+}
+
+// The product's picture; a picture that cannot be made is logged and the
+// line keeps none.
+QByteArray productPicture(TQXIzd &izd)
+{
+    QString error;
+    const QByteArray picture = MakeIzdPicture(izd, CAD_RAZMER, pictureTextHeight(izd), &error);
+    if (picture.isEmpty())
+        WriteLog(error);
+    return picture;
+}
+
+// The product's values that the line takes from it.
+void bindProduct(fb::Query &q, fb::Transaction &transaction, const TQXIzd &izd, const QByteArray &document,
+                 const QByteArray &picture)
+{
+    q.setParam(QStringLiteral("scheme"), picture.isEmpty() ? QVariant() : QVariant(picture));
     q.setParam(QStringLiteral("id_sys"), izd.sys.id_sys);
     q.setParam(QStringLiteral("id_color"), izd.color.id_color);
     q.setParam(QStringLiteral("id_mont"), izd.mont.id_mont);
@@ -194,7 +218,7 @@ void bindProduct(fb::Query &q, fb::Transaction &transaction, const TQXIzd &izd, 
 }
 
 const QString UpdateProduct = QStringLiteral(
-    "id_sys = :id_sys, id_color = :id_color, id_mont = :id_mont, params = :params, scheme2 = :scheme2, "
+    "id_sys = :id_sys, id_color = :id_color, id_mont = :id_mont, params = :params, scheme2 = :scheme2, scheme = :scheme, "
     "spec_is_manual = 'F', perimetr = :perimetr, f_sqrt = :f_sqrt, w = :w, h = :h, id_diff = :id_diff");
 
 } // namespace
@@ -215,6 +239,7 @@ int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const Q
     TQXIzd izd;
     RunIzdScript(izd, script);
     recalcTwice(izd);
+    const QByteArray picture = productPicture(izd);
     const QByteArray document = SaveIzdDocument(izd);
 
     TUnitOfWork unit(transaction);
@@ -232,19 +257,18 @@ int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const Q
             kol = q.isNull(0) ? 1 : q.value(0).toInt();
         }
     }
-    // A replaced line keeps its number, name, comment and count; the picture
-    // of its old product goes with it.
+    // A replaced line keeps its number, name, comment and count.
     fb::Query write(transaction,
                     replacing
-                        ? QStringLiteral("update doc_acc_cnt set typ_izd = 0, is_manual = 'F', scheme = null, ") +
+                        ? QStringLiteral("update doc_acc_cnt set typ_izd = 0, is_manual = 'F', ") +
                               UpdateProduct + QStringLiteral(" where id_doc = :id_doc and id_str = :id_str")
                         : QStringLiteral(
                               "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, is_manual, kol, kurs, id_sys, "
-                              "id_color, id_mont, params, scheme2, spec_is_manual, perimetr, f_sqrt, w, h, id_diff) "
+                              "id_color, id_mont, params, scheme2, scheme, spec_is_manual, perimetr, f_sqrt, w, h, id_diff) "
                               "values (:id_doc, :id_str, (select coalesce(max(ordno), 0) + 1 from doc_acc_cnt where "
                               "id_doc = :id_doc), 0, 'F', 1, :kurs, :id_sys, :id_color, :id_mont, :params, :scheme2, "
-                              "'F', :perimetr, :f_sqrt, :w, :h, :id_diff)"));
-    bindProduct(write, transaction, izd, document);
+                              ":scheme, 'F', :perimetr, :f_sqrt, :w, :h, :id_diff)"));
+    bindProduct(write, transaction, izd, document, picture);
     write.setParam(QStringLiteral("id_doc"), idDoc);
     write.setParam(QStringLiteral("id_str"), idStr);
     if (!replacing)
@@ -306,11 +330,13 @@ int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr)
         }))
         return RecalcIzdFailed;
     recalcTwice(*izd);
+    const QByteArray picture = productPicture(*izd);
+    const QByteArray stored = SaveIzdDocument(*izd);
 
     TUnitOfWork unit(transaction);
     fb::Query update(transaction, QStringLiteral("update doc_acc_cnt set ") + UpdateProduct +
                                       QStringLiteral(" where id_doc = :id_doc and id_str = :id_str"));
-    bindProduct(update, transaction, *izd, SaveIzdDocument(*izd));
+    bindProduct(update, transaction, *izd, stored, picture);
     update.setParam(QStringLiteral("id_doc"), idDoc);
     update.setParam(QStringLiteral("id_str"), idStr);
     update.execute();

@@ -36,7 +36,8 @@ public:
 // throws IzdScriptError and leaves the product untouched.
 void RunIzdScript(TQXIzd &izd, const QString &script);
 
-// Builds the product of the script, recalculates it twice and stores it as
+// Builds the product of the script, recalculates it twice, draws its picture
+// (dimension texts sized from the product's own extent) and stores it as
 // the order's line idStr (0: a new line id), replacing a line of that id:
 // line kind 0, numbered after the order's last line unless it replaces one,
 // count 1 for a new line and the replaced line's count otherwise, the order's
@@ -56,9 +57,9 @@ constexpr int RecalcIzdManualSpec = -2; // rows edited by hand: left as they are
 
 // Rebuilds the line's product from its stored document against the current
 // books (its parameter list brought up to its system first), recalculates it
-// twice and rewrites the line, its rows, prices and the order's totals; the
-// line keeps its count and rate. A line whose rows were edited by hand is not
-// touched. One unit of work inside the caller's; the caller publishes.
+// twice and rewrites the line with its new document and picture, its rows,
+// prices and the order's totals; the line keeps its count and rate. A line
+// whose rows were edited by hand is not touched. One unit of work inside the caller's; the caller publishes.
 int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr);
 
 // RecalcAccIzd for every line of the order; a line that fails is left as it

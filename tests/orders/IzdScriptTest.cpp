@@ -1,5 +1,6 @@
 #include "orders/IzdScript.h"
 
+#include "core/Consts.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "model/IzdDocument.h"
@@ -78,12 +79,15 @@ protected:
         exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, sotr_name) "
                             "values (1, 0, 1, '2026-03-01', 2, 'ivanov')"));
         m_books.emplace();
+        m_razmerWmf = RAZMER_WMF;
+        RAZMER_WMF = 10; // dimension texts of a size that shows in the picture
     }
     void TearDown() override
     {
         exec(QStringLiteral("delete from doc_acc_cnt"));
         exec(QStringLiteral("delete from doc_acc_zag"));
         m_books.reset();
+        RAZMER_WMF = m_razmerWmf;
         MainWindowTest::TearDown();
     }
 
@@ -104,6 +108,13 @@ protected:
         }
         return out.join(QLatin1Char('|'));
     }
+    QByteArray picture(int idStr)
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select scheme from doc_acc_cnt where id_str = :s"));
+        q.setParam(QStringLiteral("s"), idStr);
+        q.execute();
+        return q.next() ? q.value(0).toByteArray() : QByteArray();
+    }
     std::unique_ptr<TQXIzd> stored(int idStr)
     {
         fb::Query q(m_data.IBTransaction1, QStringLiteral("select scheme2 from doc_acc_cnt where id_str = :s"));
@@ -115,6 +126,7 @@ protected:
     }
 
     std::optional<fixturewindow::Books> m_books;
+    int m_razmerWmf = 0;
 };
 
 const QString Frame = QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)\n");
@@ -133,6 +145,7 @@ TEST_F(IzdScriptOrder, AScriptBuildsAFrameWithAnImpostAndTwoFillingsAndReplacesI
     EXPECT_EQ(shape(*izd), QStringLiteral("5/2"));
     EXPECT_GT(one(QStringLiteral("select count(*) from doc_acc_cnt_detals where id_str = :s"), id).toInt(), 0);
     EXPECT_NE(one(QStringLiteral("select syma from doc_acc_zag")), QStringLiteral("null"));
+    EXPECT_TRUE(picture(id).startsWith(QByteArray("\xD7\xCD\xC6\x9A", 4))) << "a placeable metafile";
 
     // Replacing: the same line, its number and count kept, the new product in it.
     exec(QStringLiteral("update doc_acc_cnt set kol = 3 where id_str = :s"), {{"s", id}});
@@ -193,12 +206,18 @@ TEST_F(IzdScriptOrder, RecalculationRewritesTheLineKeepingCountAndRateAndSkipsHa
     izd->params << QStringLiteral("Сторона открывания=Левая");
     exec(QStringLiteral("update doc_acc_cnt set scheme2 = :d where id_str = :s"), {{"s", first}, {"d", SaveIzdDocument(*izd)}});
 
+    // A large product drawn first does not change the next one's picture.
+    const QByteArray ownPicture = picture(first);
+    ASSERT_TRUE(CreateIzdByScript(m_data, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(6000,2000)")));
+    exec(QStringLiteral("delete from doc_acc_cnt where w = 6000"));
+
     QList<int> skipped;
     EXPECT_EQ(RecalcAccIzds(m_data.IBTransaction1, 1, &skipped), 0);
     m_data.CommitWork();
     EXPECT_EQ(skipped, QList<int>{manual});
     EXPECT_EQ(one(LineCols, first), QStringLiteral("1 0 F F 2 5 1300 1400 1"));
     EXPECT_EQ(one(QStringLiteral("select count(*), sum(kol) from doc_acc_cnt_detals where id_str = :s"), first), rows);
+    EXPECT_EQ(picture(first), ownPicture);
     EXPECT_EQ(one(QStringLiteral("select w, spec_is_manual from doc_acc_cnt where id_str = :s"), manual),
               QStringLiteral("7 T"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from doc_acc_cnt_detals where id_str = :s"), manual), manualRows);

@@ -76,22 +76,27 @@ void TQXElem::DrawWmf(WmfCanvas &canvas, int number) const
     canvas.pen.width = SHEMA_WIDTH_LINE;
     canvas.brush.color = pictureColor(color.color_in);
     canvas.polygon(picturePoints(*izd, outline, shift));
-    if (is_ruch) {
+    TCadPoint mark_pos;
+    TCadPoint mark_dir;
+    // The mark of the bar as it stands now: the fittings calculation may
+    // have put the handle on it after the bar's own recalculation.
+    if (is_ruch && soed1 && soed2 && HandleMark(mark_pos, mark_dir) && std::isfinite(mark_pos.x)
+        && std::isfinite(mark_pos.y) && VectorLength(mark_dir) > 0) {
         // A square of side 40 about the mark's position along its direction,
         // and a lever of width 20 from there along the direction.
-        const TCadPoint a = scaledTo(ruch_dir, 40);
+        const TCadPoint a = scaledTo(mark_dir, 40);
         const TCadPoint b = rotated(a, 90);
-        const double kx = ruch_pos.x - a.x / 2.0 - b.x / 2.0;
-        const double ky = ruch_pos.y - a.y / 2.0 - b.y / 2.0;
+        const double kx = mark_pos.x - a.x / 2.0 - b.x / 2.0;
+        const double ky = mark_pos.y - a.y / 2.0 - b.y / 2.0;
         canvas.polygon(picturePoints(*izd,
                                      {vec(kx, ky), vec(kx + a.x, ky + a.y), vec(kx + a.x + b.x, ky + a.y + b.y),
                                       vec(kx + b.x, ky + b.y)},
                                      shift));
-        const TCadPoint c = scaledTo(rotated(ruch_dir, 90), 10);
-        const double px = ruch_pos.x;
-        const double py = ruch_pos.y;
-        const double qx = px + ruch_dir.x;
-        const double qy = py + ruch_dir.y;
+        const TCadPoint c = scaledTo(rotated(mark_dir, 90), 10);
+        const double px = mark_pos.x;
+        const double py = mark_pos.y;
+        const double qx = px + mark_dir.x;
+        const double qy = py + mark_dir.y;
         canvas.polygon(picturePoints(*izd,
                                      {vec(px + c.x, py + c.y), vec(px - c.x, py - c.y), vec(qx - c.x, qy - c.y),
                                       vec(qx + c.x, qy + c.y)},

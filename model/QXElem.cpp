@@ -496,30 +496,38 @@ void TQXElem::Recalc(bool geometry_only)
 
 void TQXElem::CalcRuch()
 {
+    TCadPoint pos;
+    TCadPoint dir;
+    if (HandleMark(pos, dir)) {
+        ruch_pos = pos;
+        ruch_dir = dir;
+    }
+}
+
+bool TQXElem::HandleMark(TCadPoint &pos, TCadPoint &dir) const
+{
     const TCadPoint p1 = soed1->Point();
     const TCadPoint p2 = soed2->Point();
     const TCadPoint mid = Mid(p1, p2);
     if (h > 0 && r > 0) {
         const TCadPoint a = Sub(p1, arc_centre);
         const TCadPoint b = Sub(p2, arc_centre);
-        TCadPoint pos = Add(arc_centre, Rot(a, -AngleBetween(b, a) / 2));
+        pos = Add(arc_centre, Rot(a, -AngleBetween(b, a) / 2));
         pos = Add(pos, Scaled(Sub(arc_centre, pos), w_mat / 2));
-        ruch_pos = pos;
-        ruch_dir = Scaled(Rot(Sub(pos, arc_centre), -90), -100);
+        dir = Scaled(Rot(Sub(pos, arc_centre), -90), -100);
     } else if (h < 0 && r > 0) {
-        TCadPoint pos;
         if (!ArcLineCrossOnLine(arc_centre, mid, p1, p2, arc_centre.x, arc_centre.y, r, pos))
-            return;
+            return false;
         pos = Add(pos, Scaled(Sub(pos, arc_centre), w_mat / 2));
-        ruch_pos = pos;
-        ruch_dir = Scaled(Rot(Sub(pos, arc_centre), 90), -100);
+        dir = Scaled(Rot(Sub(pos, arc_centre), 90), -100);
     } else if (alp_gor <= 180) {
-        ruch_dir = Scaled(Sub(p2, p1), -100);
-        ruch_pos = Add(mid, Scaled(Rot(ruch_dir, 90), w_mat / 2));
+        dir = Scaled(Sub(p2, p1), -100);
+        pos = Add(mid, Scaled(Rot(dir, 90), w_mat / 2));
     } else {
-        ruch_dir = Scaled(Sub(p1, p2), -100);
-        ruch_pos = Sub(mid, Scaled(Rot(ruch_dir, 90), w_mat / 2));
+        dir = Scaled(Sub(p1, p2), -100);
+        pos = Sub(mid, Scaled(Rot(dir, 90), w_mat / 2));
     }
+    return true;
 }
 
 void TQXElem::BuildOutline()

@@ -100,6 +100,10 @@ public:
     // Finite sizes, a finite outline, a plausible arc radius and no
     // degenerate case in the last recalculation.
     bool IsGeometryValid() const;
+    // Where the handle mark of the bar's geometry as it stands lies, and its
+    // direction (length 100); false when an arc bent inwards offers no point
+    // for it. Changes nothing.
+    bool HandleMark(TCadPoint &pos, TCadPoint &dir) const;
 
     // Draws the bar into the product picture between the markers "EB" and
     // "EE" with its index in the contour's element list; a bar without a

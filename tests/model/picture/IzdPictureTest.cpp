@@ -125,6 +125,24 @@ TEST_F(IzdPicture, BarsAreFilledWithTheirInnerColourAndTheHandleMarkFollows)
     EXPECT_NEAR(square.width() + square.height(), 40 + 40 + 2, 2);
 }
 
+TEST_F(IzdPicture, HandleMarkFollowsTheBarAsItStands)
+{
+    // The fittings calculation marks the handle after the bar's own
+    // recalculation: the picture works the mark out itself and keeps the
+    // bar's fields as they are.
+    const auto izd = Rect(1000, 1000);
+    TQXElem &bottom = *izd->konturs[0]->elems[0];
+    bottom.is_ruch = true;
+    const picture::Picture p = picture::read(MakeIzdPicture(*izd, RazmerNone, 10));
+    const QList<Drawn> polygons = p.between("EB0", "EE0").of(Drawn::Polygon);
+    ASSERT_EQ(polygons.size(), 3);
+    // The bottom bar runs from (1000, 0) to (0, 0), 60 wide: the mark sits
+    // at (500, 30), the lever points along +x.
+    EXPECT_EQ(QPolygon(polygons[1].points).boundingRect(), QRect(QPoint(480, 950), QPoint(520, 990)));
+    EXPECT_EQ(QPolygon(polygons[2].points).boundingRect(), QRect(QPoint(500, 960), QPoint(600, 980)));
+    EXPECT_EQ(bottom.ruch_dir, TCadPoint());
+}
+
 TEST_F(IzdPicture, BarWithoutMaterialIsNotDrawnAndLevelLinesShiftEveryPoint)
 {
     const auto izd = Rect(1000, 1000);

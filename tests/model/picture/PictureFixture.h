@@ -12,7 +12,8 @@
 
 #include <memory>
 
-class PictureTest : public ::testing::Test
+// Puts the program-wide drawing values back after each test.
+class PictureGlobals : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -29,6 +30,20 @@ protected:
         PictureScale = saved_.scale;
     }
 
+private:
+    struct
+    {
+        int level;
+        int width;
+        int font;
+        double scale;
+    } saved_{};
+};
+
+// Products of the model's test system under a stand-in engine.
+class PictureTest : public PictureGlobals
+{
+protected:
     // A frame 1500 × 1400 split by an impost at x 700, a sash in the right
     // opening, recalculated: two contours, three fillings, a handle.
     std::unique_ptr<TQXIzd> ImpostAndSash()
@@ -74,13 +89,4 @@ protected:
     }
 
     build::StandInEngine engine_;
-
-private:
-    struct
-    {
-        int level;
-        int width;
-        int font;
-        double scale;
-    } saved_{};
 };

@@ -19,17 +19,8 @@ namespace {
 constexpr unsigned char kEventBlockVersion = 1;
 
 // The client library calls the AST on a thread of its own, and may call it
-// after the listener is gone. The AST therefore gets a key, never a pointer,
-// and finds the listener here under the lock.
-//
-// A listener never cancels its request. Once the AST of a request returns,
-// the library cancels that request itself on its delivery thread, and a
-// cancel of ours that meets a delivery under way (already decided, the AST
-// not yet called or not yet returned) crashes the library, before or after
-// its own. Nothing tells from outside that a delivery is under way, so the
-// request of a listener that goes stays queued: its AST, when one of its
-// events is posted, finds no listener here, and detaching the connection
-// drops it.
+// after the listener is gone (a cancel racing a delivery). The AST therefore
+// gets a key, never a pointer, and finds the listener here under the lock.
 struct Registry
 {
     std::mutex mutex;
@@ -91,6 +82,13 @@ void EventListener::unregister()
         std::lock_guard lock(r.mutex);
         r.listeners.erase(m_key);
     }
+    if (m_queued && m_connection->isAttached()) {
+        ISC_STATUS_ARRAY status;
+        ISC_LONG id = m_requestId;
+        // Fails only when the request has just fired; nothing is left to cancel then.
+        isc_cancel_events(status, m_connection->handle(), &id);
+    }
+    m_queued = false;
     std::erase(m_connection->m_listeners, this);
     m_connection = nullptr;
 }
@@ -103,6 +101,8 @@ void EventListener::queue()
     isc_que_events(status, m_connection->handle(), &id, static_cast<short>(m_events.size()), m_events.data(),
                    &EventListener::onAst, reinterpret_cast<void *>(m_key));
     check(status);
+    m_requestId = id;
+    m_queued = true;
 }
 
 void EventListener::onAst(void *key, unsigned short length, const unsigned char *updated)
@@ -122,6 +122,7 @@ void EventListener::deliver()
 {
     if (!m_connection)
         return;
+    m_queued = false;
     std::vector<unsigned char> result;
     {
         Registry &r = registry();

@@ -13,9 +13,7 @@ class Connection;
 // transaction commits; eventPosted() is emitted on the thread that owns the
 // listener (the GUI thread), once per name with the number of posts since the
 // last report. Destroying the listener, or detaching its connection,
-// unregisters it; the request it had queued stays with the attachment until
-// one of its events is posted or the connection detaches, and is then
-// dropped unheard.
+// unregisters it.
 class EventListener : public QObject
 {
     Q_OBJECT
@@ -39,6 +37,8 @@ private:
     Connection *m_connection;
     QStringList m_names;
     quintptr m_key = 0;
+    int m_requestId = 0;
+    bool m_queued = false;
     bool m_baselineSeen = false;
     std::vector<unsigned char> m_events; // counts as last seen
     std::vector<unsigned char> m_result; // counts from the latest AST, guarded by the registry lock

@@ -4,12 +4,33 @@
 
 namespace gl {
 
-// Draws into the GL context current on this thread, with the outline font of
-// GlShared.h (built by CreateGlFont in that context).
+// Draws into the GL context current on this thread (a compatibility-profile
+// context, see SetGlPixelFormat), with the outline font of GlShared.h
+// (built by CreateGlFont in that context). A selection pass needs
+// glSelectBuffer, glRenderMode(GL_SELECT), glInitNames and glPushName(0)
+// before the drawing, so that loadName has a name to replace.
 class RealGlApi : public GlApi
 {
 public:
     void textOut(const QString &text) override;
+    void color(float r, float g, float b, float a) override;
+    void lineWidth(float width) override;
+    void pointSize(float size) override;
+    void begin(Primitive primitive) override;
+    void end() override;
+    void vertex(double x, double y, double z) override;
+    void normal(double x, double y, double z) override;
+    void loadName(quint32 name) override;
+    void setBlend(bool on) override;
+    void polygonStipple(const std::array<quint8, 128> &pattern) override;
+    void setStipple(bool on) override;
+    void disk(double inner, double outer, int slices, int loops) override;
+    void pushMatrix() override;
+    void popMatrix() override;
+    void translate(double x, double y, double z) override;
+    void rotate(double degrees, double x, double y, double z) override;
+    void scale(double x, double y, double z) override;
+    void flush() override;
 };
 
 } // namespace gl

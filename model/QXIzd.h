@@ -37,8 +37,8 @@ struct TConsRazmer
 struct TRazmerLine
 {
     int vid = 0;
-    double value = 0;
-    double position = 0;
+    double razmer = 0; // the number it shows
+    double pos = 0;    // its upper end (vid 1) or right end (vid 2)
 };
 
 class TQXIzd : public TCadObject

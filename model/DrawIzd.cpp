@@ -2,12 +2,14 @@
 
 #include "model/DrawKontur.h"
 #include "model/DrawSoed.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 
 #include <algorithm>
+#include <vector>
 
 TGlFrame MakeGlFrame(const TQXIzd &izd, const TGlDrawState &state)
 {
@@ -21,7 +23,11 @@ TGlFrame MakeGlFrame(const TQXIzd &izd, const TGlDrawState &state)
 
 TRazmerMargins AksMargins(const TQXIzd &izd)
 {
-    return AksMargins(izd, {});
+    std::vector<TAksAnchors> anchors;
+    anchors.reserve(izd.akss.size());
+    for (const auto &a : izd.akss)
+        anchors.push_back({a->soed1, a->soed2, a->w2});
+    return AksMargins(izd, anchors);
 }
 
 void DrawGl(TQXIzd &izd, gl::GlApi &gl, const TGlDrawState &state)

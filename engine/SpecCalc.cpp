@@ -94,6 +94,27 @@ TQXSpr_Color SideColor(const TQXSpr_Color &color, bool inner, const TQXSpr_Color
     return fallback;
 }
 
+TQXSpr_Color BarLineColor(const TQXSpr_Color &line_color, const TQXSpr_Color &bar,
+                          const TQXSpr_Color &product)
+{
+    switch (line_color.id_color) {
+    case -30:
+        return bar;
+    case -31:
+        return SideColor(bar, true, line_color);
+    case -32:
+        return SideColor(bar, false, line_color);
+    case -41:
+        return product;
+    case -42:
+        return SideColor(product, false, line_color);
+    case -43:
+        return SideColor(product, true, line_color);
+    default:
+        return line_color;
+    }
+}
+
 int RoundCount(double value)
 {
     // A count out of the integer range (only nonsense reference data gives

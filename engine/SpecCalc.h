@@ -37,6 +37,12 @@ QString GroupText(const TQXIzd *izd);
 // any other kind of colour.
 TQXSpr_Color SideColor(const TQXSpr_Color &color, bool inner, const TQXSpr_Color &fallback);
 
+// A bar's row colour: the line's colour, or what its code stands for: the
+// bar's colour (-30) or its inner (-31) or outer (-32) side, the product's
+// colour (-41) or its outer (-42) or inner (-43) side.
+TQXSpr_Color BarLineColor(const TQXSpr_Color &line_color, const TQXSpr_Color &bar,
+                          const TQXSpr_Color &product);
+
 // To the nearest integer, halves to even.
 int RoundCount(double value);
 

@@ -37,28 +37,10 @@ bool LineFits(const TQXSpr_SysPprofils_Spec &line, const TQXElem &e, const QStri
            MatchSysProfilParams(params, line);
 }
 
-// The line's colour, or what its colour code stands for: the bar's colour
-// (-30) or its inner (-31) or outer (-32) side, the product's colour (-41)
-// or its outer (-42) or inner (-43) side.
+// The line's colour or what its code stands for (see spec::BarLineColor).
 TQXSpr_Color RowColor(const TQXSpr_Color &line_color, const TQXElem &e)
 {
-    const TQXSpr_Color product = e.izd ? e.izd->color : TQXSpr_Color{};
-    switch (line_color.id_color) {
-    case -30:
-        return e.color;
-    case -31:
-        return spec::SideColor(e.color, true, line_color);
-    case -32:
-        return spec::SideColor(e.color, false, line_color);
-    case -41:
-        return product;
-    case -42:
-        return spec::SideColor(product, false, line_color);
-    case -43:
-        return spec::SideColor(product, true, line_color);
-    default:
-        return line_color;
-    }
+    return spec::BarLineColor(line_color, e.color, e.izd ? e.izd->color : TQXSpr_Color{});
 }
 
 // delta_w of the first content line of the joint's header that describes

@@ -28,28 +28,10 @@ bool LineFits(const TQXSpr_SysPprofils_Spec &line, const TQXRsklElem &bar, doubl
            MatchSysProfilParams(params, line);
 }
 
-// The line's colour, or what its code stands for: the bar's colour (-30) or
-// its inner (-31) or outer (-32) side, the product's colour (-41) or its
-// outer (-42) or inner (-43) side.
+// The line's colour or what its code stands for (see spec::BarLineColor).
 TQXSpr_Color BarRowColor(const TQXSpr_Color &line_color, const TQXRsklElem &bar)
 {
-    const TQXSpr_Color product = bar.izd ? bar.izd->color : TQXSpr_Color{};
-    switch (line_color.id_color) {
-    case -30:
-        return bar.color;
-    case -31:
-        return spec::SideColor(bar.color, true, line_color);
-    case -32:
-        return spec::SideColor(bar.color, false, line_color);
-    case -41:
-        return product;
-    case -42:
-        return spec::SideColor(product, false, line_color);
-    case -43:
-        return spec::SideColor(product, true, line_color);
-    default:
-        return line_color;
-    }
+    return spec::BarLineColor(line_color, bar.color, bar.izd ? bar.izd->color : TQXSpr_Color{});
 }
 
 // The line's colour, or for the article codes the colour of the joint's

@@ -2,6 +2,7 @@
 
 #include "editor/EditorCtl.h"
 #include "editor/EditorPick.h"
+#include "model/DrawIzd.h"
 #include "model/QXIzd.h"
 #include "platform/gl/GlShared.h"
 #include "platform/gl/RealGlApi.h"
@@ -35,6 +36,21 @@ int HighestLevel(const QList<TConsRazmer> &chains)
 }
 
 } // namespace
+
+std::function<void(gl::GlApi &, bool)> EditorDrawProduct(TEditorCtl &ctl, TEditorGlView &view)
+{
+    return [&ctl, &view](gl::GlApi &api, bool pick) {
+        if (!ctl.FIzd)
+            return;
+        TGlDrawState state;
+        state.razmer_mode = ctl.DimMode;
+        state.level_line = view.levelLineMode;
+        state.text_size = view.dimTextHeight;
+        state.fill_alpha = view.fillAlpha;
+        state.pick = pick;
+        DrawGl(*ctl.FIzd, api, state);
+    };
+}
 
 TEditorGlView::TEditorGlView(TEditorCtl &ctl, QWidget *parent) : QOpenGLWidget(parent), m_ctl(ctl)
 {

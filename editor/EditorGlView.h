@@ -20,6 +20,12 @@ namespace gl {
 class GlApi;
 }
 
+class TEditorGlView;
+
+// The model's drawing of the controller's product for the view: its
+// dimension mode, the view's level lines, text height and transparency.
+std::function<void(gl::GlApi &api, bool pick)> EditorDrawProduct(TEditorCtl &ctl, TEditorGlView &view);
+
 class TEditorGlView : public QOpenGLWidget
 {
     Q_OBJECT
@@ -48,6 +54,8 @@ public:
     int razmerCad = 5;
     int razmerWmf = 5;
     int levelLineMode = 0;
+    // Alpha of bars and accessories: 1 - transparency / 100.
+    double fillAlpha = 1;
     int sketchFontHeight = 0;
     // Computed by SetupProjection.
     double dimTextHeight = 0;

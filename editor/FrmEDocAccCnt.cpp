@@ -78,6 +78,7 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
 
     m_view = new TEditorGlView(ctl, this);
     m_view->setObjectName(QStringLiteral("PnlDraw"));
+    m_view->drawProduct = EditorDrawProduct(ctl, *m_view);
 
     AOk = addCommand("AOk", QStringLiteral("ОК"),
                      QStringLiteral("Выход из режима проектирования с сохранением текущего изделия"));
@@ -408,7 +409,10 @@ void TFrmEDocAccCnt::connectView()
 
     connect(ChkShowGrid, &QCheckBox::toggled, this, &TFrmEDocAccCnt::applySettings);
     connect(ChkSmootch, &QCheckBox::toggled, this, &TFrmEDocAccCnt::applySettings);
-    connect(bAlfa, &QSlider::valueChanged, this, [this](int) { m_view->update(); });
+    connect(bAlfa, &QSlider::valueChanged, this, [this](int value) {
+        m_view->fillAlpha = 1 - value / 100.0;
+        m_view->update();
+    });
     connect(Chk3D, &QCheckBox::toggled, this, [this](bool on) {
         ctl.ClearAnimate();
         ctl.view.view_3d = on;

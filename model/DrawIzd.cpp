@@ -1,5 +1,6 @@
 #include "model/DrawIzd.h"
 
+#include "model/DrawAks.h"
 #include "model/DrawKontur.h"
 #include "model/DrawSoed.h"
 #include "model/QXAks.h"
@@ -37,5 +38,7 @@ void DrawGl(TQXIzd &izd, gl::GlApi &gl, const TGlDrawState &state)
         DrawGl(*k, gl, frame);
     for (const auto &s : izd.soeds)
         DrawGl(*s, gl, frame);
+    for (const auto &a : izd.akss)
+        DrawGl(*a, gl, frame);
     DrawRazmersGl(izd, gl, state, AksMargins(izd));
 }

@@ -49,6 +49,17 @@ public:
 
     // gluDisk on a fresh quadric at the current origin, in the z = 0 plane.
     virtual void disk(double inner, double outer, int slices, int loops) = 0;
+    // gluPartialDisk likewise; angles in degrees, clockwise from +y.
+    virtual void partialDisk(double inner, double outer, int slices, int loops, double start,
+                             double sweep) = 0;
+    // gluCylinder on a fresh quadric from the current origin along +z.
+    virtual void cylinder(double base, double top, double height, int slices, int stacks) = 0;
+
+    // glClipPlane(GL_CLIP_PLANE0 + plane): keeps a x + b y + c z + d >= 0
+    // in the current model-view transform.
+    virtual void clipPlane(int plane, double a, double b, double c, double d) = 0;
+    // GL_CLIP_PLANE0 + plane on or off.
+    virtual void setClipPlane(int plane, bool on) = 0;
 
     // The model-view matrix stack.
     virtual void pushMatrix() = 0;

@@ -109,6 +109,39 @@ void RealGlApi::disk(double inner, double outer, int slices, int loops)
     gluDeleteQuadric(quadric);
 }
 
+void RealGlApi::partialDisk(double inner, double outer, int slices, int loops, double start,
+                            double sweep)
+{
+    GLUquadric *quadric = gluNewQuadric();
+    if (!quadric)
+        return;
+    gluPartialDisk(quadric, inner, outer, slices, loops, start, sweep);
+    gluDeleteQuadric(quadric);
+}
+
+void RealGlApi::cylinder(double base, double top, double height, int slices, int stacks)
+{
+    GLUquadric *quadric = gluNewQuadric();
+    if (!quadric)
+        return;
+    gluCylinder(quadric, base, top, height, slices, stacks);
+    gluDeleteQuadric(quadric);
+}
+
+void RealGlApi::clipPlane(int plane, double a, double b, double c, double d)
+{
+    const GLdouble equation[4] = {a, b, c, d};
+    glClipPlane(GLenum(GL_CLIP_PLANE0 + plane), equation);
+}
+
+void RealGlApi::setClipPlane(int plane, bool on)
+{
+    if (on)
+        glEnable(GLenum(GL_CLIP_PLANE0 + plane));
+    else
+        glDisable(GLenum(GL_CLIP_PLANE0 + plane));
+}
+
 void RealGlApi::pushMatrix()
 {
     glPushMatrix();

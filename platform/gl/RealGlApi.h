@@ -25,6 +25,11 @@ public:
     void polygonStipple(const std::array<quint8, 128> &pattern) override;
     void setStipple(bool on) override;
     void disk(double inner, double outer, int slices, int loops) override;
+    void partialDisk(double inner, double outer, int slices, int loops, double start,
+                     double sweep) override;
+    void cylinder(double base, double top, double height, int slices, int stacks) override;
+    void clipPlane(int plane, double a, double b, double c, double d) override;
+    void setClipPlane(int plane, bool on) override;
     void pushMatrix() override;
     void popMatrix() override;
     void translate(double x, double y, double z) override;

@@ -49,6 +49,7 @@ void RecordingGlApi::clear()
 {
     m_primitives.clear();
     m_calls.clear();
+    m_clipPlanes.clear();
     m_errors.clear();
 }
 
@@ -200,6 +201,53 @@ void RecordingGlApi::disk(double inner, double outer, int slices, int loops)
     p.slices = slices;
     p.loops = loops;
     m_primitives.push_back(std::move(p));
+}
+
+void RecordingGlApi::partialDisk(double inner, double outer, int slices, int loops,
+                                 double startAngle, double sweep)
+{
+    call(RecCall::PartialDisk, inner, outer, startAngle, sweep);
+    outsidePrimitive("partialDisk");
+    RecPrimitive p = start(RecPrimitive::PartialDisk);
+    p.inner = inner;
+    p.outer = outer;
+    p.slices = slices;
+    p.loops = loops;
+    p.start = startAngle;
+    p.sweep = sweep;
+    m_primitives.push_back(std::move(p));
+}
+
+void RecordingGlApi::cylinder(double base, double top, double height, int slices, int stacks)
+{
+    call(RecCall::Cylinder, base, top, height);
+    outsidePrimitive("cylinder");
+    RecPrimitive p = start(RecPrimitive::Cylinder);
+    p.inner = base;
+    p.outer = top;
+    p.height = height;
+    p.slices = slices;
+    p.loops = stacks;
+    m_primitives.push_back(std::move(p));
+}
+
+void RecordingGlApi::clipPlane(int plane, double a, double b, double c, double d)
+{
+    call(RecCall::ClipPlane, plane);
+    outsidePrimitive("clipPlane");
+    m_clipPlanes.push_back({plane, {a, b, c, d}, m_matrix});
+}
+
+void RecordingGlApi::setClipPlane(int plane, bool on)
+{
+    call(RecCall::ClipEnable, plane, on ? 1 : 0);
+    outsidePrimitive("setClipPlane");
+    if (plane < 0 || plane > 31)
+        return;
+    if (on)
+        m_state.clipPlanes |= 1u << plane;
+    else
+        m_state.clipPlanes &= ~(1u << plane);
 }
 
 void RecordingGlApi::pushMatrix()

@@ -28,12 +28,21 @@ struct RecState
     bool stipple = false;
     bool named = false; // a name was loaded since the recording began
     quint32 name = 0;
+    quint32 clipPlanes = 0; // bit n: GL_CLIP_PLANE0 + n enabled
+};
+
+// A clip plane as given, with the model-view matrix it was given in.
+struct RecClipPlane
+{
+    int plane = 0;
+    std::array<double, 4> equation{};
+    std::array<double, 16> matrix{};
 };
 
 // One drawn thing: a glBegin/glEnd primitive, a GLU disk or an outline text.
 struct RecPrimitive
 {
-    enum Kind { Shape, Disk, Text };
+    enum Kind { Shape, Disk, PartialDisk, Cylinder, Text };
 
     Kind kind = Shape;
     Primitive primitive = Primitive::Points; // of a Shape
@@ -45,10 +54,13 @@ struct RecPrimitive
     RecVertex origin;
     // The model-view matrix, column-major.
     std::array<double, 16> matrix{};
-    double inner = 0; // of a Disk
-    double outer = 0;
+    double inner = 0; // of a Disk or PartialDisk; a Cylinder's base radius
+    double outer = 0; // a Cylinder's top radius
     int slices = 0;
-    int loops = 0;
+    int loops = 0;   // a Cylinder's stacks
+    double start = 0; // of a PartialDisk
+    double sweep = 0;
+    double height = 0; // of a Cylinder
     QString text; // of a Text
 };
 
@@ -57,7 +69,8 @@ struct RecCall
 {
     enum Op {
         TextOut, Color, LineWidth, PointSize, Begin, End, Vertex, Normal, LoadName, Blend,
-        StipplePattern, Stipple, Disk, PushMatrix, PopMatrix, Translate, Rotate, Scale, Flush
+        StipplePattern, Stipple, Disk, PushMatrix, PopMatrix, Translate, Rotate, Scale, Flush,
+        PartialDisk, Cylinder, ClipPlane, ClipEnable
     };
 
     Op op = Flush;
@@ -77,6 +90,7 @@ public:
     const std::vector<RecPrimitive> &primitives() const { return m_primitives; }
     const std::vector<RecCall> &calls() const { return m_calls; }
     const QStringList &errors() const { return m_errors; }
+    const std::vector<RecClipPlane> &clipPlanes() const { return m_clipPlanes; }
     // The state now, and the last stipple pattern given.
     const RecState &state() const { return m_state; }
     const std::array<quint8, 128> &stipplePattern() const { return m_pattern; }
@@ -98,6 +112,11 @@ public:
     void polygonStipple(const std::array<quint8, 128> &pattern) override;
     void setStipple(bool on) override;
     void disk(double inner, double outer, int slices, int loops) override;
+    void partialDisk(double inner, double outer, int slices, int loops, double start,
+                     double sweep) override;
+    void cylinder(double base, double top, double height, int slices, int stacks) override;
+    void clipPlane(int plane, double a, double b, double c, double d) override;
+    void setClipPlane(int plane, bool on) override;
     void pushMatrix() override;
     void popMatrix() override;
     void translate(double x, double y, double z) override;
@@ -117,6 +136,7 @@ private:
 
     std::vector<RecPrimitive> m_primitives;
     std::vector<RecCall> m_calls;
+    std::vector<RecClipPlane> m_clipPlanes;
     QStringList m_errors;
     RecState m_state;
     std::array<quint8, 128> m_pattern{};

@@ -1,5 +1,7 @@
 #include "model/DrawZapoln.h"
 
+#include "model/DrawRskl.h"
+
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "model/QxCadGlShared.h"
@@ -148,6 +150,10 @@ void DrawGl(TQXZapoln &zapoln, gl::GlApi &gl, const TGlFrame &frame)
     // The glazing bars draw themselves at this depth.
     for (const auto &joint : zapoln.rskl_soeds)
         joint->z = float(z + 1);
+    for (const auto &bar : zapoln.rskl_elems)
+        DrawGl(*bar, gl, frame);
+    for (const auto &joint : zapoln.rskl_soeds)
+        DrawGl(*joint, gl, frame);
 
     gl.flush();
     gl.lineWidth(3);

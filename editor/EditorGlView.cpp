@@ -225,9 +225,9 @@ void TEditorGlView::RenderView()
 void TEditorGlView::DrawGrid()
 {
     const TQXIzd &izd = *m_ctl.FIzd;
-    const double g = gridStep;
-    if (g <= 0)
+    if (gridStep <= 0)
         return;
+    const double g = GridSpacingFor(gridStep, std::max(izd.maxX - izd.minX, izd.maxY - izd.minY));
     glColor3d(0.4, 0.4, 0.4);
     glLineWidth(1);
     glNormal3d(0, 0, 1);

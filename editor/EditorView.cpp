@@ -97,3 +97,9 @@ void SnapTo15Degrees(double sx, double sy, double &cx, double &cy)
     cx = sx + length * std::cos(snapped);
     cy = sy + length * std::sin(snapped);
 }
+
+double GridSpacingFor(int step, double span)
+{
+    const double lines = span / step;
+    return lines > MaxGridLines ? step * std::ceil(lines / MaxGridLines) : step;
+}

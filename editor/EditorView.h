@@ -55,6 +55,11 @@ bool InClickBox(int down_x, int down_y, int x, int y);
 // The grid step an edit's text gives: a whole number above 0; false for
 // anything else.
 bool ParseGridStep(const QString &text, int &step);
+// The spacing of the grid lines drawn over a product whose larger side is
+// span: the step itself, or the least multiple of it that keeps the lines
+// a side to MaxGridLines, so a fine grid over a large product stays drawable.
+constexpr double MaxGridLines = 500;
+double GridSpacingFor(int step, double span);
 
 // The direction of a line preview from (sx, sy) to (cx, cy) snapped to 15
 // degrees, keeping the distance; the end point comes back in cx, cy.

@@ -65,6 +65,14 @@ TEST(EditorViewTest, GridStepMustBeAPositiveWholeNumber)
     EXPECT_EQ(step, 25);
 }
 
+TEST(EditorViewTest, FineGridOverALargeProductDrawsEveryKthLine)
+{
+    EXPECT_EQ(GridSpacingFor(50, 1500), 50);
+    EXPECT_EQ(GridSpacingFor(1, 500), 1);
+    EXPECT_EQ(GridSpacingFor(1, 501), 2);
+    EXPECT_EQ(GridSpacingFor(10, 30000), 60);
+}
+
 TEST(EditorViewTest, ClickBoxAndLineSnap)
 {
     EXPECT_TRUE(InClickBox(100, 100, 102, 98));

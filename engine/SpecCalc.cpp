@@ -8,6 +8,7 @@
 #include "engine/SpecZapoln.h"
 
 #include "model/CadObject.h"
+#include "model/Geometry.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -123,6 +124,43 @@ int RoundCount(double value)
     if (!(std::fabs(rounded) <= std::numeric_limits<int>::max()))
         return 0;
     return static_cast<int>(rounded);
+}
+
+
+bool SetProfileLineAmount(TQXCadSpecDetals &row, const TQXSpr_SysPprofils_Spec &line, double length,
+                          double r)
+{
+    const double cut = RoundToStep((length + line.razmer) * line.koeff, line.step_round);
+    if (line.vid_rsh == 0)
+        row.kol = line.kol;
+    else if (line.vid_rsh == 1)
+        row.kol = line.kol * cut;
+
+    switch (line.mat.DUBLE_RASKR) {
+    case 0:
+        // Counted by total: one row for the whole amount.
+        if (line.vid_rsh == 0) {
+            row.qty = RoundCount(line.kol);
+        } else if (line.vid_rsh == 1) {
+            row.qty = 1;
+            row.w = cut * line.kol;
+        }
+        return true;
+    case 1:
+        // Cut into pieces of one length each.
+        row.qty = RoundCount(line.kol);
+        if (line.vid_rsh == 1) {
+            row.w = cut;
+            if (line.ugol == 90) {
+                row.alp1 = 90;
+                row.alp2 = 90;
+            }
+        }
+        row.r = r;
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace spec

@@ -9,6 +9,7 @@
 class QString;
 class TCadObject;
 class TQXIzd;
+struct TQXSpr_SysPprofils_Spec;
 
 // Empties the object's rows and fills them by its kind: the product (its
 // insert, then its mounting), joints, profile elements, fillings, sashes,
@@ -45,5 +46,12 @@ TQXSpr_Color BarLineColor(const TQXSpr_Color &line_color, const TQXSpr_Color &ba
 
 // To the nearest integer, halves to even.
 int RoundCount(double value);
+
+// The amount of a profile line's row on a bar of `length` mm with radius r:
+// its total, and by the material's cutting kind one row for the whole amount
+// or pieces of one length each (square ends for a 90 line). False, with the
+// total set, for a material that is neither counted nor cut.
+bool SetProfileLineAmount(TQXCadSpecDetals &row, const TQXSpr_SysPprofils_Spec &line, double length,
+                          double r);
 
 } // namespace spec

@@ -94,41 +94,12 @@ void AddLineRow(TQXElem &e, const TQXSpr_SysPprofils_Spec &line, const QString &
     // The whole bar's allowances follow the row's colour; a piece has its
     // own already.
     const double length = whole ? piece.length + JointAllowance(e, row.color.id_color) : piece.length;
-    const double cut = RoundToStep((length + line.razmer) * line.koeff, line.step_round);
-    if (line.vid_rsh == 0)
-        row.kol = line.kol;
-    else if (line.vid_rsh == 1)
-        row.kol = line.kol * cut;
-
-    switch (line.mat.DUBLE_RASKR) {
-    case 0:
-        // Counted by total: one row for the whole amount.
-        if (line.vid_rsh == 0) {
-            row.qty = spec::RoundCount(line.kol);
-        } else if (line.vid_rsh == 1) {
-            row.qty = 1;
-            row.w = cut * line.kol;
-        }
-        break;
-    case 1:
-        // Cut into pieces of one length each.
-        row.qty = spec::RoundCount(line.kol);
-        if (line.vid_rsh == 1) {
-            row.w = cut;
-            if (line.ugol == 45) {
-                row.alp1 = piece.alp_start;
-                row.alp2 = piece.alp_end;
-            } else if (line.ugol == 90) {
-                row.alp1 = 90;
-                row.alp2 = 90;
-            }
-        }
-        row.r = e.r;
-        break;
-    default:
-        // A material that is neither counted nor cut gets no pieces; its
-        // amount still counts as the bar's.
-        break;
+    // A material that is neither counted nor cut gets no pieces; its amount
+    // still counts as the bar's.
+    if (spec::SetProfileLineAmount(row, line, length, e.r) && line.mat.DUBLE_RASKR == 1 && line.vid_rsh == 1 &&
+        line.ugol == 45) {
+        row.alp1 = piece.alp_start;
+        row.alp2 = piece.alp_end;
     }
     row.spr_vid = 1;
 }

@@ -69,36 +69,10 @@ double CalcRsklElemSpec(TQXRsklElem &bar)
             continue;
         TQXCadSpecDetals &row = spec::AddRow(bar, group_text, object_text, line.mat);
         spec::SetColorAndPrice(row, BarRowColor(line.color, bar));
-        const double cut = RoundToStep((bar.length + line.razmer) * line.koeff, line.step_round);
-        if (line.vid_rsh == 0)
-            row.kol = line.kol;
-        else if (line.vid_rsh == 1)
-            row.kol = line.kol * cut;
-        switch (line.mat.DUBLE_RASKR) {
-        case 0:
-            if (line.vid_rsh == 0) {
-                row.qty = spec::RoundCount(line.kol);
-            } else if (line.vid_rsh == 1) {
-                row.qty = 1;
-                row.w = cut * line.kol;
-            }
-            break;
-        case 1:
-            row.qty = spec::RoundCount(line.kol);
-            if (line.vid_rsh == 1) {
-                row.w = cut;
-                // A glazing bar's ends are square whatever a 45 line says.
-                if (line.ugol == 90) {
-                    row.alp1 = 90;
-                    row.alp2 = 90;
-                }
-            }
-            row.r = r;
-            break;
-        default:
-            // Neither counted nor cut: the row keeps its amount and no kind.
+        // A glazing bar's ends are square whatever a 45 line says. Neither
+        // counted nor cut: the row keeps its amount and no kind.
+        if (!spec::SetProfileLineAmount(row, line, bar.length, r))
             continue;
-        }
         row.spr_vid = 4;
     }
     return 0;

@@ -8,6 +8,7 @@
 // tree, the creation script from the build folder; ZB_SOURCE_DIR and
 // ZB_BINARY_DIR override both.
 
+#include "bench/MeanTimes.h"
 #include "engine/QXSpecEngine.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -93,24 +94,10 @@ void BM_RecalcFrames(benchmark::State &state)
 
 BENCHMARK(BM_RecalcFrames)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's mean time per iteration by its argument.
-class Summary : public benchmark::ConsoleReporter
+void PrintSummary(const MeanTimes &summary)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                mean[run.run_name.args] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> mean;
-};
-
-void PrintSummary(const Summary &summary)
-{
-    const auto all = summary.mean.find("16");
-    const auto one = summary.mean.find("1");
+    const auto all = summary.mean.find("BM_RecalcFrames/16");
+    const auto one = summary.mean.find("BM_RecalcFrames/1");
     if (all == summary.mean.end() || one == summary.mean.end() || one->second <= 0)
         return;
     std::printf("16 frames with 8 x 8 glazing bars: full recalculation with specification %.2f ms, "
@@ -131,7 +118,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Summary summary;
+    MeanTimes summary;
     try {
         TempDatabase db(TempDatabase::basaScript(), {QStringLiteral("refdata.sql"), QStringLiteral("rskl.sql")});
         {

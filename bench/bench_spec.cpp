@@ -8,6 +8,7 @@
 // creation script from the build folder; ZB_SOURCE_DIR and ZB_BINARY_DIR
 // override both.
 
+#include "bench/MeanTimes.h"
 #include "tests/support/FixtureWindow.h"
 
 #include "model/IzdDocument.h"
@@ -57,21 +58,7 @@ void BM_UndoSnapshotRoundTrip(benchmark::State &state)
 BENCHMARK(BM_RecalcWithSpec)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoSnapshotRoundTrip)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's mean time per iteration.
-class Summary : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                mean[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> mean;
-};
-
-void PrintSummary(const Summary &summary)
+void PrintSummary(const MeanTimes &summary)
 {
     const auto recalc = summary.mean.find("BM_RecalcWithSpec");
     const auto snapshot = summary.mean.find("BM_UndoSnapshotRoundTrip");
@@ -96,7 +83,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Summary summary;
+    MeanTimes summary;
     try {
         const fixturewindow::Books books;
         benchmark::RunSpecifiedBenchmarks(&summary);

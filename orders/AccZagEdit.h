@@ -1,0 +1,132 @@
+#pragma once
+
+// The order header editor without its widgets: the discounts and the total
+// it shows, the counterparty it puts into the order, the number's uniqueness
+// and the checks before OK. It works on the journal's row in insert or edit
+// state; the caller posts or cancels that row. Counterparty rows it writes
+// are published at once.
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class Dataset;
+class TFrmData;
+
+namespace fb {
+class Transaction;
+}
+
+// The four discount categories of an order.
+enum class TDiscount { Acc, Izd, Aks, Job };
+
+// What the total is computed from.
+struct TAccZagDiscounts
+{
+    double acc_prc = 0, acc_syma = 0;
+    double izd_prc = 0, izd_syma = 0;
+    double aks_prc = 0, aks_syma = 0;
+    double job_prc = 0, job_syma = 0;
+    double prc_mont = 0;
+    bool only_bauart = false;
+};
+
+// The order total the editor shows: lines, the product discount (on
+// constructions only with the flag), accessories and their discount, the
+// mounting surcharge on both, jobs and their discount, then the order
+// discount on what remains; rounded to cents, halves to even. A category
+// whose percent is 0 takes its fixed sum.
+double AccZagTotal(fb::Transaction &transaction, int idDoc, const TAccZagDiscounts &discounts);
+
+// Whether no other order has the number in the department and year.
+bool IsAccNumberUnique(fb::Transaction &transaction, int idDoc, int depno, int docnum, int year);
+
+// A counterparty as its dialog edits it.
+struct TPredValues
+{
+    int id_group = 0;
+    QString name, adres, phone, inn, passport;
+    double s_acc_prc = 0, s_izd_prc = 0, s_aks_prc = 0, s_job_prc = 0;
+    // Requisites: name id and value.
+    QList<QPair<int, QString>> requisites;
+};
+
+// The counterparty windows of the reference books the editor opens; while
+// one is missing its button stays disabled.
+struct TAccZagPredWindows
+{
+    // The counterparty list; the chosen id, nothing when cancelled.
+    std::function<std::optional<int>()> SelectPred;
+    // The counterparty dialog filled with `values`; the requisites page only
+    // for a new counterparty. The values on OK, nothing when cancelled.
+    std::function<std::optional<TPredValues>(const TPredValues &values, bool withRequisites)> EditPred;
+};
+extern TAccZagPredWindows AccZagPredWindows;
+
+// Inserts a counterparty under the next free id (trimmed texts, requisites
+// with a value) and publishes it; returns the id.
+int InsertPred(fb::Transaction &transaction, const TPredValues &values);
+
+class TAccZagEdit
+{
+public:
+    // `idDoc` 0 for a new order.
+    TAccZagEdit(TFrmData &data, Dataset &zag, int idDoc);
+
+    // Loads the discount state from the header (an existing order) and
+    // computes the total; the reaction to edits starts.
+    void Open();
+    double Total() const { return m_total; }
+    const TAccZagDiscounts &Discounts() const { return m_discounts; }
+    // Recomputes the total from the discount state.
+    void RefreshDiscount();
+
+    // A confirmed percent or sum of a category clears the other; a null value
+    // changes nothing.
+    void SetPercent(TDiscount kind, const QVariant &value);
+    void SetSum(TDiscount kind, const QVariant &value);
+    // The "X" of a category.
+    void ClearDiscount(TDiscount kind);
+    void SetOnlyBauart(bool on);
+    // The mounting percent edited: the total follows.
+    void SetPrcMont(const QVariant &value);
+
+    // The counterparty in ID_PRED was chosen: offers (or, without right 17,
+    // announces) its default discounts when the order's differ.
+    void PredChanged();
+    // "Выбрать", "Новый", "Изменить" through AccZagPredWindows.
+    void SelectPred();
+    void NewPred();
+    void ModifyPred();
+
+    // A change of number, department (renumbering a new order) or date: the
+    // number's uniqueness as the OK button shows it.
+    bool NumberChanged(bool fromDepartment);
+    bool NumberUnique() const { return m_unique; }
+
+    // The checks of OK, in order; the first failure shows its message.
+    bool CanClose();
+
+    // Called after the editor changed header fields itself, so that a
+    // window shows them.
+    std::function<void()> FieldsChanged;
+
+private:
+    void setDiscount(TDiscount kind, double prc, double syma);
+    void loadFromHeader();
+    void applyPredPercents(const double percents[4]);
+    void fieldsChanged();
+
+    TFrmData &m_data;
+    Dataset &m_zag;
+    int m_idDoc;
+    TAccZagDiscounts m_discounts;
+    double m_total = 0;
+    bool m_react = false;
+    bool m_unique = true;
+};

@@ -18,7 +18,7 @@
 
 namespace {
 
-// The journal row: the header's columns without its pictures and note, the
+// The journal row: the header's columns without its pictures, the
 // procedure's sums, and the names of what the header refers to. The package
 // comes from the procedure (one per order), not from a join that would list
 // an order once per package.
@@ -28,7 +28,7 @@ const QString kZagColumns = QStringLiteral(
     "d.s_acc_prc, d.s_acc_syma, d.s_izd_prc, d.s_izd_syma, d.s_aks_prc, d.s_aks_syma, d.s_job_prc, d.s_job_syma, "
     "d.s_only_bauart, d.s_not_mont, d.prc_mont, d.syma_mont, d.seb_syma, d.syma, d.syma_dolg, d.massa, "
     "d.date_full_plat, d.date_create, d.vid_create, d.cloud_id_doc, d.cloud_status, d.userdata1, d.userdata2, "
-    "d.userdata3, d.userstr1, d.kol_izd, d.square, d.perim, d.idpack, d.is_plat, d.date_exp, "
+    "d.userdata3, d.userstr1, d.prim, d.kol_izd, d.square, d.perim, d.idpack, d.is_plat, d.date_exp, "
     "p.name pred_name, p.adres pred_adres, p.phone pred_phone, b.name blank_name, t.name tip_dom_name, "
     "v.short_name val_name, s.name status2_name, s.color status2_color");
 const QString kZagJoins = QStringLiteral(
@@ -43,7 +43,7 @@ const QString kZagJoins = QStringLiteral(
 const QString kZagEditable = QStringLiteral(
     "depno, docnum, docdate, id_pred, dog_no, fin_vid, findate, is_fact, id_blank, typ_doma, id_val, kurs, "
     "sotr_name, komment, adres_dest, status, s_acc_prc, s_acc_syma, s_izd_prc, s_izd_syma, s_aks_prc, s_aks_syma, "
-    "s_job_prc, s_job_syma, s_only_bauart, s_not_mont, prc_mont, userdata1, userdata2, userdata3, userstr1");
+    "s_job_prc, s_job_syma, s_only_bauart, s_not_mont, prc_mont, userdata1, userdata2, userdata3, userstr1, prim");
 
 QString assignments(const QString &columns)
 {

@@ -12,6 +12,8 @@
 #include "orders/FrmEventsScript.h"
 #include "orders/FrmReports.h"
 #include "orders/IzdScript.h"
+#include "orders/dialogs/AccOperationsWiring.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
 #include "orders/ReportMenu.h"
 #include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
@@ -188,6 +190,12 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     AIzdMake = makeAction(this, "AIzdMake", QStringLiteral("Чертеж"));
     AIzdMod = makeAction(this, "AIzdMod", QStringLiteral("Изменить"));
     AIzdDel = makeAction(this, "AIzdDel", QStringLiteral("Удалить"));
+    AAccCopy = makeAction(this, "AAccCopy", QStringLiteral("Копия"));
+    AAccCopy->setToolTip(QStringLiteral("Копировать заказ - будет создана полная копия выделенного заказа"));
+    AAccSearch = makeAction(this, "AAccSearch", QStringLiteral("Найти"));
+    AIzdCopy = makeAction(this, "AIzdCopy", QStringLiteral("Копировать изделие"));
+    AIzdPaste = makeAction(this, "AIzdPaste", QStringLiteral("Вставить изделие без аксессуаров"));
+    AIzdPaste2 = makeAction(this, "AIzdPaste2", QStringLiteral("Вставить изделие с аксессуарами"));
 
     connect(AChangeUser, &QAction::triggered, this, &TFrmMainBauart::AChangeUserExecute);
     const auto journalAction = [this](QAction *action, bool (TAccJournal::*run)()) {
@@ -253,7 +261,10 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
         {AIzdMod, 13, [this] { return bool(AccWindows.EditAccCnt); }},
         {ASetupReports, 66, yes}, {ASprEvents, 38, yes},
+        {AAccCopy, 13, yes}, {AAccSearch, 0, yes}, {AIzdCopy, 13, yes}, {AIzdPaste, 13, yes}, {AIzdPaste2, 13, yes},
     };
+    InstallEditAccZag(AccWindows, this);
+    WireAccOperations(*this);
 
     auto *menuBar = new QMenuBar(this);
     QMenu *admin = menuBar->addMenu(QStringLiteral("Администрирование"));
@@ -284,6 +295,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tools->addAction(AAccAdd);
     tools->addAction(AAccDel);
     tools->addAction(AAccMod);
+    tools->addAction(AAccCopy);
+    tools->addAction(AAccSearch);
     tools->addWidget(menuButton(tools, QStringLiteral("Печать"), PMPrintAcc));
     tools->addWidget(menuButton(tools, QStringLiteral("Выполн."), PMPrintRun));
     tools->addSeparator();
@@ -319,6 +332,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     izdTools->addAction(AIzdDel);
     izdTools->addAction(AIzdMod);
     izdTools->addAction(AIzdMake);
+    izdTools->addAction(AIzdCopy);
+    izdTools->addAction(AIzdPaste);
+    izdTools->addAction(AIzdPaste2);
     GrdCnt = new GridView(pageIzd);
     GrdCnt->setObjectName(QStringLiteral("cxGrid6DBTableView1"));
     connect(GrdCnt, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);

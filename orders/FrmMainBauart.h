@@ -83,6 +83,12 @@ public:
     QAction *AIzdMake;
     QAction *AIzdMod;
     QAction *AIzdDel;
+    // Copies of orders and products, and the order search.
+    QAction *AAccCopy;
+    QAction *AAccSearch;
+    QAction *AIzdCopy;
+    QAction *AIzdPaste;
+    QAction *AIzdPaste2;
 
     // The windows of other parts that the order and product actions open;
     // an action whose window is missing stays disabled.

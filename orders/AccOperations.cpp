@@ -60,17 +60,14 @@ int resolveLineColor(int lineColor, const TQXSpr_Color &chosen)
     }
 }
 
+// Whether the material has a price in the colour: a price row of a colour
+// group that holds the colour.
 bool hasPrice(fb::Transaction &transaction, int idMat, int idColor)
 {
     return exists(transaction,
-                  QStringLiteral("select first 1 1 from spr_mat m "
-                                 "join spr_color_group1 g1 on g1.id_group = m.id_group_color "
-                                 "join spr_color_group2 g2 on g2.id_group = g1.id_group "
-                                 "join spr_color_group3 g3 on g3.id_group = g2.id_group "
-                                 "and g3.id_group_zena = g2.id_group_zena and g3.id_color = :id_color "
-                                 "join spr_mat_zena z on z.id_mat = m.id_mat and z.id_group_color = g2.id_group "
-                                 "and z.id_group_zena = g2.id_group_zena "
-                                 "where m.id_mat = :id_mat"),
+                  QStringLiteral("select first 1 1 from spr_mat_zena z join spr_color_group3 g3 "
+                                 "on g3.id_group = z.id_group_color and g3.id_group_zena = z.id_group_zena "
+                                 "where z.id_mat = :id_mat and g3.id_color = :id_color"),
                   {{QStringLiteral("id_mat"), idMat}, {QStringLiteral("id_color"), idColor}});
 }
 

@@ -338,6 +338,9 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, QWidget 
     });
     connect(cmbPred, qOverload<int>(&QComboBox::activated), this, [this] { m_editor.PredChanged(); });
     connect(cxDBCalcEdit3, &QLineEdit::editingFinished, this, [this] {
+        if (!cxDBCalcEdit3->isModified())
+            return;
+        cxDBCalcEdit3->setModified(false);
         m_editor.SetPrcMont(numberOf(cxDBCalcEdit3->text(), false));
         showTotal();
     });
@@ -516,6 +519,10 @@ bool TFrmEDocAccZag::AOkExecute()
 {
     // A value still being typed reaches its field first.
     BtnOk->setFocus();
+    for (QLineEdit *edit : {ESAcc, ESAccSyma, ESIzd, ESIzdSyma, ESAks, ESAksSyma, ESJob, ESJobSyma, cxDBCalcEdit3}) {
+        if (edit->isModified())
+            emit edit->editingFinished();
+    }
     if (!AOk->isEnabled() || !m_editor.CanClose())
         return false;
     accept();

@@ -1,0 +1,325 @@
+#include "orders/AccZagEdit.h"
+
+#include "core/Consts.h"
+#include "core/DbUtils.h"
+#include "core/Messages.h"
+#include "orders/AccJournal.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
+#include "tests/orders/OrderOpsFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Order 1 (department 1, number 5 of 2026): a construction line of 200, a net
+// line of 50, accessories of 30 and a job of 20. Order 2 is number 6 of the
+// same department and year, order 3 number 6 of 2025. Counterparty 1 offers
+// 1, 2, 3 and 4 percent.
+class AccZagEdit : public OrderOpsTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderOpsTest::SetUp();
+        order(1, 1, 5, QStringLiteral("2026-02-01"));
+        order(2, 1, 6, QStringLiteral("2026-02-03"));
+        order(3, 1, 6, QStringLiteral("2025-02-03"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, zena_exp, name) "
+                            "values (1, 1, 1, 0, 2, 100, 'окно')"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, zena_exp, name) "
+                            "values (1, 2, 2, 2, 1, 50, 'сетка')"));
+        exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, zena_exp, koeff, kurs, is_cad) "
+                            "values (1, 1, 0, 3, 10, 1, 1, 'F')"));
+        exec(QStringLiteral("insert into doc_acc_job (id_doc, id_oper, kol, zena_exp, kurs) values (1, 1, 1, 20, 1)"));
+        exec(QStringLiteral("insert into spr_pred (id_pred, name, adres, s_acc_prc, s_izd_prc, s_aks_prc, s_job_prc) "
+                            "values (1, 'ООО Окна', 'ул. Садовая, 1', 1, 2, 3, 4)"));
+        exec(QStringLiteral("insert into spr_pred (id_pred, name, adres, s_acc_prc, s_izd_prc, s_aks_prc, s_job_prc) "
+                            "values (2, 'Петров П.П.', 'пр. Мира, 7', 0, 0, 0, 0)"));
+        m_journal = std::make_unique<TAccJournal>(m_data);
+        m_journal->SetUser(true, m_data.UserName);
+        m_journal->OpenPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
+        ASSERT_TRUE(zag().locate(QStringLiteral("ID_DOC"), 1));
+        zag().edit();
+    }
+    void TearDown() override
+    {
+        AccZagPredWindows = {};
+        if (zag().state() != Dataset::Browse)
+            zag().cancel();
+        m_journal.reset();
+        exec(QStringLiteral("delete from spr_pred_rekv_value"));
+        OrderOpsTest::TearDown();
+    }
+    Dataset &zag() { return m_journal->QSpDocAccZag; }
+
+    std::unique_ptr<TAccJournal> m_journal;
+    MsgRecorder boxes;
+};
+
+TEST_F(AccZagEdit, TheTotalShownTakesEveryDiscountInItsOrder)
+{
+    struct Case
+    {
+        const char *what;
+        TAccZagDiscounts d;
+        double total;
+    } cases[] = {
+        {"no discounts: lines, accessories and jobs", {}, 300},
+        {"mounting raises lines and accessories before jobs", {.prc_mont = 10}, 328},
+        {"product percent on all lines", {.izd_prc = 10}, 275},
+        {"product percent on constructions only", {.izd_prc = 10, .only_bauart = true}, 280},
+        {"product sum where the percent is 0", {.izd_syma = 7}, 293},
+        {"accessory percent", {.aks_prc = 50}, 285},
+        {"job percent", {.job_prc = 10}, 298},
+        {"order percent after the others and mounting", {.acc_prc = 10, .izd_prc = 10, .prc_mont = 10}, 272.7},
+        {"order sum", {.acc_syma = 0.125}, 299.88},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(AccZagTotal(m_data.IBTransaction1, 1, c.d), c.total) << c.what;
+    EXPECT_EQ(AccZagTotal(m_data.IBTransaction1, 0, {.acc_syma = 5}), -5) << "a new order has no rows";
+}
+
+TEST_F(AccZagEdit, APercentAndASumOfACategoryExcludeEachOther)
+{
+    TAccZagEdit editor(m_data, zag(), 1);
+    editor.SetPercent(TDiscount::Izd, 5);
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_PRC")).toDouble(), 0) << "no reaction before the window opens";
+    editor.Open();
+    EXPECT_EQ(editor.Total(), 300);
+
+    editor.SetSum(TDiscount::Izd, 100);
+    editor.SetPercent(TDiscount::Izd, 5);
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_PRC")).toDouble(), 5);
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_SYMA")).toDouble(), 0);
+    EXPECT_EQ(editor.Total(), 287.5);
+    editor.SetSum(TDiscount::Izd, 100);
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_PRC")).toDouble(), 0);
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_SYMA")).toDouble(), 100);
+    EXPECT_EQ(editor.Total(), 200);
+    editor.SetSum(TDiscount::Izd, QVariant());
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_SYMA")).toDouble(), 100) << "a null value changes nothing";
+
+    editor.SetPercent(TDiscount::Job, 10);
+    editor.ClearDiscount(TDiscount::Izd);
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_SYMA")).toDouble(), 0);
+    EXPECT_EQ(zag().field(QStringLiteral("S_JOB_PRC")).toDouble(), 10);
+    EXPECT_EQ(editor.Total(), 298);
+    editor.SetOnlyBauart(true);
+    editor.SetPrcMont(10);
+    EXPECT_EQ(editor.Total(), 326) << "the mounting percent edited moves the total";
+}
+
+TEST_F(AccZagEdit, ChoosingACounterpartyOffersItsDiscounts)
+{
+    const QString text = QStringLiteral("Скидки по счету отличаются от скидок для клиента и будут заменены\n"
+                                        "на счет: 1.00 %\nна изделия: 2.00 %\nна аксессуары: 3.00 %\nна работы: 4.00 %");
+    TAccZagEdit editor(m_data, zag(), 1);
+    editor.Open();
+    zag().setField(QStringLiteral("S_JOB_SYMA"), 9);
+    zag().setField(QStringLiteral("ID_PRED"), 1);
+    boxes.queueAnswer(MsgAnswer::No);
+    editor.PredChanged();
+    EXPECT_EQ(boxes.texts(), QStringList{text + QStringLiteral("\nИзменить скидки на скидки по умолчанию?")});
+    EXPECT_EQ(zag().field(QStringLiteral("S_JOB_SYMA")).toDouble(), 9) << "No keeps the order's discounts";
+    EXPECT_EQ(editor.Discounts().job_syma, 9);
+
+    boxes.clear();
+    boxes.queueAnswer(MsgAnswer::Yes);
+    editor.PredChanged();
+    EXPECT_EQ(zag().field(QStringLiteral("S_JOB_SYMA")).toDouble(), 0);
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_PRC")).toDouble(), 2);
+    EXPECT_EQ(editor.Discounts().aks_prc, 3);
+    EXPECT_EQ(editor.Total(), RoundDec(2, 300 - 5 - 0.9 - 0.8 - (300 - 5 - 0.9 - 0.8) * 0.01));
+
+    // The same discounts again: nothing to say.
+    boxes.clear();
+    editor.PredChanged();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+
+    // Without right 17 the replacement is announced, not asked.
+    m_data.Rights[17] = false;
+    zag().setField(QStringLiteral("S_ACC_PRC"), 7);
+    editor.PredChanged();
+    EXPECT_EQ(boxes.texts(), QStringList{text});
+    EXPECT_EQ(boxes.shown().value(0).buttons, MsgButtons::Ok);
+    EXPECT_EQ(zag().field(QStringLiteral("S_ACC_PRC")).toDouble(), 1);
+}
+
+TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
+{
+    TPredValues given;
+    given.id_group = 3;
+    given.name = QStringLiteral("  Сидоров С.С. ");
+    given.adres = QStringLiteral(" ул. Новая ");
+    given.s_izd_prc = 5;
+    given.requisites = {{1, QStringLiteral(" 7701 ")}, {2, QStringLiteral("  ")}, {0, QStringLiteral("без имени")}};
+    bool withRequisites = false;
+    AccZagPredWindows.EditPred = [&](const TPredValues &values, bool requisites) -> std::optional<TPredValues> {
+        withRequisites = requisites;
+        if (!requisites) {
+            TPredValues changed = values;
+            changed.s_acc_prc = values.s_acc_prc + 1;
+            return changed;
+        }
+        return given;
+    };
+    TAccZagEdit editor(m_data, zag(), 1);
+    editor.Open();
+    zag().setField(QStringLiteral("S_AKS_SYMA"), 4);
+    editor.ModifyPred(); // no counterparty yet: a new one
+    EXPECT_TRUE(withRequisites);
+    const int idPred = zag().field(QStringLiteral("ID_PRED")).toInt();
+    EXPECT_EQ(idPred, 3) << "the next free id";
+    EXPECT_EQ(rows(QStringLiteral("select id_group, name, adres, s_izd_prc from spr_pred where id_pred = 3")),
+              (QList<QVariantList>{{3, QStringLiteral("Сидоров С.С."), QStringLiteral("ул. Новая"), 5.0}}));
+    EXPECT_EQ(rows(QStringLiteral("select id_rekv_name, fvalue from spr_pred_rekv_value where id_pred = 3")),
+              (QList<QVariantList>{{1, QStringLiteral("7701")}}));
+    EXPECT_EQ(zag().field(QStringLiteral("S_IZD_PRC")).toDouble(), 5);
+    EXPECT_EQ(zag().field(QStringLiteral("S_AKS_SYMA")).toDouble(), 0);
+    EXPECT_EQ(editor.Total(), 287.5);
+
+    boxes.queueAnswer(MsgAnswer::Yes);
+    editor.ModifyPred();
+    EXPECT_FALSE(withRequisites);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::HeaderAskUpdateDiscounts)});
+    EXPECT_EQ(scalar(QStringLiteral("select s_acc_prc from spr_pred where id_pred = 3")).toDouble(), 1);
+    EXPECT_EQ(zag().field(QStringLiteral("S_ACC_PRC")).toDouble(), 1);
+
+    boxes.clear();
+    exec(QStringLiteral("delete from spr_pred_rekv_value"));
+    exec(QStringLiteral("delete from spr_pred where id_pred = 3"));
+    editor.ModifyPred();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::HeaderClientNotFound)});
+}
+
+TEST_F(AccZagEdit, OkChecksInTheirOrder)
+{
+    TAccZagEdit editor(m_data, zag(), 1);
+    editor.Open();
+    m_data.Rights[12] = false;
+    m_data.Rights[33] = false;
+    m_data.MaxSaleIzd = 10;
+    m_data.MinSaleIzd = 2;
+    m_data.MaxSale = 0;
+    m_data.MinSaleJob = 1.5;
+    struct Case
+    {
+        const char *field;
+        QVariant value;
+        QString message; // empty: accepted
+    } cases[] = {
+        {"DEPNO", QVariant(), msg(MsgId::HeaderEnterDepartment)},
+        {"DEPNO", 1, msg(MsgId::HeaderEnterNumber)},
+        {"DOCNUM", 6, msg(MsgId::HeaderEnterDate)},
+        {"DOCDATE", QDate(2026, 5, 1), msg(MsgId::HeaderNumberExists)},
+        {"DOCDATE", QDate(2024, 5, 1), msg(MsgId::HeaderClientRequired)},
+        {"ID_PRED", 2, msg(MsgId::HeaderProductDiscountBelowMin) + QStringLiteral(" ( 2% )")},
+        {"S_IZD_PRC", 2, msg(MsgId::HeaderJobDiscountBelowMin) + QStringLiteral(" ( 1.5% )")},
+        {"S_JOB_PRC", 1.5, QString()},
+        {"S_IZD_PRC", 10.5, msg(MsgId::HeaderProductDiscountAboveMax) + QStringLiteral(" ( 10% )")},
+        {"S_IZD_PRC", 10, QString()},
+        {"S_ACC_PRC", 99, QString()},
+    };
+    zag().setField(QStringLiteral("DOCNUM"), QVariant());
+    zag().setField(QStringLiteral("DOCDATE"), QVariant());
+    for (const Case &c : cases) {
+        zag().setField(QLatin1String(c.field), c.value);
+        boxes.clear();
+        EXPECT_EQ(editor.CanClose(), c.message.isEmpty()) << c.field;
+        EXPECT_EQ(boxes.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.field;
+    }
+    m_data.Rights[12] = true;
+    zag().setField(QStringLiteral("S_IZD_PRC"), 90);
+    EXPECT_TRUE(editor.CanClose()) << "right 12 lifts the limits";
+}
+
+TEST_F(AccZagEdit, TheWindowShowsTheRowAndMarksANumberInUse)
+{
+    ACC_USERSTR1 = QStringLiteral("Замерщик");
+    const auto restore = qScopeGuard([] { ACC_USERSTR1.clear(); });
+    zag().setField(QStringLiteral("ID_PRED"), 1);
+    zag().setField(QStringLiteral("KOMMENT"), QStringLiteral("балкон"));
+    zag().setField(QStringLiteral("USERSTR1"), QStringLiteral("Иванов"));
+    zag().setField(QStringLiteral("S_IZD_PRC"), 10);
+    m_data.Rights[24] = false;
+    m_data.Rights[86] = false;
+    TFrmEDocAccZag window(m_data, zag(), 1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.cxDBSpinEdit1->text(), QStringLiteral("5"));
+    EXPECT_EQ(window.cmbPred->currentText(), QStringLiteral("ООО Окна"));
+    EXPECT_EQ(window.cxDBTextEdit2->text(), QStringLiteral("балкон"));
+    EXPECT_TRUE(window.EStr1->isVisibleTo(&window));
+    EXPECT_EQ(window.LStr1->text(), QStringLiteral("Замерщик"));
+    EXPECT_FALSE(window.CalData1->isVisibleTo(&window));
+    EXPECT_FALSE(window.cxDBDateEdit2->isEnabled()) << "the order date takes right 24";
+    EXPECT_FALSE(window.cxDBSpinEdit2->isEnabled()) << "the department never changes here";
+    EXPECT_FALSE(window.ESIzd->isEnabled());
+    EXPECT_TRUE(window.ESAcc->isEnabled());
+    EXPECT_EQ(window.ESymaAcc->text(), QLocale().toString(275.0, 'f', 2));
+
+    window.cxDBSpinEdit1->clear();
+    QTest::keyClicks(window.cxDBSpinEdit1, QStringLiteral("6"));
+    EXPECT_TRUE(window.LAccNot->isVisible());
+    EXPECT_FALSE(window.AOk->isEnabled());
+    EXPECT_FALSE(window.AOkExecute());
+    QTest::keyClick(window.cxDBSpinEdit1, Qt::Key_7);
+    EXPECT_FALSE(window.LAccNot->isVisible());
+    EXPECT_TRUE(window.AOk->isEnabled());
+    EXPECT_EQ(zag().field(QStringLiteral("DOCNUM")).toInt(), 67);
+
+    // A percent typed and left: its sum goes, the total follows.
+    window.PageControl->setCurrentIndex(1);
+    window.ESAccSyma->setText(QStringLiteral("3"));
+    window.ESAccSyma->setModified(true);
+    emit window.ESAccSyma->editingFinished();
+    EXPECT_EQ(zag().field(QStringLiteral("S_ACC_SYMA")).toDouble(), 3);
+    EXPECT_EQ(window.ESymaAcc->text(), QLocale().toString(272.0, 'f', 2));
+    window.ESAcc->setFocus();
+    QTest::keyClicks(window.ESAcc, QStringLiteral("10"));
+    EXPECT_TRUE(window.AOkExecute());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(zag().field(QStringLiteral("S_ACC_PRC")).toDouble(), 10) << "the value being typed reached its field";
+    EXPECT_EQ(zag().field(QStringLiteral("S_ACC_SYMA")).toDouble(), 0);
+}
+
+TEST_F(AccZagEdit, Screenshot)
+{
+    exec(QStringLiteral("insert into spr_blank (id_blank, name) values (1, 'Основной бланк')"));
+    zag().setField(QStringLiteral("ID_PRED"), 1);
+    zag().setField(QStringLiteral("ID_BLANK"), 1);
+    zag().setField(QStringLiteral("ID_VAL"), 1);
+    zag().setField(QStringLiteral("KURS"), 1);
+    zag().setField(QStringLiteral("DOG_NO"), QStringLiteral("Д-15/26"));
+    zag().setField(QStringLiteral("KOMMENT"), QStringLiteral("Окна в коттедж"));
+    zag().setField(QStringLiteral("ADRES_DEST"), QStringLiteral("пос. Лесной, 12"));
+    zag().setField(QStringLiteral("FINDATE"), QDate(2026, 2, 20));
+    zag().setField(QStringLiteral("PRC_MONT"), 10);
+    zag().setField(QStringLiteral("S_IZD_PRC"), 5);
+    TFrmEDocAccZag window(m_data, zag(), 1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTemporaryDir temp;
+    const QString folder = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : temp.path();
+    for (int page = 0; page < 2; ++page) {
+        window.PageControl->setCurrentIndex(page);
+        const QImage picture = window.grab().toImage();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("header_editor_%1.png").arg(page))));
+    }
+    window.reject();
+    zag().cancel();
+    exec(QStringLiteral("delete from spr_blank"));
+}
+
+} // namespace

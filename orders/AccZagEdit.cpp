@@ -320,14 +320,9 @@ void TAccZagEdit::PredChanged()
     fieldsChanged();
 }
 
-void TAccZagEdit::SelectPred()
+void TAccZagEdit::ChoosePred(int idPred)
 {
-    if (!AccZagPredWindows.SelectPred)
-        return;
-    const std::optional<int> chosen = AccZagPredWindows.SelectPred();
-    if (!chosen)
-        return;
-    m_zag.setField(QStringLiteral("ID_PRED"), *chosen);
+    m_zag.setField(QStringLiteral("ID_PRED"), idPred);
     fieldsChanged();
     PredChanged();
 }

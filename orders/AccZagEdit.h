@@ -99,8 +99,10 @@ public:
     // The counterparty in ID_PRED was chosen: offers (or, without right 17,
     // announces) its default discounts when the order's differ.
     void PredChanged();
-    // "Выбрать", "Новый", "Изменить" through AccZagPredWindows.
-    void SelectPred();
+    // The counterparty picked from the list ("Выбрать"): into the order,
+    // then as PredChanged.
+    void ChoosePred(int idPred);
+    // "Новый", "Изменить" through AccZagPredWindows.
     void NewPred();
     void ModifyPred();
 

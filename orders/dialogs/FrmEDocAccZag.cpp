@@ -276,7 +276,16 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, QWidget 
 
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccZag::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &QDialog::reject);
-    connect(ASelectPred, &QAction::triggered, this, [this] { m_editor.SelectPred(); });
+    connect(ASelectPred, &QAction::triggered, this, [this] {
+        if (!AccZagPredWindows.SelectPred)
+            return;
+        const std::optional<int> chosen = AccZagPredWindows.SelectPred();
+        if (!chosen)
+            return;
+        // The list may have gained the counterparty just now.
+        fillPredList();
+        m_editor.ChoosePred(*chosen);
+    });
     connect(ANewPred, &QAction::triggered, this, [this] {
         m_editor.NewPred();
         fillPredList();

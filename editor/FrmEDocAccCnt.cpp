@@ -7,6 +7,7 @@
 #include "editor/EditorGlView.h"
 #include "editor/EditorView.h"
 #include "editor/SpecGrid.h"
+#include "editor/dialogs/IzdDialogs.h"
 #include "model/IzdHeader.h"
 #include "model/IzdPicture.h"
 #include "model/QXIzd.h"
@@ -217,6 +218,7 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     });
     connectView();
     applySettings();
+    WireIzdDialogs(*this);
 }
 
 TFrmEDocAccCnt::~TFrmEDocAccCnt()

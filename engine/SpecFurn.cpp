@@ -98,11 +98,16 @@ bool CheckFurnLimits(const TQXKontur &k)
         return true;
     const TQXSpr_Sys *sys = k.izd ? SprCache::current().findSys(k.izd->sys.id_sys) : nullptr;
     const TQXRsh_Spr_Tip_Furn_Var *var = sys ? FindVar(*sys, k.stv_id_furn, k.stv_id_furn_var) : nullptr;
-    if (!var || static_cast<std::size_t>(var->elems.size()) != k.elem_chain.size())
+    return var && FurnVarFits(*var, k);
+}
+
+bool FurnVarFits(const TQXRsh_Spr_Tip_Furn_Var &var, const TQXKontur &k)
+{
+    if (static_cast<std::size_t>(var.elems.size()) != k.elem_chain.size())
         return false;
     for (std::size_t i = 0; i < k.elem_chain.size(); ++i) {
         const TQXElem &e = *k.elem_chain[i];
-        const TQXRsh_Spr_Tip_Furn_Elem &limit = var->elems[i];
+        const TQXRsh_Spr_Tip_Furn_Elem &limit = var.elems[i];
         if (!Within(e.r, limit.r_min, limit.r_max) || !Within(FittingLength(e.axis_length, e), limit.w_min, limit.w_max) ||
             !Within(SideAngle(k, i), limit.alp_min, limit.alp_max))
             return false;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class TQXKontur;
+struct TQXRsh_Spr_Tip_Furn_Var;
 struct TQXSpr_Rsh_Str_Furns;
 struct TQXSpr_Sys;
 
@@ -17,6 +18,11 @@ double CalcKonturSpec(TQXKontur &kontur);
 // A frame passes; a sash fits when the cached variant of its product's
 // system has one side limit per side and each side lies within its limit.
 bool CheckFurnLimits(const TQXKontur &kontur);
+
+// Whether the variant fits the sash's shape: one side limit per side, and
+// each side's radius, fitting length and corner angle to the next side
+// within its limit.
+bool FurnVarFits(const TQXRsh_Spr_Tip_Furn_Var &var, const TQXKontur &kontur);
 
 // The line's parameter conditions hold for the list and every side
 // condition of the line holds for the sash side it names.

@@ -3,6 +3,7 @@
 
 #include "core/Messages.h"
 #include "orders/AccJournal.h"
+#include "orders/AccLock.h"
 #include "tests/orders/OrderOpsFixture.h"
 
 namespace {
@@ -224,7 +225,19 @@ TEST_F(AccCopyActions, PasteChecksTheTargetAndRecomputesItsTotals)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::OwnAccountsOnly)});
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt"), 2), 0);
 
+    // Another workstation works on the order.
     m_data.UserName = QStringLiteral("ivanov");
+    TFrmData other;
+    ASSERT_EQ(other.ConnectBasa(), TFrmData::ConnectOk);
+    other.UserName = QStringLiteral("petrov");
+    ASSERT_TRUE(LockRecord(other, 2));
+    boxes.clear();
+    EXPECT_FALSE(AIzdPasteExecute(m_data, *m_journal, 1, 12, true));
+    EXPECT_TRUE(boxes.texts().value(0).startsWith(msg(MsgId::MainDocumentInUse)));
+    EXPECT_EQ(count(QStringLiteral("doc_acc_cnt"), 2), 0);
+    UnlockRecord(other, 2);
+    other.CloseBasa(false);
+
     EXPECT_TRUE(AIzdPasteExecute(m_data, *m_journal, 1, 12, true));
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt"), 2), 1);
     EXPECT_EQ(m_journal->QSpDocAccCnt.field(QStringLiteral("NAME")).toString(), QStringLiteral("окно 12"));

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -107,6 +108,18 @@ TEST_F(MainWindowOrderOps, ANewOrderThroughTheHeaderEditor)
     });
     EXPECT_EQ(zag.field(QStringLiteral("DOCNUM")).toInt(), 43);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << "unlocked";
+
+    // Without right 17 the discounts stay as they are, except what the
+    // editor's own rights open.
+    m_data.Rights[17] = false;
+    m_data.Rights[86] = false;
+    withHeaderEditor(m_main->AAccMod, [](TFrmEDocAccZag &editor) {
+        EXPECT_FALSE(editor.BtnDelSAcc->isEnabled());
+        EXPECT_FALSE(editor.cxDBCheckBox1->isEnabled());
+        EXPECT_TRUE(editor.ESAcc->isEnabled()) << "right 85";
+        EXPECT_FALSE(editor.ESIzd->isEnabled());
+        EXPECT_TRUE(editor.ESIzdSyma->isEnabled()) << "right 35";
+    });
 }
 
 TEST_F(MainWindowOrderOps, CopyPasteAndSearchFromTheJournal)

@@ -421,6 +421,8 @@ void TEditorCtl::ArmAfterPress()
         if (dialogs)
             dialogs->EditRazmer(*this, int(-FPickedId - 1));
     }
+    if (FDragElem || FDragSoed || FDragRsklSoed)
+        DragArmed(*this);
 }
 
 void TEditorCtl::Move(bool right_only, int x, int y, const HoverPick &hover, bool show_hints,
@@ -431,6 +433,14 @@ void TEditorCtl::Move(bool right_only, int x, int y, const HoverPick &hover, boo
     if (!FIzd)
         return;
     bool handled = false;
+    if ((FDragElem || FDragSoed || FDragRsklSoed) && hover) {
+        QList<qint32> names;
+        TCadPoint c;
+        hover(names, c);
+        handled = DragMove(*this, c);
+        if (handled && repaint)
+            repaint();
+    }
     if (FPanning || FSuppressPopup) {
         PanFor(FPanStartPanX, FPanStartPanY, FPanStartX, FPanStartY, x, y, view.pan_x, view.pan_y);
         handled = true;
@@ -450,11 +460,18 @@ void TEditorCtl::Move(bool right_only, int x, int y, const HoverPick &hover, boo
 
 void TEditorCtl::Release(int x, int y)
 {
+    Release(x, y, FMousePoint);
+}
+
+void TEditorCtl::Release(int x, int y, const TCadPoint &world)
+{
     if (FIzd)
         FIzd->shift_to_origin = true;
     if (InClickBox(FDownX, FDownY, x, y))
         FSuppressPopup = false;
     FPanning = false;
+    if (FDragElem || FDragSoed || FDragRsklSoed)
+        DragRelease(*this, world);
     if (FDblClickPending) {
         FDblClickPending = false;
         FDragElem = false;
@@ -504,5 +521,12 @@ void TEditorCtl::CancelMouse()
     if (FIzd)
         FIzd->shift_to_origin = true;
     FPanning = false;
+    // A drag cut short leaves the product as it was at the press.
+    if (FIzd && !FPressPositions.IsEmpty() && (FDragElem || FDragSoed || FDragRsklSoed)) {
+        FPressPositions.Restore(*FIzd);
+        RshIzd();
+    }
+    FPressPositions.Clear();
+    FValidPositions.Clear();
     DisarmDrags();
 }

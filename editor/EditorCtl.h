@@ -7,6 +7,7 @@
 // says; tests feed it recorded pick lists. State that outlives one call holds
 // object ids, never pointers, since an undo replaces every object.
 
+#include "editor/CmdDrag.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorSettings.h"
 #include "editor/EditorUndo.h"
@@ -22,6 +23,7 @@
 #include <memory>
 
 class TCadObject;
+class TCmdGeomDialogs;
 class TEditorCtl;
 class TQXIzd;
 
@@ -99,6 +101,8 @@ public:
     std::function<bool()> save_picture;
     TEditorPanels *panels = nullptr;
     TEditorDialogs *dialogs = nullptr;
+    // The dialogs of the drag, impost, split and dimension commands.
+    TCmdGeomDialogs *geom_dialogs = nullptr;
 
     // --- What the caller puts in and reads back. ---
     QByteArray FDoc;
@@ -174,6 +178,8 @@ public:
     // (unchanged when there was no hover); show_hints off empties it.
     void Move(bool right_only, int x, int y, const HoverPick &hover, bool show_hints, QString &hint);
     void Release(int x, int y);
+    // The release at (x, y) whose world point ends an armed drag.
+    void Release(int x, int y, const TCadPoint &world);
     // PMPopup: whether the popup menu may open.
     bool PopupAllowed();
     // The mouse went away mid-press (focus lost, Escape): the product may
@@ -206,6 +212,9 @@ public:
     TCadPoint FDragStart2;
     TCadPoint FHostStart;
     TCadPoint FHostEnd;
+    // Joint positions at the press and in the last valid state of a drag.
+    TJointPositions FPressPositions;
+    TJointPositions FValidPositions;
 
 private:
     void DisarmDrags();

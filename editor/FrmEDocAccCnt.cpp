@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "editor/CmdGeomWire.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorView.h"
 #include "editor/SpecGrid.h"
@@ -219,6 +220,7 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     connectView();
     applySettings();
     WireIzdDialogs(*this);
+    WireCmdGeom(*this);
 }
 
 TFrmEDocAccCnt::~TFrmEDocAccCnt()
@@ -622,7 +624,12 @@ void TFrmEDocAccCnt::onMove(QMouseEvent *event)
 void TFrmEDocAccCnt::onRelease(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    ctl.Release(p.x(), p.y());
+    TCadPoint world = ctl.FMousePoint;
+    if (ctl.FDragElem || ctl.FDragSoed || ctl.FDragRsklSoed) {
+        QList<qint32> names;
+        m_view->Pick(p.x(), p.y(), names, world);
+    }
+    ctl.Release(p.x(), p.y(), world);
     if (event->button() == Qt::RightButton && ctl.PopupAllowed())
         PM->popup(event->globalPosition().toPoint());
     ApplyStates();

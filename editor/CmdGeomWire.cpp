@@ -9,6 +9,7 @@
 #include "editor/dialogs/FrmEnterRazmer.h"
 #include "editor/dialogs/FrmGetKoord.h"
 #include "editor/dialogs/FrmKoordImpostStep.h"
+#include "editor/dialogs/IzdDialogs.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -60,11 +61,7 @@ public:
         return true;
     }
 
-    void PropFurn(TEditorCtl &) override
-    {
-        if (auto *a = window_.findChild<QAction *>(QStringLiteral("APropFurn")))
-            a->trigger();
-    }
+    void PropFurn(TEditorCtl &ctl) override { APropFurnExecute(ctl, &window_); }
 
 private:
     TFrmEDocAccCnt &window_;

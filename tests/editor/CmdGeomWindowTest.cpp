@@ -13,6 +13,8 @@
 #include "editor/EditorGlView.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmEMove.h"
+#include "editor/dialogs/FrmGetRshUser.h"
+#include "editor/dialogs/FrmKoordImpostStep.h"
 #include "model/IzdDocument.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
@@ -21,7 +23,9 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/support/FixtureWindow.h"
 
+#include <QAction>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -195,8 +199,63 @@ protected:
         QTest::mouseRelease(w->View(), Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    void Screenshot(const QString &name)
+    {
+        const QImage view = w->View()->grabFramebuffer();
+        QImage shot = w->grab().toImage();
+        {
+            QPainter painter(&shot);
+            painter.drawImage(w->View()->mapTo(w.get(), QPoint(0, 0)), view.scaled(w->View()->size()));
+        }
+        const QString dir = qEnvironmentVariable("ZB_BINARY_DIR");
+        ASSERT_TRUE(shot.save(QDir(dir.isEmpty() ? QDir::tempPath() : dir).filePath(name)));
+    }
+
+    // Selects the object in the window and enables its commands.
+    void Select(int id)
+    {
+        w->Izd()->ClearSelection();
+        w->Izd()->FindObjectById(id)->selected = true;
+        w->ctl.UpdateSelection();
+        w->ctl.RefreshAfterSelect();
+        w->ApplyStates();
+    }
+
+    void Trigger(const char *action) { w->findChild<QAction *>(QLatin1String(action))->trigger(); }
+
     std::unique_ptr<TFrmEDocAccCnt> w;
 };
+
+TEST_F(WindowDragTest, ImpostAndSashThroughTheWindowsActionsAndDialogs)
+{
+    Select(fixed_id);
+    NextModal<TFrmKoordImpostStep> imposts([](TFrmKoordImpostStep &dlg) {
+        dlg.cxCalcDefaultEdit->setValue(800);
+        dlg.accept();
+    });
+    Trigger("AZSplitB");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    const TQXKontur &frame = *w->Izd()->konturs.front();
+    ASSERT_EQ(frame.zapolns.size(), 2u);
+    EXPECT_EQ(w->ctl.undo.Count(), 2);
+    Screenshot(QStringLiteral("editor-after-impost.png"));
+
+    const TQXZapoln *upper = frame.zapolns.front()->y_min > frame.zapolns.back()->y_min
+        ? frame.zapolns.front().get()
+        : frame.zapolns.back().get();
+    Select(upper->id);
+    bool fittings = false;
+    NextModal<TFrmGetRshUser> furn([&](TFrmGetRshUser &dlg) {
+        fittings = true;
+        dlg.reject();
+    });
+    Trigger("AZStvIns");
+    EXPECT_TRUE(fittings);
+    ASSERT_EQ(w->Izd()->konturs.size(), 3u);
+    EXPECT_EQ(w->Izd()->konturs.back()->parent_kontur, w->Izd()->konturs.front().get());
+    EXPECT_EQ(w->ctl.undo.Count(), 3);
+    Screenshot(QStringLiteral("editor-after-sash.png"));
+}
 
 TEST_F(WindowDragTest, ImpostAndCornerFollowTheMouse)
 {

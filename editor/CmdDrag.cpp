@@ -444,6 +444,11 @@ bool DragMove(TEditorCtl &ctl, const TCadPoint &c)
                         CleanKonturSoeds(izd, e);
                     ctl.recalc(izd, true);
                 }
+            } else {
+                // A neighbour arc the bar no longer meets: the bar stays
+                // where it last was valid.
+                ctl.FValidPositions.Restore(izd);
+                ctl.recalc(izd, true);
             }
             handled = true;
         }

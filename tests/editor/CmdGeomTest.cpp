@@ -10,8 +10,11 @@
 #include "editor/CmdImpost.h"
 #include "editor/CmdRazmer.h"
 #include "editor/CmdStvIns.h"
+#include "editor/EditorPick.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
+#include "model/QXRsklElem.h"
+#include "model/QXRsklSoed.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 
@@ -519,6 +522,48 @@ TEST_F(DragTest, TJointPastTheEndOfItsHostIsRefused)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::EditorMoveImpossible)});
     EXPECT_EQ(Doc(), before);
     EXPECT_EQ(ctl.undo.Count(), 1);
+}
+
+TEST_F(DragTest, GlazingBarJointDroppedOnAnotherIsMergedIntoIt)
+{
+    Open(Document([](TQXIzd &izd) {
+        build::Rect r = build::Rectangle(izd, 1000, 1400);
+        TQXZapoln *z = r.zapoln;
+        z->has_rskl = true;
+        const auto joint = [&](int kind, double x, double y) {
+            return z->AddRsklSoed(std::make_unique<TQXRsklSoed>(kind, x, y, &izd, 0, z));
+        };
+        const auto bar = [&](TQXRsklSoed *a, TQXRsklSoed *b) {
+            TQXRsklElem *e = z->AddRsklElem(std::make_unique<TQXRsklElem>(&izd, z, 0));
+            e->s1 = a;
+            e->s2 = b;
+        };
+        TQXRsklSoed *n1 = joint(1, 400, 700);
+        TQXRsklSoed *n2 = joint(1, 600, 700);
+        bar(joint(0, 60, 700), n1);
+        bar(n1, joint(0, 400, 60));
+        bar(joint(0, 600, 1340), n2);
+    }));
+    const TQXZapoln *z = static_cast<TQXZapoln *>(Obj(Glass));
+    const int n1 = z->rskl_soeds[0]->id;
+    const int n2 = z->rskl_soeds[1]->id;
+    const int first_bar = z->rskl_elems[0]->id;
+    ctl.FPickMode = PickRskl;
+    Press(n1, {400, 700, 0});
+    MoveTo({598, 705, 0});
+    EXPECT_EQ(static_cast<TQXRsklSoed *>(Obj(n1))->x, 598);
+    EXPECT_EQ(static_cast<TQXRsklSoed *>(Obj(n1))->y, 700);
+    geom.move_answer = true;
+    geom.move_dx = 200;
+    ReleaseAt({598, 705, 0});
+    EXPECT_EQ(geom.move_shown.ex, "198");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_FALSE(Obj(n1));
+    const auto *bar = static_cast<TQXRsklElem *>(Obj(first_bar));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->s2->id, n2);
+    EXPECT_EQ(ctl.undo.Count(), 2);
+    EXPECT_EQ(ctl.FDragRsklSoed, 0);
 }
 
 } // namespace

@@ -264,6 +264,31 @@ TEST_F(GeomCmdTest, LineMissingTheFrameOrAFrameWithASashIsRefused)
     EXPECT_EQ(ctl.undo.Count(), depth);
 }
 
+TEST_F(GeomCmdTest, CutArcPiecesKeepTheirBulgeAndFollowTheirChords)
+{
+    Open(Document([](TQXIzd &izd) { build::Rectangle(izd, 1000, 1500, 200); }));
+    const double r = static_cast<TQXElem *>(Obj(Top))->r;
+    ASSERT_GT(r, 0);
+    Select({Bottom});
+    geom.koord_answer = {500, 0, 500, 2000};
+    AZSplitHExecute(ctl);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_EQ(ctl.FIzd->konturs.size(), 2u);
+    int arcs = 0;
+    for (const auto &k : ctl.FIzd->konturs)
+        for (const auto &e : k->elems) {
+            if (e->h == 0)
+                continue;
+            ++arcs;
+            const double c = std::hypot(e->soed2->x - e->soed1->x, e->soed2->y - e->soed1->y);
+            EXPECT_GT(e->h, 0);
+            EXPECT_NEAR(e->h, r - std::sqrt(r * r - c * c / 4), 0.5);
+            EXPECT_NEAR(e->r, r, 0.5);
+        }
+    EXPECT_EQ(arcs, 2);
+    EXPECT_EQ(ctl.undo.Count(), 2);
+}
+
 // ---- Sashes -----------------------------------------------------------------
 
 TEST_F(GeomCmdTest, SashAlongTheBarsOfAFillingTakesTheSashMaterialOfEachSide)

@@ -563,6 +563,7 @@ void DragRelease(TEditorCtl &ctl, const TCadPoint &r)
 
     if (ctl.FDragRsklSoed && !ctl.FDblClickPending) {
         auto *rs = Find<TQXRsklSoed>(ctl, ctl.FDragRsklSoed, TCadObject::VidRsklSoed);
+        ctl.FDragRsklSoed = 0;
         if (!rs || !moved) {
             still();
         } else {
@@ -602,7 +603,6 @@ void DragRelease(TEditorCtl &ctl, const TCadPoint &r)
                 Commit(ctl, false);
             }
         }
-        ctl.FDragRsklSoed = 0;
         Finish(ctl);
         return;
     }

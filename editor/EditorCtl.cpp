@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "editor/CmdRazmer.h"
 #include "editor/EditorPick.h"
 #include "editor/EditorView.h"
 #include "model/IzdDocument.h"
@@ -418,8 +419,11 @@ void TEditorCtl::ArmAfterPress()
         FIzd->shift_to_origin = false;
     } else if (FPickedId < 0 && (FPickMode == PickConstruction || FPickMode == PickRskl)) {
         FSelTotal = -1;
-        if (dialogs)
-            dialogs->EditRazmer(*this, int(-FPickedId - 1));
+        const int index = int(-FPickedId - 1);
+        if (geom_dialogs)
+            ARazmerEdit(*this, index);
+        else if (dialogs)
+            dialogs->EditRazmer(*this, index);
     }
     if (FDragElem || FDragSoed || FDragRsklSoed)
         DragArmed(*this);
@@ -521,12 +525,15 @@ void TEditorCtl::CancelMouse()
     if (FIzd)
         FIzd->shift_to_origin = true;
     FPanning = false;
-    // A drag cut short leaves the product as it was at the press.
-    if (FIzd && !FPressPositions.IsEmpty() && (FDragElem || FDragSoed || FDragRsklSoed)) {
-        FPressPositions.Restore(*FIzd);
-        RshIzd();
+    // A drag cut short leaves the product as it was at the press. A release
+    // already under way (its dialog took the focus) keeps what it needs.
+    if (FDragElem || FDragSoed || FDragRsklSoed) {
+        if (FIzd && !FPressPositions.IsEmpty()) {
+            FPressPositions.Restore(*FIzd);
+            RshIzd();
+        }
+        FPressPositions.Clear();
+        FValidPositions.Clear();
     }
-    FPressPositions.Clear();
-    FValidPositions.Clear();
     DisarmDrags();
 }

@@ -413,6 +413,18 @@ TEST_F(GeomCmdTest, DimensionTypedAsBeforeChangesNothingButWrittenDifferentlyPus
     EXPECT_EQ(ctl.undo.Count(), 2);
 }
 
+TEST_F(GeomCmdTest, PressOnADimensionLineEditsIt)
+{
+    OpenFrame(1000, 1400);
+    ctl.FIzd->razmer_lines = {{2, 1000, 1000}, {1, 1400, 1400}};
+    geom.razmer_answer = QStringLiteral("1450");
+    ctl.Press(TMouseButton::Left, false, 10, 10, {-2}, {});
+    EXPECT_EQ(geom.asked, QStringList{"razmer"});
+    EXPECT_EQ(ctl.FIzd->maxY, 1450);
+    EXPECT_EQ(ctl.undo.Count(), 2);
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+}
+
 TEST_F(GeomCmdTest, HorizontalDimensionSlidesAnImpostAlongItsHostsOrIsRefused)
 {
     OpenFrame(1000, 1400, 500);
@@ -529,9 +541,12 @@ TEST_F(DragTest, FrameBarTakesItsCornersAlong)
     EXPECT_EQ(static_cast<TQXSoed *>(Obj(CornerBR))->x, 1100);
     EXPECT_EQ(static_cast<TQXSoed *>(Obj(CornerTR))->x, 1100);
     EXPECT_EQ(static_cast<TQXSoed *>(Obj(CornerTR))->y, 1400);
+    // The dialog takes the focus from the view meanwhile.
+    geom.while_moving = [this] { ctl.CancelMouse(); };
     ReleaseAt({1100, 720, 0});
     EXPECT_EQ(geom.move_shown.egr, "0");
     EXPECT_EQ(ctl.FIzd->maxX, 1100);
+    EXPECT_EQ(static_cast<TQXSoed *>(Obj(CornerTR))->y, 1400);
     EXPECT_EQ(ctl.undo.Count(), 2);
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace edtest {
 
 class ScriptedGeomDialogs : public TCmdGeomDialogs
@@ -17,6 +19,8 @@ public:
     {
         asked << QStringLiteral("move");
         move_shown = data;
+        if (while_moving)
+            while_moving();
         if (!move_ok)
             return false;
         if (move_answer) {
@@ -61,6 +65,8 @@ public:
 
     QStringList asked;
     TMoveDlgData move_shown;
+    // Runs while the move dialog is open (the focus leaves the view).
+    std::function<void()> while_moving;
     bool move_ok = true;
     bool move_answer = false; // false: OK with the offsets shown
     double move_dx = 0;

@@ -251,8 +251,10 @@ private:
         if (IsZero(dirN))
             dirN = Sub(J(i + 2), J(i + 1));
 
+        // Two halves of one arc meet tangentially, but their directions come
+        // from single-precision points: a thousandth of a degree is no corner.
         const double angle = AngleBetween(dirC, dirN);
-        if (angle == 0 || angle == 180) {
+        if (angle < 1e-3 || angle > 360 - 1e-3 || std::abs(angle - 180) < 1e-3) {
             const TCadPoint n = Scaled(Rotated(dirC, 90), 1);
             light = Add(j, Times(n, dC));
             glass = Add(j, Times(n, gC));

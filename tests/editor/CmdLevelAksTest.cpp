@@ -55,9 +55,11 @@ TEST_F(CmdLevelAksTest, LevelSplitOffersTheCommonBandAndMarksEachBar)
     ASplitLevelExecute(ctl, dialogs);
     EXPECT_EQ(dialogs.offered_koord, (std::array<double, 4>{0, 700, 2000, 700}));
     EXPECT_EQ(Points(), (QList<TCadPoint>{{0, 700, 0}, {2000, 700, 0}}));
-    for (const auto &j : ctl.FIzd->konturs[0]->soeds)
-        if (j->tip_soed == TQXSoed::TipPoint)
+    for (const auto &j : ctl.FIzd->konturs[0]->soeds) {
+        if (j->tip_soed == TQXSoed::TipPoint) {
             EXPECT_EQ(j->elem1, Obj(Left));
+        }
+    }
     EXPECT_EQ(ctl.undo.Count(), 2);
 
     // A level the second bar does not reach marks only the first.

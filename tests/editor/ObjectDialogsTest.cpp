@@ -94,8 +94,9 @@ TEST_F(ObjectDialogsTest, AccessoryOkNeedsASetEveryValueAndAColour)
         QStringList lines;
         EXPECT_EQ(AksCheckOk(c.has_set, c.params, c.id_color, lines), c.ok);
         EXPECT_EQ(boxes.texts(), c.messages);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(lines.size(), c.params.size());
+        }
     }
     QStringList lines;
     ASSERT_TRUE(AksCheckOk(true, full, 1, lines));

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "editor/CmdGeomWire.h"
+#include "editor/CmdObjectsWire.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorView.h"
 #include "editor/SpecGrid.h"
@@ -221,6 +222,7 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     applySettings();
     WireIzdDialogs(*this);
     WireCmdGeom(*this);
+    WireObjectCommands(*this);
 }
 
 TFrmEDocAccCnt::~TFrmEDocAccCnt()

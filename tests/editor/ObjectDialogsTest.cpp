@@ -1,5 +1,8 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "editor/dialogs/FrmInsertRazdv.h"
+#include "editor/dialogs/FrmSelectAks.h"
+#include "editor/dialogs/FrmSelectMosk.h"
 #include "editor/dialogs/ObjectDialogLists.h"
 #include "model/QXIzd.h"
 #include "model/SprCache.h"
@@ -7,6 +10,14 @@
 #include "platform/fb/Transaction.h"
 #include "tests/support/FixtureWindow.h"
 #include "tests/support/TempDatabase.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +165,138 @@ TEST_F(ObjectDialogsTest, NetRowsTakeStoredOverProductOverSystemValues)
     EXPECT_EQ(MoskResult(3, {{"Цвет", " белый "}, {"Агрегат", "x"}, {"", ""}}),
               (QStringList{"Агрегат=x", "Цвет= белый"}));
     EXPECT_TRUE(MoskResult(0, {{"a", "1"}}).isEmpty());
+}
+
+TEST_F(ObjectDialogsTest, NetDialogShowsTheSashNetAndStoresSortedLines)
+{
+    fixturewindow::Window window = fixturewindow::Build();
+    TFrmSelectMosk dialog(databaseValueSource(*tr_));
+    dialog.izd = window.izd.get();
+    dialog.id_mosk = 3;
+    dialog.params = {"Москитная сетка=Да"};
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.cmbMosk->currentText(), QStringLiteral("Сетка оконная"));
+    EXPECT_EQ(dialog.cmbMosk->itemText(0), QStringLiteral("Без москитной сетки"));
+    ASSERT_FALSE(dialog.GrdParams->isHidden());
+    ASSERT_EQ(dialog.GrdParams->paramCount(), 1);
+    EXPECT_EQ(dialog.GrdParams->paramValue(0), QStringLiteral("Да"));
+    // The value list comes from the database.
+    ASSERT_TRUE(dialog.GrdParams->openValueList(0));
+    QComboBox *list = dialog.GrdParams->valueList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Да"));
+    dialog.GrdParams->closePersistentEditor(dialog.GrdParams->currentItem());
+    const QString dir = qEnvironmentVariable("ZB_BINARY_DIR");
+    ASSERT_TRUE(dialog.grab().save(QDir(dir).filePath(QStringLiteral("net-dialog-screenshot.png"))));
+
+    // An empty value keeps the dialog open.
+    dialog.GrdParams->setParamValue(0, QStringLiteral(" "));
+    MsgRecorder boxes;
+    dialog.BitBtn1->click();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MosquitoParamsMissing)});
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.GrdParams->setParamValue(0, QStringLiteral("Нет"));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.id_mosk, 3);
+    EXPECT_EQ(dialog.params, QStringList{"Москитная сетка=Нет"});
+
+    // "Без москитной сетки": no grid, and nothing stored; Esc cancels.
+    TFrmSelectMosk none(databaseValueSource(*tr_));
+    none.izd = window.izd.get();
+    none.id_mosk = 3;
+    none.params = {"Москитная сетка=Да"};
+    none.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&none));
+    none.cmbMosk->setCurrentIndex(0);
+    EXPECT_TRUE(none.GrdParams->isHidden());
+    none.BitBtn1->click();
+    EXPECT_EQ(none.id_mosk, 0);
+    EXPECT_TRUE(none.params.isEmpty());
+    TFrmSelectMosk escaped(databaseValueSource(*tr_));
+    escaped.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&escaped));
+    QTest::keyClick(&escaped, Qt::Key_Escape);
+    EXPECT_EQ(escaped.result(), QDialog::Rejected);
+}
+
+TEST_F(ObjectDialogsTest, SlidingDialogRebuildsItsGridAndNeedsAPair)
+{
+    const TQXSpr_Sys sys = GetSprSysById(1);
+    TFrmInsertRazdv dialog(*tr_, sys, databaseValueSource(*tr_));
+    EXPECT_EQ(dialog.cmbFurn->count(), 1);
+    EXPECT_EQ(dialog.cmbFurn->currentIndex(), -1);
+    EXPECT_EQ(dialog.GrdFurns->columnCount(), 3);
+    MsgRecorder boxes;
+    dialog.accept();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::SlidingChooseFittings)});
+
+    dialog.cmbFurn->setCurrentIndex(0);
+    dialog.GrdFurns->setParamValue(0, QStringLiteral("2"), 2);
+    dialog.Ekol->setValue(3);
+    // Rebuilt: every plane back to "1".
+    ASSERT_EQ(dialog.GrdFurns->paramCount(), 3);
+    EXPECT_EQ(dialog.GrdFurns->paramValue(0, 2), QStringLiteral("1"));
+    ASSERT_TRUE(dialog.GrdFurns->openValueList(0, 2));
+    QStringList planes;
+    for (int i = 0; i < dialog.GrdFurns->valueList()->count(); ++i)
+        planes.append(dialog.GrdFurns->valueList()->itemText(i));
+    EXPECT_EQ(planes, (QStringList{"1", "2"}));
+    dialog.GrdFurns->closePersistentEditor(dialog.GrdFurns->currentItem());
+    dialog.GrdFurns->setParamValue(0, QStringLiteral("2"), 2);
+    dialog.GrdFurns->setParamValue(1, QStringLiteral("Левая"), 3);
+    dialog.accept();
+    const TRazdvAnswer a = dialog.Answer();
+    EXPECT_EQ(a.id_furn, 2);
+    EXPECT_EQ(a.id_furn_var, 12345);
+    EXPECT_EQ(a.n, 3);
+    EXPECT_EQ(a.grid, (QList<QStringList>{{"№ створки", "1", "2", "3"},
+                                          {"№ плоскости", "1", "2", "1"},
+                                          {"Сторона открывания", "", "", "Левая"},
+                                          {"Цвет уплотнителя", "Черный", "Черный", "Черный"}}));
+}
+
+TEST_F(ObjectDialogsTest, AccessoryDialogFollowsTheCurrentSet)
+{
+    fixturewindow::Window window = fixturewindow::Build();
+    TFrmSelectAks dialog(*tr_, window.izd.get(), databaseValueSource(*tr_));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.cxGrid1DBTableView1->rowCount(), 2);
+    EXPECT_EQ(dialog.cxGrid1DBTableView1->item(0, 0)->text(), QStringLiteral("Отливы"));
+    ASSERT_EQ(dialog.cxGrid2DBTableView1->rowCount(), 2);
+    // "Водоотлив": no lines, so no parameters.
+    EXPECT_EQ(dialog.CurrentSet(), 3);
+    EXPECT_FALSE(dialog.GrdParams->isEnabled());
+    dialog.cxGrid2DBTableView1->setCurrentCell(1, 0);
+    EXPECT_EQ(dialog.CurrentSet(), 2);
+    EXPECT_TRUE(dialog.GrdParams->isEnabled());
+    EXPECT_EQ(dialog.GrdParams->paramCount(), 2);
+    EXPECT_EQ(dialog.ChkStor->currentText(), QStringLiteral("Снаружи"));
+    EXPECT_EQ(dialog.EL1->value(), 30);
+    EXPECT_EQ(dialog.EW_Mat_X->value(), 200);
+    EXPECT_EQ(dialog.CmbColor->count(), 3);
+    EXPECT_EQ(dialog.CmbColor->currentData().toInt(), 1);
+
+    // A typed value is lost when the colour changes.
+    dialog.GrdParams->setParamValue(1, QStringLiteral("Левая"));
+    dialog.CmbColor->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.GrdParams->paramValue(1).isEmpty());
+    MsgRecorder boxes;
+    dialog.accept();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::SelectAccessoryParamsNotChosen)});
+    dialog.GrdParams->setParamValue(1, QStringLiteral("Левая"));
+    dialog.BtnVRazmer->click();
+    dialog.accept();
+    const TSelectAksAnswer a = dialog.Answer();
+    EXPECT_EQ(a.id_nabor, 2);
+    EXPECT_EQ(a.id_color, 2);
+    EXPECT_EQ(a.el1, 0);
+    EXPECT_EQ(a.el2, 0);
+    EXPECT_TRUE(a.chk_stor);
+    EXPECT_EQ(a.params, (QStringList{"Цвет уплотнителя=Черный", "Сторона открывания=Левая"}));
 }
 
 } // namespace

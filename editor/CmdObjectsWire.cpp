@@ -85,17 +85,22 @@ void WireObjectCommands(TFrmEDocAccCnt &w)
     wire("ARotate180", [&w, &ctl] { ARotate180Execute(ctl, w.View()->extent.view_w); })
         ->setText(QStringLiteral("Развернуть"));
 
-    // The accessory list with its buttons under it.
+    // The accessory list's page gets the buttons under the list.
     QListWidget *list = w.LBAks;
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const int page = w.cxPageControl3->indexOf(list);
-    const QString caption = w.cxPageControl3->tabText(page);
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("TabAks"));
-    w.cxPageControl3->removeTab(page);
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(list, 1);
+    if (page >= 0) {
+        const QString caption = w.cxPageControl3->tabText(page);
+        w.cxPageControl3->removeTab(page);
+        column->addWidget(list, 1);
+        w.cxPageControl3->insertTab(page, holder, caption);
+    } else if (list->parentWidget() && list->parentWidget()->layout()) {
+        list->parentWidget()->layout()->addWidget(holder);
+    }
     auto *row = new QHBoxLayout;
     const std::pair<const char *, const char *> buttons[] = {
         {"btnBtnAksSetCad", "Привязать"}, {"btnBtnAksUnCad", "Отвязать"},     {"btnBtnDelAks", "Удалить"},
@@ -126,5 +131,4 @@ void WireObjectCommands(TFrmEDocAccCnt &w)
         });
     }
     column->addLayout(row);
-    w.cxPageControl3->insertTab(page, holder, caption);
 }

@@ -5,6 +5,7 @@
 #include "editor/CmdRazmer.h"
 #include "editor/EditorPick.h"
 #include "editor/EditorView.h"
+#include "editor/RsklTools.h"
 #include "model/IzdDocument.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -323,6 +324,16 @@ void TEditorCtl::Press(TMouseButton button, bool shift, int x, int y, const QLis
     FSuppressPopup = false;
     if (!FIzd)
         return;
+    if (FToolMode == ToolRsklStar && rskl.FStarCentre) {
+        CompleteStar(*this);
+        DiscardStarCentre(*this);
+        RefreshAfterSelect();
+        if (panels && shown)
+            panels->RefreshOIZag();
+        if (repaint)
+            repaint();
+        return;
+    }
     if (!FRightPressed)
         DisarmDrags();
     FMousePoint = world;
@@ -351,6 +362,8 @@ void TEditorCtl::Press(TMouseButton button, bool shift, int x, int y, const QLis
         }
         UpdateSelection();
         FSelTotal = m_counts.Total();
+        if (FToolMode == ToolRsklLine && FSelTotal < 2 && !RsklLinePress(*this, names))
+            return;
         ArmAfterPress();
     }
 
@@ -365,6 +378,7 @@ void TEditorCtl::Press(TMouseButton button, bool shift, int x, int y, const QLis
         FPanStartPanY = view.pan_y;
     }
 
+    DiscardStarCentre(*this);
     RefreshAfterSelect();
     if (panels && shown)
         panels->RefreshOIZag();
@@ -385,6 +399,9 @@ void TEditorCtl::ArmAfterPress()
         if (FToolMode == ToolNone) {
             FDragStart1 = {rs->x, rs->y, rs->z};
             FIzd->shift_to_origin = false;
+            BuildRsklSnapLists(*this, false);
+        } else if (FToolMode == ToolRsklLine) {
+            RsklLineStartAtJoint(*this, *rs);
         }
     } else if (total == 1 && c.elem == 1 && first) {
         auto *e = static_cast<TQXElem *>(first);
@@ -436,6 +453,7 @@ void TEditorCtl::Move(bool right_only, int x, int y, const HoverPick &hover, boo
     view.mouse_in_view = true;
     if (!FIzd)
         return;
+    DiscardStarCentre(*this);
     bool handled = false;
     if ((FDragElem || FDragSoed || FDragRsklSoed) && hover) {
         QList<qint32> names;
@@ -451,12 +469,20 @@ void TEditorCtl::Move(bool right_only, int x, int y, const HoverPick &hover, boo
         if (repaint)
             repaint();
     }
+    if (!handled && FToolMode == ToolRsklLine && hover) {
+        QList<qint32> names;
+        TCadPoint world;
+        hover(names, world);
+        handled = RsklLineMove(*this, world, FMoveShift);
+    }
     if (!handled && view.angle == 0 && !view.view_3d && hover) {
         QList<qint32> names;
         TCadPoint world;
         hover(names, world);
         FMousePoint = world;
         FPickedId = names.isEmpty() ? NoHoverHit : ChooseHit(FPickMode, names);
+        if (FToolMode == ToolRsklStar)
+            PlaceStarCentre(*this);
         const QString text = HoverObject(*FIzd, FPickedId);
         hint = show_hints ? text : QString();
     }

@@ -11,6 +11,7 @@
 #include "editor/EditorSelection.h"
 #include "editor/EditorSettings.h"
 #include "editor/EditorUndo.h"
+#include "editor/RsklState.h"
 #include "model/Geometry.h"
 
 #include <QByteArray>
@@ -163,6 +164,10 @@ public:
     // --- Picking. ---
     int FPickMode = 0;
     int FToolMode = 0;
+    // The glazing-bar tools and switches.
+    TRsklState rskl;
+    // Shift is held during the move (the line tool then snaps its direction).
+    bool FMoveShift = false;
     qint64 FPickedId = 0;
     TCadPoint FMousePoint;
     qint32 ChooseHit(int pick_mode, const QList<qint32> &names) const;

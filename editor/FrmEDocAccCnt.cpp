@@ -8,6 +8,7 @@
 #include "editor/CmdObjectsWire.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorView.h"
+#include "editor/RsklCommands.h"
 #include "editor/SpecGrid.h"
 #include "editor/dialogs/IzdDialogs.h"
 #include "model/IzdHeader.h"
@@ -223,6 +224,7 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     WireIzdDialogs(*this);
     WireCmdGeom(*this);
     WireObjectCommands(*this);
+    WireRskl(*this);
 }
 
 TFrmEDocAccCnt::~TFrmEDocAccCnt()
@@ -608,6 +610,7 @@ void TFrmEDocAccCnt::onMove(QMouseEvent *event)
     const QPoint p = event->position().toPoint();
     const bool right_only = event->buttons() == Qt::RightButton && event->modifiers() == Qt::NoModifier;
     QString hint = m_hint;
+    ctl.FMoveShift = event->modifiers() & Qt::ShiftModifier;
     ctl.Move(
         right_only, p.x(), p.y(),
         [&](QList<qint32> &names, TCadPoint &world) { m_view->Pick(p.x(), p.y(), names, world); },

@@ -124,6 +124,8 @@ void TQXZapoln::DrawWmf(WmfCanvas &canvas, int index) const
         canvas.polygon(picturePoints(*izd, glass_outline, shift));
     canvas.setFontSize(100);
     canvas.textOut(IzdPicturePoint(*izd, cx, cy, shift) - QPoint(50, 50), QStringLiteral("   "));
+    for (const auto &bar : rskl_elems)
+        bar->DrawWmf(canvas);
     MetafileComment(canvas, QStringLiteral("ZE%1").arg(index));
 }
 

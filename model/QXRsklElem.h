@@ -14,6 +14,7 @@
 class TQXIzd;
 class TQXRsklSoed;
 class TQXZapoln;
+class WmfCanvas;
 
 class TQXRsklElem : public TCadObject
 {
@@ -58,6 +59,13 @@ public:
     // keeps a fitting profile and calculates its own rows, always.
     void Recalc();
     void CalcAngle();
+
+    // The bar as a filled band of its material's width in its colour: on
+    // the product picture (y flipped about the product's picture origin,
+    // room kept for level lines), and on a filling's own picture whose top
+    // left corner is the model point (x0, y0).
+    void DrawWmf(WmfCanvas &canvas) const;
+    void DrawWmfAt(WmfCanvas &canvas, double x0, double y0) const;
 
 private:
     bool CalcArc();

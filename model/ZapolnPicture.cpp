@@ -199,6 +199,9 @@ bool TQXZapoln::SavePictureToStream(QIODevice &stream, QString *error) const
         c.lineTo(at(px - u - tw - 20, py + u));
     }
 
+    for (const auto &bar : rskl_elems)
+        bar->DrawWmfAt(c, x_min, y_max);
+
     if (!c.ok())
         return fail(c.errorString());
     const QByteArray bytes = writer.data();

@@ -1,5 +1,6 @@
 #include "platform/fb/Connection.h"
 
+#include "platform/fb/ApiStatus.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/EventListener.h"
 #include "platform/fb/StaleErrno.h"
@@ -51,11 +52,32 @@ ParamBuffer attachParams(const ConnectionParams &params, const TextCodec &codec,
     return dpb;
 }
 
-void detachQuietly(Connection::Handle handle)
+// Attaches to or creates a database through the object interface: only an
+// attachment made there can queue events with a callback of our own.
+Firebird::IAttachment *openAttachment(const ConnectionParams &params, const ParamBuffer &dpb, bool create)
 {
-    ISC_STATUS_ARRAY status;
+    const QByteArray name = QFile::encodeName(params.database);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(dpb.data());
+    const auto length = static_cast<unsigned>(dpb.size());
+    Firebird::IProvider *provider = Firebird::fb_get_master_interface()->getDispatcher();
+    ApiStatus status;
     clearStaleErrno();
-    isc_detach_database(status, &handle);
+    Firebird::IAttachment *attachment = create
+                                            ? provider->createDatabase(status.get(), name.constData(), length, bytes)
+                                            : provider->attachDatabase(status.get(), name.constData(), length, bytes);
+    provider->release();
+    status.check();
+    return attachment;
+}
+
+void detachQuietly(Firebird::IAttachment *attachment)
+{
+    ApiStatus status;
+    clearStaleErrno();
+    attachment->detach(status.get());
+    // A successful detach lets go of the interface; a failed one leaves it to us.
+    if (status.failed())
+        attachment->release();
 }
 
 std::atomic<int> runningAttempts{0};
@@ -67,9 +89,7 @@ Connection::~Connection()
 {
     if (isAttached()) {
         releaseDependents();
-        ISC_STATUS_ARRAY status;
-        clearStaleErrno();
-        isc_detach_database(status, &m_handle);
+        detachQuietly(m_attachment);
     }
     for (Transaction *transaction : m_transactions)
         transaction->m_connection = nullptr;
@@ -92,20 +112,19 @@ void Connection::open(const ConnectionParams &params, const CreateOptions *creat
     const TextCodec codec = TextCodec::forName(params.charset);
     const ParamBuffer dpb = attachParams(params, codec, create);
 
-    const QByteArray name = QFile::encodeName(params.database);
-    ISC_STATUS_ARRAY status;
-    Handle handle = 0;
-    clearStaleErrno();
-    if (create)
-        isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0);
-    else
-        isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data());
-    check(status);
-    adopt(handle, params);
+    adopt(openAttachment(params, dpb, create != nullptr), params);
 }
 
-void Connection::adopt(Handle handle, const ConnectionParams &params)
+void Connection::adopt(Firebird::IAttachment *attachment, const ConnectionParams &params)
 {
+    ISC_STATUS_ARRAY status;
+    Handle handle = 0;
+    fb_get_database_handle(status, &handle, attachment);
+    if (status[0] == isc_arg_gds && status[1] != 0) {
+        detachQuietly(attachment);
+        check(status);
+    }
+    m_attachment = attachment;
     m_handle = handle;
     m_params = params;
     m_params.password.clear();
@@ -117,10 +136,11 @@ void Connection::detach()
     if (!isAttached())
         return;
     releaseDependents();
-    ISC_STATUS_ARRAY status;
+    ApiStatus status;
     clearStaleErrno();
-    isc_detach_database(status, &m_handle);
-    check(status);
+    m_attachment->detach(status.get());
+    status.check();
+    m_attachment = nullptr;
     m_handle = 0;
 }
 
@@ -129,10 +149,11 @@ void Connection::drop()
     if (!isAttached())
         throw Error(QStringLiteral("No database is attached"));
     releaseDependents();
-    ISC_STATUS_ARRAY status;
+    ApiStatus status;
     clearStaleErrno();
-    isc_drop_database(status, &m_handle);
-    check(status);
+    m_attachment->dropDatabase(status.get());
+    status.check();
+    m_attachment = nullptr;
     m_handle = 0;
 }
 
@@ -143,6 +164,13 @@ void Connection::releaseDependents()
         m_listeners.back()->unregister();
     for (Transaction *transaction : m_transactions)
         transaction->abandon();
+}
+
+Firebird::IAttachment *Connection::attachment() const
+{
+    if (!isAttached())
+        throw Error(QStringLiteral("No database is attached"));
+    return m_attachment;
 }
 
 Connection::Handle *Connection::handle()
@@ -248,7 +276,7 @@ struct AttachAttempt::State
 {
     std::mutex mutex;
     AttachAttempt *owner = nullptr; // null once the attempt was given up
-    Connection::Handle handle = 0;
+    Firebird::IAttachment *attachment = nullptr;
     std::optional<Error> error;
 };
 
@@ -259,19 +287,18 @@ AttachAttempt::AttachAttempt(const ConnectionParams &params, QObject *parent)
     m_state->owner = this;
     ++runningAttempts;
     std::thread([state = m_state, params, dpb = attachParams(params, codec, nullptr)] {
-        const QByteArray name = QFile::encodeName(params.database);
-        ISC_STATUS_ARRAY status;
-        Connection::Handle handle = 0;
-        clearStaleErrno();
-        isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data());
+        Firebird::IAttachment *attachment = nullptr;
         std::optional<Error> error;
-        if (status[0] == isc_arg_gds && status[1] != 0)
-            error = Error::fromStatus(status);
+        try {
+            attachment = openAttachment(params, dpb, false);
+        } catch (const Error &e) {
+            error = e;
+        }
         bool givenUp = false;
         {
             const std::lock_guard lock(state->mutex);
             if (state->owner) {
-                state->handle = handle;
+                state->attachment = attachment;
                 state->error = std::move(error);
                 AttachAttempt *owner = state->owner;
                 QMetaObject::invokeMethod(owner, [owner] { owner->finish(); }, Qt::QueuedConnection);
@@ -279,8 +306,8 @@ AttachAttempt::AttachAttempt(const ConnectionParams &params, QObject *parent)
                 givenUp = true;
             }
         }
-        if (givenUp && handle)
-            detachQuietly(handle);
+        if (givenUp && attachment)
+            detachQuietly(attachment);
         --runningAttempts;
     }).detach();
 }
@@ -295,14 +322,14 @@ AttachAttempt::~AttachAttempt()
 // itself.
 void AttachAttempt::abandon()
 {
-    Connection::Handle handle = 0;
+    Firebird::IAttachment *attachment = nullptr;
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->owner = nullptr;
-        handle = std::exchange(m_state->handle, 0);
+        attachment = std::exchange(m_state->attachment, nullptr);
     }
-    if (handle)
-        detachQuietly(handle);
+    if (attachment)
+        detachQuietly(attachment);
 }
 
 void AttachAttempt::finish()
@@ -350,9 +377,9 @@ void AttachAttempt::take(Connection &connection)
     const std::lock_guard lock(m_state->mutex);
     if (m_state->error)
         throw *m_state->error;
-    if (!m_state->handle)
+    if (!m_state->attachment)
         throw Error(QStringLiteral("The attachment to %1 was taken already").arg(m_params.database));
-    connection.adopt(std::exchange(m_state->handle, 0), m_params);
+    connection.adopt(std::exchange(m_state->attachment, nullptr), m_params);
 }
 
 int AttachAttempt::running()

@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace Firebird {
+class IAttachment;
+}
+
 namespace fb {
 
 class EventListener;
@@ -86,10 +90,15 @@ private:
     friend class AttachAttempt;
 
     void open(const ConnectionParams &params, const CreateOptions *create);
-    void adopt(Handle handle, const ConnectionParams &params);
+    // Takes over an attachment made through the engine's object interface.
+    void adopt(Firebird::IAttachment *attachment, const ConnectionParams &params);
+    Firebird::IAttachment *attachment() const;
     QByteArray databaseInfo(const std::vector<char> &items) const;
     void releaseDependents();
 
+    // The attachment as the object interface sees it (event listeners use
+    // it) and its classic handle, which everything else uses.
+    Firebird::IAttachment *m_attachment = nullptr;
     Handle m_handle = 0;
     ConnectionParams m_params;
     std::optional<TextCodec> m_codec;

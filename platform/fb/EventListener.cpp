@@ -1,5 +1,6 @@
 #include "platform/fb/EventListener.h"
 
+#include "platform/fb/ApiStatus.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/StaleErrno.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -18,13 +20,22 @@ namespace {
 
 constexpr unsigned char kEventBlockVersion = 1;
 
-// The client library calls the AST on a thread of its own, and may call it
-// after the listener is gone (a cancel racing a delivery). The AST therefore
-// gets a key, never a pointer, and finds the listener here under the lock.
+// What the engine's delivery thread and the listener share about one
+// listener, found by its key.
+struct Entry
+{
+    EventListener *listener = nullptr; // null once unregistering
+    bool fired = false;                // the current request has reported
+    std::vector<unsigned char> result; // counts from the latest report
+};
+
+// The engine reports on a thread of its own, and may report after the
+// listener is gone. The callback therefore holds a key, never a pointer, and
+// finds its entry here under the lock.
 struct Registry
 {
     std::mutex mutex;
-    std::unordered_map<quintptr, EventListener *> listeners;
+    std::unordered_map<quintptr, Entry> entries;
     quintptr nextKey = 0;
 };
 
@@ -35,6 +46,37 @@ Registry &registry()
 }
 
 } // namespace
+
+// The callback of one request. The listener queues its requests through the
+// object interface with a callback of its own, never through the classic
+// call: that one wraps the callback in the client library, and the wrapper
+// ends a request itself right after it reported, which races a cancel from
+// the listener's thread (a crash) and a detach (a deadlock). Here the
+// listener alone ends its requests, and the engine keeps the callback alive
+// for as long as it may still call it.
+class EventListener::Callback final : public Firebird::IEventCallbackImpl<Callback, Firebird::CheckStatusWrapper>
+{
+public:
+    explicit Callback(quintptr key) : m_key(key) {}
+
+    void addRef() override { ++m_references; }
+    int release() override
+    {
+        if (--m_references == 0) {
+            delete this;
+            return 0;
+        }
+        return 1;
+    }
+    void eventCallbackFunction(unsigned length, const unsigned char *events) override
+    {
+        EventListener::onReport(m_key, length, events);
+    }
+
+private:
+    const quintptr m_key;
+    std::atomic<int> m_references{1};
+};
 
 EventListener::EventListener(Connection &connection, const QStringList &names, QObject *parent)
     : QObject(parent), m_connection(&connection), m_names(names)
@@ -51,13 +93,12 @@ EventListener::EventListener(Connection &connection, const QStringList &names, Q
         m_events.insert(m_events.end(), bytes.begin(), bytes.end());
         m_events.insert(m_events.end(), 4, 0);
     }
-    m_result = m_events;
 
     {
         Registry &r = registry();
         std::lock_guard lock(r.mutex);
         m_key = ++r.nextKey;
-        r.listeners.emplace(m_key, this);
+        r.entries.emplace(m_key, Entry{this, false, m_events});
     }
     connection.m_listeners.push_back(this);
     try {
@@ -77,44 +118,75 @@ void EventListener::unregister()
 {
     if (!m_connection)
         return;
+    Registry &r = registry();
+    bool fired = false;
     {
-        Registry &r = registry();
         std::lock_guard lock(r.mutex);
-        r.listeners.erase(m_key);
+        Entry &entry = r.entries[m_key];
+        entry.listener = nullptr;
+        fired = entry.fired;
     }
-    if (m_queued && m_connection->isAttached()) {
-        ISC_STATUS_ARRAY status;
-        ISC_LONG id = m_requestId;
-        // Fails only when the request has just fired; nothing is left to cancel then.
-        isc_cancel_events(status, m_connection->handle(), &id);
+    if (m_request && !fired && m_connection->isAttached()) {
+        // The engine sorts out a cancel that meets a report on its way.
+        ApiStatus status;
+        clearStaleErrno();
+        m_request->cancel(status.get());
+        // A successful cancel lets go of the request.
+        if (!status.failed())
+            m_request = nullptr;
     }
-    m_queued = false;
+    dropRequest();
+    {
+        std::lock_guard lock(r.mutex);
+        r.entries.erase(m_key);
+    }
     std::erase(m_connection->m_listeners, this);
     m_connection = nullptr;
 }
 
-void EventListener::queue()
+void EventListener::dropRequest()
 {
-    ISC_STATUS_ARRAY status;
-    ISC_LONG id = 0;
-    clearStaleErrno();
-    isc_que_events(status, m_connection->handle(), &id, static_cast<short>(m_events.size()), m_events.data(),
-                   &EventListener::onAst, reinterpret_cast<void *>(m_key));
-    check(status);
-    m_requestId = id;
-    m_queued = true;
+    if (m_request)
+        m_request->release();
+    m_request = nullptr;
+    if (m_callback)
+        m_callback->release();
+    m_callback = nullptr;
 }
 
-void EventListener::onAst(void *key, unsigned short length, const unsigned char *updated)
+void EventListener::queue()
+{
+    {
+        Registry &r = registry();
+        std::lock_guard lock(r.mutex);
+        r.entries[m_key].fired = false;
+    }
+    m_callback = new Callback(m_key);
+    ApiStatus status;
+    clearStaleErrno();
+    m_request = m_connection->attachment()->queEvents(status.get(), m_callback, static_cast<unsigned>(m_events.size()),
+                                                      m_events.data());
+    if (status.failed()) {
+        m_request = nullptr;
+        dropRequest();
+        throw status.error();
+    }
+}
+
+void EventListener::onReport(quintptr key, unsigned length, const unsigned char *updated)
 {
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
-    const auto it = r.listeners.find(reinterpret_cast<quintptr>(key));
-    // A cancelled or detached request reports with no data: nothing to deliver.
-    if (it == r.listeners.end() || !updated || length == 0)
+    const auto it = r.entries.find(key);
+    if (it == r.entries.end())
         return;
-    EventListener *listener = it->second;
-    std::copy_n(updated, std::min<std::size_t>(length, listener->m_result.size()), listener->m_result.begin());
+    Entry &entry = it->second;
+    entry.fired = true;
+    // A cancelled or detached request reports with no data: nothing to deliver.
+    EventListener *listener = entry.listener;
+    if (!listener || !updated || length == 0)
+        return;
+    std::copy_n(updated, std::min<std::size_t>(length, entry.result.size()), entry.result.begin());
     QMetaObject::invokeMethod(listener, [listener] { listener->deliver(); }, Qt::QueuedConnection);
 }
 
@@ -122,12 +194,13 @@ void EventListener::deliver()
 {
     if (!m_connection)
         return;
-    m_queued = false;
+    // The request reported and is over.
+    dropRequest();
     std::vector<unsigned char> result;
     {
         Registry &r = registry();
         std::lock_guard lock(r.mutex);
-        result = m_result;
+        result = r.entries[m_key].result;
     }
     std::vector<ISC_ULONG> counts(m_names.size());
     isc_event_counts(counts.data(), static_cast<short>(m_events.size()), m_events.data(), result.data());

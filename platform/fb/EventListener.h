@@ -5,6 +5,10 @@
 
 #include <vector>
 
+namespace Firebird {
+class IEvents;
+}
+
 namespace fb {
 
 class Connection;
@@ -30,18 +34,19 @@ signals:
     void eventPosted(const QString &name, int count);
 
 private:
-    static void onAst(void *key, unsigned short length, const unsigned char *updated);
+    class Callback;
+    static void onReport(quintptr key, unsigned length, const unsigned char *updated);
     void queue();
     void deliver();
+    void dropRequest();
 
     Connection *m_connection;
     QStringList m_names;
     quintptr m_key = 0;
-    int m_requestId = 0;
-    bool m_queued = false;
+    Firebird::IEvents *m_request = nullptr; // the request queued now
+    Callback *m_callback = nullptr;         // and what it reports to
     bool m_baselineSeen = false;
     std::vector<unsigned char> m_events; // counts as last seen
-    std::vector<unsigned char> m_result; // counts from the latest AST, guarded by the registry lock
 };
 
 } // namespace fb

@@ -115,13 +115,19 @@ TEST_F(EventListenerTest, UnregistersOnDestructionAndDetach)
     EXPECT_EQ(reports(spy, QStringLiteral("E")), 0);
     listener.reset();
 
-    // A listener destroyed while registered leaves the attachment usable.
+    // Listeners destroyed while registered, some while their first report is
+    // on its way, leave the attachment usable and can be detached at once.
     db->connection().attach(db->params());
-    {
+    for (int i = 0; i < 20; ++i) {
         fb::EventListener shortLived(db->connection(), {QStringLiteral("E")});
+        if (i % 2)
+            post(*poster, {QStringLiteral("E")});
     }
     post(db->connection(), {QStringLiteral("E")});
     QCoreApplication::processEvents();
+    fb::EventListener lastOne(db->connection(), {QStringLiteral("E")});
+    db->connection().detach();
+    EXPECT_FALSE(lastOne.isRegistered());
 }
 
 TEST_F(EventListenerTest, RefusesBadNames)

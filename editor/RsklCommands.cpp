@@ -386,6 +386,12 @@ void ARasklElemSplitExecute(TEditorCtl &ctl)
     Done(ctl, true);
 }
 
+void ARsklNewElemCoordExecute(TEditorCtl &ctl)
+{
+    if (ctl.FIzd && ctl.rskl.show_new_elem_coord)
+        ctl.rskl.show_new_elem_coord(*ctl.FIzd);
+}
+
 std::unique_ptr<TQXRsklElem> UnionRsklElems(TQXRsklElem *a, TQXRsklElem *b)
 {
     if (!a || !b || a == b || a->zapoln != b->zapoln || !HasNodeEnd(a) || !HasNodeEnd(b) || !ExactlyParallel(a, b))

@@ -43,6 +43,8 @@ void ARsklStarExecute(TEditorCtl &ctl);
 void ARasklDelExecute(TEditorCtl &ctl);
 void ARsklDelAllExecute(TEditorCtl &ctl);
 void ARasklElemSplitExecute(TEditorCtl &ctl);
+// Shows the product's fillings in "Раскладка. Новый объект"; changes nothing.
+void ARsklNewElemCoordExecute(TEditorCtl &ctl);
 
 // Merges two parallel bars of one filling that meet end to end at a node
 // into a new bar, which the caller appends to the filling; a and b and

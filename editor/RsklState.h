@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class TQXIzd;
+
 // One end of the line tool's line. An existing joint of the filling (id not
 // 0), or a joint the press makes when it draws the line: its kind, point and
 // the ids of its bars.
@@ -61,6 +63,8 @@ struct TRsklState
     // The dialogs: true on OK with the values filled in.
     std::function<bool(const TRsklLayoutAsk &ask, TRsklLayoutParams &params)> ask_layout;
     std::function<bool(TRsklStarValues &values)> ask_star;
+    // "Раскладка. Новый объект", shown for the product; nothing comes back.
+    std::function<void(const TQXIzd &izd)> show_new_elem_coord;
 
     // Checked states of "Редактирование раскладки", "Линия", "Раскладка. Звезда".
     bool edit = false;

@@ -7,6 +7,7 @@
 #include "model/QXKontur.h"
 #include "model/QXZapoln.h"
 #include "model/SprLookups.h"
+#include "platform/gl/GlApi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -486,4 +487,25 @@ void SnapToRsklLines(const TEditorCtl &ctl, float &x, float &y, bool no_snap)
     };
     snap(ctl.rskl.FSnapXs, x);
     snap(ctl.rskl.FSnapYs, y);
+}
+
+void DrawRsklLinePreview(const TEditorCtl &ctl, gl::GlApi &gl)
+{
+    const TRsklState &st = ctl.rskl;
+    if (ctl.FToolMode != ToolRsklLine || st.FLinePoints.size() != 2 || !ctl.FIzd)
+        return;
+    TQXZapoln *f = FillingById(ctl, st.FLinePoints[0].zapoln);
+    if (!f)
+        return;
+    gl.lineWidth(4);
+    if (st.FLineSnapped)
+        gl.color(0, 0, 1);
+    else
+        gl.color(0, 0.5f, 0.5f);
+    gl.begin(gl::Primitive::Lines);
+    for (const TRsklLinePoint &p : st.FLinePoints) {
+        const TQXRsklSoed *existing = p.id != 0 ? f->FindRsklSoedById(p.id) : nullptr;
+        gl.vertex(existing ? existing->x : p.x, existing ? existing->y : p.y, 200);
+    }
+    gl.end();
 }

@@ -13,6 +13,9 @@
 #include <QtGlobal>
 
 class TEditorCtl;
+namespace gl {
+class GlApi;
+}
 class TQXRsklSoed;
 class TQXZapoln;
 
@@ -42,3 +45,7 @@ bool RsklLineMove(TEditorCtl &ctl, TCadPoint c, bool shift);
 void BuildRsklSnapLists(TEditorCtl &ctl, bool keep_empty);
 // The first snap x within 10 of x, and the same for y; nothing with no_snap.
 void SnapToRsklLines(const TEditorCtl &ctl, float &x, float &y, bool no_snap);
+
+// The line tool's preview in front of the product, while it has both ends:
+// blue when its end caught a joint.
+void DrawRsklLinePreview(const TEditorCtl &ctl, gl::GlApi &gl);

@@ -6,6 +6,7 @@
 #include "editor/RsklCommands.h"
 #include "editor/RsklTools.h"
 #include "editor/dialogs/FrmCADRasklProperty.h"
+#include "editor/dialogs/FrmRsklNewElemCoord.h"
 #include "editor/dialogs/FrmRsklStar.h"
 
 #include <QAction>
@@ -33,6 +34,18 @@ void WireRskl(TFrmEDocAccCnt &w)
             return false;
         values = dialog.Values();
         return true;
+    };
+
+    ctl.rskl.show_new_elem_coord = [&w](const TQXIzd &izd) {
+        TFrmRsklNewElemCoord dialog(&w);
+        dialog.SetProduct(izd);
+        dialog.exec();
+    };
+    w.View()->drawProduct = [draw = w.View()->drawProduct, &w](gl::GlApi &api, bool pick) {
+        if (draw)
+            draw(api, pick);
+        if (!pick)
+            DrawRsklLinePreview(w.ctl, api);
     };
 
     auto *edit = new QAction(QStringLiteral("Редактирование раскладки"), &w);
@@ -72,6 +85,9 @@ void WireRskl(TFrmEDocAccCnt &w)
     wire("AUnionRsklElem", AUnionRsklElemExecute);
     wire("ARsklSoedSplit", ARsklSoedSplitExecute);
     wire("AAlingRskl", AAlingRsklExecute);
+    wire("ARsklNewElemCoord", ARsklNewElemCoordExecute);
+    // Reached only by its action, not from the tool bar.
+    w.findChild<QAction *>(QStringLiteral("ARsklNewElemCoord"))->setVisible(false);
     QObject::connect(edit, &QAction::triggered, &w, [&w, after] {
         ARasklEditExecute(w.ctl);
         w.bAlfa->setValue(w.ctl.rskl.edit ? 50 : w.bAlfa->minimum());

@@ -10,10 +10,13 @@
 #include "editor/EditorPick.h"
 #include "editor/RsklCommands.h"
 #include "editor/RsklTools.h"
+#include "editor/dialogs/FrmRsklNewElemCoord.h"
+#include "platform/gl/RecordingGlApi.h"
 #include "model/QXKontur.h"
 #include "model/QXZapoln.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -425,6 +428,17 @@ TEST_F(RsklTest, CancelledStarLeavesNoCentreAndTheToolOn)
     EXPECT_EQ(SaveIzdDocument(*ctl.FIzd), before);
 }
 
+TEST_F(RsklTest, NewObjectByCoordinatesOnlyShowsTheFillings)
+{
+    OpenWith([](TQXZapoln &) {});
+    QStringList shown;
+    ctl.rskl.show_new_elem_coord = [&](const TQXIzd &izd) { shown = RsklFillingItems(izd); };
+    const auto before = State();
+    ARsklNewElemCoordExecute(ctl);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("%1 - %2").arg(edtest::Glass).arg(Glass().zapoln_zag.name)});
+    EXPECT_EQ(State(), before);
+}
+
 TEST_F(RsklTest, EditingModeKeepsTheDimensionModeChosenBefore)
 {
     OpenWith([](TQXZapoln &) {});
@@ -499,6 +513,45 @@ TEST_F(RsklLineTest, StartsOnTheLightOpeningFromUpTo49Away)
     const auto before = State();
     ctl.Press(TMouseButton::Left, false, 10, 10, {edtest::Left}, {0, 700, 0});
     EXPECT_EQ(State(), before);
+}
+
+TEST_F(RsklLineTest, PreviewIsBlueWhileItsEndCaughtAJoint)
+{
+    const auto preview = [&] {
+        gl::RecordingGlApi rec;
+        DrawRsklLinePreview(ctl, rec);
+        std::vector<gl::RecPrimitive> lines;
+        for (const gl::RecPrimitive &p : rec.primitives())
+            if (p.kind == gl::RecPrimitive::Shape && p.primitive == gl::Primitive::Lines)
+                lines.push_back(p);
+        return lines;
+    };
+    PressAt(LightLeft() - 10, 700);
+    EXPECT_TRUE(preview().empty());
+    ASSERT_TRUE(RsklLineMove(ctl, {450, 700, 0}, false));
+    std::vector<gl::RecPrimitive> lines = preview();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].state.lineWidth, 4);
+    EXPECT_EQ(lines[0].state.color, (std::array<float, 4>{0, 0.5f, 0.5f, 1}));
+    ASSERT_EQ(lines[0].world.size(), 2u);
+    EXPECT_EQ(lines[0].world[1].x, 600);
+    EXPECT_EQ(lines[0].world[1].z, 200);
+
+    // With Shift the direction goes to the nearest 15 degrees: 11 becomes 15.
+    const float y0 = ctl.rskl.FLinePoints[0].y;
+    ASSERT_TRUE(RsklLineMove(ctl, {LightLeft() + 100, y0 + 20, 0}, true));
+    ASSERT_EQ(ctl.rskl.FLinePoints.size(), 2);
+    EXPECT_EQ(ctl.rskl.FLinePoints[1].x, 300);
+    EXPECT_NEAR(ctl.rskl.FLinePoints[1].y, y0 + (300 - LightLeft()) * std::tan(15 * M_PI / 180), 0.01);
+
+    // 19 from the node at the bar's top: the end is the node itself.
+    ASSERT_TRUE(RsklLineMove(ctl, {300 + 19, 1200, 0}, false));
+    EXPECT_TRUE(ctl.rskl.FLineSnapped);
+    lines = preview();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].state.color, (std::array<float, 4>{0, 0, 1, 1}));
+    EXPECT_EQ(lines[0].world[1].x, 300);
+    EXPECT_EQ(lines[0].world[1].y, 1200);
 }
 
 TEST_F(RsklLineTest, ALineAcrossTwoBarsMakesThreeBarsAndFourCrossings)

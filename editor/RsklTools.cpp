@@ -255,12 +255,12 @@ void CompleteStar(TEditorCtl &ctl)
     TQXZapoln &f = *centre->zapoln;
     TQXIzd &izd = *ctl.FIzd;
 
+    // The system chosen for a filling without a layout is taken only with the star.
+    int id_sys = 0;
     if (!f.has_rskl && st.ask_layout) {
         TRsklLayoutParams params;
-        if (st.ask_layout({RsklFrameThickness({&f}), false}, params)) {
-            f.rskl_sys = GetSprSysById(params.id_sys);
-            f.has_rskl = true;
-        }
+        if (st.ask_layout({RsklFrameThickness({&f}), false}, params))
+            id_sys = params.id_sys;
     }
     TRsklStarValues v;
     v.x = std::nearbyint(centre->x);
@@ -270,6 +270,8 @@ void CompleteStar(TEditorCtl &ctl)
     if (!st.ask_star || !st.ask_star(v) || v.cnt < 2)
         return;
 
+    if (id_sys != 0)
+        f.rskl_sys = GetSprSysById(id_sys);
     f.has_rskl = true;
     centre->tip_soed = TQXRsklSoed::TipNode;
     centre->x = float(v.x);

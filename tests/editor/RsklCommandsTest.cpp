@@ -408,8 +408,13 @@ TEST_F(RsklTest, StarLaysItsArmsFromTheCentreToTheEdge)
 
 TEST_F(RsklTest, CancelledStarLeavesNoCentreAndTheToolOn)
 {
-    OpenWith([](TQXZapoln &z) { NodeBar(z, 200, 300, 800, 300); });
+    OpenWith([](TQXZapoln &z) { NodeBar(z, 200, 300, 800, 300); }, false);
     ARsklStarExecute(ctl);
+    // The layout is answered, the star cancelled: the filling stays without one.
+    ctl.rskl.ask_layout = [](const TRsklLayoutAsk &, TRsklLayoutParams &p) {
+        p.id_sys = 2;
+        return true;
+    };
     ctl.rskl.ask_star = [](TRsklStarValues &) { return false; };
     const auto before = SaveIzdDocument(*ctl.FIzd);
     ctl.FPickedId = edtest::Glass;
@@ -418,6 +423,7 @@ TEST_F(RsklTest, CancelledStarLeavesNoCentreAndTheToolOn)
     ctl.Press(TMouseButton::Left, false, 10, 10, {edtest::Glass}, {});
     EXPECT_EQ(ctl.rskl.FStarCentre, 0);
     EXPECT_EQ(Glass().rskl_soeds.size(), 2u);
+    EXPECT_FALSE(Glass().has_rskl);
     EXPECT_EQ(ctl.FToolMode, ToolRsklStar);
 
     // Switching the tool off takes a centre the mouse left behind.

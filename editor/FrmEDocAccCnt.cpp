@@ -11,6 +11,7 @@
 #include "editor/RsklCommands.h"
 #include "editor/SpecGrid.h"
 #include "editor/dialogs/IzdDialogs.h"
+#include "editor/dialogs/PropDialogs.h"
 #include "model/IzdHeader.h"
 #include "model/IzdPicture.h"
 #include "model/QXIzd.h"
@@ -181,6 +182,7 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     ctl.save_picture = [this] { return ASaveIzdExecute(); };
     ctl.resize = [this] { m_view->Resize(); };
     ctl.repaint = [this] { m_view->update(); };
+    WirePropertyDialogs(*this);
 
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccCnt::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &TFrmEDocAccCnt::ACancelExecute);

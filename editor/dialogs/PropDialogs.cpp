@@ -296,8 +296,12 @@ void APropSoedExecute(TEditorCtl &ctl, TEditorPropDialogs &dialogs)
             for (const auto &s : e1->kontur->soeds)
                 if ((s->elem1 == e1 && s->elem2 == e2) || (s->elem1 == e2 && s->elem2 == e1))
                     joint = s.get();
+        // Among the product's joints only the contour-to-contour ones join
+        // bars: an accessory anchor at the crossing of the same two bars
+        // must not hide their T or corner joint.
         for (const auto &s : izd.soeds)
-            if ((s->elem1 == e1 && s->elem2 == e2) || (s->elem1 == e2 && s->elem2 == e1))
+            if (s->tip_soed == TQXSoed::TipKontur &&
+                ((s->elem1 == e1 && s->elem2 == e2) || (s->elem1 == e2 && s->elem2 == e1)))
                 joint = s.get();
     } else if (e1 && filling) {
         if (e1->kontur)

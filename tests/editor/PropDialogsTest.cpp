@@ -1,123 +1,233 @@
-#include "core/Messages.h"
-#include "core/MsgBox.h"
-#include "editor/EditorCtl.h"
-#include "editor/dialogs/FrmElemArc.h"
-#include "editor/dialogs/FrmEPropZapoln.h"
-#include "editor/dialogs/FrmPropSoed.h"
-#include "editor/dialogs/PropDialogs.h"
-#include "model/IzdDocument.h"
-#include "model/QXAks.h"
-#include "model/QXElem.h"
-#include "model/QXKontur.h"
-#include "model/QXSoed.h"
-#include "model/QXZapoln.h"
-#include "tests/support/FixtureWindow.h"
+#include "PropDialogsFixture.h"
 
-#include <QComboBox>
-#include <QDialog>
-#include <QLabel>
+#include <QTreeWidget>
 
-#include <gtest/gtest.h>
+using namespace propdlg;
 
 namespace {
 
-QStringList Texts(const TCmbItemList &items)
+// Which dialog opens for what is selected, and what opens for the joint of
+// two selected objects.
+using PropDialogsOpenTest = PropDialogsTest;
+
+TEST_F(PropDialogsOpenTest, SelectPropertyOpensTheDialogOfTheSelection)
 {
-    QStringList out;
-    for (const TCmbItem &i : items.items)
-        out << i.description + u'=' + QString::number(i.value);
-    return out;
+    bool sizes_hidden = false;
+    QString info;
+    answer = [&](QDialog &d) {
+        if (auto *z = qobject_cast<TFrmEPropZapoln *>(&d))
+            sizes_hidden = z->LGab->isHidden();
+        if (auto *e = qobject_cast<TFrmElemArc *>(&d))
+            info = e->LInfo->text();
+        return 2;
+    };
+
+    // One filling: the group dialog, without its sizes.
+    Select({fixed_glass});
+    ASelectPropertyExecute(ctl, dialogs);
+    EXPECT_EQ(opened, QStringList{"FrmEPropZapoln"});
+    EXPECT_TRUE(sizes_hidden);
+
+    // The same filling by a double click: the single dialog with its sizes.
+    opened.clear();
+    ctl.DblClick();
+    ctl.Release(ctl.FDownX, ctl.FDownY);
+    EXPECT_EQ(opened, QStringList{"FrmEPropZapoln"});
+    EXPECT_FALSE(sizes_hidden);
+
+    // Two elements: the element dialog of the first selected one.
+    opened.clear();
+    Select({frame[2], frame[0]});
+    ASelectPropertyExecute(ctl, dialogs);
+    EXPECT_EQ(opened, QStringList{"FrmElemArc"});
+    EXPECT_EQ(info, QStringLiteral("Свойства элемента № %1").arg(frame[2]));
+
+    // One element goes the double-click road to the same dialog.
+    opened.clear();
+    Select({impost});
+    ASelectPropertyExecute(ctl, dialogs);
+    EXPECT_EQ(opened, QStringList{"FrmElemArc"});
+    EXPECT_EQ(info, QStringLiteral("Свойства элемента № %1").arg(impost));
+    EXPECT_FALSE(ctl.FDblClickPending);
 }
 
-// The fixture window opened in an editor controller whose property dialogs
-// are answered by the test instead of the user.
-class PropDialogsTest : public ::testing::Test
+TEST_F(PropDialogsOpenTest, MixedOrEmptySelectionOpensNothing)
 {
-protected:
-    static void SetUpTestSuite() { books_ = std::make_unique<fixturewindow::Books>(); }
-    static void TearDownTestSuite() { books_.reset(); }
+    int repaints = 0;
+    ctl.repaint = [&] { ++repaints; };
+    const int snapshots = ctl.undo.Count();
 
-    void SetUp() override
-    {
-        fixturewindow::Window w = fixturewindow::Build();
-        for (int i = 0; i < 4; ++i) {
-            frame[i] = w.frame_bars[i]->id;
-            sash[i] = w.sash_bars[i]->id;
-        }
-        impost = w.impost->id;
-        sash_glass = w.sash_glass->id;
-        fixed_glass = w.fixed_glass->id;
-        sill = w.sill->id;
-        right_piece = w.right_piece->id;
-        ctl.FDoc = SaveIzdDocument(*w.izd);
-        QString message;
-        ASSERT_TRUE(ctl.Open(message)) << message.toStdString();
-        dialogs.run = [this](QDialog &d) {
-            opened << d.objectName();
-            return answer ? answer(d) : 2;
-        };
-        ctl.dialogs = &dialogs;
-    }
+    Select({});
+    ASelectPropertyExecute(ctl, dialogs);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(repaints, 0);
 
-    TCadObject *Obj(int id) const { return ctl.FIzd->FindObjectById(id); }
-    template <typename T>
-    T *As(int id) const
-    {
-        return static_cast<T *>(Obj(id));
-    }
-    // Selects the objects one after the other, so that the selection list
-    // keeps this order.
-    void Select(const QList<int> &ids)
-    {
-        ctl.FIzd->ClearSelection();
-        ctl.UpdateSelection();
-        for (int id : ids) {
-            Obj(id)->selected = true;
-            ctl.UpdateSelection();
-        }
-    }
+    // An element and a joint: nothing opens, the product is still
+    // recalculated and redrawn.
+    Select({frame[0], ctl.FIzd->konturs.front()->soeds.front()->id});
+    ASelectPropertyExecute(ctl, dialogs);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_GE(repaints, 1);
+    EXPECT_FALSE(ctl.FDblClickPending);
+    EXPECT_EQ(ctl.undo.Count(), snapshots);
+}
 
-    static std::unique_ptr<fixturewindow::Books> books_;
-    TEditorCtl ctl;
-    TEditorPropDialogs dialogs;
-    QStringList opened;
-    std::function<int(QDialog &)> answer;
-    int frame[4] = {};
-    int sash[4] = {};
-    int impost = 0, sash_glass = 0, fixed_glass = 0, sill = 0, right_piece = 0;
-};
-
-std::unique_ptr<fixturewindow::Books> PropDialogsTest::books_;
-
-TEST_F(PropDialogsTest, Probe)
+TEST_F(PropDialogsOpenTest, JointOfTwoSelectedObjects)
 {
-    TElemArcEdit e(ctl);
-    ASSERT_TRUE(e.OpenElem(frame[0]));
-    qDebug() << Texts(e.mats) << e.mat_index << Texts(e.colors) << e.color_index << Texts(e.vars) << e.var_index
-             << e.info << e.x1 << e.y1 << e.x2 << e.y2 << e.alp1 << e.alp2 << e.l1 << e.l2 << e.mat_len << e.ugol
-             << e.stor << e.arc.r << e.arc.h;
-    TPropZapolnEdit z(ctl);
-    ASSERT_TRUE(z.OpenSingle(fixed_glass));
-    qDebug() << Texts(z.types) << z.area << z.gab << z.rows.size();
-    for (auto &r : z.rows)
-        qDebug() << r.id_str << r.id_mat << r.id_color << r.vid << r.mat_name << r.color_name << r.mat_art << r.w;
-    for (const auto &s : ctl.FIzd->konturs.front()->soeds) {
-        TPropSoedEdit se(ctl);
-        se.Open(TPropSoedEdit::ModeSoed, s->id);
-        qDebug() << s->id << s->tip_soed << se.label1 << se.x << se.y << se.length << se.angle << Texts(se.vars)
-                 << se.var_index;
+    QString label;
+    QStringList vars;
+    answer = [&](QDialog &d) {
+        auto &s = dynamic_cast<TFrmPropSoed &>(d);
+        label = s.Label1->text();
+        vars.clear();
+        for (int i = 0; i < s.CmbVar->count(); ++i)
+            vars << s.CmbVar->itemText(i);
+        return 2;
+    };
+    const int pril = [&] {
+        for (const auto &s : ctl.FIzd->soeds)
+            if (s->elem1 && s->elem1->id == sash[0])
+                return s->id;
+        return 0;
+    }();
+    struct Case
+    {
+        QList<int> selection;
+        QString message; // empty: a dialog opens
+        QStringList vars;
+        QString label;
+    };
+    const QList<Case> cases = {
+        {{frame[0]}, "Выделите 2 элемента", {}, {}},
+        {{frame[0], frame[1], frame[2]}, "Выделите 2 элемента", {}, {}},
+        {{sash_glass, fixed_glass}, "Соединение не найдено", {}, {}},
+        {{frame[0], frame[1]}, {}, {"Сварка рамы"}, "Координаты"},
+        // The sill's anchor at the impost's foot joins the same two bars; the
+        // T joint still opens.
+        {{impost, frame[0]}, {}, {"Импост в раму"}, "Координаты"},
+        {{frame[3], fixed_glass}, {}, {"Стеклопакет 24 со штапиком"}, "Координаты"},
+        // A sash bar and the frame bar it lies on: the product-level joint.
+        {{sash[0], frame[0]}, {}, {"Створка в раму и импост"}, QStringLiteral("Координаты соединения № %1").arg(pril)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vars.join(u',').toStdString() + c.message.toStdString());
+        MsgRecorder boxes;
+        opened.clear();
+        Select(c.selection);
+        APropSoedExecute(ctl, dialogs);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u';').toStdString();
+            EXPECT_EQ(opened, QStringList{"FrmPropSoed"});
+            EXPECT_EQ(vars, c.vars);
+            EXPECT_EQ(label, c.label);
+        } else {
+            EXPECT_EQ(boxes.texts(), QStringList{c.message});
+            EXPECT_TRUE(opened.isEmpty());
+        }
     }
-    for (const auto &s : ctl.FIzd->soeds) {
-        TPropSoedEdit se(ctl);
-        se.Open(s->tip_soed == 4 ? TPropSoedEdit::ModePril : TPropSoedEdit::ModeSoed, s->id);
-        qDebug() << s->id << s->tip_soed << se.label1 << se.x << se.y << se.length << se.angle << Texts(se.vars)
-                 << se.var_index;
-    }
-    TElemZapolnEdit l;
-    l.Open(3, 0, 0);
-    qDebug() << Texts(l.vids) << Texts(l.mats) << Texts(l.colors);
-    l.Open(1, 203, 1);
-    qDebug() << Texts(l.vids) << Texts(l.mats) << Texts(l.colors) << l.mat_index << l.color_index;
+}
+
+// The joint dialog.
+using PropSoedDialogTest = PropDialogsTest;
+
+TEST_F(PropSoedDialogTest, ShowsTheJointAndItsSettings)
+{
+    TQXKontur &k = *ctl.FIzd->konturs.front();
+    TQXSoed *corner = k.soeds[1].get(); // (0, 0)
+    TPropSoedEdit e(ctl);
+    ASSERT_TRUE(e.Open(TPropSoedEdit::ModeSoed, corner->id));
+    EXPECT_EQ(e.label1, "Координаты");
+    EXPECT_EQ(e.x, "0");
+    EXPECT_EQ(e.y, "0");
+    EXPECT_EQ(e.length, "Длина соединения: 84.9");
+    EXPECT_TRUE(e.show_angle);
+    EXPECT_EQ(e.angle, "Угол соединения 90");
+    EXPECT_EQ(Texts(e.vars), QStringList{"Сварка рамы=3"});
+    EXPECT_EQ(e.var_index, 0);
+
+    // A T joint that forms a cross says so.
+    TQXSoed *foot = nullptr;
+    for (const auto &s : k.soeds)
+        if (s->tip_soed == TQXSoed::TipT && !foot)
+            foot = s.get();
+    ASSERT_TRUE(foot);
+    foot->cross = true;
+    ASSERT_TRUE(e.Open(TPropSoedEdit::ModeSoed, foot->id));
+    EXPECT_TRUE(e.length.endsWith(" крест")) << e.length.toStdString();
+
+    // An element-filling joint has no angle.
+    TQXSoed *glazing = nullptr;
+    for (const auto &s : k.soeds)
+        if (s->tip_soed == TQXSoed::TipZapoln && !glazing)
+            glazing = s.get();
+    ASSERT_TRUE(e.Open(TPropSoedEdit::ModeZapoln, glazing->id));
+    EXPECT_FALSE(e.show_angle);
+    EXPECT_EQ(Texts(e.vars), QStringList{"Стеклопакет 24 со штапиком=3"});
+    EXPECT_EQ(e.var_index, 0);
+}
+
+TEST_F(PropSoedDialogTest, OkKeepsOrSetsTheSettingWithOneSnapshotCancelNone)
+{
+    const int id = ctl.FIzd->konturs.front()->soeds[0]->id;
+    const int snapshots = ctl.undo.Count();
+    dialogs.EditSoedProperties(ctl, id);
+    EXPECT_EQ(opened, QStringList{"FrmPropSoed"});
+    EXPECT_EQ(ctl.undo.Count(), snapshots);
+
+    // A joint without a setting chosen in the dialog gets it whole.
+    auto *s = As<TQXSoed>(id);
+    s->SprRshSoedZag = {};
+    answer = [](QDialog &d) {
+        dynamic_cast<TFrmPropSoed &>(d).CmbVar->setCurrentIndex(0);
+        return 1;
+    };
+    dialogs.EditSoedProperties(ctl, id);
+    EXPECT_EQ(ctl.undo.Count(), snapshots + 1);
+    EXPECT_EQ(As<TQXSoed>(id)->SprRshSoedZag.id_soed, 3);
+    EXPECT_EQ(As<TQXSoed>(id)->SprRshSoedZag.name, "Сварка рамы");
+
+    // OK without touching the list keeps it.
+    answer = [](QDialog &) { return 1; };
+    dialogs.EditSoedProperties(ctl, id);
+    EXPECT_EQ(ctl.undo.Count(), snapshots + 2);
+    EXPECT_EQ(As<TQXSoed>(id)->SprRshSoedZag.id_soed, 3);
+}
+
+TEST_F(PropSoedDialogTest, AdjacencyJointByDoubleClickUsesAdjacencySettingsAndSelectsItsBars)
+{
+    TQXSoed *pril = nullptr;
+    for (const auto &s : ctl.FIzd->soeds)
+        if (s->tip_soed == TQXSoed::TipKontur && s->elem1->id == sash[2])
+            pril = s.get();
+    ASSERT_TRUE(pril);
+    const int id = pril->id;
+    const int other = pril->elem2->id;
+    const int snapshots = ctl.undo.Count();
+    QStringList vars;
+    answer = [&](QDialog &d) {
+        auto &s = dynamic_cast<TFrmPropSoed &>(d);
+        for (int i = 0; i < s.CmbVar->count(); ++i)
+            vars << s.CmbVar->itemText(i);
+        return 1;
+    };
+    Select({id});
+    ctl.DblClick();
+    ctl.Release(ctl.FDownX, ctl.FDownY);
+    EXPECT_EQ(opened, QStringList{"FrmPropSoed"});
+    // The adjacency settings, and the adjacency setting kept: a joint
+    // setting's id never lands in it.
+    EXPECT_EQ(vars, QStringList{"Створка в раму и импост"});
+    EXPECT_EQ(As<TQXSoed>(id)->SprRshPrilZag.id_pril, 2);
+    EXPECT_EQ(ctl.undo.Count(), snapshots + 1);
+    QList<int> selected;
+    for (const auto &k : ctl.FIzd->konturs)
+        for (const auto &e : k->elems)
+            if (e->selected)
+                selected << e->id;
+    std::sort(selected.begin(), selected.end());
+    QList<int> expected = {sash[2], other};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
 }
 
 } // namespace

@@ -10,6 +10,18 @@
 #include "model/SprLookups.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/grid/ParamGrid.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 bool TPropAksEdit::Open(int id)
 {
@@ -132,4 +144,150 @@ void TPropAksEdit::Apply()
     a->h2 = a->h_mat = a->aks_nabor.mat.l;
     a->color = GetSprColorById(id_color);
     PropApplied(m_ctl, false);
+}
+
+// ---- The window -----------------------------------------------------------------
+
+TFrmEPropAks::TFrmEPropAks(TPropAksEdit &edit, QWidget *parent) : TMyForm(parent), m_edit(edit)
+{
+    setObjectName(QStringLiteral("FrmEPropAks"));
+    setWindowTitle(QStringLiteral("Аксессуар"));
+    resize(480, 520);
+
+    cmbNabor = new QComboBox;
+    cmbNabor->setObjectName(QStringLiteral("cmbNabor"));
+    const auto spin = [](const char *name, double low) {
+        auto *s = new QDoubleSpinBox;
+        s->setObjectName(QLatin1String(name));
+        s->setDecimals(1);
+        s->setRange(low, 100000);
+        return s;
+    };
+    EW_Mat_X = spin("EW_Mat_X", 0);
+    EL1 = spin("EL1", -100000);
+    EL2 = spin("EL2", -100000);
+    ECNT = new QSpinBox;
+    ECNT->setObjectName(QStringLiteral("ECNT"));
+    ECNT->setValue(1);
+    ECNT->setEnabled(false);
+    ChkStor = new QComboBox;
+    ChkStor->setObjectName(QStringLiteral("ChkStor"));
+    ChkStor->addItems({msg(MsgId::InspOutside), msg(MsgId::InspInside)});
+    LAlpGor = new QLabel;
+    LAlpGor->setObjectName(QStringLiteral("LAlpGor"));
+    CmbColor = new QComboBox;
+    CmbColor->setObjectName(QStringLiteral("CmbColor"));
+    BtnVRazmer = new QPushButton(QStringLiteral("В размер"));
+    BtnVRazmer->setObjectName(QStringLiteral("BtnVRazmer"));
+    GrdParams = new ParamGrid;
+    GrdParams->setObjectName(QStringLiteral("GrdParams"));
+    GrdParams->setHeaders({msg(MsgId::ParamCaption), msg(MsgId::ParamValueCaption)});
+    GrdParams->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    GrdParams->setColumnWidth(0, 203);
+    GrdParams->setColumnWidth(1, 225);
+    if (edit.transaction())
+        GrdParams->setValueSource(databaseValueSource(*edit.transaction()));
+    else
+        GrdParams->setValueSource([](const QString &) { return QStringList(); });
+    GrdParams->setLockTest([](const QString &name) { return GetRshParamNameByName(name).is_hide == u"T"; },
+                           ParamGrid::LockedList::Shown);
+    connect(GrdParams, &ParamGrid::valueListFailed, this, [](const QString &m) { ShowError(m); });
+
+    auto *grid = new QGridLayout;
+    int row = 0;
+    const auto labelled = [&](const QString &caption, QWidget *w) {
+        grid->addWidget(new QLabel(caption), row, 0);
+        grid->addWidget(w, row++, 1, 1, 2);
+    };
+    labelled(QStringLiteral("Набор"), cmbNabor);
+    grid->addWidget(new QLabel(QStringLiteral("Ширина")), row, 0);
+    grid->addWidget(EW_Mat_X, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Увеличение размера 1")), row, 0);
+    grid->addWidget(EL1, row, 1);
+    grid->addWidget(BtnVRazmer, row++, 2, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Увеличение размера 2")), row, 0);
+    grid->addWidget(EL2, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Количество")), row, 0);
+    grid->addWidget(ECNT, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Сторона")), row, 0);
+    grid->addWidget(ChkStor, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Угол наклона")), row, 0);
+    grid->addWidget(LAlpGor, row++, 1);
+    labelled(QStringLiteral("Цвет"), CmbColor);
+
+    auto *buttons = new QDialogButtonBox;
+    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(GrdParams, 1);
+    layout->addWidget(buttons);
+
+    connect(cmbNabor, &QComboBox::currentIndexChanged, this, &TFrmEPropAks::AGetParamsExecute);
+    connect(CmbColor, &QComboBox::currentIndexChanged, this,
+            [this](int i) { m_edit.id_color = i >= 0 ? CmbColor->itemData(i).toInt() : 0; });
+    connect(BtnVRazmer, &QPushButton::clicked, this, [this] {
+        Read();
+        m_edit.ToSize();
+        Load();
+    });
+    Load();
+}
+
+void TFrmEPropAks::Load()
+{
+    const QSignalBlocker a(cmbNabor), b(CmbColor);
+    LoadCombo(*cmbNabor, m_edit.nabors, CmbIndexOf(m_edit.nabors, m_edit.id_nabor));
+    LoadCombo(*CmbColor, m_edit.colors, CmbIndexOf(m_edit.colors, m_edit.id_color));
+    EW_Mat_X->setValue(m_edit.width);
+    EL1->setValue(m_edit.l1);
+    EL2->setValue(m_edit.l2);
+    ChkStor->setCurrentIndex(m_edit.stor_index);
+    LAlpGor->setText(m_edit.angle);
+    QList<ParamRow> rows;
+    for (const TAksParamRow &r : m_edit.params)
+        rows << ParamRow{r.name, r.value};
+    GrdParams->setParams(rows);
+    GrdParams->setEnabled(m_edit.grid_enabled);
+}
+
+void TFrmEPropAks::Read()
+{
+    m_edit.width = EW_Mat_X->value();
+    m_edit.l1 = EL1->value();
+    m_edit.l2 = EL2->value();
+    m_edit.stor_index = ChkStor->currentIndex();
+    for (int i = 0; i < GrdParams->paramCount() && i < m_edit.params.size(); ++i)
+        m_edit.params[i].value = GrdParams->paramValue(i);
+}
+
+void TFrmEPropAks::AGetParamsExecute()
+{
+    Read();
+    const int i = cmbNabor->currentIndex();
+    m_edit.ChooseNabor(i >= 0 ? cmbNabor->itemData(i).toInt() : 0);
+    Load();
+}
+
+void TFrmEPropAks::FormShow()
+{
+    TMyForm::FormShow();
+}
+
+void TFrmEPropAks::done(int result)
+{
+    if (result == 1) {
+        Read();
+        const QStringList refusals = m_edit.CheckOk();
+        for (const QString &m : refusals)
+            ShowMessage(m);
+        if (!refusals.isEmpty())
+            return;
+    }
+    TMyForm::done(result);
 }

@@ -18,7 +18,7 @@ class QSpinBox;
 class QDoubleSpinBox;
 class TCadObject;
 class TEditorCtl;
-class TParamGrid;
+class ParamGrid;
 
 namespace fb {
 class Transaction;
@@ -40,6 +40,8 @@ public:
     // The set and colour lists come from the database through `transaction`;
     // without one they stay empty.
     TPropAksEdit(TEditorCtl &ctl, fb::Transaction *transaction) : m_ctl(ctl), m_tr(transaction) {}
+
+    fb::Transaction *transaction() const { return m_tr; }
 
     // Fills for the accessory; false when the id is no accessory.
     bool Open(int id);
@@ -78,4 +80,38 @@ private:
     TEditorCtl &m_ctl;
     fb::Transaction *m_tr;
     int m_id = 0;
+};
+
+class TFrmEPropAks : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmEPropAks(TPropAksEdit &edit, QWidget *parent = nullptr);
+
+    QComboBox *cmbNabor;
+    QDoubleSpinBox *EW_Mat_X;
+    QDoubleSpinBox *EL1;
+    QDoubleSpinBox *EL2;
+    QSpinBox *ECNT;
+    QComboBox *ChkStor;
+    QLabel *LAlpGor;
+    QComboBox *CmbColor;
+    QPushButton *BtnVRazmer;
+    ParamGrid *GrdParams;
+
+    // OK (1) runs the dialog's check first.
+    void done(int result) override;
+
+protected:
+    void FormShow() override;
+
+    // The grid and the controls into the edit.
+    void Read();
+
+private:
+    void Load();
+    void AGetParamsExecute();
+
+    TPropAksEdit &m_edit;
 };

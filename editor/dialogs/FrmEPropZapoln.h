@@ -118,9 +118,11 @@ public:
     QComboBox *cmbMat;
     QComboBox *cmbColor;
 
+    // OK (1) runs the dialog's check first.
+    void done(int result) override;
+
 protected:
     void FormShow() override;
-    void done(int result) override;
 
 private:
     void Load();
@@ -161,9 +163,11 @@ public:
     void AMoveUpExecute();
     void AMoveDownExecute();
 
+    // OK (1) runs the dialog's check first.
+    void done(int result) override;
+
 protected:
     void FormShow() override;
-    void done(int result) override;
 
 private:
     void LoadRows();

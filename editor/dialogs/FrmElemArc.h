@@ -131,9 +131,11 @@ public:
     QTableView *grd2;
     QStandardItemModel *grd2Model;
 
+    // OK (1) runs the dialog's check first.
+    void done(int result) override;
+
 protected:
     void FormShow() override;
-    void done(int result) override;
 
 private:
     void CmbMatPropertiesChange();

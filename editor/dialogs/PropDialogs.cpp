@@ -1,10 +1,12 @@
 #include "editor/dialogs/PropDialogs.h"
 
+#include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "editor/EditorView.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmElemArc.h"
+#include "editor/dialogs/FrmEPropAks.h"
 #include "editor/dialogs/FrmEPropZapoln.h"
 #include "editor/dialogs/FrmPropSoed.h"
 #include "model/QXElem.h"
@@ -110,7 +112,9 @@ int CmbIndexOf(const TCmbItems &items, int value)
 // ---- The editor's property dialogs ------------------------------------------------
 
 TEditorPropDialogs::TEditorPropDialogs(QObject *parent)
-    : QObject(parent), run([](QDialog &d) { return d.exec(); })
+    : QObject(parent), run([](QDialog &d) { return d.exec(); }), transaction([]() -> fb::Transaction * {
+          return FrmData && FrmData->Connected() ? &FrmData->IBTransaction1 : nullptr;
+      })
 {
 }
 
@@ -220,6 +224,16 @@ void TEditorPropDialogs::EditZapolnGroupProperties(TEditorCtl &ctl)
     TPropZapolnEdit edit(ctl);
     if (edit.OpenGroup())
         RunZapoln(*this, edit);
+}
+
+void TEditorPropDialogs::EditAksProperties(TEditorCtl &ctl, int id)
+{
+    TPropAksEdit edit(ctl, transaction ? transaction() : nullptr);
+    if (!edit.Open(id))
+        return;
+    TFrmEPropAks dialog(edit, owner);
+    if (run(dialog) == 1)
+        edit.Apply();
 }
 
 void TEditorPropDialogs::EditRazmer(TEditorCtl &ctl, int index)
@@ -358,8 +372,4 @@ TEditorPropDialogs *WirePropertyDialogs(TFrmEDocAccCnt &window)
         });
     }
     return dialogs;
-}
-
-void TEditorPropDialogs::EditAksProperties(TEditorCtl &, int)
-{
 }

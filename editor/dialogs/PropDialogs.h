@@ -20,6 +20,10 @@ class QComboBox;
 class QDialog;
 class TFrmEDocAccCnt;
 
+namespace fb {
+class Transaction;
+}
+
 // Numbers as the dialogs show them.
 // Plain number text (up to 15 significant digits, '.' as separator).
 QString PlainNumber(double value);
@@ -60,6 +64,9 @@ public:
     std::function<int(QDialog &)> run;
     // The parent of the dialogs.
     QWidget *owner = nullptr;
+    // The transaction of the database lists (the accessory sets and their
+    // colours, the allowed parameter values); null without a database.
+    std::function<fb::Transaction *()> transaction;
     // Where the editing of a dimension goes (the dimension entry's own).
     std::function<void(TEditorCtl &, int)> razmer;
 

@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "editor/CmdRazmer.h"
 #include "editor/EditorView.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmElemArc.h"
@@ -238,8 +239,7 @@ void TEditorPropDialogs::EditAksProperties(TEditorCtl &ctl, int id)
 
 void TEditorPropDialogs::EditRazmer(TEditorCtl &ctl, int index)
 {
-    if (razmer)
-        razmer(ctl, index);
+    ARazmerEdit(ctl, index);
 }
 
 // ---- Opening --------------------------------------------------------------------

@@ -67,8 +67,6 @@ public:
     // The transaction of the database lists (the accessory sets and their
     // colours, the allowed parameter values); null without a database.
     std::function<fb::Transaction *()> transaction;
-    // Where the editing of a dimension goes (the dimension entry's own).
-    std::function<void(TEditorCtl &, int)> razmer;
 
     void EditAksProperties(TEditorCtl &ctl, int id) override;
     void EditElemProperties(TEditorCtl &ctl, int id) override;
@@ -79,6 +77,7 @@ public:
     // it was chosen from.
     void EditSoedProperties(TEditorCtl &ctl, int id) override;
     void EditZapolnProperties(TEditorCtl &ctl, int id) override;
+    // The dimension entry of the geometry commands (ARazmerEdit).
     void EditRazmer(TEditorCtl &ctl, int index) override;
 
     void EditZapolnSoedProperties(TEditorCtl &ctl, int id);

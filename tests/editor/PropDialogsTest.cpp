@@ -1,5 +1,9 @@
 #include "PropDialogsFixture.h"
 
+#include "editor/FrmEDocAccCnt.h"
+
+#include <QAction>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace propdlg;
@@ -125,6 +129,37 @@ TEST_F(PropDialogsOpenTest, JointOfTwoSelectedObjects)
             EXPECT_TRUE(opened.isEmpty());
         }
     }
+}
+
+// The editor window answers "Свойства", "Свойства соединения" and a double
+// click in its product tree with these dialogs.
+TEST_F(PropDialogsOpenTest, TheEditorWindowOpensThem)
+{
+    TFrmEDocAccCnt w;
+    w.SetDocument(ctl.FDoc);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Izd() != nullptr; }, 5000));
+    auto *installed = dynamic_cast<TEditorPropDialogs *>(w.ctl.dialogs);
+    ASSERT_TRUE(installed);
+    installed->run = dialogs.run;
+
+    TCadObject *glass = w.Izd()->FindObjectById(fixed_glass);
+    glass->selected = true;
+    // As a click would: the commands follow the selection.
+    w.ARefreshAfterSelect->trigger();
+    w.findChild<QAction *>(QStringLiteral("ASelectProperty"))->trigger();
+    EXPECT_EQ(opened, QStringList{"FrmEPropZapoln"});
+    w.TVH->itemDoubleClicked(w.TVH->topLevelItem(0), 0);
+    EXPECT_EQ(opened, QStringList({"FrmEPropZapoln", "FrmEPropZapoln"}));
+    w.Izd()->FindObjectById(frame[3])->selected = true;
+    w.ARefreshAfterSelect->trigger();
+    w.findChild<QAction *>(QStringLiteral("APropSoed"))->trigger();
+    EXPECT_EQ(opened, QStringList({"FrmEPropZapoln", "FrmEPropZapoln", "FrmPropSoed"}));
+
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::No);
+    w.reject();
 }
 
 // The joint dialog.

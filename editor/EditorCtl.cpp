@@ -395,8 +395,10 @@ void TEditorCtl::ArmAfterPress()
 
     if (total == 1 && c.rskl_soed == 1 && first) {
         auto *rs = static_cast<TQXRsklSoed *>(first);
-        FDragRsklSoed = rs->id;
+        // Only without a tool does the press drag the joint; the line tool
+        // may start its line there instead.
         if (FToolMode == ToolNone) {
+            FDragRsklSoed = rs->id;
             FDragStart1 = {rs->x, rs->y, rs->z};
             FIzd->shift_to_origin = false;
             BuildRsklSnapLists(*this, false);

@@ -601,6 +601,30 @@ TEST_F(RsklLineTest, ALineEndingOnABarEndsOnACrossingThere)
     EXPECT_EQ(end.front()->elem1, BarAt(Glass(), {300, 700}, {600, 700}));
 }
 
+TEST_F(RsklLineTest, APressOnANodeStartsTheLineAndDragsNothing)
+{
+    // The node at the top of the bar at 300, pressed with the line tool on
+    // and the mouse then moved away: the node stays where it is (no drag
+    // from a start position the press never set) and the line's preview
+    // runs from it.
+    TQXRsklSoed *node = JointsAt(Glass(), {300, 1200}).front();
+    const int node_id = node->id;
+    ctl.Press(TMouseButton::Left, false, 10, 10, {node_id, edtest::Glass}, {305, 1195, 0});
+    ASSERT_EQ(ctl.rskl.FLinePoints.size(), 1);
+    EXPECT_EQ(ctl.rskl.FLinePoints[0].id, node_id);
+    EXPECT_EQ(ctl.FDragRsklSoed, 0);
+    QString hint;
+    ctl.Move(false, 60, 80, [](QList<qint32> &, TCadPoint &c) { c = {450, 700, 0}; }, false, hint);
+    node = Glass().FindRsklSoedById(node_id);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(P(node), (Pt{300, 1200}));
+    EXPECT_EQ(ctl.rskl.FLinePoints.size(), 2);
+    const auto before = State();
+    ctl.Release(60, 80, {450, 700, 0});
+    EXPECT_TRUE(State() == before);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
 TEST_F(RsklTest, ALineInAFillingWithoutBarsAsksForTheLayoutFirst)
 {
     OpenWith([](TQXZapoln &) {}, false);

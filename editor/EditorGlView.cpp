@@ -8,6 +8,7 @@
 #include "platform/gl/RealGlApi.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -118,6 +119,28 @@ void TEditorGlView::Resize()
 {
     // Every frame sets the projection up again from the view state.
     update();
+}
+
+bool TEditorGlView::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        extent.origin_x -= 50;
+        break;
+    case Qt::Key_Right:
+        extent.origin_x += 50;
+        break;
+    case Qt::Key_Up:
+        extent.origin_y += 50;
+        break;
+    case Qt::Key_Down:
+        extent.origin_y -= 50;
+        break;
+    default:
+        return false;
+    }
+    update();
+    return true;
 }
 
 void TEditorGlView::SetupProjection(bool reset_viewport)
@@ -335,6 +358,12 @@ void TEditorGlView::mouseDoubleClickEvent(QMouseEvent *event)
 void TEditorGlView::wheelEvent(QWheelEvent *event)
 {
     emit wheelTurned(event);
+}
+
+void TEditorGlView::keyPressEvent(QKeyEvent *event)
+{
+    if (!FormKeyDown(event->key()))
+        QOpenGLWidget::keyPressEvent(event);
 }
 
 void TEditorGlView::enterEvent(QEnterEvent *)

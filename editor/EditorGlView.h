@@ -70,6 +70,10 @@ public:
     void Pick(int x, int y, QList<qint32> &names, TCadPoint &world);
     // FormResize: a new frame, whose projection follows the view state.
     void Resize();
+    // FormKeyDown: the arrow keys shift the origin of the empty view by 50
+    // model units and repaint; a product's frame sets the origin anew, so
+    // there they change nothing visible. False for any other key.
+    bool FormKeyDown(int key);
 
 signals:
     void framePainted(double seconds);
@@ -92,6 +96,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

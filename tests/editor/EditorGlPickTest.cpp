@@ -1,5 +1,6 @@
 #include "core/Consts.h"
 #include "core/MsgBox.h"
+#include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorPick.h"
 #include "editor/FrmEDocAccCnt.h"
@@ -194,6 +195,42 @@ TEST_F(EditorGlPickTest, ScreenshotShowsTheProduct)
         painter.drawImage(w->View()->mapTo(w.get(), QPoint(0, 0)), view.scaled(w->View()->size()));
     }
     ASSERT_TRUE(messages.save(QDir(dir).filePath(QStringLiteral("editor-screenshot-messages.png"))));
+}
+
+TEST_F(EditorGlPickTest, ArrowKeysShiftTheOriginThatAProductFrameSetsAgain)
+{
+    TEditorGlView *view = w->View();
+    const TViewExtent before = view->extent;
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(view->extent.origin_x, before.origin_x - 50);
+    EXPECT_DOUBLE_EQ(view->extent.origin_y, before.origin_y + 50);
+    view->grabFramebuffer();
+    EXPECT_DOUBLE_EQ(view->extent.origin_x, before.origin_x);
+    EXPECT_DOUBLE_EQ(view->extent.origin_y, before.origin_y);
+}
+
+// Without a product the arrows move the empty view's origin; other keys pass.
+TEST(EditorGlViewKeysTest, ArrowsMoveTheEmptyViewOrigin)
+{
+    TEditorCtl ctl;
+    TEditorGlView view(ctl);
+    const struct
+    {
+        int key;
+        double dx, dy;
+    } cases[] = {{Qt::Key_Left, -50, 0}, {Qt::Key_Right, 50, 0}, {Qt::Key_Up, 0, 50}, {Qt::Key_Down, 0, -50}};
+    for (const auto &c : cases) {
+        const TViewExtent before = view.extent;
+        EXPECT_TRUE(view.FormKeyDown(c.key));
+        EXPECT_DOUBLE_EQ(view.extent.origin_x - before.origin_x, c.dx) << c.key;
+        EXPECT_DOUBLE_EQ(view.extent.origin_y - before.origin_y, c.dy) << c.key;
+    }
+    const TViewExtent before = view.extent;
+    EXPECT_FALSE(view.FormKeyDown(Qt::Key_A));
+    EXPECT_DOUBLE_EQ(view.extent.origin_x, before.origin_x);
+    EXPECT_DOUBLE_EQ(view.extent.origin_y, before.origin_y);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ protected:
         for (const char *t : {"doc_acc_cnt_detals", "doc_acc_cnt_aks", "doc_acc_job", "doc_moves_brig", "doc_acc_cnt",
                               "doc_acc_plat", "doc_acc_zag", "lock_records", "spr_events", "spr_tip_bauart"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
-        exec(QStringLiteral("delete from spr_const where name in ('AKS_SPLIT_NABOR', 'AKS_RECALC_FOR_IZD')"));
+        exec(QStringLiteral("delete from spr_const where name in ('AKS_SPLIT_NABOR', 'AKS_RECALC_FOR_IZD', 'TRACE')"));
         MainWindowTest::TearDown();
     }
 

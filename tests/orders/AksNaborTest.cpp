@@ -1,0 +1,140 @@
+#include "orders/dialogs/AksNabor.h"
+
+#include "core/Consts.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "orders/EventScripts.h"
+#include "tests/orders/OrderDlgFixture.h"
+
+namespace {
+
+class AksNabor : public OrderDlgTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderDlgTest::SetUp();
+        line(40, 1, 0, 1, 0);
+        // Every set added leaves its line in the trace.
+        exec(QStringLiteral("insert into spr_const (name, vid_value, s_value) values ('TRACE', 'S', '')"));
+        exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME, BODY) values (1, 201, 1, 'T', "
+                            "'trace', :body)"),
+             {{"body", EventBodyBytes(QStringLiteral(
+                           "var q = Basa.query(\"update SPR_CONST set S_VALUE = S_VALUE || :x where NAME = 'TRACE'\");\n"
+                           "q.setParam('x', id_str + ';');\n"
+                           "q.exec();\n"))}});
+    }
+    void TearDown() override
+    {
+        AKS_SPLIT_NABOR = false;
+        OrderDlgTest::TearDown();
+    }
+    bool add(int idNabor, int count, double w, double h, int alp, const QStringList &params, int idColor)
+    {
+        return AddAksNaborToAcc(m_data.IBTransaction1, 501, 40, idNabor, count, w, h, QStringLiteral("F"), alp, params,
+                                idColor, 1, -1);
+    }
+    // The rows written: "mat col cnt w h kol s_not id_aks_nabor", by id_oper.
+    QStringList rows()
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select * from doc_acc_cnt_aks where id_doc = 501 order by id_oper"));
+        q.execute();
+        QStringList out;
+        const auto text = [&q](const char *f) {
+            return q.isNull(QLatin1String(f)) ? QStringLiteral("-") : QString::number(q.value(QLatin1String(f)).toDouble());
+        };
+        while (q.next())
+            out << QStringList{text("ID_MAT"), text("ID_COLOR"), text("CNT"), text("W"), text("H"), text("KOL"),
+                               text("S_NOT"), text("ID_AKS_NABOR")}
+                       .join(QLatin1Char(' '));
+        return out;
+    }
+    QString trace() { return value(QStringLiteral("select s_value from spr_const where name = 'TRACE'")).toString(); }
+};
+
+TEST_F(AksNabor, LinesApplyBySideAndConditionsAndTakeTheirQuantitiesAndColours)
+{
+    const QStringList params{QStringLiteral("подоконник=да"), QStringLiteral("Откос=100"), QStringLiteral("Заглушки=Белые")};
+    // Two sets at the bottom in white/antracite: the sill in that colour,
+    // (50 + 1000) long; the caps, counted, in its inner colour.
+    ASSERT_TRUE(add(1, 2, 1000, 0, 180, params, 4));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("801 4 2 1050 - 2100 0 0"), QStringLiteral("803 1 - - - 4 0 0")}));
+    EXPECT_EQ(value(QStringLiteral("select zena_exp from doc_acc_cnt_aks where id_mat = 801")).toDouble(), 1800)
+        << "the cached sale price: 12 EUR at 100 with the mark-up 1.5";
+    exec(QStringLiteral("delete from doc_acc_cnt_aks"));
+
+    // On the left only the sill; with the caps' condition missing only the sill.
+    ASSERT_TRUE(add(1, 1, 500, 0, 90, params, 1));
+    ASSERT_TRUE(add(1, 1, 500, 0, 180, params.mid(0, 2), 1));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("801 1 1 550 - 550 0 0"), QStringLiteral("801 1 1 550 - 550 0 0")}));
+    exec(QStringLiteral("delete from doc_acc_cnt_aks"));
+
+    // A drip by area: (0 + 1050) x 1.1 to steps of 100, its own no-discount flag.
+    ASSERT_TRUE(add(2, 1, 1050, 0.2, 180, {}, 2));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("802 2 1 1200 0.2 240 1 0")});
+    EXPECT_EQ(trace(), QStringLiteral("40;40;40;40;"));
+}
+
+TEST_F(AksNabor, ASetWithoutAPriceInItsColourWritesNothingButTheScriptsStillRun)
+{
+    MsgRecorder box;
+    EXPECT_FALSE(add(3, 1, 1000, 0, 0, {}, 2));
+    EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Невозможно подобрать цвет коричневый для материала (NC) Нащельник")});
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(trace(), QStringLiteral("40;"));
+
+    // No line on this side: nothing to write, nothing refused.
+    box.clear();
+    EXPECT_TRUE(add(1, 1, 1000, 0, 90, {}, 1));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(box.texts().isEmpty());
+    EXPECT_EQ(trace(), QStringLiteral("40;40;"));
+}
+
+TEST_F(AksNabor, SplitSetsAreNumberedPerApplication)
+{
+    const QStringList params{QStringLiteral("Подоконник=Да"), QStringLiteral("Откос=100")};
+    ASSERT_TRUE(add(1, 1, 100, 0, 0, params, 1));
+    AKS_SPLIT_NABOR = true;
+    ASSERT_TRUE(add(1, 1, 100, 0, 0, params, 1));
+    ASSERT_TRUE(add(1, 1, 100, 0, 0, params, 1));
+    EXPECT_EQ(value(QStringLiteral("select list(id_aks_nabor, ',') from (select id_aks_nabor from doc_acc_cnt_aks "
+                                   "order by id_oper)"))
+                  .toString(),
+              QStringLiteral("0,1,2"));
+    EXPECT_EQ(value(QStringLiteral("select list(id_oper, ',') from (select id_oper from doc_acc_cnt_aks order by id_oper)"))
+                  .toString(),
+              QStringLiteral("1,2,3"));
+}
+
+TEST_F(AksNabor, TheDialogsListsFollowTheSet)
+{
+    EXPECT_EQ(AksNaborParamNames(1), (QStringList{QStringLiteral("Подоконник"), QStringLiteral("Откос"),
+                                                  QStringLiteral("Заглушки")}));
+    EXPECT_TRUE(AksNaborParamNames(2).isEmpty());
+    const auto names = [](const ComboItems &items) {
+        QStringList out;
+        for (const ComboItem &i : items)
+            out << i.caption;
+        return out;
+    };
+    EXPECT_EQ(names(AksNaborColorItems(m_data.IBTransaction1, 1)),
+              (QStringList{QStringLiteral("антрацит"), QStringLiteral("белый"), QStringLiteral("белый/антрацит"),
+                           QStringLiteral("коричневый")}));
+    EXPECT_EQ(names(AksNaborColorItems(m_data.IBTransaction1, 2)), QStringList{QStringLiteral("коричневый")});
+
+    EXPECT_EQ(ResolveAksNaborColor(-31, 4), 1);
+    EXPECT_EQ(ResolveAksNaborColor(-32, 4), 3);
+    EXPECT_EQ(ResolveAksNaborColor(-32, 2), 2) << "a plain colour is its own outer colour";
+    EXPECT_EQ(ResolveAksNaborColor(5, 4), 5);
+
+    MsgRecorder box;
+    EXPECT_FALSE(CheckAksNaborInput(0, 1, {}));
+    EXPECT_FALSE(CheckAksNaborInput(1, 0, {}));
+    EXPECT_FALSE(CheckAksNaborInput(1, 1, {QStringLiteral("Да"), QStringLiteral("  ")}));
+    EXPECT_TRUE(CheckAksNaborInput(2, 2, {}));
+    EXPECT_EQ(box.texts(), (QStringList{msg(MsgId::AccessoryKitChooseSet), msg(MsgId::ChooseColor),
+                                        msg(MsgId::NotAllParamsFilled)}));
+}
+
+} // namespace

@@ -1,0 +1,8 @@
+#include "orders/dialogs/CloudTasks.h"
+
+TCloudTasksHooks CloudTasks;
+
+bool CloudLoggedIn()
+{
+    return CloudTasks.LoggedIn && CloudTasks.LoggedIn();
+}

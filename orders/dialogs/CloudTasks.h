@@ -1,0 +1,37 @@
+#pragma once
+
+// What the order dialogs need of the cloud tasks service. The cloud client
+// fills these once it is connected; while they are empty the user counts as
+// not logged in to the cloud.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// One day of a task's load in the cloud.
+struct TCloudTaskDay
+{
+    QDate date;
+    QString docsCnt; // orders
+    QString conCnt;  // products
+    QString conSqr;  // products' area
+};
+
+struct TCloudTasksHooks
+{
+    // Whether the cloud login has succeeded.
+    std::function<bool()> LoggedIn;
+    // The task's load per day from `first` to `last`, one entry a day.
+    std::function<QList<TCloudTaskDay>(int idDoc, int idTask, const QDate &last, const QDate &first)>
+        LoadTaskResourcesAvailability;
+    // Reserves the date for the order's task: the reservation's id (above
+    // 0), or 0 after the client has shown its own error.
+    std::function<int(int idDoc, int idTask, const QDateTime &date)> ReserveDateForTask;
+};
+extern TCloudTasksHooks CloudTasks;
+
+// The cloud login has succeeded (false while the cloud client is not there).
+bool CloudLoggedIn();

@@ -10,6 +10,7 @@
 
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
+#include "platform/grid/ParamGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,7 +50,7 @@ TFrmEDocAccCnt2::TFrmEDocAccCnt2(TFrmData &data, Dataset &row, int typIzd, QWidg
       chkChangeAksCnt(new QCheckBox(QStringLiteral("Пересчитать количество связанных с изделием аксессуаров"))),
       LErrorAksCnt(new QLabel(QStringLiteral("Автоматический пересчет количества аксессуаров не возможен, т.к. есть не "
                                              "кратное количество аксессуаров"))),
-      cxTabSheet2(new QWidget), cmbVarIzd(new QComboBox), BitBtn1(new QPushButton(QStringLiteral("OK"), this)),
+      cxTabSheet2(new QWidget), cmbVarIzd(new QComboBox), GrdMoskParams(new ParamGrid), BitBtn1(new QPushButton(QStringLiteral("OK"), this)),
       BitBtn2(new QPushButton(QStringLiteral("Отмена"), this)), m_data(data), m_row(row), m_typIzd(typIzd)
 {
     setWindowTitle(QStringLiteral("Изделие"));
@@ -58,7 +59,7 @@ TFrmEDocAccCnt2::TFrmEDocAccCnt2(TFrmData &data, Dataset &row, int typIzd, QWidg
         {EHeight, "EHeight"}, {cxDBSpinEdit1, "cxDBSpinEdit1"}, {cxDBCalcEdit1, "cxDBCalcEdit1"},
         {cxDBLookupComboBox1, "cxDBLookupComboBox1"}, {cxDBTextEdit1, "cxDBTextEdit1"}, {CheckBox1, "CheckBox1"},
         {chkChangeAksCnt, "chkChangeAksCnt"}, {LErrorAksCnt, "LErrorAksCnt"}, {cxTabSheet2, "cxTabSheet2"},
-        {cmbVarIzd, "cmbVarIzd"}, {BitBtn1, "BitBtn1"}, {BitBtn2, "BitBtn2"}};
+        {cmbVarIzd, "cmbVarIzd"}, {GrdMoskParams, "GrdMoskParams"}, {BitBtn1, "BitBtn1"}, {BitBtn2, "BitBtn2"}};
     for (const auto &[w, name] : names)
         w->setObjectName(QLatin1String(name));
     MakeNumberEdit(*EWidth, false);
@@ -89,6 +90,12 @@ TFrmEDocAccCnt2::TFrmEDocAccCnt2(TFrmData &data, Dataset &row, int typIzd, QWidg
     auto *variant = new QFormLayout;
     variant->addRow(QStringLiteral("Вариант изделия"), cmbVarIzd);
     product->addLayout(variant);
+    product->addWidget(GrdMoskParams, 1);
+    GrdMoskParams->setHeaders({msg(MsgId::ParamCaption), msg(MsgId::ParamValueCaption)});
+    GrdMoskParams->setColumnWidth(0, 203);
+    GrdMoskParams->setColumnWidth(1, 225);
+    GrdMoskParams->setValueSource(databaseValueSource(data.IBTransaction1));
+    connect(GrdMoskParams, &ParamGrid::valueListFailed, this, [](const QString &message) { ShowError(message); });
     cxPageControl1->addTab(cxTabSheet2, QStringLiteral("Изделие"));
     cxPageControl1->setTabEnabled(1, false);
     cxPageControl1->setCurrentIndex(0);
@@ -139,6 +146,11 @@ bool TFrmEDocAccCnt2::FormCloseQuery()
         ShowMessage(msg(MsgId::ProductLineBadFillingSizes));
         return false;
     }
+    if (cxPageControl1->isTabEnabled(1) && !GrdMoskParams->isHidden() && GrdMoskParams->paramCount() > 0 &&
+        GrdMoskParams->firstEmptyRow() >= 0) {
+        ShowMessage(msg(MsgId::ProductLineFillParams));
+        return false;
+    }
     m_row.setField(QStringLiteral("NAME"), cxDBTextEdit2->text());
     m_row.setField(QStringLiteral("W"), NumberValue(EWidth->text()));
     m_row.setField(QStringLiteral("H"), NumberValue(EHeight->text()));
@@ -173,6 +185,10 @@ std::optional<TAccCntDialogResult> EditAccCntLine(TFrmData &data, Dataset &cnt, 
         while (q.next())
             nets.append({q.value(QStringLiteral("NAME")).toString(), q.value(QStringLiteral("ID_MOSK"))});
         FillCombo(*dialog.cmbVarIzd, nets, cnt.field(QStringLiteral("ID_SYS")));
+        QStringList lines;
+        for (const QString &l : cnt.field(QStringLiteral("PARAMS")).toString().split(QLatin1Char('\n')))
+            lines << l.trimmed();
+        dialog.GrdMoskParams->setParams(paramRowsFromLines(lines));
     } else if (typ == kTypZapoln) {
         dialog.Zapoln = GetSprZapolnZagById(cnt.field(QStringLiteral("ID_SYS")).toInt());
     }
@@ -184,6 +200,7 @@ std::optional<TAccCntDialogResult> EditAccCntLine(TFrmData &data, Dataset &cnt, 
     out.autoRecalc = dialog.CheckBox1->isChecked();
     out.changeAksCnt = dialog.chkChangeAksCnt->isEnabled() && dialog.chkChangeAksCnt->isChecked();
     out.oldKol = dialog.OldKol;
-    out.params = cnt.field(QStringLiteral("PARAMS")).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (typ == kTypNet)
+        out.params = dialog.GrdMoskParams->paramLines();
     return out;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class Dataset;
+class ParamGrid;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,6 +42,8 @@ public:
     QLabel *LErrorAksCnt;
     QWidget *cxTabSheet2;
     QComboBox *cmbVarIzd;
+    // A net's parameters, with their value lists.
+    ParamGrid *GrdMoskParams;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
 

@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "orders/AccJournal.h"
+#include "platform/grid/ParamGrid.h"
 #include "tests/orders/OrderDlgFixture.h"
 
 #include <QCheckBox>
@@ -148,6 +149,32 @@ TEST_F(AccLineDlg, TheDifficultyFollowsTheSizesAndAHandPriceTurnsTheRecalculatio
     ASSERT_TRUE(net.FormCloseQuery());
     EXPECT_EQ(cnt.field(QStringLiteral("ZENA_EXP")).toDouble(), 50);
     EXPECT_EQ(cnt.field(QStringLiteral("ID_DIFF")).toInt(), 0);
+    cnt.cancel();
+}
+
+TEST_F(AccLineDlg, ANetsParametersAreEditedOnItsOwnPageAndMustAllHaveValues)
+{
+    line(32, 1, 2, 1, 1);
+    exec(QStringLiteral("update doc_acc_cnt set params = :p where id_str = 32"),
+         {{"p", QStringLiteral(" Подоконник=Да \nОткос=\n")}});
+    auto journal = journalOn(32);
+    Dataset &cnt = journal->QSpDocAccCnt;
+    cnt.edit();
+    MsgRecorder box;
+    const std::optional<TAccCntDialogResult> result = EditAccCntLine(m_data, cnt, nullptr, [&](TFrmEDocAccCnt2 &d) {
+        EXPECT_TRUE(d.cxPageControl1->isTabEnabled(1));
+        EXPECT_EQ(d.cmbVarIzd->currentText(), QStringLiteral("Сетка стандартная"));
+        EXPECT_EQ(d.GrdMoskParams->params(), (QList<ParamRow>{{QStringLiteral("Подоконник"), QStringLiteral("Да")},
+                                                             {QStringLiteral("Откос"), QString()}}));
+        EXPECT_FALSE(d.FormCloseQuery());
+        d.GrdMoskParams->setParamValue(1, QStringLiteral("200"));
+        SetComboValue(*d.cmbVarIzd, 2);
+        return d.FormCloseQuery() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    EXPECT_EQ(box.texts(), QStringList{msg(MsgId::ProductLineFillParams)});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->params, (QStringList{QStringLiteral("Подоконник=Да"), QStringLiteral("Откос=200")}));
+    EXPECT_EQ(cnt.field(QStringLiteral("ID_SYS")).toInt(), 2);
     cnt.cancel();
 }
 

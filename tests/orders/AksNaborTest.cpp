@@ -1,4 +1,12 @@
 #include "orders/dialogs/AksNabor.h"
+#include "orders/dialogs/FrmAksAddKompl.h"
+#include "orders/dialogs/OrderDlgLists.h"
+#include "platform/grid/ParamGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include "core/Consts.h"
 #include "core/Messages.h"
@@ -135,6 +143,68 @@ TEST_F(AksNabor, TheDialogsListsFollowTheSet)
     EXPECT_TRUE(CheckAksNaborInput(2, 2, {}));
     EXPECT_EQ(box.texts(), (QStringList{msg(MsgId::AccessoryKitChooseSet), msg(MsgId::ChooseColor),
                                         msg(MsgId::NotAllParamsFilled)}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AksNabor, TheDialogOffersTheSetsParametersColoursAndSizeAndTheLinesValues)
+{
+    line(41, 2, 0, 1, 1);
+    TFrmAksAddKompl dialog(m_data, 501, 0);
+    EXPECT_EQ(dialog.cmbIzd->currentText(), QString()) << "no line chosen";
+    EXPECT_EQ(dialog.cmbStor->currentText(), QStringLiteral("Низ"));
+    EXPECT_EQ(dialog.Alp(), 180);
+    SetComboValue(*dialog.cxNabor, 1);
+    EXPECT_EQ(dialog.GrdParams->params(),
+              (QList<ParamRow>{{QStringLiteral("Подоконник"), {}}, {QStringLiteral("Откос"), {}}, {QStringLiteral("Заглушки"), {}}}));
+    EXPECT_TRUE(dialog.GrdParams->isEnabled());
+    EXPECT_EQ(dialog.CmbColor->currentText(), QStringLiteral("антрацит"));
+    EXPECT_EQ(dialog.CmbColor->count(), 4);
+    EXPECT_EQ(dialog.EH->text(), QStringLiteral("300"));
+    EXPECT_FALSE(dialog.chkS_Not->isChecked());
+    MsgRecorder box;
+    EXPECT_FALSE(dialog.FormCloseQuery());
+
+    // The line's system gives "Подоконник"; the rest keep their values.
+    dialog.GrdParams->setParamValue(2, QStringLiteral("Белые"));
+    SetComboValue(*dialog.cmbIzd, 41);
+    EXPECT_EQ(dialog.Params(), (QStringList{QStringLiteral("Подоконник=Да"), QStringLiteral("Откос="),
+                                            QStringLiteral("Заглушки=Белые")}));
+
+    SetComboValue(*dialog.cxNabor, 2);
+    EXPECT_FALSE(dialog.GrdParams->isEnabled());
+    EXPECT_EQ(dialog.CmbColor->count(), 1);
+    EXPECT_EQ(dialog.IdColor(), 2);
+    EXPECT_TRUE(dialog.chkS_Not->isChecked());
+    dialog.EW->clear();
+    EXPECT_TRUE(dialog.FormCloseQuery()) << "no parameters to fill";
+    EXPECT_EQ(dialog.EW->text(), QStringLiteral("0"));
+    EXPECT_EQ(box.texts(), QStringList{msg(MsgId::NotAllParamsFilled)});
+}
+
+TEST_F(AksNabor, TheSetActionWritesTheRowsAndTheTotalsTogether)
+{
+    EXPECT_TRUE(AAksAddKomplExecute(m_data, 501, 40, nullptr, [](TFrmAksAddKompl &d) {
+        EXPECT_EQ(d.IdStr(), 40);
+        SetComboValue(*d.cxNabor, 2);
+        d.EW->setText(QStringLiteral("1050"));
+        d.EH->setText(QStringLiteral("0.2"));
+        d.EKol->setValue(2);
+        return d.FormCloseQuery() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    }));
+    // 2 x 240 m2 of brown drip at 6 x 1.5, coefficient 1.1; not counted in
+    // the discounts but in the total.
+    EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt_aks where id_str = 40 and s_not = 1 and "
+                                       "is_cad = 'F' and kol = 480")).toInt(), 1);
+    EXPECT_NEAR(published(QStringLiteral("select syma from doc_acc_zag where id_doc = 501")).toDouble(), 480 * 9 * 1.1,
+                1e-6);
+    EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
+
+    // Cancelled: nothing.
+    EXPECT_FALSE(AAksAddKomplExecute(m_data, 501, 40, nullptr, [](TFrmAksAddKompl &) { return int(QDialog::Rejected); }));
+    EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt_aks")).toInt(), 1);
 }
 
 } // namespace

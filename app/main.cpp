@@ -11,7 +11,9 @@
 #include "core/forms/SplashBase.h"
 #include "core/forms/StartUp.h"
 #include "core/Versions.h"
+#include "editor/EditorCall.h"
 #include "engine/QXSpecEngine.h"
+#include "model/QXIzd.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "platform/fb/Connection.h"
@@ -90,6 +92,17 @@ int runProgram(TApplication &app)
     // Closing the main window ends the program, not closing the splash.
     TFrmMainBauart mainWindow;
     mainWindow.InstallLoginHooks();
+    // The order code reaches the construction editor through its windows.
+    mainWindow.AccWindows.EditIzd = [&mainWindow](const QByteArray &document, double scaleX,
+                                                  double scaleY) -> std::optional<TIzdEditResult> {
+        TEditorRun run;
+        run.document = document;
+        run.scale_x = scaleX;
+        run.scale_y = scaleY;
+        if (RunEditor(&mainWindow, run) != 1 || !run.izd)
+            return std::nullopt;
+        return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
+    };
 
     splash->repaint();
     SplashWait(SplashWaitTime());

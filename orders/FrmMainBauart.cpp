@@ -17,6 +17,7 @@
 #include "orders/ReportMenu.h"
 #include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
+#include "orders/dialogs/OrderDialogs.h"
 
 #include "platform/dataset/Dataset.h"
 #include "platform/grid/DatasetModel.h"
@@ -196,6 +197,10 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     AIzdCopy = makeAction(this, "AIzdCopy", QStringLiteral("Копировать изделие"));
     AIzdPaste = makeAction(this, "AIzdPaste", QStringLiteral("Вставить изделие без аксессуаров"));
     AIzdPaste2 = makeAction(this, "AIzdPaste2", QStringLiteral("Вставить изделие с аксессуарами"));
+    AIzdModSpec = makeAction(this, "AIzdModSpec", QStringLiteral("Специф."));
+    AIzdModSpec->setToolTip(QStringLiteral("Спецификация по изделию"));
+    ASaveAsTipBauart = makeAction(this, "ASaveAsTipBauart", QStringLiteral("В типовые"));
+    ASaveAsTipBauart->setToolTip(QStringLiteral("Сохранить выбранное изделие как типовую схему"));
 
     connect(AChangeUser, &QAction::triggered, this, &TFrmMainBauart::AChangeUserExecute);
     const auto journalAction = [this](QAction *action, bool (TAccJournal::*run)()) {
@@ -260,6 +265,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
         {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
         {AIzdMod, 13, [this] { return bool(AccWindows.EditAccCnt); }},
+        {AIzdModSpec, 7, yes},   {ASaveAsTipBauart, 0, yes},
         {ASetupReports, 66, yes}, {ASprEvents, 38, yes},
         {AAccCopy, 13, yes}, {AAccSearch, 0, yes}, {AIzdCopy, 13, yes}, {AIzdPaste, 13, yes}, {AIzdPaste2, 13, yes},
     };
@@ -335,6 +341,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     izdTools->addAction(AIzdCopy);
     izdTools->addAction(AIzdPaste);
     izdTools->addAction(AIzdPaste2);
+    izdTools->addAction(AIzdModSpec);
+    izdTools->addAction(ASaveAsTipBauart);
     GrdCnt = new GridView(pageIzd);
     GrdCnt->setObjectName(QStringLiteral("cxGrid6DBTableView1"));
     connect(GrdCnt, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);
@@ -382,6 +390,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
 
     tmrCloud = new QTimer(this);
     tmrCloud->setObjectName(QStringLiteral("tmrCloud"));
+
+    WireOrderDialogs(*this);
 }
 
 TFrmMainBauart::~TFrmMainBauart()

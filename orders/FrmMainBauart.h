@@ -89,6 +89,9 @@ public:
     QAction *AIzdCopy;
     QAction *AIzdPaste;
     QAction *AIzdPaste2;
+    // "Специф." (right 7) and "В типовые" on the current line.
+    QAction *AIzdModSpec;
+    QAction *ASaveAsTipBauart;
 
     // The windows of other parts that the order and product actions open;
     // an action whose window is missing stays disabled.

@@ -1,0 +1,58 @@
+#include "orders/dialogs/OrderDialogs.h"
+
+#include "core/FrmData.h"
+#include "core/DbError.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/ReportOrderFuncs.h"
+#include "orders/SaveLineIzd.h"
+#include "orders/dialogs/AksNabor.h"
+#include "orders/dialogs/CreateIzd.h"
+#include "orders/dialogs/FrmCreateIzd.h"
+#include "orders/dialogs/FrmEDocAccCnt2.h"
+#include "orders/dialogs/FrmESprTipBauart.h"
+#include "orders/dialogs/FrmIzdSpec.h"
+
+#include <QAction>
+
+#include <memory>
+
+void WireOrderDialogs(TFrmMainBauart &window)
+{
+    // The last new construction lives as long as the main window.
+    auto memory = std::make_shared<TLastNewIzd>();
+    window.AccWindows.CreateIzd = [&window, memory](int idDoc) {
+        return RunCreateIzd(*FrmData, idDoc, *memory, &window);
+    };
+    window.AccWindows.EditAccCnt = [&window](Dataset &cnt) { return EditAccCntLine(*FrmData, cnt, &window); };
+
+    const auto onLine = [&window](const std::function<bool(TAccJournal &)> &action) {
+        return [&window, action] {
+            if (!window.Journal)
+                return;
+            try {
+                if (action(*window.Journal))
+                    window.Journal->RefreshZagRow();
+            } catch (const std::exception &e) {
+                ReportError(e);
+            }
+        };
+    };
+    QObject::connect(window.AIzdModSpec, &QAction::triggered, &window,
+                     onLine([&window](TAccJournal &j) { return AIzdModSpecExecute(*FrmData, j, &window); }));
+    QObject::connect(window.ASaveAsTipBauart, &QAction::triggered, &window,
+                     onLine([&window](TAccJournal &j) { return ASaveAsTipBauartExecute(*FrmData, j, &window); }));
+
+    // The report functions hold the order's lock and unit of work around these.
+    ReportOrderHooks.AddAksNaborToAcc = [](const TReportAksNabor &s) {
+        AddAksNaborToAcc(FrmData->IBTransaction1, s.idDoc, s.idStr, s.idNabor, s.count, s.w, s.h, s.isCad, s.alp,
+                         s.params, s.idColor, s.kurs, s.sNot);
+    };
+    ReportOrderHooks.SaveIzdToAcc = [](const TReportNewLine &l) {
+        return SaveIzdToAcc(FrmData->IBTransaction1, l.idDoc, 0, l.idItem, l.idDiff, l.count, 0, l.w, l.h, l.kurs,
+                            l.komment, l.params);
+    };
+    ReportOrderHooks.SaveZapolnIzdToAcc = [](const TReportNewLine &l) {
+        return SaveZapolnIzdToAcc(FrmData->IBTransaction1, l.idDoc, 0, l.idItem, l.idDiff, l.count, 0, l.w, l.h,
+                                  l.kurs, l.komment);
+    };
+}

@@ -7,6 +7,7 @@
 #include "model/SprCache.h"
 #include "orders/AccIzd.h"
 #include "orders/AccLock.h"
+#include "orders/AccOperations.h"
 #include "orders/AccSums.h"
 #include "orders/dialogs/AksNabor.h"
 #include "orders/dialogs/OrderDlgLists.h"
@@ -116,22 +117,22 @@ void TFrmAksAddKompl::cmbIzdChange()
 
 int TFrmAksAddKompl::IdNabor() const
 {
-    return ComboValue(*cxNabor).toInt();
+    return CurrentComboValue(*cxNabor).toInt();
 }
 
 int TFrmAksAddKompl::IdStr() const
 {
-    return ComboValue(*cmbIzd).toInt();
+    return CurrentComboValue(*cmbIzd).toInt();
 }
 
 int TFrmAksAddKompl::IdColor() const
 {
-    return ComboValue(*CmbColor).toInt();
+    return CurrentComboValue(*CmbColor).toInt();
 }
 
 int TFrmAksAddKompl::Alp() const
 {
-    return ComboValue(*cmbStor).toInt();
+    return CurrentComboValue(*cmbStor).toInt();
 }
 
 QStringList TFrmAksAddKompl::Params() const
@@ -170,12 +171,12 @@ bool AAksAddKomplExecute(TFrmData &data, int idDoc, int idStr, QWidget *parent,
     if (result != QDialog::Accepted)
         return false;
     TUnitOfWork unit(tr);
-    const bool written = AddAksNaborToAcc(tr, idDoc, dialog.IdStr(), dialog.IdNabor(), dialog.EKol->value(),
+    AddAksNaborToAcc(tr, idDoc, dialog.IdStr(), dialog.IdNabor(), dialog.EKol->value(),
                                           NumberValue(dialog.EW->text()).toDouble(),
                                           NumberValue(dialog.EH->text()).toDouble(), QStringLiteral("F"), dialog.Alp(),
                                           dialog.Params(), dialog.IdColor(), GetAccKurs(tr, idDoc),
                                           dialog.chkS_Not->isChecked() ? 1 : 0);
     RecalcAccZagSyma(tr, idDoc);
     unit.Commit();
-    return written;
+    return true;
 }

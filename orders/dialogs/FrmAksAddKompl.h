@@ -65,6 +65,7 @@ private:
 // "Комплект" of the order's accessories: the may-edit test, the order's
 // lock, the dialog (by `show` in tests, else modally); on OK the set goes
 // into the order at the order's rate and the order's totals are recomputed,
-// published together. True when rows were written.
+// published together (a set refused for a missing price writes no rows).
+// True when the dialog was confirmed.
 bool AAksAddKomplExecute(TFrmData &data, int idDoc, int idStr, QWidget *parent,
                          const std::function<int(TFrmAksAddKompl &)> &show = {});

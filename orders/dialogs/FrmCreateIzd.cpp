@@ -347,10 +347,10 @@ void TFrmCreateIzd::applyMemory(bool colourOnly)
         }
     }
     const auto apply = [this](QComboBox *combo, QLabel *label, int remembered) {
-        const bool changed = ComboValue(*combo).toInt() != remembered;
+        const bool changed = CurrentComboValue(*combo).toInt() != remembered;
         if (changed) {
             const QSignalBlocker block(combo);
-            SetComboValue(*combo, remembered);
+            SelectComboValue(*combo, remembered);
         }
         markDefault(label, changed);
         return changed;
@@ -420,10 +420,10 @@ void TFrmCreateIzd::BtnSetDefaultClick()
     const TNewIzdSys sys = ReadNewIzdSys(tr, id_sys);
     id_zapoln = sys.id_zapoln;
     id_color = sys.id_color;
-    SetComboValue(*CMBZapoln, id_zapoln);
-    SetComboValue(*CMBColor, id_color);
-    SetComboValue(*cmbVst, 0);
-    SetComboValue(*cmbMont, 0);
+    SelectComboValue(*CMBZapoln, id_zapoln);
+    SelectComboValue(*CMBColor, id_color);
+    SelectComboValue(*cmbVst, 0);
+    SelectComboValue(*cmbMont, 0);
     for (QLabel *l : {LZapoln, LColor, LVst, LMont})
         l->setStyleSheet(QString());
     GrdParams->setHeaders({msg(MsgId::ParamCaption), msg(MsgId::NameCaption)});
@@ -447,7 +447,7 @@ void TFrmCreateIzd::AChangeDiffExecute()
     if (page != 2 && page != 3)
         return;
     if (const std::optional<int> diff = LineIzdDiff(m_data.IBTransaction1, EWidth->text(), EHeight->text(), page))
-        SetComboValue(*CmbDiff, *diff);
+        SelectComboValue(*CmbDiff, *diff);
 }
 
 bool TFrmCreateIzd::BitBtn1Click()
@@ -481,10 +481,10 @@ bool TFrmCreateIzd::BitBtn1Click()
         m_memory.idDoc = m_idDoc;
         m_memory.idSys = id_sys;
         m_memory.params = GrdParams->params();
-        m_memory.idZapoln = ComboValue(*CMBZapoln).toInt();
-        m_memory.idColor = ComboValue(*CMBColor).toInt();
-        m_memory.idVst = ComboValue(*cmbVst).toInt();
-        m_memory.idMont = ComboValue(*cmbMont).toInt();
+        m_memory.idZapoln = CurrentComboValue(*CMBZapoln).toInt();
+        m_memory.idColor = CurrentComboValue(*CMBColor).toInt();
+        m_memory.idVst = CurrentComboValue(*cmbVst).toInt();
+        m_memory.idMont = CurrentComboValue(*cmbMont).toInt();
     }
     TMyForm::accept();
     return true;
@@ -498,13 +498,13 @@ bool TFrmCreateIzd::FormCloseQuery()
     input.height = EHeight->text();
     input.kol = EKol->text();
     NewIzdSizes(input, w, h, kol);
-    id_diff = ComboValue(*CmbDiff).toInt();
+    id_diff = CurrentComboValue(*CmbDiff).toInt();
     if (input.page == 0) {
-        id_color = ComboValue(*CMBColor).toInt();
-        id_zapoln = ComboValue(*CMBZapoln).toInt();
+        id_color = CurrentComboValue(*CMBColor).toInt();
+        id_zapoln = CurrentComboValue(*CMBZapoln).toInt();
         input.idZapoln = id_zapoln;
-        input.idVst = ComboValue(*cmbVst).toInt();
-        input.idMont = ComboValue(*cmbMont).toInt();
+        input.idVst = CurrentComboValue(*cmbVst).toInt();
+        input.idMont = CurrentComboValue(*cmbMont).toInt();
         input.sysHasVst = cmbVst->count() > 1;
         input.sysHasMont = cmbMont->count() > 1;
         for (const ParamRow &row : GrdParams->params())
@@ -536,8 +536,8 @@ TIzdWizardResult TFrmCreateIzd::Result() const
         std::copy(std::begin(id_mat_stv), std::end(id_mat_stv), r.id_mat_stv);
         r.id_mat_imp = id_mat_imp;
         r.id_zapoln = id_zapoln;
-        r.id_vst = ComboValue(*cmbVst).toInt();
-        r.id_mont = ComboValue(*cmbMont).toInt();
+        r.id_vst = CurrentComboValue(*cmbVst).toInt();
+        r.id_mont = CurrentComboValue(*cmbMont).toInt();
         r.params = GrdParams->paramLines();
         break;
     case 1:

@@ -135,7 +135,7 @@ TFrmEDocAccCnt2::TFrmEDocAccCnt2(TFrmData &data, Dataset &row, int typIzd, QWidg
 void TFrmEDocAccCnt2::AChangeDiffExecute()
 {
     if (const std::optional<int> diff = LineIzdDiff(m_data.IBTransaction1, EWidth->text(), EHeight->text(), m_typIzd))
-        SetComboValue(*cxDBLookupComboBox1, *diff);
+        SelectComboValue(*cxDBLookupComboBox1, *diff);
 }
 
 bool TFrmEDocAccCnt2::FormCloseQuery()
@@ -156,10 +156,10 @@ bool TFrmEDocAccCnt2::FormCloseQuery()
     m_row.setField(QStringLiteral("H"), NumberValue(EHeight->text()));
     m_row.setField(QStringLiteral("KOL"), cxDBSpinEdit1->value());
     m_row.setField(QStringLiteral("ZENA_EXP"), NumberValue(cxDBCalcEdit1->text()));
-    m_row.setField(QStringLiteral("ID_DIFF"), ComboValue(*cxDBLookupComboBox1));
+    m_row.setField(QStringLiteral("ID_DIFF"), CurrentComboValue(*cxDBLookupComboBox1));
     m_row.setField(QStringLiteral("KOMMENT"), cxDBTextEdit1->text());
     if (cxPageControl1->isTabEnabled(1) && cmbVarIzd->currentIndex() >= 0)
-        m_row.setField(QStringLiteral("ID_SYS"), ComboValue(*cmbVarIzd));
+        m_row.setField(QStringLiteral("ID_SYS"), CurrentComboValue(*cmbVarIzd));
     return true;
 }
 

@@ -72,7 +72,7 @@ TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QW
     cxDBCheckBox1->setChecked(row.field(QStringLiteral("S_NOT")).toInt() == 1);
     CmbMatChange();
     ECNT->setText(NumberText(row.field(m_tipRazmer == TipRazmerPiece ? QStringLiteral("KOL") : QStringLiteral("CNT"))));
-    SetComboValue(*CmbColor, row.field(QStringLiteral("ID_COLOR")));
+    SelectComboValue(*CmbColor, row.field(QStringLiteral("ID_COLOR")));
     if (row.state() == Dataset::Insert && CmbColor->count() > 0)
         CmbColor->setCurrentIndex(0);
     CmbColorChange();
@@ -90,8 +90,8 @@ TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QW
 void TFrmEDocAccCntAks::CmbMatChange()
 {
     fb::Transaction &tr = m_data.IBTransaction1;
-    const int idMat = ComboValue(*CmbMat).toInt();
-    FillCombo(*CmbColor, PricedColorItems(tr, idMat), ComboValue(*CmbColor));
+    const int idMat = CurrentComboValue(*CmbMat).toInt();
+    FillCombo(*CmbColor, PricedColorItems(tr, idMat), CurrentComboValue(*CmbColor));
     m_tipRazmer = MatTipRazmer(tr, idMat);
     EW->setEnabled(m_tipRazmer == TipRazmerLength || m_tipRazmer == TipRazmerArea);
     EH->setEnabled(m_tipRazmer == TipRazmerArea);
@@ -99,8 +99,8 @@ void TFrmEDocAccCntAks::CmbMatChange()
 
 void TFrmEDocAccCntAks::CmbColorChange()
 {
-    const int idMat = ComboValue(*CmbMat).toInt();
-    if (const std::optional<TQXSpr_Mat_Zena> price = MatColorPrice(idMat, ComboValue(*CmbColor).toInt())) {
+    const int idMat = CurrentComboValue(*CmbMat).toInt();
+    if (const std::optional<TQXSpr_Mat_Zena> price = MatColorPrice(idMat, CurrentComboValue(*CmbColor).toInt())) {
         EZenaExp->setText(NumberText(price->zena_exp));
         EZenaSeb->setText(NumberText(price->zena_seb));
     }
@@ -109,9 +109,9 @@ void TFrmEDocAccCntAks::CmbColorChange()
 
 bool TFrmEDocAccCntAks::FormCloseQuery()
 {
-    m_row.setField(QStringLiteral("ID_MAT"), ComboValue(*CmbMat));
-    m_row.setField(QStringLiteral("ID_COLOR"), ComboValue(*CmbColor));
-    m_row.setField(QStringLiteral("ID_STR"), ComboValue(*CmbStr));
+    m_row.setField(QStringLiteral("ID_MAT"), CurrentComboValue(*CmbMat));
+    m_row.setField(QStringLiteral("ID_COLOR"), CurrentComboValue(*CmbColor));
+    m_row.setField(QStringLiteral("ID_STR"), CurrentComboValue(*CmbStr));
     m_row.setField(QStringLiteral("W"), NumberValue(EW->text()));
     m_row.setField(QStringLiteral("H"), NumberValue(EH->text()));
     m_row.setField(QStringLiteral("ZENA_EXP"), NumberValue(EZenaExp->text()));

@@ -106,7 +106,7 @@ TFrmEDocMovesBrig::TFrmEDocMovesBrig(TFrmData &data, Dataset &row, int idDoc, QW
 
 int TFrmEDocMovesBrig::CloudTask() const
 {
-    const QVariant kind = ComboValue(*cxDBLookupComboBox1);
+    const QVariant kind = CurrentComboValue(*cxDBLookupComboBox1);
     if (kind.isNull())
         return 0;
     fb::Query q(m_data.IBTransaction1, QStringLiteral("select cloud_id_task from SPR_BRIG_MOVES where id_move = :id_move"));
@@ -173,7 +173,7 @@ bool TFrmEDocMovesBrig::FormCloseQuery()
     // A movement reserved before keeps its reservation while neither its
     // kind nor its date changes: reserving again would book the day twice.
     const bool reserved = cloudDoc.toInt() > 0 && date == m_openDate &&
-                          ComboValue(*cxDBLookupComboBox1).toString() == m_openKind.toString();
+                          CurrentComboValue(*cxDBLookupComboBox1).toString() == m_openKind.toString();
     if (task > 0 && !reserved) {
         if (!CloudLoggedIn()) {
             ShowError(msg(MsgId::MoveDateFromCloud) + QStringLiteral("\n\r") + msg(MsgId::SetUpCloudConnection),
@@ -189,8 +189,8 @@ bool TFrmEDocMovesBrig::FormCloseQuery()
     }
     m_row.setField(QStringLiteral("DOCNUM"), cxDBSpinEdit1->value());
     m_row.setField(QStringLiteral("FDATE"), date);
-    m_row.setField(QStringLiteral("ID_VID_MOVE"), ComboValue(*cxDBLookupComboBox1));
-    m_row.setField(QStringLiteral("ID_BRIG"), ComboValue(*cxDBLookupComboBox2));
+    m_row.setField(QStringLiteral("ID_VID_MOVE"), CurrentComboValue(*cxDBLookupComboBox1));
+    m_row.setField(QStringLiteral("ID_BRIG"), CurrentComboValue(*cxDBLookupComboBox2));
     m_row.setField(QStringLiteral("KOMMENT"), cxDBTextEdit1->text());
     m_row.setField(QStringLiteral("SYMA"), NumberValue(cxDBCalcEdit1->text()));
     m_row.setField(QStringLiteral("CLOUD_ID_DOC"), cloudDoc);

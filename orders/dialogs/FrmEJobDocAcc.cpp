@@ -65,7 +65,7 @@ TFrmEJobDocAcc::TFrmEJobDocAcc(TFrmData &data, Dataset &row, QWidget *parent)
 
 void TFrmEJobDocAcc::FillColors()
 {
-    FillCombo(*CmbColor, PricedColorItems(m_data.IBTransaction1, ComboValue(*cmbMat).toInt()),
+    FillCombo(*CmbColor, PricedColorItems(m_data.IBTransaction1, CurrentComboValue(*cmbMat).toInt()),
               m_row.field(QStringLiteral("ID_COLOR")));
     if (CmbColor->currentIndex() < 0 && CmbColor->count() > 0)
         CmbColor->setCurrentIndex(0);
@@ -75,7 +75,7 @@ void TFrmEJobDocAcc::FillColors()
 void TFrmEJobDocAcc::CmbColorChange()
 {
     if (const std::optional<TQXSpr_Mat_Zena> price =
-            MatColorPrice(ComboValue(*cmbMat).toInt(), ComboValue(*CmbColor).toInt())) {
+            MatColorPrice(CurrentComboValue(*cmbMat).toInt(), CurrentComboValue(*CmbColor).toInt())) {
         EZenaSeb->setText(NumberText(price->zena_seb));
         EZenaExp->setText(NumberText(price->zena_exp));
     }
@@ -83,12 +83,12 @@ void TFrmEJobDocAcc::CmbColorChange()
 
 bool TFrmEJobDocAcc::FormCloseQuery()
 {
-    const QVariant color = ComboValue(*CmbColor);
+    const QVariant color = CurrentComboValue(*CmbColor);
     if (color.isNull() || color.toInt() == 0) {
         ShowMessage(msg(MsgId::ChooseAccessoryColor));
         return false;
     }
-    m_row.setField(QStringLiteral("ID_MAT"), ComboValue(*cmbMat));
+    m_row.setField(QStringLiteral("ID_MAT"), CurrentComboValue(*cmbMat));
     m_row.setField(QStringLiteral("ID_COLOR"), color);
     m_row.setField(QStringLiteral("KOL"), NumberValue(cxDBCalcEdit1->text()));
     m_row.setField(QStringLiteral("ZENA_EXP"), NumberValue(EZenaExp->text()));

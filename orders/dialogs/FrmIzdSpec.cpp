@@ -96,26 +96,26 @@ TFrmEIzdSpec::TFrmEIzdSpec(Dataset &row, fb::Transaction &transaction, int idDoc
     EAlp1->setText(NumberText(row.field(QStringLiteral("ALP1"))));
     EAlp2->setText(NumberText(row.field(QStringLiteral("ALP2"))));
     cmbMatChange();
-    SetComboValue(*cmbColor, row.field(QStringLiteral("ID_COLOR")));
+    SelectComboValue(*cmbColor, row.field(QStringLiteral("ID_COLOR")));
     connect(cmbMat, &QComboBox::currentIndexChanged, this, &TFrmEIzdSpec::cmbMatChange);
     resize(420, 320);
 }
 
 void TFrmEIzdSpec::cmbMatChange()
 {
-    const int idMat = ComboValue(*cmbMat).toInt();
+    const int idMat = CurrentComboValue(*cmbMat).toInt();
     const int tip = MatTipRazmer(m_transaction, idMat);
     EW->setEnabled(tip == TipRazmerLength || tip == TipRazmerArea);
     EH->setEnabled(tip == TipRazmerArea);
     for (QLineEdit *e : {ER, EAlp1, EAlp2})
         e->setEnabled(tip == TipRazmerLength);
-    FillCombo(*cmbColor, PricedColorItems(m_transaction, idMat), ComboValue(*cmbColor));
+    FillCombo(*cmbColor, PricedColorItems(m_transaction, idMat), CurrentComboValue(*cmbColor));
 }
 
 bool TFrmEIzdSpec::FormCloseQuery()
 {
-    m_row.setField(QStringLiteral("ID_MAT"), ComboValue(*cmbMat));
-    m_row.setField(QStringLiteral("ID_COLOR"), ComboValue(*cmbColor));
+    m_row.setField(QStringLiteral("ID_MAT"), CurrentComboValue(*cmbMat));
+    m_row.setField(QStringLiteral("ID_COLOR"), CurrentComboValue(*cmbColor));
     const auto number = [](const QLineEdit *e, bool integer) {
         const QVariant v = NumberValue(e->text());
         return integer && !v.isNull() ? QVariant(int(v.toDouble())) : v;

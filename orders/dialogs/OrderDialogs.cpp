@@ -2,10 +2,10 @@
 
 #include "core/FrmData.h"
 #include "core/DbError.h"
+#include "orders/AccOperations.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ReportOrderFuncs.h"
 #include "orders/SaveLineIzd.h"
-#include "orders/dialogs/AksNabor.h"
 #include "orders/dialogs/CreateIzd.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccCnt2.h"

@@ -45,7 +45,7 @@ ComboItems OrderLineItems(fb::Transaction &transaction, int idDoc)
     return items;
 }
 
-void SetComboValue(QComboBox &combo, const QVariant &value)
+void SelectComboValue(QComboBox &combo, const QVariant &value)
 {
     int index = -1;
     if (!value.isNull()) {
@@ -66,10 +66,10 @@ void FillCombo(QComboBox &combo, const ComboItems &items, const QVariant &value)
     combo.clear();
     for (const ComboItem &item : items)
         combo.addItem(item.caption, item.value);
-    SetComboValue(combo, value);
+    SelectComboValue(combo, value);
 }
 
-QVariant ComboValue(const QComboBox &combo)
+QVariant CurrentComboValue(const QComboBox &combo)
 {
     return combo.currentIndex() >= 0 ? combo.itemData(combo.currentIndex()) : QVariant();
 }

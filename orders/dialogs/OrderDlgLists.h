@@ -28,10 +28,10 @@ ComboItems OrderLineItems(fb::Transaction &transaction, int idDoc);
 
 // The combo's items and current value; an item holding the value becomes
 // current (none when no item does).
-void SetComboValue(QComboBox &combo, const QVariant &value);
+void SelectComboValue(QComboBox &combo, const QVariant &value);
 void FillCombo(QComboBox &combo, const ComboItems &items, const QVariant &value);
 // The current item's value; null when no item is current.
-QVariant ComboValue(const QComboBox &combo);
+QVariant CurrentComboValue(const QComboBox &combo);
 
 // Number fields: a value as the edit shows it ("" for null, '.' as the
 // decimal separator), and the edit's text as a value: null when empty, else

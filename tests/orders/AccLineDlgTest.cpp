@@ -131,15 +131,15 @@ TEST_F(AccLineDlg, TheDifficultyFollowsTheSizesAndAHandPriceTurnsTheRecalculatio
     TFrmEDocAccCnt2 net(m_data, cnt, 2);
     EXPECT_TRUE(net.cxDBCalcEdit1->isEnabled());
     net.EWidth->setText(QStringLiteral("1200"));
-    EXPECT_EQ(ComboValue(*net.cxDBLookupComboBox1).toInt(), 1) << "1.2 m2 of net";
+    EXPECT_EQ(CurrentComboValue(*net.cxDBLookupComboBox1).toInt(), 1) << "1.2 m2 of net";
     net.EHeight->setText(QStringLiteral("1x"));
-    EXPECT_EQ(ComboValue(*net.cxDBLookupComboBox1).toInt(), 1) << "a size with letters changes nothing";
+    EXPECT_EQ(CurrentComboValue(*net.cxDBLookupComboBox1).toInt(), 1) << "a size with letters changes nothing";
     net.EHeight->setText(QStringLiteral("500"));
-    EXPECT_EQ(ComboValue(*net.cxDBLookupComboBox1).toInt(), 0) << "0.6 m2: no rule";
+    EXPECT_EQ(CurrentComboValue(*net.cxDBLookupComboBox1).toInt(), 0) << "0.6 m2: no rule";
 
     TFrmEDocAccCnt2 filling(m_data, cnt, 3);
     filling.EWidth->setText(QStringLiteral("1500"));
-    EXPECT_EQ(ComboValue(*filling.cxDBLookupComboBox1).toInt(), 2);
+    EXPECT_EQ(CurrentComboValue(*filling.cxDBLookupComboBox1).toInt(), 2);
 
     net.CheckBox1->setChecked(true);
     net.cxDBCalcEdit1->setText(QStringLiteral("5"));
@@ -168,7 +168,7 @@ TEST_F(AccLineDlg, ANetsParametersAreEditedOnItsOwnPageAndMustAllHaveValues)
                                                              {QStringLiteral("Откос"), QString()}}));
         EXPECT_FALSE(d.FormCloseQuery());
         d.GrdMoskParams->setParamValue(1, QStringLiteral("200"));
-        SetComboValue(*d.cmbVarIzd, 2);
+        SelectComboValue(*d.cmbVarIzd, 2);
         return d.FormCloseQuery() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
     EXPECT_EQ(box.texts(), QStringList{msg(MsgId::ProductLineFillParams)});
@@ -206,7 +206,7 @@ TEST_F(AksDlg, QuantitiesFollowTheMaterialsSizeKind)
     TFrmEDocAccCntAks dialog(m_data, *m_rows, 501);
     EXPECT_FALSE(dialog.EZenaExp->isEnabled());
     // A new row gets the first colour by name and its prices: antracite, 12 EUR.
-    EXPECT_EQ(ComboValue(*dialog.CmbColor).toInt(), 3);
+    EXPECT_EQ(CurrentComboValue(*dialog.CmbColor).toInt(), 3);
     EXPECT_EQ(dialog.EZenaExp->text(), QStringLiteral("1800"));
     EXPECT_TRUE(dialog.EW->isEnabled());
     EXPECT_FALSE(dialog.EH->isEnabled());
@@ -219,19 +219,19 @@ TEST_F(AksDlg, QuantitiesFollowTheMaterialsSizeKind)
     EXPECT_EQ(field("KOEFF").toDouble(), 1);
     EXPECT_EQ(field("ZENA_SEB").toDouble(), 1200);
 
-    SetComboValue(*dialog.CmbMat, 803);
+    SelectComboValue(*dialog.CmbMat, 803);
     EXPECT_FALSE(dialog.EW->isEnabled());
     EXPECT_FALSE(dialog.EH->isEnabled());
     EXPECT_EQ(dialog.CmbColor->currentIndex(), -1) << "the cap has no price in antracite";
-    SetComboValue(*dialog.CmbColor, 1);
+    SelectComboValue(*dialog.CmbColor, 1);
     ASSERT_TRUE(dialog.FormCloseQuery());
     EXPECT_EQ(field("KOL").toDouble(), 3) << "the count field";
     EXPECT_TRUE(field("W").isNull());
     EXPECT_TRUE(field("H").isNull());
     EXPECT_TRUE(field("CNT").isNull());
 
-    SetComboValue(*dialog.CmbMat, 802);
-    SetComboValue(*dialog.CmbColor, 1);
+    SelectComboValue(*dialog.CmbMat, 802);
+    SelectComboValue(*dialog.CmbColor, 1);
     dialog.EW->setText(QStringLiteral("2"));
     dialog.EH->setText(QStringLiteral("0,25"));
     ASSERT_TRUE(dialog.FormCloseQuery());
@@ -245,11 +245,11 @@ TEST_F(AksDlg, IncompleteRowsAreRefusedAndAColourWithoutPriceKeepsTypedPrices)
     MsgRecorder box;
     dialog.CmbColor->setCurrentIndex(-1);
     EXPECT_FALSE(dialog.FormCloseQuery());
-    SetComboValue(*dialog.CmbColor, 1);
+    SelectComboValue(*dialog.CmbColor, 1);
     dialog.EW->setText(QString());
     EXPECT_FALSE(dialog.FormCloseQuery());
-    SetComboValue(*dialog.CmbMat, 802);
-    SetComboValue(*dialog.CmbColor, 1);
+    SelectComboValue(*dialog.CmbMat, 802);
+    SelectComboValue(*dialog.CmbColor, 1);
     dialog.EW->setText(QStringLiteral("1"));
     dialog.EH->setText(QStringLiteral("0"));
     EXPECT_FALSE(dialog.FormCloseQuery());
@@ -257,11 +257,11 @@ TEST_F(AksDlg, IncompleteRowsAreRefusedAndAColourWithoutPriceKeepsTypedPrices)
                                         msg(MsgId::AccessoryEnterWidth)}));
 
     // The cap has a price in white only; a new material brings its own price.
-    SetComboValue(*dialog.CmbMat, 803);
+    SelectComboValue(*dialog.CmbMat, 803);
     EXPECT_EQ(dialog.EZenaExp->text(), QStringLiteral("3"));
     dialog.EZenaExp->setText(QStringLiteral("7"));
     dialog.CmbColor->addItem(QStringLiteral("коричневый"), 2);
-    SetComboValue(*dialog.CmbColor, 2);
+    SelectComboValue(*dialog.CmbColor, 2);
     EXPECT_EQ(dialog.EZenaExp->text(), QStringLiteral("7"));
 }
 
@@ -276,14 +276,14 @@ TEST_F(AksDlg, AJobWithOneColourShowsItChosenAndTheListDisabled)
     jobs.setField(QStringLiteral("KOL"), 1);
     m_data.Rights[93] = false;
     TFrmEJobDocAcc job(m_data, jobs);
-    EXPECT_EQ(ComboValue(*job.CmbColor).toInt(), 1);
+    EXPECT_EQ(CurrentComboValue(*job.CmbColor).toInt(), 1);
     EXPECT_FALSE(job.CmbColor->isEnabled());
     EXPECT_FALSE(job.EZenaExp->isEnabled());
     EXPECT_EQ(job.EZenaExp->text(), QStringLiteral("50"));
     ASSERT_TRUE(job.FormCloseQuery());
     EXPECT_EQ(jobs.field(QStringLiteral("ZENA_SEB")).toDouble(), 50);
 
-    SetComboValue(*job.cmbMat, 801);
+    SelectComboValue(*job.cmbMat, 801);
     EXPECT_TRUE(job.CmbColor->isEnabled()) << "three priced colours";
     job.CmbColor->setCurrentIndex(-1);
     MsgRecorder box;

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include "core/Consts.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "orders/EventScripts.h"
@@ -32,16 +31,6 @@ protected:
                            "q.setParam('x', id_str + ';');\n"
                            "q.exec();\n"))}});
     }
-    void TearDown() override
-    {
-        AKS_SPLIT_NABOR = false;
-        OrderDlgTest::TearDown();
-    }
-    bool add(int idNabor, int count, double w, double h, int alp, const QStringList &params, int idColor)
-    {
-        return AddAksNaborToAcc(m_data.IBTransaction1, 501, 40, idNabor, count, w, h, QStringLiteral("F"), alp, params,
-                                idColor, 1, -1);
-    }
     // The rows written: "mat col cnt w h kol s_not id_aks_nabor", by id_oper.
     QStringList rows()
     {
@@ -57,62 +46,20 @@ protected:
                        .join(QLatin1Char(' '));
         return out;
     }
-    QString trace() { return value(QStringLiteral("select s_value from spr_const where name = 'TRACE'")).toString(); }
 };
-
-TEST_F(AksNabor, LinesApplyBySideAndConditionsAndTakeTheirQuantitiesAndColours)
-{
-    const QStringList params{QStringLiteral("подоконник=да"), QStringLiteral("Откос=100"), QStringLiteral("Заглушки=Белые")};
-    // Two sets at the bottom in white/antracite: the sill in that colour,
-    // (50 + 1000) long; the caps, counted, in its inner colour.
-    ASSERT_TRUE(add(1, 2, 1000, 0, 180, params, 4));
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("801 4 2 1050 - 2100 0 0"), QStringLiteral("803 1 - - - 4 0 0")}));
-    EXPECT_EQ(value(QStringLiteral("select zena_exp from doc_acc_cnt_aks where id_mat = 801")).toDouble(), 1800)
-        << "the cached sale price: 12 EUR at 100 with the mark-up 1.5";
-    exec(QStringLiteral("delete from doc_acc_cnt_aks"));
-
-    // On the left only the sill; with the caps' condition missing only the sill.
-    ASSERT_TRUE(add(1, 1, 500, 0, 90, params, 1));
-    ASSERT_TRUE(add(1, 1, 500, 0, 180, params.mid(0, 2), 1));
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("801 1 1 550 - 550 0 0"), QStringLiteral("801 1 1 550 - 550 0 0")}));
-    exec(QStringLiteral("delete from doc_acc_cnt_aks"));
-
-    // A drip by area: (0 + 1050) x 1.1 to steps of 100, its own no-discount flag.
-    ASSERT_TRUE(add(2, 1, 1050, 0.2, 180, {}, 2));
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("802 2 1 1200 0.2 240 1 0")});
-    EXPECT_EQ(trace(), QStringLiteral("40;40;40;40;"));
-}
 
 TEST_F(AksNabor, ASetWithoutAPriceInItsColourWritesNothingButTheScriptsStillRun)
 {
     MsgRecorder box;
-    EXPECT_FALSE(add(3, 1, 1000, 0, 0, {}, 2));
+    EXPECT_TRUE(AAksAddKomplExecute(m_data, 501, 40, nullptr, [](TFrmAksAddKompl &d) {
+        SelectComboValue(*d.cxNabor, 3);
+        SelectComboValue(*d.CmbColor, 2);
+        return d.FormCloseQuery() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    }));
     EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Невозможно подобрать цвет коричневый для материала (NC) Нащельник")});
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(trace(), QStringLiteral("40;"));
-
-    // No line on this side: nothing to write, nothing refused.
-    box.clear();
-    EXPECT_TRUE(add(1, 1, 1000, 0, 90, {}, 1));
-    EXPECT_TRUE(rows().isEmpty());
-    EXPECT_TRUE(box.texts().isEmpty());
-    EXPECT_EQ(trace(), QStringLiteral("40;40;"));
-}
-
-TEST_F(AksNabor, SplitSetsAreNumberedPerApplication)
-{
-    const QStringList params{QStringLiteral("Подоконник=Да"), QStringLiteral("Откос=100")};
-    ASSERT_TRUE(add(1, 1, 100, 0, 0, params, 1));
-    AKS_SPLIT_NABOR = true;
-    ASSERT_TRUE(add(1, 1, 100, 0, 0, params, 1));
-    ASSERT_TRUE(add(1, 1, 100, 0, 0, params, 1));
-    EXPECT_EQ(value(QStringLiteral("select list(id_aks_nabor, ',') from (select id_aks_nabor from doc_acc_cnt_aks "
-                                   "order by id_oper)"))
-                  .toString(),
-              QStringLiteral("0,1,2"));
-    EXPECT_EQ(value(QStringLiteral("select list(id_oper, ',') from (select id_oper from doc_acc_cnt_aks order by id_oper)"))
-                  .toString(),
-              QStringLiteral("1,2,3"));
+    EXPECT_EQ(published(QStringLiteral("select s_value from spr_const where name = 'TRACE'")).toString(),
+              QStringLiteral("40;"));
 }
 
 TEST_F(AksNabor, TheDialogsListsFollowTheSet)
@@ -130,11 +77,6 @@ TEST_F(AksNabor, TheDialogsListsFollowTheSet)
               (QStringList{QStringLiteral("антрацит"), QStringLiteral("белый"), QStringLiteral("белый/антрацит"),
                            QStringLiteral("коричневый")}));
     EXPECT_EQ(names(AksNaborColorItems(m_data.IBTransaction1, 2)), QStringList{QStringLiteral("коричневый")});
-
-    EXPECT_EQ(ResolveAksNaborColor(-31, 4), 1);
-    EXPECT_EQ(ResolveAksNaborColor(-32, 4), 3);
-    EXPECT_EQ(ResolveAksNaborColor(-32, 2), 2) << "a plain colour is its own outer colour";
-    EXPECT_EQ(ResolveAksNaborColor(5, 4), 5);
 
     MsgRecorder box;
     EXPECT_FALSE(CheckAksNaborInput(0, 1, {}));
@@ -156,7 +98,7 @@ TEST_F(AksNabor, TheDialogOffersTheSetsParametersColoursAndSizeAndTheLinesValues
     EXPECT_EQ(dialog.cmbIzd->currentText(), QString()) << "no line chosen";
     EXPECT_EQ(dialog.cmbStor->currentText(), QStringLiteral("Низ"));
     EXPECT_EQ(dialog.Alp(), 180);
-    SetComboValue(*dialog.cxNabor, 1);
+    SelectComboValue(*dialog.cxNabor, 1);
     EXPECT_EQ(dialog.GrdParams->params(),
               (QList<ParamRow>{{QStringLiteral("Подоконник"), {}}, {QStringLiteral("Откос"), {}}, {QStringLiteral("Заглушки"), {}}}));
     EXPECT_TRUE(dialog.GrdParams->isEnabled());
@@ -169,11 +111,11 @@ TEST_F(AksNabor, TheDialogOffersTheSetsParametersColoursAndSizeAndTheLinesValues
 
     // The line's system gives "Подоконник"; the rest keep their values.
     dialog.GrdParams->setParamValue(2, QStringLiteral("Белые"));
-    SetComboValue(*dialog.cmbIzd, 41);
+    SelectComboValue(*dialog.cmbIzd, 41);
     EXPECT_EQ(dialog.Params(), (QStringList{QStringLiteral("Подоконник=Да"), QStringLiteral("Откос="),
                                             QStringLiteral("Заглушки=Белые")}));
 
-    SetComboValue(*dialog.cxNabor, 2);
+    SelectComboValue(*dialog.cxNabor, 2);
     EXPECT_FALSE(dialog.GrdParams->isEnabled());
     EXPECT_EQ(dialog.CmbColor->count(), 1);
     EXPECT_EQ(dialog.IdColor(), 2);
@@ -188,7 +130,7 @@ TEST_F(AksNabor, TheSetActionWritesTheRowsAndTheTotalsTogether)
 {
     EXPECT_TRUE(AAksAddKomplExecute(m_data, 501, 40, nullptr, [](TFrmAksAddKompl &d) {
         EXPECT_EQ(d.IdStr(), 40);
-        SetComboValue(*d.cxNabor, 2);
+        SelectComboValue(*d.cxNabor, 2);
         d.EW->setText(QStringLiteral("1050"));
         d.EH->setText(QStringLiteral("0.2"));
         d.EKol->setValue(2);

@@ -126,9 +126,9 @@ TEST_F(CreateIzd, ANewConstructionTakesItsSystemsDefaultsAndGivesAKindZeroDocume
         EXPECT_FALSE(w.BitBtn1Click()) << "a parameter without a value";
         EXPECT_EQ(box.texts(), QStringList{msg(MsgId::CreateProductBadParams)});
         w.GrdParams->setParamValue(1, QStringLiteral("200"));
-        SetComboValue(*w.CMBColor, 3);
-        SetComboValue(*w.cmbVst, 0);
-        SetComboValue(*w.cmbMont, 1);
+        SelectComboValue(*w.CMBColor, 3);
+        SelectComboValue(*w.cmbVst, 0);
+        SelectComboValue(*w.cmbMont, 1);
         w.EWidth->setText(QStringLiteral("1300"));
         w.EHeight->setText(QStringLiteral("1400"));
         w.EKol->setText(QStringLiteral("2"));
@@ -161,8 +161,8 @@ TEST_F(CreateIzd, TheSameOrderAndSystemGetTheLastChoicesBackUntilDefaultIsPresse
 {
     ASSERT_TRUE(run(501, [](TFrmCreateIzd &w) {
         w.GrdParams->setParamValue(1, QStringLiteral("200"));
-        SetComboValue(*w.CMBColor, 3);
-        SetComboValue(*w.cmbVst, 0);
+        SelectComboValue(*w.CMBColor, 3);
+        SelectComboValue(*w.cmbVst, 0);
     }));
     EXPECT_EQ(m_memory.idDoc, 501);
 
@@ -207,7 +207,7 @@ TEST_F(CreateIzd, ChecksOfOkInTheirOrder)
 
         // Without an insert while the setting asks for one; without mounting.
         w.EKol->setText(QStringLiteral("1"));
-        SetComboValue(*w.cmbVst, 0);
+        SelectComboValue(*w.cmbVst, 0);
         RSH_CHECK_VST = true;
         EXPECT_FALSE(w.BitBtn1Click());
         EXPECT_EQ(box.texts().last(), msg(MsgId::NoInsertChosen));
@@ -215,7 +215,7 @@ TEST_F(CreateIzd, ChecksOfOkInTheirOrder)
         RSH_CHECK_MONT = true;
         EXPECT_FALSE(w.BitBtn1Click());
         EXPECT_EQ(box.texts().last(), msg(MsgId::NoMountingChosen));
-        SetComboValue(*w.cmbMont, 1);
+        SelectComboValue(*w.cmbMont, 1);
         w.CMBZapoln->setCurrentIndex(-1);
         EXPECT_FALSE(w.BitBtn1Click());
         EXPECT_EQ(box.texts().last(), msg(MsgId::CreateProductNoFilling));
@@ -264,11 +264,11 @@ TEST_F(CreateIzd, NetsFillingsAndTypicalConstructions)
                            {QStringLiteral("Большое заполнение"), 2}},
               0);
     w.EWidth->setText(QStringLiteral("1200"));
-    EXPECT_EQ(ComboValue(*w.CmbDiff).toInt(), 0) << "no automatic difficulty on page 0";
+    EXPECT_EQ(CurrentComboValue(*w.CmbDiff).toInt(), 0) << "no automatic difficulty on page 0";
     w.PageControl1->setCurrentIndex(2);
-    EXPECT_EQ(ComboValue(*w.CmbDiff).toInt(), 1);
+    EXPECT_EQ(CurrentComboValue(*w.CmbDiff).toInt(), 1);
     w.EHeight->setText(QStringLiteral("1x"));
-    EXPECT_EQ(ComboValue(*w.CmbDiff).toInt(), 1) << "a size with letters changes nothing";
+    EXPECT_EQ(CurrentComboValue(*w.CmbDiff).toInt(), 1) << "a size with letters changes nothing";
     w.EHeight->setText(QStringLiteral("1000"));
     ASSERT_TRUE(w.BitBtn1Click());
     TIzdWizardResult r = w.Result();
@@ -277,7 +277,7 @@ TEST_F(CreateIzd, NetsFillingsAndTypicalConstructions)
     EXPECT_EQ(r.id_diff, 1);
 
     w.PageControl1->setCurrentIndex(3);
-    EXPECT_EQ(ComboValue(*w.CmbDiff).toInt(), 2);
+    EXPECT_EQ(CurrentComboValue(*w.CmbDiff).toInt(), 2);
     w.GrdZapoln->setCurrentItem(w.GrdZapoln->topLevelItem(2));
     ASSERT_TRUE(w.BitBtn1Click());
     EXPECT_EQ(w.Result().id_zapoln, 3) << "4-24-4, last by name";

@@ -39,7 +39,7 @@ protected:
     {
         window.EditRow = [this, in](Dataset &row) {
             TFrmEIzdSpec dialog(row, m_data.IBTransaction1, 501);
-            SetComboValue(*dialog.cmbColor, in.idColor);
+            SelectComboValue(*dialog.cmbColor, in.idColor);
             dialog.EW->setText(in.w);
             dialog.EH->setText(in.h);
             dialog.EQTY->setText(in.qty);
@@ -132,7 +132,7 @@ TEST_F(IzdSpec, ARowWithoutMaterialOrColourIsRefusedAndNotWritten)
         TFrmEIzdSpec dialog(row, m_data.IBTransaction1, 501);
         dialog.cmbMat->setCurrentIndex(-1);
         EXPECT_FALSE(dialog.FormCloseQuery());
-        SetComboValue(*dialog.cmbMat, 801);
+        SelectComboValue(*dialog.cmbMat, 801);
         dialog.cmbColor->setCurrentIndex(-1);
         EXPECT_FALSE(dialog.FormCloseQuery());
         refusals = box.texts();

@@ -56,7 +56,7 @@ protected:
     }
     void chooseKind(TFrmEDocMovesBrig &dialog, int idMove)
     {
-        SetComboValue(*dialog.cxDBLookupComboBox1, idMove);
+        SelectComboValue(*dialog.cxDBLookupComboBox1, idMove);
         dialog.cxDBLookupComboBox1CloseUp();
     }
 
@@ -82,7 +82,7 @@ TEST_F(MovesBrig, WithoutTheCloudAKindThatIsACloudTaskIsRefusedAndOthersPass)
 
     chooseKind(dialog, 2);
     EXPECT_TRUE(dialog.lblMoveWarning->isHidden());
-    SetComboValue(*dialog.cxDBLookupComboBox2, 2);
+    SelectComboValue(*dialog.cxDBLookupComboBox2, 2);
     EXPECT_TRUE(dialog.FormCloseQuery());
     EXPECT_EQ(m_rows->field(QStringLiteral("ID_VID_MOVE")).toInt(), 2);
     EXPECT_EQ(m_rows->field(QStringLiteral("ID_BRIG")).toInt(), 2);

@@ -411,6 +411,7 @@ void TFrmMainBauart::InstallLoginHooks()
     LoginHooks.ResetSketchFontHeight = ResetSketchFontHeight;
     LoginHooks.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
     // The report function checks the order and holds its lock around this.
+    InstallOrderWriterHooks();
     ReportOrderHooks.CreateIzdByScript = [](int idDoc, int idStr, const QString &script) {
         StoreIzdByScript(FrmData->IBTransaction1, idDoc, idStr, script);
         return true;

@@ -41,7 +41,10 @@ void WireOrderDialogs(TFrmMainBauart &window)
                      onLine([&window](TAccJournal &j) { return AIzdModSpecExecute(*FrmData, j, &window); }));
     QObject::connect(window.ASaveAsTipBauart, &QAction::triggered, &window,
                      onLine([&window](TAccJournal &j) { return ASaveAsTipBauartExecute(*FrmData, j, &window); }));
+}
 
+void InstallOrderWriterHooks()
+{
     // The report functions hold the order's lock and unit of work around these.
     ReportOrderHooks.AddAksNaborToAcc = [](const TReportAksNabor &s) {
         AddAksNaborToAcc(FrmData->IBTransaction1, s.idDoc, s.idStr, s.idNabor, s.count, s.w, s.h, s.isCad, s.alp,

@@ -4,6 +4,9 @@ class TFrmMainBauart;
 
 // Puts the order dialogs behind the main window: the new-product wizard and
 // the line dialog of the product actions, the manual specification and the
-// typical construction on the current line, and the order writers that the
-// report functions call.
+// typical construction on the current line.
 void WireOrderDialogs(TFrmMainBauart &window);
+
+// Gives the report functions their writers of accessory sets, net lines and
+// filling lines.
+void InstallOrderWriterHooks();

@@ -2,13 +2,17 @@
 // each with an 8 x 8 layout of glazing bars crossing at nodes, recalculated
 // in full with its specification, and one frame of it alone. The figures and
 // their ratios to the targets are printed at the end: the 16 frames should
-// stay under 16 ms.
+// stay under 16 ms. On an X display also one frame of the editor's GL view
+// of the 16 frames at 1000 x 700 pixels, timed as the editor benchmark times
+// a frame of the fixture window.
 //
 // Reference data: tests/fixtures/refdata.sql and rskl.sql from the source
 // tree, the creation script from the build folder; ZB_SOURCE_DIR and
 // ZB_BINARY_DIR override both.
 
 #include "bench/MeanTimes.h"
+#include "editor/EditorCtl.h"
+#include "editor/EditorGlView.h"
 #include "engine/QXSpecEngine.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -23,7 +27,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
@@ -38,6 +44,9 @@ constexpr double kTargetSeconds = 0.016;
 constexpr int kFrameWidth = 1000;
 constexpr int kFrameHeight = 1400;
 constexpr int kCells = 8;
+constexpr int kFrames = 16;
+
+bool g_display = false;
 
 // A product of "Система 60" in white with `frames` frames in a row, each
 // laid out with the glazing-bar system's 8 x 8 grid and recalculated.
@@ -92,25 +101,71 @@ void BM_RecalcFrames(benchmark::State &state)
     state.counters["rows"] = double(izd->spec_detals.size());
 }
 
-BENCHMARK(BM_RecalcFrames)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One frame of the editor's view of the 16 frames, the whole product in
+// sight.
+void BM_Frame(benchmark::State &state)
+{
+    if (!g_display) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    TEditorCtl ctl;
+    ctl.FIzd = Product(kFrames);
+    if (!ctl.FIzd) {
+        state.SkipWithError("the layout was refused");
+        return;
+    }
+    TEditorGlView view(ctl);
+    view.drawProduct = EditorDrawProduct(ctl, view);
+    view.resize(1000, 700);
+    view.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!view.isValid() && wait.elapsed() < 5000)
+        QApplication::processEvents();
+    if (!view.glReady()) {
+        state.SkipWithError(qPrintable(view.glError()));
+        return;
+    }
+    ctl.AutoZoom();
+    for (auto _ : state) {
+        view.repaint();
+        QApplication::processEvents();
+        // The frame is drawn into the widget's framebuffer when it paints;
+        // grabbing it waits for GL to finish.
+        benchmark::DoNotOptimize(view.grabFramebuffer().constBits());
+    }
+    state.counters["paint_ms"] = view.lastFrameSeconds * 1e3;
+}
+
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
 void PrintSummary(const MeanTimes &summary)
 {
     const auto all = summary.mean.find("BM_RecalcFrames/16");
     const auto one = summary.mean.find("BM_RecalcFrames/1");
-    if (all == summary.mean.end() || one == summary.mean.end() || one->second <= 0)
-        return;
-    std::printf("16 frames with 8 x 8 glazing bars: full recalculation with specification %.2f ms, "
-                "%.2f of the 16 ms target\n",
-                all->second * 1e3, all->second / kTargetSeconds);
-    std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
-                one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
+    if (all != summary.mean.end() && one != summary.mean.end() && one->second > 0) {
+        std::printf("16 frames with 8 x 8 glazing bars: full recalculation with specification %.2f ms, "
+                    "%.2f of the 16 ms target\n",
+                    all->second * 1e3, all->second / kTargetSeconds);
+        std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
+                    one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
+    }
+    const auto frame = summary.mean.find("BM_Frame");
+    if (frame != summary.mean.end())
+        std::printf("a view frame of the 16 frames: %.2f ms\n", frame->second * 1e3);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    g_display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!g_display)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_BENCH_SOURCE_DIR);
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))

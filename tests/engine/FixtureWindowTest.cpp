@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <iterator>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,4 +175,158 @@ TEST_F(FixtureWindowTest, RequestDocumentBuildsAPricedRectangle)
     EXPECT_EQ(bars, 4);
     EXPECT_EQ(glass, 2);
     EXPECT_GT(izd->SpecDetalsTotal(), 0);
+}
+
+namespace {
+
+// The window with the 3 x 2 layout in its right opening's glass unit.
+class FixtureWindowRsklTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { books = new fixturewindow::Books(fixturewindow::RsklScripts()); }
+    static void TearDownTestSuite()
+    {
+        delete books;
+        books = nullptr;
+    }
+
+    static inline fixturewindow::Books *books = nullptr;
+};
+
+} // namespace
+
+TEST_F(FixtureWindowRsklTest, BillOfMaterialsAndPriceAreTheGoldenOnes)
+{
+    const fixturewindow::Window w = fixturewindow::BuildRskl();
+    EXPECT_TRUE(w.izd->calc_messages.isEmpty()) << w.izd->calc_messages.join(u'\n').toStdString();
+    EXPECT_TRUE(w.izd->IsGeometryValid());
+    const QStringList now = SpecLines(*w.izd);
+    const QString golden =
+        QString::fromUtf8(Golden(QStringLiteral("window_rskl_spec.tsv"), now.join(u'\n').toUtf8() + '\n'));
+    ExpectSameLines(golden.split(u'\n', Qt::SkipEmptyParts), now);
+}
+
+TEST_F(FixtureWindowRsklTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
+{
+    const fixturewindow::Window w = fixturewindow::BuildRskl();
+    const QByteArray document = SaveIzdDocument(*w.izd);
+    const QByteArray golden = Golden(QStringLiteral("window_rskl.xml"), document);
+    ExpectSameLines(Nodes(golden), Nodes(document));
+
+    QString message;
+    std::unique_ptr<TQXIzd> loaded = LoadIzdDocument(golden, message);
+    ASSERT_TRUE(loaded) << message.toStdString();
+    // The document keeps no joint settings: the first recalculation chooses
+    // them after the bars, the second gives the bars their allowances, as
+    // the editor and the order recalculation do on opening.
+    loaded->Recalc(false);
+    loaded->Recalc(false);
+    ExpectSameLines(SpecLines(*w.izd), SpecLines(*loaded));
+
+    // The layout reads back and writes the same bytes again (the joints'
+    // unread fields aside, as for the window itself).
+    const QByteArray again = SaveIzdDocument(*loaded);
+    std::unique_ptr<TQXIzd> reloaded = LoadIzdDocument(again, message);
+    ASSERT_TRUE(reloaded) << message.toStdString();
+    reloaded->Recalc(false);
+    reloaded->Recalc(false);
+    ExpectSameLines(Nodes(again), Nodes(SaveIzdDocument(*reloaded)));
+    EXPECT_EQ(static_cast<const TQXZapoln *>(reloaded->FindObjectById(w.fixed_glass->id))->rskl_elems.size(), 7u);
+}
+
+// The golden layout rows worked out by hand from the books (rskl.sql on
+// window.sql):
+// - Light opening of the right glass unit: x 690 (impost axis 650 + half its
+//   80) to 1240 (frame 1300 - 60), y 60 to 1340. Three columns: 690 +
+//   550 / 3 = 873.33 and 690 + 1100 / 3 = 1056.67 round to 873 and 1057; two
+//   rows: 700. So two nodes, (873, 700) and (1057, 700), and seven bars: up
+//   and down from each node, left from the first, right from the second and
+//   one between them.
+// - Edge ends are laid on the light opening and carried by the bars onto
+//   the glass outline, 14 mm deeper into the rebate: x 676 and 1254, y 46
+//   and 1354.
+// - Length = chord + allowance at each end (content line delta_w: edge 0.5,
+//   node 1) + default reach beyond the joint (node 2, edge 0): a vertical
+//   bar 654 + 0.5 + 1 + 2 = 657.5, an outer horizontal one 197 + 3.5 =
+//   200.5, the middle one 184 + 1 + 1 + 2 + 2 = 190.
+// - Rows: "Шпрос 18"'s one line, R60 cut (DUBLE_RASKR 1), ugol 90: qty 1,
+//   w = kol = length, angles 90 and 90; a node's connector line, A15 white
+//   by count: qty 1, kol 1; an edge setting has no lines and no rows.
+// - Price: Σ kol × koeff × price: 3221 mm of bars × 0.001 × 1350 = 4348.35
+//   and 2 × 1 × 0.001 × 270 = 0.54 on top of the window's 28339.31, 32688.20.
+TEST_F(FixtureWindowRsklTest, LayoutRowsAreTheHandCheckedOnes)
+{
+    const fixturewindow::Window w = fixturewindow::BuildRskl();
+    const TQXZapoln &glass = *w.fixed_glass;
+    const auto at = [](const TQXRsklSoed *s) { return std::pair{s->x, s->y}; };
+    using Pt = std::pair<float, float>;
+    const struct
+    {
+        Pt s1, s2;
+        int tip1, tip2;
+        double length;
+    } bars[] = {
+        {{873, 46}, {873, 700}, 0, 1, 657.5},   {{873, 700}, {873, 1354}, 1, 0, 657.5},
+        {{676, 700}, {873, 700}, 0, 1, 200.5},  {{1057, 46}, {1057, 700}, 0, 1, 657.5},
+        {{1057, 700}, {1057, 1354}, 1, 0, 657.5}, {{1057, 700}, {873, 700}, 1, 1, 190},
+        {{1254, 700}, {1057, 700}, 0, 1, 200.5},
+    };
+    ASSERT_EQ(glass.rskl_elems.size(), std::size(bars));
+    EXPECT_EQ(glass.rskl_soeds.size(), 8u); // two nodes, six edge ends
+    for (std::size_t i = 0; i < std::size(bars); ++i) {
+        SCOPED_TRACE(i);
+        const TQXRsklElem &bar = *glass.rskl_elems[i];
+        EXPECT_EQ(at(bar.s1), bars[i].s1);
+        EXPECT_EQ(at(bar.s2), bars[i].s2);
+        EXPECT_EQ(bar.s1->tip_soed, bars[i].tip1);
+        EXPECT_EQ(bar.s2->tip_soed, bars[i].tip2);
+        EXPECT_DOUBLE_EQ(bar.length, bars[i].length);
+    }
+
+    // The window's own rows stay as they are, in order; the layout's come
+    // after its glass unit's.
+    const fixturewindow::Window plain = fixturewindow::Build();
+    QList<TQXCadSpecDetals> own;
+    QList<TQXCadSpecDetals> layout;
+    for (const TQXCadSpecDetals &row : w.izd->spec_detals)
+        (row.vid_name.startsWith(QStringLiteral("Раскладка: ")) ? layout : own).append(row);
+    QStringList own_lines;
+    QStringList plain_lines;
+    for (const TQXCadSpecDetals &row : own)
+        own_lines.append(SpecLine(row));
+    for (const TQXCadSpecDetals &row : plain.izd->spec_detals)
+        plain_lines.append(SpecLine(row));
+    ExpectSameLines(plain_lines, own_lines);
+
+    ASSERT_EQ(layout.size(), 9);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const TQXCadSpecDetals &row = layout[i];
+        EXPECT_EQ(row.spr_vid, 4);
+        EXPECT_EQ(row.id_obj, glass.rskl_elems[std::size_t(i)]->id);
+        EXPECT_EQ(row.obj_name, QStringLiteral("Используемые профили: Шпрос 18"));
+        EXPECT_EQ(row.mat.id_mat, 101);
+        EXPECT_EQ(row.color.id_color, 1);
+        EXPECT_EQ(row.qty, 1);
+        EXPECT_DOUBLE_EQ(row.w, bars[i].length);
+        EXPECT_DOUBLE_EQ(row.kol, bars[i].length);
+        EXPECT_EQ(row.alp1, 90);
+        EXPECT_EQ(row.alp2, 90);
+    }
+    for (int i = 7; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const TQXCadSpecDetals &row = layout[i];
+        EXPECT_EQ(row.spr_vid, 0);
+        const auto *node = glass.FindRsklSoedById(row.id_obj);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->tip_soed, TQXRsklSoed::TipNode);
+        EXPECT_EQ(row.obj_name, QStringLiteral("Соединение: Узел раскладки"));
+        EXPECT_EQ(row.mat.id_mat, 401);
+        EXPECT_EQ(row.color.id_color, 1);
+        EXPECT_EQ(row.qty, 1);
+        EXPECT_DOUBLE_EQ(row.kol, 1);
+    }
+    EXPECT_NEAR(w.izd->SpecDetalsTotal() - plain.izd->SpecDetalsTotal(), 3221 * 0.001 * 1350 + 2 * 0.001 * 270,
+                1e-6);
+    EXPECT_NEAR(w.izd->SpecDetalsTotal(), 32688.20, 0.005);
 }

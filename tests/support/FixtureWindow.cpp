@@ -6,11 +6,14 @@
 #include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
+#include "model/QXRsklLayout.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 #include "platform/fb/Transaction.h"
+
+#include <stdexcept>
 
 namespace fixturewindow {
 
@@ -25,6 +28,10 @@ constexpr int FittingsType = 1;
 constexpr int FittingsVariant = 1;
 constexpr int Net = 3;
 constexpr int Sill = 1;
+constexpr int GlazingBars = 2;
+constexpr int BarMaterial = 101;
+constexpr int LayoutColumns = 3;
+constexpr int LayoutRows = 2;
 
 constexpr double Width = 1300;
 constexpr double Height = 1400;
@@ -74,6 +81,11 @@ QStringList Scripts()
     return {QStringLiteral("refdata.sql"), QStringLiteral("window.sql")};
 }
 
+QStringList RsklScripts()
+{
+    return Scripts() << QStringLiteral("rskl.sql");
+}
+
 QDate RateDate()
 {
     return QDate(2024, 2, 15);
@@ -81,12 +93,14 @@ QDate RateDate()
 
 struct Books::Impl
 {
-    TempDatabase db{TempDatabase::basaScript(), Scripts()};
+    explicit Impl(const QStringList &scripts) : db(TempDatabase::basaScript(), scripts) {}
+
+    TempDatabase db;
     TQXSpecEngine engine;
     TSpecEngineScope installed{engine};
 };
 
-Books::Books() : impl_(std::make_unique<Impl>())
+Books::Books(const QStringList &scripts) : impl_(std::make_unique<Impl>(scripts))
 {
     fb::Transaction tr(impl_->db.connection());
     LoadAllSpr(tr, RateDate());
@@ -191,6 +205,22 @@ Window Build()
     w.right_piece->is_front = false;
     w.right_piece->params = {QStringLiteral("Крепление=Саморез")};
     izd.Recalc(false);
+    return w;
+}
+
+Window BuildRskl()
+{
+    Window w = Build();
+    TRsklLayoutParams params;
+    params.id_sys = GlazingBars;
+    params.id_mat_vert = params.id_mat_hor = BarMaterial;
+    params.id_color_vert = params.id_color_hor = White;
+    params.vid_soed = TRsklLayoutParams::Cross;
+    params.cnt_hor = LayoutColumns;
+    params.cnt_vert = LayoutRows;
+    QString message;
+    if (!RsklLayoutNew(*w.izd, {w.fixed_glass}, params, message))
+        throw std::runtime_error(message.toStdString());
     return w;
 }
 

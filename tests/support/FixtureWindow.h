@@ -13,6 +13,13 @@
 //
 // The window is built from the reference cache the way the editor builds one
 // and recalculated with its specification.
+//
+// Its glazing-bar variant lays over the right opening's glass unit a 3 x 2
+// layout of "Раскладка 18" crossing at nodes, its bars of "Рама 60" in white;
+// its books add tests/fixtures/rskl.sql:
+//
+//   fixturewindow::Books books(fixturewindow::RsklScripts());
+//   fixturewindow::Window w = fixturewindow::BuildRskl();
 
 #include "model/QXIzd.h"
 
@@ -32,6 +39,8 @@ namespace fixturewindow {
 // Scripts under tests/fixtures/ that hold the window's reference data, to
 // run after the creation script in this order.
 QStringList Scripts();
+// The same with the glazing-bar system's profiles and joint settings.
+QStringList RsklScripts();
 // The day whose currency rates price the window.
 QDate RateDate();
 
@@ -42,7 +51,7 @@ QDate RateDate();
 class Books
 {
 public:
-    Books();
+    explicit Books(const QStringList &scripts = Scripts());
     ~Books();
     Books(const Books &) = delete;
     Books &operator=(const Books &) = delete;
@@ -71,5 +80,9 @@ struct Window
 // Builds the window under the current cache and installed engine and
 // recalculates it with its specification.
 Window Build();
+// The window with the 3 x 2 layout in its right opening's glass unit, laid
+// the way the editor's layout command lays one and recalculated with its
+// specification; throws std::runtime_error when the layout is refused.
+Window BuildRskl();
 
 } // namespace fixturewindow

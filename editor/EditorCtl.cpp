@@ -1,11 +1,13 @@
 #include "editor/EditorCtl.h"
 
+#include "core/Consts.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "editor/CmdRazmer.h"
 #include "editor/EditorPick.h"
 #include "editor/EditorView.h"
 #include "editor/RsklTools.h"
+#include "editor/inspector/InspCalc.h"
 #include "model/IzdDocument.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -13,6 +15,7 @@
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 
+#include <QElapsedTimer>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -42,7 +45,11 @@ double EditorScale(double wanted, double stored)
 }
 
 TEditorCtl::TEditorCtl()
-    : recalc([](TQXIzd &izd, bool skip_spec) { izd.Recalc(skip_spec); }),
+    : recalc([](TQXIzd &izd, bool skip_spec) {
+          izd.Recalc(skip_spec);
+          if (!skip_spec)
+              AddCalcCheckMessages(izd, {RSH_CHECK_VST, RSH_CHECK_MONT}, izd.calc_messages);
+      }),
       price([](const TQXIzd &izd) { return izd.SpecDetalsTotal(); })
 {
 }
@@ -109,16 +116,33 @@ void TEditorCtl::RshIzd()
 {
     if (!FIzd)
         return;
+    QElapsedTimer timer;
+    timer.start();
     if (recalc)
         recalc(*FIzd, false);
     FIzd->BuildRazmers(DimMode);
     m_price = price ? price(*FIzd) : FIzd->SpecDetalsTotal();
     m_messages.clear();
     for (const QString &m : FIzd->calc_messages)
-        if (!m_messages.contains(m))
-            m_messages.append(m);
+        AddCalcMessage(m_messages, m);
+    m_calc_seconds = timer.nsecsElapsed() / 1e9;
     if (panels)
         panels->ShowCalc(m_price, m_messages);
+}
+
+void TEditorCtl::RshIzd2()
+{
+    if (!FIzd)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    if (recalc)
+        recalc(*FIzd, true);
+    FIzd->BuildRazmers(DimMode);
+    m_messages.clear();
+    m_calc_seconds = timer.nsecsElapsed() / 1e9;
+    if (panels)
+        panels->ShowGeometryCalc();
 }
 
 bool TEditorCtl::CheckCalcErrors()

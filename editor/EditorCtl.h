@@ -48,6 +48,9 @@ public:
     // The price, the calculation messages (each once) and the product after
     // a calculation.
     virtual void ShowCalc(double price, const QStringList &messages) = 0;
+    // The product after a calculation of its geometry alone: no messages,
+    // the price left as it was. Panels that show neither need not know.
+    virtual void ShowGeometryCalc() {}
 };
 
 // The property dialogs the editor opens for one object, and the editing of a
@@ -126,6 +129,11 @@ public:
     // ARshIzd: recalculation with the specification, dimension chains for
     // DimMode, price and messages to the panels.
     void RshIzd();
+    // ARshIzd2: the geometry alone, as while a drag goes on; the messages
+    // are emptied and the price stays.
+    void RshIzd2();
+    // Seconds the last of the two took.
+    double CalcSeconds() const { return m_calc_seconds; }
     // False, after "Обнаружены ошибки в расчетах", while there are messages.
     bool CheckCalcErrors();
     // AAddInUndo / AUndo.
@@ -234,6 +242,7 @@ private:
     QMap<QString, bool> m_states;
     double m_price = 0;
     QStringList m_messages;
+    double m_calc_seconds = 0;
 };
 
 // The kind of a product document that LoadIzdDocument accepted: 0 a new

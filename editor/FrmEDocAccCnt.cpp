@@ -9,9 +9,9 @@
 #include "editor/EditorGlView.h"
 #include "editor/EditorView.h"
 #include "editor/RsklCommands.h"
-#include "editor/SpecGrid.h"
 #include "editor/dialogs/IzdDialogs.h"
 #include "editor/dialogs/PropDialogs.h"
+#include "editor/inspector/Inspector.h"
 #include "model/IzdHeader.h"
 #include "model/IzdPicture.h"
 #include "model/QXIzd.h"
@@ -52,12 +52,6 @@ namespace {
 
 // User right "Добавлять аксессуары в CAD системе".
 constexpr int RightAddAks = 34;
-
-QString PriceText(double price)
-{
-    // "###,###,##0.00" with fixed separators, whatever the locale.
-    return QLocale::c().toString(price, 'f', 2);
-}
 
 } // namespace
 
@@ -178,7 +172,15 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     CmbRazmer->setCurrentIndex(std::clamp(CAD_RAZMER, 0, 4));
     CmbLevelLine->setCurrentIndex(std::clamp(CAD_LEVEL_LINE, 0, 2));
 
-    ctl.panels = this;
+    ctl.panels = m_insp;
+    if (FrmData && FrmData->Connected())
+        m_insp->product_colors = [](int group) { return LoadProductColors(FrmData->IBTransaction1, group); };
+    m_insp->refresh_after_select = [this] { ARefreshAfterSelect->trigger(); };
+    m_insp->changed = [this] {
+        ApplyStates();
+        m_view->update();
+    };
+    m_insp->prop_furn = [this] { findChild<QAction *>(QStringLiteral("APropFurn"))->trigger(); };
     ctl.save_picture = [this] { return ASaveIzdExecute(); };
     ctl.resize = [this] { m_view->Resize(); };
     ctl.repaint = [this] { m_view->update(); };
@@ -231,7 +233,9 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
 
 TFrmEDocAccCnt::~TFrmEDocAccCnt()
 {
+    // The inspector reads the controller, which goes before the widgets do.
     ctl.panels = nullptr;
+    delete m_insp;
 }
 
 QAction *TFrmEDocAccCnt::addCommand(const char *name, const QString &caption, const QString &hint)
@@ -248,8 +252,8 @@ void TFrmEDocAccCnt::buildPages()
 {
     Pnl3 = new QWidget(this);
     Pnl3->setObjectName(QStringLiteral("Pnl3"));
-    Label4 = new QLabel(Pnl3);
-    Label4->setObjectName(QStringLiteral("Label4"));
+    m_insp = new TInspector(ctl, this);
+    Label4 = m_insp->Label4;
     QFont bold = Label4->font();
     bold.setBold(true);
     bold.setPointSize(bold.pointSize() + 2);
@@ -260,39 +264,15 @@ void TFrmEDocAccCnt::buildPages()
 
     cxPageControl3 = new QTabWidget(Pnl3);
     cxPageControl3->setObjectName(QStringLiteral("cxPageControl3"));
-
-    auto *inspector = new QWidget;
-    inspector->setObjectName(QStringLiteral("TabInspector"));
-    TVH = new QTreeWidget(inspector);
-    TVH->setObjectName(QStringLiteral("TVH"));
-    TVH->setHeaderHidden(true);
-    LHeader = new QLabel(inspector);
-    LHeader->setObjectName(QStringLiteral("LHeader"));
-    LHeader->setWordWrap(true);
-    auto *inner = new QTabWidget(inspector);
-    inner->setObjectName(QStringLiteral("cxPageControl1"));
-    GrdProp = new QTreeWidget;
-    GrdProp->setObjectName(QStringLiteral("GrdProp"));
-    GrdProp->setColumnCount(2);
-    inner->addTab(GrdProp, QStringLiteral("Свойства"));
-    grd2 = new QTableView;
-    grd2->setObjectName(QStringLiteral("grd2"));
-    grd2Model = new QStandardItemModel(0, 14, grd2);
-    grd2Model->setHorizontalHeaderLabels({"Артикул", "Наименование", "Цвет", "Ед.", "Кол.", "Длина", "Ширина",
-                                          "Радиус", "Угол 1", "Угол 2", "Всего", "Вид", "Объект",
-                                          "Наименование"});
-    grd2->setModel(grd2Model);
-    inner->addTab(grd2, QStringLiteral("Детали"));
-    auto *insp = new QVBoxLayout(inspector);
-    insp->addWidget(TVH, 1);
-    insp->addWidget(LHeader);
-    insp->addWidget(inner, 2);
-    cxPageControl3->addTab(inspector, QStringLiteral("Инспектор"));
-
-    LBMessage = new QTreeWidget;
-    LBMessage->setObjectName(QStringLiteral("LBMessage"));
-    LBMessage->setHeaderLabels({QStringLiteral("Ошибки")});
-    LBMessage->setRootIsDecorated(false);
+    m_insp->cxPageControl3 = cxPageControl3;
+    TVH = m_insp->TVH;
+    GrdProp = m_insp->GrdProp;
+    grd2 = m_insp->grd2;
+    grd2Model = m_insp->grd2Model;
+    LBMessage = m_insp->LBMessage;
+    LBAks = m_insp->LBAks;
+    L0 = m_insp->L0;
+    cxPageControl3->addTab(m_insp->PageInspector, QStringLiteral("Инспектор"));
     cxPageControl3->addTab(LBMessage, QStringLiteral("Сообщения"));
 
     auto *extra = new QWidget;
@@ -351,16 +331,12 @@ void TFrmEDocAccCnt::buildPages()
     colour->setObjectName(QStringLiteral("BtnColorBack"));
     colour->setDefaultAction(AColorBack);
     form->addRow(colour);
-    L0 = new QLabel;
-    L0->setObjectName(QStringLiteral("L0"));
     form->addRow(L0);
     L1 = new QLabel;
     L1->setObjectName(QStringLiteral("L1"));
     form->addRow(L1);
     cxPageControl3->addTab(extra, QStringLiteral("Дополнительно"));
 
-    LBAks = new QListWidget;
-    LBAks->setObjectName(QStringLiteral("LBAks"));
     cxPageControl3->addTab(LBAks, QStringLiteral("Аксессуары"));
 
     auto *right = new QVBoxLayout(Pnl3);
@@ -518,31 +494,9 @@ void TFrmEDocAccCnt::ApplyStates()
             a->setEnabled(it.value());
 }
 
-void TFrmEDocAccCnt::RefreshOIZag()
+void TFrmEDocAccCnt::SetValName(const QString &val_name)
 {
-    TVH->clear();
-    grd2Model->removeRows(0, grd2Model->rowCount());
-    const TQXIzd *izd = ctl.FIzd.get();
-    if (!izd)
-        return;
-    TCadObject *first = ctl.Selection().isEmpty() ? nullptr : izd->FindObjectById(ctl.Selection().first());
-    LHeader->setText(GetCadObjectHeaderText(first ? first : izd));
-    auto *root = new QTreeWidgetItem(TVH, {GetCadObjectHeaderText(izd)});
-    root->setExpanded(true);
-    ShowCadSpecInGrid(first ? *first : static_cast<const TCadObject &>(*izd), *grd2Model);
-}
-
-void TFrmEDocAccCnt::ClearProps()
-{
-    GrdProp->clear();
-}
-
-void TFrmEDocAccCnt::ShowCalc(double price, const QStringList &messages)
-{
-    Label4->setText(PriceText(price));
-    LBMessage->clear();
-    for (const QString &m : messages)
-        new QTreeWidgetItem(LBMessage, {m});
+    m_insp->val_name = val_name;
 }
 
 bool TFrmEDocAccCnt::ASaveIzdExecute()

@@ -30,6 +30,8 @@ class QToolBar;
 class QTreeWidget;
 class QWheelEvent;
 class TEditorGlView;
+class TInspector;
+class TPropGrid;
 
 namespace fb {
 class Transaction;
@@ -39,7 +41,7 @@ class Transaction;
 // may change the price: the window then warns the user.
 bool HasPriceEventScripts(fb::Transaction &transaction);
 
-class TFrmEDocAccCnt : public TMyForm, public TEditorPanels
+class TFrmEDocAccCnt : public TMyForm
 {
     Q_OBJECT
 
@@ -63,14 +65,13 @@ public:
     TQXIzd *Izd() const { return ctl.FIzd.get(); }
 
     TEditorGlView *View() const { return m_view; }
+    // The tree, the grids, the messages and the price (the editor's panels).
+    TInspector *Inspector() const { return m_insp; }
+    // The currency name of the product's order, shown after the price.
+    void SetValName(const QString &val_name);
 
     // Builds the product at the first activation; after that it does nothing.
     void FormActivate();
-
-    // TEditorPanels.
-    void RefreshOIZag() override;
-    void ClearProps() override;
-    void ShowCalc(double price, const QStringList &messages) override;
 
     // ASaveIzd: the product picture for the caller; false, after its
     // message, when it cannot be made.
@@ -90,8 +91,7 @@ public:
     QLabel *LZenaCheck;
     QTabWidget *cxPageControl3;
     QTreeWidget *TVH;
-    QLabel *LHeader;
-    QTreeWidget *GrdProp;
+    TPropGrid *GrdProp;
     QTableView *grd2;
     QStandardItemModel *grd2Model;
     QTreeWidget *LBMessage;
@@ -146,6 +146,7 @@ private:
     void EStepGridExit();
 
     TEditorGlView *m_view;
+    TInspector *m_insp;
     QByteArray m_picture;
     bool m_activated = false;
     bool m_closing = false;

@@ -3,12 +3,12 @@
 #include "core/MsgBox.h"
 #include "editor/EditorCall.h"
 #include "editor/FrmEDocAccCnt.h"
+#include "editor/inspector/InspCalc.h"
 #include "model/QXSoed.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QLabel>
-#include <QLocale>
 
 using namespace edtest;
 
@@ -34,6 +34,10 @@ TEST_F(EditorCallTest, OkHandsBackTheSavedDocumentAndTheProduct)
     double shown = 0;
     QString label;
     NextModal<TFrmEDocAccCnt> answer([&](TFrmEDocAccCnt &w) {
+        // The window's reference data leaves a few rows without a colour,
+        // which the editor's checks would refuse; this is about handing back.
+        w.ctl.recalc = [](TQXIzd &izd, bool skip_spec) { izd.Recalc(skip_spec); };
+        w.SetValName(QStringLiteral("руб."));
         w.FormActivate();
         shown = w.ctl.Price();
         label = w.Label4->text();
@@ -42,7 +46,7 @@ TEST_F(EditorCallTest, OkHandsBackTheSavedDocumentAndTheProduct)
     ASSERT_EQ(RunEditor(nullptr, run), ResultOk);
     // The editor recalculates the window to the price it was built with.
     EXPECT_DOUBLE_EQ(shown, total);
-    EXPECT_EQ(label, QLocale::c().toString(total, 'f', 2));
+    EXPECT_EQ(label, PriceText(total, QStringLiteral("руб.")));
     ASSERT_TRUE(run.izd);
     EXPECT_DOUBLE_EQ(run.izd->SpecDetalsTotal(), total);
     EXPECT_EQ(run.document, SaveIzdDocument(*run.izd));

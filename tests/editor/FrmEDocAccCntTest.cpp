@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 #include "editor/EditorGlView.h"
 #include "editor/FrmEDocAccCnt.h"
+#include "editor/inspector/InspCalc.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "platform/fb/Query.h"
@@ -76,7 +77,7 @@ TEST_F(FrmEDocAccCntTest, OpensAWholeProductWithItsPages)
         tabs << w->cxPageControl3->tabText(i);
     EXPECT_EQ(tabs, QStringList({"Инспектор", "Сообщения", "Дополнительно", "Аксессуары"}));
     EXPECT_EQ(w->cxPageControl3->currentIndex(), 0);
-    EXPECT_EQ(w->Label4->text(), u"1234.50");
+    EXPECT_EQ(w->Label4->text(), PriceText(1234.5, QString()));
     EXPECT_FALSE(Action(*w, "AUndo")->isEnabled());
     EXPECT_FALSE(Action(*w, "ADelElem")->isEnabled());
     EXPECT_EQ(Action(*w, "AUndo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));

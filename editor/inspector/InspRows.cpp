@@ -221,7 +221,9 @@ QString FormatPlain1(double value)
 {
     QLocale plain;
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-    return FormatHeaderNumber(value, plain);
+    // Adding 0 turns a negative zero into 0.
+    const double tenths = std::nearbyint(value * 10) + 0.0;
+    return plain.toString(tenths / 10, 'f', std::fmod(tenths, 10) == 0 ? 0 : 1);
 }
 
 double RoundTenth(double value)

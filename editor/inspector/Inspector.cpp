@@ -256,7 +256,6 @@ void TInspector::TVHChange(QTreeWidgetItem *node)
         if (const TCadObject *o = context.izd->FindObjectById(m_rows.spec_object))
             ShowCadSpecInGrid(*o, *grd2Model);
     GrdProp->Model()->RowsReset();
-    GrdProp->expandAll();
 }
 
 void TInspector::ApplyTreeToModel()

@@ -293,4 +293,12 @@ TPropGrid::TPropGrid(QWidget *parent) : QTreeView(parent)
     header()->resizeSection(0, 105);
     header()->setStretchLastSection(true);
     setAllColumnsShowFocus(true);
+    // Categories read across both columns, and open.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            const int row = m_model->RowOf(m_model->index(r, 0));
+            setFirstColumnSpanned(r, QModelIndex(), m_model->Rows()->rows[row].category);
+        }
+        expandAll();
+    });
 }

@@ -130,7 +130,7 @@ TEST_F(InspCalcTest, ChecksAndTheirOrder)
 
     // The message rule: trimmed, never empty, once, letter case counting.
     QStringList list;
-    for (const QString &text : {" a ", "a", "", "  ", "A"})
+    for (const char *text : {" a ", "a", "", "  ", "A"})
         AddCalcMessage(list, text);
     EXPECT_EQ(list, (QStringList{"a", "A"}));
 }

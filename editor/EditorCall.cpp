@@ -8,6 +8,7 @@ int RunEditor(QWidget *parent, TEditorRun &run)
     TFrmEDocAccCnt editor(parent);
     editor.SetScale(run.scale_x, run.scale_y);
     editor.SetDocument(run.document);
+    editor.SetValName(run.val_name);
     const int result = editor.exec();
     if (result == ResultOk) {
         run.document = editor.Document();

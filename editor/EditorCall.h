@@ -6,6 +6,7 @@
 // recalculated product come back.
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 
@@ -19,6 +20,8 @@ struct TEditorRun
     // Wanted size over stored size (EditorScale); 0 for no scaling.
     double scale_x = 0;
     double scale_y = 0;
+    // In: the currency name of the line's order, shown after the price.
+    QString val_name;
     // Out on the result 1.
     QByteArray picture;
     std::unique_ptr<TQXIzd> izd;

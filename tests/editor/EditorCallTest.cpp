@@ -31,13 +31,13 @@ TEST_F(EditorCallTest, OkHandsBackTheSavedDocumentAndTheProduct)
     ASSERT_GT(total, 0);
     TEditorRun run;
     run.document = SaveIzdDocument(*window.izd);
+    run.val_name = QStringLiteral("руб.");
     double shown = 0;
     QString label;
     NextModal<TFrmEDocAccCnt> answer([&](TFrmEDocAccCnt &w) {
         // The window's reference data leaves a few rows without a colour,
         // which the editor's checks would refuse; this is about handing back.
         w.ctl.recalc = [](TQXIzd &izd, bool skip_spec) { izd.Recalc(skip_spec); };
-        w.SetValName(QStringLiteral("руб."));
         w.FormActivate();
         shown = w.ctl.Price();
         label = w.Label4->text();

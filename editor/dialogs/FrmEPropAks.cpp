@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "editor/EditorCtl.h"
+#include "editor/dialogs/DialogParts.h"
 #include "editor/dialogs/PropDialogs.h"
 #include "model/QXAks.h"
 #include "model/QXIzd.h"
@@ -215,13 +216,7 @@ TFrmEPropAks::TFrmEPropAks(TPropAksEdit &edit, QWidget *parent) : TMyForm(parent
     grid->addWidget(LAlpGor, row++, 1);
     labelled(QStringLiteral("Цвет"), CmbColor);
 
-    auto *buttons = new QDialogButtonBox;
-    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    auto *buttons = OkCancelButtons(*this, QStringLiteral("BtnOk"), QStringLiteral("BtnCancel"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

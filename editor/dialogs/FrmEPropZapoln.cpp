@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 #include "editor/EditorCtl.h"
 #include "editor/SpecGrid.h"
+#include "editor/dialogs/DialogParts.h"
 #include "editor/dialogs/PropDialogs.h"
 #include "model/IzdHeader.h"
 #include "model/QXIzd.h"
@@ -283,13 +284,7 @@ TFrmEElemZapoln::TFrmEElemZapoln(TElemZapolnEdit &edit, QWidget *parent) : TMyFo
     form->addRow(QStringLiteral("Вид"), cmbVid);
     form->addRow(QStringLiteral("Материал"), cmbMat);
     form->addRow(QStringLiteral("Цвет"), cmbColor);
-    auto *buttons = new QDialogButtonBox;
-    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    auto *buttons = OkCancelButtons(*this, QStringLiteral("BtnOk"), QStringLiteral("BtnCancel"));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -400,28 +395,13 @@ TFrmEPropZapoln::TFrmEPropZapoln(TPropZapolnEdit &edit, QWidget *parent)
     Label4->setVisible(!edit.group);
     LGab->setVisible(!edit.group);
 
-    grd2 = new QTableView;
-    grd2->setObjectName(QStringLiteral("grd2"));
-    grd2Model = new QStandardItemModel(0, 11, grd2);
-    grd2Model->setHorizontalHeaderLabels({"Артикул", "Наименование", "Цвет", "Ед.", "Кол.", "Длина", "Ширина",
-                                          "Радиус", "Угол 1", "Угол 2", "Всего"});
-    grd2->setModel(grd2Model);
-    grd2->verticalHeader()->hide();
+    grd2 = SpecGridPage(grd2Model);
     for (const TCadObject *o : edit.SpecObjects())
         ShowCadSpecInGrid(*o, *grd2Model);
 
-    PageControl = new QTabWidget;
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->addTab(main, QStringLiteral("Основные"));
-    PageControl->addTab(grd2, QStringLiteral("Спецификация"));
+    PageControl = PropertyPages(main, grd2);
 
-    auto *buttons = new QDialogButtonBox;
-    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    auto *buttons = OkCancelButtons(*this, QStringLiteral("BtnOk"), QStringLiteral("BtnCancel"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl, 1);
     layout->addWidget(buttons);

@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 #include "editor/EditorCtl.h"
 #include "editor/SpecGrid.h"
+#include "editor/dialogs/DialogParts.h"
 #include "editor/dialogs/PropDialogs.h"
 #include "engine/SpecApplicable.h"
 #include "model/IzdHeader.h"
@@ -21,7 +22,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -583,26 +583,11 @@ TFrmElemArc::TFrmElemArc(TElemArcEdit &edit, QWidget *parent) : TMyForm(parent),
     m_arcWidgets = {lR, lH, ER, ERH, Chk180, ChkAntiClock};
     m_sizeWidgets = {lSize, EL1, EL2, lLen, LMatL, LUgol};
 
-    grd2 = new QTableView;
-    grd2->setObjectName(QStringLiteral("grd2"));
-    grd2Model = new QStandardItemModel(0, 11, grd2);
-    grd2Model->setHorizontalHeaderLabels({"Артикул", "Наименование", "Цвет", "Ед.", "Кол.", "Длина", "Ширина",
-                                          "Радиус", "Угол 1", "Угол 2", "Всего"});
-    grd2->setModel(grd2Model);
-    grd2->verticalHeader()->hide();
+    grd2 = SpecGridPage(grd2Model);
 
-    PageControl = new QTabWidget;
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->addTab(main, QStringLiteral("Основные"));
-    PageControl->addTab(grd2, QStringLiteral("Спецификация"));
+    PageControl = PropertyPages(main, grd2);
 
-    auto *buttons = new QDialogButtonBox;
-    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BitBtn2"));
-    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BitBtn1"));
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    auto *buttons = OkCancelButtons(*this, QStringLiteral("BitBtn2"), QStringLiteral("BitBtn1"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl, 1);

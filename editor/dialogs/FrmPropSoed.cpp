@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "editor/EditorCtl.h"
 #include "editor/SpecGrid.h"
+#include "editor/dialogs/DialogParts.h"
 #include "editor/dialogs/PropDialogs.h"
 #include "engine/SpecApplicable.h"
 #include "model/IzdOps.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,28 +157,13 @@ TFrmPropSoed::TFrmPropSoed(TPropSoedEdit &edit, QWidget *parent) : TMyForm(paren
     grid->addWidget(LAlpSoed, 5, 0, 1, 4);
     grid->setRowStretch(6, 1);
 
-    grd2 = new QTableView;
-    grd2->setObjectName(QStringLiteral("grd2"));
-    grd2Model = new QStandardItemModel(0, 11, grd2);
-    grd2Model->setHorizontalHeaderLabels({"Артикул", "Наименование", "Цвет", "Ед.", "Кол.", "Длина", "Ширина",
-                                          "Радиус", "Угол 1", "Угол 2", "Всего"});
-    grd2->setModel(grd2Model);
-    grd2->verticalHeader()->hide();
+    grd2 = SpecGridPage(grd2Model);
     if (const TCadObject *o = edit.Joint())
         ShowCadSpecInGrid(*o, *grd2Model);
 
-    PageControl = new QTabWidget;
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->addTab(main, QStringLiteral("Основные"));
-    PageControl->addTab(grd2, QStringLiteral("Спецификация"));
+    PageControl = PropertyPages(main, grd2);
 
-    auto *buttons = new QDialogButtonBox;
-    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BitBtn2"));
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    auto *buttons = OkCancelButtons(*this, QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2"));
     connect(CmbVar, &QComboBox::currentIndexChanged, this, [this](int i) { m_edit.var_index = i; });
 
     auto *layout = new QVBoxLayout(this);

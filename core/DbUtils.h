@@ -48,9 +48,9 @@ int NextGenId(fb::Transaction &transaction, Generator generator);
 
 // Tables and columns that NextMaxId may name: SQL takes identifiers only
 // from these lists. A caller that numbers another table adds it here.
-#define ZB_ID_TABLES(X) X(SPR_SOTR) X(SPR_REP_FORMS) X(DOC_ACC_FILES) X(SPR_RSH_PARAM_PRIM) X(SPR_EVENTS) X(SPR_REP_FORMS_VAL) X(DOC_ACC_CNT_AKS) X(SPR_TIP_BAUART)
+#define ZB_ID_TABLES(X) X(SPR_SOTR) X(SPR_REP_FORMS) X(DOC_ACC_FILES) X(SPR_RSH_PARAM_PRIM) X(SPR_EVENTS) X(SPR_REP_FORMS_VAL) X(DOC_ACC_CNT_AKS) X(SPR_TIP_BAUART) X(DOC_ACC_JOB) X(DOC_MOVES_BRIG)
 #define ZB_ID_COLUMNS(X)                                                                           \
-    X(ID_SOTR) X(ID_FORM) X(ID_DOC) X(ID_FILE) X(ID_STR) X(ID_SYS) X(VID) X(ID_OBJ_ZAG) X(ID_OBJ_CNT) X(ID_EVENT) X(ID_VAL) X(ID_OPER) X(ID_BAUART)
+    X(ID_SOTR) X(ID_FORM) X(ID_DOC) X(ID_FILE) X(ID_STR) X(ID_SYS) X(VID) X(ID_OBJ_ZAG) X(ID_OBJ_CNT) X(ID_EVENT) X(ID_VAL) X(ID_OPER) X(ID_BAUART) X(ID_MOVE)
 
 enum class IdTable {
 #define ZB_ENUMERATOR(name) name,

@@ -12,7 +12,9 @@
 #include "orders/FrmEventsScript.h"
 #include "orders/FrmReports.h"
 #include "orders/IzdScript.h"
+#include "orders/dialogs/AccJournalFooter.h"
 #include "orders/dialogs/AccOperationsWiring.h"
+#include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "orders/ReportMenu.h"
 #include "orders/ReportOrderFuncs.h"
@@ -392,6 +394,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tmrCloud->setObjectName(QStringLiteral("tmrCloud"));
 
     WireOrderDialogs(*this);
+    WireAccSidePages(*this);
 }
 
 TFrmMainBauart::~TFrmMainBauart()
@@ -424,6 +427,7 @@ void TFrmMainBauart::ApplyUserRights()
     for (const RightAction &a : std::as_const(m_rightActions))
         a.action->setEnabled(a.available() && (a.right == 0 || FrmData->Rights[a.right]));
     applyCostRight();
+    ApplyAccSideRights(*this);
 }
 
 void TFrmMainBauart::ReadSettings()
@@ -492,6 +496,7 @@ void TFrmMainBauart::OpenJournals()
     }
     Journal->SetUser(FrmData->Rights[16], FrmData->UserName);
     Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
+    OpenAccSidePages(*this);
 }
 
 void TFrmMainBauart::CalBegChange()
@@ -570,6 +575,7 @@ void TFrmMainBauart::bindJournal()
     connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
     applyCostRight();
     applyUserFields();
+    WireAccJournalFooter(*this);
 }
 
 void TFrmMainBauart::applyUserFields()

@@ -90,6 +90,8 @@ void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
+    m_display.clear();
+    m_foreground.clear();
     m_grouping.clear();
     m_sorting.clear();
     build();
@@ -266,6 +268,21 @@ int GroupingProxyModel::columnCount(const QModelIndex &) const
     return int(m_columns.size());
 }
 
+void GroupingProxyModel::setColumnDisplay(int column, std::function<QString(const QVariant &value)> display)
+{
+    m_display.insert(column, std::move(display));
+}
+
+void GroupingProxyModel::setColumnForeground(int column, std::function<QVariant(int record)> foreground)
+{
+    m_foreground.insert(column, std::move(foreground));
+}
+
+void GroupingProxyModel::setGroupSummary(std::function<QString(const QList<int> &records)> summary)
+{
+    m_groupSummary = std::move(summary);
+}
+
 QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_source)
@@ -275,12 +292,33 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
         if (role != Qt::DisplayRole)
             return QVariant();
         const int column = m_grouping.at(node->level);
-        return m_columns.at(column).caption + QStringLiteral(" : ") + displayText(column, node->value);
+        QString text = m_columns.at(column).caption + QStringLiteral(" : ") + displayText(column, node->value);
+        if (m_groupSummary) {
+            const QString summary = m_groupSummary(groupRecords(index));
+            if (!summary.isEmpty())
+                text += QStringLiteral("   ") + summary;
+        }
+        return text;
     }
     const GridColumn &column = m_columns.at(index.column());
     const QModelIndex source = m_source->index(node->record, column.field);
     if (role == Qt::DisplayRole && !column.items.isEmpty())
         return comboCaption(column.items, m_source->data(source, Qt::EditRole));
+    if (role == Qt::DisplayRole) {
+        const auto display = m_display.constFind(index.column());
+        if (display != m_display.cend()) {
+            const QVariant value = m_source->data(source, Qt::EditRole);
+            return value.isNull() ? QString() : (*display)(value);
+        }
+    }
+    if (role == Qt::ForegroundRole) {
+        const auto foreground = m_foreground.constFind(index.column());
+        if (foreground != m_foreground.cend()) {
+            const QVariant colour = (*foreground)(node->record);
+            if (colour.isValid())
+                return colour;
+        }
+    }
     return m_source->data(source, role);
 }
 

@@ -3,8 +3,11 @@
 #include "platform/grid/ComboItems.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -50,6 +53,12 @@ public:
     const QList<GridColumn> &columns() const { return m_columns; }
     void setColumnCaption(int column, const QString &caption);
     void setColumnItems(int column, const ComboItems &items);
+    // The text a column's cells show of their values (a display format);
+    // kept until the columns are replaced.
+    void setColumnDisplay(int column, std::function<QString(const QVariant &value)> display);
+    // The text colour of a column's cell by its record (a content style); an
+    // invalid value keeps the view's. Kept until the columns are replaced.
+    void setColumnForeground(int column, std::function<QVariant(int record)> foreground);
     // The grid column of that name; -1 when there is none.
     int columnByName(const QString &name) const;
 
@@ -62,6 +71,10 @@ public:
     // Most significant key first. A column appears once.
     void setSorting(const QList<GridSortKey> &keys);
     const QList<GridSortKey> &sorting() const { return m_sorting; }
+
+    // When set, text shown after a group row's caption, given the group's
+    // records (group summaries).
+    void setGroupSummary(std::function<QString(const QList<int> &records)> summary);
 
     bool isGroup(const QModelIndex &index) const;
     // Group rows have the levels 0, 1, ... of their grouping; records lie
@@ -115,6 +128,9 @@ private:
     std::unique_ptr<Node> m_root;
     std::vector<std::unique_ptr<Node>> m_nodes;
     std::vector<Node *> m_recordNodes; // record -> its row
+    std::function<QString(const QList<int> &)> m_groupSummary;
+    QHash<int, std::function<QString(const QVariant &)>> m_display;
+    QHash<int, std::function<QVariant(int)>> m_foreground;
 };
 
 // Orders two field values: nulls first, texts by the locale, other values

@@ -1,0 +1,68 @@
+#include "orders/AccJournalTotals.h"
+
+#include "platform/dataset/Dataset.h"
+#include "platform/fb/Query.h"
+#include "platform/report/ReportExpression.h"
+
+#include <QLocale>
+
+TAccJournalTotals SumAccJournal(const Dataset &zag)
+{
+    // The journal's own select and condition; its joins add no rows.
+    fb::Query q(zag.transaction(),
+                QStringLiteral("select count(*), sum(d.is_fact), sum(d.kol_izd), sum(d.square), sum(d.perim), "
+                               "sum(d.syma), sum(d.syma_dolg) from sp_doc_acc_zag(:dat_beg, :dat_end) d "
+                               "where (:filter = 1) or (d.sotr_name = :sotrname)"));
+    for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
+        q.setParam(QLatin1String(name), zag.param(QLatin1String(name)));
+    q.execute();
+    TAccJournalTotals t;
+    if (!q.next())
+        return t;
+    t.count = q.value(0).toInt();
+    t.is_fact = q.value(1).toDouble();
+    t.kol_izd = q.value(2).toDouble();
+    t.square = q.value(3).toDouble();
+    t.perim = q.value(4).toDouble();
+    t.syma = q.value(5).toDouble();
+    t.syma_dolg = q.value(6).toDouble();
+    return t;
+}
+
+TAccJournalTotals SumAccJournalRows(const Dataset &zag, const QList<int> &rows)
+{
+    TAccJournalTotals t;
+    for (int row : rows) {
+        const auto value = [&](const char *field) { return zag.value(row, QLatin1String(field)).toDouble(); };
+        ++t.count;
+        t.is_fact += value("IS_FACT");
+        t.kol_izd += value("KOL_IZD");
+        t.square += value("SQUARE");
+        t.perim += value("PERIM");
+        t.syma += value("SYMA");
+        t.syma_dolg += value("SYMA_DOLG");
+    }
+    return t;
+}
+
+QString AccMoneyText(double value)
+{
+    return report::formatFloat(value, QStringLiteral("###,###,##0.00"), QLocale());
+}
+
+QString AccCountText(double value)
+{
+    return report::formatFloat(value, QStringLiteral("###"), QLocale());
+}
+
+QString AccQuantityText(double value)
+{
+    return report::formatFloat(value, QStringLiteral("##0.###"), QLocale());
+}
+
+QString AccGroupSummaryText(const TAccJournalTotals &totals)
+{
+    return QStringLiteral("Готов: %1   Число изделий: %2   Площадь: %3   Периметр: %4")
+        .arg(AccCountText(totals.is_fact), AccQuantityText(totals.kol_izd), AccQuantityText(totals.square),
+             AccQuantityText(totals.perim));
+}

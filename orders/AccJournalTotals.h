@@ -1,0 +1,39 @@
+#pragma once
+
+// The order journal's footer: its summaries over every order of the
+// journal's period and user, read by the database (the journal itself reads
+// its rows only as they are shown), and the group summaries over the orders
+// of a group. Money and the other sums in the journal's display formats.
+
+#include <QList>
+#include <QString>
+
+class Dataset;
+
+struct TAccJournalTotals
+{
+    int count = 0;
+    double is_fact = 0; // ready orders
+    double kol_izd = 0;
+    double square = 0;
+    double perim = 0;
+    double syma = 0;
+    double syma_dolg = 0;
+};
+
+// The sums of the orders the journal's select reads with its parameters
+// (period, "see all" filter and user name).
+TAccJournalTotals SumAccJournal(const Dataset &zag);
+
+// The same over some of the rows the journal has read (a group).
+TAccJournalTotals SumAccJournalRows(const Dataset &zag, const QList<int> &rows);
+
+// The journal's display formats: money "###,###,##0.00", the count of ready
+// orders "###".
+QString AccMoneyText(double value);
+QString AccCountText(double value);
+// Quantities of the footer: areas and perimeters "##0.###", counts "##0".
+QString AccQuantityText(double value);
+
+// A group row's summary: "Готов", "Число изделий", "Площадь", "Периметр".
+QString AccGroupSummaryText(const TAccJournalTotals &totals);

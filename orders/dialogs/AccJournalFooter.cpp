@@ -1,0 +1,93 @@
+#include "orders/dialogs/AccJournalFooter.h"
+
+#include "orders/AccJournalTotals.h"
+#include "orders/FrmMainBauart.h"
+
+#include "platform/grid/GridFooter.h"
+#include "platform/grid/GridView.h"
+#include "platform/report/ReportExpression.h"
+
+#include <QColor>
+#include <QLocale>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Gives the named columns of a grid a display text.
+void setDisplay(GridView *grid, std::initializer_list<const char *> names,
+                const std::function<QString(const QVariant &)> &display)
+{
+    for (const char *name : names) {
+        const int column = grid->columnByName(QLatin1String(name));
+        if (column >= 0)
+            grid->gridModel()->setColumnDisplay(column, display);
+    }
+}
+
+void showTotals(GridFooter *footer, const TAccJournalTotals &t)
+{
+    footer->setText(QStringLiteral("ColDocNum"), QString::number(t.count));
+    footer->setText(QStringLiteral("ColDocDate"), QString::number(t.count));
+    footer->setText(QStringLiteral("ColIsFact"), AccCountText(t.is_fact));
+    footer->setText(QStringLiteral("ColKolIzd"), AccQuantityText(t.kol_izd));
+    footer->setText(QStringLiteral("ColSquare"), AccQuantityText(t.square));
+    footer->setText(QStringLiteral("ColPerim"), AccQuantityText(t.perim));
+    footer->setText(QStringLiteral("ColSyma"), AccMoneyText(t.syma));
+    footer->setText(QStringLiteral("ColSymaDolg"), AccMoneyText(t.syma_dolg));
+}
+
+} // namespace
+
+void WireAccJournalFooter(TFrmMainBauart &w)
+{
+    GridView *grid = w.GrdSpisok;
+    setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
+    // The lines' money as the cards show it.
+    setDisplay(w.GrdCnt, {"ColSymaExp", "ColZenaSeb", "ColZenaExp", "ColZenaMont"}, [](const QVariant &v) {
+        return report::formatFloat(v.toDouble(), QStringLiteral(",0.00"), QLocale());
+    });
+    // A price set by hand shows red.
+    const int zenaExp = w.GrdCnt->columnByName(QStringLiteral("ColZenaExp"));
+    if (zenaExp >= 0) {
+        w.GrdCnt->gridModel()->setColumnForeground(zenaExp, [&w](int record) -> QVariant {
+            const bool manual =
+                w.Journal->QSpDocAccCnt.value(record, QStringLiteral("IS_MANUAL")).toString() == QLatin1String("T");
+            return QColor(manual ? Qt::red : Qt::black);
+        });
+    }
+
+    Dataset &zag = w.Journal->QSpDocAccZag;
+    grid->gridModel()->setGroupSummary([&zag](const QList<int> &records) {
+        return AccGroupSummaryText(SumAccJournalRows(zag, records));
+    });
+
+    // The footer under the journal, in the journal's place in the splitter.
+    auto *splitter = qobject_cast<QSplitter *>(grid->parentWidget());
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("PnlJournal"));
+    auto *footer = new GridFooter(grid, box);
+    footer->setObjectName(QStringLiteral("GrdSpisokFooter"));
+    if (splitter)
+        splitter->replaceWidget(splitter->indexOf(grid), box);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grid, 1);
+    layout->addWidget(footer);
+
+    // The sums follow the journal: after a reading or a changed row, once.
+    auto *timer = new QTimer(footer);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, footer, [footer, &zag] {
+        if (zag.isActive())
+            showTotals(footer, SumAccJournal(zag));
+        else
+            footer->clear();
+    });
+    QObject::connect(&zag, &Dataset::reset, timer, qOverload<>(&QTimer::start));
+    QObject::connect(&zag, &Dataset::rowChanged, timer, qOverload<>(&QTimer::start));
+    QObject::connect(&zag, &Dataset::rowRemoved, timer, qOverload<>(&QTimer::start));
+}

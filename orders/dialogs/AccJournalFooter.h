@@ -1,0 +1,8 @@
+#pragma once
+
+class TFrmMainBauart;
+
+// The order journal's footer and group summaries and the money formats of
+// the journal and of the order's lines. Runs once the journal's columns are
+// set.
+void WireAccJournalFooter(TFrmMainBauart &window);

@@ -1,0 +1,57 @@
+#include "platform/grid/GridFooter.h"
+
+#include "platform/grid/GridView.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+
+GridFooter::GridFooter(GridView *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QHeaderView *header = grid->header();
+    const auto repaint = [this] { update(); };
+    connect(header, &QHeaderView::sectionResized, this, repaint);
+    connect(header, &QHeaderView::sectionMoved, this, repaint);
+    connect(header, &QHeaderView::geometriesChanged, this, repaint);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+}
+
+void GridFooter::setText(const QString &columnName, const QString &text)
+{
+    if (text.isEmpty())
+        m_texts.remove(columnName);
+    else
+        m_texts.insert(columnName, text);
+    update();
+}
+
+void GridFooter::clear()
+{
+    m_texts.clear();
+    update();
+}
+
+QSize GridFooter::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), fontMetrics().height() + 8);
+}
+
+void GridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().mid().color());
+    painter.drawLine(rect().topLeft(), rect().topRight());
+    painter.setPen(palette().windowText().color());
+    const QHeaderView *header = m_grid->header();
+    // Sections are placed in the grid's viewport; the footer starts where the grid does.
+    const int offset = m_grid->viewport()->mapTo(m_grid, QPoint(0, 0)).x() + m_grid->x() - x();
+    for (int column = 0; column < m_grid->columnCount(); ++column) {
+        const QString text = m_texts.value(m_grid->columnName(column));
+        if (text.isEmpty() || header->isSectionHidden(column))
+            continue;
+        const QRect cell(offset + header->sectionViewportPosition(column), 0, header->sectionSize(column), height());
+        painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+}

@@ -5,13 +5,22 @@
 #include "orders/AccJournalTotals.h"
 #include "orders/AccSide.h"
 #include "orders/FrmMainBauart.h"
+#include "orders/dialogs/FrmAksAddKompl.h"
+#include "orders/dialogs/FrmEDocAccCntAks.h"
 #include "orders/dialogs/FrmEDocAccPlat.h"
+#include "orders/dialogs/FrmEDocMovesBrig.h"
+#include "orders/dialogs/FrmEJobDocAcc.h"
 #include "orders/dialogs/FrmFileView.h"
 
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -260,6 +269,26 @@ void OpenAccSidePages(TFrmMainBauart &w)
     pages->Windows.ChooseMat = [&w](int tipMat, const std::function<void(int)> &choose) {
         chooseMaterial(w, tipMat, choose);
     };
+    pages->Windows.EditAks = [&w](Dataset &row, int idDoc) {
+        TFrmEDocAccCntAks dialog(*FrmData, row, idDoc, &w);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    pages->Windows.EditJob = [&w](Dataset &row) {
+        TFrmEJobDocAcc dialog(*FrmData, row, &w);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    pages->Windows.EditMove = [&w](Dataset &row, int idDoc, bool fromCloud) {
+        TFrmEDocMovesBrig dialog(*FrmData, row, idDoc, &w);
+        if (fromCloud) {
+            // The cloud's movement keeps its date and kind.
+            for (QWidget *field : std::initializer_list<QWidget *>{dialog.cxDBDateEdit1, dialog.cxDBLookupComboBox1,
+                                                                   dialog.btnAssignDate, dialog.GrdDates})
+                field->setEnabled(false);
+            dialog.lblMoveWarning->show();
+        }
+        return dialog.exec() == QDialog::Accepted;
+    };
+    pages->Windows.AddKompl = [&w](int idDoc, int idStr) { return AAksAddKomplExecute(*FrmData, idDoc, idStr, &w); };
     pages->Windows.EditPlat = [&w](Dataset &row, int idDoc) {
         TFrmEDocAccPlat dialog(*FrmData, row, idDoc, &w);
         return dialog.exec() == QDialog::Accepted;

@@ -187,7 +187,8 @@ TEST_F(AccSideWindow, JournalFooterAndSidePages)
         EXPECT_EQ(grid->gridModel()->rowCount(), g.rows);
         shoot(main, QLatin1String(g.shot));
     }
-    for (const char *name : {"AAksDel", "AJobDel", "APlatAdd", "APlatMod", "APlatDel", "AReklZagDel", "AFileView"})
+    for (const char *name : {"AAksAdd", "AAksAddKompl", "AAksMod", "AAksDel", "AJobAdd", "AJobMod", "AJobDel",
+                             "APlatAdd", "APlatMod", "APlatDel", "AReklZagAdd", "AReklZagMod", "AReklZagDel", "AFileView"})
         EXPECT_TRUE(main.findChild<QAction *>(QLatin1String(name))->isEnabled()) << name;
     auto *payments = main.findChild<GridView *>(QStringLiteral("TVPlat"));
     EXPECT_EQ(payments->gridModel()->index(0, payments->columnByName(QStringLiteral("ColSyma"))).data().toString(),

@@ -666,8 +666,3 @@ bool IsJpgFileExt(const QString &fileExt)
 {
     return fileExt.toUpper() == QLatin1String("JPG");
 }
-
-int ZoomSchemeLines(int lines, int delta)
-{
-    return std::max(2, lines + delta);
-}

@@ -135,6 +135,3 @@ QByteArray RotateJpeg(const QByteArray &jpeg, bool right);
 // Whether a file of that extension is shown and turned: "JPG" in any case.
 bool IsJpgFileExt(const QString &fileExt);
 
-// The picture row of the line cards in text lines: one more, or one less but
-// never fewer than 2.
-int ZoomSchemeLines(int lines, int delta);

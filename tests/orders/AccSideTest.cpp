@@ -531,13 +531,6 @@ TEST_F(AccSideTest, OnlyJpegFilesAreShownAndTurned)
               QByteArray("not a picture"));
 }
 
-TEST_F(AccSideTest, ZoomOfTheLineCardsKeepsTwoLines)
-{
-    EXPECT_EQ(ZoomSchemeLines(5, 1), 6);
-    EXPECT_EQ(ZoomSchemeLines(3, -1), 2);
-    EXPECT_EQ(ZoomSchemeLines(2, -1), 2);
-}
-
 TEST_F(AccSideTest, JournalFooterSums)
 {
     // 1001: ivanov's, ready, lines 2 x (1.5 m², 5 m) and 3 x the same, 350

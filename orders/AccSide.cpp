@@ -243,8 +243,15 @@ bool TAccSidePages::platGuard(bool change)
     return ownOrder();
 }
 
-bool TAccSidePages::finishDialog(Dataset &d, bool ok, bool recalc)
+bool TAccSidePages::runDialog(Dataset &d, const std::function<bool()> &dialog, bool recalc)
 {
+    bool ok = false;
+    try {
+        ok = dialog();
+    } catch (...) {
+        d.cancel();
+        throw;
+    }
     if (!ok) {
         d.cancel();
         return false;
@@ -300,16 +307,12 @@ bool TAccSidePages::AAksAddMat(int idMat)
         a.setField(QStringLiteral("MASSA"), massa);
         a.setField(QStringLiteral("KURS"), m_journal.QSpDocAccZag.field(QStringLiteral("KURS")));
         a.setField(QStringLiteral("IS_CAD"), QStringLiteral("F"));
-        bool ok = false;
-        try {
-            ok = Windows.EditAks(a, idDoc());
-            if (ok)
-                a.setField(QStringLiteral("IS_CAD"), QStringLiteral("F"));
-        } catch (...) {
-            a.cancel();
-            throw;
-        }
-        return finishDialog(a, ok, true);
+        return runDialog(a, [&] {
+            if (!Windows.EditAks(a, idDoc()))
+                return false;
+            a.setField(QStringLiteral("IS_CAD"), QStringLiteral("F"));
+            return true;
+        }, true);
     });
 }
 
@@ -342,16 +345,12 @@ bool TAccSidePages::AAksModExecute()
             return false;
         Dataset &a = QSpDocAccAks;
         a.edit();
-        bool ok = false;
-        try {
-            ok = Windows.EditAks(a, idDoc());
-            if (ok)
-                a.setField(QStringLiteral("IS_CAD"), QStringLiteral("F"));
-        } catch (...) {
-            a.cancel();
-            throw;
-        }
-        return finishDialog(a, ok, true);
+        return runDialog(a, [&] {
+            if (!Windows.EditAks(a, idDoc()))
+                return false;
+            a.setField(QStringLiteral("IS_CAD"), QStringLiteral("F"));
+            return true;
+        }, true);
     });
 }
 
@@ -416,14 +415,7 @@ bool TAccSidePages::AAddJobAcc(int idMat)
         j.setField(QStringLiteral("MASSA"), q.value(0));
         j.setField(QStringLiteral("KOL"), 1);
         j.setField(QStringLiteral("KURS"), m_journal.QSpDocAccZag.field(QStringLiteral("KURS")));
-        bool ok = false;
-        try {
-            ok = Windows.EditJob(j);
-        } catch (...) {
-            j.cancel();
-            throw;
-        }
-        return finishDialog(j, ok, true);
+        return runDialog(j, [&] { return Windows.EditJob(j); }, true);
     });
 }
 
@@ -438,14 +430,7 @@ bool TAccSidePages::AJobModExecute()
         if (!lock.locked())
             return false;
         QSpDocAccJob.edit();
-        bool ok = false;
-        try {
-            ok = Windows.EditJob(QSpDocAccJob);
-        } catch (...) {
-            QSpDocAccJob.cancel();
-            throw;
-        }
-        return finishDialog(QSpDocAccJob, ok, true);
+        return runDialog(QSpDocAccJob, [&] { return Windows.EditJob(QSpDocAccJob); }, true);
     });
 }
 
@@ -484,14 +469,7 @@ bool TAccSidePages::APlatAddExecute()
         p.setField(QStringLiteral("DOCDATE"), Today());
         p.setField(QStringLiteral("SYMA"), m_journal.QSpDocAccZag.field(QStringLiteral("SYMA_DOLG")));
         p.setField(QStringLiteral("NOT_ACT"), 0);
-        bool ok = false;
-        try {
-            ok = Windows.EditPlat(p, idDoc());
-        } catch (...) {
-            p.cancel();
-            throw;
-        }
-        if (!finishDialog(p, ok, true))
+        if (!runDialog(p, [&] { return Windows.EditPlat(p, idDoc()); }, true))
             return false;
         p.refreshRow();
         return true;
@@ -510,14 +488,7 @@ bool TAccSidePages::APlatModExecute()
             return false;
         Dataset &p = QSpDocAccPlat;
         p.edit();
-        bool ok = false;
-        try {
-            ok = Windows.EditPlat(p, 0);
-        } catch (...) {
-            p.cancel();
-            throw;
-        }
-        if (!finishDialog(p, ok, true))
+        if (!runDialog(p, [&] { return Windows.EditPlat(p, 0); }, true))
             return false;
         p.refreshRow();
         return true;
@@ -554,14 +525,7 @@ bool TAccSidePages::AReklZagAddExecute()
         m.append();
         m.setField(QStringLiteral("FDATE"), QDateTime(Today(), QTime(0, 0)));
         m.setField(QStringLiteral("ID_VID_MOVE"), 0);
-        bool ok = false;
-        try {
-            ok = Windows.EditMove(m, idDoc(), false);
-        } catch (...) {
-            m.cancel();
-            throw;
-        }
-        return finishDialog(m, ok, false);
+        return runDialog(m, [&] { return Windows.EditMove(m, idDoc(), false); }, false);
     });
 }
 
@@ -578,14 +542,7 @@ bool TAccSidePages::AReklZagModExecute()
         Dataset &m = QSpDocMovesBrig;
         const bool fromCloud = m.field(QStringLiteral("CLOUD_ID_DOC")).toInt() > 0;
         m.edit();
-        bool ok = false;
-        try {
-            ok = Windows.EditMove(m, idDoc(), fromCloud);
-        } catch (...) {
-            m.cancel();
-            throw;
-        }
-        return finishDialog(m, ok, false);
+        return runDialog(m, [&] { return Windows.EditMove(m, idDoc(), fromCloud); }, false);
     });
 }
 

@@ -117,8 +117,9 @@ private:
     bool canEdit();
     bool ownOrder();
     bool platGuard(bool change);
-    // Posts or cancels the row the dialog edited and applies it.
-    bool finishDialog(Dataset &d, bool ok, bool recalc);
+    // Runs the dialog on the row, then posts and applies the row, or
+    // cancels it when the dialog is cancelled or fails.
+    bool runDialog(Dataset &d, const std::function<bool()> &dialog, bool recalc);
 
     TFrmData &m_data;
     TAccJournal &m_journal;

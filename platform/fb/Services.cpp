@@ -6,11 +6,80 @@
 
 #include <ibase.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fb {
 
 namespace {
+
+// The embedded engine runs a service on a thread of its own. That thread
+// marks the service finished and only afterwards registers itself to be
+// waited for by the engine's shutdown, so a process that ends in between has
+// the client library's exit-time shutdown unload the engine under it, and the
+// thread crashes the process in code that is gone. So the caller waits for
+// the service's threads to end before it goes on.
+//
+// The engine gives no handle to those threads. They are found by name: a new
+// thread takes the name of the thread that starts it, and the thread that
+// starts a service carries a name of its own for that call. A service on a
+// server starts no thread here, and none is found.
+class ServiceThreads
+{
+public:
+    template<typename Start>
+    void start(Start &&startService)
+    {
+        static std::atomic<unsigned> serial{0};
+        m_name = "fbsvc-" + QByteArray::number(++serial, 16);
+        char own[16] = {};
+        const bool named = pthread_getname_np(pthread_self(), own, sizeof own) == 0;
+        pthread_setname_np(pthread_self(), m_name.constData());
+        startService();
+        if (named)
+            pthread_setname_np(pthread_self(), own);
+        const QString self = QString::number(gettid());
+        const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &id : ids) {
+            if (id != self && running(id))
+                m_ids << id;
+        }
+    }
+
+    // A service that goes on after its handle is detached (its output no
+    // longer read) may take a while; past the deadline the waiting ends
+    // and the thread is the engine's to wait for.
+    void waitForEnd() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString &id : m_ids) {
+            while (running(id) && clock.elapsed() < kDeadlineMs)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+private:
+    static constexpr qint64 kDeadlineMs = 30000;
+
+    // A thread whose id is taken again afterwards has another name.
+    bool running(const QString &id) const
+    {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(id));
+        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == m_name;
+    }
+
+    QByteArray m_name;
+    QStringList m_ids;
+};
 
 struct Target
 {
@@ -50,6 +119,7 @@ public:
         ISC_STATUS_ARRAY status;
         clearStaleErrno();
         isc_service_detach(status, &m_handle);
+        m_threads.waitForEnd();
     }
 
     Service(const Service &) = delete;
@@ -58,7 +128,9 @@ public:
     void run(const ParamBuffer &request, const LineCallback &onLine)
     {
         ISC_STATUS_ARRAY status;
-        isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(request.size()), request.data());
+        m_threads.start([&] {
+            isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(request.size()), request.data());
+        });
         check(status);
 
         // One line per query until the service reports an empty one; a
@@ -80,6 +152,7 @@ public:
 
 private:
     isc_svc_handle m_handle = 0;
+    ServiceThreads m_threads;
 };
 
 } // namespace

@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
+
+QStringList threadIds()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
 
 TEST(Services, BackupThenRestoreToANewFileKeepsTheData)
 {
@@ -59,7 +65,12 @@ TEST(Services, ReportFailures)
     missing.database = dir.filePath(QStringLiteral("missing.fdb"));
     missing.user = QStringLiteral("SYSDBA");
     EXPECT_THROW(fb::backupDatabase(missing, dir.filePath(QStringLiteral("x.fbk"))), fb::Error);
+    // The engine's thread for a failed service is gone when the call returns
+    // (the process may end right after it); the first call started the client
+    // library's own threads.
+    const QStringList threads = threadIds();
     EXPECT_THROW(fb::restoreDatabase(dir.filePath(QStringLiteral("missing.fbk")), missing), fb::Error);
+    EXPECT_EQ(threadIds(), threads);
     EXPECT_FALSE(QFile::exists(missing.database));
 }
 

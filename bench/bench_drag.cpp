@@ -5,6 +5,7 @@
 // side (the last frame's right bar, tested against the 15 others). Target:
 // under 16 ms a step, frame included, for the fixture window.
 
+#include "bench/FrameDone.h"
 #include "bench/MeanTimes.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
@@ -102,7 +103,7 @@ void BM_DragStep(benchmark::State &state)
         if (frame) {
             s.view->repaint();
             QApplication::processEvents();
-            benchmark::DoNotOptimize(s.view->grabFramebuffer().constBits());
+            WaitFrameDone(*s.view);
         }
     }
     // The bar followed the last step (30 one way or the other).

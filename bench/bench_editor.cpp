@@ -2,6 +2,7 @@
 // FixtureWindow.h): memory of 200 undo snapshots, and on an X display one
 // pick pass and one frame of the editor's GL view at 1000 x 700 pixels.
 
+#include "bench/FrameDone.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorUndo.h"
@@ -81,9 +82,7 @@ void BM_Frame(benchmark::State &state)
     for (auto _ : state) {
         g_view->repaint();
         QApplication::processEvents();
-        // The frame is drawn into the widget's framebuffer when it paints;
-        // grabbing it waits for GL to finish.
-        benchmark::DoNotOptimize(g_view->grabFramebuffer().constBits());
+        WaitFrameDone(*g_view);
     }
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 // tree, the creation script from the build folder; ZB_SOURCE_DIR and
 // ZB_BINARY_DIR override both.
 
+#include "bench/FrameDone.h"
 #include "bench/MeanTimes.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
@@ -133,9 +134,7 @@ void BM_Frame(benchmark::State &state)
     for (auto _ : state) {
         view.repaint();
         QApplication::processEvents();
-        // The frame is drawn into the widget's framebuffer when it paints;
-        // grabbing it waits for GL to finish.
-        benchmark::DoNotOptimize(view.grabFramebuffer().constBits());
+        WaitFrameDone(view);
     }
     state.counters["paint_ms"] = view.lastFrameSeconds * 1e3;
 }

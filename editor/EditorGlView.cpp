@@ -242,6 +242,7 @@ void TEditorGlView::RenderView()
     if (drawProduct) {
         gl::RealGlApi api;
         drawProduct(api, false);
+        api.finishFrame();
     }
 }
 

@@ -169,7 +169,14 @@ void RealGlApi::scale(double x, double y, double z)
 
 void RealGlApi::flush()
 {
-    glFlush();
+    m_flushAsked = true;
+}
+
+void RealGlApi::finishFrame()
+{
+    if (m_flushAsked)
+        glFlush();
+    m_flushAsked = false;
 }
 
 } // namespace gl

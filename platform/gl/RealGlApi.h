@@ -9,9 +9,17 @@ namespace gl {
 // (built by CreateGlFont in that context). A selection pass needs
 // glSelectBuffer, glRenderMode(GL_SELECT), glInitNames and glPushName(0)
 // before the drawing, so that loadName has a name to replace.
+//
+// The drawing asks for a flush after each object. A software renderer
+// rasterises everything queued so far on each glFlush, which made a frame
+// with many bars hundreds of times slower than one flush; so flush() only
+// notes the request and finishFrame() issues it once, when the drawing ends.
 class RealGlApi : public GlApi
 {
 public:
+    // Issues the flush the drawing asked for, if it asked for one.
+    void finishFrame();
+
     void textOut(const QString &text) override;
     void color(float r, float g, float b, float a) override;
     void lineWidth(float width) override;
@@ -36,6 +44,9 @@ public:
     void rotate(double degrees, double x, double y, double z) override;
     void scale(double x, double y, double z) override;
     void flush() override;
+
+private:
+    bool m_flushAsked = false;
 };
 
 } // namespace gl

@@ -1,0 +1,197 @@
+#include "core/Messages.h"
+#include "core/forms/LoginUser.h"
+#include "editor/EditorCall.h"
+#include "editor/FrmEDocAccCnt.h"
+#include "engine/QXSpecEngine.h"
+#include "model/QXIzd.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/dialogs/FrmCreateIzd.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
+#include "platform/grid/GridView.h"
+#include "platform/grid/ParamGrid.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/orders/OrderOpsFixture.h"
+#include "tests/support/FixtureWindow.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace {
+
+// The program's main road on the fixture window's system: a new order
+// through the header editor, a product through the new-product wizard and
+// the construction editor, saved into the order with its prices and totals.
+class MainRoad : public OrderOpsTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderOpsTest::SetUp();
+        if (scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where name = 'Монтаж стандарт'")).toInt() == 0)
+            s_db->runScript(TempDatabase::fixturePath(QStringLiteral("window.sql")));
+        exec(QStringLiteral("delete from SPR_SOTR"));
+        exec(QStringLiteral("insert into spr_pred (id_pred, name, adres) values (1, 'ООО Окна', 'ул. Садовая, 5')"));
+        LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
+
+        m_main = std::make_unique<TFrmMainBauart>();
+        m_main->InstallLoginHooks();
+        // The editor as the program installs it.
+        m_main->AccWindows.EditIzd = [this](const QByteArray &document, double scaleX,
+                                            double scaleY) -> std::optional<TIzdEditResult> {
+            TEditorRun run;
+            run.document = document;
+            run.scale_x = scaleX;
+            run.scale_y = scaleY;
+            if (RunEditor(m_main.get(), run) != 1 || !run.izd)
+                return std::nullopt;
+            return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
+        };
+        m_main->resize(1200, 700);
+        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_TRUE(m_main->Journal);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
+    }
+    void TearDown() override
+    {
+        m_main.reset();
+        OrderOpsTest::TearDown();
+    }
+    void shot(QWidget &w, const char *name)
+    {
+        EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
+    }
+
+    TQXSpecEngine m_engine;
+    TSpecEngineScope m_installed{m_engine};
+    std::unique_ptr<TFrmMainBauart> m_main;
+    MsgRecorder m_boxes;
+    QTemporaryDir m_temp;
+    QString m_shots;
+};
+
+TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
+{
+    // The order's header.
+    {
+        bool seen = false;
+        NextModal<TFrmEDocAccZag> answer([&](TFrmEDocAccZag &editor) {
+            seen = true;
+            editor.cmbPred->setCurrentIndex(editor.cmbPred->findText(QStringLiteral("ООО Окна")));
+            editor.cxDBTextEdit1->setText(QStringLiteral("Д-17"));
+            editor.cxDBTextEdit2->setText(QStringLiteral("окна в дом"));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
+            shot(editor, "mainroad-header.png");
+            EXPECT_TRUE(editor.AOkExecute());
+        });
+        ASSERT_TRUE(m_main->AAccAdd->isEnabled());
+        m_main->AAccAdd->trigger();
+        ASSERT_TRUE(seen) << "the header editor did not open";
+    }
+    ASSERT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+    ASSERT_GT(idDoc, 0);
+    const QList<QVariantList> zag = rows(
+        QStringLiteral("select docnum, p.name, dog_no, komment from doc_acc_zag z join spr_pred p on p.id_pred = z.id_pred "
+                       "where id_doc = :id"),
+        {{"id", idDoc}});
+    ASSERT_EQ(zag.size(), 1);
+    EXPECT_EQ(zag[0][0].toInt(), 1) << "the department's first number";
+    EXPECT_EQ(zag[0][1].toString(), QStringLiteral("ООО Окна"));
+    EXPECT_EQ(zag[0][2].toString(), QStringLiteral("Д-17"));
+    EXPECT_EQ(zag[0][3].toString(), QStringLiteral("окна в дом"));
+
+    // The product: the wizard on the fixture system, then the editor's OK.
+    bool wizardSeen = false;
+    NextModal<TFrmCreateIzd> wizard([&](TFrmCreateIzd &w) {
+        wizardSeen = true;
+        const QList<QTreeWidgetItem *> found =
+            w.TVSys->findItems(QStringLiteral("Система 60"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        w.TVSys->setCurrentItem(found.first());
+        w.EWidth->setText(QStringLiteral("1300"));
+        w.EHeight->setText(QStringLiteral("1400"));
+        w.EKol->setText(QStringLiteral("2"));
+        w.EName->setText(QStringLiteral("Окно в зал"));
+        for (int row = 0; row < w.GrdParams->params().size(); ++row)
+            if (w.GrdParams->params()[row].value.isEmpty())
+                w.GrdParams->setParamValue(row, QStringLiteral("Нет"));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        shot(w, "mainroad-wizard.png");
+        if (!w.BitBtn1Click())
+            w.reject();
+    });
+    double shownPrice = 0;
+    bool editorSeen = false;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        editorSeen = true;
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        shownPrice = w.ctl.Price();
+        shot(w, "mainroad-editor.png");
+        w.AOkExecute();
+    });
+    ASSERT_TRUE(m_main->AIzdAdd->isEnabled());
+    m_main->AIzdAdd->trigger();
+    ASSERT_TRUE(wizardSeen);
+    ASSERT_TRUE(editorSeen) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(shownPrice, 0);
+
+    // The saved line, its prices from its specification rows and the
+    // order's total from its line.
+    const QList<QVariantList> lines = rows(
+        QStringLiteral("select c.id_str, c.name, c.kol, c.typ_izd, s.name, c.w, c.h, c.zena_exp, c.syma_exp, c.kurs, "
+                       "coalesce((select d.koeff from spr_diff d where d.id_diff = c.id_diff), 1) "
+                       "from doc_acc_cnt c join spr_pr_sys s on s.id_sys = c.id_sys where c.id_doc = :id"),
+        {{"id", idDoc}});
+    ASSERT_EQ(lines.size(), 1);
+    const QVariantList &line = lines[0];
+    EXPECT_EQ(line[1].toString(), QStringLiteral("Окно в зал"));
+    EXPECT_EQ(line[2].toInt(), 2);
+    EXPECT_EQ(line[3].toInt(), 0) << "a constructed product";
+    EXPECT_EQ(line[4].toString(), QStringLiteral("Система 60"));
+    EXPECT_DOUBLE_EQ(line[5].toDouble(), 1300);
+    EXPECT_DOUBLE_EQ(line[6].toDouble(), 1400);
+    const double detals = scalar(QStringLiteral("select sum(zena_exp * kol * koeff) from doc_acc_cnt_detals "
+                                                "where id_doc = :d and id_str = :s"),
+                                 {{"d", idDoc}, {"s", line[0]}})
+                              .toDouble();
+    EXPECT_GT(detals, 0);
+    EXPECT_NEAR(detals, shownPrice, 0.005) << "the rows saved are the product the editor priced";
+    const double price = detals * line[10].toDouble() * line[9].toDouble();
+    EXPECT_NEAR(line[7].toDouble(), price, 1e-6);
+    EXPECT_NEAR(line[8].toDouble(), price * 2, 1e-6);
+    const double prcMont = scalar(QStringLiteral("select coalesce(prc_mont, 0) from doc_acc_zag where id_doc = :d"),
+                                  {{"d", idDoc}})
+                               .toDouble();
+    const double total = price * 2 * (1 + prcMont / 100);
+    EXPECT_NEAR(scalar(QStringLiteral("select syma from doc_acc_zag where id_doc = :d"), {{"d", idDoc}}).toDouble(),
+                total, 1e-6);
+    EXPECT_NEAR(m_main->Journal->QSpDocAccZag.field(QStringLiteral("SYMA")).toDouble(), total, 1e-6)
+        << "the journal's row is read again";
+
+    // The grid of lines shows it.
+    QAbstractItemModel *grid = m_main->GrdCnt->gridModel();
+    ASSERT_EQ(grid->rowCount(), 1);
+    QStringList cells;
+    for (int col = 0; col < grid->columnCount(); ++col)
+        cells << grid->index(0, col).data().toString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("Окно в зал"))) << cells.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_main->Journal->CurrentIdStr(), line[0].toInt());
+    m_main->PCBottom->setCurrentIndex(0);
+    shot(*m_main, "mainroad-order.png");
+}
+
+} // namespace

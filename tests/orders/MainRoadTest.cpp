@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,9 @@ protected:
         if (scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where name = 'Монтаж стандарт'")).toInt() == 0)
             s_db->runScript(TempDatabase::fixturePath(QStringLiteral("window.sql")));
         exec(QStringLiteral("delete from SPR_SOTR"));
+        // Orders in roubles (rate 1) with a mounting surcharge of 3 %.
+        exec(QStringLiteral("insert into spr_const (name, i_value) values ('VAL_BASE', 1)"));
+        exec(QStringLiteral("insert into spr_const (name, i_value) values ('PRC_MONT', 3)"));
         exec(QStringLiteral("insert into spr_pred (id_pred, name, adres) values (1, 'ООО Окна', 'ул. Садовая, 5')"));
         LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
 
@@ -171,16 +175,15 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
     EXPECT_GT(detals, 0);
     EXPECT_NEAR(detals, shownPrice, 0.005) << "the rows saved are the product the editor priced";
     const double price = detals * line[10].toDouble() * line[9].toDouble();
+    EXPECT_DOUBLE_EQ(line[9].toDouble(), 1) << "the order's rate";
     EXPECT_NEAR(line[7].toDouble(), price, 1e-6);
     EXPECT_NEAR(line[8].toDouble(), price * 2, 1e-6);
-    const double prcMont = scalar(QStringLiteral("select coalesce(prc_mont, 0) from doc_acc_zag where id_doc = :d"),
-                                  {{"d", idDoc}})
-                               .toDouble();
-    const double total = price * 2 * (1 + prcMont / 100);
+    const double total = price * 2 * 1.03;
     EXPECT_NEAR(scalar(QStringLiteral("select syma from doc_acc_zag where id_doc = :d"), {{"d", idDoc}}).toDouble(),
                 total, 1e-6);
     EXPECT_NEAR(m_main->Journal->QSpDocAccZag.field(QStringLiteral("SYMA")).toDouble(), total, 1e-6)
         << "the journal's row is read again";
+    EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(total, 'f', 2));
 
     // The grid of lines shows it.
     QAbstractItemModel *grid = m_main->GrdCnt->gridModel();
@@ -190,7 +193,10 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
         cells << grid->index(0, col).data().toString();
     EXPECT_TRUE(cells.contains(QStringLiteral("Окно в зал"))) << cells.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_main->Journal->CurrentIdStr(), line[0].toInt());
-    m_main->PCBottom->setCurrentIndex(0);
+    for (int page = 0; page < m_main->PCBottom->count(); ++page)
+        if (m_main->PCBottom->widget(page)->isAncestorOf(m_main->GrdCnt))
+            m_main->PCBottom->setCurrentIndex(page);
+    ASSERT_TRUE(m_main->GrdCnt->isVisible());
     shot(*m_main, "mainroad-order.png");
 }
 

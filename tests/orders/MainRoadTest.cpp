@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -76,6 +77,16 @@ protected:
     {
         EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
     }
+    // A dialog its OK did not close fails the test and is closed without a
+    // result, so that its modal loop always ends.
+    void closedByOk(QDialog &dialog, const QString &what)
+    {
+        if (!dialog.isVisible())
+            return;
+        ADD_FAILURE() << what.toStdString() << "'s OK left it open; messages: "
+                      << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+        dialog.done(QDialog::Rejected);
+    }
 
     TQXSpecEngine m_engine;
     TSpecEngineScope m_installed{m_engine};
@@ -97,7 +108,8 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
             editor.cxDBTextEdit2->setText(QStringLiteral("окна в дом"));
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
             shot(editor, "mainroad-header.png");
-            EXPECT_TRUE(editor.AOkExecute());
+            editor.AOkExecute();
+            closedByOk(editor, QStringLiteral("the header editor"));
         });
         ASSERT_TRUE(m_main->AAccAdd->isEnabled());
         m_main->AAccAdd->trigger();
@@ -133,8 +145,8 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
                 w.GrdParams->setParamValue(row, QStringLiteral("Нет"));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         shot(w, "mainroad-wizard.png");
-        if (!w.BitBtn1Click())
-            w.reject();
+        w.BitBtn1Click();
+        closedByOk(w, QStringLiteral("the wizard"));
     });
     double shownPrice = 0;
     bool editorSeen = false;
@@ -145,6 +157,7 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
         shownPrice = w.ctl.Price();
         shot(w, "mainroad-editor.png");
         w.AOkExecute();
+        closedByOk(w, QStringLiteral("the editor (calculation: %1)").arg(w.ctl.Messages().join(QLatin1Char('|'))));
     });
     ASSERT_TRUE(m_main->AIzdAdd->isEnabled());
     m_main->AIzdAdd->trigger();

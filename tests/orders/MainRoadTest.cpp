@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -42,6 +43,16 @@ protected:
         if (scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where name = 'Монтаж стандарт'")).toInt() == 0)
             s_db->runScript(TempDatabase::fixturePath(QStringLiteral("window.sql")));
         exec(QStringLiteral("delete from SPR_SOTR"));
+        // The base reference data leaves some rows of the system without a
+        // colour (the frame's reinforcement and bead, the bead of the 24 mm
+        // glazing, the fitting's reinforcement) and the bead without a price,
+        // which the fixture window's golden rows keep; here they are white
+        // and priced, so that the product calculates without messages.
+        exec(QStringLiteral("update spr_sysprofils_spec set id_color = 1 where id_sys = 1 and id_color = 0"));
+        exec(QStringLiteral("update spr_rsh_zapoln_spec set id_color = 1 where id_sys = 1 and id_color = 0"));
+        exec(QStringLiteral("update rsh_str_furns_elems set id_color = 1 where id_color = 0"));
+        exec(QStringLiteral("update or insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
+                            "values (104, 1, 1, 3) matching (id_mat, id_group_color, id_group_zena)"));
         // Orders in roubles (rate 1) with a mounting surcharge of 3 %.
         exec(QStringLiteral("insert into spr_const (name, i_value) values ('VAL_BASE', 1)"));
         exec(QStringLiteral("insert into spr_const (name, i_value) values ('PRC_MONT', 3)"));
@@ -77,14 +88,20 @@ protected:
     {
         EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
     }
-    // A dialog its OK did not close fails the test and is closed without a
-    // result, so that its modal loop always ends.
-    void closedByOk(QDialog &dialog, const QString &what)
+    // Fills a dialog and presses its OK. A dialog still open afterwards,
+    // whether a check failed while filling it or its OK refused, fails the
+    // test with the messages shown and is closed without a result, so that
+    // its modal loop always ends.
+    void fillAndOk(QDialog &dialog, const char *what, const std::function<void()> &fill,
+                   const std::function<void()> &ok, const std::function<QString()> &details = {})
     {
+        fill();
+        if (!HasFatalFailure())
+            ok();
         if (!dialog.isVisible())
             return;
-        ADD_FAILURE() << what.toStdString() << "'s OK left it open; messages: "
-                      << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+        ADD_FAILURE() << what << " stayed open; messages: " << m_boxes.texts().join(QLatin1Char('|')).toStdString()
+                      << (details ? "; " + details().toStdString() : std::string());
         dialog.done(QDialog::Rejected);
     }
 
@@ -103,13 +120,16 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
         bool seen = false;
         NextModal<TFrmEDocAccZag> answer([&](TFrmEDocAccZag &editor) {
             seen = true;
-            editor.cmbPred->setCurrentIndex(editor.cmbPred->findText(QStringLiteral("ООО Окна")));
-            editor.cxDBTextEdit1->setText(QStringLiteral("Д-17"));
-            editor.cxDBTextEdit2->setText(QStringLiteral("окна в дом"));
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
-            shot(editor, "mainroad-header.png");
-            editor.AOkExecute();
-            closedByOk(editor, QStringLiteral("the header editor"));
+            fillAndOk(
+                editor, "the header editor",
+                [&] {
+                    editor.cmbPred->setCurrentIndex(editor.cmbPred->findText(QStringLiteral("ООО Окна")));
+                    editor.cxDBTextEdit1->setText(QStringLiteral("Д-17"));
+                    editor.cxDBTextEdit2->setText(QStringLiteral("окна в дом"));
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
+                    shot(editor, "mainroad-header.png");
+                },
+                [&] { editor.AOkExecute(); });
         });
         ASSERT_TRUE(m_main->AAccAdd->isEnabled());
         m_main->AAccAdd->trigger();
@@ -132,32 +152,53 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
     bool wizardSeen = false;
     NextModal<TFrmCreateIzd> wizard([&](TFrmCreateIzd &w) {
         wizardSeen = true;
-        const QList<QTreeWidgetItem *> found =
-            w.TVSys->findItems(QStringLiteral("Система 60"), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1);
-        w.TVSys->setCurrentItem(found.first());
-        w.EWidth->setText(QStringLiteral("1300"));
-        w.EHeight->setText(QStringLiteral("1400"));
-        w.EKol->setText(QStringLiteral("2"));
-        w.EName->setText(QStringLiteral("Окно в зал"));
-        for (int row = 0; row < w.GrdParams->params().size(); ++row)
-            if (w.GrdParams->params()[row].value.isEmpty())
-                w.GrdParams->setParamValue(row, QStringLiteral("Нет"));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        shot(w, "mainroad-wizard.png");
-        w.BitBtn1Click();
-        closedByOk(w, QStringLiteral("the wizard"));
+        fillAndOk(
+            w, "the wizard",
+            [&] {
+                const QList<QTreeWidgetItem *> found =
+                    w.TVSys->findItems(QStringLiteral("Система 60"), Qt::MatchExactly | Qt::MatchRecursive);
+                ASSERT_EQ(found.size(), 1);
+                w.TVSys->setCurrentItem(found.first());
+                const int white = w.CMBZapoln->findText(QStringLiteral("4-16-4 белый"));
+                ASSERT_GE(white, 0);
+                w.CMBZapoln->setCurrentIndex(white);
+                w.EWidth->setText(QStringLiteral("1300"));
+                w.EHeight->setText(QStringLiteral("1400"));
+                w.EKol->setText(QStringLiteral("2"));
+                w.EName->setText(QStringLiteral("Окно в зал"));
+                // A parameter without a value takes the first of its list,
+                // as a user picks it.
+                for (int row = 0; row < w.GrdParams->paramCount(); ++row) {
+                    if (!w.GrdParams->paramValue(row).isEmpty())
+                        continue;
+                    ASSERT_TRUE(w.GrdParams->openValueList(row)) << w.GrdParams->paramName(row).toStdString();
+                    QComboBox *list = w.GrdParams->valueList();
+                    ASSERT_TRUE(list && list->count() > 0) << w.GrdParams->paramName(row).toStdString();
+                    emit list->activated(0);
+                    EXPECT_EQ(w.GrdParams->paramValue(row), list->itemText(0));
+                }
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+                shot(w, "mainroad-wizard.png");
+            },
+            [&] { w.BitBtn1Click(); });
     });
     double shownPrice = 0;
     bool editorSeen = false;
     NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
         editorSeen = true;
-        w.FormActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        shownPrice = w.ctl.Price();
-        shot(w, "mainroad-editor.png");
-        w.AOkExecute();
-        closedByOk(w, QStringLiteral("the editor (calculation: %1)").arg(w.ctl.Messages().join(QLatin1Char('|'))));
+        fillAndOk(
+            w, "the editor",
+            [&] {
+                // Opens the product now rather than on the activation's
+                // timer, which then finds it open.
+                w.FormActivate();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+                EXPECT_TRUE(w.ctl.Messages().isEmpty()) << w.ctl.Messages().join(QLatin1Char('|')).toStdString();
+                shownPrice = w.ctl.Price();
+                shot(w, "mainroad-editor.png");
+            },
+            [&] { w.AOkExecute(); },
+            [&] { return QStringLiteral("calculation: ") + w.ctl.Messages().join(QLatin1Char('|')); });
     });
     ASSERT_TRUE(m_main->AIzdAdd->isEnabled());
     m_main->AIzdAdd->trigger();

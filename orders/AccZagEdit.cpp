@@ -452,6 +452,12 @@ bool TAccZagEdit::CanClose()
         ShowMessage(msg(MsgId::HeaderClientRequired));
         return false;
     }
+    // A new order takes the base currency's rate of today; without one every
+    // price written into the order would come out 0.
+    if (m_idDoc == 0 && !(m_zag.field(QStringLiteral("KURS")).toDouble() > 0)) {
+        ShowMessage(msg(MsgId::HeaderRateMissing));
+        return false;
+    }
     if (m_data.Rights[12])
         return true;
     struct Limit

@@ -243,6 +243,44 @@ TEST_F(AccZagEdit, OkChecksInTheirOrder)
     EXPECT_TRUE(editor.CanClose()) << "right 12 lifts the limits";
 }
 
+TEST_F(AccZagEdit, ANewOrderWithoutARateOfItsCurrencyIsRefused)
+{
+    zag().cancel();
+    m_journal->Today = [] { return QDate(2026, 3, 10); };
+    const auto restore = qScopeGuard([this] { exec(QStringLiteral("delete from spr_const where name = 'VAL_BASE'")); });
+    struct Case
+    {
+        int valBase; // 0: the constant is missing
+        double kurs;
+        bool accepted;
+    } cases[] = {
+        {0, 0, false}, // a fresh database: no base currency
+        {3, 0, false}, // a base currency whose only rate lies in the future
+        {2, 100, true},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from spr_const where name = 'VAL_BASE'"));
+        if (c.valBase != 0)
+            exec(QStringLiteral("insert into spr_const (name, i_value) values ('VAL_BASE', :v)"), {{"v", c.valBase}});
+        const int orders = scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt();
+        double kurs = -1;
+        m_journal->Windows.EditAccZag = [&](Dataset &z, bool isNew) {
+            EXPECT_TRUE(isNew);
+            z.setField(QStringLiteral("ID_PRED"), 1);
+            kurs = z.field(QStringLiteral("KURS")).toDouble();
+            TAccZagEdit editor(m_data, z, 0);
+            editor.Open();
+            boxes.clear();
+            return editor.CanClose();
+        };
+        EXPECT_EQ(m_journal->AAccAddExecute(), c.accepted) << c.valBase;
+        EXPECT_EQ(kurs, c.kurs) << c.valBase;
+        EXPECT_EQ(boxes.texts(), c.accepted ? QStringList() : QStringList{msg(MsgId::HeaderRateMissing)}) << c.valBase;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), orders + (c.accepted ? 1 : 0))
+            << "a refused order leaves nothing behind";
+    }
+}
+
 TEST_F(AccZagEdit, TheWindowShowsTheRowAndMarksANumberInUse)
 {
     ACC_USERSTR1 = QStringLiteral("Замерщик");

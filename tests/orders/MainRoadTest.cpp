@@ -54,8 +54,8 @@ protected:
         exec(QStringLiteral("update or insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
                             "values (104, 1, 1, 3) matching (id_mat, id_group_color, id_group_zena)"));
         // Orders in roubles (rate 1) with a mounting surcharge of 3 %.
-        exec(QStringLiteral("insert into spr_const (name, i_value) values ('VAL_BASE', 1)"));
-        exec(QStringLiteral("insert into spr_const (name, i_value) values ('PRC_MONT', 3)"));
+        exec(QStringLiteral("update or insert into spr_const (name, i_value) values ('VAL_BASE', 1) matching (name)"));
+        exec(QStringLiteral("update or insert into spr_const (name, i_value) values ('PRC_MONT', 3) matching (name)"));
         exec(QStringLiteral("insert into spr_pred (id_pred, name, adres) values (1, 'ООО Окна', 'ул. Садовая, 5')"));
         LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
 

@@ -31,6 +31,8 @@ protected:
     {
         OrderOpsTest::SetUp();
         exec(QStringLiteral("delete from SPR_SOTR"));
+        // New orders in roubles, whose rate the reference data has.
+        exec(QStringLiteral("update or insert into spr_const (name, i_value) values ('VAL_BASE', 1) matching (name)"));
         exec(QStringLiteral("insert into spr_pred (id_pred, name, adres) values (1, 'ООО Окна', 'ул. Садовая, 5')"));
         exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, id_pred, kurs, is_fact) "
                             "values (1, 0, 41, :d, 'admin', 1, 1, 0)"),

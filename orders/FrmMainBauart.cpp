@@ -599,13 +599,15 @@ void TFrmMainBauart::showZagTotals()
 {
     const Dataset &zag = Journal->QSpDocAccZag;
     const bool row = zag.currentRow() >= 0;
-    const auto text = [&](const char *field) {
-        return row ? zag.field(QLatin1String(field)).toString() : QString();
+    // The count as it is; perimeter (m), area (m2) and sum with two decimals
+    // in the locale, not as the sums of doubles come out.
+    const auto fixed = [&](const char *field) {
+        return row ? QLocale().toString(zag.field(QLatin1String(field)).toDouble(), 'f', 2) : QString();
     };
-    EKolIzd->setText(text("KOL_IZD"));
-    EPerim->setText(text("PERIM"));
-    ESquare->setText(text("SQUARE"));
-    ESyma->setText(row ? QLocale().toString(zag.field(QStringLiteral("SYMA")).toDouble(), 'f', 2) : QString());
+    EKolIzd->setText(row ? zag.field(QStringLiteral("KOL_IZD")).toString() : QString());
+    EPerim->setText(fixed("PERIM"));
+    ESquare->setText(fixed("SQUARE"));
+    ESyma->setText(fixed("SYMA"));
 }
 
 void TFrmMainBauart::applyCostRight()

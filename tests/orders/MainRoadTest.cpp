@@ -238,6 +238,11 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
     EXPECT_NEAR(m_main->Journal->QSpDocAccZag.field(QStringLiteral("SYMA")).toDouble(), total, 1e-6)
         << "the journal's row is read again";
     EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(total, 'f', 2));
+    // Under the lines: two products of 1.3 x 1.4 m, their area and perimeter
+    // with two decimals, not as their sums of doubles come out.
+    EXPECT_EQ(m_main->EKolIzd->text().toStdString(), "2");
+    EXPECT_EQ(m_main->ESquare->text().toStdString(), QLocale().toString(3.64, 'f', 2).toStdString());
+    EXPECT_EQ(m_main->EPerim->text().toStdString(), QLocale().toString(10.8, 'f', 2).toStdString());
 
     // The grid of lines shows it.
     QAbstractItemModel *grid = m_main->GrdCnt->gridModel();

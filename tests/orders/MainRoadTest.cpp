@@ -47,12 +47,14 @@ protected:
         // colour (the frame's reinforcement and bead, the bead of the 24 mm
         // glazing, the fitting's reinforcement) and the bead without a price,
         // which the fixture window's golden rows keep; here they are white
-        // and priced, so that the product calculates without messages.
+        // and the bead is priced per metre of its millimetres, so that the
+        // product calculates without messages.
         exec(QStringLiteral("update spr_sysprofils_spec set id_color = 1 where id_sys = 1 and id_color = 0"));
         exec(QStringLiteral("update spr_rsh_zapoln_spec set id_color = 1 where id_sys = 1 and id_color = 0"));
         exec(QStringLiteral("update rsh_str_furns_elems set id_color = 1 where id_color = 0"));
         exec(QStringLiteral("update or insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
                             "values (104, 1, 1, 3) matching (id_mat, id_group_color, id_group_zena)"));
+        exec(QStringLiteral("update spr_mat set koeff = 0.001 where id_mat = 104"));
         // Orders in roubles (rate 1) with a mounting surcharge of 3 %.
         exec(QStringLiteral("update or insert into spr_const (name, i_value) values ('VAL_BASE', 1) matching (name)"));
         exec(QStringLiteral("update or insert into spr_const (name, i_value) values ('PRC_MONT', 3) matching (name)"));

@@ -218,7 +218,12 @@ void TEditorGlView::paintGL()
 void TEditorGlView::RenderView()
 {
     glClearColor(backColor[0], backColor[1], backColor[2], 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The frame stays opaque: translucent glass blends into the colours
+    // only. An alpha below 1 left in the framebuffer made a grab of the
+    // window (which composes the view by its alpha) show the glass dark.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     if (!m_glReady || !m_ctl.FIzd)
         return;
     SetupProjection(true);

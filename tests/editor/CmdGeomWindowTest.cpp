@@ -27,7 +27,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -201,12 +200,7 @@ protected:
 
     void Screenshot(const QString &name)
     {
-        const QImage view = w->View()->grabFramebuffer();
-        QImage shot = w->grab().toImage();
-        {
-            QPainter painter(&shot);
-            painter.drawImage(w->View()->mapTo(w.get(), QPoint(0, 0)), view.scaled(w->View()->size()));
-        }
+        const QImage shot = w->grab().toImage();
         const QString dir = qEnvironmentVariable("ZB_BINARY_DIR");
         ASSERT_TRUE(shot.save(QDir(dir.isEmpty() ? QDir::tempPath() : dir).filePath(name)));
     }
@@ -292,14 +286,24 @@ TEST_F(WindowDragTest, ImpostAndCornerFollowTheMouse)
     EXPECT_EQ(moved->y, corner_y);
     EXPECT_EQ(w->ctl.undo.Count(), 3);
 
-    const QImage view = w->View()->grabFramebuffer();
-    QImage shot = w->grab().toImage();
-    {
-        QPainter painter(&shot);
-        painter.drawImage(w->View()->mapTo(w.get(), QPoint(0, 0)), view.scaled(w->View()->size()));
-    }
+    const QImage shot = w->grab().toImage();
     const QString dir = qEnvironmentVariable("ZB_BINARY_DIR");
     ASSERT_TRUE(shot.save(QDir(dir.isEmpty() ? QDir::tempPath() : dir).filePath(QStringLiteral("editor-after-drag.png"))));
+}
+
+// A grab of the window (screenshots, the picture of the window) shows the
+// translucent glass as the view draws it, not darkened by the frame's alpha.
+TEST_F(WindowDragTest, AGrabOfTheWindowShowsTheGlassAsTheViewDrawsIt)
+{
+    const QPoint at = Pixel(325, 700);
+    const double dpr = w->View()->devicePixelRatioF();
+    const QColor drawn = w->View()->grabFramebuffer().pixelColor((QPointF(at) * dpr).toPoint());
+    const QImage shot = w->grab().toImage();
+    const QColor grabbed = shot.pixelColor((QPointF(w->View()->mapTo(w.get(), at)) * shot.devicePixelRatio()).toPoint());
+    EXPECT_GT(drawn.lightness(), 200) << "white glass over a white background";
+    EXPECT_NEAR(grabbed.red(), drawn.red(), 8);
+    EXPECT_NEAR(grabbed.green(), drawn.green(), 8);
+    EXPECT_NEAR(grabbed.blue(), drawn.blue(), 8);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/MsgBox.h"
 #include "core/forms/SetupUser.h"
 #include "core/forms/StartUp.h"
+#include "core/forms/ValueLists.h"
 #include "core/forms/localize_dev.h"
 #include "model/QxCadGlShared.h"
 #include "orders/FrmEventsScript.h"
@@ -494,9 +495,17 @@ void TFrmMainBauart::OpenJournals()
         Journal->Windows = AccWindows;
         bindJournal();
     }
+    RefreshVidGotColumn();
     Journal->SetUser(FrmData->Rights[16], FrmData->UserName);
     Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
     OpenAccSidePages(*this);
+}
+
+void TFrmMainBauart::RefreshVidGotColumn()
+{
+    ComboItems kinds;
+    FillVidGotCombo(FrmData->IBTransaction1, kinds);
+    GrdSpisok->gridModel()->setColumnItems(GrdSpisok->columnByName(QStringLiteral("ColFinVid")), kinds);
 }
 
 void TFrmMainBauart::CalBegChange()

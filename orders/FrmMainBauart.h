@@ -47,6 +47,8 @@ public:
     // The journal of the logged-in user for the period of the pickers, with
     // the current order's lines.
     void OpenJournals();
+    // The journal column "Вид гот." shows the readiness kinds by name.
+    void RefreshVidGotColumn();
     // Reads the journal again for the period of the pickers.
     void CalBegChange();
     // Reopens the lines of the current order, keeping the current line.

@@ -50,8 +50,9 @@ protected:
         const QDate today = QDate::currentDate();
         for (int i = 1; i <= 12; ++i)
             exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, id_pred, kurs, is_fact, "
-                                "syma, syma_dolg) values (:id, 0, :id, :d, 'admin', :p, 1, :f, :s, :s)"),
-                 {{"id", i}, {"d", today}, {"p", 1 + i % 2}, {"f", i % 3 == 0 ? 1 : 0}, {"s", 1000.0 * i + 0.5}});
+                                "syma, syma_dolg, fin_vid) values (:id, 0, :id, :d, 'admin', :p, 1, :f, :s, :s, :v)"),
+                 {{"id", i}, {"d", today}, {"p", 1 + i % 2}, {"f", i % 3 == 0 ? 1 : 0}, {"s", 1000.0 * i + 0.5},
+                  {"v", i <= 4 ? QVariant(i % 4) : QVariant()}});
         const int sizes[][2] = {{1000, 1400}, {600, 800}, {1500, 1400}};
         for (int s = 0; s < 3; ++s)
             exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, name, kol, w, h, f_sqrt, scheme, "
@@ -92,6 +93,15 @@ TEST_F(JournalWindow, ShowsThePeriodsOrdersAndTheCurrentOrdersLines)
     EXPECT_TRUE(journal.isColumnHidden(journal.columnByName(QStringLiteral("ColUserStr1")))) << "no caption set";
     EXPECT_TRUE(main.AIzdDel->isEnabled());
     EXPECT_FALSE(main.AIzdAdd->isEnabled()) << "no wizard yet";
+
+    // The readiness kind by its name; none set, nothing shown.
+    const int finVid = journal.columnByName(QStringLiteral("ColFinVid"));
+    const std::pair<int, const char *> kinds[] = {{4, "Монтаж"}, {1, "Доставка"}, {2, "Самовывоз"}, {3, "Прочее"}, {5, ""}};
+    for (const auto &[id, name] : kinds) {
+        ASSERT_TRUE(main.Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), id));
+        const QModelIndex cell = journal.indexOfRecord(main.Journal->QSpDocAccZag.currentRow()).siblingAtColumn(finVid);
+        EXPECT_EQ(cell.data().toString(), QString::fromUtf8(name)) << id;
+    }
 
     ASSERT_TRUE(main.Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
     EXPECT_EQ(journal.currentRecord(), main.Journal->QSpDocAccZag.currentRow());

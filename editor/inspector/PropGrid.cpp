@@ -121,8 +121,10 @@ QVariant TPropGridModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::BackgroundRole && r.read_only && index.column() == 1)
         return ReadOnlyColor;
+    // The name column keeps its fixed width; a name cut short there shows
+    // whole as the cell's tip.
     if (index.column() == 0)
-        return role == Qt::DisplayRole ? QVariant(r.caption) : QVariant();
+        return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(r.caption) : QVariant();
     if (r.category)
         return {};
     if (r.editor == TInspEditor::CheckBox)

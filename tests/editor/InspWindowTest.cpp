@@ -49,6 +49,9 @@ TEST_F(InspWindowTest, EditorShowsTheInspectorOfTheFixtureWindow)
     ASSERT_EQ(grid.rowCount(), 2);
     EXPECT_EQ(grid.data(grid.index(0, 0), Qt::DisplayRole).toString(), u"Основные");
     EXPECT_EQ(grid.data(grid.index(1, 1, grid.index(0, 0)), Qt::DisplayRole).toString(), u"белый");
+    EXPECT_EQ(grid.data(grid.index(1, 0, grid.index(0, 0)), Qt::ToolTipRole).toString(),
+              grid.data(grid.index(1, 0, grid.index(0, 0)), Qt::DisplayRole).toString())
+        << "a name cut short by the column shows whole as its tip";
     EXPECT_TRUE(w->Label4->text().startsWith(u"Цена: "));
     EXPECT_TRUE(w->Label4->text().endsWith(u" руб."));
     EXPECT_EQ(w->windowTitle(), u"Система Система 60");

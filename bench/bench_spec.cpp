@@ -2,7 +2,7 @@
 // undo snapshot round trip (write the document, read it into a new product,
 // recalculate it), on the fixture window of tests/support. The figures and
 // their ratios are printed at the end: the recalculation should stay under
-// 1 ms.
+// 1 ms; the round trip has no target of its own.
 //
 // The fixture's reference data is read from the source tree and the
 // creation script from the build folder; ZB_SOURCE_DIR and ZB_BINARY_DIR
@@ -66,10 +66,8 @@ void PrintSummary(const MeanTimes &summary)
         return;
     std::printf("fixture window: full recalculation with specification %.1f us, %.2f of the 1 ms target\n",
                 recalc->second * 1e6, recalc->second / kRecalcTargetSeconds);
-    std::printf("fixture window: undo snapshot round trip %.1f us, %.2f of the 1 ms target, "
-                "%.2f times the recalculation alone\n",
-                snapshot->second * 1e6, snapshot->second / kRecalcTargetSeconds,
-                snapshot->second / recalc->second);
+    std::printf("fixture window: undo snapshot round trip %.1f us (figure only), %.2f times the recalculation alone\n",
+                snapshot->second * 1e6, snapshot->second / recalc->second);
 }
 
 } // namespace

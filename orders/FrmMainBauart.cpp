@@ -305,17 +305,17 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tools->addAction(AAccDel);
     tools->addAction(AAccMod);
     tools->addAction(AAccCopy);
-    tools->addAction(AAccSearch);
     tools->addWidget(menuButton(tools, QStringLiteral("Печать"), PMPrintAcc));
     tools->addWidget(menuButton(tools, QStringLiteral("Выполн."), PMPrintRun));
     tools->addSeparator();
-    tools->addWidget(new QLabel(QStringLiteral(" Период с "), tools));
+    tools->addWidget(new QLabel(QStringLiteral(" Заказы за период с "), tools));
     tools->addWidget(CalBeg);
     tools->addWidget(new QLabel(QStringLiteral(" по "), tools));
     tools->addWidget(CalEnd);
     tools->addSeparator();
     tools->addAction(ASetStatusGotov);
     tools->addAction(AUnSetGotov);
+    tools->addAction(AAccSearch);
     tools->addAction(AAccRefresh);
 
     GrdSpisok = new GridView(this);

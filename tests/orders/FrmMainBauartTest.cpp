@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 
 namespace {
@@ -18,6 +21,28 @@ TEST(FrmMainBauart, CreationTouchesNoDatabase)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(window.tmrCloud->isActive());
     EXPECT_EQ(window.tmrCloudTag, -1);
+}
+
+TEST(FrmMainBauart, OrderToolBarInItsOrderWithThePeriodBetween)
+{
+    FrmData = nullptr;
+    TFrmMainBauart window;
+    auto *tools = window.findChild<QToolBar *>(QStringLiteral("ToolBarAcc"));
+    ASSERT_TRUE(tools);
+    QStringList items;
+    for (QAction *action : tools->actions()) {
+        if (action->isSeparator())
+            continue;
+        QWidget *widget = tools->widgetForAction(action);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            items << label->text().trimmed();
+        else if (auto *button = qobject_cast<QToolButton *>(widget); button && button->menu())
+            items << button->text();
+        else if (!qobject_cast<QDateTimeEdit *>(widget))
+            items << action->text();
+    }
+    EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(),
+              "Добавить|Удалить|Изменить|Копия|Печать|Выполн.|Заказы за период с|по|Готов|Не готов|Найти|Обновить");
 }
 
 TEST(FrmMainBauart, JournalPeriodByItsKind)

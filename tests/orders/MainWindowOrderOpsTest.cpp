@@ -3,6 +3,7 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmActSearch.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
+#include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/OrderOpsFixture.h"
 
@@ -98,6 +99,11 @@ TEST_F(MainWindowOrderOps, ANewOrderThroughTheHeaderEditor)
     EXPECT_EQ(scalar(QStringLiteral("select komment from doc_acc_zag where docnum = 42")).toString(),
               QStringLiteral("новый заказ"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from docnum_lock")).toInt(), 0);
+    // The footer counts the new order with the one that was there.
+    auto *footer = m_main->findChild<GridFooter *>(QStringLiteral("GrdSpisokFooter"));
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(QTest::qWaitFor([footer] { return footer->text(QStringLiteral("ColDocNum")) == QLatin1String("2"); }, 5000))
+        << footer->text(QStringLiteral("ColDocNum")).toStdString();
     QTemporaryDir temp;
     const QString folder = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : temp.path();
     EXPECT_TRUE(m_main->grab().toImage().save(QDir(folder).filePath(QStringLiteral("journal-new-order.png"))));

@@ -175,11 +175,14 @@ TFrmReports::TFrmReports(QWidget *parent)
                             {QStringLiteral("ColLevel"), QStringLiteral("Уровень"), 3, {}}});
     GrdReports->setKeyField(4);
     GrdReports->setSourceModel(m_reports);
-    auto *left = new QWidget(this);
-    auto *leftLayout = new QVBoxLayout(left);
+    auto *reportsPage = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(reportsPage);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(tools);
     leftLayout->addWidget(GrdReports, 1);
+    auto *left = new QTabWidget(this);
+    left->setObjectName(QStringLiteral("PageControlReports"));
+    left->addTab(reportsPage, QStringLiteral("Отчеты"));
 
     auto *description = new QWidget(this);
     auto *descriptionTools = new QToolBar(description);
@@ -214,7 +217,7 @@ TFrmReports::TFrmReports(QWidget *parent)
     splitter->addWidget(PageControl);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    splitter->setSizes({600, 380});
+    splitter->setSizes({640, 380});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     for (const auto &[column, width] : {std::pair{0, 150}, {1, 70}, {2, 300}, {3, 70}})
@@ -226,7 +229,7 @@ TFrmReports::TFrmReports(QWidget *parent)
             AZagDesign->trigger();
     });
     connect(GrdReports->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showCurrent(); });
-    resize(980, 600);
+    resize(1020, 600);
 }
 
 void TFrmReports::FormShow()

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -156,6 +157,19 @@ TEST_F(ReportManager, WithoutTheRightOnlyBrowsingRemains)
     }
     EXPECT_EQ(window.CurrentRow(), 0);
     EXPECT_EQ(window.MemoImg->toPlainText(), QStringLiteral("Описание"));
+    window.reject();
+}
+
+TEST_F(ReportManager, TheListIsOnThePageReportsAndTheDescriptionShowsFirst)
+{
+    addReport(QStringLiteral("Счет"), 1);
+    TFrmReports window;
+    window.show();
+    auto *reports = window.findChild<QTabWidget *>(QStringLiteral("PageControlReports"));
+    ASSERT_TRUE(reports);
+    EXPECT_EQ(reports->tabText(0), QStringLiteral("Отчеты"));
+    EXPECT_TRUE(reports->isAncestorOf(window.GrdReports));
+    EXPECT_EQ(window.PageControl->tabText(window.PageControl->currentIndex()), QStringLiteral("Описание"));
     window.reject();
 }
 

@@ -299,6 +299,17 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     CalBeg = makePicker(this, "CalBeg");
     CalEnd = makePicker(this, "CalEnd");
 
+    // The journal's period on its own row above the order tool bar.
+    auto *period = new QWidget(this);
+    period->setObjectName(QStringLiteral("PnlAccTop"));
+    auto *periodLayout = new QHBoxLayout(period);
+    periodLayout->setContentsMargins(4, 2, 4, 2);
+    periodLayout->addWidget(new QLabel(QStringLiteral("Заказы за период с"), period));
+    periodLayout->addWidget(CalBeg);
+    periodLayout->addWidget(new QLabel(QStringLiteral("по"), period));
+    periodLayout->addWidget(CalEnd);
+    periodLayout->addStretch(1);
+
     auto *tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("ToolBarAcc"));
     tools->addAction(AAccAdd);
@@ -307,11 +318,6 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tools->addAction(AAccCopy);
     tools->addWidget(menuButton(tools, QStringLiteral("Печать"), PMPrintAcc));
     tools->addWidget(menuButton(tools, QStringLiteral("Выполн."), PMPrintRun));
-    tools->addSeparator();
-    tools->addWidget(new QLabel(QStringLiteral(" Заказы за период с "), tools));
-    tools->addWidget(CalBeg);
-    tools->addWidget(new QLabel(QStringLiteral(" по "), tools));
-    tools->addWidget(CalEnd);
     tools->addSeparator();
     tools->addAction(ASetStatusGotov);
     tools->addAction(AUnSetGotov);
@@ -388,6 +394,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(menuBar);
+    layout->addWidget(period);
     layout->addWidget(tools);
     layout->addWidget(splitter, 1);
 

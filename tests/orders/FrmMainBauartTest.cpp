@@ -23,26 +23,30 @@ TEST(FrmMainBauart, CreationTouchesNoDatabase)
     EXPECT_EQ(window.tmrCloudTag, -1);
 }
 
-TEST(FrmMainBauart, OrderToolBarInItsOrderWithThePeriodBetween)
+TEST(FrmMainBauart, PeriodAboveTheOrderToolBarInItsOrder)
 {
     FrmData = nullptr;
     TFrmMainBauart window;
+    auto *period = window.findChild<QWidget *>(QStringLiteral("PnlAccTop"));
+    ASSERT_TRUE(period);
+    QStringList texts;
+    for (QLabel *label : period->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Заказы за период с", "по"}));
+    EXPECT_TRUE(period->isAncestorOf(window.CalBeg));
+    EXPECT_TRUE(period->isAncestorOf(window.CalEnd));
+
     auto *tools = window.findChild<QToolBar *>(QStringLiteral("ToolBarAcc"));
     ASSERT_TRUE(tools);
     QStringList items;
     for (QAction *action : tools->actions()) {
         if (action->isSeparator())
             continue;
-        QWidget *widget = tools->widgetForAction(action);
-        if (auto *label = qobject_cast<QLabel *>(widget))
-            items << label->text().trimmed();
-        else if (auto *button = qobject_cast<QToolButton *>(widget); button && button->menu())
-            items << button->text();
-        else if (!qobject_cast<QDateTimeEdit *>(widget))
-            items << action->text();
+        auto *button = qobject_cast<QToolButton *>(tools->widgetForAction(action));
+        items << (button && button->menu() ? button->text() : action->text());
     }
     EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(),
-              "Добавить|Удалить|Изменить|Копия|Печать|Выполн.|Заказы за период с|по|Готов|Не готов|Найти|Обновить");
+              "Добавить|Удалить|Изменить|Копия|Печать|Выполн.|Готов|Не готов|Найти|Обновить");
 }
 
 TEST(FrmMainBauart, JournalPeriodByItsKind)

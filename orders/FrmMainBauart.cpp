@@ -40,7 +40,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QMenu>
-#include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -275,22 +274,32 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     InstallEditAccZag(AccWindows, this);
     WireAccOperations(*this);
 
-    auto *menuBar = new QMenuBar(this);
-    QMenu *admin = menuBar->addMenu(QStringLiteral("Администрирование"));
+    // The program's tool bar: reference books, settings, administration and
+    // the about window, each menu behind its button.
+    const auto namedMenu = [this](const char *name) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    QMenu *company = namedMenu("PMCompany");
+    company->addAction(ASprSotr);
+    QMenu *nstr = namedMenu("PMNstr");
+    nstr->addAction(ASprConst);
+    nstr->addAction(ASetupReports);
+    nstr->addAction(ASprEvents);
+    QMenu *admin = namedMenu("PMAdmin");
     admin->addAction(ASetup);
     admin->addAction(AChangeUser);
-    admin->addSeparator();
-    admin->addAction(ASprSotr);
-    admin->addAction(ASprConst);
     admin->addSeparator();
     admin->addAction(ADBBackup);
     admin->addAction(ADBRestore);
     admin->addAction(ACheckDataBaseFull);
-    QMenu *setup = menuBar->addMenu(QStringLiteral("Настройка"));
-    setup->addAction(ASetupReports);
-    setup->addAction(ASprEvents);
-    QMenu *help = menuBar->addMenu(QStringLiteral("Помощь"));
-    help->addAction(AAbout);
+    auto *programTools = new QToolBar(this);
+    programTools->setObjectName(QStringLiteral("ToolBar8"));
+    programTools->addWidget(menuButton(programTools, QStringLiteral("Справочники"), company));
+    programTools->addWidget(menuButton(programTools, QStringLiteral("Настройки"), nstr));
+    programTools->addWidget(menuButton(programTools, QStringLiteral("Сервис"), admin));
+    programTools->addAction(AAbout);
 
     PMPrintAcc = new QMenu(this);
     PMPrintAcc->setObjectName(QStringLiteral("PMPrintAcc"));
@@ -393,7 +402,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMenuBar(menuBar);
+    layout->addWidget(programTools);
     layout->addWidget(period);
     layout->addWidget(tools);
     layout->addWidget(splitter, 1);

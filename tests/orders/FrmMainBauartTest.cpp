@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTimer>
@@ -23,10 +24,38 @@ TEST(FrmMainBauart, CreationTouchesNoDatabase)
     EXPECT_EQ(window.tmrCloudTag, -1);
 }
 
-TEST(FrmMainBauart, PeriodAboveTheOrderToolBarInItsOrder)
+// The texts of a tool bar's items in order; a menu button gives its own
+// text and, after a colon, its menu's actions.
+QString ToolBarItems(const QToolBar &tools)
+{
+    QStringList items;
+    for (QAction *action : tools.actions()) {
+        if (action->isSeparator())
+            continue;
+        auto *button = qobject_cast<QToolButton *>(tools.widgetForAction(action));
+        if (!button || !button->menu()) {
+            items << action->text();
+            continue;
+        }
+        QStringList entries;
+        for (QAction *entry : button->menu()->actions())
+            if (!entry->isSeparator())
+                entries << entry->objectName();
+        items << button->text() + QLatin1Char(':') + entries.join(QLatin1Char(','));
+    }
+    return items.join(QLatin1Char('|'));
+}
+
+TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
 {
     FrmData = nullptr;
     TFrmMainBauart window;
+    auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
+    ASSERT_TRUE(program);
+    EXPECT_EQ(ToolBarItems(*program).toStdString(),
+              "Справочники:ASprSotr|Настройки:ASprConst,ASetupReports,ASprEvents|"
+              "Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
+
     auto *period = window.findChild<QWidget *>(QStringLiteral("PnlAccTop"));
     ASSERT_TRUE(period);
     QStringList texts;
@@ -38,15 +67,8 @@ TEST(FrmMainBauart, PeriodAboveTheOrderToolBarInItsOrder)
 
     auto *tools = window.findChild<QToolBar *>(QStringLiteral("ToolBarAcc"));
     ASSERT_TRUE(tools);
-    QStringList items;
-    for (QAction *action : tools->actions()) {
-        if (action->isSeparator())
-            continue;
-        auto *button = qobject_cast<QToolButton *>(tools->widgetForAction(action));
-        items << (button && button->menu() ? button->text() : action->text());
-    }
-    EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(),
-              "Добавить|Удалить|Изменить|Копия|Печать|Выполн.|Готов|Не готов|Найти|Обновить");
+    EXPECT_EQ(ToolBarItems(*tools).toStdString(),
+              "Добавить|Удалить|Изменить|Копия|Печать:|Выполн.:|Готов|Не готов|Найти|Обновить");
 }
 
 TEST(FrmMainBauart, JournalPeriodByItsKind)

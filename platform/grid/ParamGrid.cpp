@@ -90,8 +90,10 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        auto *combo = qobject_cast<QComboBox *>(object);
-        if (combo && m_grid->m_enterMovesDown && event->type() == QEvent::KeyPress) {
+        // Only a key press looks at the grid: an editor also gets events
+        // while the grid around it is being destroyed.
+        auto *combo = event->type() == QEvent::KeyPress ? qobject_cast<QComboBox *>(object) : nullptr;
+        if (combo && m_grid->m_enterMovesDown) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 const int row = m_grid->currentRow();

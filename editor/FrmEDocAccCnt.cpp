@@ -289,7 +289,7 @@ void TFrmEDocAccCnt::buildPages()
     EStepGrid = new QLineEdit;
     EStepGrid->setObjectName(QStringLiteral("EStepGrid"));
     form->addRow(QStringLiteral("Шаг сетки, мм:"), EStepGrid);
-    ChkSnapGrid = new QCheckBox(QStringLiteral("Привязка к сетке"));
+    ChkSnapGrid = new QCheckBox(QStringLiteral("Привязка к сетке"), extra);
     ChkSnapGrid->setObjectName(QStringLiteral("ChkSnapGrid"));
     ChkSnapGrid->setVisible(false);
     ChkShowGrid = new QCheckBox(QStringLiteral("Показать сетку"));

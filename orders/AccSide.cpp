@@ -48,6 +48,17 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
       QSpDocAccPlat(data.IBTransaction1), QSpDocMovesBrig(data.IBTransaction1), QSpDocAccFiles(data.IBTransaction1),
       RecalcZag(RecalcAccZagSyma), m_data(data), m_journal(journal)
 {
+    // A new row of the order takes the order's id and the next number among
+    // the order's rows.
+    const auto numberedInOrder = [this](IdTable table, IdColumn column, const QString &field) {
+        return [this, table, column, field](Dataset &d) {
+            if (d.state() != Dataset::Insert)
+                return;
+            d.setField(QStringLiteral("ID_DOC"), idDoc());
+            d.setField(field, NextMaxId(m_data.IBTransaction1, table, column, {{IdColumn::ID_DOC, idDoc()}}));
+        };
+    };
+
     QSpDocAccAks.setObjectName(QStringLiteral("QSpDocAccAks"));
     QSpDocAccAks.setSelectSql(QStringLiteral(
         "select a.id_doc, a.id_oper, a.id_str, a.id_mat, a.id_color, a.kol, a.cnt, a.w, a.h, a.koeff, a.zena_seb, "
@@ -72,13 +83,7 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
         "where id_doc = :old_id_doc and id_oper = :old_id_oper"));
     QSpDocAccAks.setDeleteSql(
         QStringLiteral("delete from doc_acc_cnt_aks where id_doc = :old_id_doc and id_oper = :old_id_oper"));
-    QSpDocAccAks.beforePost = [this](Dataset &d) {
-        if (d.state() != Dataset::Insert)
-            return;
-        d.setField(QStringLiteral("ID_DOC"), idDoc());
-        d.setField(QStringLiteral("ID_OPER"), NextMaxId(m_data.IBTransaction1, IdTable::DOC_ACC_CNT_AKS,
-                                                         IdColumn::ID_OPER, {{IdColumn::ID_DOC, idDoc()}}));
-    };
+    QSpDocAccAks.beforePost = numberedInOrder(IdTable::DOC_ACC_CNT_AKS, IdColumn::ID_OPER, QStringLiteral("ID_OPER"));
 
     QSpDocAccJob.setObjectName(QStringLiteral("QSpDocAccJob"));
     QSpDocAccJob.setSelectSql(QStringLiteral(
@@ -96,13 +101,7 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
         "zena_exp = :zena_exp, kurs = :kurs, massa = :massa where id_doc = :old_id_doc and id_oper = :old_id_oper"));
     QSpDocAccJob.setDeleteSql(
         QStringLiteral("delete from doc_acc_job where id_doc = :old_id_doc and id_oper = :old_id_oper"));
-    QSpDocAccJob.beforePost = [this](Dataset &d) {
-        if (d.state() != Dataset::Insert)
-            return;
-        d.setField(QStringLiteral("ID_DOC"), idDoc());
-        d.setField(QStringLiteral("ID_OPER"), NextMaxId(m_data.IBTransaction1, IdTable::DOC_ACC_JOB,
-                                                         IdColumn::ID_OPER, {{IdColumn::ID_DOC, idDoc()}}));
-    };
+    QSpDocAccJob.beforePost = numberedInOrder(IdTable::DOC_ACC_JOB, IdColumn::ID_OPER, QStringLiteral("ID_OPER"));
 
     QSpDocAccPlat.setObjectName(QStringLiteral("QSpDocAccPlat"));
     QSpDocAccPlat.setSelectSql(QStringLiteral(
@@ -143,13 +142,7 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
         "syma = :syma, komment = :komment where id_doc = :old_id_doc and id_move = :old_id_move"));
     QSpDocMovesBrig.setDeleteSql(
         QStringLiteral("delete from doc_moves_brig where id_doc = :old_id_doc and id_move = :old_id_move"));
-    QSpDocMovesBrig.beforePost = [this](Dataset &d) {
-        if (d.state() != Dataset::Insert)
-            return;
-        d.setField(QStringLiteral("ID_DOC"), idDoc());
-        d.setField(QStringLiteral("ID_MOVE"), NextMaxId(m_data.IBTransaction1, IdTable::DOC_MOVES_BRIG,
-                                                         IdColumn::ID_MOVE, {{IdColumn::ID_DOC, idDoc()}}));
-    };
+    QSpDocMovesBrig.beforePost = numberedInOrder(IdTable::DOC_MOVES_BRIG, IdColumn::ID_MOVE, QStringLiteral("ID_MOVE"));
 
     QSpDocAccFiles.setObjectName(QStringLiteral("QSpDocAccFiles"));
     QSpDocAccFiles.setSelectSql(QStringLiteral(

@@ -21,6 +21,7 @@
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "tests/core/forms/NextModal.h"
+#include "tests/editor/EditorWindowFixture.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QAction>
@@ -29,8 +30,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 using namespace edtest;
 
@@ -153,41 +152,14 @@ protected:
     void SetUp() override
     {
         WindowCmdTest::SetUp();
-        w = std::make_unique<TFrmEDocAccCnt>();
-        w->resize(1200, 800);
-        w->SetDocument(SaveIzdDocument(*window.izd));
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Izd() != nullptr; }, 5000));
-        ASSERT_TRUE(w->View()->glReady()) << w->View()->glError().toStdString();
-        w->View()->grabFramebuffer();
+        edtest::OpenEditorWindow(w, *window.izd);
     }
     void TearDown() override
     {
-        MsgRecorder close;
-        close.queueAnswer(MsgAnswer::No);
-        w->reject();
+        edtest::CloseEditorWindow(*w);
     }
 
-    // The view pixel that shows a model point.
-    QPoint Pixel(double x, double y)
-    {
-        TEditorGlView *view = w->View();
-        view->makeCurrent();
-        GLdouble mv[16], projection[16];
-        GLint viewport[4];
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslated(w->ctl.view.pan_x, w->ctl.view.pan_y, 0);
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        GLdouble wx, wy, wz;
-        gluProject(x, y, 0, mv, projection, viewport, &wx, &wy, &wz);
-        view->doneCurrent();
-        const double dpr = view->devicePixelRatioF();
-        return QPoint(int(wx / dpr), int((viewport[3] - wy) / dpr));
-    }
+    QPoint Pixel(double x, double y) { return edtest::ViewPixel(*w, x, y); }
 
     void Drag(const QPoint &from, const QPoint &to)
     {

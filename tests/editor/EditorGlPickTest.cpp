@@ -1,15 +1,14 @@
 #include "core/Consts.h"
-#include "core/MsgBox.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorPick.h"
 #include "editor/FrmEDocAccCnt.h"
-#include "model/IzdDocument.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "platform/gl/RecordingGlApi.h"
+#include "tests/editor/EditorWindowFixture.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QDir>
@@ -21,8 +20,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <gtest/gtest.h>
 
@@ -43,22 +40,12 @@ protected:
         fixturewindow::Window window = fixturewindow::Build();
         // The login's dimension mode: "Сокращённые".
         CAD_RAZMER = 2;
-        w = std::make_unique<TFrmEDocAccCnt>();
-        w->resize(1200, 800);
-        w->SetDocument(SaveIzdDocument(*window.izd));
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Izd() != nullptr; }, 5000));
-        ASSERT_TRUE(w->View()->glReady()) << w->View()->glError().toStdString();
-        // One frame, so that the projection follows the product.
-        w->View()->grabFramebuffer();
+        edtest::OpenEditorWindow(w, *window.izd);
     }
 
     void TearDown() override
     {
-        MsgRecorder boxes;
-        boxes.queueAnswer(MsgAnswer::No);
-        w->reject();
+        edtest::CloseEditorWindow(*w);
         CAD_RAZMER = 0;
     }
 
@@ -93,25 +80,7 @@ protected:
         return std::nullopt;
     }
 
-    // The view pixel that shows a model point.
-    QPoint Pixel(const QPointF &model)
-    {
-        TEditorGlView *view = w->View();
-        view->makeCurrent();
-        GLdouble mv[16], projection[16];
-        GLint viewport[4];
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslated(w->ctl.view.pan_x, w->ctl.view.pan_y, 0);
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        GLdouble wx, wy, wz;
-        gluProject(model.x(), model.y(), 0, mv, projection, viewport, &wx, &wy, &wz);
-        view->doneCurrent();
-        const double dpr = view->devicePixelRatioF();
-        return QPoint(int(wx / dpr), int((viewport[3] - wy) / dpr));
-    }
+    QPoint Pixel(const QPointF &model) { return edtest::ViewPixel(*w, model.x(), model.y()); }
 
     qint32 ChooseAt(const QPointF &model)
     {

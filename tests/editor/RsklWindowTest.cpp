@@ -4,16 +4,15 @@
 // split; a screenshot of the window with its layout.
 
 #include "core/Consts.h"
-#include "core/MsgBox.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorPick.h"
 #include "editor/FrmEDocAccCnt.h"
-#include "model/IzdDocument.h"
 #include "model/QXKontur.h"
 #include "model/QXZapoln.h"
 #include "engine/QXSpecEngine.h"
 #include "model/SprCache.h"
 #include "platform/fb/Transaction.h"
+#include "tests/editor/EditorWindowFixture.h"
 #include "tests/support/FixtureWindow.h"
 #include "tests/support/TempDatabase.h"
 
@@ -25,8 +24,6 @@
 #include <QSlider>
 #include <QTest>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <gtest/gtest.h>
 
@@ -59,46 +56,19 @@ protected:
         fixturewindow::Window window = fixturewindow::Build();
         glass_id = window.fixed_glass->id;
         CAD_RAZMER = 2;
-        w = std::make_unique<TFrmEDocAccCnt>();
-        w->resize(1200, 800);
-        w->SetDocument(SaveIzdDocument(*window.izd));
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Izd() != nullptr; }, 5000));
-        ASSERT_TRUE(w->View()->glReady()) << w->View()->glError().toStdString();
-        w->View()->grabFramebuffer();
+        edtest::OpenEditorWindow(w, *window.izd);
     }
 
     void TearDown() override
     {
-        MsgRecorder boxes;
-        boxes.queueAnswer(MsgAnswer::No);
-        w->reject();
+        edtest::CloseEditorWindow(*w);
         CAD_RAZMER = 0;
     }
 
     QAction *Action(const char *name) const { return w->findChild<QAction *>(QLatin1String(name)); }
     TQXZapoln &Glass() const { return *static_cast<TQXZapoln *>(w->Izd()->FindObjectById(glass_id)); }
 
-    // The view pixel that shows a model point.
-    QPoint Pixel(double x, double y)
-    {
-        TEditorGlView *view = w->View();
-        view->makeCurrent();
-        GLdouble mv[16], projection[16];
-        GLint viewport[4];
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslated(w->ctl.view.pan_x, w->ctl.view.pan_y, 0);
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        GLdouble wx, wy, wz;
-        gluProject(x, y, 0, mv, projection, viewport, &wx, &wy, &wz);
-        view->doneCurrent();
-        const double ratio = view->devicePixelRatioF();
-        return QPoint(qRound(wx / ratio), qRound((viewport[3] - wy) / ratio));
-    }
+    QPoint Pixel(double x, double y) { return edtest::ViewPixel(*w, x, y); }
 
     static std::unique_ptr<RsklBooks> books_;
     std::unique_ptr<TFrmEDocAccCnt> w;

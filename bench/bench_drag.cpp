@@ -5,7 +5,7 @@
 // side (the last frame's right bar, tested against the 15 others). Target:
 // under 16 ms a step, frame included, for the fixture window.
 
-#include "bench/FrameDone.h"
+#include "bench/GlView.h"
 #include "bench/MeanTimes.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -166,14 +165,7 @@ int main(int argc, char **argv)
             if (!display)
                 continue;
             s->view = std::make_unique<TEditorGlView>(s->ctl);
-            s->view->drawProduct = EditorDrawProduct(s->ctl, *s->view);
-            s->view->resize(1000, 700);
-            s->view->show();
-            QElapsedTimer wait;
-            wait.start();
-            while (!s->view->isValid() && wait.elapsed() < 5000)
-                QApplication::processEvents();
-            if (!s->view->glReady())
+            if (!ShowBenchView(*s->view, s->ctl))
                 s->view.reset();
         }
         g_subjects[0] = &fixture;

@@ -2,7 +2,7 @@
 // FixtureWindow.h): memory of 200 undo snapshots, and on an X display one
 // pick pass and one frame of the editor's GL view at 1000 x 700 pixels.
 
-#include "bench/FrameDone.h"
+#include "bench/GlView.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorUndo.h"
@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <memory>
@@ -113,14 +112,7 @@ int main(int argc, char **argv)
         std::unique_ptr<TEditorGlView> view;
         if (display) {
             view = std::make_unique<TEditorGlView>(ctl);
-            view->drawProduct = EditorDrawProduct(ctl, *view);
-            view->resize(1000, 700);
-            view->show();
-            QElapsedTimer wait;
-            wait.start();
-            while (!view->isValid() && wait.elapsed() < 5000)
-                QApplication::processEvents();
-            if (view->glReady())
+            if (ShowBenchView(*view, ctl))
                 g_view = view.get();
         }
         benchmark::RunSpecifiedBenchmarks();

@@ -10,7 +10,7 @@
 // tree, the creation script from the build folder; ZB_SOURCE_DIR and
 // ZB_BINARY_DIR override both.
 
-#include "bench/FrameDone.h"
+#include "bench/GlView.h"
 #include "bench/MeanTimes.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
@@ -119,14 +118,7 @@ void BM_Frame(benchmark::State &state)
         return;
     }
     TEditorGlView view(ctl);
-    view.drawProduct = EditorDrawProduct(ctl, view);
-    view.resize(1000, 700);
-    view.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!view.isValid() && wait.elapsed() < 5000)
-        QApplication::processEvents();
-    if (!view.glReady()) {
+    if (!ShowBenchView(view, ctl)) {
         state.SkipWithError(qPrintable(view.glError()));
         return;
     }

@@ -1,3 +1,4 @@
+#include "app/Program.h"
 #include "cloud/Banners.h"
 #include "core/DbError.h"
 #include "core/FrmData.h"
@@ -11,10 +12,6 @@
 #include "core/forms/SplashBase.h"
 #include "core/forms/StartUp.h"
 #include "core/Versions.h"
-#include "editor/EditorCall.h"
-#include "engine/QXSpecEngine.h"
-#include "model/QXIzd.h"
-#include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/LockFolder.h"
@@ -55,7 +52,6 @@ void InitUnits()
     StartLog();
     InitProgramVersion();
     BuildUserLaws();
-    InstallSpecEngine();
 }
 
 int runProgram(TApplication &app)
@@ -90,19 +86,8 @@ int runProgram(TApplication &app)
     }
 
     // Closing the main window ends the program, not closing the splash.
-    TFrmMainBauart mainWindow;
-    mainWindow.InstallLoginHooks();
-    // The order code reaches the construction editor through its windows.
-    mainWindow.AccWindows.EditIzd = [&mainWindow](const QByteArray &document, double scaleX,
-                                                  double scaleY) -> std::optional<TIzdEditResult> {
-        TEditorRun run;
-        run.document = document;
-        run.scale_x = scaleX;
-        run.scale_y = scaleY;
-        if (RunEditor(&mainWindow, run) != 1 || !run.izd)
-            return std::nullopt;
-        return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
-    };
+    TProgram program;
+    TFrmMainBauart &mainWindow = program.MainWindow();
 
     splash->repaint();
     SplashWait(SplashWaitTime());
@@ -111,8 +96,7 @@ int runProgram(TApplication &app)
     if (!data)
         return 1;
     FrmData = data.get();
-    InstallSprCacheHook(*data);
-    InstallConnectionWait();
+    program.AttachDataModule(*data);
 
     LoadBasaConnectParams();
     const bool loggedIn = RunConnectLoop(DataModuleServices(*data)) == TConnectLoopResult::LoggedIn;

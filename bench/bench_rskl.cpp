@@ -171,7 +171,8 @@ int main(int argc, char **argv)
             fb::Transaction tr(db.connection());
             LoadAllSpr(tr, QDate(2024, 2, 15));
         }
-        InstallSpecEngine();
+        TQXSpecEngine engine;
+        const TSpecEngineScope installed(engine);
         benchmark::RunSpecifiedBenchmarks(&summary);
         SprCache::makeCurrent(nullptr);
     } catch (const fb::Error &e) {

@@ -38,9 +38,3 @@ TQXSpr_Color TQXSpecEngine::GetMatColor(const TQXSpr_Mat &mat, const TQXSpr_Colo
 {
     return ::GetMatColor(mat, color);
 }
-
-void InstallSpecEngine()
-{
-    static TQXSpecEngine engine;
-    static TSpecEngineScope installed(engine);
-}

@@ -17,7 +17,3 @@ public:
     int GetApplicableVariants(TCadObject &object, QString &text) override;
     TQXSpr_Color GetMatColor(const TQXSpr_Mat &mat, const TQXSpr_Color &color) override;
 };
-
-// Installs one engine of the program for the rest of the run; the start-up
-// calls it before any product is made.
-void InstallSpecEngine();

@@ -5,7 +5,11 @@
 
 TSpecEngine *TCadObject::Engine() const
 {
-    return izd ? izd->engine : nullptr;
+    // A product made before the program installed its engine calculates with
+    // the program's, not to no rows.
+    if (izd && izd->engine)
+        return izd->engine;
+    return izd ? InstalledSpecEngine() : nullptr;
 }
 
 void TCadObject::CalcSpec()

@@ -55,7 +55,7 @@ public:
     TQXIzd &operator=(const TQXIzd &) = delete;
 
     // The specification engine every part of the product calculates with;
-    // not owned. None: no rows, no fitting header or profile.
+    // not owned. None: the one installed when it calculates (Engine()).
     TSpecEngine *engine = nullptr;
     TQXSpr_Sys sys;
     // Frame and sash materials by side: bottom, left, top, right.

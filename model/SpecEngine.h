@@ -5,8 +5,9 @@
 // fitting one, and the colour a new bar of a material takes. The engine lives
 // above the model and implements this interface. A product holds the engine
 // it was created under and its parts reach it through the product; a product
-// without one gets no rows, finds nothing fitting and lets a new bar keep the
-// colour it asks for.
+// made before any was installed takes the one installed when it calculates.
+// Without any engine an object gets no rows, finds nothing fitting and lets
+// a new bar keep the colour it asks for.
 
 #include "model/QXTypesNSTR4.h"
 

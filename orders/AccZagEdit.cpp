@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "orders/AccOperations.h"
+#include "orders/ProgramWindows.h"
 
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Error.h"
@@ -62,8 +63,6 @@ QString shortest(double value)
 }
 
 } // namespace
-
-TAccZagPredWindows AccZagPredWindows;
 
 double AccZagTotal(fb::Transaction &transaction, int idDoc, const TAccZagDiscounts &d)
 {
@@ -329,9 +328,9 @@ void TAccZagEdit::ChoosePred(int idPred)
 
 void TAccZagEdit::NewPred()
 {
-    if (!AccZagPredWindows.EditPred)
+    if (!ProgramWindows.EditPred)
         return;
-    const std::optional<TPredValues> values = AccZagPredWindows.EditPred(TPredValues(), true);
+    const std::optional<TPredValues> values = ProgramWindows.EditPred(TPredValues(), true);
     if (!values)
         return;
     const int idPred = InsertPred(m_data.IBTransaction1, *values);
@@ -353,7 +352,7 @@ void TAccZagEdit::ModifyPred()
         NewPred();
         return;
     }
-    if (!AccZagPredWindows.EditPred)
+    if (!ProgramWindows.EditPred)
         return;
     const int idPred = current.toInt();
     fb::Transaction &tr = m_data.IBTransaction1;
@@ -380,7 +379,7 @@ void TAccZagEdit::ModifyPred()
 
     const bool react = m_react;
     m_react = false;
-    const std::optional<TPredValues> edited = AccZagPredWindows.EditPred(stored, false);
+    const std::optional<TPredValues> edited = ProgramWindows.EditPred(stored, false);
     if (edited) {
         TUnitOfWork unit(tr);
         fb::Query update(tr, QStringLiteral("update spr_pred set id_group = :id_group, name = :name, adres = :adres, "

@@ -56,18 +56,6 @@ struct TPredValues
     QList<QPair<int, QString>> requisites;
 };
 
-// The counterparty windows of the reference books the editor opens; while
-// one is missing its button stays disabled.
-struct TAccZagPredWindows
-{
-    // The counterparty list; the chosen id, nothing when cancelled.
-    std::function<std::optional<int>()> SelectPred;
-    // The counterparty dialog filled with `values`; the requisites page only
-    // for a new counterparty. The values on OK, nothing when cancelled.
-    std::function<std::optional<TPredValues>(const TPredValues &values, bool withRequisites)> EditPred;
-};
-extern TAccZagPredWindows AccZagPredWindows;
-
 // Inserts a counterparty under the next free id (trimmed texts, requisites
 // with a value) and publishes it; returns the id.
 int InsertPred(fb::Transaction &transaction, const TPredValues &values);

@@ -1,6 +1,7 @@
 #include "orders/SaveIzdSpec.h"
 
 #include "core/DbUtils.h"
+#include "core/Log.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -12,11 +13,25 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Savepoint.h"
 
+#include <QBuffer>
+
 #include <cmath>
 
-TSaveIzdHooks SaveIzdHooks;
-
 namespace {
+
+// A filling's picture with its outline and sizes, as a metafile. A filling
+// without a shape keeps its row without one, and the log says why.
+QByteArray zapolnPicture(const TQXZapoln &zapoln)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    if (!zapoln.SavePictureToStream(buffer, &error)) {
+        WriteLogCode(QLatin1Char('E'), error);
+        return QByteArray();
+    }
+    return buffer.data();
+}
 
 int roundInt(double v)
 {
@@ -172,7 +187,7 @@ void writeKontur(LineWriter &w, const TQXKontur &k)
         w.detals(e->spec_detals, k.id, e->id);
     }
     for (const auto &z : k.zapolns) {
-        const QByteArray picture = SaveIzdHooks.ZapolnPicture ? SaveIzdHooks.ZapolnPicture(*z) : QByteArray();
+        const QByteArray picture = zapolnPicture(*z);
         w.elem({{"id_elem", z->id},
                 {"spr_vid", 2},
                 {"w", z->w},

@@ -4,25 +4,11 @@
 // the objects (bars, fillings, nets, the insert and the installation) and
 // every object's specification rows.
 
-#include <QByteArray>
-
-#include <functional>
-
 class TQXIzd;
-class TQXZapoln;
 
 namespace fb {
 class Transaction;
 }
-
-// What the saver takes from higher layers.
-struct TSaveIzdHooks
-{
-    // A filling's picture with its outline and sizes, as a metafile; while
-    // it is empty the filling rows keep no picture.
-    std::function<QByteArray(const TQXZapoln &)> ZapolnPicture;
-};
-extern TSaveIzdHooks SaveIzdHooks;
 
 // Replaces the line's generated rows by the product's: first the line's
 // accessory rows with is_cad "T" and its contour, object and specification

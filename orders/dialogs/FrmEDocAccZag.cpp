@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccJournal.h"
+#include "orders/ProgramWindows.h"
 
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
@@ -277,9 +278,9 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, QWidget 
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccZag::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &QDialog::reject);
     connect(ASelectPred, &QAction::triggered, this, [this] {
-        if (!AccZagPredWindows.SelectPred)
+        if (!ProgramWindows.SelectPred)
             return;
-        const std::optional<int> chosen = AccZagPredWindows.SelectPred();
+        const std::optional<int> chosen = ProgramWindows.SelectPred();
         if (!chosen)
             return;
         // The list may have gained the counterparty just now.
@@ -499,9 +500,9 @@ void TFrmEDocAccZag::FormShow()
     cxDBDateEdit2->setEnabled(rights[24]);
     for (QLineEdit *sum : {ESAccSyma, ESIzdSyma, ESAksSyma, ESJobSyma})
         sum->setEnabled(rights[35]);
-    ASelectPred->setEnabled(bool(AccZagPredWindows.SelectPred));
-    ANewPred->setEnabled(rights[36] && bool(AccZagPredWindows.EditPred));
-    APredMod->setEnabled(rights[36] && bool(AccZagPredWindows.EditPred));
+    ASelectPred->setEnabled(bool(ProgramWindows.SelectPred));
+    ANewPred->setEnabled(rights[36] && bool(ProgramWindows.EditPred));
+    APredMod->setEnabled(rights[36] && bool(ProgramWindows.EditPred));
     cmbPred->setEnabled(rights[36]);
     cxDBCalcEdit4->setEnabled(rights[18]);
 

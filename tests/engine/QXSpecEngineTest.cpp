@@ -6,19 +6,16 @@
 
 #include <gtest/gtest.h>
 
-// The start-up's engine stays installed for the rest of the run, so every
-// product made afterwards calculates with it: a new bar takes the engine's
-// colour choice, and an object's rows are the engine's.
-TEST(QXSpecEngine, StartUpInstallsOneEngineForTheRun)
+// Every product made while the program's engine is installed calculates
+// with it: a new bar takes the engine's colour choice, and an object's rows
+// are the engine's.
+TEST(QXSpecEngine, ProductsCalculateWithTheInstalledEngine)
 {
-    InstallSpecEngine();
-    TSpecEngine *installed = InstalledSpecEngine();
-    ASSERT_NE(dynamic_cast<TQXSpecEngine *>(installed), nullptr);
-    InstallSpecEngine();
-    EXPECT_EQ(InstalledSpecEngine(), installed) << "one engine for the run";
+    TQXSpecEngine engine;
+    const TSpecEngineScope installed(engine);
 
     TQXIzd izd;
-    EXPECT_EQ(izd.engine, installed);
+    EXPECT_EQ(izd.engine, &engine);
     TQXKontur *kontur = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     TQXSpr_Mat mat;
     mat.id_mat = 1;

@@ -68,23 +68,25 @@ TEST(CadObject, FreshObjectHasNoRowsAndIsNotSelected)
     EXPECT_TRUE(object.spec_detals.isEmpty());
 }
 
-TEST_F(CalcSpecTest, WithoutAnEngineTheObjectHasNoRows)
+TEST_F(CalcSpecTest, AProductWithoutAnEngineCalculatesWithTheInstalledOne)
 {
     engine.calc = [](TCadObject &object) {
         object.spec_detals.append(Row(1, 1, 1, 1, 1));
         return 0.0;
     };
     TCadObject loose;
-    loose.spec_detals.append(Row(1, 1, 1, 1, 1));
+    loose.spec_detals.append(Row(2, 2, 2, 2, 2));
     loose.CalcSpec();
     EXPECT_TRUE(loose.spec_detals.isEmpty()) << "no product";
 
+    // As a product read before the program installed its engine.
     product.engine = nullptr;
     TCadObject part;
     part.izd = &product;
-    part.spec_detals.append(Row(1, 1, 1, 1, 1));
+    part.spec_detals.append(Row(2, 2, 2, 2, 2));
     part.CalcSpec();
-    EXPECT_TRUE(part.spec_detals.isEmpty()) << "a product without an engine";
+    ASSERT_EQ(part.spec_detals.size(), 1);
+    EXPECT_EQ(part.Engine(), &engine);
 }
 
 TEST(SpecEngine, ProductTakesTheEngineInstalledWhenItIsMade)

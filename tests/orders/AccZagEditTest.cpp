@@ -1,4 +1,5 @@
 #include "orders/AccZagEdit.h"
+#include "orders/ProgramWindows.h"
 
 #include "core/Consts.h"
 #include "core/DbUtils.h"
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        AccZagPredWindows = {};
+        ProgramWindows = {};
         if (zag().state() != Dataset::Browse)
             zag().cancel();
         m_journal.reset();
@@ -164,7 +165,7 @@ TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
     given.s_izd_prc = 5;
     given.requisites = {{1, QStringLiteral(" 7701 ")}, {2, QStringLiteral("  ")}, {0, QStringLiteral("без имени")}};
     bool withRequisites = false;
-    AccZagPredWindows.EditPred = [&](const TPredValues &values, bool requisites) -> std::optional<TPredValues> {
+    ProgramWindows.EditPred = [&](const TPredValues &values, bool requisites) -> std::optional<TPredValues> {
         withRequisites = requisites;
         if (!requisites) {
             TPredValues changed = values;

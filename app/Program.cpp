@@ -1,0 +1,110 @@
+#include "app/Program.h"
+
+#include "core/FrmData.h"
+#include "core/forms/LoginUser.h"
+#include "core/forms/StartUp.h"
+#include "editor/EditorCall.h"
+#include "engine/QXSpecEngine.h"
+#include "model/QXIzd.h"
+#include "model/SpecEngine.h"
+#include "model/SprCache.h"
+#include "orders/EventScripts.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/ProgramWindows.h"
+#include "orders/ReportOrderFuncs.h"
+#include "orders/ReportPrint.h"
+#include "orders/dialogs/CloudTasks.h"
+
+#include <QPrinter>
+
+namespace {
+
+void note(QStringList &empty, const char *name, bool filled)
+{
+    if (!filled)
+        empty.append(QLatin1String(name));
+}
+
+} // namespace
+
+struct TProgram::Impl
+{
+    TQXSpecEngine engine;
+    // Before the main window: a product made at any time calculates with it.
+    TSpecEngineScope installed{engine};
+    TFrmMainBauart mainWindow;
+};
+
+TProgram::TProgram() : m(std::make_unique<Impl>())
+{
+    TFrmMainBauart &main = m->mainWindow;
+    main.InstallLoginHooks();
+    // The order code reaches the construction editor through its windows.
+    main.AccWindows.EditIzd = [&main](const QByteArray &document, double scaleX,
+                                      double scaleY) -> std::optional<TIzdEditResult> {
+        TEditorRun run;
+        run.document = document;
+        run.scale_x = scaleX;
+        run.scale_y = scaleY;
+        if (RunEditor(&main, run) != 1 || !run.izd)
+            return std::nullopt;
+        return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
+    };
+    EventScriptHooks.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
+    ReportPrintHooks.NewPrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
+}
+
+TProgram::~TProgram()
+{
+    EventScriptHooks = {};
+    ReportPrintHooks = {};
+    ReportOrderHooks = {};
+    ProgramWindows = {};
+    DataModuleHooks = {};
+}
+
+void TProgram::AttachDataModule(TFrmData &data)
+{
+    InstallSprCacheHook(data);
+    InstallConnectionWait();
+}
+
+TFrmMainBauart &TProgram::MainWindow() const
+{
+    return m->mainWindow;
+}
+
+QStringList TProgram::EmptySeams() const
+{
+    QStringList empty;
+    note(empty, "DataModuleHooks.LoadAllSpr", bool(DataModuleHooks.LoadAllSpr));
+    note(empty, "DataModuleHooks.UpdateStructure", bool(DataModuleHooks.UpdateStructure));
+    note(empty, "DataModuleHooks.WaitForConnection", bool(DataModuleHooks.WaitForConnection));
+    note(empty, "LoginHooks.ApplyUserRights", bool(LoginHooks.ApplyUserRights));
+    note(empty, "LoginHooks.ForgetCopiedProduct", bool(LoginHooks.ForgetCopiedProduct));
+    note(empty, "LoginHooks.ReadSettings", bool(LoginHooks.ReadSettings));
+    note(empty, "LoginHooks.OpenJournals", bool(LoginHooks.OpenJournals));
+    note(empty, "LoginHooks.BuildReportMenus", bool(LoginHooks.BuildReportMenus));
+    note(empty, "LoginHooks.ResetSketchFontHeight", bool(LoginHooks.ResetSketchFontHeight));
+    note(empty, "LoginHooks.SetMainCaption", bool(LoginHooks.SetMainCaption));
+    note(empty, "LoginHooks.BackupReminder", bool(LoginHooks.BackupReminder));
+    const TAccWindows &windows = m->mainWindow.AccWindows;
+    note(empty, "AccWindows.EditAccZag", bool(windows.EditAccZag));
+    note(empty, "AccWindows.CreateIzd", bool(windows.CreateIzd));
+    note(empty, "AccWindows.EditIzd", bool(windows.EditIzd));
+    note(empty, "AccWindows.EditAccCnt", bool(windows.EditAccCnt));
+    note(empty, "EventScriptHooks.RefreshAccCnt", bool(EventScriptHooks.RefreshAccCnt));
+    note(empty, "ReportOrderHooks.AddAksNaborToAcc", bool(ReportOrderHooks.AddAksNaborToAcc));
+    note(empty, "ReportOrderHooks.SaveIzdToAcc", bool(ReportOrderHooks.SaveIzdToAcc));
+    note(empty, "ReportOrderHooks.SaveZapolnIzdToAcc", bool(ReportOrderHooks.SaveZapolnIzdToAcc));
+    note(empty, "ReportOrderHooks.CreateIzdByScript", bool(ReportOrderHooks.CreateIzdByScript));
+    note(empty, "ReportPrintHooks.NewPrinter", bool(ReportPrintHooks.NewPrinter));
+    note(empty, "ProgramWindows.SelectPred", bool(ProgramWindows.SelectPred));
+    note(empty, "ProgramWindows.EditPred", bool(ProgramWindows.EditPred));
+    note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
+    note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));
+    note(empty, "CloudTasks.ReserveDateForTask", bool(CloudTasks.ReserveDateForTask));
+    if (!InstalledSpecEngine())
+        empty.append(QStringLiteral("InstalledSpecEngine"));
+    return empty;
+}

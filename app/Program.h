@@ -1,0 +1,41 @@
+#pragma once
+
+// The program wired in one place: the specification engine, the main window
+// with the windows the order code opens, and every seam through which a
+// lower library reaches a higher one (the data module's cache load and
+// connection wait, the login's main-window steps, the event scripts' and
+// the report functions' calls into the main window, the editor, the
+// windows of orders/ProgramWindows.h). main() builds one; the wiring test
+// builds the same and reads EmptySeams().
+
+#include <QStringList>
+
+#include <memory>
+
+class TFrmData;
+class TFrmMainBauart;
+
+class TProgram
+{
+public:
+    // Installs the engine and builds the main window; creating it touches no
+    // database.
+    TProgram();
+    // Empties every seam it filled.
+    ~TProgram();
+    TProgram(const TProgram &) = delete;
+    TProgram &operator=(const TProgram &) = delete;
+
+    // The data module's seams, once it exists (it is made after the main
+    // window, as the start-up shows its splash in between).
+    void AttachDataModule(TFrmData &data);
+
+    TFrmMainBauart &MainWindow() const;
+
+    // The seams still empty, by name ("LoginHooks.OpenJournals").
+    QStringList EmptySeams() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};

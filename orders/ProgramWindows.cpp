@@ -1,0 +1,3 @@
+#include "orders/ProgramWindows.h"
+
+TProgramWindows ProgramWindows;

@@ -1,0 +1,27 @@
+#pragma once
+
+// The windows of the libraries above the order code (reference books, the
+// settings exchange, the cloud) that the main window and the order dialogs
+// open. The order code only declares them; the program's root (app/Program)
+// fills them once, and the wiring test there names every one left empty.
+// An action whose window is empty stays disabled.
+//
+// Adding a window: a member here, the action that calls it in the order
+// code (enabled while the member is set), one line in the root.
+
+#include "orders/AccZagEdit.h"
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+struct TProgramWindows
+{
+    // The counterparty list; the chosen id, nothing when cancelled.
+    std::function<std::optional<int>()> SelectPred;
+    // The counterparty dialog filled with `values`; the requisites page only
+    // for a new counterparty. The values on OK, nothing when cancelled.
+    std::function<std::optional<TPredValues>(const TPredValues &values, bool withRequisites)> EditPred;
+};
+extern TProgramWindows ProgramWindows;

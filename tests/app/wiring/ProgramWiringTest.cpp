@@ -1,0 +1,114 @@
+#include "app/Program.h"
+
+#include "core/forms/LoginUser.h"
+#include "model/QXIzd.h"
+#include "model/QXZapoln.h"
+#include "model/SpecEngine.h"
+#include "orders/EventScripts.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/SaveIzdSpec.h"
+#include "platform/wmf/WmfPlayer.h"
+#include "tests/orders/OrderOpsFixture.h"
+#include "tests/support/FixtureWindow.h"
+
+namespace {
+
+// The program as main() wires it, over the main window's database with the
+// fixture window's reference books.
+class ProgramWiring : public OrderOpsTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderOpsTest::SetUp();
+        if (scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where name = 'Монтаж стандарт'")).toInt() == 0)
+            s_db->runScript(TempDatabase::fixturePath(QStringLiteral("window.sql")));
+        exec(QStringLiteral("delete from SPR_SOTR"));
+        exec(QStringLiteral("delete from SPR_EVENTS"));
+        LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
+        m_program = std::make_unique<TProgram>();
+        m_program->AttachDataModule(m_data);
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        OrderOpsTest::TearDown();
+    }
+
+    void logIn()
+    {
+        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_TRUE(m_program->MainWindow().Journal);
+    }
+
+    std::unique_ptr<TProgram> m_program;
+    MsgRecorder m_boxes;
+};
+
+TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet)
+{
+    // Whoever builds one of these fills it in the root and takes it off here.
+    const QStringList notYetBuilt{
+        QStringLiteral("DataModuleHooks.UpdateStructure"),
+        QStringLiteral("LoginHooks.BackupReminder"),
+        QStringLiteral("ProgramWindows.SelectPred"),
+        QStringLiteral("ProgramWindows.EditPred"),
+        QStringLiteral("CloudTasks.LoggedIn"),
+        QStringLiteral("CloudTasks.LoadTaskResourcesAvailability"),
+        QStringLiteral("CloudTasks.ReserveDateForTask"),
+    };
+    EXPECT_EQ(m_program->EmptySeams(), notYetBuilt);
+}
+
+TEST_F(ProgramWiring, AProductMadeBeforeTheProgramCalculatesWithItsEngine)
+{
+    m_program.reset();
+    ASSERT_EQ(InstalledSpecEngine(), nullptr);
+    const fixturewindow::Window early = fixturewindow::Build();
+    ASSERT_EQ(early.izd->engine, nullptr);
+    m_program = std::make_unique<TProgram>();
+    early.izd->Recalc(false);
+    EXPECT_EQ(early.izd->Engine(), InstalledSpecEngine());
+    EXPECT_FALSE(early.sash_glass->spec_detals.isEmpty()) << "calculated to no rows";
+}
+
+TEST_F(ProgramWiring, ASavedWindowKeepsItsFillingsPictures)
+{
+    const fixturewindow::Window w = fixturewindow::Build();
+    order(1, 0, 1, QStringLiteral("2024-06-03"));
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (1, 10, 1, 0, 1, 1)"));
+    SaveIzdSpecToAcc(m_data.IBTransaction1, *w.izd, 1, 1, 10);
+    const QList<QVariantList> pictures =
+        rows(QStringLiteral("select scheme from doc_acc_cnt_elem where id_str = 10 and spr_vid = 2 order by id_elem"));
+    ASSERT_EQ(pictures.size(), 2);
+    for (const QVariantList &row : pictures) {
+        WmfPlayer player;
+        ASSERT_TRUE(player.load(row.at(0).toByteArray()));
+        EXPECT_FALSE(player.bounds().isEmpty());
+    }
+}
+
+TEST_F(ProgramWiring, TheScriptRefreshReopensTheMainWindowsLines)
+{
+    order(1, 0, 1, QDate::currentDate().toString(Qt::ISODate));
+    logIn();
+    TAccJournal &journal = *m_program->MainWindow().Journal;
+    ASSERT_EQ(journal.CurrentIdDoc(), 1);
+    ASSERT_EQ(journal.QSpDocAccCnt.rowCount(), 0);
+
+    exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME, BODY) "
+                        "values (1, :vid, 0, 'T', 'line', :body)"),
+         {{"vid", EventVidBeforeAccSum},
+          {"body", EventBodyBytes(QStringLiteral(
+                       "var q = Basa.query(\"insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) "
+                       "values (:id, 77, 1, 3, 1, 1)\");\n"
+                       "q.setParam('id', id_doc_acc);\n"
+                       "q.exec();\n"
+                       "ОбновитьСодержимоеСчета();\n"))}});
+    RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+    ASSERT_EQ(journal.QSpDocAccCnt.rowCount(), 1);
+    EXPECT_EQ(journal.CurrentIdStr(), 77);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+}
+
+} // namespace

@@ -11,7 +11,6 @@
 #include "orders/EventScripts.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
-#include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
 #include "orders/dialogs/CloudTasks.h"
 
@@ -58,7 +57,6 @@ TProgram::~TProgram()
 {
     EventScriptHooks = {};
     ReportPrintHooks = {};
-    ReportOrderHooks = {};
     ProgramWindows = {};
     DataModuleHooks = {};
 }
@@ -94,10 +92,6 @@ QStringList TProgram::EmptySeams() const
     note(empty, "AccWindows.EditIzd", bool(windows.EditIzd));
     note(empty, "AccWindows.EditAccCnt", bool(windows.EditAccCnt));
     note(empty, "EventScriptHooks.RefreshAccCnt", bool(EventScriptHooks.RefreshAccCnt));
-    note(empty, "ReportOrderHooks.AddAksNaborToAcc", bool(ReportOrderHooks.AddAksNaborToAcc));
-    note(empty, "ReportOrderHooks.SaveIzdToAcc", bool(ReportOrderHooks.SaveIzdToAcc));
-    note(empty, "ReportOrderHooks.SaveZapolnIzdToAcc", bool(ReportOrderHooks.SaveZapolnIzdToAcc));
-    note(empty, "ReportOrderHooks.CreateIzdByScript", bool(ReportOrderHooks.CreateIzdByScript));
     note(empty, "ReportPrintHooks.NewPrinter", bool(ReportPrintHooks.NewPrinter));
     note(empty, "ProgramWindows.SelectPred", bool(ProgramWindows.SelectPred));
     note(empty, "ProgramWindows.EditPred", bool(ProgramWindows.EditPred));

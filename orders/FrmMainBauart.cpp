@@ -12,13 +12,11 @@
 #include "model/QxCadGlShared.h"
 #include "orders/FrmEventsScript.h"
 #include "orders/FrmReports.h"
-#include "orders/IzdScript.h"
 #include "orders/dialogs/AccJournalFooter.h"
 #include "orders/dialogs/AccOperationsWiring.h"
 #include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "orders/ReportMenu.h"
-#include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
 #include "orders/dialogs/OrderDialogs.h"
 
@@ -430,12 +428,6 @@ void TFrmMainBauart::InstallLoginHooks()
     LoginHooks.BuildReportMenus = [this] { BuildReportMenus(); };
     LoginHooks.ResetSketchFontHeight = ResetSketchFontHeight;
     LoginHooks.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
-    // The report function checks the order and holds its lock around this.
-    InstallOrderWriterHooks();
-    ReportOrderHooks.CreateIzdByScript = [](int idDoc, int idStr, const QString &script) {
-        StoreIzdByScript(FrmData->IBTransaction1, idDoc, idStr, script);
-        return true;
-    };
 }
 
 void TFrmMainBauart::ApplyUserRights()

@@ -4,8 +4,11 @@
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "orders/AccIzd.h"
+#include "orders/AccOperations.h"
 #include "orders/AccLock.h"
 #include "orders/AccSums.h"
+#include "orders/IzdScript.h"
+#include "orders/SaveLineIzd.h"
 #include "platform/fb/Query.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportTemplate.h"
@@ -13,8 +16,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-
-TReportOrderHooks ReportOrderHooks;
 
 namespace {
 
@@ -58,10 +59,8 @@ bool TReportOrderFunctions::lineOfOrder(int idDoc, int idStr)
     return q.next() && q.value(0).toInt() == idDoc;
 }
 
-int TReportOrderFunctions::change(int idDoc, int idStr, int refused, bool ready, const std::function<int()> &work)
+int TReportOrderFunctions::change(int idDoc, int idStr, int refused, const std::function<int()> &work)
 {
-    if (!ready)
-        return refused;
     if (idStr != 0 && !lineOfOrder(idDoc, idStr))
         return refused;
     if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
@@ -84,7 +83,7 @@ int TReportOrderFunctions::RecalcLine(int idDoc, int idStr)
 {
     if (idStr == 0)
         return -1;
-    return change(idDoc, idStr, -1, true, [&] {
+    return change(idDoc, idStr, -1, [&] {
         RecalcAccCntZena(m_data.IBTransaction1, idDoc, idStr);
         return 0;
     });
@@ -92,7 +91,7 @@ int TReportOrderFunctions::RecalcLine(int idDoc, int idStr)
 
 int TReportOrderFunctions::RecalcOrder(int idDoc)
 {
-    return change(idDoc, 0, -1, true, [&] {
+    return change(idDoc, 0, -1, [&] {
         RecalcAccZagSyma(m_data.IBTransaction1, idDoc);
         return 0;
     });
@@ -103,22 +102,11 @@ int TReportOrderFunctions::AddAksNabor(int idDoc, int idStr, int idNabor, int co
 {
     if (idStr == 0)
         return -1;
-    const bool ready = bool(ReportOrderHooks.AddAksNaborToAcc);
-    return change(idDoc, idStr, -1, ready, [&] {
-        TReportAksNabor set;
-        set.idDoc = idDoc;
-        set.idStr = idStr;
-        set.idNabor = idNabor;
-        set.count = count;
-        set.w = w;
-        set.h = h;
-        set.alp = alp;
-        set.params = params.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-        set.idColor = idColor;
-        set.sNot = sNot;
-        set.kurs = GetAccKurs(m_data.IBTransaction1, idDoc);
-        set.isCad = QStringLiteral("F");
-        ReportOrderHooks.AddAksNaborToAcc(set);
+    return change(idDoc, idStr, -1, [&] {
+        fb::Transaction &tr = m_data.IBTransaction1;
+        AddAksNaborToAcc(tr, idDoc, idStr, idNabor, count, w, h, QStringLiteral("F"), alp,
+                         params.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts), idColor,
+                         GetAccKurs(tr, idDoc), sNot);
         return 0;
     });
 }
@@ -126,10 +114,9 @@ int TReportOrderFunctions::AddAksNabor(int idDoc, int idStr, int idNabor, int co
 int TReportOrderFunctions::AddMosk(int idDoc, int idMosk, int idDiff, int count, double w, double h,
                                    const QString &komment, const QString &params)
 {
-    const bool ready = bool(ReportOrderHooks.SaveIzdToAcc);
-    return change(idDoc, 0, -1, ready, [&] {
-        const int idStr = ReportOrderHooks.SaveIzdToAcc(
-            {idDoc, idMosk, idDiff, count, w, h, GetAccKurs(m_data.IBTransaction1, idDoc), komment, params});
+    return change(idDoc, 0, -1, [&] {
+        fb::Transaction &tr = m_data.IBTransaction1;
+        const int idStr = SaveIzdToAcc(tr, idDoc, 0, idMosk, idDiff, count, 0, w, h, GetAccKurs(tr, idDoc), komment, params);
         return idStr > 0 ? idStr : -1;
     });
 }
@@ -137,10 +124,9 @@ int TReportOrderFunctions::AddMosk(int idDoc, int idMosk, int idDiff, int count,
 int TReportOrderFunctions::AddZapoln(int idDoc, int idZapoln, int idDiff, int count, double w, double h,
                                      const QString &komment)
 {
-    const bool ready = bool(ReportOrderHooks.SaveZapolnIzdToAcc);
-    return change(idDoc, 0, -1, ready, [&] {
-        const int idStr = ReportOrderHooks.SaveZapolnIzdToAcc(
-            {idDoc, idZapoln, idDiff, count, w, h, GetAccKurs(m_data.IBTransaction1, idDoc), komment, {}});
+    return change(idDoc, 0, -1, [&] {
+        fb::Transaction &tr = m_data.IBTransaction1;
+        const int idStr = SaveZapolnIzdToAcc(tr, idDoc, 0, idZapoln, idDiff, count, 0, w, h, GetAccKurs(tr, idDoc), komment);
         return idStr > 0 ? idStr : -1;
     });
 }
@@ -155,8 +141,10 @@ int TReportOrderFunctions::CreateIzd(int idDoc, int idStr, const QString &script
         if (q.next() && q.value(0).toInt() != idDoc)
             return 1;
     }
-    return change(idDoc, 0, 1, bool(ReportOrderHooks.CreateIzdByScript),
-                  [&] { return ReportOrderHooks.CreateIzdByScript(idDoc, idStr, script) ? 0 : 1; });
+    return change(idDoc, 0, 1, [&] {
+        StoreIzdByScript(m_data.IBTransaction1, idDoc, idStr, script);
+        return 0;
+    });
 }
 
 QVariant TReportOrderFunctions::once(const QString &name, const QVariantList &args,

@@ -13,52 +13,6 @@ namespace report {
 class SimpleEvaluator;
 }
 
-// An accessory set added to an order line by a report.
-struct TReportAksNabor
-{
-    int idDoc = 0;
-    int idStr = 0;
-    int idNabor = 0;
-    int count = 0;
-    double w = 0;
-    double h = 0;
-    int alp = 0;
-    QStringList params;
-    int idColor = 0;
-    int sNot = 0;
-    double kurs = 0;
-    QString isCad; // "F": not written by the construction editor
-};
-
-// A mosquito-net or filling line added to an order by a report.
-struct TReportNewLine
-{
-    int idDoc = 0;
-    int idItem = 0; // the net (id_mosk) or the filling (id_zapoln)
-    int idDiff = 0;
-    int count = 0;
-    double w = 0;
-    double h = 0;
-    double kurs = 0;
-    QString komment;
-    QString params; // nets only
-};
-
-// The order writers the report functions call that the order code fills
-// in; a function whose writer is not there refuses with -1 and changes
-// nothing.
-struct TReportOrderHooks
-{
-    // Adds an accessory set to a line (its own failures are shown and write nothing).
-    std::function<void(const TReportAksNabor &set)> AddAksNaborToAcc;
-    // Write a new line (mode 0) and answer its id_str, 0 or less when none was written.
-    std::function<int(const TReportNewLine &line)> SaveIzdToAcc;
-    std::function<int(const TReportNewLine &line)> SaveZapolnIzdToAcc;
-    // Builds a product from a product script as the line (0: a new line); true when it succeeded.
-    std::function<bool(int idDoc, int idStr, const QString &script)> CreateIzdByScript;
-};
-extern TReportOrderHooks ReportOrderHooks;
-
 // The report functions that change orders: ПересчетСуммыИзделия,
 // ПересчетСуммыСчета, ДобавитьКомплектАксессуаров, ДобавитьМоскитнуюСетку,
 // ДобавитьЗаполнение and СоздатьИзделиеСкриптом. Each is an order action
@@ -91,7 +45,7 @@ public:
 private:
     // Runs the change under the may-edit test and the lock; the change's
     // answer, or `refused`.
-    int change(int idDoc, int idStr, int refused, bool ready, const std::function<int()> &work);
+    int change(int idDoc, int idStr, int refused, const std::function<int()> &work);
     bool lineOfOrder(int idDoc, int idStr);
     QVariant once(const QString &name, const QVariantList &args, const std::function<QVariant()> &call);
 

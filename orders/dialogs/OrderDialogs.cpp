@@ -2,10 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/DbError.h"
-#include "orders/AccOperations.h"
 #include "orders/FrmMainBauart.h"
-#include "orders/ReportOrderFuncs.h"
-#include "orders/SaveLineIzd.h"
 #include "orders/dialogs/CreateIzd.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccCnt2.h"
@@ -41,21 +38,4 @@ void WireOrderDialogs(TFrmMainBauart &window)
                      onLine([&window](TAccJournal &j) { return AIzdModSpecExecute(*FrmData, j, &window); }));
     QObject::connect(window.ASaveAsTipBauart, &QAction::triggered, &window,
                      onLine([&window](TAccJournal &j) { return ASaveAsTipBauartExecute(*FrmData, j, &window); }));
-}
-
-void InstallOrderWriterHooks()
-{
-    // The report functions hold the order's lock and unit of work around these.
-    ReportOrderHooks.AddAksNaborToAcc = [](const TReportAksNabor &s) {
-        AddAksNaborToAcc(FrmData->IBTransaction1, s.idDoc, s.idStr, s.idNabor, s.count, s.w, s.h, s.isCad, s.alp,
-                         s.params, s.idColor, s.kurs, s.sNot);
-    };
-    ReportOrderHooks.SaveIzdToAcc = [](const TReportNewLine &l) {
-        return SaveIzdToAcc(FrmData->IBTransaction1, l.idDoc, 0, l.idItem, l.idDiff, l.count, 0, l.w, l.h, l.kurs,
-                            l.komment, l.params);
-    };
-    ReportOrderHooks.SaveZapolnIzdToAcc = [](const TReportNewLine &l) {
-        return SaveZapolnIzdToAcc(FrmData->IBTransaction1, l.idDoc, 0, l.idItem, l.idDiff, l.count, 0, l.w, l.h,
-                                  l.kurs, l.komment);
-    };
 }

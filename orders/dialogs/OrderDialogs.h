@@ -6,7 +6,3 @@ class TFrmMainBauart;
 // the line dialog of the product actions, the manual specification and the
 // typical construction on the current line.
 void WireOrderDialogs(TFrmMainBauart &window);
-
-// Gives the report functions their writers of accessory sets, net lines and
-// filling lines.
-void InstallOrderWriterHooks();

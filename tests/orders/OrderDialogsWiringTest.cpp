@@ -8,20 +8,11 @@
 
 namespace {
 
-class OrderDialogsWiring : public OrderDlgTest
-{
-protected:
-    void TearDown() override
-    {
-        ReportOrderHooks = {};
-        OrderDlgTest::TearDown();
-    }
-};
+using OrderDialogsWiring = OrderDlgTest;
 
-TEST_F(OrderDialogsWiring, TheReportFunctionsWriteSetsNetsAndFillingsThroughTheOrderCode)
+TEST_F(OrderDialogsWiring, TheReportFunctionsWriteSetsNetsAndFillingsWithTheOrderCode)
 {
     line(40, 1, 0, 1);
-    InstallOrderWriterHooks();
     TReportOrderFunctions functions(m_data);
     EXPECT_EQ(functions.AddAksNabor(501, 40, 2, 1, 1050, 0.2, 180, QString(), 2, 0), 0);
     EXPECT_EQ(published(QStringLiteral("select kol || ' ' || is_cad || ' ' || s_not from doc_acc_cnt_aks where id_str = 40"))

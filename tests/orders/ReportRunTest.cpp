@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/FrmReportPreview.h"
 #include "orders/FrmReports.h"
@@ -7,6 +8,7 @@
 #include "orders/ReportPrint.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
 #include "platform/report/ReportEngine.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
@@ -41,16 +43,13 @@ protected:
                  {{"id", id}});
         exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR) values (1, 100)"));
         exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR) values (2, 200)"));
-        ReportOrderHooks.SaveZapolnIzdToAcc = [this](const TReportNewLine &line) {
-            fillings << QStringLiteral("%1: %2 %3x%4 %5").arg(line.idDoc).arg(line.idItem).arg(line.w).arg(line.h).arg(line.komment);
-            if (line.komment == QLatin1String("fail"))
-                throw fb::Error(QStringLiteral("the filling cannot be written"));
-            return 300 + int(fillings.size());
-        };
+        // A filling of no layers, for the report functions to add as a line.
+        exec(QStringLiteral("update or insert into SPR_ZAPOLN_ZAG (ID_ZAPOLN, NAME) values (7, 'Стекло 4') matching (ID_ZAPOLN)"));
+        LoadAllSpr(m_data.IBTransaction1, QDate::currentDate());
     }
     void TearDown() override
     {
-        ReportOrderHooks = {};
+        SprCache::makeCurrent(nullptr);
         ReportPrintHooks = {};
         MainWindowTest::TearDown();
     }
@@ -86,7 +85,19 @@ protected:
              {{"id", id}, {"name", QStringLiteral("Отчет %1").arg(id)}, {"body", body.toUtf8()}});
     }
 
-    QStringList fillings;
+    // The filling lines of the order: "w x h komment" each.
+    QStringList fillings(int idDoc)
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select w, h, komment from DOC_ACC_CNT "
+                                                          "where ID_DOC = :id and TYP_IZD = 3 order by ID_STR"));
+        q.setParam(QStringLiteral("id"), idDoc);
+        q.execute();
+        QStringList lines;
+        while (q.next())
+            lines << QStringLiteral("%1x%2 %3").arg(q.value(0).toDouble()).arg(q.value(1).toDouble()).arg(q.value(2).toString());
+        return lines;
+    }
+
     MsgRecorder boxes;
 };
 
@@ -96,8 +107,8 @@ TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
     EXPECT_EQ(f.RecalcOrder(1), 0);
     EXPECT_EQ(syma(m_data.IBTransaction1, 1), 0);
     EXPECT_EQ(f.RecalcLine(1, 100), 0);
-    EXPECT_EQ(f.AddZapoln(1, 7, 0, 1, 600, 800, QStringLiteral("Стекло")), 301);
-    EXPECT_EQ(fillings, QStringList{QStringLiteral("1: 7 600x800 Стекло")});
+    EXPECT_GT(f.AddZapoln(1, 7, 0, 1, 600, 800, QStringLiteral("Стекло")), 0);
+    EXPECT_EQ(fillings(1), QStringList{QStringLiteral("600x800 Стекло")});
     EXPECT_EQ(locks(), 0);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
 
@@ -133,10 +144,9 @@ TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
              return result;
          },
          msg(MsgId::MainDocumentInUse) + QStringLiteral("\nivanov с 10:00")},
-        {"the write fails", [&] { return f.AddZapoln(2, 7, 0, 1, 600, 800, QStringLiteral("fail")); },
+        {"the write fails", [&] { return f.AddZapoln(2, 7, 0, 1, 600, 800, QString(300, QLatin1Char('x'))); },
          QStringLiteral("*")},
-        {"no accessory-set writer yet", [&] { return f.AddAksNabor(2, 200, 5, 1, 0, 0, 0, {}, 0, 0); }, {}},
-        {"no net writer yet", [&] { return f.AddMosk(2, 3, 0, 1, 600, 800, {}, {}); }, {}},
+        {"no such filling", [&] { return f.AddZapoln(2, 8, 0, 1, 600, 800, {}); }, {}},
     };
     for (const Case &c : cases) {
         boxes.clear();
@@ -149,7 +159,6 @@ TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
         EXPECT_EQ(locks(), 0) << c.what;
     }
     EXPECT_EQ(f.CreateIzd(1, 200, QStringLiteral("x")), 1) << "a line of another order";
-    EXPECT_EQ(f.CreateIzd(1, 0, QStringLiteral("x")), 1) << "no product scripts yet";
     EXPECT_EQ(syma(m_data.IBTransaction1, 2), 999) << "the refused and failed calls wrote nothing";
 }
 
@@ -171,8 +180,11 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
         EXPECT_TRUE(APrintReportForm(nullptr, 1, context));
     }
     // Laid out twice for its page count, the report still adds one filling.
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Счет 0 301")});
-    EXPECT_EQ(fillings.size(), 1);
+    EXPECT_EQ(fillings(1).size(), 1);
+    fb::Query added(m_data.IBTransaction1, QStringLiteral("select ID_STR from DOC_ACC_CNT where ID_DOC = 1 and TYP_IZD = 3"));
+    added.execute();
+    ASSERT_TRUE(added.next());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Счет 0 %1").arg(added.value(0).toInt())});
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
 
     context.accId = 2;

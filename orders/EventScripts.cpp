@@ -45,6 +45,7 @@ void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDo
 {
     host.setVariable(QStringLiteral("id_doc_acc"), idDocAcc);
     host.setVariable(QStringLiteral("id_str"), idStr);
+    host.setRefusalText([](const QString &statement) { return msgFormat(MsgId::ScriptStatementRefused, statement); });
     host.setDatabase(transaction);
     host.setTimeLimit(std::chrono::seconds(EventScriptTimeLimit()));
 }

@@ -702,6 +702,11 @@ bool Query::isSelect() const
     return d->statementType == isc_info_sql_stmt_select || d->statementType == isc_info_sql_stmt_select_for_upd;
 }
 
+int Query::statementType() const
+{
+    return d->statementType;
+}
+
 qint64 Query::rowsAffected() const
 {
     d->requirePrepared();

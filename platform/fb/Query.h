@@ -56,6 +56,9 @@ public:
     void close();
 
     bool isSelect() const;
+    // The kind of statement the engine prepared: an isc_info_sql_stmt_*
+    // value (select, insert, ddl, commit, ...); 0 before prepare().
+    int statementType() const;
     // Rows inserted, updated or deleted by the last execute().
     qint64 rowsAffected() const;
 

@@ -109,7 +109,11 @@ struct ScriptHost::Js
 
 ScriptHost::ScriptHost()
     : m_engine(std::make_unique<QJSEngine>()), m_watchdog(std::make_unique<ScriptWatchdog>(*m_engine)),
-      m_procedures(new ScriptProcedures(m_engine.get())), m_js(std::make_unique<Js>())
+      m_procedures(new ScriptProcedures(m_engine.get())),
+      m_refusalText([](const QString &statement) {
+          return QStringLiteral("A script may run only queries and data changes, not %1").arg(statement);
+      }),
+      m_js(std::make_unique<Js>())
 {
     QJSValue global = m_engine->globalObject();
     m_js->functionType = global.property(QStringLiteral("Function"));
@@ -169,7 +173,7 @@ void ScriptHost::setDatabase(fb::Transaction &transaction)
 {
     if (m_database)
         m_database->releaseQueries();
-    m_database = new ScriptDatabase(transaction, m_engine.get());
+    m_database = new ScriptDatabase(transaction, m_refusalText, m_engine.get());
     QJSValue basa = m_engine->newQObject(m_database);
     QJSEngine::setObjectOwnership(m_database, QJSEngine::CppOwnership);
     m_engine->globalObject().setProperty(QStringLiteral("Basa"), basa);

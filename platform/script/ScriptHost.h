@@ -77,6 +77,9 @@ public:
                       Procedure procedure);
     // The object Basa, whose queries run in the transaction.
     void setDatabase(fb::Transaction &transaction);
+    // The message a script gets for a statement it may not run, given the
+    // statement's kind; set before setDatabase().
+    void setRefusalText(std::function<QString(const QString &statement)> text) { m_refusalText = std::move(text); }
 
     // Parses the script; the error (kind Syntax) when it does not compile.
     std::optional<ScriptError> compile(const QString &text, const QString &name = QString());
@@ -99,6 +102,7 @@ private:
     QList<QString> m_variables;
     QSet<QString> m_installed;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
+    std::function<QString(const QString &)> m_refusalText;
     struct Js;
     std::unique_ptr<Js> m_js;
 };

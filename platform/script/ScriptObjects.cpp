@@ -5,27 +5,44 @@
 
 #include <QJSEngine>
 
+#include <ibase.h>
+
+#include <optional>
+
 namespace {
 
-// The first words of a statement, upper-cased, past blanks and comments.
-QStringList leadingWords(const QString &sql, int count)
+// The first two words of a statement, upper-cased, past blanks and comments;
+// nothing where the engine might read the start of the text otherwise than
+// this does (a line comment that a lone CR may end, an unclosed comment).
+std::optional<QStringList> leadingWords(const QString &sql)
 {
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    auto wordChar = [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u'$';
+    };
     QStringList words;
-    int i = 0;
-    const int n = sql.size();
-    while (i < n && words.size() < count) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && words.size() < 2) {
         const QChar c = sql.at(i);
-        if (c.isSpace()) {
+        if (blank(c)) {
             ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            const int end = sql.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? n : end + 1;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c.isLetter()) {
-            const int start = i;
-            while (i < n && (sql.at(i).isLetterOrNumber() || sql.at(i) == QLatin1Char('_')))
+        } else if (sql.mid(i, 2) == u"--") {
+            qsizetype end = i + 2;
+            while (end < n && sql.at(end) != u'\n' && sql.at(end) != u'\r')
+                ++end;
+            if (end < n && sql.at(end) == u'\r' && (end + 1 >= n || sql.at(end + 1) != u'\n'))
+                return std::nullopt;
+            i = end;
+        } else if (sql.mid(i, 2) == u"/*") {
+            const qsizetype end = sql.indexOf(u"*/", i + 2);
+            if (end < 0)
+                return std::nullopt;
+            i = end + 2;
+        } else if (wordChar(c) && !c.isDigit()) {
+            const qsizetype start = i;
+            while (i < n && wordChar(sql.at(i)))
                 ++i;
             words.append(sql.mid(start, i - start).toUpper());
         } else {
@@ -33,6 +50,39 @@ QStringList leadingWords(const QString &sql, int count)
         }
     }
     return words;
+}
+
+// What a refused statement kind is called in a message.
+QString statementLabel(int type)
+{
+    switch (type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+        return QStringLiteral("SELECT");
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+        return QStringLiteral("DML");
+    case isc_info_sql_stmt_exec_procedure:
+        return QStringLiteral("EXECUTE");
+    case isc_info_sql_stmt_ddl:
+        return QStringLiteral("DDL");
+    case isc_info_sql_stmt_commit:
+        return QStringLiteral("COMMIT");
+    case isc_info_sql_stmt_rollback:
+        return QStringLiteral("ROLLBACK");
+    case isc_info_sql_stmt_start_trans:
+        return QStringLiteral("SET TRANSACTION");
+    case isc_info_sql_stmt_savepoint:
+        return QStringLiteral("SAVEPOINT");
+    case isc_info_sql_stmt_set_generator:
+        return QStringLiteral("SET GENERATOR");
+    case isc_info_sql_stmt_get_segment:
+    case isc_info_sql_stmt_put_segment:
+        return QStringLiteral("BLOB");
+    default:
+        return QString::number(type);
+    }
 }
 
 // Runs work for a script: a failure becomes the script's own error, with the
@@ -55,20 +105,46 @@ bool runForScript(QObject *owner, const std::function<void()> &work)
 
 } // namespace
 
-ScriptQuery::ScriptQuery(fb::Transaction &transaction, const QString &sql) : m_transaction(&transaction), m_sql(sql) {}
+ScriptQuery::ScriptQuery(fb::Transaction &transaction, const QString &sql, RefusalText refusal)
+    : m_transaction(&transaction), m_refusal(std::move(refusal)), m_sql(sql)
+{
+}
 
 ScriptQuery::~ScriptQuery() = default;
 
-bool ScriptQuery::controlsTransaction(const QString &sql)
+QString ScriptQuery::refusedStatement(const fb::Query &query)
 {
-    const QStringList words = leadingWords(sql, 2);
-    if (words.isEmpty())
-        return false;
-    const QString &first = words.first();
-    if (first == QLatin1String("COMMIT") || first == QLatin1String("ROLLBACK") || first == QLatin1String("SAVEPOINT") ||
-        first == QLatin1String("RELEASE"))
-        return true;
-    return first == QLatin1String("SET") && words.size() > 1 && words.at(1) == QLatin1String("TRANSACTION");
+    // The engine tells the kind; the first words only tell a procedure call
+    // or a data change from a block of its own code (EXECUTE BLOCK), which
+    // the engine calls a procedure call or a select as well.
+    const int type = query.statementType();
+    const auto words = leadingWords(query.sql());
+    const QString first = words && !words->isEmpty() ? words->first() : QString();
+    const QString second = words && words->size() > 1 ? words->at(1) : QString();
+    const bool change = first == u"INSERT" || first == u"UPDATE" || first == u"DELETE" || first == u"MERGE";
+    bool plain = false;
+    switch (type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+        plain = first == u"SELECT" || first == u"WITH";
+        break;
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+        plain = change;
+        break;
+    case isc_info_sql_stmt_exec_procedure:
+        // A data change with RETURNING is prepared as a procedure call.
+        plain = change || (first == u"EXECUTE" && second == u"PROCEDURE");
+        break;
+    default:
+        return statementLabel(type);
+    }
+    if (plain)
+        return {};
+    if (first == u"EXECUTE")
+        return QStringLiteral("EXECUTE ") + (second.isEmpty() ? QStringLiteral("BLOCK") : second);
+    return first.isEmpty() ? statementLabel(type) : first;
 }
 
 bool ScriptQuery::guarded(const std::function<void()> &work)
@@ -105,10 +181,12 @@ void ScriptQuery::checkRow() const
 void ScriptQuery::run()
 {
     checkLive();
-    if (controlsTransaction(m_sql))
-        throw std::runtime_error("Scripts may not end or split the program's transaction");
-    if (!m_query)
-        m_query = std::make_unique<fb::Query>(*m_transaction, m_sql);
+    if (!m_query) {
+        auto query = std::make_unique<fb::Query>(*m_transaction, m_sql);
+        if (const QString refused = refusedStatement(*query); !refused.isEmpty())
+            throw fb::Error(m_refusal(refused));
+        m_query = std::move(query);
+    }
     m_query->clearParams();
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         m_query->setParam(it.key(), it.value());
@@ -184,8 +262,8 @@ void ScriptQuery::release()
     m_eof = true;
 }
 
-ScriptDatabase::ScriptDatabase(fb::Transaction &transaction, QObject *parent)
-    : QObject(parent), m_transaction(transaction)
+ScriptDatabase::ScriptDatabase(fb::Transaction &transaction, ScriptQuery::RefusalText refusal, QObject *parent)
+    : QObject(parent), m_transaction(transaction), m_refusal(std::move(refusal))
 {
 }
 
@@ -195,7 +273,7 @@ QJSValue ScriptDatabase::query(const QString &sql)
     if (!engine)
         return QJSValue();
     m_queries.removeAll(nullptr);
-    auto *q = new ScriptQuery(m_transaction, sql);
+    auto *q = new ScriptQuery(m_transaction, sql, m_refusal);
     m_queries.append(q);
     // The script owns its queries: the engine frees those it no longer reaches.
     return engine->newQObject(q);

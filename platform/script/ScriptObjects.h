@@ -27,9 +27,11 @@ class Transaction;
 //       names.push(q.field("NAME"));
 //   q.close();
 //
-// Statements that would end or split the program's transaction (COMMIT,
-// ROLLBACK, SAVEPOINT, RELEASE SAVEPOINT, SET TRANSACTION) are refused: what
-// a script writes is published or undone by the program's own work around it.
+// A script runs plain queries and data changes and nothing else: the kind of
+// statement the engine prepared decides, and a statement of any other kind
+// (DDL, transaction control, EXECUTE BLOCK, ...) is refused before it runs,
+// with the refusal's text that the host was given. What a script writes is
+// published or undone by the program's own work around it.
 class ScriptQuery : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,9 @@ class ScriptQuery : public QObject
     Q_PROPERTY(bool eof READ eof)
 
 public:
-    ScriptQuery(fb::Transaction &transaction, const QString &sql);
+    using RefusalText = std::function<QString(const QString &statement)>;
+
+    ScriptQuery(fb::Transaction &transaction, const QString &sql, RefusalText refusal);
     ~ScriptQuery() override;
 
     QString sql() const { return m_sql; }
@@ -62,8 +66,9 @@ public:
     // The host's end of a run: the statement is freed, later calls fail.
     void release();
 
-    // Whether the statement text ends, starts or splits a transaction.
-    static bool controlsTransaction(const QString &sql);
+    // The prepared statement's kind when a script may not run it ("DDL",
+    // "COMMIT", "EXECUTE BLOCK", ...); empty for a plain query or data change.
+    static QString refusedStatement(const fb::Query &query);
 
 private:
     bool guarded(const std::function<void()> &work);
@@ -72,6 +77,7 @@ private:
     void run();
 
     fb::Transaction *m_transaction;
+    RefusalText m_refusal;
     std::unique_ptr<fb::Query> m_query;
     QString m_sql;
     QVariantMap m_params;
@@ -84,7 +90,7 @@ class ScriptDatabase : public QObject
     Q_OBJECT
 
 public:
-    explicit ScriptDatabase(fb::Transaction &transaction, QObject *parent = nullptr);
+    ScriptDatabase(fb::Transaction &transaction, ScriptQuery::RefusalText refusal, QObject *parent = nullptr);
 
     Q_INVOKABLE QJSValue query(const QString &sql = QString());
 
@@ -93,6 +99,7 @@ public:
 
 private:
     fb::Transaction &m_transaction;
+    ScriptQuery::RefusalText m_refusal;
     QList<QPointer<ScriptQuery>> m_queries;
 };
 

@@ -28,13 +28,13 @@ protected:
 TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
 {
     // With the texts that name the causes of database errors, the event
-    // scripts' two, why a product document could not be read, the report
+    // scripts' three, why a product document could not be read, the report
     // preview's two, why the editor could not draw, and why a picture could
     // not be written or was scaled down, and the product scripts' and the
     // stored-product recalculation's four, and the accessory line's and the
     // crew movement's four, and the side pages' three, and the header
     // editor's missing rate.
-    EXPECT_EQ(Messages::count(), 1160 + 15 + 2 + 14 + 2 + 1 + 4 + 4 + 4 + 3 + 1);
+    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 14 + 2 + 1 + 4 + 4 + 4 + 3 + 1);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 212);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -17,8 +20,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // Runs a script that must compile; gives the error it raised, or none.
-std::optional<ScriptError> compileAndRun(ScriptHost &host, const QString &text)
+// A given `sql` is the script's variable of that name, set on a line before
+// the text.
+std::optional<ScriptError> compileAndRun(ScriptHost &host, QString text, const QString &sql = {})
 {
+    if (!sql.isNull())
+        text = QStringLiteral("var sql = ") +
+               QString::fromUtf8(QJsonDocument(QJsonArray{sql}).toJson(QJsonDocument::Compact)) +
+               QStringLiteral("[0];\n") + text;
     if (auto error = host.compile(text))
         throw std::runtime_error("does not compile: " + error->message().toStdString());
     try {
@@ -227,7 +236,8 @@ protected:
             .run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
                                 "PRICE DOUBLE PRECISION, MADE DATE);"
                                 "INSERT INTO T VALUES (1, 'один', 10.5, '2026-01-02');"
-                                "INSERT INTO T VALUES (2, NULL, 20, NULL);"));
+                                "INSERT INTO T VALUES (2, NULL, 20, NULL);"
+                                "CREATE SEQUENCE G;"));
         tr = std::make_unique<fb::Transaction>(db->connection());
         host.setDatabase(*tr);
         host.addProcedure(QStringLiteral("Check"), {}, {}, [this](const QString &) { ++checks; });
@@ -302,20 +312,78 @@ TEST_F(ScriptHostDatabase, DatabaseErrorsAreScriptErrorsAndTheTransactionGoesOn)
     EXPECT_EQ(count(QStringLiteral("ID = 3")), 1);
 }
 
-TEST_F(ScriptHostDatabase, AScriptCannotEndOrSplitTheProgramsTransaction)
+// The engine's kind of the prepared statement decides, however the text is
+// dressed; nothing of a refused statement runs, and the message names it.
+TEST_F(ScriptHostDatabase, OnlyPlainQueriesAndDataChangesRun)
 {
-    for (const char *sql : {"commit", "  /* c */ COMMIT RETAIN", "-- x\\nrollback", "savepoint S1",
-                            "release savepoint S1", "set transaction", "Rollback to savepoint S1"}) {
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString shadow = files.filePath(QStringLiteral("shadow.fdb"));
+    const QString delta = files.filePath(QStringLiteral("delta.fdb"));
+    struct Case
+    {
+        QString sql;
+        QString named;
+    };
+    const Case refused[] = {
+        {QStringLiteral("commit"), QStringLiteral("COMMIT")},
+        {QStringLiteral("  /* c */ COMMIT RETAIN"), QStringLiteral("COMMIT")},
+        {QStringLiteral("-- x\rCOMMIT"), QStringLiteral("COMMIT")},
+        {QStringLiteral("-- x\nrollback"), QStringLiteral("ROLLBACK")},
+        {QStringLiteral("savepoint S1"), QStringLiteral("SAVEPOINT")},
+        {QStringLiteral("release savepoint S1"), QStringLiteral("SAVEPOINT")},
+        {QStringLiteral("Rollback to savepoint S1"), QStringLiteral("SAVEPOINT")},
+        {QStringLiteral("set transaction"), QStringLiteral("SET TRANSACTION")},
+        {QStringLiteral("create shadow 1 '%1'").arg(shadow), QStringLiteral("DDL")},
+        {QStringLiteral("alter database add difference file '%1'").arg(delta), QStringLiteral("DDL")},
+        {QStringLiteral("alter database begin backup"), QStringLiteral("DDL")},
+        {QStringLiteral("create table X (ID integer)"), QStringLiteral("DDL")},
+        {QStringLiteral("set generator G to 5"), QStringLiteral("SET GENERATOR")},
+        {QStringLiteral("execute block as begin execute statement 'select 1 from rdb$database' "
+                        "on external '127.0.0.1/1:%1'; end")
+             .arg(shadow),
+         QStringLiteral("EXECUTE BLOCK")},
+        {QStringLiteral("execute block as begin in autonomous transaction do insert into T (ID) values (6); end"),
+         QStringLiteral("EXECUTE BLOCK")},
+        {QStringLiteral("execute block returns (N integer) as begin in autonomous transaction do "
+                        "insert into T (ID) values (6); N = 1; suspend; end"),
+         QStringLiteral("EXECUTE BLOCK")},
+        {QStringLiteral("-- x\rexecute block as begin insert into T (ID) values (6); end"),
+         QStringLiteral("EXECUTE")},
+        {QStringLiteral("/* select */ execute /* procedure */ block as begin end"), QStringLiteral("EXECUTE BLOCK")},
+    };
+    for (const Case &c : refused) {
         fb::Savepoint unit(*tr);
-        const auto error = compileAndRun(host, QStringLiteral("Basa.query('insert into T (ID) values (5)').exec();\n"
-                                                              "Basa.query('%1').exec();")
-                                                   .arg(QString::fromLatin1(sql)));
+        host.setDatabase(*tr);
+        const auto error =
+            compileAndRun(host, QStringLiteral("Basa.query('insert into T (ID) values (5)').exec();\n"
+                                               "var q = Basa.query();\nq.sql = sql;\nq.exec();"),
+                          c.sql);
+        const std::string sql = c.sql.toStdString();
         ASSERT_TRUE(error) << sql;
         EXPECT_EQ(error->kind(), ScriptError::Runtime) << sql;
+        EXPECT_TRUE(error->message().contains(c.named)) << sql << ": " << error->message().toStdString();
         EXPECT_EQ(count(QStringLiteral("ID = 5")), 1) << sql;
+        EXPECT_EQ(count(QStringLiteral("ID = 6")), 0) << sql;
         ASSERT_TRUE(unit.isSet()) << sql;
         unit.rollback();
         EXPECT_EQ(count(QStringLiteral("ID = 5")), 0) << sql;
+    }
+    EXPECT_FALSE(QFile::exists(shadow));
+    EXPECT_FALSE(QFile::exists(delta));
+    fb::Query state(*tr, QStringLiteral("select MON$BACKUP_STATE from MON$DATABASE"));
+    state.execute();
+    ASSERT_TRUE(state.next());
+    EXPECT_EQ(state.value(0).toInt(), 0);
+
+    for (const char *sql : {"-- note\r\nselect count(*) from T", "with X as (select ID from T) select * from X",
+                            "select ID from T for update", "insert into T (ID) values (7) returning ID",
+                            "update or insert into T (ID, NAME) values (7, 'x') matching (ID)",
+                            "merge into T using rdb$database on T.ID = 7 when matched then delete",
+                            "update T set NAME = 'y' where ID = 1", "delete from T where ID = 7"}) {
+        const auto error =
+            compileAndRun(host, QStringLiteral("var q = Basa.query(sql);\nq.open();"), QString::fromLatin1(sql));
+        EXPECT_FALSE(error) << sql << ": " << error->message().toStdString();
     }
 }
 

@@ -333,6 +333,18 @@ QString TrimBlanks(const QString &s)
     return s.mid(b, e - b);
 }
 
+QStringList SplitParamLines(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines;
+    for (const QString &line : text.split(lineBreak)) {
+        const QString trimmed = TrimBlanks(line);
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    return lines;
+}
+
 QString StrToBase64(const QByteArray &bytes)
 {
     // Filling up to at least one group of three keeps "A===" for the empty

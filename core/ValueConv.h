@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <stdexcept>
@@ -75,6 +76,12 @@ QDate TextDMYToDate(const QString &text);
 // Trims spaces and control characters only; a no-break space is part of the
 // text.
 QString TrimBlanks(const QString &s);
+
+// The lines "name=value" of a parameter text: split at any line break (CR LF,
+// LF or CR), each line trimmed of blanks, empty lines dropped. Every reader
+// of parameter texts splits them here, so that a text typed on another
+// system reads the same everywhere.
+QStringList SplitParamLines(const QString &text);
 
 // Standard Base64 without line breaks; the empty input gives "A===".
 QString StrToBase64(const QByteArray &bytes);

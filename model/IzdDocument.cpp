@@ -519,9 +519,7 @@ std::unique_ptr<TQXIzd> BuildRequested(const Attrs &at)
     auto izd = std::make_unique<TQXIzd>();
     ReadReferences(at, *izd);
     izd->params.clear();
-    for (const QString &line : at.Text("params").split(QLatin1Char('\n')))
-        if (!TrimBlanks(line).isEmpty())
-            izd->params.append(line);
+    izd->params = SplitParamLines(at.Text("params"));
     izd->MakeRectangle(at.Int("w"), at.Int("h"));
     ReadVstMont(at, *izd);
     return izd;

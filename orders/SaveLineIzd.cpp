@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/DbUtils.h"
+#include "core/ValueConv.h"
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 
@@ -506,8 +507,11 @@ int SaveIzdToAcc(fb::Transaction &transaction, int idDoc, int idStr, int idMosk,
 {
     TQXSpr_mosk_zag net;
     GetSprMoskZagById(idMosk, net);
-    const QStringList paramList = params.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return saveLine(transaction, kTypNet, idDoc, idStr, idMosk, idDiff, kol, mode, w, h, kurs, komment, params, net.name,
+    const QStringList paramList = SplitParamLines(params);
+    // Stored as the line dialog writes it back, so that opening the line and
+    // pressing OK prices it the same.
+    return saveLine(transaction, kTypNet, idDoc, idStr, idMosk, idDiff, kol, mode, w, h, kurs, komment,
+                    paramList.join(QLatin1Char('\n')), net.name,
                     LineIzdPicture(kTypNet, w, h, kBlack), [&] { return netRows(net, w, h, paramList); });
 }
 

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/ValueConv.h"
 #include "model/SprLookups.h"
 #include "orders/dialogs/AccLineDlg.h"
 #include "orders/dialogs/OrderDlgLists.h"
@@ -185,10 +186,7 @@ std::optional<TAccCntDialogResult> EditAccCntLine(TFrmData &data, Dataset &cnt, 
         while (q.next())
             nets.append({q.value(QStringLiteral("NAME")).toString(), q.value(QStringLiteral("ID_MOSK"))});
         FillCombo(*dialog.cmbVarIzd, nets, cnt.field(QStringLiteral("ID_SYS")));
-        QStringList lines;
-        for (const QString &l : cnt.field(QStringLiteral("PARAMS")).toString().split(QLatin1Char('\n')))
-            lines << l.trimmed();
-        dialog.GrdMoskParams->setParams(paramRowsFromLines(lines));
+        dialog.GrdMoskParams->setParams(paramRowsFromLines(SplitParamLines(cnt.field(QStringLiteral("PARAMS")).toString())));
     } else if (typ == kTypZapoln) {
         dialog.Zapoln = GetSprZapolnZagById(cnt.field(QStringLiteral("ID_SYS")).toInt());
     }

@@ -204,4 +204,12 @@ TEST(ValueConv, Base64DecoderRejectsWhatItCannotRead)
     }
 }
 
+TEST(ValueConv, ParameterTextsSplitAtAnyLineBreak)
+{
+    const QStringList expected = {QStringLiteral("Тип=B"), QStringLiteral("Цвет=Белый")};
+    for (const char *text : {"Тип=B\r\nЦвет=Белый", "Тип=B\nЦвет=Белый\n", "Тип=B\rЦвет=Белый", " Тип=B \r\n\r\n\tЦвет=Белый\r\n"})
+        EXPECT_EQ(SplitParamLines(QString::fromUtf8(text)), expected) << text;
+    EXPECT_TRUE(SplitParamLines(QString()).isEmpty());
+}
+
 } // namespace

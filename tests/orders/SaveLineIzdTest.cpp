@@ -20,7 +20,7 @@ namespace {
 // glass and spacer elements are named "Стекло 4М1" and "16") and a
 // test net 50 with three content lines: the cloth in white by perimeter in
 // cells 500 wide, a cap in a colour without price, and a line with no area
-// range.
+// range; net 51 with one line on the condition Тип=B.
 class SaveLineIzd : public ::testing::Test
 {
 protected:
@@ -36,6 +36,13 @@ protected:
               "koeff, is_step, delta_step, step_w, step_h) values (50, 2, 601, 99, 2, 0, 100, 0, 10, 0, 'F', 0, 0, 0)",
               "insert into spr_mosk_cnt (id_mosk, id_mosk_str, id_mat, id_color, norma, w, vid_rash, sqrt_min, sqrt_max, "
               "koeff, is_step, delta_step, step_w, step_h) values (50, 3, 601, 1, 1, 0, 100, 0, 0, 0, 'F', 0, 0, 0)",
+              "insert into spr_mosk_zag (id_mosk, name, delta_w, delta_h) values (51, 'Сетка по типу', 0, 0)",
+              "insert into spr_mosk_cnt (id_mosk, id_mosk_str, id_mat, id_color, norma, w, vid_rash, sqrt_min, sqrt_max, "
+              "koeff, is_step, delta_step, step_w, step_h) values (51, 1, 701, 1, 1, 0, 100, 0, 10, 0, 'F', 0, 0, 0)",
+              "insert into rsh_param_name (id_param_name, name) values (9001, 'Тип')",
+              "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (9001, 9001, 'B')",
+              "insert into spr_rsh_param_prim (id_sys, vid, id_obj_zag, id_obj_cnt, id_str, id_param_name, id_param_value) "
+              "values (0, 7, 51, 1, 1, 9001, 9001)",
               "insert into doc_acc_zag (id_doc, depno, docnum, kurs) values (1, 0, 1, 1)"})
             fb::Query(tr, QString::fromUtf8(sql)).execute();
         tr.commit();
@@ -100,6 +107,27 @@ TEST_F(SaveLineIzd, ANetLineWithItsRowsAndPicture)
     EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_cnt_aks where id_str = :s"), idStr), QStringList{"1"});
 
     EXPECT_EQ(SaveIzdToAcc(*m_tr, 1, idStr, 50, 0, 1, 2, 500, 600, 1, QString(), QString()), 0) << "no such mode";
+}
+
+TEST_F(SaveLineIzd, NetParametersReadAlikeWhateverTheirLineBreaks)
+{
+    struct Case
+    {
+        const char *params;
+        int rows;
+    };
+    for (const Case &c : {Case{"Тип=B\r\nЦвет=Белый", 1}, Case{"Цвет=Белый\rТип=B\r\n", 1}, Case{"Тип=C\nЦвет=Белый", 0}}) {
+        const int idStr = SaveIzdToAcc(*m_tr, 1, 0, 51, 0, 1, 0, 600, 800, 1, QString(), QString::fromUtf8(c.params));
+        ASSERT_GT(idStr, 0);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_cnt_detals where id_str = :s"), idStr),
+                  QStringList{QString::number(c.rows)})
+            << c.params;
+    }
+    // Stored as the line dialog writes it back.
+    const int idStr = SaveIzdToAcc(*m_tr, 1, 0, 51, 0, 1, 0, 600, 800, 1, QString(),
+                                   QStringLiteral(" Тип=B \r\n\r\nЦвет=Белый\r\n"));
+    EXPECT_EQ(rows(QStringLiteral("select params from doc_acc_cnt where id_str = :s"), idStr),
+              QStringList{QStringLiteral("Тип=B\nЦвет=Белый")});
 }
 
 TEST_F(SaveLineIzd, AFillingLineWithItsFormulaRowsAndPicture)

@@ -75,3 +75,13 @@ void ReportError(const std::exception &error)
                  ExceptionClassName(error) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(error.what()));
     ShowError(ErrorTextForUser(error));
 }
+
+bool RunReported(const std::function<bool()> &body)
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        ReportError(e);
+        return false;
+    }
+}

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 namespace fb {
 class Error;
@@ -25,3 +26,7 @@ QString ErrorTextForUser(const std::exception &error);
 // Logs such an error with code 'E' (its class, its full text and the
 // statement) and shows ErrorTextForUser in an error box.
 void ReportError(const std::exception &error);
+
+// Runs the body of an action the user started; an error that ends it is
+// reported as ReportError does, and the action counts as failed.
+bool RunReported(const std::function<bool()> &body);

@@ -1,5 +1,6 @@
 #include "orders/AccCopyActions.h"
 
+#include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
@@ -13,26 +14,11 @@
 
 #include <QScopeGuard>
 
-namespace {
-
-bool guarded(const std::function<bool()> &body)
-{
-    try {
-        return body();
-    } catch (const std::exception &e) {
-        const auto *fbError = dynamic_cast<const fb::Error *>(&e);
-        ShowError(fbError ? fbError->message() : QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
-} // namespace
-
 bool AAccCopyExecute(TFrmData &data, TAccJournal &journal, const QDate &today)
 {
     if (journal.QSpDocAccZag.isEmpty())
         return false;
-    return guarded([&] {
+    return RunReported([&] {
         data.RefreshAllowed = false;
         const auto refreshOn = qScopeGuard([&data] { data.RefreshAllowed = true; });
         if (AskQuestion(msg(MsgId::MainAskCopyAccount)) != MsgAnswer::Yes)
@@ -47,7 +33,7 @@ bool AIzdPasteExecute(TFrmData &data, TAccJournal &journal, int copiedIdDoc, int
 {
     if (copiedIdStr == 0 || journal.QSpDocAccZag.isEmpty())
         return false;
-    return guarded([&] {
+    return RunReported([&] {
         fb::Transaction &tr = data.IBTransaction1;
         const int idDoc = journal.CurrentIdDoc();
         if (!CanEditAcc(tr, idDoc, data.Rights, data.UserName))

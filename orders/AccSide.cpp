@@ -1,5 +1,6 @@
 #include "orders/AccSide.h"
 
+#include "core/DbError.h"
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
@@ -19,23 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-void showError(const std::exception &e)
-{
-    const auto *fbError = dynamic_cast<const fb::Error *>(&e);
-    ShowError(fbError ? fbError->message() : QString::fromUtf8(e.what()));
-}
-
-// Runs an action's body; an error is shown and the action counts as failed.
-bool guarded(const std::function<bool()> &body)
-{
-    try {
-        return body();
-    } catch (const std::exception &e) {
-        showError(e);
-        return false;
-    }
-}
 
 // Quality of a turned picture: the turn itself loses nothing, so the new
 // encoding should lose little.
@@ -263,7 +247,7 @@ bool TAccSidePages::AAksAddExecute()
 {
     if (!Windows.ChooseMat || m_journal.QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!canEdit())
             return false;
         TAccLock lock(m_data, idDoc());
@@ -278,7 +262,7 @@ bool TAccSidePages::AAksAddMat(int idMat)
 {
     if (!Windows.EditAks)
         return false;
-    return guarded([this, idMat] {
+    return RunReported([this, idMat] {
         fb::Query q(m_data.IBTransaction1,
                     QStringLiteral("select massa, h_prof, tip_razmer from spr_mat where id_mat = :id_mat"));
         q.setParam(QStringLiteral("id_mat"), idMat);
@@ -313,7 +297,7 @@ bool TAccSidePages::AAksAddKomplExecute()
 {
     if (!Windows.AddKompl || m_journal.QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!Windows.AddKompl(idDoc(), idStr()))
             return false;
         QSpDocAccAks.reopen();
@@ -326,7 +310,7 @@ bool TAccSidePages::AAksModExecute()
 {
     if (!Windows.EditAks || QSpDocAccAks.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!canEdit())
             return false;
         if (QSpDocAccAks.field(QStringLiteral("IS_CAD")).toString() == QLatin1String("T")) {
@@ -351,7 +335,7 @@ bool TAccSidePages::AAksDelExecute()
 {
     if (QSpDocAccAks.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!canEdit())
             return false;
         TAccLock lock(m_data, idDoc());
@@ -381,7 +365,7 @@ bool TAccSidePages::AJobAddExecute()
 {
     if (!Windows.ChooseMat || m_journal.QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!canEdit())
             return false;
         TAccLock lock(m_data, idDoc());
@@ -396,7 +380,7 @@ bool TAccSidePages::AAddJobAcc(int idMat)
 {
     if (!Windows.EditJob)
         return false;
-    return guarded([this, idMat] {
+    return RunReported([this, idMat] {
         fb::Query q(m_data.IBTransaction1, QStringLiteral("select massa from spr_mat where id_mat = :id_mat"));
         q.setParam(QStringLiteral("id_mat"), idMat);
         q.execute();
@@ -416,7 +400,7 @@ bool TAccSidePages::AJobModExecute()
 {
     if (!Windows.EditJob || QSpDocAccJob.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!canEdit())
             return false;
         TAccLock lock(m_data, idDoc());
@@ -431,7 +415,7 @@ bool TAccSidePages::AJobDelExecute()
 {
     if (QSpDocAccJob.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!canEdit())
             return false;
         TAccLock lock(m_data, idDoc());
@@ -447,7 +431,7 @@ bool TAccSidePages::APlatAddExecute()
 {
     if (!Windows.EditPlat || m_journal.QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!platGuard(false))
             return false;
         TAccLock lock(m_data, idDoc());
@@ -473,7 +457,7 @@ bool TAccSidePages::APlatModExecute()
 {
     if (!Windows.EditPlat || QSpDocAccPlat.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!platGuard(true))
             return false;
         TAccLock lock(m_data, idDoc());
@@ -492,7 +476,7 @@ bool TAccSidePages::APlatDelExecute()
 {
     if (QSpDocAccPlat.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!platGuard(true))
             return false;
         TAccLock lock(m_data, idDoc());
@@ -508,7 +492,7 @@ bool TAccSidePages::AReklZagAddExecute()
 {
     if (!Windows.EditMove || m_journal.QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!ownOrder())
             return false;
         TAccLock lock(m_data, idDoc());
@@ -526,7 +510,7 @@ bool TAccSidePages::AReklZagModExecute()
 {
     if (!Windows.EditMove || QSpDocMovesBrig.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (!ownOrder())
             return false;
         TAccLock lock(m_data, idDoc());
@@ -543,7 +527,7 @@ bool TAccSidePages::AReklZagDelExecute()
 {
     if (QSpDocMovesBrig.currentRow() < 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         if (QSpDocMovesBrig.field(QStringLiteral("CLOUD_ID_DOC")).toInt() > 0) {
             ShowWarning(msg(MsgId::MainCloudMoveNoDelete), msg(MsgId::MainWarningCaption));
             return false;
@@ -569,7 +553,7 @@ bool TAccSidePages::ARotateExecute(bool right)
 {
     if (!CanViewFile())
         return false;
-    return guarded([this, right] {
+    return RunReported([this, right] {
         Dataset &f = QSpDocAccFiles;
         const QByteArray body = RotateJpeg(f.field(QStringLiteral("BODY")).toByteArray(), right);
         if (body.isEmpty()) {

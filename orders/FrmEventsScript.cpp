@@ -96,8 +96,6 @@ void TFrmEventsScript::guarded(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const TEventModuleError &e) {
-        ShowError(e.message());
     } catch (const std::exception &e) {
         ReportError(e);
     }

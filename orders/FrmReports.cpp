@@ -247,10 +247,6 @@ void TFrmReports::guarded(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const ReportFileError &e) {
-        ShowError(e.message());
-    } catch (const FileError &e) {
-        ShowError(QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
         ReportError(e);
     }

@@ -77,7 +77,10 @@ TEST_F(Reported, DatabaseErrorShowsWordsAndLogsTheStatement)
     StartLog();
     ASSERT_TRUE(LogOpen());
     MsgRecorder boxes;
-    ReportError(withCode(isc_unique_key_violation, QStringLiteral("insert into SPR_SOTR (ID_SOTR) values (?)")));
+    // An action that ends in an error counts as failed, its error shown and logged.
+    EXPECT_FALSE(RunReported([]() -> bool {
+        throw withCode(isc_unique_key_violation, QStringLiteral("insert into SPR_SOTR (ID_SOTR) values (?)"));
+    }));
     ReportError(std::runtime_error("'x' is not a valid integer value"));
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Error);

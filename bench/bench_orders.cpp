@@ -4,10 +4,12 @@
 // - saving the fixture window into an order line (its rows, the line's
 //   prices and the order's totals, published);
 // - recalculating an order of 500 lines of 20 specification rows each: every
-//   line's prices, then the order's totals (target: under 1 s);
+//   line's prices, then the order's totals (target: under 0.1 s, printed
+//   with its ratio at the end);
 // - opening the journal on a period of 100,000 orders up to its first
 //   screen of rows (target: under 0.5 s).
 
+#include "bench/MeanTimes.h"
 #include "core/FrmData.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
@@ -23,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -30,6 +33,7 @@ namespace {
 constexpr int kLines = 500;
 constexpr int kRowsPerLine = 20;
 constexpr int kOrders = 100000;
+constexpr double kRecalcTargetSeconds = 0.1;
 
 void run(fb::Transaction &tr, const QString &sql)
 {
@@ -57,22 +61,28 @@ void BM_RecalcOrderOf500Lines(benchmark::State &state)
 {
     TempDatabase db(TempDatabase::basaScript());
     fb::Transaction tr(db.connection());
-    run(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, prc_mont, s_izd_prc) "
-                           "values (1, 0, 1, '2026-03-01', 2, 5, 3)"));
-    run(tr, QStringLiteral("execute block as declare s integer = 1; declare d integer; begin "
-                           "while (s <= %1) do begin "
-                           "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (1, :s, :s, 0, 2, 2); "
-                           "d = 1; while (d <= %2) do begin "
-                           "insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, kol, koeff, "
-                           "zena_seb, zena_exp, massa) values (1, :s, 1, :d, iif(:d = 1, 11, 1), :d, 1.5, 1, 10, 15, 0.3); "
-                           "d = d + 1; end s = s + 1; end end")
-                            .arg(kLines)
-                            .arg(kRowsPerLine));
-    tr.commitRetaining();
+    // Each round a new order, so that every line is priced and written anew
+    // and no round meets the record versions of another.
+    int idDoc = 0;
     for (auto _ : state) {
-        for (int s = 1; s <= kLines; ++s)
-            RecalcAccCntZena(tr, 1, s);
-        RecalcAccZagSyma(tr, 1);
+        state.PauseTiming();
+        ++idDoc;
+        run(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, prc_mont, s_izd_prc) "
+                               "values (%1, 0, %1, '2026-03-01', 2, 5, 3)")
+                    .arg(idDoc));
+        run(tr, QStringLiteral("execute block as declare s integer = 1; declare d integer; begin "
+                               "while (s <= %1) do begin "
+                               "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (%3, :s, :s, 0, 2, 2); "
+                               "d = 1; while (d <= %2) do begin "
+                               "insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, kol, koeff, "
+                               "zena_seb, zena_exp, massa) values (%3, :s, 1, :d, iif(:d = 1, 11, 1), :d, 1.5, 1, 10, 15, 0.3); "
+                               "d = d + 1; end s = s + 1; end end")
+                    .arg(kLines)
+                    .arg(kRowsPerLine)
+                    .arg(idDoc));
+        tr.commitRetaining();
+        state.ResumeTiming();
+        RecalcAcc(tr, idDoc);
         tr.commitRetaining();
     }
 }
@@ -104,6 +114,14 @@ void BM_OpenJournalOf100000Orders(benchmark::State &state)
 }
 BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond);
 
+void PrintSummary(const MeanTimes &summary)
+{
+    const auto recalc = summary.mean.find("BM_RecalcOrderOf500Lines");
+    if (recalc != summary.mean.end())
+        std::printf("order of %d lines: recalculation %.1f ms, %.2f of the %.0f ms target\n", kLines, recalc->second * 1e3,
+                    recalc->second / kRecalcTargetSeconds, kRecalcTargetSeconds * 1e3);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,7 +133,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MeanTimes summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    PrintSummary(summary);
     return 0;
 }

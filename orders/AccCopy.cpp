@@ -99,6 +99,9 @@ int CopyAcc(fb::Transaction &transaction, int idDoc, const QDate &docdate)
         if (CopyAccCnt(transaction, idDoc, idStr, newId, true) == 0)
             throw fb::Error(QStringLiteral("Line %1 of order %2 not copied").arg(idStr).arg(idDoc));
     }
+    // Lines of another rate than the header's were priced anew: the copied
+    // totals would no longer be the lines' sum.
+    RecalcAccZagSyma(transaction, newId);
     unit.Commit();
     return newId;
 }

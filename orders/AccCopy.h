@@ -14,7 +14,8 @@ class Transaction;
 // new order of the source's department dated `docdate`, under the next
 // number of that department and year. The copy is unpaid (its debt is its
 // total), not ready, in no package and without readiness date, status,
-// creation, delivery address, user fields or cloud link. Returns the new id.
+// creation, delivery address, user fields or cloud link. Its totals are those
+// of its lines, accessories and jobs. Returns the new id.
 int CopyAcc(fb::Transaction &transaction, int idDoc, const QDate &docdate);
 
 // Copies an order line with its contours, elements and specification rows

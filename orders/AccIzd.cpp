@@ -101,8 +101,7 @@ int AddIzdToAcc(fb::Transaction &transaction, int idDoc, const TQXIzd &izd, cons
     bindProduct(insert, transaction, izd, document, picture);
     insert.execute();
     SaveIzdSpecToAcc(transaction, izd, idDoc, line.kol, idStr);
-    RecalcAccCntZena(transaction, idDoc, idStr);
-    RecalcAccZagSyma(transaction, idDoc);
+    RecalcAccLine(transaction, idDoc, idStr);
     unit.Commit();
     return idStr;
 }
@@ -122,8 +121,7 @@ void StoreIzdInAcc(fb::Transaction &transaction, int idDoc, int idStr, const TQX
     bindProduct(update, transaction, izd, document, picture);
     update.execute();
     SaveIzdSpecToAcc(transaction, izd, idDoc, kol, idStr);
-    RecalcAccCntZena(transaction, idDoc, idStr);
-    RecalcAccZagSyma(transaction, idDoc);
+    RecalcAccLine(transaction, idDoc, idStr);
     unit.Commit();
 }
 

@@ -1,5 +1,6 @@
 #include "orders/AccJournal.h"
 
+#include "core/DbError.h"
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
@@ -61,32 +62,20 @@ QString params(const QString &columns)
     return out.join(QStringLiteral(", "));
 }
 
-void showError(const std::exception &e)
-{
-    const auto *fbError = dynamic_cast<const fb::Error *>(&e);
-    ShowError(fbError ? fbError->message() : QString::fromUtf8(e.what()));
-}
-
-// Runs an action's body; an error is shown and the action counts as failed.
-bool guarded(const std::function<bool()> &body)
-{
-    try {
-        return body();
-    } catch (const std::exception &e) {
-        showError(e);
-        return false;
-    }
-}
-
 } // namespace
+
+QString AccJournalSelect(const QString &columns, const QString &joins)
+{
+    return QStringLiteral("select %1 from sp_doc_acc_zag(:dat_beg, :dat_end) d%2 "
+                          "where (:filter = 1) or (d.sotr_name = :sotrname)")
+        .arg(columns, joins);
+}
 
 TAccJournal::TAccJournal(TFrmData &data, QObject *parent)
     : QObject(parent), QSpDocAccZag(data.IBTransaction1), QSpDocAccCnt(data.IBTransaction1), m_data(data)
 {
     QSpDocAccZag.setObjectName(QStringLiteral("QSpDocAccZag"));
-    QSpDocAccZag.setSelectSql(QStringLiteral("select %1 from sp_doc_acc_zag(:dat_beg, :dat_end) d%2 "
-                                             "where (:filter = 1) or (d.sotr_name = :sotrname)")
-                                  .arg(kZagColumns, kZagJoins));
+    QSpDocAccZag.setSelectSql(AccJournalSelect(kZagColumns, kZagJoins));
     QSpDocAccZag.setRefreshSql(
         QStringLiteral("select %1 from sp_doc_acc_zag_one(:id_doc) d%2").arg(kZagColumns, kZagJoins));
     QSpDocAccZag.setInsertSql(QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, %1) values (:id_doc, 0, %2)")
@@ -229,17 +218,11 @@ void TAccJournal::applyZag(bool recalc)
                 q.setParam(QStringLiteral("id_doc"), idDoc);
                 q.execute();
             }
-            fb::Query lines(tr, QStringLiteral("select id_str from doc_acc_cnt where id_doc = :id_doc"));
-            lines.setParam(QStringLiteral("id_doc"), idDoc);
-            lines.execute();
-            QList<int> ids;
-            while (lines.next())
-                ids << lines.value(0).toInt();
-            for (int idStr : ids)
-                RecalcAccCntZena(tr, idDoc, idStr);
         }
         QSpDocAccZag.applyUpdates();
-        if (recalc && idDoc > 0)
+        if (writeKurs)
+            RecalcAcc(tr, idDoc);
+        else if (recalc && idDoc > 0)
             RecalcAccZagSyma(tr, idDoc);
         unit.Commit();
     } catch (...) {
@@ -257,7 +240,7 @@ bool TAccJournal::AAccAddExecute()
 {
     if (!Windows.EditAccZag)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         fb::Transaction &tr = m_data.IBTransaction1;
         m_data.RefreshAllowed = false;
         const auto refreshOn = qScopeGuard([this] { m_data.RefreshAllowed = true; });
@@ -267,7 +250,7 @@ bool TAccJournal::AAccAddExecute()
             try {
                 ReleaseAccDocNum(tr, 0, docnum);
             } catch (const std::exception &e) {
-                showError(e);
+                ReportError(e);
             }
         });
 
@@ -317,7 +300,7 @@ bool TAccJournal::AAccModExecute()
 {
     if (!Windows.EditAccZag || QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
                                   QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
                                   QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
@@ -346,7 +329,7 @@ bool TAccJournal::AAccDelExecute()
 {
     if (QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
                                   QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
                                   QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
@@ -364,7 +347,7 @@ bool TAccJournal::SetGotov(int isFact)
 {
     if (QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this, isFact] {
+    return RunReported([this, isFact] {
         if (!IsOwnAcc(QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(), m_data.UserName) && !m_data.Rights[15]) {
             ShowMessage(msg(MsgId::MainOwnAccountsOnly));
             return false;
@@ -386,7 +369,7 @@ bool TAccJournal::AIzdAddExecute()
 {
     if (!Windows.CreateIzd || !Windows.EditIzd || QSpDocAccZag.isEmpty())
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         const int idDoc = CurrentIdDoc();
         if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
             return false;
@@ -417,8 +400,7 @@ bool TAccJournal::AIzdAddExecute()
                 ShowMessage(msg(MsgId::MainFillingImpossible));
                 return false;
             }
-            RecalcAccCntZena(tr, idDoc, idStr);
-            RecalcAccZagSyma(tr, idDoc);
+            RecalcAccLine(tr, idDoc, idStr);
             unit.Commit();
             RefreshAccCnt();
             QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr);
@@ -450,7 +432,7 @@ bool TAccJournal::AIzdMakeExecute()
 {
     if (!Windows.EditIzd || CurrentIdStr() == 0 || QSpDocAccCnt.field(QStringLiteral("TYP_IZD")).toInt() != 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         const int idDoc = CurrentIdDoc();
         const int idStr = CurrentIdStr();
         if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
@@ -478,7 +460,7 @@ bool TAccJournal::AIzdDelExecute()
 {
     if (CurrentIdStr() == 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         const int idDoc = CurrentIdDoc();
         const int idStr = CurrentIdStr();
         if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
@@ -497,7 +479,7 @@ bool TAccJournal::AIzdModExecute()
 {
     if (!Windows.EditAccCnt || CurrentIdStr() == 0)
         return false;
-    return guarded([this] {
+    return RunReported([this] {
         fb::Transaction &tr = m_data.IBTransaction1;
         const int idDoc = CurrentIdDoc();
         const int idStr = CurrentIdStr();
@@ -521,8 +503,7 @@ bool TAccJournal::AIzdModExecute()
             if (typ == 0) {
                 // The line and the order are brought up to date even so.
                 TUnitOfWork unit(tr);
-                RecalcAccCntZena(tr, idDoc, idStr);
-                RecalcAccZagSyma(tr, idDoc);
+                RecalcAccLine(tr, idDoc, idStr);
                 unit.Commit();
                 RefreshAccCnt();
                 RefreshZagRow();
@@ -553,8 +534,7 @@ bool TAccJournal::AIzdModExecute()
                                    value("KURS").toDouble(), value("KOMMENT").toString());
             if (result->changeAksCnt)
                 RescaleAccCntAks(tr, idDoc, idStr, result->oldKol, value("KOL").toInt());
-            RecalcAccCntZena(tr, idDoc, idStr);
-            RecalcAccZagSyma(tr, idDoc);
+            RecalcAccLine(tr, idDoc, idStr);
             unit.Commit();
         } catch (...) {
             cnt.cancel();

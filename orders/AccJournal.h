@@ -26,6 +26,11 @@ struct TAccCntDialogResult
     QStringList params;        // a net's parameter rows, name=value
 };
 
+// The journal's select of the orders of a period (parameters dat_beg,
+// dat_end, filter and sotrname) with the given columns of the order rows
+// (alias d) and joins; its footer sums the same orders.
+QString AccJournalSelect(const QString &columns, const QString &joins = {});
+
 struct TAccWindows
 {
     // The header editor on the journal's row being inserted or edited; true

@@ -1,5 +1,7 @@
 #include "orders/AccJournalTotals.h"
 
+#include "orders/AccJournal.h"
+
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
 #include "platform/report/ReportExpression.h"
@@ -8,11 +10,9 @@
 
 TAccJournalTotals SumAccJournal(const Dataset &zag)
 {
-    // The journal's own select and condition; its joins add no rows.
-    fb::Query q(zag.transaction(),
-                QStringLiteral("select count(*), sum(d.is_fact), sum(d.kol_izd), sum(d.square), sum(d.perim), "
-                               "sum(d.syma), sum(d.syma_dolg) from sp_doc_acc_zag(:dat_beg, :dat_end) d "
-                               "where (:filter = 1) or (d.sotr_name = :sotrname)"));
+    // The journal's own select without its joins, which add no rows.
+    fb::Query q(zag.transaction(), AccJournalSelect(QStringLiteral("count(*), sum(d.is_fact), sum(d.kol_izd), sum(d.square), "
+                                                                   "sum(d.perim), sum(d.syma), sum(d.syma_dolg)")));
     for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
         q.setParam(QLatin1String(name), zag.param(QLatin1String(name)));
     q.execute();

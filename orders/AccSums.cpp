@@ -13,8 +13,15 @@
 #include "platform/fb/Savepoint.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
+
+double num(const fb::Query &q, int field)
+{
+    return q.isNull(field) ? 0.0 : q.value(field).toDouble();
+}
 
 double num(const fb::Query &q, const char *field)
 {
@@ -22,183 +29,230 @@ double num(const fb::Query &q, const char *field)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-// One row of sums; every sum of no rows is 0.
-struct Sums
+// One line (idStr not 0) or every line of the order.
+void bindLine(fb::Query &q, int idDoc, int idStr)
 {
-    Sums(fb::Transaction &transaction, const QString &sql, int idDoc) : query(transaction, sql)
-    {
-        query.setParam(QStringLiteral("id_doc"), idDoc);
-        query.execute();
-        query.next();
+    q.setParam(QStringLiteral("id_doc"), idDoc);
+    if (idStr != 0)
+        q.setParam(QStringLiteral("id_str"), idStr);
+    q.execute();
+}
+
+// The specification rows of one line, or of every line (idStr 0) in line
+// order, each with its line id.
+std::vector<std::pair<int, TAccDetal>> readDetals(fb::Transaction &transaction, int idDoc, int idStr)
+{
+    fb::Query q(transaction, QStringLiteral("select id_str, spr_vid, zena_seb, zena_exp, kol, koeff, massa "
+                                            "from doc_acc_cnt_detals where id_doc = :id_doc%1 order by id_str")
+                                 .arg(idStr != 0 ? QStringLiteral(" and id_str = :id_str") : QString()));
+    bindLine(q, idDoc, idStr);
+    std::vector<std::pair<int, TAccDetal>> rows;
+    while (q.next()) {
+        TAccDetal d;
+        d.spr_vid = q.value(1).toInt();
+        d.zena_seb = num(q, 2);
+        d.zena_exp = num(q, 3);
+        d.kol = num(q, 4);
+        d.koeff = num(q, 5);
+        d.massa = num(q, 6);
+        rows.emplace_back(q.value(0).toInt(), d);
     }
-    double operator[](int field) const { return query.isNull(field) ? 0.0 : query.value(field).toDouble(); }
-    fb::Query query;
+    return rows;
+}
+
+// A line as repricing needs it.
+struct LineTerms
+{
+    int id_str = 0;
+    QVariant kurs;
+    double diffKoeff = 1;
+    bool manual = false;
+    QVariantList stored; // zena_seb, zena_exp, zena_mont, massa
 };
+
+std::vector<LineTerms> readLineTerms(fb::Transaction &transaction, int idDoc, int idStr)
+{
+    fb::Query q(transaction, QStringLiteral("select c.id_str, c.kurs, c.is_manual, d.koeff, c.zena_seb, c.zena_exp, "
+                                            "c.zena_mont, c.massa from doc_acc_cnt c "
+                                            "left join spr_diff d on d.id_diff = c.id_diff where c.id_doc = :id_doc%1 "
+                                            "order by c.id_str")
+                                 .arg(idStr != 0 ? QStringLiteral(" and c.id_str = :id_str") : QString()));
+    bindLine(q, idDoc, idStr);
+    std::vector<LineTerms> lines;
+    while (q.next())
+        lines.push_back({q.value(0).toInt(), q.value(1), q.isNull(3) ? 1.0 : q.value(3).toDouble(),
+                         q.value(2).toString() == QLatin1String("T"), {q.value(4), q.value(5), q.value(6), q.value(7)}});
+    return lines;
+}
+
+// Writes the prices of the lines from the rows read for them.
+void writeLinePrices(fb::Transaction &transaction, int idDoc, const std::vector<LineTerms> &lines,
+                     const std::vector<std::pair<int, TAccDetal>> &rows)
+{
+    fb::Query update(transaction, QStringLiteral("update doc_acc_cnt set zena_seb = :zena_seb, zena_exp = :zena_exp, "
+                                                 "zena_mont = :zena_mont, massa = :massa "
+                                                 "where id_doc = :id_doc and id_str = :id_str"));
+    auto row = rows.begin();
+    std::vector<TAccDetal> own;
+    for (const LineTerms &line : lines) {
+        own.clear();
+        while (row != rows.end() && row->first < line.id_str)
+            ++row;
+        for (; row != rows.end() && row->first == line.id_str; ++row)
+            own.push_back(row->second);
+        if (line.manual)
+            continue;
+        const TAccLinePrices p = AccLinePrices(AccCntDetalsSums(own), line.diffKoeff, line.kurs.toDouble());
+        // A line without a rate has no prices.
+        const auto price = [&line](double v) { return line.kurs.isNull() ? QVariant() : QVariant(v); };
+        const QVariantList values = {price(p.zena_seb), price(p.zena_exp), price(p.zena_mont), p.massa};
+        // A line whose prices stay gets no new record version.
+        if (values == line.stored)
+            continue;
+        update.setParam(QStringLiteral("zena_seb"), values[0]);
+        update.setParam(QStringLiteral("zena_exp"), values[1]);
+        update.setParam(QStringLiteral("zena_mont"), values[2]);
+        update.setParam(QStringLiteral("massa"), values[3]);
+        update.setParam(QStringLiteral("id_doc"), idDoc);
+        update.setParam(QStringLiteral("id_str"), line.id_str);
+        update.execute();
+    }
+}
+
+TAccZagTerms readTerms(fb::Transaction &transaction, int idDoc, bool *found)
+{
+    fb::Query zag(transaction, QStringLiteral("select prc_mont, s_acc_prc, s_acc_syma, s_izd_prc, s_izd_syma, s_aks_prc, "
+                                              "s_aks_syma, s_job_prc, s_job_syma, s_only_bauart, s_not_mont "
+                                              "from doc_acc_zag where id_doc = :id_doc"));
+    zag.setParam(QStringLiteral("id_doc"), idDoc);
+    zag.execute();
+    TAccZagTerms t;
+    *found = zag.next();
+    if (!*found)
+        return t;
+    t.prc_mont = num(zag, 0);
+    t.acc_prc = num(zag, 1);
+    t.acc_syma = num(zag, 2);
+    t.izd_prc = num(zag, 3);
+    t.izd_syma = num(zag, 4);
+    t.aks_prc = num(zag, 5);
+    t.aks_syma = num(zag, 6);
+    t.job_prc = num(zag, 7);
+    t.job_syma = num(zag, 8);
+    t.only_bauart = zag.value(9).toString() == QLatin1String("T");
+    t.not_mont = num(zag, 10) == 1;
+    return t;
+}
+
+fb::Query &run(fb::Query &q, int idDoc)
+{
+    q.setParam(QStringLiteral("id_doc"), idDoc);
+    q.execute();
+    return q;
+}
 
 } // namespace
 
+TAccOrder ReadAccOrder(fb::Transaction &transaction, int idDoc)
+{
+    TAccOrder order;
+    bool found = false;
+    order.terms = readTerms(transaction, idDoc, &found);
+    if (!found)
+        return order;
+
+    fb::Query lines(transaction, QStringLiteral("select coalesce(typ_izd, -1), kol, zena_seb, zena_exp, zena_mont, massa "
+                                                "from doc_acc_cnt where id_doc = :id_doc"));
+    for (run(lines, idDoc); lines.next();)
+        order.lines.push_back({lines.value(0).toInt(), num(lines, 1), num(lines, 2), num(lines, 3), num(lines, 4),
+                               num(lines, 5)});
+
+    fb::Query aks(transaction, QStringLiteral("select zena_seb, zena_exp, kol, coalesce(koeff, 1), coalesce(kurs, 1), "
+                                              "massa, coalesce(s_not, 0) from doc_acc_cnt_aks where id_doc = :id_doc"));
+    for (run(aks, idDoc); aks.next();)
+        order.aks.push_back({num(aks, 0), num(aks, 1), num(aks, 2), num(aks, 3), num(aks, 4), num(aks, 5),
+                             aks.value(6).toInt() == 1});
+
+    fb::Query jobs(transaction, QStringLiteral("select zena_seb, zena_exp, kol, coalesce(kurs, 1), massa "
+                                               "from doc_acc_job where id_doc = :id_doc"));
+    for (run(jobs, idDoc); jobs.next();)
+        order.jobs.push_back({num(jobs, 0), num(jobs, 1), num(jobs, 2), num(jobs, 3), num(jobs, 4)});
+
+    fb::Query plat(transaction, QStringLiteral("select syma, docdate, coalesce(not_act, 0) from doc_acc_plat "
+                                               "where id_doc = :id_doc"));
+    for (run(plat, idDoc); plat.next();)
+        order.plats.push_back({num(plat, 0), plat.value(1).toDate(), plat.value(2).toInt() == 0});
+    return order;
+}
+
 TAccCntSums SumAccCntDetals(fb::Transaction &transaction, int idDoc, int idStr)
 {
-    fb::Query q(transaction, QStringLiteral(
-                                 "select sum(zena_seb * kol * koeff), sum(zena_exp * kol * koeff), "
-                                 "sum(coalesce(massa, 0) * kol * koeff), "
-                                 "sum(iif(spr_vid = 11, zena_exp * kol * koeff, 0)) "
-                                 "from doc_acc_cnt_detals where id_doc = :id_doc and id_str = :id_str"));
-    q.setParam(QStringLiteral("id_doc"), idDoc);
-    q.setParam(QStringLiteral("id_str"), idStr);
-    q.execute();
-    TAccCntSums s;
-    if (q.next()) {
-        const auto at = [&q](int i) { return q.isNull(i) ? 0.0 : q.value(i).toDouble(); };
-        s.syma_seb = at(0);
-        s.syma_exp = at(1);
-        s.massa = at(2);
-        s.syma_mont = at(3);
-    }
-    return s;
+    std::vector<TAccDetal> rows;
+    for (const auto &[id, row] : readDetals(transaction, idDoc, idStr))
+        rows.push_back(row);
+    return AccCntDetalsSums(rows);
 }
 
 void RecalcAccCntZena(fb::Transaction &transaction, int idDoc, int idStr)
 {
     fb::Savepoint unit(transaction);
     RunEventsAfterIzdSave(transaction, idDoc, idStr);
-    const TAccCntSums s = SumAccCntDetals(transaction, idDoc, idStr);
-
-    double koeff = 1;
-    fb::Query diff(transaction, QStringLiteral("select d.koeff from doc_acc_cnt c, spr_diff d where c.id_doc = :id_doc "
-                                               "and c.id_str = :id_str and d.id_diff = c.id_diff"));
-    diff.setParam(QStringLiteral("id_doc"), idDoc);
-    diff.setParam(QStringLiteral("id_str"), idStr);
-    diff.execute();
-    if (diff.next() && !diff.isNull(0))
-        koeff = diff.value(0).toDouble();
-
-    fb::Query update(transaction,
-                     QStringLiteral("update doc_acc_cnt set zena_seb = (:zena_seb * kurs), zena_exp = (:zena_exp * :koeff * "
-                                    "kurs),zena_mont = (:zena_mont * :koeff * kurs) , massa = :massa where (id_doc = "
-                                    ":id_doc) and (id_str = :id_str) and (IS_MANUAL <> 'T')"));
-    update.setParam(QStringLiteral("zena_seb"), s.syma_seb);
-    update.setParam(QStringLiteral("zena_exp"), s.syma_exp);
-    update.setParam(QStringLiteral("zena_mont"), s.syma_mont);
-    update.setParam(QStringLiteral("koeff"), koeff);
-    update.setParam(QStringLiteral("massa"), s.massa);
-    update.setParam(QStringLiteral("id_doc"), idDoc);
-    update.setParam(QStringLiteral("id_str"), idStr);
-    update.execute();
+    writeLinePrices(transaction, idDoc, readLineTerms(transaction, idDoc, idStr), readDetals(transaction, idDoc, idStr));
     unit.release();
 }
 
 TAccZagSums SumAccZag(fb::Transaction &transaction, int idDoc)
 {
-    TAccZagSums r;
-    fb::Query zag(transaction, QStringLiteral("select prc_mont, s_acc_prc, s_acc_syma, s_izd_prc, s_izd_syma, s_aks_prc, "
-                                              "s_aks_syma, s_job_prc, s_job_syma, s_only_bauart, s_not_mont "
-                                              "from doc_acc_zag where id_doc = :id_doc"));
-    zag.setParam(QStringLiteral("id_doc"), idDoc);
-    zag.execute();
-    if (!zag.next())
-        return r;
-    const double prcMont = num(zag, "PRC_MONT");
-    r.s_acc_prc = num(zag, "S_ACC_PRC");
-    r.s_acc_syma = num(zag, "S_ACC_SYMA");
-    r.s_izd_prc = num(zag, "S_IZD_PRC");
-    r.s_izd_syma = num(zag, "S_IZD_SYMA");
-    r.s_aks_prc = num(zag, "S_AKS_PRC");
-    r.s_aks_syma = num(zag, "S_AKS_SYMA");
-    r.s_job_prc = num(zag, "S_JOB_PRC");
-    r.s_job_syma = num(zag, "S_JOB_SYMA");
-    const bool onlyBauart = zag.value(QStringLiteral("S_ONLY_BAUART")).toString() == QLatin1String("T");
-    const bool notMont = num(zag, "S_NOT_MONT") == 1;
-
-    const Sums lines(transaction,
-                     QStringLiteral("select sum(syma_seb), sum(syma_exp), sum(coalesce(massa * kol, 0)), "
-                                    "sum(iif(typ_izd = 0, syma_exp, 0)), sum(syma_mont), "
-                                    "sum(iif(typ_izd = 0, syma_mont, 0)) from doc_acc_cnt where id_doc = :id_doc"),
-                     idDoc);
-    double cost = lines[0];
-    double sale = lines[1];
-    r.massa = lines[2];
-    if (r.s_izd_prc != 0) {
-        double base = onlyBauart ? lines[3] : lines[1];
-        if (notMont)
-            base -= onlyBauart ? lines[5] : lines[4];
-        r.s_izd_syma = base * r.s_izd_prc / 100;
-    }
-
-    const Sums aks(transaction,
-                   QStringLiteral("select sum(syma_seb_val), sum(syma_exp_val), sum(coalesce(massa * kol * koeff, 0)), "
-                                  "sum(iif(coalesce(s_not, 0) <> 1, syma_exp_val, 0)) "
-                                  "from doc_acc_cnt_aks where id_doc = :id_doc"),
-                   idDoc);
-    cost += aks[0];
-    sale += aks[1];
-    r.massa += aks[2];
-    if (r.s_aks_prc != 0)
-        r.s_aks_syma = r.s_aks_prc * aks[3] / 100;
-
-    r.syma_mont = sale * prcMont / 100;
-    if (prcMont != 0)
-        sale = sale * (prcMont / 100 + 1);
-
-    const Sums jobs(transaction,
-                    QStringLiteral("select sum(syma_seb_val), sum(syma_exp_val), sum(coalesce(massa * kol, 0)) "
-                                   "from doc_acc_job where id_doc = :id_doc"),
-                    idDoc);
-    cost += jobs[0];
-    sale += jobs[1];
-    r.massa += jobs[2];
-    if (r.s_job_prc != 0)
-        r.s_job_syma = jobs[1] * r.s_job_prc / 100;
-
-    if (r.s_acc_prc != 0)
-        r.s_acc_syma = r.s_acc_prc * (sale - r.s_izd_syma - r.s_aks_syma - r.s_job_syma) / 100;
-    r.syma_exp = sale - r.s_izd_syma - r.s_aks_syma - r.s_job_syma - r.s_acc_syma;
-    r.syma_seb = cost;
-
-    const Sums plat(transaction,
-                    QStringLiteral("select sum(syma) from doc_acc_plat where id_doc = :id_doc and coalesce(not_act, 0) = 0"),
-                    idDoc);
-    r.syma_plat = plat[0];
-    return r;
+    return AccZagSums(ReadAccOrder(transaction, idDoc));
 }
 
 void RecalcAccZagSyma(fb::Transaction &transaction, int idDoc)
 {
     fb::Savepoint unit(transaction);
     RunEventsBeforeAccSum(transaction, idDoc);
-    const TAccZagSums s = SumAccZag(transaction, idDoc);
+    const TAccOrder order = ReadAccOrder(transaction, idDoc);
+    const TAccZagSums s = AccZagSums(order);
+    const QDate paid = AccPaidDate(s, order.plats);
 
     fb::Query update(transaction,
                      QStringLiteral("update doc_acc_zag set seb_syma = :syma_seb, syma = :syma_exp, syma_dolg = :syma_dolg, "
                                     "s_acc_syma = :s_acc_syma, s_izd_syma = :s_izd_syma, s_aks_syma = :s_aks_syma, "
-                                    "s_job_syma = :s_job_syma, syma_mont = :syma_mont, massa = :massa where id_doc = :id_doc"));
+                                    "s_job_syma = :s_job_syma, syma_mont = :syma_mont, massa = :massa, "
+                                    "date_full_plat = :date_full_plat where id_doc = :id_doc"));
     update.setParam(QStringLiteral("syma_seb"), s.syma_seb);
     update.setParam(QStringLiteral("syma_exp"), s.syma_exp);
-    update.setParam(QStringLiteral("syma_dolg"), s.syma_exp - s.syma_plat);
+    update.setParam(QStringLiteral("syma_dolg"), AccDebt(s));
     update.setParam(QStringLiteral("s_acc_syma"), s.s_acc_syma);
     update.setParam(QStringLiteral("s_izd_syma"), s.s_izd_syma);
     update.setParam(QStringLiteral("s_aks_syma"), s.s_aks_syma);
     update.setParam(QStringLiteral("s_job_syma"), s.s_job_syma);
     update.setParam(QStringLiteral("syma_mont"), s.syma_mont);
     update.setParam(QStringLiteral("massa"), s.massa);
+    update.setParam(QStringLiteral("date_full_plat"), paid.isValid() ? QVariant(paid) : QVariant());
     update.setParam(QStringLiteral("id_doc"), idDoc);
     update.execute();
+    unit.release();
+}
 
-    // Cents are cut, not rounded: 99.999 paid is not 100.00.
-    const double total = std::trunc(s.syma_exp * 100) / 100;
-    const double paid = std::trunc(s.syma_plat * 100) / 100;
-    QVariant paidDate;
-    if (total > 0 && total <= paid) {
-        fb::Query last(transaction, QStringLiteral("select max(docdate) dd from doc_acc_plat where id_doc = :id_doc"));
-        last.setParam(QStringLiteral("id_doc"), idDoc);
-        last.execute();
-        if (last.next())
-            paidDate = last.value(0);
-    }
-    fb::Query date(transaction, QStringLiteral("update doc_acc_zag set date_full_plat = :d where id_doc = :id_doc"));
-    date.setParam(QStringLiteral("d"), paidDate);
-    date.setParam(QStringLiteral("id_doc"), idDoc);
-    date.execute();
+void RecalcAccLine(fb::Transaction &transaction, int idDoc, int idStr)
+{
+    fb::Savepoint unit(transaction);
+    RecalcAccCntZena(transaction, idDoc, idStr);
+    RecalcAccZagSyma(transaction, idDoc);
+    unit.release();
+}
+
+void RecalcAcc(fb::Transaction &transaction, int idDoc)
+{
+    fb::Savepoint unit(transaction);
+    QList<int> ids;
+    for (const LineTerms &line : readLineTerms(transaction, idDoc, 0))
+        ids << line.id_str;
+    RunEventsAfterIzdSave(transaction, idDoc, ids);
+    // What the scripts wrote is read after them.
+    const std::vector<LineTerms> lines = readLineTerms(transaction, idDoc, 0);
+    writeLinePrices(transaction, idDoc, lines, readDetals(transaction, idDoc, 0));
+    RecalcAccZagSyma(transaction, idDoc);
     unit.release();
 }
 

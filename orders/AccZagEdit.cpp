@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "orders/AccOperations.h"
+#include "orders/AccSums.h"
 #include "orders/ProgramWindows.h"
 
 #include "platform/dataset/Dataset.h"
@@ -39,19 +40,6 @@ Columns columnsOf(TDiscount kind)
 
 constexpr TDiscount kKinds[] = {TDiscount::Acc, TDiscount::Izd, TDiscount::Aks, TDiscount::Job};
 
-double sum(fb::Transaction &transaction, const QString &sql, int idDoc)
-{
-    fb::Query q(transaction, sql);
-    q.setParam(QStringLiteral("id_doc"), idDoc);
-    q.execute();
-    return q.next() && !q.isNull(0) ? q.value(0).toDouble() : 0.0;
-}
-
-double discountOf(double percent, double fixed, double base)
-{
-    return percent != 0 ? base * percent / 100 : fixed;
-}
-
 bool noPred(const QVariant &idPred)
 {
     return idPred.isNull() || idPred.toString().trimmed().isEmpty() || idPred.toInt() == 0;
@@ -64,25 +52,11 @@ QString shortest(double value)
 
 } // namespace
 
-double AccZagTotal(fb::Transaction &transaction, int idDoc, const TAccZagDiscounts &d)
+double AccZagTotal(fb::Transaction &transaction, int idDoc, const TAccZagTerms &terms)
 {
-    const double lines = sum(transaction, QStringLiteral("select sum(syma_exp) from doc_acc_cnt where id_doc = :id_doc"), idDoc);
-    double izdBase = lines;
-    if (d.izd_prc != 0 && d.only_bauart)
-        izdBase = sum(transaction,
-                      QStringLiteral("select sum(syma_exp) from doc_acc_cnt where id_doc = :id_doc and typ_izd = 0"), idDoc);
-    const double izd = discountOf(d.izd_prc, d.izd_syma, izdBase);
-    const double aksSum =
-        sum(transaction, QStringLiteral("select sum(syma_exp_val) from doc_acc_cnt_aks where id_doc = :id_doc"), idDoc);
-    double total = lines + aksSum;
-    const double aks = discountOf(d.aks_prc, d.aks_syma, aksSum);
-    if (d.prc_mont != 0)
-        total *= 1 + d.prc_mont / 100;
-    const double jobs = sum(transaction, QStringLiteral("select sum(syma_exp_val) from doc_acc_job where id_doc = :id_doc"), idDoc);
-    total += jobs;
-    const double job = discountOf(d.job_prc, d.job_syma, jobs);
-    const double acc = discountOf(d.acc_prc, d.acc_syma, total - izd - aks - job);
-    return RoundDec(2, total - izd - aks - job - acc);
+    TAccOrder order = ReadAccOrder(transaction, idDoc);
+    order.terms = terms;
+    return AccShownTotal(AccZagSums(order).syma_exp);
 }
 
 bool IsAccNumberUnique(fb::Transaction &transaction, int idDoc, int depno, int docnum, int year)
@@ -155,7 +129,7 @@ TAccZagEdit::TAccZagEdit(TFrmData &data, Dataset &zag, int idDoc) : m_data(data)
 void TAccZagEdit::Open()
 {
     m_react = true;
-    m_discounts = TAccZagDiscounts();
+    m_discounts = TAccZagTerms();
     if (m_idDoc != 0) {
         loadFromHeader();
         m_discounts.prc_mont = m_zag.field(QStringLiteral("PRC_MONT")).toDouble();
@@ -176,6 +150,7 @@ void TAccZagEdit::loadFromHeader()
     m_discounts.job_prc = value("S_JOB_PRC");
     m_discounts.job_syma = value("S_JOB_SYMA");
     m_discounts.only_bauart = m_zag.field(QStringLiteral("S_ONLY_BAUART")).toString() == QLatin1String("T");
+    m_discounts.not_mont = m_zag.field(QStringLiteral("S_NOT_MONT")).toInt() == 1;
 }
 
 void TAccZagEdit::RefreshDiscount()
@@ -257,6 +232,14 @@ void TAccZagEdit::SetOnlyBauart(bool on)
     if (!m_react)
         return;
     m_discounts.only_bauart = on;
+    RefreshDiscount();
+}
+
+void TAccZagEdit::SetNotMont(bool on)
+{
+    if (!m_react)
+        return;
+    m_discounts.not_mont = on;
     RefreshDiscount();
 }
 

@@ -6,6 +6,8 @@
 // state; the caller posts or cancels that row. Counterparty rows it writes
 // are published at once.
 
+#include "orders/AccMoney.h"
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -25,23 +27,9 @@ class Transaction;
 // The four discount categories of an order.
 enum class TDiscount { Acc, Izd, Aks, Job };
 
-// What the total is computed from.
-struct TAccZagDiscounts
-{
-    double acc_prc = 0, acc_syma = 0;
-    double izd_prc = 0, izd_syma = 0;
-    double aks_prc = 0, aks_syma = 0;
-    double job_prc = 0, job_syma = 0;
-    double prc_mont = 0;
-    bool only_bauart = false;
-};
-
-// The order total the editor shows: lines, the product discount (on
-// constructions only with the flag), accessories and their discount, the
-// mounting surcharge on both, jobs and their discount, then the order
-// discount on what remains; rounded to cents, halves to even. A category
-// whose percent is 0 takes its fixed sum.
-double AccZagTotal(fb::Transaction &transaction, int idDoc, const TAccZagDiscounts &discounts);
+// The order total the editor shows: the stored total's rule (see AccMoney)
+// over the order's rows with the window's terms, to cents.
+double AccZagTotal(fb::Transaction &transaction, int idDoc, const TAccZagTerms &terms);
 
 // Whether no other order has the number in the department and year.
 bool IsAccNumberUnique(fb::Transaction &transaction, int idDoc, int depno, int docnum, int year);
@@ -70,7 +58,7 @@ public:
     // computes the total; the reaction to edits starts.
     void Open();
     double Total() const { return m_total; }
-    const TAccZagDiscounts &Discounts() const { return m_discounts; }
+    const TAccZagTerms &Discounts() const { return m_discounts; }
     // Recomputes the total from the discount state.
     void RefreshDiscount();
 
@@ -81,6 +69,8 @@ public:
     // The "X" of a category.
     void ClearDiscount(TDiscount kind);
     void SetOnlyBauart(bool on);
+    // "Не делать скидку на монтажные материалы изделий".
+    void SetNotMont(bool on);
     // The mounting percent edited: the total follows.
     void SetPrcMont(const QVariant &value);
 
@@ -115,7 +105,7 @@ private:
     TFrmData &m_data;
     Dataset &m_zag;
     int m_idDoc;
-    TAccZagDiscounts m_discounts;
+    TAccZagTerms m_discounts;
     double m_total = 0;
     bool m_react = false;
     bool m_unique = true;

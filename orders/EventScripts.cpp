@@ -65,13 +65,13 @@ void EventScriptCallMethod(const QString &methodName)
         EventScriptHooks.RefreshAccCnt();
 }
 
-void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int idStr)
+namespace {
+
+void runScripts(const QList<EventRow> &scripts, fb::Transaction &transaction, int idDocAcc, int idStr)
 {
-    if (vid % 100 == 0)
-        return;
     // Every script gets an engine of its own, compiled afresh: nothing of
     // one script or run survives into the next.
-    for (const EventRow &row : activeScripts(transaction, vid)) {
+    for (const EventRow &row : scripts) {
         ScriptHost host;
         PrepareEventScript(host, transaction, idDocAcc, idStr);
         RegisterEventScriptProcs(host);
@@ -90,6 +90,21 @@ void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int id
                               msgFormat(MsgId::EventScriptTimeLimit, row.name, EventScriptTimeLimit()));
         }
     }
+}
+
+} // namespace
+
+void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int idStr)
+{
+    if (vid % 100 != 0)
+        runScripts(activeScripts(transaction, vid), transaction, idDocAcc, idStr);
+}
+
+void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, const QList<int> &idStrs)
+{
+    const QList<EventRow> scripts = activeScripts(transaction, EventVidAfterIzdSave);
+    for (int idStr : idStrs)
+        runScripts(scripts, transaction, idDocAcc, idStr);
 }
 
 void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, int idStr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -42,6 +43,9 @@ extern TEventScriptHooks EventScriptHooks;
 // and skipped; an error raised while one runs (ScriptError, also when it ran
 // past its time limit) stops the rest and reaches the caller.
 void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, int idStr);
+// The same for several lines of the order, in their order; the scripts are
+// read once.
+void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, const QList<int> &idStrs);
 void RunEventsAksNaborAdd(fb::Transaction &transaction, int idDocAcc, int idStr);
 void RunEventsBeforeAccSum(fb::Transaction &transaction, int idDocAcc);
 

@@ -275,8 +275,7 @@ int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const Q
         write.setParam(QStringLiteral("kurs"), GetAccKurs(transaction, idDoc));
     write.execute();
     SaveIzdSpecToAcc(transaction, izd, idDoc, kol, idStr);
-    RecalcAccCntZena(transaction, idDoc, idStr);
-    RecalcAccZagSyma(transaction, idDoc);
+    RecalcAccLine(transaction, idDoc, idStr);
     unit.Commit();
     return idStr;
 }
@@ -341,8 +340,7 @@ int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr)
     update.setParam(QStringLiteral("id_str"), idStr);
     update.execute();
     SaveIzdSpecToAcc(transaction, *izd, idDoc, kol, idStr);
-    RecalcAccCntZena(transaction, idDoc, idStr);
-    RecalcAccZagSyma(transaction, idDoc);
+    RecalcAccLine(transaction, idDoc, idStr);
     unit.Commit();
     return RecalcIzdDone;
 }

@@ -339,8 +339,11 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, QWidget 
         showTotal();
     });
     connect(cxDBCheckBox2, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_loading)
-            m_zag.setField(QStringLiteral("S_NOT_MONT"), on ? 1 : 0);
+        if (m_loading)
+            return;
+        m_zag.setField(QStringLiteral("S_NOT_MONT"), on ? 1 : 0);
+        m_editor.SetNotMont(on);
+        showTotal();
     });
     connect(cxDBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)

@@ -385,8 +385,7 @@ bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, QWidget *parent,
     q.setParam(QStringLiteral("id_doc"), idDoc);
     q.setParam(QStringLiteral("id_str"), idStr);
     q.execute();
-    RecalcAccCntZena(tr, idDoc, idStr);
-    RecalcAccZagSyma(tr, idDoc);
+    RecalcAccLine(tr, idDoc, idStr);
     unit.Commit();
     journal.RefreshAccCnt();
     journal.RefreshZagRow();

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "orders/AccJournal.h"
 #include "orders/AccLock.h"
+#include "orders/AccSums.h"
 #include "tests/orders/OrderOpsFixture.h"
 
 namespace {
@@ -88,12 +89,14 @@ TEST_F(AccCopy, AnOrderCopyIsANewUnpaidOrderWithEveryLine)
     EXPECT_EQ(header[1].toInt(), 3);
     EXPECT_EQ(header[2].toDate(), QDate(2026, 1, 1));
     EXPECT_TRUE(header[3].isNull());
-    EXPECT_EQ(header[4].toDouble(), 500) << "nothing is paid on the copy";
+    EXPECT_EQ(header[4].toDouble(), header[5].toDouble()) << "nothing is paid on the copy";
+    EXPECT_DOUBLE_EQ(header[5].toDouble(), SumAccZag(m_data.IBTransaction1, copy).syma_exp)
+        << "the totals are the copy's own";
     EXPECT_EQ(header[6].toInt(), 0);
     EXPECT_EQ(header[7].toInt(), 0) << "the copy is in no package";
     EXPECT_EQ(header[8].toString(), QStringLiteral("petrov")) << "it belongs to the source's author";
-    EXPECT_EQ(header.mid(9), (QVariantList{2.0, 2, QStringLiteral("окна"), QStringLiteral("примечание"), 5.0, 20.0,
-                                           QStringLiteral("T"), 1, 10.0, QStringLiteral("Д-1"), 12.5, 300.0}));
+    EXPECT_EQ(header.mid(9, 10), (QVariantList{2.0, 2, QStringLiteral("окна"), QStringLiteral("примечание"), 5.0, 20.0,
+                                               QStringLiteral("T"), 1, 10.0, QStringLiteral("Д-1")}));
     const QVariantList notCopied = rows(QStringLiteral("select status, adres_dest, userdata1, userstr1, cloud_id_doc, "
                                                        "cloud_status, date_create, vid_create from doc_acc_zag where id_doc = :id"),
                                         {{"id", copy}})
@@ -139,6 +142,22 @@ TEST_F(AccCopy, AnOrderCopyIsANewUnpaidOrderWithEveryLine)
     // The source is untouched.
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt"), 1), 2);
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt_aks"), 1), 3);
+}
+
+TEST_F(AccCopy, ACopiedOrderTotalsItsRepricedLines)
+{
+    // Rate 2 in the header, 3 on the line: one row 10 x 1 x 1 makes the
+    // source's total 30; the copy prices the line at 2.
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, syma, syma_dolg) "
+                        "values (3, 5, 1, '2026-01-02', 2, 30, 30)"));
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs, zena_exp) "
+                        "values (3, 31, 1, 0, 1, 3, 30)"));
+    exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, kol, koeff, "
+                        "zena_exp) values (3, 31, 1, 1, 1, 1, 1, 1, 10)"));
+    const int copy = CopyAcc(m_data.IBTransaction1, 3, QDate(2026, 2, 1));
+    EXPECT_EQ(scalar(QStringLiteral("select sum(syma_exp) from doc_acc_cnt where id_doc = :id"), {{"id", copy}}).toDouble(), 20);
+    EXPECT_EQ(rows(QStringLiteral("select syma, syma_dolg from doc_acc_zag where id_doc = :id"), {{"id", copy}}),
+              (QList<QVariantList>{{20.0, 20.0}}));
 }
 
 TEST_F(AccCopy, PastingALineWithOrWithoutItsAccessories)

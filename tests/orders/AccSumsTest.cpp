@@ -169,29 +169,92 @@ TEST_F(AccSums, PaidInFullComparesWholeCents)
     }
 }
 
-TEST_F(AccSums, AFailureInTheTotalsLeavesTheOrderAsItWas)
+TEST_F(AccSums, AFailureInTheTotalsLeavesTheLineAndOrderAsTheyWere)
 {
     fb::ScriptRunner(m_data.BASA)
         .run(QStringLiteral("CREATE OR ALTER EXCEPTION E_TEST_FAIL 'forced failure';\n"
                             "SET TERM ^ ;\n"
                             "CREATE OR ALTER TRIGGER T_TEST_FAIL FOR DOC_ACC_ZAG BEFORE UPDATE AS\n"
                             "begin\n"
-                            "  if (rdb$get_context('USER_SESSION', 'TEST_FAIL') = '1' and new.syma is not distinct from old.syma)\n"
-                            "    then exception e_test_fail;\n"
+                            "  if (rdb$get_context('USER_SESSION', 'TEST_FAIL') = '1') then exception e_test_fail;\n"
                             "end ^\n"
                             "SET TERM ; ^\n"));
     header(4);
-    line(4, 40, 0, 1, 1, 50, 0, 0);
+    run(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (4, 40, 1, 0, 1, 1)"));
+    detal(4, 40, 1, 1, 1, 50, 1, 1, QVariant());
     payment(4, 4, 50, 0, "2026-03-02");
     failUpdates(true);
-    // The totals go in; the paid date after them fails.
-    EXPECT_THROW(RecalcAccZagSyma(tr(), 4), fb::Error);
+    // The line's prices go in; the order's totals after them fail.
+    EXPECT_THROW(RecalcAccLine(tr(), 4, 40), fb::Error);
     failUpdates(false);
+    EXPECT_TRUE(cnt(4, 40, "zena_exp").isNull());
     EXPECT_TRUE(zag(4, "syma").isNull());
-    EXPECT_TRUE(zag(4, "date_full_plat").isNull());
-    RecalcAccZagSyma(tr(), 4);
+    RecalcAccLine(tr(), 4, 40);
+    EXPECT_DOUBLE_EQ(cnt(4, 40, "zena_exp").toDouble(), 50);
     EXPECT_DOUBLE_EQ(zag(4, "syma").toDouble(), 50);
+    EXPECT_EQ(zag(4, "date_full_plat").toDate(), QDate(2026, 3, 2));
     fb::ScriptRunner(m_data.BASA).run(QStringLiteral("DROP TRIGGER T_TEST_FAIL;\n"));
+}
+
+TEST_F(AccSums, AWholeOrderRepricedAtOnceMatchesLineByLine)
+{
+    run(QStringLiteral("insert into spr_diff (id_diff, name, koeff, idx) values (8, 'd', 1.25, 1)"));
+    for (int idDoc : {5, 6}) {
+        header(idDoc, QStringLiteral(", prc_mont, s_izd_prc"), QStringLiteral(", 5, 3"));
+        run(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs, id_diff) "
+                           "values (:d, 3, 1, 0, 2, 2, 8)"),
+            {{"d", idDoc}});
+        run(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (:d, 1, 2, 0, 1, 3)"),
+            {{"d", idDoc}});
+        run(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs, is_manual, zena_exp) "
+                           "values (:d, 2, 3, 2, 1, 2, 'T', 99)"),
+            {{"d", idDoc}});
+        run(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (:d, 4, 4, 0, 1, 2)"),
+            {{"d", idDoc}}); // no rows at all
+        for (int s : {1, 2, 3}) {
+            detal(idDoc, s, 1, 1, 10, 20, 2, 1, 3.0);
+            detal(idDoc, s, 2, 11, 5, 8, 1, 2, QVariant());
+        }
+    }
+    RecalcAcc(tr(), 5);
+    for (int s : {1, 2, 3, 4})
+        RecalcAccLine(tr(), 6, s);
+    const QString lines = QStringLiteral("select list(id_str || ':' || coalesce(zena_seb, -1) || ':' || coalesce(zena_exp, -1) "
+                                         "|| ':' || coalesce(zena_mont, -1) || ':' || coalesce(massa, -1), ' ') "
+                                         "from (select * from doc_acc_cnt where id_doc = :d order by id_str)");
+    EXPECT_EQ(read(lines, {{"d", 5}}), read(lines, {{"d", 6}}));
+    EXPECT_DOUBLE_EQ(cnt(5, 1, "zena_exp").toDouble(), 168);
+    EXPECT_DOUBLE_EQ(cnt(5, 3, "zena_exp").toDouble(), 140); // 56 x 1.25 x 2
+    EXPECT_DOUBLE_EQ(cnt(5, 2, "zena_exp").toDouble(), 99);
+    EXPECT_DOUBLE_EQ(cnt(5, 4, "zena_exp").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(zag(5, "syma").toDouble(), zag(6, "syma").toDouble());
+    EXPECT_GT(zag(5, "syma").toDouble(), 0);
+}
+
+TEST_F(AccSums, RecordsReadBackAsTheDatabaseSumsThem)
+{
+    // The sums the database computes for its rows and those of the records
+    // read from them agree, nulls included.
+    header(7);
+    line(7, 70, 0, 3, 1.5, 2.25, 0.5, 0.1);
+    run(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol) values (7, 71, 2, 0, 1)"));
+    run(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, zena_seb, zena_exp, kol, kurs, massa) "
+                       "values (7, 1, 2, 5, 3, 1.5, 0.2)"));
+    run(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, zena_exp, kol, koeff) values (7, 2, 7, 2, 0.5)"));
+    run(QStringLiteral("insert into doc_acc_job (id_doc, id_oper, zena_seb, zena_exp, kol, massa) values (7, 1, 3, 4, 2.5, 1)"));
+    const TAccZagSums s = SumAccZag(tr(), 7);
+    const double sale = read(QStringLiteral("select (select sum(syma_exp) from doc_acc_cnt where id_doc = 7) + "
+                                            "(select sum(syma_exp_val) from doc_acc_cnt_aks where id_doc = 7) + "
+                                            "(select sum(syma_exp_val) from doc_acc_job where id_doc = 7) from rdb$database"))
+                            .toDouble();
+    const double cost = read(QStringLiteral("select (select sum(syma_seb) from doc_acc_cnt where id_doc = 7) + "
+                                            "(select sum(syma_seb_val) from doc_acc_cnt_aks where id_doc = 7) + "
+                                            "(select sum(syma_seb_val) from doc_acc_job where id_doc = 7) from rdb$database"))
+                            .toDouble();
+    EXPECT_DOUBLE_EQ(s.syma_exp, sale);
+    EXPECT_DOUBLE_EQ(s.syma_seb, cost);
+    // An accessory without a coefficient weighs as it costs: once.
+    EXPECT_DOUBLE_EQ(s.massa, 0.3 + 0.2 * 3 + 2.5);
 }
 
 TEST_F(AccSums, DifficultyRulesMatchInIdxOrder)

@@ -5,6 +5,7 @@
 #include "core/DbUtils.h"
 #include "core/Messages.h"
 #include "orders/AccJournal.h"
+#include "orders/AccSums.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "tests/orders/OrderOpsFixture.h"
 
@@ -72,7 +73,7 @@ TEST_F(AccZagEdit, TheTotalShownTakesEveryDiscountInItsOrder)
     struct Case
     {
         const char *what;
-        TAccZagDiscounts d;
+        TAccZagTerms d;
         double total;
     } cases[] = {
         {"no discounts: lines, accessories and jobs", {}, 300},
@@ -88,6 +89,33 @@ TEST_F(AccZagEdit, TheTotalShownTakesEveryDiscountInItsOrder)
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(AccZagTotal(m_data.IBTransaction1, 1, c.d), c.total) << c.what;
     EXPECT_EQ(AccZagTotal(m_data.IBTransaction1, 0, {.acc_syma = 5}), -5) << "a new order has no rows";
+}
+
+TEST_F(AccZagEdit, TheTotalShownIsTheTotalStored)
+{
+    // Lines 100 (20 of it mounting), accessories 50 + 50 (one without
+    // discount), 10 % on products without their mounting and on accessories.
+    zag().cancel();
+    order(4, 2, 1, QStringLiteral("2026-02-05"));
+    exec(QStringLiteral("update doc_acc_zag set s_izd_prc = 10, s_aks_prc = 10, s_not_mont = 1 where id_doc = 4"));
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, zena_exp, zena_mont, name) "
+                        "values (4, 41, 1, 0, 1, 100, 20, 'окно')"));
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, zena_exp, koeff, kurs, is_cad) "
+                        "values (4, 1, 0, 1, 50, 1, 1, 'F')"));
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, zena_exp, koeff, kurs, is_cad, s_not) "
+                        "values (4, 2, 0, 1, 50, 1, 1, 'F', 1)"));
+    zag().close();
+    m_journal->OpenPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(zag().locate(QStringLiteral("ID_DOC"), 4));
+    zag().edit();
+    TAccZagEdit editor(m_data, zag(), 4);
+    editor.Open();
+    EXPECT_EQ(editor.Total(), 187); // 200 - 10 % of 80 - 10 % of 50
+    RecalcAccZagSyma(m_data.IBTransaction1, 4);
+    EXPECT_EQ(scalar(QStringLiteral("select syma from doc_acc_zag where id_doc = 4")).toDouble(), 187);
+
+    editor.SetNotMont(false);
+    EXPECT_EQ(editor.Total(), 185) << "the mounting back in the product discount's base";
 }
 
 TEST_F(AccZagEdit, APercentAndASumOfACategoryExcludeEachOther)

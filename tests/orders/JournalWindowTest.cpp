@@ -1,5 +1,7 @@
 #include "core/forms/LoginUser.h"
+#include "orders/AccSums.h"
 #include "orders/FrmMainBauart.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
 #include "platform/dataset/Dataset.h"
 #include "platform/grid/GridView.h"
 #include "platform/wmf/WmfWriter.h"
@@ -122,6 +124,50 @@ TEST_F(JournalWindow, ShowsThePeriodsOrdersAndTheCurrentOrdersLines)
     main.CalEnd->setDate(QDate::currentDate().addDays(-5));
     EXPECT_EQ(journal.gridModel()->rowCount(), 0);
     EXPECT_TRUE(main.ESyma->text().isEmpty());
+}
+
+TEST_F(JournalWindow, TheJournalAndTheHeaderEditorShowTheSameTotal)
+{
+    // Lines 100 (20 of it mounting), accessories 50 + 50 (one without
+    // discount), 10 % on products without their mounting and on accessories.
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, id_pred, kurs, is_fact, "
+                        "s_izd_prc, s_aks_prc, s_not_mont) values (13, 0, 13, :d, 'admin', 1, 1, 0, 10, 10, 1)"),
+         {{"d", QDate::currentDate()}});
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, name, kol, zena_exp, zena_mont, kurs) "
+                        "values (13, 131, 1, 0, 'Окно', 1, 100, 20, 1)"));
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, zena_exp, koeff, kurs, is_cad, s_not) "
+                        "values (13, 1, 0, 1, 50, 1, 1, 'F', 0)"));
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, zena_exp, koeff, kurs, is_cad, s_not) "
+                        "values (13, 2, 0, 1, 50, 1, 1, 'F', 1)"));
+    RecalcAccZagSyma(m_data.IBTransaction1, 13);
+
+    TFrmMainBauart main;
+    main.InstallLoginHooks();
+    main.resize(1200, 800);
+    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Dataset &zag = main.Journal->QSpDocAccZag;
+    ASSERT_TRUE(zag.locate(QStringLiteral("ID_DOC"), 13));
+    const QString total = QLocale().toString(187.0, 'f', 2);
+    EXPECT_EQ(main.ESyma->text(), total);
+    GridView &journal = *main.GrdSpisok;
+    const QModelIndex cell =
+        journal.indexOfRecord(zag.currentRow()).siblingAtColumn(journal.columnByName(QStringLiteral("ColSyma")));
+    EXPECT_EQ(cell.data().toDouble(), 187);
+    journal.scrollTo(cell);
+    main.PCBottom->setCurrentIndex(1);
+    shoot(main, QStringLiteral("journal-discounts.png"));
+
+    zag.edit();
+    TFrmEDocAccZag editor(m_data, zag, 13);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_EQ(editor.ESymaAcc->text(), total);
+    editor.PageControl->setCurrentIndex(1);
+    shoot(editor, QStringLiteral("header-editor-discounts.png"));
+    editor.reject();
+    zag.cancel();
 }
 
 } // namespace

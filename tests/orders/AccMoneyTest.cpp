@@ -85,8 +85,9 @@ TEST(AccMoney, PaidInFullComparesWholeCents)
         s.syma_plat = c.paid;
         const QDate paid = AccPaidDate(s, plats);
         EXPECT_EQ(paid.isValid(), c.full) << c.total << " " << c.paid;
-        if (c.full)
+        if (c.full) {
             EXPECT_EQ(paid, QDate(2026, 3, 9)) << "the latest payment, counted or not";
+        }
     }
 }
 

@@ -172,6 +172,34 @@ TEST_F(VstMontSpec, CutInsertAlongThePerimeterIsOnePiecePerFrame)
     }
 }
 
+TEST_F(VstMontSpec, ThePerimeterIsThatOfTheAxesNotOfTheCutBars)
+{
+    // A welded corner, which the engine finds for every angle, adding 3 mm
+    // to each end of each bar (each cut 6 mm longer than its axis), on a
+    // frame of 1000 x 1200.
+    for (TQXSpr_Rsh_Soed_Zag &zag : izd->sys.rsh_soed) {
+        if (zag.id_soed == 1) {
+            zag.tip = 11;
+            zag.delta_w_default = 3;
+            zag.alp_max = 360;
+            zag.w_max = 1000;
+            zag.cnt_elem_max = 100;
+        }
+    }
+    for (const auto &soed : kontur->soeds)
+        if (soed->tip_soed == TQXSoed::TipCorner && soed->y == 1500)
+            soed->y = 1200;
+    izd->Recalc(true);
+    for (const auto &elem : kontur->elems)
+        EXPECT_DOUBLE_EQ(elem->length, elem->axis_length + 6);
+    EXPECT_DOUBLE_EQ(kontur->perimeter, 4400) << "not 4424";
+
+    const auto &rows = Vst({VstLine(FrameMat, 1, 1)});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows[0].w, 4400);
+    EXPECT_DOUBLE_EQ(rows[0].kol, 4400);
+}
+
 TEST_F(VstMontSpec, InsertColourCodesTakeTheProductColourOrItsSides)
 {
     struct Case

@@ -180,6 +180,22 @@ Connection::Handle *Connection::handle()
     return &m_handle;
 }
 
+void Connection::cancelOperation()
+{
+    ISC_STATUS_ARRAY status;
+    if (m_handle != 0)
+        fb_cancel_operation(status, &m_handle, fb_cancel_raise);
+}
+
+void Connection::clearCancel()
+{
+    ISC_STATUS_ARRAY status;
+    if (m_handle == 0)
+        return;
+    fb_cancel_operation(status, &m_handle, fb_cancel_disable);
+    fb_cancel_operation(status, &m_handle, fb_cancel_enable);
+}
+
 const TextCodec &Connection::codec() const
 {
     if (!m_codec)

@@ -82,6 +82,12 @@ public:
     QStringList attachedUsers() const;
 
     Handle *handle();
+    // Asks the engine to stop the call that runs on this attachment now; it
+    // fails with an error of kind Cancelled. Any thread may ask.
+    void cancelOperation();
+    // Forgets a cancel that found no call running, which would otherwise
+    // stop the next one.
+    void clearCancel();
     const TextCodec &codec() const;
 
 private:

@@ -157,4 +157,42 @@ ParsedSql parseNamedParams(const QString &sql)
     return parsed;
 }
 
+std::optional<QStringList> leadingWords(const QString &sql)
+{
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    auto wordChar = [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u'$';
+    };
+    QStringList words;
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && words.size() < 2) {
+        const QChar c = sql.at(i);
+        if (blank(c)) {
+            ++i;
+        } else if (sql.mid(i, 2) == u"--") {
+            qsizetype end = i + 2;
+            while (end < n && sql.at(end) != u'\n' && sql.at(end) != u'\r')
+                ++end;
+            if (end < n && sql.at(end) == u'\r' && (end + 1 >= n || sql.at(end + 1) != u'\n'))
+                return std::nullopt;
+            i = end;
+        } else if (sql.mid(i, 2) == u"/*") {
+            const qsizetype end = sql.indexOf(u"*/", i + 2);
+            if (end < 0)
+                return std::nullopt;
+            i = end + 2;
+        } else if (wordChar(c) && !c.isDigit()) {
+            const qsizetype start = i;
+            while (i < n && wordChar(sql.at(i)))
+                ++i;
+            words.append(sql.mid(start, i - start).toUpper());
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
 } // namespace fb

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace fb {
 
 // If a string literal ('..', q'{..}'), a quoted identifier ("..") or a
@@ -21,6 +23,13 @@ struct ParsedSql
     QStringList params;
 };
 ParsedSql parseNamedParams(const QString &sql);
+
+// The first two words of a statement, upper-cased, past blanks and comments;
+// nothing where the engine might read the start of the text otherwise than
+// this does (a line comment that a lone CR may end, an unclosed comment).
+// With the engine's kind of the prepared statement it tells a block of
+// procedural code (EXECUTE BLOCK) from a procedure call or a select.
+std::optional<QStringList> leadingWords(const QString &sql);
 
 bool isIdentifierStart(QChar c);
 bool isIdentifierChar(QChar c);

@@ -36,7 +36,7 @@ void Transaction::start()
     char tpb[8];
     int n = 0;
     tpb[n++] = isc_tpb_version3;
-    tpb[n++] = isc_tpb_write;
+    tpb[n++] = m_options.readOnly ? isc_tpb_read : isc_tpb_write;
     if (m_options.isolation == TransactionOptions::Snapshot) {
         tpb[n++] = isc_tpb_concurrency;
     } else {

@@ -16,9 +16,10 @@ struct TransactionOptions
     };
     Isolation isolation = ReadCommitted;
     bool wait = false; // wait for a conflicting lock instead of failing at once
+    bool readOnly = false; // the engine refuses every change of a table
 };
 
-// A read-write transaction on one connection. It is not started by the
+// A read-write (or read-only) transaction on one connection. It is not started by the
 // constructor: start() starts it, and so does the first statement run in it.
 // A transaction still active on destruction, or when its connection detaches,
 // is rolled back. While a savepoint is set in it (see Savepoint), commits and

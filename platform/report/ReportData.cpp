@@ -1,6 +1,7 @@
 #include "platform/report/ReportData.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/OperationTimer.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
@@ -12,23 +13,48 @@ namespace {
 
 // SELECT or WITH ... SELECT. The engine also calls an EXECUTE BLOCK that
 // returns rows a select, but its body could start an autonomous transaction
-// that commits on its own.
+// or reach another database.
 bool startsAsQuery(const QString &sql)
 {
-    qsizetype pos = 0;
-    for (;;) {
-        while (pos < sql.size() && sql.at(pos).isSpace())
-            ++pos;
-        const qsizetype next = fb::skipQuotedOrComment(sql, pos);
-        if (next == pos)
-            break;
-        pos = next;
+    const auto words = fb::leadingWords(sql);
+    return words && !words->isEmpty() && (words->first() == u"SELECT" || words->first() == u"WITH");
+}
+
+// The function a report's SQL may not call, read from every word of the text
+// (comments and literals too: a word there costs only a refusal); empty when
+// none.
+QString persistentCall(const QString &sql)
+{
+    bool next = false;
+    bool value = false;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        if (!fb::isIdentifierChar(sql.at(i))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < sql.size() && fb::isIdentifierChar(sql.at(i)))
+            ++i;
+        const QString word = sql.mid(start, i - start).toUpper();
+        if (word == u"GEN_ID" || word == u"RDB$SET_CONTEXT")
+            return word;
+        next = next || word == u"NEXT";
+        value = value || word == u"VALUE";
     }
-    qsizetype end = pos;
-    while (end < sql.size() && fb::isIdentifierChar(sql.at(end)))
-        ++end;
-    const QString word = sql.mid(pos, end - pos).toUpper();
-    return word == QLatin1String("SELECT") || word == QLatin1String("WITH");
+    return next && value ? QStringLiteral("NEXT VALUE FOR") : QString();
+}
+
+qint64 valueBytes(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return 16 + 2 * qint64(value.toString().size());
+    case QMetaType::QByteArray:
+        return 16 + value.toByteArray().size();
+    default:
+        return 16;
+    }
 }
 
 } // namespace
@@ -41,7 +67,10 @@ int Table::fieldIndex(const QString &name) const
     return -1;
 }
 
-FbDataSource::FbDataSource(fb::Connection &connection) : m_connection(connection) {}
+FbDataSource::FbDataSource(fb::Connection &connection, std::chrono::milliseconds timeLimit)
+    : m_connection(connection), m_timeLimit(timeLimit)
+{
+}
 
 FbDataSource::~FbDataSource()
 {
@@ -56,9 +85,17 @@ FbDataSource::~FbDataSource()
 
 Table FbDataSource::select(const QString &dataset, const QString &sql, const ParamResolver &param)
 {
-    if (!m_transaction)
-        m_transaction = std::make_unique<fb::Transaction>(m_connection);
+    if (const QString call = persistentCall(sql); !call.isEmpty())
+        throw Error(QStringLiteral("Dataset %1: a report only reads data, and %2 changes what a rollback "
+                                   "does not undo")
+                        .arg(dataset, call));
+    if (!m_transaction) {
+        fb::TransactionOptions options;
+        options.readOnly = true;
+        m_transaction = std::make_unique<fb::Transaction>(m_connection, options);
+    }
     Table table;
+    fb::OperationTimer timer(m_connection, m_timeLimit);
     try {
         fb::Query q(*m_transaction, sql);
         if (!q.isSelect() || !startsAsQuery(sql))
@@ -69,14 +106,27 @@ Table FbDataSource::select(const QString &dataset, const QString &sql, const Par
         q.execute();
         for (int i = 0; i < q.fieldCount(); ++i)
             table.fields << q.fieldName(i);
+        qint64 bytes = 0;
         while (q.next()) {
+            if (table.rows.size() >= kMaxDatasetRows)
+                throw Error(QStringLiteral("Dataset %1: more than %2 rows; narrow the selection")
+                                .arg(dataset)
+                                .arg(kMaxDatasetRows));
             QVariantList row;
             row.reserve(table.fields.size());
-            for (int i = 0; i < q.fieldCount(); ++i)
+            for (int i = 0; i < q.fieldCount(); ++i) {
                 row << q.value(i);
+                bytes += valueBytes(row.last());
+            }
+            if (bytes > kMaxDatasetBytes)
+                throw Error(QStringLiteral("Dataset %1: more than %2 MiB of data; narrow the selection")
+                                .arg(dataset)
+                                .arg(kMaxDatasetBytes / (1024 * 1024)));
             table.rows << row;
         }
     } catch (const fb::Error &e) {
+        if (timer.stop())
+            throw Error(QStringLiteral("Dataset %1: stopped after %2 s").arg(dataset).arg(m_timeLimit.count() / 1000.0));
         throw Error(QStringLiteral("Dataset %1: %2").arg(dataset, e.message()));
     }
     return table;

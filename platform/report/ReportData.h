@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -40,19 +41,28 @@ public:
 
 // Reads datasets on a Firebird connection without ever changing the
 // database: each statement must be a SELECT (or WITH ... SELECT; no
-// EXECUTE BLOCK, whose body could commit on its own), and all of them run in one
-// transaction of their own that is rolled back, never committed, so that
-// nothing a selectable procedure might write survives the report.
+// EXECUTE BLOCK, whose body could write outside the transaction), may not
+// move a generator or set a context variable (GEN_ID, NEXT VALUE FOR,
+// RDB$SET_CONTEXT: neither is undone by a rollback), and all of them run in
+// one read-only transaction of their own that is rolled back, never
+// committed. A dataset stops with an error past kMaxDatasetRows rows, past
+// kMaxDatasetBytes of values, or when its statement runs past the time limit
+// (the engine cancels it).
 class FbDataSource : public DataSource
 {
 public:
-    explicit FbDataSource(fb::Connection &connection);
+    static constexpr int kMaxDatasetRows = 200000;
+    static constexpr qint64 kMaxDatasetBytes = 256LL * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{120000};
+
+    explicit FbDataSource(fb::Connection &connection, std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
     ~FbDataSource() override;
 
     Table select(const QString &dataset, const QString &sql, const ParamResolver &param) override;
 
 private:
     fb::Connection &m_connection;
+    std::chrono::milliseconds m_timeLimit;
     std::unique_ptr<fb::Transaction> m_transaction;
 };
 

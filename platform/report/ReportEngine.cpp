@@ -301,6 +301,8 @@ private:
         if (!m_out.pages.isEmpty() && m_pageOpen)
             closePage();
         const Page &p = *m_page->page;
+        if (m_out.pages.size() >= kMaxReportPages)
+            throw Error(QStringLiteral("The report runs past %1 pages").arg(kMaxReportPages));
         m_out.pages << PreparedPage{p.name, p.baseName(), p.size, p.margins, {}};
         m_pageOpen = true;
         m_y = 0;

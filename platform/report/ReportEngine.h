@@ -52,6 +52,10 @@ struct PreparedPage
     const PreparedBand *band(Band::Type type) const;
 };
 
+// The most pages a report may make: a template whose data runs past it is
+// stopped with an error instead of filling the memory.
+constexpr int kMaxReportPages = 5000;
+
 struct PreparedReport
 {
     QList<PreparedPage> pages;

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 
 namespace report {
 
@@ -92,7 +93,13 @@ struct Node
     Builtin builtin = Builtin::None;
     int aggregate = -1;      // AggregateRef
     QList<std::shared_ptr<Node>> args;
+    int depth = 1;           // of the tree below and with it
 };
+
+// How deep an expression may nest, in parentheses, signs and operations: far
+// beyond any report's, and far within what evaluating and freeing the tree
+// (both recursive) can take.
+constexpr int kMaxDepth = 200;
 
 class CompiledExpression : public Expression
 {
@@ -130,7 +137,8 @@ QVariant CompiledExpression::eval(const Node &n, const Scope &scope) const
         return scope.aggregate(*this, n.aggregate);
     case Node::Negate: {
         const QVariant v = eval(*n.args.first(), scope);
-        if (isInteger(v))
+        // The smallest integer has no integer negation: it goes on as a real.
+        if (isInteger(v) && v.toLongLong() != std::numeric_limits<qint64>::min())
             return -v.toLongLong();
         return -toNumber(v, source);
     }
@@ -255,7 +263,24 @@ private:
         n->kind = Node::Binary;
         n->op = op;
         n->args = {l, r};
+        return measured(n);
+    }
+
+    // The node with its depth; refused past the bound.
+    std::shared_ptr<Node> measured(std::shared_ptr<Node> n)
+    {
+        for (const auto &a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxDepth)
+            tooDeep();
         return n;
+    }
+
+    [[noreturn]] void tooDeep() const
+    {
+        throw Error(QStringLiteral("[%1]: the expression nests deeper than %2 levels")
+                        .arg(m_text.size() > 80 ? m_text.left(80) + QStringLiteral("...") : m_text)
+                        .arg(kMaxDepth));
     }
 
     std::shared_ptr<Node> additive()
@@ -284,15 +309,23 @@ private:
         }
     }
 
+    // Every nesting (a sign, parentheses, a function's arguments) passes
+    // here, so the parser's own recursion is bounded here too.
     std::shared_ptr<Node> unary()
     {
+        if (++m_nesting > kMaxDepth)
+            tooDeep();
+        std::shared_ptr<Node> n;
         if (take(QLatin1Char('-'))) {
-            auto n = std::make_shared<Node>();
+            n = std::make_shared<Node>();
             n->kind = Node::Negate;
             n->args = {unary()};
-            return n;
+            n = measured(n);
+        } else {
+            n = primary();
         }
-        return primary();
+        --m_nesting;
+        return n;
     }
 
     QList<std::shared_ptr<Node>> arguments()
@@ -387,14 +420,14 @@ private:
                                                 : QStringLiteral("%1 or %2").arg(b.minArgs).arg(b.maxArgs)));
                 n->kind = Node::BuiltinCall;
                 n->builtin = b.builtin;
-                return n;
+                return measured(n);
             }
         }
         if (!m_functions.contains(upper))
             fail(QStringLiteral("there is no function %1").arg(first));
         n->kind = Node::Call;
         n->a = upper;
-        return n;
+        return measured(n);
     }
 
     std::shared_ptr<Node> aggregate(Aggregate::Function function)
@@ -445,6 +478,7 @@ private:
     CompiledExpression &m_out;
     const QHash<QString, SimpleEvaluator::Function> &m_functions;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
     bool m_inAggregate = false;
 };
 

@@ -52,6 +52,7 @@ private:
     ReportObject readObject();
 
     QXmlStreamReader m_xml;
+    int m_elements = 0;
 };
 
 bool Reader::nextChild()
@@ -59,6 +60,8 @@ bool Reader::nextChild()
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (++m_elements > kMaxTemplateElements)
+                fail(QStringLiteral("the template holds more than %1 elements").arg(kMaxTemplateElements));
             return true;
         case QXmlStreamReader::EndElement:
             return false;
@@ -350,6 +353,10 @@ const Dataset *Template::dataset(const QString &name) const
 
 Template Template::parse(const QByteArray &xml)
 {
+    if (xml.size() > kMaxTemplateBytes)
+        throw Error(QStringLiteral("Report template: %1 bytes, more than the %2 a template may have")
+                        .arg(xml.size())
+                        .arg(kMaxTemplateBytes));
     Reader reader(xml);
     return reader.read();
 }

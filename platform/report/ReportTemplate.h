@@ -25,6 +25,11 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// What a template may hold: far above any real report, and low enough that
+// reading and preparing one cannot exhaust the program's memory.
+constexpr qsizetype kMaxTemplateBytes = 8 * 1024 * 1024;
+constexpr int kMaxTemplateElements = 50000;
+
 constexpr double UnitsPerInch = 96.0;
 constexpr double UnitsPerMm = UnitsPerInch / 25.4;
 
@@ -101,7 +106,9 @@ public:
 
     const Dataset *dataset(const QString &name) const;
 
-    // Reads a template. Throws report::Error naming the line and what is wrong.
+    // Reads a template. Throws report::Error naming the line and what is
+    // wrong, also for a template larger than kMaxTemplateBytes or holding
+    // more than kMaxTemplateElements elements.
     //
     // <report name="...">
     //   <dataset name="Zag" sql="select ... where ID_DOC = :ID_DOC">

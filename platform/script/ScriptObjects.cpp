@@ -2,55 +2,14 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/SqlText.h"
 
 #include <QJSEngine>
 
 #include <ibase.h>
 
-#include <optional>
 
 namespace {
-
-// The first two words of a statement, upper-cased, past blanks and comments;
-// nothing where the engine might read the start of the text otherwise than
-// this does (a line comment that a lone CR may end, an unclosed comment).
-std::optional<QStringList> leadingWords(const QString &sql)
-{
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
-    auto wordChar = [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-               c == u'$';
-    };
-    QStringList words;
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n && words.size() < 2) {
-        const QChar c = sql.at(i);
-        if (blank(c)) {
-            ++i;
-        } else if (sql.mid(i, 2) == u"--") {
-            qsizetype end = i + 2;
-            while (end < n && sql.at(end) != u'\n' && sql.at(end) != u'\r')
-                ++end;
-            if (end < n && sql.at(end) == u'\r' && (end + 1 >= n || sql.at(end + 1) != u'\n'))
-                return std::nullopt;
-            i = end;
-        } else if (sql.mid(i, 2) == u"/*") {
-            const qsizetype end = sql.indexOf(u"*/", i + 2);
-            if (end < 0)
-                return std::nullopt;
-            i = end + 2;
-        } else if (wordChar(c) && !c.isDigit()) {
-            const qsizetype start = i;
-            while (i < n && wordChar(sql.at(i)))
-                ++i;
-            words.append(sql.mid(start, i - start).toUpper());
-        } else {
-            break;
-        }
-    }
-    return words;
-}
 
 // What a refused statement kind is called in a message.
 QString statementLabel(int type)
@@ -118,7 +77,7 @@ QString ScriptQuery::refusedStatement(const fb::Query &query)
     // or a data change from a block of its own code (EXECUTE BLOCK), which
     // the engine calls a procedure call or a select as well.
     const int type = query.statementType();
-    const auto words = leadingWords(query.sql());
+    const auto words = fb::leadingWords(query.sql());
     const QString first = words && !words->isEmpty() ? words->first() : QString();
     const QString second = words && words->size() > 1 ? words->at(1) : QString();
     const bool change = first == u"INSERT" || first == u"UPDATE" || first == u"DELETE" || first == u"MERGE";

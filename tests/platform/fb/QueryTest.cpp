@@ -1,4 +1,5 @@
 #include "platform/fb/Error.h"
+#include "platform/fb/OperationTimer.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/SqlText.h"
@@ -10,6 +11,7 @@
 #include <ibase.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -242,6 +244,38 @@ TEST_F(QueryTest, ErrorsCarryCodesAndTheStatement)
     fb::Query ok(tr, QStringLiteral("SELECT COUNT(*) FROM ITEMS"));
     ok.execute();
     EXPECT_TRUE(ok.next());
+}
+
+
+// A statement that would run for ever ends at the timer's limit; a cancel
+// that found nothing running is forgotten and stops no later call.
+TEST_F(QueryTest, AnOperationTimerStopsTheRunningStatementAndNothingAfterIt)
+{
+    fb::Transaction tr(db->connection());
+    {
+        fb::OperationTimer timer(db->connection(), std::chrono::milliseconds(200));
+        fb::Query endless(tr, QStringLiteral("execute block returns (N integer) as begin N = 0; "
+                                             "while (1 = 1) do N = N + 1; suspend; end"));
+        try {
+            endless.execute();
+            endless.next();
+            ADD_FAILURE() << "the endless block ended";
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(e.kind(), fb::ErrorKind::Cancelled) << e.message().toStdString();
+        }
+        EXPECT_TRUE(timer.stop());
+    }
+    {
+        fb::OperationTimer idle(db->connection(), std::chrono::milliseconds(0));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!idle.fired() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_TRUE(idle.stop());
+    }
+    fb::Query after(tr, QStringLiteral("select count(*) from ITEMS"));
+    after.execute();
+    ASSERT_TRUE(after.next());
+    EXPECT_EQ(after.value(0).toInt(), 3);
 }
 
 } // namespace

@@ -76,7 +76,15 @@ TEST_F(FbDataSourceTest, ReportsOnlyRead)
             {"execute block returns (n integer) as begin in autonomous transaction do delete from LINES; "
              "n = 1; suspend; end",
              "not a SELECT"},
+            {"-- x\rexecute block returns (n integer) as begin delete from LINES; n = 1; suspend; end",
+             "not a SELECT"},
             {"select NOPE from LINES", "Dataset D: "},
+            {"select gen_id(GEN_VER, 1) from rdb$database", "GEN_ID changes what a rollback does not undo"},
+            {"select next value for GEN_VER from rdb$database", "NEXT VALUE FOR"},
+            {"select rdb$set_context('USER_SESSION', 'USER', 'boss') from rdb$database", "RDB$SET_CONTEXT"},
+            {"select /* \n */ Gen_Id(GEN_VER, 1) from rdb$database", "GEN_ID"},
+            // Selectable procedures run in a transaction that cannot write.
+            {" /* wipe */ -- all\n select N from WIPE_LINES", "read-only"},
         };
         for (const auto &c : refused) {
             try {
@@ -86,15 +94,49 @@ TEST_F(FbDataSourceTest, ReportsOnlyRead)
                 EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
             }
         }
-        // A SELECT that writes on the way (through a selectable procedure)
-        // runs, but what it wrote is never committed.
-        const Table t = source.select(QStringLiteral("D"),
-                                      QStringLiteral(" /* wipe */ -- all\n select N from WIPE_LINES"), resolver);
-        EXPECT_EQ(t.rows.size(), 1);
-        const Table lines = source.select(QStringLiteral("L"), QStringLiteral("select N from LINES"), resolver);
-        EXPECT_TRUE(lines.rows.isEmpty()); // its own transaction sees the delete
+        EXPECT_EQ(source.select(QStringLiteral("L"), QStringLiteral("select N from LINES"), resolver).rows.size(),
+                  before);
     }
     EXPECT_EQ(lineCount(), before);
+    fb::Transaction tr(s_db->connection());
+    fb::Query state(tr, QStringLiteral("select gen_id(GEN_VER, 0), rdb$get_context('USER_SESSION', 'USER') "
+                                       "from rdb$database"));
+    state.execute();
+    ASSERT_TRUE(state.next());
+    EXPECT_EQ(state.value(0).toLongLong(), 0);
+    EXPECT_TRUE(state.isNull(1));
+}
+
+// A dataset cannot take the program's memory or time: rows, bytes and time
+// are bounded, and the connection works on after a statement was stopped.
+TEST_F(FbDataSourceTest, ADatasetStopsAtItsLimits)
+{
+    const auto resolver = [](const QString &) { return QVariant(); };
+    const QString product = QStringLiteral("select 1 from rdb$types a, rdb$types b, rdb$types c");
+    const struct
+    {
+        QString sql;
+        std::chrono::milliseconds limit;
+        QString message;
+    } cases[] = {
+        {product, FbDataSource::kDefaultTimeLimit,
+         QStringLiteral("more than %1 rows").arg(FbDataSource::kMaxDatasetRows)},
+        {QStringLiteral("select cast(rpad('x', 8000, 'x') as varchar(8000)) from rdb$types a, rdb$types b"),
+         FbDataSource::kDefaultTimeLimit, QStringLiteral("more than 256 MiB")},
+        {QStringLiteral("select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d"),
+         std::chrono::milliseconds(300), QStringLiteral("stopped after 0.3 s")},
+    };
+    for (const auto &c : cases) {
+        FbDataSource source(s_db->connection(), c.limit);
+        try {
+            source.select(QStringLiteral("D"), c.sql, resolver);
+            ADD_FAILURE() << c.sql.toStdString() << " was read whole";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+        }
+        EXPECT_EQ(source.select(QStringLiteral("L"), QStringLiteral("select N from LINES"), resolver).rows.size(), 4);
+    }
+    EXPECT_EQ(lineCount(), 4);
 }
 
 } // namespace

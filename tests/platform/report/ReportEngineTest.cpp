@@ -176,6 +176,28 @@ TEST(ReportEngine, ErrorsWhilePreparingNameTheirCause)
     EXPECT_EQ(prepare("[m.a + Known] [known]", vars), "no error");
 }
 
+// Rows that would make more pages than a report may have stop the report.
+TEST(ReportEngine, AReportStopsAtItsPageLimit)
+{
+    const QByteArray xml = R"(<report><dataset name="M" sql="m"/><page name="P">
+        <band type="masterData" dataset="M" height="10" startNewPage="true"/></page></report>)";
+    SimpleEvaluator evaluator;
+    Engine engine(Template::parse(xml), evaluator);
+    MemorySource source([](const QString &, const DataSource::ParamResolver &) {
+        Table t;
+        t.fields << QStringLiteral("N");
+        for (int i = 0; i <= kMaxReportPages; ++i)
+            t.rows << QVariantList{i};
+        return t;
+    });
+    try {
+        engine.prepare(source, Variables());
+        ADD_FAILURE() << "the report was made whole";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("runs past 5000 pages"))) << e.message().toStdString();
+    }
+}
+
 TEST(ReportEngine, BrokenTemplatesAreRefusedWithTheirCause)
 {
     const auto page = [](const char *bands) {
@@ -222,6 +244,10 @@ TEST(ReportEngine, BrokenTemplatesAreRefusedWithTheirCause)
         {"<report><page name='P' width='5000'/></report>", "page P is larger than 2000 mm"},
         {"<report><dataset name='D' master='M' sql='d'/><page name='P'/></report>",
          "dataset D names the master M, which no dataset before it has"},
+        {QByteArray(kMaxTemplateBytes + 1, ' '), "more than the 8388608 a template may have"},
+        {page(QByteArray("<band type='title' height='10'>") +
+              QByteArray("<line x1='0' y1='0' x2='1' y2='1'/>").repeated(kMaxTemplateElements) + "</band>"),
+         "the template holds more than 50000 elements"},
     };
     for (const auto &c : cases) {
         std::string message = "no error";

@@ -95,6 +95,47 @@ TEST(ReportExpression, OperatorsFunctionsAndTexts)
         EXPECT_THROW(evaluator.compile(QString::fromUtf8(text)), Error) << text;
 }
 
+// Nesting is bounded where the parser and the evaluator would recurse past
+// the stack, and integers that do not fit go on as reals, never wrapping.
+TEST(ReportExpression, DeepNestingIsRefusedAndIntegersNeverOverflow)
+{
+    SimpleEvaluator evaluator;
+    const FixedScope scope;
+    const QString deep[] = {
+        QString(10000, QLatin1Char('(')) + QLatin1Char('1') + QString(10000, QLatin1Char(')')),
+        QString(10000, QLatin1Char('-')) + QLatin1Char('1'),
+        QStringLiteral("1") + QStringLiteral("+1").repeated(100000),
+        QStringLiteral("UPPER(").repeated(5000) + QStringLiteral("'a'") + QString(5000, QLatin1Char(')')),
+    };
+    for (const QString &text : deep) {
+        try {
+            evaluator.compile(text);
+            ADD_FAILURE() << text.left(20).toStdString() << " compiled";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nests deeper than"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(evaluator.compile(QString(100, QLatin1Char('(')) + QLatin1Char('1') + QString(100, QLatin1Char(')')))
+                  ->evaluate(scope),
+              QVariant(qint64(1)));
+
+    const struct
+    {
+        const char *text;
+        double expected;
+    } wide[] = {
+        {"-(0-9223372036854775807-1)", 9223372036854775808.0},
+        {"9223372036854775807 + 1", 9223372036854775808.0},
+        {"0 - 9223372036854775807 - 2", -9223372036854775809.0},
+        {"4611686018427387904 * 2", 9223372036854775808.0},
+    };
+    for (const auto &c : wide) {
+        const QVariant value = evaluator.compile(QString::fromLatin1(c.text))->evaluate(scope);
+        EXPECT_EQ(value.typeId(), QMetaType::Double) << c.text;
+        EXPECT_DOUBLE_EQ(value.toDouble(), c.expected) << c.text;
+    }
+}
+
 TEST(ReportExpression, AggregatesNameTheirDataset)
 {
     SimpleEvaluator evaluator;

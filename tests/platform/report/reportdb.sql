@@ -10,6 +10,8 @@ INSERT INTO LINES VALUES (17, 1, 'Окно 1', 'A', 2, 10.25, 20.50);
 INSERT INTO LINES VALUES (17, 2, 'Окно 2', 'A', 3, 20.50, 61.50);
 INSERT INTO LINES VALUES (17, 3, 'Дверь «Ёлка»', 'B', 1, 30.75, 30.75);
 INSERT INTO LINES VALUES (18, 1, 'Чужая строка', 'A', 1, 1, 1);
+/* A generator that reports must not move. */
+CREATE SEQUENCE GEN_VER;
 SET TERM ^ ;
 /* A selectable procedure that writes: reports may call it, and what it
    writes must not survive them. */

@@ -335,6 +335,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     GrdSpisok->setObjectName(QStringLiteral("GrdSpisok"));
     GrdSpisok->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GrdSpisok->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GrdSpisok->setFilterRowVisible(true);
     connect(GrdSpisok, &QAbstractItemView::doubleClicked, AAccMod, &QAction::trigger);
 
     CardSchemes = new QListView(this);

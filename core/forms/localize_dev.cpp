@@ -70,6 +70,7 @@ void LocalizeDevExpress()
     grid.bestFit = msg(MsgId::UiBestFit);
     grid.bestFitAll = msg(MsgId::UiBestFitAll);
     grid.noData = msg(MsgId::UiNoData);
+    grid.filterRowHint = msg(MsgId::UiFilterRowHint);
 
     // Translators answer last-installed first: the program's texts, then
     // Qt's own. Without Qt's translation its English texts stay.

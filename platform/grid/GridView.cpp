@@ -1,6 +1,9 @@
 #include "platform/grid/GridView.h"
 
+#include "platform/grid/GridFilterRow.h"
+
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -13,8 +16,10 @@ GridTexts &gridTexts()
     return texts;
 }
 
-GridView::GridView(QWidget *parent) : QTreeView(parent), m_model(new GroupingProxyModel(this))
+GridView::GridView(QWidget *parent)
+    : QTreeView(parent), m_model(new GroupingProxyModel(this)), m_header(new GridHeader(this))
 {
+    setHeader(m_header);
     setModel(m_model);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -60,6 +65,101 @@ void GridView::setColumns(const QList<GridColumn> &columns)
     m_widths.clear();
     for (int c = 0; c < columnCount(); ++c)
         m_widths.insert(c, header()->sectionSize(c));
+    if (GridFilterRow *row = filterRow())
+        row->resetColumns();
+}
+
+void GridView::setFilterRowVisible(bool visible)
+{
+    m_header->setFilterRowVisible(visible);
+}
+
+GridFilterRow *GridView::filterRow() const
+{
+    return m_header->filterRow();
+}
+
+void GridView::setIncrementalSearch(bool on)
+{
+    m_incrementalSearch = on;
+    m_searchText.clear();
+}
+
+int GridView::searchColumn() const
+{
+    const int current = currentIndex().column();
+    if (current >= 0 && !isColumnHidden(current))
+        return current;
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int column = header()->logicalIndex(visual);
+        if (!isColumnHidden(column))
+            return column;
+    }
+    return -1;
+}
+
+bool GridView::searchFor(const QString &text)
+{
+    const int column = searchColumn();
+    if (column < 0)
+        return false;
+    const QList<int> records = m_model->displayRecords();
+    const int current = currentRecord();
+    const qsizetype start = std::max<qsizetype>(current >= 0 ? records.indexOf(current) : 0, 0);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const int record = records.at((start + i) % records.size());
+        if (!m_model->cellText(record, column).startsWith(text, Qt::CaseInsensitive))
+            continue;
+        m_searching = true;
+        setCurrentIndex(m_model->indexOfRecord(record).siblingAtColumn(column));
+        m_searching = false;
+        scrollTo(currentIndex());
+        return true;
+    }
+    return false;
+}
+
+void GridView::keyboardSearch(const QString &text)
+{
+    if (!m_incrementalSearch || text.isEmpty())
+        return;
+    // A letter that no row continues with is refused; what was found stays.
+    const QString wanted = m_searchText + text;
+    if (searchFor(wanted))
+        m_searchText = wanted;
+    viewport()->update();
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_searchText.isEmpty() && event->key() == Qt::Key_Backspace) {
+        m_searchText.chop(1);
+        viewport()->update();
+        event->accept();
+        return;
+    }
+    if (!m_searchText.isEmpty() && event->key() == Qt::Key_Escape) {
+        m_searchText.clear();
+        viewport()->update();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void GridView::focusOutEvent(QFocusEvent *event)
+{
+    m_searchText.clear();
+    QTreeView::focusOutEvent(event);
+}
+
+void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (!m_searching && !m_searchText.isEmpty()) {
+        m_searchText.clear();
+        viewport()->update();
+    }
+    QTreeView::currentChanged(current, previous);
 }
 
 QString GridView::columnName(int column) const
@@ -204,6 +304,16 @@ QMenu *GridView::createHeaderMenu(int column, QWidget *parent)
 void GridView::paintEvent(QPaintEvent *event)
 {
     QTreeView::paintEvent(event);
+    if (!m_searchText.isEmpty() && currentRecord() >= 0) {
+        // A frame around the part of the cell's text that was found.
+        QPainter painter(viewport());
+        const QRect cell = visualRect(currentIndex());
+        const QString found = m_model->cellText(currentRecord(), currentIndex().column()).left(m_searchText.size());
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const QRect frame(cell.left() + margin, cell.top() + 1, fontMetrics().horizontalAdvance(found), cell.height() - 3);
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawRect(frame);
+    }
     if (m_model->rowCount() > 0)
         return;
     QPainter painter(viewport());
@@ -213,6 +323,7 @@ void GridView::paintEvent(QPaintEvent *event)
 
 void GridView::afterReset()
 {
+    m_searchText.clear();
     setRootIsDecorated(!grouping().isEmpty());
     spanGroups(QModelIndex());
     showSortIndicator();

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QTreeView>
 
+class GridFilterRow;
+class GridHeader;
 class QMenu;
 
 // The texts the grid shows of its own. They start in English; the program
@@ -19,6 +21,7 @@ struct GridTexts
     QString bestFit = QStringLiteral("Best Fit");
     QString bestFitAll = QStringLiteral("Best Fit (all columns)");
     QString noData = QStringLiteral("<No data to display>");
+    QString filterRowHint = QStringLiteral("Click here to define a filter");
 };
 
 GridTexts &gridTexts();
@@ -40,6 +43,10 @@ struct GridColumnState
 // A read-only grid of records over a flat source model: named columns that
 // the user can move, size, hide, sort (header click, header menu) and group
 // by (header menu). Groups show as expandable rows (GroupingProxyModel).
+// Typing while the grid has the focus searches the current column for the
+// next row whose text begins with what was typed (incremental search;
+// Backspace takes a letter back, Escape or a move ends the search). A
+// filter row under the header can be shown.
 //
 //   GridView *grid = new GridView(this);
 //   grid->setObjectName("GrdMat");
@@ -83,15 +90,35 @@ public:
     // The menu of a column header (shown on a right click there).
     QMenu *createHeaderMenu(int column, QWidget *parent);
 
+    void setFilterRowVisible(bool visible);
+    // Null while the filter row was never shown.
+    GridFilterRow *filterRow() const;
+
+    void setIncrementalSearch(bool on);
+    // What the incremental search has found so far; empty when none runs.
+    QString incrementalSearchText() const { return m_searchText; }
+    void keyboardSearch(const QString &text) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void afterReset();
     void spanGroups(const QModelIndex &parent);
     void showSortIndicator();
+    // Moves to the first row from the current one on (wrapping) whose text
+    // in the search column begins with `text`; false when there is none.
+    bool searchFor(const QString &text);
+    int searchColumn() const;
 
     GroupingProxyModel *m_model;
     QHash<int, int> m_widths; // last width of each column while it was shown
     bool m_settingIndicator = false;
+    GridHeader *m_header;
+    bool m_incrementalSearch = true;
+    bool m_searching = false;
+    QString m_searchText;
 };

@@ -92,6 +92,7 @@ void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
     m_columns = columns;
     m_display.clear();
     m_foreground.clear();
+    m_filters.clear();
     m_grouping.clear();
     m_sorting.clear();
     build();
@@ -203,6 +204,22 @@ QModelIndex GroupingProxyModel::indexOfRecord(int record) const
     return createIndex(node->row, 0, node);
 }
 
+QList<int> GroupingProxyModel::displayRecords() const
+{
+    QList<int> records;
+    records.reserve(qsizetype(m_recordNodes.size()));
+    const auto walk = [&records](auto &self, const Node *node) -> void {
+        for (const Node *child : node->children) {
+            if (child->group)
+                self(self, child);
+            else
+                records.append(child->record);
+        }
+    };
+    walk(walk, m_root.get());
+    return records;
+}
+
 bool GroupingProxyModel::canFetchMore(const QModelIndex &parent) const
 {
     return !parent.isValid() && m_source && m_source->canFetchMore(QModelIndex());
@@ -218,7 +235,7 @@ void GroupingProxyModel::sourceRowsInserted(const QModelIndex &parent, int first
 {
     if (m_building)
         return;
-    const bool plain = m_grouping.isEmpty() && m_sorting.isEmpty() && !m_columns.isEmpty();
+    const bool plain = m_grouping.isEmpty() && m_sorting.isEmpty() && m_filters.isEmpty() && !m_columns.isEmpty();
     if (parent.isValid() || !plain || size_t(first) != m_recordNodes.size()) {
         rebuild();
         return;
@@ -278,6 +295,33 @@ void GroupingProxyModel::setColumnForeground(int column, std::function<QVariant(
     m_foreground.insert(column, std::move(foreground));
 }
 
+void GroupingProxyModel::setColumnFilter(int column, const QString &text)
+{
+    if (column < 0 || column >= m_columns.size() || m_filters.value(column) == text)
+        return;
+    if (text.isEmpty())
+        m_filters.remove(column);
+    else
+        m_filters.insert(column, text);
+    rebuild();
+}
+
+QString GroupingProxyModel::cellText(int record, int column) const
+{
+    if (!m_source || column < 0 || column >= m_columns.size())
+        return QString();
+    const GridColumn &c = m_columns.at(column);
+    const QModelIndex source = m_source->index(record, c.field);
+    if (!c.items.isEmpty())
+        return comboCaption(c.items, m_source->data(source, Qt::EditRole));
+    const auto display = m_display.constFind(column);
+    if (display != m_display.cend()) {
+        const QVariant value = m_source->data(source, Qt::EditRole);
+        return value.isNull() ? QString() : (*display)(value);
+    }
+    return m_source->data(source, Qt::DisplayRole).toString();
+}
+
 void GroupingProxyModel::setGroupSummary(std::function<QString(const QList<int> &records)> summary)
 {
     m_groupSummary = std::move(summary);
@@ -302,15 +346,8 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
     }
     const GridColumn &column = m_columns.at(index.column());
     const QModelIndex source = m_source->index(node->record, column.field);
-    if (role == Qt::DisplayRole && !column.items.isEmpty())
-        return comboCaption(column.items, m_source->data(source, Qt::EditRole));
-    if (role == Qt::DisplayRole) {
-        const auto display = m_display.constFind(index.column());
-        if (display != m_display.cend()) {
-            const QVariant value = m_source->data(source, Qt::EditRole);
-            return value.isNull() ? QString() : (*display)(value);
-        }
-    }
+    if (role == Qt::DisplayRole && (!column.items.isEmpty() || m_display.contains(index.column())))
+        return cellText(node->record, index.column());
     if (role == Qt::ForegroundRole) {
         const auto foreground = m_foreground.constFind(index.column());
         if (foreground != m_foreground.cend()) {
@@ -351,7 +388,7 @@ void GroupingProxyModel::build()
     m_nodes.clear();
     m_root = std::make_unique<Node>();
     m_recordNodes.clear();
-    if (m_source && (!m_grouping.isEmpty() || !m_sorting.isEmpty())) {
+    if (m_source && (!m_grouping.isEmpty() || !m_sorting.isEmpty() || !m_filters.isEmpty())) {
         m_building = true;
         const auto done = qScopeGuard([this] { m_building = false; });
         while (m_source->canFetchMore(QModelIndex()))
@@ -373,15 +410,21 @@ void GroupingProxyModel::build()
         if (!m_grouping.contains(k.column))
             keys.append(k);
 
-    std::vector<std::vector<QVariant>> values(static_cast<size_t>(count));
+    std::vector<int> records;
+    records.reserve(size_t(count));
     for (int r = 0; r < count; ++r) {
+        bool shown = true;
+        for (auto it = m_filters.cbegin(); shown && it != m_filters.cend(); ++it)
+            shown = cellText(r, it.key()).contains(it.value(), Qt::CaseInsensitive);
+        if (shown)
+            records.push_back(r);
+    }
+    std::vector<std::vector<QVariant>> values(static_cast<size_t>(count));
+    for (int r : records) {
         values[size_t(r)].reserve(size_t(keys.size()));
         for (const GridSortKey &k : std::as_const(keys))
             values[size_t(r)].push_back(fieldValue(r, k.column));
     }
-    std::vector<int> records(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r)
-        records[size_t(r)] = r;
     std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const int c = compareGridValues(values[size_t(a)][size_t(i)], values[size_t(b)][size_t(i)]);
@@ -467,6 +510,9 @@ bool GroupingProxyModel::usesField(int field) const
             return true;
     for (const GridSortKey &k : m_sorting)
         if (m_columns.at(k.column).field == field)
+            return true;
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
+        if (m_columns.at(it.key()).field == field)
             return true;
     return false;
 }

@@ -72,6 +72,16 @@ public:
     void setSorting(const QList<GridSortKey> &keys);
     const QList<GridSortKey> &sorting() const { return m_sorting; }
 
+    // Keeps only the records whose text in the column (as the cell shows it)
+    // holds `text`, letter case aside; an empty text drops the column's
+    // filter. Filters of several columns all apply. Kept until the columns
+    // are replaced.
+    void setColumnFilter(int column, const QString &text);
+    QString columnFilter(int column) const { return m_filters.value(column); }
+    bool isFiltered() const { return !m_filters.isEmpty(); }
+    // The text a record's cell shows in the column.
+    QString cellText(int record, int column) const;
+
     // When set, text shown after a group row's caption, given the group's
     // records (group summaries).
     void setGroupSummary(std::function<QString(const QList<int> &records)> summary);
@@ -89,6 +99,8 @@ public:
     QVariant recordKey(int record) const;
     // The record whose key equals the value; -1 when there is none.
     int recordByKey(const QVariant &key) const;
+    // The records shown, in display order (also those of collapsed groups).
+    QList<int> displayRecords() const;
     // The row of a record (first column); invalid when there is none.
     QModelIndex indexOfRecord(int record) const;
 
@@ -131,6 +143,7 @@ private:
     std::function<QString(const QList<int> &)> m_groupSummary;
     QHash<int, std::function<QString(const QVariant &)>> m_display;
     QHash<int, std::function<QVariant(int)>> m_foreground;
+    QHash<int, QString> m_filters;
 };
 
 // Orders two field values: nulls first, texts by the locale, other values

@@ -1,9 +1,14 @@
 #include "platform/grid/GridView.h"
 
+#include "platform/grid/GridFilterRow.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTest>
@@ -160,6 +165,133 @@ TEST(GridView, CurrentRecordIsTheRecordOfTheCurrentRow)
     grid.setGrouping({2});
     grid.setCurrentIndex(grid.gridModel()->index(0, 0));
     EXPECT_EQ(grid.currentRecord(), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Names of the records shown, in display order.
+QStringList shownNames(const GridView &grid)
+{
+    QStringList names;
+    for (int record : grid.gridModel()->displayRecords())
+        names << grid.gridModel()->cellText(record, 1);
+    return names;
+}
+
+QStandardItemModel *namesSource(QObject *parent, const QStringList &names)
+{
+    auto *m = new QStandardItemModel(0, 4, parent);
+    for (int i = 0; i < names.size(); ++i) {
+        QList<QStandardItem *> row;
+        for (const QVariant &v : {QVariant(i + 1), QVariant(names.at(i)), QVariant(i % 2), QVariant(1.5 * i)}) {
+            auto *item = new QStandardItem;
+            item->setData(v, Qt::EditRole);
+            row.append(item);
+        }
+        m->appendRow(row);
+    }
+    return m;
+}
+
+TEST(GridView, TheFilterRowKeepsRowsHoldingWhatIsTypedUnderEveryColumn)
+{
+    GridView grid;
+    grid.setColumns(columns());
+    grid.setSourceModel(namesSource(&grid, {QStringLiteral("Окно кухня"), QStringLiteral("Дверь"),
+                                            QStringLiteral("окно спальня"), QStringLiteral("Балкон")}));
+    grid.gridModel()->setColumnItems(2, {{QStringLiteral("Чёт"), 0}, {QStringLiteral("Нечет"), 1}});
+    EXPECT_EQ(grid.filterRow(), nullptr);
+    grid.setFilterRowVisible(true);
+    grid.resize(600, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_NE(grid.filterRow(), nullptr);
+    EXPECT_GT(grid.header()->height(), grid.filterRow()->preferredHeight()) << "captions above the filter row";
+
+    // The edit under a column lies under it, wherever the user moves it.
+    grid.header()->moveSection(1, 3);
+    QLineEdit *names = grid.filterRow()->edit(1);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->x(), grid.header()->sectionViewportPosition(1));
+    EXPECT_EQ(names->width(), grid.header()->sectionSize(1));
+
+    names->setText(QStringLiteral("ОКНО"));
+    EXPECT_EQ(shownNames(grid), (QStringList{QStringLiteral("Окно кухня"), QStringLiteral("окно спальня")}));
+    // Columns shown through a list filter by what they show.
+    grid.filterRow()->edit(2)->setText(QStringLiteral("нечет"));
+    EXPECT_TRUE(shownNames(grid).isEmpty());
+    grid.filterRow()->edit(2)->setText(QStringLiteral("Чёт"));
+    EXPECT_EQ(shownNames(grid), (QStringList{QStringLiteral("Окно кухня"), QStringLiteral("окно спальня")}));
+    names->clear();
+    EXPECT_EQ(shownNames(grid), (QStringList{QStringLiteral("Окно кухня"), QStringLiteral("окно спальня")}));
+    grid.filterRow()->edit(2)->clear();
+    EXPECT_EQ(shownNames(grid).size(), 4);
+
+    // Sorted and grouped, the filter still holds.
+    grid.setSorting({{1, Qt::AscendingOrder}});
+    names->setText(QStringLiteral("о"));
+    EXPECT_EQ(shownNames(grid), (QStringList{QStringLiteral("Балкон"), QStringLiteral("Окно кухня"),
+                                             QStringLiteral("окно спальня")}));
+    names->setText(QStringLiteral("н"));
+    grid.setGrouping({2});
+    EXPECT_EQ(shownNames(grid), (QStringList{QStringLiteral("Окно кухня"), QStringLiteral("окно спальня"),
+                                             QStringLiteral("Балкон")}));
+
+    grid.setFilterRowVisible(false);
+    EXPECT_LT(grid.header()->height(), grid.filterRow()->preferredHeight() * 2);
+}
+
+// Types the letters one key at a time, as a keyboard of any layout does.
+void type(QWidget &widget, const QString &letters)
+{
+    for (const QChar letter : letters) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(&widget, &press);
+    }
+}
+
+TEST(GridView, TypingFindsTheNextRowOfTheCurrentColumnThatBeginsWithIt)
+{
+    GridView grid;
+    grid.setColumns(columns());
+    grid.setSourceModel(namesSource(&grid, {QStringLiteral("Балкон"), QStringLiteral("Окно кухня"), QStringLiteral("Дверь"),
+                                            QStringLiteral("окно спальня"), QStringLiteral("Окна")}));
+    grid.resize(600, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.gridModel()->indexOfRecord(0).siblingAtColumn(1));
+
+    type(grid, QStringLiteral("ок"));
+    EXPECT_EQ(grid.currentRecord(), 1);
+    EXPECT_EQ(grid.incrementalSearchText(), QStringLiteral("ок"));
+    type(grid, QStringLiteral("на"));
+    EXPECT_EQ(grid.currentRecord(), 4) << "the first from the current row on that begins so";
+    // A letter no row continues with is refused.
+    type(grid, QStringLiteral("ж"));
+    EXPECT_EQ(grid.currentRecord(), 4);
+    EXPECT_EQ(grid.incrementalSearchText(), QStringLiteral("окна"));
+    QTest::keyClick(&grid, Qt::Key_Backspace);
+    EXPECT_EQ(grid.incrementalSearchText(), QStringLiteral("окн"));
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_TRUE(grid.incrementalSearchText().isEmpty());
+
+    // A new search starts at the current row and wraps to the top.
+    type(grid, QStringLiteral("б"));
+    EXPECT_EQ(grid.currentRecord(), 0);
+    // Moving ends the search; the next letters start a new one.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_TRUE(grid.incrementalSearchText().isEmpty());
+    // In another column.
+    grid.setCurrentIndex(grid.gridModel()->indexOfRecord(0).siblingAtColumn(0));
+    type(grid, QStringLiteral("3"));
+    EXPECT_EQ(grid.currentRecord(), 2);
+
+    grid.setIncrementalSearch(false);
+    type(grid, QStringLiteral("5"));
+    EXPECT_EQ(grid.currentRecord(), 2);
 }
 
 } // namespace

@@ -1,8 +1,13 @@
-// The Firebird layer against Firebird's own isql-fb on the same work: 100,000
-// rows inserted with one prepared statement, and the same rows fetched, on
-// embedded databases of the same shape. Both figures and their ratio are
-// printed at the end; isql's times include starting the program and
-// attaching, which the "isql start-up" line measures alone.
+// The Firebird layer on 100,000 rows of five columns (integer, text, scaled
+// numeric, double, timestamp) in an embedded database:
+// - fetching them through fb::Query, reading every value, against a bare
+//   loop over the client library (isc_dsql_prepare, isc_dsql_fetch into an
+//   XSQLDA) that decodes the same columns into C types, on the same
+//   attachment in the same run; target: the layer within 1.10 times the loop;
+// - inserting them with one prepared statement, and fetching them, against
+//   Firebird's own isql-fb on a database of the same shape. isql's times
+//   less its start-up and attach (measured alone) are compared.
+// Each figure is the median of its iterations.
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
@@ -20,11 +25,19 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <ibase.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,11 +114,20 @@ void recreateTable(const QString &database)
     fb::ScriptRunner(connection).run(kTable);
 }
 
-// Seconds per iteration of each benchmark, for the summary.
+// The median seconds of an iteration of each benchmark, for the summary.
 std::map<std::string, double> &seconds()
 {
     static std::map<std::string, double> s;
     return s;
+}
+
+double median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t half = times.size() / 2;
+    return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
 }
 
 double runIsql(benchmark::State &state, const QString &script)
@@ -141,16 +163,39 @@ qint64 countRows(const QString &database)
     return q.value(0).toLongLong();
 }
 
-void record(benchmark::State &state, const char *name, double total)
+// The fetches read the rows the insert left; run alone, they fill the table
+// themselves with the same rows.
+void requireRows()
 {
-    seconds()[name] = total / static_cast<double>(state.iterations());
+    const bool filled = [] {
+        try {
+            return countRows(setup().ours) == kRows;
+        } catch (const fb::Error &) {
+            return false;
+        }
+    }();
+    if (filled)
+        return;
+    recreateTable(setup().ours);
+    fb::Transaction tr(setup().connection);
+    fb::Query(tr, QStringLiteral("EXECUTE BLOCK AS DECLARE ID INTEGER = 1; BEGIN WHILE (ID <= %1) DO BEGIN "
+                                 "INSERT INTO BENCH (ID, NAME, PRICE, QTY, CREATED) VALUES (:ID, 'Профиль ' || :ID, "
+                                 ":ID * 0.25, :ID * 1.5, TIMESTAMP '2024-03-01 10:00:00'); ID = ID + 1; END END")
+                      .arg(kRows))
+        .execute();
+    tr.commit();
+}
+
+void record(benchmark::State &state, const char *name, const std::vector<double> &times)
+{
+    seconds()[name] = median(times);
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
 }
 
 void BM_LayerInsert(benchmark::State &state)
 {
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         recreateTable(setup().ours);
         const auto start = std::chrono::steady_clock::now();
@@ -169,11 +214,11 @@ void BM_LayerInsert(benchmark::State &state)
         tr.commit();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        total += elapsed;
+        times.push_back(elapsed);
     }
     if (countRows(setup().ours) != kRows)
         state.SkipWithError("the layer did not insert every row");
-    record(state, "insert/layer", total);
+    record(state, "insert/layer", times);
 }
 
 void BM_IsqlInsert(benchmark::State &state)
@@ -182,21 +227,22 @@ void BM_IsqlInsert(benchmark::State &state)
         state.SkipWithError("isql-fb not found (firebird3.0-utils)");
         return;
     }
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         recreateTable(setup().isqls);
         const double elapsed = runIsql(state, setup().insertScript);
         state.SetIterationTime(elapsed);
-        total += elapsed;
+        times.push_back(elapsed);
     }
     if (countRows(setup().isqls) != kRows)
         state.SkipWithError("isql did not insert every row");
-    record(state, "insert/isql", total);
+    record(state, "insert/isql", times);
 }
 
 void BM_LayerFetch(benchmark::State &state)
 {
-    double total = 0;
+    requireRows();
+    std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         fb::Transaction tr(setup().connection);
@@ -211,11 +257,103 @@ void BM_LayerFetch(benchmark::State &state)
         tr.commit();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        total += elapsed;
+        times.push_back(elapsed);
         if (rows != kRows)
             state.SkipWithError("the layer did not fetch every row");
     }
-    record(state, "fetch/layer", total);
+    record(state, "fetch/layer", times);
+}
+
+// The reference: the client library's own loop, each value decoded into a C
+// type (text copied out with its length, the scaled numeric divided, the
+// timestamp broken down by isc_decode_timestamp).
+struct BareRow
+{
+    int id;
+    char name[4 * 40 + 1];
+    double price;
+    double qty;
+    std::tm created;
+};
+
+bool bareCheck(const ISC_STATUS *status)
+{
+    return status[0] != 1 || status[1] == 0;
+}
+
+template <typename T>
+T bareAt(const XSQLVAR &v)
+{
+    T value;
+    std::memcpy(&value, v.sqldata, sizeof value);
+    return value;
+}
+
+int bareFetch(fb::Transaction &tr)
+{
+    ISC_STATUS_ARRAY status;
+    isc_stmt_handle statement = 0;
+    isc_dsql_allocate_statement(status, setup().connection.handle(), &statement);
+    if (!bareCheck(status))
+        return -1;
+    constexpr int kColumns = 5;
+    std::vector<char> daBytes(XSQLDA_LENGTH(kColumns));
+    auto *da = reinterpret_cast<XSQLDA *>(daBytes.data());
+    da->version = SQLDA_VERSION1;
+    da->sqln = kColumns;
+    const char *sql = "SELECT ID, NAME, PRICE, QTY, CREATED FROM BENCH";
+    isc_dsql_prepare(status, tr.handle(), &statement, 0, sql, SQL_DIALECT_V6, da);
+    if (!bareCheck(status) || da->sqld != kColumns) {
+        isc_dsql_free_statement(status, &statement, DSQL_drop);
+        return -1;
+    }
+    std::vector<std::int64_t> buffer(kColumns * 32);
+    short nulls[kColumns];
+    for (int i = 0; i < kColumns; ++i) {
+        da->sqlvar[i].sqldata = reinterpret_cast<char *>(buffer.data() + i * 32);
+        da->sqlvar[i].sqlind = &nulls[i];
+    }
+    isc_dsql_execute(status, tr.handle(), &statement, SQL_DIALECT_V6, nullptr);
+    int rows = 0;
+    if (bareCheck(status)) {
+        const double scale = std::pow(10.0, -da->sqlvar[2].sqlscale);
+        BareRow row;
+        while (isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, da) == 0) {
+            const XSQLVAR *v = da->sqlvar;
+            row.id = nulls[0] < 0 ? 0 : bareAt<ISC_LONG>(v[0]);
+            const auto length = nulls[1] < 0 ? short(0) : bareAt<short>(v[1]);
+            std::memcpy(row.name, v[1].sqldata + 2, std::size_t(length));
+            row.name[length] = 0;
+            row.price = nulls[2] < 0 ? 0 : double(bareAt<ISC_INT64>(v[2])) / scale;
+            row.qty = nulls[3] < 0 ? 0 : bareAt<double>(v[3]);
+            if (nulls[4] >= 0) {
+                auto stamp = bareAt<ISC_TIMESTAMP>(v[4]);
+                isc_decode_timestamp(&stamp, &row.created);
+            }
+            benchmark::DoNotOptimize(row);
+            ++rows;
+        }
+    }
+    isc_dsql_free_statement(status, &statement, DSQL_drop);
+    return rows;
+}
+
+void BM_BareFetch(benchmark::State &state)
+{
+    requireRows();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        fb::Transaction tr(setup().connection);
+        const int rows = bareFetch(tr);
+        tr.commit();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        times.push_back(elapsed);
+        if (rows != kRows)
+            state.SkipWithError("the bare loop did not fetch every row");
+    }
+    record(state, "fetch/bare", times);
 }
 
 void BM_IsqlFetch(benchmark::State &state)
@@ -224,13 +362,13 @@ void BM_IsqlFetch(benchmark::State &state)
         state.SkipWithError("isql-fb not found (firebird3.0-utils)");
         return;
     }
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const double elapsed = runIsql(state, setup().fetchScript);
         state.SetIterationTime(elapsed);
-        total += elapsed;
+        times.push_back(elapsed);
     }
-    record(state, "fetch/isql", total);
+    record(state, "fetch/isql", times);
 }
 
 void BM_IsqlStartup(benchmark::State &state)
@@ -239,34 +377,44 @@ void BM_IsqlStartup(benchmark::State &state)
         state.SkipWithError("isql-fb not found (firebird3.0-utils)");
         return;
     }
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const double elapsed = runIsql(state, setup().startupScript);
         state.SetIterationTime(elapsed);
-        total += elapsed;
+        times.push_back(elapsed);
     }
-    seconds()["startup/isql"] = total / static_cast<double>(state.iterations());
+    seconds()["startup/isql"] = median(times);
 }
 
 BENCHMARK(BM_LayerInsert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsqlInsert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerFetch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFetch)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerFetch)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsqlFetch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsqlStartup)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
     const auto &s = seconds();
+    const auto ms = [&s](const std::string &name) {
+        const auto it = s.find(name);
+        return it == s.end() ? 0.0 : it->second * 1000;
+    };
+    const double startup = ms("startup/isql");
+    if (ms("fetch/layer") > 0 && ms("fetch/bare") > 0)
+        std::printf("fetch %d rows: layer %.0f ms, bare client-library loop %.0f ms, layer/bare %.2f "
+                    "(target 1.10 at most)\n",
+                    kRows, ms("fetch/layer"), ms("fetch/bare"), ms("fetch/layer") / ms("fetch/bare"));
     for (const char *work : {"insert", "fetch"}) {
-        const auto layer = s.find(std::string(work) + "/layer");
-        const auto isql = s.find(std::string(work) + "/isql");
-        if (layer == s.end() || isql == s.end() || layer->second <= 0)
+        const double layer = ms(std::string(work) + "/layer");
+        const double isql = ms(std::string(work) + "/isql") - startup;
+        if (layer <= 0 || isql <= 0)
             continue;
-        std::printf("%s %d rows: layer %.0f ms, isql-fb %.0f ms, isql/layer %.2f\n", work, kRows,
-                    layer->second * 1000, isql->second * 1000, isql->second / layer->second);
+        std::printf("%s %d rows: layer %.0f ms, isql-fb %.0f ms less its start-up, layer/isql %.2f\n", work, kRows,
+                    layer, isql, layer / isql);
     }
-    if (const auto startup = s.find("startup/isql"); startup != s.end())
-        std::printf("isql start-up and attach alone: %.0f ms\n", startup->second * 1000);
+    if (startup > 0)
+        std::printf("isql start-up and attach alone: %.0f ms\n", startup);
 }
 
 } // namespace

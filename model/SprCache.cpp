@@ -84,17 +84,17 @@ public:
     }
     bool next() { return m_query.next(); }
 
-    QVariant v(const char *column) { return m_query.value(position(column)); }
+    QDate date(const char *column) { return m_query.toDate(position(column)); }
     // A real read into an integer member rounds half to even.
     int i(const char *column)
     {
-        const QVariant value = v(column);
-        if (value.typeId() == QMetaType::Double)
-            return int(std::nearbyint(value.toDouble()));
-        return value.toInt();
+        const int index = position(column);
+        if (m_query.valueType(index) == QMetaType::Double)
+            return int(std::nearbyint(m_query.toDouble(index)));
+        return m_query.toInt(index);
     }
-    double d(const char *column) { return v(column).toDouble(); }
-    QString s(const char *column) { return v(column).toString(); }
+    double d(const char *column) { return m_query.toDouble(position(column)); }
+    QString s(const char *column) { return m_query.toString(position(column)); }
     // Yes/no text columns hold "T" for yes.
     bool t(const char *column) { return s(column) == QLatin1String("T"); }
 
@@ -259,7 +259,7 @@ void SprCacheLoader::loadVals()
     while (kurs.next()) {
         const int pos = PositionOf(m_cache.m_vals, kurs.i("ID_VAL"));
         if (pos >= 0)
-            m_books.vals[pos].rates.append({QDateTime(kurs.v("FDATE").toDate(), QTime(0, 0)), kurs.d("KURS")});
+            m_books.vals[pos].rates.append({QDateTime(kurs.date("FDATE"), QTime(0, 0)), kurs.d("KURS")});
     }
 }
 

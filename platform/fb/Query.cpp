@@ -12,6 +12,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -139,6 +140,146 @@ double scaledToDouble(qint64 units, int scale)
     return Decimal{units, -scale}.toDouble();
 }
 
+// How the values of a result column are read, decided once when the
+// statement is described.
+enum class Read : unsigned char {
+    Char,
+    CharOctets,
+    Varying,
+    VaryingOctets,
+    Integer,
+    Scaled,
+    Float,
+    Double,
+    Date,
+    Time,
+    Timestamp,
+    Boolean,
+    TextBlob,
+    Blob,
+    Null,
+    Unsupported,
+};
+
+struct Column
+{
+    Read read = Read::Unsupported;
+    bool nullable = false;
+    short scale = 0;
+    // CHAR: the characters the column declares; the engine pads its buffer to
+    // their byte length.
+    int declaredChars = 0;
+};
+
+Column describeColumn(const XSQLVAR &v)
+{
+    Column c;
+    c.nullable = (v.sqltype & 1) != 0;
+    c.scale = v.sqlscale;
+    const bool octets = (v.sqlsubtype & 0xFF) == kCharsetOctets;
+    switch (baseType(v)) {
+    case SQL_TEXT:
+        c.read = octets ? Read::CharOctets : Read::Char;
+        c.declaredChars = v.sqllen / bytesPerChar(v.sqlsubtype & 0xFF);
+        break;
+    case SQL_VARYING:
+        c.read = octets ? Read::VaryingOctets : Read::Varying;
+        break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        c.read = v.sqlscale < 0 ? Read::Scaled : Read::Integer;
+        break;
+    case SQL_FLOAT:
+        c.read = Read::Float;
+        break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        c.read = Read::Double;
+        break;
+    case SQL_TYPE_DATE:
+        c.read = Read::Date;
+        break;
+    case SQL_TYPE_TIME:
+        c.read = Read::Time;
+        break;
+    case SQL_TIMESTAMP:
+        c.read = Read::Timestamp;
+        break;
+    case SQL_BOOLEAN:
+        c.read = Read::Boolean;
+        break;
+    case SQL_BLOB:
+        c.read = v.sqlsubtype == isc_blob_text ? Read::TextBlob : Read::Blob;
+        break;
+    case SQL_NULL:
+        c.read = Read::Null;
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+template <typename T>
+T valueAt(const char *data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+qint64 integerAt(const XSQLVAR &v)
+{
+    switch (baseType(v)) {
+    case SQL_SHORT:
+        return valueAt<ISC_SHORT>(v.sqldata);
+    case SQL_LONG:
+        return valueAt<ISC_LONG>(v.sqldata);
+    default:
+        return valueAt<ISC_INT64>(v.sqldata);
+    }
+}
+
+QDate dateOf(ISC_DATE days)
+{
+    return QDate::fromJulianDay(days + kJulianDayOfIscEpoch);
+}
+
+QTime timeOf(ISC_TIME time)
+{
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time / 10));
+}
+
+// Timestamps are the workstation's wall-clock time, and building a local
+// QDateTime asks the time zone (the C library even looks at the zone file
+// again each time). Each distinct stored value is built once per statement;
+// the rows of a result share few of them.
+class LocalStamps
+{
+public:
+    QDateTime at(const ISC_TIMESTAMP &stamp)
+    {
+        const quint64 key = (quint64(quint32(stamp.timestamp_date)) << 32) | stamp.timestamp_time;
+        Entry &entry = m_entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+        if (entry.key != key) {
+            entry.value = QDateTime(dateOf(stamp.timestamp_date), timeOf(stamp.timestamp_time));
+            entry.key = key;
+        }
+        return entry.value;
+    }
+
+private:
+    static constexpr int kBits = 6;
+    struct Entry
+    {
+        // No stored time of day reaches this: the slot is empty.
+        quint64 key = ~quint64(0);
+        QDateTime value;
+    };
+    std::array<Entry, 1 << kBits> m_entries;
+};
+
 } // namespace
 
 struct Query::Private
@@ -170,6 +311,10 @@ struct Query::Private
     XsqldaPtr out;
     std::vector<std::int64_t> outBuffer; // int64 for alignment
     std::vector<short> outNulls;
+    std::vector<Column> columns;
+    std::unique_ptr<LocalStamps> stamps; // when a column is a timestamp
+    // The attachment's set, fixed while the statement lives.
+    std::optional<TextCodec> textCodec;
     QHash<QString, int> exactNames;
     QHash<QString, int> foldedNames;
 
@@ -180,7 +325,7 @@ struct Query::Private
     explicit Private(Transaction &t) : transaction(&t) {}
 
     Connection &connection() const { return transaction->connection(); }
-    const TextCodec &codec() const { return connection().codec(); }
+    const TextCodec &codec() const { return textCodec ? *textCodec : connection().codec(); }
 
     void freeStatement()
     {
@@ -263,12 +408,17 @@ struct Query::Private
         }
         outBuffer.assign(std::max<std::size_t>(words, 1), 0);
         outNulls.assign(count, 0);
+        columns.clear();
+        stamps.reset();
         exactNames.clear();
         foldedNames.clear();
         for (int i = 0; i < count; ++i) {
             XSQLVAR &v = out->sqlvar[i];
             v.sqldata = reinterpret_cast<char *>(outBuffer.data() + offsets[i]);
             v.sqlind = &outNulls[i];
+            columns.push_back(describeColumn(v));
+            if (columns.back().read == Read::Timestamp && !stamps)
+                stamps = std::make_unique<LocalStamps>();
         }
         // The first of equal names wins, as with the engine's own lookups.
         for (int i = count - 1; i >= 0; --i) {
@@ -455,108 +605,83 @@ struct Query::Private
                      sql);
     }
 
-    QVariant fieldValue(int index) const
+    // The current row's field, or nullptr when it is NULL.
+    const XSQLVAR *present(int index) const
     {
         const XSQLVAR &v = currentField(index);
-        if ((v.sqltype & 1) && *v.sqlind < 0)
+        return columns[index].nullable && *v.sqlind < 0 ? nullptr : &v;
+    }
+
+    QString text(const XSQLVAR &v, const Column &c) const
+    {
+        if (c.read == Read::Varying)
+            return codec().decode(v.sqldata + 2, valueAt<short>(v.sqldata));
+        // The engine pads to the byte length of the buffer; the value
+        // itself is as many characters as the column declares.
+        QString value = codec().decode(v.sqldata, v.sqllen);
+        if (value.size() > c.declaredChars)
+            value.truncate(c.declaredChars);
+        return value;
+    }
+
+    QDateTime stamp(const XSQLVAR &v) const
+    {
+        return stamps->at(valueAt<ISC_TIMESTAMP>(v.sqldata));
+    }
+
+    QVariant fieldValue(int index) const
+    {
+        const XSQLVAR *field = present(index);
+        if (!field)
             return {};
+        const XSQLVAR &v = *field;
+        const Column &c = columns[index];
         const char *data = v.sqldata;
-        switch (baseType(v)) {
-        case SQL_TEXT: {
-            const int charset = v.sqlsubtype & 0xFF;
-            if (charset == kCharsetOctets)
-                return QByteArray(data, v.sqllen);
-            // The engine pads to the byte length of the buffer; the value
-            // itself is as many characters as the column declares.
-            QString text = codec().decode(data, v.sqllen);
-            const int declared = v.sqllen / bytesPerChar(charset);
-            if (text.size() > declared)
-                text.truncate(declared);
-            return text;
-        }
-        case SQL_VARYING: {
-            short length;
-            std::memcpy(&length, data, 2);
-            if ((v.sqlsubtype & 0xFF) == kCharsetOctets)
-                return QByteArray(data + 2, length);
-            return codec().decode(data + 2, length);
-        }
-        case SQL_SHORT:
-        case SQL_LONG:
-        case SQL_INT64: {
+        switch (c.read) {
+        case Read::Char:
+        case Read::Varying:
+            return text(v, c);
+        case Read::CharOctets:
+            return QByteArray(data, v.sqllen);
+        case Read::VaryingOctets:
+            return QByteArray(data + 2, valueAt<short>(data));
+        case Read::Integer: {
             const qint64 number = integerAt(v);
-            if (v.sqlscale < 0)
-                return scaledToDouble(number, v.sqlscale);
             if (baseType(v) == SQL_INT64)
                 return QVariant::fromValue<qlonglong>(number);
             return QVariant(static_cast<int>(number));
         }
-        case SQL_FLOAT: {
-            float number;
-            std::memcpy(&number, data, 4);
-            return number;
-        }
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double number;
-            std::memcpy(&number, data, 8);
-            return number;
-        }
-        case SQL_TYPE_DATE: {
-            ISC_DATE days;
-            std::memcpy(&days, data, sizeof days);
-            return QDate::fromJulianDay(days + kJulianDayOfIscEpoch);
-        }
-        case SQL_TYPE_TIME: {
-            ISC_TIME time;
-            std::memcpy(&time, data, sizeof time);
-            return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time / 10));
-        }
-        case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP stamp;
-            std::memcpy(&stamp, data, sizeof stamp);
-            return QDateTime(QDate::fromJulianDay(stamp.timestamp_date + kJulianDayOfIscEpoch),
-                             QTime::fromMSecsSinceStartOfDay(static_cast<int>(stamp.timestamp_time / 10)));
-        }
-        case SQL_BOOLEAN:
-            return *reinterpret_cast<const FB_BOOLEAN *>(data) != FB_FALSE;
-        case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, data, sizeof id);
-            const QByteArray bytes = readBlob(connection().handle(), transaction->handle(), id, sql);
-            if (v.sqlsubtype == isc_blob_text)
+        case Read::Scaled:
+            return scaledToDouble(integerAt(v), c.scale);
+        case Read::Float:
+            return valueAt<float>(data);
+        case Read::Double:
+            return valueAt<double>(data);
+        case Read::Date:
+            return dateOf(valueAt<ISC_DATE>(data));
+        case Read::Time:
+            return timeOf(valueAt<ISC_TIME>(data));
+        case Read::Timestamp:
+            return stamp(v);
+        case Read::Boolean:
+            return valueAt<FB_BOOLEAN>(data) != FB_FALSE;
+        case Read::TextBlob:
+        case Read::Blob: {
+            const QByteArray bytes =
+                readBlob(connection().handle(), transaction->handle(), valueAt<ISC_QUAD>(data), sql);
+            if (c.read == Read::TextBlob)
                 return codec().decode(bytes);
             return bytes;
         }
-        case SQL_NULL:
+        case Read::Null:
             return {};
-        default:
-            throw Error(QStringLiteral("Field %1 has a type this layer does not read (%2)")
-                            .arg(fieldName(index))
-                            .arg(baseType(v)),
-                        sql);
+        case Read::Unsupported:
+            break;
         }
-    }
-
-    static qint64 integerAt(const XSQLVAR &v)
-    {
-        switch (baseType(v)) {
-        case SQL_SHORT: {
-            ISC_SHORT n;
-            std::memcpy(&n, v.sqldata, sizeof n);
-            return n;
-        }
-        case SQL_LONG: {
-            ISC_LONG n;
-            std::memcpy(&n, v.sqldata, sizeof n);
-            return n;
-        }
-        default: {
-            ISC_INT64 n;
-            std::memcpy(&n, v.sqldata, sizeof n);
-            return n;
-        }
-        }
+        throw Error(QStringLiteral("Field %1 has a type this layer does not read (%2)")
+                        .arg(fieldName(index))
+                        .arg(baseType(v)),
+                    sql);
     }
 };
 
@@ -592,7 +717,8 @@ void Query::prepare(const QString &sql)
     d->values.assign(d->names.size(), QVariant());
 
     Connection &connection = d->connection();
-    const QByteArray text = connection.codec().encode(parsed.sql);
+    d->textCodec = connection.codec();
+    const QByteArray text = d->textCodec->encode(parsed.sql);
     ISC_STATUS_ARRAY status;
     isc_dsql_allocate_statement(status, connection.handle(), &d->statement);
     check(status, sql);
@@ -746,8 +872,7 @@ int Query::fieldIndex(const QString &name) const
 
 bool Query::isNull(int index) const
 {
-    const XSQLVAR &v = d->currentField(index);
-    return (v.sqltype & 1) && *v.sqlind < 0;
+    return d->present(index) == nullptr;
 }
 
 bool Query::isNull(const QString &name) const
@@ -765,6 +890,115 @@ QVariant Query::value(const QString &name) const
     return d->fieldValue(d->checkedIndex(name));
 }
 
+QMetaType::Type Query::valueType(int index) const
+{
+    switch (d->columns[d->checkedIndex(index)].read) {
+    case Read::Char:
+    case Read::Varying:
+    case Read::TextBlob:
+        return QMetaType::QString;
+    case Read::CharOctets:
+    case Read::VaryingOctets:
+    case Read::Blob:
+        return QMetaType::QByteArray;
+    case Read::Integer:
+        return baseType(d->out->sqlvar[index]) == SQL_INT64 ? QMetaType::LongLong : QMetaType::Int;
+    case Read::Scaled:
+    case Read::Double:
+        return QMetaType::Double;
+    case Read::Float:
+        return QMetaType::Float;
+    case Read::Date:
+        return QMetaType::QDate;
+    case Read::Time:
+        return QMetaType::QTime;
+    case Read::Timestamp:
+        return QMetaType::QDateTime;
+    case Read::Boolean:
+        return QMetaType::Bool;
+    case Read::Null:
+    case Read::Unsupported:
+        break;
+    }
+    return QMetaType::UnknownType;
+}
+
+int Query::toInt(int index) const
+{
+    const XSQLVAR *v = d->present(index);
+    if (!v)
+        return 0;
+    if (d->columns[index].read == Read::Integer)
+        return static_cast<int>(integerAt(*v));
+    return d->fieldValue(index).toInt();
+}
+
+qlonglong Query::toLongLong(int index) const
+{
+    const XSQLVAR *v = d->present(index);
+    if (!v)
+        return 0;
+    if (d->columns[index].read == Read::Integer)
+        return integerAt(*v);
+    return d->fieldValue(index).toLongLong();
+}
+
+double Query::toDouble(int index) const
+{
+    const XSQLVAR *v = d->present(index);
+    if (!v)
+        return 0;
+    const Column &c = d->columns[index];
+    switch (c.read) {
+    case Read::Integer:
+        return static_cast<double>(integerAt(*v));
+    case Read::Scaled:
+        return scaledToDouble(integerAt(*v), c.scale);
+    case Read::Double:
+        return valueAt<double>(v->sqldata);
+    case Read::Float:
+        return valueAt<float>(v->sqldata);
+    default:
+        return d->fieldValue(index).toDouble();
+    }
+}
+
+QString Query::toString(int index) const
+{
+    const XSQLVAR *v = d->present(index);
+    if (!v)
+        return {};
+    const Column &c = d->columns[index];
+    if (c.read == Read::Char || c.read == Read::Varying)
+        return d->text(*v, c);
+    return d->fieldValue(index).toString();
+}
+
+QDate Query::toDate(int index) const
+{
+    const XSQLVAR *v = d->present(index);
+    if (!v)
+        return {};
+    switch (d->columns[index].read) {
+    case Read::Date:
+        return dateOf(valueAt<ISC_DATE>(v->sqldata));
+    case Read::Timestamp:
+        return d->stamp(*v).date();
+    default:
+        return d->fieldValue(index).toDate();
+    }
+}
+
+QDateTime Query::toDateTime(int index) const
+{
+    const XSQLVAR *v = d->present(index);
+    if (!v)
+        return {};
+    if (d->columns[index].read == Read::Timestamp)
+        return d->stamp(*v);
+    return d->fieldValue(index).toDateTime();
+}
+
 Decimal Query::decimal(int index) const
 {
     const XSQLVAR &v = d->currentField(index);
@@ -773,7 +1007,7 @@ Decimal Query::decimal(int index) const
         throw Error(QStringLiteral("Field %1 is not an exact numeric").arg(d->fieldName(index)), d->sql);
     if ((v.sqltype & 1) && *v.sqlind < 0)
         throw Error(QStringLiteral("Field %1 is NULL").arg(d->fieldName(index)), d->sql);
-    return Decimal{Private::integerAt(v), -v.sqlscale};
+    return Decimal{integerAt(v), -v.sqlscale};
 }
 
 Decimal Query::decimal(const QString &name) const

@@ -2,6 +2,8 @@
 
 #include "platform/fb/Decimal.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,6 +30,10 @@ class Transaction;
 // CHAR/VARCHAR QString (CHAR padded to its declared length; OCTETS give
 // QByteArray), DATE QDate, TIME QTime, TIMESTAMP QDateTime (local time),
 // BOOLEAN bool, text BLOB QString, other BLOBs QByteArray, NULL a null QVariant.
+//
+// The typed reads (toInt(), toDouble(), ...) give what value(i).toInt() and
+// the like would give, without building the QVariant; loops over many rows
+// use them with indexes looked up once.
 class Query
 {
 public:
@@ -72,6 +78,18 @@ public:
     bool isNull(const QString &name) const;
     QVariant value(int index) const;
     QVariant value(const QString &name) const;
+    // The type value() gives for a value of the field that is not NULL.
+    QMetaType::Type valueType(int index) const;
+
+    // Typed reads of the current row; NULL gives 0, empty text or an
+    // invalid date. Throw fb::Error as value() does.
+    int toInt(int index) const;
+    qlonglong toLongLong(int index) const;
+    double toDouble(int index) const;
+    QString toString(int index) const;
+    QDate toDate(int index) const;
+    QDateTime toDateTime(int index) const;
+
     // An exact numeric (integer or scaled) field; throws for other types.
     Decimal decimal(int index) const;
     Decimal decimal(const QString &name) const;

@@ -121,6 +121,14 @@ TEST_F(TypesTest, ValuesRoundTripWithTheirTypes)
         const QVariant got = select.value(0);
         EXPECT_EQ(got.metaType(), c.out.metaType()) << got.typeName();
         EXPECT_EQ(got, c.out);
+        EXPECT_EQ(select.valueType(0), got.typeId());
+        // The typed reads give what the variant converts to.
+        EXPECT_EQ(select.toInt(0), got.toInt());
+        EXPECT_EQ(select.toLongLong(0), got.toLongLong());
+        EXPECT_EQ(select.toDouble(0), got.toDouble());
+        EXPECT_EQ(select.toString(0), got.toString());
+        EXPECT_EQ(select.toDate(0), got.toDate());
+        EXPECT_EQ(select.toDateTime(0), got.toDateTime());
         EXPECT_FALSE(select.next());
     }
 }
@@ -155,9 +163,50 @@ TEST_F(TypesTest, NullsGoInAndComeOutForEveryType)
             SCOPED_TRACE(name.toStdString());
             EXPECT_TRUE(select.isNull(name));
             EXPECT_TRUE(select.value(name).isNull());
+            const int i = select.fieldIndex(name);
+            EXPECT_EQ(select.toInt(i), 0);
+            EXPECT_EQ(select.toLongLong(i), 0);
+            EXPECT_EQ(select.toDouble(i), 0);
+            EXPECT_TRUE(select.toString(i).isNull());
+            EXPECT_FALSE(select.toDate(i).isValid());
+            EXPECT_FALSE(select.toDateTime(i).isValid());
         }
     }
     EXPECT_EQ(rows, 2);
+    tr.rollback();
+}
+
+// Rows that repeat a timestamp and rows that do not, more distinct values
+// than a statement keeps built, read back in any order of repeats.
+TEST_F(TypesTest, TimestampsOfManyRowsComeBackAsStored)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query insert(tr, QStringLiteral("INSERT INTO T (ID, C_TIMESTAMP) VALUES (:ID, :V)"));
+    const QDateTime base(QDate(2023, 3, 26), QTime(0, 30));
+    std::vector<QDateTime> stored;
+    for (int i = 0; i < 300; ++i) {
+        // Every third row repeats the row before it; the others step by
+        // 53 minutes and 7 ms, through the night of a daylight saving change.
+        const QDateTime when = i % 3 == 2 ? stored.back() : base.addMSecs(qint64(i) * (53 * 60000 + 7));
+        stored.push_back(when);
+        insert.setParam(QStringLiteral("ID"), 4000 + i);
+        insert.setParam(QStringLiteral("V"), when);
+        insert.execute();
+    }
+    fb::Query select(tr, QStringLiteral("SELECT C_TIMESTAMP, CAST(C_TIMESTAMP AS DATE) FROM T "
+                                        "WHERE ID BETWEEN 4000 AND 4299 ORDER BY ID"));
+    for (int pass = 0; pass < 2; ++pass) {
+        select.execute();
+        for (const QDateTime &when : stored) {
+            ASSERT_TRUE(select.next());
+            EXPECT_EQ(select.value(0).toDateTime(), when);
+            EXPECT_EQ(select.toDateTime(0), when);
+            EXPECT_EQ(select.toDateTime(0).timeSpec(), Qt::LocalTime);
+            EXPECT_EQ(select.toDate(0), when.date());
+            EXPECT_EQ(select.toDate(1), when.date());
+        }
+        EXPECT_FALSE(select.next());
+    }
     tr.rollback();
 }
 

@@ -6,7 +6,7 @@
 // under 16 ms a step, frame included, for the fixture window.
 
 #include "bench/GlView.h"
-#include "bench/MeanTimes.h"
+#include "bench/MedianTimes.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "model/QXElem.h"
@@ -118,13 +118,13 @@ BENCHMARK(BM_DragStep)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
-void PrintSummary(const MeanTimes &summary)
+void PrintSummary(const MedianTimes &summary)
 {
     const char *names[2] = {"fixture window", "16 frames"};
     for (int p = 0; p < 2; ++p)
         for (int f = 0; f < 2; ++f) {
-            const auto it = summary.mean.find("BM_DragStep/product:" + std::to_string(p) + "/frame:" + std::to_string(f));
-            if (it == summary.mean.end())
+            const auto it = summary.median.find("BM_DragStep/product:" + std::to_string(p) + "/frame:" + std::to_string(f));
+            if (it == summary.median.end())
                 continue;
             std::printf("drag step, %s, %s: %.2f ms, %.2f of the 16 ms target%s\n", names[p],
                         f ? "with its frame" : "without a frame", it->second * 1e3, it->second / kTargetSeconds,
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MeanTimes summary;
+    MedianTimes summary;
     try {
         fixturewindow::Books books;
         fixturewindow::Window window = fixturewindow::Build();

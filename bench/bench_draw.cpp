@@ -2,7 +2,8 @@
 // FixtureWindow.h), drawn into the recording GL: the normal pass and the
 // selection pass, dimension mode "Полные" with absolute level marks. The
 // recording GL keeps every vertex with its state, so the figures bound the
-// cost of the model's drawing rules from above.
+// cost of the model's drawing rules from above. Only the drawing is timed:
+// freeing the recording afterwards (most of an iteration otherwise) is not.
 
 #include "model/DrawIzd.h"
 #include "platform/fb/Error.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -29,7 +31,9 @@ void DrawFrame(benchmark::State &state, bool pick)
     size_t primitives = 0;
     for (auto _ : state) {
         gl::RecordingGlApi rec;
+        const auto start = std::chrono::steady_clock::now();
         DrawGl(*g_izd, rec, view);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         primitives = rec.primitives().size();
         benchmark::DoNotOptimize(primitives);
     }
@@ -46,8 +50,8 @@ void BM_PickFrame(benchmark::State &state)
     DrawFrame(state, true);
 }
 
-BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PickFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -7,7 +7,7 @@
 // - inserting them with one prepared statement, and fetching them, against
 //   Firebird's own isql-fb on a database of the same shape. isql's times
 //   less its start-up and attach (measured alone) are compared.
-// Each figure is the median of its iterations.
+// Each figure is the median of its iterations, over all repetitions.
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
@@ -114,10 +114,11 @@ void recreateTable(const QString &database)
     fb::ScriptRunner(connection).run(kTable);
 }
 
-// The median seconds of an iteration of each benchmark, for the summary.
-std::map<std::string, double> &seconds()
+// The seconds of every iteration of each benchmark, repetitions included,
+// for the summary.
+std::map<std::string, std::vector<double>> &seconds()
 {
-    static std::map<std::string, double> s;
+    static std::map<std::string, std::vector<double>> s;
     return s;
 }
 
@@ -186,9 +187,15 @@ void requireRows()
     tr.commit();
 }
 
+void keep(const char *name, const std::vector<double> &times)
+{
+    std::vector<double> &all = seconds()[name];
+    all.insert(all.end(), times.begin(), times.end());
+}
+
 void record(benchmark::State &state, const char *name, const std::vector<double> &times)
 {
-    seconds()[name] = median(times);
+    keep(name, times);
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
 }
@@ -383,7 +390,7 @@ void BM_IsqlStartup(benchmark::State &state)
         state.SetIterationTime(elapsed);
         times.push_back(elapsed);
     }
-    seconds()["startup/isql"] = median(times);
+    keep("startup/isql", times);
 }
 
 BENCHMARK(BM_LayerInsert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -398,7 +405,7 @@ void printSummary()
     const auto &s = seconds();
     const auto ms = [&s](const std::string &name) {
         const auto it = s.find(name);
-        return it == s.end() ? 0.0 : it->second * 1000;
+        return it == s.end() ? 0.0 : median(it->second) * 1000;
     };
     const double startup = ms("startup/isql");
     if (ms("fetch/layer") > 0 && ms("fetch/bare") > 0)

@@ -75,7 +75,11 @@ BENCHMARK(BM_CreateIzdByScript)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv); // text metrics of the pictures
+    // Text metrics of the pictures; without an X display Qt's offscreen
+    // platform gives them.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     // The build's own folders unless the caller names others.
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);

@@ -7,9 +7,9 @@
 //   line's prices, then the order's totals (target: under 0.1 s, printed
 //   with its ratio at the end);
 // - opening the journal on a period of 100,000 orders up to its first
-//   screen of rows (target: under 0.5 s).
+//   screen of rows (target: under 0.5 s, printed with its ratio).
 
-#include "bench/MeanTimes.h"
+#include "bench/MedianTimes.h"
 #include "core/FrmData.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
@@ -34,6 +34,7 @@ constexpr int kLines = 500;
 constexpr int kRowsPerLine = 20;
 constexpr int kOrders = 100000;
 constexpr double kRecalcTargetSeconds = 0.1;
+constexpr double kJournalTargetSeconds = 0.5;
 
 void run(fb::Transaction &tr, const QString &sql)
 {
@@ -114,12 +115,16 @@ void BM_OpenJournalOf100000Orders(benchmark::State &state)
 }
 BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond);
 
-void PrintSummary(const MeanTimes &summary)
+void PrintSummary(const MedianTimes &summary)
 {
-    const auto recalc = summary.mean.find("BM_RecalcOrderOf500Lines");
-    if (recalc != summary.mean.end())
+    const auto recalc = summary.median.find("BM_RecalcOrderOf500Lines");
+    if (recalc != summary.median.end())
         std::printf("order of %d lines: recalculation %.1f ms, %.2f of the %.0f ms target\n", kLines, recalc->second * 1e3,
                     recalc->second / kRecalcTargetSeconds, kRecalcTargetSeconds * 1e3);
+    const auto journal = summary.median.find("BM_OpenJournalOf100000Orders");
+    if (journal != summary.median.end())
+        std::printf("journal of %d orders: first screen %.2f ms, %.3f of the %.0f ms target\n", kOrders,
+                    journal->second * 1e3, journal->second / kJournalTargetSeconds, kJournalTargetSeconds * 1e3);
 }
 
 } // namespace
@@ -133,7 +138,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     benchmark::Initialize(&argc, argv);
-    MeanTimes summary;
+    MedianTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     PrintSummary(summary);

@@ -9,6 +9,7 @@
 // The creation script is $ZB_BINARY_DIR/sql/basa.sql, or sql/basa.sql beside
 // the build's bench folder.
 
+#include "bench/MedianTimes.h"
 #include "model/SprCache.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -25,7 +26,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -359,22 +359,14 @@ Setup &setup(const char *argv0 = nullptr)
     return *s;
 }
 
-std::map<std::string, double> &seconds()
-{
-    static std::map<std::string, double> s;
-    return s;
-}
-
 void BM_Load(benchmark::State &state)
 {
-    double total = 0;
     std::shared_ptr<const SprCache> cache;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         cache = SprCache::load(*setup().tr, QDate(2023, 6, 15));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        total += elapsed;
         // Freed outside the timing: a reload frees the old cache after the
         // swap.
         cache.reset();
@@ -387,12 +379,10 @@ void BM_Load(benchmark::State &state)
     for (const TQXSpr_Mat &m : books.mats)
         prices += m.prices.size();
     state.counters["prices"] = double(prices);
-    seconds()["load"] = total / double(state.iterations());
 }
 
 void BM_PlainFetch(benchmark::State &state)
 {
-    double total = 0;
     qint64 rows = 0;
     for (auto _ : state) {
         rows = 0;
@@ -412,21 +402,18 @@ void BM_PlainFetch(benchmark::State &state)
         }
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        total += elapsed;
     }
     state.counters["rows"] = double(rows);
-    seconds()["fetch"] = total / double(state.iterations());
 }
 
 BENCHMARK(BM_PlainFetch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void printSummary()
+void PrintSummary(const MedianTimes &summary)
 {
-    const auto &s = seconds();
-    const auto load = s.find("load");
-    const auto fetch = s.find("fetch");
-    if (load == s.end() || fetch == s.end() || fetch->second <= 0)
+    const auto load = summary.median.find("BM_Load/iterations:5/manual_time");
+    const auto fetch = summary.median.find("BM_PlainFetch/iterations:5/manual_time");
+    if (load == summary.median.end() || fetch == summary.median.end() || fetch->second <= 0)
         return;
     std::printf("%d colours, %d materials, %d systems: load %.0f ms, plain fetch of its rows %.0f ms, "
                 "load/fetch %.2f (target 1.50 at most)\n",
@@ -440,14 +427,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    MedianTimes summary;
     try {
         setup(argv[0]);
-        benchmark::RunSpecifiedBenchmarks();
+        benchmark::RunSpecifiedBenchmarks(&summary);
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));
         return 1;
     }
     benchmark::Shutdown();
-    printSummary();
+    PrintSummary(summary);
     return 0;
 }

@@ -11,7 +11,7 @@
 // ZB_BINARY_DIR override both.
 
 #include "bench/GlView.h"
-#include "bench/MeanTimes.h"
+#include "bench/MedianTimes.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "engine/QXSpecEngine.h"
@@ -101,7 +101,7 @@ void BM_RecalcFrames(benchmark::State &state)
     state.counters["rows"] = double(izd->spec_detals.size());
 }
 
-BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // One frame of the editor's view of the 16 frames, the whole product in
 // sight.
@@ -133,19 +133,19 @@ void BM_Frame(benchmark::State &state)
 
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
-void PrintSummary(const MeanTimes &summary)
+void PrintSummary(const MedianTimes &summary)
 {
-    const auto all = summary.mean.find("BM_RecalcFrames/16");
-    const auto one = summary.mean.find("BM_RecalcFrames/1");
-    if (all != summary.mean.end() && one != summary.mean.end() && one->second > 0) {
+    const auto all = summary.median.find("BM_RecalcFrames/16");
+    const auto one = summary.median.find("BM_RecalcFrames/1");
+    if (all != summary.median.end() && one != summary.median.end() && one->second > 0) {
         std::printf("16 frames with 8 x 8 glazing bars: full recalculation with specification %.2f ms, "
                     "%.2f of the 16 ms target\n",
                     all->second * 1e3, all->second / kTargetSeconds);
         std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
                     one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
     }
-    const auto frame = summary.mean.find("BM_Frame");
-    if (frame != summary.mean.end())
+    const auto frame = summary.median.find("BM_Frame");
+    if (frame != summary.median.end())
         std::printf("a view frame of the 16 frames: %.2f ms\n", frame->second * 1e3);
 }
 
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MeanTimes summary;
+    MedianTimes summary;
     try {
         TempDatabase db(TempDatabase::basaScript(), {QStringLiteral("refdata.sql"), QStringLiteral("rskl.sql")});
         {

@@ -8,7 +8,7 @@
 // creation script from the build folder; ZB_SOURCE_DIR and ZB_BINARY_DIR
 // override both.
 
-#include "bench/MeanTimes.h"
+#include "bench/MedianTimes.h"
 #include "tests/support/FixtureWindow.h"
 
 #include "model/IzdDocument.h"
@@ -58,11 +58,11 @@ void BM_UndoSnapshotRoundTrip(benchmark::State &state)
 BENCHMARK(BM_RecalcWithSpec)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoSnapshotRoundTrip)->Unit(benchmark::kMicrosecond);
 
-void PrintSummary(const MeanTimes &summary)
+void PrintSummary(const MedianTimes &summary)
 {
-    const auto recalc = summary.mean.find("BM_RecalcWithSpec");
-    const auto snapshot = summary.mean.find("BM_UndoSnapshotRoundTrip");
-    if (recalc == summary.mean.end() || snapshot == summary.mean.end() || recalc->second <= 0)
+    const auto recalc = summary.median.find("BM_RecalcWithSpec");
+    const auto snapshot = summary.median.find("BM_UndoSnapshotRoundTrip");
+    if (recalc == summary.median.end() || snapshot == summary.median.end() || recalc->second <= 0)
         return;
     std::printf("fixture window: full recalculation with specification %.1f us, %.2f of the 1 ms target\n",
                 recalc->second * 1e6, recalc->second / kRecalcTargetSeconds);
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MeanTimes summary;
+    MedianTimes summary;
     try {
         const fixturewindow::Books books;
         benchmark::RunSpecifiedBenchmarks(&summary);

@@ -1,0 +1,42 @@
+#pragma once
+
+// A console reporter that also keeps the time of an iteration of each
+// benchmark in seconds, by its full name ("BM_Name" or "BM_Name/16"), so a
+// benchmark program can print its figures against their targets at the end.
+// With repetitions (--benchmark_repetitions) the figure is the median of the
+// repetitions' means, not the last repetition's.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+class MedianTimes : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.iterations <= 0 || run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            std::vector<double> &times = m_repetitions[run.benchmark_name()];
+            times.push_back(run.real_accumulated_time / double(run.iterations));
+            median[run.benchmark_name()] = Median(times);
+        }
+    }
+
+    std::map<std::string, double> median;
+
+private:
+    static double Median(std::vector<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        const std::size_t half = times.size() / 2;
+        return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> m_repetitions;
+};

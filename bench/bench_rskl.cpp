@@ -2,9 +2,11 @@
 // each with an 8 x 8 layout of glazing bars crossing at nodes, recalculated
 // in full with its specification, and one frame of it alone. The figures and
 // their ratios to the targets are printed at the end: the 16 frames should
-// stay under 16 ms. On an X display also one frame of the editor's GL view
-// of the 16 frames at 1000 x 700 pixels, timed as the editor benchmark times
-// a frame of the fixture window.
+// stay under 16 ms. The same with 32 and 64 frames shows how the time grows
+// (the time a frame is printed), and geometry alone for 16 and 64. On an X
+// display also one frame of the editor's GL view of the 16 frames at
+// 1000 x 700 pixels, timed as the editor benchmark times a frame of the
+// fixture window.
 //
 // Reference data: tests/fixtures/refdata.sql and rskl.sql from the source
 // tree, the creation script from the build folder; ZB_SOURCE_DIR and
@@ -82,7 +84,7 @@ std::unique_ptr<TQXIzd> Product(int frames)
     return izd;
 }
 
-void BM_RecalcFrames(benchmark::State &state)
+void RecalcFrames(benchmark::State &state, bool geometry_only)
 {
     const std::unique_ptr<TQXIzd> izd = Product(int(state.range(0)));
     if (!izd) {
@@ -94,14 +96,25 @@ void BM_RecalcFrames(benchmark::State &state)
         for (const auto &zapoln : kontur->zapolns)
             bars += zapoln->rskl_elems.size() + zapoln->rskl_soeds.size();
     for (auto _ : state) {
-        izd->Recalc(false);
+        izd->Recalc(geometry_only);
         benchmark::DoNotOptimize(izd->spec_detals.size());
     }
     state.counters["bars_and_joints"] = double(bars);
     state.counters["rows"] = double(izd->spec_detals.size());
 }
 
+void BM_RecalcFrames(benchmark::State &state)
+{
+    RecalcFrames(state, false);
+}
+
+void BM_RecalcFramesGeometry(benchmark::State &state)
+{
+    RecalcFrames(state, true);
+}
+
 BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFramesGeometry)->Arg(kFrames)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // One frame of the editor's view of the 16 frames, the whole product in
 // sight.
@@ -144,6 +157,13 @@ void PrintSummary(const MedianTimes &summary)
         std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
                     one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
     }
+    std::printf("full recalculation by frames:");
+    for (const int frames : {16, 32, 64}) {
+        const auto it = summary.median.find("BM_RecalcFrames/" + std::to_string(frames));
+        if (it != summary.median.end())
+            std::printf(" %d frames %.2f ms (%.3f ms a frame);", frames, it->second * 1e3, it->second * 1e3 / frames);
+    }
+    std::printf(" linear growth keeps the time a frame\n");
     const auto frame = summary.median.find("BM_Frame");
     if (frame != summary.median.end())
         std::printf("a view frame of the 16 frames: %.2f ms\n", frame->second * 1e3);

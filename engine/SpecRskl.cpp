@@ -13,10 +13,37 @@
 
 namespace {
 
-QString GroupText(const TQXZapoln *zapoln)
+// "<caption>: <name>". The glazing bars and joints of a filling share their
+// group text, and those of one profile or setting their object text: each
+// text is built once for a run of equal ones and shared by the rows, instead
+// of a new string for every bar of a product of thousands.
+class RowText
 {
-    return msg(MsgId::GlazingBars) + QStringLiteral(": ") +
-        (zapoln ? zapoln->rskl_sys.name : QString());
+public:
+    explicit RowText(MsgId caption) : m_caption(caption) {}
+
+    const QString &operator()(const QString &name)
+    {
+        const QString caption = msg(m_caption);
+        if (m_text.isNull() || caption != m_lastCaption || name != m_lastName) {
+            m_text = caption + QStringLiteral(": ") + name;
+            m_lastCaption = caption;
+            m_lastName = name;
+        }
+        return m_text;
+    }
+
+private:
+    MsgId m_caption;
+    QString m_lastCaption;
+    QString m_lastName;
+    QString m_text;
+};
+
+const QString &GroupText(const TQXZapoln *zapoln)
+{
+    thread_local RowText text(MsgId::GlazingBars);
+    return text(zapoln ? zapoln->rskl_sys.name : QString());
 }
 
 bool LineFits(const TQXSpr_SysPprofils_Spec &line, const TQXRsklElem &bar, double r,
@@ -62,8 +89,9 @@ double CalcRsklElemSpec(TQXRsklElem &bar)
     if (!bar.izd)
         return 0;
     const double r = bar.Radius();
+    thread_local RowText profile_text(MsgId::SpecUsedProfiles);
     const QString group_text = GroupText(bar.zapoln);
-    const QString object_text = msg(MsgId::SpecUsedProfiles) + QStringLiteral(": ") + bar.sys_profil.name;
+    const QString object_text = profile_text(bar.sys_profil.name);
     for (const TQXSpr_SysPprofils_Spec &line : bar.sys_profil.spec) {
         if (!LineFits(line, bar, r, bar.izd->params))
             continue;
@@ -83,8 +111,9 @@ double CalcRsklSoedSpec(TQXRsklSoed &soed)
     if (!soed.izd || soed.tip_soed < TQXRsklSoed::TipEdge || soed.tip_soed > TQXRsklSoed::TipCross)
         return 0;
     const TQXSpr_Rsh_Soed_Zag &zag = soed.SprRshSoedZag;
+    thread_local RowText setting_text(MsgId::Joint);
     const QString group_text = GroupText(soed.zapoln);
-    const QString object_text = msg(MsgId::Joint) + QStringLiteral(": ") + zag.name;
+    const QString object_text = setting_text(zag.name);
     for (const TQXSpr_Rsh_Soed_Spec &line : zag.spec) {
         if (!MatchSoedParams(soed.izd->params, line))
             continue;

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "refbooks/FrmRefBook.h"
+#include "refbooks/FrmRefEdit.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// "Контрагенты": the counterparties of the group chosen in the group tree
+// (the root lists all), with the requisites of the current counterparty
+// below the tree. Groups are added, renamed and deleted in the tree;
+// counterparties are edited in their dialog and moved to another group
+// ("Перенести", or dragged onto a group); requisite names are shared by all
+// counterparties, their values belong to one.
+//
+// A deleted group's sub-groups and counterparties move to its parent group,
+// so that a group made later under the same key does not take them over.
+class TFrmSD_Pred : public TFrmRefBook
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmSD_Pred(TFrmData &data, QWidget *parent = nullptr);
+
+    QTreeWidget *TV;
+    TRefBook *Rekv;
+    TBookPane *RekvPane;
+    QAction *AddZag;
+    QAction *DelZag;
+    QAction *ModZag;
+    QAction *TVRequery;
+    QAction *AMove;
+
+    // Rebuilds the tree from the stored groups; the selection goes to the
+    // root.
+    void TVRequeryExecute();
+    // The key of the selected node; -1 when none is selected.
+    int SelectedGroup() const;
+    void SelectGroup(int key);
+
+    void AddZagExecute();
+    void ModZagExecute();
+    void DelZagExecute();
+    void ARecDelExecute();
+    // Moves the current counterparty into the group; the list is read again
+    // when a group is shown.
+    void MovePred(int idGroup);
+    void AMoveExecute();
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showGroup();
+    void startDrag();
+
+    QPoint m_pressedAt;
+};
+
+// "Атрибуты организации".
+class TFrmD_Pred : public TFrmRefEdit
+{
+    Q_OBJECT
+
+public:
+    TFrmD_Pred(TFrmData &data, Dataset &row, QWidget *parent = nullptr);
+};
+
+// "Реквизит клиента".
+class TFrmESprPredRekv : public TFrmRefEdit
+{
+    Q_OBJECT
+
+public:
+    TFrmESprPredRekv(TFrmData &data, Dataset &row, QWidget *parent = nullptr);
+};

@@ -33,8 +33,10 @@ constexpr int kNameRole = Qt::UserRole + 1;
 void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
 {
     fb::Query q(tr, sql);
+    const QStringList names = q.paramNames();
     for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
+        if (names.contains(it.key().toUpper()))
+            q.setParam(it.key(), it.value());
     q.execute();
 }
 

@@ -13,6 +13,7 @@
 #include "orders/ProgramWindows.h"
 #include "orders/ReportPrint.h"
 #include "orders/dialogs/CloudTasks.h"
+#include "refbooks/RefBookWindows.h"
 
 #include <QPrinter>
 
@@ -65,6 +66,7 @@ void TProgram::AttachDataModule(TFrmData &data)
 {
     InstallSprCacheHook(data);
     InstallConnectionWait();
+    InstallRefBookWindows(data);
 }
 
 TFrmMainBauart &TProgram::MainWindow() const
@@ -95,6 +97,9 @@ QStringList TProgram::EmptySeams() const
     note(empty, "ReportPrintHooks.NewPrinter", bool(ReportPrintHooks.NewPrinter));
     note(empty, "ProgramWindows.SelectPred", bool(ProgramWindows.SelectPred));
     note(empty, "ProgramWindows.EditPred", bool(ProgramWindows.EditPred));
+    for (const TRefBookAction &book : RefBookActions())
+        if (!(ProgramWindows.*book.window))
+            empty.append(QStringLiteral("ProgramWindows.") + QLatin1String(book.name).mid(1));
     note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
     note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));
     note(empty, "CloudTasks.ReserveDateForTask", bool(CloudTasks.ReserveDateForTask));

@@ -7,11 +7,13 @@
 #include "core/MsgBox.h"
 #include "core/forms/SetupUser.h"
 #include "core/forms/StartUp.h"
+#include "core/forms/FrmSprSotr.h"
 #include "core/forms/ValueLists.h"
 #include "core/forms/localize_dev.h"
 #include "model/QxCadGlShared.h"
 #include "orders/FrmEventsScript.h"
 #include "orders/FrmReports.h"
+#include "orders/ProgramWindows.h"
 #include "orders/dialogs/AccJournalFooter.h"
 #include "orders/dialogs/AccOperationsWiring.h"
 #include "orders/dialogs/AccSidePages.h"
@@ -259,7 +261,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     const auto editor = [this] { return bool(AccWindows.EditIzd); };
     m_rightActions = {
         {AChangeUser, 79, yes},  {ASetup, 78, yes},     {AAbout, 0, no},
-        {ASprConst, 27, no},     {ASprSotr, 1, no},     {ADBBackup, 43, no},
+        {ASprConst, 27, no},     {ASprSotr, 1, yes},     {ADBBackup, 43, no},
         {ADBRestore, 44, no},    {ACheckDataBaseFull, 81, no},
         {AAccAdd, 13, headerEditor}, {AAccMod, 13, headerEditor}, {AAccDel, 13, yes},
         {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
@@ -280,11 +282,34 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         return menu;
     };
     QMenu *company = namedMenu("PMCompany");
-    company->addAction(ASprSotr);
     QMenu *nstr = namedMenu("PMNstr");
     nstr->addAction(ASprConst);
     nstr->addAction(ASetupReports);
     nstr->addAction(ASprEvents);
+    nstr->addSeparator();
+    // The reference books; each opens by its right once its window exists.
+    QMenu *companyBooks = namedMenu("PMCompanyBooks");
+    companyBooks->setTitle(QStringLiteral("Компания"));
+    QMenu *bookMenus[] = {company, companyBooks, nstr};
+    for (const TRefBookAction &book : RefBookActions()) {
+        QAction *action = makeAction(this, book.name, QString::fromUtf8(book.caption));
+        connect(action, &QAction::triggered, this, [this, window = book.window] {
+            if (ProgramWindows.*window)
+                (ProgramWindows.*window)(this);
+        });
+        m_rightActions.append({action, book.right, [window = book.window] { return bool(ProgramWindows.*window); }});
+        bookMenus[book.menu]->addAction(action);
+        if (qstrcmp(book.name, "ASprPred") == 0)
+            company->addAction(ASprSotr);
+    }
+    company->addMenu(companyBooks);
+    connect(ASprSotr, &QAction::triggered, this, [this] {
+        {
+            TFrmSprSotr staff(*FrmData, this);
+            staff.exec();
+        }
+        ApplyUserRights();
+    });
     QMenu *admin = namedMenu("PMAdmin");
     admin->addAction(ASetup);
     admin->addAction(AChangeUser);

@@ -11,10 +11,15 @@
 
 #include "orders/AccZagEdit.h"
 
+#include <QList>
+
 #include <functional>
 #include <optional>
 
 class QWidget;
+
+// Creates a book's window over `parent`, shows it modally and frees it.
+using TBookWindow = std::function<void(QWidget *parent)>;
 
 struct TProgramWindows
 {
@@ -23,5 +28,32 @@ struct TProgramWindows
     // The counterparty dialog filled with `values`; the requisites page only
     // for a new counterparty. The values on OK, nothing when cancelled.
     std::function<std::optional<TPredValues>(const TPredValues &values, bool withRequisites)> EditPred;
+
+    // The reference books of the main window's menus.
+    TBookWindow SprPred;
+    TBookWindow SprVal;
+    TBookWindow SprTipDom;
+    TBookWindow SprTipPlat;
+    TBookWindow SprBlank;
+    TBookWindow SprBrig;
+    TBookWindow SprBrigMoves;
+    TBookWindow SprDep;
+    TBookWindow SprDiff;
+    TBookWindow SprStatus;
+    TBookWindow SprTipIzd;
+    TBookWindow SprAks;
 };
 extern TProgramWindows ProgramWindows;
+
+// The main window's reference-book actions: the action's name and caption,
+// the menu it stands in, the right that opens the book and its window.
+struct TRefBookAction
+{
+    enum Menu { Books, Company, Products };
+    const char *name;
+    const char *caption;
+    Menu menu;
+    int right;
+    TBookWindow TProgramWindows::*window;
+};
+const QList<TRefBookAction> &RefBookActions();

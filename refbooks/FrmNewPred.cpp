@@ -3,8 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "platform/fb/Query.h"
-#include "refbooks/FrmSD_Pred.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,7 +11,6 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QApplication>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -134,22 +132,4 @@ TPredValues TFrmNewPred::Values() const
             v.requisites.append({m_rekvIds.at(row), value});
     }
     return v;
-}
-
-void InstallPredWindows(TFrmData &data)
-{
-    // Each window stands over the window that asked for it.
-    AccZagPredWindows.SelectPred = [&data]() -> std::optional<int> {
-        TFrmSD_Pred book(data, QApplication::activeWindow());
-        book.SetChooseMode(true);
-        if (book.exec() != QDialog::Accepted || book.SelectedKey().isNull())
-            return std::nullopt;
-        return book.SelectedKey().toInt();
-    };
-    AccZagPredWindows.EditPred = [&data](const TPredValues &values, bool withRequisites) -> std::optional<TPredValues> {
-        TFrmNewPred dialog(data, values, withRequisites, QApplication::activeWindow());
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.Values();
-    };
 }

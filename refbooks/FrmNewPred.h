@@ -48,7 +48,3 @@ private:
     // The requisite key of each grid row.
     QList<int> m_rekvIds;
 };
-
-// The counterparty windows of the order header: the book in choose mode and
-// the new-client dialog.
-void InstallPredWindows(TFrmData &data);

@@ -10,7 +10,7 @@
 #include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/PredTree.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include <QAction>
 #include <QApplication>

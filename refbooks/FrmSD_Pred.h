@@ -1,7 +1,7 @@
 #pragma once
 
-#include "refbooks/FrmRefBook.h"
-#include "refbooks/FrmRefEdit.h"
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "refbooks/FrmRefBook.h"
-#include "refbooks/FrmRefEdit.h"
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
 
 // "Виды движения бригад": the kinds of crew movement and the journal
 // columns they show.

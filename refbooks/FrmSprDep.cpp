@@ -5,7 +5,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "refbooks/BookUsage.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include <QLabel>
 

@@ -4,7 +4,7 @@
 #include "core/Messages.h"
 #include "core/forms/ValueLists.h"
 #include "refbooks/BookUsage.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/FrmData.h"
 #include "refbooks/BookUsage.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include <QColor>
 

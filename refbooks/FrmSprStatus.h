@@ -1,7 +1,7 @@
 #pragma once
 
-#include "refbooks/FrmRefBook.h"
-#include "refbooks/FrmRefEdit.h"
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
 
 // "Справочник статусов": order statuses with their place in status lists
 // and their colour; a status that orders carry is not deleted.

@@ -3,7 +3,7 @@
 #include "core/FrmData.h"
 #include "platform/grid/GridView.h"
 #include "platform/wmf/WmfPlayer.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include <QAction>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "refbooks/FrmRefBook.h"
-#include "refbooks/FrmRefEdit.h"
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
 
 // "Типовые конструкции": the products kept as ready-made schemes, with their
 // picture, system and size. Rows come from order lines ("В типовые"); here

@@ -3,7 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "refbooks/BookUsage.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 namespace {
 

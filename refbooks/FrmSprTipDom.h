@@ -1,7 +1,7 @@
 #pragma once
 
-#include "refbooks/FrmRefBook.h"
-#include "refbooks/FrmRefEdit.h"
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
 
 // "Справочник типов домов, видов готовности": house types (VID 0 or empty)
 // and readiness kinds (VID 1) in one list. A row of an empty kind is stored

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "refbooks/FrmRefBook.h"
+#include "core/forms/FrmRefBook.h"
 
 // "Справочник типов оплаты": names only, entered in the one-line dialog.
 class TFrmSprTipPlat : public TFrmRefBook

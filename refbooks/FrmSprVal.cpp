@@ -4,7 +4,7 @@
 #include "core/FrmData.h"
 #include "platform/fb/Query.h"
 #include "refbooks/BookUsage.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include <QDate>
 #include <QSplitter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "refbooks/FrmRefBook.h"
-#include "refbooks/FrmRefEdit.h"
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
 
 // "Справочник валют": currencies and, beside them, the dated rates of the
 // current currency. A currency stored while the database has no base

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/MsgBox.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 #include "tests/orders/MainWindowFixture.h"
 
 #include <QVariant>

@@ -51,8 +51,8 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
     const QStringList notYetBuilt{
         QStringLiteral("DataModuleHooks.UpdateStructure"),
         QStringLiteral("LoginHooks.BackupReminder"),
-        QStringLiteral("ProgramWindows.SelectPred"),
-        QStringLiteral("ProgramWindows.EditPred"),
+        QStringLiteral("ProgramWindows.SprBlank"),
+        QStringLiteral("ProgramWindows.SprAks"),
         QStringLiteral("CloudTasks.LoggedIn"),
         QStringLiteral("CloudTasks.LoadTaskResourcesAvailability"),
         QStringLiteral("CloudTasks.ReserveDateForTask"),

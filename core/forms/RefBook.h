@@ -61,6 +61,9 @@ public:
     QString LockSql;
     // The usage test of a delete: true when the row may go. Empty: always.
     std::function<bool(const Dataset &row)> IsUnused;
+    // A refused delete says "Удаление запрещено, элемент справочника
+    // используется"; off for a test that gives its own message.
+    bool UsageMessage = true;
     // Further writes of the same unit of work, after the row's own: the row
     // as stored, or as it was before it was deleted.
     enum class Write { Inserted, Modified, Deleted };
@@ -72,6 +75,8 @@ public:
     std::function<bool(const std::exception &error)> WriteFailed;
     // The right that allows adding, changing and deleting; 0: none needed.
     int EditRight = 0;
+    // Decides instead of EditRight when set.
+    std::function<bool()> EditAllowed;
     // The reference cache holds this book: it is read again when the window
     // closes after a change.
     bool FeedsCache = false;

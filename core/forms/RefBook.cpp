@@ -1,4 +1,4 @@
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
@@ -49,6 +49,8 @@ TRefBook::TRefBook(TFrmData &data, QObject *parent)
 
 bool TRefBook::CanEdit() const
 {
+    if (EditAllowed)
+        return EditAllowed();
     return EditRight <= 0 || Data.Rights[size_t(EditRight)];
 }
 
@@ -223,7 +225,8 @@ bool TRefBook::Delete()
         return false;
     try {
         if (IsUnused && !IsUnused(List)) {
-            ShowMessage(msg(MsgId::BookItemInUse));
+            if (UsageMessage)
+                ShowMessage(msg(MsgId::BookItemInUse));
             return false;
         }
     } catch (const std::exception &e) {

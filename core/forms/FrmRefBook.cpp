@@ -1,11 +1,11 @@
-#include "refbooks/FrmRefBook.h"
+#include "core/forms/FrmRefBook.h"
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/forms/FrmGetStr.h"
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
-#include "refbooks/RefBook.h"
+#include "core/forms/RefBook.h"
 
 #include <QAction>
 #include <QLabel>

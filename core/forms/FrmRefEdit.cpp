@@ -1,4 +1,4 @@
-#include "refbooks/FrmRefEdit.h"
+#include "core/forms/FrmRefEdit.h"
 
 #include "platform/dataset/Dataset.h"
 

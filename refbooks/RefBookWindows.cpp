@@ -1,0 +1,59 @@
+#include "refbooks/RefBookWindows.h"
+
+#include "orders/ProgramWindows.h"
+#include "refbooks/FrmNewPred.h"
+#include "refbooks/FrmSD_Pred.h"
+#include "refbooks/FrmSprBrig.h"
+#include "refbooks/FrmSprBrigMoves.h"
+#include "refbooks/FrmSprDep.h"
+#include "refbooks/FrmSprDiff.h"
+#include "refbooks/FrmSprStatus.h"
+#include "refbooks/FrmSprTipBauart.h"
+#include "refbooks/FrmSprTipDom.h"
+#include "refbooks/FrmSprTipPlat.h"
+#include "refbooks/FrmSprVal.h"
+
+#include <QApplication>
+
+namespace {
+
+template <typename W>
+TBookWindow bookWindow(TFrmData &data)
+{
+    return [&data](QWidget *parent) {
+        W window(data, parent);
+        window.exec();
+    };
+}
+
+} // namespace
+
+void InstallRefBookWindows(TFrmData &data)
+{
+    TProgramWindows &w = ProgramWindows;
+    w.SprPred = bookWindow<TFrmSD_Pred>(data);
+    w.SprVal = bookWindow<TFrmSprVal>(data);
+    w.SprTipDom = bookWindow<TFrmSprTipDom>(data);
+    w.SprTipPlat = bookWindow<TFrmSprTipPlat>(data);
+    w.SprBrig = bookWindow<TFrmSprBrig>(data);
+    w.SprBrigMoves = bookWindow<TFrmSprBrigMoves>(data);
+    w.SprDep = bookWindow<TFrmSprDep>(data);
+    w.SprDiff = bookWindow<TFrmSprDiff>(data);
+    w.SprStatus = bookWindow<TFrmSprStatus>(data);
+    w.SprTipIzd = bookWindow<TFrmSprTipBauart>(data);
+
+    // The order header's counterparty windows stand over the header.
+    w.SelectPred = [&data]() -> std::optional<int> {
+        TFrmSD_Pred book(data, QApplication::activeWindow());
+        book.SetChooseMode(true);
+        if (book.exec() != QDialog::Accepted || book.SelectedKey().isNull())
+            return std::nullopt;
+        return book.SelectedKey().toInt();
+    };
+    w.EditPred = [&data](const TPredValues &values, bool withRequisites) -> std::optional<TPredValues> {
+        TFrmNewPred dialog(data, values, withRequisites, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Values();
+    };
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class TFrmData;
+
+// Fills the program's table of windows (orders/ProgramWindows.h) with the
+// reference books: the books of the main window's menus, and the
+// counterparty book and new-client dialog of the order header.
+void InstallRefBookWindows(TFrmData &data);

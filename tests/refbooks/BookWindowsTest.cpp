@@ -1,0 +1,236 @@
+#include "core/Messages.h"
+#include "core/forms/FrmGetStr.h"
+#include "core/forms/LoginUser.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/ProgramWindows.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
+#include "refbooks/FrmSD_Pred.h"
+#include "refbooks/FrmSprVal.h"
+#include "refbooks/RefBookWindows.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// The main window of a logged-in user with every right and the reference
+// books installed as the program installs them.
+class BookWindows : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_main = std::make_unique<TFrmMainBauart>();
+        m_main->InstallLoginHooks();
+        InstallRefBookWindows(m_data);
+        m_main->resize(1100, 700);
+        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
+    }
+    void TearDown() override
+    {
+        m_main.reset();
+        ProgramWindows = {};
+        RefBookTest::TearDown();
+    }
+    QAction *action(const char *name) const { return m_main->findChild<QAction *>(QLatin1String(name)); }
+    void shot(QWidget &w, const QString &name)
+    {
+        EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(name + QStringLiteral(".png"))));
+    }
+    // Opens the book from its action and runs `steps` inside its modal loop;
+    // the window is closed afterwards whatever happened.
+    void inBook(const char *actionName, const std::function<void(TFrmRefBook &)> &steps)
+    {
+        QAction *a = action(actionName);
+        ASSERT_TRUE(a) << actionName;
+        ASSERT_TRUE(a->isEnabled()) << actionName;
+        bool opened = false;
+        NextModal<TFrmRefBook> answer([&](TFrmRefBook &book) {
+            opened = true;
+            steps(book);
+            book.reject();
+        });
+        a->trigger();
+        EXPECT_TRUE(opened) << actionName;
+    }
+    // Runs an action of the book whose dialog gets `fill` and OK.
+    template <typename Dialog>
+    void throughDialog(QAction *a, const std::function<void(Dialog &)> &fill)
+    {
+        NextModal<Dialog> answer([&](Dialog &dialog) {
+            fill(dialog);
+            dialog.accept();
+        });
+        a->trigger();
+    }
+
+    std::unique_ptr<TFrmMainBauart> m_main;
+    QTemporaryDir m_temp;
+    QString m_shots;
+};
+
+struct WindowCase
+{
+    const char *action;
+    const char *table;
+    const char *key;
+    // Rows shown when the book opens, the first of them used by an order
+    // (empty: the book checks no use).
+    QStringList fixture;
+    const char *use;
+    // Adding goes through the one-line dialog.
+    bool lineDialog;
+};
+
+const QList<WindowCase> &windowCases()
+{
+    static const QList<WindowCase> cases = {
+        {"ASprTipDom", "spr_tip_doms", "id_tip",
+         {"insert into spr_tip_doms (id_tip, name, vid) values (1, 'Кирпичный', 0)",
+          "insert into spr_tip_doms (id_tip, name, vid) values (2, 'Под ключ', 1)"},
+         "insert into doc_acc_zag (id_doc, typ_doma) values (1, 1)", false},
+        {"ASprTipPlat", "spr_tip_plat", "id_tip_plat",
+         {"insert into spr_tip_plat (id_tip_plat, name) values (1, 'Наличные')",
+          "insert into spr_tip_plat (id_tip_plat, name) values (2, 'Безналичные')"},
+         "insert into doc_acc_zag (id_doc) values (1); insert into doc_acc_plat (id_doc, id_plat, vid) values (1, 1, 1)", true},
+        {"ASprVal", "spr_val", "id_val",
+         {"insert into spr_val (id_val, short_name, name) values (1, 'RUB', 'Рубль')",
+          "insert into spr_val_kurs (id_val, fdate, kurs) values (1, current_date, 1)"},
+         "insert into doc_acc_zag (id_doc, id_val) values (1, 1)", false},
+        {"ASprBrig", "spr_brig", "id_brig",
+         {"insert into spr_brig (id_brig, name, komment) values (1, 'Монтажники', 'Северный район')"},
+         "insert into doc_acc_zag (id_doc) values (1); insert into doc_moves_brig (id_doc, id_move, id_brig) values (1, 1, 1)",
+         false},
+        {"ASprBrigMoves", "spr_brig_moves", "id_move",
+         {"insert into spr_brig_moves (id_move, name, cloud_id_task) values (1, 'Замер', 5)"},
+         "insert into doc_acc_zag (id_doc) values (1); insert into doc_moves_brig (id_doc, id_move, id_vid_move) values (1, 1, 1)",
+         false},
+        {"ASprDep", "spr_deps", "depno",
+         {"insert into spr_deps (depno, name, full_name, is_recalc_zena) values (1, 'Офис', 'Главный офис', 'T')"},
+         "insert into doc_acc_zag (id_doc, depno) values (1, 1)", false},
+        {"ASprDiff", "spr_diff", "id_diff",
+         {"insert into spr_diff (id_diff, name, koeff, abbr, idx, typ_izd) values (1, 'Обычная', 1, 'О', 1, -1)",
+          "insert into spr_diff (id_diff, name, koeff, abbr, idx, typ_izd) values (2, 'Арка', 1.5, 'А', 0, 0)"},
+         "insert into doc_acc_zag (id_doc) values (1); insert into doc_acc_cnt (id_doc, id_str, id_diff) values (1, 1, 1)",
+         false},
+        {"ASprStatus", "spr_status", "id_status",
+         {"insert into spr_status (id_status, idx, name, color) values (1, 1, 'Новый', 255)",
+          "insert into spr_status (id_status, idx, name, color) values (2, 2, 'В работе', 65280)"},
+         "insert into doc_acc_zag (id_doc, status) values (1, 1)", false},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(BookWindows, EveryBookIsAddedToChangedRefusedAndDeletedFromItsWindow)
+{
+    for (const WindowCase &c : windowCases()) {
+        for (const QString &sql : c.fixture)
+            exec(sql);
+        const QString names = QStringLiteral("select name from %1 order by %2").arg(QLatin1String(c.table), QLatin1String(c.key));
+        inBook(c.action, [&](TFrmRefBook &book) {
+            TBookPane &pane = *book.Pane;
+            EXPECT_TRUE(pane.AAdd->isEnabled()) << c.action;
+            shot(book, QLatin1String(c.action) + QStringLiteral("_open"));
+            if (c.lineDialog)
+                throughDialog<TFrmGetStr>(pane.AAdd, [](TFrmGetStr &d) { d.EStr->setText(QStringLiteral(" Добавлено ")); });
+            else
+                throughDialog<TFrmRefEdit>(pane.AAdd, [](TFrmRefEdit &d) {
+                    d.SetEditorValue(QStringLiteral("NAME"), QStringLiteral("Добавлено"));
+                });
+            EXPECT_TRUE(column(names).contains(QStringLiteral("Добавлено"))) << c.action;
+            if (c.lineDialog)
+                throughDialog<TFrmGetStr>(pane.AMod, [](TFrmGetStr &d) { d.EStr->setText(QStringLiteral("Изменено")); });
+            else
+                throughDialog<TFrmRefEdit>(pane.AMod, [](TFrmRefEdit &d) {
+                    d.SetEditorValue(QStringLiteral("NAME"), QStringLiteral("Изменено"));
+                });
+            EXPECT_TRUE(column(names).contains(QStringLiteral("Изменено"))) << c.action;
+            EXPECT_FALSE(column(names).contains(QStringLiteral("Добавлено"))) << c.action;
+            shot(book, QLatin1String(c.action));
+
+            // The fixture's first row is used by an order.
+            for (const QString &sql : QString::fromUtf8(c.use).split(QStringLiteral("; ")))
+                exec(sql);
+            ASSERT_TRUE(book.Book->Locate(1)) << c.action;
+            boxes.clear();
+            pane.ADel->trigger();
+            EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)}) << c.action;
+
+            // The changed row goes.
+            ASSERT_TRUE(book.Book->List.locate(QStringLiteral("NAME"), QStringLiteral("Изменено"))) << c.action;
+            boxes.clear();
+            boxes.queueAnswer(MsgAnswer::Yes);
+            pane.ADel->trigger();
+            EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::AskDelete)}) << c.action;
+            EXPECT_FALSE(column(names).contains(QStringLiteral("Изменено"))) << c.action;
+        });
+        for (const char *table : {"doc_acc_zag", "spr_val_kurs"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        exec(QStringLiteral("delete from %1").arg(QLatin1String(c.table)));
+    }
+}
+
+TEST_F(BookWindows, WithoutTheEditRightTheBookOnlyShows)
+{
+    m_data.Rights[61] = false;
+    inBook("ASprTipDom", [](TFrmRefBook &book) {
+        EXPECT_FALSE(book.Pane->AAdd->isEnabled());
+        EXPECT_FALSE(book.Pane->ADel->isEnabled());
+        EXPECT_FALSE(book.Pane->AMod->isEnabled());
+    });
+    // A user whose rights string lacks the opening right.
+    QString law(100, QLatin1Char('1'));
+    law[59] = QLatin1Char('0');
+    exec(QStringLiteral("insert into spr_sotr (id_sotr, name, law) values (1, 'Кассир', :law)"), {{QStringLiteral("law"), law}});
+    m_data.UserId = 1;
+    m_main->ApplyUserRights();
+    EXPECT_FALSE(action("ASprTipDom")->isEnabled());
+    EXPECT_TRUE(action("ASprTipPlat")->isEnabled());
+}
+
+TEST_F(BookWindows, ANewDatabaseTakesItsFirstOrderOnceTheCurrencyBookHasARate)
+{
+    // The base currency and today's rate, entered as a new user would.
+    inBook("ASprVal", [&](TFrmRefBook &book) {
+        auto &vals = static_cast<TFrmSprVal &>(book);
+        throughDialog<TFrmESprVal>(vals.Pane->AAdd, [](TFrmESprVal &d) {
+            d.SetEditorValue(QStringLiteral("SHORT_NAME"), QStringLiteral("RUB"));
+            d.SetEditorValue(QStringLiteral("NAME"), QStringLiteral("Рубль"));
+        });
+        throughDialog<TFrmESprValKurs>(vals.KursPane->AAdd, [](TFrmESprValKurs &) {});
+        shot(book, QStringLiteral("ASprVal_new_database"));
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select i_value from spr_const where name = 'VAL_BASE'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select kurs from spr_val_kurs where id_val = 1 and fdate = current_date")), 1.0);
+
+    // The customer comes from the counterparty book in choose mode.
+    exec(QStringLiteral("insert into spr_pred (id_pred, id_group, name) values (1, 0, 'Петров')"));
+    NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
+        NextModal<TFrmSD_Pred> choose([](TFrmSD_Pred &book) {
+            EXPECT_TRUE(book.ASelect->isVisible());
+            book.ASelect->trigger();
+        });
+        editor.ASelectPred->trigger();
+        boxes.clear();
+        editor.AOkExecute();
+        if (editor.isVisible()) {
+            ADD_FAILURE() << boxes.texts().join(QLatin1Char('|')).toStdString();
+            editor.reject();
+        }
+    });
+    m_main->AAccAdd->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag where id_val = 1 and kurs = 1 and id_pred = 1")), 1);
+}

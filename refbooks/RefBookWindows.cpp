@@ -3,6 +3,7 @@
 #include "orders/ProgramWindows.h"
 #include "refbooks/FrmNewPred.h"
 #include "refbooks/FrmSD_Pred.h"
+#include "refbooks/FrmSprBlank.h"
 #include "refbooks/FrmSprBrig.h"
 #include "refbooks/FrmSprBrigMoves.h"
 #include "refbooks/FrmSprDep.h"
@@ -35,6 +36,7 @@ void InstallRefBookWindows(TFrmData &data)
     w.SprVal = bookWindow<TFrmSprVal>(data);
     w.SprTipDom = bookWindow<TFrmSprTipDom>(data);
     w.SprTipPlat = bookWindow<TFrmSprTipPlat>(data);
+    w.SprBlank = bookWindow<TFrmSprBlank>(data);
     w.SprBrig = bookWindow<TFrmSprBrig>(data);
     w.SprBrigMoves = bookWindow<TFrmSprBrigMoves>(data);
     w.SprDep = bookWindow<TFrmSprDep>(data);

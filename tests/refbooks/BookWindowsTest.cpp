@@ -124,6 +124,11 @@ const QList<WindowCase> &windowCases()
           "insert into spr_diff (id_diff, name, koeff, abbr, idx, typ_izd) values (2, 'Арка', 1.5, 'А', 0, 0)"},
          "insert into doc_acc_zag (id_doc) values (1); insert into doc_acc_cnt (id_doc, id_str, id_diff) values (1, 1, 1)",
          false},
+        {"ASprBlank", "spr_blank", "id_blank",
+         {"insert into spr_blank (id_blank, idx, name, body) values (1, 1, 'Основной', "
+          "'{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\qc\\b\\fs32 \\''ce\\''ce\\''ce \\''ab\\''ce\\''ea\\''ed\\''e0\\''bb\\b0\\par "
+          "\\ql\\fs20 \\''e3. \\''cc\\''ee\\''f1\\''ea\\''e2\\''e0\\tab \\''f2\\''e5\\''eb. 123-45-67}')"},
+         "insert into doc_acc_zag (id_doc, id_blank) values (1, 1)", false},
         {"ASprStatus", "spr_status", "id_status",
          {"insert into spr_status (id_status, idx, name, color) values (1, 1, 'Новый', 255)",
           "insert into spr_status (id_status, idx, name, color) values (2, 2, 'В работе', 65280)"},

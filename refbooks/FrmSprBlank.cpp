@@ -1,0 +1,104 @@
+#include "refbooks/FrmSprBlank.h"
+
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/BookUsage.h"
+#include "refbooks/RtfText.h"
+
+#include <QFormLayout>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kRequisites[][2] = {
+    {"FULL_NAME", "Полное наименование"}, {"UR_ADRES", "Юр. Адрес"},   {"FACT_ADRES", "Факт. Адрес"},
+    {"INN", "ИНН / КПП"},                 {"OGRN", "ОГРН"},             {"BANK", "Банк"},
+    {"BIK", "БИК"},                       {"RS", "Р/с"},                {"KS", "К/с"},
+    {"BOSS_NAME", "Руководитель"},        {"BOSS_DOLJ", "должность"},   {"BUH_NAME", "Гл. бухгалтер"}};
+
+QList<TEditField> fields()
+{
+    QList<TEditField> list{{QStringLiteral("IDX"), QStringLiteral("Номер"), TEditField::Int, {}, QStringLiteral("Основные")},
+                           {QStringLiteral("NAME"), QStringLiteral("Наименование"), TEditField::Text, {}, QStringLiteral("Основные")}};
+    for (const auto &[field, caption] : kRequisites)
+        list.append({QLatin1String(field), QString::fromUtf8(caption), TEditField::Text, {}, QStringLiteral("Реквизиты")});
+    return list;
+}
+
+void showRtf(QTextEdit *view, const QVariant &body)
+{
+    RtfToDocument(body.toByteArray(), *view->document(), msg(MsgId::LetterheadEmbeddedObject));
+}
+
+} // namespace
+
+TFrmSprBlank::TFrmSprBlank(TFrmData &data, QWidget *parent) : TFrmRefBook(data, parent), RichView(new QTextEdit(this))
+{
+    setWindowTitle(QStringLiteral("Справочник бланков"));
+    SetSelectAction(QStringLiteral("AOk"), QStringLiteral("ОК"));
+    SetCloseAction(QStringLiteral("ACancel"), QStringLiteral("Отмена"));
+    SelectNeedsRow = true;
+    QStringList columns{QStringLiteral("IDX"), QStringLiteral("NAME"), QStringLiteral("BODY")};
+    for (const auto &[field, caption] : kRequisites)
+        columns.append(QLatin1String(field));
+    Book->SetTable(QStringLiteral("SPR_BLANK"), QStringLiteral("ID_BLANK"), columns, QStringLiteral("idx"));
+    Book->EditRight = 55;
+    Book->NewKey = MaxKey(*Book, IdTable::SPR_BLANK, IdColumn::ID_BLANK);
+    Book->IsUnused = [this](const Dataset &row) {
+        return IsBookRowUnused(Data.IBTransaction1, TBookUse::Letterhead, row.field(QStringLiteral("ID_BLANK")).toInt());
+    };
+    Pane->SetColumns({{QStringLiteral("IDX"), QStringLiteral("Номер"), 70}, {QStringLiteral("NAME"), QStringLiteral("Наименование"), 300}});
+    Pane->Edit = [this](Dataset &row, bool) { return RunDialog<TFrmESprBlank>(row, this); };
+
+    RichView->setObjectName(QStringLiteral("RichView"));
+    RichView->setReadOnly(true);
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    Body->removeWidget(Pane);
+    splitter->addWidget(Pane);
+    splitter->addWidget(RichView);
+    splitter->setSizes({220, 200});
+    Body->addWidget(splitter, 1);
+    connect(&Book->List, &Dataset::currentRowChanged, this, &TFrmSprBlank::showBody);
+    connect(&Book->List, &Dataset::rowChanged, this, &TFrmSprBlank::showBody);
+    resize(620, 520);
+}
+
+void TFrmSprBlank::FormShow()
+{
+    TFrmRefBook::FormShow();
+    RichView->setEnabled(Data.Rights[55]);
+    showBody();
+}
+
+void TFrmSprBlank::showBody()
+{
+    if (Book->List.state() == Dataset::Browse)
+        showRtf(RichView, Book->List.currentRow() >= 0 ? Book->List.field(QStringLiteral("BODY")) : QVariant());
+}
+
+TFrmESprBlank::TFrmESprBlank(Dataset &row, QWidget *parent)
+    : TFrmRefEdit(row, QStringLiteral("Бланк"), fields(), parent), Body(new QTextEdit(this)), m_row(row)
+{
+    Body->setObjectName(QStringLiteral("BODY"));
+    Body->setAcceptRichText(true);
+    showRtf(Body, row.field(QStringLiteral("BODY")));
+    m_loaded = Body->toHtml();
+    auto *page = Pages->widget(0);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Содержание"), Body);
+    static_cast<QVBoxLayout *>(page->layout())->insertLayout(page->layout()->count() - 1, form, 1);
+    resize(560, 480);
+}
+
+void TFrmESprBlank::accept()
+{
+    // An untouched text keeps its stored bytes.
+    if (Body->toHtml() != m_loaded)
+        m_row.setField(QStringLiteral("BODY"), DocumentToRtf(*Body->document()));
+    TFrmRefEdit::accept();
+}

@@ -290,6 +290,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     // The reference books; each opens by its right once its window exists.
     QMenu *companyBooks = namedMenu("PMCompanyBooks");
     companyBooks->setTitle(QStringLiteral("Компания"));
+    companyBooks->menuAction()->setObjectName(QStringLiteral("PMCompanyBooks"));
     QMenu *bookMenus[] = {company, companyBooks, nstr};
     for (const TRefBookAction &book : RefBookActions()) {
         QAction *action = makeAction(this, book.name, QString::fromUtf8(book.caption));

@@ -30,6 +30,10 @@ const char kDragMime[] = "application/x-zb-counterparty";
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 
+// The counterparties of all groups, or of one (not of its sub-groups).
+const QString kAllSql = QStringLiteral("select * from spr_pred order by name");
+const QString kGroupSql = QStringLiteral("select * from spr_pred where id_group = :id order by name");
+
 void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
 {
     fb::Query q(tr, sql);
@@ -76,7 +80,9 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
                     QStringLiteral("S_AKS_PRC"), QStringLiteral("S_JOB_PRC"), QStringLiteral("COD_PRED"), QStringLiteral("DEPNO"),
                     QStringLiteral("OGRN"), QStringLiteral("RS"), QStringLiteral("KS"), QStringLiteral("BANK"), QStringLiteral("BIK")},
                    QStringLiteral("name"));
-    Book->List.setSelectSql(QStringLiteral("select * from sp_spr_pred(:id) order by name"));
+    // Both read in the order of an index, so that the first screen comes
+    // without sorting every counterparty.
+    Book->List.setSelectSql(kAllSql);
     Book->List.setParam(QStringLiteral("ID"), 0);
     Book->EditRight = 48;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_PRED, IdColumn::ID_PRED);
@@ -271,6 +277,7 @@ void TFrmSD_Pred::showGroup()
     if (!Book->List.isActive() || Book->List.param(QStringLiteral("ID")).toInt() == group)
         return;
     Book->List.setParam(QStringLiteral("ID"), group);
+    Book->List.setSelectSql(group == 0 ? kAllSql : kGroupSql);
     Book->List.reopen();
 }
 

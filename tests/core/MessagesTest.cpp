@@ -33,8 +33,10 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // not be written or was scaled down, and the product scripts' and the
     // stored-product recalculation's four, and the accessory line's and the
     // crew movement's four, and the side pages' three, and the header
-    // editor's missing rate, and the grids' filter row prompt.
-    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 14 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1);
+    // editor's missing rate, and the grids' filter row prompt, and the
+    // reference books' three (a used department number, the last user who
+    // distributes rights, a letterhead's embedded object).
+    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 14 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

@@ -53,7 +53,8 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
     ASSERT_TRUE(program);
     EXPECT_EQ(ToolBarItems(*program).toStdString(),
-              "Справочники:ASprSotr|Настройки:ASprConst,ASetupReports,ASprEvents|"
+              "Справочники:ASprPred,ASprSotr,ASprVal,PMCompanyBooks|"
+              "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks|"
               "Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
 
     auto *period = window.findChild<QWidget *>(QStringLiteral("PnlAccTop"));
@@ -118,8 +119,10 @@ TEST_F(MainWindowSettings, RightsEnableTheActionsThatHaveTheirWindows)
     window.ApplyUserRights();
     EXPECT_TRUE(window.AChangeUser->isEnabled());
     EXPECT_FALSE(window.ASetup->isEnabled());
-    for (QAction *a : {window.AAbout, window.ASprConst, window.ASprSotr, window.ADBBackup, window.ADBRestore,
-                       window.ACheckDataBaseFull})
+    EXPECT_TRUE(window.ASprSotr->isEnabled());
+    // The reference books' windows are not installed here.
+    for (QAction *a : {window.AAbout, window.ASprConst, window.ADBBackup, window.ADBRestore, window.ACheckDataBaseFull,
+                       window.findChild<QAction *>(QStringLiteral("ASprPred"))})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_EQ(m_data.UserLaw, law);
     EXPECT_FALSE(m_data.Rights[78]);

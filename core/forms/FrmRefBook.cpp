@@ -43,6 +43,8 @@ TBookPane::TBookPane(TRefBook &book, const QString &prefix, bool shortcuts, QWid
     Tools->addActions({AAdd, ADel, AMod});
     Grd->setObjectName(QStringLiteral("Grd") + prefix);
     Grd->setSourceModel(Model);
+    Grd->setFilterRowVisible(true);
+    Grd->setIncrementalSearch(true);
     BindGridToDataset(Grd, &book.List);
 
     auto *layout = new QVBoxLayout(this);

@@ -42,8 +42,8 @@ struct TBookColumn
 };
 
 // A list of a book with its tool bar: "Добавить", "Удалить", "Изменить"
-// (Ins, Del, F3) over a read-only grid, the actions enabled by the book's
-// edit right. Each action runs the book's step; Edit is its dialog.
+// (Ins, Del, F3) over a read-only grid with its filter row and incremental
+// search, the actions enabled by the book's edit right. Each action runs the book's step; Edit is its dialog.
 class TBookPane : public QWidget
 {
     Q_OBJECT

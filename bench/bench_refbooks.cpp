@@ -6,7 +6,7 @@
 // requisites read, the window shown and painted (target: under 0.3 s).
 // Without a display the window is painted offscreen.
 
-#include "bench/MeanTimes.h"
+#include "bench/MedianTimes.h"
 #include "core/FrmData.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MeanTimes summary;
+    MedianTimes summary;
     try {
         TempDatabase db(TempDatabase::basaScript());
         db.connection().detach();
@@ -90,8 +90,8 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Shutdown();
-    const auto it = summary.mean.find("BM_OpenCounterpartyBook");
-    if (it != summary.mean.end())
+    const auto it = summary.median.find("BM_OpenCounterpartyBook");
+    if (it != summary.median.end())
         std::printf("counterparty book of %d counterparties in %d groups, to its first screen: %.1f ms, %.2f of the %.0f ms target\n",
                     kCounterparties, kGroups, it->second * 1e3, it->second / kTargetSeconds, kTargetSeconds * 1e3);
     return 0;

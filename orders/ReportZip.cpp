@@ -46,15 +46,19 @@ QString ReportArchives::resolve(const QString &relative) const
     const QString path = QDir::cleanPath(m_workFolder + QLatin1Char('/') + relative);
     if (!isInside(path, m_workFolder))
         return {};
-    // Links must not lead out either: the deepest folder that exists must
-    // really lie inside.
-    const QString canonicalWork = QFileInfo(m_workFolder).canonicalFilePath();
-    QString existing = path;
-    while (!QFileInfo::exists(existing) && existing != m_workFolder)
-        existing = QFileInfo(existing).path();
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonicalWork.isEmpty() || !isInside(canonical, canonicalWork))
-        return {};
+    // Nothing below the work folder may be a link, not even a dangling one:
+    // no link is followed and none is written through.
+    QString current = m_workFolder;
+    for (const QString &part : QDir(m_workFolder).relativeFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        current += QLatin1Char('/') + part;
+        const QFileInfo info(current);
+        if (info.isSymLink())
+            return {};
+        if (!info.exists())
+            break;
+    }
     return path;
 }
 
@@ -69,6 +73,10 @@ int ReportArchives::ZipFilesToArchive(const QString &fileMask, const QString &ar
         return -1;
     const QFileInfoList files =
         QDir(base).entryInfoList({maskInfo.fileName()}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (file.isSymLink())
+            return -1;
+    }
     QSaveFile out(archive);
     if (!out.open(QIODevice::WriteOnly))
         return -1;
@@ -119,7 +127,9 @@ int ReportArchives::UnzipFilesFromArchive(const QString &fileMask, const QString
         const QString name = zip.getCurrentFileName();
         if (name.endsWith(QLatin1Char('/')) || !matches(mask, QFileInfo(name).fileName()))
             continue;
-        if (isForeignOrAbsolute(name) || !isInside(QDir::cleanPath(base + QLatin1Char('/') + name), base))
+        const QString target = QDir::cleanPath(base + QLatin1Char('/') + name);
+        if (isForeignOrAbsolute(name) || !isInside(target, base) ||
+            resolve(QDir(m_workFolder).relativeFilePath(target)).isEmpty())
             return -1;
         names << name;
     }
@@ -127,7 +137,7 @@ int ReportArchives::UnzipFilesFromArchive(const QString &fileMask, const QString
         return -1;
     for (const QString &name : names) {
         const QString target = QDir::cleanPath(base + QLatin1Char('/') + name);
-        if (!QDir().mkpath(QFileInfo(target).path()) || resolve(QDir(m_workFolder).relativeFilePath(target)).isEmpty())
+        if (!QDir().mkpath(QFileInfo(target).path()))
             return -1;
         if (!zip.setCurrentFile(name))
             return -1;

@@ -8,8 +8,9 @@ class SimpleEvaluator;
 
 // The zip helpers behind the archive functions of report scripts, kept to
 // one work folder of the user's: every archive, folder and file name they are
-// given is taken relative to it, and a name that is absolute or leads out of
-// it (by "..", a drive or a link) is refused. The folder stands in for the
+// given is taken relative to it, and a name that is absolute, leads out of it
+// (by ".." or a drive) or passes a link below it (even a dangling one) is
+// refused before anything is made or opened. The folder stands in for the
 // program's folder as the default. Errors of any kind answer -1 (or an
 // empty list), never an exception.
 class ReportArchives
@@ -21,7 +22,7 @@ public:
     // one is complete) from the files of the base folder matching the name or
     // mask, compressed at level 9, sub-folders left out. The base folder is
     // the folder part of fileMask, else directory when not blank, else the
-    // work folder. 0 on success.
+    // work folder. A link among those files is refused. 0 on success.
     int ZipFilesToArchive(const QString &fileMask, const QString &archiveName, const QString &directory) const;
     // Extracts the stored files whose name matches the mask into directory
     // (the work folder when blank), keeping their stored paths. An archive

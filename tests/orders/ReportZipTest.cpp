@@ -148,6 +148,34 @@ TEST_F(ReportZip, HostileEntryNamesStopTheExtractionBeforeAnythingIsWritten)
     EXPECT_EQ(z.ListArchiveFiles(QStringLiteral("none.zip")), QString());
 }
 
+// Links are never followed nor written through: a folder link, a file link
+// among the files to pack and a dangling link each stop the call before it
+// makes or opens anything.
+TEST_F(ReportZip, LinksAreRefusedBeforeAnythingIsMade)
+{
+    const ReportArchives z(work());
+    const QDir w(work());
+    ASSERT_TRUE(QFile::link(outside(), w.filePath(QStringLiteral("flink"))));
+    write(QStringLiteral("../outside/secret.txt"), "secret");
+    ASSERT_TRUE(QFile::link(QDir(outside()).filePath(QStringLiteral("secret.txt")), w.filePath(QStringLiteral("sub/pw.txt"))));
+    ASSERT_TRUE(QFile::link(QDir(outside()).filePath(QStringLiteral("made.zip")), w.filePath(QStringLiteral("dangle.zip"))));
+    ASSERT_TRUE(QFile::link(QDir(outside()).filePath(QStringLiteral("written.txt")), w.filePath(QStringLiteral("e.txt"))));
+    hostileArchive(w.filePath(QStringLiteral("in.zip")),
+                   {QStringLiteral("flink/new/x.txt"), QStringLiteral("e.txt"), QStringLiteral("flink/y.txt")});
+
+    EXPECT_EQ(z.UnzipFilesFromArchive(QStringLiteral("x.txt"), QStringLiteral("in.zip"), QString()), -1);
+    EXPECT_EQ(z.UnzipFilesFromArchive(QStringLiteral("e.txt"), QStringLiteral("in.zip"), QString()), -1);
+    EXPECT_EQ(z.UnzipFilesFromArchive(QStringLiteral("*"), QStringLiteral("in.zip"), QStringLiteral("flink")), -1);
+    EXPECT_EQ(z.ZipFilesToArchive(QStringLiteral("*.txt"), QStringLiteral("pw.zip"), QStringLiteral("sub")), -1);
+    EXPECT_EQ(z.ZipFilesToArchive(QStringLiteral("*.txt"), QStringLiteral("dangle.zip"), QString()), -1);
+    EXPECT_EQ(z.ZipFilesToArchive(QStringLiteral("*.txt"), QStringLiteral("flink/x.zip"), QString()), -1);
+    EXPECT_EQ(z.ListArchiveFiles(QStringLiteral("dangle.zip")), QString());
+
+    EXPECT_EQ(QDir(outside()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("secret.txt")});
+    EXPECT_FALSE(QFile::exists(w.filePath(QStringLiteral("pw.zip"))));
+    EXPECT_FALSE(QFile::exists(w.filePath(QStringLiteral("sub/pw.zip"))));
+}
+
 TEST_F(ReportZip, ReportExpressionsCallTheHelpers)
 {
     report::SimpleEvaluator e;

@@ -197,6 +197,12 @@ bool TEditorCtl::CheckBeforeSave()
         ShowMessage(msg(MsgId::EditorProductCalcError));
         return false;
     }
+    if (undo.Top() >= 0) {
+        if (const QString refusal = IzdDocumentSaveRefusal(undo.At(undo.Top())); !refusal.isEmpty()) {
+            ShowMessage(refusal);
+            return false;
+        }
+    }
     return CheckCalcErrors();
 }
 

@@ -585,6 +585,13 @@ void TQXIzd::LoadFromXml(QXmlStreamReader &reader)
     IzdReader(reader, *this).Read();
 }
 
+QString IzdDocumentSaveRefusal(const QByteArray &document)
+{
+    if (document.size() <= MaxIzdDocumentSize)
+        return {};
+    return msgFormat(MsgId::IzdDocSaveTooLarge, document.size(), MaxIzdDocumentSize);
+}
+
 QByteArray SaveIzdDocument(const TQXIzd &izd)
 {
     // Written to text: a writer on bytes would add an encoding to the

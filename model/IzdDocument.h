@@ -35,6 +35,9 @@ QStringList ParamListFromText(const QString &text);
 // The whole kind-1 document of the product: declaration version "1.0"
 // without encoding, UTF-8.
 QByteArray SaveIzdDocument(const TQXIzd &izd);
+// Why a written document may not be stored: larger than the reader takes, it
+// could never be opened again. Empty when it may.
+QString IzdDocumentSaveRefusal(const QByteArray &document);
 
 // A new product built from a kind-0 or kind-1 document. Null when the
 // document cannot be read, with the reason in `message`; nothing of a

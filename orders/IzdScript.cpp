@@ -241,6 +241,8 @@ int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const Q
     recalcTwice(izd);
     const QByteArray picture = productPicture(izd);
     const QByteArray document = SaveIzdDocument(izd);
+    if (const QString refusal = IzdDocumentSaveRefusal(document); !refusal.isEmpty())
+        throw IzdScriptError(0, refusal);
 
     TUnitOfWork unit(transaction);
     int kol = 1;
@@ -331,6 +333,10 @@ int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr)
     recalcTwice(*izd);
     const QByteArray picture = productPicture(*izd);
     const QByteArray stored = SaveIzdDocument(*izd);
+    if (const QString refusal = IzdDocumentSaveRefusal(stored); !refusal.isEmpty()) {
+        WriteLog(refusal);
+        return RecalcIzdFailed;
+    }
 
     TUnitOfWork unit(transaction);
     fb::Query update(transaction, QStringLiteral("update doc_acc_cnt set ") + UpdateProduct +

@@ -28,7 +28,7 @@ protected:
 TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
 {
     // With the texts that name the causes of database errors, the event
-    // scripts' three, why a product document could not be read, the report
+    // scripts' three, why a product document could not be read or saved, the report
     // preview's two, why the editor could not draw, and why a picture could
     // not be written or was scaled down, and the product scripts' and the
     // stored-product recalculation's four, and the accessory line's and the
@@ -36,7 +36,7 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // editor's missing rate, and the grids' filter row prompt, and the
     // reference books' three (a used department number, the last user who
     // distributes rights, a letterhead's embedded object).
-    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 14 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3);
+    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

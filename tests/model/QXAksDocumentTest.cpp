@@ -260,3 +260,22 @@ TEST_F(QXAksDocumentTest, BrokenAccessoryNodesGiveAMessageAndNoProduct)
         }
     }
 }
+
+// A product whose document would be larger than the reader takes is refused
+// at save with a message, so that no line gets a document it cannot open.
+TEST_F(QXAksDocumentTest, ADocumentPastTheReadLimitIsRefusedAtSave)
+{
+    const std::unique_ptr<TQXIzd> izd = Window();
+    EXPECT_EQ(IzdDocumentSaveRefusal(SaveIzdDocument(*izd)), QString());
+    const QString note = QStringLiteral("Note=") + QString(4000, u'x');
+    for (int i = 0; i < 8000; ++i) {
+        TQXAks *drip = izd->AddAks(
+            std::make_unique<TQXAks>(DripSet, nullptr, nullptr, izd.get(), 0, 0, 0, 900.25, Color(1, "white")));
+        drip->params = {note};
+    }
+    const QByteArray large = SaveIzdDocument(*izd);
+    ASSERT_GT(large.size(), MaxIzdDocumentSize);
+    EXPECT_EQ(IzdDocumentSaveRefusal(large), msgFormat(MsgId::IzdDocSaveTooLarge, large.size(), MaxIzdDocumentSize));
+    QString message;
+    EXPECT_FALSE(LoadIzdDocument(large, message));
+}

@@ -219,6 +219,7 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     splitter->addWidget(Pane);
     splitter->setSizes({300, 520});
     Body->addWidget(splitter, 1);
+    WindowToolBar();
     resize(860, 480);
 }
 

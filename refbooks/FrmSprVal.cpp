@@ -87,6 +87,7 @@ TFrmSprVal::TFrmSprVal(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pare
     splitter->addWidget(KursPane);
     splitter->setSizes({360, 240});
     Body->addWidget(splitter, 1);
+    WindowToolBar();
     resize(640, 400);
 }
 

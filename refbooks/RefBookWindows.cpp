@@ -1,6 +1,7 @@
 #include "refbooks/RefBookWindows.h"
 
 #include "orders/ProgramWindows.h"
+#include "refbooks/FrmNaborAks.h"
 #include "refbooks/FrmNewPred.h"
 #include "refbooks/FrmSD_Pred.h"
 #include "refbooks/FrmSprBlank.h"
@@ -43,6 +44,7 @@ void InstallRefBookWindows(TFrmData &data)
     w.SprDiff = bookWindow<TFrmSprDiff>(data);
     w.SprStatus = bookWindow<TFrmSprStatus>(data);
     w.SprTipIzd = bookWindow<TFrmSprTipBauart>(data);
+    w.SprAks = bookWindow<TFrmNaborAks>(data);
 
     // The order header's counterparty windows stand over the header.
     w.SelectPred = [&data]() -> std::optional<int> {

@@ -100,7 +100,7 @@ TFrmRefBook::TFrmRefBook(TFrmData &data, QWidget *parent)
     ASelect->setVisible(false);
     AClose = namedAction(this, QStringLiteral("AClose"), QStringLiteral("Закрыть"));
     ARefresh = namedAction(this, QStringLiteral("ARefresh"), QStringLiteral("Обновить"), Qt::Key_F5);
-    Pane->Tools->addSeparator();
+    m_separator = Pane->Tools->addSeparator();
     Pane->Tools->addActions({ARefresh, ASelect, AClose});
     connect(ASelect, &QAction::triggered, this, &TFrmRefBook::ASelectExecute);
     connect(AClose, &QAction::triggered, this, &QDialog::reject);
@@ -121,10 +121,24 @@ TFrmRefBook::TFrmRefBook(TFrmData &data, QWidget *parent)
     LInfo->setObjectName(QStringLiteral("LInfo"));
     LInfo->hide();
     auto *layout = new QVBoxLayout(this);
+    m_top = layout;
     layout->addWidget(LInfo);
     layout->addLayout(Body, 1);
     Body->addWidget(Pane, 1);
     resize(600, 420);
+}
+
+void TFrmRefBook::WindowToolBar()
+{
+    auto *tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("ToolsWindow"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Pane->Tools->removeAction(m_separator);
+    for (QAction *a : {ARefresh, ASelect, AClose}) {
+        Pane->Tools->removeAction(a);
+        tools->addAction(a);
+    }
+    m_top->insertWidget(0, tools);
 }
 
 void TFrmRefBook::SetSelectAction(const QString &name, const QString &caption)

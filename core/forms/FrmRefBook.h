@@ -116,11 +116,18 @@ protected:
     void SetCloseAction(const QString &name, const QString &caption);
     // Panes and widgets of a book with more than one list go here.
     QVBoxLayout *Body;
+    // "Обновить", "Выбрать" and "Закрыть" move from the first list's tool bar
+    // to a tool bar of their own above the lists.
+    void WindowToolBar();
     // Further lists to open after the main one and to drop on closing.
     QList<TBookPane *> Panes;
 
     void FormShow() override;
     void FormClose() override;
+
+private:
+    QVBoxLayout *m_top;
+    QAction *m_separator;
 };
 
 // Runs one dialog: creates it, executes it modally and frees it.

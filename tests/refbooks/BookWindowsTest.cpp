@@ -129,6 +129,13 @@ const QList<WindowCase> &windowCases()
           "'{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\qc\\b\\fs32 \\''ce\\''ce\\''ce \\''ab\\''ce\\''ea\\''ed\\''e0\\''bb\\b0\\par "
           "\\ql\\fs20 \\''e3. \\''cc\\''ee\\''f1\\''ea\\''e2\\''e0\\tab \\''f2\\''e5\\''eb. 123-45-67}')"},
          "insert into doc_acc_zag (id_doc, id_blank) values (1, 1)", false},
+        {"ASprAks", "aks_nabor_group", "id_group",
+         {"insert into aks_nabor_group (id_group, id_upper, name, razmer) values (1, 0, 'Подоконники', 50)",
+          "insert into aks_nabor_zag (id_nabor, id_group, name, id_mat, id_color, stor_def, s_not) "
+          "values (1, 1, 'Подоконник 300', 0, 0, 0, 1)",
+          "insert into aks_nabor_cnt (id_nabor, id_str, id_mat, id_color, kol, razmer, koeff, vid_rsh, alp_min, alp_max) "
+          "values (1, 1, 0, -30, 2, 50, 1, 1, 0, 360)"},
+         "insert into aks_nabor_zag (id_nabor, id_group, name) values (9, 1, 'Ещё')", false},
         {"ASprStatus", "spr_status", "id_status",
          {"insert into spr_status (id_status, idx, name, color) values (1, 1, 'Новый', 255)",
           "insert into spr_status (id_status, idx, name, color) values (2, 2, 'В работе', 65280)"},
@@ -182,7 +189,7 @@ TEST_F(BookWindows, EveryBookIsAddedToChangedRefusedAndDeletedFromItsWindow)
             EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::AskDelete)}) << c.action;
             EXPECT_FALSE(column(names).contains(QStringLiteral("Изменено"))) << c.action;
         });
-        for (const char *table : {"doc_acc_zag", "spr_val_kurs"})
+        for (const char *table : {"doc_acc_zag", "spr_val_kurs", "aks_nabor_zag", "aks_nabor_cnt"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         exec(QStringLiteral("delete from %1").arg(QLatin1String(c.table)));
     }
@@ -238,4 +245,35 @@ TEST_F(BookWindows, ANewDatabaseTakesItsFirstOrderOnceTheCurrencyBookHasARate)
     });
     m_main->AAccAdd->trigger();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag where id_val = 1 and kurs = 1 and id_pred = 1")), 1);
+}
+
+TEST_F(BookWindows, TypicalConstructionsAreRenamedAndDeletedButNotAdded)
+{
+    exec(QStringLiteral("insert into spr_tip_bauart (id_bauart, name, komment, id_sys, w, h) values (1, 'Окно', 'двустворчатое', 77, 1300, 1400)"));
+    inBook("ASprTipIzd", [&](TFrmRefBook &book) {
+        EXPECT_FALSE(book.Pane->AAdd->isVisible());
+        EXPECT_TRUE(book.Book->List.field(QStringLiteral("SYS_NAME")).toString().isEmpty()) << "its system is gone";
+        throughDialog<TFrmRefEdit>(book.Pane->AMod, [](TFrmRefEdit &d) {
+            d.SetEditorValue(QStringLiteral("NAME"), QStringLiteral("Окно Т"));
+        });
+        EXPECT_EQ(scalar(QStringLiteral("select name from spr_tip_bauart")), QStringLiteral("Окно Т"));
+        shot(book, QStringLiteral("ASprTipIzd"));
+        boxes.queueAnswer(MsgAnswer::Yes);
+        book.Pane->ADel->trigger();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_tip_bauart")), 0);
+    });
+}
+
+TEST_F(BookWindows, TheCounterpartyAndStaffBooksOpenFromTheMainWindow)
+{
+    exec(QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (1, 0, 'Дилеры')"));
+    exec(QStringLiteral("insert into spr_pred (id_pred, id_group, name, adres, phone) values (1, 1, 'ООО Окна', 'ул. Садовая, 5', '123')"));
+    exec(QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (1, 'Директор')"));
+    exec(QStringLiteral("insert into spr_pred_rekv_value (id_pred, id_rekv_name, fvalue) values (1, 1, 'Иванов')"));
+    inBook("ASprPred", [&](TFrmRefBook &book) { shot(book, QStringLiteral("ASprPred")); });
+    exec(QStringLiteral("insert into spr_sotr (id_sotr, name, full_name, dolj, law) values (1, 'Иванов', 'Иванов И.И.', 'Менеджер', '1')"));
+    inBook("ASprSotr", [&](TFrmRefBook &book) {
+        EXPECT_EQ(book.Book->List.rowCount(), 1);
+        shot(book, QStringLiteral("ASprSotr"));
+    });
 }

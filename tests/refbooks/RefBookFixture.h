@@ -17,7 +17,8 @@ protected:
         for (const char *table : {"doc_acc_zag", "doc_moves_brig", "spr_deps", "spr_tip_doms", "spr_tip_plat", "spr_val",
                                   "spr_val_kurs", "spr_brig_moves", "spr_brig", "spr_status", "spr_diff", "spr_blank",
                                   "spr_tip_bauart", "spr_pred", "spr_pred_group", "spr_pred_rekv_name",
-                                  "spr_pred_rekv_value", "spr_const", "spr_sotr"})
+                                  "spr_pred_rekv_value", "spr_const", "spr_sotr", "aks_nabor_group",
+                                  "aks_nabor_zag", "aks_nabor_cnt"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         MainWindowTest::TearDown();
     }

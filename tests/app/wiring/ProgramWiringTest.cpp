@@ -51,7 +51,6 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
     const QStringList notYetBuilt{
         QStringLiteral("DataModuleHooks.UpdateStructure"),
         QStringLiteral("LoginHooks.BackupReminder"),
-        QStringLiteral("ProgramWindows.SprAks"),
         QStringLiteral("CloudTasks.LoggedIn"),
         QStringLiteral("CloudTasks.LoadTaskResourcesAvailability"),
         QStringLiteral("CloudTasks.ReserveDateForTask"),

@@ -1,0 +1,426 @@
+#include "refbooks/FrmNaborAks.h"
+
+#include "core/DbError.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "platform/fb/Query.h"
+#include "platform/grid/GridView.h"
+#include "refbooks/FrmSprSysSelectParam.h"
+#include "refbooks/NaborAksCopy.h"
+#include "refbooks/SysCopyPaste.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kDragMime[] = "application/x-zb-accessory-sets";
+
+ComboItems readItems(fb::Transaction &tr, const QString &sql, const QVariantMap &params = {})
+{
+    fb::Query q(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execute();
+    ComboItems items;
+    while (q.next())
+        items.append({q.value(1).toString().trimmed(), q.value(0)});
+    return items;
+}
+
+ComboItems materials(fb::Transaction &tr)
+{
+    return readItems(tr, QStringLiteral("select id_mat, trim(coalesce(art, '')) || '  ' || trim(coalesce(name, '')) "
+                                        "from spr_mat order by art"));
+}
+
+ComboItems colorsOf(fb::Transaction &tr, const QVariant &idMat)
+{
+    return readItems(tr,
+                     QStringLiteral("select distinct c.id_color, c.name from spr_color c, spr_mat_zena mz, "
+                                    "spr_color_group3 g3 where mz.id_mat = :id_mat and g3.id_group = mz.id_group_color "
+                                    "and g3.id_group_zena = mz.id_group_zena and g3.id_color = c.id_color order by 2"),
+                     {{QStringLiteral("id_mat"), idMat.isNull() ? QVariant(0) : idMat}});
+}
+
+ComboItems likeMainArticle()
+{
+    return {{msg(MsgId::FillingsLikeMainArticle), -30},
+            {msg(MsgId::FillingsLikeMainArticleInside), -31},
+            {msg(MsgId::FillingsLikeMainArticleOutside), -32}};
+}
+
+ComboItems sideItems()
+{
+    return {{msg(MsgId::InspInside), 0}, {msg(MsgId::InspOutside), 1}};
+}
+
+ComboItems consumptionItems()
+{
+    return {{QStringLiteral("Всего"), 0}, {msg(MsgId::FillingsByPerimeter), 1}, {msg(MsgId::FillingsByArea), 2}};
+}
+
+void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
+{
+    fb::Query q(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execute();
+}
+
+// The colour list of a material editor follows the material chosen.
+void followMaterial(TFrmRefEdit &dialog, TFrmData &data, const ComboItems &fixed)
+{
+    auto *material = qobject_cast<QComboBox *>(dialog.Editor(QStringLiteral("ID_MAT")));
+    auto *color = qobject_cast<QComboBox *>(dialog.Editor(QStringLiteral("ID_COLOR")));
+    const auto refill = [&data, material, color, fixed] {
+        setComboItems(*color, fixed + colorsOf(data.IBTransaction1, material->currentData()));
+    };
+    const QVariant chosen = color->currentData();
+    refill();
+    color->setCurrentIndex(color->findData(chosen));
+    QObject::connect(material, qOverload<int>(&QComboBox::currentIndexChanged), color, refill);
+}
+
+const QString kZagSelect = QStringLiteral(
+    "select z.id_nabor, z.id_group, z.name, z.id_mat, z.id_color, z.stor_def, z.s_not, m.art mat_art, m.name mat_name "
+    "from aks_nabor_zag z left join spr_mat m on m.id_mat = z.id_mat ");
+const QString kCntColumns = QStringLiteral("id_mat, id_color, kol, razmer, koeff, step_round, vid_rsh, alp_min, alp_max");
+const QString kCntSelect = QStringLiteral(
+    "select c.id_nabor, c.id_str, c.id_mat, c.id_color, c.kol, c.razmer, c.koeff, c.step_round, c.vid_rsh, c.alp_min, "
+    "c.alp_max, m.art mat_art, m.name mat_name from aks_nabor_cnt c left join spr_mat m on m.id_mat = c.id_mat ");
+const QString kPrimSelect = QStringLiteral(
+    "select p.id_sys, p.vid, p.id_obj_zag, p.id_obj_cnt, p.id_str, p.id_param_name, p.id_param_value, "
+    "n.name param_name, v.fvalue param_value from spr_rsh_param_prim p "
+    "left join rsh_param_name n on n.id_param_name = p.id_param_name "
+    "left join rsh_param_value v on v.id_param_value = p.id_param_value ");
+const QString kPrimKey = QStringLiteral(
+    "id_sys = :old_id_sys and vid = :old_vid and id_obj_zag = :old_id_obj_zag and id_obj_cnt = :old_id_obj_cnt "
+    "and id_str = :old_id_str");
+
+} // namespace
+
+TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
+    : TFrmRefBook(data, parent), Zag(new TRefBook(data, this)), Cnt(new TRefBook(data, this)), Prim(new TRefBook(data, this))
+{
+    setWindowTitle(QStringLiteral("Наборы аксессуаров"));
+    fb::Transaction &tr = data.IBTransaction1;
+    const ComboItems colors = readItems(tr, QStringLiteral("select id_color, name from spr_color order by name"));
+
+    // Groups.
+    Book->SetTable(QStringLiteral("AKS_NABOR_GROUP"), QStringLiteral("ID_GROUP"),
+                   {QStringLiteral("ID_UPPER"), QStringLiteral("NAME"), QStringLiteral("RAZMER")}, QStringLiteral("name"));
+    Book->FeedsCache = true;
+    Book->NewKey = [this](Dataset &row) {
+        row.setField(QStringLiteral("ID_GROUP"), NextMaxId(Data.IBTransaction1, IdTable::AKS_NABOR_GROUP, IdColumn::ID_GROUP));
+        row.setField(QStringLiteral("ID_UPPER"), 0);
+    };
+    Book->Defaults = [](Dataset &row) { row.setField(QStringLiteral("RAZMER"), 0.0); };
+    // Its sets would fall to a group made later under the same key.
+    Book->IsUnused = [this](const Dataset &row) {
+        fb::Query q(Data.IBTransaction1, QStringLiteral("select first 1 1 from aks_nabor_zag where id_group = :id_group"));
+        q.setParam(QStringLiteral("id_group"), row.field(QStringLiteral("ID_GROUP")));
+        q.execute();
+        return !q.next();
+    };
+    for (auto [a, name] : {std::pair{Pane->AAdd, "AGroupAdd"}, {Pane->ADel, "AGroupDel"}, {Pane->AMod, "AGroupMod"}})
+        a->setObjectName(QLatin1String(name));
+    Pane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Группа"), 200}});
+    Pane->Edit = [this](Dataset &row, bool) { return RunDialog<TFrmENaborGroup>(row, this); };
+
+    // Sets of the current group.
+    Zag->SetTable(QStringLiteral("AKS_NABOR_ZAG"), QStringLiteral("ID_NABOR"),
+                  {QStringLiteral("ID_GROUP"), QStringLiteral("NAME"), QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR"),
+                   QStringLiteral("STOR_DEF"), QStringLiteral("S_NOT")},
+                  QStringLiteral("name"));
+    Zag->List.setSelectSql(kZagSelect + QStringLiteral("where z.id_group = :id_group order by z.name"));
+    Zag->List.setRefreshSql(kZagSelect + QStringLiteral("where z.id_nabor = :id_nabor"));
+    Zag->List.setMaster(&Book->List);
+    Zag->FeedsCache = true;
+    Zag->RefreshAfterWrite = true;
+    Zag->NewKey = [this](Dataset &row) {
+        row.setField(QStringLiteral("ID_NABOR"), NextMaxId(Data.IBTransaction1, IdTable::AKS_NABOR_ZAG, IdColumn::ID_NABOR));
+        row.setField(QStringLiteral("ID_GROUP"), Book->CurrentKey());
+    };
+    Zag->Defaults = [](Dataset &row) {
+        row.setField(QStringLiteral("STOR_DEF"), 0);
+        row.setField(QStringLiteral("S_NOT"), 0);
+    };
+    Zag->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
+        if (what != TRefBook::Write::Deleted)
+            return;
+        const QVariantMap params{{QStringLiteral("id_nabor"), row.value(QStringLiteral("ID_NABOR"))}};
+        run(Data.IBTransaction1,
+            QStringLiteral("delete from spr_rsh_param_prim where id_sys = 0 and vid = 6 and id_obj_zag = :id_nabor"), params);
+        run(Data.IBTransaction1, QStringLiteral("delete from aks_nabor_cnt where id_nabor = :id_nabor"), params);
+    };
+    ZagPane = new TBookPane(*Zag, QStringLiteral("Zag"), false, this);
+    ZagPane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Набор"), 160},
+                         {QStringLiteral("MAT_ART"), QStringLiteral("Артикул мат."), 100},
+                         {QStringLiteral("MAT_NAME"), QStringLiteral("Наименование мат."), 160},
+                         {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), 100, ComboItems{{msg(MsgId::FillingsAny), 0}} + colors},
+                         {QStringLiteral("STOR_DEF"), QStringLiteral("Положение"), 80, sideItems()},
+                         {QStringLiteral("S_NOT"), QStringLiteral("Без скидки"), 70, {{QStringLiteral("✔"), 1}}}});
+    ZagPane->Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ZagPane->Edit = [this](Dataset &row, bool isNew) {
+        return !(isNew && Book->IsEmpty()) && RunDialog<TFrmENaborAksZag>(Data, row, this);
+    };
+    Panes.append(ZagPane);
+
+    // Lines of the current set.
+    Cnt->KeyField = QStringLiteral("ID_STR");
+    Cnt->List.setSelectSql(kCntSelect + QStringLiteral("where c.id_nabor = :id_nabor order by c.id_str"));
+    Cnt->List.setRefreshSql(kCntSelect + QStringLiteral("where c.id_nabor = :id_nabor and c.id_str = :id_str"));
+    Cnt->List.setInsertSql(QStringLiteral("insert into aks_nabor_cnt (id_nabor, id_str, %1) values (:id_nabor, :id_str, "
+                                          ":id_mat, :id_color, :kol, :razmer, :koeff, :step_round, :vid_rsh, :alp_min, :alp_max)")
+                               .arg(kCntColumns));
+    Cnt->List.setModifySql(QStringLiteral(
+        "update aks_nabor_cnt set id_mat = :id_mat, id_color = :id_color, kol = :kol, razmer = :razmer, koeff = :koeff, "
+        "step_round = :step_round, vid_rsh = :vid_rsh, alp_min = :alp_min, alp_max = :alp_max "
+        "where id_nabor = :old_id_nabor and id_str = :old_id_str"));
+    Cnt->List.setDeleteSql(QStringLiteral("delete from aks_nabor_cnt where id_nabor = :old_id_nabor and id_str = :old_id_str"));
+    Cnt->LockSql = QStringLiteral("select id_nabor, id_str, %1 from aks_nabor_cnt where id_nabor = :old_id_nabor "
+                                  "and id_str = :old_id_str with lock")
+                       .arg(kCntColumns);
+    Cnt->List.setMaster(&Zag->List);
+    Cnt->FeedsCache = true;
+    Cnt->RefreshAfterWrite = true;
+    Cnt->NewKey = [this](Dataset &row) {
+        const int set = Zag->CurrentKey().toInt();
+        row.setField(QStringLiteral("ID_NABOR"), set);
+        row.setField(QStringLiteral("ID_STR"),
+                     NextMaxId(Data.IBTransaction1, IdTable::AKS_NABOR_CNT, IdColumn::ID_STR, {{IdColumn::ID_NABOR, set}}));
+    };
+    Cnt->Defaults = [](Dataset &row) {
+        const std::pair<const char *, QVariant> defaults[] = {{"KOL", 1},     {"RAZMER", 0.0}, {"KOEFF", 1.0},
+                                                              {"STEP_ROUND", 0.0}, {"VID_RSH", 0}, {"ALP_MIN", 0},
+                                                              {"ALP_MAX", 360}};
+        for (const auto &[field, value] : defaults)
+            row.setField(QLatin1String(field), value);
+    };
+    Cnt->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
+        if (what == TRefBook::Write::Deleted)
+            run(Data.IBTransaction1,
+                QStringLiteral("delete from spr_rsh_param_prim where id_sys = 0 and vid = 6 and id_obj_zag = :id_nabor "
+                               "and id_obj_cnt = :id_str"),
+                {{QStringLiteral("id_nabor"), row.value(QStringLiteral("ID_NABOR"))},
+                 {QStringLiteral("id_str"), row.value(QStringLiteral("ID_STR"))}});
+    };
+    CntPane = new TBookPane(*Cnt, QStringLiteral("Cnt"), false, this);
+    CntPane->SetColumns({{QStringLiteral("MAT_ART"), QStringLiteral("Артикул"), 90},
+                         {QStringLiteral("MAT_NAME"), QStringLiteral("Наименование"), 150},
+                         {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), 120, likeMainArticle() + colors},
+                         {QStringLiteral("KOL"), QStringLiteral("Кол"), 45},
+                         {QStringLiteral("RAZMER"), QStringLiteral("Размер"), 60},
+                         {QStringLiteral("KOEFF"), QStringLiteral("Коэфф."), 55},
+                         {QStringLiteral("STEP_ROUND"), QStringLiteral("Шаг"), 45},
+                         {QStringLiteral("VID_RSH"), QStringLiteral("Вид расхода"), 100, consumptionItems()},
+                         {QStringLiteral("ALP_MIN"), QStringLiteral("Угол MIN"), 65},
+                         {QStringLiteral("ALP_MAX"), QStringLiteral("Угол MAX"), 65}});
+    CntPane->Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    CntPane->Edit = [this](Dataset &row, bool isNew) {
+        return !(isNew && Zag->IsEmpty()) && RunDialog<TFrmENaborAksCnt>(Data, row, this);
+    };
+    ASpecCopy = new QAction(QStringLiteral("Копировать"), this);
+    ASpecCopy->setObjectName(QStringLiteral("ASpecCopy"));
+    ASpecPaste = new QAction(QStringLiteral("Вставить"), this);
+    ASpecPaste->setObjectName(QStringLiteral("ASpecPaste"));
+    CntPane->Tools->addActions({ASpecCopy, ASpecPaste});
+    const auto guarded = [this](void (TFrmNaborAks::*slot)()) {
+        return [this, slot] {
+            try {
+                (this->*slot)();
+            } catch (const std::exception &e) {
+                ReportError(e);
+            }
+        };
+    };
+    connect(ASpecCopy, &QAction::triggered, this, guarded(&TFrmNaborAks::ASpecCopyExecute));
+    connect(ASpecPaste, &QAction::triggered, this, guarded(&TFrmNaborAks::ASpecPasteExecute));
+    Panes.append(CntPane);
+
+    // Conditions of the current line.
+    Prim->KeyField = QStringLiteral("ID_STR");
+    Prim->List.setSelectSql(kPrimSelect + QStringLiteral("where p.id_sys = 0 and p.vid = 6 and p.id_obj_zag = :id_nabor "
+                                                         "and p.id_obj_cnt = :id_str order by p.id_str"));
+    Prim->List.setRefreshSql(kPrimSelect + QStringLiteral("where p.id_sys = :id_sys and p.vid = :vid and p.id_obj_zag = "
+                                                          ":id_obj_zag and p.id_obj_cnt = :id_obj_cnt and p.id_str = :id_str"));
+    Prim->List.setInsertSql(QStringLiteral(
+        "insert into spr_rsh_param_prim (id_sys, vid, id_obj_zag, id_obj_cnt, id_str, id_param_name, id_param_value) "
+        "values (:id_sys, :vid, :id_obj_zag, :id_obj_cnt, :id_str, :id_param_name, :id_param_value)"));
+    Prim->List.setModifySql(QStringLiteral("update spr_rsh_param_prim set id_param_name = :id_param_name, "
+                                           "id_param_value = :id_param_value where ") +
+                            kPrimKey);
+    Prim->List.setDeleteSql(QStringLiteral("delete from spr_rsh_param_prim where ") + kPrimKey);
+    Prim->LockSql = QStringLiteral("select id_param_name, id_param_value from spr_rsh_param_prim where ") + kPrimKey +
+                    QStringLiteral(" with lock");
+    Prim->List.setMaster(&Cnt->List);
+    Prim->FeedsCache = true;
+    Prim->RefreshAfterWrite = true;
+    Prim->NewKey = [this](Dataset &row) {
+        const int set = Cnt->List.field(QStringLiteral("ID_NABOR")).toInt();
+        const int line = Cnt->List.field(QStringLiteral("ID_STR")).toInt();
+        row.setField(QStringLiteral("ID_SYS"), 0);
+        row.setField(QStringLiteral("VID"), 6);
+        row.setField(QStringLiteral("ID_OBJ_ZAG"), set);
+        row.setField(QStringLiteral("ID_OBJ_CNT"), line);
+        row.setField(QStringLiteral("ID_STR"),
+                     NextMaxId(Data.IBTransaction1, IdTable::SPR_RSH_PARAM_PRIM, IdColumn::ID_STR,
+                               {{IdColumn::ID_SYS, 0}, {IdColumn::VID, 6}, {IdColumn::ID_OBJ_ZAG, set}, {IdColumn::ID_OBJ_CNT, line}}));
+    };
+    PrimPane = new TBookPane(*Prim, QStringLiteral("SP"), false, this);
+    PrimPane->SetColumns({{QStringLiteral("PARAM_NAME"), QStringLiteral("Параметр"), 130},
+                          {QStringLiteral("PARAM_VALUE"), QStringLiteral("Значение"), 110}});
+    PrimPane->Edit = [this](Dataset &row, bool isNew) {
+        return !(isNew && Cnt->IsEmpty()) && RunDialog<TFrmSprSysSelectParam>(Data, row, this);
+    };
+    Panes.append(PrimPane);
+
+    // Sets are dragged from their grid onto a group.
+    ZagPane->Grd->viewport()->installEventFilter(this);
+    Pane->Grd->viewport()->installEventFilter(this);
+    Pane->Grd->setAcceptDrops(true);
+
+    auto *lines = new QSplitter(Qt::Horizontal, this);
+    lines->setObjectName(QStringLiteral("Splitter3"));
+    lines->addWidget(CntPane);
+    lines->addWidget(PrimPane);
+    lines->setSizes({620, 260});
+    auto *right = new QSplitter(Qt::Vertical, this);
+    right->setObjectName(QStringLiteral("Splitter2"));
+    right->addWidget(ZagPane);
+    right->addWidget(lines);
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    Body->removeWidget(Pane);
+    splitter->addWidget(Pane);
+    splitter->addWidget(right);
+    splitter->setSizes({300, 800});
+    Body->addWidget(splitter, 1);
+    WindowToolBar();
+    resize(1100, 600);
+}
+
+void TFrmNaborAks::FormShow()
+{
+    TFrmRefBook::FormShow();
+    ASpecPaste->setEnabled(!SpecRowsClipboard().isEmpty());
+}
+
+void TFrmNaborAks::DropSets(int idGroup)
+{
+    QList<int> sets;
+    Zag->List.forEachSelected([this, &sets] { sets.append(Zag->CurrentKey().toInt()); });
+    if (sets.isEmpty())
+        return;
+    CopyNabors(Data, sets, idGroup);
+    if (Book->CurrentKey().toInt() == idGroup)
+        Zag->List.reopen();
+}
+
+void TFrmNaborAks::ASpecCopyExecute()
+{
+    QList<int> lines;
+    Cnt->List.forEachSelected([this, &lines] { lines.append(Cnt->CurrentKey().toInt()); });
+    if (lines.isEmpty())
+        return;
+    CopyNaborLines(Data, Zag->CurrentKey().toInt(), lines);
+    ASpecPaste->setEnabled(!SpecRowsClipboard().isEmpty());
+}
+
+void TFrmNaborAks::ASpecPasteExecute()
+{
+    QList<int> sets;
+    Zag->List.forEachSelected([this, &sets] { sets.append(Zag->CurrentKey().toInt()); });
+    if (sets.isEmpty() || SpecRowsClipboard().isEmpty())
+        return;
+    PasteNaborLines(Data, sets);
+    Cnt->List.reopen();
+}
+
+bool TFrmNaborAks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ZagPane->Grd->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (event->type() == QEvent::MouseMove && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton) &&
+            (static_cast<QMouseEvent *>(event)->position().toPoint() - m_pressedAt).manhattanLength() >=
+                QApplication::startDragDistance() &&
+            !Zag->IsEmpty()) {
+            auto *drag = new QDrag(ZagPane->Grd);
+            auto *mime = new QMimeData;
+            mime->setData(QLatin1String(kDragMime), QByteArray("sets"));
+            drag->setMimeData(mime);
+            drag->exec(Qt::CopyAction);
+            return true;
+        }
+    } else if (watched == Pane->Grd->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (e->mimeData()->hasFormat(QLatin1String(kDragMime))) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto *e = static_cast<QDropEvent *>(event);
+            const int record = Pane->Grd->gridModel()->record(Pane->Grd->indexAt(e->position().toPoint()));
+            if (record >= 0 && e->mimeData()->hasFormat(QLatin1String(kDragMime))) {
+                e->acceptProposedAction();
+                try {
+                    DropSets(Book->List.value(record, QStringLiteral("ID_GROUP")).toInt());
+                } catch (const std::exception &error) {
+                    ReportError(error);
+                }
+            }
+            return true;
+        }
+    }
+    return TFrmRefBook::eventFilter(watched, event);
+}
+
+TFrmENaborGroup::TFrmENaborGroup(Dataset &row, QWidget *parent)
+    : TFrmRefEdit(row, QStringLiteral("Группа аксессуаров"),
+                  {{QStringLiteral("NAME"), QStringLiteral("Наименование группы аксессуаров")},
+                   {QStringLiteral("RAZMER"), QStringLiteral("Увеличение относительно элемента"), TEditField::Float}},
+                  parent)
+{
+}
+
+TFrmENaborAksZag::TFrmENaborAksZag(TFrmData &data, Dataset &row, QWidget *parent)
+    : TFrmRefEdit(row, QStringLiteral("Набор аксессуаров"),
+                  {{QStringLiteral("NAME"), QStringLiteral("Наименование набора")},
+                   {QStringLiteral("ID_MAT"), QStringLiteral("Основной материал"), TEditField::Combo, materials(data.IBTransaction1)},
+                   {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), TEditField::Combo, {{msg(MsgId::FillingsAny), 0}}},
+                   {QStringLiteral("STOR_DEF"), QStringLiteral("Положение по умолчанию"), TEditField::Combo, sideItems()},
+                   {QStringLiteral("S_NOT"), QStringLiteral("без скидки"), TEditField::Check, {{QString(), 1}, {QString(), 0}}}},
+                  parent)
+{
+    followMaterial(*this, data, {{msg(MsgId::FillingsAny), 0}});
+    SetEditorValue(QStringLiteral("ID_COLOR"), row.field(QStringLiteral("ID_COLOR")));
+}
+
+TFrmENaborAksCnt::TFrmENaborAksCnt(TFrmData &data, Dataset &row, QWidget *parent)
+    : TFrmRefEdit(row, QStringLiteral("Содержимое набора"),
+                  {{QStringLiteral("ID_MAT"), QStringLiteral("Материал"), TEditField::Combo, materials(data.IBTransaction1)},
+                   {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), TEditField::Combo, likeMainArticle()},
+                   {QStringLiteral("KOL"), QStringLiteral("Количество"), TEditField::Int, {}, {}, {}, 0},
+                   {QStringLiteral("RAZMER"), QStringLiteral("Размер"), TEditField::Float},
+                   {QStringLiteral("KOEFF"), QStringLiteral("Коэффициент"), TEditField::Float},
+                   {QStringLiteral("STEP_ROUND"), QStringLiteral("Шаг округления"), TEditField::Float},
+                   {QStringLiteral("VID_RSH"), QStringLiteral("Вид расхода"), TEditField::Combo, consumptionItems()},
+                   {QStringLiteral("ALP_MIN"), QStringLiteral("Угол MIN"), TEditField::Int, {}, {}, {}, 0, 360},
+                   {QStringLiteral("ALP_MAX"), QStringLiteral("Угол MAX"), TEditField::Int, {}, {}, {}, 0, 360}},
+                  parent)
+{
+    followMaterial(*this, data, likeMainArticle());
+    SetEditorValue(QStringLiteral("ID_COLOR"), row.field(QStringLiteral("ID_COLOR")));
+}

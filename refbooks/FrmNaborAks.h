@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
+
+// "Наборы аксессуаров": groups of accessory sets, the sets of the current
+// group, the lines of the current set and the conditions of the current
+// line. Sets dropped on a group are copied there with their lines and
+// conditions; lines are copied and pasted through the program's copy
+// buffer of specification rows. A group that holds sets is not deleted, and
+// a deleted set takes its lines and conditions along, so that a set made
+// later under the same key starts empty.
+class TFrmNaborAks : public TFrmRefBook
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmNaborAks(TFrmData &data, QWidget *parent = nullptr);
+
+    TRefBook *Zag;
+    TRefBook *Cnt;
+    TRefBook *Prim;
+    TBookPane *ZagPane;
+    TBookPane *CntPane;
+    TBookPane *PrimPane;
+    QAction *ASpecCopy;
+    QAction *ASpecPaste;
+
+    // The selected sets copied into the group; the sets list is read again
+    // when it shows that group.
+    void DropSets(int idGroup);
+    void ASpecCopyExecute();
+    void ASpecPasteExecute();
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPoint m_pressedAt;
+};
+
+// "Группа аксессуаров".
+class TFrmENaborGroup : public TFrmRefEdit
+{
+    Q_OBJECT
+
+public:
+    TFrmENaborGroup(Dataset &row, QWidget *parent = nullptr);
+};
+
+// "Набор аксессуаров": the colour list follows the chosen material.
+class TFrmENaborAksZag : public TFrmRefEdit
+{
+    Q_OBJECT
+
+public:
+    TFrmENaborAksZag(TFrmData &data, Dataset &row, QWidget *parent = nullptr);
+};
+
+// "Содержимое набора".
+class TFrmENaborAksCnt : public TFrmRefEdit
+{
+    Q_OBJECT
+
+public:
+    TFrmENaborAksCnt(TFrmData &data, Dataset &row, QWidget *parent = nullptr);
+};

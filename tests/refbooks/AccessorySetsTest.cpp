@@ -1,0 +1,164 @@
+#include "core/Messages.h"
+#include "refbooks/FrmNaborAks.h"
+#include "refbooks/FrmSprSysSelectParam.h"
+#include "refbooks/NaborAksCopy.h"
+#include "refbooks/SysCopyPaste.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+
+namespace {
+
+// Group 1 with set 1 (two lines, the first with two conditions) and set 2
+// (no lines); group 2 empty. Parameter 1 has the values 11 and 12,
+// parameter 2 none.
+class AccessorySets : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        for (const char *sql : {
+                 "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (1, 0, 'Подоконники', 50)",
+                 "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (2, 0, 'Отливы', 0)",
+                 "insert into aks_nabor_zag (id_nabor, id_group, name, id_mat, id_color, stor_def, s_not) "
+                 "values (1, 1, 'Подоконник 300', 0, 0, 0, 1)",
+                 "insert into aks_nabor_zag (id_nabor, id_group, name, id_mat, id_color, stor_def, s_not) "
+                 "values (2, 1, 'Пустой', 0, 0, 1, 0)",
+                 "insert into aks_nabor_cnt (id_nabor, id_str, id_mat, kol, alp_min, alp_max) values (1, 1, 0, 2, 0, 360)",
+                 "insert into aks_nabor_cnt (id_nabor, id_str, id_mat, kol, alp_min, alp_max) values (1, 2, 0, 3, 0, 90)",
+                 "insert into spr_rsh_param_prim values (0, 6, 1, 1, 1, 1, 11)",
+                 "insert into spr_rsh_param_prim values (0, 6, 1, 1, 2, 1, 12)",
+                 "insert into spr_rsh_param_prim values (0, 6, 1, 2, 1, 1, 11)",
+                 "insert into rsh_param_name (id_param_name, name) values (1, 'Ширина')",
+                 "insert into rsh_param_name (id_param_name, name) values (2, 'Высота')",
+                 "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (11, 1, '100')",
+                 "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (12, 1, '200')"})
+            exec(QString::fromUtf8(sql));
+        m_window = std::make_unique<TFrmNaborAks>(m_data);
+        for (TRefBook *b : {m_window->Book, m_window->Zag, m_window->Cnt, m_window->Prim})
+            b->Open();
+        // The groups are listed by name.
+        ASSERT_TRUE(m_window->Book->Locate(1));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        SpecRowsClipboard().clear();
+        for (const char *table : {"aks_nabor_group", "aks_nabor_zag", "aks_nabor_cnt", "spr_rsh_param_prim",
+                                  "rsh_param_name", "rsh_param_value"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        RefBookTest::TearDown();
+    }
+
+    std::unique_ptr<TFrmNaborAks> m_window;
+};
+
+} // namespace
+
+TEST_F(AccessorySets, LinesAreNumberedPerSetWithTheirDefaultsAndConditionsPerLine)
+{
+    ASSERT_TRUE(m_window->Zag->Locate(2));
+    QVariantMap proposed;
+    ASSERT_TRUE(m_window->Cnt->Add([&](Dataset &row) {
+        proposed = RowValues(row);
+        return true;
+    }));
+    EXPECT_EQ(proposed.value(QStringLiteral("KOL")), 1);
+    EXPECT_EQ(proposed.value(QStringLiteral("KOEFF")), 1.0);
+    EXPECT_EQ(proposed.value(QStringLiteral("ALP_MIN")), 0);
+    EXPECT_EQ(proposed.value(QStringLiteral("ALP_MAX")), 360);
+    EXPECT_EQ(scalar(QStringLiteral("select id_str from aks_nabor_cnt where id_nabor = 2")), 1) << "numbers restart in a set";
+
+    ASSERT_TRUE(m_window->Zag->Locate(1));
+    ASSERT_TRUE(m_window->Cnt->Locate(1));
+    ASSERT_TRUE(m_window->Prim->Add([](Dataset &row) {
+        row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+        row.setField(QStringLiteral("ID_PARAM_VALUE"), 12);
+        return true;
+    }));
+    EXPECT_EQ(scalar(QStringLiteral("select max(id_str) from spr_rsh_param_prim where id_obj_zag = 1 and id_obj_cnt = 1")), 3);
+    EXPECT_EQ(m_window->Prim->List.field(QStringLiteral("PARAM_VALUE")), QStringLiteral("200")) << "read back with its names";
+}
+
+TEST_F(AccessorySets, DeletingKeepsNoOrphansAndAGroupWithSetsStays)
+{
+    ASSERT_TRUE(m_window->Cnt->Locate(2));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_window->Cnt->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_cnt = 2")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_cnt = 1")), 2)
+        << "the other line's conditions stay";
+
+    boxes.clear();
+    EXPECT_FALSE(m_window->Book->Delete());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+
+    ASSERT_TRUE(m_window->Zag->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_window->Zag->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt where id_nabor = 1")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 1")), 0);
+}
+
+TEST_F(AccessorySets, SetsDroppedOnAGroupAreCopiedWithLinesConditionsAndMark)
+{
+    m_window->Zag->List.setSelectedRows({0, 1});
+    m_window->DropSets(2);
+    EXPECT_EQ(column(QStringLiteral("select id_nabor || ':' || id_group || ':' || name || ':' || s_not from aks_nabor_zag "
+                                    "order by id_nabor")),
+              (QVariantList{QStringLiteral("1:1:Подоконник 300:1"), QStringLiteral("2:1:Пустой:0"),
+                            QStringLiteral("3:2:Подоконник 300:1"), QStringLiteral("4:2:Пустой:0")}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt where id_nabor = 3")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 3")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt where id_nabor = 1")), 2) << "the source stays";
+
+    // Onto their own group: the shown list has the copies.
+    m_window->Zag->List.setSelectedRows({1});
+    m_window->DropSets(1);
+    EXPECT_EQ(m_window->Zag->List.rowCount(), 3);
+}
+
+TEST_F(AccessorySets, CopiedLinesArePastedIntoEverySelectedSet)
+{
+    ASSERT_TRUE(m_window->Zag->Locate(1));
+    m_window->Cnt->List.setSelectedRows({0});
+    m_window->ASpecCopyExecute();
+    EXPECT_TRUE(m_window->ASpecPaste->isEnabled());
+    m_window->Zag->List.setSelectedRows({0, 1});
+    m_window->ASpecPasteExecute();
+    EXPECT_EQ(column(QStringLiteral("select id_nabor || '/' || id_str || '/' || kol from aks_nabor_cnt order by 1")),
+              (QVariantList{QStringLiteral("1/1/2"), QStringLiteral("1/2/3"), QStringLiteral("1/3/2"), QStringLiteral("2/1/2")}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 2 and id_obj_cnt = 1")), 2);
+}
+
+TEST_F(AccessorySets, ThePickerNeedsAParameterAndOneOfItsValues)
+{
+    ASSERT_TRUE(m_window->Cnt->Locate(1));
+    m_window->Prim->List.append();
+    {
+        TFrmSprSysSelectParam picker(m_data, m_window->Prim->List);
+        picker.accept();
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::SelectParamNone)});
+        picker.cmbParamName->setCurrentIndex(picker.cmbParamName->findData(2));
+        EXPECT_EQ(picker.cmbParamValue->count(), 0);
+        boxes.clear();
+        picker.accept();
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::SelectParamNoValue)});
+        EXPECT_TRUE(m_window->Prim->List.field(QStringLiteral("ID_PARAM_NAME")).isNull()) << "nothing written";
+    }
+    m_window->Prim->List.cancel();
+
+    // Changing a condition shows both; another parameter clears the value.
+    ASSERT_TRUE(m_window->Prim->Locate(2));
+    m_window->Prim->List.edit();
+    TFrmSprSysSelectParam picker(m_data, m_window->Prim->List);
+    EXPECT_EQ(picker.cmbParamName->currentText(), QStringLiteral("Ширина"));
+    EXPECT_EQ(picker.cmbParamValue->currentText(), QStringLiteral("200"));
+    picker.cmbParamName->setCurrentIndex(picker.cmbParamName->findData(2));
+    picker.cmbParamName->setCurrentIndex(picker.cmbParamName->findData(1));
+    EXPECT_EQ(picker.cmbParamValue->currentIndex(), -1);
+    m_window->Prim->List.cancel();
+}

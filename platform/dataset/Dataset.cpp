@@ -84,6 +84,10 @@ void Dataset::open()
     emit aboutToReset();
     m_cursor = std::move(cursor);
     m_fields = fields;
+    m_fieldIndexes.clear();
+    // The first of equal names wins.
+    for (qsizetype i = m_fields.size() - 1; i >= 0; --i)
+        m_fieldIndexes.insert(m_fields[i], int(i));
     m_state = Browse;
     readRows(m_fetchBlock);
     m_current = m_rows.empty() ? -1 : 0;
@@ -174,7 +178,11 @@ void Dataset::readRows(int count)
 
 int Dataset::fieldIndex(const QString &name) const
 {
-    return m_fields.indexOf(name.toUpper());
+    // Callers mostly name fields as the select gives them: no upper-cased
+    // copy for those.
+    if (const auto it = m_fieldIndexes.constFind(name); it != m_fieldIndexes.cend())
+        return *it;
+    return m_fieldIndexes.value(name.toUpper(), -1);
 }
 
 int Dataset::checkedField(const QString &name) const

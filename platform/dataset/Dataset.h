@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -189,6 +190,7 @@ private:
     struct Cursor;
     std::unique_ptr<Cursor> m_cursor;
     QStringList m_fields;
+    QHash<QString, int> m_fieldIndexes; // by upper-cased name
     std::vector<Row> m_rows;
     int m_current = -1;
     QVariantList m_buffer; // the row being inserted or edited

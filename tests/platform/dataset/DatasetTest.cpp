@@ -69,6 +69,9 @@ TEST_F(DatasetTest, ReadsRowsInBlocksAsTheyAreNeeded)
     EXPECT_TRUE(d.canFetchMore());
     EXPECT_EQ(d.fieldNames(), (QStringList{"ID", "NAME"}));
     EXPECT_EQ(d.field(QStringLiteral("name")).toString(), QStringLiteral("m1"));
+    EXPECT_EQ(d.fieldIndex(QStringLiteral("Name")), 1);
+    EXPECT_EQ(d.fieldIndex(QStringLiteral("NAME")), 1);
+    EXPECT_EQ(d.fieldIndex(QStringLiteral("nam")), -1);
 
     // Rows read while a row is being edited are announced too.
     d.edit();

@@ -1,6 +1,11 @@
 #include "orders/FrmMainBauart.h"
 
 #include "core/Consts.h"
+#include "core/DbError.h"
+#include "core/Log.h"
+#include "core/Versions.h"
+#include "orders/AccSide.h"
+#include "orders/IzdScript.h"
 #include "core/FrmData.h"
 #include "core/forms/LoginUser.h"
 #include "core/Messages.h"
@@ -30,7 +35,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QStackedWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +175,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmMainBauart"));
     setWindowTitle(msg(MsgId::ApplicationTitle));
+    setMinimumSize(652, 492);
     resize(1024, 768);
 
     AChangeUser = makeAction(this, "AChangeUser", QStringLiteral("Войти под другим пользователем"));
@@ -252,6 +260,11 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         }
     };
 
+    GrdSpisok = new GridView(this);
+    GrdCnt = new GridView(this);
+    auto *pageIzd = new QWidget(this);
+    buildViews(pageIzd);
+
     // The windows of the other actions come with their own parts of the
     // program; until then the actions stay disabled whatever the rights.
     const auto yes = [] { return true; };
@@ -270,6 +283,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AIzdModSpec, 7, yes},   {ASaveAsTipBauart, 0, yes},
         {ASetupReports, 66, yes}, {ASprEvents, 38, yes},
         {AAccCopy, 13, yes}, {AAccSearch, 0, yes}, {AIzdCopy, 13, yes}, {AIzdPaste, 13, yes}, {AIzdPaste2, 13, yes},
+        {ACntRecalc, 13, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes}, {AIzdZoomInc, 0, yes},
+        {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes}, {AButtonIns, 0, yes},
     };
     InstallEditAccZag(AccWindows, this);
     WireAccOperations(*this);
@@ -311,6 +326,10 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         }
         ApplyUserRights();
     });
+    nstr->addSeparator();
+    nstr->addAction(AStyleRefresh);
+    nstr->addAction(AInterFull);
+    nstr->addAction(AInterCompact);
     QMenu *admin = namedMenu("PMAdmin");
     admin->addAction(ASetup);
     admin->addAction(AChangeUser);
@@ -334,6 +353,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
 
     // The journal's period on its own row above the order tool bar.
     auto *period = new QWidget(this);
+    m_period = period;
     period->setObjectName(QStringLiteral("PnlAccTop"));
     auto *periodLayout = new QHBoxLayout(period);
     periodLayout->setContentsMargins(4, 2, 4, 2);
@@ -356,8 +376,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tools->addAction(AUnSetGotov);
     tools->addAction(AAccSearch);
     tools->addAction(AAccRefresh);
+    tools->addAction(ANstrVid);
+    m_accTools = tools;
 
-    GrdSpisok = new GridView(this);
     GrdSpisok->setObjectName(QStringLiteral("GrdSpisok"));
     GrdSpisok->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GrdSpisok->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -373,8 +394,12 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     CardSchemes->setUniformItemSizes(true);
     CardSchemes->setItemDelegate(new SchemeDelegate(CardSchemes));
     connect(CardSchemes, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);
+    auto *pageAcc = new QWidget(this);
+    pageAcc->setObjectName(QStringLiteral("cxTabSheet1"));
+    auto *accLayout = new QVBoxLayout(pageAcc);
+    accLayout->setContentsMargins(0, 0, 0, 0);
+    accLayout->addWidget(CardSchemes, 1);
 
-    auto *pageIzd = new QWidget(this);
     auto *izdTools = new QToolBar(pageIzd);
     izdTools->setObjectName(QStringLiteral("ToolBar2"));
     izdTools->addAction(AIzdAdd);
@@ -386,7 +411,18 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     izdTools->addAction(AIzdPaste2);
     izdTools->addAction(AIzdModSpec);
     izdTools->addAction(ASaveAsTipBauart);
-    GrdCnt = new GridView(pageIzd);
+    izdTools->addAction(AIzdZoomInc);
+    izdTools->addAction(AIzdZoomDec);
+    // The product table and its column choice, behind the cards.
+    auto *table = izdTools->addAction(QStringLiteral("Таблица"));
+    table->setObjectName(QStringLiteral("AIzdTable"));
+    table->setCheckable(true);
+    izdTools->addAction(ACntNstr);
+    ACntNstr->setVisible(false);
+    connect(table, &QAction::toggled, this, [this](bool on) {
+        cxGrid6->setCurrentIndex(on ? 1 : 0);
+        ACntNstr->setVisible(on);
+    });
     GrdCnt->setObjectName(QStringLiteral("cxGrid6DBTableView1"));
     connect(GrdCnt, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);
     auto *totals = new QWidget(pageIzd);
@@ -408,20 +444,23 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     auto *izdLayout = new QVBoxLayout(pageIzd);
     izdLayout->setContentsMargins(0, 0, 0, 0);
     izdLayout->addWidget(izdTools);
-    izdLayout->addWidget(GrdCnt);
+    izdLayout->addWidget(cxGrid6, 1);
     izdLayout->addWidget(totals);
 
     PCBottom = new QTabWidget(this);
     PCBottom->setObjectName(QStringLiteral("PCBottom"));
-    PCBottom->addTab(CardSchemes, QStringLiteral("Счета"));
+    PCBottom->addTab(pageAcc, QStringLiteral("Счета"));
     PCBottom->addTab(pageIzd, QStringLiteral("Изделия"));
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
+    // The journal at the left, the order's content beside it (AStyleRefresh
+    // may put the journal on the page "Счета" instead).
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("cxSplitter2"));
     splitter->addWidget(GrdSpisok);
     splitter->addWidget(PCBottom);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    m_splitter = splitter;
     connect(CalBeg, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
     connect(CalEnd, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
 
@@ -434,9 +473,14 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
 
     tmrCloud = new QTimer(this);
     tmrCloud->setObjectName(QStringLiteral("tmrCloud"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300000);
+    connect(Timer1, &QTimer::timeout, this, &TFrmMainBauart::Timer1Timer);
 
     WireOrderDialogs(*this);
     WireAccSidePages(*this);
+    applyInterface();
 }
 
 TFrmMainBauart::~TFrmMainBauart()
@@ -609,11 +653,20 @@ void TFrmMainBauart::bindJournal()
     GrdCnt->setKeyField(cnt.fieldIndex(QStringLiteral("ID_STR")));
     GrdCnt->setSourceModel(m_cntModel);
     BindGridToDataset(GrdCnt, &cnt);
-    CardSchemes->setModel(m_cntModel);
-    CardSchemes->setModelColumn(cnt.fieldIndex(QStringLiteral("SCHEME")));
-    connect(CardSchemes->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
-        if (index.isValid() && Journal->QSpDocAccCnt.state() == Dataset::Browse)
-            Journal->QSpDocAccCnt.setCurrentRow(index.row());
+    for (QListView *cards : {CardSchemes, CardIzd}) {
+        cards->setModel(m_cntModel);
+        cards->setModelColumn(cnt.fieldIndex(QStringLiteral("SCHEME")));
+        connect(cards->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
+            if (index.isValid() && Journal->QSpDocAccCnt.state() == Dataset::Browse)
+                Journal->QSpDocAccCnt.setCurrentRow(index.row());
+        });
+    }
+    // The cards follow the current line.
+    connect(&cnt, &Dataset::currentRowChanged, this, [this] {
+        const int row = Journal->QSpDocAccCnt.currentRow();
+        const QModelIndex index = m_cntModel->index(row, Journal->QSpDocAccCnt.fieldIndex(QStringLiteral("SCHEME")));
+        if (row >= 0 && CardIzd->currentIndex() != index)
+            CardIzd->setCurrentIndex(index);
     });
     connect(&zag, &Dataset::currentRowChanged, this, [this] { showZagTotals(); });
     connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
@@ -666,8 +719,13 @@ void TFrmMainBauart::AChangeUserExecute()
 {
     if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes)
         return;
-    if (LoginUser(*FrmData, false) != LoginOk)
+    Timer1->stop();
+    if (LoginUser(*FrmData, false) != LoginOk) {
+        Ending = true;
         QApplication::quit();
+        return;
+    }
+    Timer1->start();
 }
 
 void TFrmMainBauart::ASetupExecute()
@@ -676,6 +734,7 @@ void TFrmMainBauart::ASetupExecute()
         return;
     if (FrmData->Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
         return;
+    Timer1->stop();
     TConnectLoopServices services = DataModuleServices(*FrmData);
     // A cancelled login leads back to the connection dialog, not out of the program.
     services.LoginUser = [](bool allowChangeDatabase) {
@@ -686,6 +745,7 @@ void TFrmMainBauart::ASetupExecute()
     case TConnectLoopResult::LoggedIn:
         break;
     case TConnectLoopResult::EndProgram:
+        Ending = true;
         QApplication::quit();
         break;
     case TConnectLoopResult::Cancelled:
@@ -698,15 +758,98 @@ void TFrmMainBauart::ASetupExecute()
         }
         break;
     }
+    if (FrmData->Connected())
+        Timer1->start();
 }
 
 void TFrmMainBauart::FormShow()
 {
     TMyForm::FormShow();
+    AStyleRefreshExecute();
+    const int mode = RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1);
+    if (mode == 1)
+        AInterFullExecute();
+    else if (mode != -1)
+        AInterCompactExecute();
     if (!m_shown && FrmData) {
         m_shown = true;
         FrmData->RefreshAllowed = true;
     }
+    if (FrmData && FrmData->Connected())
+        Timer1->start();
+}
+
+void TFrmMainBauart::Timer1Timer()
+{
+    if (!Journal || !FrmData || !FrmData->Connected() || !FrmData->RefreshAllowed)
+        return;
+    try {
+        if (FrmData->AttachedUsers().size() == 1)
+            return;
+        if (GrdSpisok->selectionModel()->selectedRows().size() != 1)
+            return;
+        GrdSpisok->setUpdatesEnabled(false);
+        int tag = 0;
+        Journal->Refresh(tag);
+        const QModelIndex current = GrdSpisok->currentIndex();
+        if (current.isValid())
+            GrdSpisok->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        GrdSpisok->setUpdatesEnabled(true);
+    } catch (const std::exception &e) {
+        GrdSpisok->setUpdatesEnabled(true);
+        // A lost connection shows on the next action; the timer stays quiet.
+        WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmMainBauart::ACntRecalcExecute()
+{
+    if (!Journal || Journal->CurrentIdStr() == 0 || !AIzdMake->isEnabled())
+        return;
+    if (Journal->QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt() == 1)
+        return;
+    const int idDoc = Journal->CurrentIdDoc();
+    const int idStr = Journal->CurrentIdStr();
+    try {
+        if (RecalcAccIzd(FrmData->IBTransaction1, idDoc, idStr) != RecalcIzdDone)
+            ShowMessage(msg(MsgId::MainRecalcOnlyInCad));
+    } catch (const std::exception &e) {
+        ReportError(e);
+    }
+    Journal->RefreshZagRow();
+    Journal->RefreshAccCnt();
+    if (TAccSidePages *pages = AccSidePagesOf(*this))
+        pages->QSpDocAccAks.reopen();
+    FrmData->CommitWork();
+}
+
+bool TFrmMainBauart::FormCloseQuery()
+{
+    return Ending || AskQuestion(msg(MsgId::MainAskExit)) == MsgAnswer::Yes;
+}
+
+void TFrmMainBauart::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    Timer1->stop();
+    TMyForm::closeEvent(event);
+}
+
+void TFrmMainBauart::FormActivate()
+{
+    if (FrmData)
+        setWindowTitle(msg(MsgId::MainTitle) + QStringLiteral(" [") + ProgramVersion + QStringLiteral("] ")
+                       + FrmData->DatabaseName().trimmed());
+}
+
+void TFrmMainBauart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    TMyForm::changeEvent(event);
 }
 
 void TFrmMainBauart::keyPressEvent(QKeyEvent *event)

@@ -12,11 +12,14 @@ class DatasetModel;
 class GridView;
 class QAction;
 class QDateTimeEdit;
+class QSplitter;
+class QStackedWidget;
 class QLineEdit;
 class QListView;
 class QMenu;
 class QTabWidget;
 class QTimer;
+class QToolBar;
 
 // The program's main window. Creating it touches no database: the start-up
 // creates it before the data module, and a login prepares it for the user
@@ -59,6 +62,51 @@ public:
     // "Сменить базу данных": the connection dialog, then connect and log in
     // until that succeeds; cancelled, the stored database is opened again.
     void ASetupExecute();
+
+    // The journal refresh for several workstations (Timer1, every five
+    // minutes once the window is shown on a database): only while other
+    // attachments exist, the automatic refresh is allowed and one journal
+    // row is selected; that row stays current and selected.
+    QTimer *Timer1;
+    void Timer1Timer();
+
+    // "Пересчет": rebuilds the current product line from its document (an
+    // order that is not ready, with the right to draw products).
+    void ACntRecalcExecute();
+    // The full or compact interface, kept in the setting "Interface" (1 full).
+    void AInterFullExecute();
+    void AInterCompactExecute();
+    bool InterfaceFull = true;
+    // The picture of the product cards: one text line taller or shorter
+    // (never under 2).
+    void AIzdZoomIncExecute();
+    void AIzdZoomDecExecute();
+    int IzdPictureLines = 8;
+    // Grid colours and font, the page layout and the direction of the product
+    // cards from the settings under Forms\default.
+    void AStyleRefreshExecute();
+    // The columns shown in the journal (ANstrVid) or the product table (ACntNstr).
+    void ANstrVidExecute();
+    void ACntNstrExecute();
+    // Ins: the "add" action of the grid that has the focus, when it may run.
+    void AButtonInsExecute();
+    // The exit question; true when the window may close.
+    bool FormCloseQuery();
+    // The caption after the program, its version and the database.
+    void FormActivate();
+
+    QAction *ACntRecalc;
+    QAction *AInterFull;
+    QAction *AInterCompact;
+    QAction *AIzdZoomInc;
+    QAction *AIzdZoomDec;
+    QAction *AStyleRefresh;
+    QAction *ANstrVid;
+    QAction *ACntNstr;
+    QAction *AButtonIns;
+    // Right-click menus of the journal and of the product lines.
+    QMenu *PMAcc;
+    QMenu *PMCnt;
 
     QAction *AChangeUser;
     QAction *ASetup;
@@ -106,6 +154,10 @@ public:
     GridView *GrdSpisok;
     QTabWidget *PCBottom;
     QListView *CardSchemes;
+    // The page "Изделия": the product cards (picture and fields) or the
+    // product table, one shown at a time.
+    QStackedWidget *cxGrid6;
+    QListView *CardIzd;
     GridView *GrdCnt;
     QLineEdit *EKolIzd;
     QLineEdit *EPerim;
@@ -131,8 +183,13 @@ public:
     int CopiedIdStr = 0;
     int CopiedIdDoc = 0;
 
+    // Set when the program ends on its own (a failed login); closing then asks nothing.
+    bool Ending = false;
+
 protected:
     void FormShow() override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // Escape does not close the main window.
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -144,6 +201,10 @@ private:
         std::function<bool()> available;
     };
     void bindJournal();
+    // Builds the product cards, the popups and the view actions (MainWindowView.cpp).
+    void buildViews(QWidget *pageIzd);
+    void chooseColumns(GridView *grid, bool withGrouping);
+    void applyInterface();
     void showZagTotals();
     void applyCostRight();
     void applyUserFields();
@@ -152,6 +213,10 @@ private:
     QList<RightAction> m_rightActions;
     bool m_shown = false;
     bool m_hooksInstalled = false;
+    QWidget *m_period = nullptr;
+    QToolBar *m_accTools = nullptr;
+    QAction *m_periodInTools = nullptr;
+    QSplitter *m_splitter = nullptr;
 };
 
 // The journal period's first day by its kind: 0 today, 1 the month's first

@@ -54,7 +54,7 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     ASSERT_TRUE(program);
     EXPECT_EQ(ToolBarItems(*program).toStdString(),
               "Справочники:ASprPred,ASprSotr,ASprVal,PMCompanyBooks|"
-              "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks|"
+              "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks,AStyleRefresh,AInterFull,AInterCompact|"
               "Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
 
     auto *period = window.findChild<QWidget *>(QStringLiteral("PnlAccTop"));
@@ -69,7 +69,7 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     auto *tools = window.findChild<QToolBar *>(QStringLiteral("ToolBarAcc"));
     ASSERT_TRUE(tools);
     EXPECT_EQ(ToolBarItems(*tools).toStdString(),
-              "Добавить|Удалить|Изменить|Копия|Печать:|Выполн.:|Готов|Не готов|Найти|Обновить");
+              "Добавить|Удалить|Изменить|Копия|Печать:|Выполн.:|Готов|Не готов|Найти|Обновить|Вид");
 }
 
 TEST(FrmMainBauart, JournalPeriodByItsKind)

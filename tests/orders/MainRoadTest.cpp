@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -254,10 +255,12 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
         cells << grid->index(0, col).data().toString();
     EXPECT_TRUE(cells.contains(QStringLiteral("Окно в зал"))) << cells.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_main->Journal->CurrentIdStr(), line[0].toInt());
+    // The page "Изделия" shows the product's card with its picture.
     for (int page = 0; page < m_main->PCBottom->count(); ++page)
-        if (m_main->PCBottom->widget(page)->isAncestorOf(m_main->GrdCnt))
+        if (m_main->PCBottom->widget(page)->isAncestorOf(m_main->CardIzd))
             m_main->PCBottom->setCurrentIndex(page);
-    ASSERT_TRUE(m_main->GrdCnt->isVisible());
+    ASSERT_TRUE(m_main->CardIzd->isVisible());
+    EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 1);
     shot(*m_main, "mainroad-order.png");
 }
 

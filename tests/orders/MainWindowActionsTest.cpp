@@ -1,0 +1,264 @@
+#include "core/Consts.h"
+#include "core/Messages.h"
+#include "core/Versions.h"
+#include "core/forms/FrmNstrGrid.h"
+#include "core/forms/LoginUser.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/dialogs/FrmCreateIzd.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
+#include "platform/grid/GridFilterRow.h"
+#include "platform/grid/GridView.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/orders/OrderOpsFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// The main window after a login on two orders of today, the first with a
+// filling line; screenshots go to ZB_SHOTS_DIR when it is set.
+class MainWindowActions : public OrderOpsTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderOpsTest::SetUp();
+        exec(QStringLiteral("delete from SPR_SOTR"));
+        for (int id : {1, 2})
+            exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, is_fact) "
+                                "values (:id, 0, :id, :d, 'admin', 1, 0)"),
+                 {{"id", id}, {"d", QDate::currentDate()}});
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, name, kol, zena_exp, kurs) "
+                            "values (1, 1, 1, 3, 'Стеклопакет', 2, 100, 1)"));
+        m_main = std::make_unique<TFrmMainBauart>();
+        m_main->InstallLoginHooks();
+        m_main->resize(1300, 700);
+        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_TRUE(m_main->Journal);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
+    }
+    void TearDown() override
+    {
+        m_main->Ending = true;
+        m_main.reset();
+        OrderOpsTest::TearDown();
+    }
+    void shot(QWidget &w, const char *name)
+    {
+        EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
+    }
+    static QStringList names(const QMenu &menu)
+    {
+        QStringList list;
+        for (const QAction *a : menu.actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        return list;
+    }
+
+    std::unique_ptr<TFrmMainBauart> m_main;
+    MsgRecorder m_boxes;
+    QTemporaryDir m_temp;
+    QString m_shots;
+};
+
+TEST_F(MainWindowActions, ClosingAsksFirstAndTheCaptionNamesVersionAndDatabase)
+{
+    m_boxes.queueAnswer(MsgAnswer::No);
+    EXPECT_FALSE(m_main->close());
+    EXPECT_TRUE(m_main->isVisible());
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Вы хотите выйти из программы?")});
+    m_boxes.clear();
+    m_boxes.queueAnswer(MsgAnswer::Yes);
+    EXPECT_TRUE(m_main->close());
+    EXPECT_FALSE(m_main->isVisible());
+
+    m_main->FormActivate();
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("Zelko Bauart 4. [%1] %2").arg(ProgramVersion, m_data.DatabaseName()));
+}
+
+TEST_F(MainWindowActions, RightClickMenusOfTheJournalAndTheLines)
+{
+    EXPECT_EQ(names(*m_main->PMAcc), (QStringList{"AAccAdd", "AAccDel", "AAccMod", "AAccCopy"}));
+    EXPECT_EQ(names(*m_main->PMCnt), (QStringList{"AIzdMake", "-", "AIzdAdd", "AIzdDel", "AIzdMod", "-", "AIzdCopy",
+                                                  "AIzdPaste", "AIzdPaste2", "-", "ASaveAsTipBauart", "AIzdModSpec",
+                                                  "-", "ACntRecalc"}));
+    for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{m_main->GrdSpisok, m_main->GrdCnt, m_main->CardIzd})
+        EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu) << view->objectName().toStdString();
+}
+
+TEST_F(MainWindowActions, RecalculationNeedsAnOpenOrderAndAProductItCanRebuild)
+{
+    ASSERT_EQ(m_main->Journal->CurrentIdDoc(), 1);
+    ASSERT_EQ(m_main->Journal->CurrentIdStr(), 1);
+    // Without the construction editor the product actions stay disabled, and so does this one.
+    EXPECT_FALSE(m_main->ACntRecalc->isEnabled());
+    m_main->AccWindows.EditIzd = [](const QByteArray &, double, double) { return std::optional<TIzdEditResult>(); };
+    m_main->ApplyUserRights();
+    ASSERT_TRUE(m_main->ACntRecalc->isEnabled());
+
+    // A filling line has no product document to rebuild.
+    m_main->ACntRecalc->trigger();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Ошибка пересчета. Пересчет возможен только в CAD системе!")});
+    EXPECT_EQ(m_main->Journal->CurrentIdStr(), 1) << "the line stays current";
+
+    // A ready order is left alone.
+    m_boxes.clear();
+    m_data.Rights.fill(true);
+    exec(QStringLiteral("update doc_acc_zag set is_fact = 1 where id_doc = 1"));
+    m_main->Journal->RefreshZagRow();
+    m_main->ACntRecalc->trigger();
+    EXPECT_TRUE(m_boxes.texts().isEmpty());
+
+    // Without right 13 the action is off.
+    exec(QStringLiteral("update spr_sotr set id_sotr = id_sotr"));
+    m_main->AccWindows.EditIzd = nullptr;
+    m_main->ApplyUserRights();
+    EXPECT_FALSE(m_main->ACntRecalc->isEnabled());
+}
+
+TEST_F(MainWindowActions, TheProductCardsGrowAndShrinkTheirPicture)
+{
+    m_main->PCBottom->setCurrentIndex(1);
+    ASSERT_TRUE(m_main->CardIzd->isVisible());
+    EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 1);
+    const int start = m_main->IzdPictureLines;
+    const int height = m_main->CardIzd->sizeHintForIndex(m_main->CardIzd->model()->index(0, 0)).height();
+    m_main->AIzdZoomInc->trigger();
+    EXPECT_EQ(m_main->IzdPictureLines, start + 1);
+    EXPECT_GT(m_main->CardIzd->sizeHintForIndex(m_main->CardIzd->model()->index(0, 0)).height(), height);
+    for (int i = 0; i < 20; ++i)
+        m_main->AIzdZoomDec->trigger();
+    EXPECT_EQ(m_main->IzdPictureLines, 2) << "never fewer than two lines";
+    shot(*m_main, "main-cards.png");
+
+    // The table shows the same lines.
+    auto *table = m_main->findChild<QAction *>(QStringLiteral("AIzdTable"));
+    ASSERT_TRUE(table);
+    table->trigger();
+    EXPECT_TRUE(m_main->GrdCnt->isVisible());
+    EXPECT_TRUE(m_main->ACntNstr->isVisible());
+}
+
+TEST_F(MainWindowActions, InterfaceModesAreRememberedAndTheCompactOneSavesARow)
+{
+    QWidget *period = m_main->findChild<QWidget *>(QStringLiteral("PnlAccTop"));
+    auto *tools = m_main->findChild<QToolBar *>(QStringLiteral("ToolBarAcc"));
+    ASSERT_TRUE(period && tools);
+    EXPECT_TRUE(m_main->AInterFull->isChecked());
+    shot(*m_main, "main-full.png");
+    const int rowsTop = m_main->GrdSpisok->mapTo(m_main.get(), QPoint(0, 0)).y();
+
+    m_main->AInterCompact->trigger();
+    EXPECT_FALSE(m_main->InterfaceFull);
+    EXPECT_EQ(RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1), 0);
+    EXPECT_TRUE(tools->isAncestorOf(period));
+    QApplication::processEvents();
+    EXPECT_LT(m_main->GrdSpisok->mapTo(m_main.get(), QPoint(0, 0)).y(), rowsTop);
+    shot(*m_main, "main-compact.png");
+
+    // The next showing takes the stored mode.
+    m_main->hide();
+    m_main->InterfaceFull = true;
+    m_main->show();
+    EXPECT_FALSE(m_main->InterfaceFull);
+    m_main->AInterFull->trigger();
+    EXPECT_EQ(RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1), 1);
+    EXPECT_FALSE(tools->isAncestorOf(period));
+}
+
+TEST_F(MainWindowActions, StylesPutTheJournalOnThePageOfOrdersAndColourTheGrids)
+{
+    EXPECT_FALSE(m_main->PCBottom->isTabVisible(0)) << "the journal beside the order's pages";
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("form_vid"), 1);
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("table_color_odd"), 0x00FFEE);
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("izd_vid"), 1);
+    m_main->AStyleRefresh->trigger();
+    EXPECT_TRUE(m_main->PCBottom->isTabVisible(0));
+    EXPECT_TRUE(m_main->PCBottom->widget(0)->isAncestorOf(m_main->GrdSpisok));
+    EXPECT_EQ(m_main->GrdSpisok->palette().color(QPalette::AlternateBase), QColor(0xEE, 0xFF, 0x00));
+    EXPECT_TRUE(m_main->GrdSpisok->alternatingRowColors());
+    EXPECT_EQ(m_main->CardIzd->flow(), QListView::TopToBottom);
+    shot(*m_main, "main-formvid1.png");
+
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("form_vid"), 0);
+    m_main->AStyleRefresh->trigger();
+    auto *splitter = m_main->findChild<QSplitter *>(QStringLiteral("cxSplitter2"));
+    ASSERT_TRUE(splitter);
+    EXPECT_TRUE(splitter->isAncestorOf(m_main->GrdSpisok));
+    EXPECT_TRUE(splitter->isVisible());
+    EXPECT_FALSE(m_main->PCBottom->isTabVisible(0));
+}
+
+TEST_F(MainWindowActions, ColumnChoiceAndTheJournalsFilterRow)
+{
+    const int author = m_main->GrdSpisok->columnByName(QStringLiteral("ColSotrName"));
+    ASSERT_FALSE(m_main->GrdSpisok->isColumnHidden(author));
+    {
+        NextModal<TFrmNstrGrid> answer([&](TFrmNstrGrid &nstr) {
+            for (int i = 0; i < nstr.CLB->count(); ++i) {
+                EXPECT_NE(nstr.CLB->item(i)->text(), QStringLiteral("Код")) << "the key is not offered";
+                if (nstr.CLB->item(i)->text() == QStringLiteral("Автор"))
+                    nstr.CLB->item(i)->setCheckState(Qt::Unchecked);
+            }
+            nstr.accept();
+        });
+        m_main->ANstrVid->trigger();
+    }
+    EXPECT_TRUE(m_main->GrdSpisok->isColumnHidden(author));
+
+    GridFilterRow *filter = m_main->GrdSpisok->filterRow();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 2);
+    filter->edit(m_main->GrdSpisok->columnByName(QStringLiteral("ColDocNum")))->setText(QStringLiteral("2"));
+    EXPECT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 1);
+    shot(*m_main, "main-filter.png");
+}
+
+TEST_F(MainWindowActions, InsAddsInTheGridThatHasTheFocus)
+{
+    m_main->AccWindows.CreateIzd = [](int) { return std::optional<TIzdWizardResult>(); };
+    m_main->AccWindows.EditIzd = [](const QByteArray &, double, double) { return std::optional<TIzdEditResult>(); };
+    m_main->ApplyUserRights();
+    bool header = false;
+    {
+        NextModal<TFrmEDocAccZag> cancel([&](TFrmEDocAccZag &editor) {
+            header = true;
+            editor.reject();
+        });
+        m_main->GrdSpisok->setFocus();
+        m_main->AButtonIns->trigger();
+    }
+    EXPECT_TRUE(header) << "the journal adds an order";
+
+    int wizards = 0;
+    m_main->AccWindows.CreateIzd = [&](int) {
+        ++wizards;
+        return std::optional<TIzdWizardResult>();
+    };
+    m_main->Journal->Windows = m_main->AccWindows;
+    m_main->PCBottom->setCurrentIndex(1);
+    m_main->CardIzd->setFocus();
+    QApplication::processEvents();
+    m_main->AButtonIns->trigger();
+    EXPECT_EQ(wizards, 1) << "the product cards add a product";
+
+    // An action that may not run is not run.
+    m_main->AIzdAdd->setEnabled(false);
+    m_main->AButtonIns->trigger();
+    EXPECT_EQ(wizards, 1);
+}
+
+} // namespace

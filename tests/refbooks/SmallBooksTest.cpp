@@ -1,5 +1,7 @@
 #include "core/Consts.h"
+#include "core/FrmData.h"
 #include "core/Messages.h"
+#include "platform/fb/Error.h"
 #include "refbooks/FrmSprBrig.h"
 #include "refbooks/FrmSprBrigMoves.h"
 #include "refbooks/FrmSprDep.h"
@@ -12,6 +14,7 @@
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QAction>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
@@ -270,4 +273,57 @@ TEST_F(SmallBooks, ANewDatabaseGetsItsBaseCurrencyAndTodaysRate)
     boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(vals.Delete());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_val_kurs")), 0);
+}
+
+TEST_F(SmallBooks, ADepartmentNumberThatOrdersCarryIsNotChanged)
+{
+    exec(QStringLiteral("insert into spr_deps (depno, name) values (1, 'Офис')"));
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno) values (1, 1)"));
+    TFrmSprDep w(m_data);
+    w.Book->Open();
+    NextModal<TFrmESprDep> renumber([&](TFrmESprDep &dialog) {
+        dialog.SetEditorValue(QStringLiteral("DEPNO"), 7);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DepartmentNumberInUse)});
+        dialog.SetEditorValue(QStringLiteral("DEPNO"), 1);
+        dialog.SetEditorValue(QStringLiteral("NAME"), QStringLiteral("Главный офис"));
+        dialog.accept();
+    });
+    w.Pane->AMod->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select depno || ':' || name from spr_deps")), QStringLiteral("1:Главный офис"));
+}
+
+TEST_F(SmallBooks, TheReferenceCacheIsReadAgainAfterACurrencyChangeOnly)
+{
+    int loads = 0;
+    bool fail = false;
+    DataModuleHooks.LoadAllSpr = [&] {
+        ++loads;
+        if (fail)
+            throw fb::Error(QStringLiteral("cache load failed"));
+    };
+    const auto restore = qScopeGuard([] { DataModuleHooks.LoadAllSpr = nullptr; });
+    {
+        TFrmSprTipPlat plat(m_data);
+        plat.show();
+        ASSERT_TRUE(plat.Book->Add([](Dataset &row) { return named(row, QStringLiteral("Наличные")); }));
+        plat.close();
+    }
+    EXPECT_EQ(loads, 0);
+    {
+        TFrmSprVal val(m_data);
+        val.show();
+        val.close();
+    }
+    EXPECT_EQ(loads, 0) << "nothing changed";
+    fail = true;
+    {
+        TFrmSprVal val(m_data);
+        val.show();
+        ASSERT_TRUE(val.Book->Add([](Dataset &row) { return named(row, QStringLiteral("Рубль")); }));
+        val.close();
+    }
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorOther)}) << "a failed load is reported, the old cache stays";
 }

@@ -8,22 +8,16 @@
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 #include "refbooks/NaborAksCopy.h"
+#include "refbooks/RowDrag.h"
 #include "refbooks/SysCopyPaste.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QDrag>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-
-const char kDragMime[] = "application/x-zb-accessory-sets";
 
 ComboItems readItems(fb::Transaction &tr, const QString &sql, const QVariantMap &params = {})
 {
@@ -285,10 +279,14 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
     };
     Panes.append(PrimPane);
 
-    // Sets are dragged from their grid onto a group.
-    ZagPane->Grd->viewport()->installEventFilter(this);
-    Pane->Grd->viewport()->installEventFilter(this);
-    Pane->Grd->setAcceptDrops(true);
+    // Sets dragged onto a group are copied there.
+    DragRows(
+        ZagPane->Grd, Pane->Grd, [this] { return !Zag->IsEmpty(); },
+        [this](const QPoint &at) {
+            const int record = Pane->Grd->gridModel()->record(Pane->Grd->indexAt(at));
+            if (record >= 0)
+                DropSets(Book->List.value(record, QStringLiteral("ID_GROUP")).toInt());
+        });
 
     auto *lines = new QSplitter(Qt::Horizontal, this);
     lines->setObjectName(QStringLiteral("Splitter3"));
@@ -345,46 +343,6 @@ void TFrmNaborAks::ASpecPasteExecute()
         return;
     PasteNaborLines(Data, sets);
     Cnt->List.reopen();
-}
-
-bool TFrmNaborAks::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ZagPane->Grd->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
-        if (event->type() == QEvent::MouseMove && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton) &&
-            (static_cast<QMouseEvent *>(event)->position().toPoint() - m_pressedAt).manhattanLength() >=
-                QApplication::startDragDistance() &&
-            !Zag->IsEmpty()) {
-            auto *drag = new QDrag(ZagPane->Grd);
-            auto *mime = new QMimeData;
-            mime->setData(QLatin1String(kDragMime), QByteArray("sets"));
-            drag->setMimeData(mime);
-            drag->exec(Qt::CopyAction);
-            return true;
-        }
-    } else if (watched == Pane->Grd->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto *e = static_cast<QDropEvent *>(event);
-            if (e->mimeData()->hasFormat(QLatin1String(kDragMime))) {
-                e->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto *e = static_cast<QDropEvent *>(event);
-            const int record = Pane->Grd->gridModel()->record(Pane->Grd->indexAt(e->position().toPoint()));
-            if (record >= 0 && e->mimeData()->hasFormat(QLatin1String(kDragMime))) {
-                e->acceptProposedAction();
-                try {
-                    DropSets(Book->List.value(record, QStringLiteral("ID_GROUP")).toInt());
-                } catch (const std::exception &error) {
-                    ReportError(error);
-                }
-            }
-            return true;
-        }
-    }
-    return TFrmRefBook::eventFilter(watched, event);
 }
 
 TFrmENaborGroup::TFrmENaborGroup(Dataset &row, QWidget *parent)

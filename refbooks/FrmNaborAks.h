@@ -34,10 +34,6 @@ public:
 
 protected:
     void FormShow() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QPoint m_pressedAt;
 };
 
 // "Группа аксессуаров".

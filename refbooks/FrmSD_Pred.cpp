@@ -10,14 +10,11 @@
 #include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/PredTree.h"
+#include "refbooks/RowDrag.h"
 #include "core/forms/RefBook.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QToolBar>
@@ -26,7 +23,6 @@
 
 namespace {
 
-const char kDragMime[] = "application/x-zb-counterparty";
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 
@@ -161,8 +157,6 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     TV->setHeaderHidden(true);
     TV->setToolTip(QStringLiteral("Группы контрагентов"));
     TV->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TV->setAcceptDrops(true);
-    TV->viewport()->installEventFilter(this);
     const auto action = [this](const char *name, const QString &text, const QKeySequence &key, void (TFrmSD_Pred::*slot)()) {
         auto *a = new QAction(text, this);
         a->setObjectName(QLatin1String(name));
@@ -196,7 +190,13 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     });
 
     Pane->Grd->setSelectionMode(QAbstractItemView::SingleSelection);
-    Pane->Grd->viewport()->installEventFilter(this);
+    // A counterparty dragged onto a group moves there.
+    DragRows(
+        Pane->Grd, TV, [this] { return !Book->IsEmpty() && Data.Rights[48]; },
+        [this](const QPoint &at) {
+            if (QTreeWidgetItem *target = TV->itemAt(at))
+                MovePred(target->data(0, kKeyRole).toInt());
+        });
 
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
@@ -415,52 +415,6 @@ void TFrmSD_Pred::AMoveExecute()
     if (record < 0)
         return;
     MovePred(model->item(record, 1)->data(Qt::DisplayRole).toInt());
-}
-
-void TFrmSD_Pred::startDrag()
-{
-    if (Book->IsEmpty() || !Data.Rights[48])
-        return;
-    auto *drag = new QDrag(Pane->Grd);
-    auto *mime = new QMimeData;
-    mime->setData(QLatin1String(kDragMime), Book->CurrentKey().toString().toLatin1());
-    drag->setMimeData(mime);
-    drag->exec(Qt::MoveAction);
-}
-
-bool TFrmSD_Pred::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Pane->Grd->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
-        if (event->type() == QEvent::MouseMove && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton) &&
-            (static_cast<QMouseEvent *>(event)->position().toPoint() - m_pressedAt).manhattanLength() >=
-                QApplication::startDragDistance()) {
-            startDrag();
-            return true;
-        }
-    } else if (watched == TV->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto *e = static_cast<QDropEvent *>(event);
-            if (e->mimeData()->hasFormat(QLatin1String(kDragMime))) {
-                e->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto *e = static_cast<QDropEvent *>(event);
-            QTreeWidgetItem *target = TV->itemAt(e->position().toPoint());
-            if (target && e->mimeData()->hasFormat(QLatin1String(kDragMime))) {
-                e->acceptProposedAction();
-                try {
-                    MovePred(target->data(0, kKeyRole).toInt());
-                } catch (const std::exception &error) {
-                    ReportError(error);
-                }
-            }
-            return true;
-        }
-    }
-    return TFrmRefBook::eventFilter(watched, event);
 }
 
 TFrmD_Pred::TFrmD_Pred(TFrmData &data, Dataset &row, QWidget *parent)

@@ -49,13 +49,9 @@ public:
 
 protected:
     void FormShow() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showGroup();
-    void startDrag();
-
-    QPoint m_pressedAt;
 };
 
 // "Атрибуты организации".

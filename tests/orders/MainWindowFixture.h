@@ -47,6 +47,15 @@ protected:
         q.execute();
         m_data.CommitWork();
     }
+    // The first column of the first row; null without a row.
+    QVariant scalar(const QString &sql, const QVariantMap &params = {})
+    {
+        fb::Query q(m_data.IBTransaction1, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.setParam(it.key(), it.value());
+        q.execute();
+        return q.next() ? q.value(0) : QVariant();
+    }
 
     static inline TempDatabase *s_db = nullptr;
     TFrmData m_data;

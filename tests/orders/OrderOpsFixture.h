@@ -32,14 +32,6 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    QVariant scalar(const QString &sql, const QVariantMap &params = {})
-    {
-        fb::Query q(m_data.IBTransaction1, sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.setParam(it.key(), it.value());
-        q.execute();
-        return q.next() ? q.value(0) : QVariant();
-    }
     QList<QVariantList> rows(const QString &sql, const QVariantMap &params = {})
     {
         fb::Query q(m_data.IBTransaction1, sql);

@@ -14,14 +14,17 @@ namespace fb {
 class Transaction;
 }
 
-// Takes the lock of an order (record type 1) under the session's user name
-// and the current time. While it is held the journal's periodic refresh is
-// off. Refused (another user holds it): "С этим документом работает
+// Takes the lock of an order (record type 1) for this session (the
+// database attachment), shown to others with the session's user name and the
+// current time. While it is held the journal's periodic refresh is off. A
+// lock whose session is gone is free. Refused (another live session holds it,
+// under whatever user name): "С этим документом работает
 // пользователь", the holder and " с " the time of the lock are shown, the
 // refresh is on again and the result is false. The lock is published at
 // once, and nothing else of the program's transaction with it.
 bool LockRecord(TFrmData &data, int idDoc);
-// Releases the lock (harmless when not held) and turns the refresh on.
+// Releases this session's lock (harmless when not held; another session's
+// lock stays) and turns the refresh on.
 bool UnlockRecord(TFrmData &data, int idDoc);
 
 // A lock held for one action: taken on construction, released when the

@@ -44,6 +44,7 @@ CREATE TABLE "LOCK_RECORDS" (
   "ID_RECORD"	INTEGER NOT NULL,
   "USER_NAME"	VARCHAR(100),
   "TIME_LOCK"	VARCHAR(30),
+  "ATT_ID"	BIGINT,
 CONSTRAINT "PK_LOCK_RECORDS" PRIMARY KEY ("TIP_RECORD", "ID_RECORD")
 );
 
@@ -1855,10 +1856,13 @@ begin
   end
 end ^
 
-/* Takes the lock of a record. A lock held under another user's name is refused
-   (-1) with that user's name and lock time; the same user may take it again,
-   after a crash say. A lock being taken at the same moment by another
-   attachment is refused too, its holder not yet known. */
+/* Takes the lock of a record for the calling attachment (the session). A lock
+   that another live attachment holds is refused (-1) with its user's name
+   and lock time, whatever user names the two sessions have; the holding
+   session may take it again. A lock whose attachment is gone (ended without
+   unlocking, killed, its machine switched off) is free. A lock being taken
+   at the same moment by another attachment is refused too, its holder not
+   yet known. */
 CREATE PROCEDURE "SP_LOCK_SET" 
 (
   "TIP_RECORD" INTEGER,
@@ -1873,19 +1877,19 @@ RETURNS
   "TIME_LOCK_" VARCHAR(30)
 )
 AS
+declare variable holder bigint;
 begin
-  if (exists(select 1 from lock_records l
-               where l.tip_record = :tip_record and l.id_record = :id_record
-                 and upper(trim(coalesce(l.user_name, ''))) <> upper(trim(coalesce(:user_name, ''))))) then
+  select l.att_id, l.user_name, l.time_lock from lock_records l
+    where l.tip_record = :tip_record and l.id_record = :id_record
+    into :holder, :user_name_, :time_lock_;
+  if (holder is not null and holder <> current_connection
+      and exists(select 1 from mon$attachments a where a.mon$attachment_id = :holder)) then
   begin
-    select l.user_name, l.time_lock from lock_records l
-      where l.tip_record = :tip_record and l.id_record = :id_record
-      into :user_name_, :time_lock_;
     id_status = -1;
     exit;
   end
-  update or insert into lock_records (tip_record, id_record, user_name, time_lock)
-    values (:tip_record, :id_record, :user_name, :time_lock)
+  update or insert into lock_records (tip_record, id_record, user_name, time_lock, att_id)
+    values (:tip_record, :id_record, :user_name, :time_lock, current_connection)
     matching (tip_record, id_record);
   id_status = 0;
   user_name_ = user_name;
@@ -1899,7 +1903,8 @@ begin
   end
 end ^
 
-/* Releases the lock of a record; nothing happens when there is none. */
+/* Releases the calling session's lock of a record; nothing happens when it
+   holds none, and another session's lock stays. */
 CREATE PROCEDURE "SP_LOCK_UNSET" 
 (
   "TIP_RECORD" INTEGER,
@@ -1908,7 +1913,8 @@ CREATE PROCEDURE "SP_LOCK_UNSET"
 AS
 begin
   delete from lock_records l
-    where l.tip_record = :tip_record and l.id_record = :id_record;
+    where l.tip_record = :tip_record and l.id_record = :id_record
+      and (l.att_id = current_connection or l.att_id is null);
 end ^
 
 /* The counterparties of a group (not of its sub-groups), or all of them for 0. */

@@ -11,6 +11,11 @@
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/support/FbServer.h"
 
+#include <QProcess>
+#include <QThread>
+
+#include <chrono>
+
 namespace {
 
 class AccLock : public MainWindowTest
@@ -194,6 +199,77 @@ TEST_F(AccLock, TwoWorkstationsOnAServer)
     journal.Refresh(tag);
     ASSERT_EQ(journal.QSpDocAccZag.rowCount(), 1);
     EXPECT_EQ(journal.QSpDocAccZag.field(QStringLiteral("KOL_IZD")).toInt(), 3);
+    second.CloseBasa(true);
+    first.CloseBasa(true);
+}
+
+// Locks belong to sessions, not user names: two workstations under the same
+// (empty, as on a new database) name exclude each other, and the lock of a
+// workstation killed while it held it is free once the server saw it go.
+TEST_F(AccLock, SessionsOfOneUserAndAKilledSessionOnAServer)
+{
+    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FbServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
+    BasaUser = server.user();
+    BasaPass = server.password();
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes); // create the database
+    TFrmData first;
+    first.ScriptPath = basaScript();
+    ASSERT_EQ(first.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    TFrmData second;
+    ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
+    first.UserName.clear();
+    second.UserName.clear();
+    boxes.clear();
+
+    {
+        TAccLock held(first, 7);
+        ASSERT_TRUE(held.locked());
+        EXPECT_FALSE(TAccLock(second, 7).locked());
+        // The other session cannot release what it does not hold.
+        UnlockRecord(second, 7);
+        EXPECT_FALSE(TAccLock(second, 7).locked());
+        EXPECT_EQ(boxes.texts().size(), 2);
+    }
+    EXPECT_TRUE(TAccLock(second, 7).locked());
+
+    QProcess killed;
+    killed.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), server.user(),
+                                             QStringLiteral("-password"), server.password(), BasaPath});
+    ASSERT_TRUE(killed.waitForStarted());
+    killed.write("execute procedure sp_lock_set(1, 9, 'petrov', '10:00:00');\ncommit;\n"
+                 "select 'lock' || 'held' from rdb$database;\n");
+    QByteArray said;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!said.contains("lockheld") && std::chrono::steady_clock::now() < deadline &&
+           killed.state() == QProcess::Running) {
+        killed.waitForReadyRead(1000);
+        said += killed.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("lockheld")) << said.constData() << killed.readAllStandardError().constData();
+    boxes.clear();
+    EXPECT_FALSE(TAccLock(first, 9).locked());
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(boxes.texts()[0], msg(MsgId::MainDocumentInUse) + QStringLiteral("\npetrov с 10:00:00"));
+
+    killed.kill(); // SIGKILL: no detach, no unlock
+    ASSERT_TRUE(killed.waitForFinished());
+    const auto holderAlive = [&first] {
+        fb::Transaction tr(first.BASA);
+        fb::Query q(tr, QStringLiteral("select count(*) from lock_records l join mon$attachments a "
+                                       "on a.mon$attachment_id = l.att_id where l.id_record = 9"));
+        q.execute();
+        return q.next() && q.value(0).toInt() > 0;
+    };
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (holderAlive() && std::chrono::steady_clock::now() < gone)
+        QThread::msleep(20);
+    ASSERT_FALSE(holderAlive()) << "the server still lists the killed session";
+    EXPECT_TRUE(TAccLock(first, 9).locked());
     second.CloseBasa(true);
     first.CloseBasa(true);
 }

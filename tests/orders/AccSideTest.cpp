@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <optional>
+
 namespace {
 
 const QDate kToday(2026, 5, 15);
@@ -227,6 +229,7 @@ TEST_F(AccSideTest, GuardsRefuseBeforeAnyDialogAndLeaveNoLock)
         std::function<void()> arrange;
         QString message; // empty: the edit check's own
     };
+    std::optional<OtherSessionLock> holder;
     const Case cases[] = {
         {"no right 13", [this] { m_data.Rights[13] = false; }, QString()},
         {"ready without right 8",
@@ -242,10 +245,7 @@ TEST_F(AccSideTest, GuardsRefuseBeforeAnyDialogAndLeaveNoLock)
          },
          QStringLiteral("Редактирование разрешено лишь для своих счетов!")},
         {"locked by another user",
-         [this] {
-             m_data.SpLockSet(1, 1001, QStringLiteral("petrov"), QStringLiteral("10:00:00"));
-             m_data.CommitWork();
-         },
+         [&holder] { holder.emplace(1001, QStringLiteral("petrov"), QStringLiteral("10:00:00")); },
          QStringLiteral("С этим документом работает пользователь\npetrov с 10:00:00")},
     };
     for (const Case &c : cases) {
@@ -269,6 +269,7 @@ TEST_F(AccSideTest, GuardsRefuseBeforeAnyDialogAndLeaveNoLock)
         EXPECT_EQ(locks(), locksBefore);
         m_data.Rights.fill(true);
         exec(QStringLiteral("update doc_acc_zag set is_fact = 0, sotr_name = 'ivanov' where id_doc = 1001"));
+        holder.reset();
         exec(QStringLiteral("delete from lock_records"));
     }
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt_aks")).toInt(), 1);

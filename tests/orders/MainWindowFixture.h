@@ -3,7 +3,9 @@
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
 #include "core/forms/SetupUser.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/support/TempDatabase.h"
 
@@ -56,6 +58,35 @@ protected:
         q.execute();
         return q.next() ? q.value(0) : QVariant();
     }
+
+    // An order's lock held by another session (another workstation), which
+    // releases it when the object ends.
+    class OtherSessionLock
+    {
+    public:
+        OtherSessionLock(int idRecord, const QString &user, const QString &time)
+            : m_connection(s_db->params()), m_id(idRecord)
+        {
+            call(QStringLiteral("execute procedure sp_lock_set(1, :id, :user_name, :time_lock)"),
+                 {{QStringLiteral("user_name"), user}, {QStringLiteral("time_lock"), time}});
+        }
+        ~OtherSessionLock() { call(QStringLiteral("execute procedure sp_lock_unset(1, :id)"), {}); }
+
+    private:
+        void call(const QString &sql, const QVariantMap &params)
+        {
+            fb::Transaction tr(m_connection);
+            fb::Query q(tr, sql);
+            q.setParam(QStringLiteral("id"), m_id);
+            for (auto it = params.begin(); it != params.end(); ++it)
+                q.setParam(it.key(), it.value());
+            q.execute();
+            q.close();
+            tr.commit();
+        }
+        fb::Connection m_connection;
+        int m_id;
+    };
 
     static inline TempDatabase *s_db = nullptr;
     TFrmData m_data;

@@ -138,10 +138,8 @@ TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
          msg(MsgId::CanEditInPackage)},
         {"another user holds the lock",
          [&] {
-             m_data.SpLockSet(1, 2, QStringLiteral("ivanov"), QStringLiteral("10:00"));
-             const int result = f.RecalcOrder(2);
-             m_data.SpLockUnset(1, 2);
-             return result;
+             const OtherSessionLock holder(2, QStringLiteral("ivanov"), QStringLiteral("10:00"));
+             return f.RecalcOrder(2);
          },
          msg(MsgId::MainDocumentInUse) + QStringLiteral("\nivanov с 10:00")},
         {"the write fails", [&] { return f.AddZapoln(2, 7, 0, 1, 600, 800, QString(300, QLatin1Char('x'))); },

@@ -221,7 +221,10 @@ TEST_F(BasaTest, ConstantsAreReadAndWrittenThroughTheProcedures)
     EXPECT_EQ(column(tr, "select name from spr_const"), QVariantList{"RAZMER_WMF"});
 }
 
-TEST_F(BasaTest, RecordLockIsRefusedToAnotherUserUntilUnlocked)
+// Locks belong to sessions (attachments), not to user names: two sessions
+// of one user exclude each other, only the holder releases its lock, and a
+// lock whose session is gone is free.
+TEST_F(BasaTest, RecordLockBelongsToItsSessionUntilUnlockedOrGone)
 {
     fb::Connection other(db->params());
     // Each call is committed at once, as the program does.
@@ -238,17 +241,23 @@ TEST_F(BasaTest, RecordLockIsRefusedToAnotherUserUntilUnlocked)
         tr.commit();
     };
 
-    EXPECT_NE(lock(db->connection(), 1, "Иванов", "10:00:00").value("ID_STATUS").toInt(), -1);
+    EXPECT_NE(lock(db->connection(), 1, "", "10:00:00").value("ID_STATUS").toInt(), -1);
 
-    const QVariantMap refused = lock(other, 1, "Петров", "10:05:00");
+    // The same (empty) user name in another session is refused, and shown
+    // who holds the lock since when.
+    const QVariantMap refused = lock(other, 1, "", "10:05:00");
     EXPECT_EQ(refused.value("ID_STATUS").toInt(), -1);
-    EXPECT_EQ(refused.value("USER_NAME_").toString(), "Иванов");
+    EXPECT_EQ(refused.value("USER_NAME_").toString(), "");
     EXPECT_EQ(refused.value("TIME_LOCK_").toString(), "10:00:00");
+    EXPECT_EQ(lock(other, 1, "Иванов", "10:05:00").value("ID_STATUS").toInt(), -1);
 
-    // Another record is free; the holder may lock again under any letter case.
-    EXPECT_NE(lock(other, 2, "Петров", "10:06:00").value("ID_STATUS").toInt(), -1);
-    EXPECT_NE(lock(other, 1, "ИВАНОВ", "10:07:00").value("ID_STATUS").toInt(), -1);
+    // Another record is free; the holder may lock again.
+    EXPECT_NE(lock(other, 2, "", "10:06:00").value("ID_STATUS").toInt(), -1);
+    EXPECT_NE(lock(db->connection(), 1, "", "10:07:00").value("ID_STATUS").toInt(), -1);
 
+    // Unlocking another session's lock leaves it held.
+    unlock(other, 1);
+    EXPECT_EQ(lock(other, 1, "", "10:08:00").value("ID_STATUS").toInt(), -1);
     unlock(db->connection(), 1);
     EXPECT_NE(lock(other, 1, "Петров", "10:08:00").value("ID_STATUS").toInt(), -1);
     EXPECT_EQ(lock(db->connection(), 1, "Иванов", "10:09:00").value("USER_NAME_").toString(), "Петров");
@@ -261,8 +270,17 @@ TEST_F(BasaTest, RecordLockIsRefusedToAnotherUserUntilUnlocked)
         EXPECT_EQ(lock(other, 3, "Петров", "11:00:01").value("ID_STATUS").toInt(), -1);
     }
 
+    // The lock of a session that is gone is free.
+    {
+        fb::Connection gone(db->params());
+        EXPECT_NE(lock(gone, 4, "Сидоров", "12:00:00").value("ID_STATUS").toInt(), -1);
+        EXPECT_EQ(lock(other, 4, "Петров", "12:00:01").value("ID_STATUS").toInt(), -1);
+    }
+    EXPECT_NE(lock(other, 4, "Петров", "12:00:02").value("ID_STATUS").toInt(), -1);
+
     unlock(other, 1);
     unlock(other, 2);
+    unlock(other, 4);
     unlock(db->connection(), 1); // harmless when there is none
     fb::Transaction tr(db->connection());
     EXPECT_EQ(scalar(tr, "select count(*) from lock_records").toInt(), 0);

@@ -1,5 +1,6 @@
 #include "platform/script/ScriptHost.h"
 
+#include "platform/fb/OperationTimer.h"
 #include "platform/script/ScriptObjects.h"
 #include "platform/script/ScriptWatchdog.h"
 
@@ -214,9 +215,16 @@ void ScriptHost::run()
     if (!m_js->program.isCallable())
         throw ScriptError(ScriptError::Runtime, QStringLiteral("No script has been compiled"));
     m_engine->setInterrupted(false);
+    // A statement the script runs at the limit is cancelled by the engine,
+    // the script's own code interrupted by the watchdog.
+    std::optional<fb::OperationTimer> statements;
+    if (m_database)
+        statements.emplace(m_database->connection(), m_timeLimit);
     m_watchdog->arm(m_timeLimit);
     const QJSValue outcome = m_js->runner.call({m_js->program});
-    const bool interrupted = m_watchdog->disarm();
+    bool interrupted = m_watchdog->disarm();
+    if (statements && statements->stop())
+        interrupted = true;
     m_engine->setInterrupted(false);
     if (m_database)
         m_database->releaseQueries();

@@ -84,7 +84,8 @@ public:
     // Parses the script; the error (kind Syntax) when it does not compile.
     std::optional<ScriptError> compile(const QString &text, const QString &name = QString());
     // Runs what compile() accepted. Throws ScriptError: Runtime for an error
-    // the script did not catch, Interrupted when it ran past the time limit.
+    // the script did not catch, Interrupted when it ran past the time limit
+    // (a statement running then is cancelled by the database engine).
     // The script's queries are freed at the end.
     void run();
 

@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/SqlText.h"
+#include "platform/fb/Transaction.h"
 
 #include <QJSEngine>
 
@@ -236,6 +237,11 @@ QJSValue ScriptDatabase::query(const QString &sql)
     m_queries.append(q);
     // The script owns its queries: the engine frees those it no longer reaches.
     return engine->newQObject(q);
+}
+
+fb::Connection &ScriptDatabase::connection() const
+{
+    return m_transaction.connection();
 }
 
 void ScriptDatabase::releaseQueries()

@@ -11,6 +11,7 @@
 #include <memory>
 
 namespace fb {
+class Connection;
 class Query;
 class Transaction;
 }
@@ -93,6 +94,8 @@ public:
     ScriptDatabase(fb::Transaction &transaction, ScriptQuery::RefusalText refusal, QObject *parent = nullptr);
 
     Q_INVOKABLE QJSValue query(const QString &sql = QString());
+
+    fb::Connection &connection() const;
 
     // Frees the statements of every query made so far.
     void releaseQueries();

@@ -237,7 +237,11 @@ protected:
                                 "PRICE DOUBLE PRECISION, MADE DATE);"
                                 "INSERT INTO T VALUES (1, 'один', 10.5, '2026-01-02');"
                                 "INSERT INTO T VALUES (2, NULL, 20, NULL);"
-                                "CREATE SEQUENCE G;"));
+                                "CREATE SEQUENCE G;"
+                                "SET TERM ^ ;"
+                                "CREATE PROCEDURE FOREVER RETURNS (N INTEGER) AS BEGIN N = 0; "
+                                "WHILE (1 = 1) DO N = N + 1; SUSPEND; END^"
+                                "SET TERM ; ^"));
         tr = std::make_unique<fb::Transaction>(db->connection());
         host.setDatabase(*tr);
         host.addProcedure(QStringLiteral("Check"), {}, {}, [this](const QString &) { ++checks; });
@@ -385,6 +389,24 @@ TEST_F(ScriptHostDatabase, OnlyPlainQueriesAndDataChangesRun)
             compileAndRun(host, QStringLiteral("var q = Basa.query(sql);\nq.open();"), QString::fromLatin1(sql));
         EXPECT_FALSE(error) << sql << ": " << error->message().toStdString();
     }
+}
+
+// The time limit holds inside a statement too: the engine cancels it, the
+// run ends as interrupted and the transaction goes on.
+TEST_F(ScriptHostDatabase, AStatementRunningAtTheLimitIsCancelled)
+{
+    host.setTimeLimit(300ms);
+    for (const char *text : {"Basa.query('select N from FOREVER').open();",
+                             "try { Basa.query('select N from FOREVER').open(); } catch (e) {}\nwhile (true) {}",
+                             "Basa.query('select count(*) from rdb$types a, rdb$types b, rdb$types c, "
+                             "rdb$types d').open();"}) {
+        const auto error = compileAndRun(host, QString::fromLatin1(text));
+        ASSERT_TRUE(error) << text;
+        EXPECT_EQ(error->kind(), ScriptError::Interrupted) << text << ": " << error->message().toStdString();
+        EXPECT_EQ(count(QStringLiteral("ID > 0")), 2) << text;
+    }
+    host.setTimeLimit(ScriptHost::kDefaultTimeLimit);
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("Basa.query('select count(*) from T').open();")));
 }
 
 TEST_F(ScriptHostDatabase, QueriesEndWithTheRun)

@@ -8,6 +8,7 @@
 #include "platform/script/ScriptHost.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 TEventScriptHooks EventScriptHooks;
 
@@ -124,12 +125,27 @@ void RunEventsBeforeAccSum(fb::Transaction &transaction, int idDocAcc)
 
 QString EventBodyText(const QVariant &body)
 {
-    if (body.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(body.toByteArray());
+    if (body.typeId() == QMetaType::QByteArray) {
+        // A byte order mark stays: the body goes back out with it.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(body.toByteArray());
+    }
     return body.toString();
 }
 
 QByteArray EventBodyBytes(const QString &text)
 {
     return text.toUtf8();
+}
+
+QString EventBodyFromEditor(const QString &stored, const QString &edited)
+{
+    QString lines = stored;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (lines == edited)
+        return stored;
+    if (!stored.contains(QStringLiteral("\r\n")) || edited.contains(QLatin1Char('\r')))
+        return edited;
+    QString withCrLf = edited;
+    return withCrLf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }

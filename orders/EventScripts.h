@@ -69,3 +69,7 @@ int EventScriptTimeLimit();
 // text blob hands back text, which is taken as it is.
 QString EventBodyText(const QVariant &body);
 QByteArray EventBodyBytes(const QString &text);
+// The body to keep after the script editor: the stored one when the editor's
+// text differs from it only by its line ends (the editor shows every line
+// end as LF), else the edited text with the stored body's CR LF line ends.
+QString EventBodyFromEditor(const QString &stored, const QString &edited);

@@ -21,11 +21,21 @@ namespace {
 const QString kRoot = QStringLiteral("Moduls_Zelko");
 const QString kEvent = QStringLiteral("event");
 
-QString bodyFromBytes(const QByteArray &bytes)
+// A body's bytes as text: a UTF-8 byte order mark says UTF-8 and stays in the
+// text (so that the body is written back with it), else the file's
+// declaration says which encoding; a file without one is UTF-8 unless its
+// bytes cannot be, as in the modules of older versions.
+QString bodyFromBytes(const QByteArray &bytes, QStringView declared)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return utf8.decode(bytes);
+    if (declared.compare(u"windows-1251", Qt::CaseInsensitive) == 0 ||
+        declared.compare(u"cp1251", Qt::CaseInsensitive) == 0)
+        return cp1251::decode(bytes);
     const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? cp1251::decode(bytes) : text;
+    return utf8.hasError() && declared.isEmpty() ? cp1251::decode(bytes) : text;
 }
 
 bool wasActive(fb::Transaction &transaction, int idEvent)
@@ -165,6 +175,9 @@ QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
 {
     QXmlStreamReader reader(xml);
     QList<TEventScriptRow> rows;
+    // The declaration is readable only while it is the current token.
+    const QString declared =
+        reader.readNext() == QXmlStreamReader::StartDocument ? reader.documentEncoding().toString() : QString();
     if (!reader.readNextStartElement()) {
         if (reader.hasError())
             throw TEventModuleError(reader.errorString());
@@ -181,7 +194,7 @@ QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
         TEventScriptRow row;
         row.NAME = a.value(QStringLiteral("name")).toString();
         try {
-            row.BODY = bodyFromBytes(Base64ToStr(a.value(QStringLiteral("body")).toString()));
+            row.BODY = bodyFromBytes(Base64ToStr(a.value(QStringLiteral("body")).toString()), declared);
         } catch (const ConvertError &e) {
             throw TEventModuleError(QString::fromUtf8(e.what()));
         }

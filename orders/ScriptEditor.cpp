@@ -299,7 +299,7 @@ bool TFrmEEventsScript::Post()
     row.IS_ACT = CbIsAct->isChecked() ? QStringLiteral("T") : QStringLiteral("F");
     if (CmbVid->currentIndex() >= 0)
         row.VID = CmbVid->currentData().toInt();
-    row.BODY = fsBody->toPlainText();
+    row.BODY = EventBodyFromEditor(m_row.BODY, fsBody->toPlainText());
     if (!SaveEventScript(FrmData->IBTransaction1, row))
         return false;
     m_row = row;

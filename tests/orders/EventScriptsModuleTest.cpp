@@ -105,6 +105,38 @@ TEST_F(EventModules, ExportAndImportKeepTheScriptByteForByteAndImportedScriptsAr
     EXPECT_NE(imported[0], imported[1]);
 }
 
+// A body's encoding comes from its byte order mark or the file's
+// declaration, never from guessing: bytes that are valid UTF-8 under a
+// Windows-1251 declaration are Windows-1251, and a mark is kept.
+TEST_F(EventModules, ABodysEncodingIsTheDeclaredOne)
+{
+    const QByteArray cp1251 = "\xD0\xB0"; // "Р°" in Windows-1251, "а" in UTF-8
+    const struct
+    {
+        QByteArray declaration;
+        QByteArray bytes;
+        QString body;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", cp1251, QStringLiteral("Р°")},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", cp1251, QStringLiteral("а")},
+        {"<?xml version=\"1.0\"?>", cp1251, QStringLiteral("а")},
+        {"<?xml version=\"1.0\"?>", "\xC0", QStringLiteral("А")}, // not UTF-8: an older module
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "\xEF\xBB\xBF\xD0\xB0\r\n",
+         QStringLiteral("\uFEFFа\r\n")},
+    };
+    for (const auto &c : cases) {
+        const QByteArray xml = c.declaration + "<Moduls_Zelko><event name=\"e\" body=\"" +
+                               StrToBase64(c.bytes).toLatin1() + "\" idx=\"1\" vid=\"101\"/></Moduls_Zelko>";
+        const QList<TEventScriptRow> rows = ReadEventModule(xml);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].BODY, c.body) << c.declaration.constData();
+    }
+    // The mark goes back out with the body.
+    TEventScriptRow row;
+    row.BODY = QStringLiteral("\uFEFFа\r\n");
+    EXPECT_EQ(ReadEventModule(EventModuleXml(row, ProgramVersion)).first().BODY, row.BODY);
+}
+
 TEST_F(EventModules, ABadFileImportsNothing)
 {
     const QByteArray good = "<event name=\"good\" body=\"" + StrToBase64("var a = 1;").toLatin1() +

@@ -95,6 +95,33 @@ TEST_F(ScriptEditor, OkWritesTheFieldsAndAGroupKindStaysUnlessAMomentIsChosen)
     EXPECT_EQ(stored.BODY, QStringLiteral("// ✓"));
 }
 
+// The editor shows line ends as LF; a body keeps its own bytes through OK,
+// unchanged or edited.
+TEST_F(ScriptEditor, OkKeepsTheBodysLineEndsAndByteOrderMark)
+{
+    const struct
+    {
+        QString body;
+        QString typed; // appended in the editor; nothing for an OK without a change
+        QString stored;
+    } cases[] = {
+        {QStringLiteral("\uFEFFvar a = 1;\r\nvar b = 2;\r\n"), {},
+         QStringLiteral("\uFEFFvar a = 1;\r\nvar b = 2;\r\n")},
+        {QStringLiteral("var a = 1;\r\n"), QStringLiteral("\nvar c;"), QStringLiteral("var a = 1;\r\n\r\nvar c;")},
+        {QStringLiteral("var a = 1;\nvar b;"), QStringLiteral("\nvar c;"), QStringLiteral("var a = 1;\nvar b;\nvar c;")},
+    };
+    for (const auto &c : cases) {
+        TEventScriptRow row;
+        row.VID = EventVidAccGroup;
+        row.BODY = c.body;
+        TFrmEEventsScript editor(row);
+        if (!c.typed.isEmpty())
+            editor.fsBody->setPlainText(editor.fsBody->toPlainText() + c.typed);
+        ASSERT_TRUE(editor.Post());
+        EXPECT_EQ(LoadEventScript(m_data.IBTransaction1, row.ID_EVENT).BODY, c.stored) << c.body.toStdString();
+    }
+}
+
 TEST_F(ScriptEditor, ADebugRunThatDoesNotCompileShowsMessageAndPosition)
 {
     TEventScriptRow row;

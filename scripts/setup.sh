@@ -12,6 +12,7 @@ packages=(
   libquazip1-qt6-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   libwmf-bin fonts-urw-base35 poppler-utils
+  python3-pyftpdlib  # the loopback FTP server of the settings exchange tests
   qt6-declarative-dev
 )
 

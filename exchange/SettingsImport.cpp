@@ -1,0 +1,328 @@
+#include "exchange/SettingsImport.h"
+
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "platform/text/Cp1251.h"
+
+#include <QHash>
+
+namespace exchange {
+
+namespace {
+
+// The tables in the order they are emptied.
+const char *const DeleteOrder[] = {
+    "RSH_PARAM_NAME", "RSH_PARAM_VALUE", "RSH_SPR_TIP_FURN", "RSH_SPR_TIP_FURN_VAR", "RSH_SPR_TIP_FURN_ELEM",
+    "RSH_STR_FURNS", "RSH_STR_FURNS_ELEMS", "RSH_STR_FURNS_KOMPL", "RSH_STR_FURNS_PARAMS", "RSH_STR_FURNS_PRIM",
+    "RSH_SYS_SPEC_PRIM", "SPR_BLANK", "SPR_BRIG", "SPR_COLOR", "SPR_COLOR_GROUP1", "SPR_COLOR_GROUP2",
+    "SPR_COLOR_GROUP3", "SPR_CONST", "SPR_DIFF", "SPR_JAL_CNT", "SPR_JAL_CNT_PRIM", "SPR_JAL_RSH", "SPR_JAL_ZAG",
+    "SPR_MAT", "SPR_MAT_GROUP", "SPR_MAT_TIP", "SPR_MAT_ZENA", "SPR_MOSK_CNT", "SPR_MOSK_ZAG", "SPR_PR_SYS",
+    "SPR_PR_SYS_GROUP", "SPR_PR_SYS_PARAMS", "SPR_PR_SYS_PROFILS", "SPR_PR_SYS_VST_PARAMS", "SPR_PR_SYS_VST_SPEC",
+    "SPR_PR_SYS_VST_ZAG", "SPR_REP_FORMS", "SPR_REP_FORMS_VAL", "SPR_RSH_KOMPL_CNT", "SPR_RSH_KOMPL_CNT_PARAMS",
+    "SPR_RSH_KOMPL_ZAG", "SPR_RSH_PRIL_CNT", "SPR_RSH_PRIL_MAT", "SPR_RSH_PRIL_ZAG", "SPR_RSH_SOED_CNT",
+    "SPR_RSH_SOED_SPEC", "SPR_RSH_SOED_ZAG", "SPR_RSH_ZAPOLN_ELEM", "SPR_RSH_ZAPOLN_SPEC", "SPR_RSH_ZAPOLN_ZAG",
+    "SPR_RSKL_CNT", "SPR_RSKL_ZAG", "SPR_RSKL_ZAPOLN", "SPR_SYSPROFILS_SPEC", "SPR_SYS_FURNS", "SPR_TIP_DOMS",
+    "SPR_TIP_GROUP_MAT", "SPR_TIP_PLAT", "SPR_VAL", "SPR_VAL_KURS", "SPR_ZAPOLN_CNT", "SPR_ZAPOLN_ELEM",
+    "SPR_ZAPOLN_ELEM_SPEC", "SPR_ZAPOLN_ZAG", "SPR_RSH_PARAM_PRIM", "SPR_RSH_SYS_MONT", "SPR_RSH_SYS_MONT_SPEC",
+    "AKS_NABOR_ZAG", "AKS_NABOR_GROUP", "AKS_NABOR_CNT", "SPR_EVENTS", "SPR_PLUGINS", "SPR_STATUS",
+};
+
+// The constants that belong to the receiving database and never travel.
+bool isOwnConstant(const QString &name)
+{
+    const QString n = name.trimmed().toUpper();
+    return n == QLatin1String("DEPNO") || n == QLatin1String("GUID_DATABASE") ||
+           n == QLatin1String("ADMIN_PERIOD_BACKUP");
+}
+
+enum class ColumnType { Text, TextBlob, BinaryBlob, Other };
+
+using ColumnTypes = QHash<QString, ColumnType>; // "TABLE.COLUMN"
+
+ColumnTypes readColumnTypes(fb::Transaction &transaction)
+{
+    fb::Query q(transaction, QStringLiteral("select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), "
+                                            "f.rdb$field_type, f.rdb$field_sub_type from rdb$relation_fields rf "
+                                            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                                            "where coalesce(rf.rdb$system_flag, 0) = 0"));
+    q.execute();
+    ColumnTypes types;
+    while (q.next()) {
+        const int type = q.value(2).toInt();
+        ColumnType kind = ColumnType::Other;
+        if (type == 14 || type == 37)
+            kind = ColumnType::Text;
+        else if (type == 261)
+            kind = q.value(3).toInt() == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
+        types.insert(q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), kind);
+    }
+    return types;
+}
+
+// The attributes that are read although a reader may leave them: the
+// fitting variant's kind, the material's code and the glazing bar's size.
+bool restoredAttr(const ArchiveTable &table, const ArchiveAttr &attr)
+{
+    const QLatin1String name(attr.name);
+    const QString t = table.tableName();
+    return (t == QLatin1String("RSH_SPR_TIP_FURN_VAR") && name == QLatin1String("id_tip")) ||
+           (t == QLatin1String("SPR_MAT") && name == QLatin1String("kod_so")) ||
+           (t == QLatin1String("SPR_RSKL_ZAG") && name == QLatin1String("razmer"));
+}
+
+// One table's rows, converted and checked, ready to insert.
+struct PreparedTable
+{
+    const ArchiveTable *table = nullptr;
+    QString name;
+    QStringList columns;
+    std::vector<int> attrs; // the attribute of each column
+    std::vector<QVariant> cells;
+    int predName = -1;          // spr_mat: the supplier name's attribute
+    std::vector<QString> preds; // spr_mat: per row
+    int rowCount() const { return columns.isEmpty() ? 0 : int(cells.size() / size_t(columns.size())); }
+};
+
+QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, const ArchiveElement &element,
+                 int row, int index)
+{
+    const bool present = element.has(row, index);
+    const QString &text = element.value(row, index);
+    try {
+        switch (attr.kind) {
+        case AttrKind::I:
+            return TextToInteger(text);
+        case AttrKind::N:
+            return TextToNumber(text);
+        case AttrKind::D: {
+            const QDateTime moment = TextToDate(text);
+            return moment.isValid() ? QVariant(moment) : QVariant();
+        }
+        case AttrKind::B: {
+            if (text.isEmpty() && table.tableName() == QLatin1String("SPR_REP_FORMS"))
+                return QVariant();
+            const QByteArray bytes = Base64ToStr(text);
+            if (type == ColumnType::TextBlob)
+                return cp1251::decode(bytes);
+            return bytes;
+        }
+        case AttrKind::R: {
+            const QByteArray bytes = TextToRaw(text);
+            return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+        }
+        default:
+            if (!present && table.tableName() == QLatin1String("SPR_PR_SYS") &&
+                QLatin1String(attr.name) == QLatin1String("is_hide"))
+                return QStringLiteral("F");
+            if (type == ColumnType::BinaryBlob)
+                return text.toUtf8();
+            if (text.isEmpty() && type == ColumnType::Other)
+                return QVariant();
+            return text;
+        }
+    } catch (const ArchiveError &e) {
+        if (attr.kind == AttrKind::B)
+            throw;
+        throw ArchiveError(msgFormat(MsgId::ExchangeBadValue, QString::fromLatin1(attr.name),
+                                     QString::fromLatin1(table.element), text));
+    }
+}
+
+PreparedTable prepare(const ArchiveTable &table, const ArchiveElement *element, const ColumnTypes &types,
+                      const ImportOptions &options, ImportResult &result)
+{
+    PreparedTable prepared;
+    prepared.table = &table;
+    prepared.name = table.tableName();
+    for (size_t i = 0; i < table.attrs.size(); ++i) {
+        const ArchiveAttr &attr = table.attrs[i];
+        if (QLatin1String(attr.name) == QLatin1String("pred_name")) {
+            prepared.predName = int(i);
+            continue;
+        }
+        if (attr.kind == AttrKind::X && !restoredAttr(table, attr))
+            continue;
+        prepared.columns << QString::fromLatin1(attr.name).toUpper();
+        prepared.attrs.push_back(int(i));
+    }
+    if (prepared.predName >= 0)
+        prepared.columns << QStringLiteral("ID_PRED");
+    if (!element)
+        return prepared;
+    std::vector<ColumnType> columnTypes;
+    for (const QString &column : prepared.columns)
+        columnTypes.push_back(types.value(prepared.name + QLatin1Char('.') + column, ColumnType::Other));
+    const bool consts = prepared.name == QLatin1String("SPR_CONST");
+    const bool events = prepared.name == QLatin1String("SPR_EVENTS");
+    const int constName = consts ? table.attrIndex(u"name") : -1;
+    const int isAct = events ? int(prepared.columns.indexOf(QStringLiteral("IS_ACT"))) : -1;
+    prepared.cells.reserve(size_t(element->rowCount()) * size_t(prepared.columns.size()));
+    for (int row = 0; row < element->rowCount(); ++row) {
+        if (consts && isOwnConstant(element->value(row, constName)))
+            continue;
+        const size_t first = prepared.cells.size();
+        for (size_t c = 0; c < prepared.attrs.size(); ++c) {
+            const int index = prepared.attrs[c];
+            prepared.cells.push_back(convert(table, table.attrs[size_t(index)], columnTypes[c], *element, row, index));
+        }
+        if (prepared.predName >= 0) {
+            prepared.cells.emplace_back();
+            prepared.preds.push_back(element->value(row, prepared.predName).trimmed());
+        }
+        if (isAct >= 0 && !options.trusted) {
+            QVariant &act = prepared.cells[first + size_t(isAct)];
+            if (act.toString().trimmed() == QLatin1String("T"))
+                ++result.eventsSwitchedOff;
+            act = QStringLiteral("F");
+        }
+    }
+    return prepared;
+}
+
+// Finds a supplier by name, creating it in group 0 under the next key.
+class SupplierMap
+{
+public:
+    explicit SupplierMap(fb::Transaction &transaction)
+        : m_lookup(transaction, QStringLiteral("select id_pred from spr_pred where name = :name")),
+          m_next(transaction, QStringLiteral("select max(id_pred)+1 max_pred from spr_pred")),
+          m_insert(transaction, QStringLiteral("insert into spr_pred (id_pred,id_group,name) values (:id_pred,0,:name)"))
+    {
+    }
+
+    int idOf(const QString &name)
+    {
+        const auto known = m_known.constFind(name);
+        if (known != m_known.constEnd())
+            return *known;
+        int id = find(name);
+        if (id == 0) {
+            m_next.execute();
+            id = m_next.next() && !m_next.isNull(0) ? m_next.value(0).toInt() : 1;
+            m_next.close();
+            m_insert.setParam(QStringLiteral("id_pred"), id);
+            m_insert.setParam(QStringLiteral("name"), name);
+            m_insert.execute();
+        }
+        m_known.insert(name, id);
+        return id;
+    }
+
+private:
+    int find(const QString &name)
+    {
+        m_lookup.setParam(QStringLiteral("name"), name);
+        m_lookup.execute();
+        const int id = m_lookup.next() ? m_lookup.value(0).toInt() : 0;
+        m_lookup.close();
+        return id;
+    }
+
+    fb::Query m_lookup;
+    fb::Query m_next;
+    fb::Query m_insert;
+    QHash<QString, int> m_known;
+};
+
+void insertRows(fb::Transaction &transaction, PreparedTable &prepared, SupplierMap &suppliers, bool movePred)
+{
+    if (prepared.rowCount() == 0)
+        return;
+    QStringList params;
+    for (const QString &column : prepared.columns)
+        params << QLatin1Char(':') + column;
+    fb::Query insert(transaction, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(prepared.name, prepared.columns.join(QLatin1Char(',')),
+                                           params.join(QLatin1Char(','))));
+    const int width = int(prepared.columns.size());
+    for (int row = 0; row < prepared.rowCount(); ++row) {
+        QVariant *cells = &prepared.cells[size_t(row) * size_t(width)];
+        if (prepared.predName >= 0) {
+            const QString &pred = prepared.preds[size_t(row)];
+            cells[width - 1] = movePred && !pred.isEmpty() ? suppliers.idOf(pred) : 0;
+        }
+        for (int c = 0; c < width; ++c)
+            insert.setParam(prepared.columns[c], cells[c]);
+        insert.execute();
+    }
+}
+
+} // namespace
+
+ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &document, const ImportOptions &options,
+                            const ProgressFn &progress)
+{
+    ImportResult result;
+    fb::Transaction transaction(connection);
+    const ColumnTypes types = readColumnTypes(transaction);
+
+    const ArchiveElement *reportsElement = nullptr;
+    for (const ArchiveElement &element : document.elements)
+        if (element.table().tableName() == QLatin1String("SPR_REP_FORMS"))
+            reportsElement = &element;
+    const bool replaceReports = options.moveRep && reportsElement && reportsElement->rowCount() > 0;
+    const auto replaced = [&](const QString &table) {
+        if (table == QLatin1String("SPR_BLANK"))
+            return options.moveBlank;
+        if (table == QLatin1String("SPR_REP_FORMS") || table == QLatin1String("SPR_REP_FORMS_VAL"))
+            return replaceReports;
+        return true;
+    };
+
+    // Everything is converted and checked before the first delete.
+    std::vector<PreparedTable> tables;
+    for (const ArchiveTable *table : ImportOrder()) {
+        if (!replaced(table->tableName()))
+            continue;
+        tables.push_back(prepare(*table, document.find(*table), types, options, result));
+    }
+
+    if (progress)
+        progress(0, msg(MsgId::ExchangeDeletingOldSettings));
+    for (const char *name : DeleteOrder) {
+        const QString table = QString::fromLatin1(name);
+        if (!replaced(table))
+            continue;
+        fb::Query del(transaction, QStringLiteral("DELETE FROM ") + table +
+                                       (table == QLatin1String("SPR_CONST")
+                                            ? QStringLiteral(" where name not in ('DEPNO', 'GUID_DATABASE')")
+                                            : QString()));
+        del.execute();
+    }
+
+    SupplierMap suppliers(transaction);
+    for (PreparedTable &prepared : tables) {
+        if (progress)
+            progress(prepared.table->importPosition, msg(*prepared.table->importStatus));
+        insertRows(transaction, prepared, suppliers, options.movePred);
+    }
+
+    if (options.cloudCoefficient != 0) {
+        fb::Query scale(transaction, QStringLiteral("update spr_mat_zena z set z.zena = (:prc) * z.zena * "
+                                                    "coalesce((select g.prc_unit from spr_mat_group g join spr_mat m "
+                                                    "on m.id_group = g.id_group where m.id_mat = z.id_mat), 1)"));
+        scale.setParam(QStringLiteral("prc"), options.cloudCoefficient);
+        scale.execute();
+        fb::Query unit(transaction, QStringLiteral("update SPR_MAT_GROUP set prc_unit = :prc_unit"));
+        unit.setParam(QStringLiteral("prc_unit"), 1);
+        unit.execute();
+    }
+    if (progress)
+        progress(ProgressSteps, QString());
+    transaction.commit();
+    return result;
+}
+
+int OtherAttachments(fb::Transaction &transaction)
+{
+    fb::Query q(transaction, QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 "
+                                            "and mon$attachment_id <> current_connection"));
+    q.execute();
+    const int monitored = q.next() ? q.value(0).toInt() : 0;
+    q.close();
+    const int listed = int(transaction.connection().attachedUsers().size()) - 1;
+    return std::max(monitored, listed);
+}
+
+} // namespace exchange

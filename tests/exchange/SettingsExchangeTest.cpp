@@ -1,0 +1,259 @@
+#include "ExchangeFixture.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+
+#include <gtest/gtest.h>
+
+using namespace exchange;
+using namespace exchangetest;
+
+namespace {
+
+// The source database, made once: every test that changes it makes its own.
+class SettingsExchange : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_source = SourceDatabase().release(); }
+    static void TearDownTestSuite()
+    {
+        delete s_source;
+        s_source = nullptr;
+    }
+    static TempDatabase &source() { return *s_source; }
+
+    // The source's archive after a trip through XML and zip.
+    static SettingsDocument sourceArchive(bool movePred = true)
+    {
+        return ReadDocument(UnpackArchive(PackArchive(WriteDocument(ExportAll(source(), movePred)))));
+    }
+
+    static ArchiveElement &elementOf(SettingsDocument &document, const char *name)
+    {
+        ArchiveElement *element = document.find(*FindArchiveTable(QString::fromLatin1(name)));
+        EXPECT_NE(element, nullptr) << name;
+        return *element;
+    }
+
+private:
+    static TempDatabase *s_source;
+};
+TempDatabase *SettingsExchange::s_source = nullptr;
+
+TEST_F(SettingsExchange, ExportWritesEveryTableWithItsSpecialRows)
+{
+    SettingsDocument document = ExportAll(source());
+    EXPECT_EQ(document.elements.size(), 73u);
+    const QByteArray xml = WriteDocument(document);
+    // 75 elements in the file, the copies included.
+    EXPECT_EQ(xml.count("<spr_rskl_zag>"), 2);
+    EXPECT_EQ(xml.count("<spr_rskl_cnt"), 2);
+
+    const ArchiveElement &consts = elementOf(document, "spr_const");
+    QStringList names;
+    for (int row = 0; row < consts.rowCount(); ++row)
+        names << consts.value(row, 0);
+    EXPECT_FALSE(names.contains(QStringLiteral("DEPNO")));
+    EXPECT_FALSE(names.contains(QStringLiteral("ADMIN_PERIOD_BACKUP")));
+    EXPECT_TRUE(names.contains(QStringLiteral("NSTR_VER")));
+    EXPECT_TRUE(names.contains(QStringLiteral("GUID_DATABASE")));
+    EXPECT_TRUE(xml.contains("d_value=\"06.05.2024 07:08:09\""));
+
+    // Suppliers: a name, no attribute for a supplier that is gone, empty without one.
+    const ArchiveElement &materials = elementOf(document, "spr_mat");
+    const int pred = materials.table().attrIndex(u"pred_name");
+    for (int row = 0; row < materials.rowCount(); ++row) {
+        const int id = materials.value(row, 0).toInt();
+        if (id == 101 || id == 102 || id == 103)
+            EXPECT_EQ(materials.value(row, pred), QStringLiteral("Профиль-Сервис"));
+        else if (id == 201)
+            EXPECT_FALSE(materials.has(row, pred));
+        else
+            EXPECT_TRUE(materials.has(row, pred) && materials.value(row, pred).isEmpty()) << id;
+    }
+    // Without supplier sync every name is empty; without reports they are left out.
+    fb::Transaction tr(source().connection());
+    const SettingsDocument bare = ExportSettings(tr, {false, false, QString()});
+    const ArchiveElement *bareMaterials = bare.find(materials.table());
+    for (int row = 0; row < bareMaterials->rowCount(); ++row)
+        EXPECT_TRUE(bareMaterials->has(row, pred) && bareMaterials->value(row, pred).isEmpty());
+    EXPECT_EQ(bare.find(*FindArchiveTable(u"spr_rep_forms")), nullptr);
+    EXPECT_EQ(bare.find(*FindArchiveTable(u"spr_rep_forms_val")), nullptr);
+    EXPECT_FALSE(WriteDocument(bare).contains("spr_rep_forms"));
+}
+
+TEST_F(SettingsExchange, ExportThenImportGivesTheSameSettings)
+{
+    const SettingsDocument archive = sourceArchive();
+    auto target = EmptyDatabase();
+    Exec(*target, QStringLiteral("insert into SPR_CONST (NAME, VID_VALUE, I_VALUE) values ('DEPNO', 'I', 9)"));
+    Exec(*target, QStringLiteral("insert into SPR_CONST (NAME, VID_VALUE, S_VALUE) values ('GUID_DATABASE', 'S', '{target}')"));
+    ImportOptions options;
+    options.trusted = true;
+    int steps = 0;
+    ImportSettings(target->connection(), archive, options, [&](int position, const QString &) {
+        EXPECT_GE(position, 0);
+        EXPECT_LE(position, ProgressSteps);
+        ++steps;
+    });
+    EXPECT_EQ(steps, 75);
+
+    // Row for row, pictures and scripts byte for byte (their Base64 compares so).
+    SettingsDocument again = ExportAll(*target);
+    // The receiver's own identity stays.
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select I_VALUE from SPR_CONST where NAME = 'DEPNO'")).toInt(), 9);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select S_VALUE from SPR_CONST where NAME = 'GUID_DATABASE'")).toString(),
+              QStringLiteral("{target}"));
+    // ... which is all that differs.
+    for (SettingsDocument *document : {const_cast<SettingsDocument *>(&archive), &again}) {
+        ArchiveElement &consts = elementOf(*document, "spr_const");
+        for (int row = 0; row < consts.rowCount(); ++row)
+            if (consts.value(row, 0) == QLatin1String("GUID_DATABASE")) {
+                consts.set(row, 1, QString());
+                consts.set(row, 4, QString());
+            }
+    }
+    const QStringList expected = Comparable(archive);
+    const QStringList actual = Comparable(again);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString());
+
+    // Straight from the tables: a picture of every byte value, and the kept-back values.
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select IMAGE_COLOR from SPR_COLOR where ID_COLOR = 1")).toByteArray(),
+              Scalar(source(), QStringLiteral("select IMAGE_COLOR from SPR_COLOR where ID_COLOR = 1")).toByteArray());
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select FORM_BODY from SPR_REP_FORMS")).toByteArray(),
+              Scalar(source(), QStringLiteral("select FORM_BODY from SPR_REP_FORMS")).toByteArray());
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select KOD_SO from SPR_MAT where ID_MAT = 101")).toString(),
+              QStringLiteral("SO-101"));
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select RAZMER from SPR_RSKL_ZAG")).toDouble(), 18);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select TYP_IZD from SPR_DIFF")).toInt(), 2);
+    // A NULL number arrives as 0.
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select COLOR from SPR_STATUS where ID_STATUS = 2")).toInt(), 0);
+}
+
+TEST_F(SettingsExchange, ImportMapsSuppliersKeepsReportsAndLetterheadsByItsSwitches)
+{
+    SettingsDocument archive = sourceArchive();
+    auto target = EmptyDatabase();
+    Exec(*target, QStringLiteral("insert into SPR_PRED (ID_PRED, ID_GROUP, NAME) values (40, 2, 'Профиль-Сервис')"));
+    Exec(*target, QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME) values (7, 'Свой отчет')"));
+    Exec(*target, QStringLiteral("insert into SPR_BLANK (ID_BLANK, NAME) values (8, 'Свой бланк')"));
+    // A material of a supplier unknown to the receiver, twice.
+    ArchiveElement &materials = elementOf(archive, "spr_mat");
+    const int pred = materials.table().attrIndex(u"pred_name");
+    for (int row = 0; row < materials.rowCount(); ++row)
+        if (materials.value(row, 0) == QLatin1String("202") || materials.value(row, 0) == QLatin1String("301"))
+            materials.set(row, pred, QStringLiteral("Новый поставщик"));
+
+    ImportOptions options;
+    options.moveRep = false;
+    options.moveBlank = false;
+    const ImportResult result = ImportSettings(target->connection(), archive, options);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select list(distinct ID_PRED) from SPR_MAT where ID_MAT in (101, 102, 103)")).toString(),
+              QStringLiteral("40"));
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select list(distinct ID_PRED) from SPR_MAT where ID_MAT in (202, 301)")).toInt(), 41);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED where NAME = 'Новый поставщик'")).toInt(), 1);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select ID_GROUP from SPR_PRED where NAME = 'Новый поставщик'")).toInt(), 0);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select ID_PRED from SPR_MAT where ID_MAT = 201")).toInt(), 0);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select list(FORM_NAME) from SPR_REP_FORMS")).toString(),
+              QStringLiteral("Свой отчет"));
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select list(NAME) from SPR_BLANK")).toString(), QStringLiteral("Свой бланк"));
+    // Event scripts from outside arrive switched off.
+    EXPECT_EQ(result.eventsSwitchedOff, 1);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select IS_ACT from SPR_EVENTS")).toString(), QStringLiteral("F"));
+
+    // Suppliers off: no material has one. Reports on, but a file without any leaves the receiver's.
+    auto second = EmptyDatabase();
+    Exec(*second, QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME) values (7, 'Свой отчет')"));
+    elementOf(archive, "spr_rep_forms") = ArchiveElement(*FindArchiveTable(u"spr_rep_forms"));
+    options = {};
+    options.movePred = false;
+    ImportSettings(second->connection(), archive, options);
+    EXPECT_EQ(Scalar(*second, QStringLiteral("select count(*) from SPR_MAT where ID_PRED <> 0")).toInt(), 0);
+    EXPECT_EQ(Scalar(*second, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 0);
+    EXPECT_EQ(Scalar(*second, QStringLiteral("select list(FORM_NAME) from SPR_REP_FORMS")).toString(),
+              QStringLiteral("Свой отчет"));
+    EXPECT_EQ(Scalar(*second, QStringLiteral("select list(NAME) from SPR_BLANK")).toString(), QStringLiteral("Бланк"));
+}
+
+TEST_F(SettingsExchange, ImportRescalesCloudPricesAndFillsMissingFlags)
+{
+    SettingsDocument archive = sourceArchive();
+    ArchiveElement &systems = elementOf(archive, "spr_pr_sys");
+    systems.unset(0, systems.table().attrIndex(u"is_hide"));
+    auto target = EmptyDatabase();
+    ImportOptions options;
+    options.cloudCoefficient = 1.1;
+    ImportSettings(target->connection(), archive, options);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PR_SYS where IS_HIDE <> 'F'")).toInt(), 0);
+    // Glass of group 2 (factor 2) at 500: 1.1 * 500 * 2; every group's factor is 1 afterwards.
+    EXPECT_NEAR(Scalar(*target, QStringLiteral("select ZENA from SPR_MAT_ZENA where ID_MAT = 201")).toDouble(), 1100, 1e-9);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT_GROUP where PRC_UNIT <> 1")).toInt(), 0);
+    // A seal of group 4, which has no row: its price keeps the factor 1.
+    EXPECT_NEAR(Scalar(*target, QStringLiteral("select ZENA from SPR_MAT_ZENA where ID_MAT = 501")).toDouble(), 22, 1e-9);
+}
+
+// A broken archive or a row the database refuses leaves every table as it was.
+TEST_F(SettingsExchange, FailedImportLeavesEveryTableAsBefore)
+{
+    auto target = SourceDatabase();
+    Exec(*target, QStringLiteral("update SPR_MAT set NAME = 'Своя рама' where ID_MAT = 101"));
+    const QStringList before = Comparable(ExportAll(*target));
+    const qint64 suppliers = Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toLongLong();
+
+    struct Case
+    {
+        const char *what;
+        const char *element;
+        const char *attr;
+        const char *value; // null: the attribute left out
+        bool archiveError;
+    };
+    const Case cases[] = {
+        {"no integer", "spr_mat_zena", "id_mat", "12a", true},
+        {"no number", "spr_status", "COLOR", "1,2,3", true},
+        {"no date", "spr_val_kurs", "fdate", "31.02.2024", true},
+        {"empty Base64", "spr_events", "body", "", true},
+        {"absent Base64", "spr_plugins", "SCRIPT_BODY", nullptr, true},
+        {"bad Base64", "spr_blank", "body", "@@@@", true},
+        // The last table repeats a key: the database refuses the row after
+        // every other table was emptied and filled.
+        {"duplicate key", "spr_status", "ID_STATUS", "1", false},
+        // A text too long for its column.
+        {"too long", "spr_mat", "name", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SettingsDocument archive = sourceArchive();
+        ArchiveElement &element = elementOf(archive, c.element);
+        const int attr = element.table().attrIndex(QString::fromLatin1(c.attr));
+        ASSERT_GE(attr, 0) << c.attr;
+        const int row = element.rowCount() - 1;
+        if (QByteArray(c.what) == "too long")
+            element.set(row, attr, QString(400, QLatin1Char('x')));
+        else if (c.value)
+            element.set(row, attr, QString::fromUtf8(c.value));
+        else
+            element.unset(row, attr);
+        if (c.archiveError)
+            EXPECT_THROW(ImportSettings(target->connection(), archive, {}), ArchiveError) << c.what;
+        else
+            EXPECT_THROW(ImportSettings(target->connection(), archive, {}), fb::Error) << c.what;
+        EXPECT_EQ(Comparable(ExportAll(*target)), before) << c.what;
+        EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toLongLong(), suppliers) << c.what;
+    }
+}
+
+TEST_F(SettingsExchange, OtherAttachmentsAreCounted)
+{
+    auto db = EmptyDatabase();
+    fb::Transaction tr(db->connection());
+    EXPECT_EQ(OtherAttachments(tr), 0);
+    fb::Connection other(db->params());
+    EXPECT_EQ(OtherAttachments(tr), 1);
+    other.detach();
+    EXPECT_EQ(OtherAttachments(tr), 0);
+}
+
+} // namespace

@@ -101,7 +101,10 @@ QStringList Comparable(const SettingsDocument &document)
     QStringList tables;
     for (const ArchiveElement &element : document.elements) {
         QStringList rows;
+        const bool consts = element.table().tableName() == QLatin1String("SPR_CONST");
         for (int row = 0; row < element.rowCount(); ++row) {
+            if (consts && element.value(row, 0) == QLatin1String("GUID_DATABASE"))
+                continue;
             QStringList cells;
             for (int i = 0; i < element.width(); ++i) {
                 const AttrKind kind = element.table().attrs[size_t(i)].kind;

@@ -105,15 +105,6 @@ TEST_F(SettingsExchange, ExportThenImportGivesTheSameSettings)
     EXPECT_EQ(Scalar(*target, QStringLiteral("select I_VALUE from SPR_CONST where NAME = 'DEPNO'")).toInt(), 9);
     EXPECT_EQ(Scalar(*target, QStringLiteral("select S_VALUE from SPR_CONST where NAME = 'GUID_DATABASE'")).toString(),
               QStringLiteral("{target}"));
-    // ... which is all that differs.
-    for (SettingsDocument *document : {const_cast<SettingsDocument *>(&archive), &again}) {
-        ArchiveElement &consts = elementOf(*document, "spr_const");
-        for (int row = 0; row < consts.rowCount(); ++row)
-            if (consts.value(row, 0) == QLatin1String("GUID_DATABASE")) {
-                consts.set(row, 1, QString());
-                consts.set(row, 4, QString());
-            }
-    }
     const QStringList expected = Comparable(archive);
     const QStringList actual = Comparable(again);
     ASSERT_EQ(actual.size(), expected.size());

@@ -1,0 +1,278 @@
+#include "exchange/ObmenRun.h"
+
+#include "core/Consts.h"
+#include "core/Log.h"
+#include "core/MsgBox.h"
+#include "exchange/SettingsImport.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace exchange {
+
+namespace {
+
+void setStatus(const ObmenContext &context, const QString &text)
+{
+    if (context.status)
+        context.status(text);
+}
+
+void setProgress(const ObmenContext &context, int position, int maximum = ProgressSteps)
+{
+    if (context.progress)
+        context.progress(position, maximum);
+}
+
+TransferProgress transferProgress(const ObmenContext &context)
+{
+    return [&context](qint64 done, qint64 total) {
+        if (total > 0)
+            setProgress(context, int(done * 1000 / total), 1000);
+    };
+}
+
+QString lines(MsgId first, MsgId second)
+{
+    return msg(first) + QLatin1Char('\n') + msg(second);
+}
+
+// A repository or download address that names a file on this machine.
+std::optional<QString> localFile(const QString &address)
+{
+    const QString text = address.trimmed();
+    const QUrl url(text);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (QDir::isAbsolutePath(text) && !text.contains(QLatin1String("://")))
+        return text;
+    return std::nullopt;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ArchiveError(msg(MsgId::ExchangeFileNotFound) + path);
+    if (file.size() > MaxDownloadSize)
+        throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+    return file.readAll();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Fetches the archive into the folder; false when it did not come.
+bool fetch(const ObmenFields &fields, const ObmenContext &context, const QString &archivePath, bool &cloudEmpty)
+{
+    try {
+        QByteArray bytes;
+        if (fields.vidObmen == 2) {
+            WriteLog(msg(MsgId::ExchangeLoadingFromCloud));
+            setStatus(context, msg(MsgId::ExchangeConnectingCloud));
+            if (context.cloud)
+                bytes = context.cloud->Fetch();
+            if (bytes.isEmpty()) {
+                ShowMessage(msg(MsgId::ExchangeCloudGetError));
+                cloudEmpty = true;
+                return false;
+            }
+        } else if (fields.outVid == 1) {
+            setStatus(context, msg(MsgId::ExchangeConnectingFtp));
+            setStatus(context, msg(MsgId::ExchangeLoadingFile));
+            bytes = FtpDownload(fields.download, transferProgress(context));
+            setStatus(context, msg(MsgId::ExchangeDownloadDoneClosing));
+        } else if (const std::optional<QString> file = localFile(fields.httpAddress)) {
+            bytes = readFile(*file);
+        } else {
+            setStatus(context, msg(MsgId::ExchangeConnectingServer));
+            setStatus(context, msg(MsgId::ExchangeDownloading));
+            bytes = HttpGet(fields.httpAddress, fields.allowPlainHttp, transferProgress(context));
+        }
+        SaveArchive(archivePath, bytes);
+        setProgress(context, 0);
+        return true;
+    } catch (const TransferError &e) {
+        WriteLog(QString::fromUtf8(e.what()));
+        if (e.notConnected() && fields.vidObmen == 1 && fields.outVid == 1)
+            ShowMessage(msg(MsgId::ExchangeFtpError));
+        ShowError(QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        WriteLog(QString::fromUtf8(e.what()));
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace
+
+bool RunExport(const ObmenFields &fields, const ObmenContext &context)
+{
+    if (fields.vidObmen == 2 && !(context.cloud && context.cloud->Connected())) {
+        ShowMessage(lines(MsgId::ExchangeCloudUnavailable, MsgId::ExchangeSetUpCloud));
+        return false;
+    }
+    try {
+        QDir().mkpath(fields.localPath);
+        const QString archivePath = ArchivePathIn(fields.localPath);
+        setStatus(context, msg(MsgId::ExchangeCreatingFile));
+        WriteLog(msg(MsgId::ExchangeCreatingFile));
+        ExportOptions options;
+        options.movePred = fields.movePred;
+        options.moveRep = fields.moveRep;
+        options.version = context.programVersion;
+        const SettingsDocument document =
+            ExportSettings(*context.transaction, options, [&context](int position, const QString &text) {
+                setProgress(context, position);
+                setStatus(context, text);
+            });
+        if (context.commitWork)
+            context.commitWork();
+        setProgress(context, ProgressSteps);
+        setStatus(context, msg(MsgId::ExchangeWritingFile));
+        const QByteArray xml = WriteDocument(document);
+        setStatus(context, msg(MsgId::ExchangeArchiving));
+        const QByteArray zip = PackArchive(xml);
+        SaveArchive(archivePath, zip);
+        setProgress(context, 0);
+
+        if (fields.vidObmen == 1) {
+            setStatus(context, msg(MsgId::ExchangeConnectingFtp));
+            try {
+                setStatus(context, msg(MsgId::ExchangeDeletingOldFile));
+                setStatus(context, msg(MsgId::ExchangeStartSending));
+                FtpUpload(fields.upload, zip, transferProgress(context));
+                setStatus(context, msg(MsgId::ExchangeSentClosing));
+            } catch (const TransferError &e) {
+                // The archive stays in the folder; the upload's failure is said, not hidden.
+                WriteLog(QString::fromUtf8(e.what()));
+                setStatus(context, QString());
+                ShowMessage(msg(MsgId::ExchangeFtpError) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+                return false;
+            }
+        } else if (fields.vidObmen == 2) {
+            setStatus(context, msg(MsgId::ExchangeSendingToCloud));
+            const int version = context.cloud->Publish(zip);
+            if (version < 1) {
+                ShowMessage(msg(MsgId::ExchangeSendError));
+            } else {
+                const QDateTime now = QDateTime::currentDateTime();
+                SetSprConst(*context.transaction, QStringLiteral("NSTR_VER"), QLatin1Char('I'), {}, version, 0, {});
+                SetSprConst(*context.transaction, QStringLiteral("NSTR_DATETIME"), QLatin1Char('D'), {}, 0, 0, now);
+                if (context.settingsVersionChanged)
+                    context.settingsVersionChanged(version);
+            }
+        }
+        setStatus(context, QString());
+        ShowMessage(msg(MsgId::ExportFinished));
+        WriteLog(msg(MsgId::ExchangeExportDone));
+        return true;
+    } catch (const std::exception &e) {
+        setStatus(context, QString());
+        WriteLog(QString::fromUtf8(e.what()));
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
+{
+    QDir().mkpath(fields.localPath);
+    const QString archivePath = ArchivePathIn(fields.localPath);
+    bool ok = true;
+    if (OtherAttachments(*context.transaction) > 0) {
+        WriteLog(msg(MsgId::ExchangeUsersAttached));
+        ShowMessage(msg(MsgId::ExchangeUsersAttached));
+        ok = false;
+    } else if (mode == 0 &&
+               AskQuestion(lines(MsgId::ExchangeOldWillBeDeleted, MsgId::ExchangeAskLoad)) != MsgAnswer::Yes) {
+        ok = false;
+    }
+    if (ok && fields.vidObmen == 1 && QFile::exists(archivePath))
+        QFile::remove(archivePath);
+    if (ok && (fields.vidObmen == 1 || fields.vidObmen == 2)) {
+        bool cloudEmpty = false;
+        ok = fetch(fields, context, archivePath, cloudEmpty);
+        if (cloudEmpty) {
+            setStatus(context, QString());
+            return false;
+        }
+    }
+    if (!ok) {
+        setStatus(context, QString());
+        ShowMessage(msg(MsgId::ExchangeNotLoaded));
+        return false;
+    }
+
+    if (!QFile::exists(archivePath)) {
+        ShowMessage(msg(MsgId::ExchangeFileNotFound) + archivePath);
+        ShowMessage(msg(MsgId::ExchangeNotLoaded));
+        return false;
+    }
+    ImportResult result;
+    try {
+        setStatus(context, msg(MsgId::ExchangeUnpacking));
+        const QByteArray xml = UnpackArchive(readFile(archivePath), mode == 2 ? fields.cloudPassword : QString());
+        setStatus(context, msg(MsgId::ExchangeLoadingIntoMemory));
+        SettingsDocument document;
+        try {
+            document = ReadDocument(xml);
+        } catch (const ArchiveError &e) {
+            setStatus(context, QString());
+            ShowMessage(QString::fromUtf8(e.what()));
+            ShowMessage(msg(MsgId::ExchangeNotLoaded));
+            return false;
+        }
+        // What the session has pending is published first: the import runs in
+        // a transaction of its own.
+        if (context.commitWork)
+            context.commitWork();
+        ImportOptions options;
+        options.movePred = fields.movePred;
+        options.moveRep = fields.moveRep;
+        options.moveBlank = fields.moveBlank;
+        options.trusted = !context.trustedArchive.isEmpty() && mode == 1 &&
+                          localFile(fields.httpAddress).has_value() &&
+                          sameFile(*localFile(fields.httpAddress), context.trustedArchive);
+        if (fields.vidObmen == 2 && context.cloud)
+            options.cloudCoefficient = context.cloud->PriceCoefficient();
+        result = ImportSettings(context.transaction->connection(), document, options,
+                                [&context](int position, const QString &text) {
+                                    setProgress(context, position);
+                                    setStatus(context, text);
+                                });
+        setProgress(context, 0);
+    } catch (const std::exception &e) {
+        setStatus(context, QString());
+        WriteLog(QString::fromUtf8(e.what()));
+        ShowError(QString::fromUtf8(e.what()));
+        ShowMessage(msg(MsgId::ExchangeNotLoaded));
+        return false;
+    }
+
+    setStatus(context, QString());
+    WriteLog(msg(MsgId::ExchangeOperationDone));
+    if (context.afterImport)
+        context.afterImport();
+    if (fields.vidObmen == 2 && context.cloud) {
+        const int version = context.cloud->Version();
+        SetSprConst(*context.transaction, QStringLiteral("NSTR_VER"), QLatin1Char('I'), {}, version, 0, {});
+        SetSprConst(*context.transaction, QStringLiteral("NSTR_DATETIME"), QLatin1Char('D'), {}, 0, 0,
+                    QDateTime::currentDateTime());
+        if (context.settingsVersionChanged)
+            context.settingsVersionChanged(version);
+    }
+    ShowMessage(msg(MsgId::ExchangeOperationDone));
+    if (result.eventsSwitchedOff > 0)
+        ShowInfo(msg(MsgId::ExchangeScriptsInactive));
+    return true;
+}
+
+} // namespace exchange

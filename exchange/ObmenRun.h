@@ -1,0 +1,76 @@
+#pragma once
+
+#include "exchange/Transfer.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace fb {
+class Connection;
+class Transaction;
+}
+
+// The runs of the settings exchange window, apart from its widgets: the
+// export of the settings into the exchange folder and on to an FTP server or
+// the cloud, and the import from the folder, an FTP server, an HTTP address
+// or the cloud. Every message goes through the message-box service.
+namespace exchange {
+
+// What the window's fields hold.
+struct ObmenFields
+{
+    QString localPath;     // the exchange folder
+    int vidObmen = 0;      // 0 file, 1 Internet, 2 cloud
+    int outVid = 0;        // download way of kind 1: 0 HTTP, 1 FTP
+    QString httpAddress;   // an address, or a file's path
+    FtpPlace upload;       // the export's FTP server
+    FtpPlace download;     // the import's FTP server
+    bool movePred = true;
+    bool moveRep = true;
+    bool moveBlank = true;
+    QString cloudPassword; // the archive password of cloud downloads
+    bool allowPlainHttp = false;
+};
+
+// The cloud's side of the exchange; the cloud client provides it. Without
+// one the cloud counts as not connected.
+class SettingsCloud
+{
+public:
+    virtual ~SettingsCloud() = default;
+    virtual bool Connected() const = 0;
+    // The new settings version, below 1 when refused.
+    virtual int Publish(const QByteArray &archive) = 0;
+    // Empty when the cloud has nothing.
+    virtual QByteArray Fetch() = 0;
+    virtual int Version() const = 0;
+    virtual double PriceCoefficient() const = 0;
+};
+
+// The database side and the window's status line and progress bar.
+struct ObmenContext
+{
+    fb::Transaction *transaction = nullptr; // the session's transaction
+    std::function<void()> commitWork;       // publishes it
+    // Reloads what the program keeps of the settings and reopens the main
+    // window's journal and report menus.
+    std::function<void()> afterImport;
+    // The new settings version after a cloud publication or import.
+    std::function<void(int version)> settingsVersionChanged;
+    SettingsCloud *cloud = nullptr;
+    QString programVersion;
+    // The archive installed with the program: its event scripts keep their state.
+    QString trustedArchive;
+
+    std::function<void(const QString &)> status;
+    std::function<void(int position, int maximum)> progress;
+};
+
+// The export; false when it stopped at an error (already shown).
+bool RunExport(const ObmenFields &fields, const ObmenContext &context);
+// The import in mode 0 (asks first), 1 (repository) or 2 (cloud); true when
+// the settings were replaced.
+bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context);
+
+} // namespace exchange

@@ -1,0 +1,266 @@
+#include "ExchangeFixture.h"
+
+#include "core/MsgBox.h"
+#include "exchange/ObmenRun.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using namespace exchange;
+using namespace exchangetest;
+
+namespace {
+
+// An FTP server on loopback serving a folder to one user, for as long as it lives.
+class LoopbackFtp
+{
+public:
+    LoopbackFtp()
+    {
+        const char *script = R"(import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+import logging
+logging.disable(logging.CRITICAL)
+authorizer = DummyAuthorizer()
+authorizer.add_user('dealer', 'pa ss:wd@', sys.argv[1], perm='elradfmw')
+FTPHandler.authorizer = authorizer
+server = FTPServer(('127.0.0.1', 0), FTPHandler)
+print('PORT', server.address[1], flush=True)
+server.serve_forever()
+)";
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), m_root.path()});
+        QDeadlineTimer deadline(20000);
+        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            m_port = line.mid(5).toInt();
+    }
+    ~LoopbackFtp()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+    QString root() const { return m_root.path(); }
+    FtpPlace place(const QString &folder) const
+    {
+        return {QStringLiteral("127.0.0.1:%1").arg(m_port), folder, QStringLiteral("dealer"), QStringLiteral("pa ss:wd@")};
+    }
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A port on loopback where nothing listens.
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+struct Session
+{
+    explicit Session(TempDatabase &db) : transaction(db.connection())
+    {
+        context.transaction = &transaction;
+        context.commitWork = [this] { transaction.commitRetaining(); };
+        context.afterImport = [this] { ++reloads; };
+        context.programVersion = QStringLiteral("4.0.0.1");
+        context.status = [this](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        };
+        context.progress = [this](int position, int maximum) {
+            EXPECT_GE(position, 0);
+            EXPECT_LE(position, maximum);
+        };
+    }
+    fb::Transaction transaction;
+    ObmenContext context;
+    QStringList statuses;
+    int reloads = 0;
+};
+
+class ObmenRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_fields.localPath = m_folder.path() + QLatin1Char('/');
+    }
+    QTemporaryDir m_folder;
+    ObmenFields m_fields;
+};
+
+TEST_F(ObmenRun, FtpRoundTripBetweenTwoDatabases)
+{
+    LoopbackFtp ftp;
+    ASSERT_GT(ftp.port(), 0) << "python3-pyftpdlib is needed";
+    ASSERT_TRUE(QDir(ftp.root()).mkpath(QStringLiteral("obmen/dealers")));
+    auto source = SourceDatabase();
+    const SettingsDocument expected = ExportAll(*source);
+    {
+        Session session(*source);
+        m_fields.vidObmen = 1;
+        m_fields.upload = ftp.place(QStringLiteral(" obmen/dealers "));
+        MsgRecorder boxes;
+        ASSERT_TRUE(RunExport(m_fields, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Выгрузка завершена!")});
+        EXPECT_TRUE(session.statuses.contains(QStringLiteral("Выгрузка таблицы материалов")));
+        EXPECT_TRUE(session.statuses.contains(QStringLiteral("Отправка завершена, закрываем соединение ...")));
+    }
+    // The archive stays in the folder and is on the server.
+    EXPECT_TRUE(QFile::exists(m_folder.filePath(QStringLiteral("obmen.zip"))));
+    QFile uploaded(ftp.root() + QStringLiteral("/obmen/dealers/obmen.zip"));
+    ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
+    QFile local(m_folder.filePath(QStringLiteral("obmen.zip")));
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(uploaded.readAll(), local.readAll());
+
+    auto target = EmptyDatabase();
+    QTemporaryDir otherFolder;
+    ObmenFields download;
+    download.localPath = otherFolder.path();
+    download.vidObmen = 1;
+    download.outVid = 1;
+    download.download = ftp.place(QStringLiteral("/obmen/dealers/"));
+    Session session(*target);
+    MsgRecorder boxes;
+    ASSERT_TRUE(RunImport(download, 1, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Операция завершена"),
+                                          msg(MsgId::ExchangeScriptsInactive)}));
+    EXPECT_EQ(session.reloads, 1);
+    EXPECT_TRUE(session.statuses.contains(QStringLiteral("Загружаем таблицу цен на материалы ...")));
+    session.transaction.commit();
+    SettingsDocument imported = ExportAll(*target);
+    // Only the event script differs: it arrived switched off.
+    ArchiveElement *events = imported.find(*FindArchiveTable(u"spr_events"));
+    ASSERT_EQ(events->rowCount(), 1);
+    EXPECT_EQ(events->value(0, 1), QStringLiteral("F"));
+    events->set(0, 1, QStringLiteral("T"));
+    const QStringList want = Comparable(expected);
+    const QStringList got = Comparable(imported);
+    ASSERT_EQ(got.size(), want.size());
+    for (int i = 0; i < want.size(); ++i)
+        EXPECT_EQ(got[i].toStdString(), want[i].toStdString());
+}
+
+TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
+{
+    auto db = SourceDatabase();
+    const QStringList before = Comparable(ExportAll(*db));
+    const FtpPlace nowhere{QStringLiteral("127.0.0.1:%1").arg(closedPort()), QString(), QStringLiteral("u"),
+                           QStringLiteral("p")};
+    Session session(*db);
+    {
+        m_fields.vidObmen = 1;
+        m_fields.upload = nowhere;
+        MsgRecorder boxes;
+        EXPECT_FALSE(RunExport(m_fields, session.context));
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("Ошибка соединения с ftp\n")));
+        // The archive was written all the same.
+        EXPECT_TRUE(QFile::exists(m_folder.filePath(QStringLiteral("obmen.zip"))));
+    }
+    {
+        m_fields.outVid = 1;
+        m_fields.download = nowhere;
+        MsgRecorder boxes;
+        EXPECT_FALSE(RunImport(m_fields, 1, session.context));
+        EXPECT_EQ(boxes.texts().first(), QStringLiteral("Ошибка соединения с ftp"));
+        EXPECT_EQ(boxes.texts().last(), QStringLiteral("Настройки не загружены"));
+    }
+    {
+        // Plain HTTP is refused unless allowed, before anything is sent.
+        m_fields.outVid = 0;
+        m_fields.httpAddress = QStringLiteral("http://127.0.0.1:%1/4.0.7/obmen.zip").arg(closedPort());
+        MsgRecorder boxes;
+        EXPECT_FALSE(RunImport(m_fields, 1, session.context));
+        EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::ExchangePlainHttpRefused), QStringLiteral("Настройки не загружены")}));
+        m_fields.allowPlainHttp = true;
+        boxes.clear();
+        EXPECT_FALSE(RunImport(m_fields, 1, session.context));
+        EXPECT_EQ(boxes.texts().last(), QStringLiteral("Настройки не загружены"));
+    }
+    {
+        // The cloud without a connection.
+        m_fields.vidObmen = 2;
+        MsgRecorder boxes;
+        EXPECT_FALSE(RunExport(m_fields, session.context));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                     "Выгрузка в \"Облако Orvanex\" не возможна т.к. нет соединения с облаком\n"
+                                     "Настройте соединение в главной панели облака")});
+        boxes.clear();
+        EXPECT_FALSE(RunImport(m_fields, 2, session.context));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка получения настроек из облака")});
+    }
+    session.transaction.commit();
+    EXPECT_EQ(Comparable(ExportAll(*db)), before);
+    EXPECT_EQ(session.reloads, 0);
+}
+
+TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
+{
+    auto db = SourceDatabase();
+    const QStringList before = Comparable(ExportAll(*db));
+    Session session(*db);
+    const QString archive = m_folder.filePath(QStringLiteral("obmen.zip"));
+    struct Case
+    {
+        const char *what;
+        QByteArray file; // empty: no file
+        MsgAnswer answer;
+        QStringList texts;
+    };
+    const QString question = QStringLiteral("При загрузке настроек старые настройки будут удалены.\n"
+                                            "Вы согласны загрузить настройки?");
+    const Case cases[] = {
+        {"answered no", "x", MsgAnswer::No, {question, QStringLiteral("Настройки не загружены")}},
+        {"no archive", {}, MsgAnswer::Yes,
+         {question, QStringLiteral("Не найден файл настроек ") + archive, QStringLiteral("Настройки не загружены")}},
+        {"not a zip", "plain text", MsgAnswer::Yes,
+         {question, msg(MsgId::ExchangeArchiveDamaged), QStringLiteral("Настройки не загружены")}},
+        {"other document", PackArchive("<?xml version=\"1.0\"?><other/>"), MsgAnswer::Yes,
+         {question, NotSettingsFileText(), QStringLiteral("Настройки не загружены")}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(archive);
+        if (!c.file.isEmpty()) {
+            QFile f(archive);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        MsgRecorder boxes;
+        boxes.queueAnswer(c.answer);
+        EXPECT_FALSE(RunImport(m_fields, 0, session.context)) << c.what;
+        EXPECT_EQ(boxes.texts(), c.texts) << c.what;
+    }
+    {
+        // Another workstation attached: refused before the question.
+        fb::Connection other(db->params());
+        MsgRecorder boxes;
+        EXPECT_FALSE(RunImport(m_fields, 0, session.context));
+        EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Загрузка настроек невозможна, т.к. другие пользователи "
+                                                             "работают в базе!"),
+                                              QStringLiteral("Настройки не загружены")}));
+    }
+    session.transaction.commit();
+    EXPECT_EQ(Comparable(ExportAll(*db)), before);
+}
+
+} // namespace

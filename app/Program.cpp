@@ -1,10 +1,12 @@
 #include "app/Program.h"
 
 #include "core/FrmData.h"
+#include "core/forms/FirstStart.h"
 #include "core/forms/LoginUser.h"
 #include "core/forms/StartUp.h"
 #include "editor/EditorCall.h"
 #include "engine/QXSpecEngine.h"
+#include "exchange/ObmenSession.h"
 #include "model/QXIzd.h"
 #include "model/SpecEngine.h"
 #include "model/SprCache.h"
@@ -60,6 +62,7 @@ TProgram::~TProgram()
     ReportPrintHooks = {};
     ProgramWindows = {};
     DataModuleHooks = {};
+    FirstStartHooks = {};
 }
 
 void TProgram::AttachDataModule(TFrmData &data)
@@ -67,6 +70,19 @@ void TProgram::AttachDataModule(TFrmData &data)
     InstallSprCacheHook(data);
     InstallConnectionWait();
     InstallRefBookWindows(data);
+    TFrmMainBauart &main = m->mainWindow;
+    // After a settings import the main window shows the new settings.
+    const auto obmenContext = [&data, &main] {
+        return exchange::DataModuleObmenContext(data, [&main] {
+            main.ReadSettings();
+            main.BuildReportMenus();
+            main.OpenJournals();
+        });
+    };
+    ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
+    FirstStartHooks.LoadRepositorySettings = [obmenContext, &main] {
+        exchange::ShowObmenWindow(&main, 1, obmenContext());
+    };
 }
 
 TFrmMainBauart &TProgram::MainWindow() const
@@ -100,6 +116,8 @@ QStringList TProgram::EmptySeams() const
     for (const TRefBookAction &book : RefBookActions())
         if (!(ProgramWindows.*book.window))
             empty.append(QStringLiteral("ProgramWindows.") + QLatin1String(book.name).mid(1));
+    note(empty, "ProgramWindows.ObmenAll", bool(ProgramWindows.ObmenAll));
+    note(empty, "FirstStartHooks.LoadRepositorySettings", bool(FirstStartHooks.LoadRepositorySettings));
     note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
     note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));
     note(empty, "CloudTasks.ReserveDateForTask", bool(CloudTasks.ReserveDateForTask));

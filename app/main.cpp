@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
+#include "core/forms/FirstStart.h"
 #include "core/forms/MTranslate.h"
 #include "core/forms/MsgBoxWindow.h"
 #include "core/Messages.h"
@@ -100,15 +101,17 @@ int runProgram(TApplication &app)
 
     LoadBasaConnectParams();
     const bool loggedIn = RunConnectLoop(DataModuleServices(*data)) == TConnectLoopResult::LoggedIn;
+    splash.reset();
     if (loggedIn) {
-        // The installer waits for the next start when it cannot be published now.
         try {
+            // A database without settings is offered the repository's.
+            AskLoadSystemSettings(*data);
+            // The installer waits for the next start when it cannot be published now.
             StoreDistr(data->IBTransaction1);
         } catch (const std::exception &e) {
             ReportError(e);
         }
     }
-    splash.reset();
 
     int result = 0;
     if (loggedIn) {

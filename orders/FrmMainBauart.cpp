@@ -188,6 +188,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     ACheckDataBaseFull = makeAction(this, "ACheckDataBaseFull", QStringLiteral("Проверка базы полная"));
     ASetupReports = makeAction(this, "ASetupReports", QStringLiteral("Менеджер отчетов"));
     ASprEvents = makeAction(this, "ASprEvents", QStringLiteral("События"));
+    AObmenAll = makeAction(this, "AObmenAll", QStringLiteral("Обмен настройками"));
 
     AAccAdd = makeAction(this, "AAccAdd", QStringLiteral("Добавить"));
     AAccDel = makeAction(this, "AAccDel", QStringLiteral("Удалить"));
@@ -249,6 +250,12 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         }
         BuildReportMenus();
     });
+    connect(AObmenAll, &QAction::triggered, this, [this] {
+        if (!ProgramWindows.ObmenAll)
+            return;
+        ProgramWindows.ObmenAll(this);
+        BuildReportMenus();
+    });
     connect(ASprEvents, &QAction::triggered, this, [this] {
         TFrmEventsScript events(this);
         events.exec();
@@ -282,6 +289,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AIzdMod, 13, [this] { return bool(AccWindows.EditAccCnt); }},
         {AIzdModSpec, 7, yes},   {ASaveAsTipBauart, 0, yes},
         {ASetupReports, 66, yes}, {ASprEvents, 38, yes},
+        {AObmenAll, 20, [] { return bool(ProgramWindows.ObmenAll); }},
         {AAccCopy, 13, yes}, {AAccSearch, 0, yes}, {AIzdCopy, 13, yes}, {AIzdPaste, 13, yes}, {AIzdPaste2, 13, yes},
         {ACntRecalc, 13, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes}, {AIzdZoomInc, 0, yes},
         {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes}, {AButtonIns, 0, yes},
@@ -319,6 +327,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
             company->addAction(ASprSotr);
     }
     company->addMenu(companyBooks);
+    nstr->addSeparator();
+    nstr->addAction(AObmenAll);
     connect(ASprSotr, &QAction::triggered, this, [this] {
         {
             TFrmSprSotr staff(*FrmData, this);

@@ -120,6 +120,8 @@ public:
     QAction *ASetupReports;
     // "События": the event scripts.
     QAction *ASprEvents;
+    // "Обмен настройками": the settings exchange window, then the report menus anew.
+    QAction *AObmenAll;
 
     // Order actions.
     QAction *AAccAdd;

@@ -42,6 +42,9 @@ struct TProgramWindows
     TBookWindow SprStatus;
     TBookWindow SprTipIzd;
     TBookWindow SprAks;
+
+    // The settings exchange window, modally, in its manual mode.
+    TBookWindow ObmenAll;
 };
 extern TProgramWindows ProgramWindows;
 

@@ -35,8 +35,9 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // crew movement's four, and the side pages' three, and the header
     // editor's missing rate, and the grids' filter row prompt, and the
     // reference books' three (a used department number, the last user who
-    // distributes rights, a letterhead's embedded object).
-    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3);
+    // distributes rights, a letterhead's embedded object), and the settings
+    // exchange's twelve.
+    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 12);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);
@@ -47,7 +48,7 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
             ++untranslated;
         EXPECT_EQ(Messages::text(idAt(i)), Messages::defaultText(idAt(i))) << i;
     }
-    EXPECT_EQ(untranslated, 35);
+    EXPECT_EQ(untranslated, 40);
     EXPECT_FALSE(Messages::isTranslatable(MsgId::OptionsExpanded));
     EXPECT_FALSE(Messages::isTranslatable(MsgId::ExchangeUsersAttached));
     EXPECT_TRUE(Messages::isTranslatable(MsgId::MaterialsOperationDone));

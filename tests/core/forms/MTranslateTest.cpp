@@ -266,7 +266,7 @@ TEST_F(MTranslate, CaptureWritesTheMessageTableAndEveryShownWindowToANewFile)
     int resources = 0;
     for (const QString &line : lines)
         resources += line.startsWith(QStringLiteral("RESOURCE|"));
-    EXPECT_EQ(resources, Messages::count() - 35);
+    EXPECT_EQ(resources, Messages::count() - 40);
 
     const QStringList window{
         QStringLiteral("TFrmTranslateProbe|LName|Имя"),

@@ -111,6 +111,23 @@ bool fetch(const ObmenFields &fields, const ObmenContext &context, const QString
     return false;
 }
 
+// Names the report templates the archive carries and asks whether they may
+// replace the database's; true when it carries none.
+bool confirmReports(const SettingsDocument &document)
+{
+    const ArchiveElement *reports = document.find(*FindArchiveTable(u"spr_rep_forms"));
+    if (!reports || reports->rowCount() == 0)
+        return true;
+    const int name = reports->table().attrIndex(u"form_name");
+    QStringList names;
+    for (int row = 0; row < reports->rowCount() && row < 10; ++row)
+        names << QLatin1Char('"') + reports->value(row, name) + QLatin1Char('"');
+    if (reports->rowCount() > 10)
+        names << QStringLiteral("...");
+    return AskQuestion(msgFormat(MsgId::ExchangeConfirmReports, reports->rowCount(), names.join(QStringLiteral(", ")))) ==
+           MsgAnswer::Yes;
+}
+
 } // namespace
 
 bool RunExport(const ObmenFields &fields, const ObmenContext &context)
@@ -243,6 +260,9 @@ bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
                           sameFile(*localFile(fields.httpAddress), context.trustedArchive);
         if (fields.vidObmen == 2 && context.cloud)
             options.cloudCoefficient = context.cloud->PriceCoefficient();
+        // Report templates from elsewhere replace the database's only when the user agrees.
+        if (options.moveRep && !options.trusted && !confirmReports(document))
+            options.moveRep = false;
         result = ImportSettings(context.transaction->connection(), document, options,
                                 [&context](int position, const QString &text) {
                                     setProgress(context, position);

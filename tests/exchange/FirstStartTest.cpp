@@ -111,9 +111,13 @@ TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
 
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
+    // The archive is not beside this test program, so it is no installed one
+    // and its report template is offered for confirmation.
+    boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(AskLoadSystemSettings(m_data));
-    ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(boxes.texts()[1], QStringLiteral("Операция завершена"));
+    ASSERT_EQ(boxes.texts().size(), 3) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.texts()[1].startsWith(QStringLiteral("Архив настроек содержит шаблоны отчетов (1): \"Заказ\"")));
+    EXPECT_EQ(boxes.texts()[2], QStringLiteral("Операция завершена"));
     boxes.clear();
     // Loaded once: the next start asks nothing.
     EXPECT_FALSE(AskLoadSystemSettings(m_data));

@@ -120,6 +120,8 @@ TEST_F(FrmObmen, RepositoryModeImportsAndCloses)
     context.transaction = &transaction;
     context.commitWork = [&] { transaction.commitRetaining(); };
     context.afterImport = [&] { ++reloads; };
+    // The archive installed with the program: no question, the event scripts as they were.
+    context.trustedArchive = archive;
     TFrmObmen_MN window(context);
     window.ObmenMode = 1;
     window.RepositoryAddress = archive;
@@ -129,8 +131,10 @@ TEST_F(FrmObmen, RepositoryModeImportsAndCloses)
     EXPECT_EQ(reloads, 1);
     EXPECT_FALSE(window.BitBtn1->isEnabled());
     EXPECT_FALSE(window.cmbVidObmen->isEnabled());
-    EXPECT_EQ(boxes.texts().first(), QStringLiteral("Операция завершена"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Операция завершена")});
     transaction.commit();
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select IS_ACT from SPR_EVENTS")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_REP_FORMS")).toInt(), 1);
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT")).toInt(),
               Scalar(*source, QStringLiteral("select count(*) from SPR_MAT")).toInt());
     EXPECT_EQ(reg::Key::open(QStringLiteral("NSTR")).readString(QStringLiteral("local_path")), QStringLiteral("/mine/"));

@@ -141,9 +141,12 @@ TEST_F(ObmenRun, FtpRoundTripBetweenTwoDatabases)
     download.download = ftp.place(QStringLiteral("/obmen/dealers/"));
     Session session(*target);
     MsgRecorder boxes;
+    // Report templates from elsewhere only with the user's yes.
+    boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(RunImport(download, 1, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Операция завершена"),
-                                          msg(MsgId::ExchangeScriptsInactive)}));
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Архив настроек содержит шаблоны отчетов (1): \"Счет\"\n"
+                                                         "Заменить ими отчеты базы?"),
+                                          QStringLiteral("Операция завершена"), msg(MsgId::ExchangeScriptsInactive)}));
     EXPECT_EQ(session.reloads, 1);
     EXPECT_TRUE(session.statuses.contains(QStringLiteral("Загружаем таблицу цен на материалы ...")));
     session.transaction.commit();
@@ -249,6 +252,21 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
         boxes.queueAnswer(c.answer);
         EXPECT_FALSE(RunImport(m_fields, 0, session.context)) << c.what;
         EXPECT_EQ(boxes.texts(), c.texts) << c.what;
+    }
+    {
+        // Settings yes, the archive's report templates no: the database keeps its own.
+        Exec(*db, QStringLiteral("update SPR_REP_FORMS set FORM_NAME = 'Свой отчет'"));
+        SaveArchive(archive, PackArchive(WriteDocument(ExportAll(*SourceDatabase()))));
+        MsgRecorder boxes;
+        boxes.queueAnswer(MsgAnswer::Yes);
+        boxes.queueAnswer(MsgAnswer::No);
+        EXPECT_TRUE(RunImport(m_fields, 0, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+        session.transaction.commitRetaining();
+        EXPECT_EQ(Scalar(*db, QStringLiteral("select list(FORM_NAME) from SPR_REP_FORMS")).toString(),
+                  QStringLiteral("Свой отчет"));
+        EXPECT_EQ(Scalar(*db, QStringLiteral("select IS_ACT from SPR_EVENTS")).toString(), QStringLiteral("F"));
+        Exec(*db, QStringLiteral("update SPR_REP_FORMS set FORM_NAME = 'Счет'"));
+        Exec(*db, QStringLiteral("update SPR_EVENTS set IS_ACT = 'T'"));
     }
     {
         // Another workstation attached: refused before the question.

@@ -6,7 +6,7 @@
 //   printed with its ratio at the end) and export.
 // Imports replace the same tables each time, as a repeated exchange does.
 
-#include "bench/MeanTimes.h"
+#include "bench/MedianTimes.h"
 #include "exchange/SettingsImport.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/LockFolder.h"
@@ -178,13 +178,13 @@ void BM_LargeArchiveOnly(benchmark::State &state)
 }
 BENCHMARK(BM_LargeArchiveOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void PrintSummary(const MeanTimes &summary)
+void PrintSummary(const MedianTimes &summary)
 {
-    const auto it = summary.mean.find("BM_LargeImport/iterations:2");
-    if (it != summary.mean.end())
+    const auto it = summary.median.find("BM_LargeImport/iterations:2");
+    if (it != summary.median.end())
         std::printf("import of %d materials, %d prices, %d systems: %.2f s, %.2f of the %.0f s target\n", kMaterials,
                     kPrices, kSystems, it->second, it->second / kLargeImportTarget, kLargeImportTarget);
-    for (const auto &[name, seconds] : summary.mean)
+    for (const auto &[name, seconds] : summary.median)
         if (name.rfind("BM_Demo", 0) == 0)
             std::printf("%s: %.1f ms\n", name.c_str(), seconds * 1e3);
 }
@@ -196,7 +196,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     fb::usePrivateLockFolder();
     benchmark::Initialize(&argc, argv);
-    MeanTimes summary;
+    MedianTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     PrintSummary(summary);

@@ -27,6 +27,7 @@ struct Transfer
     qint64 sent = 0;
     bool tooLarge = false;
     const TransferProgress *progress = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 size_t onReceive(char *data, size_t size, size_t count, void *user)
@@ -80,6 +81,7 @@ Curl newCurl(Transfer &transfer, const QByteArray &url)
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     return curl;
 }
 
@@ -101,8 +103,9 @@ bool isConnectError(CURLcode code)
     }
 }
 
-void perform(CURL *curl, const Transfer &transfer, const char *errorBuffer)
+void perform(CURL *curl, const Transfer &transfer)
 {
+    const char *errorBuffer = transfer.errorBuffer;
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK)
         return;
@@ -113,16 +116,33 @@ void perform(CURL *curl, const Transfer &transfer, const char *errorBuffer)
     throw TransferError(msgFormat(MsgId::ExchangeTransferError, reason), isConnectError(code));
 }
 
-void setFtpOptions(CURL *curl, const FtpPlace &place, const QByteArray &user, const QByteArray &password)
+// One transfer of the folder's "obmen.zip": the upload of `upload` when it
+// is given, else a download. Passive mode; TLS when the server offers it.
+QByteArray ftpTransfer(const FtpPlace &place, const TransferProgress &progress, const QByteArray *upload)
 {
-    // Passive mode; TLS when the server offers it.
-    curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    Transfer transfer;
+    transfer.progress = &progress;
+    const QByteArray url = FtpArchiveUrl(place).toUtf8();
+    const QByteArray user = place.user.toUtf8();
+    const QByteArray password = place.password.toUtf8();
+    Curl curl = newCurl(transfer, url);
+    CURL *c = curl.get();
+    curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
     if (!place.user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
+    if (upload) {
+        transfer.toSend = *upload;
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, onSend);
+        curl_easy_setopt(c, CURLOPT_READDATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload->size()));
+    }
+    perform(c, transfer);
+    return transfer.received;
 }
 
 } // namespace
@@ -143,36 +163,12 @@ QString FtpArchiveUrl(const FtpPlace &place)
 
 void FtpUpload(const FtpPlace &place, const QByteArray &bytes, const TransferProgress &progress)
 {
-    Transfer transfer;
-    transfer.toSend = bytes;
-    transfer.progress = &progress;
-    const QByteArray url = FtpArchiveUrl(place).toUtf8();
-    const QByteArray user = place.user.toUtf8();
-    const QByteArray password = place.password.toUtf8();
-    Curl curl = newCurl(transfer, url);
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
-    setFtpOptions(curl.get(), place, user, password);
-    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, onSend);
-    curl_easy_setopt(curl.get(), CURLOPT_READDATA, &transfer);
-    curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
-    perform(curl.get(), transfer, errorBuffer);
+    ftpTransfer(place, progress, &bytes);
 }
 
 QByteArray FtpDownload(const FtpPlace &place, const TransferProgress &progress)
 {
-    Transfer transfer;
-    transfer.progress = &progress;
-    const QByteArray url = FtpArchiveUrl(place).toUtf8();
-    const QByteArray user = place.user.toUtf8();
-    const QByteArray password = place.password.toUtf8();
-    Curl curl = newCurl(transfer, url);
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
-    setFtpOptions(curl.get(), place, user, password);
-    perform(curl.get(), transfer, errorBuffer);
-    return transfer.received;
+    return ftpTransfer(place, progress, nullptr);
 }
 
 QByteArray HttpGet(const QString &url, bool allowPlainHttp, const TransferProgress &progress)
@@ -185,8 +181,6 @@ QByteArray HttpGet(const QString &url, bool allowPlainHttp, const TransferProgre
     transfer.progress = &progress;
     const QByteArray bytes = address.toEncoded();
     Curl curl = newCurl(transfer, bytes);
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     const char *schemes = allowPlainHttp ? "https,http" : "https";
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, schemes);
     curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, schemes);
@@ -194,7 +188,7 @@ QByteArray HttpGet(const QString &url, bool allowPlainHttp, const TransferProgre
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
-    perform(curl.get(), transfer, errorBuffer);
+    perform(curl.get(), transfer);
     return transfer.received;
 }
 

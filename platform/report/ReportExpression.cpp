@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,9 +51,11 @@ double toNumber(const QVariant &v, const QString &context)
     return d;
 }
 
-double roundHalfEven(double value, int digits)
+// Digits past what a double holds change nothing, so they are clamped.
+double roundHalfEven(double value, double digits)
 {
-    const double scale = std::pow(10.0, digits);
+    const double places = std::isfinite(digits) ? std::clamp(std::trunc(digits), -15.0, 15.0) : 0;
+    const double scale = std::pow(10.0, places);
     return std::nearbyint(value * scale) / scale; // the default rounding mode ties to even
 }
 
@@ -153,7 +156,7 @@ QVariant CompiledExpression::eval(const Node &n, const Scope &scope) const
             return formatValue(args.at(0), args.at(1).toString(), locale);
         case Builtin::Round:
             return roundHalfEven(toNumber(args.at(0), source),
-                                 args.size() > 1 ? int(toNumber(args.at(1), source)) : 0);
+                                 args.size() > 1 ? toNumber(args.at(1), source) : 0);
         case Builtin::Upper:
             return args.at(0).toString().toUpper();
         case Builtin::Lower:

@@ -79,6 +79,7 @@ TEST(ReportExpression, OperatorsFunctionsAndTexts)
         {"[n + 1] [n + t]", "1 x"},
         {"[FORMAT(D.PRICE, '#,##0.0')] [D.PRICE]", "1,234.5 1234.5"},
         {"[ROUND(2.5)] [ROUND(3.5)] [round(1.005 * 100, 0)] [ROUND(D.PRICE, -2)]", "2 4 100 1200"},
+        {"[ROUND(2.25, 9223372036854775807)] [ROUND(2.5, 0 - 99999999999)] [ROUND(2.5, 1.9)]", "2.25 0 2.5"},
         {"[UPPER('ab')][lower('CD')][TRIM('  e ')]", "ABcde"},
         {"[двойное(a)]", "14"},
     };

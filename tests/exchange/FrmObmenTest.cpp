@@ -13,6 +13,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -53,6 +55,11 @@ TEST_F(FrmObmen, KindsWaysAndFolders)
     window.RGVidOut->button(1)->click();
     EXPECT_FALSE(window.PnlOutHttp->isVisible());
     EXPECT_TRUE(window.PnlOutFtp->isVisible());
+    // A picture of the window for a person to look at.
+    QTemporaryDir temp;
+    const QString shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : temp.path();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.grab().toImage().save(QDir(shots).filePath(QStringLiteral("obmen-window.png"))));
     EXPECT_EQ(TFrmObmen_MN::FolderWithSeparator(QStringLiteral("/tmp/x")), QStringLiteral("/tmp/x/"));
     EXPECT_EQ(TFrmObmen_MN::FolderWithSeparator(QStringLiteral("/tmp/x/")), QStringLiteral("/tmp/x/"));
     window.close();

@@ -1,7 +1,7 @@
 /* The demonstration settings, on top of the reference data of the fixture
-   window (tests/fixtures/refdata.sql and window.sql, run before this): what a
-   newcomer needs to design a window of "Система 60", price it and print its
-   order without a calculation message. */
+   window (tests/fixtures/refdata.sql, window.sql and rskl.sql, run before
+   this): what a newcomer needs to design a window of "Система 60" with its
+   glazing bars, price it and print its order without a calculation message. */
 
 /* Every line of the system in a colour, and the bead priced by the metre. */
 UPDATE SPR_SYSPROFILS_SPEC SET ID_COLOR = 1 WHERE ID_SYS = 1 AND ID_COLOR = 0;

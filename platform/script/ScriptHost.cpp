@@ -98,6 +98,22 @@ void listMembers(const QMetaObject &meta, const QString &owner, QList<ScriptHost
     }
 }
 
+// Lets the engine run code for the guard's scope. Outside run(), compile()
+// and the host's own set-up the engine stays interrupted, so that nothing a
+// script left behind (a promise job waiting in the event loop) runs later
+// without the time limit: it is dropped at its first step.
+class Awake
+{
+public:
+    explicit Awake(QJSEngine &engine) : m_engine(engine) { m_engine.setInterrupted(false); }
+    ~Awake() { m_engine.setInterrupted(true); }
+    Awake(const Awake &) = delete;
+    Awake &operator=(const Awake &) = delete;
+
+private:
+    QJSEngine &m_engine;
+};
+
 } // namespace
 
 struct ScriptHost::Js
@@ -123,6 +139,7 @@ ScriptHost::ScriptHost()
     QJSValue procedures = m_engine->newQObject(m_procedures);
     QJSEngine::setObjectOwnership(m_procedures, QJSEngine::CppOwnership);
     m_js->procedureMaker = m_engine->evaluate(QString::fromLatin1(kProcedureMaker)).call({procedures});
+    m_engine->setInterrupted(true);
 }
 
 // Members go in reverse order: the script values, then the watchdog, then
@@ -149,6 +166,7 @@ void ScriptHost::installProcedure(const QString &spelling)
 {
     QJSValue global = m_engine->globalObject();
     if (!global.hasOwnProperty(spelling) || m_installed.contains(spelling)) {
+        const Awake awake(*m_engine);
         global.setProperty(spelling, m_js->procedureMaker.call({QJSValue(spelling)}));
         m_installed.insert(spelling);
     }
@@ -182,6 +200,7 @@ void ScriptHost::setDatabase(fb::Transaction &transaction)
 
 std::optional<ScriptError> ScriptHost::compile(const QString &text, const QString &name)
 {
+    const Awake awake(*m_engine);
     m_js->program = QJSValue();
     // The language's own constructor accepts nothing but a function body, so
     // a text that closes the wrapper early cannot run code while compiling.
@@ -214,7 +233,8 @@ void ScriptHost::run()
 {
     if (!m_js->program.isCallable())
         throw ScriptError(ScriptError::Runtime, QStringLiteral("No script has been compiled"));
-    m_engine->setInterrupted(false);
+    std::optional<Awake> awake(std::in_place, *m_engine);
+    setLive(true);
     // A statement the script runs at the limit is cancelled by the engine,
     // the script's own code interrupted by the watchdog.
     std::optional<fb::OperationTimer> statements;
@@ -225,15 +245,25 @@ void ScriptHost::run()
     bool interrupted = m_watchdog->disarm();
     if (statements && statements->stop())
         interrupted = true;
-    m_engine->setInterrupted(false);
+    const bool failed = outcome.isArray() || outcome.isError();
+    const QString message = outcome.isArray() ? outcome.property(0).toString() : outcome.toString();
+    const int line = outcome.isArray() ? outcome.property(1).toInt() : 0;
+    awake.reset();
+    setLive(false);
     if (m_database)
         m_database->releaseQueries();
     if (interrupted)
         throw ScriptError(ScriptError::Interrupted, QStringLiteral("Interrupted"));
-    if (outcome.isArray())
-        throw ScriptError(ScriptError::Runtime, outcome.property(0).toString(), outcome.property(1).toInt());
-    if (outcome.isError())
-        throw ScriptError(ScriptError::Runtime, outcome.toString());
+    if (failed)
+        throw ScriptError(ScriptError::Runtime, message, line);
+}
+
+void ScriptHost::setLive(bool live)
+{
+    if (m_procedures)
+        m_procedures->setLive(live);
+    if (m_database)
+        m_database->setLive(live);
 }
 
 QList<ScriptHost::Entry> ScriptHost::registry() const

@@ -85,7 +85,8 @@ public:
     std::optional<ScriptError> compile(const QString &text, const QString &name = QString());
     // Runs what compile() accepted. Throws ScriptError: Runtime for an error
     // the script did not catch, Interrupted when it ran past the time limit
-    // (a statement running then is cancelled by the database engine).
+    // (a statement running then is cancelled by the database engine). What
+    // the script leaves waiting (a promise job) is dropped, never run later.
     // The script's queries are freed at the end.
     void run();
 
@@ -98,6 +99,7 @@ private:
     QPointer<ScriptProcedures> m_procedures;
     QPointer<ScriptDatabase> m_database;
     void installProcedure(const QString &spelling);
+    void setLive(bool live);
     void installSpellings(const QString &text);
 
     QList<QString> m_variables;

@@ -230,7 +230,7 @@ ScriptDatabase::ScriptDatabase(fb::Transaction &transaction, ScriptQuery::Refusa
 QJSValue ScriptDatabase::query(const QString &sql)
 {
     QJSEngine *engine = qjsEngine(this);
-    if (!engine)
+    if (!engine || !m_live)
         return QJSValue();
     m_queries.removeAll(nullptr);
     auto *q = new ScriptQuery(m_transaction, sql, m_refusal);
@@ -265,7 +265,7 @@ const ScriptProcedures::Item *ScriptProcedures::find(const QString &name) const
 void ScriptProcedures::call(const QString &name)
 {
     const Item *item = find(name);
-    if (!item)
+    if (!item || !m_live)
         return;
     runForScript(this, [&] { item->procedure(name); });
 }

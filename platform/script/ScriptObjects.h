@@ -97,13 +97,16 @@ public:
 
     fb::Connection &connection() const;
 
-    // Frees the statements of every query made so far.
+    // Frees the statements of every query made so far; no query is made
+    // until the next run.
     void releaseQueries();
+    void setLive(bool live) { m_live = live; }
 
 private:
     fb::Transaction &m_transaction;
     ScriptQuery::RefusalText m_refusal;
     QList<QPointer<ScriptQuery>> m_queries;
+    bool m_live = false;
 };
 
 // The host's procedures, found by name without regard to letter case; a
@@ -132,6 +135,11 @@ public:
 
     Q_INVOKABLE void call(const QString &name);
 
+    // Calls are answered only while a run is going on: code a script left
+    // behind reaches nothing after it.
+    void setLive(bool live) { m_live = live; }
+
 private:
     QList<Item> m_items;
+    bool m_live = false;
 };

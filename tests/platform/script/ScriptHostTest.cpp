@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,6 +176,21 @@ TEST(ScriptHostRun, AnEndlessLoopIsInterruptedAndTheNextRunIsNot)
     }
     EXPECT_EQ(probe.calls, 0);
     EXPECT_FALSE(compileAndRun(host, QStringLiteral("var n = 0; for (var i = 0; i < 1000; ++i) n += i;\nReport();")));
+    EXPECT_EQ(probe.calls, 1);
+}
+
+// What a script leaves waiting for the event loop (a promise job) never runs
+// after the run, where no time limit holds: it is dropped.
+TEST(ScriptHostRun, APromiseJobLeftBehindNeverRunsAfterTheRun)
+{
+    ScriptHost host;
+    Probe probe(host);
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("Promise.resolve().then(function () { Report(); while (true) {} });")));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(probe.calls, 0);
+    // The host runs the next script as usual.
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("Report();")));
     EXPECT_EQ(probe.calls, 1);
 }
 

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -154,24 +155,43 @@ TEST_F(AccLock, OrderNumbersRunPerYearPastReservationsAndRaces)
     EXPECT_EQ(ReserveAccDocNum(tr, 0, 2027), 59) << "reservations hold across years";
 }
 
+// Two workstations, first and second, on one database of a private server
+// that first created.
+class AccLockOnServer : public AccLock
+{
+protected:
+    void SetUp() override
+    {
+        AccLock::SetUp();
+        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        server = std::make_unique<FbServer>();
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        BasaPath = server->databaseUrl(QStringLiteral("furns.fdb"));
+        BasaUser = server->user();
+        BasaPass = server->password();
+        boxes.queueAnswer(MsgAnswer::Yes); // create the database
+        first.ScriptPath = basaScript();
+        ASSERT_EQ(first.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
+    }
+    void TearDown() override
+    {
+        second.CloseBasa(true);
+        first.CloseBasa(true);
+        AccLock::TearDown();
+    }
+
+    MsgRecorder boxes;
+    std::unique_ptr<FbServer> server;
+    TFrmData first;
+    TFrmData second;
+};
+
 // Two workstations on one server database: the second sees the first's
 // lock with its holder and gets the order once the first lets it go.
-TEST_F(AccLock, TwoWorkstationsOnAServer)
+TEST_F(AccLockOnServer, TwoWorkstationsOnAServer)
 {
-    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    FbServer server;
-    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
-    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
-    BasaUser = server.user();
-    BasaPass = server.password();
-    MsgRecorder boxes;
-    boxes.queueAnswer(MsgAnswer::Yes); // create the database
-    TFrmData first;
-    first.ScriptPath = basaScript();
-    ASSERT_EQ(first.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    TFrmData second;
-    ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
     first.UserName = QStringLiteral("ivanov");
     second.UserName = QStringLiteral("petrov");
     boxes.clear();
@@ -199,29 +219,13 @@ TEST_F(AccLock, TwoWorkstationsOnAServer)
     journal.Refresh(tag);
     ASSERT_EQ(journal.QSpDocAccZag.rowCount(), 1);
     EXPECT_EQ(journal.QSpDocAccZag.field(QStringLiteral("KOL_IZD")).toInt(), 3);
-    second.CloseBasa(true);
-    first.CloseBasa(true);
 }
 
 // Locks belong to sessions, not user names: two workstations under the same
 // (empty, as on a new database) name exclude each other, and the lock of a
 // workstation killed while it held it is free once the server saw it go.
-TEST_F(AccLock, SessionsOfOneUserAndAKilledSessionOnAServer)
+TEST_F(AccLockOnServer, SessionsOfOneUserAndAKilledSessionOnAServer)
 {
-    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    FbServer server;
-    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
-    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
-    BasaUser = server.user();
-    BasaPass = server.password();
-    MsgRecorder boxes;
-    boxes.queueAnswer(MsgAnswer::Yes); // create the database
-    TFrmData first;
-    first.ScriptPath = basaScript();
-    ASSERT_EQ(first.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    TFrmData second;
-    ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
     first.UserName.clear();
     second.UserName.clear();
     boxes.clear();
@@ -238,8 +242,8 @@ TEST_F(AccLock, SessionsOfOneUserAndAKilledSessionOnAServer)
     EXPECT_TRUE(TAccLock(second, 7).locked());
 
     QProcess killed;
-    killed.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), server.user(),
-                                             QStringLiteral("-password"), server.password(), BasaPath});
+    killed.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), server->user(),
+                                             QStringLiteral("-password"), server->password(), BasaPath});
     ASSERT_TRUE(killed.waitForStarted());
     killed.write("execute procedure sp_lock_set(1, 9, 'petrov', '10:00:00');\ncommit;\n"
                  "select 'lock' || 'held' from rdb$database;\n");
@@ -258,7 +262,7 @@ TEST_F(AccLock, SessionsOfOneUserAndAKilledSessionOnAServer)
 
     killed.kill(); // SIGKILL: no detach, no unlock
     ASSERT_TRUE(killed.waitForFinished());
-    const auto holderAlive = [&first] {
+    const auto holderAlive = [this] {
         fb::Transaction tr(first.BASA);
         fb::Query q(tr, QStringLiteral("select count(*) from lock_records l join mon$attachments a "
                                        "on a.mon$attachment_id = l.att_id where l.id_record = 9"));
@@ -270,8 +274,6 @@ TEST_F(AccLock, SessionsOfOneUserAndAKilledSessionOnAServer)
         QThread::msleep(20);
     ASSERT_FALSE(holderAlive()) << "the server still lists the killed session";
     EXPECT_TRUE(TAccLock(first, 9).locked());
-    second.CloseBasa(true);
-    first.CloseBasa(true);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "orders/AccSide.h"
 #include "orders/IzdScript.h"
 #include "core/FrmData.h"
+#include "core/forms/AdminDBBackup.h"
+#include "core/forms/AskDBBackup.h"
 #include "core/forms/LoginUser.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -243,6 +245,12 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         FrmData->RefreshAllowed = true;
     });
     connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
+    connect(ADBBackup, &QAction::triggered, this, [this] { ShowBackupWindow(*FrmData, this); });
+    connect(ADBRestore, &QAction::triggered, this, [this] {
+        // The database was replaced: the program starts afresh on it.
+        if (ShowRestoreWindow(*FrmData, this))
+            QApplication::quit();
+    });
     connect(ASetupReports, &QAction::triggered, this, [this] {
         {
             TFrmReports reports(this);
@@ -281,8 +289,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     const auto editor = [this] { return bool(AccWindows.EditIzd); };
     m_rightActions = {
         {AChangeUser, 79, yes},  {ASetup, 78, yes},     {AAbout, 0, no},
-        {ASprConst, 27, no},     {ASprSotr, 1, yes},     {ADBBackup, 43, no},
-        {ADBRestore, 44, no},    {ACheckDataBaseFull, 81, no},
+        {ASprConst, 27, no},     {ASprSotr, 1, yes},     {ADBBackup, 43, yes},
+        {ADBRestore, 44, yes},    {ACheckDataBaseFull, 81, no},
         {AAccAdd, 13, headerEditor}, {AAccMod, 13, headerEditor}, {AAccDel, 13, yes},
         {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
         {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
@@ -509,6 +517,9 @@ void TFrmMainBauart::InstallLoginHooks()
     LoginHooks.BuildReportMenus = [this] { BuildReportMenus(); };
     LoginHooks.ResetSketchFontHeight = ResetSketchFontHeight;
     LoginHooks.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
+    LoginHooks.BackupReminder = [this] {
+        BackupReminder(*FrmData, ADBBackup->isEnabled(), [this] { ADBBackup->trigger(); }, QDate::currentDate());
+    };
 }
 
 void TFrmMainBauart::ApplyUserRights()

@@ -136,6 +136,7 @@ void ScriptRunner::run(const QString &script)
                     transaction.commit();
             } else if (matches(QStringLiteral("^(CREATE\\s+(DATABASE|SCHEMA)|CONNECT)\\s"), words) ||
                        matches(QStringLiteral("^SET\\s+NAMES\\s"), words) ||
+                       matches(QStringLiteral("^SET\\s+AUTODDL\\s"), words) ||
                        matches(QStringLiteral("^SET\\s+SQL\\s+DIALECT\\s+3$"), words)) {
                 continue;
             } else if (matches(QStringLiteral("^SET\\s+SQL\\s+DIALECT\\s"), words)) {

@@ -25,7 +25,7 @@ std::vector<ScriptStatement> splitScript(const QString &script);
 // committed at once, as isql's AUTODDL does, so that the next statements can
 // use what it made. COMMIT [WORK] commits. CREATE DATABASE and CONNECT are
 // skipped (the database is already attached), as are SET NAMES (the
-// connection's character set is fixed) and SET SQL DIALECT 3. Whatever the
+// connection's character set is fixed), SET AUTODDL and SET SQL DIALECT 3. Whatever the
 // script did not commit yet is committed at the end. An error throws fb::Error
 // carrying the failing statement's text, its line and the engine's message;
 // the uncommitted rest is rolled back.

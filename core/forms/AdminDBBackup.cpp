@@ -1,0 +1,320 @@
+#include "core/forms/AdminDBBackup.h"
+
+#include "core/Consts.h"
+#include "core/DbBackup.h"
+#include "core/DbError.h"
+#include "core/Folders.h"
+#include "core/FrmData.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "platform/fb/Error.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kZipFilter = QStringLiteral("Архив базы (*.zip)");
+
+void keepResponsive()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString errorClassAndMessage(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const fb::Error *>(&e))
+        return QStringLiteral("fb::Error : ") + db->message();
+    return QStringLiteral("TArchiveError : ") + QString::fromStdString(e.what());
+}
+
+} // namespace
+
+TFrmAdminDBBackup::TFrmAdminDBBackup(TFrmData &data, QWidget *parent) : TMyForm(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("FrmAdminDBBackup"));
+    setWindowTitle(QStringLiteral("Резервное копирование базы"));
+    resize(520, 420);
+
+    Label2 = new QLabel(QStringLiteral("Последнее резервирование"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    LInfo2 = new QLabel(this);
+    LInfo2->setObjectName(QStringLiteral("LInfo2"));
+    auto *label1 = new QLabel(QStringLiteral("Имя файла"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    EFileName = new QLineEdit(this);
+    EFileName->setObjectName(QStringLiteral("EFileName"));
+    QAction *browse = EFileName->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    connect(browse, &QAction::triggered, this, &TFrmAdminDBBackup::EFileNamePropertiesButtonClick);
+    auto *label3 = new QLabel(QStringLiteral("Пароль"), this);
+    label3->setObjectName(QStringLiteral("Label3"));
+    EPass = new QLineEdit(this);
+    EPass->setObjectName(QStringLiteral("EPass"));
+    EPass->setEchoMode(QLineEdit::Password);
+    LInfo = new QLabel(this);
+    LInfo->setObjectName(QStringLiteral("LInfo"));
+    cxProgressBar1 = new QProgressBar(this);
+    cxProgressBar1->setObjectName(QStringLiteral("cxProgressBar1"));
+    cxProgressBar1->setRange(0, 100);
+    cxProgressBar1->setValue(0);
+    MemoInfo = new QPlainTextEdit(this);
+    MemoInfo->setObjectName(QStringLiteral("MemoInfo"));
+    MemoInfo->setReadOnly(true);
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *fields = new QGridLayout;
+    fields->addWidget(Label2, 0, 0);
+    fields->addWidget(LInfo2, 0, 1);
+    fields->addWidget(label1, 1, 0);
+    fields->addWidget(EFileName, 1, 1);
+    fields->addWidget(label3, 2, 0);
+    fields->addWidget(EPass, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(LInfo);
+    layout->addWidget(cxProgressBar1);
+    layout->addWidget(MemoInfo, 1);
+    layout->addLayout(buttons);
+}
+
+QString TFrmAdminDBBackup::BackupFileName(const QString &folder, const QDateTime &now)
+{
+    const QLocale locale;
+    QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                    locale.toString(now.time(), QLocale::LongFormat);
+    stamp.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return folder + stamp + QStringLiteral(".zip");
+}
+
+void TFrmAdminDBBackup::FormShow()
+{
+    TMyForm::FormShow();
+    EPass->clear();
+    QString folder = GetRegConstStr(QStringLiteral("backup_path"), GetDesktopFolder());
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (BackupMode) {
+        EFileName->setText(BackupFileName(folder, QDateTime::currentDateTime()));
+        const QDateTime last = GetSprConstDate(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP"));
+        LInfo2->setText(last.isValid() && last.date().year() > 1900
+                            ? QLocale().toString(last.date(), QLocale::ShortFormat)
+                            : QStringLiteral("---"));
+    } else {
+        EFileName->setText(folder);
+        Label2->hide();
+        LInfo2->hide();
+    }
+    LInfo->clear();
+}
+
+void TFrmAdminDBBackup::EFileNamePropertiesButtonClick()
+{
+    const QString current = EFileName->text();
+    QString chosen;
+    if (BackupMode) {
+        QFileDialog dialog(this, windowTitle(), current, kZipFilter);
+        dialog.setObjectName(QStringLiteral("DlgSaveZip"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("zip"));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    } else {
+        QFileDialog dialog(this, windowTitle(), QFileInfo(current).path(), kZipFilter);
+        dialog.setObjectName(QStringLiteral("DlgOpenZip"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(QStringLiteral("zip"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (!chosen.isEmpty())
+        EFileName->setText(chosen);
+}
+
+void TFrmAdminDBBackup::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        if (m_running)
+            return;
+        SetRegConstStr(QStringLiteral("backup_path"), QFileInfo(EFileName->text()).absolutePath() + QLatin1Char('/'));
+        m_running = true;
+        btnOk->setEnabled(false);
+        const bool ok = BackupMode ? RunBackup() : RunRestore();
+        btnOk->setEnabled(true);
+        m_running = false;
+        if (!ok)
+            return;
+    } else if (m_running) {
+        return;
+    }
+    TMyForm::done(result);
+}
+
+void TFrmAdminDBBackup::setInfo(const QString &text)
+{
+    LInfo->setText(text);
+    LInfo->repaint();
+    keepResponsive();
+}
+
+void TFrmAdminDBBackup::addLine(const QString &line)
+{
+    MemoInfo->appendPlainText(line);
+    keepResponsive();
+}
+
+void TFrmAdminDBBackup::setPercent(int percent)
+{
+    if (cxProgressBar1->value() != percent) {
+        cxProgressBar1->setValue(percent);
+        keepResponsive();
+    }
+}
+
+bool TFrmAdminDBBackup::RunBackup()
+{
+    const QString fileName = EFileName->text();
+    if (QFileInfo::exists(fileName) && AskQuestion(msg(MsgId::BackupAskOverwrite)) != MsgAnswer::Yes)
+        return false;
+    const fb::ConnectionParams database = m_data.BASA.params();
+    if (!IsLocalDatabase(database.database)) {
+        ShowWarning(msg(MsgId::BackupLocalOnly));
+        return false;
+    }
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + fileName);
+    setInfo(msg(MsgId::BackupSaving));
+    MemoInfo->clear();
+    cxProgressBar1->setValue(0);
+    TBackupProgress progress;
+    bool packing = false;
+    progress.onLine = [this](const QString &line) { addLine(line); };
+    progress.onPercent = [this, &packing](int percent) {
+        if (!packing) {
+            packing = true;
+            setInfo(msg(MsgId::BackupCompressing));
+        }
+        setPercent(percent);
+    };
+    try {
+        BackupToZip(database, fileName, EPass->text(), progress);
+    } catch (const std::exception &e) {
+        const QString text = errorClassAndMessage(e);
+        ShowError(msg(MsgId::BackupCopyError) + QLatin1Char('\n') + text);
+        WriteLogCode(QLatin1Char('E'), msg(MsgId::BackupCopyError) + text);
+        setInfo(QString());
+        return false;
+    }
+    SetSprConst(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP"), QLatin1Char('D'), QString(), 0, 0,
+                QDateTime(QDate::currentDate(), QTime(0, 0)));
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaved));
+    ShowInfo(msg(MsgId::BackupSaved));
+    return true;
+}
+
+bool TFrmAdminDBBackup::RunRestore()
+{
+    const QString fileName = EFileName->text();
+    if (!QFileInfo(fileName).isFile()) {
+        ShowWarning(msg(MsgId::BackupFileNotFound));
+        return false;
+    }
+    if (AskQuestion(msg(MsgId::BackupAskLoseCurrent)) != MsgAnswer::Yes)
+        return false;
+    if (m_data.AttachedUsers().size() >= 2) {
+        ShowWarning(msg(MsgId::BackupRestoreUsersAttached));
+        return false;
+    }
+    const fb::ConnectionParams database = m_data.BASA.params();
+    if (!IsLocalDatabase(database.database)) {
+        ShowWarning(msg(MsgId::BackupLocalOnly));
+        return false;
+    }
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupRestoringFromFile) + QLatin1Char(' ') + fileName);
+    setInfo(msg(MsgId::BackupRestoringData));
+    MemoInfo->clear();
+    TBackupProgress progress;
+    progress.onLine = [this](const QString &line) { addLine(line); };
+    progress.onPercent = [this](int percent) { setPercent(percent); };
+
+    // The archive is unpacked and restored into a new file first; the
+    // current database is replaced only by a restore that opens.
+    QTemporaryDir work;
+    const QString backupFile = work.isValid() ? UnpackBackup(fileName, EPass->text(), work.path(), progress) : QString();
+    if (backupFile.isEmpty()) {
+        WriteLogCode(QLatin1Char('E'), msg(MsgId::BackupUnpackError));
+        ShowError(msg(MsgId::BackupUnpackError));
+        setInfo(QString());
+        return false;
+    }
+    setInfo(msg(MsgId::BackupRestoring));
+    const auto fail = [this](const std::exception &e) {
+        const QString text = msg(MsgId::BackupDatabaseCreationError);
+        WriteLogCode(QLatin1Char('E'), text + QLatin1Char(' ') + errorClassAndMessage(e));
+        ShowError(text + QLatin1Char('\n') + errorClassAndMessage(e));
+        setInfo(QString());
+        return false;
+    };
+    QString restored;
+    try {
+        restored = RestoreToNewFile(backupFile, database, progress);
+    } catch (const std::exception &e) {
+        return fail(e);
+    }
+    m_data.CloseBasa(false);
+    try {
+        ReplaceDatabaseFile(restored, database.database);
+    } catch (const std::exception &e) {
+        // The database file is as it was: the program goes on with it.
+        QFile::remove(restored);
+        m_data.ConnectBasa();
+        return fail(e);
+    }
+    setInfo(QString());
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupRestored));
+    ShowInfo(msg(MsgId::BackupRestoredRestart));
+    return true;
+}
+
+void ShowBackupWindow(TFrmData &data, QWidget *parent)
+{
+    TFrmAdminDBBackup window(data, parent);
+    window.exec();
+}
+
+bool ShowRestoreWindow(TFrmData &data, QWidget *parent)
+{
+    if (data.AttachedUsers().size() >= 2) {
+        ShowWarning(msg(MsgId::BackupRestoreUsersAttached));
+        return false;
+    }
+    TFrmAdminDBBackup window(data, parent);
+    window.setWindowTitle(QStringLiteral("Восстановление из резервной копии"));
+    window.BackupMode = false;
+    return window.exec() == QDialog::Accepted;
+}

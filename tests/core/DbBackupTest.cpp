@@ -1,0 +1,208 @@
+#include "core/DbBackup.h"
+
+#include "TableDigest.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+void seedOrders(fb::Connection &connection)
+{
+    fb::Transaction tr(connection);
+    fb::Query insert(tr, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, docdate, komment, prim, img_map, kurs) "
+                                        "values (:id, :num, :d, :k, :p, :img, :kurs)"));
+    for (int i = 1; i <= 50; ++i) {
+        insert.setParam(QStringLiteral("id"), i);
+        insert.setParam(QStringLiteral("num"), 1000 + i);
+        insert.setParam(QStringLiteral("d"), QDate(2026, 1, 1).addDays(i));
+        insert.setParam(QStringLiteral("k"), i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("Заказ «%1»").arg(i)));
+        insert.setParam(QStringLiteral("p"), QStringLiteral("Примечание\nстрока %1").arg(i));
+        insert.setParam(QStringLiteral("img"), QByteArray(200 + i, char(i)));
+        insert.setParam(QStringLiteral("kurs"), 1.0 / i);
+        insert.execute();
+    }
+    tr.commit();
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+int run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    if (out)
+        *out = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+class DbBackupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        seedOrders(db.connection());
+        before = DigestTables(db.connection());
+    }
+
+    TempDatabase db{TempDatabase::basaScript()};
+    QTemporaryDir dir;
+    std::map<QString, TableDigest> before;
+};
+
+TEST_F(DbBackupTest, ArchiveOpensWithUnzipAndRestoresWithGbak)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    QStringList lines;
+    int lastPercent = -1;
+    TBackupProgress progress;
+    progress.onLine = [&](const QString &line) { lines << line; };
+    progress.onPercent = [&](int percent) { lastPercent = percent; };
+    BackupToZip(db.params(), zip, QStringLiteral("секрет1"), progress);
+    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lastPercent, 100);
+    // Nothing but the archive is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("copy.zip")});
+
+    QByteArray listing;
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-l"), zip}, &listing), 0);
+    EXPECT_TRUE(listing.contains("temp.gbk"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    // Encrypted: without the password nothing usable comes out.
+    EXPECT_NE(run(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("wrong"), QStringLiteral("-o"), zip,
+                                            QStringLiteral("-d"), out}),
+              0);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("секрет1"), QStringLiteral("-o"), zip,
+                                            QStringLiteral("-d"), out}),
+              0);
+    const QString gbakFile = dir.filePath(QStringLiteral("gbak.fdb"));
+    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QDir(out).filePath(QStringLiteral("temp.gbk")), gbakFile,
+                                           QStringLiteral("-user"), db.params().user}),
+              0);
+    fb::ConnectionParams params = db.params();
+    params.database = gbakFile;
+    fb::Connection restored(params);
+    EXPECT_EQ(DigestTables(restored), before);
+}
+
+TEST_F(DbBackupTest, RestoreReplacesTheDatabaseWithTheArchivedOne)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("delete from doc_acc_zag where id_doc > 10")).execute();
+        tr.commit();
+    }
+    ASSERT_NE(DigestTables(db.connection()), before);
+    db.connection().detach();
+
+    ASSERT_TRUE(RestoreFromZip(zip, QString(), db.params()));
+    // No restore file is left beside the database.
+    EXPECT_EQ(QDir(QFileInfo(db.path()).path()).entryList(QDir::Files),
+              QStringList{QFileInfo(db.path()).fileName()});
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupLeavesTheDatabaseUntouched)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QStringLiteral("pw"));
+    QFile whole(zip);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+
+    const QString truncated = dir.filePath(QStringLiteral("truncated.zip"));
+    QFile cut(truncated);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    const QString other = dir.filePath(QStringLiteral("other.zip"));
+    QFile::copy(QStringLiteral("/dev/null"), other);
+
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    struct Case
+    {
+        QString zip, password;
+    };
+    for (const Case &c : {Case{zip, QStringLiteral("wrong")}, Case{zip, QString()}, Case{truncated, QStringLiteral("pw")},
+                          Case{other, QString()}, Case{dir.filePath(QStringLiteral("none.zip")), QString()}}) {
+        SCOPED_TRACE(c.zip.toStdString() + " / " + c.password.toStdString());
+        EXPECT_FALSE(RestoreFromZip(c.zip, c.password, db.params()));
+        EXPECT_EQ(fileHash(db.path()), unchanged);
+    }
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+TEST_F(DbBackupTest, BackupFileThatDoesNotRestoreLeavesTheDatabaseUntouched)
+{
+    // The archive is whole but its backup file is none: the restore fails,
+    // its new file is removed and the database stays.
+    const QString zip = dir.filePath(QStringLiteral("bad.zip"));
+    {
+        QuaZip archive(zip);
+        ASSERT_TRUE(archive.open(QuaZip::mdCreate));
+        QuaZipFile entry(&archive);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("temp.gbk"))));
+        entry.write(QByteArray(100000, 'x'));
+        entry.close();
+        archive.close();
+    }
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    EXPECT_THROW(RestoreFromZip(zip, QString(), db.params()), fb::Error);
+    EXPECT_EQ(QDir(QFileInfo(db.path()).path()).entryList(QDir::Files),
+              QStringList{QFileInfo(db.path()).fileName()});
+    EXPECT_EQ(fileHash(db.path()), unchanged);
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+TEST_F(DbBackupTest, FailedBackupKeepsAnExistingArchive)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    QFile old(zip);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous archive");
+    old.close();
+    fb::ConnectionParams missing = db.params();
+    missing.database = dir.filePath(QStringLiteral("missing.fdb"));
+    EXPECT_THROW(BackupToZip(missing, zip, QString()), fb::Error);
+    EXPECT_EQ(fileHash(zip), QCryptographicHash::hash("previous archive", QCryptographicHash::Sha256));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("copy.zip")});
+}
+
+TEST(DbBackupLocal, OnlyLocalPathsAreBackedUpByTheProgram)
+{
+    EXPECT_TRUE(IsLocalDatabase(QStringLiteral("/data/furns.gdb")));
+    EXPECT_FALSE(IsLocalDatabase(QStringLiteral("srv:/data/furns.gdb")));
+    EXPECT_FALSE(IsLocalDatabase(QStringLiteral("srv/3051:/data/furns.gdb")));
+    EXPECT_FALSE(IsLocalDatabase(QString()));
+}
+
+} // namespace

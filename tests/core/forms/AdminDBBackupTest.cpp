@@ -1,0 +1,188 @@
+#include "core/BasaConnect.h"
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/forms/AdminDBBackup.h"
+#include "core/forms/AskDBBackup.h"
+#include "platform/fb/Query.h"
+#include "tests/core/FrmDataFixture.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+class AdminDBBackupTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        BasaPath = m_db.path();
+        BasaUser = QStringLiteral("SYSDBA");
+        BasaPass.clear();
+        m_db.connection().detach();
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+    }
+    void TearDown() override
+    {
+        m_data.CloseBasa(false);
+        DataModuleTest::TearDown();
+    }
+
+    int orders()
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select count(*) from doc_acc_zag"));
+        q.execute();
+        q.next();
+        return q.value(0).toInt();
+    }
+    void addOrder(int id)
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (:id, :id)"));
+        q.setParam(QStringLiteral("id"), id);
+        q.execute();
+        m_data.CommitWork();
+    }
+
+    TempDatabase m_db{TempDatabase::basaScript()};
+    TFrmData m_data;
+    QTemporaryDir m_dir;
+};
+
+TEST(AdminDBBackup, ProposedNameHasNoColonsOrSlashes)
+{
+    const QString name =
+        TFrmAdminDBBackup::BackupFileName(QStringLiteral("/home/u/"), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    EXPECT_TRUE(name.startsWith(QStringLiteral("/home/u/")));
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".zip")));
+    EXPECT_FALSE(name.mid(8).contains(QLatin1Char(':')));
+    EXPECT_FALSE(name.mid(8).contains(QLatin1Char('/')));
+}
+
+TEST_F(AdminDBBackupTest, BackupThenRestoreThroughTheWindows)
+{
+    addOrder(1);
+    const QString zip = m_dir.filePath(QStringLiteral("copy.zip"));
+    MsgRecorder boxes;
+    {
+        TFrmAdminDBBackup window(m_data);
+        window.show();
+        EXPECT_EQ(window.LInfo2->text(), QStringLiteral("---"));
+        EXPECT_TRUE(window.EFileName->text().endsWith(QStringLiteral(".zip")));
+        window.EFileName->setText(zip);
+        window.EPass->setText(QStringLiteral("pw"));
+        window.accept();
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        window.grab().save(QStringLiteral("/tmp/zb_backup_window.png"));
+    }
+    EXPECT_TRUE(boxes.texts().contains(msg(MsgId::BackupSaved)));
+    EXPECT_TRUE(QFileInfo::exists(zip));
+    EXPECT_EQ(GetSprConstDate(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP")).date(), QDate::currentDate());
+
+    addOrder(2);
+    ASSERT_EQ(orders(), 2);
+    boxes.clear();
+    boxes.queueAnswer(MsgAnswer::Yes);
+    {
+        TFrmAdminDBBackup window(m_data);
+        window.BackupMode = false;
+        window.show();
+        EXPECT_FALSE(window.LInfo2->isVisible());
+        window.EFileName->setText(zip);
+        window.EPass->setText(QStringLiteral("pw"));
+        window.accept();
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(boxes.texts().contains(msg(MsgId::BackupRestoredRestart)));
+    EXPECT_FALSE(m_data.Connected());
+    ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+    EXPECT_EQ(orders(), 1);
+}
+
+TEST_F(AdminDBBackupTest, WrongPasswordKeepsTheWindowAndTheDatabase)
+{
+    addOrder(1);
+    const QString zip = m_dir.filePath(QStringLiteral("copy.zip"));
+    MsgRecorder boxes;
+    TFrmAdminDBBackup backup(m_data);
+    backup.show();
+    backup.EFileName->setText(zip);
+    backup.EPass->setText(QStringLiteral("pw"));
+    backup.accept();
+    addOrder(2);
+
+    boxes.clear();
+    boxes.queueAnswer(MsgAnswer::Yes);
+    TFrmAdminDBBackup window(m_data);
+    window.BackupMode = false;
+    window.show();
+    window.EFileName->setText(zip);
+    window.EPass->setText(QStringLiteral("wrong"));
+    window.accept();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(boxes.texts().contains(msg(MsgId::BackupUnpackError)));
+    ASSERT_TRUE(m_data.Connected());
+    EXPECT_EQ(orders(), 2);
+    window.reject();
+}
+
+TEST_F(AdminDBBackupTest, ReminderFollowsTheDateThePeriodAndTheRight)
+{
+    const QDate today(2026, 5, 20);
+    const auto setLast = [&](const QDate &date) {
+        SetSprConst(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP"), QLatin1Char('D'), QString(), 0, 0,
+                    QDateTime(date, QTime(0, 0)));
+    };
+    int backups = 0;
+    const auto runBackup = [&] { ++backups; };
+    MsgRecorder boxes;
+
+    // The first login only records the date.
+    BackupReminder(m_data, true, runBackup, today);
+    EXPECT_EQ(GetSprConstDate(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP")).date(), today);
+    setLast(today.addDays(-6));
+    BackupReminder(m_data, true, runBackup, today);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Seven days: the window; OK runs the backup.
+    setLast(today.addDays(-7));
+    {
+        NextModal<TFrmAskDBBackup> answer([](TFrmAskDBBackup &w) {
+            EXPECT_TRUE(w.LInfo->text().contains(msg(MsgId::AskGoToBackup)));
+            w.grab().save(QStringLiteral("/tmp/zb_ask_backup.png"));
+            w.accept();
+        });
+        BackupReminder(m_data, true, runBackup, today);
+    }
+    EXPECT_EQ(backups, 1);
+
+    // Without the right: a message instead.
+    BackupReminder(m_data, false, runBackup, today);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().constFirst().text.contains(msg(MsgId::AskAdministratorForBackup)));
+
+    // "Do not ask again" with Cancel stops every later reminder.
+    {
+        NextModal<TFrmAskDBBackup> answer([](TFrmAskDBBackup &w) {
+            w.chkNotAsk->setChecked(true);
+            w.reject();
+        });
+        BackupReminder(m_data, true, runBackup, today);
+    }
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("ADMIN_NOT_ASK_BACKUP")), 1);
+    boxes.clear();
+    BackupReminder(m_data, false, runBackup, today);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+} // namespace

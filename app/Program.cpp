@@ -4,6 +4,7 @@
 #include "core/forms/FirstStart.h"
 #include "core/forms/LoginUser.h"
 #include "core/forms/StartUp.h"
+#include "core/forms/UpdateBasa.h"
 #include "editor/EditorCall.h"
 #include "engine/QXSpecEngine.h"
 #include "exchange/ObmenSession.h"
@@ -69,6 +70,7 @@ void TProgram::AttachDataModule(TFrmData &data)
 {
     InstallSprCacheHook(data);
     InstallConnectionWait();
+    InstallStructureUpgrade(data);
     InstallRefBookWindows(data);
     TFrmMainBauart &main = m->mainWindow;
     // After a settings import the main window shows the new settings.

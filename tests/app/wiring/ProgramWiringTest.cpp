@@ -49,7 +49,6 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
 {
     // Whoever builds one of these fills it in the root and takes it off here.
     const QStringList notYetBuilt{
-        QStringLiteral("DataModuleHooks.UpdateStructure"),
         QStringLiteral("CloudTasks.LoggedIn"),
         QStringLiteral("CloudTasks.LoadTaskResourcesAvailability"),
         QStringLiteral("CloudTasks.ReserveDateForTask"),

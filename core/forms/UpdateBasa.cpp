@@ -1,0 +1,130 @@
+#include "core/forms/UpdateBasa.h"
+
+#include "core/DbBackup.h"
+#include "core/DbUpgrade.h"
+#include "core/Folders.h"
+#include "core/FrmData.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "platform/fb/Error.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+TFrmUpdateBasa::TFrmUpdateBasa(TFrmData &data, QWidget *parent) : TMyForm(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("FrmUpdateBasa"));
+    setWindowTitle(QStringLiteral("Обновление базы Zelko Bauart"));
+    Label1 = new QLabel(QStringLiteral("Обновление базы данных ..."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    LInfo = new QLabel(this);
+    LInfo->setObjectName(QStringLiteral("LInfo"));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(LInfo);
+    layout->addStretch(1);
+    layout->addWidget(ProgressBar1);
+    resize(420, 130);
+}
+
+void TFrmUpdateBasa::setInfo(const QString &text)
+{
+    LInfo->setText(text);
+    LInfo->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFrmUpdateBasa::fail(const QString &text)
+{
+    UpdateFailed = true;
+    setInfo(msg(MsgId::UpgradeFailed));
+    WriteLogCode(QLatin1Char('E'), msg(MsgId::UpgradeFailed) + QLatin1Char(' ') + text);
+    ShowError(msg(MsgId::UpgradeFailed) + QLatin1Char('\n') + text);
+}
+
+void TFrmUpdateBasa::BtnCompareClick()
+{
+    UpdateFailed = false;
+    const QString folder = GetDataFolder() + QStringLiteral("UPD");
+    if (!QDir().mkpath(folder)) {
+        fail(QStringLiteral("Cannot create ") + folder);
+        return;
+    }
+    const QString targetScript = CreateUniqueTempFile(folder, QStringLiteral("upd"));
+    if (targetScript.isEmpty()) {
+        fail(QStringLiteral("Cannot create ") + folder);
+        return;
+    }
+    // The data module's transaction must not hold the tables the upgrade alters.
+    if (m_data.IBTransaction1.isActive())
+        m_data.IBTransaction1.commit();
+
+    const fb::ConnectionParams database = m_data.BASA.params();
+    QString backup;
+    TUpgradeCallbacks callbacks;
+    callbacks.onStage = [this](const QString &stage) { setInfo(stage); };
+    callbacks.onProgress = [this](int value, int maximum) {
+        ProgressBar1->setMaximum(maximum);
+        ProgressBar1->setValue(value);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    callbacks.beforeExecute = [&](int) {
+        if (!IsLocalDatabase(database.database))
+            return AskQuestion(msg(MsgId::UpgradeNoBackupOnServer)) == MsgAnswer::Yes;
+        backup = QDir(folder).filePath(QStringLiteral("before-upgrade-%1.zip")
+                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        try {
+            BackupToZip(database, backup, QString());
+            WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
+            return true;
+        } catch (const std::exception &e) {
+            backup.clear();
+            ShowError(msg(MsgId::BackupCopyError) + QLatin1Char('\n') + QString::fromStdString(e.what()));
+            return false;
+        }
+    };
+
+    const TUpgradeResult result = UpgradeStructure(m_data.BASA, m_data.ScriptPath, targetScript, callbacks);
+    for (const QString &object : result.kept)
+        WriteLogCode(QLatin1Char('I'), object);
+    if (result.ok)
+        return;
+    if (!result.failedStatement.isEmpty()) {
+        WriteLogCode(QLatin1Char('E'), msg(MsgId::UpgradeErrorMark) + QLatin1Char(' ') + result.failedStatement);
+        ShowError(msg(MsgId::UpgradeErrorMark) + QLatin1Char('\n') + result.error + QStringLiteral("\n\n") +
+                  result.failedStatement);
+    }
+    // What ran before the failure is undone by going back to the backup.
+    if (result.executed > 0 && !backup.isEmpty()) {
+        m_data.CloseBasa(false);
+        try {
+            if (RestoreFromZip(backup, QString(), database))
+                WriteLogCode(QLatin1Char('I'), msg(MsgId::UpgradeRestoredFromBackup));
+            else
+                throw fb::Error(backup);
+        } catch (const std::exception &e) {
+            fail(msg(MsgId::BackupDatabaseCreationError) + QLatin1Char(' ') + backup + QLatin1Char('\n') +
+                 QString::fromStdString(e.what()));
+            return;
+        }
+    }
+    fail(result.error);
+}
+
+void InstallStructureUpgrade(TFrmData &data)
+{
+    DataModuleHooks.UpdateStructure = [&data] {
+        TFrmUpdateBasa window(data);
+        window.show();
+        window.BtnCompareClick();
+        window.close();
+        return !window.UpdateFailed;
+    };
+}

@@ -1,0 +1,183 @@
+#include "core/DBComparer.h"
+#include "core/DbUpgrade.h"
+#include "core/IBExtract.h"
+
+#include "TableDigest.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString extract(fb::Connection &connection)
+{
+    fb::Transaction tr(connection);
+    TIBExtract extractor(tr);
+    extractor.ExtractSchemaScript();
+    return extractor.SchemaLines.join(QStringLiteral("\r\n"));
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+void exec(fb::Connection &connection, const QString &sql, const QVariantMap &params = {})
+{
+    fb::Transaction tr(connection);
+    fb::Query q(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execute();
+    tr.commit();
+}
+
+QVariant scalar(fb::Connection &connection, const QString &sql)
+{
+    fb::Transaction tr(connection);
+    fb::Query q(tr, sql);
+    q.execute();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+TEST(DbStructure, BothFormsOfTheScriptReadAlike)
+{
+    TDbStructure master;
+    master.ReadScript(readFile(TempDatabase::basaScript()));
+    EXPECT_GT(master.tables.size(), 90u);
+    EXPECT_EQ(master.procedures.size(), 12u);
+    EXPECT_EQ(master.triggers.size(), 9u);
+    const TDbColumn *manual = master.tables.at(QStringLiteral("DOC_ACC_CNT")).column(QStringLiteral("IS_MANUAL"));
+    ASSERT_NE(manual, nullptr);
+    EXPECT_TRUE(manual->notNull);
+    EXPECT_EQ(manual->defaultValue, QStringLiteral("'F'"));
+    EXPECT_EQ(manual->type, QStringLiteral("CHAR(1)"));
+
+    // A database just made from the script compares equal to it.
+    TempDatabase db(TempDatabase::basaScript());
+    TDbStructure live;
+    live.ReadScript(extract(db.connection()));
+    const TUpdatePlan plan = CompareStructures(master, live);
+    QStringList texts;
+    for (const TUpdateStatement &s : plan.statements)
+        texts << s.text;
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(plan.kept.isEmpty()) << plan.kept.join(QLatin1Char(',')).toStdString();
+}
+
+TEST(DbStructure, UnknownStatementStopsTheReading)
+{
+    TDbStructure s;
+    EXPECT_THROW(s.ReadScript(QStringLiteral("CREATE TABLE \"A\" (\"X\" INTEGER);\nDROP TABLE \"A\";\n")),
+                 std::runtime_error);
+}
+
+TEST(DbUpgrade, ReconnectInCapitalsAtTheStartIsLeftOut)
+{
+    EXPECT_FALSE(AcceptUpdateStatement(QStringLiteral("RECONNECT")));
+    EXPECT_TRUE(AcceptUpdateStatement(QStringLiteral("reconnect")));
+    EXPECT_TRUE(AcceptUpdateStatement(QStringLiteral(" RECONNECT")));
+    EXPECT_TRUE(AcceptUpdateStatement(QStringLiteral("CREATE GENERATOR \"RECONNECT\"")));
+}
+
+class PreviousSchema : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fb::Connection &c = db.connection();
+        exec(c, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment) values (1, 10, 'Первый')"));
+        exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 1, null)"));
+        exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 2, 'T')"));
+        exec(c, QStringLiteral("insert into spr_pr_sys (id_sys, name, is_hide) values (3, 'Система', null)"));
+        exec(c, QStringLiteral("insert into spr_events (id_event, name, body) values (1, 'e', :b)"),
+             {{QStringLiteral("b"), QStringLiteral("// скрипт события")}});
+        // What the workshop added itself.
+        exec(c, QStringLiteral("create table \"MY_NOTES\" (\"ID\" integer not null primary key, \"TXT\" varchar(40))"));
+        exec(c, QStringLiteral("insert into my_notes values (1, 'своя таблица')"));
+        exec(c, QStringLiteral("alter table doc_acc_zag add \"MY_FLAG\" integer"));
+        exec(c, QStringLiteral("update doc_acc_zag set my_flag = 7"));
+        before = DigestTables(c);
+    }
+
+    TempDatabase db{TempDatabase::fixturePath(QStringLiteral("basa_previous.sql"))};
+    QTemporaryDir dir;
+    std::map<QString, TableDigest> before;
+};
+
+TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
+{
+    QStringList stages;
+    const TUpgradeResult result = UpgradeStructure(db.connection(), TempDatabase::basaScript(),
+                                                   dir.filePath(QStringLiteral("upd1.tmp")),
+                                                   {[&](const QString &s) { stages << s; }, {}, {}, {}});
+    ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
+    EXPECT_GT(result.executed, 30);
+    EXPECT_TRUE(result.kept.contains(QStringLiteral("table MY_NOTES")));
+    EXPECT_TRUE(result.kept.contains(QStringLiteral("column DOC_ACC_ZAG.MY_FLAG")));
+    EXPECT_EQ(stages.size(), 5);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("upd1.tmp"))));
+
+    // The structure now equals the master's, the user's own objects beside it.
+    TDbStructure master, live;
+    master.ReadScript(readFile(TempDatabase::basaScript()));
+    live.ReadScript(extract(db.connection()));
+    const TUpdatePlan again = CompareStructures(master, live);
+    EXPECT_TRUE(again.statements.empty()) << again.statements.front().text.toStdString();
+
+    // Every row is there; the rebuilt columns hold their values (NULL flags
+    // read 'F', the script text its UTF-8 bytes).
+    const std::map<QString, TableDigest> after = DigestTables(db.connection());
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto &[table, digest] : before) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(after.at(table).rows, digest.rows);
+        if (table != QLatin1String("DOC_ACC_CNT") && table != QLatin1String("SPR_PR_SYS") &&
+            table != QLatin1String("SPR_EVENTS")) {
+            EXPECT_EQ(after.at(table).hash, digest.hash);
+        }
+    }
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from doc_acc_cnt where is_manual = 'F'")).toInt(), 1);
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from doc_acc_cnt where is_manual = 'T'")).toInt(), 1);
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select is_hide from spr_pr_sys")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select body from spr_events")).toByteArray(),
+              QStringLiteral("// скрипт события").toUtf8());
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select my_flag from doc_acc_zag")).toInt(), 7);
+}
+
+TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)
+{
+    // A master whose one new index cannot be built on these rows.
+    const QString master = dir.filePath(QStringLiteral("master.sql"));
+    QFile file(master);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(readFile(TempDatabase::basaScript())
+                   .replace(QStringLiteral("CREATE INDEX \"IX_DOC_ACC_ZAG_PRED\""),
+                            QStringLiteral("CREATE UNIQUE INDEX \"IX_DOC_ACC_ZAG_PRED\""))
+                   .toUtf8());
+    file.close();
+    exec(db.connection(), QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (2, 11)"));
+    exec(db.connection(), QStringLiteral("update doc_acc_zag set id_pred = 5"));
+    int runs = 0;
+    TUpgradeCallbacks callbacks;
+    callbacks.beforeExecute = [&](int) { return ++runs, true; };
+    const TUpgradeResult result =
+        UpgradeStructure(db.connection(), master, dir.filePath(QStringLiteral("upd.tmp")), callbacks);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(result.failedStatement.contains(QStringLiteral("IX_DOC_ACC_ZAG_PRED")));
+    EXPECT_FALSE(result.error.isEmpty());
+    // Nothing after it ran: the foreign keys come later and the triggers too.
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name = 'SPR_PR_SYS_BI'"))
+                  .toInt(),
+              0);
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "core/BasaConnect.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/forms/UpdateBasa.h"
+#include "platform/fb/Query.h"
+#include "tests/core/FrmDataFixture.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class UpdateBasaTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        BasaPath = m_db.path();
+        BasaUser = QStringLiteral("SYSDBA");
+        BasaPass.clear();
+        m_db.connection().detach();
+        InstallStructureUpgrade(m_data);
+        m_data.ScriptPath = TempDatabase::basaScript();
+    }
+    void TearDown() override
+    {
+        DataModuleHooks.UpdateStructure = nullptr;
+        m_data.CloseBasa(false);
+        DataModuleTest::TearDown();
+    }
+
+    QVariant scalar(const QString &sql)
+    {
+        fb::Query q(m_data.IBTransaction1, sql);
+        q.execute();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    TempDatabase m_db{TempDatabase::fixturePath(QStringLiteral("basa_previous.sql"))};
+    TFrmData m_data;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(UpdateBasaTest, OlderDatabaseIsUpgradedAndOpens)
+{
+    MsgRecorder boxes;
+    ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
+    ASSERT_TRUE(m_data.UpdateBasaStructure()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'IX_DOC_ACC_ZAG_PRED'")).toInt(), 1);
+}
+
+TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
+{
+    const QString master = m_dir.filePath(QStringLiteral("basa.sql"));
+    QFile in(TempDatabase::basaScript());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile out(master);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    // The unique index cannot be built on two orders of one customer.
+    out.write(QString::fromUtf8(in.readAll())
+                  .replace(QStringLiteral("CREATE INDEX \"IX_DOC_ACC_ZAG_PRED\""),
+                           QStringLiteral("CREATE UNIQUE INDEX \"IX_DOC_ACC_ZAG_PRED\""))
+                  .toUtf8());
+    out.close();
+    m_data.ScriptPath = master;
+
+    MsgRecorder boxes;
+    ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
+    fb::Query(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, id_pred) values (1, 5)")).execute();
+    fb::Query(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, id_pred) values (2, 5)")).execute();
+    m_data.CommitWork();
+    EXPECT_FALSE(m_data.UpdateBasaStructure());
+    const QStringList texts = boxes.texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.constFirst().startsWith(msg(MsgId::UpgradeErrorMark)));
+    EXPECT_TRUE(texts.constFirst().contains(QStringLiteral("IX_DOC_ACC_ZAG_PRED")));
+
+    // Back to the backup: the old structure, the old version, the rows.
+    EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
+    EXPECT_EQ(m_data.BasaVersion, 4000000);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$indices where rdb$index_name in "
+                                    "('IX_DOC_ACC_ZAG_PRED', 'IX_AKS_NABOR_CNT_MAT')")).toInt(),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("select rdb$null_flag from rdb$relation_fields where rdb$relation_name = 'DOC_ACC_CNT' "
+                                    "and rdb$field_name = 'IS_MANUAL'"))
+                  .isNull(),
+              true);
+}
+
+} // namespace

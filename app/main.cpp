@@ -115,7 +115,7 @@ int runProgram(TApplication &app)
 
     int result = 0;
     if (loggedIn) {
-        mainWindow.show();
+        mainWindow.showMaximized();
         SetMainLoopRunning(true);
         result = app.exec();
         SetMainLoopRunning(false);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSplitter>
 
 #include <algorithm>
@@ -106,6 +107,30 @@ QList<QRect> availableScreens()
     return screens;
 }
 
+// Room for the frame the window manager puts around a window that has none yet.
+QMargins frameAllowance(const QWidget *window)
+{
+    const QMargins known(window->geometry().left() - window->frameGeometry().left(),
+                         window->geometry().top() - window->frameGeometry().top(),
+                         window->frameGeometry().right() - window->geometry().right(),
+                         window->frameGeometry().bottom() - window->geometry().bottom());
+    if (!known.isNull())
+        return known;
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return QMargins(4, title + 4, 4, 4);
+}
+
+// Moves and shrinks the window (frame at `framePos`, client area of
+// `client`) so that it and its frame lie inside the available area of the
+// screen it goes to.
+void fitWindow(QWidget *window, QPoint framePos, QSize client)
+{
+    const QMargins frame = frameAllowance(window);
+    const QRect fitted = FitToScreens(QRect(framePos, client.grownBy(frame)), availableScreens());
+    window->resize(fitted.size().shrunkBy(frame).expandedTo(window->minimumSize()));
+    window->move(fitted.topLeft());
+}
+
 void centre(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -115,7 +140,7 @@ void centre(QWidget *window)
     // Halves go to the even neighbour.
     const int left = int(std::nearbyint(whole.width() / 2.0 - window->width() / 2.0));
     const int top = int(std::nearbyint(whole.height() / 2.0 - window->height() / 2.0));
-    window->move(whole.x() + left, whole.y() + top);
+    fitWindow(window, QPoint(whole.x() + left, whole.y() + top), window->size());
 }
 
 // The bounds an earlier version stored: frame position and client size.
@@ -127,9 +152,7 @@ void loadBounds(QWidget *window, const reg::Key &key)
     }
     const QRect stored(key.readInteger(QStringLiteral("left")), key.readInteger(QStringLiteral("top")),
                        key.readInteger(QStringLiteral("width")), key.readInteger(QStringLiteral("height")));
-    const QRect fitted = FitToScreens(stored, availableScreens());
-    window->resize(fitted.size());
-    window->move(fitted.topLeft());
+    fitWindow(window, stored.topLeft(), stored.size());
 }
 
 void loadLayout(QWidget *window, const reg::Key &key)
@@ -243,24 +266,31 @@ QRect FitToScreens(const QRect &window, const QList<QRect> &screens)
 {
     if (screens.isEmpty())
         return window;
+    // The screen whose top edge holds a grip of the window, else the one it
+    // overlaps most, else the primary.
     const int grip = std::min(window.width(), 40);
+    const QRect *target = nullptr;
     for (const QRect &s : screens) {
         const int overlap = std::min(window.right(), s.right()) - std::max(window.left(), s.left()) + 1;
-        if (window.top() >= s.top() && window.top() <= s.bottom() && overlap >= grip)
-            return window;
-    }
-    QRect target = screens.first();
-    qint64 best = 0;
-    for (const QRect &s : screens) {
-        const QRect common = s.intersected(window);
-        const qint64 area = qint64(common.width()) * common.height();
-        if (area > best) {
-            best = area;
-            target = s;
+        if (window.top() >= s.top() && window.top() <= s.bottom() && overlap >= grip) {
+            target = &s;
+            break;
         }
     }
-    QRect fitted(window.topLeft(), QSize(std::min(window.width(), target.width()), std::min(window.height(), target.height())));
-    fitted.moveTo(std::clamp(fitted.x(), target.left(), target.right() - fitted.width() + 1),
-                  std::clamp(fitted.y(), target.top(), target.bottom() - fitted.height() + 1));
+    if (!target) {
+        target = &screens.first();
+        qint64 best = 0;
+        for (const QRect &s : screens) {
+            const QRect common = s.intersected(window);
+            const qint64 area = qint64(common.width()) * common.height();
+            if (area > best) {
+                best = area;
+                target = &s;
+            }
+        }
+    }
+    QRect fitted(window.topLeft(), QSize(std::min(window.width(), target->width()), std::min(window.height(), target->height())));
+    fitted.moveTo(std::clamp(fitted.x(), target->left(), target->right() - fitted.width() + 1),
+                  std::clamp(fitted.y(), target->top(), target->bottom() - fitted.height() + 1));
     return fitted;
 }

@@ -57,14 +57,13 @@ QString FormLayoutKey(const QWidget *window);
 // Write and read the window's layout; both open and close the registry
 // themselves. Without a stored layout the window is centred on the screen
 // with its designed size. A restored window comes back with the frame and
-// client area it had, moved onto a screen when its place is off every
-// screen today.
+// client area it had; either way it lies inside the available area of the
+// screen it opens on, shrunk when it is larger.
 void SaveFormLayout(QWidget *window);
 void LoadFormLayout(QWidget *window);
 
-// Where a stored window rectangle (frame position, client size) may go on
-// today's screens (their available areas, the primary first). The rectangle
-// stays when its top edge is on a screen for at least 40 pixels (or its whole
-// width when narrower), so that the window can be grabbed; otherwise it moves
-// onto the screen it overlaps most (the primary when none), shrunk to fit.
+// Where a window rectangle (with its frame) may go on today's screens (their
+// available areas, the primary first): onto the screen whose top edge holds
+// at least 40 pixels of it (or its whole width when narrower), else the one
+// it overlaps most (the primary when none), shrunk and moved to lie inside.
 QRect FitToScreens(const QRect &window, const QList<QRect> &screens);

@@ -415,7 +415,7 @@ TEST(MyFormUnderWindowManager, WindowReopensExactlyWhereItWasLeft)
         EXPECT_EQ(start({}).toStdString(), first.toStdString()) << "start " << run;
 }
 
-TEST(FitToScreens, KeepsAGrippableWindowAndMovesALostOne)
+TEST(FitToScreens, PutsAWindowInsideTheScreenItOpensOn)
 {
     const QRect left(0, 0, 1280, 1000);     // primary
     const QRect right(1280, 0, 1024, 768);  // beside it
@@ -425,8 +425,10 @@ TEST(FitToScreens, KeepsAGrippableWindowAndMovesALostOne)
         QRect expected;
     } cases[] = {
         {{100, 100, 600, 400}, {100, 100, 600, 400}},       // on the screen
-        {{1000, 500, 600, 400}, {1000, 500, 600, 400}},     // over both screens
-        {{-560, 50, 600, 400}, {-560, 50, 600, 400}},       // 40 pixels of its top edge left
+        {{1000, 500, 600, 400}, {680, 500, 600, 400}},      // over both screens: the one of its top edge
+        {{-560, 50, 600, 400}, {0, 50, 600, 400}},          // 40 pixels of its top edge left
+        {{100, 600, 600, 500}, {100, 500, 600, 500}},       // past the bottom edge
+        {{1300, 100, 1200, 800}, {1280, 0, 1024, 768}},     // larger than its screen
         {{-570, 50, 600, 400}, {0, 50, 600, 400}},          // 30 pixels: onto the screen it overlaps
         {{2200, 800, 300, 200}, {980, 800, 300, 200}},      // below the right screen, off both: the primary
         {{100, -30, 600, 400}, {100, 0, 600, 400}},         // title bar above the screen
@@ -442,3 +444,14 @@ TEST(FitToScreens, KeepsAGrippableWindowAndMovesALostOne)
 } // namespace
 
 #include "MyFormTest.moc"
+
+TEST_F(MyForm, AWindowLargerThanTheScreenOpensShrunkInsideIt)
+{
+    TFrmLayoutProbe form;
+    form.resize(screen().width() + 300, screen().height() + 300);
+    form.show();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(QRect(form.pos(), form.size()))) << form.pos().x() << ',' << form.pos().y() << ' '
+                                                                    << form.width() << 'x' << form.height();
+    form.reject();
+}

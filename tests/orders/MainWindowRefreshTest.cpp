@@ -1,0 +1,140 @@
+#include "core/BasaConnect.h"
+#include "core/FrmData.h"
+#include "core/MsgBox.h"
+#include "core/forms/LoginUser.h"
+#include "orders/FrmMainBauart.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "platform/grid/GridView.h"
+#include "tests/core/FrmDataFixture.h"
+#include "tests/support/FbServer.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Two workstations on one database of the private server: this one's main
+// window after a login, and another that writes orders.
+class MainWindowRefresh : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        m_server = std::make_unique<FbServer>();
+        ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
+        BasaPath = m_server->databaseUrl(QStringLiteral("furns.fdb"));
+        BasaUser = m_server->user();
+        BasaPass = m_server->password();
+        m_data.ScriptPath = basaScript();
+        m_boxes.queueAnswer(MsgAnswer::Yes); // create the database
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << m_boxes.texts().join('|').toStdString();
+        FrmData = &m_data;
+        m_boxes.clear();
+        m_other = std::make_unique<fb::Connection>(m_server->params(QStringLiteral("furns.fdb")));
+        write(QStringLiteral("delete from SPR_SOTR"));
+        for (int id : {1, 2})
+            addOrder(id);
+
+        m_main = std::make_unique<TFrmMainBauart>();
+        m_main->InstallLoginHooks();
+        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        m_main->resize(1000, 600);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+    void TearDown() override
+    {
+        if (m_main)
+            m_main->Ending = true;
+        m_main.reset();
+        m_other.reset();
+        FrmData = nullptr;
+        if (m_server)
+            m_data.CloseBasa(true);
+        DataModuleTest::TearDown();
+    }
+
+    // A statement of the other workstation, committed.
+    void write(const QString &sql, const QVariantMap &params = {})
+    {
+        fb::Transaction tr(*m_other);
+        fb::Query q(tr, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.setParam(it.key(), it.value());
+        q.execute();
+        tr.commit();
+    }
+    void addOrder(int id)
+    {
+        write(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, is_fact) "
+                             "values (:id, 0, :id, :d, 'admin', 1, 0)"),
+              {{"id", id}, {"d", QDate::currentDate()}});
+    }
+    QList<int> shownOrders()
+    {
+        QList<int> ids;
+        const Dataset &zag = m_main->Journal->QSpDocAccZag;
+        for (int row = 0; row < zag.rowCount(); ++row)
+            ids << zag.value(row, QStringLiteral("ID_DOC")).toInt();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    void select(int idDoc)
+    {
+        GridView *grid = m_main->GrdSpisok;
+        const int record = grid->gridModel()->recordByKey(idDoc);
+        grid->setCurrentIndex(grid->indexOfRecord(record));
+        ASSERT_EQ(m_main->Journal->CurrentIdDoc(), idDoc);
+    }
+    QList<int> selectedOrders()
+    {
+        QList<int> ids;
+        for (const QModelIndex &row : m_main->GrdSpisok->selectionModel()->selectedRows())
+            ids << m_main->Journal->QSpDocAccZag.value(m_main->GrdSpisok->gridModel()->record(row), QStringLiteral("ID_DOC")).toInt();
+        return ids;
+    }
+
+    TFrmData m_data;
+    MsgRecorder m_boxes;
+    std::unique_ptr<FbServer> m_server;
+    std::unique_ptr<fb::Connection> m_other;
+    std::unique_ptr<TFrmMainBauart> m_main;
+};
+
+TEST_F(MainWindowRefresh, AnotherWorkstationsOrderTurnsUpWithoutRefreshAndTheSelectionStays)
+{
+    ASSERT_EQ(shownOrders(), (QList<int>{1, 2}));
+    select(2);
+    EXPECT_TRUE(m_main->Timer1->isActive()) << "started when the window was shown";
+    EXPECT_EQ(m_main->Timer1->interval(), 300000);
+
+    addOrder(3);
+    m_main->Timer1Timer();
+    EXPECT_EQ(shownOrders(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(m_main->Journal->CurrentIdDoc(), 2);
+    EXPECT_EQ(selectedOrders(), QList<int>{2});
+
+    // Not while an action works on an order, nor with several rows selected.
+    addOrder(4);
+    m_data.RefreshAllowed = false;
+    m_main->Timer1Timer();
+    EXPECT_EQ(shownOrders(), (QList<int>{1, 2, 3}));
+    m_data.RefreshAllowed = true;
+    m_main->GrdSpisok->selectAll();
+    m_main->Timer1Timer();
+    EXPECT_EQ(shownOrders(), (QList<int>{1, 2, 3}));
+
+    // Alone on the database, the journal is not read again.
+    select(2);
+    m_other.reset();
+    m_main->Timer1Timer();
+    EXPECT_EQ(shownOrders(), (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+}
+
+} // namespace

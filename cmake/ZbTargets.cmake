@@ -1,12 +1,50 @@
 # Every library folder is one static library made of the sources it holds;
 # every test folder is one GoogleTest executable.
 
+# The layers, lowest first: a library sees the headers of its own layer and of
+# those below it, never of one above. The top folders sit each on the orders
+# layer without seeing one another; app/, the tests and the benchmarks see all.
+set(ZB_LAYERS platform core model engine editor orders)
+set(ZB_TOP_LAYERS refbooks cloud exchange)
+
+# The include folder of a layer: links to the source folders it may see, so
+# that "editor/..." does not even resolve in a model source.
+function(zb_layer_include_dir layer out)
+  set(dir ${PROJECT_BINARY_DIR}/layers/${layer})
+  if(layer IN_LIST ZB_TOP_LAYERS)
+    set(seen ${ZB_LAYERS} ${layer})
+  else()
+    list(FIND ZB_LAYERS ${layer} at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${layer} is no layer of ${ZB_LAYERS} ${ZB_TOP_LAYERS}")
+    endif()
+    list(SUBLIST ZB_LAYERS 0 ${at} seen)
+    list(APPEND seen ${layer})
+  endif()
+  file(MAKE_DIRECTORY ${dir})
+  foreach(folder ${seen})
+    if(NOT EXISTS ${dir}/${folder})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${dir}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# The layer of the library built in the current folder: its top folder.
+function(zb_current_layer_include_dir out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*$" "" layer "${rel}")
+  zb_layer_include_dir(${layer} dir)
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
 function(zb_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  zb_current_layer_include_dir(layer_dir)
+  target_include_directories(${name} PUBLIC ${layer_dir} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
@@ -48,6 +86,8 @@ endfunction()
 function(zb_bench name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  # Benchmarks see the whole tree, their own shared headers among it.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 

@@ -1,0 +1,2 @@
+// Builds: the model sees its own headers.
+#include "model/QXIzd.h"

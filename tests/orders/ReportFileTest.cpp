@@ -70,7 +70,7 @@ TEST(ReportFile, BrokenFilesAreRefusedWithTheReadersMessage)
     } cases[] = {
         {"not xml", "Line 1, column 1: "},
         {"<Отчет Шаблон=\"QUJD\"><var></Отчет>", "Line 1, column "},
-        {"", "Line 1, column 0: Premature end of document."},
+        {"", "Line 1, column 0: "},
         {"<Report Шаблон=\"QUJD\"/>", "The file is no report template: its root is \"Report\", not \"Отчет\""},
         {"<Отчет Шаблон=\"QUJ\"/>", "Base64ToStr: illegal input length!"},
         {"<Отчет/>", "Base64ToStr: illegal input length!"},

@@ -1,5 +1,6 @@
 #include "exchange/ArchiveFormat.h"
 
+#include "core/ValueConv.h"
 #include "platform/text/Cp1251.h"
 
 #include <QHash>
@@ -244,21 +245,16 @@ std::vector<const ArchiveTable *> ImportOrder()
 
 QString StrToBase64(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return QStringLiteral("A===");
-    return QString::fromLatin1(bytes.toBase64());
+    return ::StrToBase64(bytes);
 }
 
 QByteArray Base64ToStr(const QString &text)
 {
-    if (text.size() <= 3 || text.size() % 4 != 0)
+    try {
+        return ::Base64ToStr(text);
+    } catch (const ConvertError &) {
         throw ArchiveError(msg(MsgId::ExchangeBase64Error));
-    if (text == QLatin1String("A==="))
-        return {};
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        throw ArchiveError(msg(MsgId::ExchangeBase64Error));
-    return *decoded;
+    }
 }
 
 QString RawToText(const QByteArray &bytes)

@@ -74,11 +74,11 @@ std::vector<const ArchiveTable *> ImportOrder();
 // How many steps the progress of an export or import has.
 constexpr int ProgressSteps = 73;
 
-// Base64 as the format has it: an empty content is "A===".
+// Base64 as the format has it is the program's own (core/ValueConv): an empty
+// content is "A===".
 QString StrToBase64(const QByteArray &bytes);
-// Throws ArchiveError "Base64ToStr: illegal input length!" for a text of 3
-// characters or fewer or whose length is no multiple of 4, and for one that
-// is no Base64.
+// The program's decoder, failing with ArchiveError "Base64ToStr: illegal input
+// length!" for any text it refuses.
 QByteArray Base64ToStr(const QString &text);
 
 // A picture's bytes as an attribute (kind R): the marker and Base64, which

@@ -1,6 +1,7 @@
 #include "engine/SpecNet.h"
 
 #include "engine/SpecCalc.h"
+#include "engine/SpecParams.h"
 
 #include "model/QXKontur.h"
 #include "model/SprCache.h"
@@ -9,18 +10,6 @@
 #include "core/Messages.h"
 
 namespace {
-
-// Every condition, as its whole line "name=value", is a line of the net's
-// parameters, letter case aside.
-bool ConditionsMet(const TQXSpr_mosk_cnt &line, const QStringList &params)
-{
-    for (const TQXSpr_Mosk_Cnt_Params &condition : line.params) {
-        const QString text = condition.param_name + QLatin1Char('=') + condition.param_value;
-        if (!params.contains(text, Qt::CaseInsensitive))
-            return false;
-    }
-    return true;
-}
 
 // The row's colour id: a side code of a two-sided colour record becomes that
 // side's colour id; on a plain record the code itself stays (and finds no
@@ -188,7 +177,7 @@ void CalcKonturMoskSpec(TQXKontur &k)
     const double H = k.stv_h + zag->delta_h;
     const double area = (W / 1000) * (H / 1000);
     for (const TQXSpr_mosk_cnt &line : zag->lines) {
-        if (area < line.sqrt_min || area > line.sqrt_max || !ConditionsMet(line, k.mosk_params))
+        if (area < line.sqrt_min || area > line.sqrt_max || !MatchMoskParams(k.mosk_params, line))
             continue;
         AddLineRows(k, line, W, H);
     }

@@ -119,3 +119,15 @@ bool IsZapolnCalcOk()
 {
     return true;
 }
+
+bool ParamLineListed(const QStringList &params, const QString &name, const QString &value)
+{
+    return params.contains(name + QLatin1Char('=') + value, Qt::CaseInsensitive);
+}
+
+bool MatchMoskParams(const QStringList &params, const TQXSpr_mosk_cnt &line)
+{
+    return std::all_of(line.params.cbegin(), line.params.cend(), [&](const TQXSpr_Mosk_Cnt_Params &condition) {
+        return ParamLineListed(params, condition.param_name, condition.param_value);
+    });
+}

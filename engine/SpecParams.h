@@ -24,6 +24,13 @@ bool MatchFurnParams(const QStringList &params, const TQXSpr_Rsh_Str_Furns &line
 // condition's exactly (letter case included) is the one compared.
 bool MatchKomplParams(const QStringList &params, const TQXKompl_Cnt &line);
 
+// The mounting lines and the mosquito nets, of a sash or sold as an order
+// line, ask more: each condition, as its whole text "name=value", must be a
+// line of the list, letter case aside. A parameter the list lacks fails the
+// line, so a net whose kind is left blank gets the parts of neither kind.
+bool ParamLineListed(const QStringList &params, const QString &name, const QString &value);
+bool MatchMoskParams(const QStringList &params, const TQXSpr_mosk_cnt &line);
+
 // The colour a new bar of the material takes: the requested one when the
 // material is priced in it, else the material's first priced colour; colour
 // 0 "не определен" for a material without prices.

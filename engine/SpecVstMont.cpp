@@ -14,6 +14,7 @@
 
 #include "core/Messages.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -82,15 +83,11 @@ bool FitsMontLine(const TQXSpr_Sys_Mont_Spec &line, const TQXElem &elem)
         (line.prim_color.id_color < 1 || elem.color.id_color == line.prim_color.id_color);
 }
 
-// Each condition, as the whole text "name=value" it was stored with, is a
-// line of the parameters, letter case aside.
 bool MontConditionsMet(const TQXSpr_Sys_Mont_Spec &line, const QStringList &params)
 {
-    for (const TQXSpr_Sys_Mont_Params &condition : line.params)
-        if (!params.contains(condition.param_name + QLatin1Char('=') + condition.param_value,
-                             Qt::CaseInsensitive))
-            return false;
-    return true;
+    return std::all_of(line.params.cbegin(), line.params.cend(), [&](const TQXSpr_Sys_Mont_Params &condition) {
+        return ParamLineListed(params, condition.param_name, condition.param_value);
+    });
 }
 
 // The sale and cost prices of the material in the colour; 0 without an

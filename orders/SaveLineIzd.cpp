@@ -1,5 +1,7 @@
 #include "orders/SaveLineIzd.h"
 
+#include "engine/SpecLineIzd.h"
+
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "core/ValueConv.h"
@@ -14,7 +16,7 @@
 #include <QFontMetricsF>
 
 #include <cmath>
-#include <vector>
+#include <functional>
 
 namespace {
 
@@ -35,22 +37,8 @@ double round3(double v)
     return RoundDec(3, v);
 }
 
-// One specification row of the line.
-struct Row
-{
-    int spr_vid = 0;
-    int id_mat = 0;
-    int id_color = 0;
-    double kol = 0;
-    int qty = 0;
-    double koeff = 0;
-    double w = 0;
-    double h = 0;
-};
-
-// Prices from the material's first price in the row's colour; without one the
-// row is free and loses its colour.
-void writeRows(fb::Transaction &tr, int idDoc, int idStr, const std::vector<Row> &rows)
+// The rows as the engine priced them, numbered in order.
+void writeRows(fb::Transaction &tr, int idDoc, int idStr, const QList<TQXCadSpecDetals> &rows)
 {
     fb::Query insert(tr, QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, "
                                         "id_detal, id_elem2, id_mat, id_color, kol, qty, koeff, zena_seb, zena_exp, w, h, "
@@ -58,157 +46,21 @@ void writeRows(fb::Transaction &tr, int idDoc, int idStr, const std::vector<Row>
                                         ":id_mat, :id_color, :kol, :qty, :koeff, :zena_seb, :zena_exp, :w, :h, 0, 0, 0, "
                                         "'F')"));
     int n = 0;
-    for (const Row &r : rows) {
-        const TQXSpr_Mat mat = GetSprMatById(r.id_mat);
-        double seb = 0, exp = 0;
-        int color = 0;
-        for (const TQXSpr_Mat_Zena &price : mat.prices) {
-            if (price.color.id_color == r.id_color) {
-                seb = price.zena_seb;
-                exp = price.zena_exp;
-                color = r.id_color;
-                break;
-            }
-        }
+    for (const TQXCadSpecDetals &r : rows) {
         insert.setParam(QStringLiteral("id_doc"), idDoc);
         insert.setParam(QStringLiteral("id_str"), idStr);
         insert.setParam(QStringLiteral("spr_vid"), r.spr_vid);
         insert.setParam(QStringLiteral("id_detal"), ++n);
-        insert.setParam(QStringLiteral("id_mat"), r.id_mat);
-        insert.setParam(QStringLiteral("id_color"), color);
+        insert.setParam(QStringLiteral("id_mat"), r.mat.id_mat);
+        insert.setParam(QStringLiteral("id_color"), r.color.id_color);
         insert.setParam(QStringLiteral("kol"), r.kol);
         insert.setParam(QStringLiteral("qty"), r.qty);
         insert.setParam(QStringLiteral("koeff"), r.koeff);
-        insert.setParam(QStringLiteral("zena_seb"), seb);
-        insert.setParam(QStringLiteral("zena_exp"), exp);
+        insert.setParam(QStringLiteral("zena_seb"), r.zena_seb);
+        insert.setParam(QStringLiteral("zena_exp"), r.zena_exp);
         insert.setParam(QStringLiteral("w"), r.w);
         insert.setParam(QStringLiteral("h"), r.h);
         insert.execute();
-    }
-}
-
-// A condition naming a parameter that the net's list holds with another
-// value (names and values compared exactly) excludes the line.
-bool netLineApplies(const TQXSpr_mosk_cnt &l, const QStringList &params, double area)
-{
-    for (const TQXSpr_Mosk_Cnt_Params &c : l.params) {
-        for (const QString &entry : params) {
-            const int eq = entry.indexOf(QLatin1Char('='));
-            if (eq >= 0 && entry.left(eq) == c.param_name && entry.mid(eq + 1) != c.param_value)
-                return false;
-        }
-    }
-    return !(area > l.sqrt_max || area < l.sqrt_min);
-}
-
-std::vector<Row> netRows(const TQXSpr_mosk_zag &net, double w, double h, const QStringList &params)
-{
-    std::vector<Row> rows;
-    const int rw = roundInt(w);
-    const int rh = roundInt(h);
-    const double area = w / 1000 * h / 1000;
-    for (const TQXSpr_mosk_cnt &l : net.lines) {
-        const int base = (l.step_w > 0 ? rw / l.step_w : 1) * (l.step_h > 0 ? rh / l.step_h : 1);
-        if (!netLineApplies(l, params, area))
-            continue;
-        int count = base;
-        if (l.is_step && l.delta_step > 0)
-            count = base * (l.vid_rash == 0 ? rw / l.delta_step : l.vid_rash == 1 ? rh / l.delta_step : 1);
-        const TQXSpr_Mat mat = GetSprMatById(l.mat.id_mat);
-        const double k = l.koeff != 0 ? l.koeff : 1;
-        const double lw = l.w;
-        Row r;
-        r.spr_vid = 3;
-        r.id_mat = l.mat.id_mat;
-        r.koeff = mat.koeff;
-        r.id_color = l.color.id_color;
-        switch (l.vid_rash) {
-        case 0:
-            r.kol = count * l.norma * (h + lw) * k;
-            break;
-        case 1:
-            r.kol = count * l.norma * (w + lw) * k;
-            break;
-        case 2:
-            r.kol = count * l.norma * 2 * ((w + lw) + (h + lw)) * k;
-            break;
-        case 3:
-            r.kol = (w * h + lw) * l.norma * k;
-            break;
-        case 100:
-            r.kol = count * l.norma * k;
-            break;
-        default:
-            // A counting kind the book does not define gives no row.
-            continue;
-        }
-        if (mat.DUBLE_RASKR == 0) {
-            switch (l.vid_rash) {
-            case 0:
-                r.qty = count;
-                r.w = (h + lw) * l.norma * k;
-                break;
-            case 1:
-                r.qty = count;
-                r.w = (w + lw) * l.norma * k;
-                break;
-            case 2:
-                r.qty = 1;
-                r.w = ((w + lw) + (h + lw)) * l.norma * 2 * k;
-                break;
-            case 3:
-                r.qty = roundInt(l.norma * k);
-                break;
-            case 100:
-                r.qty = roundInt(l.norma * k) * base;
-                break;
-            }
-            rows.push_back(r);
-        } else if (mat.DUBLE_RASKR == 1) {
-            switch (l.vid_rash) {
-            case 0:
-                r.qty = roundInt(l.norma) * count;
-                r.w = (h + lw) * k;
-                break;
-            case 1:
-                r.qty = roundInt(l.norma) * count;
-                r.w = (w + lw) * k;
-                break;
-            case 2:
-                for (const double side : {w, h, w, h}) {
-                    Row s = r;
-                    s.kol = (side + lw) * l.norma;
-                    s.qty = roundInt(base * l.norma);
-                    s.w = (side + lw) * k;
-                    rows.push_back(s);
-                }
-                continue;
-            case 3:
-                r.qty = roundInt(base * l.norma);
-                r.w = (w + lw) * k;
-                r.h = h + lw;
-                break;
-            case 100:
-                r.qty = roundInt(l.norma * k) * base;
-                break;
-            }
-            rows.push_back(r);
-        }
-    }
-    return rows;
-}
-
-int layerColor(int code, int layerColor, int vidColor, int colorIn, int colorOut, int own)
-{
-    switch (code) {
-    case -30:
-        return layerColor;
-    case -31:
-        return vidColor == 0 ? layerColor : colorIn;
-    case -32:
-        return vidColor == 0 ? layerColor : colorOut;
-    default:
-        return own;
     }
 }
 
@@ -232,77 +84,33 @@ double num(const fb::Query &q, const char *field)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-std::vector<Row> zapolnRows(fb::Transaction &tr, int idZapoln, double w, double h)
+// The filling type's specification rows as the engine's records.
+QList<ZapolnLineSpec> zapolnSpec(fb::Transaction &tr, int idZapoln)
 {
-    std::vector<Row> rows;
+    QList<ZapolnLineSpec> spec;
     fb::Query q(tr, kZapolnSpecSql.arg(QString()));
     q.setParam(QStringLiteral("id_zapoln"), idZapoln);
     q.execute();
-    const double area = w / 1000 * h / 1000;
     while (q.next()) {
-        const double sqrtMin = num(q, "SQRT_MIN");
-        const double sqrtMax = num(q, "SQRT_MAX");
-        if (!(sqrtMin == 0 && sqrtMax == 0) && !(sqrtMin <= area && area <= sqrtMax))
-            continue;
-        const int n = int(num(q, "VID_Z")) == 2 ? 4 : 1;
-        const double kol = num(q, "KOL");
-        const double razmer = num(q, "RAZMER");
-        const double koeffRsh = num(q, "KOEFF");
-        const double step = num(q, "STEP_ROUND");
-        const auto rs = [step](double x) { return step == 0 ? x : step * std::nearbyint(x / step); };
-        const int vidRsh = int(num(q, "VID_RSH"));
-        Row r;
-        r.spr_vid = 2;
-        r.id_mat = int(num(q, "ID_MAT"));
-        r.koeff = num(q, "KOEFF_MAT");
-        r.id_color = layerColor(int(num(q, "ID_COLOR")), int(num(q, "LAYER_COLOR")), int(num(q, "VID_COLOR")),
-                                int(num(q, "ID_COLOR_IN")), int(num(q, "ID_COLOR_OUT")), int(num(q, "ID_COLOR")));
-        switch (vidRsh) {
-        case 0:
-            r.kol = kol * n;
-            break;
-        case 1:
-            r.kol = kol * 2 * (rs((razmer + w) * koeffRsh) + rs((razmer + h) * koeffRsh));
-            break;
-        case 2:
-            r.kol = kol * rs((razmer + w * h) * koeffRsh);
-            break;
-        default:
-            // A counting kind the book does not define gives no row.
-            continue;
-        }
-        const int dubleRaskr = int(num(q, "DUBLE_RASKR"));
-        if (dubleRaskr == 0) {
-            if (vidRsh == 0) {
-                r.qty = n;
-            } else if (vidRsh == 1) {
-                r.qty = 1;
-                r.w = r.kol;
-            } else {
-                r.qty = roundInt(kol);
-            }
-            rows.push_back(r);
-        } else if (dubleRaskr == 1) {
-            if (vidRsh == 0) {
-                r.qty = n;
-            } else if (vidRsh == 1) {
-                for (const double side : {w, h, w, h}) {
-                    Row s = r;
-                    s.kol = kol * rs((razmer + side) * koeffRsh);
-                    s.qty = roundInt(kol);
-                    s.w = rs((razmer + side) * koeffRsh);
-                    rows.push_back(s);
-                }
-                continue;
-            } else {
-                r.qty = roundInt(kol);
-                r.w = rs((razmer + w) * koeffRsh);
-                r.h = rs((razmer + h) * koeffRsh);
-            }
-            rows.push_back(r);
-        }
+        ZapolnLineSpec &s = spec.emplace_back();
+        s.vid_z = int(num(q, "VID_Z"));
+        s.id_mat = int(num(q, "ID_MAT"));
+        s.id_color = int(num(q, "ID_COLOR"));
+        s.kol = num(q, "KOL");
+        s.vid_rsh = int(num(q, "VID_RSH"));
+        s.razmer = num(q, "RAZMER");
+        s.koeff = num(q, "KOEFF");
+        s.step_round = num(q, "STEP_ROUND");
+        s.sqrt_min = num(q, "SQRT_MIN");
+        s.sqrt_max = num(q, "SQRT_MAX");
+        s.layer_color = int(num(q, "LAYER_COLOR"));
+        s.vid_color = int(num(q, "VID_COLOR"));
+        s.id_color_in = int(num(q, "ID_COLOR_IN"));
+        s.id_color_out = int(num(q, "ID_COLOR_OUT"));
+        s.duble_raskr = int(num(q, "DUBLE_RASKR"));
+        s.koeff_mat = num(q, "KOEFF_MAT");
     }
-    return rows;
+    return spec;
 }
 
 // The glass of the filling picture: the colour of the first glass element's
@@ -345,7 +153,7 @@ QString zapolnFormula(int idZapoln)
 
 int saveLine(fb::Transaction &tr, int typ, int idDoc, int idStr, int idSys, int idDiff, int kol, int mode, double w,
              double h, double kurs, const QString &komment, const QString &params, const QString &elemName,
-             const QByteArray &picture, const std::function<std::vector<Row>()> &rows)
+             const QByteArray &picture, const std::function<QList<TQXCadSpecDetals>()> &rows)
 {
     if (mode != 0 && mode != 1)
         return 0;
@@ -512,7 +320,7 @@ int SaveIzdToAcc(fb::Transaction &transaction, int idDoc, int idStr, int idMosk,
     // pressing OK prices it the same.
     return saveLine(transaction, kTypNet, idDoc, idStr, idMosk, idDiff, kol, mode, w, h, kurs, komment,
                     paramList.join(QLatin1Char('\n')), net.name,
-                    LineIzdPicture(kTypNet, w, h, kBlack), [&] { return netRows(net, w, h, paramList); });
+                    LineIzdPicture(kTypNet, w, h, kBlack), [&] { return NetLineRows(net, w, h, paramList); });
 }
 
 int SaveZapolnIzdToAcc(fb::Transaction &transaction, int idDoc, int idStr, int idZapoln, int idDiff, int kol, int mode,
@@ -523,5 +331,5 @@ int SaveZapolnIzdToAcc(fb::Transaction &transaction, int idDoc, int idStr, int i
         return 0;
     return saveLine(transaction, kTypZapoln, idDoc, idStr, idZapoln, idDiff, kol, mode, w, h, kurs, komment, QString(),
                     zapolnFormula(idZapoln), LineIzdPicture(kTypZapoln, w, h, glassColor(transaction, idZapoln)),
-                    [&] { return zapolnRows(transaction, idZapoln, w, h); });
+                    [&] { return ZapolnLineRows(zapolnSpec(transaction, idZapoln), w, h); });
 }

@@ -1,5 +1,8 @@
 #include "engine/SpecNet.h"
 
+#include "engine/SpecLineIzd.h"
+#include "engine/SpecParams.h"
+
 #include "tests/engine/SpecFixture.h"
 
 #include <optional>
@@ -235,6 +238,177 @@ TEST_F(NetSpec, OnlyTheColourIdIsSet)
         EXPECT_EQ(rows[0].color.id_color, c.id_color) << c.what;
         EXPECT_EQ(rows[0].color.name, c.name) << c.what;
         EXPECT_EQ(rows[0].zena_exp, c.zena_exp) << c.what;
+    }
+}
+
+// A net on a sash and the same net sold as an order line follow one rule:
+// every condition "name=value" is a line of the parameters, letter case
+// aside; a parameter left out fails the line.
+TEST_F(NetSpec, SashAndOrderLineMatchParametersAlike)
+{
+    const auto conditioned = [](QList<QPair<QString, QString>> conditions) {
+        TQXSpr_mosk_cnt line = NetLine(Reinforce, 0, 1);
+        int id = 0;
+        for (const auto &[name, value] : conditions)
+            line.params << TQXSpr_Mosk_Cnt_Params{++id, name, value, 0, 0};
+        return line;
+    };
+    struct Case
+    {
+        const char *what;
+        TQXSpr_mosk_cnt line;
+        QStringList params;
+        bool met;
+    } cases[] = {
+        {"no conditions", conditioned({}), {"Тип=C"}, true},
+        {"met", conditioned({{"Тип", "B"}}), {"Тип=B", "Цвет=Белый"}, true},
+        {"letter case aside", conditioned({{"Тип", "B"}}), {"тип=b"}, true},
+        {"another value", conditioned({{"Тип", "B"}}), {"Тип=C"}, false},
+        {"the parameter left out", conditioned({{"Тип", "B"}}), {"Цвет=Белый"}, false},
+        {"no parameters at all", conditioned({{"Тип", "B"}}), {}, false},
+        {"one of two met", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B", "Цвет=Серый"}, false},
+        {"both met", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Цвет=Белый", "Тип=B"}, true},
+        {"a value with a trailing blank", conditioned({{"Тип", "B"}}), {"Тип=B "}, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(MatchMoskParams(c.params, c.line), c.met) << c.what;
+        UseLines({c.line});
+        TQXKontur *k = Sash();
+        k->mosk_params = c.params;
+        EXPECT_EQ(Calc(k).size(), c.met ? 1 : 0) << c.what;
+        // The sash's net opening of 570 x 970 grows by 30 each way.
+        EXPECT_EQ(NetLineRows(GetSprMoskZagById(NetType), 600, 1000, c.params).size(), c.met ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(NetSpec, NetLineAmounts)
+{
+    const auto ranged = [](TQXSpr_mosk_cnt line, double sqrt_min, double sqrt_max) {
+        line.sqrt_min = sqrt_min;
+        line.sqrt_max = sqrt_max;
+        return line;
+    };
+    struct Piece
+    {
+        int qty;
+        double kol, w, h;
+    };
+    struct Case
+    {
+        const char *what;
+        TQXSpr_mosk_cnt line;
+        double w, h;
+        QList<Piece> rows;
+    } cases[] = {
+        // 1000 div 500 = 2 cells; by the perimeter 2 x 2 x 2400.
+        {"cells across", Stepped(NetLine(Reinforce, 2, 1), 500, 0), 1000, 1400, {{1, 9600, 4800, 0}}},
+        {"height, stepped along the width", Stepped(NetLine(Reinforce, 0, 2, 10, 1.5), 0, 0, true, 300), 1000, 1400,
+         {{3, 3 * 2 * 1410 * 1.5, 1410 * 2 * 1.5, 0}}},
+        {"area plus the length", NetLine(Reinforce, 3, 1.5, 10), 600, 1000, {{2, 900015, 0, 0}}},
+        {"count, per cell", Stepped(NetLine(Reinforce, 100, 2, 0, 1.5), 300, 0), 600, 1000, {{6, 6, 0, 0}}},
+        {"the area at its upper bound", ranged(NetLine(Reinforce, 0, 1), 0, 0.6), 600, 1000, {{1, 1000, 1000, 0}}},
+        {"the area at its lower bound", ranged(NetLine(Reinforce, 0, 1), 0.6, 1), 600, 1000, {{1, 1000, 1000, 0}}},
+        {"no area range never applies", ranged(NetLine(Reinforce, 0, 1), 0, 0), 600, 1000, {}},
+        {"unknown rule", NetLine(Reinforce, 7, 1), 600, 1000, {}},
+        {"cut height", NetLine(FrameMat, 0, 2, 10, 1.5), 600, 1000, {{2, 3030, 1515, 0}}},
+        {"cut by area", NetLine(FrameMat, 3, 1, 10), 600, 1000, {{1, 600010, 610, 1010}}},
+        {"a cut frame, side by side", Stepped(NetLine(FrameMat, 2, 1, 10, 2), 300, 0), 600, 1000,
+         {{2, 610, 1220, 0}, {2, 1010, 2020, 0}, {2, 610, 1220, 0}, {2, 1010, 2020, 0}}},
+        {"neither counted nor cut", NetLine(Angle, 0, 1), 600, 1000, {}},
+    };
+    for (const Case &c : cases) {
+        TQXSpr_mosk_zag net;
+        net.lines = {c.line};
+        const QList<TQXCadSpecDetals> rows = NetLineRows(net, c.w, c.h, {});
+        ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].spr_vid, 3) << c.what;
+            EXPECT_EQ(rows[i].mat.id_mat, c.line.mat.id_mat) << c.what;
+            EXPECT_EQ(rows[i].color.id_color, White) << c.what;
+            EXPECT_EQ(rows[i].qty, c.rows[i].qty) << c.what << i;
+            EXPECT_DOUBLE_EQ(rows[i].kol, c.rows[i].kol) << c.what << i;
+            EXPECT_DOUBLE_EQ(rows[i].w, c.rows[i].w) << c.what << i;
+            EXPECT_DOUBLE_EQ(rows[i].h, c.rows[i].h) << c.what << i;
+        }
+    }
+    TQXSpr_mosk_zag unpriced;
+    unpriced.lines = {NetLine(Reinforce, 0, 1)};
+    unpriced.lines[0].color = GetSprColorById(Oak);
+    const QList<TQXCadSpecDetals> rows = NetLineRows(unpriced, 600, 1000, {});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].color.id_color, 0);
+    EXPECT_EQ(rows[0].zena_seb, 0);
+    EXPECT_EQ(rows[0].zena_exp, 0);
+}
+
+TEST_F(NetSpec, FillingLineAmountsAndColours)
+{
+    const auto spec = [](int vid_z, int id_mat, int vid_rsh, double kol, int duble_raskr, int id_color = White) {
+        ZapolnLineSpec s;
+        s.vid_z = vid_z;
+        s.id_mat = id_mat;
+        s.vid_rsh = vid_rsh;
+        s.kol = kol;
+        s.koeff = 1;
+        s.koeff_mat = 1;
+        s.duble_raskr = duble_raskr;
+        s.id_color = id_color;
+        s.layer_color = White;
+        return s;
+    };
+    const auto with = [](ZapolnLineSpec s, auto change) {
+        change(s);
+        return s;
+    };
+    struct Piece
+    {
+        int qty;
+        double kol, w, h;
+    };
+    struct Case
+    {
+        const char *what;
+        ZapolnLineSpec spec;
+        QList<Piece> rows;
+        int id_color = White;
+    } cases[] = {
+        {"a spacer frame by count", spec(2, Reinforce, 0, 1, 0), {{4, 4, 0, 0}}},
+        {"a glass by count", spec(1, Reinforce, 0, 1, 0), {{1, 1, 0, 0}}},
+        // (600 + 800) x 2 with 10 added to each side and a step of 25.
+        {"by perimeter, stepped", with(spec(1, Reinforce, 1, 1, 0), [](auto &s) {
+             s.razmer = 10;
+             s.step_round = 25;
+         }), {{1, 2 * (600 + 800), 2 * (600 + 800), 0}}},
+        {"by area", with(spec(1, Reinforce, 2, 2, 0), [](auto &s) { s.koeff = 1.05; }), {{2, 2 * 480000 * 1.05, 0, 0}}},
+        {"cut by perimeter", spec(2, FrameMat, 1, 1, 1),
+         {{1, 600, 600, 0}, {1, 800, 800, 0}, {1, 600, 600, 0}, {1, 800, 800, 0}}},
+        {"cut by area", spec(1, FrameMat, 2, 1, 1), {{1, 480000, 600, 800}}},
+        {"inside its area range", with(spec(1, Reinforce, 0, 1, 0), [](auto &s) { s.sqrt_max = 0.48; }),
+         {{1, 1, 0, 0}}},
+        {"outside its area range", with(spec(1, Reinforce, 0, 1, 0), [](auto &s) { s.sqrt_min = 0.5; s.sqrt_max = 1; }),
+         {}},
+        {"unknown rule", spec(1, Reinforce, 5, 1, 0), {}},
+        {"neither counted nor cut", spec(1, Angle, 0, 1, 2), {}},
+        {"the layer's colour", spec(1, FrameMat, 0, 1, 1, -30), {{1, 1, 0, 0}}},
+        {"a side of a one-sided layer colour", spec(1, FrameMat, 0, 1, 1, -31), {{1, 1, 0, 0}}},
+        {"the outside of a two-sided layer colour", with(spec(1, FrameMat, 0, 1, 1, -32), [](auto &s) {
+             s.vid_color = 1;
+             s.id_color_out = Oak;
+         }), {{1, 1, 0, 0}}, Oak},
+        {"an unpriced colour", spec(1, Reinforce, 0, 1, 0, Oak), {{1, 1, 0, 0}}, 0},
+    };
+    for (const Case &c : cases) {
+        const QList<TQXCadSpecDetals> rows = ZapolnLineRows({c.spec}, 600, 800);
+        ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].spr_vid, 2) << c.what;
+            EXPECT_EQ(rows[i].color.id_color, c.id_color) << c.what;
+            EXPECT_EQ(rows[i].zena_exp > 0, c.id_color != 0) << c.what;
+            EXPECT_EQ(rows[i].qty, c.rows[i].qty) << c.what << i;
+            EXPECT_DOUBLE_EQ(rows[i].kol, c.rows[i].kol) << c.what << i;
+            EXPECT_DOUBLE_EQ(rows[i].w, c.rows[i].w) << c.what << i;
+            EXPECT_DOUBLE_EQ(rows[i].h, c.rows[i].h) << c.what << i;
+        }
     }
 }
 

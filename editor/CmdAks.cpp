@@ -2,8 +2,8 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "editor/CmdCommon.h"
 #include "editor/CmdObjectDialogs.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/Geometry.h"
 #include "model/QXAks.h"
@@ -55,6 +55,7 @@ void AAddAksExecute(TEditorCtl &ctl, TObjectCmdDialogs &dialogs)
     }
     TSelectAksAnswer answer;
     if (dialogs.SelectAks(izd, answer)) {
+        TEditScope scope(ctl);
         const TQXSpr_Color color = GetSprColorById(answer.id_color);
         for (TQXElem *e : chosen) {
             auto aks = std::make_unique<TQXAks>(answer.id_nabor, e->soed2, e->soed1, &izd, 0, answer.el1,
@@ -64,10 +65,8 @@ void AAddAksExecute(TEditorCtl &ctl, TObjectCmdDialogs &dialogs)
             aks->w_mat_x = answer.w_mat_x;
             izd.AddAks(std::move(aks));
         }
-        if (FinishCommand(ctl, msg(MsgId::EditorActionImpossible))) {
-            ctl.FIzd->ClearSelection();
-            RefreshAfterCommand(ctl);
-        }
+        izd.ClearSelection();
+        scope.Commit(msg(MsgId::EditorActionImpossible));
     }
     if (ctl.repaint)
         ctl.repaint();
@@ -142,10 +141,11 @@ void SplitAks(TEditorCtl &ctl, int id_aks)
         aks->w2 = w2;
         izd.AddAks(std::move(aks));
     };
+    TEditScope scope(ctl);
     piece(prev, e->soed2, true);
     piece(next, e->soed1, false);
     izd.RemoveAks(a);
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void ALinkElemExecute(TEditorCtl &ctl)
@@ -170,6 +170,7 @@ void ALinkElemExecute(TEditorCtl &ctl)
                          DistanceXY(PointOf(q->soed2), PointOf(p->soed2)),
                          DistanceXY(PointOf(q->soed2), PointOf(p->soed1))};
     const double m = std::max({d[0], d[1], d[2], d[3]});
+    TEditScope scope(ctl);
     if (d[0] == m)
         q->soed2 = p->soed1;
     else if (d[1] == m)
@@ -179,7 +180,7 @@ void ALinkElemExecute(TEditorCtl &ctl)
     else
         q->soed1 = p->soed1;
     izd.RemoveAks(p);
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void ASelectMoskExecute(TEditorCtl &ctl, TObjectCmdDialogs &dialogs)
@@ -204,19 +205,21 @@ void ASelectMoskExecute(TEditorCtl &ctl, TObjectCmdDialogs &dialogs)
     TCadObject *k = ctl.FIzd->FindObjectById(id_kontur);
     if (!k || k->vid != TCadObject::VidKontur)
         return;
+    TEditScope scope(ctl);
     static_cast<TQXKontur *>(k)->id_mosk = id_mosk;
     static_cast<TQXKontur *>(k)->mosk_params = params;
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void AksListBind(TEditorCtl &ctl, const QList<bool> &entries, bool bind)
 {
     if (!ctl.FIzd || !TakeEntries(*ctl.FIzd, entries))
         return;
+    TEditScope scope(ctl);
     for (const auto &a : ctl.FIzd->akss)
         if (a->selected)
             a->is_del = !bind;
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void AksListDelete(TEditorCtl &ctl, const QList<bool> &entries)
@@ -224,10 +227,11 @@ void AksListDelete(TEditorCtl &ctl, const QList<bool> &entries)
     if (!ctl.FIzd || !TakeEntries(*ctl.FIzd, entries))
         return;
     TQXIzd &izd = *ctl.FIzd;
+    TEditScope scope(ctl);
     for (std::size_t i = izd.akss.size(); i-- > 0;)
         if (izd.akss[i]->selected)
             izd.RemoveAks(izd.akss[i].get());
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void AksListDeleteAll(TEditorCtl &ctl, int entry_count)
@@ -236,7 +240,8 @@ void AksListDeleteAll(TEditorCtl &ctl, int entry_count)
         return;
     TQXIzd &izd = *ctl.FIzd;
     const std::size_t n = std::min(izd.akss.size(), std::size_t(entry_count));
+    TEditScope scope(ctl);
     for (std::size_t i = n; i-- > 0;)
         izd.RemoveAks(izd.akss[i].get());
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }

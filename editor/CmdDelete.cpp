@@ -2,7 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "editor/CmdCommon.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorPick.h"
 #include "model/QXAks.h"
@@ -18,6 +18,23 @@
 namespace {
 
 enum class DelKind { Fillings, Accessories, Joints, Impost, Contour };
+
+// Removes what a removal left without its objects: product-level
+// contour-to-contour joints and accessory anchors that lost a bar, then
+// accessories that lost an anchor.
+void DropOrphans(TQXIzd &izd)
+{
+    for (std::size_t i = izd.soeds.size(); i-- > 0;) {
+        TQXSoed *s = izd.soeds[i].get();
+        if ((s->tip_soed == TQXSoed::TipKontur || s->tip_soed == TQXSoed::TipAks) && (!s->elem1 || !s->elem2))
+            izd.RemoveSoed(s);
+    }
+    for (std::size_t i = izd.akss.size(); i-- > 0;) {
+        TQXAks *a = izd.akss[i].get();
+        if (!a->soed1 || !a->soed2)
+            izd.RemoveAks(a);
+    }
+}
 
 bool Owns(const TQXKontur *k, const TCadObject *o)
 {
@@ -59,6 +76,7 @@ DelKind Classify(TEditorCtl &ctl)
 void DeleteAccessories(TEditorCtl &ctl)
 {
     TQXIzd &izd = *ctl.FIzd;
+    TEditScope scope(ctl);
     for (std::size_t i = 0; i < izd.akss.size();) {
         TQXAks *a = izd.akss[i].get();
         if (!a->selected) {
@@ -77,7 +95,7 @@ void DeleteAccessories(TEditorCtl &ctl)
                 izd.RemoveSoed(anchor);
         }
     }
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 // False after a refusal message.
@@ -99,6 +117,7 @@ bool DeleteInnerKontur(TEditorCtl &ctl, TQXKontur *k)
         ShowError(msg(MsgId::EditorSlidingSashDelete));
         return false;
     }
+    TEditScope scope(ctl);
     std::vector<std::unique_ptr<TQXSoed>> taken;
     for (TQXSoed *s : reused)
         taken.push_back(izd.RemoveSoed(s));
@@ -114,13 +133,14 @@ bool DeleteInnerKontur(TEditorCtl &ctl, TQXKontur *k)
         z->AddSoed(raw);
     }
     DropOrphans(izd);
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
     return true;
 }
 
 bool DeleteFrame(TEditorCtl &ctl, TQXKontur *k)
 {
     TQXIzd &izd = *ctl.FIzd;
+    TEditScope scope(ctl);
     for (std::size_t i = izd.soeds.size(); i-- > 0;) {
         TQXSoed *s = izd.soeds[i].get();
         if (s->tip_soed == TQXSoed::TipKontur && (Owns(k, s->elem1) || Owns(k, s->elem2)))
@@ -144,7 +164,7 @@ bool DeleteFrame(TEditorCtl &ctl, TQXKontur *k)
     }
     izd.RemoveKontur(k);
     DropOrphans(izd);
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
     return true;
 }
 
@@ -190,8 +210,8 @@ void ADelElemExecute(TEditorCtl &ctl)
     try {
         switch (kind) {
         case DelKind::Fillings:
-            ctl.RshIzd();
-            ctl.AddInUndo();
+            // Fillings are not deleted; the press still counts as an edit.
+            TEditScope(ctl).Commit();
             break;
         case DelKind::Accessories:
             DeleteAccessories(ctl);
@@ -214,15 +234,12 @@ void ADelElemExecute(TEditorCtl &ctl)
             break;
         }
     } catch (const std::exception &) {
-        DiscardCommand(ctl, msg(MsgId::EditorDeleteError));
+        // The command's scope has put the product back.
+        ShowMessage(msg(MsgId::EditorDeleteError));
         return;
     }
-    if (!finish)
-        return;
-    ctl.RshIzd();
-    if (ctl.settings.auto_zoom)
+    if (finish && ctl.settings.auto_zoom)
         ctl.AutoZoom();
-    RefreshAfterCommand(ctl);
 }
 
 void DeleteImpost(TEditorCtl &ctl, int id_elem)
@@ -257,6 +274,7 @@ void DeleteImpost(TEditorCtl &ctl, int id_elem)
         return;
     }
 
+    TEditScope scope(ctl);
     TQXZapoln *z3 = k->AddZapoln(std::make_unique<TQXZapoln>(izd.zapoln, &izd, k, 0));
     const auto at1 = std::find(z1->soeds.begin(), z1->soeds.end(), j1) - z1->soeds.begin();
     const auto at2 = std::find(z2->soeds.begin(), z2->soeds.end(), j2) - z2->soeds.begin();
@@ -294,7 +312,7 @@ void DeleteImpost(TEditorCtl &ctl, int id_elem)
         s->Recalc(false);
     z3->Recalc(false);
     ctl.FDragElemObj = 0;
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void DeleteSoed(TEditorCtl &ctl, int id_soed)
@@ -308,9 +326,10 @@ void DeleteSoed(TEditorCtl &ctl, int id_soed)
     if (!k)
         return;
     if (j->tip_soed == TQXSoed::TipPoint) {
+        TEditScope scope(ctl);
         k->RemoveSoed(j);
         ctl.FDragSoed1 = 0;
-        FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+        scope.Commit(msg(MsgId::EditorActionImpossible));
         return;
     }
     if (j->tip_soed != TQXSoed::TipCorner)
@@ -339,6 +358,7 @@ void DeleteSoed(TEditorCtl &ctl, int id_soed)
         ShowMessage(msg(MsgId::EditorJointDeleteError));
         return;
     }
+    TEditScope scope(ctl);
     TQXSoed *far_end = e2->soed2;
     e1->soed2 = far_end;
     far_end->elem1 = e1;
@@ -348,5 +368,5 @@ void DeleteSoed(TEditorCtl &ctl, int id_soed)
     k->RemoveElem(e2);
     ctl.FDragSoed1 = 0;
     DropOrphans(izd);
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }

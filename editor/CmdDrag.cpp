@@ -1,8 +1,8 @@
 #include "editor/CmdDrag.h"
 
 #include "core/Messages.h"
-#include "core/MsgBox.h"
 #include "editor/CmdGeomDialogs.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/ElemEnds.h"
 #include "model/IzdOps.h"
@@ -81,12 +81,11 @@ void Recalc(TEditorCtl &ctl, bool with_spec)
     ctl.recalc(*ctl.FIzd, !with_spec);
 }
 
-// Throws the drag away: the state before it comes back from the snapshot
-// below, and the stack stays as it was.
-void Discard(TEditorCtl &ctl)
+// Throws the drag away, after `message` when there is one: the product as it
+// was at the press comes back from the top snapshot.
+void Discard(TEditorCtl &ctl, const QString &message = QString())
 {
-    ctl.AddInUndo();
-    ctl.Undo();
+    TEditScope::SinceLastSnapshot(ctl).Discard(message);
 }
 
 bool Overlaps(const TQXIzd &izd, const TQXElem *e)
@@ -302,17 +301,9 @@ void Finish(TEditorCtl &ctl)
 }
 
 // OK in the dialog: the product valid gets its snapshot, else the drag goes.
-void Commit(TEditorCtl &ctl, bool header)
+void Commit(TEditorCtl &ctl)
 {
-    if (ctl.FIzd->IsGeometryValid()) {
-        ctl.RshIzd();
-        if (header && ctl.panels && ctl.shown)
-            ctl.panels->RefreshOIZag();
-        ctl.AddInUndo();
-    } else {
-        Discard(ctl);
-        ShowMessage(msg(MsgId::EditorMoveImpossible));
-    }
+    TEditScope::SinceLastSnapshot(ctl).Commit(msg(MsgId::EditorMoveImpossible));
 }
 
 std::vector<TQXRsklSoed *> SelectedRsklJoints(const TEditorCtl &ctl)
@@ -523,12 +514,11 @@ void DragRelease(TEditorCtl &ctl, const TCadPoint &r)
                 ctl.FPressPositions.Restore(izd);
                 const TCadPoint d{float(dx), float(dy), 0};
                 if (!PlaceElem(ctl, e, Add(ctl.FDragStart1, d), Add(ctl.FDragStart2, d), true, false)) {
-                    Discard(ctl);
-                    ShowMessage(msg(MsgId::EditorMoveImpossible));
+                    Discard(ctl, msg(MsgId::EditorMoveImpossible));
                 } else {
                     if (TQXElem *again = Find<TQXElem>(ctl, id, TCadObject::VidElem))
                         again->Recalc(false);
-                    Commit(ctl, false);
+                    Commit(ctl);
                 }
             }
         }
@@ -554,7 +544,7 @@ void DragRelease(TEditorCtl &ctl, const TCadPoint &r)
                 ctl.FPressPositions.Restore(izd);
                 ShiftRskl(SelectedRsklJoints(ctl), dx, dy);
                 Recalc(ctl, true);
-                Commit(ctl, false);
+                Commit(ctl);
             }
         }
         Finish(ctl);
@@ -600,7 +590,7 @@ void DragRelease(TEditorCtl &ctl, const TCadPoint &r)
                     z->RemoveRsklSoed(rs);
                 }
                 Recalc(ctl, true);
-                Commit(ctl, false);
+                Commit(ctl);
             }
         }
         Finish(ctl);
@@ -626,10 +616,9 @@ void DragRelease(TEditorCtl &ctl, const TCadPoint &r)
                     ctl.FPressPositions.Restore(izd);
                     PlaceSoed(ctl, s, q);
                     Recalc(ctl, true);
-                    Commit(ctl, true);
+                    Commit(ctl);
                 } else {
-                    ShowMessage(msg(MsgId::EditorMoveImpossible));
-                    Discard(ctl);
+                    Discard(ctl, msg(MsgId::EditorMoveImpossible));
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "editor/CmdSplitKontur.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/IzdSplit.h"
 #include "model/QXElem.h"
@@ -91,6 +92,7 @@ void InsertImposts(TEditorCtl &ctl, bool vert)
     TImpostDlgResult result;
     if (!ctl.geom_dialogs->Imposts(input, result))
         return;
+    TEditScope scope(ctl);
     TQXIzd &izd = *ctl.FIzd;
     for (const TImpostLine &line : result.lines) {
         // Every trial starts from a fresh copy of the product as it stands,
@@ -113,15 +115,7 @@ void InsertImposts(TEditorCtl &ctl, bool vert)
         }
     }
     ctl.FIzd->ClearSelection();
-    ctl.RshIzd();
-    ctl.AddInUndo();
-    if (!ctl.FIzd->IsGeometryValid()) {
-        ctl.Undo();
-        ctl.RshIzd();
-        ShowMessage(msg(MsgId::EditorBadSplitParams));
-    }
-    if (ctl.panels && ctl.shown)
-        ctl.panels->RefreshOIZag();
+    scope.Commit(msg(MsgId::EditorBadSplitParams));
     LastImpostMatId = result.id_mat;
     LastImpostColorId = result.id_color;
 }

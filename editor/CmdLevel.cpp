@@ -2,8 +2,8 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "editor/CmdCommon.h"
 #include "editor/CmdObjectDialogs.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/Geometry.h"
 #include "model/IzdEqualize.h"
@@ -14,6 +14,7 @@
 #include "model/QXSoed.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -23,16 +24,14 @@ double RoundEven(double v)
     return std::nearbyint(v);
 }
 
-void AfterEqualize(TEditorCtl &ctl, bool done, MsgId failed)
+// An equalisation that cannot be done leaves the product as it was.
+void Equalize(TEditorCtl &ctl, const std::function<bool(TQXIzd &izd)> &equalize, MsgId failed)
 {
-    if (done)
-        FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    TEditScope scope(ctl);
+    if (equalize(*ctl.FIzd))
+        scope.Commit(msg(MsgId::EditorActionImpossible));
     else
-        ShowMessage(msg(failed));
-    if (ctl.repaint)
-        ctl.repaint();
-    ctl.UpdateSelection();
-    ctl.RefreshAfterSelect();
+        scope.Discard(msg(failed));
 }
 
 } // namespace
@@ -84,11 +83,11 @@ void ASplitLevelExecute(TEditorCtl &ctl, TObjectCmdDialogs &dialogs)
     double y2 = y1;
     if (!dialogs.GetKoord(x1, y1, x2, y2))
         return;
+    TEditScope scope(ctl);
     for (int id : elems)
         if (TCadObject *o = ctl.FIzd->FindObjectById(id))
             AddLevelSoed(static_cast<TQXElem *>(o), x1, y1, x2, y2);
-    ctl.RshIzd();
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 int AddLevelSoed(TQXElem *elem, double x1, double y1, double x2, double y2)
@@ -115,22 +114,23 @@ void ASinhronizeExecute(TEditorCtl &ctl)
     for (int id : ctl.Selection())
         if (TCadObject *o = ctl.FIzd->FindObjectById(id))
             objects.push_back(o);
-    AfterEqualize(ctl, EqualizeLightOpenings(*ctl.FIzd, objects), MsgId::EditorEqualizeLightFailed);
+    Equalize(ctl, [&](TQXIzd &izd) { return EqualizeLightOpenings(izd, objects); }, MsgId::EditorEqualizeLightFailed);
 }
 
 void ASinhronize2Execute(TEditorCtl &ctl)
 {
     if (!ctl.FIzd)
         return;
-    AfterEqualize(ctl, EqualizeByImposts(*ctl.FIzd), MsgId::EditorEqualizeGeometryFailed);
+    Equalize(ctl, EqualizeByImposts, MsgId::EditorEqualizeGeometryFailed);
 }
 
 void AMirrorExecute(TEditorCtl &ctl)
 {
     if (!ctl.FIzd)
         return;
+    TEditScope scope(ctl);
     Mirror(*ctl.FIzd);
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void ARotate180Execute(TEditorCtl &ctl, double view_w)

@@ -1,8 +1,8 @@
 #include "editor/CmdRazdv.h"
 
 #include "core/Messages.h"
-#include "editor/CmdCommon.h"
 #include "editor/CmdObjectDialogs.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -87,6 +87,7 @@ void AInsRazdvExecute(TEditorCtl &ctl, TObjectCmdDialogs &dialogs)
     const double y0 = z->y_min;
     const double y1 = z->y_max;
 
+    TEditScope scope(ctl);
     for (TQXSoed *s : std::vector<TQXSoed *>(z->soeds))
         k->RemoveSoed(s);
     k->RemoveZapoln(z);
@@ -138,5 +139,5 @@ void AInsRazdvExecute(TEditorCtl &ctl, TObjectCmdDialogs &dialogs)
     AddKonturSoed(izd, previous_right, sides.e[3]);
 
     izd.ClearSelection();
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }

@@ -1,8 +1,8 @@
 #include "editor/CmdRazmer.h"
 
 #include "core/Messages.h"
-#include "core/MsgBox.h"
 #include "editor/CmdGeomDialogs.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorPick.h"
 #include "editor/dialogs/DlgNumber.h"
@@ -296,6 +296,7 @@ void ARazmerEdit(TEditorCtl &ctl, int index)
     if (text == old)
         return;
 
+    TEditScope scope(ctl);
     const bool vert = entry.vid == 1;
     // The uppermost (rightmost) stretch of a chain that does not start at 0
     // keeps the edge: its lower (left) line moves the other way.
@@ -339,15 +340,7 @@ void ARazmerEdit(TEditorCtl &ctl, int index)
                     edit.MoveRskl(*z, true);
     }
 
-    ctl.recalc(izd, false);
     izd.ClearSelection();
-    if (izd.IsGeometryValid()) {
-        ctl.RshIzd();
-        ctl.AddInUndo();
-    } else {
-        ShowMessage(msg(MsgId::EditorMoveImpossible));
-        ctl.AddInUndo();
-        ctl.Undo();
-    }
+    scope.Commit(msg(MsgId::EditorMoveImpossible));
     ctl.FIzd->ClearSelection();
 }

@@ -3,7 +3,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "editor/CmdAks.h"
-#include "editor/CmdCommon.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/Geometry.h"
 #include "model/IzdOps.h"
@@ -122,6 +122,7 @@ void SplitElem(TEditorCtl &ctl, int id_elem)
         half_h = (e->h > 0 ? 1 : -1) * (radius - radius * std::cos(f / 4 * M_PI / 180));
     }
 
+    TEditScope scope(ctl);
     TQXSoed *old_end = e->soed2;
     auto joint = std::make_unique<TQXSoed>(TQXSoed::TipCorner, m.x, m.y, 0, &izd, k, 0);
     TQXSoed *s = joint.get();
@@ -177,7 +178,7 @@ void SplitElem(TEditorCtl &ctl, int id_elem)
         if (SideBySide(other, e) <= 1)
             izd.RemoveSoed(p);
     }
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
 void InsertConnector(TEditorCtl &ctl, int id_soed)
@@ -193,6 +194,7 @@ void InsertConnector(TEditorCtl &ctl, int id_soed)
         e1->kontur->parent_kontur || e2->kontur->parent_kontur)
         return;
 
+    TEditScope scope(ctl);
     auto connector = std::make_unique<TQXKontur>(nullptr, &izd, 0, 1, 0, 0, 0);
     TQXKontur *c = connector.get();
     auto p1 = std::make_unique<TQXSoed>(TQXSoed::TipFree, j->x, j->y, 0, &izd, c, 0);
@@ -226,5 +228,5 @@ void InsertConnector(TEditorCtl &ctl, int id_soed)
         for (const auto &e : k->elems)
             e->selected = false;
     l->Recalc(false);
-    FinishCommand(ctl, msg(MsgId::EditorActionImpossible));
+    scope.Commit(msg(MsgId::EditorActionImpossible));
 }

@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "editor/CmdGeomDialogs.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/ElemEnds.h"
 #include "model/IzdSplit.h"
@@ -81,12 +82,6 @@ const TQXSpr_Mat &FrameMaterial(const TQXSpr_Sys &sys, int alp)
     if (alp <= 225)
         return sys.rama1;
     return sys.rama4;
-}
-
-void Discard(TEditorCtl &ctl)
-{
-    ctl.AddInUndo();
-    ctl.Undo();
 }
 
 } // namespace
@@ -227,6 +222,7 @@ void SplitKonturByLine(TEditorCtl &ctl, TQXKontur *k, double x1, double y1, doub
         return;
     }
 
+    TEditScope scope(ctl);
     const std::vector<TQXSoed *> edges = z->soeds;
     for (TQXSoed *edge : edges)
         k->RemoveSoed(edge);
@@ -333,8 +329,7 @@ void SplitKonturByLine(TEditorCtl &ctl, TQXKontur *k, double x1, double y1, doub
 
     if (!line1 || !line2 || !corner1 || !corner2) {
         // A bar without an end joint cannot stay in the product.
-        ShowMessage(msg(MsgId::EditorCleanupError));
-        Discard(ctl);
+        scope.Discard(msg(MsgId::EditorCleanupError));
         return;
     }
     line1->soed2 = corner2;
@@ -390,14 +385,7 @@ void SplitKonturByLine(TEditorCtl &ctl, TQXKontur *k, double x1, double y1, doub
                 x->SprRshPrilZag.name.isEmpty())
                 x->SprRshPrilZag = r.pril;
 
+    // Two frames built anew settle on each other in a second pass.
     ctl.RshIzd();
-    ctl.RshIzd();
-    ctl.AddInUndo();
-    if (!izd.IsGeometryValid()) {
-        ctl.Undo();
-        ctl.RshIzd();
-        ShowMessage(msg(MsgId::EditorBadSplitParams));
-    }
-    if (ctl.panels && ctl.shown)
-        ctl.panels->RefreshOIZag();
+    scope.Commit(msg(MsgId::EditorBadSplitParams));
 }

@@ -1,8 +1,8 @@
 #include "editor/CmdStvIns.h"
 
 #include "core/Messages.h"
-#include "core/MsgBox.h"
 #include "editor/CmdGeomDialogs.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -25,24 +25,12 @@ TQXZapoln *FirstSelectedZapoln(const TQXIzd &izd)
 
 bool InsertKonturInZapoln(TEditorCtl &ctl, TQXZapoln *zapoln)
 {
-    bool ok = InsertStvInZapoln(zapoln);
-    if (ok) {
-        ctl.RshIzd();
-        ctl.AddInUndo();
-        ctl.recalc(*ctl.FIzd, false);
-        if (!ctl.FIzd->IsGeometryValid()) {
-            ctl.Undo();
-            ctl.RshIzd();
-            ok = false;
-        }
+    TEditScope scope(ctl);
+    if (!InsertStvInZapoln(zapoln)) {
+        scope.Discard(msg(MsgId::EditorCannotInsertContour));
+        return false;
     }
-    if (!ok)
-        ShowMessage(msg(MsgId::EditorCannotInsertContour));
-    if (ctl.repaint)
-        ctl.repaint();
-    if (ctl.panels && ctl.shown)
-        ctl.panels->RefreshOIZag();
-    return ok;
+    return scope.Commit(msg(MsgId::EditorCannotInsertContour));
 }
 
 void AZStvInsExecute(TEditorCtl &ctl)

@@ -173,6 +173,11 @@ void TEditorCtl::Undo()
         ShowError(message);
         return;
     }
+    ReplaceIzd(std::move(izd));
+}
+
+void TEditorCtl::ReplaceIzd(std::unique_ptr<TQXIzd> izd)
+{
     FIzd = std::move(izd);
     DisarmDrags();
     FPanning = false;

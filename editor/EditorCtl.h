@@ -136,8 +136,7 @@ public:
     double CalcSeconds() const { return m_calc_seconds; }
     // False, after "Обнаружены ошибки в расчетах", while there are messages.
     bool CheckCalcErrors();
-    // AAddInUndo / AUndo.
-    void AddInUndo();
+    // AUndo. A snapshot is pushed only by the end of an edit (TEditScope).
     void Undo();
     // AOk: the modal result the window takes (ResultNone keeps it open).
     int Ok();
@@ -230,6 +229,12 @@ public:
     TJointPositions FValidPositions;
 
 private:
+    friend class TEditScope;
+    // AAddInUndo.
+    void AddInUndo();
+    // The product rebuilt from a snapshot in place of the current one:
+    // recalculated, fitted and shown with nothing selected.
+    void ReplaceIzd(std::unique_ptr<TQXIzd> izd);
     void DisarmDrags();
     void ArmAfterPress();
     // Recalculates for OK and the close question's "Yes": false, after its

@@ -6,6 +6,7 @@
 #include "core/MsgBox.h"
 #include "editor/CmdGeomWire.h"
 #include "editor/CmdObjectsWire.h"
+#include "editor/EditScope.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorView.h"
 #include "editor/RsklCommands.h"
@@ -188,7 +189,10 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
 
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccCnt::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &TFrmEDocAccCnt::ACancelExecute);
-    connect(AAddInUndo, &QAction::triggered, this, [this] { ctl.AddInUndo(); ApplyStates(); });
+    connect(AAddInUndo, &QAction::triggered, this, [this] {
+        TEditScope(ctl).Commit();
+        ApplyStates();
+    });
     connect(AUndo, &QAction::triggered, this, [this] {
         ctl.Undo();
         ApplyStates();

@@ -1,6 +1,7 @@
 #include "editor/RsklCommands.h"
 
 #include "core/MsgBox.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorPick.h"
 #include "editor/RsklTools.h"
@@ -130,17 +131,6 @@ void Repaint(TEditorCtl &ctl)
         ctl.repaint();
 }
 
-// The common end of a command that cannot make the geometry invalid.
-void Done(TEditorCtl &ctl, bool header)
-{
-    ctl.RshIzd();
-    ctl.UpdateSelection();
-    ctl.AddInUndo();
-    if (header && ctl.panels && ctl.shown)
-        ctl.panels->RefreshOIZag();
-    Repaint(ctl);
-}
-
 // Moves every horizontal (x false) or vertical (x true) bar of t whose
 // coordinate is a target onto the reference of the same rank.
 void AlignAxis(TQXZapoln &t, const std::vector<double> &refs, double low, double high, bool x)
@@ -185,25 +175,6 @@ std::vector<double> Lines(const TQXZapoln &z, double low, double high, bool x)
 
 } // namespace
 
-bool CommitRskl(TEditorCtl &ctl, MsgId refusal)
-{
-    ctl.RshIzd();
-    if (ctl.FIzd->IsGeometryValid()) {
-        ctl.RshIzd();
-        ctl.UpdateSelection();
-        ctl.AddInUndo();
-        if (ctl.panels && ctl.shown)
-            ctl.panels->RefreshOIZag();
-        Repaint(ctl);
-        return true;
-    }
-    ctl.AddInUndo();
-    ctl.Undo();
-    ShowMessage(msg(refusal));
-    Repaint(ctl);
-    return false;
-}
-
 int RsklFrameThickness(const QList<TQXZapoln *> &fillings)
 {
     int thinnest = 0;
@@ -246,14 +217,13 @@ void ARasklNewExecute(TEditorCtl &ctl)
         Repaint(ctl);
         return;
     }
+    TEditScope scope(ctl);
     QString message;
     if (!RsklLayoutNew(*ctl.FIzd, std::vector<TQXZapoln *>(selected.begin(), selected.end()), params, message)) {
-        ctl.RshIzd();
-        ShowMessage(message);
-        Repaint(ctl);
+        scope.Discard(message);
         return;
     }
-    Done(ctl, true);
+    scope.Commit();
 }
 
 void ARasklEditExecute(TEditorCtl &ctl)
@@ -307,6 +277,7 @@ void ARasklDelExecute(TEditorCtl &ctl)
     if (!ctl.FIzd)
         return;
     DiscardStarCentre(ctl);
+    TEditScope scope(ctl);
     bool removed = false;
     const QList<TQXZapoln *> fillings = RsklFillings(ctl);
     for (TQXZapoln *z : fillings) {
@@ -335,7 +306,7 @@ void ARasklDelExecute(TEditorCtl &ctl)
         for (TQXRsklSoed *j : unused)
             z->RemoveRsklSoed(j);
     }
-    Done(ctl, false);
+    scope.Commit();
 }
 
 void ARsklDelAllExecute(TEditorCtl &ctl)
@@ -343,6 +314,7 @@ void ARsklDelAllExecute(TEditorCtl &ctl)
     if (!ctl.FIzd)
         return;
     DiscardStarCentre(ctl);
+    TEditScope scope(ctl);
     bool cleared = false;
     for (TQXZapoln *z : RsklFillings(ctl)) {
         if (!z->selected || (z->rskl_soeds.empty() && z->rskl_elems.empty()))
@@ -353,7 +325,7 @@ void ARsklDelAllExecute(TEditorCtl &ctl)
         cleared = true;
     }
     if (cleared)
-        Done(ctl, true);
+        scope.Commit();
 }
 
 void ARasklElemSplitExecute(TEditorCtl &ctl)
@@ -372,6 +344,7 @@ void ARasklElemSplitExecute(TEditorCtl &ctl)
         ShowMessage(msg(MsgId::EditorSelectGlazingBar));
         return;
     }
+    TEditScope scope(ctl);
     TQXZapoln &z = *old->zapoln;
     auto node = std::make_unique<TQXRsklSoed>(TQXRsklSoed::TipNode, (double(old->s1->x) + old->s2->x) / 2,
                                               (double(old->s1->y) + old->s2->y) / 2, old->izd, 0, &z);
@@ -383,7 +356,7 @@ void ARasklElemSplitExecute(TEditorCtl &ctl)
     old->s1 = node.get();
     z.AddRsklElem(std::move(piece));
     z.AddRsklSoed(std::move(node));
-    Done(ctl, true);
+    scope.Commit();
 }
 
 void ARsklNewElemCoordExecute(TEditorCtl &ctl)
@@ -442,10 +415,11 @@ void AUnionRsklElemExecute(TEditorCtl &ctl)
     if (!ctl.FIzd || ctl.Selection().size() < 2)
         return;
     DiscardStarCentre(ctl);
+    TEditScope scope(ctl);
     const TSelCounts &c = ctl.Counts();
     QList<TQXRsklElem *> sel = SelectedOf<TQXRsklElem>(ctl, TCadObject::VidRsklElem);
     if (c.rskl_elem <= 1 || c.Total() != c.rskl_elem) {
-        Done(ctl, true);
+        scope.Commit();
         return;
     }
     // Every bar with a node end must run parallel to the first: otherwise
@@ -499,7 +473,7 @@ void AUnionRsklElemExecute(TEditorCtl &ctl)
                 sel[at] = z.AddRsklElem(std::move(m));
         }
     }
-    Done(ctl, true);
+    scope.Commit();
 }
 
 void ARsklSoedSplitExecute(TEditorCtl &ctl)
@@ -519,6 +493,7 @@ void ARsklSoedSplitExecute(TEditorCtl &ctl)
                 ShowMessage(msg(MsgId::OperationImpossible));
                 return;
             }
+    TEditScope scope(ctl);
     bool failed = false;
     for (int id : ctl.Selection()) {
         TCadObject *o = ctl.FIzd->FindObjectById(id);
@@ -599,13 +574,10 @@ void ARsklSoedSplitExecute(TEditorCtl &ctl)
     }
     if (failed) {
         // Only a split earlier in the same command can bring this about.
-        ctl.AddInUndo();
-        ctl.Undo();
-        ShowMessage(msg(MsgId::OperationImpossible));
-        Repaint(ctl);
+        scope.Discard(msg(MsgId::OperationImpossible));
         return;
     }
-    Done(ctl, true);
+    scope.Commit();
 }
 
 void AAlingRsklExecute(TEditorCtl &ctl)
@@ -621,6 +593,7 @@ void AAlingRsklExecute(TEditorCtl &ctl)
         ShowMessage(msg(MsgId::EditorSelectGlazedFillingFirst));
         return;
     }
+    TEditScope scope(ctl);
     bool beside = false, above = false;
     for (qsizetype i = 1; i < z.size(); ++i) {
         beside |= z0.x_max < z[i]->x_min || z0.x_min > z[i]->x_max;
@@ -636,5 +609,5 @@ void AAlingRsklExecute(TEditorCtl &ctl)
         if (above)
             AlignAxis(t, Lines(z0, x_low, x_high, true), x_low, x_high, true);
     }
-    CommitRskl(ctl, MsgId::OperationImpossible);
+    scope.Commit(msg(MsgId::OperationImpossible));
 }

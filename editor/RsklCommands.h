@@ -20,11 +20,6 @@ class TFrmEDocAccCnt;
 class TQXRsklElem;
 class TQXZapoln;
 
-// The full calculation; a valid product is kept with one undo snapshot and
-// the inspector header rebuilt, an invalid one is thrown away (pushed and
-// undone at once) after the message. True when kept.
-bool CommitRskl(TEditorCtl &ctl, MsgId refusal);
-
 // The spacer frame a layout must fit: for each filling its thickest frame
 // layer (0 without one), the thinnest of these.
 int RsklFrameThickness(const QList<TQXZapoln *> &fillings);

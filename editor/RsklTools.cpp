@@ -1,5 +1,6 @@
 #include "editor/RsklTools.h"
 
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorPick.h"
 #include "editor/RsklCommands.h"
@@ -129,7 +130,6 @@ bool DrawLine(TEditorCtl &ctl, TQXZapoln &f, LineJoint &s, LineJoint &e)
         AddIfMade(f, e);
         RecalcRskl(f);
         ctl.rskl.FLinePoints.clear();
-        CommitRskl(ctl, MsgId::EditorImpossible);
         return false;
     }
 
@@ -254,6 +254,7 @@ void CompleteStar(TEditorCtl &ctl)
         return;
     TQXZapoln &f = *centre->zapoln;
     TQXIzd &izd = *ctl.FIzd;
+    TEditScope scope(ctl);
 
     // The system chosen for a filling without a layout is taken only with the star.
     int id_sys = 0;
@@ -290,11 +291,8 @@ void CompleteStar(TEditorCtl &ctl)
     }
     ctl.FToolMode = ToolNone;
     st.star = false;
-    ctl.RshIzd();
-    if (ctl.repaint)
-        ctl.repaint();
-    ctl.AddInUndo();
     st.FStarCentre = 0;
+    scope.Commit();
 }
 
 bool RsklLinePress(TEditorCtl &ctl, const QList<qint32> &names)
@@ -302,6 +300,7 @@ bool RsklLinePress(TEditorCtl &ctl, const QList<qint32> &names)
     TRsklState &st = ctl.rskl;
     TQXIzd &izd = *ctl.FIzd;
     const TCadPoint m = ctl.FMousePoint;
+    TEditScope scope(ctl);
     if (st.FLinePoints.isEmpty()) {
         TQXZapoln *f = nullptr;
         for (qint32 name : names)
@@ -352,10 +351,11 @@ bool RsklLinePress(TEditorCtl &ctl, const QList<qint32> &names)
             }
             st.FLinePoints.clear();
         } else if (!DrawLine(ctl, *f, s, e)) {
+            scope.Commit(msg(MsgId::EditorImpossible));
             return false;
         }
     }
-    CommitRskl(ctl, MsgId::EditorImpossible);
+    scope.Commit(msg(MsgId::EditorImpossible));
     return true;
 }
 

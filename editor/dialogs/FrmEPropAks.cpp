@@ -144,7 +144,7 @@ void TPropAksEdit::Apply()
     a->w1 = 0;
     a->h2 = a->h_mat = a->aks_nabor.mat.l;
     a->color = GetSprColorById(id_color);
-    PropApplied(m_ctl, false);
+    PropApplied(m_ctl, TEditChange::Values);
 }
 
 // ---- The window -----------------------------------------------------------------

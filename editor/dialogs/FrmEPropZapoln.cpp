@@ -264,7 +264,7 @@ void TPropZapolnEdit::Apply()
     }
     for (TCadObject *o : SpecObjects())
         static_cast<TQXZapoln *>(o)->layers = layers;
-    PropApplied(m_ctl, false);
+    PropApplied(m_ctl, TEditChange::Values);
 }
 
 // ---- The layer window -----------------------------------------------------------

@@ -419,10 +419,7 @@ void TElemArcEdit::Apply()
             e->h = h;
             e->Recalc(false);
         }
-        PropApplied(m_ctl, true);
-        if (m_ctl.recalc)
-            m_ctl.recalc(*m_ctl.FIzd, false);
-        PropGeometryCheck(m_ctl);
+        PropApplied(m_ctl, TEditChange::Objects);
         m_ctl.FDblClickPending = false;
         return;
     }
@@ -440,8 +437,7 @@ void TElemArcEdit::Apply()
         re->r = r;
         re->Rskl_h = h;
         re->Recalc();
-        PropApplied(m_ctl, false);
-        PropGeometryCheck(m_ctl);
+        PropApplied(m_ctl, TEditChange::Values);
         m_ctl.FDblClickPending = false;
         return;
     }
@@ -463,10 +459,8 @@ void TElemArcEdit::Apply()
             any = true;
         }
     }
-    if (any) {
-        PropApplied(m_ctl, false);
-        PropGeometryCheck(m_ctl);
-    }
+    if (any)
+        PropApplied(m_ctl, TEditChange::Values);
 }
 
 void TElemArcEdit::Cancel()

@@ -116,7 +116,7 @@ void TPropSoedEdit::Apply()
         if (m_ctl.recalc)
             m_ctl.recalc(izd, false);
     }
-    PropApplied(m_ctl, mode != ModeRskl);
+    PropApplied(m_ctl, mode != ModeRskl ? TEditChange::Objects : TEditChange::Values);
     if (mode == ModeSoed)
         m_ctl.FDblClickPending = false;
 }

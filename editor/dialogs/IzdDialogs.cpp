@@ -1,6 +1,8 @@
 #include "editor/dialogs/IzdDialogs.h"
 
 #include "core/FrmData.h"
+#include "core/Messages.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmGetRshUser.h"
@@ -26,11 +28,10 @@ void Repaint(TEditorCtl &ctl)
         ctl.repaint();
 }
 
-// One calculation and one snapshot for the change a dialog made.
+// The end of the change a dialog made: one snapshot.
 void Commit(TEditorCtl &ctl)
 {
-    ctl.RshIzd();
-    ctl.AddInUndo();
+    TEditScope::SinceLastSnapshot(ctl).Commit(msg(MsgId::OperationImpossible));
 }
 
 // The action of the window by its name, made when the window has none yet.

@@ -74,22 +74,9 @@ bool ParseDialogNumber(const QString &text, double &value)
     return ok && std::isfinite(v);
 }
 
-void PropApplied(TEditorCtl &ctl, bool refresh_header)
+bool PropApplied(TEditorCtl &ctl, TEditChange change)
 {
-    ctl.RshIzd();
-    ctl.AddInUndo();
-    if (refresh_header && ctl.panels && ctl.shown)
-        ctl.panels->RefreshOIZag();
-}
-
-bool PropGeometryCheck(TEditorCtl &ctl)
-{
-    if (!ctl.FIzd || ctl.FIzd->IsGeometryValid())
-        return true;
-    ctl.Undo();
-    ctl.RshIzd();
-    ShowMessage(msg(MsgId::OperationImpossible));
-    return false;
+    return TEditScope::SinceLastSnapshot(ctl).Commit(msg(MsgId::OperationImpossible), change);
 }
 
 void LoadCombo(QComboBox &combo, const TCmbItems &items, int index)

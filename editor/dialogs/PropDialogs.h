@@ -8,6 +8,7 @@
 // (TElemArcEdit, TPropSoedEdit, TPropZapolnEdit, TPropAksEdit) that the
 // windows drive and the tests call directly.
 
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/InspLists.h"
 
@@ -37,12 +38,10 @@ QString FormatNoGroup3(double value);
 // allowed; false for anything else.
 bool ParseDialogNumber(const QString &text, double &value);
 
-// The common end of a property dialog's OK: ARshIzd, AAddInUndo and, when
-// asked, ARefreshOIZag.
-void PropApplied(TEditorCtl &ctl, bool refresh_header);
-// The geometry check after the snapshot: when the product is no longer
-// valid, AUndo, ARshIzd and "Операция не выполнима"; false then.
-bool PropGeometryCheck(TEditorCtl &ctl);
+// The common end of a property dialog's OK: the change kept with one
+// snapshot, or, when the geometry no longer holds, the product as before the
+// dialog after "Операция не выполнима". True when kept.
+bool PropApplied(TEditorCtl &ctl, TEditChange change);
 
 // Mirrors an item list into an image combo (value in the item data) and
 // selects the item at `index` (none for -1).

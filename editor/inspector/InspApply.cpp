@@ -1,7 +1,7 @@
 #include "editor/inspector/InspApply.h"
 
 #include "core/Messages.h"
-#include "core/MsgBox.h"
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/QXAks.h"
 #include "model/QXElem.h"
@@ -179,9 +179,6 @@ void TInspEdit::Edited(TInspRows &rows, int row, const TInspNodeRef &node)
     const int node_vid = node_obj ? node_obj->vid : -1;
     TCadObject *first = selection.isEmpty() ? nullptr : izd->FindObjectById(selection.first());
 
-    // Changes of a bar's shape or profile are taken back when the product's
-    // geometry does not bear them.
-    bool geometric = false;
     // Rows shown again from the model after the calculation.
     int refresh_elem = 0;
     int refresh_rskl = 0;
@@ -191,11 +188,9 @@ void TInspEdit::Edited(TInspRows &rows, int row, const TInspNodeRef &node)
         outcome = ApplyZapoln(rows, row, node_obj->id);
     } else if (one && node_vid == TCadObject::VidRsklElem) {
         outcome = ApplyRsklElem(rows, row, node_obj->id);
-        geometric = true;
         refresh_rskl = node_obj->id;
     } else if (one && node_vid == TCadObject::VidElem) {
         outcome = ApplyElem(rows, row, node_obj->id);
-        geometric = true;
         refresh_elem = node_obj->id;
     } else if (one && first && first->vid == TCadObject::VidAks) {
         ApplyAks(r, first->id, false);
@@ -208,10 +203,8 @@ void TInspEdit::Edited(TInspRows &rows, int row, const TInspNodeRef &node)
         s->Recalc(false);
         izd->Recalc(false);
     }
-    if (selection.size() >= 2 && r.owner == 0) {
+    if (selection.size() >= 2 && r.owner == 0)
         ApplySeveral(rows, row);
-        geometric = first && (first->vid == TCadObject::VidElem || first->vid == TCadObject::VidRsklElem);
-    }
     if (r.owner != 0 && r.editor != TInspEditor::Button)
         ApplyFurnParam(rows, row);
     else if (r.owner == 0 && node.valid && node.vid == TCadObject::VidIzd)
@@ -219,13 +212,9 @@ void TInspEdit::Edited(TInspRows &rows, int row, const TInspNodeRef &node)
     if (outcome == Outcome::Refused)
         return;
 
-    m_ctl.RshIzd();
-    m_ctl.AddInUndo();
-    if (geometric && !m_ctl.FIzd->IsGeometryValid()) {
-        m_ctl.Undo();
-        ShowMessage(msg(MsgId::OperationImpossible));
+    // A change the product's geometry does not bear is taken back.
+    if (!TEditScope::SinceLastSnapshot(m_ctl).Commit(msg(MsgId::OperationImpossible), TEditChange::Values))
         return;
-    }
     if (refresh_elem) {
         TInspRows fresh;
         AddElemRows(*m_ctl.FIzd, refresh_elem, fresh);

@@ -163,14 +163,14 @@ TEST_F(EditorUndoTest, PushFitsTheViewOnlyIn2DWithAutoZoom)
     int fits = 0;
     ctl.resize = [&] { ++fits; };
     ctl.view.zoom = 2;
-    ctl.AddInUndo();
+    TEditScope(ctl).Commit();
     EXPECT_EQ(fits, 1);
     EXPECT_EQ(ctl.view.zoom, 1);
     ctl.view.view_3d = true;
-    ctl.AddInUndo();
+    TEditScope(ctl).Commit();
     ctl.view.view_3d = false;
     ctl.settings.auto_zoom = false;
-    ctl.AddInUndo();
+    TEditScope(ctl).Commit();
     EXPECT_EQ(fits, 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/model/QXIzdBuild.h"
 
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/IzdDocument.h"
 #include "model/SprCache.h"
@@ -128,9 +129,9 @@ protected:
     {
         auto *s = static_cast<TQXSoed *>(ctl.FIzd->FindObjectById(id));
         ASSERT_TRUE(s);
+        TEditScope scope(ctl);
         s->x += dx;
-        ctl.RshIzd();
-        ctl.AddInUndo();
+        ASSERT_TRUE(scope.Commit());
     }
 
     // A left press on one object, as its pick pass would name it.

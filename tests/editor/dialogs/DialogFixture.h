@@ -10,6 +10,7 @@
 #include "tests/support/FixtureWindow.h"
 #include "tests/support/TempDatabase.h"
 
+#include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "editor/dialogs/IzdDialogs.h"
 #include "engine/QXSpecEngine.h"
@@ -132,8 +133,7 @@ protected:
         w = fixturewindow::Build();
         ctl.FIzd = std::move(w.izd);
         ctl.settings.auto_zoom = false;
-        ctl.RshIzd();
-        ctl.AddInUndo();
+        TEditScope(ctl).Commit();
         ctl.recalc = [this](TQXIzd &izd, bool skip_spec) {
             ++recalcs;
             izd.Recalc(skip_spec);

@@ -44,6 +44,14 @@ QString nameOf(Generator generator)
         return QStringLiteral("GEN_ID_STR");
     case Generator::GEN_ID_PLAT:
         return QStringLiteral("GEN_ID_PLAT");
+    case Generator::GEN_ID_SYS:
+        return QStringLiteral("GEN_ID_SYS");
+    case Generator::GEN_ID_SYS_STR:
+        return QStringLiteral("GEN_ID_SYS_STR");
+    case Generator::GEN_ID_VST:
+        return QStringLiteral("GEN_ID_VST");
+    case Generator::GEN_ID_MONT:
+        return QStringLiteral("GEN_ID_MONT");
     }
     return QString();
 }
@@ -96,6 +104,26 @@ int NextGenId(fb::Transaction &transaction, Generator generator)
 {
     const QString name = nameOf(generator);
     return checkedInt(fb::nextValue(transaction, name, 1), name);
+}
+
+QString IdName(IdTable table)
+{
+    return nameOf(table);
+}
+
+QString IdName(IdColumn column)
+{
+    return nameOf(column);
+}
+
+int NextKeyAbove(fb::Transaction &transaction, Generator generator, IdTable table, IdColumn column)
+{
+    const QString name = nameOf(generator);
+    const int next = NextGenId(transaction, generator);
+    const int above = NextMaxId(transaction, table, column);
+    if (next >= above)
+        return next;
+    return checkedInt(fb::nextValue(transaction, name, above - next), name);
 }
 
 int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column, std::initializer_list<IdFilter> filter)

@@ -39,8 +39,10 @@ private:
     fb::Savepoint m_savepoint;
 };
 
-// The generators that number order headers, order lines and payments.
-enum class Generator { GEN_ID_DOC, GEN_ID_STR, GEN_ID_PLAT };
+// The generators that number order headers, order lines and payments, and
+// the profile-system keys that products keep (system, profile entry, insert,
+// installation variant), which must never be given again.
+enum class Generator { GEN_ID_DOC, GEN_ID_STR, GEN_ID_PLAT, GEN_ID_SYS, GEN_ID_SYS_STR, GEN_ID_VST, GEN_ID_MONT };
 
 // The next value of the generator, taken in the given transaction. Values
 // are unique across connections and not given back on rollback.
@@ -53,12 +55,16 @@ int NextGenId(fb::Transaction &transaction, Generator generator);
     X(SPR_STATUS) X(SPR_PRED_GROUP) X(SPR_PRED) X(SPR_PRED_REKV_NAME) X(AKS_NABOR_GROUP) X(AKS_NABOR_ZAG) X(AKS_NABOR_CNT) \
     X(RSH_SPR_TIP_FURN) X(RSH_SPR_TIP_FURN_VAR) X(RSH_STR_FURNS) X(RSH_STR_FURNS_ELEMS) X(RSH_STR_FURNS_KOMPL) \
     X(RSH_STR_FURNS_PARAMS) X(SPR_PR_SYS_PARAMS) X(SPR_RSH_SYS_MONT) X(SPR_RSH_ZAPOLN_ZAG) X(SPR_RSH_PRIL_ZAG) \
-    X(SPR_RSH_SOED_ZAG) X(SPR_PR_SYS_PROFILS)
+    X(SPR_RSH_SOED_ZAG) X(SPR_PR_SYS_PROFILS) \
+    X(SPR_PR_SYS_GROUP) X(SPR_PR_SYS) X(SPR_SYSPROFILS_SPEC) X(SPR_RSH_ZAPOLN_ELEM) X(SPR_RSH_ZAPOLN_SPEC) \
+    X(SPR_RSH_PRIL_MAT) X(SPR_RSH_PRIL_CNT) X(SPR_RSH_SOED_CNT) X(SPR_RSH_SOED_SPEC) X(SPR_PR_SYS_VST_ZAG) \
+    X(SPR_PR_SYS_VST_SPEC) X(SPR_RSH_SYS_MONT_SPEC)
 #define ZB_ID_COLUMNS(X)                                                                           \
     X(ID_SOTR) X(ID_FORM) X(ID_DOC) X(ID_FILE) X(ID_STR) X(ID_SYS) X(VID) X(ID_OBJ_ZAG) X(ID_OBJ_CNT) X(ID_EVENT) X(ID_VAL) X(ID_OPER) X(ID_BAUART) X(ID_MOVE) \
     X(DEPNO) X(ID_TIP) X(ID_TIP_PLAT) X(ID_BRIG) X(ID_BLANK) X(ID_DIFF) X(ID_STATUS) X(ID_GROUP) X(ID_PRED) X(ID_REKV) \
     X(ID_NABOR) X(ID_TIP_FURN) X(ID_VAR) X(ID_FURN) X(ID_FURN_VAR) X(IDX) X(ID) X(ID_MONT) X(ID_SOED_ZAPOLN) X(ID_PRIL) \
-    X(ID_SOED) X(ID_SYS_STR)
+    X(ID_SOED) X(ID_SYS_STR) \
+    X(ID_VST)
 
 enum class IdTable {
 #define ZB_ENUMERATOR(name) name,
@@ -66,6 +72,10 @@ enum class IdTable {
 };
 enum class IdColumn { ZB_ID_COLUMNS(ZB_ENUMERATOR) };
 #undef ZB_ENUMERATOR
+
+// The names of the listed tables and columns, for statements built from them.
+QString IdName(IdTable table);
+QString IdName(IdColumn column);
 
 // One condition "column = value" of NextMaxId; the value goes in as a
 // parameter.
@@ -82,6 +92,11 @@ struct IdFilter
 // turns the second insert away.
 int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column,
               std::initializer_list<IdFilter> filter = {});
+
+// A key from the generator that is above every key of the column: a table
+// that also receives rows from elsewhere (a settings import) moves the
+// generator past them, so a key once used is not given again.
+int NextKeyAbove(fb::Transaction &transaction, Generator generator, IdTable table, IdColumn column);
 
 // x rounded to count decimals (0 to 9), halves to even, as the binary value
 // of x times 10^count lies: 0.25 gives 0.2, 0.35 gives 0.3 (3.4999...).

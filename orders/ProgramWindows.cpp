@@ -18,6 +18,7 @@ const QList<TRefBookAction> &RefBookActions()
         {"ASprStatus", "Статусы", TRefBookAction::Company, 68, &W::SprStatus},
         {"ASprTipIzd", "Типовые изделия", TRefBookAction::Products, 4, &W::SprTipIzd},
         {"ASprAks", "Комплекты аксессуаров", TRefBookAction::Products, 4, &W::SprAks},
+        {"ASprSys", "Профили", TRefBookAction::Products, 4, &W::SprSys},
     };
     return actions;
 }

@@ -42,6 +42,8 @@ struct TProgramWindows
     TBookWindow SprStatus;
     TBookWindow SprTipIzd;
     TBookWindow SprAks;
+    // The profile-system book; the reference cache is read again after it.
+    TBookWindow SprSys;
 
     // The settings exchange window, modally, in its manual mode.
     TBookWindow ObmenAll;

@@ -68,3 +68,9 @@ void TFrmSprSysSelectParam::accept()
     m_row.setField(QStringLiteral("ID_PARAM_VALUE"), cmbParamValue->currentData());
     TMyForm::accept();
 }
+
+TFrmSprSysSelectParam_ImgCmb::TFrmSprSysSelectParam_ImgCmb(TFrmData &data, Dataset &row, QWidget *parent)
+    : TFrmSprSysSelectParam(data, row, parent)
+{
+    setWindowTitle(QStringLiteral("Применимость по параметру"));
+}

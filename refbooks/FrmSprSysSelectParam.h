@@ -30,3 +30,13 @@ private:
     TFrmData &m_data;
     Dataset &m_row;
 };
+
+// "Применимость по параметру": the same choice for the conditions of the
+// fillings and adjacency settings of a profile system.
+class TFrmSprSysSelectParam_ImgCmb : public TFrmSprSysSelectParam
+{
+    Q_OBJECT
+
+public:
+    TFrmSprSysSelectParam_ImgCmb(TFrmData &data, Dataset &row, QWidget *parent = nullptr);
+};

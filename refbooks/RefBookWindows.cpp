@@ -9,11 +9,14 @@
 #include "refbooks/FrmSprBrigMoves.h"
 #include "refbooks/FrmSprDep.h"
 #include "refbooks/FrmSprDiff.h"
+#include "refbooks/FrmSprSys3.h"
 #include "refbooks/FrmSprStatus.h"
 #include "refbooks/FrmSprTipBauart.h"
 #include "refbooks/FrmSprTipDom.h"
 #include "refbooks/FrmSprTipPlat.h"
 #include "refbooks/FrmSprVal.h"
+
+#include "core/forms/FrmRefBook.h"
 
 #include <QApplication>
 
@@ -45,6 +48,14 @@ void InstallRefBookWindows(TFrmData &data)
     w.SprStatus = bookWindow<TFrmSprStatus>(data);
     w.SprTipIzd = bookWindow<TFrmSprTipBauart>(data);
     w.SprAks = bookWindow<TFrmNaborAks>(data);
+    w.SprSys = [&data](QWidget *parent) {
+        {
+            TFrmSprSys3 window(data, parent);
+            window.exec();
+        }
+        // The main window's "Обновить справочники".
+        ReloadReferenceCache();
+    };
 
     // The order header's counterparty windows stand over the header.
     w.SelectPred = [&data]() -> std::optional<int> {

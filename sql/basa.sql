@@ -1425,6 +1425,11 @@ CREATE GENERATOR "GEN_ID_DOC";
 CREATE GENERATOR "GEN_ID_PLAT";
 CREATE GENERATOR "GEN_ID_STR";
 CREATE GENERATOR "GEN_VER";
+/* Profile-system keys that products keep; never given twice. */
+CREATE GENERATOR "GEN_ID_SYS";
+CREATE GENERATOR "GEN_ID_SYS_STR";
+CREATE GENERATOR "GEN_ID_VST";
+CREATE GENERATOR "GEN_ID_MONT";
 
 /* The book's own colours and the special colour codes, the latter named for
    the session: the data module sets QX_COLOR<id> in USER_SESSION on every

@@ -7,6 +7,9 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -219,25 +222,62 @@ bool TRefBook::Modify(const std::function<bool(Dataset &)> &edit)
     });
 }
 
+QList<int> TRefBook::RowsToDelete() const
+{
+    QList<int> rows;
+    if (MultiDelete)
+        for (int row : List.selectedRows())
+            if (row >= 0 && row < List.rowCount() && !rows.contains(row))
+                rows.append(row);
+    if (rows.isEmpty() && List.currentRow() >= 0)
+        rows.append(List.currentRow());
+    return rows;
+}
+
 bool TRefBook::Delete()
 {
     if (!CanEdit() || List.isEmpty())
         return false;
+    QList<int> rows = RowsToDelete();
     try {
-        if (IsUnused && !IsUnused(List)) {
-            if (UsageMessage)
-                ShowMessage(msg(MsgId::BookItemInUse));
-            return false;
-        }
+        if (IsUnused)
+            for (int row : std::as_const(rows)) {
+                List.setCurrentRow(row);
+                if (!IsUnused(List)) {
+                    if (UsageMessage)
+                        ShowMessage(msg(MsgId::BookItemInUse));
+                    return false;
+                }
+            }
     } catch (const std::exception &e) {
         ReportError(e);
         return false;
     }
     if (AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
         return false;
+    if (rows.size() == 1)
+        return run([&] {
+            List.setCurrentRow(rows.first());
+            m_original = RowValues(List);
+            m_op = Op::Delete;
+            List.remove();
+        });
+    // From the last row up, so that the rows still to go keep their places.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
     return run([&] {
-        m_original = RowValues(List);
-        m_op = Op::Delete;
-        List.remove();
+        try {
+            TUnitOfWork unit(Data.IBTransaction1);
+            for (int row : std::as_const(rows)) {
+                List.setCurrentRow(row);
+                m_original = RowValues(List);
+                m_op = Op::Delete;
+                List.remove();
+            }
+            unit.Commit();
+        } catch (...) {
+            // The rows deleted before the failure came back with the unit.
+            List.cancelUpdates();
+            throw;
+        }
     });
 }

@@ -59,6 +59,9 @@ public:
     // Reads the stored row "with lock" by the row's :OLD_ values; its
     // columns are compared with the row as the list read it. Empty: no test.
     QString LockSql;
+    // "Удалить" takes every row selected in the list (the current row when
+    // none is), after one question, all in one unit of work.
+    bool MultiDelete = false;
     // The usage test of a delete: true when the row may go. Empty: always.
     std::function<bool(const Dataset &row)> IsUnused;
     // A refused delete says "Удаление запрещено, элемент справочника
@@ -104,6 +107,9 @@ public:
     // The usage test, then "Удалить?", then the delete; nothing on an empty
     // list.
     bool Delete();
+    // The rows Delete() takes: the selected ones with MultiDelete, else the
+    // current one.
+    QList<int> RowsToDelete() const;
 
     // Something was published since the list was opened.
     bool Changed() const { return m_changed; }

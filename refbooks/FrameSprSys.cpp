@@ -1,0 +1,365 @@
+#include "refbooks/FrameSprSys.h"
+
+#include "core/DbError.h"
+#include "core/FrmData.h"
+#include "core/forms/FrmSelectSpr.h"
+#include "core/forms/MTranslate.h"
+#include "core/forms/RefBook.h"
+#include "platform/fb/Query.h"
+#include "platform/grid/DatasetModel.h"
+#include "platform/grid/GridView.h"
+#include "refbooks/FrmSprSysSelectParam.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString joined(const QStringList &parts, const QString &format, const QString &separator)
+{
+    QStringList out;
+    for (const QString &p : parts)
+        out.append(QString(format).replace(QStringLiteral("%c"), p));
+    return out.join(separator);
+}
+
+QStringList names(const QList<IdColumn> &columns)
+{
+    QStringList out;
+    for (IdColumn c : columns)
+        out.append(IdName(c));
+    return out;
+}
+
+// The list, refresh, update and lock statements of a level's table.
+void setStatements(TRefBook &book, const TSysTable &t)
+{
+    const QString table = IdName(t.table);
+    const QStringList keys = names(t.keys);
+    const QStringList owners = keys.mid(0, keys.size() - 1);
+    const QString head = QStringLiteral("select t.*%1 from %2 t %3").arg(t.names, table, t.joins);
+    const QString filter = t.filter.isEmpty() ? joined(owners, QStringLiteral("t.%c = :%c"), QStringLiteral(" and ")) : t.filter;
+    book.List.setSelectSql(head + QStringLiteral(" where ") + filter +
+                           (t.orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + t.orderBy));
+    book.List.setRefreshSql(head + QStringLiteral(" where ") + joined(keys, QStringLiteral("t.%c = :%c"), QStringLiteral(" and ")));
+    const QStringList stored = keys + t.columns;
+    book.List.setInsertSql(QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(table, stored.join(QStringLiteral(", ")),
+                                    joined(stored, QStringLiteral(":%c"), QStringLiteral(", "))));
+    const QString byKey = joined(keys, QStringLiteral("%c = :OLD_%c"), QStringLiteral(" and "));
+    if (!t.columns.isEmpty())
+        book.List.setModifySql(QStringLiteral("update %1 set %2 where %3")
+                                   .arg(table, joined(t.columns, QStringLiteral("%c = :%c"), QStringLiteral(", ")), byKey));
+    book.List.setDeleteSql(QStringLiteral("delete from %1 where %2").arg(table, byKey));
+    book.LockSql = QStringLiteral("select %1 from %2 where %3 with lock").arg(stored.join(QStringLiteral(", ")), table, byKey);
+    book.KeyField = keys.last();
+}
+
+// The default chooser until the user closes it: one material at a time from
+// the list of all materials.
+void chooseFromList(QWidget *parent, const TChosenMaterial &chosen)
+{
+    if (!FrmData)
+        return;
+    Dataset mats(FrmData->IBTransaction1);
+    mats.setSelectSql(QStringLiteral("select id_mat, art, name from spr_mat order by art"));
+    mats.open();
+    for (;;) {
+        TFrmSelectSpr dialog(parent);
+        DatasetModel model(&mats);
+        dialog.Grd->setColumns({{QStringLiteral("ColArt"), QStringLiteral("Артикул"), 1, {}},
+                                {QStringLiteral("ColName"), QStringLiteral("Наименование"), 2, {}}});
+        dialog.Grd->setSourceModel(&model);
+        if (dialog.exec() != QDialog::Accepted || dialog.Grd->currentRecord() < 0)
+            return;
+        const int record = dialog.Grd->currentRecord();
+        chosen(mats.value(record, 0).toInt(), mats.value(record, 2).toString().trimmed());
+    }
+}
+
+} // namespace
+
+TMaterialChooser &SysMaterialChooser()
+{
+    static TMaterialChooser chooser = chooseFromList;
+    return chooser;
+}
+
+TSysTable WithMatColorNames(TSysTable table)
+{
+    table.names += QStringLiteral(", m.art mat_art, m.name mat_name, c.name color_name");
+    table.joins += QStringLiteral(" left join spr_mat m on m.id_mat = t.id_mat "
+                                  "left join view_colors_rsh c on c.id_color = t.id_color");
+    return table;
+}
+
+TFrameSprSys::TFrameSprSys(TFrmData &data, QWidget *parent) : QWidget(parent), Data(data) {}
+
+void TFrameSprSys::LoadData(int &)
+{
+    if (CaptureMode())
+        CaptureFormTexts(this);
+    else
+        TranslateForm(this);
+}
+
+void TFrameSprSys::DropOn(int) {}
+
+bool TFrameSprSys::CanDropOn(int) const
+{
+    return DragSource() != nullptr;
+}
+
+TFrameSprSysSettings::TFrameSprSysSettings(TFrmData &data, TSysEntry entry, QWidget *parent)
+    : TFrameSprSys(data, parent), Entry(entry), Splitter(new QSplitter(Qt::Vertical, this)), Pages(new QTabWidget(this))
+{
+    Splitter->setObjectName(QStringLiteral("Splitter1"));
+    Pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Splitter);
+    Splitter->addWidget(Pages);
+}
+
+TSysLevel TFrameSprSysSettings::level(const QString &prefix, const TSysTable &table, const QList<TBookColumn> &columns)
+{
+    TSysLevel l;
+    l.Book = new TRefBook(Data, this);
+    l.Book->MultiDelete = true;
+    l.Book->RefreshAfterWrite = true;
+    l.Book->FeedsCache = true;
+    setStatements(*l.Book, table);
+    l.Book->NewKey = [this, book = l.Book, table](Dataset &row) {
+        const QStringList keys = names(table.keys);
+        fb::Transaction &tr = Data.IBTransaction1;
+        // Owner keys: the system, and the header row's keys below it.
+        row.setField(keys.first(), book == Zag.Book ? QVariant(Id) : Zag.Book->List.field(keys.first()));
+        for (int i = 1; i < keys.size() - 1; ++i)
+            row.setField(keys.at(i), Zag.Book->List.field(keys.at(i)));
+        const int sys = row.field(keys.first()).toInt();
+        int number = 0;
+        switch (table.numbering) {
+        case TSysTable::PerOwner:
+            if (keys.size() == 3)
+                number = NextMaxId(tr, table.table, table.keys.last(),
+                                   {{table.keys.at(0), sys}, {table.keys.at(1), row.field(keys.at(1)).toInt()}});
+            else
+                number = NextMaxId(tr, table.table, table.keys.last(), {{table.keys.at(0), sys}});
+            break;
+        case TSysTable::PerSystem:
+            number = NextMaxId(tr, table.table, table.keys.last(), {{table.keys.at(0), sys}});
+            break;
+        case TSysTable::WholeTable:
+            number = NextMaxId(tr, table.table, table.keys.last());
+            break;
+        case TSysTable::Kept:
+            number = NextKeyAbove(tr, table.generator, table.table, table.keys.last());
+            break;
+        }
+        row.setField(keys.last(), number);
+    };
+    l.Pane = new TBookPane(*l.Book, prefix, false, this);
+    l.Pane->SetColumns(columns);
+    l.Pane->Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(l.Pane->Grd, &QAbstractItemView::doubleClicked, l.Pane, [pane = l.Pane] {
+        if (pane->AMod->isEnabled())
+            pane->AMod->trigger();
+    });
+    return l;
+}
+
+void TFrameSprSysSettings::SetZag(const TSysTable &table, const QList<TBookColumn> &columns)
+{
+    m_zag = table;
+    Zag = level(QStringLiteral("Zag"), table, columns);
+    Zag.Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
+        if (what == TRefBook::Write::Deleted)
+            DeleteSysEntryRows(Data.IBTransaction1, Entry, row.value(QStringLiteral("ID_SYS")).toInt(),
+                               row.value(ZagKey()).toInt());
+    };
+    Splitter->insertWidget(0, Zag.Pane);
+    Splitter->setStretchFactor(1, 1);
+}
+
+void TFrameSprSysSettings::SetElem(const QString &page, const TSysTable &table, const QList<TBookColumn> &columns)
+{
+    Elem = level(QStringLiteral("Elem"), table, columns);
+    Elem.Book->List.setMaster(&Zag.Book->List);
+    Pages->addTab(Elem.Pane, page);
+}
+
+void TFrameSprSysSettings::SetSpec(const QString &page, const TSysTable &table, const QList<TBookColumn> &columns)
+{
+    m_spec = table;
+    Spec = level(QStringLiteral("Spec"), table, columns);
+    Spec.Book->List.setMaster(&Zag.Book->List);
+    Spec.Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
+        if (what == TRefBook::Write::Deleted)
+            DeleteSysLineConditions(Data.IBTransaction1, Entry, row.value(QStringLiteral("ID_SYS")).toInt(),
+                                    row.value(IdName(m_spec.keys.at(1))).toInt(), row.value(SpecKey()).toInt());
+    };
+    auto *lines = new QSplitter(Qt::Horizontal, this);
+    lines->setObjectName(QStringLiteral("Splitter2"));
+    lines->addWidget(Spec.Pane);
+    Pages->addTab(lines, page);
+}
+
+void TFrameSprSysSettings::SetPrim(bool anyKind)
+{
+    const QString zag = IdName(m_spec.keys.at(1));
+    const QString line = SpecKey();
+    const QString head = QStringLiteral(
+        "select p.*, pn.name, pv.fvalue from spr_rsh_param_prim p "
+        "left join rsh_param_name pn on p.id_param_name = pn.id_param_name "
+        "left join rsh_param_value pv on pv.id_param_name = p.id_param_name and pv.id_param_value = p.id_param_value ");
+    const QString key = QStringLiteral(
+        "id_sys = :OLD_ID_SYS and vid = :OLD_VID and id_obj_zag = :OLD_ID_OBJ_ZAG and id_obj_cnt = :OLD_ID_OBJ_CNT "
+        "and id_str = :OLD_ID_STR");
+    Prim.Book = new TRefBook(Data, this);
+    TRefBook &b = *Prim.Book;
+    b.MultiDelete = true;
+    b.RefreshAfterWrite = true;
+    b.FeedsCache = true;
+    b.KeyField = QStringLiteral("ID_STR");
+    b.List.setSelectSql(head + QStringLiteral("where p.id_sys = :id_sys and p.vid = %1 and p.id_obj_zag = :%2 "
+                                              "and p.id_obj_cnt = :%3 order by p.id_str")
+                                   .arg(int(Entry))
+                                   .arg(zag, line));
+    b.List.setRefreshSql(head + QStringLiteral("where p.id_sys = :id_sys and p.vid = :vid and p.id_obj_zag = :id_obj_zag "
+                                               "and p.id_obj_cnt = :id_obj_cnt and p.id_str = :id_str"));
+    b.List.setInsertSql(QStringLiteral(
+        "insert into spr_rsh_param_prim (id_sys, vid, id_obj_zag, id_obj_cnt, id_str, id_param_name, id_param_value) "
+        "values (:id_sys, :vid, :id_obj_zag, :id_obj_cnt, :id_str, :id_param_name, :id_param_value)"));
+    b.List.setModifySql(QStringLiteral("update spr_rsh_param_prim set id_param_name = :id_param_name, "
+                                       "id_param_value = :id_param_value where ") +
+                        key);
+    b.List.setDeleteSql(QStringLiteral("delete from spr_rsh_param_prim where ") + key);
+    b.LockSql = QStringLiteral("select id_param_name, id_param_value from spr_rsh_param_prim where ") + key +
+                QStringLiteral(" with lock");
+    b.List.setMaster(&Spec.Book->List);
+    b.NewKey = [this, zag, line, anyKind](Dataset &row) {
+        const Dataset &spec = Spec.Book->List;
+        const int sys = spec.field(QStringLiteral("ID_SYS")).toInt();
+        const int header = spec.field(zag).toInt();
+        const int number = spec.field(line).toInt();
+        row.setField(QStringLiteral("ID_SYS"), sys);
+        row.setField(QStringLiteral("VID"), int(Entry));
+        row.setField(QStringLiteral("ID_OBJ_ZAG"), header);
+        row.setField(QStringLiteral("ID_OBJ_CNT"), number);
+        fb::Transaction &tr = Data.IBTransaction1;
+        row.setField(QStringLiteral("ID_STR"),
+                     anyKind ? NextMaxId(tr, IdTable::SPR_RSH_PARAM_PRIM, IdColumn::ID_STR,
+                                         {{IdColumn::ID_SYS, sys}, {IdColumn::ID_OBJ_ZAG, header}, {IdColumn::ID_OBJ_CNT, number}})
+                             : NextMaxId(tr, IdTable::SPR_RSH_PARAM_PRIM, IdColumn::ID_STR,
+                                         {{IdColumn::ID_SYS, sys},
+                                          {IdColumn::VID, int(Entry)},
+                                          {IdColumn::ID_OBJ_ZAG, header},
+                                          {IdColumn::ID_OBJ_CNT, number}}));
+    };
+    Prim.Pane = new TBookPane(b, QStringLiteral("Param"), false, this);
+    Prim.Pane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Параметр"), 140},
+                           {QStringLiteral("FVALUE"), QStringLiteral("Значение"), 110}});
+    Prim.Pane->Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const bool applicability = Entry == TSysEntry::Zapoln || Entry == TSysEntry::Pril;
+    Prim.Pane->Edit = [this, applicability](Dataset &row, bool isNew) {
+        if (isNew && Spec.Book->IsEmpty())
+            return false;
+        return applicability ? RunDialog<TFrmSprSysSelectParam_ImgCmb>(Data, row, this)
+                             : RunDialog<TFrmSprSysSelectParam>(Data, row, this);
+    };
+    connect(Prim.Pane->Grd, &QAbstractItemView::doubleClicked, Prim.Pane, [pane = Prim.Pane] { pane->AMod->trigger(); });
+    auto *lines = static_cast<QSplitter *>(Spec.Pane->parentWidget());
+    lines->addWidget(Prim.Pane);
+    lines->setSizes({640, 260});
+}
+
+void TFrameSprSysSettings::throughMaterials(TSysLevel &l, const std::function<void(Dataset &, int, const QString &)> &prepare)
+{
+    l.Pane->AAdd->disconnect(l.Pane);
+    connect(l.Pane->AAdd, &QAction::triggered, this, [this, book = l.Book, pane = l.Pane, prepare] {
+        if (book != Zag.Book && Zag.Book->IsEmpty())
+            return;
+        SysMaterialChooser()(this, [book, pane, prepare](int idMat, const QString &name) {
+            book->Add([&](Dataset &row) {
+                prepare(row, idMat, name);
+                return !pane->Edit || pane->Edit(row, true);
+            });
+        });
+    });
+}
+
+void TFrameSprSysSettings::AddSpecThroughMaterials(const std::function<void(Dataset &, int, const QString &)> &prepare)
+{
+    throughMaterials(Spec, prepare);
+}
+
+void TFrameSprSysSettings::AddZagThroughMaterials(const std::function<void(Dataset &, int, const QString &)> &prepare)
+{
+    throughMaterials(Zag, prepare);
+}
+
+void TFrameSprSysSettings::EnableCopyPaste(int kind)
+{
+    m_copyKind = kind;
+}
+
+QString TFrameSprSysSettings::ZagKey() const
+{
+    return IdName(m_zag.keys.last());
+}
+
+QString TFrameSprSysSettings::SpecKey() const
+{
+    return IdName(m_spec.keys.last());
+}
+
+void TFrameSprSysSettings::LoadData(int &paneHeight)
+{
+    TFrameSprSys::LoadData(paneHeight);
+    const bool first = !Zag.Book->List.isActive();
+    try {
+        for (TRefBook *b : {Prim.Book, Spec.Book, Elem.Book, Zag.Book})
+            if (b)
+                b->List.close();
+        Zag.Book->List.setParam(QStringLiteral("ID_SYS"), Id);
+        for (TRefBook *b : {Zag.Book, Elem.Book, Spec.Book, Prim.Book})
+            if (b)
+                b->Open();
+    } catch (const std::exception &e) {
+        ReportError(e);
+    }
+    if (first)
+        for (TBookPane *p : {Zag.Pane, Elem.Pane, Spec.Pane, Prim.Pane})
+            if (p) {
+                p->ApplyColumns();
+                p->EnableActions();
+            }
+    UpdatePasteAction();
+    if (paneHeight != 0) {
+        const int total = Splitter->sizes().value(0) + Splitter->sizes().value(1);
+        Splitter->setSizes({paneHeight, std::max(total - paneHeight, 1)});
+    } else {
+        paneHeight = Splitter->sizes().value(0);
+    }
+}
+
+int TFrameSprSysSettings::UpperPaneHeight() const
+{
+    return Splitter->sizes().value(0);
+}
+
+GridView *TFrameSprSysSettings::DragSource() const
+{
+    return Zag.Pane->Grd;
+}
+
+void TFrameSprSysSettings::DropOn(int) {}
+
+void TFrameSprSysSettings::UpdatePasteAction()
+{
+    if (ASpecPaste)
+        ASpecPaste->setEnabled(false);
+}

@@ -1,0 +1,81 @@
+#include "refbooks/SysSettings.h"
+
+#include "platform/fb/Query.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace {
+
+struct EntryTables
+{
+    TSysEntry entry;
+    const char *header;
+    const char *key;
+    QStringList rows; // tables keyed by (ID_SYS, key, ...)
+};
+
+const QList<EntryTables> &entryTables()
+{
+    static const QList<EntryTables> tables = {
+        {TSysEntry::Zapoln, "SPR_RSH_ZAPOLN_ZAG", "ID_SOED_ZAPOLN", {"SPR_RSH_ZAPOLN_ELEM", "SPR_RSH_ZAPOLN_SPEC"}},
+        {TSysEntry::Pril, "SPR_RSH_PRIL_ZAG", "ID_PRIL", {"SPR_RSH_PRIL_MAT", "SPR_RSH_PRIL_CNT"}},
+        {TSysEntry::Soed, "SPR_RSH_SOED_ZAG", "ID_SOED", {"SPR_RSH_SOED_CNT", "SPR_RSH_SOED_SPEC"}},
+        {TSysEntry::Vst, "SPR_PR_SYS_VST_ZAG", "ID_VST", {"SPR_PR_SYS_VST_SPEC", "SPR_PR_SYS_VST_PARAMS"}},
+        {TSysEntry::Mont, "SPR_RSH_SYS_MONT", "ID_MONT", {"SPR_RSH_SYS_MONT_SPEC"}},
+        {TSysEntry::Profil, "SPR_PR_SYS_PROFILS", "ID_SYS_STR", {"SPR_SYSPROFILS_SPEC"}},
+    };
+    return tables;
+}
+
+const EntryTables &tablesOf(TSysEntry entry)
+{
+    for (const EntryTables &t : entryTables())
+        if (t.entry == entry)
+            return t;
+    return entryTables().first();
+}
+
+void run(fb::Transaction &tr, const QString &sql, std::initializer_list<std::pair<const char *, int>> params)
+{
+    fb::Query q(tr, sql);
+    for (const auto &[name, value] : params)
+        q.setParam(QLatin1String(name), value);
+    q.execute();
+}
+
+} // namespace
+
+void DeleteSysEntryRows(fb::Transaction &transaction, TSysEntry entry, int idSys, int key)
+{
+    const EntryTables &t = tablesOf(entry);
+    run(transaction,
+        QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag"),
+        {{"id_sys", idSys}, {"vid", int(entry)}, {"zag", key}});
+    for (const QString &table : t.rows)
+        run(transaction,
+            QStringLiteral("delete from %1 where id_sys = :id_sys and %2 = :zag").arg(table, QLatin1String(t.key)),
+            {{"id_sys", idSys}, {"zag", key}});
+}
+
+void DeleteSysLineConditions(fb::Transaction &transaction, TSysEntry entry, int idSys, int key, int line)
+{
+    run(transaction,
+        QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag "
+                       "and id_obj_cnt = :cnt"),
+        {{"id_sys", idSys}, {"vid", int(entry)}, {"zag", key}, {"cnt", line}});
+}
+
+void DeleteSysSettings(fb::Transaction &transaction, int idSys)
+{
+    QStringList tables;
+    for (const EntryTables &t : entryTables()) {
+        tables += t.rows;
+        tables.append(QLatin1String(t.header));
+        run(transaction, QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid"),
+            {{"id_sys", idSys}, {"vid", int(t.entry)}});
+    }
+    tables << QStringLiteral("SPR_SYS_FURNS") << QStringLiteral("SPR_PR_SYS_PARAMS");
+    for (const QString &table : std::as_const(tables))
+        run(transaction, QStringLiteral("delete from %1 where id_sys = :id_sys").arg(table), {{"id_sys", idSys}});
+}

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/forms/FrmSelectSpr.h"
 #include "core/forms/MTranslate.h"
+#include "core/forms/FrmRefEdit.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 #include "platform/grid/DatasetModel.h"
@@ -11,6 +12,7 @@
 #include "refbooks/FrmSprSysSelectParam.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -362,4 +364,49 @@ void TFrameSprSysSettings::UpdatePasteAction()
 {
     if (ASpecPaste)
         ASpecPaste->setEnabled(false);
+}
+
+QComboBox *ComboOf(const TFrmRefEdit &dialog, const QString &field)
+{
+    return qobject_cast<QComboBox *>(dialog.Editor(field));
+}
+
+ComboItems AllMaterials(fb::Transaction &transaction)
+{
+    fb::Query q(transaction, QStringLiteral("select id_mat, trim(coalesce(art, '')) || '  ' || trim(coalesce(name, '')) "
+                                            "from spr_mat order by art"));
+    q.execute();
+    ComboItems items;
+    while (q.next())
+        items.append({q.value(1).toString(), q.value(0)});
+    return items;
+}
+
+void FollowMaterial(TFrmRefEdit &dialog, const QString &materialField, const QString &colorField,
+                    const std::function<void(QComboBox &, const QVariant &)> &fill, bool selectFirst)
+{
+    QComboBox *material = ComboOf(dialog, materialField);
+    QComboBox *color = ComboOf(dialog, colorField);
+    const QVariant stored = dialog.EditorValue(colorField);
+    const auto refill = [material, color, fill] {
+        try {
+            fill(*color, material->currentData());
+        } catch (const std::exception &e) {
+            ReportError(e);
+        }
+    };
+    refill();
+    color->setCurrentIndex(selectFirst && color->count() > 0 ? 0 : color->findData(stored));
+    QObject::connect(material, qOverload<int>(&QComboBox::currentIndexChanged), color, refill);
+}
+
+ComboItems CutAngles()
+{
+    return {{QStringLiteral("Не считать"), 0}, {QStringLiteral("Основной"), 45}, {QStringLiteral("90"), 90}};
+}
+
+void SetFields(Dataset &row, const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        row.setField(it.key(), it.value());
 }

@@ -164,3 +164,20 @@ private:
     TSysTable m_spec;
     int m_copyKind = 0;
 };
+
+// Helpers of the tabs' dialogs.
+class QComboBox;
+class TFrmRefEdit;
+// The combo editor of a field.
+QComboBox *ComboOf(const TFrmRefEdit &dialog, const QString &field);
+// Every material as "article  name", by article.
+ComboItems AllMaterials(fb::Transaction &transaction);
+// Fills the colour editor now and again whenever the material editor
+// changes, keeping the row's colour while an item holds it; `selectFirst`
+// chooses the first colour once, as the dialog opens.
+void FollowMaterial(TFrmRefEdit &dialog, const QString &materialField, const QString &colorField,
+                    const std::function<void(QComboBox &colors, const QVariant &idMat)> &fill, bool selectFirst = false);
+// The cut angles: 0 "Не считать", 45 "Основной", 90 "90".
+ComboItems CutAngles();
+// Sets the row's fields.
+void SetFields(Dataset &row, const QVariantMap &values);

@@ -12,6 +12,7 @@
 #include "platform/grid/GridView.h"
 #include "refbooks/FrameSprSys.h"
 #include "refbooks/FrameSprSysShared.h"
+#include "refbooks/FrameSprSysZapoln.h"
 #include "refbooks/RowDrag.h"
 #include "refbooks/SysSettings.h"
 
@@ -274,6 +275,8 @@ TFrameSprSys *TFrmSprSys3::createFrame(Tab tab)
     switch (tab) {
     case Shared:
         return new TFrameSprSysShared(m_data, m_pnlFrame);
+    case Zapoln:
+        return new TFrameSprSysZapoln(m_data, m_pnlFrame);
     default:
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "core/ValueConv.h"
 #include "platform/text/Cp1251.h"
 
+#include <QDir>
 #include <QHash>
 #include <QLocale>
 
@@ -345,6 +346,14 @@ qint64 TextToInteger(const QString &text)
     if (!ok)
         throw ArchiveError(t);
     return value;
+}
+
+bool IsUnsafeEntryName(const QString &name)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')) ||
+        (name.size() >= 2 && name.at(1) == QLatin1Char(':')) || name.contains(QChar(0)))
+        return true;
+    return name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 } // namespace exchange

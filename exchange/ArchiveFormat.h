@@ -58,6 +58,11 @@ struct ArchiveTable
     QString tableName() const;
 };
 
+// A zip entry name that would lead out of a folder it were extracted into,
+// or that belongs to another system's paths: empty, absolute, with "..", a
+// backslash, a drive letter or a NUL.
+bool IsUnsafeEntryName(const QString &name);
+
 // The root element's name; documents without it are no settings archive.
 QString RootElementName();
 // The document's only entry in the zip.

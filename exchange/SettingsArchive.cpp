@@ -5,7 +5,6 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QBuffer>
-#include <QDir>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -172,21 +171,6 @@ QByteArray PackArchive(const QByteArray &xml)
     return bytes;
 }
 
-namespace {
-
-// A name that would lead out of a folder it were extracted into, or that
-// belongs to another system's paths.
-bool isUnsafeEntryName(const QString &name)
-{
-    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')) ||
-        (name.size() >= 2 && name.at(1) == QLatin1Char(':')) || name.contains(QChar(0)))
-        return true;
-    const QStringList parts = name.split(QLatin1Char('/'));
-    return parts.contains(QStringLiteral(".."));
-}
-
-} // namespace
-
 QByteArray UnpackArchive(const QByteArray &zipBytes, const QString &password)
 {
     QByteArray bytes = zipBytes;
@@ -198,7 +182,7 @@ QByteArray UnpackArchive(const QByteArray &zipBytes, const QString &password)
     bool found = false;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
-        if (isUnsafeEntryName(name))
+        if (IsUnsafeEntryName(name))
             throw ArchiveError(msgFormat(MsgId::ExchangeArchiveBadEntry, name));
         if (name.compare(DocumentEntryName(), Qt::CaseInsensitive) == 0)
             found = true;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QAnyStringView>
+#include <QPair>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+// An order package document held in memory: elements with their attributes
+// in written order and their children; the package carries everything in
+// attributes, so text content is not kept. The reader takes outside input:
+// it refuses document type declarations (and so every entity but the five
+// predefined ones), nesting deeper than the format has and more elements
+// than a package of sane size holds.
+namespace exchange {
+
+// A package that cannot be read or imported, with the reason for the user.
+class PackError : public std::runtime_error
+{
+public:
+    explicit PackError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+struct PackNode
+{
+    QString name;
+    QList<QPair<QString, QString>> attrs;
+    std::vector<PackNode> children;
+
+    PackNode() = default;
+    explicit PackNode(const QString &elementName) : name(elementName) {}
+
+    // The attribute's value, or null when the element does not carry it.
+    const QString *attr(QAnyStringView attrName) const;
+    bool has(QAnyStringView attrName) const { return attr(attrName) != nullptr; }
+    // The value, empty when missing.
+    QString value(QAnyStringView attrName) const;
+    // Replaces the attribute's value, or appends it.
+    void set(const QString &attrName, const QString &value);
+    // Appends a child and returns it.
+    PackNode &add(const QString &childName);
+    // The first child of that name, or null.
+    const PackNode *child(QAnyStringView childName) const;
+};
+
+// The document's root element name.
+QString PackRootName();
+
+// UTF-8 XML with the declaration "<?xml version="1.0"?>" (no encoding named).
+QByteArray WritePackXml(const PackNode &root);
+// The document's root element. Throws PackError for a text that is no
+// well-formed XML, has a document type declaration, nests deeper than
+// MaxPackDepth or holds more than MaxPackElements elements.
+PackNode ReadPackXml(const QByteArray &xml);
+
+constexpr int MaxPackDepth = 16;
+constexpr int MaxPackElements = 4'000'000;
+
+} // namespace exchange

@@ -1,0 +1,432 @@
+#include "exchange/PackImport.h"
+
+#include "core/DbUtils.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/Versions.h"
+#include "exchange/PackFormat.h"
+#include "model/SprLookups.h"
+#include "orders/AccSums.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <memory>
+
+namespace exchange {
+
+namespace {
+
+bool isRead(const PackField &f)
+{
+    return f.column && f.kind != PackKind::SkipInt && f.kind != PackKind::SkipText;
+}
+
+// "insert into <table> (<the fields' columns>, <extra>) values (...)",
+// parameters named after the columns.
+QString insertSql(const char *table, std::span<const PackField> fields, const QStringList &extra)
+{
+    QStringList columns;
+    for (const PackField &f : fields)
+        if (isRead(f))
+            columns << QLatin1String(f.column);
+    columns << extra;
+    QStringList params;
+    for (const QString &c : columns)
+        params << QLatin1Char(':') + c;
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(QLatin1String(table), columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+}
+
+void bindFields(fb::Query &q, const PackNode &node, std::span<const PackField> fields)
+{
+    for (const PackField &f : fields)
+        if (isRead(f))
+            q.setParam(QLatin1String(f.column), PackReadValue(node, f));
+}
+
+int requiredInt(const PackNode &node, const char *attr)
+{
+    const QString *text = node.attr(QLatin1String(attr));
+    if (!text)
+        throw PackError(msgFormat(MsgId::PackMissingAttr, node.name, QLatin1String(attr)));
+    bool ok = false;
+    const int v = text->trimmed().toInt(&ok);
+    if (!ok)
+        throw PackError(msgFormat(MsgId::PackBadValue, QLatin1String(attr), node.name, *text));
+    return v;
+}
+
+QDate requiredDate(const PackNode &node)
+{
+    const PackField field{"docdate", "DOCDATE", PackKind::Date};
+    if (!node.has(u"docdate"))
+        throw PackError(msgFormat(MsgId::PackMissingAttr, node.name, QLatin1String("docdate")));
+    return PackReadValue(node, field).toDate();
+}
+
+// One document's import: statements prepared once, ids checked once.
+class Importer
+{
+public:
+    Importer(fb::Transaction &transaction, QStringList &messages) : m_tr(transaction), m_messages(messages) {}
+
+    void paket(const PackNode &paket);
+    int zakaz(const PackNode &zakaz);
+
+private:
+    fb::Query &query(std::unique_ptr<fb::Query> &q, const QString &sql)
+    {
+        if (!q)
+            q = std::make_unique<fb::Query>(m_tr, sql);
+        return *q;
+    }
+    bool exists(const char *table, const char *column, int id);
+    void checkMaterial(const PackNode &record);
+    int pred(const PackNode &pred);
+    void izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd);
+    void setPrices(fb::Query &q, const PackNode &record, bool replacePrices);
+
+    fb::Transaction &m_tr;
+    QStringList &m_messages;
+    QHash<QString, bool> m_known; // "TABLE.id"
+    std::unique_ptr<fb::Query> m_find, m_dep, m_findPred, m_insZag, m_insCnt, m_insCons, m_insElem, m_insDetal,
+        m_insAks, m_insJob, m_insPlat, m_insPred;
+};
+
+bool Importer::exists(const char *table, const char *column, int id)
+{
+    const QString key = QLatin1String(table) + QLatin1Char('.') + QString::number(id);
+    const auto found = m_known.constFind(key);
+    if (found != m_known.constEnd())
+        return *found;
+    // Table and column come from the fixed calls below.
+    fb::Query q(m_tr, QStringLiteral("select first 1 1 from %1 where %2 = :id").arg(QLatin1String(table), QLatin1String(column)));
+    q.setParam(QStringLiteral("id"), id);
+    q.execute();
+    const bool there = q.next();
+    m_known.insert(key, there);
+    return there;
+}
+
+void Importer::checkMaterial(const PackNode &record)
+{
+    const int idMat = PackVarToInt(record.attr(u"id_mat"));
+    if (idMat != 0 && !exists("SPR_MAT", "ID_MAT", idMat))
+        throw PackError(msgFormat(MsgId::PackUnknownMaterial, idMat));
+}
+
+void Importer::setPrices(fb::Query &q, const PackNode &record, bool replacePrices)
+{
+    if (!replacePrices)
+        return;
+    const TQXSpr_Mat mat = GetSprMatById(PackVarToInt(record.attr(u"id_mat")));
+    const int idColor = PackVarToInt(record.attr(u"id_color"));
+    double seb = 0, exp = 0;
+    if (!mat.prices.isEmpty()) {
+        const TQXSpr_Mat_Zena *price = &mat.prices.first();
+        for (const TQXSpr_Mat_Zena &p : mat.prices)
+            if (p.color.id_color == idColor) {
+                price = &p;
+                break;
+            }
+        seb = price->zena_seb;
+        exp = price->zena_exp;
+    }
+    q.setParam(QStringLiteral("ZENA_SEB"), seb);
+    q.setParam(QStringLiteral("ZENA_EXP"), exp);
+}
+
+void Importer::paket(const PackNode &paket)
+{
+    const QString version = paket.value(u"version");
+    if (version.isEmpty())
+        ShowWarning(msg(MsgId::PackOldVersion));
+    if (version != ProgramVersion)
+        ShowWarning(msg(MsgId::PackCreatedInVersion) + version + QStringLiteral("\n\r") + msg(MsgId::PackCurrentVersion) +
+                    ProgramVersion + QStringLiteral("\n\r") + msg(MsgId::PackVersionsDiffer));
+    m_messages << msg(MsgId::PackPackageNo) + paket.value(u"id_doc") + msg(MsgId::PackFrom) + paket.value(u"docdate") +
+                      msg(MsgId::PackDepartment) + paket.value(u"depno");
+    for (const PackNode &child : paket.children)
+        if (child.name == QLatin1String("zakaz"))
+            zakaz(child);
+}
+
+int Importer::pred(const PackNode &pred)
+{
+    const QString *name = pred.attr(u"name");
+    if (!name)
+        return 0;
+    // A customer without an address is stored with an empty one, so that the next import finds it.
+    const QString adres = pred.value(u"adres");
+    fb::Query &find = query(m_findPred, QStringLiteral("select first 1 ID_PRED from SPR_PRED where NAME = :name and "
+                                                        "coalesce(ADRES, '') = :adres order by ID_PRED"));
+    find.setParam(QStringLiteral("name"), *name);
+    find.setParam(QStringLiteral("adres"), adres);
+    find.execute();
+    if (find.next()) {
+        const int id = find.toInt(0);
+        find.close();
+        return id;
+    }
+    const int id = NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED);
+    fb::Query &ins = query(m_insPred, QStringLiteral("insert into SPR_PRED (ID_PRED, ID_GROUP, NAME, ADRES, PHONE, INN, "
+                                                      "OGRN, RS, KS, BIK, BANK, PASSPORT, DEPNO, COD_PRED) values (:ID_PRED, "
+                                                      "0, :NAME, :ADRES, :PHONE, :INN, :OGRN, :RS, :KS, :BIK, :BANK, "
+                                                      ":PASSPORT, :DEPNO, :COD_PRED)"));
+    ins.setParam(QStringLiteral("ID_PRED"), id);
+    ins.setParam(QStringLiteral("ADRES"), adres);
+    for (const char *text : {"name", "phone", "inn", "ogrn", "rs", "ks", "bik", "bank", "passport"}) {
+        const QString *value = pred.attr(QLatin1String(text));
+        ins.setParam(QLatin1String(text).toString().toUpper(), value ? QVariant(*value) : QVariant());
+    }
+    ins.setParam(QStringLiteral("DEPNO"), PackVarToInt(pred.attr(u"depno")));
+    ins.setParam(QStringLiteral("COD_PRED"), PackVarToInt(pred.attr(u"cod_pred")));
+    ins.execute();
+    return id;
+}
+
+int Importer::zakaz(const PackNode &zakaz)
+{
+    const int docnum = requiredInt(zakaz, "docnum");
+    const int depno = requiredInt(zakaz, "depno");
+    const QDate docdate = requiredDate(zakaz);
+
+    fb::Query &find = query(m_find, QStringLiteral("select first 1 ID_DOC from DOC_ACC_ZAG where DOCNUM = :n and "
+                                                    "DEPNO = :dep and DOCYEAR = :y"));
+    find.setParam(QStringLiteral("n"), docnum);
+    find.setParam(QStringLiteral("dep"), depno);
+    find.setParam(QStringLiteral("y"), docdate.year());
+    find.execute();
+    const bool already = find.next();
+    find.close();
+    if (already) {
+        m_messages << msgFormat(MsgId::PackOrderSkipped, docnum, depno);
+        return 0;
+    }
+
+    fb::Query &dep = query(m_dep, QStringLiteral("select IS_RECALC_ZENA, IS_IGNORE_PRED from SPR_DEPS where DEPNO = :dep"));
+    dep.setParam(QStringLiteral("dep"), depno);
+    dep.execute();
+    bool replacePrices = true, ignorePred = false;
+    if (dep.next()) {
+        replacePrices = dep.toString(0).trimmed() == QLatin1String("T");
+        ignorePred = dep.toInt(1) == 1;
+    }
+    dep.close();
+
+    const int idDoc = NextGenId(m_tr, Generator::GEN_ID_DOC);
+    int idPred = 0;
+    if (!ignorePred)
+        if (const PackNode *p = zakaz.child(u"pred"))
+            idPred = pred(*p);
+    const double kurs = PackVarToFloat(zakaz, u"kurs");
+
+    fb::Query &zag = query(m_insZag, insertSql("DOC_ACC_ZAG", ZakazFields(),
+                                                {QStringLiteral("ID_DOC"), QStringLiteral("ID_PRED"),
+                                                 QStringLiteral("IS_PACK"), QStringLiteral("IS_FACT"),
+                                                 QStringLiteral("VID_CREATE"), QStringLiteral("DATE_CREATE")}));
+    bindFields(zag, zakaz, ZakazFields());
+    zag.setParam(QStringLiteral("ID_DOC"), idDoc);
+    zag.setParam(QStringLiteral("ID_PRED"), idPred > 0 ? QVariant(idPred) : QVariant());
+    zag.setParam(QStringLiteral("IS_PACK"), 0);
+    zag.setParam(QStringLiteral("IS_FACT"), 0);
+    zag.setParam(QStringLiteral("VID_CREATE"), 1);
+    zag.setParam(QStringLiteral("DATE_CREATE"), QDateTime::currentDateTime());
+    zag.execute();
+
+    QList<QPair<int, int>> lines; // ordno, id_str
+    for (const PackNode &child : zakaz.children) {
+        if (child.name == QLatin1String("izd")) {
+            const int idStr = NextGenId(m_tr, Generator::GEN_ID_STR);
+            lines.append({PackVarToInt(child.attr(u"ordno")), idStr});
+            izd(idDoc, idStr, replacePrices, kurs, child);
+        } else if (child.name == QLatin1String("aks")) {
+            fb::Query &aks = query(m_insAks, insertSql("DOC_ACC_CNT_AKS", AksFields(),
+                                                        {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"),
+                                                         QStringLiteral("KURS")}));
+            for (const PackNode &record : child.children) {
+                if (record.name != QLatin1String("record"))
+                    continue;
+                checkMaterial(record);
+                const int ordno = PackVarToInt(record.attr(u"ordno"));
+                int idStr = 0;
+                for (const auto &line : std::as_const(lines))
+                    if (ordno != 0 && line.first == ordno) {
+                        idStr = line.second;
+                        break;
+                    }
+                bindFields(aks, record, AksFields());
+                setPrices(aks, record, replacePrices);
+                aks.setParam(QStringLiteral("ID_DOC"), idDoc);
+                aks.setParam(QStringLiteral("ID_STR"), idStr);
+                aks.setParam(QStringLiteral("KURS"), kurs);
+                aks.execute();
+            }
+        } else if (child.name == QLatin1String("job")) {
+            fb::Query &job = query(m_insJob, insertSql("DOC_ACC_JOB", JobFields(),
+                                                        {QStringLiteral("ID_DOC"), QStringLiteral("KURS")}));
+            for (const PackNode &record : child.children) {
+                if (record.name != QLatin1String("record"))
+                    continue;
+                checkMaterial(record);
+                bindFields(job, record, JobFields());
+                job.setParam(QStringLiteral("ID_DOC"), idDoc);
+                job.setParam(QStringLiteral("KURS"), kurs);
+                job.execute();
+            }
+        } else if (child.name == QLatin1String("plat")) {
+            fb::Query &plat = query(m_insPlat, insertSql("DOC_ACC_PLAT", PlatFields(),
+                                                          {QStringLiteral("ID_DOC"), QStringLiteral("ID_PLAT")}));
+            for (const PackNode &record : child.children) {
+                if (record.name != QLatin1String("record"))
+                    continue;
+                bindFields(plat, record, PlatFields());
+                plat.setParam(QStringLiteral("ID_DOC"), idDoc);
+                plat.setParam(QStringLiteral("ID_PLAT"), NextGenId(m_tr, Generator::GEN_ID_PLAT));
+                plat.execute();
+            }
+        }
+    }
+    // The receiver's prices: every line, then the order's totals, by the order code.
+    if (replacePrices)
+        RecalcAcc(m_tr, idDoc);
+    m_messages << msgFormat(MsgId::PackOrderAdded, docnum, depno);
+    return idDoc;
+}
+
+void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd)
+{
+    const int typIzd = PackVarToInt(izd.attr(u"typ_izd"));
+    const int idSys = PackVarToInt(izd.attr(u"id_sys"));
+    if (idSys != 0) {
+        const bool known = typIzd == 0   ? exists("SPR_PR_SYS", "ID_SYS", idSys)
+                           : typIzd == 2 ? exists("SPR_MOSK_ZAG", "ID_MOSK", idSys)
+                           : typIzd == 3 ? exists("SPR_ZAPOLN_ZAG", "ID_ZAPOLN", idSys)
+                                         : true;
+        if (!known)
+            throw PackError(msgFormat(MsgId::PackUnknownSystem, typIzd, idSys));
+    }
+    fb::Query &cnt = query(m_insCnt, insertSql("DOC_ACC_CNT", IzdFields(),
+                                                {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")}));
+    bindFields(cnt, izd, IzdFields());
+    cnt.setParam(QStringLiteral("ID_DOC"), idDoc);
+    cnt.setParam(QStringLiteral("ID_STR"), idStr);
+    cnt.setParam(QStringLiteral("KURS"), kurs);
+    cnt.execute();
+
+    const QStringList keys{QStringLiteral("ID_DOC"), QStringLiteral("ID_STR")};
+    for (const PackNode &part : izd.children) {
+        fb::Query *q = nullptr;
+        std::span<const PackField> fields;
+        const bool detals = part.name == QLatin1String("detals");
+        if (part.name == QLatin1String("cons")) {
+            q = &query(m_insCons, insertSql("DOC_ACC_CNT_CONS", ConsFields(), keys));
+            fields = ConsFields();
+        } else if (part.name == QLatin1String("elem")) {
+            q = &query(m_insElem, insertSql("DOC_ACC_CNT_ELEM", ElemFields(), keys));
+            fields = ElemFields();
+        } else if (detals) {
+            q = &query(m_insDetal, insertSql("DOC_ACC_CNT_DETALS", DetalFields(), keys + QStringList{QStringLiteral("MORE180")}));
+            fields = DetalFields();
+        } else {
+            continue;
+        }
+        for (const PackNode &record : part.children) {
+            if (record.name != QLatin1String("record"))
+                continue;
+            bindFields(*q, record, fields);
+            q->setParam(QStringLiteral("ID_DOC"), idDoc);
+            q->setParam(QStringLiteral("ID_STR"), idStr);
+            if (detals) {
+                checkMaterial(record);
+                setPrices(*q, record, replacePrices);
+                const QString *more180 = record.attr(u"more180");
+                q->setParam(QStringLiteral("MORE180"), more180 ? QVariant(*more180) : QVariant());
+            }
+            q->execute();
+        }
+    }
+}
+
+} // namespace
+
+void CheckPackRoot(const PackNode &root)
+{
+    if (root.name != PackRootName())
+        throw PackError(msg(MsgId::PackNotPackage));
+    for (const PackNode &child : root.children)
+        if (child.name == QLatin1String("paket") || child.name == QStringLiteral("Заказ"))
+            return;
+    throw PackError(msg(MsgId::PackNotPackage));
+}
+
+void ImportPackXml(fb::Transaction &transaction, const PackNode &root, QStringList &messages)
+{
+    CheckPackRoot(root);
+    QStringList lines;
+    TUnitOfWork unit(transaction);
+    Importer importer(transaction, lines);
+    for (const PackNode &child : root.children) {
+        if (child.name == QLatin1String("paket"))
+            importer.paket(child);
+        else if (child.name == QStringLiteral("Заказ"))
+            importer.zakaz(child);
+    }
+    unit.Commit();
+    messages << lines;
+}
+
+int ImportPackZakaz(fb::Transaction &transaction, const PackNode &zakaz, QStringList &messages)
+{
+    QStringList lines;
+    TUnitOfWork unit(transaction);
+    Importer importer(transaction, lines);
+    const int id = importer.zakaz(zakaz);
+    unit.Commit();
+    messages << lines;
+    return id;
+}
+
+void SetXmlAttrDeep(PackNode &node, const QString &attr, const QString &value)
+{
+    if (node.has(attr))
+        node.set(attr, value);
+    for (PackNode &child : node.children)
+        SetXmlAttrDeep(child, attr, value);
+}
+
+std::vector<TPackRec> ListPackZakaz(const PackNode &paket)
+{
+    std::vector<TPackRec> list;
+    for (int i = 0; i < int(paket.children.size()); ++i) {
+        const PackNode &child = paket.children[size_t(i)];
+        if (child.name != QLatin1String("zakaz"))
+            continue;
+        const QString date = child.value(u"docdate");
+        list.push_back({PackVarToInt(child.attr(u"docnum")), PackVarToInt(child.attr(u"depno")),
+                        QDate::fromString(date, QStringLiteral("dd.MM.yyyy")), i});
+    }
+    return list;
+}
+
+QString DescribePackXml(const PackNode &root)
+{
+    QString text;
+    for (const PackNode &paket : root.children) {
+        if (paket.name != QLatin1String("paket"))
+            continue;
+        text += QLatin1Char('\n') + msg(MsgId::PackPackageNo) + paket.value(u"id_doc") + msg(MsgId::PackFrom) +
+                paket.value(u"docdate") + msg(MsgId::PackDepartment) + paket.value(u"depno") +
+                msg(MsgId::PackProgramVersion) + paket.value(u"version");
+        for (const PackNode &zakaz : paket.children)
+            if (zakaz.name == QLatin1String("zakaz"))
+                text += QLatin1Char('\n') + msg(MsgId::PackOrder) + zakaz.value(u"docnum") + QLatin1Char('/') +
+                        zakaz.value(u"depno") + msg(MsgId::PackFrom) + zakaz.value(u"docdate");
+    }
+    return text;
+}
+
+} // namespace exchange

@@ -1,0 +1,290 @@
+#include "PackFixture.h"
+
+#include "core/MsgBox.h"
+#include "core/Versions.h"
+#include "exchange/PackArchive.h"
+#include "exchange/PackFormat.h"
+#include "exchange/PackImport.h"
+#include "platform/fb/Transaction.h"
+#include "tests/core/TableDigest.h"
+#include "tests/support/FixtureWindow.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+using namespace exchange;
+using namespace packtest;
+
+namespace {
+
+class PackExchange : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Packages carry the writing program's version.
+        if (ProgramVersion.isEmpty())
+            ProgramVersion = QStringLiteral("4.2.0.7");
+        s_books = new fixturewindow::Books;
+        s_source = SourceDatabase().release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_source;
+        delete s_books;
+    }
+    static TempDatabase &source() { return *s_source; }
+
+    // Imports the archive into the database; the refusal's text, empty on success.
+    static QString importArchive(TempDatabase &db, const QByteArray &zip, QStringList &messages,
+                                 const QString &password = {})
+    {
+        try {
+            fb::Transaction tr(db.connection());
+            for (const PackXmlEntry &entry : UnpackPackXml(zip, password))
+                ImportPackXml(tr, ReadPackXml(entry.xml), messages);
+            tr.commit();
+            return {};
+        } catch (const PackError &e) {
+            return e.text();
+        }
+    }
+
+    MsgRecorder boxes;
+
+private:
+    static fixturewindow::Books *s_books;
+    static TempDatabase *s_source;
+};
+fixturewindow::Books *PackExchange::s_books = nullptr;
+TempDatabase *PackExchange::s_source = nullptr;
+
+TEST_F(PackExchange, ExportThenImportCarriesEveryOrderRowToTheOtherDatabase)
+{
+    const QStringList sent = CarriedRows(source());
+    ASSERT_GT(sent.filter(QStringLiteral("detal|")).size(), 20);
+    ASSERT_EQ(sent.filter(QStringLiteral("aks|")).size(), 1);
+    ASSERT_EQ(sent.filter(QStringLiteral("plat|")).size(), 3);
+
+    auto target = BooksDatabase();
+    // The sending department keeps its prices, so every value arrives as sent.
+    Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (3, 'Дилер', 'F')"));
+    QStringList messages;
+    ASSERT_EQ(importArchive(*target, ExportArchive(source()), messages), QString());
+    const QStringList arrived = CarriedRows(*target);
+    ASSERT_EQ(arrived.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(arrived[i].toStdString(), sent[i].toStdString());
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Пакет № 1 от 10.03.2026 отдел 3"),
+                                     QStringLiteral("Счет № 15 отдел 3 добавлен!"),
+                                     QStringLiteral("Счет № 16 отдел 3 добавлен!")}));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+    // New keys of the receiver, the order's own accessory on no line, the header's fixed values.
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG where VID_CREATE = 1 and IS_FACT = 0 "
+                                             "and IS_PACK = 0 and DATE_CREATE is not null")).toInt(), 2);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_CNT_AKS a where ID_STR = 0 or exists "
+                                             "(select 1 from DOC_ACC_CNT c where c.ID_DOC = a.ID_DOC and "
+                                             "c.ID_STR = a.ID_STR)")).toInt(), 1);
+
+    // The same package again: every order is already there.
+    messages.clear();
+    ASSERT_EQ(importArchive(*target, ExportArchive(source()), messages), QString());
+    EXPECT_EQ(messages.mid(1), (QStringList{QStringLiteral("Счет № 15 отдел 3 уже есть и будет пропущен!"),
+                                            QStringLiteral("Счет № 16 отдел 3 уже есть и будет пропущен!")}));
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 1) << "customer matched";
+}
+
+TEST_F(PackExchange, ArchiveOpensWithUnzipAndHoldsOneEntryNamedAfterTheTarget)
+{
+    QTemporaryDir dir;
+    const QString xml = QString::fromUtf8(WritePackXml(ExportPackage(source())));
+    for (const QString &password : {QString(), QStringLiteral("kodname1")}) {
+        const QString target = dir.filePath(QStringLiteral("a.b.zip"));
+        QFile file(dir.filePath(PackBaseName(target) + QStringLiteral(".zip")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(PackZip(PackBaseName(target), xml.toUtf8(), password));
+        file.close();
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file.fileName()});
+        ASSERT_TRUE(unzip.waitForFinished());
+        EXPECT_EQ(unzip.readAllStandardOutput(), QByteArray("a.xml\n"));
+        QStringList args{QStringLiteral("-p")};
+        if (!password.isEmpty())
+            args << QStringLiteral("-P") << password;
+        unzip.start(QStringLiteral("unzip"), args << file.fileName() << QStringLiteral("a.xml"));
+        ASSERT_TRUE(unzip.waitForFinished());
+        EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()), xml);
+    }
+    EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\"?><Orvanex-barter_4><paket id_doc=\"1\" "
+                                              "docdate=\"10.03.2026\" depno=\"3\" version=\"")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("inn=\"770100\" INN=\"770100\" passport=")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("more180")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("prc_mont=\"12.5\"")));
+}
+
+TEST_F(PackExchange, ReceiverPricesAndCustomersFollowTheDepartmentsSettings)
+{
+    PackNode root = ExportPackage(source());
+    auto target = BooksDatabase();
+    QStringList messages;
+    {
+        // No department row: the receiver's prices and a recalculated order.
+        fb::Transaction tr(target->connection());
+        ImportPackXml(tr, root, messages);
+        tr.commit();
+    }
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_CNT_AKS where ZENA_EXP = 12.5")).toInt(), 0);
+    EXPECT_NE(Scalar(*target, QStringLiteral("select ID_PRED from DOC_ACC_ZAG where DOCNUM = 15")), QVariant());
+
+    // A department that ignores customers, and the same numbers a year later.
+    Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA, IS_IGNORE_PRED) values (3, 'Д', 'F', 1)"));
+    for (PackNode &paket : root.children)
+        for (PackNode &zakaz : paket.children)
+            if (zakaz.name == QLatin1String("zakaz"))
+                zakaz.set(QStringLiteral("docdate"), zakaz.value(u"docdate").replace(QStringLiteral("2026"), QStringLiteral("2027")));
+    fb::Transaction tr(target->connection());
+    ImportPackXml(tr, root, messages);
+    tr.commit();
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG where DOCYEAR = 2027 and ID_PRED is null")).toInt(), 2);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_CNT_AKS where ZENA_EXP = 12.5")).toInt(), 1);
+}
+
+TEST_F(PackExchange, LegacyOrderUnderTheRootAndEitherDecimalSeparatorAreRead)
+{
+    auto target = BooksDatabase();
+    const QByteArray xml = QStringLiteral("<Orvanex-barter_4><Заказ docnum=\"5\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\" "
+                                          "syma=\"12,5\"><plat><record docnum=\"1\" syma=\"12.5\" docdate=\"0:00:00\"/>"
+                                          "</plat></Заказ></Orvanex-barter_4>")
+                               .toUtf8();
+    QStringList messages;
+    fb::Transaction tr(target->connection());
+    ImportPackXml(tr, ReadPackXml(xml), messages);
+    tr.commit();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Счет № 5 отдел 9 добавлен!")});
+    EXPECT_TRUE(boxes.texts().isEmpty()) << "no version warning without a package";
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_PLAT p join DOC_ACC_ZAG z on z.ID_DOC = p.ID_DOC "
+                                             "where p.SYMA = 12.5 and p.DOCDATE is null and p.KOMMENT is null")).toInt(), 1);
+}
+
+TEST_F(PackExchange, OldPackageIsReadAfterBothWarnings)
+{
+    auto target = BooksDatabase();
+    const QString own = std::exchange(ProgramVersion, QStringLiteral("4.2.0.7"));
+    QStringList messages;
+    fb::Transaction tr(target->connection());
+    ImportPackXml(tr, ReadPackXml("<Orvanex-barter_4><paket id_doc=\"4\" docdate=\"01.01.2026\" depno=\"2\"/></Orvanex-barter_4>"),
+                  messages);
+    tr.commit();
+    ASSERT_EQ(boxes.texts().size(), 2);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("Пакет создан в старой версии, загрузка может быть не корректной"));
+    EXPECT_EQ(boxes.texts()[1], QStringLiteral("Версия программы в которой создан пакет \n\rТекущая версия программы ") +
+                                    ProgramVersion +
+                                    QStringLiteral("\n\rВерсии различны, поэтому загрузка может быть не корректной!"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Пакет № 4 от 01.01.2026 отдел 2")});
+    ProgramVersion = own;
+}
+
+// --- Refusals -------------------------------------------------------------
+
+QByteArray zipOf(const QList<QPair<QString, QByteArray>> &entries, quint32 externalAttr = 0)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    for (const auto &[name, data] : entries) {
+        QuaZipFile file(&zip);
+        QuaZipNewInfo info(name);
+        if (externalAttr)
+            info.externalAttr = externalAttr;
+        file.open(QIODevice::WriteOnly, info);
+        file.write(data);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas)
+{
+    const QByteArray good = WritePackXml(ExportPackage(source()));
+    const QString xmlText = QString::fromUtf8(good);
+    const auto edited = [&](const QString &from, const QString &to) {
+        return zipOf({{QStringLiteral("p.xml"), QString(xmlText).replace(from, to).toUtf8()}});
+    };
+    QList<QPair<QString, QByteArray>> many;
+    for (int i = 0; i < 65; ++i)
+        many.append({QStringLiteral("p%1.xml").arg(i), QByteArray("<a/>")});
+    const QByteArray archive = ExportArchive(source());
+    const QByteArray entities = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                                "<Orvanex-barter_4><paket id_doc=\"&b;\"/></Orvanex-barter_4>";
+    const QString firstDetalMat = QStringLiteral("spr_vid=\"");
+    struct Case
+    {
+        const char *what;
+        QByteArray zip;
+        QString refusal; // how the text starts
+        QString password = {};
+    };
+    const Case cases[] = {
+        {"zip slip", zipOf({{QStringLiteral("../../evil.xml"), good}}),
+         QStringLiteral("Архив пакета заказов содержит недопустимое имя файла: ../../evil.xml")},
+        {"absolute name", zipOf({{QStringLiteral("/tmp/evil.xml"), good}}),
+         QStringLiteral("Архив пакета заказов содержит недопустимое имя файла: /tmp/evil.xml")},
+        {"backslash name", zipOf({{QStringLiteral("..\\evil.xml"), good}}),
+         QStringLiteral("Архив пакета заказов содержит недопустимое имя файла: ..\\evil.xml")},
+        {"link", zipOf({{QStringLiteral("p.xml"), QByteArray("/etc/passwd")}}, quint32(0120777) << 16),
+         QStringLiteral("Архив пакета заказов содержит недопустимое имя файла: p.xml")},
+        {"nested archive", zipOf({{QStringLiteral("inner.zip"), archive}}),
+         QStringLiteral("Архив пакета заказов содержит вложенный архив: inner.zip")},
+        {"archive inside an xml name", zipOf({{QStringLiteral("p.xml"), archive}}),
+         QStringLiteral("Архив пакета заказов содержит вложенный архив: p.xml")},
+        {"bomb", zipOf({{QStringLiteral("p.xml"), QByteArray(8 << 20, ' ')}}),
+         QStringLiteral("Архив пакета заказов слишком велик или сжат подозрительно сильно")},
+        {"too many entries", zipOf(many), QStringLiteral("Архив пакета заказов содержит слишком много файлов")},
+        {"truncated", archive.left(archive.size() / 2), QStringLiteral("Архив пакета заказов повреждён или пароль к нему неверен")},
+        {"wrong password", ExportArchive(source(), QStringLiteral("secret")),
+         QStringLiteral("Архив пакета заказов повреждён или пароль к нему неверен"), QStringLiteral("other")},
+        {"not xml", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4><paket>")}}),
+         QStringLiteral("Документ пакета заказов повреждён (")},
+        {"entities", zipOf({{QStringLiteral("p.xml"), entities}}),
+         QStringLiteral("Документ пакета заказов повреждён (DOCTYPE, строка 1)")},
+        {"another root", edited(QStringLiteral("Orvanex-barter_4"), QStringLiteral("obmen")),
+         QStringLiteral("Файл не является пакетом заказов")},
+        {"no package", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4><x/></Orvanex-barter_4>")}}),
+         QStringLiteral("Файл не является пакетом заказов")},
+        {"order without number", edited(QStringLiteral("<zakaz docnum=\"16\""), QStringLiteral("<zakaz")),
+         QStringLiteral("В элементе zakaz пакета нет обязательного атрибута docnum")},
+        {"bad order date", edited(QStringLiteral("docdate=\"02.03.2026\""), QStringLiteral("docdate=\"2.3.2026\"")),
+         QStringLiteral("Неверное значение атрибута docdate элемента zakaz пакета: \"2.3.2026\"")},
+        {"bad number", edited(QStringLiteral("syma=\"1000.5\""), QStringLiteral("syma=\"1000.5.1x\"")),
+         QStringLiteral("Неверное значение атрибута syma элемента record пакета: \"1000.5.1x\"")},
+        {"unknown system", edited(QStringLiteral("id_sys=\""), QStringLiteral("id_sys=\"9")),
+         QStringLiteral("Пакет ссылается на изделие вида 0, которого нет в базе: 9")},
+        {"unknown material", edited(QStringLiteral("id_mat=\""), QStringLiteral("id_mat=\"77")),
+         QStringLiteral("Пакет ссылается на материал, которого нет в базе: 77")},
+    };
+    auto target = BooksDatabase();
+    Exec(*target, QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DEPNO, DOCNUM, DOCDATE, KURS) values (90000, 5, 1, '2026-01-01', 1)"));
+    const auto before = DigestTables(target->connection());
+    for (const Case &c : cases) {
+        QStringList messages{QStringLiteral("earlier")};
+        const QString refusal = importArchive(*target, c.zip, messages, c.password);
+        // The XML reader's own words depend on the translation loaded; the rest is ours.
+        EXPECT_TRUE(refusal.startsWith(c.refusal)) << c.what << ": " << refusal.toStdString();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("earlier")}) << c.what;
+        EXPECT_TRUE(DigestTables(target->connection()) == before) << c.what;
+    }
+}
+
+} // namespace

@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -278,16 +280,58 @@ void setHintOf(QObject *o, Kind kind, const QString &hint)
         static_cast<QWidget *>(o)->setToolTip(hint);
 }
 
-void collectComponents(QObject *parent, QObjectList &out)
+bool isComponentName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+}
+
+// The descendants of a window, depth first, without descending into child
+// windows.
+void forEachDescendant(QObject *parent, const std::function<void(QObject *)> &visit)
 {
     for (QObject *child : parent->children()) {
         auto *w = qobject_cast<QWidget *>(child);
         if (w && w->isWindow())
             continue;
-        const QString name = child->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
-            out.append(child);
-        collectComponents(child, out);
+        visit(child);
+        forEachDescendant(child, visit);
+    }
+}
+
+// The labels of the rows of a form layout, and others given a buddy, carry
+// no name of their own: such a label takes its field's name and "Label",
+// unless a component of the window is called so already (the file finds
+// names whatever their letter case).
+void nameRowLabels(QWidget *form)
+{
+    QSet<QString> taken;
+    QList<QPair<QLabel *, const QWidget *>> unnamed;
+    const auto unnamedLabel = [](QWidget *w) {
+        auto *label = qobject_cast<QLabel *>(w);
+        return label && label->objectName().isEmpty() ? label : nullptr;
+    };
+    forEachDescendant(form, [&](QObject *o) {
+        if (isComponentName(o->objectName()))
+            taken.insert(asciiUpper(o->objectName()));
+        if (QLabel *label = unnamedLabel(qobject_cast<QWidget *>(o)); label && label->buddy())
+            unnamed.append({label, label->buddy()});
+        if (auto *rows = qobject_cast<QFormLayout *>(o))
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                const QLayoutItem *labelItem = rows->itemAt(row, QFormLayout::LabelRole);
+                const QLayoutItem *fieldItem = rows->itemAt(row, QFormLayout::FieldRole);
+                if (QLabel *label = labelItem ? unnamedLabel(labelItem->widget()) : nullptr;
+                    label && fieldItem && fieldItem->widget() && !label->buddy())
+                    unnamed.append({label, fieldItem->widget()});
+            }
+    });
+    for (const auto &[label, field] : unnamed) {
+        if (!isComponentName(field->objectName()) || !label->objectName().isEmpty())
+            continue;
+        const QString name = field->objectName() + QStringLiteral("Label");
+        if (taken.contains(asciiUpper(name)))
+            continue;
+        taken.insert(asciiUpper(name));
+        label->setObjectName(name);
     }
 }
 
@@ -426,7 +470,12 @@ const QList<TLangSection> &LangSections()
 QObjectList FormComponents(QWidget *form)
 {
     QObjectList list;
-    if (form)
-        collectComponents(form, list);
+    if (!form)
+        return list;
+    nameRowLabels(form);
+    forEachDescendant(form, [&list](QObject *o) {
+        if (isComponentName(o->objectName()))
+            list.append(o);
+    });
     return list;
 }

@@ -76,4 +76,7 @@ int FindOrAddLangSection(const QString &name);
 // The translation table as read.
 const QList<TLangSection> &LangSections();
 
+// The window's components as listed above. A label without a name whose
+// buddy has one (the label a form layout makes for a row) is named first:
+// the buddy's name and "Label", unless a component is called so already.
 QObjectList FormComponents(QWidget *form);

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -310,6 +312,51 @@ TEST_F(MTranslate, CaptureFolderThatCannotBeMadeIsReportedOnce)
     CaptureFormTexts(&form);
     EXPECT_EQ(recorder.shown().size(), 1);
     EXPECT_EQ(msg(MsgId::Yes), QStringLiteral("Да"));
+}
+
+TEST_F(MTranslate, RowLabelsOfAFormLayoutAreNamedByTheirFields)
+{
+    QWidget form;
+    auto *rows = new QFormLayout(&form);
+    const auto field = [&form](const char *name) {
+        auto *edit = new QLineEdit(&form);
+        edit->setObjectName(QLatin1String(name));
+        return edit;
+    };
+    rows->addRow(QStringLiteral("Ширина"), field("EWidth"));
+    rows->addRow(QStringLiteral("Без имени"), field(""));
+    rows->addRow(QStringLiteral("Занято"), field("EKol"));
+    rows->addRow(new QLabel(QStringLiteral("Пароль"), &form), field("EPass"));
+    auto *taken = new QLabel(QStringLiteral("Своя"), &form);
+    taken->setObjectName(QStringLiteral("EKOLLABEL"));
+    rows->addRow(taken);
+    const auto label = [rows](int row) {
+        return qobject_cast<QLabel *>(rows->itemAt(row, QFormLayout::LabelRole)->widget());
+    };
+
+    InitTranslation(lngFile(QStringLiteral("QWIDGET|EWIDTHLABEL|Width\r\nQWIDGET|EKOLLABEL|Own\r\n")));
+    TranslateForm(&form);
+    EXPECT_EQ(label(0)->objectName(), QStringLiteral("EWidthLabel"));
+    EXPECT_EQ(label(0)->text(), QStringLiteral("Width"));
+    // A field without a name gives its label none.
+    EXPECT_TRUE(label(1)->objectName().isEmpty());
+    EXPECT_EQ(label(1)->text(), QStringLiteral("Без имени"));
+    // A name another component has stays with it.
+    EXPECT_TRUE(label(2)->objectName().isEmpty());
+    EXPECT_EQ(label(2)->text(), QStringLiteral("Занято"));
+    EXPECT_EQ(taken->text(), QStringLiteral("Own"));
+    // A label the form made itself.
+    EXPECT_EQ(label(3)->objectName(), QStringLiteral("EPassLabel"));
+
+    SetCaptureMode(true);
+    InitTranslation(lngFile(QString()));
+    ASSERT_TRUE(CaptureFileOpen());
+    CaptureFormTexts(&form);
+    const QStringList files = QDir(captureFolder()).entryList({QStringLiteral("ZB4*.~lng")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QStringList lines = readCp1251Lines(captureFolder() + u'/' + files.first());
+    EXPECT_TRUE(lines.contains(QStringLiteral("QWidget|EWidthLabel|Width")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("QWidget||Без имени")));
 }
 
 } // namespace

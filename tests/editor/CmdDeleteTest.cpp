@@ -17,13 +17,6 @@ namespace {
 class CmdDeleteTest : public EditorTest
 {
 protected:
-    void Select(std::initializer_list<int> ids)
-    {
-        ctl.FIzd->ClearSelection();
-        for (int id : ids)
-            Obj(id)->selected = true;
-        ctl.UpdateSelection();
-    }
     // The product and the stack stay as they were, after the message.
     void ExpectRefused(const QString &message)
     {

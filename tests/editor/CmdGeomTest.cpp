@@ -87,14 +87,6 @@ protected:
         geom.impost_result.id_mat = ImpostMat;
         geom.impost_result.id_color = 1;
     }
-    // Select exactly these objects.
-    void Select(std::initializer_list<int> ids)
-    {
-        ctl.FIzd->ClearSelection();
-        for (int id : ids)
-            Obj(id)->selected = true;
-        ctl.UpdateSelection();
-    }
 
     ScriptedGeomDialogs geom;
     MsgRecorder boxes;

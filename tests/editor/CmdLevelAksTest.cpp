@@ -18,13 +18,6 @@ namespace {
 class CmdLevelAksTest : public EditorTest
 {
 protected:
-    void Select(std::initializer_list<int> ids)
-    {
-        ctl.FIzd->ClearSelection();
-        for (int id : ids)
-            Obj(id)->selected = true;
-        ctl.UpdateSelection();
-    }
     QList<TCadPoint> Points() const
     {
         QList<TCadPoint> out;

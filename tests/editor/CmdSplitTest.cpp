@@ -18,13 +18,6 @@ namespace {
 class CmdSplitTest : public EditorTest
 {
 protected:
-    void Select(std::initializer_list<int> ids)
-    {
-        ctl.FIzd->ClearSelection();
-        for (int id : ids)
-            Obj(id)->selected = true;
-        ctl.UpdateSelection();
-    }
     static int Count(const TQXKontur &k, int tip)
     {
         int n = 0;

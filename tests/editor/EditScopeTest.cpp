@@ -37,14 +37,6 @@ protected:
         ctl.geom_dialogs = &geom;
     }
 
-    void Select(std::initializer_list<int> ids)
-    {
-        ctl.FIzd->ClearSelection();
-        for (int id : ids)
-            Obj(id)->selected = true;
-        ctl.UpdateSelection();
-    }
-
     // The document of the product at its last full calculation.
     QByteArray calculated;
     ScriptedDialogs object_dialogs;

@@ -139,6 +139,15 @@ protected:
 
     TCadObject *Obj(int id) const { return ctl.FIzd->FindObjectById(id); }
 
+    // Selects exactly these objects.
+    void Select(std::initializer_list<int> ids)
+    {
+        ctl.FIzd->ClearSelection();
+        for (int id : ids)
+            Obj(id)->selected = true;
+        ctl.UpdateSelection();
+    }
+
     build::StandInEngine engine_;
     SprCacheScope books_;
     RecordingPanels panels;

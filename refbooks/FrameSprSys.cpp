@@ -36,8 +36,9 @@ QStringList names(const QList<IdColumn> &columns)
     return out;
 }
 
-// The list, refresh, update and lock statements of a level's table.
-void setStatements(TRefBook &book, const TSysTable &t)
+} // namespace
+
+void SetSysStatements(TRefBook &book, const TSysTable &t)
 {
     const QString table = IdName(t.table);
     const QStringList keys = names(t.keys);
@@ -59,6 +60,27 @@ void setStatements(TRefBook &book, const TSysTable &t)
     book.LockSql = QStringLiteral("select %1 from %2 where %3 with lock").arg(stored.join(QStringLiteral(", ")), table, byKey);
     book.KeyField = keys.last();
 }
+
+int SysRowNumber(fb::Transaction &tr, const TSysTable &t, const Dataset &row)
+{
+    const int sys = row.field(IdName(t.keys.first())).toInt();
+    switch (t.numbering) {
+    case TSysTable::PerOwner:
+        if (t.keys.size() == 3)
+            return NextMaxId(tr, t.table, t.keys.last(),
+                             {{t.keys.at(0), sys}, {t.keys.at(1), row.field(IdName(t.keys.at(1))).toInt()}});
+        return NextMaxId(tr, t.table, t.keys.last(), {{t.keys.at(0), sys}});
+    case TSysTable::PerSystem:
+        return NextMaxId(tr, t.table, t.keys.last(), {{t.keys.at(0), sys}});
+    case TSysTable::WholeTable:
+        return NextMaxId(tr, t.table, t.keys.last());
+    case TSysTable::Kept:
+        break;
+    }
+    return NextKeyAbove(tr, t.generator, t.table, t.keys.last());
+}
+
+namespace {
 
 // The default chooser until the user closes it: one material at a time from
 // the list of all materials.
@@ -108,7 +130,28 @@ void TFrameSprSys::LoadData(int &)
         TranslateForm(this);
 }
 
-void TFrameSprSys::DropOn(int) {}
+void TFrameSprSys::DropOn(int idSys)
+{
+    TRefBook *book = DragBook();
+    if (!book || !CopyRow || !CanDropOn(idSys))
+        return;
+    QList<QVariantMap> rows;
+    book->List.forEachSelected([&] { rows.append(RowValues(book->List)); });
+    if (rows.isEmpty() && book->List.currentRow() >= 0)
+        rows.append(RowValues(book->List));
+    try {
+        fb::Transaction &tr = Data.IBTransaction1;
+        TUnitOfWork unit(tr);
+        for (const QVariantMap &row : std::as_const(rows))
+            CopyRow(tr, idSys, row);
+        unit.Commit();
+    } catch (const std::exception &e) {
+        ReportError(e);
+        return;
+    }
+    if (idSys == Id)
+        book->Refresh();
+}
 
 bool TFrameSprSys::CanDropOn(int) const
 {
@@ -133,7 +176,7 @@ TSysLevel TFrameSprSysSettings::level(const QString &prefix, const TSysTable &ta
     l.Book->MultiDelete = true;
     l.Book->RefreshAfterWrite = true;
     l.Book->FeedsCache = true;
-    setStatements(*l.Book, table);
+    SetSysStatements(*l.Book, table);
     l.Book->NewKey = [this, book = l.Book, table](Dataset &row) {
         const QStringList keys = names(table.keys);
         fb::Transaction &tr = Data.IBTransaction1;
@@ -141,27 +184,7 @@ TSysLevel TFrameSprSysSettings::level(const QString &prefix, const TSysTable &ta
         row.setField(keys.first(), book == Zag.Book ? QVariant(Id) : Zag.Book->List.field(keys.first()));
         for (int i = 1; i < keys.size() - 1; ++i)
             row.setField(keys.at(i), Zag.Book->List.field(keys.at(i)));
-        const int sys = row.field(keys.first()).toInt();
-        int number = 0;
-        switch (table.numbering) {
-        case TSysTable::PerOwner:
-            if (keys.size() == 3)
-                number = NextMaxId(tr, table.table, table.keys.last(),
-                                   {{table.keys.at(0), sys}, {table.keys.at(1), row.field(keys.at(1)).toInt()}});
-            else
-                number = NextMaxId(tr, table.table, table.keys.last(), {{table.keys.at(0), sys}});
-            break;
-        case TSysTable::PerSystem:
-            number = NextMaxId(tr, table.table, table.keys.last(), {{table.keys.at(0), sys}});
-            break;
-        case TSysTable::WholeTable:
-            number = NextMaxId(tr, table.table, table.keys.last());
-            break;
-        case TSysTable::Kept:
-            number = NextKeyAbove(tr, table.generator, table.table, table.keys.last());
-            break;
-        }
-        row.setField(keys.last(), number);
+        row.setField(keys.last(), SysRowNumber(tr, table, row));
     };
     l.Pane = new TBookPane(*l.Book, prefix, false, this);
     l.Pane->SetColumns(columns);
@@ -355,10 +378,25 @@ int TFrameSprSysSettings::UpperPaneHeight() const
 
 GridView *TFrameSprSysSettings::DragSource() const
 {
-    return Zag.Pane->Grd;
+    return m_drags ? Zag.Pane->Grd : nullptr;
 }
 
-void TFrameSprSysSettings::DropOn(int) {}
+void TFrameSprSysSettings::SelectSingleRows()
+{
+    m_drags = false;
+    for (const TSysLevel &l : {Zag, Elem, Spec, Prim})
+        if (l.Book) {
+            l.Book->MultiDelete = false;
+            l.Pane->Grd->setSelectionMode(QAbstractItemView::SingleSelection);
+        }
+}
+
+void TFrameSprSysSettings::CopyEntriesBy(int (*copy)(fb::Transaction &, int, int, int))
+{
+    CopyRow = [this, copy](fb::Transaction &tr, int idSys, const QVariantMap &row) {
+        copy(tr, idSys, row.value(QStringLiteral("ID_SYS")).toInt(), row.value(ZagKey()).toInt());
+    };
+}
 
 void TFrameSprSysSettings::UpdatePasteAction()
 {

@@ -49,12 +49,17 @@ public:
     // The grid whose selected rows a drop on the tree copies; none on a tab
     // that copies nothing.
     virtual GridView *DragSource() const { return nullptr; }
+    // The list behind DragSource.
+    virtual TRefBook *DragBook() const { return nullptr; }
     // Copies the rows selected in DragSource into the system: all of them or,
     // on an error, none. A copy onto the system shown is shown at once.
-    virtual void DropOn(int idSys);
+    void DropOn(int idSys);
     // Whether a drop onto the system is a copy at all (some rows go only to
     // another system).
     virtual bool CanDropOn(int idSys) const;
+
+    // Copies one row of the drag source (its values) onto a system.
+    std::function<void(fb::Transaction &transaction, int idSys, const QVariantMap &row)> CopyRow;
 };
 
 // The materials book in choose mode: `chosen` runs for each material the
@@ -71,15 +76,15 @@ struct TSysTable
     // number.
     QList<IdColumn> keys;
     // The other stored columns.
-    QStringList columns;
+    QStringList columns = {};
     // Further select columns (", m.art mat_art") and their joins; the table
     // is "t".
-    QString names;
-    QString joins;
+    QString names = {};
+    QString joins = {};
     // The list's condition; empty: the owner keys equal the parameters of
     // the same names.
-    QString filter;
-    QString orderBy;
+    QString filter = {};
+    QString orderBy = {};
     // How the own number is drawn.
     enum Numbering {
         PerOwner,   // one above the highest of the same owner keys
@@ -89,6 +94,12 @@ struct TSysTable
     } numbering = PerOwner;
     Generator generator = Generator::GEN_ID_SYS;
 };
+
+// The list, refresh, update and lock statements of a table's book; the
+// book's key is the row's own number.
+void SetSysStatements(TRefBook &book, const TSysTable &table);
+// The own number of a new row with its owner keys set.
+int SysRowNumber(fb::Transaction &transaction, const TSysTable &table, const Dataset &row);
 
 // Material, article and colour names of a line ("MAT_ART", "MAT_NAME",
 // "COLOR_NAME") for a table with ID_MAT and ID_COLOR.
@@ -128,7 +139,7 @@ public:
     void LoadData(int &paneHeight) override;
     int UpperPaneHeight() const override;
     GridView *DragSource() const override;
-    void DropOn(int idSys) override;
+    TRefBook *DragBook() const override { return Zag.Book; }
 
     // "Вставить" is enabled exactly when the copy buffer holds lines.
     void UpdatePasteAction();
@@ -150,8 +161,13 @@ protected:
     void AddSpecThroughMaterials(const std::function<void(Dataset &row, int idMat, const QString &name)> &prepare);
     // Headers likewise (profiles).
     void AddZagThroughMaterials(const std::function<void(Dataset &row, int idMat, const QString &name)> &prepare);
+    // Headers dropped on a system are copied there by `copy` (source system,
+    // header key).
+    void CopyEntriesBy(int (*copy)(fb::Transaction &, int targetSys, int sourceSys, int key));
     // Copy and paste of lines through the program's buffer.
     void EnableCopyPaste(int kind);
+    // Every grid selects one row at a time, and nothing is dragged.
+    void SelectSingleRows();
     // The list's header key and line key fields.
     QString ZagKey() const;
     QString SpecKey() const;
@@ -163,6 +179,7 @@ private:
     TSysTable m_zag;
     TSysTable m_spec;
     int m_copyKind = 0;
+    bool m_drags = true;
 };
 
 // Helpers of the tabs' dialogs.

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/forms/RefBook.h"
+#include "refbooks/SysEntryCopy.h"
 #include "core/forms/ValueLists.h"
 
 #include <QComboBox>
@@ -70,6 +71,7 @@ TFrameSprSysZapoln::TFrameSprSysZapoln(TFrmData &data, QWidget *parent)
     };
     SetPrim();
     EnableCopyPaste(1);
+    CopyEntriesBy(CopySysZapolnZag);
 }
 
 TFrmESprSysZapoln::TFrmESprSysZapoln(Dataset &row, QWidget *parent)

@@ -12,6 +12,12 @@
 #include "platform/grid/GridView.h"
 #include "refbooks/FrameSprSys.h"
 #include "refbooks/FrameSprSysShared.h"
+#include "refbooks/FrameSprSysFurns.h"
+#include "refbooks/FrameSprSysMont.h"
+#include "refbooks/FrameSprSysPril.h"
+#include "refbooks/FrameSprSysProfils.h"
+#include "refbooks/FrameSprSysSoed.h"
+#include "refbooks/FrameSprSysVst.h"
 #include "refbooks/FrameSprSysZapoln.h"
 #include "refbooks/RowDrag.h"
 #include "refbooks/SysSettings.h"
@@ -277,9 +283,24 @@ TFrameSprSys *TFrmSprSys3::createFrame(Tab tab)
         return new TFrameSprSysShared(m_data, m_pnlFrame);
     case Zapoln:
         return new TFrameSprSysZapoln(m_data, m_pnlFrame);
-    default:
-        return nullptr;
+    case Furn:
+        return new TFrameSprSysFurns(m_data, m_pnlFrame);
+    case Params:
+        return new TFrameSprSysParams(m_data, m_pnlFrame);
+    case Pril:
+        return new TFrameSprSysPril(m_data, m_pnlFrame);
+    case Soed:
+        return new TFrameSprSysSoed(m_data, m_pnlFrame);
+    case Vst:
+        return new TFrameSprSysVst(m_data, m_pnlFrame);
+    case Profils:
+        return new TFrameSprSysProfils(m_data, m_pnlFrame);
+    case Mont:
+        return new TFrameSprSysMont(m_data, m_pnlFrame);
+    case TabCount:
+        break;
     }
+    return nullptr;
 }
 
 void TFrmSprSys3::ShowTab(Tab tab)

@@ -1,5 +1,11 @@
 #include "core/forms/RefBook.h"
 #include "platform/grid/GridView.h"
+#include "refbooks/FrameSprSysFurns.h"
+#include "refbooks/FrameSprSysMont.h"
+#include "refbooks/FrameSprSysPril.h"
+#include "refbooks/FrameSprSysProfils.h"
+#include "refbooks/FrameSprSysSoed.h"
+#include "refbooks/FrameSprSysVst.h"
 #include "refbooks/FrameSprSysZapoln.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 #include "tests/core/forms/NextModal.h"
@@ -7,6 +13,8 @@
 
 #include <QComboBox>
 #include <QSplitter>
+
+#include <optional>
 
 namespace {
 
@@ -183,4 +191,282 @@ TEST_F(SprSysTabs, AFillingElementNeedsAMaterial)
     z.Elem.Pane->AAdd->trigger();
     EXPECT_TRUE(refused);
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_elem where id_sys = 1 and id_soed_zapoln = 1 and id_mat = 102")), 1);
+}
+
+namespace {
+
+// The values of the combo's items.
+QVariantList values(const QComboBox *combo)
+{
+    QVariantList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemData(i);
+    return out;
+}
+
+// Opens `Dialog` on the level's row as the tab's "Изменить" (or "Добавить")
+// does and lets `look` read it; nothing is stored.
+template <typename Dialog>
+void lookAtDialog(TSysLevel &level, bool isNew, const std::function<void(Dialog &)> &look)
+{
+    NextModal<Dialog> answer([&](Dialog &d) {
+        look(d);
+        d.reject();
+    });
+    (isNew ? level.Pane->AAdd : level.Pane->AMod)->trigger();
+}
+
+} // namespace
+
+TEST_F(SprSysTabs, AdjacenciesAreNumberedAcrossSystemsWithTheirDialogs)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &p = tab<TFrameSprSysPril>(TFrmSprSys3::Pril);
+    const int highest = scalar(QStringLiteral("select max(id_pril) from spr_rsh_pril_zag")).toInt();
+    ASSERT_TRUE(add(p.Zag, {{"NAME", "Новое"}}));
+    EXPECT_EQ(scalar(QStringLiteral("select id_pril || '/' || vid || '/' || is_one_pl from spr_rsh_pril_zag where name = 'Новое'")),
+              QStringLiteral("%1/1/T").arg(highest + 1));
+    exec(QStringLiteral("insert into spr_rsh_pril_zag (id_sys, id_pril, name) values (2, %1, 'Чужое')").arg(highest + 5));
+    ASSERT_TRUE(add(p.Zag, {{"NAME", "Ещё"}}));
+    EXPECT_EQ(p.Zag.Book->CurrentKey(), highest + 6) << "one sequence over all systems";
+
+    ASSERT_TRUE(p.Zag.Book->Locate(1));
+    lookAtDialog<TFrmEPrilMat>(p.Elem, true, [](TFrmEPrilMat &d) {
+        QComboBox *color = ComboOf(d, QStringLiteral("ID_COLOR"));
+        EXPECT_GT(color->count(), 0);
+        EXPECT_EQ(color->currentIndex(), 0) << "the first colour is chosen";
+    });
+    ASSERT_FALSE(p.Spec.Book->IsEmpty());
+    lookAtDialog<TFrmESprPril>(p.Spec, false, [](TFrmESprPril &d) {
+        EXPECT_EQ(values(ComboOf(d, QStringLiteral("ID_COLOR"))).mid(0, 6), (QVariantList{-1, -2, -11, -12, -21, -22}));
+    });
+}
+
+TEST_F(SprSysTabs, JointKindsFollowTheSystemAndTheirDialogsTheKind)
+{
+    const auto tips = [](const ComboItems &items) {
+        QVariantList out;
+        for (const ComboItem &i : items)
+            out << i.value;
+        return out;
+    };
+    EXPECT_EQ(tips(TFrameSprSysSoed::JointKinds()), (QVariantList{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(tips(TFrameSprSysSoed::JointKinds(1)), (QVariantList{10, 14, 15}));
+    EXPECT_EQ(tips(TFrameSprSysSoed::JointKinds(0)), (QVariantList{10, 11, 12, 13, 14, 16, 17, 18}));
+
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Раскладка 18"))));
+    auto &s = tab<TFrameSprSysSoed>(TFrmSprSys3::Soed);
+    bool refused = false;
+    NextModal<TFrmESprSoed> answer([&](TFrmESprSoed &d) {
+        EXPECT_TRUE(d.Editor(QStringLiteral("CNT_ELEM_MIN"))->isVisibleTo(&d)) << "glazing bars count elements";
+        EXPECT_EQ(ComboOf(d, QStringLiteral("TIP"))->count(), 3);
+        d.accept();
+        refused = boxes.texts() == QStringList{msg(MsgId::JointNoVariant)};
+        d.SetEditorValue(QStringLiteral("TIP"), 15);
+        d.accept();
+    });
+    s.Zag.Pane->AAdd->trigger();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(scalar(QStringLiteral("select tip || '/' || idx || '/' || w_max || '/' || is_act from spr_rsh_soed_zag "
+                                    "where id_sys = 2 and tip = 15")),
+              QStringLiteral("15/2/1000/T"))
+        << "one above the system's highest order";
+
+    // An end joint keeps its elements "Артикул 1"; a stored line of a
+    // vertical butt offers six special colours, a new one none.
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    ASSERT_TRUE(s.Zag.Book->List.locate(QStringLiteral("TIP"), 10));
+    lookAtDialog<TFrmESprSoedCnt>(s.Elem, true, [](TFrmESprSoedCnt &d) {
+        EXPECT_FALSE(d.Editor(QStringLiteral("IDX_ART"))->isEnabled());
+        EXPECT_EQ(d.EditorValue(QStringLiteral("IDX_ART")), 1);
+    });
+    ASSERT_TRUE(add(s.Zag, {{"TIP", 12}, {"NAME", "Стык"}}));
+    ASSERT_TRUE(add(s.Spec, {{"ID_MAT", 601}, {"ID_COLOR", 0}, {"KOL", 1.0}}));
+    lookAtDialog<TFrmESprSoedSpec>(s.Spec, false, [](TFrmESprSoedSpec &d) {
+        EXPECT_EQ(values(ComboOf(d, QStringLiteral("ID_COLOR"))).mid(0, 6), (QVariantList{-1, -2, -11, -12, -21, -22}));
+    });
+    EXPECT_EQ(TFrameSprSysSoed::SpecialColors(10), (QList<int>{-1, -21, -11}));
+    EXPECT_TRUE(TFrameSprSysSoed::SpecialColors(11).isEmpty());
+    {
+        ChooseMaterials chosen({{601, "Соединитель"}});
+        lookAtDialog<TFrmESprSoedSpec>(s.Spec, true, [](TFrmESprSoedSpec &d) {
+            EXPECT_FALSE(values(ComboOf(d, QStringLiteral("ID_COLOR"))).contains(-1));
+        });
+    }
+}
+
+TEST_F(SprSysTabs, InsertsStartNamedWithOneRowAtATimeAndKeepTheirNumbers)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &v = tab<TFrameSprSysVst>(TFrmSprSys3::Vst);
+    EXPECT_EQ(v.Zag.Pane->Grd->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(v.DragSource());
+    ASSERT_TRUE(add(v.Zag, {}));
+    const int first = v.Zag.Book->CurrentKey().toInt();
+    EXPECT_EQ(scalar(QStringLiteral("select name || '/' || id_por from spr_pr_sys_vst_zag where id_sys = 1 and id_vst = %1").arg(first)),
+              QStringLiteral("Новая вставка/1"));
+    {
+        ChooseMaterials chosen({{901, "Подставочный профиль"}});
+        lookAtDialog<TFrmESysVstSpec>(v.Spec, true, [](TFrmESysVstSpec &d) {
+            EXPECT_EQ(values(ComboOf(d, QStringLiteral("ID_COLOR"))).mid(0, 3), (QVariantList{-41, -42, -43}));
+            EXPECT_EQ(d.EditorValue(QStringLiteral("KOL")), 1) << "a line starts with a quantity";
+        });
+    }
+    // A deleted insert's number is not given again: products keep it.
+    boxes.queueAnswer(MsgAnswer::Yes);
+    v.Zag.Pane->ADel->trigger();
+    ASSERT_TRUE(add(v.Zag, {}));
+    EXPECT_EQ(v.Zag.Book->CurrentKey().toInt(), first + 1);
+}
+
+TEST_F(SprSysTabs, ProfileEntriesComeFromTheMaterialsBookNamedAfterTheirMaterial)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Раскладка 18"))));
+    auto &p = tab<TFrameSprSysProfils>(TFrmSprSys3::Profils);
+    const int highest = scalar(QStringLiteral("select max(id_sys_str) from spr_pr_sys_profils")).toInt();
+    {
+        ChooseMaterials chosen({{101, "Рама 60"}, {102, "Створка 60"}, {401, "Армирование"}});
+        p.Zag.Pane->Edit = [](Dataset &, bool) { return true; };
+        p.Zag.Pane->AAdd->trigger();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select list(id_sys_str || ':' || id_mat || ':' || name, ' ') from "
+                                    "(select * from spr_pr_sys_profils where id_sys = 2 order by id_sys_str)")),
+              QStringLiteral("%1:101:Рама 60 %2:102:Створка 60 %3:401:Армирование").arg(highest + 1).arg(highest + 2).arg(highest + 3));
+    ASSERT_TRUE(p.Zag.Book->List.locate(QStringLiteral("ID_MAT"), 101));
+    lookAtDialog<TFrmESprSysProfSpec>(p.Spec, true, [](TFrmESprSysProfSpec &d) {
+        // The entry's material 101 has the colours 1 to 4 priced.
+        EXPECT_EQ(values(ComboOf(d, QStringLiteral("ID_COLOR_PROF"))).first(), 0);
+        EXPECT_TRUE(values(ComboOf(d, QStringLiteral("ID_COLOR_PROF"))).contains(1));
+        d.SetEditorValue(QStringLiteral("ID_MAT"), 601);
+        QVariantList special = values(ComboOf(d, QStringLiteral("ID_COLOR"))).mid(0, 6);
+        std::sort(special.begin(), special.end(), [](const QVariant &a, const QVariant &b) { return a.toInt() < b.toInt(); });
+        EXPECT_EQ(special, (QVariantList{-43, -42, -41, -32, -31, -30}));
+    });
+}
+
+TEST_F(SprSysTabs, InstallationConditionsCountEveryKindAndTheApplicabilityListStartsEmpty)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &m = tab<TFrameSprSysMont>(TFrmSprSys3::Mont);
+    ASSERT_TRUE(m.Zag.Book->Locate(1));
+    ASSERT_TRUE(m.Spec.Book->Locate(1));
+    // Kind 1's condition of the same numbers counts here.
+    exec(QStringLiteral("insert into spr_rsh_param_prim values (1, 1, 1, 1, 5, 1, 11)"));
+    ASSERT_TRUE(add(m.Prim, {{"ID_PARAM_NAME", 2}, {"ID_PARAM_VALUE", 22}}));
+    EXPECT_EQ(m.Prim.Book->CurrentKey(), 6);
+    lookAtDialog<TFrmESprSysMontSpec>(m.Spec, true, [](TFrmESprSysMontSpec &d) {
+        QComboBox *prim = ComboOf(d, QStringLiteral("PRIM_ID_MAT"));
+        EXPECT_EQ(prim->itemData(0), 0);
+        EXPECT_EQ(d.EditorValue(QStringLiteral("KOL")), 1);
+        EXPECT_EQ(d.EditorValue(QStringLiteral("ALP_MAX")), 360);
+        EXPECT_EQ(d.EditorValue(QStringLiteral("VID_RSH")), 0);
+    });
+}
+
+TEST_F(SprSysTabs, AFittingsPairOrAParameterIsOnceInASystem)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &f = tab<TFrameSprSysFurns>(TFrmSprSys3::Furn);
+    const int rows = f.Book->List.rowCount();
+    TSysLevel list{f.Book, f.Pane};
+    EXPECT_FALSE(add(list, {{"ID_TIP_FURN", 1}, {"ID_VAR", 1}}));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::SystemFittingsKitAddError)});
+    EXPECT_EQ(f.Book->List.rowCount(), rows);
+    boxes.clear();
+    NextModal<TFrmESysFurn> answer([&](TFrmESysFurn &d) {
+        d.accept();
+        d.SetEditorValue(QStringLiteral("ID_TIP_FURN"), 1);
+        d.accept();
+        EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::SystemFittingsNoType), msg(MsgId::SystemFittingsNoKit)}));
+        d.reject();
+    });
+    f.Pane->AAdd->trigger();
+
+    auto &p = tab<TFrameSprSysParams>(TFrmSprSys3::Params);
+    boxes.clear();
+    // Parameter 2 is set in the system: adding it is refused, changing the
+    // other row into it is not.
+    // The picker comes back after the refusal; then it is cancelled.
+    std::optional<NextModal<TFrmSprSysSelectParam>> giveUp;
+    NextModal<TFrmSprSysSelectParam> pick([&](TFrmSprSysSelectParam &d) {
+        d.cmbParamName->setCurrentIndex(d.cmbParamName->findData(2));
+        d.cmbParamValue->setCurrentIndex(0);
+        giveUp.emplace([](TFrmSprSysSelectParam &again) { again.reject(); });
+        d.accept();
+    });
+    p.Pane->AAdd->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::ParamsExists)});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_pr_sys_params where id_sys = 1 and id_param_name = 2")), 1);
+    ASSERT_TRUE(p.Book->List.locate(QStringLiteral("ID_PARAM_NAME"), 3));
+    ASSERT_TRUE(p.Book->Modify([](Dataset &row) {
+        SetFields(row, {{"ID_PARAM_NAME", 2}, {"ID_PARAM_VALUE", 21}});
+        return true;
+    }));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_pr_sys_params where id_sys = 1 and id_param_name = 2")), 2);
+}
+
+TEST_F(SprSysTabs, DroppedEntriesAreCopiedAllOrNothing)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &z = tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln);
+    const int before = z.Zag.Book->List.rowCount();
+    z.Zag.Book->List.setSelectedRows({0, 1});
+    m_window->DropOnNode(node(QStringLiteral("Система 60")));
+    EXPECT_EQ(z.Zag.Book->List.rowCount(), before + 2) << "onto the system shown, shown at once";
+
+    // A copy failing half-way leaves nothing.
+    const auto copy = z.CopyRow;
+    int copies = 0;
+    z.CopyRow = [&](fb::Transaction &tr, int idSys, const QVariantMap &row) {
+        copy(tr, idSys, row);
+        if (++copies == 2)
+            throw std::runtime_error("disk full");
+    };
+    z.Zag.Book->List.setSelectedRows({0, 1});
+    m_window->DropOnNode(node(QStringLiteral("Раскладка 18")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_zag where id_sys = 2")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_elem where id_sys = 2")), 0);
+    z.CopyRow = copy;
+
+    // Without right 2 nothing is dropped; groups take nothing.
+    m_data.Rights[2] = false;
+    m_window->DropOnNode(node(QStringLiteral("Раскладка 18")));
+    m_data.Rights[2] = true;
+    m_window->DropOnNode(node(QStringLiteral("ПВХ системы")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_zag where id_sys = 2")), 0);
+
+    // Fittings go only to another system.
+    auto &f = tab<TFrameSprSysFurns>(TFrmSprSys3::Furn);
+    const int furns = f.Book->List.rowCount();
+    f.Book->List.setSelectedRows({0});
+    m_window->DropOnNode(node(QStringLiteral("Система 60")));
+    EXPECT_EQ(f.Book->List.rowCount(), furns);
+    exec(QStringLiteral("insert into spr_pr_sys (id_sys, id_group, name, vid) values (3, 1, 'Третья', 0)"));
+    m_window->LoadTree();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    f.Book->List.setSelectedRows({0});
+    m_window->DropOnNode(node(QStringLiteral("Третья")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_sys_furns where id_sys = 3")), 1);
+}
+
+TEST_F(SprSysTabs, TheUpperPaneKeepsItsHeightFromTabToTab)
+{
+    open();
+    m_window->resize(1200, 800);
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &z = tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln);
+    z.Splitter->setSizes({123, 400});
+    const int height = z.UpperPaneHeight();
+    auto &s = tab<TFrameSprSysSoed>(TFrmSprSys3::Soed);
+    EXPECT_EQ(s.UpperPaneHeight(), height);
+    tab<TFrameSprSysFurns>(TFrmSprSys3::Furn);
+    auto &p = tab<TFrameSprSysPril>(TFrmSprSys3::Pril);
+    EXPECT_EQ(p.UpperPaneHeight(), height) << "through a tab without an upper pane";
 }

@@ -8,6 +8,7 @@
 #include "editor/EditorCall.h"
 #include "engine/QXSpecEngine.h"
 #include "exchange/ObmenSession.h"
+#include "exchange/PackWindows.h"
 #include "model/QXIzd.h"
 #include "model/SpecEngine.h"
 #include "model/SprCache.h"
@@ -82,6 +83,7 @@ void TProgram::AttachDataModule(TFrmData &data)
         });
     };
     ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
+    exchange::InstallPackWindows(data);
     FirstStartHooks.LoadRepositorySettings = [obmenContext, &main] {
         exchange::ShowObmenWindow(&main, 1, obmenContext());
     };
@@ -119,6 +121,8 @@ QStringList TProgram::EmptySeams() const
         if (!(ProgramWindows.*book.window))
             empty.append(QStringLiteral("ProgramWindows.") + QLatin1String(book.name).mid(1));
     note(empty, "ProgramWindows.ObmenAll", bool(ProgramWindows.ObmenAll));
+    note(empty, "ProgramWindows.JurnPackAcc", bool(ProgramWindows.JurnPackAcc));
+    note(empty, "ProgramWindows.SelectPack", bool(ProgramWindows.SelectPack));
     note(empty, "FirstStartHooks.LoadRepositorySettings", bool(FirstStartHooks.LoadRepositorySettings));
     note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
     note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));

@@ -4,6 +4,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "core/Versions.h"
+#include "orders/AccPackActions.h"
 #include "orders/AccSide.h"
 #include "orders/IzdScript.h"
 #include "core/FrmData.h"
@@ -191,6 +192,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     ASetupReports = makeAction(this, "ASetupReports", QStringLiteral("Менеджер отчетов"));
     ASprEvents = makeAction(this, "ASprEvents", QStringLiteral("События"));
     AObmenAll = makeAction(this, "AObmenAll", QStringLiteral("Обмен настройками"));
+    AJurnPackAcc = makeAction(this, "AJurnPackAcc", QStringLiteral("Пакеты"));
+    ADocAccZagSetStatus = makeAction(this, "ADocAccZagSetStatus", QStringLiteral("В пакет"));
+    ADocAccZagSetStatus->setToolTip(QStringLiteral("Отправить выделенные зааз в пакет"));
 
     AAccAdd = makeAction(this, "AAccAdd", QStringLiteral("Добавить"));
     AAccDel = makeAction(this, "AAccDel", QStringLiteral("Удалить"));
@@ -264,6 +268,18 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         ProgramWindows.ObmenAll(this);
         BuildReportMenus();
     });
+    connect(AJurnPackAcc, &QAction::triggered, this, [this] {
+        if (!ProgramWindows.JurnPackAcc)
+            return;
+        ProgramWindows.JurnPackAcc(this, CalBeg->date(), CalEnd->date());
+        if (Journal)
+            Journal->Refresh(AAccRefreshTag);
+    });
+    connect(ADocAccZagSetStatus, &QAction::triggered, this, [this] {
+        if (Journal && ProgramWindows.SelectPack)
+            ADocAccZagSetStatusExecute(*FrmData, *Journal, SelectedJournalRecords(),
+                                       [this](int count) { return ProgramWindows.SelectPack(this, count); });
+    });
     connect(ASprEvents, &QAction::triggered, this, [this] {
         TFrmEventsScript events(this);
         events.exec();
@@ -298,6 +314,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AIzdModSpec, 7, yes},   {ASaveAsTipBauart, 0, yes},
         {ASetupReports, 66, yes}, {ASprEvents, 38, yes},
         {AObmenAll, 20, [] { return bool(ProgramWindows.ObmenAll); }},
+        {AJurnPackAcc, 84, [] { return bool(ProgramWindows.JurnPackAcc); }},
+        {ADocAccZagSetStatus, 23, [] { return bool(ProgramWindows.SelectPack); }},
         {AAccCopy, 13, yes}, {AAccSearch, 0, yes}, {AIzdCopy, 13, yes}, {AIzdPaste, 13, yes}, {AIzdPaste2, 13, yes},
         {ACntRecalc, 13, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes}, {AIzdZoomInc, 0, yes},
         {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes}, {AButtonIns, 0, yes},
@@ -359,6 +377,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     programTools->setObjectName(QStringLiteral("ToolBar8"));
     programTools->addWidget(menuButton(programTools, QStringLiteral("Справочники"), company));
     programTools->addWidget(menuButton(programTools, QStringLiteral("Настройки"), nstr));
+    programTools->addAction(AJurnPackAcc);
     programTools->addWidget(menuButton(programTools, QStringLiteral("Сервис"), admin));
     programTools->addAction(AAbout);
 
@@ -390,6 +409,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tools->addWidget(menuButton(tools, QStringLiteral("Печать"), PMPrintAcc));
     tools->addWidget(menuButton(tools, QStringLiteral("Выполн."), PMPrintRun));
     tools->addSeparator();
+    tools->addAction(ADocAccZagSetStatus);
     tools->addAction(ASetStatusGotov);
     tools->addAction(AUnSetGotov);
     tools->addAction(AAccSearch);
@@ -566,7 +586,14 @@ ReportContext TFrmMainBauart::ReportContextOfJournal() const
     if (!Journal)
         return context;
     context.accId = Journal->CurrentIdDoc();
-    // The selected orders in the order the journal shows them.
+    for (int record : SelectedJournalRecords())
+        context.selectedAccIds << Journal->QSpDocAccZag.value(record, QStringLiteral("ID_DOC")).toInt();
+    return context;
+}
+
+QList<int> TFrmMainBauart::SelectedJournalRecords() const
+{
+    QList<int> records;
     const GroupingProxyModel *model = GrdSpisok->gridModel();
     const QItemSelectionModel *selection = GrdSpisok->selectionModel();
     const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
@@ -575,11 +602,11 @@ ReportContext TFrmMainBauart::ReportContextOfJournal() const
             if (model->isGroup(index))
                 walk(index);
             else if (selection->isRowSelected(row, parent))
-                context.selectedAccIds << Journal->QSpDocAccZag.value(model->record(index), QStringLiteral("ID_DOC")).toInt();
+                records << model->record(index);
         }
     };
     walk(QModelIndex());
-    return context;
+    return records;
 }
 
 void TFrmMainBauart::ForgetCopiedProduct()

@@ -47,6 +47,8 @@ public:
     void BuildReportMenus();
     // Drops the remembered copied product.
     void ForgetCopiedProduct();
+    // The journal's selected records in the order it shows them.
+    QList<int> SelectedJournalRecords() const;
     // The journal of the logged-in user for the period of the pickers, with
     // the current order's lines.
     void OpenJournals();
@@ -122,6 +124,9 @@ public:
     QAction *ASprEvents;
     // "Обмен настройками": the settings exchange window, then the report menus anew.
     QAction *AObmenAll;
+    // The package journal and "В пакет".
+    QAction *AJurnPackAcc;
+    QAction *ADocAccZagSetStatus;
 
     // Order actions.
     QAction *AAccAdd;

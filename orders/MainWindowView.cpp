@@ -193,6 +193,12 @@ void TFrmMainBauart::buildViews(QWidget *pageIzd)
     PMAcc = new QMenu(this);
     PMAcc->setObjectName(QStringLiteral("PMAcc"));
     PMAcc->addActions({AAccAdd, AAccDel, AAccMod, AAccCopy});
+    PMAcc->addSeparator();
+    // The package journal under its long caption, enabled with its action.
+    QAction *jurnPack = PMAcc->addAction(QStringLiteral("Журнал пакетов заказов"), AJurnPackAcc, &QAction::trigger);
+    jurnPack->setObjectName(QStringLiteral("NJurnPackAcc"));
+    connect(AJurnPackAcc, &QAction::enabledChanged, jurnPack, &QAction::setEnabled);
+    PMAcc->addAction(ADocAccZagSetStatus);
     PMCnt = new QMenu(this);
     PMCnt->setObjectName(QStringLiteral("PMCnt"));
     PMCnt->addAction(AIzdMake);

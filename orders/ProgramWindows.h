@@ -11,6 +11,7 @@
 
 #include "orders/AccZagEdit.h"
 
+#include <QDate>
 #include <QList>
 
 #include <functional>
@@ -47,6 +48,11 @@ struct TProgramWindows
 
     // The settings exchange window, modally, in its manual mode.
     TBookWindow ObmenAll;
+
+    // The package journal on the journal's period.
+    std::function<void(QWidget *parent, const QDate &beg, const QDate &end)> JurnPackAcc;
+    // The choice of an open package for `productCount` products: its id, nothing when cancelled.
+    std::function<std::optional<int>(QWidget *parent, int productCount)> SelectPack;
 };
 extern TProgramWindows ProgramWindows;
 

@@ -55,7 +55,7 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     EXPECT_EQ(ToolBarItems(*program).toStdString(),
               "Справочники:ASprPred,ASprSotr,ASprVal,PMCompanyBooks|"
               "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks,ASprSys,AObmenAll,AStyleRefresh,AInterFull,AInterCompact|"
-              "Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
+              "Пакеты|Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
 
     auto *period = window.findChild<QWidget *>(QStringLiteral("PnlAccTop"));
     ASSERT_TRUE(period);
@@ -69,7 +69,7 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     auto *tools = window.findChild<QToolBar *>(QStringLiteral("ToolBarAcc"));
     ASSERT_TRUE(tools);
     EXPECT_EQ(ToolBarItems(*tools).toStdString(),
-              "Добавить|Удалить|Изменить|Копия|Печать:|Выполн.:|Готов|Не готов|Найти|Обновить|Вид");
+              "Добавить|Удалить|Изменить|Копия|Печать:|Выполн.:|В пакет|Готов|Не готов|Найти|Обновить|Вид");
 }
 
 TEST(FrmMainBauart, JournalPeriodByItsKind)

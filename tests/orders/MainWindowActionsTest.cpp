@@ -91,7 +91,8 @@ TEST_F(MainWindowActions, ClosingAsksFirstAndTheCaptionNamesVersionAndDatabase)
 
 TEST_F(MainWindowActions, RightClickMenusOfTheJournalAndTheLines)
 {
-    EXPECT_EQ(names(*m_main->PMAcc), (QStringList{"AAccAdd", "AAccDel", "AAccMod", "AAccCopy"}));
+    EXPECT_EQ(names(*m_main->PMAcc),
+              (QStringList{"AAccAdd", "AAccDel", "AAccMod", "AAccCopy", "-", "NJurnPackAcc", "ADocAccZagSetStatus"}));
     EXPECT_EQ(names(*m_main->PMCnt), (QStringList{"AIzdMake", "-", "AIzdAdd", "AIzdDel", "AIzdMod", "-", "AIzdCopy",
                                                   "AIzdPaste", "AIzdPaste2", "-", "ASaveAsTipBauart", "AIzdModSpec",
                                                   "-", "ACntRecalc"}));

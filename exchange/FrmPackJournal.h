@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/forms/MyForm.h"
+#include "exchange/PackJournal.h"
+#include "platform/dataset/Dataset.h"
+
+#include <functional>
+
+class GridView;
+class QAction;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class TFrmData;
+
+// "Пакет заказов": the header of a package; the caller stores the values on OK.
+class TFrmEDocPackAccZag : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    TFrmEDocPackAccZag(const exchange::PackValues &values, const QString &figures, QWidget *parent = nullptr);
+    exchange::PackValues Values() const;
+
+    QSpinBox *EDocNum;
+    QDateEdit *EDocDate;
+    QLineEdit *EKomment;
+    QSpinBox *ECntIzdMax;
+};
+
+// "Журнал пакетов заказов": the packages of a period with their orders;
+// creating, changing, deleting, sending and taking back a sending.
+class TFrmJurnPackAccZag : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const QDate &end, QWidget *parent = nullptr);
+
+    // Sends the package of that id by the export windows: its kind on success.
+    std::function<std::optional<exchange::PackSendKind>(QWidget *parent, int idPack, bool toFileOnly, bool byMail)>
+        SendPackage;
+
+    Dataset QSpDocPackZag;
+    Dataset QSpDocPackCnt;
+    GridView *GrdZag;
+    GridView *GrdCnt;
+    QDateEdit *CalBeg;
+    QDateEdit *CalEnd;
+    QMenu *PMReport;
+    QAction *AZagAdd, *AZagDel, *AZagMod, *ACloudExport, *AUnSend, *ACntAdd, *ACntDel, *ASavePack, *ASendToMail,
+        *ARefresh, *AClose;
+
+    void ARefreshExecute();
+    int CurrentId() const;
+
+private:
+    void EnableActions();
+    void Send(bool toFileOnly, bool byMail);
+    void Run(const std::function<void()> &work);
+
+    TFrmData &m_data;
+};
+
+// "Выбор пакета": an open package for the orders the main window puts into
+// one, or a new package. On OK ChosenId() is the package.
+class TFrmSelectPack : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    TFrmSelectPack(TFrmData &data, int productCount, QWidget *parent = nullptr);
+    int ChosenId() const;
+
+    Dataset QSpPack;
+    GridView *Grd;
+    QLabel *LInfo;
+    QAction *AAddInPack, *ACreateNewPack;
+
+    void done(int result) override;
+
+private:
+    TFrmData &m_data;
+    int m_count;
+};

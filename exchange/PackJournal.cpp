@@ -1,0 +1,140 @@
+#include "exchange/PackJournal.h"
+
+#include "core/DbUtils.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace exchange {
+
+namespace {
+
+void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
+{
+    fb::Query q(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execute();
+}
+
+} // namespace
+
+int InsertPackage(fb::Transaction &transaction, const PackValues &values)
+{
+    TUnitOfWork unit(transaction);
+    const int id = NextGenId(transaction, Generator::GEN_ID_DOC);
+    run(transaction,
+        QStringLiteral("insert into DOC_PACK_ZAG (ID_DOC, DOCNUM, DOCDATE, KOMMENT, CNT_IZD_MAX, VID_SEND) "
+                       "values (:id, :n, :d, :k, :m, 0)"),
+        {{QStringLiteral("id"), id},
+         {QStringLiteral("n"), values.docnum},
+         {QStringLiteral("d"), values.docdate},
+         {QStringLiteral("k"), values.komment},
+         {QStringLiteral("m"), values.cntIzdMax}});
+    unit.Commit();
+    return id;
+}
+
+int CreatePackageForChoice(fb::Transaction &transaction, const QDate &today)
+{
+    TUnitOfWork unit(transaction);
+    const int id = NextGenId(transaction, Generator::GEN_ID_DOC);
+    run(transaction,
+        QStringLiteral("insert into DOC_PACK_ZAG (ID_DOC, DOCNUM, DOCDATE, CNT_IZD_MAX, VID_SEND) "
+                       "values (:id, :n, :d, 0, 0)"),
+        {{QStringLiteral("id"), id}, {QStringLiteral("n"), id + 1}, {QStringLiteral("d"), today}});
+    unit.Commit();
+    return id;
+}
+
+void UpdatePackage(fb::Transaction &transaction, int idPack, const PackValues &values)
+{
+    TUnitOfWork unit(transaction);
+    run(transaction,
+        QStringLiteral("update DOC_PACK_ZAG set DOCNUM = :n, DOCDATE = :d, KOMMENT = :k, CNT_IZD_MAX = :m "
+                       "where ID_DOC = :id"),
+        {{QStringLiteral("id"), idPack},
+         {QStringLiteral("n"), values.docnum},
+         {QStringLiteral("d"), values.docdate},
+         {QStringLiteral("k"), values.komment},
+         {QStringLiteral("m"), values.cntIzdMax}});
+    unit.Commit();
+}
+
+bool IsPackageSent(fb::Transaction &transaction, int idPack)
+{
+    fb::Query q(transaction, QStringLiteral("select coalesce(VID_SEND, 0) from DOC_PACK_ZAG where ID_DOC = :id"));
+    q.setParam(QStringLiteral("id"), idPack);
+    q.execute();
+    return q.next() && q.toInt(0) != 0;
+}
+
+bool DeletePackage(fb::Transaction &transaction, int idPack)
+{
+    TUnitOfWork unit(transaction);
+    // Read in the same unit: a package sent meanwhile stays.
+    if (IsPackageSent(transaction, idPack))
+        return false;
+    // The members go with it (the schema cascades), and their orders leave the package.
+    run(transaction, QStringLiteral("delete from DOC_PACK_ZAG where ID_DOC = :id"), {{QStringLiteral("id"), idPack}});
+    unit.Commit();
+    return true;
+}
+
+bool RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr)
+{
+    TUnitOfWork unit(transaction);
+    if (IsPackageSent(transaction, idPack))
+        return false;
+    run(transaction, QStringLiteral("delete from DOC_PACK_CNT where ID_DOC = :id and ID_STR = :s"),
+        {{QStringLiteral("id"), idPack}, {QStringLiteral("s"), idStr}});
+    unit.Commit();
+    return true;
+}
+
+void MarkPackageSent(fb::Transaction &transaction, int idPack, PackSendKind kind, const QDateTime &when,
+                     const std::optional<QString> &guid)
+{
+    TUnitOfWork unit(transaction);
+    run(transaction, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = :t, VID_SEND = :v where ID_DOC = :id"),
+        {{QStringLiteral("id"), idPack}, {QStringLiteral("t"), when}, {QStringLiteral("v"), int(kind)}});
+    if (guid)
+        run(transaction, QStringLiteral("update DOC_PACK_ZAG set PACK_GUID = :g where ID_DOC = :id"),
+            {{QStringLiteral("id"), idPack}, {QStringLiteral("g"), *guid}});
+    unit.Commit();
+}
+
+void MarkPackageUnsent(fb::Transaction &transaction, int idPack)
+{
+    TUnitOfWork unit(transaction);
+    run(transaction, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = NULL, VID_SEND = 0 where ID_DOC = :id"),
+        {{QStringLiteral("id"), idPack}});
+    unit.Commit();
+}
+
+bool PackageHasRoom(int cntIzdMax, int current, int adding)
+{
+    return cntIzdMax == 0 || cntIzdMax >= current + adding;
+}
+
+QString PackFileName(const QString &lastPath, const QString &programFolder, int idPack, int depno)
+{
+    const QString folder = !lastPath.isEmpty() && QFileInfo(lastPath).isDir() ? lastPath : programFolder;
+    return QDir(folder).filePath(QStringLiteral("Pack № %1 dep %2.zip").arg(idPack).arg(depno));
+}
+
+int PackageDepno(fb::Transaction &transaction, int idPack)
+{
+    fb::Query q(transaction, QStringLiteral("select z.DEPNO from DOC_PACK_CNT c join DOC_ACC_ZAG z on z.ID_DOC = "
+                                            "c.ID_DOC_ACC where c.ID_DOC = :id group by z.DEPNO"));
+    q.setParam(QStringLiteral("id"), idPack);
+    q.execute();
+    int depno = 0, rows = 0;
+    while (q.next() && ++rows < 2)
+        depno = q.toInt(0);
+    return rows == 1 ? depno : 0;
+}
+
+} // namespace exchange

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace fb {
+class Transaction;
+}
+
+// The package journal's operations on DOC_PACK_ZAG and DOC_PACK_CNT, each
+// one unit of work. Package numbers come from GEN_ID_DOC everywhere, so the
+// journal and the choice window never make the same number. A sent package
+// is locked: its orders and the package itself stay until it is marked as
+// not sent.
+namespace exchange {
+
+struct PackValues
+{
+    int docnum = 0;
+    QDate docdate;
+    QString komment;
+    int cntIzdMax = 0; // 0: no limit
+};
+
+// Kinds of the last sending (VID_SEND).
+enum PackSendKind { PackNotSent = 0, PackSentFile = 1, PackSentMail = 2, PackSentCloud = 3 };
+
+int InsertPackage(fb::Transaction &transaction, const PackValues &values);
+// The choice window's new package: dated today, its incoming number one above its id.
+int CreatePackageForChoice(fb::Transaction &transaction, const QDate &today);
+void UpdatePackage(fb::Transaction &transaction, int idPack, const PackValues &values);
+// False (nothing done) for a sent package.
+bool DeletePackage(fb::Transaction &transaction, int idPack);
+bool RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr);
+// The sending's kind and time; a cloud sending also its GUID.
+void MarkPackageSent(fb::Transaction &transaction, int idPack, PackSendKind kind, const QDateTime &when,
+                     const std::optional<QString> &guid = std::nullopt);
+void MarkPackageUnsent(fb::Transaction &transaction, int idPack);
+bool IsPackageSent(fb::Transaction &transaction, int idPack);
+
+// Whether `adding` products fit into a package holding `current` of at most `cntIzdMax` (0: any).
+bool PackageHasRoom(int cntIzdMax, int current, int adding);
+
+// The proposed file of a package: the folder (when given and there) or the
+// program's folder, and "Pack № <id> dep <depno>.zip".
+QString PackFileName(const QString &lastPath, const QString &programFolder, int idPack, int depno);
+
+// The department of the package's orders when all of them have one, else 0.
+int PackageDepno(fb::Transaction &transaction, int idPack);
+
+} // namespace exchange

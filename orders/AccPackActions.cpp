@@ -1,0 +1,80 @@
+#include "orders/AccPackActions.h"
+
+#include "core/DbError.h"
+#include "core/DbUtils.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "orders/AccJournal.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+
+int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs)
+{
+    TUnitOfWork unit(transaction);
+    fb::Query next(transaction, QStringLiteral("select coalesce(max(ID_STR), 0) + 1 from DOC_PACK_CNT where ID_DOC = :p"));
+    fb::Query packed(transaction, QStringLiteral("select first 1 1 from DOC_PACK_CNT where ID_DOC_ACC = :a"));
+    fb::Query insert(transaction, QStringLiteral("insert into DOC_PACK_CNT (ID_DOC, ID_STR, ID_DOC_ACC) values (:p, :s, :a)"));
+    int added = 0;
+    for (int idDoc : idDocs) {
+        packed.setParam(QStringLiteral("a"), idDoc);
+        packed.execute();
+        const bool inPackage = packed.next();
+        packed.close();
+        if (inPackage)
+            continue;
+        next.setParam(QStringLiteral("p"), idPack);
+        next.execute();
+        next.next();
+        const int idStr = next.toInt(0);
+        next.close();
+        insert.setParam(QStringLiteral("p"), idPack);
+        insert.setParam(QStringLiteral("s"), idStr);
+        insert.setParam(QStringLiteral("a"), idDoc);
+        insert.execute();
+        ++added;
+    }
+    unit.Commit();
+    return added;
+}
+
+bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QList<int> &selectedRecords,
+                                const std::function<std::optional<int>(int productCount)> &choosePack)
+{
+    Dataset &zag = journal.QSpDocAccZag;
+    if (!data.Rights[23]) {
+        ShowMessage(msg(MsgId::MainNoRightPack));
+        return false;
+    }
+    if (zag.isEmpty() || selectedRecords.isEmpty())
+        return false;
+    if (!data.Rights[26] && zag.field(QStringLiteral("FINDATE")).isNull()) {
+        ShowMessage(msg(MsgId::MainNoRightPackNoReadyDate));
+        return false;
+    }
+    if (!data.Rights[29] && zag.field(QStringLiteral("IS_FACT")).toInt() != 1) {
+        ShowMessage(msg(MsgId::MainNoRightPackNotReady));
+        return false;
+    }
+    QList<int> ids;
+    int products = 0;
+    for (int record : selectedRecords)
+        if (zag.value(record, QStringLiteral("IS_PACK")).toInt() == 0) {
+            ids << zag.value(record, QStringLiteral("ID_DOC")).toInt();
+            products += qRound(zag.value(record, QStringLiteral("KOL_IZD")).toDouble());
+        }
+    if (ids.isEmpty()) {
+        ShowMessage(msg(MsgId::MainAllInPackages));
+        return false;
+    }
+    const std::optional<int> idPack = choosePack(products);
+    if (!idPack)
+        return false;
+    return RunReported([&] {
+        int current = journal.CurrentIdDoc();
+        AddAccsToPack(data.IBTransaction1, *idPack, ids);
+        journal.Refresh(current);
+        return true;
+    });
+}

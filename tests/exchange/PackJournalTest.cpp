@@ -1,0 +1,136 @@
+#include "core/MsgBox.h"
+#include "exchange/FrmPackJournal.h"
+#include "exchange/PackJournal.h"
+#include "orders/AccPackActions.h"
+#include "platform/grid/GridView.h"
+#include "tests/orders/MainWindowFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace exchange;
+
+namespace {
+
+class PackJournal : public MainWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const char *table : {"doc_pack_zag", "doc_acc_zag"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        MainWindowTest::TearDown();
+    }
+    // An order of `lines` lines of one product each.
+    void order(int id, int depno, int lines)
+    {
+        exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DEPNO, DOCNUM, DOCDATE, KURS) values (:id, :d, :id, "
+                            "'2026-03-01', 1)"),
+             {{"id", id}, {"d", depno}});
+        for (int s = 1; s <= lines; ++s)
+            exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR, ORDNO, KOL) values (:id, :s, :s, 1)"),
+                 {{"id", id}, {"s", s}});
+    }
+    void allRights()
+    {
+        m_data.Rights.fill(true);
+    }
+    MsgRecorder boxes;
+};
+
+TEST_F(PackJournal, PackagesAreNumberedByTheGeneratorAndASentOneIsLocked)
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    const int first = InsertPackage(tr, {5, QDate(2026, 3, 1), QStringLiteral("дилер"), 10});
+    const int second = CreatePackageForChoice(tr, QDate(2026, 3, 2));
+    EXPECT_GT(second, first);
+    EXPECT_EQ(scalar(QStringLiteral("select DOCNUM from DOC_PACK_ZAG where ID_DOC = :id"), {{"id", second}}).toInt(), second + 1);
+    order(1, 3, 1);
+    order(2, 4, 1);
+    EXPECT_EQ(AddAccsToPack(tr, first, {1, 2}), 2);
+    EXPECT_EQ(AddAccsToPack(tr, second, {1}), 0) << "already in a package";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG where IS_PACK = 1")).toInt(), 2);
+    EXPECT_EQ(PackageDepno(tr, first), 0) << "two departments";
+
+    MarkPackageSent(tr, first, PackSentMail, QDateTime(QDate(2026, 3, 3), QTime(10, 0)));
+    EXPECT_FALSE(DeletePackage(tr, first));
+    EXPECT_FALSE(RemoveFromPackage(tr, first, 1));
+    MarkPackageUnsent(tr, first);
+    EXPECT_TRUE(RemoveFromPackage(tr, first, 2));
+    EXPECT_EQ(PackageDepno(tr, first), 3);
+    EXPECT_TRUE(DeletePackage(tr, first));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG where IS_PACK = 1")).toInt(), 0)
+        << "the orders leave the deleted package";
+}
+
+TEST_F(PackJournal, SizeLimitAndFileName)
+{
+    EXPECT_TRUE(PackageHasRoom(0, 500, 10));
+    EXPECT_FALSE(PackageHasRoom(10, 8, 3));
+    EXPECT_TRUE(PackageHasRoom(10, 8, 2));
+    QTemporaryDir dir;
+    EXPECT_EQ(PackFileName(dir.path(), QStringLiteral("/opt/zb"), 7, 3), QDir(dir.path()).filePath(QStringLiteral("Pack № 7 dep 3.zip")));
+    EXPECT_EQ(PackFileName(dir.filePath(QStringLiteral("gone")), QStringLiteral("/opt/zb"), 7, 3),
+              QStringLiteral("/opt/zb/Pack № 7 dep 3.zip"));
+}
+
+TEST_F(PackJournal, ChoiceRefusesAPackageWithoutRoom)
+{
+    allRights();
+    const int id = InsertPackage(m_data.IBTransaction1, {1, QDate::currentDate(), {}, 10});
+    order(1, 3, 8);
+    AddAccsToPack(m_data.IBTransaction1, id, {1});
+    {
+        TFrmSelectPack choice(m_data, 3, nullptr);
+        choice.show();
+        EXPECT_EQ(choice.LInfo->text(), QStringLiteral("Выбрано 3 изделий для отправки в пакет"));
+        choice.AAddInPack->trigger();
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Превышено максимальное количество изделий в пакете. "
+                                                            "Отправка в этот пакет невозможна")});
+        EXPECT_TRUE(choice.isVisible());
+    }
+    TFrmSelectPack choice(m_data, 2, nullptr);
+    choice.show();
+    choice.AAddInPack->trigger();
+    EXPECT_EQ(choice.result(), QDialog::Accepted);
+    EXPECT_EQ(choice.ChosenId(), id);
+}
+
+TEST_F(PackJournal, JournalLocksASentPackageAndTakesTheSendingBackOnlyWithTheRights)
+{
+    allRights();
+    const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), QStringLiteral("в цех"), 0});
+    order(1, 3, 2);
+    AddAccsToPack(m_data.IBTransaction1, id, {1});
+    MarkPackageSent(m_data.IBTransaction1, id, PackSentMail, QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    TFrmJurnPackAccZag journal(m_data, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+    journal.resize(1000, 600);
+    journal.show();
+    ASSERT_EQ(journal.CurrentId(), id);
+    EXPECT_EQ(journal.QSpDocPackCnt.rowCount(), 1);
+    EXPECT_FALSE(journal.AZagDel->isEnabled());
+    EXPECT_FALSE(journal.ACntDel->isEnabled());
+    EXPECT_TRUE(journal.AUnSend->isEnabled());
+
+    QTemporaryDir temp;
+    const QString shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : temp.path();
+    journal.grab().save(QDir(shots).filePath(QStringLiteral("pack_journal.png")));
+
+    // Right 91 without right 37 enables the action, which then refuses.
+    m_data.Rights[37] = false;
+    journal.AUnSend->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("У Вас нет прав изменять отправленные пакеты")});
+    EXPECT_EQ(scalar(QStringLiteral("select VID_SEND from DOC_PACK_ZAG")).toInt(), 2);
+    m_data.Rights[37] = true;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    journal.AUnSend->trigger();
+    EXPECT_TRUE(scalar(QStringLiteral("select DATE_SEND from DOC_PACK_ZAG")).isNull());
+    EXPECT_TRUE(journal.ACntDel->isEnabled());
+    boxes.queueAnswer(MsgAnswer::Yes);
+    journal.ACntDel->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_PACK_CNT")).toInt(), 0);
+}
+
+} // namespace

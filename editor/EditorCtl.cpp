@@ -95,6 +95,7 @@ bool TEditorCtl::Open(QString &message)
         izd->UpdateParamList();
     }
     FIzd = std::move(izd);
+    m_undo.Clear();
     LastImpostMatId = FIzd->sys.imp.id_mat;
     LastImpostColorId = FIzd->color.id_color;
     RshIzd();
@@ -159,7 +160,7 @@ void TEditorCtl::AddInUndo()
         return;
     if (!view.view_3d && settings.auto_zoom)
         AutoZoom();
-    undo.Push(*FIzd);
+    m_undo.Push(*FIzd);
     RefreshAfterSelect();
 }
 
@@ -168,7 +169,7 @@ void TEditorCtl::Undo()
     if (undo.Top() <= 0)
         return;
     QString message;
-    std::unique_ptr<TQXIzd> izd = undo.Undo(message);
+    std::unique_ptr<TQXIzd> izd = m_undo.Undo(message);
     if (!izd) {
         ShowError(message);
         return;

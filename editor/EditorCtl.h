@@ -113,7 +113,14 @@ public:
     double FScaleX = 0;
     double FScaleY = 0;
     std::unique_ptr<TQXIzd> FIzd;
-    TEditorUndo undo;
+
+private:
+    TEditorUndo m_undo;
+
+public:
+    // The snapshots, read-only: only the end of an edit (TEditScope) pushes
+    // one, and only AUndo takes one off.
+    const TEditorUndo &undo = m_undo;
 
     TEditorSettings settings;
     TEditorViewState view;
@@ -121,8 +128,8 @@ public:
     bool right_aks = false; // user right 34
     bool shown = false;     // FShown
 
-    // Builds the product from FDoc, calculates it twice and pushes the first
-    // snapshot (two for a new product). False, with the reason, for a
+    // Builds the product from FDoc, calculates it twice and starts the undo
+    // stack with its first snapshot (two for a new product). False, with the reason, for a
     // document no product can be built from.
     bool Open(QString &message);
 

@@ -45,7 +45,6 @@ TEST_F(CmdDeleteTest, OnlyFrameParentFrameAndSlidingSashAreRefused)
     ExpectRefused(msg(MsgId::EditorLastContourDelete));
 
     // A frame holding a sash.
-    ctl.undo.Clear();
     Open(Document([](TQXIzd &izd) {
         build::Rect r = build::Rectangle(izd, 1000, 1500);
         build::AddSash(izd, *r.kontur, r.e, 0, 0, 1000, 1500);
@@ -54,7 +53,6 @@ TEST_F(CmdDeleteTest, OnlyFrameParentFrameAndSlidingSashAreRefused)
     ExpectRefused(msg(MsgId::EditorParentContourDelete));
 
     // One of two sliding sashes: joined to its neighbour.
-    ctl.undo.Clear();
     OpenRectangle();
     Obj(Glass)->selected = true;
     ScriptedDialogs dialogs;
@@ -219,7 +217,6 @@ TEST_F(CmdDeleteTest, CornerMergesItsBarsOrIsThrownAwayWhenTheProductTurnsInvali
 
     // A horizontal impost that ends on the right bar loses its host: the
     // deletion is thrown away.
-    ctl.undo.Clear();
     Open(Document([](TQXIzd &izd) {
         build::Rect r = build::Rectangle(izd, 1000, 1500);
         TQXKontur &k = *r.kontur;

@@ -199,7 +199,6 @@ TEST_F(CmdLevelAksTest, AccessoryIsCutWhereTheFrameAboveBeginsAndEnds)
     EXPECT_EQ(ctl.undo.Count(), 2);
 
     // 50 from the right end: only the left piece is made.
-    ctl.undo.Clear();
     Open(Document([](TQXIzd &izd) { NarrowOnWide(izd, 500, 1950); }));
     Select({ctl.FIzd->akss[0]->id});
     AInsSoedExecute(ctl);
@@ -207,7 +206,6 @@ TEST_F(CmdLevelAksTest, AccessoryIsCutWhereTheFrameAboveBeginsAndEnds)
     EXPECT_EQ(ctl.FIzd->akss[0]->soed2->id, CornerTL);
 
     // A sill along a bar no other frame adjoins.
-    ctl.undo.Clear();
     Open(Document([](TQXIzd &izd) {
         build::Rect r = build::Rectangle(izd, 1000, 1500);
         izd.AddAks(std::make_unique<TQXAks>(1, r.j[1], r.j[0], &izd, 0, 0, 0, 0, izd.color));
@@ -289,7 +287,6 @@ TEST_F(CmdLevelAksTest, NetIsSetOnASashOnly)
     ASelectMoskExecute(ctl, dialogs);
     EXPECT_EQ(dialogs.asked, 0);
 
-    ctl.undo.Clear();
     Open(Document([](TQXIzd &izd) {
         build::Rect r = build::Rectangle(izd, 1000, 1500);
         for (TQXSoed *j : std::vector<TQXSoed *>(r.zapoln->soeds))

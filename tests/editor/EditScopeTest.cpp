@@ -124,7 +124,6 @@ TEST_F(EditScopeTest, EachCommandLeavesOneSnapshotOfARecalculatedProductOrNothin
             EXPECT_EQ(ctl.undo.Count(), depth);
             EXPECT_TRUE(after == before);
         }
-        ctl.undo.Clear();
     }
 }
 

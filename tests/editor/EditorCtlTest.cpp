@@ -245,7 +245,6 @@ TEST_F(EditorOkCancelTest, ChangedProductAsksWhetherToSave)
     };
     for (const Case &c : cases) {
         TEditorCtl &e = ctl;
-        e.undo.Clear();
         OpenRectangle();
         MoveCorner(CornerTR, 50);
         price = c.price;

@@ -1,3 +1,4 @@
+#include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/forms/FrmGetStr.h"
 #include "core/forms/LoginUser.h"
@@ -5,6 +6,7 @@
 #include "orders/ProgramWindows.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "refbooks/FrmSD_Pred.h"
+#include "refbooks/FrmSprSys3.h"
 #include "refbooks/FrmSprVal.h"
 #include "refbooks/RefBookWindows.h"
 #include "tests/core/forms/NextModal.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -276,4 +279,27 @@ TEST_F(BookWindows, TheCounterpartyAndStaffBooksOpenFromTheMainWindow)
         EXPECT_EQ(book.Book->List.rowCount(), 1);
         shot(book, QStringLiteral("ASprSotr"));
     });
+}
+
+TEST_F(BookWindows, TheProfileSystemBookOpensFromTheMainWindowAndTheCacheIsReadAfterIt)
+{
+    exec(QStringLiteral("insert into spr_pr_sys_group (id_group, id_upper, name) values (1, 0, 'ПВХ')"));
+    exec(QStringLiteral("insert into spr_pr_sys (id_sys, id_group, name, vid) values (1, 1, 'Система', 0)"));
+    int reads = 0;
+    const auto load = DataModuleHooks.LoadAllSpr;
+    DataModuleHooks.LoadAllSpr = [&reads] { ++reads; };
+    QAction *a = action("ASprSys");
+    ASSERT_TRUE(a && a->isEnabled());
+    bool opened = false;
+    NextModal<TFrmSprSys3> answer([&](TFrmSprSys3 &book) {
+        opened = book.windowTitle() == QStringLiteral("Профильные системы") && book.TVSys->topLevelItemCount() == 1;
+        shot(book, QStringLiteral("ASprSys"));
+        book.reject();
+    });
+    a->trigger();
+    DataModuleHooks.LoadAllSpr = load;
+    exec(QStringLiteral("delete from spr_pr_sys"));
+    exec(QStringLiteral("delete from spr_pr_sys_group"));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(reads, 1);
 }

@@ -233,3 +233,22 @@ TEST_F(SprSysWindow, AnotherColourGroupOffersItsColoursAndKeepsTheStoredOne)
     EXPECT_EQ(scalar(QStringLiteral("select id_color_group || '/' || id_color from spr_pr_sys where id_sys = 1")),
               QStringLiteral("9/1"));
 }
+
+TEST_F(SprSysWindow, EveryTabShowsTheFixtureSystem)
+{
+    const QString dir = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : QString();
+    open();
+    m_window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    for (int t = 0; t < TFrmSprSys3::TabCount; ++t) {
+        m_window->ATabs.at(t)->trigger();
+        ASSERT_EQ(m_window->CurTab, t);
+        ASSERT_TRUE(m_window->CurFrame->isVisible());
+        const QImage shot = m_window->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (!dir.isEmpty())
+            shot.save(QStringLiteral("%1/sprsys_%2.png").arg(dir).arg(t));
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}

@@ -4,7 +4,10 @@
 // groups (a tree of 20 groups of 10 sub-groups) up to its first screen: the
 // group tree built, the list of all counterparties and the current one's
 // requisites read, the window shown and painted (target: under 0.3 s).
-// Without a display the window is painted offscreen.
+// Switching between the tabs of the profile-system book on a system with
+// 2,000 specification lines and 5,000 parameter conditions, spread over the
+// headers of its fillings, joints and profiles (target: under 0.1 s a
+// switch, painted). Without a display the windows are painted offscreen.
 
 #include "bench/MedianTimes.h"
 #include "core/FrmData.h"
@@ -13,11 +16,14 @@
 #include "platform/fb/Transaction.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/FrmSD_Pred.h"
+#include "refbooks/FrmSprSys3.h"
 #include "tests/support/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 #include <memory>
@@ -27,6 +33,10 @@ namespace {
 constexpr int kCounterparties = 50000;
 constexpr int kGroups = 200;
 constexpr double kTargetSeconds = 0.3;
+constexpr int kSysHeaders = 20;        // per tab
+constexpr int kSysLines = 2000;        // over the three tabs
+constexpr int kSysConditions = 5000;   // over those lines
+constexpr double kSwitchTargetSeconds = 0.1;
 
 TFrmData *g_data = nullptr;
 
@@ -46,6 +56,56 @@ void BM_OpenCounterpartyBook(benchmark::State &state)
     state.counters["first_screen_rows"] = rows;
 }
 BENCHMARK(BM_OpenCounterpartyBook)->Unit(benchmark::kMillisecond);
+
+// One iteration: four switches (fillings, joints, profiles, general).
+void BM_SwitchSysTabs(benchmark::State &state)
+{
+    TFrmSprSys3 window(*g_data);
+    window.show();
+    for (QTreeWidgetItemIterator it(window.TVSys); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Большая"))
+            window.SelectNode(*it);
+    const TFrmSprSys3::Tab tabs[] = {TFrmSprSys3::Zapoln, TFrmSprSys3::Soed, TFrmSprSys3::Profils, TFrmSprSys3::Shared};
+    for (auto _ : state)
+        for (TFrmSprSys3::Tab tab : tabs) {
+            window.ShowTab(tab);
+            window.repaint();
+            QApplication::processEvents();
+        }
+    window.close();
+}
+BENCHMARK(BM_SwitchSysTabs)->Unit(benchmark::kMillisecond);
+
+// The system "Большая" (1): per tab 20 headers with their share of the lines,
+// each line with two or three conditions.
+void fillBigSystem(TFrmData &data)
+{
+    fb::Query(data.IBTransaction1,
+              QStringLiteral("insert into spr_pr_sys (id_sys, id_group, name, vid) values (1, 0, 'Большая', 0)"))
+        .execute();
+    fb::Query(data.IBTransaction1,
+              QStringLiteral(
+                  "execute block as declare h integer; declare i integer = 0; declare c integer = 0; "
+                  "declare k integer; begin "
+                  "h = 1; while (h <= %1) do begin "
+                  "insert into spr_rsh_zapoln_zag (id_sys, id_soed_zapoln, idx, name, w_min, w_max) values (1, :h, 1, 'Заполнение ' || :h, 0, 100); "
+                  "insert into spr_rsh_soed_zag (id_sys, id_soed, is_act, tip, idx, name) values (1, :h, 'T', 11, :h, 'Соединение ' || :h); "
+                  "insert into spr_pr_sys_profils (id_sys, id_sys_str, idx, name, id_mat) values (1, :h, 1, 'Профиль ' || :h, 0); "
+                  "h = h + 1; end "
+                  "while (i < %2) do begin "
+                  "h = mod(i / 3, %1) + 1; "
+                  "if (mod(i, 3) = 0) then insert into spr_rsh_zapoln_spec (id_sys, id_soed_zapoln, id_str, id_mat, kol) values (1, :h, :i + 1, 0, 1); "
+                  "else if (mod(i, 3) = 1) then insert into spr_rsh_soed_spec (id_sys, id_soed, id_oper, id_mat, kol) values (1, :h, :i + 1, 0, 1); "
+                  "else insert into spr_sysprofils_spec (id_sys, id_sys_str, id_oper, id_mat, kol) values (1, :h, :i + 1, 0, 1); "
+                  "k = 1; while (k <= iif(mod(i, 2) = 0, 3, 2) and c < %3) do begin "
+                  "insert into spr_rsh_param_prim (id_sys, vid, id_obj_zag, id_obj_cnt, id_str, id_param_name, id_param_value) "
+                  "values (1, decode(mod(:i, 3), 0, 1, 1, 3, 8), :h, :i + 1, :k, 1, 1); k = k + 1; c = c + 1; end "
+                  "i = i + 1; end end")
+                  .arg(kSysHeaders)
+                  .arg(kSysLines)
+                  .arg(kSysConditions))
+        .execute();
+}
 
 } // namespace
 
@@ -81,6 +141,7 @@ int main(int argc, char **argv)
             .execute();
         fb::Query(data.IBTransaction1, QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (1, 'Директор')"))
             .execute();
+        fillBigSystem(data);
         data.IBTransaction1.commitRetaining();
         g_data = &data;
         benchmark::RunSpecifiedBenchmarks(&summary);
@@ -94,5 +155,10 @@ int main(int argc, char **argv)
     if (it != summary.median.end())
         std::printf("counterparty book of %d counterparties in %d groups, to its first screen: %.1f ms, %.2f of the %.0f ms target\n",
                     kCounterparties, kGroups, it->second * 1e3, it->second / kTargetSeconds, kTargetSeconds * 1e3);
+    const auto sys = summary.median.find("BM_SwitchSysTabs");
+    if (sys != summary.median.end())
+        std::printf("profile-system book, %d lines and %d conditions: %.1f ms a tab switch, %.2f of the %.0f ms target\n",
+                    kSysLines, kSysConditions, sys->second / 4 * 1e3, sys->second / 4 / kSwitchTargetSeconds,
+                    kSwitchTargetSeconds * 1e3);
     return 0;
 }

@@ -117,6 +117,7 @@ QStringList TProgram::EmptySeams() const
     note(empty, "ReportPrintHooks.NewPrinter", bool(ReportPrintHooks.NewPrinter));
     note(empty, "ProgramWindows.SelectPred", bool(ProgramWindows.SelectPred));
     note(empty, "ProgramWindows.EditPred", bool(ProgramWindows.EditPred));
+    note(empty, "ProgramWindows.ChooseMat", bool(ProgramWindows.ChooseMat));
     for (const TRefBookAction &book : RefBookActions())
         if (!(ProgramWindows.*book.window))
             empty.append(QStringLiteral("ProgramWindows.") + QLatin1String(book.name).mid(1));

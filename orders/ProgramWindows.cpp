@@ -19,6 +19,7 @@ const QList<TRefBookAction> &RefBookActions()
         {"ASprTipIzd", "Типовые изделия", TRefBookAction::Products, 4, &W::SprTipIzd},
         {"ASprAks", "Комплекты аксессуаров", TRefBookAction::Products, 4, &W::SprAks},
         {"ASprSys", "Профили", TRefBookAction::Products, 4, &W::SprSys},
+        {"ASprMat", "Материалы", TRefBookAction::Books, 69, &W::SprMat},
     };
     return actions;
 }

@@ -45,6 +45,12 @@ struct TProgramWindows
     TBookWindow SprAks;
     // The profile-system book; the reference cache is read again after it.
     TBookWindow SprSys;
+    TBookWindow SprMat;
+
+    // The materials book in choose mode over `parent`: `choose` runs with each
+    // material chosen while the book stays open, or only with the one chosen
+    // when it closes (`once`). `tipMat` above 0 filters the book to that type.
+    std::function<void(QWidget *parent, int tipMat, const std::function<void(int idMat)> &choose, bool once)> ChooseMat;
 
     // The settings exchange window, modally, in its manual mode.
     TBookWindow ObmenAll;

@@ -7,6 +7,7 @@
 #include "refbooks/FrmSprBlank.h"
 #include "refbooks/FrmSprBrig.h"
 #include "refbooks/FrmSprBrigMoves.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprDep.h"
 #include "refbooks/FrmSprDiff.h"
 #include "refbooks/FrmSprSys3.h"
@@ -55,6 +56,14 @@ void InstallRefBookWindows(TFrmData &data)
         }
         // The main window's "Обновить справочники".
         ReloadReferenceCache();
+    };
+    w.SprMat = [&data](QWidget *parent) {
+        TFrmSprMat window(data, parent);
+        window.EditMode = true;
+        window.exec();
+    };
+    w.ChooseMat = [&data](QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once) {
+        ChooseMaterials(data, parent, tipMat, choose, once);
     };
 
     // The order header's counterparty windows stand over the header.

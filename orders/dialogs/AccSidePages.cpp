@@ -1,10 +1,11 @@
 #include "orders/dialogs/AccSidePages.h"
 
+
 #include "core/FrmData.h"
-#include "core/forms/FrmSelectSpr.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/AccSide.h"
 #include "orders/FrmMainBauart.h"
+#include "orders/ProgramWindows.h"
 #include "orders/dialogs/FrmAksAddKompl.h"
 #include "orders/dialogs/FrmEDocAccCntAks.h"
 #include "orders/dialogs/FrmEDocAccPlat.h"
@@ -115,27 +116,6 @@ public:
 private:
     int m_nameColumn;
 };
-
-// Chooses materials of one type (all with 0) from the materials list, one
-// per opening.
-void chooseMaterial(TFrmMainBauart &w, int tipMat, const std::function<void(int)> &choose)
-{
-    Dataset materials(FrmData->IBTransaction1);
-    materials.setSelectSql(QStringLiteral("select id_mat, art, name, unit from spr_mat "
-                                          "where (:tip_mat = 0) or (tip_mat = :tip_mat) order by name"));
-    materials.setParam(QStringLiteral("tip_mat"), tipMat);
-    materials.open();
-    TFrmSelectSpr select(&w);
-    select.setWindowTitle(QStringLiteral("Материалы"));
-    select.Grd->setColumns({{QStringLiteral("ColArt"), QStringLiteral("Артикул"), 1, {}},
-                            {QStringLiteral("ColName"), QStringLiteral("Наименование"), 2, {}},
-                            {QStringLiteral("ColUnit"), QStringLiteral("Ед. изм."), 3, {}}});
-    DatasetModel model(&materials);
-    select.Grd->setSourceModel(&model);
-    if (select.exec() != QDialog::Accepted || select.Grd->currentRecord() < 0)
-        return;
-    choose(materials.value(select.Grd->currentRecord(), 0).toInt());
-}
 
 TFrmFileView *fileView(TFrmMainBauart &w)
 {
@@ -266,9 +246,10 @@ void OpenAccSidePages(TFrmMainBauart &w)
     }
     pages = new TAccSidePages(*FrmData, *w.Journal, &w);
     pages->setObjectName(QStringLiteral("AccSidePages"));
-    pages->Windows.ChooseMat = [&w](int tipMat, const std::function<void(int)> &choose) {
-        chooseMaterial(w, tipMat, choose);
-    };
+    if (ProgramWindows.ChooseMat)
+        pages->Windows.ChooseMat = [&w](int tipMat, const std::function<void(int)> &choose) {
+            ProgramWindows.ChooseMat(&w, tipMat, choose, false);
+        };
     pages->Windows.EditAks = [&w](Dataset &row, int idDoc) {
         TFrmEDocAccCntAks dialog(*FrmData, row, idDoc, &w);
         return dialog.exec() == QDialog::Accepted;

@@ -1,9 +1,11 @@
 #include "orders/dialogs/FrmEDocAccCntAks.h"
 
+#include "core/Consts.h"
 #include "core/FrmData.h"
 #include "model/SprLookups.h"
 #include "orders/dialogs/AccLineDlg.h"
 #include "orders/dialogs/IzdSpec.h"
+#include "orders/AccSide.h"
 #include "orders/dialogs/OrderDlgLists.h"
 
 #include "platform/dataset/Dataset.h"
@@ -40,7 +42,7 @@ TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QW
     BitBtn1->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Аксессуар"), CmbMat);
+    form->addRow(QStringLiteral("Аксессуар"), MaterialChooserRow(*CmbMat, AUTO_FILTER_MAT ? kTipMatAks : 0));
     form->addRow(QStringLiteral("Цвет"), CmbColor);
     form->addRow(QStringLiteral("Длина"), EW);
     form->addRow(QStringLiteral("Ширина"), EH);

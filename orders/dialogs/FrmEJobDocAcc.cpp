@@ -1,10 +1,12 @@
 #include "orders/dialogs/FrmEJobDocAcc.h"
 
+#include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "model/QXTypesNSTR4.h"
 #include "orders/dialogs/AccLineDlg.h"
+#include "orders/AccSide.h"
 #include "orders/dialogs/OrderDlgLists.h"
 
 #include "platform/dataset/Dataset.h"
@@ -33,7 +35,7 @@ TFrmEJobDocAcc::TFrmEJobDocAcc(TFrmData &data, Dataset &row, QWidget *parent)
     EZenaSeb->hide();
     BitBtn1->setDefault(true);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Материал"), cmbMat);
+    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat, AUTO_FILTER_MAT ? kTipMatJob : 0));
     form->addRow(QStringLiteral("Количество"), cxDBCalcEdit1);
     form->addRow(QStringLiteral("Цвет"), CmbColor);
     form->addRow(QStringLiteral("Цена в базовой валюте"), EZenaExp);

@@ -1,14 +1,15 @@
 #include "orders/dialogs/FrmIzdSpec.h"
 
+
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/forms/FrmNstrGrid.h"
-#include "core/forms/FrmSelectSpr.h"
 #include "orders/AccJournal.h"
 #include "orders/AccLock.h"
 #include "orders/AccSums.h"
+#include "orders/ProgramWindows.h"
 #include "orders/dialogs/IzdSpec.h"
 #include "orders/dialogs/OrderDlgLists.h"
 
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -70,7 +70,7 @@ TFrmEIzdSpec::TFrmEIzdSpec(Dataset &row, fb::Transaction &transaction, int idDoc
     BitBtn1->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Материал"), cmbMat);
+    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat));
     form->addRow(QStringLiteral("Цвет"), cmbColor);
     form->addRow(QStringLiteral("Длина"), EW);
     form->addRow(QStringLiteral("Ширина"), EH);
@@ -209,26 +209,10 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
     cxGrid1DBTableView1_2->setColumnHidden(cxGrid1DBTableView1_2->columnByName(QStringLiteral("ColZenaSeb")),
                                            !data.Rights[3]);
 
-    ChooseMaterials = [this](const std::function<void(int)> &chosen) {
-        const ComboItems items = MaterialItems(m_data.IBTransaction1);
-        QStandardItemModel model;
-        for (const ComboItem &item : items) {
-            const QString text = item.caption;
-            const int blank = text.indexOf(QLatin1Char(' '));
-            model.appendRow({new QStandardItem(text.left(blank)), new QStandardItem(text.mid(blank + 1)),
-                             new QStandardItem(item.value.toString())});
-        }
-        for (;;) {
-            TFrmSelectSpr select(this);
-            select.Grd->setColumns({{QStringLiteral("ColArt"), QStringLiteral("Артикул"), 0, {}},
-                                    {QStringLiteral("ColName"), QStringLiteral("Наименование"), 1, {}}});
-            select.Grd->setKeyField(2);
-            select.Grd->setSourceModel(&model);
-            if (select.exec() != QDialog::Accepted || select.Grd->currentRecord() < 0)
-                return;
-            chosen(model.item(select.Grd->currentRecord(), 2)->text().toInt());
-        }
-    };
+    if (ProgramWindows.ChooseMat)
+        ChooseMaterials = [this](const std::function<void(int)> &chosen) {
+            ProgramWindows.ChooseMat(this, 0, chosen, false);
+        };
     EditRow = [this](Dataset &row) {
         TFrmEIzdSpec dialog(row, m_data.IBTransaction1, m_idDoc, this);
         return dialog.exec() == QDialog::Accepted;
@@ -253,7 +237,8 @@ void TFrmIzdSpec::AAddExecute()
 {
     if (!AAdd->isEnabled() || !ownOrder())
         return;
-    ChooseMaterials([this](int idMat) { AAddMatExecute(idMat); });
+    if (ChooseMaterials)
+        ChooseMaterials([this](int idMat) { AAddMatExecute(idMat); });
 }
 
 void TFrmIzdSpec::AAddMatExecute(int idMat)

@@ -1,8 +1,11 @@
 #include "orders/dialogs/OrderDlgLists.h"
 
+#include "orders/ProgramWindows.h"
 #include "platform/fb/Query.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
@@ -32,6 +35,24 @@ ComboItems MaterialItems(fb::Transaction &transaction)
     while (q.next())
         items.append({q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString(), q.value(0)});
     return items;
+}
+
+QWidget *MaterialChooserRow(QComboBox &combo, int tipMat)
+{
+    auto *row = new QWidget(combo.parentWidget());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&combo, 1);
+    auto *choose = new QToolButton(row);
+    choose->setObjectName(combo.objectName() + QStringLiteral("Choose"));
+    choose->setText(QStringLiteral("..."));
+    choose->setEnabled(bool(ProgramWindows.ChooseMat));
+    layout->addWidget(choose);
+    QObject::connect(choose, &QToolButton::clicked, &combo, [&combo, tipMat] {
+        if (ProgramWindows.ChooseMat)
+            ProgramWindows.ChooseMat(combo.window(), tipMat, [&combo](int idMat) { SelectComboValue(combo, idMat); }, true);
+    });
+    return row;
 }
 
 ComboItems OrderLineItems(fb::Transaction &transaction, int idDoc)

@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QWidget;
 
 namespace fb {
 class Transaction;
@@ -21,6 +22,10 @@ ComboItems PricedColorItems(fb::Transaction &transaction, int idMat, int idColor
 
 // Materials for a choice: "<article> <name>", ordered by article.
 ComboItems MaterialItems(fb::Transaction &transaction);
+
+// The material box with a button "..." beside it that chooses the material
+// in the materials book (while the program has it); the row to put into a form.
+QWidget *MaterialChooserRow(QComboBox &combo, int tipMat = 0);
 
 // The order's lines as "К изделию" offers them: a first empty item of value
 // 0, then every line by ordno (text ordno, value id_str).

@@ -1,6 +1,7 @@
 #include "core/forms/LoginUser.h"
 #include "orders/AccSide.h"
 #include "orders/FrmMainBauart.h"
+#include "orders/ProgramWindows.h"
 #include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmFileView.h"
 #include "platform/grid/GridFooter.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -113,6 +115,9 @@ protected:
 TEST_F(AccSideWindow, JournalFooterAndSidePages)
 {
     QLocale::setDefault(QLocale::c());
+    // The materials book the program installs; these pages only need one.
+    ProgramWindows.ChooseMat = [](QWidget *, int, const std::function<void(int)> &, bool) {};
+    const auto noBooks = qScopeGuard([] { ProgramWindows = {}; });
     TFrmMainBauart main;
     main.InstallLoginHooks();
     main.resize(1250, 900);

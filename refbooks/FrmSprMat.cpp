@@ -1,0 +1,827 @@
+#include "refbooks/FrmSprMat.h"
+
+#include "core/Consts.h"
+#include "core/DbError.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/forms/RefBook.h"
+#include "core/forms/ValueLists.h"
+#include "orders/AccUsage.h"
+#include "platform/fb/Query.h"
+#include "platform/grid/DatasetModel.h"
+#include "platform/grid/GridView.h"
+#include "refbooks/FrmESprMat.h"
+#include "refbooks/FrmSD_Pred.h"
+#include "refbooks/RowDrag.h"
+#include "refbooks/SprMat.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+
+// The expanded flags of the tree's nodes by position, kept from one opening
+// of the window to the next until the program ends.
+QList<bool> &matTreeExpanded()
+{
+    static QList<bool> flags;
+    return flags;
+}
+
+QList<QTreeWidgetItem *> treeItems(QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        items.append(*it);
+    return items;
+}
+
+ComboItems colorGroupItems(fb::Transaction &tr)
+{
+    fb::Query q(tr, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by NAME"));
+    q.execute();
+    ComboItems items;
+    while (q.next())
+        items.append({q.toString(1), q.value(0)});
+    return items;
+}
+
+void guarded(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        ReportError(e);
+    }
+}
+
+} // namespace
+
+TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
+    : TFrmRefBook(data, parent), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
+      PagesTop(new QTabWidget(this)), PagesBottom(new QTabWidget(this)),
+      QSprMatZena(new Dataset(data.IBTransaction1, this)), QSpTipMat(new Dataset(data.IBTransaction1, this)),
+      GrdZena(new GridView(this)), GrdTip(new GridView(this))
+{
+    setWindowTitle(QStringLiteral("Материалы"));
+    SetCloseAction(QStringLiteral("ACancel"), QStringLiteral("Закрыть"));
+    AClose->setShortcut(Qt::Key_Escape);
+    SetChooseMode(true);
+
+    // The list.
+    Book->SetTable(QStringLiteral("SPR_MAT"), QStringLiteral("ID_MAT"), MatColumns(), QStringLiteral("art"));
+    Book->List.setSelectSql(MatListSql({}));
+    Book->List.setParam(QStringLiteral("ID"), 0);
+    Book->List.setRefreshSql(QStringLiteral(
+        "select m.*, g.prc_unit, g.name group_name, v.short_name val_name, p.name pred_name from SPR_MAT m "
+        "left join spr_mat_group g on m.id_group = g.id_group left join spr_val v on v.id_val = m.id_val "
+        "left join spr_pred p on p.id_pred = m.id_pred where m.id_mat = :ID_MAT"));
+    Book->RefreshAfterWrite = true;
+    Book->EditRight = 74;
+    Book->NewKey = MaxKey(*Book, IdTable::SPR_MAT, IdColumn::ID_MAT);
+    Book->Defaults = [this](Dataset &row) {
+        if (m_copyFrom > 0)
+            return;
+        row.setField(QStringLiteral("NAME"), msg(MsgId::MaterialsNewObject));
+        row.setField(QStringLiteral("ID_GROUP"), qMax(0, SelectedGroup()));
+        row.setField(QStringLiteral("TIP_MAT"), 1);
+        row.setField(QStringLiteral("IS_MONT"), QStringLiteral("L"));
+        row.setField(QStringLiteral("KOEFF"), 1.0);
+        row.setField(QStringLiteral("TIP_RAZMER"), 0);
+        row.setField(QStringLiteral("ID_VAL"), VAL_BASE);
+        row.setField(QStringLiteral("DUBLE_RASKR"), 0);
+        row.setField(QStringLiteral("MASSA"), 0.0);
+    };
+    // Prices and marks are written in the material's own unit of work.
+    Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
+        fb::Transaction &tr = Data.IBTransaction1;
+        const int id = row.value(QStringLiteral("ID_MAT")).toInt();
+        const QVariant colorGroup = row.value(QStringLiteral("ID_GROUP_COLOR"));
+        if (what == TRefBook::Write::Inserted && m_copyFrom > 0)
+            CopyMatChildren(tr, m_copyFrom, id, colorGroup.toInt() == m_colorBefore.toInt(), colorGroup.toInt());
+        else if (what == TRefBook::Write::Inserted)
+            CreateZeroPrices(tr, id, colorGroup.toInt());
+        else if (what == TRefBook::Write::Modified && colorGroup.toInt() != m_colorBefore.toInt())
+            ResetPrices(tr, id, colorGroup.toInt());
+    };
+    Pane->Edit = [this](Dataset &row, bool isNew) {
+        if (isNew && SelectedGroup() < 0) {
+            ShowMessage(msg(MsgId::MaterialsChooseGroupFirst));
+            return false;
+        }
+        if (!isNew)
+            m_colorBefore = row.field(QStringLiteral("ID_GROUP_COLOR"));
+        return RunDialog<TFrmESprMat>(Data, row, this);
+    };
+    // Deleting and changing go over the selection.
+    disconnect(Pane->ADel, nullptr, Pane, nullptr);
+    disconnect(Pane->AMod, nullptr, Pane, nullptr);
+    disconnect(Pane->AAdd, nullptr, Pane, nullptr);
+    connect(Pane->AAdd, &QAction::triggered, this, [this] { guarded([this] { AAddExecute(); }); });
+    connect(Pane->AMod, &QAction::triggered, this, [this] { guarded([this] { AModExecute(); }); });
+    connect(Pane->ADel, &QAction::triggered, this, [this] { guarded([this] { ADelExecute(); }); });
+    disconnect(ASelect, nullptr, this, nullptr);
+    connect(ASelect, &QAction::triggered, this, [this] { guarded([this] { SelectExecute(); }); });
+    disconnect(Pane->Grd, &QAbstractItemView::doubleClicked, this, nullptr);
+    connect(Pane->Grd, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { SelectExecute(); }); });
+    ADuble = new QAction(QStringLiteral("Копия"), Pane);
+    ADuble->setObjectName(QStringLiteral("ADuble"));
+    ADuble->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    ADuble->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Pane->addAction(ADuble);
+    connect(ADuble, &QAction::triggered, this, [this] { guarded([this] { ADubleExecute(); }); });
+    Pane->Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Pane->Grd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ComboItems types, sizes, yesNo;
+    FillTipMatCombo(types);
+    FillTipRazmerCombo(sizes);
+    FillYesNoCombo(yesNo);
+    Pane->SetColumns({{QStringLiteral("ID_MAT"), QStringLiteral("Код"), 60},
+                      {QStringLiteral("ART"), QStringLiteral("Артикул"), 110},
+                      {QStringLiteral("NAME"), QStringLiteral("Наименование"), 220},
+                      {QStringLiteral("TIP_MAT"), QStringLiteral("Тип"), 110, types},
+                      {QStringLiteral("UNIT"), QStringLiteral("Единица"), 60},
+                      {QStringLiteral("PRC_UNIT"), QStringLiteral("Коэфф. нац."), 70},
+                      {QStringLiteral("PRED_NAME"), QStringLiteral("Поставщик"), 120},
+                      {QStringLiteral("TIP_RAZMER"), QStringLiteral("Тип размера"), 80, sizes},
+                      {QStringLiteral("GROUP_NAME"), QStringLiteral("Группа"), 120},
+                      {QStringLiteral("ID_GROUP_COLOR"), QStringLiteral("Цвет"), 100},
+                      {QStringLiteral("DUBLE_RASKR"), QStringLiteral("Кроить"), 50, yesNo},
+                      {QStringLiteral("VAL_NAME"), QStringLiteral("Валюта"), 60},
+                      {QStringLiteral("MASSA"), QStringLiteral("Масса"), 60}});
+
+    // Prices of the current material.
+    QSprMatZena->setSelectSql(QStringLiteral(
+        "select z.*, g.name group_name, z.zena*mg.prc_unit zena_exp from SPR_MAT_ZENA z "
+        "left join SPR_COLOR_GROUP2 g on g.id_group = z.id_group_color and g.id_group_zena = z.id_group_zena "
+        "left join spr_mat m on z.id_mat = m.id_mat left join spr_mat_group mg on mg.id_group = m.id_group "
+        "where z.id_mat = :id_mat order by g.name"));
+    QSprMatZena->setMaster(&Book->List);
+    GrdZena->setObjectName(QStringLiteral("GrdZena"));
+    GrdZena->setSourceModel(new DatasetModel(QSprMatZena, this));
+    BindGridToDataset(GrdZena, QSprMatZena);
+    connect(GrdZena, &QAbstractItemView::doubleClicked, this, [this] {
+        guarded([this] {
+            const int row = QSprMatZena->currentRow();
+            if (row < 0 || !Data.Rights[73] || !Data.Rights[3])
+                return;
+            bool ok = false;
+            const double zena = QInputDialog::getDouble(this, QStringLiteral("Закуп"),
+                                                        QSprMatZena->field(QStringLiteral("GROUP_NAME")).toString(),
+                                                        QSprMatZena->field(QStringLiteral("ZENA")).toDouble(), 0,
+                                                        1e12, 4, &ok);
+            if (ok)
+                SetPrice(row, zena);
+        });
+    });
+
+    // Grouping types with the current material's marks.
+    QSpTipMat->setSelectSql(QStringLiteral(
+        "select g.id_tip_group, g.name, count(t.id_mat) cnt, cast(:id_mat as integer) id_mat "
+        "from spr_tip_group_mat g left join spr_mat_tip t on t.id_mat = :id_mat and t.id_tip_group = g.id_tip_group "
+        "group by g.id_tip_group, g.name"));
+    QSpTipMat->setMaster(&Book->List);
+    GrdTip->setObjectName(QStringLiteral("GrdTip"));
+    GrdTip->setSourceModel(new DatasetModel(QSpTipMat, this));
+    BindGridToDataset(GrdTip, QSpTipMat);
+    connect(GrdTip, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { ATipGroupInvertExecute(); }); });
+
+    // Actions of the tree, the grouping types and the supplier.
+    AAddZag = action("AAddZag", QStringLiteral("Добавить"), &TFrmSprMat::AAddZagExecute);
+    ADelZag = action("ADelZag", QStringLiteral("Удалить"), &TFrmSprMat::ADelZagExecute);
+    AModZag = action("AModZag", QStringLiteral("Изменить"), &TFrmSprMat::AModZagExecute);
+    AGroupPrcUnitAll = action("AGroupPrcUnitAll", QStringLiteral("Наценка"), &TFrmSprMat::AGroupPrcUnitAllExecute);
+    AAddTyp = action("AAddTyp", QStringLiteral("Добавить"), &TFrmSprMat::AAddTypExecute);
+    ADelTyp = action("ADelTyp", QStringLiteral("Удалить"), &TFrmSprMat::ADelTypExecute);
+    ATipGroupMod = action("ATipGroupMod", QStringLiteral("Изменить"), &TFrmSprMat::ATipGroupModExecute);
+    ATipGroupSetAct = new QAction(QStringLiteral("Да"), this);
+    ATipGroupSetAct->setObjectName(QStringLiteral("ATipGroupSetAct"));
+    connect(ATipGroupSetAct, &QAction::triggered, this, [this] { guarded([this] { ATipGroupMark(true); }); });
+    ATipGroupUnAct = new QAction(QStringLiteral("Нет"), this);
+    ATipGroupUnAct->setObjectName(QStringLiteral("ATipGroupUnAct"));
+    connect(ATipGroupUnAct, &QAction::triggered, this, [this] { guarded([this] { ATipGroupMark(false); }); });
+    APredSelect = action("APredSelect", QStringLiteral("Выбрать"), &TFrmSprMat::APredSelectExecute);
+    APredClear = new QAction(QStringLiteral("X"), this);
+    APredClear->setObjectName(QStringLiteral("APredClear"));
+    connect(APredClear, &QAction::triggered, this, [this] { SetPred(0); });
+    APredItem = action("APredItem", QStringLiteral("Элементу"), &TFrmSprMat::APredItemExecute);
+    APredList = action("APredList", QStringLiteral("Списку"), &TFrmSprMat::APredListExecute);
+
+    // Top panel: cost price, the price lists, the supplier.
+    auto *top = new QHBoxLayout;
+    ChkSeb = new QCheckBox(QStringLiteral("Формирование себестоимости"), this);
+    ChkSeb->setObjectName(QStringLiteral("ChkSeb"));
+    ECalcKoeff = new QDoubleSpinBox(this);
+    ECalcKoeff->setObjectName(QStringLiteral("ECalcKoeff"));
+    ECalcKoeff->setDecimals(4);
+    ECalcKoeff->setRange(0, 1000000);
+    ECalcKoeff->setValue(0.0);
+    top->addWidget(ChkSeb);
+    top->addWidget(new QLabel(QStringLiteral("Коэфф. на отпускную цену"), this));
+    top->addWidget(ECalcKoeff);
+    auto *predBox = new QGroupBox(QStringLiteral(" Назначить поставщика "), this);
+    predBox->setObjectName(QStringLiteral("GbPred"));
+    auto *predLayout = new QHBoxLayout(predBox);
+    predLayout->addWidget(new QLabel(QStringLiteral("Контрагент:"), predBox));
+    LPred = new QLabel(msg(MsgId::MaterialsNotChosen), predBox);
+    LPred->setObjectName(QStringLiteral("LPred"));
+    LPred->setMinimumWidth(140);
+    predLayout->addWidget(LPred, 1);
+    for (QAction *a : {APredSelect, APredItem, APredList, APredClear}) {
+        auto *button = new QToolButton(predBox);
+        button->setDefaultAction(a);
+        predLayout->addWidget(button);
+    }
+    top->addStretch(1);
+    top->addWidget(predBox);
+
+    // Left: groups and the type filter above grouping types and prices.
+    TV->setObjectName(QStringLiteral("TV"));
+    TV->setHeaderHidden(true);
+    auto *groupsPage = new QWidget(PagesTop);
+    auto *groupsLayout = new QVBoxLayout(groupsPage);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
+    auto *treeTools = new QToolBar(groupsPage);
+    treeTools->setObjectName(QStringLiteral("ToolsZag"));
+    treeTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    treeTools->addActions({AAddZag, ADelZag, AModZag, AGroupPrcUnitAll});
+    groupsLayout->addWidget(treeTools);
+    groupsLayout->addWidget(TV, 1);
+    TV->setContextMenuPolicy(Qt::ActionsContextMenu);
+    TV->addActions({AAddZag, ADelZag, AModZag});
+    PagesTop->setObjectName(QStringLiteral("PagesTop"));
+    PagesTop->addTab(groupsPage, QStringLiteral("Группы"));
+    TipList->setObjectName(QStringLiteral("TipList"));
+    FillTipMatCheckList(*TipList);
+    for (int i = 0; i < TipList->count(); ++i)
+        TipList->item(i)->setCheckState(Qt::Checked);
+    PagesTop->addTab(TipList, QStringLiteral("Отбор по типам материала"));
+
+    auto *typesPage = new QWidget(PagesBottom);
+    auto *typesLayout = new QVBoxLayout(typesPage);
+    typesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *typeTools = new QToolBar(typesPage);
+    typeTools->setObjectName(QStringLiteral("ToolsTyp"));
+    typeTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    typeTools->addActions({AAddTyp, ADelTyp, ATipGroupMod, ATipGroupSetAct, ATipGroupUnAct});
+    typesLayout->addWidget(typeTools);
+    typesLayout->addWidget(GrdTip, 1);
+    PagesBottom->setObjectName(QStringLiteral("PagesBottom"));
+    PagesBottom->addTab(typesPage, QStringLiteral("Типы группировок"));
+    PagesBottom->addTab(GrdZena, QStringLiteral("Цены"));
+
+    auto *leftSplitter = new QSplitter(Qt::Vertical, this);
+    leftSplitter->setObjectName(QStringLiteral("Splitter2"));
+    leftSplitter->addWidget(PagesTop);
+    leftSplitter->addWidget(PagesBottom);
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    Body->removeWidget(Pane);
+    splitter->addWidget(leftSplitter);
+    splitter->addWidget(Pane);
+    splitter->setSizes({280, 760});
+    Body->addLayout(top);
+    Body->addWidget(splitter, 1);
+
+    connect(TV, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { ShowGroup(); }); });
+    connect(TipList, &QListWidget::itemChanged, this, [this] { guarded([this] { ShowGroup(); }); });
+    // Materials dragged onto a group move there; a group dragged onto another
+    // moves under it.
+    DragRows(
+        Pane->Grd, TV, [this] { return !Book->IsEmpty() && Data.Rights[74]; },
+        [this](const QPoint &at) {
+            if (QTreeWidgetItem *target = TV->itemAt(at); target && Data.Rights[2])
+                MoveMaterials(target->data(0, kKeyRole).toInt());
+        });
+    DragRows(
+        TV, TV, [this] { return TV->currentItem() && SelectedGroup() > 0 && Data.Rights[70]; },
+        [this](const QPoint &at) {
+            if (QTreeWidgetItem *target = TV->itemAt(at); target && Data.Rights[2])
+                MoveGroup(SelectedGroup(), target->data(0, kKeyRole).toInt());
+        });
+    resize(1100, 640);
+}
+
+QAction *TFrmSprMat::action(const char *name, const QString &text, void (TFrmSprMat::*slot)())
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
+    return a;
+}
+
+void TFrmSprMat::FormShow()
+{
+    guarded([this] {
+        PagesTop->setCurrentIndex(0);
+        PagesBottom->setCurrentIndex(0);
+        TVRequery();
+        Book->List.setParam(QStringLiteral("ID"), 0);
+        Book->List.setSelectSql(MatListSql(CheckedTypes()));
+        restoreExpanded();
+    });
+    TFrmRefBook::FormShow();
+    guarded([this] {
+        Pane->Grd->gridModel()->setColumnDisplay(Pane->Grd->columnByName(QStringLiteral("ColID_GROUP_COLOR")),
+                                                 [items = colorGroupItems(Data.IBTransaction1)](const QVariant &v) {
+                                                     return comboCaption(items, v);
+                                                 });
+        reopenDetails();
+        GrdZena->setColumns({{QStringLiteral("ColGroupName"), QStringLiteral("Ценовая группа"),
+                              QSprMatZena->fieldIndex(QStringLiteral("GROUP_NAME")), {}},
+                             {QStringLiteral("ColZena"), QStringLiteral("Закуп"), QSprMatZena->fieldIndex(QStringLiteral("ZENA")), {}},
+                             {QStringLiteral("ColZenaExp"), QStringLiteral("Отпуск"),
+                              QSprMatZena->fieldIndex(QStringLiteral("ZENA_EXP")), {}}});
+        GrdTip->setColumns({{QStringLiteral("ColAct"), QStringLiteral("Акт"), QSpTipMat->fieldIndex(QStringLiteral("CNT")), {}},
+                            {QStringLiteral("ColName"), QStringLiteral("Наименование"),
+                             QSpTipMat->fieldIndex(QStringLiteral("NAME")), {}}});
+        GrdTip->gridModel()->setColumnDisplay(0, [](const QVariant &v) {
+            return v.toInt() > 0 ? QStringLiteral("✓") : QString();
+        });
+        GrdTip->setColumnWidth(0, 36);
+        GrdTip->setColumnWidth(1, 200);
+    });
+    applyRights();
+}
+
+void TFrmSprMat::applyRights()
+{
+    const auto &rights = Data.Rights;
+    TipList->setEnabled(rights[89]);
+    // Reached through their keys only (and "Изменить" through "Выбрать").
+    for (QAction *a : {Pane->AAdd, Pane->ADel, Pane->AMod})
+        Pane->Tools->removeAction(a);
+    Pane->EnableActions();
+    ADuble->setEnabled(Book->CanEdit());
+    for (QAction *a : {AAddZag, ADelZag, AModZag})
+        a->setEnabled(rights[70]);
+    AGroupPrcUnitAll->setEnabled(rights[71]);
+    for (QAction *a : {AAddTyp, ADelTyp, ATipGroupMod})
+        a->setEnabled(rights[72]);
+    for (QAction *a : {ATipGroupSetAct, ATipGroupUnAct})
+        a->setEnabled(rights[74]);
+    for (QAction *a : {APredSelect, APredClear, APredItem, APredList})
+        a->setEnabled(rights[77]);
+    const bool purchase = rights[3];
+    Pane->Grd->setColumnHidden(Pane->Grd->columnByName(QStringLiteral("ColPRC_UNIT")), !purchase);
+    ChkSeb->setEnabled(purchase);
+    ECalcKoeff->setEnabled(purchase);
+    if (!purchase)
+        ChkSeb->setChecked(false);
+    GrdZena->setColumnHidden(GrdZena->columnByName(QStringLiteral("ColZena")), !purchase);
+    Pane->Grd->setFocus();
+}
+
+void TFrmSprMat::FormClose()
+{
+    keepExpanded();
+    TFrmRefBook::FormClose();
+    QSprMatZena->close();
+    QSpTipMat->close();
+    // After the book the program calculates with what it now holds.
+    if (Dirty())
+        ReloadReferenceCache();
+}
+
+bool TFrmSprMat::Dirty() const
+{
+    return m_dirty || Book->Changed();
+}
+
+void TFrmSprMat::reopenDetails()
+{
+    QSprMatZena->reopen();
+    QSpTipMat->reopen();
+}
+
+void TFrmSprMat::addNodes(QTreeWidgetItem *parent, const TMatGroupNode &node)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TV);
+    item->setText(0, node.name);
+    item->setData(0, kKeyRole, node.id);
+    for (const TMatGroupNode &child : node.children)
+        addNodes(item, child);
+}
+
+void TFrmSprMat::TVRequery()
+{
+    const QSignalBlocker block(TV);
+    TV->clear();
+    addNodes(nullptr, ReadMatGroupTree(Data.IBTransaction1, QStringLiteral("Все")));
+    TV->sortItems(0, Qt::AscendingOrder);
+    TV->collapseAll();
+    TV->topLevelItem(0)->setExpanded(true);
+    TV->setCurrentItem(TV->topLevelItem(0));
+}
+
+void TFrmSprMat::keepExpanded()
+{
+    QList<bool> &flags = matTreeExpanded();
+    flags.clear();
+    for (QTreeWidgetItem *item : treeItems(TV))
+        flags.append(item->isExpanded());
+}
+
+void TFrmSprMat::restoreExpanded()
+{
+    const QList<bool> &flags = matTreeExpanded();
+    if (flags.isEmpty())
+        return;
+    const QList<QTreeWidgetItem *> items = treeItems(TV);
+    for (int i = 0; i < items.size(); ++i)
+        items.at(i)->setExpanded(i < flags.size() && flags.at(i));
+}
+
+int TFrmSprMat::SelectedGroup() const
+{
+    const QTreeWidgetItem *item = TV->currentItem();
+    return item ? item->data(0, kKeyRole).toInt() : -1;
+}
+
+void TFrmSprMat::SelectGroup(int idGroup)
+{
+    for (QTreeWidgetItem *item : treeItems(TV))
+        if (item->data(0, kKeyRole).toInt() == idGroup) {
+            TV->setCurrentItem(item);
+            return;
+        }
+}
+
+void TFrmSprMat::SetTypeFilter(const QList<int> &tipMats)
+{
+    const QSignalBlocker block(TipList);
+    for (int i = 0; i < TipList->count(); ++i)
+        TipList->item(i)->setCheckState(tipMats.isEmpty() || tipMats.contains(MatTypes().at(i)) ? Qt::Checked
+                                                                                                 : Qt::Unchecked);
+    if (Book->List.isActive())
+        ShowGroup();
+}
+
+QList<int> TFrmSprMat::CheckedTypes() const
+{
+    QList<int> types;
+    for (int i = 0; i < TipList->count(); ++i)
+        if (TipList->item(i)->checkState() == Qt::Checked)
+            types.append(MatTypes().at(i));
+    return types;
+}
+
+QList<int> TFrmSprMat::SelectedIds() const
+{
+    QList<int> ids;
+    const Dataset &list = Book->List;
+    for (int row : list.selectedRows())
+        if (row >= 0 && row < list.rowCount())
+            ids.append(list.value(row, QStringLiteral("ID_MAT")).toInt());
+    if (ids.isEmpty() && list.currentRow() >= 0)
+        ids.append(list.field(QStringLiteral("ID_MAT")).toInt());
+    return ids;
+}
+
+void TFrmSprMat::ShowGroup()
+{
+    if (!Book->List.isActive())
+        return;
+    Book->List.close();
+    Book->List.setParam(QStringLiteral("ID"), qMax(0, SelectedGroup()));
+    Book->List.setSelectSql(MatListSql(CheckedTypes()));
+    Book->List.open();
+}
+
+void TFrmSprMat::SelectExecute()
+{
+    if (Book->IsEmpty())
+        return;
+    QWidget *focus = focusWidget();
+    if (focus && focus != Pane->Grd && !Pane->Grd->isAncestorOf(focus))
+        return;
+    if (EditMode) {
+        if (Pane->AMod->isEnabled())
+            AModExecute();
+    } else if (SelectAction) {
+        SelectAction();
+    } else {
+        accept();
+    }
+}
+
+void TFrmSprMat::AAddExecute()
+{
+    if (SelectedGroup() < 0) {
+        ShowMessage(msg(MsgId::MaterialsChooseGroupFirst));
+        return;
+    }
+    m_copyFrom = 0;
+    Book->Add([this](Dataset &row) { return Pane->Edit(row, true); });
+    reopenDetails();
+}
+
+void TFrmSprMat::AModExecute()
+{
+    if (!Book->CanEdit())
+        return;
+    if (Book->IsEmpty()) {
+        AAddExecute();
+        return;
+    }
+    const QList<int> ids = SelectedIds();
+    if (ids.size() > 1) {
+        TFrmESelSprMat dialog(Data, ids, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const TMatBulkEdit edit = dialog.Edit();
+        if (edit.lines.isEmpty())
+            return;
+        ApplyMatBulkEdit(Data.IBTransaction1, ids, edit);
+        markDirty();
+        const QList<int> selected = Book->List.selectedRows();
+        Book->Refresh();
+        Book->List.setSelectedRows(selected);
+        reopenDetails();
+        return;
+    }
+    Book->Modify([this](Dataset &row) { return Pane->Edit(row, false); });
+    reopenDetails();
+}
+
+void TFrmSprMat::ADelExecute()
+{
+    if (!Book->CanEdit() || Book->IsEmpty())
+        return;
+    const QList<int> ids = SelectedIds();
+    if (AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
+        return;
+    fb::Transaction &tr = Data.IBTransaction1;
+    const QList<int> kept = DeleteMaterials(tr, ids, [&tr](int id) { return IsMatUnused(tr, id); });
+    if (kept.size() < ids.size())
+        markDirty();
+    const int row = Book->List.currentRow();
+    Book->List.reopen();
+    if (!Book->IsEmpty())
+        Book->List.setCurrentRow(qBound(0, row, Book->List.rowCount() - 1));
+    if (!kept.isEmpty())
+        ShowMessage(msg(MsgId::MaterialsNotAllDeleted));
+}
+
+void TFrmSprMat::ADubleExecute()
+{
+    if (!Book->CanEdit() || Book->IsEmpty())
+        return;
+    QVariantMap source;
+    for (const char *column : {"DUBLE_RASKR", "ID_GROUP", "TYPEL", "W", "TIP_MAT", "VID_TIP_MAT", "L", "TIP_RAZMER",
+                               "ID_GROUP_COLOR", "ID_PRED", "NAME", "UNIT", "ART", "KOD_SO", "IS_MONT", "KOMMENT",
+                               "UNIT2", "H_PROF", "KOEFF", "ID_VAL", "NAPLAV"})
+        source.insert(QLatin1String(column), Book->List.field(QLatin1String(column)));
+    m_copyFrom = Book->List.field(QStringLiteral("ID_MAT")).toInt();
+    m_colorBefore = source.value(QStringLiteral("ID_GROUP_COLOR"));
+    Book->Add([this, &source](Dataset &row) {
+        for (auto it = source.begin(); it != source.end(); ++it)
+            row.setField(it.key(), it.value());
+        return RunDialog<TFrmESprMat>(Data, row, this);
+    });
+    m_copyFrom = 0;
+    reopenDetails();
+}
+
+void TFrmSprMat::SetPrice(int row, double zena)
+{
+    fb::Transaction &tr = Data.IBTransaction1;
+    TUnitOfWork unit(tr);
+    fb::Query q(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
+                                   "and id_group_color = :id_group_color and id_group_zena = :id_group_zena"));
+    q.setParam(QStringLiteral("zena"), zena);
+    for (const char *key : {"ID_MAT", "ID_GROUP_COLOR", "ID_GROUP_ZENA"})
+        q.setParam(QLatin1String(key), QSprMatZena->value(row, QLatin1String(key)));
+    q.execute();
+    unit.Commit();
+    markDirty();
+    QSprMatZena->reopen();
+    QSprMatZena->setCurrentRow(qMin(row, QSprMatZena->rowCount() - 1));
+}
+
+void TFrmSprMat::AAddZagExecute()
+{
+    keepExpanded();
+    const TLineAnswer name = AskLine(QStringLiteral("Новая группа"), QStringLiteral("Новая группа"), this);
+    if (name.ok) {
+        AddMatGroup(Data.IBTransaction1, name.text, qMax(0, SelectedGroup()));
+        markDirty();
+        TVRequery();
+    }
+    matTreeExpanded().append(false);
+    restoreExpanded();
+}
+
+void TFrmSprMat::AModZagExecute()
+{
+    QTreeWidgetItem *item = TV->currentItem();
+    const int group = SelectedGroup();
+    if (!item || group <= 0)
+        return;
+    fb::Query q(Data.IBTransaction1, QStringLiteral("select name, prc_unit from spr_mat_group where id_group = :id_group"));
+    q.setParam(QStringLiteral("id_group"), group);
+    q.execute();
+    if (!q.next())
+        return;
+    TFrmESprGMat dialog(Data, this);
+    dialog.EName->setText(q.toString(0));
+    dialog.EKoeff_Put->setValue(q.isNull(1) ? 1.0 : q.toDouble(1));
+    q.close();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.EName->text().trimmed();
+    ModMatGroup(Data.IBTransaction1, group, name, dialog.EKoeff_Put->value());
+    markDirty();
+    item->setText(0, name);
+    Book->Refresh();
+    reopenDetails();
+}
+
+void TFrmSprMat::ADelZagExecute()
+{
+    const int group = SelectedGroup();
+    if (group <= 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
+        return;
+    DelMatGroup(Data.IBTransaction1, group);
+    markDirty();
+    QTreeWidgetItem *item = TV->currentItem();
+    QTreeWidgetItem *parent = item->parent();
+    // What the group held now hangs under its parent.
+    while (item->childCount() > 0)
+        parent->addChild(item->takeChild(0));
+    parent->sortChildren(0, Qt::AscendingOrder);
+    delete item;
+    TV->setCurrentItem(parent);
+}
+
+void TFrmSprMat::AGroupPrcUnitAllExecute()
+{
+    if (AskQuestion(msg(MsgId::MaterialsAskMarkupAllGroups)) != MsgAnswer::Yes)
+        return;
+    TFrmGetKoeffGroup dialog(this);
+    dialog.cxSpinEdit1->setValue(1);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetMarkupAll(Data.IBTransaction1, dialog.cxSpinEdit1->value());
+    markDirty();
+    Book->Refresh();
+    reopenDetails();
+    ShowMessage(msg(MsgId::MaterialsMarkupSet));
+}
+
+void TFrmSprMat::AAddTypExecute()
+{
+    const TLineAnswer name =
+        AskLine(QStringLiteral("Наименование"), msg(MsgId::MaterialsNewGroupingType), this, QStringLiteral("Тип группировки"));
+    if (!name.ok)
+        return;
+    fb::Transaction &tr = Data.IBTransaction1;
+    TUnitOfWork unit(tr);
+    const int id = AddTipGroup(tr, name.text);
+    if (!Book->IsEmpty())
+        MarkTipGroup(tr, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, id, true);
+    unit.Commit();
+    QSpTipMat->reopen();
+    QSpTipMat->locate(QStringLiteral("ID_TIP_GROUP"), id);
+}
+
+void TFrmSprMat::ATipGroupModExecute()
+{
+    if (QSpTipMat->isEmpty())
+        return;
+    const QVariant id = QSpTipMat->field(QStringLiteral("ID_TIP_GROUP"));
+    const TLineAnswer name = AskLine(QStringLiteral("Наименование"), QSpTipMat->field(QStringLiteral("NAME")).toString(),
+                                     this, QStringLiteral("Тип группировки"));
+    if (!name.ok)
+        return;
+    RenameTipGroup(Data.IBTransaction1, id.toInt(), name.text);
+    QSpTipMat->reopen();
+    QSpTipMat->locate(QStringLiteral("ID_TIP_GROUP"), id);
+}
+
+void TFrmSprMat::ADelTypExecute()
+{
+    if (QSpTipMat->isEmpty() || AskQuestion(msg(MsgId::MaterialsAskDeleteGroupingType)) != MsgAnswer::Yes)
+        return;
+    DeleteTipGroup(Data.IBTransaction1, QSpTipMat->field(QStringLiteral("ID_TIP_GROUP")).toInt());
+    QSpTipMat->reopen();
+}
+
+void TFrmSprMat::ATipGroupMark(bool mark)
+{
+    if (QSpTipMat->isEmpty())
+        return;
+    const QList<int> ids = Book->IsEmpty() ? QList<int>() : SelectedIds();
+    if (ids.isEmpty()) {
+        ShowMessage(msg(MsgId::MaterialsNoneSelected));
+        return;
+    }
+    const QVariant id = QSpTipMat->field(QStringLiteral("ID_TIP_GROUP"));
+    MarkTipGroup(Data.IBTransaction1, ids, id.toInt(), mark);
+    QSpTipMat->reopen();
+    QSpTipMat->locate(QStringLiteral("ID_TIP_GROUP"), id);
+}
+
+void TFrmSprMat::ATipGroupInvertExecute()
+{
+    if (QSpTipMat->isEmpty() || !ATipGroupSetAct->isEnabled())
+        return;
+    ATipGroupMark(QSpTipMat->field(QStringLiteral("CNT")).toInt() == 0);
+}
+
+void TFrmSprMat::SetPred(int idPred)
+{
+    m_idPred = idPred;
+    QString name = msg(MsgId::MaterialsNotChosen);
+    if (idPred > 0) {
+        fb::Query q(Data.IBTransaction1, QStringLiteral("select name from spr_pred where id_pred = :id_pred"));
+        q.setParam(QStringLiteral("id_pred"), idPred);
+        q.execute();
+        if (q.next())
+            name = q.toString(0);
+    }
+    LPred->setText(name);
+}
+
+void TFrmSprMat::APredSelectExecute()
+{
+    TFrmSD_Pred book(Data, this);
+    book.SetChooseMode(true);
+    if (book.exec() == QDialog::Accepted && !book.SelectedKey().isNull())
+        SetPred(book.SelectedKey().toInt());
+}
+
+void TFrmSprMat::APredItemExecute()
+{
+    if (Book->IsEmpty())
+        return;
+    SetMatsColumn(Data.IBTransaction1, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, QStringLiteral("id_pred"),
+                  m_idPred);
+    Book->Refresh();
+}
+
+void TFrmSprMat::APredListExecute()
+{
+    if (Book->IsEmpty())
+        return;
+    Dataset &list = Book->List;
+    list.fetchAll();
+    QList<int> ids;
+    for (int row = 0; row < list.rowCount(); ++row)
+        ids.append(list.value(row, QStringLiteral("ID_MAT")).toInt());
+    SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_pred"), m_idPred);
+    Book->Refresh();
+}
+
+void TFrmSprMat::MoveMaterials(int idGroup)
+{
+    const QList<int> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_group"), idGroup);
+    markDirty();
+    Book->Refresh();
+}
+
+void TFrmSprMat::MoveGroup(int idGroup, int target)
+{
+    if (idGroup <= 0)
+        return;
+    if (!MoveMatGroup(Data.IBTransaction1, idGroup, target)) {
+        ShowMessage(msg(MsgId::MaterialsMoveImpossible));
+        return;
+    }
+    markDirty();
+    TVRequery();
+    TV->expandAll();
+    SelectGroup(idGroup);
+}
+
+void ChooseMaterials(TFrmData &data, QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once)
+{
+    TFrmSprMat book(data, parent);
+    if (tipMat > 0)
+        book.SetTypeFilter({tipMat});
+    if (!once)
+        book.SelectAction = [&book, &choose] {
+            if (!book.Book->IsEmpty())
+                choose(book.Book->List.field(QStringLiteral("ID_MAT")).toInt());
+        };
+    if (book.exec() == QDialog::Accepted && once && !book.Book->IsEmpty())
+        choose(book.Book->List.field(QStringLiteral("ID_MAT")).toInt());
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/forms/FrmRefBook.h"
+
+#include <QList>
+
+#include <functional>
+
+class GridView;
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// "Материалы": the materials of the group chosen in the group tree (the root
+// "Все" lists all, a group only its own), filtered by the checked material
+// types, with the grouping types and the purchase prices of the current
+// material below the tree. The list is read from the database as the grid
+// shows it.
+//
+// Book mode (EditMode, the main window): "Выбрать" changes the current
+// material. Choose mode: each "Выбрать" runs SelectAction and the window
+// stays open; without an action "Выбрать" closes with OK.
+//
+// A material's price rows follow its colour group: one row per price group,
+// made with price 0 when the material is added or moves to another colour
+// group. A deleted material takes its prices and marks with it.
+class TFrmSprMat : public TFrmRefBook
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmSprMat(TFrmData &data, QWidget *parent = nullptr);
+
+    bool EditMode = false;
+    std::function<void()> SelectAction;
+
+    QTreeWidget *TV;
+    QListWidget *TipList;
+    QTabWidget *PagesTop;
+    QTabWidget *PagesBottom;
+    Dataset *QSprMatZena;
+    Dataset *QSpTipMat;
+    GridView *GrdZena;
+    GridView *GrdTip;
+    QCheckBox *ChkSeb;
+    QDoubleSpinBox *ECalcKoeff;
+    QLabel *LPred;
+
+    QAction *ADuble;
+    QAction *AAddZag;
+    QAction *ADelZag;
+    QAction *AModZag;
+    QAction *AGroupPrcUnitAll;
+    QAction *AAddTyp;
+    QAction *ADelTyp;
+    QAction *ATipGroupMod;
+    QAction *ATipGroupSetAct;
+    QAction *ATipGroupUnAct;
+    QAction *APredSelect;
+    QAction *APredClear;
+    QAction *APredItem;
+    QAction *APredList;
+
+    // The supplier chosen in " Назначить поставщика " (0: none).
+    int IdPred() const { return m_idPred; }
+    void SetPred(int idPred);
+
+    // The type filter: the types checked (all when empty).
+    void SetTypeFilter(const QList<int> &tipMats);
+    QList<int> CheckedTypes() const;
+
+    // The group of the selected node (0 for the root); -1 with none selected.
+    int SelectedGroup() const;
+    void SelectGroup(int idGroup);
+    // The ids of the selected materials, in the order selected.
+    QList<int> SelectedIds() const;
+    // Reads the list again for the group and type filter shown.
+    void ShowGroup();
+    // Rebuilds the tree from the stored groups.
+    void TVRequery();
+
+    void SelectExecute();
+    void AAddExecute();
+    void AModExecute();
+    void ADelExecute();
+    void ADubleExecute();
+    void AAddZagExecute();
+    void AModZagExecute();
+    void ADelZagExecute();
+    void AGroupPrcUnitAllExecute();
+    void AAddTypExecute();
+    void ADelTypExecute();
+    void ATipGroupModExecute();
+    void ATipGroupMark(bool mark);
+    void ATipGroupInvertExecute();
+    void APredSelectExecute();
+    void APredItemExecute();
+    void APredListExecute();
+    // A price of the current material, as "Закуп" (right 73).
+    void SetPrice(int row, double zena);
+    // The selected materials into the group (dragged onto its node).
+    void MoveMaterials(int idGroup);
+    // The group under the target (dragged onto its node).
+    void MoveGroup(int idGroup, int target);
+
+    // Something feeding the reference cache was written.
+    bool Dirty() const;
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+
+private:
+    QAction *action(const char *name, const QString &text, void (TFrmSprMat::*slot)());
+    void addNodes(QTreeWidgetItem *parent, const struct TMatGroupNode &node);
+    void applyRights();
+    void reopenDetails();
+    void markDirty() { m_dirty = true; }
+    void keepExpanded();
+    void restoreExpanded();
+
+    int m_idPred = 0;
+    bool m_dirty = false;
+    int m_copyFrom = 0;
+    QVariant m_colorBefore;
+};
+
+// "Материалы" in choose mode: `choose` runs with the id of each material
+// chosen while the window stays open; with `once` the window closes with the
+// first. `tipMat` above 0 checks only that type in the filter.
+void ChooseMaterials(TFrmData &data, QWidget *parent, int tipMat, const std::function<void(int idMat)> &choose,
+                     bool once);

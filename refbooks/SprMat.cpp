@@ -1,0 +1,413 @@
+#include "refbooks/SprMat.h"
+
+#include "core/DbUtils.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
+{
+    fb::Query q(tr, sql);
+    const QStringList names = q.paramNames();
+    for (auto it = params.begin(); it != params.end(); ++it)
+        if (names.contains(it.key().toUpper()))
+            q.setParam(it.key(), it.value());
+    q.execute();
+}
+
+QString joinIds(const QList<int> &ids)
+{
+    QStringList out;
+    out.reserve(ids.size());
+    for (int id : ids)
+        out.append(QString::number(id));
+    return out.join(QLatin1Char(','));
+}
+
+// Inserts a row keyed by the largest key plus one; when another workstation
+// stored the same key first, the next is taken.
+int insertWithMaxKey(fb::Transaction &tr, IdTable table, IdColumn column, const QString &sql, QVariantMap params,
+                     const QString &keyParam)
+{
+    for (int attempt = 1;; ++attempt) {
+        TUnitOfWork unit(tr);
+        const int key = NextMaxId(tr, table, column);
+        params.insert(keyParam, key);
+        try {
+            run(tr, sql, params);
+            unit.Commit();
+            return key;
+        } catch (const fb::Error &e) {
+            if (e.kind() != fb::ErrorKind::UniqueKey || attempt >= 4)
+                throw;
+        }
+    }
+}
+
+void readLevel(fb::Transaction &tr, TMatGroupNode &node, int level)
+{
+    if (level > kMatTreeDepth)
+        return;
+    fb::Query q(tr, QStringLiteral("select id_group, name, prc_unit from spr_mat_group "
+                                   "where id_upper = :id_group and id_group > 0 order by name"));
+    q.setParam(QStringLiteral("id_group"), node.id);
+    q.execute();
+    while (q.next()) {
+        TMatGroupNode child;
+        child.id = q.toInt(0);
+        child.name = q.toString(1);
+        child.prcUnit = q.isNull(2) ? 1.0 : q.toDouble(2);
+        node.children.append(child);
+    }
+    q.close();
+    for (TMatGroupNode &child : node.children)
+        readLevel(tr, child, level + 1);
+}
+
+} // namespace
+
+const QList<int> &MatTypes()
+{
+    static const QList<int> types{1, 2, 3, 4, 5, 6, 7, 8, 100};
+    return types;
+}
+
+QString MatListSql(const QList<int> &checkedTypes)
+{
+    QString sql = QStringLiteral(
+        "select m.*, g.prc_unit, g.name group_name, v.short_name val_name, p.name pred_name from SPR_MAT m "
+        "left join spr_mat_group g on m.id_group = g.id_group "
+        "left join spr_val v on v.id_val = m.id_val "
+        "left join spr_pred p on p.id_pred = m.id_pred "
+        "where ((:id = 0) or (m.id_group = :id))");
+    QList<int> types;
+    for (int t : checkedTypes)
+        if (MatTypes().contains(t) && !types.contains(t))
+            types.append(t);
+    if (!types.isEmpty() && types.size() < MatTypes().size())
+        sql += QStringLiteral(" and tip_mat in (") + joinIds(types) + QLatin1Char(')');
+    return sql + QStringLiteral(" order by m.art");
+}
+
+const QStringList &MatColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("ART"),       QStringLiteral("NAME"),         QStringLiteral("TIP_MAT"),
+        QStringLiteral("TYPEL"),     QStringLiteral("VID_TIP_MAT"),  QStringLiteral("ID_GROUP"),
+        QStringLiteral("UNIT"),      QStringLiteral("UNIT2"),        QStringLiteral("KOEFF"),
+        QStringLiteral("TIP_RAZMER"), QStringLiteral("DUBLE_RASKR"), QStringLiteral("IS_MONT"),
+        QStringLiteral("ID_GROUP_COLOR"), QStringLiteral("ID_VAL"),  QStringLiteral("ID_PRED"),
+        QStringLiteral("KOD_SO"),    QStringLiteral("KOMMENT"),      QStringLiteral("MASSA"),
+        QStringLiteral("H_PROF"),    QStringLiteral("L"),            QStringLiteral("NAPLAV"),
+        QStringLiteral("W"),         QStringLiteral("ZENA"),         QStringLiteral("ART_ARM"),
+        QStringLiteral("DELTA_ARM"), QStringLiteral("ID_COLOR_DEFAULT"), QStringLiteral("ID_GOST"),
+        QStringLiteral("ID_MAT_ARM"), QStringLiteral("IS_PRECISION_ARM"), QStringLiteral("NAHL_SH"),
+        QStringLiteral("NAHL_SP"),   QStringLiteral("OPT_FREZA"),    QStringLiteral("OPT_KANT"),
+        QStringLiteral("VID_COLOR"), QStringLiteral("ZENA_COLOR1"),  QStringLiteral("ZENA_COLOR2")};
+    return columns;
+}
+
+void CreateZeroPrices(fb::Transaction &tr, int idMat, int idGroupColor)
+{
+    if (idGroupColor == 0)
+        return;
+    TUnitOfWork unit(tr);
+    run(tr,
+        QStringLiteral("insert into SPR_MAT_ZENA (id_mat, id_group_color, id_group_zena, zena) "
+                       "select :id_mat, id_group, id_group_zena, 0 from SPR_COLOR_GROUP2 where id_group = :id_group"),
+        {{QStringLiteral("id_mat"), idMat}, {QStringLiteral("id_group"), idGroupColor}});
+    unit.Commit();
+}
+
+void ResetPrices(fb::Transaction &tr, int idMat, int idGroupColor)
+{
+    TUnitOfWork unit(tr);
+    run(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), {{QStringLiteral("id_mat"), idMat}});
+    CreateZeroPrices(tr, idMat, idGroupColor);
+    unit.Commit();
+}
+
+void CopyMatChildren(fb::Transaction &tr, int fromMat, int toMat, bool samePrices, int idGroupColor)
+{
+    TUnitOfWork unit(tr);
+    const QVariantMap ids{{QStringLiteral("from_mat"), fromMat}, {QStringLiteral("to_mat"), toMat}};
+    run(tr,
+        QStringLiteral("insert into SPR_MAT_TIP (id_mat, id_tip_group) "
+                       "select :to_mat, id_tip_group from SPR_MAT_TIP where id_mat = :from_mat"),
+        ids);
+    if (samePrices)
+        run(tr,
+            QStringLiteral("insert into SPR_MAT_ZENA (id_mat, id_group_color, id_group_zena, zena) "
+                           "select :to_mat, id_group_color, id_group_zena, zena from SPR_MAT_ZENA where id_mat = :from_mat"),
+            ids);
+    else
+        CreateZeroPrices(tr, toMat, idGroupColor);
+    unit.Commit();
+}
+
+void DeleteMatChildren(fb::Transaction &tr, int idMat)
+{
+    TUnitOfWork unit(tr);
+    const QVariantMap id{{QStringLiteral("id_mat"), idMat}};
+    run(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), id);
+    run(tr, QStringLiteral("delete from SPR_MAT_TIP where id_mat = :id_mat"), id);
+    unit.Commit();
+}
+
+QList<int> DeleteMaterials(fb::Transaction &tr, const QList<int> &ids, const std::function<bool(int)> &unused)
+{
+    QList<int> kept;
+    for (int id : ids) {
+        if (!unused(id)) {
+            kept.append(id);
+            continue;
+        }
+        TUnitOfWork unit(tr);
+        DeleteMatChildren(tr, id);
+        run(tr, QStringLiteral("delete from SPR_MAT where id_mat = :id_mat"), {{QStringLiteral("id_mat"), id}});
+        unit.Commit();
+    }
+    return kept;
+}
+
+void MarkTipGroup(fb::Transaction &tr, const QList<int> &ids, int idTipGroup, bool mark)
+{
+    TUnitOfWork unit(tr);
+    fb::Query has(tr, QStringLiteral("select 1 from SPR_MAT_TIP where id_mat = :id_mat and id_tip_group = :id_tip_group"));
+    fb::Query write(tr, mark ? QStringLiteral("insert into SPR_MAT_TIP (id_mat, id_tip_group) values (:id_mat, :id_tip_group)")
+                             : QStringLiteral("delete from SPR_MAT_TIP where id_mat = :id_mat and id_tip_group = :id_tip_group"));
+    QSet<int> done;
+    for (int id : ids) {
+        if (done.contains(id))
+            continue;
+        done.insert(id);
+        has.setParam(QStringLiteral("id_mat"), id);
+        has.setParam(QStringLiteral("id_tip_group"), idTipGroup);
+        has.execute();
+        const bool marked = has.next();
+        has.close();
+        if (marked == mark)
+            continue;
+        write.setParam(QStringLiteral("id_mat"), id);
+        write.setParam(QStringLiteral("id_tip_group"), idTipGroup);
+        write.execute();
+    }
+    unit.Commit();
+}
+
+int AddTipGroup(fb::Transaction &tr, const QString &name)
+{
+    return insertWithMaxKey(tr, IdTable::SPR_TIP_GROUP_MAT, IdColumn::ID_TIP_GROUP,
+                            QStringLiteral("insert into SPR_TIP_GROUP_MAT (id_tip_group, name) values (:id_tip_group, :name)"),
+                            {{QStringLiteral("name"), name}}, QStringLiteral("id_tip_group"));
+}
+
+void RenameTipGroup(fb::Transaction &tr, int idTipGroup, const QString &name)
+{
+    TUnitOfWork unit(tr);
+    run(tr, QStringLiteral("update SPR_TIP_GROUP_MAT set name = :name where id_tip_group = :id_tip_group"),
+        {{QStringLiteral("name"), name}, {QStringLiteral("id_tip_group"), idTipGroup}});
+    unit.Commit();
+}
+
+void DeleteTipGroup(fb::Transaction &tr, int idTipGroup)
+{
+    TUnitOfWork unit(tr);
+    const QVariantMap id{{QStringLiteral("id_tip_group"), idTipGroup}};
+    run(tr, QStringLiteral("delete from SPR_MAT_TIP where id_tip_group = :id_tip_group"), id);
+    run(tr, QStringLiteral("delete from SPR_TIP_GROUP_MAT where id_tip_group = :id_tip_group"), id);
+    unit.Commit();
+}
+
+TMatGroupNode ReadMatGroupTree(fb::Transaction &tr, const QString &rootName)
+{
+    TMatGroupNode root;
+    root.name = rootName;
+    readLevel(tr, root, 0);
+    return root;
+}
+
+int AddMatGroup(fb::Transaction &tr, const QString &name, int upper)
+{
+    return insertWithMaxKey(tr, IdTable::SPR_MAT_GROUP, IdColumn::ID_GROUP,
+                            QStringLiteral("insert into spr_mat_group (name, id_upper, id_group, prc_unit) "
+                                           "values (:name, :id_upper, :id_group, 1)"),
+                            {{QStringLiteral("name"), name}, {QStringLiteral("id_upper"), upper}},
+                            QStringLiteral("id_group"));
+}
+
+void ModMatGroup(fb::Transaction &tr, int idGroup, const QString &name, double prcUnit)
+{
+    TUnitOfWork unit(tr);
+    run(tr, QStringLiteral("update spr_mat_group set name = :name, prc_unit = :prc_unit where id_group = :id_group"),
+        {{QStringLiteral("name"), name}, {QStringLiteral("prc_unit"), prcUnit}, {QStringLiteral("id_group"), idGroup}});
+    unit.Commit();
+}
+
+void DelMatGroup(fb::Transaction &tr, int idGroup)
+{
+    TUnitOfWork unit(tr);
+    fb::Query upper(tr, QStringLiteral("select id_upper from spr_mat_group where id_group = :id_group with lock"));
+    upper.setParam(QStringLiteral("id_group"), idGroup);
+    upper.execute();
+    if (upper.next()) {
+        const QVariantMap params{{QStringLiteral("id_group"), idGroup},
+                                 {QStringLiteral("id_upper"), upper.isNull(0) ? 0 : upper.toInt(0)}};
+        upper.close();
+        run(tr, QStringLiteral("update spr_mat_group set id_upper = :id_upper where id_upper = :id_group"), params);
+        run(tr, QStringLiteral("update spr_mat set id_group = :id_upper where id_group = :id_group"), params);
+        run(tr, QStringLiteral("delete from spr_mat_group where id_group = :id_group"), params);
+    }
+    unit.Commit();
+}
+
+bool MoveMatGroup(fb::Transaction &tr, int idGroup, int target)
+{
+    if (idGroup == target)
+        return false;
+    fb::Query up(tr, QStringLiteral("select id_upper from spr_mat_group where id_group = :id_group and id_group > 0"));
+    QSet<int> seen;
+    for (int at = target; at > 0 && !seen.contains(at);) {
+        seen.insert(at);
+        up.setParam(QStringLiteral("id_group"), at);
+        up.execute();
+        if (!up.next())
+            break;
+        at = up.isNull(0) ? 0 : up.toInt(0);
+        up.close();
+        if (at == idGroup)
+            return false;
+    }
+    TUnitOfWork unit(tr);
+    run(tr, QStringLiteral("update spr_mat_group set id_upper = :id_upper where id_group = :id_group"),
+        {{QStringLiteral("id_upper"), target}, {QStringLiteral("id_group"), idGroup}});
+    unit.Commit();
+    return true;
+}
+
+void SetMarkupAll(fb::Transaction &tr, double prcUnit)
+{
+    TUnitOfWork unit(tr);
+    run(tr, QStringLiteral("update spr_mat_group set prc_unit = :prc_unit"), {{QStringLiteral("prc_unit"), prcUnit}});
+    unit.Commit();
+}
+
+QList<QList<int>> MatIdChunks(const QList<int> &ids)
+{
+    QList<QList<int>> chunks;
+    const qsizetype last = ids.size() - 1;
+    for (qsizetype start = 0; start <= last; start += 1000)
+        chunks.append(ids.mid(start, qMin(start + 1000, last) - start + 1));
+    return chunks;
+}
+
+void SetMatsColumn(fb::Transaction &tr, const QList<int> &ids, const QString &column, const QVariant &value)
+{
+    TUnitOfWork unit(tr);
+    for (const QList<int> &chunk : MatIdChunks(ids))
+        run(tr, QStringLiteral("update spr_mat set %1 = :value where id_mat in (%2)").arg(column, joinIds(chunk)),
+            {{QStringLiteral("value"), value}});
+    unit.Commit();
+}
+
+void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulkEdit &edit)
+{
+    if (edit.lines.isEmpty() || ids.isEmpty())
+        return;
+    const bool colorGroup = edit.params.contains(QStringLiteral("id_group_color"));
+    const int newGroup = edit.params.value(QStringLiteral("id_group_color")).toInt();
+    TUnitOfWork unit(tr);
+    QList<int> regroup;
+    const QList<QList<int>> chunks = MatIdChunks(ids);
+    if (colorGroup) {
+        QSet<int> seen;
+        for (const QList<int> &chunk : chunks) {
+            fb::Query q(tr, QStringLiteral("select id_mat, id_group_color from spr_mat where id_mat in (%1)").arg(joinIds(chunk)));
+            q.execute();
+            while (q.next())
+                if (!seen.contains(q.toInt(0)) && q.toInt(1) != newGroup) {
+                    seen.insert(q.toInt(0));
+                    regroup.append(q.toInt(0));
+                }
+        }
+    }
+    for (const QList<int> &chunk : chunks) {
+        fb::Query q(tr, QStringLiteral("Update spr_mat set ") + edit.lines.join(QLatin1Char(',')) +
+                            QStringLiteral(" where id_mat in(") + joinIds(chunk) + QLatin1Char(')'));
+        const QStringList names = q.paramNames();
+        for (auto it = edit.params.begin(); it != edit.params.end(); ++it)
+            if (names.contains(it.key().toUpper()))
+                q.setParam(it.key(), it.value());
+        q.execute();
+    }
+    for (int id : std::as_const(regroup))
+        ResetPrices(tr, id, newGroup);
+    unit.Commit();
+}
+
+const QStringList &MatBulkColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("UNIT"),  QStringLiteral("UNIT2"),   QStringLiteral("KOD_SO"),     QStringLiteral("DUBLE_RASKR"),
+        QStringLiteral("TYPEL"), QStringLiteral("W"),       QStringLiteral("H_PROF"),     QStringLiteral("L"),
+        QStringLiteral("IS_MONT"), QStringLiteral("TIP_MAT"), QStringLiteral("TIP_RAZMER"), QStringLiteral("KOEFF"),
+        QStringLiteral("NAPLAV"), QStringLiteral("ID_GROUP_COLOR"), QStringLiteral("ID_VAL"), QStringLiteral("KOMMENT"),
+        QStringLiteral("MASSA"), QStringLiteral("ID_PRED")};
+    return columns;
+}
+
+QVariantMap MatCommonValues(fb::Transaction &tr, const QList<int> &ids)
+{
+    QVariantMap common;
+    QSet<QString> differ;
+    bool first = true;
+    const QString select = QStringLiteral("select %1 from spr_mat where id_mat in (%2)").arg(MatBulkColumns().join(QLatin1Char(',')));
+    for (const QList<int> &chunk : MatIdChunks(ids)) {
+        fb::Query q(tr, select.arg(joinIds(chunk)));
+        q.execute();
+        while (q.next()) {
+            for (int i = 0; i < MatBulkColumns().size(); ++i) {
+                const QString &column = MatBulkColumns().at(i);
+                const QVariant value = q.value(i);
+                if (first)
+                    common.insert(column, value);
+                else if (!differ.contains(column) && common.value(column) != value)
+                    differ.insert(column);
+            }
+            first = false;
+        }
+    }
+    for (const QString &column : std::as_const(differ))
+        common.remove(column);
+    return common;
+}
+
+TMatBulkEdit MatBulkEdit(const QVariantMap &changed)
+{
+    TMatBulkEdit edit;
+    const auto param = [&](const char *column) {
+        const QString key = QString::fromLatin1(column).toUpper();
+        if (!changed.contains(key))
+            return;
+        const QString name = QLatin1String(column);
+        edit.lines.append(name + QStringLiteral("=:") + name);
+        edit.params.insert(name, changed.value(key));
+    };
+    const auto literal = [&](const char *column) {
+        const QString key = QString::fromLatin1(column).toUpper();
+        if (changed.contains(key) && !changed.value(key).isNull())
+            edit.lines.append(QLatin1String(column) + QLatin1Char('=') + QString::number(changed.value(key).toInt()));
+    };
+    for (const char *column : {"tip_mat", "unit", "unit2", "koeff", "id_group_color", "id_val", "komment", "massa",
+                               "id_pred", "kod_so", "is_mont", "tip_razmer"})
+        param(column);
+    literal("duble_raskr");
+    literal("typel");
+    for (const char *column : {"h_prof", "l", "naplav"})
+        param(column);
+    return edit;
+}

@@ -12,13 +12,17 @@
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmESprMat.h"
+#include "refbooks/FrmImportMatResult.h"
 #include "refbooks/FrmSD_Pred.h"
+#include "refbooks/PriceListLoad.h"
 #include "refbooks/RowDrag.h"
 #include "refbooks/SprMat.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -215,6 +219,8 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     ATipGroupUnAct = new QAction(QStringLiteral("Нет"), this);
     ATipGroupUnAct->setObjectName(QStringLiteral("ATipGroupUnAct"));
     connect(ATipGroupUnAct, &QAction::triggered, this, [this] { guarded([this] { ATipGroupMark(false); }); });
+    ALoadPrice = action("ALoadPrice", QStringLiteral("Загрузить прайс"), &TFrmSprMat::ALoadPriceExecute);
+    ASavePrice = action("ASavePrice", QStringLiteral("Выгрузить прайс"), &TFrmSprMat::ASavePriceExecute);
     APredSelect = action("APredSelect", QStringLiteral("Выбрать"), &TFrmSprMat::APredSelectExecute);
     APredClear = new QAction(QStringLiteral("X"), this);
     APredClear->setObjectName(QStringLiteral("APredClear"));
@@ -234,6 +240,11 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     top->addWidget(ChkSeb);
     top->addWidget(new QLabel(QStringLiteral("Коэфф. на отпускную цену"), this));
     top->addWidget(ECalcKoeff);
+    for (QAction *a : {ALoadPrice, ASavePrice}) {
+        auto *button = new QToolButton(this);
+        button->setDefaultAction(a);
+        top->addWidget(button);
+    }
     auto *predBox = new QGroupBox(QStringLiteral(" Назначить поставщика "), this);
     predBox->setObjectName(QStringLiteral("GbPred"));
     auto *predLayout = new QHBoxLayout(predBox);
@@ -377,6 +388,8 @@ void TFrmSprMat::applyRights()
         a->setEnabled(rights[74]);
     for (QAction *a : {APredSelect, APredClear, APredItem, APredList})
         a->setEnabled(rights[77]);
+    ALoadPrice->setEnabled(rights[76]);
+    ASavePrice->setEnabled(rights[75]);
     const bool purchase = rights[3];
     Pane->Grd->setColumnHidden(Pane->Grd->columnByName(QStringLiteral("ColPRC_UNIT")), !purchase);
     ChkSeb->setEnabled(purchase);
@@ -810,6 +823,93 @@ void TFrmSprMat::MoveGroup(int idGroup, int target)
     TVRequery();
     TV->expandAll();
     SelectGroup(idGroup);
+}
+
+void TFrmSprMat::ASavePriceExecute()
+{
+    QString file = QFileDialog::getSaveFileName(this, ASavePrice->text(), QString(),
+                                                QStringLiteral("Microsoft Excel (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
+        file += QStringLiteral(".xlsx");
+    const int written = SavePriceFile(file);
+    ShowMessage(msg(MsgId::MaterialsExported).replace(QLatin1String("%d"), QString::number(written)));
+}
+
+int TFrmSprMat::SavePriceFile(const QString &fileName)
+{
+    TWaitPopup wait(msg(MsgId::MaterialsPleaseWait));
+    Dataset &list = Book->List;
+    const QVariant current = Book->CurrentKey();
+    list.fetchAll();
+    QList<TPriceSource> materials;
+    materials.reserve(list.rowCount());
+    const int id = list.fieldIndex(QStringLiteral("ID_MAT")), art = list.fieldIndex(QStringLiteral("ART")),
+              name = list.fieldIndex(QStringLiteral("NAME")), unit = list.fieldIndex(QStringLiteral("UNIT")),
+              koeff = list.fieldIndex(QStringLiteral("KOEFF")), val = list.fieldIndex(QStringLiteral("VAL_NAME")),
+              prc = list.fieldIndex(QStringLiteral("PRC_UNIT"));
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QVariant markup = list.value(row, prc);
+        materials.append({list.value(row, id).toInt(), list.value(row, art).toString(), list.value(row, name).toString(),
+                          list.value(row, unit).toString(), list.value(row, koeff).toDouble(),
+                          list.value(row, val).toString(), markup.isNull() ? 1.0 : markup.toDouble()});
+    }
+    const bool cost = ChkSeb->isChecked() && Data.Rights[3];
+    const TQXPriceMatArr rows = CollectPriceRows(Data.IBTransaction1, materials, cost, ECalcKoeff->value());
+    Book->Locate(current);
+    SavePriceListXls(rows, fileName);
+    wait.SetText(msg(MsgId::MaterialsOperationDone));
+    return int(rows.size());
+}
+
+void TFrmSprMat::ALoadPriceExecute()
+{
+    const QString file = QFileDialog::getOpenFileName(this, ALoadPrice->text(), QString(),
+                                                      QStringLiteral("Excel (*.xlsx *.xls)"));
+    if (!file.isEmpty())
+        LoadPriceFile(file);
+    Book->Refresh();
+    reopenDetails();
+}
+
+bool TFrmSprMat::LoadPriceFile(const QString &fileName)
+{
+    TPricePlan plan;
+    {
+        TWaitPopup wait(msg(MsgId::MaterialsPleaseWait));
+        const TPriceListRead read = LoadPriceListXls(fileName);
+        if (!read.messages.isEmpty())
+            ShowMessage(read.messages.join(QLatin1Char('\n')));
+        plan = PlanPriceLoad(Data.IBTransaction1, read.rows);
+    }
+    TFrmImportMatResult result(Data, plan.results, GroupItems(), qMax(0, SelectedGroup()), m_idPred, this);
+    if (result.exec() != QDialog::Accepted)
+        return false;
+    TPriceLoadOptions options = result.Options();
+    options.idVal = VAL_BASE;
+    try {
+        ApplyPriceLoad(Data.IBTransaction1, plan.lines, options);
+    } catch (const std::exception &e) {
+        // Nothing of the load was written.
+        ReportError(e);
+        return false;
+    }
+    markDirty();
+    ShowMessage(msg(MsgId::MaterialsLoadDone));
+    return true;
+}
+
+ComboItems TFrmSprMat::GroupItems() const
+{
+    ComboItems items;
+    for (QTreeWidgetItem *item : treeItems(TV)) {
+        int level = 0;
+        for (const QTreeWidgetItem *up = item->parent(); up; up = up->parent())
+            ++level;
+        items.append({QString(level * 3, QLatin1Char(' ')) + item->text(0), item->data(0, kKeyRole)});
+    }
+    return items;
 }
 
 void ChooseMaterials(TFrmData &data, QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once)

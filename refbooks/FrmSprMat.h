@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/forms/FrmRefBook.h"
+#include "platform/grid/ComboItems.h"
 
 #include <QList>
 
@@ -51,6 +52,8 @@ public:
     QLabel *LPred;
 
     QAction *ADuble;
+    QAction *ALoadPrice;
+    QAction *ASavePrice;
     QAction *AAddZag;
     QAction *ADelZag;
     QAction *AModZag;
@@ -100,6 +103,17 @@ public:
     void APredSelectExecute();
     void APredItemExecute();
     void APredListExecute();
+    // "Загрузить прайс" and "Выгрузить прайс": the file asked for, then the
+    // load or the save of that file.
+    void ALoadPriceExecute();
+    void ASavePriceExecute();
+    // Reads the price list, shows what it would do and loads it on OK; false
+    // when nothing was written.
+    bool LoadPriceFile(const QString &fileName);
+    // Writes the prices of the listed materials; the rows written.
+    int SavePriceFile(const QString &fileName);
+    // The tree's groups in tree order, three blanks per level before each name.
+    ComboItems GroupItems() const;
     // A price of the current material, as "Закуп" (right 73).
     void SetPrice(int row, double zena);
     // The selected materials into the group (dragged onto its node).

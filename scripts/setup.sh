@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   libwmf-bin fonts-urw-base35 poppler-utils
   python3-pyftpdlib  # the loopback FTP server of the settings exchange tests
+  libxlsxwriter-dev libfreexl-dev  # price lists: .xlsx written, .xls read
+  python3-openpyxl python3-xlwt  # another reader and writer of the price-list tests
   qt6-declarative-dev
 )
 

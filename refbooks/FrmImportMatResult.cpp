@@ -1,0 +1,180 @@
+#include "refbooks/FrmImportMatResult.h"
+
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "orders/dialogs/OrderDlgLists.h"
+#include "platform/fb/Query.h"
+#include "platform/grid/GridView.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The result rows as a table: "№ стр", the file row's seven cells, the
+// operation and the comment.
+class TResultModel : public QAbstractTableModel
+{
+public:
+    TResultModel(const QList<TPriceResultRow> &rows, QObject *parent) : QAbstractTableModel(parent), m_rows(rows) {}
+
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 10; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const TPriceResultRow &r = m_rows.at(index.row());
+        switch (index.column()) {
+        case 0:
+            return index.row() + 1;
+        case 1:
+            return r.row.art;
+        case 2:
+            return r.row.name;
+        case 3:
+            return r.row.color;
+        case 4:
+            return r.row.unit;
+        case 5:
+            return r.row.koeff;
+        case 6:
+            return r.row.valName;
+        case 7:
+            return r.row.zena;
+        case 8:
+            return PriceOpCaption(r.op);
+        default:
+            return r.komment;
+        }
+    }
+
+private:
+    QList<TPriceResultRow> m_rows;
+};
+
+} // namespace
+
+TFrmImportMatResult::TFrmImportMatResult(TFrmData &data, const QList<TPriceResultRow> &results, const ComboItems &groups,
+                                         int idGroup, int idPred, QWidget *parent)
+    : TMyForm(parent), m_data(data)
+{
+    setWindowTitle(QStringLiteral("Результат загрузки прайс-листа"));
+    auto *layout = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    layout->addWidget(Pages, 1);
+
+    Grd = new GridView(Pages);
+    Grd->setObjectName(QStringLiteral("GrdResult"));
+    const char *captions[] = {"№ стр", "Артикул", "Наименование", "Цвет", "Единица", "Коэфф.",
+                              "Валюта", "Цена",  "Операция",     "Комментарий"};
+    const char *names[] = {"ColNum", "ColArt", "ColName", "ColColor", "ColUnit", "ColKoeff",
+                           "ColVal", "ColZena", "ColLoad", "ColKomment"};
+    QList<GridColumn> columns;
+    for (int c = 0; c < 10; ++c)
+        columns.append({QLatin1String(names[c]), QString::fromUtf8(captions[c]), c, {}});
+    Grd->setColumns(columns);
+    Grd->setSourceModel(new TResultModel(results, Grd));
+    const int widths[] = {45, 100, 170, 90, 60, 60, 60, 70, 170, 150};
+    for (int c = 0; c < 10; ++c)
+        Grd->setColumnWidth(c, widths[c]);
+    Pages->addTab(Grd, QStringLiteral("Операции над материалами"));
+
+    auto *settings = new QWidget(Pages);
+    auto *form = new QFormLayout(settings);
+    CmbPred = new QComboBox(settings);
+    CmbPred->setObjectName(QStringLiteral("CmbPred"));
+    ComboItems preds{{QString(), 0}};
+    fb::Query q(data.IBTransaction1, QStringLiteral("select id_pred, name from spr_pred order by name"));
+    q.execute();
+    while (q.next())
+        preds.append({q.toString(1), q.value(0)});
+    FillCombo(*CmbPred, preds, idPred);
+    EKoeff = new QDoubleSpinBox(settings);
+    EKoeff->setObjectName(QStringLiteral("EKoeff"));
+    EKoeff->setDecimals(4);
+    EKoeff->setRange(0, 1000000);
+    EKoeff->setValue(1.0);
+    ChkLoadNew = new QCheckBox(QStringLiteral("Загружать новые материалы"), settings);
+    ChkLoadNew->setObjectName(QStringLiteral("ChkLoadNew"));
+    CmbGroup = new QComboBox(settings);
+    CmbGroup->setObjectName(QStringLiteral("CmbGroup"));
+    FillCombo(*CmbGroup, groups, idGroup);
+    CmbColorGroup = new QComboBox(settings);
+    CmbColorGroup->setObjectName(QStringLiteral("CmbColorGroup"));
+    form->addRow(QStringLiteral("Назначить поставщика"), CmbPred);
+    form->addRow(QStringLiteral("Коэффициент цены"), EKoeff);
+    form->addRow(QString(), ChkLoadNew);
+    form->addRow(QStringLiteral("Группа для новых материалов"), CmbGroup);
+    form->addRow(QStringLiteral("Цветовая группа для новых"), CmbColorGroup);
+    Pages->addTab(settings, QStringLiteral("Настройки загрузки"));
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(960, 560);
+}
+
+void TFrmImportMatResult::FormShow()
+{
+    TMyForm::FormShow();
+    Pages->setCurrentIndex(0);
+    ComboItems colorGroups{{msg(MsgId::PriceImportDoNotAssign), 0}};
+    fb::Query q(m_data.IBTransaction1, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by name"));
+    q.execute();
+    while (q.next())
+        colorGroups.append({q.toString(1), q.value(0)});
+    FillCombo(*CmbColorGroup, colorGroups, 0);
+}
+
+TPriceLoadOptions TFrmImportMatResult::Options() const
+{
+    TPriceLoadOptions options;
+    options.koeff = EKoeff->value();
+    options.loadNew = ChkLoadNew->isChecked();
+    options.idPred = CurrentComboValue(*CmbPred).toInt();
+    options.idGroup = CurrentComboValue(*CmbGroup).toInt();
+    options.idGroupColor = CurrentComboValue(*CmbColorGroup).toInt();
+    return options;
+}
+
+TWaitPopup::TWaitPopup(const QString &text) : m_label(new QLabel(text))
+{
+    m_label->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_label->setObjectName(QStringLiteral("WaitPopup"));
+    m_label->setAlignment(Qt::AlignCenter);
+    QFont font = m_label->font();
+    font.setPixelSize(30);
+    m_label->setFont(font);
+    m_label->resize(500, 25 + 20);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        m_label->move(screen->availableGeometry().center() - m_label->rect().center());
+    m_label->show();
+    m_label->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TWaitPopup::~TWaitPopup()
+{
+    delete m_label;
+}
+
+void TWaitPopup::SetText(const QString &text)
+{
+    m_label->setText(text);
+    m_label->repaint();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// What a price list does to the materials: the rows a list of materials
+// writes out, and the plan of a read price list (one result row per file
+// row, load lines for the writes) applied as one unit of work.
+
+#include "refbooks/PriceListXls.h"
+
+#include <QList>
+#include <QString>
+
+namespace fb {
+class Transaction;
+}
+
+// A material of the book's list, as the price list writes it.
+struct TPriceSource
+{
+    int idMat = 0;
+    QString art;
+    QString name;
+    QString unit;
+    double koeff = 0;
+    QString valName;
+    double prcUnit = 1; // the group's markup
+};
+
+// One row per price row of each material, in the list's order; with
+// `cost` the price is multiplied by the markup and `koeff`.
+TQXPriceMatArr CollectPriceRows(fb::Transaction &tr, const QList<TPriceSource> &materials, bool cost, double koeff);
+
+// The operation a file row plans.
+enum class TPriceOp { NewMaterial = 1, NoColor = 2, UpdatePrice = 3 };
+
+struct TPriceResultRow
+{
+    TQXPriceMat row;
+    TPriceOp op = TPriceOp::UpdatePrice;
+    QString komment;
+};
+
+struct TPriceLoadLine
+{
+    TPriceOp kind = TPriceOp::UpdatePrice;
+    int idMat = 0;
+    TQXPriceMat row;
+    int idGroupColor = 0;
+    int idGroupZena = 0;
+};
+
+struct TPricePlan
+{
+    QList<TPriceResultRow> results;
+    QList<TPriceLoadLine> lines;
+};
+
+// Matches each row's article to a material (the one with the lowest key
+// when several have it) and its colour to a price group of that material's
+// prices by name. Consecutive rows of one unknown article plan one new
+// material.
+TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows);
+
+struct TPriceLoadOptions
+{
+    double koeff = 1;        // "Коэффициент цены"
+    bool loadNew = false;    // "Загружать новые материалы"
+    int idPred = 0;          // for new materials
+    int idGroup = 0;
+    int idGroupColor = 0;
+    int idVal = 0;           // the base currency
+};
+
+struct TPriceLoadCount
+{
+    int updated = 0;
+    int created = 0;
+};
+
+// Writes the plan: updated prices and, when asked, new materials with one
+// price per price group of the chosen colour group. All of it or nothing.
+TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> &lines, const TPriceLoadOptions &options);
+
+// The caption of an operation: "Новый материал", "Обновить материал",
+// "Обновить материал и цену".
+QString PriceOpCaption(TPriceOp op);

@@ -1,0 +1,170 @@
+// The materials book's figures, on an embedded database made from the
+// configured creation script ($ZB_BINARY_DIR/sql/basa.sql, the build's own by
+// default), holding 20,000 materials in 200 groups with 200,000 colour
+// prices (10 price groups in each of 20 colour groups):
+// - the book opened to its first screen: the group tree, the first rows of
+//   the list with the current material's prices and grouping types read,
+//   the window shown and painted (target: under 0.3 s);
+// - a price list of 50,000 rows loaded: the .xlsx read, every row matched
+//   and every price written in one unit of work (target: under 5 s);
+// - the reference cache read again after it.
+// Without a display the windows are painted offscreen.
+
+#include "bench/MedianTimes.h"
+#include "core/FrmData.h"
+#include "core/forms/RefBook.h"
+#include "model/SprCache.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "refbooks/FrmSprMat.h"
+#include "refbooks/PriceListLoad.h"
+#include "refbooks/PriceListXls.h"
+#include "tests/support/TempDatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kMaterials = 20000;
+constexpr int kGroups = 200;
+constexpr int kColorGroups = 20;
+constexpr int kPriceGroups = 10;
+constexpr int kPriceRows = 50000;
+constexpr double kBookTarget = 0.3;
+constexpr double kLoadTarget = 5.0;
+
+TFrmData *g_data = nullptr;
+QString g_priceList;
+
+void BM_OpenMaterialsBook(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        TFrmSprMat book(*g_data);
+        book.EditMode = true;
+        book.show();
+        book.repaint();
+        QApplication::processEvents();
+        rows = book.Book->List.rowCount();
+        state.PauseTiming();
+        book.close();
+        state.ResumeTiming();
+    }
+    state.counters["first_screen_rows"] = rows;
+}
+BENCHMARK(BM_OpenMaterialsBook)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPriceList(benchmark::State &state)
+{
+    int updated = 0;
+    for (auto _ : state) {
+        const TPriceListRead read = LoadPriceListXls(g_priceList);
+        const TPricePlan plan = PlanPriceLoad(g_data->IBTransaction1, read.rows);
+        updated = ApplyPriceLoad(g_data->IBTransaction1, plan.lines, TPriceLoadOptions{}).updated;
+    }
+    state.counters["prices_updated"] = updated;
+}
+BENCHMARK(BM_LoadPriceList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReloadCacheAfterLoad(benchmark::State &state)
+{
+    for (auto _ : state)
+        LoadAllSpr(g_data->IBTransaction1, QDate::currentDate());
+}
+BENCHMARK(BM_ReloadCacheAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void fill(TFrmData &data)
+{
+    fb::Query(data.IBTransaction1,
+              QStringLiteral(
+                  "execute block as declare i integer = 1; declare k integer; begin "
+                  "insert into spr_val (id_val, name, short_name) values (1, 'Рубль', 'руб'); "
+                  "while (i <= %1) do begin "
+                  "insert into spr_mat_group (id_group, id_upper, name, prc_unit) values (:i, iif(mod(:i, 10) = 1, 0, "
+                  ":i - mod(:i - 1, 10)), 'Группа ' || :i, 1.3); i = i + 1; end "
+                  "i = 1; while (i <= %2) do begin "
+                  "insert into spr_color_group1 (id_group, name) values (:i, 'Цвета ' || :i); "
+                  "k = 1; while (k <= %3) do begin "
+                  "insert into spr_color_group2 (id_group, id_group_zena, name) values (:i, :k, 'Ценовая группа ' || :k); "
+                  "k = k + 1; end i = i + 1; end "
+                  "i = 1; while (i <= %4) do begin "
+                  "insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff, id_val, "
+                  "tip_razmer, duble_raskr, massa) values (:i, 'A-' || lpad(:i, 6, '0'), 'Материал ' || :i, mod(:i, 8) + 1, "
+                  "mod(:i, %1) + 1, mod(:i, %2) + 1, 'м', 1, 1, 1, 0, 1.5); "
+                  "k = 1; while (k <= %3) do begin "
+                  "insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) values (:i, mod(:i, %2) + 1, :k, "
+                  ":i * 0.01 + :k); k = k + 1; end i = i + 1; end end")
+                  .arg(kGroups)
+                  .arg(kColorGroups)
+                  .arg(kPriceGroups)
+                  .arg(kMaterials))
+        .execute();
+    data.IBTransaction1.commitRetaining();
+}
+
+// The prices of the first 5,000 materials, 10 each, as the book writes them.
+void writePriceList(TFrmData &data, const QString &fileName)
+{
+    QList<TPriceSource> materials;
+    fb::Query q(data.IBTransaction1, QStringLiteral("select first %1 id_mat, art, name, unit, koeff from spr_mat order by art")
+                                         .arg(kPriceRows / kPriceGroups));
+    q.execute();
+    while (q.next())
+        materials.append({q.toInt(0), q.toString(1), q.toString(2), q.toString(3), q.toDouble(4), QStringLiteral("руб"), 1});
+    SavePriceListXls(CollectPriceRows(data.IBTransaction1, materials, false, 1), fileName);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
+        qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
+    if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
+        qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianTimes summary;
+    QTemporaryDir dir;
+    try {
+        TempDatabase db(TempDatabase::basaScript());
+        db.connection().detach();
+        TFrmData data;
+        data.BASA.attach(db.params());
+        data.Rights.fill(true);
+        fill(data);
+        g_priceList = dir.filePath(QStringLiteral("prices.xlsx"));
+        writePriceList(data, g_priceList);
+        g_data = &data;
+        benchmark::RunSpecifiedBenchmarks(&summary);
+        g_data = nullptr;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    const auto book = summary.median.find("BM_OpenMaterialsBook/iterations:1");
+    const auto open = book != summary.median.end() ? book : summary.median.find("BM_OpenMaterialsBook");
+    if (open != summary.median.end())
+        std::printf("materials book of %d materials with %d prices, to its first screen: %.1f ms, %.2f of the %.0f ms target\n",
+                    kMaterials, kMaterials * kPriceGroups, open->second * 1e3, open->second / kBookTarget, kBookTarget * 1e3);
+    const auto load = summary.median.find("BM_LoadPriceList/iterations:3");
+    if (load != summary.median.end())
+        std::printf("price list of %d rows loaded: %.2f s (%.0f rows a second), %.2f of the %.0f s target\n", kPriceRows,
+                    load->second, kPriceRows / load->second, load->second / kLoadTarget, kLoadTarget);
+    const auto reload = summary.median.find("BM_ReloadCacheAfterLoad/iterations:3");
+    if (reload != summary.median.end())
+        std::printf("reference cache read again after the load: %.0f ms\n", reload->second * 1e3);
+    return 0;
+}

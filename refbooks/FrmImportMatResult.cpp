@@ -3,8 +3,8 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "orders/dialogs/OrderDlgLists.h"
-#include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
+#include "refbooks/SprMat.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -95,12 +95,10 @@ TFrmImportMatResult::TFrmImportMatResult(TFrmData &data, const QList<TPriceResul
     auto *form = new QFormLayout(settings);
     CmbPred = new QComboBox(settings);
     CmbPred->setObjectName(QStringLiteral("CmbPred"));
-    ComboItems preds{{QString(), 0}};
-    fb::Query q(data.IBTransaction1, QStringLiteral("select id_pred, name from spr_pred order by name"));
-    q.execute();
-    while (q.next())
-        preds.append({q.toString(1), q.value(0)});
-    FillCombo(*CmbPred, preds, idPred);
+    FillCombo(*CmbPred,
+              ComboItems{{QString(), 0}} +
+                  ReadComboItems(data.IBTransaction1, QStringLiteral("select id_pred, name from spr_pred order by name")),
+              idPred);
     EKoeff = new QDoubleSpinBox(settings);
     EKoeff->setObjectName(QStringLiteral("EKoeff"));
     EKoeff->setDecimals(4);
@@ -133,12 +131,10 @@ void TFrmImportMatResult::FormShow()
 {
     TMyForm::FormShow();
     Pages->setCurrentIndex(0);
-    ComboItems colorGroups{{msg(MsgId::PriceImportDoNotAssign), 0}};
-    fb::Query q(m_data.IBTransaction1, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by name"));
-    q.execute();
-    while (q.next())
-        colorGroups.append({q.toString(1), q.value(0)});
-    FillCombo(*CmbColorGroup, colorGroups, 0);
+    FillCombo(*CmbColorGroup,
+              ComboItems{{msg(MsgId::PriceImportDoNotAssign), 0}} +
+                  ReadComboItems(m_data.IBTransaction1, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by name")),
+              0);
 }
 
 TPriceLoadOptions TFrmImportMatResult::Options() const

@@ -55,16 +55,6 @@ QList<QTreeWidgetItem *> treeItems(QTreeWidget *tree)
     return items;
 }
 
-ComboItems colorGroupItems(fb::Transaction &tr)
-{
-    fb::Query q(tr, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by NAME"));
-    q.execute();
-    ComboItems items;
-    while (q.next())
-        items.append({q.toString(1), q.value(0)});
-    return items;
-}
-
 void guarded(const std::function<void()> &fn)
 {
     try {
@@ -349,7 +339,7 @@ void TFrmSprMat::FormShow()
     TFrmRefBook::FormShow();
     guarded([this] {
         Pane->Grd->gridModel()->setColumnDisplay(Pane->Grd->columnByName(QStringLiteral("ColID_GROUP_COLOR")),
-                                                 [items = colorGroupItems(Data.IBTransaction1)](const QVariant &v) {
+                                                 [items = ReadComboItems(Data.IBTransaction1, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by NAME"))](const QVariant &v) {
                                                      return comboCaption(items, v);
                                                  });
         reopenDetails();

@@ -2,8 +2,8 @@
 
 #include "core/forms/ValueLists.h"
 #include "orders/dialogs/OrderDlgLists.h"
-#include "platform/fb/Query.h"
 #include "platform/grid/RadioGroup.h"
+#include "refbooks/SprMat.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -56,16 +56,6 @@ ComboItems kinds(std::initializer_list<int> values)
     ComboItems items;
     for (int v : values)
         items.append({QString(), v});
-    return items;
-}
-
-ComboItems readItems(fb::Transaction &tr, const QString &sql)
-{
-    fb::Query q(tr, sql);
-    q.execute();
-    ComboItems items;
-    while (q.next())
-        items.append({q.toString(1), q.value(0)});
     return items;
 }
 
@@ -124,13 +114,13 @@ TMatEditors::TMatEditors(QWidget *owner, QVBoxLayout *layout, fb::Transaction &t
     EKoeff = numberEdit(main, "EKoeff");
     EKodSo = lineEdit(main, "EKodSo", 50);
     CmbColorGroup = combo(main, "CmbColorGroup");
-    setComboItems(*CmbColorGroup, readItems(tr, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by NAME")));
+    setComboItems(*CmbColorGroup, ReadComboItems(tr, QStringLiteral("select id_group, name from SPR_COLOR_GROUP1 order by NAME")));
     CmbVal = combo(main, "CmbVal");
-    setComboItems(*CmbVal, readItems(tr, QStringLiteral("select id_val, short_name from SPR_VAL order by SHORT_NAME")));
+    setComboItems(*CmbVal, ReadComboItems(tr, QStringLiteral("select id_val, short_name from SPR_VAL order by SHORT_NAME")));
     EKomment = lineEdit(main, "EKomment", 250);
     EMassa = numberEdit(main, "EMassa");
     CmbPred = combo(main, "CmbPred");
-    setComboItems(*CmbPred, readItems(tr, QStringLiteral("select id_pred, name from SPR_PRED order by name")));
+    setComboItems(*CmbPred, ReadComboItems(tr, QStringLiteral("select id_pred, name from SPR_PRED order by name")));
     form->addRow(QStringLiteral("Тип материала"), CmbTipMat);
     form->addRow(QStringLiteral("Ед. изм. прайса"), EUnit);
     form->addRow(bulk ? QStringLiteral("Ед. изм. расчёта") : QStringLiteral("Ед. изм. расч."), EUnit2);

@@ -70,6 +70,16 @@ void readLevel(fb::Transaction &tr, TMatGroupNode &node, int level)
 
 } // namespace
 
+ComboItems ReadComboItems(fb::Transaction &tr, const QString &sql)
+{
+    fb::Query q(tr, sql);
+    q.execute();
+    ComboItems items;
+    while (q.next())
+        items.append({q.toString(1), q.value(0)});
+    return items;
+}
+
 const QList<int> &MatTypes()
 {
     static const QList<int> types{1, 2, 3, 4, 5, 6, 7, 8, 100};

@@ -9,6 +9,8 @@
 // never leaves price rows or marks behind, and a group never leaves its
 // sub-groups and materials pointing at a key that a later group may take.
 
+#include "platform/grid/ComboItems.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,9 @@
 namespace fb {
 class Transaction;
 }
+
+// A value list read by a select of the value and its caption.
+ComboItems ReadComboItems(fb::Transaction &tr, const QString &sql);
 
 // Material types in the order of every type list and of the type filter.
 const QList<int> &MatTypes();

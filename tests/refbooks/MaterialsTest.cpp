@@ -563,3 +563,29 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
     EXPECT_EQ(CurrentComboValue(combo).toInt(), 3);
     ProgramWindows = {};
 }
+
+TEST_F(Materials, TheHiddenActionsAnswerTheirKeysOnlyWithTheEditRight)
+{
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        m_data.Rights[74] = right;
+        m_window.reset();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        window().Pane->Grd->setFocus();
+        for (const QKeySequence &key : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_D),
+                                        QKeySequence(Qt::Key_Insert)}) {
+            bool opened = false;
+            NextModal<TFrmESprMat> dialog([&](TFrmESprMat &d) {
+                opened = true;
+                d.reject();
+            });
+            QTest::keySequence(window().Pane->Grd, key);
+            EXPECT_EQ(opened, right) << key.toString().toStdString();
+        }
+        boxes.queueAnswer(MsgAnswer::No);
+        QTest::keyClick(window().Pane->Grd, Qt::Key_Delete);
+        EXPECT_EQ(boxes.texts().contains(msg(MsgId::AskDelete)), right);
+        boxes.clear();
+    }
+}

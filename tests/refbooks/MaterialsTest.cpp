@@ -589,3 +589,35 @@ TEST_F(Materials, TheHiddenActionsAnswerTheirKeysOnlyWithTheEditRight)
         boxes.clear();
     }
 }
+
+TEST_F(Materials, GroupMarkupsAndPurchasePricesAreChangedInTheBook)
+{
+    window();
+    boxes.queueAnswer(MsgAnswer::Yes);
+    NextModal<TFrmGetKoeffGroup> all([](TFrmGetKoeffGroup &d) {
+        EXPECT_DOUBLE_EQ(d.cxSpinEdit1->value(), 1.0);
+        d.cxSpinEdit1->setValue(1.25);
+        d.accept();
+    });
+    window().AGroupPrcUnitAllExecute();
+    EXPECT_EQ(column(QStringLiteral("select distinct prc_unit from spr_mat_group")), QVariantList{1.25});
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::MaterialsAskMarkupAllGroups), msg(MsgId::MaterialsMarkupSet)}));
+
+    window().SelectGroup(1);
+    NextModal<TFrmESprGMat> group([](TFrmESprGMat &d) {
+        EXPECT_EQ(d.EName->text(), QStringLiteral("Профили"));
+        d.EName->setText(QStringLiteral("  Профили ПВХ "));
+        d.EKoeff_Put->setValue(2);
+        d.accept();
+    });
+    window().AModZagExecute();
+    EXPECT_EQ(scalar(QStringLiteral("select name || '|' || prc_unit from spr_mat_group where id_group = 1")).toString(),
+              QStringLiteral("Профили ПВХ|2.000000000000000"));
+    EXPECT_EQ(window().TV->currentItem()->text(0), QStringLiteral("Профили ПВХ"));
+    EXPECT_EQ(window().Book->List.field(QStringLiteral("PRC_UNIT")).toDouble(), 2.0) << "the list shows the new markup";
+
+    ASSERT_TRUE(window().Book->Locate(1));
+    window().SetPrice(1, 11.5);
+    EXPECT_EQ(prices(1), (QStringList{"1/1=10.00", "1/2=11.50"}));
+    EXPECT_TRUE(window().Dirty());
+}

@@ -358,6 +358,16 @@ void TFrmSprMat::FormShow()
         GrdTip->setColumnWidth(1, 200);
     });
     applyRights();
+    searchInArticle();
+}
+
+void TFrmSprMat::searchInArticle()
+{
+    GridView *grid = Pane->Grd;
+    const QModelIndex current = grid->currentIndex();
+    const int art = grid->columnByName(QStringLiteral("ColART"));
+    if (current.isValid() && art >= 0 && current.column() != art)
+        grid->setCurrentIndex(current.siblingAtColumn(art));
 }
 
 void TFrmSprMat::applyRights()
@@ -504,6 +514,7 @@ void TFrmSprMat::ShowGroup()
     Book->List.setParam(QStringLiteral("ID"), qMax(0, SelectedGroup()));
     Book->List.setSelectSql(MatListSql(CheckedTypes()));
     Book->List.open();
+    searchInArticle();
 }
 
 void TFrmSprMat::SelectExecute()

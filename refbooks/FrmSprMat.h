@@ -132,6 +132,8 @@ private:
     QAction *action(const char *name, const QString &text, void (TFrmSprMat::*slot)());
     void addNodes(QTreeWidgetItem *parent, const struct TMatGroupNode &node);
     void applyRights();
+    // Typing in the list searches the articles.
+    void searchInArticle();
     void reopenDetails();
     void markDirty() { m_dirty = true; }
     void keepExpanded();

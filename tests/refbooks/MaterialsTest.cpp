@@ -177,6 +177,8 @@ TEST_F(Materials, TheListShowsTheGroupsOwnMaterialsOfTheCheckedTypes)
     EXPECT_EQ(arts(), (QStringList{"J-1", "P-100", "P-200"}));
     window().SetTypeFilter({});
     EXPECT_EQ(arts().size(), 4);
+    window().Pane->Grd->keyboardSearch(QStringLiteral("P-2"));
+    EXPECT_EQ(window().Book->List.field(QStringLiteral("ART")).toString(), QStringLiteral("P-200")) << "typing finds the article";
     for (int i = 0; i < window().TipList->count(); ++i)
         window().TipList->item(i)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(arts().size(), 4) << "none checked filters nothing";

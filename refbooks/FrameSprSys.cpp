@@ -6,6 +6,7 @@
 #include "core/forms/MTranslate.h"
 #include "core/forms/FrmRefEdit.h"
 #include "core/forms/RefBook.h"
+#include "core/forms/ValueLists.h"
 #include "platform/fb/Query.h"
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
@@ -436,6 +437,25 @@ void FollowMaterial(TFrmRefEdit &dialog, const QString &materialField, const QSt
     refill();
     color->setCurrentIndex(selectFirst && color->count() > 0 ? 0 : color->findData(stored));
     QObject::connect(material, qOverload<int>(&QComboBox::currentIndexChanged), color, refill);
+}
+
+void ColorsOfMaterial(TFrmRefEdit &dialog, fb::Transaction &transaction, const QList<int> &special,
+                      const QString &materialField, const QString &colorField)
+{
+    FollowMaterial(dialog, materialField, colorField, [&transaction, special](QComboBox &c, const QVariant &mat) {
+        FillRshMatColorCombo(transaction, c, mat, special);
+    });
+}
+
+QList<TEditField> MaterialLineFields(fb::Transaction &transaction, const ComboItems &bases)
+{
+    return {{"ID_MAT", "Материал", TEditField::Combo, AllMaterials(transaction)},
+            {"ID_COLOR", "Цвет", TEditField::Combo},
+            {"VID_RASH", "База", TEditField::Combo, bases},
+            {"KOL", "Количество", TEditField::Float},
+            {"RAZMER", "Размер", TEditField::Float},
+            {"KOEFF", "Коэффициент", TEditField::Float},
+            {"UGOL", "Угол", TEditField::Combo, CutAngles()}};
 }
 
 ComboItems CutAngles()

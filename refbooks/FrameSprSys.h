@@ -185,6 +185,7 @@ private:
 // Helpers of the tabs' dialogs.
 class QComboBox;
 class TFrmRefEdit;
+struct TEditField;
 // The combo editor of a field.
 QComboBox *ComboOf(const TFrmRefEdit &dialog, const QString &field);
 // Every material as "article  name", by article.
@@ -194,6 +195,14 @@ ComboItems AllMaterials(fb::Transaction &transaction);
 // chooses the first colour once, as the dialog opens.
 void FollowMaterial(TFrmRefEdit &dialog, const QString &materialField, const QString &colorField,
                     const std::function<void(QComboBox &colors, const QVariant &idMat)> &fill, bool selectFirst = false);
+// The colour editor of a line dialog: the special codes, then the colours
+// priced for the material chosen, again whenever it changes.
+void ColorsOfMaterial(TFrmRefEdit &dialog, fb::Transaction &transaction, const QList<int> &special,
+                      const QString &materialField = QStringLiteral("ID_MAT"),
+                      const QString &colorField = QStringLiteral("ID_COLOR"));
+// The editors of a plain material line: material, colour, `bases` of the
+// quantity, quantity, size, coefficient and cut angle.
+QList<TEditField> MaterialLineFields(fb::Transaction &transaction, const ComboItems &bases);
 // The cut angles: 0 "Не считать", 45 "Основной", 90 "90".
 ComboItems CutAngles();
 // Sets the row's fields.

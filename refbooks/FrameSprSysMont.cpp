@@ -82,8 +82,6 @@ TFrmESprSysMontSpec::TFrmESprSysMontSpec(TFrmData &data, int idSys, Dataset &row
     fb::Transaction &tr = data.IBTransaction1;
     FillSysProfilsCombo(tr, idSys, *ComboOf(*this, QStringLiteral("PRIM_ID_MAT")), true);
     SetEditorValue(QStringLiteral("PRIM_ID_MAT"), row.field(QStringLiteral("PRIM_ID_MAT")));
-    FollowMaterial(*this, QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR"),
-                   [&tr](QComboBox &c, const QVariant &mat) { FillRshMatColorCombo(tr, c, mat, {}); });
-    FollowMaterial(*this, QStringLiteral("PRIM_ID_MAT"), QStringLiteral("PRIM_ID_COLOR"),
-                   [&tr](QComboBox &c, const QVariant &mat) { FillRshMatColorCombo(tr, c, mat, {0}); });
+    ColorsOfMaterial(*this, tr, {});
+    ColorsOfMaterial(*this, tr, {0}, QStringLiteral("PRIM_ID_MAT"), QStringLiteral("PRIM_ID_COLOR"));
 }

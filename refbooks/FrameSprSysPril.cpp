@@ -96,18 +96,7 @@ TFrmEPrilMat::TFrmEPrilMat(TFrmData &data, int idSys, Dataset &row, QWidget *par
 }
 
 TFrmESprPril::TFrmESprPril(TFrmData &data, Dataset &row, QWidget *parent)
-    : TFrmRefEdit(row, QStringLiteral("Расход материала"),
-                  {{"ID_MAT", "Материал", TEditField::Combo, AllMaterials(data.IBTransaction1)},
-                   {"ID_COLOR", "Цвет", TEditField::Combo},
-                   {"VID_RASH", "База", TEditField::Combo, prilConsumption()},
-                   {"KOL", "Количество", TEditField::Float},
-                   {"RAZMER", "Размер", TEditField::Float},
-                   {"KOEFF", "Коэффициент", TEditField::Float},
-                   {"UGOL", "Угол", TEditField::Combo, CutAngles()}},
-                  parent)
+    : TFrmRefEdit(row, QStringLiteral("Расход материала"), MaterialLineFields(data.IBTransaction1, prilConsumption()), parent)
 {
-    fb::Transaction &tr = data.IBTransaction1;
-    FollowMaterial(*this, QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR"), [&tr](QComboBox &c, const QVariant &mat) {
-        FillRshMatColorCombo(tr, c, mat, {-1, -2, -11, -12, -21, -22});
-    });
+    ColorsOfMaterial(*this, data.IBTransaction1, {-1, -2, -11, -12, -21, -22});
 }

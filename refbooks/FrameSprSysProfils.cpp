@@ -70,9 +70,7 @@ TFrmESprSysProfils::TFrmESprSysProfils(TFrmData &data, Dataset &row, QWidget *pa
                    {"ALP_MAX", "Угол MAX", TEditField::Int, {}, {}, {}, 0, 360}},
                   parent)
 {
-    fb::Transaction &tr = data.IBTransaction1;
-    FollowMaterial(*this, QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR"),
-                   [&tr](QComboBox &c, const QVariant &mat) { FillRshMatColorCombo(tr, c, mat, {0}); });
+    ColorsOfMaterial(*this, data.IBTransaction1, {0});
 }
 
 TFrmESprSysProfSpec::TFrmESprSysProfSpec(TFrmData &data, int idMatProf, Dataset &row, QWidget *parent)
@@ -95,7 +93,5 @@ TFrmESprSysProfSpec::TFrmESprSysProfSpec(TFrmData &data, int idMatProf, Dataset 
     fb::Transaction &tr = data.IBTransaction1;
     FillRshMatColorCombo(tr, *ComboOf(*this, QStringLiteral("ID_COLOR_PROF")), idMatProf, {0});
     SetEditorValue(QStringLiteral("ID_COLOR_PROF"), row.field(QStringLiteral("ID_COLOR_PROF")));
-    FollowMaterial(*this, QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR"), [&tr](QComboBox &c, const QVariant &mat) {
-        FillRshMatColorCombo(tr, c, mat, {-30, -32, -31, -41, -43, -42});
-    });
+    ColorsOfMaterial(*this, tr, {-30, -32, -31, -41, -43, -42});
 }

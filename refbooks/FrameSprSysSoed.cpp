@@ -150,17 +150,7 @@ TFrmESprSoedCnt::TFrmESprSoedCnt(TFrmData &data, int idSys, int tip, Dataset &ro
 }
 
 TFrmESprSoedSpec::TFrmESprSoedSpec(TFrmData &data, const QList<int> &specialColors, Dataset &row, QWidget *parent)
-    : TFrmRefEdit(row, QStringLiteral("Спецификация"),
-                  {{"ID_MAT", "Материал", TEditField::Combo, AllMaterials(data.IBTransaction1)},
-                   {"ID_COLOR", "Цвет", TEditField::Combo},
-                   {"VID_RASH", "База", TEditField::Combo, soedConsumption()},
-                   {"KOL", "Количество", TEditField::Float},
-                   {"RAZMER", "Размер", TEditField::Float},
-                   {"KOEFF", "Коэффициент", TEditField::Float},
-                   {"UGOL", "Угол", TEditField::Combo, CutAngles()}},
-                  parent)
+    : TFrmRefEdit(row, QStringLiteral("Спецификация"), MaterialLineFields(data.IBTransaction1, soedConsumption()), parent)
 {
-    fb::Transaction &tr = data.IBTransaction1;
-    FollowMaterial(*this, QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR"),
-                   [&tr, specialColors](QComboBox &c, const QVariant &mat) { FillRshMatColorCombo(tr, c, mat, specialColors); });
+    ColorsOfMaterial(*this, data.IBTransaction1, specialColors);
 }

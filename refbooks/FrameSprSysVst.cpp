@@ -3,9 +3,6 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/forms/RefBook.h"
-#include "core/forms/ValueLists.h"
-
-#include <QComboBox>
 
 ComboItems TFrameSprSysVst::Bases()
 {
@@ -58,8 +55,5 @@ TFrmESysVstSpec::TFrmESysVstSpec(TFrmData &data, Dataset &row, QWidget *parent)
                    {"DELTA_STEP", "Шаг округления", TEditField::Float}},
                   parent)
 {
-    fb::Transaction &tr = data.IBTransaction1;
-    FollowMaterial(*this, QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR"), [&tr](QComboBox &c, const QVariant &mat) {
-        FillRshMatColorCombo(tr, c, mat, {-41, -42, -43});
-    });
+    ColorsOfMaterial(*this, data.IBTransaction1, {-41, -42, -43});
 }

@@ -2,14 +2,13 @@
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
-#include "core/forms/FrmSelectSpr.h"
 #include "core/forms/MTranslate.h"
 #include "core/forms/FrmRefEdit.h"
 #include "core/forms/RefBook.h"
 #include "core/forms/ValueLists.h"
 #include "platform/fb/Query.h"
-#include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 
 #include <QAction>
@@ -83,33 +82,29 @@ int SysRowNumber(fb::Transaction &tr, const TSysTable &t, const Dataset &row)
 
 namespace {
 
-// The default chooser until the user closes it: one material at a time from
-// the list of all materials.
-void chooseFromList(QWidget *parent, const TChosenMaterial &chosen)
+// The materials book in choose mode, handing on each chosen material with
+// its name.
+void chooseInBook(QWidget *parent, const TChosenMaterial &chosen)
 {
     if (!FrmData)
         return;
-    Dataset mats(FrmData->IBTransaction1);
-    mats.setSelectSql(QStringLiteral("select id_mat, art, name from spr_mat order by art"));
-    mats.open();
-    for (;;) {
-        TFrmSelectSpr dialog(parent);
-        DatasetModel model(&mats);
-        dialog.Grd->setColumns({{QStringLiteral("ColArt"), QStringLiteral("Артикул"), 1, {}},
-                                {QStringLiteral("ColName"), QStringLiteral("Наименование"), 2, {}}});
-        dialog.Grd->setSourceModel(&model);
-        if (dialog.exec() != QDialog::Accepted || dialog.Grd->currentRecord() < 0)
-            return;
-        const int record = dialog.Grd->currentRecord();
-        chosen(mats.value(record, 0).toInt(), mats.value(record, 2).toString().trimmed());
-    }
+    TFrmData &data = *FrmData;
+    ChooseMaterials(
+        data, parent, 0,
+        [&data, &chosen](int idMat) {
+            fb::Query q(data.IBTransaction1, QStringLiteral("select name from spr_mat where id_mat = :id_mat"));
+            q.setParam(QStringLiteral("id_mat"), idMat);
+            q.execute();
+            chosen(idMat, q.next() ? q.value(0).toString().trimmed() : QString());
+        },
+        false);
 }
 
 } // namespace
 
 TMaterialChooser &SysMaterialChooser()
 {
-    static TMaterialChooser chooser = chooseFromList;
+    static TMaterialChooser chooser = chooseInBook;
     return chooser;
 }
 

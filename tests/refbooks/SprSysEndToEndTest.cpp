@@ -35,6 +35,7 @@ bool add(TSysLevel &level, const QVariantMap &values)
 // or entry dialog each opens is confirmed with what `dialog` sets.
 void chooseThrough(TSysLevel &level, QList<int> materials, const QVariantMap &dialog = {})
 {
+    const TMaterialChooser book = SysMaterialChooser();
     SysMaterialChooser() = [materials](QWidget *, const TChosenMaterial &chosen) {
         for (int id : materials)
             chosen(id, QStringLiteral("материал %1").arg(id));
@@ -44,7 +45,7 @@ void chooseThrough(TSysLevel &level, QList<int> materials, const QVariantMap &di
         return true;
     };
     level.Pane->AAdd->trigger();
-    SysMaterialChooser() = {};
+    SysMaterialChooser() = book;
 }
 
 void pick(TFrameSprSysShared &shared, const QString &column, const QVariant &value)

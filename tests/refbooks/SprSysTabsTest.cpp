@@ -7,6 +7,7 @@
 #include "refbooks/FrameSprSysSoed.h"
 #include "refbooks/FrameSprSysVst.h"
 #include "refbooks/FrameSprSysZapoln.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/SprSysFixture.h"
@@ -30,16 +31,17 @@ bool add(TSysLevel &level, const QVariantMap &values)
 }
 
 // Chooses the materials one after another in the materials book.
-struct ChooseMaterials
+struct ChosenInBook
 {
-    explicit ChooseMaterials(QList<std::pair<int, QString>> materials)
+    explicit ChosenInBook(QList<std::pair<int, QString>> materials) : m_book(SysMaterialChooser())
     {
         SysMaterialChooser() = [materials](QWidget *, const TChosenMaterial &chosen) {
             for (const auto &[id, name] : materials)
                 chosen(id, name);
         };
     }
-    ~ChooseMaterials() { SysMaterialChooser() = {}; }
+    ~ChosenInBook() { SysMaterialChooser() = m_book; }
+    const TMaterialChooser m_book;
 };
 
 } // namespace
@@ -59,7 +61,7 @@ TEST_F(SprSysTabs, FillingSettingsAreNumberedPerSystemAndTheirLinesAcrossTheSyst
     // Lines come through the materials book, one per chosen material, each
     // through its dialog; one numbering for the system.
     {
-        ChooseMaterials chosen({{901, "Подставочный"}, {601, "Уплотнитель"}});
+        ChosenInBook chosen({{901, "Подставочный"}, {601, "Уплотнитель"}});
         int dialogs = 0;
         z.Spec.Pane->Edit = [&](Dataset &, bool isNew) { return isNew && ++dialogs > 0; };
         ASSERT_TRUE(z.Zag.Book->Locate(1));
@@ -290,7 +292,7 @@ TEST_F(SprSysTabs, JointKindsFollowTheSystemAndTheirDialogsTheKind)
     EXPECT_EQ(TFrameSprSysSoed::SpecialColors(10), (QList<int>{-1, -21, -11}));
     EXPECT_TRUE(TFrameSprSysSoed::SpecialColors(11).isEmpty());
     {
-        ChooseMaterials chosen({{601, "Соединитель"}});
+        ChosenInBook chosen({{601, "Соединитель"}});
         lookAtDialog<TFrmESprSoedSpec>(s.Spec, true, [](TFrmESprSoedSpec &d) {
             EXPECT_FALSE(values(ComboOf(d, QStringLiteral("ID_COLOR"))).contains(-1));
         });
@@ -309,7 +311,7 @@ TEST_F(SprSysTabs, InsertsStartNamedWithOneRowAtATimeAndKeepTheirNumbers)
     EXPECT_EQ(scalar(QStringLiteral("select name || '/' || id_por from spr_pr_sys_vst_zag where id_sys = 1 and id_vst = %1").arg(first)),
               QStringLiteral("Новая вставка/1"));
     {
-        ChooseMaterials chosen({{901, "Подставочный профиль"}});
+        ChosenInBook chosen({{901, "Подставочный профиль"}});
         lookAtDialog<TFrmESysVstSpec>(v.Spec, true, [](TFrmESysVstSpec &d) {
             EXPECT_EQ(values(ComboOf(d, QStringLiteral("ID_COLOR"))).mid(0, 3), (QVariantList{-41, -42, -43}));
             EXPECT_EQ(d.EditorValue(QStringLiteral("KOL")), 1) << "a line starts with a quantity";
@@ -329,7 +331,7 @@ TEST_F(SprSysTabs, ProfileEntriesComeFromTheMaterialsBookNamedAfterTheirMaterial
     auto &p = tab<TFrameSprSysProfils>(TFrmSprSys3::Profils);
     const int highest = scalar(QStringLiteral("select max(id_sys_str) from spr_pr_sys_profils")).toInt();
     {
-        ChooseMaterials chosen({{101, "Рама 60"}, {102, "Створка 60"}, {401, "Армирование"}});
+        ChosenInBook chosen({{101, "Рама 60"}, {102, "Створка 60"}, {401, "Армирование"}});
         p.Zag.Pane->Edit = [](Dataset &, bool) { return true; };
         p.Zag.Pane->AAdd->trigger();
     }
@@ -469,4 +471,32 @@ TEST_F(SprSysTabs, TheUpperPaneKeepsItsHeightFromTabToTab)
     tab<TFrameSprSysFurns>(TFrmSprSys3::Furn);
     auto &p = tab<TFrameSprSysPril>(TFrmSprSys3::Pril);
     EXPECT_EQ(p.UpperPaneHeight(), height) << "through a tab without an upper pane";
+}
+
+TEST_F(SprSysTabs, LinesComeFromTheMaterialsBookWhichStaysOpenForMore)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &s = tab<TFrameSprSysSoed>(TFrmSprSys3::Soed);
+    ASSERT_TRUE(s.Zag.Book->Locate(1));
+    const int before = s.Spec.Book->List.rowCount();
+    int dialogs = 0;
+    s.Spec.Pane->Edit = [&](Dataset &row, bool isNew) {
+        ++dialogs;
+        return isNew && row.field(QStringLiteral("KOL")).toDouble() == 1;
+    };
+    bool chosen = false;
+    NextModal<TFrmSprMat> book([&](TFrmSprMat &b) {
+        for (int material : {601, 902}) {
+            if (!b.Book->List.locate(QStringLiteral("ID_MAT"), material))
+                return b.reject();
+            b.ASelect->trigger();
+        }
+        chosen = b.isVisible();
+        b.reject();
+    });
+    s.Spec.Pane->AAdd->trigger();
+    EXPECT_TRUE(chosen) << "the book stays open after a choice";
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(s.Spec.Book->List.rowCount(), before + 2);
 }

@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
+#include "core/forms/FrmAboutBauart.h"
 #include "core/forms/LoginUser.h"
 #include "core/forms/StartUp.h"
 #include "core/forms/UpdateBasa.h"
@@ -128,6 +129,7 @@ QStringList TProgram::EmptySeams() const
     note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
     note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));
     note(empty, "CloudTasks.ReserveDateForTask", bool(CloudTasks.ReserveDateForTask));
+    note(empty, "AboutHooks.Feedback", bool(AboutHooks.Feedback));
     if (!InstalledSpecEngine())
         empty.append(QStringLiteral("InstalledSpecEngine"));
     return empty;

@@ -262,6 +262,11 @@ double RegReadSubkeyFloat(const QString &subKey, const QString &name, double def
     return readSetting(subKey, name, def, [&](const reg::Key &key) { return key.readReal(name, def); });
 }
 
+void RegWriteSubkeyFloat(const QString &subKey, const QString &name, double value)
+{
+    reg::Key::create(subKey).writeReal(name, value);
+}
+
 QString InstallDefaultBasaUser()
 {
     return RegReadSubkeyStr(kInstall, QStringLiteral("default_user"), QStringLiteral("sysdba"));

@@ -53,6 +53,7 @@ bool RegWriteSubkeyStr(const QString &subKey, const QString &name, const QString
 int RegReadSubkeyInt(const QString &subKey, const QString &name, int def);
 void RegWriteSubkeyInt(const QString &subKey, const QString &name, int value);
 double RegReadSubkeyFloat(const QString &subKey, const QString &name, double def);
+void RegWriteSubkeyFloat(const QString &subKey, const QString &name, double value);
 
 // Settings of the installation (sub-key "Install"); each has the value the
 // program ships with as its default.

@@ -36,9 +36,9 @@ void makeFolder(const QString &path)
         throw std::runtime_error(QStringLiteral("Cannot create %1").arg(path).toStdString());
 }
 
-// The locale's long time format without its time zone, which the log never
-// showed.
-QString longTimeFormat(const QLocale &locale)
+} // namespace
+
+QString LongTimeFormat(const QLocale &locale)
 {
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString result;
@@ -51,6 +51,8 @@ QString longTimeFormat(const QLocale &locale)
     }
     return result.simplified();
 }
+
+namespace {
 
 // Unbuffered: a line that fails is not written again with the next one.
 std::unique_ptr<QFile> openLogFile(const QString &folder)
@@ -78,7 +80,7 @@ void writeLine(const QString &line)
 QString stamp(const QDateTime &now, const QLocale &locale, const QString &code)
 {
     return locale.toString(now.date(), QLocale::ShortFormat) + code + QLatin1Char(' ') +
-           locale.toString(now.time(), longTimeFormat(locale)) + QLatin1Char(' ');
+           locale.toString(now.time(), LongTimeFormat(locale)) + QLatin1Char(' ');
 }
 
 } // namespace

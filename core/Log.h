@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+class QLocale;
+
 // One log file per run in the folder LOG of the per-user data folder, in the
 // system's encoding (UTF-8 on Linux) with CRLF line ends, every line flushed
 // as it is written so that the log survives a crash. The file is made with
@@ -21,6 +23,10 @@ void WriteLog(const QString &message);
 // As WriteLog with a code letter between colons after the date: 'E' for
 // errors, 'I' for information.
 void WriteLogCode(QChar code, const QString &message);
+
+// The locale's long time format without its time zone, which log lines
+// never showed.
+QString LongTimeFormat(const QLocale &locale);
 
 // False until StartLog succeeded; writes do nothing while it is false.
 bool LogOpen();

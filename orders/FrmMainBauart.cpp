@@ -10,6 +10,9 @@
 #include "core/FrmData.h"
 #include "core/forms/AdminDBBackup.h"
 #include "core/forms/AskDBBackup.h"
+#include "core/forms/FrmAboutBauart.h"
+#include "core/forms/FrmActCheckDB.h"
+#include "core/forms/FrmSprConst.h"
 #include "core/forms/LoginUser.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -255,6 +258,14 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         if (ShowRestoreWindow(*FrmData, this))
             QApplication::quit();
     });
+    connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(*FrmData, this).exec(); });
+    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(*FrmData, this).exec(); });
+    connect(ASprConst, &QAction::triggered, this, [this] {
+        if (TFrmSprConst(*FrmData, this).exec() != QDialog::Accepted)
+            return;
+        ReadSettings();
+        AStyleRefresh->trigger();
+    });
     connect(ASetupReports, &QAction::triggered, this, [this] {
         {
             TFrmReports reports(this);
@@ -304,9 +315,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     const auto productWindows = [this] { return AccWindows.CreateIzd && AccWindows.EditIzd; };
     const auto editor = [this] { return bool(AccWindows.EditIzd); };
     m_rightActions = {
-        {AChangeUser, 79, yes},  {ASetup, 78, yes},     {AAbout, 0, no},
-        {ASprConst, 27, no},     {ASprSotr, 1, yes},     {ADBBackup, 43, yes},
-        {ADBRestore, 44, yes},    {ACheckDataBaseFull, 81, no},
+        {AChangeUser, 79, yes},  {ASetup, 78, yes},     {AAbout, 0, yes},
+        {ASprConst, 27, yes},    {ASprSotr, 1, yes},     {ADBBackup, 43, yes},
+        {ADBRestore, 44, yes},    {ACheckDataBaseFull, 81, yes},
         {AAccAdd, 13, headerEditor}, {AAccMod, 13, headerEditor}, {AAccDel, 13, yes},
         {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
         {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},

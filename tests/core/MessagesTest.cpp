@@ -38,8 +38,10 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // distributes rights, a letterhead's embedded object), and the settings
     // exchange's thirteen, and the backup's note on databases on a server, and
     // the structure upgrade's two on its backup, and the order packages'
-    // thirty-three (the writer's, the import's and the refusals).
-    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 33);
+    // thirty-three (the writer's, the import's and the refusals), and the
+    // settings form's wrong number and the database check's kept reserved
+    // numbers.
+    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 33 + 2);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

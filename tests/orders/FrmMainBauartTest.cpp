@@ -108,11 +108,13 @@ using MainWindowSettings = MainWindowTest;
 TEST_F(MainWindowSettings, RightsEnableTheActionsThatHaveTheirWindows)
 {
     // Right 78 (change of database) denied, 79 (change of user) granted, the
-    // backup (43) denied and the restore (44) granted, and every right of the
-    // windows still to come granted.
+    // backup (43) and the settings form (27) denied, the restore (44) and the
+    // database check (81) granted, and every right of the windows still to
+    // come granted.
     QString law(100, QLatin1Char('1'));
     law[78 - 1] = QLatin1Char('0');
     law[43 - 1] = QLatin1Char('0');
+    law[27 - 1] = QLatin1Char('0');
     exec(QStringLiteral("delete from SPR_SOTR"));
     exec(QStringLiteral("insert into SPR_SOTR (ID_SOTR, NAME, LAW) values (5, 'u', :law)"), {{"law", law.left(90)}});
     m_data.UserId = 5;
@@ -124,10 +126,11 @@ TEST_F(MainWindowSettings, RightsEnableTheActionsThatHaveTheirWindows)
     EXPECT_TRUE(window.ASprSotr->isEnabled());
     EXPECT_FALSE(window.ADBBackup->isEnabled());
     EXPECT_TRUE(window.ADBRestore->isEnabled());
+    EXPECT_TRUE(window.AAbout->isEnabled());
+    EXPECT_TRUE(window.ACheckDataBaseFull->isEnabled());
+    EXPECT_FALSE(window.ASprConst->isEnabled());
     // The reference books' windows are not installed here.
-    for (QAction *a : {window.AAbout, window.ASprConst, window.ACheckDataBaseFull,
-                       window.findChild<QAction *>(QStringLiteral("ASprPred"))})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(window.findChild<QAction *>(QStringLiteral("ASprPred"))->isEnabled());
     EXPECT_EQ(m_data.UserLaw, law);
     EXPECT_FALSE(m_data.Rights[78]);
     EXPECT_TRUE(m_data.Rights[100]);

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/forms/MyForm.h"
+
+#include <QColor>
+#include <QPushButton>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFontComboBox;
+class QLineEdit;
+class QSlider;
+class QSpinBox;
+class QStackedWidget;
+class QTreeWidget;
+class RadioGroup;
+class TFrmData;
+
+// A colour chooser: the button shows its colour and opens the colour dialog.
+class TColorButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit TColorButton(QWidget *parent = nullptr);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+signals:
+    void colorChanged(const QColor &color);
+
+private:
+    QColor m_color;
+};
+
+// "Значения по умолчанию": the program-wide defaults of the constants table
+// and this workstation's settings, one page per node of the tree. OK checks
+// every number first and then stores everything at once: the constants in
+// one unit of work, then the registry; a value that is not a whole number is
+// named and nothing is stored. Cancel stores nothing, except that the editor's
+// background colour follows the colour chooser at once.
+class TFrmSprConst : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmSprConst(TFrmData &data, QWidget *parent = nullptr);
+
+    QTreeWidget *TreeView1;
+    QStackedWidget *PageControl1;
+
+    // Отдел
+    QLineEdit *EDepNo;
+    QLineEdit *EMont;
+    QComboBox *cmbBlankDefault;
+    QSpinBox *EAccDaysBetweenGotov;
+    QComboBox *cmbAccVidGotov;
+    // Аксессуары
+    QCheckBox *ChkAksNaborSplit;
+    QCheckBox *ChkAksRecalc;
+    QCheckBox *chkAksDefaultWidth;
+    // Журналы
+    QComboBox *CmbVidForm;
+    QComboBox *CmbVidIzd;
+    RadioGroup *PER_RG_BEG;
+    RadioGroup *PER_RG_END;
+    QDateEdit *PER_CalBeg;
+    QDateEdit *PER_CalEnd;
+    QCheckBox *ChkAutoFilter;
+    QLineEdit *EAccUserData1;
+    QLineEdit *EAccUserData2;
+    QLineEdit *EAccUserData3;
+    QLineEdit *EAccUserStr1;
+    // CAD-система
+    QComboBox *CmbRazmer;
+    QSlider *bAlfa;
+    QCheckBox *Chk3D;
+    QCheckBox *ChkAutoZoom;
+    QCheckBox *ChkCadSuperDraw;
+    QCheckBox *ChkCadSmooth;
+    QCheckBox *chkCadShowHint;
+    QComboBox *Cmb_LevelLine;
+    QLineEdit *EGridStep;
+    QCheckBox *ChkGridSnap;
+    QCheckBox *ChkGridShow;
+    QLineEdit *ERazmer_CAD;
+    QLineEdit *ERazmer_WMF;
+    QLineEdit *EShema_Width_Line;
+    QLineEdit *Econst_divide_form_zapoln;
+    TColorButton *cxColorComboBox1;
+    // Ценообразование
+    QComboBox *CmbVal;
+    // Таблицы
+    TColorButton *ccb_contentevent;
+    TColorButton *ccb_contentodd;
+    TColorButton *ccb_selection;
+    QFontComboBox *fncb_table_font_name;
+    QSpinBox *fncb_table_font_size;
+    QPushButton *BitBtn42;
+    QPushButton *BitBtn22;
+    QPushButton *BitBtn2;
+    // Обмен пакетами
+    QCheckBox *ChkIMPORT_UPDATE_ACC;
+    QCheckBox *ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV;
+    QCheckBox *ChkIMPORT_UPDATE_ACC_BLOCK_PLAT;
+    QCheckBox *ChkIMPORT_UPDATE_ACC_BLOCK_MOVES;
+    QComboBox *cmbImportRecalc;
+    // Администрирование
+    QSpinBox *EAdminPeriodBackup;
+    QSpinBox *ECloudRefreshTime;
+    QCheckBox *chkAuthorizedDBChangeOnly;
+    QCheckBox *chkAdminNotAskBackup;
+    // Расчет
+    QCheckBox *chkRshCheckVst;
+    QCheckBox *chkRshCheckMont;
+    // Облако
+    QSpinBox *cxseImagePreviewMaxSize;
+    QComboBox *imgNewMeasureStatus;
+
+    QPushButton *BitBtn5;
+    QPushButton *BitBtn1;
+
+    // The colours that "Сделать по умолчанию" sets and that show when none
+    // is stored, in the system's $BBGGRR numbering.
+    static constexpr int kDefaultEvenRow = 0xF0FBFF;
+    static constexpr int kComboEvenRow = 0xEDDCCD;
+    static constexpr int kDefaultSelection = 0x9C6C14;
+
+protected:
+    void FormShow() override;
+    void done(int result) override;
+
+private:
+    QWidget *addPage(const QString &title);
+    void readValues();
+    // Checks the numbers, then stores; false (with the reason shown) when
+    // nothing was stored.
+    bool store();
+
+    TFrmData &m_data;
+};
+
+// The system's colour number ($BBGGRR) and back.
+QColor ColorFromBgr(int bgr);
+int ColorToBgr(const QColor &color);

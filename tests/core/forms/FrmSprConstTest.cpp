@@ -1,0 +1,230 @@
+#include "core/BasaConnect.h"
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "core/MsgBox.h"
+#include "core/forms/FrmAboutBauart.h"
+#include "core/forms/FrmSprConst.h"
+#include "platform/fb/Query.h"
+#include "platform/grid/RadioGroup.h"
+#include "platform/registry/Registry.h"
+#include "tests/core/FrmDataFixture.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+class AdminFormsTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        BasaPath = m_db.path();
+        BasaUser = QStringLiteral("SYSDBA");
+        BasaPass.clear();
+        m_db.connection().detach();
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+        m_background = CAD_BACKGROUND;
+    }
+    void TearDown() override
+    {
+        CAD_BACKGROUND = m_background;
+        m_data.CloseBasa(false);
+        DataModuleTest::TearDown();
+    }
+
+    QString constRow(const char *name)
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select vid_value, i_value, s_value from spr_const where name = :n"));
+        q.setParam(QStringLiteral("n"), QLatin1String(name));
+        q.execute();
+        if (!q.next())
+            return QStringLiteral("none");
+        return q.toString(0).trimmed() + QLatin1Char(',') + (q.isNull(1) ? QStringLiteral("null") : q.value(1).toString()) +
+               QLatin1Char(',') + (q.isNull(2) ? QStringLiteral("null") : q.toString(2));
+    }
+
+    TempDatabase m_db{TempDatabase::basaScript()};
+    TFrmData m_data;
+    MsgRecorder m_boxes;
+    TCadBackground m_background;
+};
+
+TEST_F(AdminFormsTest, SettingsFormShowsItsDefaultsOnAnEmptyDatabase)
+{
+    TFrmSprConst form(m_data);
+    form.show();
+    EXPECT_EQ(form.TreeView1->topLevelItemCount(), 10);
+    EXPECT_EQ(form.TreeView1->topLevelItem(7)->text(0), QStringLiteral("Администирование"));
+    EXPECT_EQ(form.PageControl1->currentIndex(), 0);
+    form.TreeView1->setCurrentItem(form.TreeView1->topLevelItem(5));
+    EXPECT_EQ(form.PageControl1->currentIndex(), 5);
+
+    EXPECT_EQ(form.EGridStep->text(), QStringLiteral("50"));
+    EXPECT_EQ(form.ERazmer_CAD->text(), QStringLiteral("5"));
+    EXPECT_EQ(form.ERazmer_WMF->text(), QStringLiteral("5"));
+    EXPECT_EQ(form.EShema_Width_Line->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.Econst_divide_form_zapoln->text(), QStringLiteral("x"));
+    EXPECT_TRUE(form.ChkAutoZoom->isChecked());
+    EXPECT_FALSE(form.ChkCadSmooth->isChecked());
+    EXPECT_EQ(form.PER_CalBeg->date(), QDate::currentDate());
+    EXPECT_EQ(form.EAdminPeriodBackup->value(), 7);
+    EXPECT_EQ(form.cxseImagePreviewMaxSize->value(), 200);
+    EXPECT_EQ(form.ECloudRefreshTime->value(), 5);
+    EXPECT_EQ(form.cmbBlankDefault->currentText(), QStringLiteral("<Не назначен>"));
+    EXPECT_EQ(ColorToBgr(form.ccb_contentevent->color()), TFrmSprConst::kComboEvenRow);
+}
+
+TEST_F(AdminFormsTest, SettingsFormStoresOnOkAndNothingOnCancel)
+{
+    {
+        TFrmSprConst form(m_data);
+        form.show();
+        form.EGridStep->setText(QStringLiteral("25"));
+        form.cxseImagePreviewMaxSize->setValue(300);
+        form.Chk3D->setChecked(true);
+        form.reject();
+    }
+    EXPECT_EQ(constRow("GRID_STEP"), QStringLiteral("none"));
+
+    {
+        TFrmSprConst form(m_data);
+        form.show();
+        form.EGridStep->setText(QStringLiteral(" 25 "));
+        form.cxseImagePreviewMaxSize->setValue(300);
+        form.Chk3D->setChecked(true);
+        form.EAccUserStr1->setText(QStringLiteral("  Поле  "));
+        form.CmbVidForm->setCurrentIndex(1);
+        form.BitBtn42->click();
+        form.accept();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(constRow("GRID_STEP"), QStringLiteral("F,25,null"));
+    EXPECT_EQ(constRow("CAD_3D"), QStringLiteral("F,null,T"));
+    EXPECT_EQ(constRow("ACC_USERSTR1"), QStringLiteral("F,null,Поле"));
+    EXPECT_EQ(constRow("PREVIEW_SIZE").section(QLatin1Char(','), 1, 1), QStringLiteral("300"));
+    EXPECT_EQ(RegReadSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("form_vid"), 0), 1);
+    EXPECT_EQ(RegReadSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("table_color_event"), 0),
+              TFrmSprConst::kDefaultEvenRow);
+
+    TFrmSprConst again(m_data);
+    again.show();
+    EXPECT_EQ(again.EGridStep->text(), QStringLiteral("25"));
+    EXPECT_EQ(again.cxseImagePreviewMaxSize->value(), 300);
+    EXPECT_EQ(again.CmbVidForm->currentIndex(), 1);
+}
+
+TEST_F(AdminFormsTest, AWrongNumberStoresNothingAndKeepsTheFormOpen)
+{
+    TFrmSprConst form(m_data);
+    form.show();
+    form.EAccUserStr1->setText(QStringLiteral("changed"));
+    form.ERazmer_CAD->setText(QStringLiteral("12a"));
+    form.accept();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Относительный размер текста в CAD, %: '12a' не является целым числом")});
+    EXPECT_EQ(constRow("ACC_USERSTR1"), QStringLiteral("none"));
+}
+
+TEST_F(AdminFormsTest, BackgroundColourFollowsTheChooserEvenOnCancel)
+{
+    TFrmSprConst form(m_data);
+    form.show();
+    form.cxColorComboBox1->setColor(QColor(255, 0, 51));
+    EXPECT_FLOAT_EQ(CAD_BACKGROUND.red, 1.0f);
+    EXPECT_FLOAT_EQ(CAD_BACKGROUND.blue, 0.2f);
+    form.reject();
+    EXPECT_FALSE(reg::keyExists(QStringLiteral("CAD")));
+}
+
+TEST_F(AdminFormsTest, ResettingTheFormLayoutsRemovesTheDefaultsToo)
+{
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("table_color_event"), 0x123456);
+    TFrmSprConst form(m_data);
+    form.show();
+    EXPECT_EQ(ColorToBgr(form.ccb_contentevent->color()), 0x123456);
+    m_boxes.queueAnswer(MsgAnswer::Yes);
+    form.BitBtn2->click();
+    EXPECT_FALSE(reg::keyExists(QStringLiteral("Forms\\default")));
+}
+
+TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
+{
+    NSTR_VER = 0;
+    TFrmAboutBauart about(m_data);
+    about.show();
+    EXPECT_TRUE(about.Version->text().startsWith(QStringLiteral("Версия программы: ")));
+    EXPECT_TRUE(about.LFBMode->text().contains(QStringLiteral("Подключено 1 пользователей"))) << about.LFBMode->text().toStdString();
+    EXPECT_TRUE(about.LFBMode->text().contains(QStringLiteral("(локальный)")));
+    EXPECT_TRUE(about.LGuidDataBase->text().startsWith(QStringLiteral("Код базы данных ")));
+    EXPECT_FALSE(about.LNstrVer->isVisible());
+    EXPECT_EQ(about.MemUsers->rowCount(), 1);
+    EXPECT_TRUE(about.tsUsers->isEnabled());
+    EXPECT_FALSE(about.btnFeedback->isVisible());
+
+    NSTR_VER = 12;
+    NSTR_DATETIME = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
+    TFrmAboutBauart again(m_data);
+    again.show();
+    EXPECT_TRUE(again.LNstrVer->text().startsWith(QStringLiteral("Версия настроек 12 от ")));
+    NSTR_VER = 0;
+}
+
+TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
+{
+    QStringList sent;
+    AboutHooks.Feedback = [&](const QString &, const QString &, const QString &, const QString &text) {
+        if (text == QLatin1String("fail"))
+            throw std::runtime_error("offline");
+        sent << text;
+    };
+    QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
+    TFrmAboutBauart::Now = [&] { return now; };
+    TFrmAboutBauart::LastFeedback = QDateTime();
+    TFrmAboutBauart about(m_data);
+    about.show();
+    const auto send = [&](const QString &text) {
+        NextModal<TFrmFeedback> answer([text](TFrmFeedback &w) {
+            w.mmoFeedback->setPlainText(text);
+            w.accept();
+        });
+        about.btnFeedbackClick();
+    };
+
+    send(QStringLiteral("   "));
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(m_boxes.texts().isEmpty());
+    send(QStringLiteral("fail"));
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Нет соединения с интернетом.")});
+    m_boxes.clear();
+    send(QStringLiteral(" хорошо "));
+    EXPECT_EQ(sent, QStringList{QStringLiteral("хорошо")});
+    m_boxes.clear();
+    now = now.addSecs(59);
+    about.btnFeedbackClick();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Пожалуйста, подождите немного. Очередь сообщений переполнена.")});
+    now = now.addSecs(1);
+    send(QStringLiteral("ещё"));
+    EXPECT_EQ(sent.size(), 2);
+
+    AboutHooks.Feedback = nullptr;
+    TFrmAboutBauart::Now = [] { return QDateTime::currentDateTime(); };
+}
+
+} // namespace

@@ -94,6 +94,22 @@ void throwOnServiceError(const QString &error)
         throw fb::Error(error);
 }
 
+// A server writes the backup to its output, which lands here in the file.
+void receiveBackup(const fb::ConnectionParams &database, const QString &backupFile, const TBackupProgress &progress)
+{
+    QFile out(backupFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw TArchiveError(out.errorString().toStdString());
+    fb::backupDatabaseToClient(database, [&out, &progress](const char *data, qsizetype size) {
+        if (out.write(data, size) != size)
+            throw TArchiveError(out.errorString().toStdString());
+        if (progress.onPercent)
+            progress.onPercent(-1);
+    });
+    if (!out.flush())
+        throw TArchiveError(out.errorString().toStdString());
+}
+
 } // namespace
 
 bool IsLocalDatabase(const QString &database)
@@ -109,9 +125,13 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
     if (!work.isValid())
         throw TArchiveError(work.errorString().toStdString());
     const QString backupFile = work.filePath(kBackupEntry);
-    QString error;
-    fb::backupDatabase(database, backupFile, watchLines(progress, error));
-    throwOnServiceError(error);
+    if (IsLocalDatabase(database.database)) {
+        QString error;
+        fb::backupDatabase(database, backupFile, watchLines(progress, error));
+        throwOnServiceError(error);
+    } else {
+        receiveBackup(database, backupFile, progress);
+    }
 
     const QString partial = freshNameBeside(zipFile, QStringLiteral("part"));
     try {

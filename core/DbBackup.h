@@ -12,14 +12,16 @@
 // lives in a private folder (mode 0700) that is removed afterwards: it holds
 // every row, password hashes included.
 //
-// Both work on a database that the engine of this process reaches by a local
-// path (the embedded engine, the program's default): a server would write and
-// read the backup file on its own machine, out of the program's reach.
+// The backup works on a database on this computer and on a server, whose
+// backup comes over the connection. The restore works on a database that the
+// engine of this process reaches by a local path (the embedded engine, the
+// program's default): on a server it would have to replace the database file
+// on the server's machine, out of the program's reach.
 
 struct TBackupProgress
 {
     std::function<void(const QString &line)> onLine; // the service's verbose output
-    std::function<void(int percent)> onPercent;      // packing and unpacking
+    std::function<void(int percent)> onPercent;      // packing and unpacking; -1 while a size is unknown
 };
 
 // An archive that cannot be written or does not yield the backup file.
@@ -29,7 +31,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// True for a database path the backup and restore can work on.
+// True for a database path the restore can work on.
 bool IsLocalDatabase(const QString &database);
 
 // Backs the database up into `zipFile`. The archive is written under a

@@ -191,7 +191,12 @@ void TFrmAdminDBBackup::addLine(const QString &line)
 
 void TFrmAdminDBBackup::setPercent(int percent)
 {
-    if (cxProgressBar1->value() != percent) {
+    // A backup that comes from a server has no known size: the bar only
+    // shows that work goes on.
+    cxProgressBar1->setRange(0, percent < 0 ? 0 : 100);
+    if (percent < 0) {
+        keepResponsive();
+    } else if (cxProgressBar1->value() != percent) {
         cxProgressBar1->setValue(percent);
         keepResponsive();
     }
@@ -203,10 +208,6 @@ bool TFrmAdminDBBackup::RunBackup()
     if (QFileInfo::exists(fileName) && AskQuestion(msg(MsgId::BackupAskOverwrite)) != MsgAnswer::Yes)
         return false;
     const fb::ConnectionParams database = m_data.BASA.params();
-    if (!IsLocalDatabase(database.database)) {
-        ShowWarning(msg(MsgId::BackupLocalOnly));
-        return false;
-    }
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + fileName);
     setInfo(msg(MsgId::BackupSaving));
     MemoInfo->clear();

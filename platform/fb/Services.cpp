@@ -16,6 +16,7 @@
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fb {
 
@@ -150,6 +151,32 @@ public:
         }
     }
 
+    // The service's output to its end: each answer holds one piece, and an
+    // empty piece ends it.
+    void runToEnd(const ParamBuffer &request, const DataCallback &onData)
+    {
+        ISC_STATUS_ARRAY status;
+        m_threads.start([&] {
+            isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(request.size()), request.data());
+        });
+        check(status);
+        const char items[] = {isc_info_svc_to_eof};
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            isc_service_query(status, &m_handle, nullptr, 0, nullptr, sizeof items, items,
+                              static_cast<unsigned short>(buffer.size() - 1), buffer.data());
+            check(status);
+            if (buffer[0] != isc_info_svc_to_eof)
+                throw Error(QStringLiteral("Unexpected answer from the service manager"));
+            const int length = static_cast<int>(isc_vax_integer(buffer.data() + 1, 2));
+            if (length > static_cast<int>(buffer.size()) - 4)
+                throw Error(QStringLiteral("Unexpected answer from the service manager"));
+            if (length == 0)
+                return;
+            onData(buffer.data() + 3, length);
+        }
+    }
+
 private:
     isc_svc_handle m_handle = 0;
     ServiceThreads m_threads;
@@ -166,6 +193,16 @@ void backupDatabase(const ConnectionParams &database, const QString &backupFile,
         .longString(isc_spb_bkp_file, QFile::encodeName(backupFile))
         .tag(isc_spb_verbose);
     Service(target.service, database).run(request, onLine);
+}
+
+void backupDatabaseToClient(const ConnectionParams &database, const DataCallback &onData)
+{
+    const Target target = splitTarget(database.database);
+    ParamBuffer request;
+    request.tag(isc_action_svc_backup)
+        .longString(isc_spb_dbname, target.path)
+        .longString(isc_spb_bkp_file, QByteArrayLiteral("stdout"));
+    Service(target.service, database).runToEnd(request, onData);
 }
 
 void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine)

@@ -14,6 +14,11 @@ using LineCallback = std::function<void(const QString &line)>;
 // work; "host:/path" or "host/port:/path" makes that server do it, and then
 // the backup file too is a path on the server. Failures throw fb::Error.
 void backupDatabase(const ConnectionParams &database, const QString &backupFile, const LineCallback &onLine = {});
+// Backs the database up through the service manager's output instead of a
+// file, so that a server's database lands on this computer: `onData` gets the
+// backup as it comes, in pieces.
+using DataCallback = std::function<void(const char *data, qsizetype size)>;
+void backupDatabaseToClient(const ConnectionParams &database, const DataCallback &onData);
 // Restores into a new database file; an existing file is never overwritten.
 void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine = {});
 

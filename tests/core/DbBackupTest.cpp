@@ -4,6 +4,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/FbServer.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +198,55 @@ TEST_F(DbBackupTest, FailedBackupKeepsAnExistingArchive)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("copy.zip")});
 }
 
-TEST(DbBackupLocal, OnlyLocalPathsAreBackedUpByTheProgram)
+// A server's database comes over the connection into the archive on this
+// computer, whole: Firebird's own gbak restores it here to the same rows.
+TEST(DbBackupServer, AServersDatabaseIsBackedUpHere)
+{
+    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FbServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    fb::ConnectionParams params = server.params(QStringLiteral("orders.fdb"));
+    params.database = server.databaseUrl(QStringLiteral("orders.fdb"));
+    fb::Connection remote;
+    remote.create(params);
+    {
+        fb::Transaction tr(remote);
+        fb::Query(tr, QStringLiteral("create table doc_acc_zag (id_doc integer not null primary key, docnum integer, "
+                                     "docdate date, komment varchar(100), prim blob sub_type text, img_map blob, "
+                                     "kurs double precision)"))
+            .execute();
+        tr.commit();
+    }
+    seedOrders(remote);
+    const auto before = DigestTables(remote);
+
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("server.zip"));
+    int busy = 0;
+    TBackupProgress progress;
+    progress.onPercent = [&](int percent) { busy += percent < 0; };
+    BackupToZip(params, zip, QString(), progress);
+    EXPECT_GT(busy, 0);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-o"), zip, QStringLiteral("-d"), dir.path()}), 0);
+    const QString local = dir.filePath(QStringLiteral("here.fdb"));
+    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("temp.gbk")), local,
+                                           QStringLiteral("-user"), QStringLiteral("SYSDBA")}),
+              0);
+    fb::ConnectionParams here = params;
+    here.database = local;
+    here.password.clear();
+    fb::Connection restored(here);
+    EXPECT_EQ(DigestTables(restored), before);
+
+    // A database the server does not have leaves no archive.
+    params.database = server.databaseUrl(QStringLiteral("missing.fdb"));
+    const QString none = dir.filePath(QStringLiteral("none.zip"));
+    EXPECT_THROW(BackupToZip(params, none, QString()), fb::Error);
+    EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+TEST(DbBackupLocal, OnlyLocalPathsAreRestoredByTheProgram)
 {
     EXPECT_TRUE(IsLocalDatabase(QStringLiteral("/data/furns.gdb")));
     EXPECT_FALSE(IsLocalDatabase(QStringLiteral("srv:/data/furns.gdb")));

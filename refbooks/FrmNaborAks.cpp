@@ -63,14 +63,6 @@ ComboItems consumptionItems()
     return {{QStringLiteral("Всего"), 0}, {msg(MsgId::FillingsByPerimeter), 1}, {msg(MsgId::FillingsByArea), 2}};
 }
 
-void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
-{
-    fb::Query q(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execute();
-}
-
 // The colour list of a material editor follows the material chosen.
 void followMaterial(TFrmRefEdit &dialog, TFrmData &data, const ComboItems &fixed)
 {
@@ -153,9 +145,9 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
         if (what != TRefBook::Write::Deleted)
             return;
         const QVariantMap params{{QStringLiteral("id_nabor"), row.value(QStringLiteral("ID_NABOR"))}};
-        run(Data.IBTransaction1,
+        RunBookSql(Data.IBTransaction1,
             QStringLiteral("delete from spr_rsh_param_prim where id_sys = 0 and vid = 6 and id_obj_zag = :id_nabor"), params);
-        run(Data.IBTransaction1, QStringLiteral("delete from aks_nabor_cnt where id_nabor = :id_nabor"), params);
+        RunBookSql(Data.IBTransaction1, QStringLiteral("delete from aks_nabor_cnt where id_nabor = :id_nabor"), params);
     };
     ZagPane = new TBookPane(*Zag, QStringLiteral("Zag"), false, this);
     ZagPane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Набор"), 160},
@@ -203,7 +195,7 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
     };
     Cnt->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         if (what == TRefBook::Write::Deleted)
-            run(Data.IBTransaction1,
+            RunBookSql(Data.IBTransaction1,
                 QStringLiteral("delete from spr_rsh_param_prim where id_sys = 0 and vid = 6 and id_obj_zag = :id_nabor "
                                "and id_obj_cnt = :id_str"),
                 {{QStringLiteral("id_nabor"), row.value(QStringLiteral("ID_NABOR"))},

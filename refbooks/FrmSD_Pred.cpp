@@ -30,16 +30,6 @@ constexpr int kNameRole = Qt::UserRole + 1;
 const QString kAllSql = QStringLiteral("select * from spr_pred order by name");
 const QString kGroupSql = QStringLiteral("select * from spr_pred where id_group = :id order by name");
 
-void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
-{
-    fb::Query q(tr, sql);
-    const QStringList names = q.paramNames();
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (names.contains(it.key().toUpper()))
-            q.setParam(it.key(), it.value());
-    q.execute();
-}
-
 void addNodes(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<TPredTreeNode> &nodes)
 {
     for (const TPredTreeNode &n : nodes) {
@@ -94,7 +84,7 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     // Its requisite values go with it.
     Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         if (what == TRefBook::Write::Deleted)
-            run(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_value where id_pred = :id_pred"),
+            RunBookSql(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_value where id_pred = :id_pred"),
                 {{QStringLiteral("id_pred"), row.value(QStringLiteral("ID_PRED"))}});
     };
     rename(Pane->AAdd, "AddItem");
@@ -136,7 +126,7 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     Rekv->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         const QVariantMap params{{QStringLiteral("id_rekv"), row.value(QStringLiteral("ID_REKV_NAME"))},
                                  {QStringLiteral("name"), row.value(QStringLiteral("NAME")).toString().trimmed()}};
-        run(Data.IBTransaction1,
+        RunBookSql(Data.IBTransaction1,
             what == TRefBook::Write::Inserted
                 ? QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (:id_rekv, :name)")
                 : QStringLiteral("update spr_pred_rekv_name set name = :name where id_rekv = :id_rekv"),
@@ -294,7 +284,7 @@ void TFrmSD_Pred::AddZagExecute()
         TUnitOfWork unit(tr);
         key = NextMaxId(tr, IdTable::SPR_PRED_GROUP, IdColumn::ID_GROUP);
         try {
-            run(tr, QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (:id_group, :id_upper, :name)"),
+            RunBookSql(tr, QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (:id_group, :id_upper, :name)"),
                 {{QStringLiteral("id_group"), key}, {QStringLiteral("id_upper"), parentKey}, {QStringLiteral("name"), name.text}});
             unit.Commit();
             break;
@@ -322,7 +312,7 @@ void TFrmSD_Pred::ModZagExecute()
     if (!name.ok)
         return;
     TUnitOfWork unit(Data.IBTransaction1);
-    run(Data.IBTransaction1, QStringLiteral("update spr_pred_group set name = :name where id_group = :id_group"),
+    RunBookSql(Data.IBTransaction1, QStringLiteral("update spr_pred_group set name = :name where id_group = :id_group"),
         {{QStringLiteral("name"), name.text}, {QStringLiteral("id_group"), item->data(0, kKeyRole)}});
     unit.Commit();
     item->setText(0, name.text);
@@ -349,9 +339,9 @@ void TFrmSD_Pred::DelZagExecute()
         upper.close();
         // What the group held moves up a level, so that a group stored later
         // under the same key does not take it over.
-        run(tr, QStringLiteral("update spr_pred_group set id_upper = :id_upper where id_upper = :id_group"), params);
-        run(tr, QStringLiteral("update spr_pred set id_group = :id_upper where id_group = :id_group"), params);
-        run(tr, QStringLiteral("delete from spr_pred_group where id_group = :id_group"), params);
+        RunBookSql(tr, QStringLiteral("update spr_pred_group set id_upper = :id_upper where id_upper = :id_group"), params);
+        RunBookSql(tr, QStringLiteral("update spr_pred set id_group = :id_upper where id_group = :id_group"), params);
+        RunBookSql(tr, QStringLiteral("delete from spr_pred_group where id_group = :id_group"), params);
     }
     unit.Commit();
     TVRequeryExecute();
@@ -365,8 +355,8 @@ void TFrmSD_Pred::ARecDelExecute()
         return;
     const QVariantMap params{{QStringLiteral("id_rekv"), Rekv->List.field(QStringLiteral("ID_REKV_NAME"))}};
     TUnitOfWork unit(Data.IBTransaction1);
-    run(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_value where id_rekv_name = :id_rekv"), params);
-    run(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_name where id_rekv = :id_rekv"), params);
+    RunBookSql(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_value where id_rekv_name = :id_rekv"), params);
+    RunBookSql(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_name where id_rekv = :id_rekv"), params);
     unit.Commit();
     Rekv->List.reopen();
 }

@@ -1,6 +1,7 @@
 #include "refbooks/SprMat.h"
 
 #include "core/DbUtils.h"
+#include "core/forms/RefBook.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 
@@ -8,16 +9,6 @@
 #include <QSet>
 
 namespace {
-
-void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
-{
-    fb::Query q(tr, sql);
-    const QStringList names = q.paramNames();
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (names.contains(it.key().toUpper()))
-            q.setParam(it.key(), it.value());
-    q.execute();
-}
 
 QString joinIds(const QList<int> &ids)
 {
@@ -38,7 +29,7 @@ int insertWithMaxKey(fb::Transaction &tr, IdTable table, IdColumn column, const 
         const int key = NextMaxId(tr, table, column);
         params.insert(keyParam, key);
         try {
-            run(tr, sql, params);
+            RunBookSql(tr, sql, params);
             unit.Commit();
             return key;
         } catch (const fb::Error &e) {
@@ -126,7 +117,7 @@ void CreateZeroPrices(fb::Transaction &tr, int idMat, int idGroupColor)
     if (idGroupColor == 0)
         return;
     TUnitOfWork unit(tr);
-    run(tr,
+    RunBookSql(tr,
         QStringLiteral("insert into SPR_MAT_ZENA (id_mat, id_group_color, id_group_zena, zena) "
                        "select :id_mat, id_group, id_group_zena, 0 from SPR_COLOR_GROUP2 where id_group = :id_group"),
         {{QStringLiteral("id_mat"), idMat}, {QStringLiteral("id_group"), idGroupColor}});
@@ -136,7 +127,7 @@ void CreateZeroPrices(fb::Transaction &tr, int idMat, int idGroupColor)
 void ResetPrices(fb::Transaction &tr, int idMat, int idGroupColor)
 {
     TUnitOfWork unit(tr);
-    run(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), {{QStringLiteral("id_mat"), idMat}});
+    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), {{QStringLiteral("id_mat"), idMat}});
     CreateZeroPrices(tr, idMat, idGroupColor);
     unit.Commit();
 }
@@ -145,12 +136,12 @@ void CopyMatChildren(fb::Transaction &tr, int fromMat, int toMat, bool samePrice
 {
     TUnitOfWork unit(tr);
     const QVariantMap ids{{QStringLiteral("from_mat"), fromMat}, {QStringLiteral("to_mat"), toMat}};
-    run(tr,
+    RunBookSql(tr,
         QStringLiteral("insert into SPR_MAT_TIP (id_mat, id_tip_group) "
                        "select :to_mat, id_tip_group from SPR_MAT_TIP where id_mat = :from_mat"),
         ids);
     if (samePrices)
-        run(tr,
+        RunBookSql(tr,
             QStringLiteral("insert into SPR_MAT_ZENA (id_mat, id_group_color, id_group_zena, zena) "
                            "select :to_mat, id_group_color, id_group_zena, zena from SPR_MAT_ZENA where id_mat = :from_mat"),
             ids);
@@ -163,8 +154,8 @@ void DeleteMatChildren(fb::Transaction &tr, int idMat)
 {
     TUnitOfWork unit(tr);
     const QVariantMap id{{QStringLiteral("id_mat"), idMat}};
-    run(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), id);
-    run(tr, QStringLiteral("delete from SPR_MAT_TIP where id_mat = :id_mat"), id);
+    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), id);
+    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_TIP where id_mat = :id_mat"), id);
     unit.Commit();
 }
 
@@ -178,7 +169,7 @@ QList<int> DeleteMaterials(fb::Transaction &tr, const QList<int> &ids, const std
         }
         TUnitOfWork unit(tr);
         DeleteMatChildren(tr, id);
-        run(tr, QStringLiteral("delete from SPR_MAT where id_mat = :id_mat"), {{QStringLiteral("id_mat"), id}});
+        RunBookSql(tr, QStringLiteral("delete from SPR_MAT where id_mat = :id_mat"), {{QStringLiteral("id_mat"), id}});
         unit.Commit();
     }
     return kept;
@@ -219,7 +210,7 @@ int AddTipGroup(fb::Transaction &tr, const QString &name)
 void RenameTipGroup(fb::Transaction &tr, int idTipGroup, const QString &name)
 {
     TUnitOfWork unit(tr);
-    run(tr, QStringLiteral("update SPR_TIP_GROUP_MAT set name = :name where id_tip_group = :id_tip_group"),
+    RunBookSql(tr, QStringLiteral("update SPR_TIP_GROUP_MAT set name = :name where id_tip_group = :id_tip_group"),
         {{QStringLiteral("name"), name}, {QStringLiteral("id_tip_group"), idTipGroup}});
     unit.Commit();
 }
@@ -228,8 +219,8 @@ void DeleteTipGroup(fb::Transaction &tr, int idTipGroup)
 {
     TUnitOfWork unit(tr);
     const QVariantMap id{{QStringLiteral("id_tip_group"), idTipGroup}};
-    run(tr, QStringLiteral("delete from SPR_MAT_TIP where id_tip_group = :id_tip_group"), id);
-    run(tr, QStringLiteral("delete from SPR_TIP_GROUP_MAT where id_tip_group = :id_tip_group"), id);
+    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_TIP where id_tip_group = :id_tip_group"), id);
+    RunBookSql(tr, QStringLiteral("delete from SPR_TIP_GROUP_MAT where id_tip_group = :id_tip_group"), id);
     unit.Commit();
 }
 
@@ -253,7 +244,7 @@ int AddMatGroup(fb::Transaction &tr, const QString &name, int upper)
 void ModMatGroup(fb::Transaction &tr, int idGroup, const QString &name, double prcUnit)
 {
     TUnitOfWork unit(tr);
-    run(tr, QStringLiteral("update spr_mat_group set name = :name, prc_unit = :prc_unit where id_group = :id_group"),
+    RunBookSql(tr, QStringLiteral("update spr_mat_group set name = :name, prc_unit = :prc_unit where id_group = :id_group"),
         {{QStringLiteral("name"), name}, {QStringLiteral("prc_unit"), prcUnit}, {QStringLiteral("id_group"), idGroup}});
     unit.Commit();
 }
@@ -268,9 +259,9 @@ void DelMatGroup(fb::Transaction &tr, int idGroup)
         const QVariantMap params{{QStringLiteral("id_group"), idGroup},
                                  {QStringLiteral("id_upper"), upper.isNull(0) ? 0 : upper.toInt(0)}};
         upper.close();
-        run(tr, QStringLiteral("update spr_mat_group set id_upper = :id_upper where id_upper = :id_group"), params);
-        run(tr, QStringLiteral("update spr_mat set id_group = :id_upper where id_group = :id_group"), params);
-        run(tr, QStringLiteral("delete from spr_mat_group where id_group = :id_group"), params);
+        RunBookSql(tr, QStringLiteral("update spr_mat_group set id_upper = :id_upper where id_upper = :id_group"), params);
+        RunBookSql(tr, QStringLiteral("update spr_mat set id_group = :id_upper where id_group = :id_group"), params);
+        RunBookSql(tr, QStringLiteral("delete from spr_mat_group where id_group = :id_group"), params);
     }
     unit.Commit();
 }
@@ -293,7 +284,7 @@ bool MoveMatGroup(fb::Transaction &tr, int idGroup, int target)
             return false;
     }
     TUnitOfWork unit(tr);
-    run(tr, QStringLiteral("update spr_mat_group set id_upper = :id_upper where id_group = :id_group"),
+    RunBookSql(tr, QStringLiteral("update spr_mat_group set id_upper = :id_upper where id_group = :id_group"),
         {{QStringLiteral("id_upper"), target}, {QStringLiteral("id_group"), idGroup}});
     unit.Commit();
     return true;
@@ -302,7 +293,7 @@ bool MoveMatGroup(fb::Transaction &tr, int idGroup, int target)
 void SetMarkupAll(fb::Transaction &tr, double prcUnit)
 {
     TUnitOfWork unit(tr);
-    run(tr, QStringLiteral("update spr_mat_group set prc_unit = :prc_unit"), {{QStringLiteral("prc_unit"), prcUnit}});
+    RunBookSql(tr, QStringLiteral("update spr_mat_group set prc_unit = :prc_unit"), {{QStringLiteral("prc_unit"), prcUnit}});
     unit.Commit();
 }
 
@@ -319,7 +310,7 @@ void SetMatsColumn(fb::Transaction &tr, const QList<int> &ids, const QString &co
 {
     TUnitOfWork unit(tr);
     for (const QList<int> &chunk : MatIdChunks(ids))
-        run(tr, QStringLiteral("update spr_mat set %1 = :value where id_mat in (%2)").arg(column, joinIds(chunk)),
+        RunBookSql(tr, QStringLiteral("update spr_mat set %1 = :value where id_mat in (%2)").arg(column, joinIds(chunk)),
             {{QStringLiteral("value"), value}});
     unit.Commit();
 }
@@ -345,15 +336,10 @@ void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulk
                 }
         }
     }
-    for (const QList<int> &chunk : chunks) {
-        fb::Query q(tr, QStringLiteral("Update spr_mat set ") + edit.lines.join(QLatin1Char(',')) +
-                            QStringLiteral(" where id_mat in(") + joinIds(chunk) + QLatin1Char(')'));
-        const QStringList names = q.paramNames();
-        for (auto it = edit.params.begin(); it != edit.params.end(); ++it)
-            if (names.contains(it.key().toUpper()))
-                q.setParam(it.key(), it.value());
-        q.execute();
-    }
+    for (const QList<int> &chunk : chunks)
+        RunBookSql(tr, QStringLiteral("Update spr_mat set ") + edit.lines.join(QLatin1Char(',')) +
+                           QStringLiteral(" where id_mat in(") + joinIds(chunk) + QLatin1Char(')'),
+                   edit.params);
     for (int id : std::as_const(regroup))
         ResetPrices(tr, id, newGroup);
     unit.Commit();

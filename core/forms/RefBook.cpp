@@ -32,6 +32,16 @@ QVariantMap RowValues(const Dataset &d)
     return values;
 }
 
+void RunBookSql(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
+{
+    fb::Query q(tr, sql);
+    const QStringList names = q.paramNames();
+    for (auto it = params.begin(); it != params.end(); ++it)
+        if (names.contains(it.key().toUpper()))
+            q.setParam(it.key(), it.value());
+    q.execute();
+}
+
 std::function<void(Dataset &)> MaxKey(TRefBook &book, IdTable table, IdColumn column)
 {
     return [&book, table, column](Dataset &d) {

@@ -31,6 +31,10 @@
 
 class TFrmData;
 
+namespace fb {
+class Transaction;
+}
+
 // The row changed or vanished on another workstation since it was read.
 class TBookConflict : public std::runtime_error
 {
@@ -138,3 +142,6 @@ std::function<void(Dataset &)> MaxKey(TRefBook &book, IdTable table, IdColumn co
 
 // The row's values by field name.
 QVariantMap RowValues(const Dataset &d);
+
+// Runs a statement with the values of `params` whose names it takes.
+void RunBookSql(fb::Transaction &tr, const QString &sql, const QVariantMap &params);

@@ -1,6 +1,6 @@
 #include "refbooks/SysSettings.h"
 
-#include "platform/fb/Query.h"
+#include "refbooks/BookSql.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,34 +36,26 @@ const EntryTables &tablesOf(TSysEntry entry)
     return entryTables().first();
 }
 
-void run(fb::Transaction &tr, const QString &sql, std::initializer_list<std::pair<const char *, int>> params)
-{
-    fb::Query q(tr, sql);
-    for (const auto &[name, value] : params)
-        q.setParam(QLatin1String(name), value);
-    q.execute();
-}
-
 } // namespace
 
 void DeleteSysEntryRows(fb::Transaction &transaction, TSysEntry entry, int idSys, int key)
 {
     const EntryTables &t = tablesOf(entry);
-    run(transaction,
-        QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag"),
-        {{"id_sys", idSys}, {"vid", int(entry)}, {"zag", key}});
+    RunSql(transaction,
+           QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag"),
+           {{QStringLiteral("id_sys"), idSys}, {QStringLiteral("vid"), int(entry)}, {QStringLiteral("zag"), key}});
     for (const QString &table : t.rows)
-        run(transaction,
-            QStringLiteral("delete from %1 where id_sys = :id_sys and %2 = :zag").arg(table, QLatin1String(t.key)),
-            {{"id_sys", idSys}, {"zag", key}});
+        RunSql(transaction, QStringLiteral("delete from %1 where id_sys = :id_sys and %2 = :zag").arg(table, QLatin1String(t.key)),
+               {{QStringLiteral("id_sys"), idSys}, {QStringLiteral("zag"), key}});
 }
 
 void DeleteSysLineConditions(fb::Transaction &transaction, TSysEntry entry, int idSys, int key, int line)
 {
-    run(transaction,
-        QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag "
-                       "and id_obj_cnt = :cnt"),
-        {{"id_sys", idSys}, {"vid", int(entry)}, {"zag", key}, {"cnt", line}});
+    RunSql(transaction,
+           QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag "
+                          "and id_obj_cnt = :cnt"),
+           {{QStringLiteral("id_sys"), idSys}, {QStringLiteral("vid"), int(entry)}, {QStringLiteral("zag"), key},
+            {QStringLiteral("cnt"), line}});
 }
 
 void DeleteSysSettings(fb::Transaction &transaction, int idSys)
@@ -72,10 +64,10 @@ void DeleteSysSettings(fb::Transaction &transaction, int idSys)
     for (const EntryTables &t : entryTables()) {
         tables += t.rows;
         tables.append(QLatin1String(t.header));
-        run(transaction, QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid"),
-            {{"id_sys", idSys}, {"vid", int(t.entry)}});
+        RunSql(transaction, QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid"),
+               {{QStringLiteral("id_sys"), idSys}, {QStringLiteral("vid"), int(t.entry)}});
     }
     tables << QStringLiteral("SPR_SYS_FURNS") << QStringLiteral("SPR_PR_SYS_PARAMS");
     for (const QString &table : std::as_const(tables))
-        run(transaction, QStringLiteral("delete from %1 where id_sys = :id_sys").arg(table), {{"id_sys", idSys}});
+        RunSql(transaction, QStringLiteral("delete from %1 where id_sys = :id_sys").arg(table), {{QStringLiteral("id_sys"), idSys}});
 }

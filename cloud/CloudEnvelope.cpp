@@ -1,0 +1,185 @@
+#include "cloud/CloudEnvelope.h"
+
+#include "core/Messages.h"
+#include "platform/text/Cp1251.h"
+
+#include <QCryptographicHash>
+
+#include <zlib.h>
+
+std::atomic<bool> Cloud2Compression{true};
+std::atomic<bool> OrdersCompression{true};
+std::atomic<bool> TasksCompression{true};
+
+std::atomic<bool> &CloudCompression(CloudService service)
+{
+    switch (service) {
+    case CloudService::Cloud2:
+        return Cloud2Compression;
+    case CloudService::Orders:
+        return OrdersCompression;
+    case CloudService::Tasks:
+        break;
+    }
+    return TasksCompression;
+}
+
+QByteArray Utf16LeBytes(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes.append(char(u & 0xFF));
+        bytes.append(char(u >> 8));
+    }
+    return bytes;
+}
+
+QByteArray ZlibCompress(const QByteArray &data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int rc = deflate(&stream, Z_FINISH);
+    const qsizetype written = qsizetype(stream.total_out);
+    deflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        return {};
+    out.truncate(written);
+    return out;
+}
+
+bool ZlibInflate(const QByteArray &data, QByteArray &out)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15) != Z_OK)
+        return false;
+    QByteArray result;
+    char chunk[16384];
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc == Z_OK || rc == Z_STREAM_END)
+            result.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+        if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            rc = Z_BUF_ERROR; // the stream ends early
+    }
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        return false;
+    out = result;
+    return true;
+}
+
+void XorChain(QByteArray &buffer)
+{
+    const qsizetype n = buffer.size();
+    if (n == 0)
+        return;
+    for (qsizetype k = 0; k + 1 < n; ++k)
+        buffer[k] = char(buffer[k] ^ buffer[k + 1]);
+    buffer[n - 1] = char(buffer[n - 1] ^ buffer[0]);
+}
+
+void XorUnchain(QByteArray &buffer)
+{
+    const qsizetype n = buffer.size();
+    if (n == 0)
+        return;
+    buffer[n - 1] = char(buffer[n - 1] ^ buffer[0]);
+    for (qsizetype k = n - 2; k >= 0; --k)
+        buffer[k] = char(buffer[k] ^ buffer[k + 1]);
+}
+
+QByteArray LanguageTag(CloudService service)
+{
+    const QString tag = QStringLiteral("LANG") + (service == CloudService::Cloud2 ? QStringLiteral("RU") : msg(MsgId::LanguageCode));
+    if (service == CloudService::Orders)
+        return cp1251::encode(tag.left(6));
+    return Utf16LeBytes(tag.left(6));
+}
+
+QByteArray WrapRequest(CloudService service, const QString &envelope)
+{
+    QByteArray body = Utf16LeBytes(envelope);
+    std::atomic<bool> &compression = CloudCompression(service);
+    if (compression) {
+        const QByteArray packed = ZlibCompress(body);
+        if (packed.isEmpty())
+            compression = false;
+        else
+            body = packed;
+    }
+    if (service == CloudService::Orders)
+        XorChain(body);
+    return body + LanguageTag(service);
+}
+
+QByteArray UnwrapResponse(CloudService service, QByteArray body)
+{
+    if (service == CloudService::Orders)
+        XorUnchain(body);
+    std::atomic<bool> &compression = CloudCompression(service);
+    if (compression) {
+        QByteArray inflated;
+        if (ZlibInflate(body, inflated))
+            return inflated;
+        compression = false;
+    }
+    return body;
+}
+
+QByteArray Cloud2CompressRequest(const QString &envelope)
+{
+    return WrapRequest(CloudService::Cloud2, envelope);
+}
+
+QByteArray Cloud2DecompressResponse(const QByteArray &body)
+{
+    return UnwrapResponse(CloudService::Cloud2, body);
+}
+
+QByteArray OrdersWrapRequest(const QString &envelope)
+{
+    return WrapRequest(CloudService::Orders, envelope);
+}
+
+QByteArray OrdersUnwrapResponse(const QByteArray &body)
+{
+    return UnwrapResponse(CloudService::Orders, body);
+}
+
+QByteArray TasksWrapRequest(const QString &envelope)
+{
+    return WrapRequest(CloudService::Tasks, envelope);
+}
+
+QByteArray TasksUnwrapResponse(const QByteArray &body)
+{
+    return UnwrapResponse(CloudService::Tasks, body);
+}
+
+static QString PasswordHash(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(cp1251::encode(text), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QString OrdersPasswordHash(const QString &text)
+{
+    return PasswordHash(text);
+}
+
+QString TasksPasswordHash(const QString &text)
+{
+    return PasswordHash(text);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+// The wrapping of the cloud services' messages. A request's envelope text
+// goes out as UTF-16LE bytes, zlib-compressed while the service's switch is
+// on, XOR-chained on the orders service, and tagged with "LANG" and a
+// language code; a response comes back chained (orders) and compressed, but
+// untagged.
+
+enum class CloudService { Cloud2, Orders, Tasks };
+
+// Per-service compression, on at start; a failed deflate or inflate turns
+// the service's switch off for the rest of the run.
+extern std::atomic<bool> Cloud2Compression;
+extern std::atomic<bool> OrdersCompression;
+extern std::atomic<bool> TasksCompression;
+std::atomic<bool> &CloudCompression(CloudService service);
+
+// Every UTF-16 unit as two bytes, low byte first, no byte-order mark.
+QByteArray Utf16LeBytes(const QString &text);
+
+// A zlib stream (default level, 15-bit window, memory level 8); empty when
+// zlib fails.
+QByteArray ZlibCompress(const QByteArray &data);
+// The inflated zlib stream at the start of data (what follows it is
+// ignored); false when data holds no complete stream.
+bool ZlibInflate(const QByteArray &data, QByteArray &out);
+
+// c[k] = p[k] ^ p[k+1], then c[n-1] = p[n-1] ^ c[0]; and back.
+void XorChain(QByteArray &buffer);
+void XorUnchain(QByteArray &buffer);
+
+// "LANG" + the code: 12 bytes UTF-16LE for the company and tasks services
+// ("RU" always on the company service), 6 single bytes on the orders service
+// (the code from the message table on both).
+QByteArray LanguageTag(CloudService service);
+
+// The request body of an envelope, and a response body's envelope bytes.
+// Unwrapping leaves the body as it is after the chain when it does not
+// inflate (and turns compression off).
+QByteArray WrapRequest(CloudService service, const QString &envelope);
+QByteArray UnwrapResponse(CloudService service, QByteArray body);
+
+QByteArray Cloud2CompressRequest(const QString &envelope);
+QByteArray Cloud2DecompressResponse(const QByteArray &body);
+QByteArray OrdersWrapRequest(const QString &envelope);
+QByteArray OrdersUnwrapResponse(const QByteArray &body);
+QByteArray TasksWrapRequest(const QString &envelope);
+QByteArray TasksUnwrapResponse(const QByteArray &body);
+
+// The credential of the orders and tasks services: MD5 of the Windows-1251
+// bytes of login + ":" + password, 32 upper-case hex digits. It opens the
+// account as the password does: never log or store it.
+QString OrdersPasswordHash(const QString &text);
+QString TasksPasswordHash(const QString &text);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// SOAP 1.1 rpc/encoded messages of the cloud services, written and read with
+// Qt's XML stream classes.
+
+// One encoded value: a leaf with its xsi:type and text, a struct with its
+// properties in order, or an array (type "SOAP-ENC:Array") of items.
+struct SoapValue
+{
+    QString name;
+    QString type;        // "xsd:string", "xsd:int", "NS2:TQXCloud2_DB", ...
+    QString itemType;    // arrays: the items' type
+    QString text;        // leaves
+    QList<SoapValue> children;
+    bool isNull = false; // xsi:nil
+
+    static SoapValue string(const QString &name, const QString &value);
+    static SoapValue integer(const QString &name, qint64 value);
+    static SoapValue real(const QString &name, double value);
+    static SoapValue boolean(const QString &name, bool value);
+    static SoapValue bytes(const QString &name, const QByteArray &value); // base64Binary
+
+    // The property or item named so; an empty value when there is none.
+    const SoapValue &child(const QString &name) const;
+    bool has(const QString &name) const;
+    int toInt() const;
+    double toDouble() const;
+    bool toBool() const;
+};
+
+// The type namespace of a service's records ("urn:" + the interface unit).
+QString SoapTypeNamespace(const QString &serviceNamespace);
+
+// The request envelope: the body element is the operation in the service's
+// namespace, its children the parameters in order.
+QString SoapRequestEnvelope(const QString &serviceNamespace, const QString &operation,
+                            const QList<SoapValue> &parameters);
+// A response envelope in UTF-8 with its declaration: "<operation>Response"
+// holding "return" (no return for an operation without a result).
+QByteArray SoapResponseEnvelope(const QString &serviceNamespace, const QString &operation,
+                                const SoapValue *result);
+QByteArray SoapFaultEnvelope(const QString &faultCode, const QString &faultString);
+
+// What a body element holds: the operation element with its children, or a
+// fault; `ok` false when the document is no SOAP envelope.
+struct SoapMessage
+{
+    bool ok = false;
+    bool fault = false;
+    QString faultString;
+    SoapValue body; // the element inside SOAP-ENV:Body, by local name
+};
+// Reads an envelope from bytes (their XML declaration gives the encoding) or
+// from text.
+SoapMessage ParseSoapEnvelope(const QByteArray &bytes);
+SoapMessage ParseSoapEnvelope(const QString &text);

@@ -1,0 +1,178 @@
+#include "cloud/CloudEnvelope.h"
+#include "cloud/CloudTransport.h"
+#include "cloud/Soap.h"
+#include "core/Messages.h"
+#include "tests/cloud/CloudTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Compression switches are process-wide: each test starts with them on.
+class Envelope : public ::testing::Test
+{
+protected:
+    void SetUp() override { Cloud2Compression = OrdersCompression = TasksCompression = true; }
+    void TearDown() override
+    {
+        Cloud2Compression = OrdersCompression = TasksCompression = true;
+        Messages::setText(MsgId::LanguageCode, QStringLiteral("RU"));
+    }
+};
+
+TEST_F(Envelope, XorChainAndBack)
+{
+    QByteArray buffer = hex("010203");
+    XorChain(buffer);
+    EXPECT_EQ(buffer, hex("030100"));
+    XorUnchain(buffer);
+    EXPECT_EQ(buffer, hex("010203"));
+
+    for (const char *text : {"", "0000", "0102", "78da0102ff80"}) {
+        QByteArray b = hex(text);
+        XorChain(b);
+        XorUnchain(b);
+        EXPECT_EQ(b, hex(text)) << text;
+    }
+}
+
+TEST_F(Envelope, TagsAndLengths)
+{
+    const QString envelope = QStringLiteral("<a>Ж</a>");
+    ASSERT_EQ(Utf16LeBytes(envelope), hex("3c0061003e0016043c002f0061003e00"));
+
+    Cloud2Compression = OrdersCompression = TasksCompression = false;
+    const QByteArray cloud2 = Cloud2CompressRequest(envelope);
+    EXPECT_EQ(cloud2, Utf16LeBytes(envelope) + hex("4c0041004e00470052005500"));
+    const QByteArray tasks = TasksWrapRequest(envelope);
+    EXPECT_EQ(tasks.size(), Utf16LeBytes(envelope).size() + 12);
+    EXPECT_EQ(tasks.right(12), hex("4c0041004e00470052005500"));
+    QByteArray chained = Utf16LeBytes(envelope);
+    XorChain(chained);
+    EXPECT_EQ(OrdersWrapRequest(envelope), chained + QByteArrayLiteral("LANGRU"));
+
+    // Compressed: n bytes of zlib, then the tag.
+    Cloud2Compression = OrdersCompression = TasksCompression = true;
+    const QByteArray packed = ZlibCompress(Utf16LeBytes(envelope));
+    ASSERT_EQ(quint8(packed[0]), 0x78);
+    EXPECT_EQ(Cloud2CompressRequest(envelope).size(), packed.size() + 12);
+    EXPECT_EQ(TasksWrapRequest(envelope), packed + hex("4c0041004e00470052005500"));
+    QByteArray packedChained = packed;
+    XorChain(packedChained);
+    EXPECT_EQ(OrdersWrapRequest(envelope), packedChained + QByteArrayLiteral("LANGRU"));
+
+    // A translation's code reaches the orders and tasks tags, not the company service's.
+    Messages::setText(MsgId::LanguageCode, QStringLiteral("EN"));
+    EXPECT_TRUE(OrdersWrapRequest(envelope).endsWith("LANGEN"));
+    EXPECT_EQ(TasksWrapRequest(envelope).right(12), hex("4c0041004e00470045004e00"));
+    EXPECT_EQ(Cloud2CompressRequest(envelope).right(12), hex("4c0041004e00470052005500"));
+}
+
+TEST_F(Envelope, ResponsesUnwrapAndAFailedInflateSwitchesCompressionOff)
+{
+    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?><x/>");
+    QByteArray trailing = ZlibCompress(xml) + QByteArrayLiteral("tail");
+    EXPECT_EQ(Cloud2DecompressResponse(trailing), xml); // bytes after the stream are ignored
+    QByteArray orders = ZlibCompress(xml);
+    XorChain(orders);
+    EXPECT_EQ(OrdersUnwrapResponse(orders), xml);
+
+    QByteArray plain = xml;
+    XorChain(plain);
+    EXPECT_EQ(OrdersUnwrapResponse(plain), xml); // left as it is after the chain
+    EXPECT_FALSE(OrdersCompression);
+    EXPECT_TRUE(Cloud2Compression);
+    // The next request goes out unzipped, still chained and tagged.
+    const QString envelope = QStringLiteral("<b/>");
+    QByteArray expected = Utf16LeBytes(envelope);
+    XorChain(expected);
+    EXPECT_EQ(OrdersWrapRequest(envelope), expected + QByteArrayLiteral("LANGRU"));
+}
+
+TEST_F(Envelope, PasswordHashIsUpperCaseMd5OfCp1251)
+{
+    const QString text = QStringLiteral("+7(912)345-6789:пароль");
+    QByteArray cp1251 = QByteArrayLiteral("+7(912)345-6789:") + hex("efe0f0eeebfc");
+    const QString expected = QString::fromLatin1(QCryptographicHash::hash(cp1251, QCryptographicHash::Md5).toHex().toUpper());
+    EXPECT_EQ(OrdersPasswordHash(text), expected);
+    EXPECT_EQ(TasksPasswordHash(text), expected);
+}
+
+TEST_F(Envelope, RequestBodyIsPinned)
+{
+    const QString text = SoapRequestEnvelope(CloudServiceNamespace(CloudService::Cloud2), QStringLiteral("QXCloud2_TryLogin"),
+                                             {SoapValue::string(QStringLiteral("guid_work"), QStringLiteral("{W}")),
+                                              SoapValue::string(QStringLiteral("prg_ver"), QStringLiteral("4.1.0.7")),
+                                              SoapValue::string(QStringLiteral("user_name"), QStringLiteral("+7(912)345-6789")),
+                                              SoapValue::string(QStringLiteral("pass"), QStringLiteral("p&<Ж"))});
+    const QString expected = QStringLiteral(
+        "<?xml version=\"1.0\"?>"
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+        "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+        "<NS1:QXCloud2_TryLogin xmlns:NS1=\"urn:IQXCloud2Intf-IIQXCloud2\">"
+        "<guid_work xsi:type=\"xsd:string\">{W}</guid_work>"
+        "<prg_ver xsi:type=\"xsd:string\">4.1.0.7</prg_ver>"
+        "<user_name xsi:type=\"xsd:string\">+7(912)345-6789</user_name>"
+        "<pass xsi:type=\"xsd:string\">p&amp;&lt;Ж</pass>"
+        "</NS1:QXCloud2_TryLogin></SOAP-ENV:Body></SOAP-ENV:Envelope>\n");
+    ASSERT_EQ(text, expected);
+
+    Cloud2Compression = false;
+    const QByteArray body = Cloud2CompressRequest(text);
+    EXPECT_TRUE(body.startsWith(QByteArrayLiteral("<\0?\0x\0m\0l\0")));
+    EXPECT_EQ(body.mid(body.indexOf(QByteArrayLiteral("p\0&\0")), 22),
+              QByteArray("p\0&\0a\0m\0p\0;\0&\0l\0t\0;\0\x16\x04", 22)); // Ж is U+0416
+    EXPECT_EQ(body.size(), expected.size() * 2 + 12);
+
+    // What the server reads back is the same envelope, on every service and switch.
+    for (CloudService service : {CloudService::Cloud2, CloudService::Orders, CloudService::Tasks})
+        for (bool compression : {true, false}) {
+            CloudCompression(service) = compression;
+            const auto call = CloudTestServer::decode(service, WrapRequest(service, text));
+            ASSERT_TRUE(call.has_value());
+            EXPECT_EQ(call->envelope, expected);
+            EXPECT_EQ(call->compressed, compression);
+            EXPECT_EQ(call->request.name, u"QXCloud2_TryLogin");
+            EXPECT_EQ(call->request.child(QStringLiteral("pass")).text, u"p&<Ж");
+        }
+}
+
+TEST_F(Envelope, ResponsesAndRecordsRoundTrip)
+{
+    SoapValue deps{QStringLiteral("CompanyDeps"), QStringLiteral("SOAP-ENC:Array"), QStringLiteral("NS2:TQXCloud2_Deps"), {}, {}, false};
+    SoapValue dep{QStringLiteral("item"), QStringLiteral("NS2:TQXCloud2_Deps"), {}, {}, {}, false};
+    dep.children = {SoapValue::integer(QStringLiteral("id_dep"), 7), SoapValue::real(QStringLiteral("koeff_price"), 1.25),
+                    SoapValue::boolean(QStringLiteral("is_act"), true)};
+    deps.children = {dep, dep};
+    SoapValue company{QStringLiteral("x"), QStringLiteral("NS2:TQXCloud2_Company"), {}, {}, {deps}, false};
+    const QByteArray bytes = SoapResponseEnvelope(CloudServiceNamespace(CloudService::Cloud2), QStringLiteral("QXCloud2_Login"), &company);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE(bytes.contains("<NS1:QXCloud2_LoginResponse xmlns:NS1=\"urn:IQXCloud2Intf-IIQXCloud2\" xmlns:NS2=\"urn:IQXCloud2Intf\">"));
+    EXPECT_TRUE(bytes.contains("<CompanyDeps xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:TQXCloud2_Deps[2]\">"));
+    const SoapMessage m = ParseSoapEnvelope(bytes);
+    ASSERT_TRUE(m.ok);
+    EXPECT_FALSE(m.fault);
+    const SoapValue &r = m.body.child(QStringLiteral("return"));
+    ASSERT_EQ(r.child(QStringLiteral("CompanyDeps")).children.size(), 2);
+    const SoapValue &first = r.child(QStringLiteral("CompanyDeps")).children[0];
+    EXPECT_EQ(first.child(QStringLiteral("id_dep")).toInt(), 7);
+    EXPECT_DOUBLE_EQ(first.child(QStringLiteral("koeff_price")).toDouble(), 1.25);
+    EXPECT_TRUE(first.child(QStringLiteral("is_act")).toBool());
+
+    const SoapMessage fault = ParseSoapEnvelope(SoapFaultEnvelope(QStringLiteral("SOAP-ENV:Server"), QStringLiteral("нет")));
+    EXPECT_TRUE(fault.ok && fault.fault);
+    EXPECT_EQ(fault.faultString, u"нет");
+    EXPECT_FALSE(ParseSoapEnvelope(QByteArrayLiteral("<html>no</html>")).ok);
+    EXPECT_FALSE(ParseSoapEnvelope(QByteArrayLiteral("\x01\x02garbage")).ok);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "cloud/Cloud2Client.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
@@ -57,12 +58,15 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     };
     EventScriptHooks.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
     ReportPrintHooks.NewPrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
+    AboutHooks.Feedback = [](const QString &program, const QString &installation, const QString &database,
+                             const QString &message) { QXCloud2_Feedback(program, installation, database, message); };
 }
 
 TProgram::~TProgram()
 {
     EventScriptHooks = {};
     ReportPrintHooks = {};
+    AboutHooks = {};
     ProgramWindows = {};
     DataModuleHooks = {};
     FirstStartHooks = {};

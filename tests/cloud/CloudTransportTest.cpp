@@ -1,6 +1,6 @@
 #include "cloud/CloudTransport.h"
 #include "core/Messages.h"
-#include "tests/cloud/CloudTestServer.h"
+#include "tests/cloud/CloudServerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +10,9 @@
 
 namespace {
 
-// One server for the suite: making its certificates takes a while.
-class Transport : public ::testing::Test
+class Transport : public CloudServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new CloudTestServer;
-        ASSERT_TRUE(server->start()) << qPrintable(server->error());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(server, nullptr);
-        Cloud2Compression = OrdersCompression = TasksCompression = true;
-        server->calls.clear();
-        server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
-        server->setHandler({});
-        endpoint(20000);
-    }
-    void TearDown() override { Cloud2Compression = OrdersCompression = TasksCompression = true; }
-
-    static void endpoint(int timeoutMs, bool trusted = true)
-    {
-        SetCloudEndpoint({server->url(), trusted ? server->caFile() : QString(), timeoutMs});
-    }
     // The error text of a call, empty when it succeeded.
     static QString failure(CloudService service = CloudService::Cloud2)
     {
@@ -50,10 +24,7 @@ protected:
         }
         return {};
     }
-
-    static CloudTestServer *server;
 };
-CloudTestServer *Transport::server = nullptr;
 
 TEST_F(Transport, EachServiceRoundTripsThroughTheLoopbackServer)
 {

@@ -52,7 +52,6 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
         QStringLiteral("CloudTasks.LoggedIn"),
         QStringLiteral("CloudTasks.LoadTaskResourcesAvailability"),
         QStringLiteral("CloudTasks.ReserveDateForTask"),
-        QStringLiteral("AboutHooks.Feedback"),
     };
     EXPECT_EQ(m_program->EmptySeams(), notYetBuilt);
 }

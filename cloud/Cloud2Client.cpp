@@ -1,0 +1,418 @@
+#include "cloud/Cloud2Client.h"
+
+#include "cloud/CloudTransport.h"
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "core/Versions.h"
+#include "core/Messages.h"
+#include "core/SecretStore.h"
+
+#include <QSysInfo>
+#include <QUuid>
+
+TCloud2Session Cloud2Session;
+QList<int> Cloud2PackIds;
+
+namespace {
+
+const QString DefaultLogin = QStringLiteral("7(   )   -    ");
+
+using V = SoapValue;
+
+V str(const char *name, const QString &value)
+{
+    return V::string(QString::fromLatin1(name), value);
+}
+
+V num(const char *name, qint64 value)
+{
+    return V::integer(QString::fromLatin1(name), value);
+}
+
+V real(const char *name, double value)
+{
+    return V::real(QString::fromLatin1(name), value);
+}
+
+V flag(const char *name, bool value)
+{
+    return V::boolean(QString::fromLatin1(name), value);
+}
+
+V date(const char *name, const QDateTime &value)
+{
+    return {QString::fromLatin1(name), QStringLiteral("xsd:dateTime"), {}, value.toString(Qt::ISODateWithMs), {}, false};
+}
+
+V record(const QString &name, const char *type, QList<V> properties)
+{
+    return {name, QStringLiteral("NS2:") + QLatin1String(type), {}, {}, std::move(properties), false};
+}
+
+template <typename T, typename F>
+V array(const char *name, const char *itemType, const QList<T> &items, F toSoap)
+{
+    V a{QString::fromLatin1(name), QStringLiteral("SOAP-ENC:Array"), QStringLiteral("NS2:") + QLatin1String(itemType), {}, {}, false};
+    for (const T &item : items)
+        a.children.append(toSoap(item));
+    return a;
+}
+
+QString s(const V &v, const char *name)
+{
+    return v.child(QString::fromLatin1(name)).text;
+}
+
+int i(const V &v, const char *name)
+{
+    return v.child(QString::fromLatin1(name)).toInt();
+}
+
+double d(const V &v, const char *name)
+{
+    return v.child(QString::fromLatin1(name)).toDouble();
+}
+
+bool b(const V &v, const char *name)
+{
+    return v.child(QString::fromLatin1(name)).toBool();
+}
+
+QDateTime t(const V &v, const char *name)
+{
+    return QDateTime::fromString(s(v, name), Qt::ISODateWithMs);
+}
+
+V depsToSoap(const TQXCloud2_Deps &x)
+{
+    return record(QStringLiteral("item"), "TQXCloud2_Deps",
+                  {num("id_dep", x.id_dep), num("nstr_ver", x.nstr_ver), num("depno", x.depno),
+                   date("nstr_datetime", x.nstr_datetime), real("koeff_price", x.koeff_price),
+                   str("user_name", x.user_name), flag("is_act", x.is_act), flag("is_actual_nstr", x.is_actual_nstr),
+                   num("vid_mod", x.vid_mod), str("komment", x.komment)});
+}
+
+TQXCloud2_Deps depsFromSoap(const V &v)
+{
+    return {i(v, "id_dep"), i(v, "nstr_ver"), i(v, "depno"), t(v, "nstr_datetime"), d(v, "koeff_price"),
+            s(v, "user_name"), b(v, "is_act"), b(v, "is_actual_nstr"), i(v, "vid_mod"), s(v, "komment")};
+}
+
+V dbToSoap(const TQXCloud2_DB &x)
+{
+    return record(QStringLiteral("item"), "TQXCloud2_DB",
+                  {num("id_db", x.id_db), num("nstr_ver", x.nstr_ver), str("guid_db", x.guid_db), str("name", x.name),
+                   str("guid_work", x.guid_work), date("nstr_datetime", x.nstr_datetime),
+                   date("datetime_reg", x.datetime_reg), str("scheme_xml", x.scheme_xml)});
+}
+
+TQXCloud2_DB dbFromSoap(const V &v)
+{
+    return {i(v, "id_db"), i(v, "nstr_ver"), s(v, "guid_db"), s(v, "name"), s(v, "guid_work"),
+            t(v, "nstr_datetime"), t(v, "datetime_reg"), s(v, "scheme_xml")};
+}
+
+V conditionToSoap(const TQXCloud2_Condition &x)
+{
+    return record(QStringLiteral("item"), "TQXCloud2_Condition",
+                  {num("id_cond", x.id_cond), num("idx", x.idx), num("vid", x.vid), num("filter_id_db", x.filter_id_db),
+                   num("filter_depno", x.filter_depno), num("mod_depno", x.mod_depno), num("mod_id_db", x.mod_id_db),
+                   flag("is_act", x.is_act), flag("mod_accept", x.mod_accept), str("filter_company", x.filter_company),
+                   str("mod_company", x.mod_company), real("mod_koeff", x.mod_koeff), str("name", x.name),
+                   num("id_db", x.id_db)});
+}
+
+TQXCloud2_Condition conditionFromSoap(const V &v)
+{
+    return {i(v, "id_cond"), i(v, "idx"), i(v, "vid"), i(v, "filter_id_db"), i(v, "filter_depno"),
+            i(v, "mod_depno"), i(v, "mod_id_db"), b(v, "is_act"), b(v, "mod_accept"), s(v, "filter_company"),
+            s(v, "mod_company"), d(v, "mod_koeff"), s(v, "name"), i(v, "id_db")};
+}
+
+template <typename T, typename F>
+QList<T> listFromSoap(const V &v, const char *name, F fromSoap)
+{
+    QList<T> list;
+    for (const V &item : v.child(QString::fromLatin1(name)).children)
+        list.append(fromSoap(item));
+    return list;
+}
+
+V companyToSoap(const TQXCloud2_Company &x)
+{
+    return record(QStringLiteral("company"), "TQXCloud2_Company",
+                  {num("id_company", x.id_company), str("code_name", x.code_name), str("user_name", x.user_name),
+                   str("name", x.name), str("pass", x.pass), num("NSTR_VER", x.NSTR_VER),
+                   date("NSTR_DATATIME", x.NSTR_DATATIME), date("REG_DATETIME", x.REG_DATETIME), str("Adres", x.Adres),
+                   str("Phone", x.Phone), str("Coord", x.Coord),
+                   array("CompanyDeps", "TQXCloud2_Deps", x.CompanyDeps, depsToSoap),
+                   array("CompanyDB", "TQXCloud2_DB", x.CompanyDB, dbToSoap),
+                   array("CompanyCondition", "TQXCloud2_Condition", x.CompanyCondition, conditionToSoap)});
+}
+
+TQXCloud2_Company companyFromSoap(const V &v)
+{
+    TQXCloud2_Company x;
+    x.id_company = i(v, "id_company");
+    x.code_name = s(v, "code_name");
+    x.user_name = s(v, "user_name");
+    x.name = s(v, "name");
+    x.pass = s(v, "pass");
+    x.NSTR_VER = i(v, "NSTR_VER");
+    x.NSTR_DATATIME = t(v, "NSTR_DATATIME");
+    x.REG_DATETIME = t(v, "REG_DATETIME");
+    x.Adres = s(v, "Adres");
+    x.Phone = s(v, "Phone");
+    x.Coord = s(v, "Coord");
+    x.CompanyDeps = listFromSoap<TQXCloud2_Deps>(v, "CompanyDeps", depsFromSoap);
+    x.CompanyDB = listFromSoap<TQXCloud2_DB>(v, "CompanyDB", dbFromSoap);
+    x.CompanyCondition = listFromSoap<TQXCloud2_Condition>(v, "CompanyCondition", conditionFromSoap);
+    return x;
+}
+
+V packetToSoap(const TQXCloud2_PacketInfo &x)
+{
+    return record(QStringLiteral("pack_info"), "TQXCloud2_PacketInfo",
+                  {str("pack_body", x.pack_body), num("nstr_ver", x.nstr_ver), num("depno", x.depno),
+                   num("depno_new", x.depno_new), str("pack_guid", x.pack_guid)});
+}
+
+SoapValue call(const char *operation, const QList<V> &parameters)
+{
+    return CloudCall(CloudService::Cloud2, QString::fromLatin1(operation), parameters);
+}
+
+// guid_work, prg_ver: the head of most calls.
+QList<V> head()
+{
+    return {str("guid_work", Cloud2Session.guid_work), str("prg_ver", Cloud2Session.prg_ver)};
+}
+
+// ..., user_name, pass, guid_db: the head of the package calls.
+QList<V> packHead()
+{
+    return head() + QList<V>{str("user_name", Cloud2Session.user_name), str("pass", Cloud2Session.pass),
+                             str("guid_db", Cloud2Session.guid_db)};
+}
+
+} // namespace
+
+QString WorkstationId()
+{
+    const QByteArray id = QByteArray::fromHex(QSysInfo::machineUniqueId());
+    if (id.size() == 16)
+        return QUuid::fromRfc4122(id).toString(QUuid::WithBraces).toUpper();
+    // No machine id: one made once and kept.
+    QString kept = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Workstation"), QString());
+    if (kept.isEmpty()) {
+        kept = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Workstation"), kept);
+    }
+    return kept;
+}
+
+void Cloud2UpdateSession()
+{
+    Cloud2Session.guid_work = WorkstationId();
+    Cloud2Session.prg_ver = ProgramVersion;
+    Cloud2Session.guid_db = DatabaseGuid;
+    Cloud2Session.code_name = CodeName;
+    LoadCloud2Login();
+}
+
+void LoadCloud2Login()
+{
+    Cloud2Session.user_name = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("User"), DefaultLogin);
+    const QString stored = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), QString());
+    Cloud2Session.pass = UnsealSecret(stored).value_or(QString());
+}
+
+bool SaveCloud2Login()
+{
+    const std::optional<QString> sealed = SealSecret(Cloud2Session.pass);
+    if (!sealed)
+        return false;
+    return RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("User"), Cloud2Session.user_name) &&
+           RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), *sealed);
+}
+
+QString Cloud2ErrorText(int code, const QString &successText)
+{
+    switch (code) {
+    case 0:
+        return successText;
+    case 1:
+        return msg(MsgId::Cloud2CompanyNotFound);
+    case 2:
+        return msg(MsgId::Cloud2WrongPassword);
+    case 3:
+        return msg(MsgId::Cloud2CompanyExists);
+    case 4:
+        return msg(MsgId::Cloud2MessageSendError);
+    case 5:
+        return msg(MsgId::Cloud2WrongPhone);
+    case 6:
+        return msg(MsgId::Cloud2InternalError);
+    case 1000:
+        return msg(MsgId::Cloud2SmsOnItsWay);
+    default:
+        return msgFormat(MsgId::Cloud2UnknownError, code);
+    }
+}
+
+std::optional<TQXCloud2_Company> QXCloud2_Login(const QString &userName, const QString &pass)
+{
+    const V r = call("QXCloud2_Login", head() + QList<V>{str("user_name", userName), str("pass", pass)});
+    if (r.isNull || r.children.isEmpty())
+        return std::nullopt;
+    return companyFromSoap(r);
+}
+
+int QXCloud2_TryLogin(const QString &userName, const QString &pass)
+{
+    return call("QXCloud2_TryLogin", head() + QList<V>{str("user_name", userName), str("pass", pass)}).toInt();
+}
+
+int QXCloud2_Register(const QString &userName)
+{
+    return call("QXCloud2_Register", head() + QList<V>{str("user_name", userName)}).toInt();
+}
+
+int QXCloud2_ResetPassword(const QString &userName)
+{
+    return call("QXCloud2_ResetPassword", head() + QList<V>{str("user_name", userName)}).toInt();
+}
+
+int QXCloud2_UpdateCompany(const QString &userName, const QString &pass, const TQXCloud2_Company &company)
+{
+    return call("QXCloud2_UpdateCompany",
+                head() + QList<V>{str("user_name", userName), str("pass", pass), companyToSoap(company)})
+        .toInt();
+}
+
+int QXCloud2_SendNstr(const QString &nstrBase64)
+{
+    return call("QXCloud2_SendNstr",
+                {str("prg_ver", Cloud2Session.prg_ver), str("nstr", nstrBase64), str("user_name", Cloud2Session.user_name),
+                 str("pass", Cloud2Session.pass), str("guid_db", Cloud2Session.guid_db),
+                 str("guid_work", Cloud2Session.guid_work)})
+        .toInt();
+}
+
+TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename()
+{
+    const V r = call("QXCloud2_GetNstrVerByCodename",
+                     head() + QList<V>{str("code_name", Cloud2Session.code_name.toUpper()),
+                                       str("guid_db", Cloud2Session.guid_db)});
+    return {i(r, "version"), d(r, "koeff")};
+}
+
+QString QXCloud2_GetNstrByCodename()
+{
+    return call("QXCloud2_GetNstrByCodename",
+                head() + QList<V>{str("code_name", Cloud2Session.code_name.toUpper()), str("guid_db", Cloud2Session.guid_db)})
+        .text;
+}
+
+int QXCloud2_PackSend(const QString &packData, const TQXCloud2_PacketInfo &info)
+{
+    return call("QXCloud2_PackSend", packHead() + QList<V>{str("pack_data", packData), packetToSoap(info)}).toInt();
+}
+
+QString QXCloud2_PackGetList()
+{
+    return call("QXCloud2_PackGetList", packHead()).text;
+}
+
+TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack)
+{
+    const V r = call("QXCloud2_PackLoad", packHead() + QList<V>{num("id_pack", idPack)});
+    if (r.isNull || r.children.isEmpty())
+        throw CloudError(msg(MsgId::CloudServerError));
+    return {s(r, "pack_body"), i(r, "nstr_ver"), i(r, "depno"), i(r, "depno_new"), s(r, "pack_guid")};
+}
+
+int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew)
+{
+    return call("QXCloud2_PackSetStatus",
+                packHead() + QList<V>{str("pack_guid", packGuid), num("id_status_new", idStatusNew)})
+        .toInt();
+}
+
+QString GetInformations(const QString &sendData)
+{
+    return call("GetInformations", {str("send_data", sendData)}).text;
+}
+
+void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt)
+{
+    call("QXCloud2_Feedback", {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)});
+}
+
+int Cloud2PackSetStatus(const QString &packGuid)
+{
+    try {
+        return QXCloud2_PackSetStatus(packGuid, 1);
+    } catch (const CloudError &) {
+        return 1;
+    }
+}
+
+std::optional<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack)
+{
+    try {
+        return QXCloud2_PackLoad(idPack);
+    } catch (const CloudError &) {
+        return std::nullopt;
+    }
+}
+
+int Cloud2PackGetList()
+{
+    Cloud2PackIds.clear();
+    QString reply;
+    try {
+        reply = QXCloud2_PackGetList();
+    } catch (const CloudError &) {
+        return -1;
+    }
+    if (reply.trimmed().isEmpty())
+        return 0;
+    for (const QString &piece : reply.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int id = piece.trimmed().toInt(&ok);
+        if (!ok)
+            return -1;
+        Cloud2PackIds.append(id);
+    }
+    return 0;
+}
+
+int Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info)
+{
+    info.pack_body.clear();
+    try {
+        return QXCloud2_PackSend(QString::fromLatin1(packData.toBase64()), info);
+    } catch (const CloudError &) {
+        return -1;
+    }
+}
+
+QByteArray Cloud2GetNstrByCodename()
+{
+    try {
+        const auto decoded = QByteArray::fromBase64Encoding(QXCloud2_GetNstrByCodename().toLatin1());
+        return decoded ? *decoded : QByteArray();
+    } catch (const CloudError &) {
+        return {};
+    }
+}
+
+int Cloud2SendNstr(const QByteArray &data)
+{
+    try {
+        return QXCloud2_SendNstr(QString::fromLatin1(data.toBase64()));
+    } catch (const CloudError &) {
+        return 0;
+    }
+}

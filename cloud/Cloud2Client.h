@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The company-and-settings service: the company's account, its settings
+// archive and its order packages. The raw operations throw CloudError; the
+// wrappers the exchange uses never throw and map failures to fixed results.
+
+struct TQXCloud2_Deps
+{
+    int id_dep = 0;
+    int nstr_ver = 0;
+    int depno = 0;
+    QDateTime nstr_datetime;
+    double koeff_price = 0;
+    QString user_name;
+    bool is_act = false;
+    bool is_actual_nstr = false;
+    int vid_mod = 0;
+    QString komment;
+    bool operator==(const TQXCloud2_Deps &) const = default;
+};
+
+struct TQXCloud2_DB
+{
+    int id_db = 0; // -1: the base is to be deleted
+    int nstr_ver = 0;
+    QString guid_db;
+    QString name;
+    QString guid_work;
+    QDateTime nstr_datetime;
+    QDateTime datetime_reg;
+    QString scheme_xml;
+    bool operator==(const TQXCloud2_DB &) const = default;
+};
+
+struct TQXCloud2_Condition
+{
+    int id_cond = 0;
+    int idx = 0;
+    int vid = 0;
+    int filter_id_db = 0;
+    int filter_depno = 0;
+    int mod_depno = 0;
+    int mod_id_db = 0;
+    bool is_act = false;
+    bool mod_accept = false;
+    QString filter_company;
+    QString mod_company;
+    double mod_koeff = 0;
+    QString name;
+    int id_db = 0;
+    bool operator==(const TQXCloud2_Condition &) const = default;
+};
+
+// The company carries its password in `pass`: never show or log it.
+struct TQXCloud2_Company
+{
+    int id_company = 0;
+    QString code_name;
+    QString user_name;
+    QString name;
+    QString pass;
+    int NSTR_VER = 0;
+    QDateTime NSTR_DATATIME;
+    QDateTime REG_DATETIME;
+    QString Adres;
+    QString Phone;
+    QString Coord;
+    QList<TQXCloud2_Deps> CompanyDeps;
+    QList<TQXCloud2_DB> CompanyDB;
+    QList<TQXCloud2_Condition> CompanyCondition;
+    bool operator==(const TQXCloud2_Company &) const = default;
+};
+
+struct TQXCloud2_NstrVer
+{
+    int version = 0;
+    double koeff = 0;
+};
+
+struct TQXCloud2_PacketInfo
+{
+    QString pack_body; // Base64 of the package file
+    int nstr_ver = 0;
+    int depno = 0;
+    int depno_new = 0;
+    QString pack_guid;
+    bool operator==(const TQXCloud2_PacketInfo &) const = default;
+};
+
+// What every call sends of this workstation, this program and this database,
+// and the stored login. The program fills it after connecting to a database.
+struct TCloud2Session
+{
+    QString guid_work;
+    QString prg_ver;
+    QString user_name;
+    QString pass;
+    QString guid_db;
+    QString code_name;
+};
+extern TCloud2Session Cloud2Session;
+
+// A stable identifier of this machine, in GUID form.
+QString WorkstationId();
+
+// Fills the session from this machine, the running program, the open
+// database and the stored login; on the GUI thread, before cloud work.
+void Cloud2UpdateSession();
+
+// The login and password kept under the registry key Cloud2 (the password
+// sealed); the defaults "7(   )   -    " and empty.
+void LoadCloud2Login();
+// False when the password could not be sealed (nothing is then stored).
+bool SaveCloud2Login();
+
+// The text of a service result code; 0 gives the caller's success text.
+QString Cloud2ErrorText(int code, const QString &successText);
+
+// The service's operations, as it defines them.
+std::optional<TQXCloud2_Company> QXCloud2_Login(const QString &userName, const QString &pass);
+int QXCloud2_TryLogin(const QString &userName, const QString &pass);
+int QXCloud2_Register(const QString &userName);
+int QXCloud2_ResetPassword(const QString &userName);
+int QXCloud2_UpdateCompany(const QString &userName, const QString &pass, const TQXCloud2_Company &company);
+int QXCloud2_SendNstr(const QString &nstrBase64);
+TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename();
+QString QXCloud2_GetNstrByCodename();
+int QXCloud2_PackSend(const QString &packData, const TQXCloud2_PacketInfo &info);
+QString QXCloud2_PackGetList();
+TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack);
+int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew);
+QString GetInformations(const QString &sendData);
+void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt);
+
+// The wrappers of the exchange.
+extern QList<int> Cloud2PackIds;
+// 0 done; 1 when the call failed.
+int Cloud2PackSetStatus(const QString &packGuid);
+// Nothing when the call failed.
+std::optional<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack);
+// Fills Cloud2PackIds: 0, or -1 when the call failed or the list is no list
+// of numbers.
+int Cloud2PackGetList();
+// The service's code (0 sent); -1 when the call failed.
+int Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info);
+// The settings archive; empty when the call failed.
+QByteArray Cloud2GetNstrByCodename();
+// The settings version the service gave the archive; 0 when the call failed.
+int Cloud2SendNstr(const QByteArray &data);

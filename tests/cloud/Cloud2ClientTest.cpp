@@ -1,0 +1,215 @@
+#include "cloud/Cloud2Client.h"
+#include "core/Messages.h"
+#include "core/SecretStore.h"
+#include "core/Consts.h"
+#include "tests/cloud/CloudServerTest.h"
+#include "tests/core/TempHome.h"
+#include "tests/support/TempRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Cloud2 : public CloudServerTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudServerTest::SetUp();
+        Cloud2Session = {QStringLiteral("{WORK}"), QStringLiteral("4.1.0.7"), QStringLiteral("+7(912)345-6789"),
+                         QStringLiteral("секрет"), QStringLiteral("{DB}"), QStringLiteral("zavod")};
+    }
+    void TearDown() override
+    {
+        Cloud2Session = {};
+        CloudServerTest::TearDown();
+    }
+
+    // Answers every call with this result.
+    static void reply(const SoapValue &result)
+    {
+        server->setHandler([result](const CloudTestServer::Call &) -> std::optional<SoapValue> { return result; });
+    }
+    // The parameters of the last call as name=text, in order.
+    static QStringList sent()
+    {
+        QStringList list;
+        if (!server->calls.isEmpty())
+            for (const SoapValue &v : server->calls.last().request.children)
+                list.append(v.name + u'=' + (v.children.isEmpty() ? v.text : v.type));
+        return list;
+    }
+};
+
+TEST_F(Cloud2, EveryOperationSendsItsParametersInOrder)
+{
+    reply(SoapValue::integer({}, 0));
+    TQXCloud2_PacketInfo info{QStringLiteral("ignored"), 12, 3, 0, QStringLiteral("{P}")};
+    const struct
+    {
+        std::function<void()> call;
+        QString operation;
+        QStringList parameters;
+    } cases[] = {
+        {[] { QXCloud2_TryLogin(QStringLiteral("u"), QStringLiteral("p")); }, QStringLiteral("QXCloud2_TryLogin"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u", "pass=p"}},
+        {[] { QXCloud2_Register(QStringLiteral("u")); }, QStringLiteral("QXCloud2_Register"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u"}},
+        {[] { QXCloud2_ResetPassword(QStringLiteral("u")); }, QStringLiteral("QXCloud2_ResetPassword"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u"}},
+        {[] { QXCloud2_UpdateCompany(QStringLiteral("u"), QStringLiteral("p"), {}); }, QStringLiteral("QXCloud2_UpdateCompany"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u", "pass=p", "company=NS2:TQXCloud2_Company"}},
+        {[] { Cloud2SendNstr("zip"); }, QStringLiteral("QXCloud2_SendNstr"),
+         {"prg_ver=4.1.0.7", "nstr=emlw", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}", "guid_work={WORK}"}},
+        {[] { QXCloud2_GetNstrVerByCodename(); }, QStringLiteral("QXCloud2_GetNstrVerByCodename"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "code_name=ZAVOD", "guid_db={DB}"}},
+        {[] { Cloud2GetNstrByCodename(); }, QStringLiteral("QXCloud2_GetNstrByCodename"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "code_name=ZAVOD", "guid_db={DB}"}},
+        {[&] { Cloud2PackSend("pack", info); }, QStringLiteral("QXCloud2_PackSend"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}",
+          "pack_data=cGFjaw==", "pack_info=NS2:TQXCloud2_PacketInfo"}},
+        {[] { Cloud2PackGetList(); }, QStringLiteral("QXCloud2_PackGetList"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}"}},
+        {[] { Cloud2PackLoad(15); }, QStringLiteral("QXCloud2_PackLoad"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}", "id_pack=15"}},
+        {[] { Cloud2PackSetStatus(QStringLiteral("{P}")); }, QStringLiteral("QXCloud2_PackSetStatus"),
+         {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}",
+          "pack_guid={P}", "id_status_new=1"}},
+        {[] { GetInformations(QStringLiteral("<x/>")); }, QStringLiteral("GetInformations"), {"send_data=<x/>"}},
+        {[] { QXCloud2_Feedback(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")); },
+         QStringLiteral("QXCloud2_Feedback"), {"ProgName=a", "GUID=b", "text=c", "MsgTxt=d"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.operation));
+        server->calls.clear();
+        c.call();
+        ASSERT_EQ(server->calls.size(), 1);
+        EXPECT_EQ(server->calls[0].request.name, c.operation);
+        EXPECT_EQ(server->calls[0].soapAction, QStringLiteral("\"urn:IQXCloud2Intf-IIQXCloud2#") + c.operation + u'"');
+        EXPECT_EQ(sent(), c.parameters);
+    }
+}
+
+TEST_F(Cloud2, TheCompanyRecordTravelsWholeBothWays)
+{
+    TQXCloud2_Company company;
+    company.id_company = 5;
+    company.code_name = QStringLiteral("ZAVOD");
+    company.name = QStringLiteral("Окна & двери <Север>");
+    company.NSTR_VER = 9;
+    company.NSTR_DATATIME = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    company.CompanyDeps = {{1, 2, 3, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), 1.15, QStringLiteral("+7(900)000-0001"),
+                            true, false, 2, QStringLiteral("дилер")}};
+    company.CompanyDB = {{-1, 4, QStringLiteral("{DB}"), QStringLiteral("Склад"), QStringLiteral("{W}"), {}, {},
+                          QStringLiteral("<db vid=\"1\"/>")}};
+    company.CompanyCondition = {{1, 1, 1, 0, 0, 0, 0, true, false, {}, {}, 0.5, QStringLiteral("Входящие настройки"), 4},
+                                {2, 2, -1, 0, 0, 0, 0, false, true, {}, {}, 1, QStringLiteral("Исходящие пакеты"), 4}};
+    reply(SoapValue::integer({}, 0));
+    EXPECT_EQ(QXCloud2_UpdateCompany(QStringLiteral("u"), QStringLiteral("p"), company), 0);
+    ASSERT_EQ(server->calls.size(), 1);
+    const SoapValue record = server->calls[0].request.child(QStringLiteral("company"));
+    EXPECT_EQ(record.child(QStringLiteral("CompanyCondition")).itemType, u"NS2:TQXCloud2_Condition");
+
+    reply(record);
+    const std::optional<TQXCloud2_Company> back = QXCloud2_Login(QStringLiteral("u"), QStringLiteral("p"));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, company);
+
+    // A login without a company.
+    reply(SoapValue{QString(), QString(), QString(), QString(), {}, true});
+    EXPECT_FALSE(QXCloud2_Login(QStringLiteral("u"), QStringLiteral("p")).has_value());
+}
+
+TEST_F(Cloud2, WrappersMapEveryFailureToTheirResult)
+{
+    for (const auto &[text, result, ids] : std::initializer_list<std::tuple<const char *, int, QList<int>>>{
+             {"12,15,20", 0, {12, 15, 20}}, {"", 0, {}}, {"12,x", -1, {12}}}) {
+        reply(SoapValue::string({}, QString::fromLatin1(text)));
+        EXPECT_EQ(Cloud2PackGetList(), result) << text;
+        if (result == 0)
+            EXPECT_EQ(Cloud2PackIds, ids) << text;
+    }
+
+    reply(SoapValue::string({}, QString::fromLatin1(QByteArrayLiteral("PK\x03\x04 archive").toBase64())));
+    EXPECT_EQ(Cloud2GetNstrByCodename(), QByteArrayLiteral("PK\x03\x04 archive"));
+    reply(SoapValue::integer({}, 7));
+    EXPECT_EQ(Cloud2SendNstr("zip"), 7);
+    reply(SoapValue{QStringLiteral("r"), QStringLiteral("NS2:TQXCloud2_NstrVer"), {}, {},
+                    {SoapValue::integer(QStringLiteral("version"), 8), SoapValue::real(QStringLiteral("koeff"), 1.2)}, false});
+    const TQXCloud2_NstrVer ver = QXCloud2_GetNstrVerByCodename();
+    EXPECT_EQ(ver.version, 8);
+    EXPECT_DOUBLE_EQ(ver.koeff, 1.2);
+
+    // A package is sent with its bytes in pack_data and an empty pack_body.
+    reply(SoapValue::integer({}, 0));
+    EXPECT_EQ(Cloud2PackSend("bytes", {QStringLiteral("stale"), 3, 1, 0, QStringLiteral("{G}")}), 0);
+    const SoapValue info = server->calls.last().request.child(QStringLiteral("pack_info"));
+    EXPECT_EQ(info.child(QStringLiteral("pack_body")).text, QString());
+    EXPECT_EQ(info.child(QStringLiteral("pack_guid")).text, u"{G}");
+
+    reply(SoapValue{QStringLiteral("r"), QStringLiteral("NS2:TQXCloud2_PacketInfo"), {}, {},
+                    {SoapValue::string(QStringLiteral("pack_body"), QStringLiteral("QUJD")),
+                     SoapValue::integer(QStringLiteral("nstr_ver"), 3), SoapValue::integer(QStringLiteral("depno"), 2),
+                     SoapValue::integer(QStringLiteral("depno_new"), 4), SoapValue::string(QStringLiteral("pack_guid"), QStringLiteral("{G}"))},
+                    false});
+    EXPECT_EQ(Cloud2PackLoad(1), (TQXCloud2_PacketInfo{QStringLiteral("QUJD"), 3, 2, 4, QStringLiteral("{G}")}));
+
+    // The service unreachable or failing.
+    for (auto misbehaviour : {CloudTestServer::Misbehaviour::Fault, CloudTestServer::Misbehaviour::Drop,
+                              CloudTestServer::Misbehaviour::Garbage}) {
+        SCOPED_TRACE(int(misbehaviour));
+        Cloud2Compression = true;
+        server->setMisbehaviour(misbehaviour);
+        EXPECT_EQ(Cloud2PackSetStatus(QStringLiteral("{G}")), 1);
+        EXPECT_FALSE(Cloud2PackLoad(1).has_value());
+        EXPECT_EQ(Cloud2PackGetList(), -1);
+        EXPECT_EQ(Cloud2PackSend("bytes", {}), -1);
+        EXPECT_EQ(Cloud2GetNstrByCodename(), QByteArray());
+        EXPECT_EQ(Cloud2SendNstr("zip"), 0);
+    }
+}
+
+TEST(Cloud2ErrorTexts, CodesMapToTheirTexts)
+{
+    EXPECT_EQ(Cloud2ErrorText(0, QStringLiteral("Вход одобрен")), u"Вход одобрен");
+    EXPECT_EQ(Cloud2ErrorText(1, {}), u"Не найдена компания в справочнике");
+    EXPECT_EQ(Cloud2ErrorText(2, {}), u"Не правильный пароль или имя пользователя");
+    EXPECT_EQ(Cloud2ErrorText(3, {}), u"Такая компания уже существует");
+    EXPECT_EQ(Cloud2ErrorText(4, {}), u"Ошибка отправки сообщения");
+    EXPECT_EQ(Cloud2ErrorText(5, {}), u"Не корректная строка с номером телефона");
+    EXPECT_EQ(Cloud2ErrorText(6, {}), u"Внутренняя ошибка");
+    EXPECT_EQ(Cloud2ErrorText(1000, {}), u"Наберитесь терпения, смс уже в пути");
+    EXPECT_EQ(Cloud2ErrorText(7, {}), u"Неизвестная ошибка (7), обновите программу");
+}
+
+class Cloud2Login : public TempHome
+{
+protected:
+    void TearDown() override
+    {
+        Cloud2Session = {};
+        TempHome::TearDown();
+    }
+    TempRegistry m_registry;
+};
+
+TEST_F(Cloud2Login, ThePasswordIsStoredSealedAndReadBack)
+{
+    LoadCloud2Login();
+    EXPECT_EQ(Cloud2Session.user_name, u"7(   )   -    ");
+    EXPECT_EQ(Cloud2Session.pass, QString());
+
+    Cloud2Session.user_name = QStringLiteral("+7(912)345-6789");
+    Cloud2Session.pass = QStringLiteral("секрет");
+    ASSERT_TRUE(SaveCloud2Login());
+    Cloud2Session = {};
+    LoadCloud2Login();
+    EXPECT_EQ(Cloud2Session.user_name, u"+7(912)345-6789");
+    EXPECT_EQ(Cloud2Session.pass, u"секрет");
+
+    const QString stored = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), QString());
+    EXPECT_TRUE(IsSealedSecret(stored));
+    EXPECT_FALSE(stored.contains(QStringLiteral("секрет")));
+}
+
+} // namespace

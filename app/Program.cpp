@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/CloudCarriers.h"
 #include "cloud/Cloud2Client.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
@@ -39,6 +40,7 @@ struct TProgram::Impl
     // Before the main window: a product made at any time calculates with it.
     TSpecEngineScope installed{engine};
     TFrmMainBauart mainWindow;
+    TCloud2SettingsCarrier settingsCloud;
 };
 
 TProgram::TProgram() : m(std::make_unique<Impl>())
@@ -80,12 +82,14 @@ void TProgram::AttachDataModule(TFrmData &data)
     InstallRefBookWindows(data);
     TFrmMainBauart &main = m->mainWindow;
     // After a settings import the main window shows the new settings.
-    const auto obmenContext = [&data, &main] {
-        return exchange::DataModuleObmenContext(data, [&main] {
+    const auto obmenContext = [&data, &main, cloud = &m->settingsCloud] {
+        exchange::ObmenContext context = exchange::DataModuleObmenContext(data, [&main] {
             main.ReadSettings();
             main.BuildReportMenus();
             main.OpenJournals();
         });
+        context.cloud = cloud;
+        return context;
     };
     ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
     exchange::InstallPackWindows(data);

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 TCloud2Session Cloud2Session;
+TCloudState CloudState;
 QList<int> Cloud2PackIds;
 
 namespace {
@@ -347,6 +348,19 @@ QString GetInformations(const QString &sendData)
 void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt)
 {
     call("QXCloud2_Feedback", {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)});
+}
+
+bool Cloud2RefreshVersions()
+{
+    try {
+        const TQXCloud2_NstrVer ver = QXCloud2_GetNstrVerByCodename();
+        CloudState.nstrVer = ver.version;
+        CloudState.koeff = ver.koeff;
+        CloudState.available = true;
+    } catch (const CloudError &) {
+        CloudState.available = false;
+    }
+    return CloudState.available;
 }
 
 int Cloud2PackSetStatus(const QString &packGuid)

@@ -171,6 +171,10 @@ SoapValue CloudCall(CloudService service, const QString &operation, const QList<
     if (!reply->isFinished())
         loop.exec();
     limit.stop();
+    // The application quitting ends every event loop, this one unfinished.
+    const bool interrupted = !reply->isFinished();
+    if (interrupted)
+        reply->abort();
     reply->deleteLater();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -178,10 +182,10 @@ SoapValue CloudCall(CloudService service, const QString &operation, const QList<
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw CloudError(msgFormat(MsgId::CloudHttpStatus, reason, status, url.toString()));
     }
-    const QByteArray body = reply->readAll();
-    if (timedOut || cancelled || (reply->error() != QNetworkReply::NoError && status != 500))
+    if (timedOut || cancelled || interrupted || (reply->error() != QNetworkReply::NoError && status != 500))
         throw CloudError(msg(MsgId::CloudServiceUnreachable) + QStringLiteral(" (") +
                          (timedOut ? msg(MsgId::CloudTimeout) : reply->errorString()) + QLatin1Char(')'));
+    const QByteArray body = reply->readAll();
 
     const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body));
     if (!message.ok)

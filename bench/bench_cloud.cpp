@@ -1,0 +1,90 @@
+// A round trip of the orders service through the loopback server: a request
+// carrying an order of 100 lines as its XML stream (envelope, UTF-16LE, zlib,
+// XOR chain, tag; the server unwraps, parses and echoes the stream back the
+// same way; the client unwraps and parses). Target: under 50 ms a round trip
+// (a call the user waits for), printed with its ratio at the end.
+
+#include "bench/MedianTimes.h"
+#include "cloud/CloudTransport.h"
+#include "tests/cloud/CloudTestServer.h"
+
+#include <QCoreApplication>
+#include <QXmlStreamWriter>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double kRoundTripTarget = 0.050;
+
+QByteArray OrderDocument()
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("QXCloud2"));
+    w.writeStartElement(QStringLiteral("DOC_ACC_ZAG"));
+    w.writeAttribute(QStringLiteral("id_doc"), QStringLiteral("1001"));
+    w.writeAttribute(QStringLiteral("company_sender"), QStringLiteral("Окна Севера"));
+    w.writeAttribute(QStringLiteral("docdate"), QStringLiteral("15.12.2026 09:00:00"));
+    for (int line = 1; line <= 100; ++line) {
+        w.writeStartElement(QStringLiteral("DOC_ACC_CNT"));
+        w.writeAttribute(QStringLiteral("id_str"), QString::number(line));
+        w.writeAttribute(QStringLiteral("vid"), QStringLiteral("1"));
+        w.writeAttribute(QStringLiteral("id"), QString::number(100 + line % 7));
+        w.writeAttribute(QStringLiteral("cnt"), QString::number(1 + line % 3));
+        w.writeAttribute(QStringLiteral("width"), QString::number(600 + line * 7));
+        w.writeAttribute(QStringLiteral("height"), QString::number(900 + line * 5));
+        w.writeAttribute(QStringLiteral("zena"), QStringLiteral("1234.56"));
+        w.writeAttribute(QStringLiteral("summ"), QStringLiteral("2469.12"));
+        w.writeAttribute(QStringLiteral("form_name"), QStringLiteral("4М1-16-4М1"));
+        w.writeAttribute(QStringLiteral("komment"), QStringLiteral("Стеклопакет однокамерный, строка %1").arg(line));
+        w.writeEndElement();
+    }
+    w.writeEndDocument();
+    return xml;
+}
+
+void BM_OrdersRoundTrip(benchmark::State &state)
+{
+    const QByteArray document = OrderDocument();
+    SoapValue stream{QStringLiteral("ConstStream"), QStringLiteral("NS2:TStreamContainer"), {}, {},
+                     {SoapValue::bytes(QStringLiteral("Storage"), document),
+                      SoapValue::integer(QStringLiteral("Size"), document.size())},
+                     false};
+    for (auto _ : state) {
+        const SoapValue r = CloudCall(CloudService::Orders, QStringLiteral("SendSprConsts"),
+                                      {SoapValue::string(QStringLiteral("Login"), QStringLiteral("+7(912)345-6789")),
+                                       SoapValue::string(QStringLiteral("Password"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF")),
+                                       SoapValue::integer(QStringLiteral("Sort"), 1), stream});
+        if (QByteArray::fromBase64(r.child(QStringLiteral("Storage")).text.toLatin1()) != document)
+            state.SkipWithError("the stream came back changed");
+    }
+    state.counters["request_bytes"] = double(document.size());
+}
+BENCHMARK(BM_OrdersRoundTrip)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    CloudTestServer loopback;
+    if (!loopback.start()) {
+        std::fprintf(stderr, "loopback server: %s\n", qPrintable(loopback.error()));
+        return 1;
+    }
+    loopback.setHandler([](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
+        return call.request.child(QStringLiteral("ConstStream"));
+    });
+    SetCloudEndpoint({loopback.url(), loopback.caFile(), 20000});
+    benchmark::Initialize(&argc, argv);
+    MedianTimes summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::Shutdown();
+    const auto it = summary.median.find("BM_OrdersRoundTrip");
+    if (it != summary.median.end())
+        std::printf("orders round trip with a 100-line order: %.2f ms, %.2f of the %.0f ms target\n", it->second * 1e3,
+                    it->second / kRoundTripTarget, kRoundTripTarget * 1e3);
+    return 0;
+}

@@ -139,6 +139,11 @@ QString CloudServiceNamespace(CloudService service)
 
 SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters)
 {
+    return CloudCallResponse(service, operation, parameters).child(QStringLiteral("return"));
+}
+
+SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters)
+{
     CallCanceller &canceller = CallCanceller::instance();
     if (cancelled)
         throw CloudError(msg(MsgId::CloudServiceUnreachable));
@@ -194,7 +199,7 @@ SoapValue CloudCall(CloudService service, const QString &operation, const QList<
         throw CloudError(msg(MsgId::CloudServerError) + QStringLiteral(": ") + message.faultString);
     if (message.body.name != operation + QStringLiteral("Response"))
         throw CloudError(msg(MsgId::CloudServerError));
-    return message.body.child(QStringLiteral("return"));
+    return message.body;
 }
 
 void CancelCloudCalls()

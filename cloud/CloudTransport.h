@@ -46,6 +46,9 @@ private:
 // processing its events meanwhile; the call ends at the endpoint's time
 // limit or when CancelCloudCalls is called. Throws CloudError.
 SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters);
+// The same, giving the whole response element: "return" and the operation's
+// out parameters.
+SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters);
 
 // Ends every running call (with an error) and refuses new ones: the program
 // is closing.

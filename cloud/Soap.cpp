@@ -197,7 +197,8 @@ QString SoapRequestEnvelope(const QString &serviceNamespace, const QString &oper
     return text;
 }
 
-QByteArray SoapResponseEnvelope(const QString &serviceNamespace, const QString &operation, const SoapValue *result)
+QByteArray SoapResponseEnvelope(const QString &serviceNamespace, const QString &operation, const SoapValue *result,
+                                const QList<SoapValue> &outParameters)
 {
     QByteArray bytes;
     QXmlStreamWriter w(&bytes);
@@ -208,6 +209,7 @@ QByteArray SoapResponseEnvelope(const QString &serviceNamespace, const QString &
         children.append(*result);
         children.back().name = QStringLiteral("return");
     }
+    children += outParameters;
     writeOperation(w, serviceNamespace, operation + QStringLiteral("Response"), children);
     w.writeEndDocument();
     return bytes;

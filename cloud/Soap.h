@@ -40,9 +40,10 @@ QString SoapTypeNamespace(const QString &serviceNamespace);
 QString SoapRequestEnvelope(const QString &serviceNamespace, const QString &operation,
                             const QList<SoapValue> &parameters);
 // A response envelope in UTF-8 with its declaration: "<operation>Response"
-// holding "return" (no return for an operation without a result).
+// holding "return" (no return for an operation without a result), then the
+// out parameters.
 QByteArray SoapResponseEnvelope(const QString &serviceNamespace, const QString &operation,
-                                const SoapValue *result);
+                                const SoapValue *result, const QList<SoapValue> &outParameters = {});
 QByteArray SoapFaultEnvelope(const QString &faultCode, const QString &faultString);
 
 // What a body element holds: the operation element with its children, or a

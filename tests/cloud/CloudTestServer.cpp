@@ -210,8 +210,8 @@ void CloudTestServer::answer(QSslSocket *socket, const QByteArray &path, const Q
     }
     QByteArray envelope;
     try {
-        const std::optional<SoapValue> result = handler_ ? handler_(*call) : std::nullopt;
-        envelope = SoapResponseEnvelope(ns, call->request.name, result ? &*result : nullptr);
+        const Reply reply = handler_ ? handler_(*call) : Reply();
+        envelope = SoapResponseEnvelope(ns, call->request.name, reply.result ? &*reply.result : nullptr, reply.outs);
     } catch (const std::runtime_error &e) {
         send(socket, 500, "Internal Server Error",
              encode(*service, call->compressed,

@@ -46,9 +46,17 @@ public:
         QString envelope;  // the request's envelope text
         SoapValue request; // the operation element with its parameters
     };
-    // The operation's result; nothing for an operation without one. Throwing
-    // std::runtime_error answers with a SOAP fault carrying its text.
-    using Handler = std::function<std::optional<SoapValue>(const Call &)>;
+    // The operation's result (nothing for an operation without one) and its
+    // out parameters. A handler that throws std::runtime_error answers with
+    // a SOAP fault carrying its text.
+    struct Reply
+    {
+        Reply(std::optional<SoapValue> r = std::nullopt, QList<SoapValue> o = {}) : result(std::move(r)), outs(std::move(o)) {}
+        Reply(SoapValue r) : result(std::move(r)) {}
+        std::optional<SoapValue> result;
+        QList<SoapValue> outs;
+    };
+    using Handler = std::function<Reply(const Call &)>;
 
     CloudTestServer();
     ~CloudTestServer() override;

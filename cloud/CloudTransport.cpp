@@ -1,5 +1,6 @@
 #include "cloud/CloudTransport.h"
 
+#include "cloud/TasksProgress.h"
 #include "core/Consts.h"
 #include "core/Messages.h"
 
@@ -172,6 +173,15 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
     });
     QObject::connect(&canceller, &CallCanceller::cancelAll, reply, &QNetworkReply::abort);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (service == CloudService::Tasks) {
+        // Qt closes a transfer with a report of (0, 0), which is no progress.
+        const auto report = [](qint64 done, qint64 total) {
+            if (done != 0 || total != 0)
+                TasksReceivingData(done, total);
+        };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, report);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, report);
+    }
     limit.start(endpoint.timeoutMs);
     if (!reply->isFinished())
         loop.exec();

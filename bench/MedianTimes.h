@@ -25,10 +25,14 @@ public:
             std::vector<double> &times = m_repetitions[run.benchmark_name()];
             times.push_back(run.real_accumulated_time / double(run.iterations));
             median[run.benchmark_name()] = Median(times);
+            std::vector<double> &cpuTimes = m_cpuRepetitions[run.benchmark_name()];
+            cpuTimes.push_back(run.cpu_accumulated_time / double(run.iterations));
+            cpuMedian[run.benchmark_name()] = Median(cpuTimes);
         }
     }
 
     std::map<std::string, double> median;
+    std::map<std::string, double> cpuMedian;
 
 private:
     static double Median(std::vector<double> times)
@@ -39,4 +43,5 @@ private:
     }
 
     std::map<std::string, std::vector<double>> m_repetitions;
+    std::map<std::string, std::vector<double>> m_cpuRepetitions;
 };

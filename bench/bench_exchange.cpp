@@ -5,6 +5,9 @@
 //   with their profiles, joints and fillings: import (target: under 10 s,
 //   printed with its ratio at the end) and export.
 // Imports replace the same tables each time, as a repeated exchange does.
+// The large import's CPU time is the whole process's (the embedded engine
+// works on threads of its own too); its counters split the wall time into
+// reading the archive, checking the values, deleting, inserting and the commit.
 
 #include "bench/MedianTimes.h"
 #include "exchange/SettingsImport.h"
@@ -17,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -149,16 +153,53 @@ void BM_DemoExport(benchmark::State &state)
 }
 BENCHMARK(BM_DemoExport)->Unit(benchmark::kMillisecond);
 
+// Seconds spent in each step of an import, told apart by its progress calls:
+// the first comes when the deletes start, the second when the inserts start,
+// the last before the commit.
+struct ImportPhases
+{
+    enum Phase { Read, Check, Delete, Insert, Commit, Count };
+    static constexpr const char *Names[Count] = {"read_s", "check_s", "delete_s", "insert_s", "commit_s"};
+    double seconds[Count] = {};
+    Phase current = Read;
+    QElapsedTimer clock;
+
+    void enter(Phase phase)
+    {
+        seconds[current] += double(clock.nsecsElapsed()) / 1e9;
+        clock.start();
+        current = phase;
+    }
+    ProgressFn progress()
+    {
+        return [this](int position, const QString &) {
+            if (position == ProgressSteps)
+                enter(Commit);
+            else if (current < Insert)
+                enter(Phase(current + 1));
+        };
+    }
+};
+
 void BM_LargeImport(benchmark::State &state)
 {
     Fixture &f = fixture();
     if (f.largeZip.isEmpty())
         f.largeZip = PackArchive(WriteDocument(f.largeDoc));
-    for (auto _ : state)
-        ImportSettings(f.large.connection, ReadDocument(UnpackArchive(f.largeZip)), {});
+    ImportPhases phases;
+    for (auto _ : state) {
+        phases.clock.start();
+        phases.current = ImportPhases::Read;
+        const SettingsDocument document = ReadDocument(UnpackArchive(f.largeZip));
+        phases.enter(ImportPhases::Check);
+        ImportSettings(f.large.connection, document, {}, phases.progress());
+        phases.enter(ImportPhases::Read);
+    }
     state.counters["archive_MB"] = double(f.largeZip.size()) / 1e6;
+    for (int p = 0; p < ImportPhases::Count; ++p)
+        state.counters[ImportPhases::Names[p]] = benchmark::Counter(phases.seconds[p], benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LargeImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LargeImport)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LargeExport(benchmark::State &state)
 {
@@ -180,10 +221,14 @@ BENCHMARK(BM_LargeArchiveOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void PrintSummary(const MedianTimes &summary)
 {
-    const auto it = summary.median.find("BM_LargeImport/iterations:2");
-    if (it != summary.median.end())
-        std::printf("import of %d materials, %d prices, %d systems: %.2f s, %.2f of the %.0f s target\n", kMaterials,
-                    kPrices, kSystems, it->second, it->second / kLargeImportTarget, kLargeImportTarget);
+    const auto it = summary.median.find("BM_LargeImport/iterations:2/process_time/real_time");
+    if (it != summary.median.end()) {
+        const double cpu = summary.cpuMedian.at(it->first);
+        std::printf("import of %d materials, %d prices, %d systems: %.2f s wall, %.2f of the %.0f s target; "
+                    "%.2f s CPU, %.2f of the target\n",
+                    kMaterials, kPrices, kSystems, it->second, it->second / kLargeImportTarget, kLargeImportTarget, cpu,
+                    cpu / kLargeImportTarget);
+    }
     for (const auto &[name, seconds] : summary.median)
         if (name.rfind("BM_Demo", 0) == 0)
             std::printf("%s: %.1f ms\n", name.c_str(), seconds * 1e3);

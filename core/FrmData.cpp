@@ -375,14 +375,38 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
 
 void TFrmData::dropConnection()
 {
+    // Given up anyway: a broken connection lets go without a clean detach.
+    BASA.abandon();
+}
+
+bool TFrmData::Reconnect(bool warn)
+{
+    dropConnection();
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::ConnectingToDatabase) + m_databaseName);
+    const auto fail = [&](const QString &text, const QString &logText) {
+        dropConnection();
+        WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseConnectionErrorFullText) + logText);
+        if (warn)
+            ShowWarning(text, msg(MsgId::DatabaseConnectionError));
+        return false;
+    };
+    const auto failWith = [&](const fb::Error &error) { return fail(DbErrorText(error), DbErrorLogText(error)); };
+    if (const std::optional<fb::Error> error = open(connectionParams()))
+        return failWith(*error);
     try {
-        if (IBTransaction1.isActive())
-            IBTransaction1.rollback();
-        if (BASA.isAttached())
-            BASA.detach();
-    } catch (const fb::Error &) {
-        // The connection is being given up anyway.
+        // Replaced or upgraded meanwhile: only the connection dialog may take it.
+        if (const int version = CheckBasaVersion(); version != VersionEqual) {
+            const QString text = msg(version == VersionOlder ? MsgId::DatabaseVersionLower : MsgId::DatabaseVersionHigher);
+            return fail(text, text);
+        }
+        AfterConnect();
+        SetContextVariable(QStringLiteral("QX_USER_NAME"), UserName);
+        SetContextVariable(QStringLiteral("QX_USER_ID"), QString::number(UserId));
+        CommitWork();
+    } catch (const fb::Error &e) {
+        return failWith(e);
     }
+    return true;
 }
 
 void TFrmData::logConnectionError(QChar code, const fb::Error &error)

@@ -128,6 +128,12 @@ public:
     bool UpdateBasaStructure();
     // Whether a structure upgrade can be offered at all.
     bool CanUpdateBasaStructure() const;
+    // Opens the database again for the logged-in user after its connection
+    // broke: the user, the rights and the session's context variables stay,
+    // the reference cache is loaded anew. False when it could not be opened
+    // or is no longer of the program's version; `warn` shows why in a box,
+    // else only the log has it.
+    bool Reconnect(bool warn);
     // Commits (true) or rolls back the transaction when active, then detaches.
     void CloseBasa(bool commit);
     // Publishes the work so far; every write of the program is followed by it.

@@ -117,9 +117,17 @@ void TAccJournal::SetUser(bool seeAll, const QString &userName)
     QSpDocAccZag.setParam(QStringLiteral("sotrname"), userName.trimmed());
 }
 
+void TAccJournal::Close()
+{
+    if (QSpDocAccZag.isActive())
+        m_closedIdDoc = CurrentIdDoc();
+    QSpDocAccCnt.close();
+    QSpDocAccZag.close();
+}
+
 void TAccJournal::OpenPeriod(const QDate &dateBeg, const QDate &dateEnd)
 {
-    const int current = CurrentIdDoc();
+    const int current = QSpDocAccZag.isActive() ? CurrentIdDoc() : std::exchange(m_closedIdDoc, 0);
     QSpDocAccZag.setParam(QStringLiteral("dat_beg"), dateBeg);
     QSpDocAccZag.setParam(QStringLiteral("dat_end"), dateEnd);
     QSpDocAccZag.open();
@@ -132,6 +140,8 @@ void TAccJournal::OpenPeriod(const QDate &dateBeg, const QDate &dateEnd)
 void TAccJournal::Refresh(int &tag)
 {
     const int remembered = CurrentIdDoc();
+    // Should the reading fail, the next opening still goes back to it.
+    m_closedIdDoc = remembered;
     QSpDocAccZag.reopen();
     if (!QSpDocAccZag.isEmpty()) {
         bool found = false;

@@ -64,6 +64,10 @@ public:
     // Reads the period's orders anew; the current order stays current when it
     // is still there (else the first one).
     void OpenPeriod(const QDate &dateBeg, const QDate &dateEnd);
+    // Closes the lines and the journal (the connection broke: what they
+    // showed is no longer known); the next OpenPeriod goes back to the order
+    // that was current.
+    void Close();
     // Reopens the journal; an order id above 0 in `tag` is located first and
     // cleared when found, else the order that was current.
     void Refresh(int &tag);
@@ -99,6 +103,7 @@ private:
     void applyZag(bool recalc);
 
     TFrmData &m_data;
+    int m_closedIdDoc = 0;
     double m_newKurs = 0;
     bool m_writeKurs = false;
 };

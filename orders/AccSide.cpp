@@ -153,6 +153,12 @@ void TAccSidePages::Reopen()
         d->reopen();
 }
 
+void TAccSidePages::Close()
+{
+    for (Dataset *d : {&QSpDocAccAks, &QSpDocAccJob, &QSpDocAccPlat, &QSpDocMovesBrig, &QSpDocAccFiles})
+        d->close();
+}
+
 int TAccSidePages::idDoc() const
 {
     return m_journal.CurrentIdDoc();

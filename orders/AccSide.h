@@ -74,6 +74,8 @@ public:
     void Open();
     // Reopens them all (the journal's refresh).
     void Reopen();
+    // Closes them all, before the journal they follow.
+    void Close();
 
     // Accessories.
     bool AAksAddExecute();

@@ -34,6 +34,7 @@
 #include "orders/dialogs/OrderDialogs.h"
 
 #include "platform/dataset/Dataset.h"
+#include "platform/fb/Error.h"
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/wmf/WmfPlayer.h"
@@ -49,6 +50,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -244,13 +246,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         if (Journal)
             Journal->SetGotov(0);
     });
-    connect(AAccRefresh, &QAction::triggered, this, [this] {
-        if (!Journal)
-            return;
-        FrmData->RefreshAllowed = false;
-        Journal->Refresh(AAccRefreshTag);
-        FrmData->RefreshAllowed = true;
-    });
+    connect(AAccRefresh, &QAction::triggered, this, &TFrmMainBauart::AAccRefreshExecute);
     connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
     connect(ADBBackup, &QAction::triggered, this, [this] { ShowBackupWindow(*FrmData, this); });
     connect(ADBRestore, &QAction::triggered, this, [this] {
@@ -838,9 +834,67 @@ void TFrmMainBauart::FormShow()
         Timer1->start();
 }
 
+namespace {
+
+bool isConnectionBroken(const std::exception &error)
+{
+    const auto *db = dynamic_cast<const fb::Error *>(&error);
+    return db && (db->kind() == fb::ErrorKind::ConnectionLost || db->kind() == fb::ErrorKind::ServerUnreachable);
+}
+
+} // namespace
+
+void TFrmMainBauart::AAccRefreshExecute()
+{
+    if (!Journal)
+        return;
+    if (m_connectionLost) {
+        reconnect(true);
+        return;
+    }
+    FrmData->RefreshAllowed = false;
+    const auto allow = qScopeGuard([] { FrmData->RefreshAllowed = true; });
+    try {
+        Journal->Refresh(AAccRefreshTag);
+        // The order's pages are read again too.
+        if (TAccSidePages *pages = AccSidePagesOf(*this))
+            pages->Reopen();
+    } catch (const std::exception &e) {
+        if (!isConnectionBroken(e))
+            throw;
+        connectionLost(e);
+        // A server that came back meanwhile is taken at once.
+        reconnect(true);
+    }
+}
+
+void TFrmMainBauart::connectionLost(const std::exception &error)
+{
+    WriteLogCode(QLatin1Char('E'), QString::fromUtf8(error.what()));
+    m_connectionLost = true;
+    if (TAccSidePages *pages = AccSidePagesOf(*this))
+        pages->Close();
+    Journal->Close();
+}
+
+bool TFrmMainBauart::reconnect(bool warn)
+{
+    if (!FrmData->Reconnect(warn))
+        return false;
+    m_connectionLost = false;
+    OpenJournals();
+    return true;
+}
+
 void TFrmMainBauart::Timer1Timer()
 {
-    if (!Journal || !FrmData || !FrmData->Connected() || !FrmData->RefreshAllowed)
+    if (!Journal || !FrmData || !FrmData->RefreshAllowed)
+        return;
+    if (m_connectionLost) {
+        reconnect(false);
+        return;
+    }
+    if (!FrmData->Connected())
         return;
     try {
         if (FrmData->AttachedUsers().size() == 1)
@@ -856,8 +910,12 @@ void TFrmMainBauart::Timer1Timer()
         GrdSpisok->setUpdatesEnabled(true);
     } catch (const std::exception &e) {
         GrdSpisok->setUpdatesEnabled(true);
-        // A lost connection shows on the next action; the timer stays quiet.
-        WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
+        // The timer stays quiet: the log has it, the next tick or "Обновить"
+        // opens the database again.
+        if (isConnectionBroken(e))
+            connectionLost(e);
+        else
+            WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
     }
 }
 

@@ -65,10 +65,15 @@ public:
     // until that succeeds; cancelled, the stored database is opened again.
     void ASetupExecute();
 
+    // "Обновить": the journal read again, the current order kept. After the
+    // connection to the database broke it opens the database again first.
+    void AAccRefreshExecute();
+
     // The journal refresh for several workstations (Timer1, every five
     // minutes once the window is shown on a database): only while other
     // attachments exist, the automatic refresh is allowed and one journal
-    // row is selected; that row stays current and selected.
+    // row is selected; that row stays current and selected. After the
+    // connection broke it tries, quietly, to open the database again.
     QTimer *Timer1;
     void Timer1Timer();
 
@@ -215,6 +220,12 @@ private:
     void showZagTotals();
     void applyCostRight();
     void applyUserFields();
+    // The connection broke under the journal: the journal and the order's
+    // pages are emptied, as nothing they showed is known any more.
+    void connectionLost(const std::exception &error);
+    // Opens the database again and reads the journal; false when it cannot.
+    bool reconnect(bool warn);
+    bool m_connectionLost = false;
     DatasetModel *m_zagModel = nullptr;
     DatasetModel *m_cntModel = nullptr;
     QList<RightAction> m_rightActions;

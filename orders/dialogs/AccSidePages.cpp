@@ -223,11 +223,6 @@ void WireAccSidePages(TFrmMainBauart &w)
             return;
         (w.Journal->QSpDocAccCnt.field(QStringLiteral("TYP_IZD")).toInt() != 0 ? w.AIzdMod : w.AIzdMake)->trigger();
     });
-    // The journal's refresh reads the pages again too.
-    QObject::connect(w.AAccRefresh, &QAction::triggered, &w, [&w] {
-        if (TAccSidePages *pages = AccSidePagesOf(w))
-            pages->Reopen();
-    });
 }
 
 TAccSidePages *AccSidePagesOf(TFrmMainBauart &w)

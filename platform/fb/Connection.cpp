@@ -87,10 +87,7 @@ std::atomic<int> waitedForAttempts{0};
 
 Connection::~Connection()
 {
-    if (isAttached()) {
-        releaseDependents();
-        detachQuietly(m_attachment);
-    }
+    abandon();
     for (Transaction *transaction : m_transactions)
         transaction->m_connection = nullptr;
 }
@@ -140,6 +137,16 @@ void Connection::detach()
     clearStaleErrno();
     m_attachment->detach(status.get());
     status.check();
+    m_attachment = nullptr;
+    m_handle = 0;
+}
+
+void Connection::abandon()
+{
+    if (!isAttached())
+        return;
+    releaseDependents();
+    detachQuietly(m_attachment);
     m_attachment = nullptr;
     m_handle = 0;
 }

@@ -70,6 +70,9 @@ public:
     // Creates the database file (dialect 3) and leaves it attached.
     void create(const ConnectionParams &params, const CreateOptions &options = {});
     void detach();
+    // Lets go of the attachment whatever the server answers: a connection
+    // that broke cannot be detached cleanly. Its transactions are abandoned.
+    void abandon();
     // Drops the attached database; the connection is detached afterwards.
     void drop();
 

@@ -6,6 +6,10 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "core/Messages.h"
+#include "orders/AccSide.h"
+#include "orders/dialogs/AccSidePages.h"
+#include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/support/FbServer.h"
@@ -134,6 +138,70 @@ TEST_F(MainWindowRefresh, AnotherWorkstationsOrderTurnsUpWithoutRefreshAndTheSel
     m_other.reset();
     m_main->Timer1Timer();
     EXPECT_EQ(shownOrders(), (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+}
+
+TEST_F(MainWindowRefresh, AfterTheServerWasDownRefreshOpensTheDatabaseAgain)
+{
+    select(2);
+    m_other.reset();
+    const auto footerCount = [this] {
+        QCoreApplication::processEvents(); // the footer sums once the journal settles
+        return m_main->findChild<GridFooter *>(QStringLiteral("GrdSpisokFooter"))->text(QStringLiteral("ColDocNum"));
+    };
+    ASSERT_FALSE(footerCount().isEmpty());
+    const QString lost = msg(MsgId::DbErrorConnectionLost);
+    const QString unreachable = msg(MsgId::DbErrorServerUnreachable);
+
+    m_server->stop();
+    m_main->AAccRefresh->trigger();
+    // The broken connection is said once; what the window can no longer vouch
+    // for is gone, the order's pages with it.
+    ASSERT_EQ(m_boxes.shown().size(), 1) << m_boxes.texts().join('|').toStdString();
+    EXPECT_TRUE(m_boxes.texts().first() == lost || m_boxes.texts().first() == unreachable)
+        << m_boxes.texts().first().toStdString();
+    EXPECT_FALSE(m_main->Journal->QSpDocAccZag.isActive());
+    EXPECT_FALSE(m_main->Journal->QSpDocAccCnt.isActive());
+    EXPECT_FALSE(AccSidePagesOf(*m_main)->QSpDocAccPlat.isActive());
+    EXPECT_TRUE(footerCount().isEmpty());
+
+    // Still down: each try says so, nothing breaks; the timer only logs.
+    m_boxes.clear();
+    m_main->AAccRefresh->trigger();
+    EXPECT_EQ(m_boxes.texts(), QStringList{unreachable});
+    m_boxes.clear();
+    m_main->Timer1Timer();
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+
+    // Back, with an order another workstation wrote meanwhile.
+    ASSERT_TRUE(m_server->restart()) << m_server->errorString().toStdString();
+    m_other = std::make_unique<fb::Connection>(m_server->params(QStringLiteral("furns.fdb")));
+    addOrder(3);
+    m_main->AAccRefresh->trigger();
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+    EXPECT_EQ(shownOrders(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(m_main->Journal->CurrentIdDoc(), 2) << "the order that was current";
+    EXPECT_TRUE(AccSidePagesOf(*m_main)->QSpDocAccPlat.isActive());
+    EXPECT_EQ(footerCount(), QStringLiteral("3"));
+    // The session is the user's again: the database knows who writes.
+    fb::Query user(m_data.IBTransaction1,
+                   QStringLiteral("select rdb$get_context('USER_SESSION', 'QX_USER_NAME') from rdb$database"));
+    user.execute();
+    ASSERT_TRUE(user.next());
+    EXPECT_EQ(user.value(0).toString(), m_data.UserName);
+}
+
+TEST_F(MainWindowRefresh, TheTimerTakesTheServerBackOnItsOwn)
+{
+    select(2);
+    m_other.reset();
+    m_server->stop();
+    m_main->Timer1Timer();
+    EXPECT_FALSE(m_main->Journal->QSpDocAccZag.isActive());
+    ASSERT_TRUE(m_server->restart()) << m_server->errorString().toStdString();
+    m_main->Timer1Timer();
+    EXPECT_EQ(shownOrders(), (QList<int>{1, 2}));
+    EXPECT_EQ(m_main->Journal->CurrentIdDoc(), 2);
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
 }
 

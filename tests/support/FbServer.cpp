@@ -149,7 +149,24 @@ void FbServer::start()
         throw fb::Error(QStringLiteral("No free port on 127.0.0.1"));
     prepareRoot(installRoot());
     createSecurityDatabase();
+    spawn();
+}
 
+bool FbServer::restart()
+{
+    if (isRunning())
+        return true;
+    try {
+        spawn();
+        return true;
+    } catch (const fb::Error &e) {
+        m_error = e.message();
+        return false;
+    }
+}
+
+void FbServer::spawn()
+{
     const QByteArray root = QFile::encodeName(m_root.path());
     const QByteArray log = QFile::encodeName(m_root.filePath(QStringLiteral("firebird.log")));
     std::vector<QByteArray> environment = {"FIREBIRD=" + root, "FIREBIRD_LOCK=" + root + "/lock"};
@@ -166,7 +183,7 @@ void FbServer::start()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -43,11 +43,18 @@ public:
     // SYSDBA with the generated password, for a database in dataDir().
     fb::ConnectionParams params(const QString &fileName) const;
 
+    // Stops the server: its clients lose their connections.
+    void stop();
+    // Starts the stopped server again on its port, with its databases; false
+    // (and errorString()) when it does not come up.
+    bool restart();
+
 private:
     void start();
+    // Runs the server binary and waits until it listens.
+    void spawn();
     void prepareRoot(const QString &installRoot);
     void createSecurityDatabase();
-    void stop();
 
     QTemporaryDir m_root;
     QString m_password;

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/Dataset.h"
 #include "platform/grid/GridView.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QDateTime>
 #include <QItemSelectionModel>
@@ -18,6 +19,13 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableMo
     connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
     connect(dataset, &Dataset::rowChanged, this,
             [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
+}
+
+void DatasetModel::setDisplayFormat(const QString &field, const QString &format)
+{
+    m_formats.insert(field.toUpper(), format);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
@@ -40,6 +48,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (role == Qt::DisplayRole && value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    if (role == Qt::DisplayRole && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)) {
+        const QString format = m_formats.value(m_dataset->fieldName(index.column()).toUpper());
+        return formatFloat(value.toDouble(), format.isEmpty() ? QStringLiteral("###,##0.######") : format, QLocale());
+    }
     return value;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 #include "platform/dataset/Dataset.h"
@@ -10,7 +11,9 @@ class GridView;
 // A dataset's rows as a flat table, one column per field: a source model for
 // GridView. Rows are read from the database as the view scrolls to them
 // (canFetchMore / fetchMore). The row being inserted is not shown until it is
-// posted. Dates show as dd.mm.yyyy (with hh:mm:ss for a moment).
+// posted. Dates show as dd.mm.yyyy (with hh:mm:ss for a moment), floating
+// values through their field's display format (formatFloat), by default in
+// fixed notation with up to six decimals: never 1.59419e+06.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -19,6 +22,9 @@ public:
     explicit DatasetModel(Dataset *dataset, QObject *parent = nullptr);
 
     Dataset *dataset() const { return m_dataset; }
+
+    // The display format of a floating field ("###,###,##0.00"), by name.
+    void setDisplayFormat(const QString &field, const QString &format);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -29,6 +35,7 @@ public:
 
 private:
     QPointer<Dataset> m_dataset;
+    QHash<QString, QString> m_formats;
 };
 
 // Keeps a grid and its dataset together: the grid's current record is the

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <optional>
@@ -62,6 +63,14 @@ void GridView::setSourceModel(QAbstractItemModel *model)
 void GridView::setColumns(const QList<GridColumn> &columns)
 {
     m_model->setColumns(columns);
+    // A column starts at least as wide as its caption with the sort arrow,
+    // so that no heading is cut; a stored layout may narrow it later.
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 16;
+    for (int c = 0; c < columnCount(); ++c) {
+        const int needed = header()->fontMetrics().horizontalAdvance(columns.at(c).caption) + margin;
+        if (header()->sectionSize(c) < needed)
+            header()->resizeSection(c, needed);
+    }
     m_widths.clear();
     for (int c = 0; c < columnCount(); ++c)
         m_widths.insert(c, header()->sectionSize(c));
@@ -103,19 +112,32 @@ bool GridView::searchFor(const QString &text)
     const int column = searchColumn();
     if (column < 0)
         return false;
-    const QList<int> records = m_model->displayRecords();
+    QList<int> records = m_model->displayRecords();
     const int current = currentRecord();
     const qsizetype start = std::max<qsizetype>(current >= 0 ? records.indexOf(current) : 0, 0);
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const int record = records.at((start + i) % records.size());
-        if (!m_model->cellText(record, column).startsWith(text, Qt::CaseInsensitive))
-            continue;
+    const auto go = [&](int record) {
         m_searching = true;
         setCurrentIndex(m_model->indexOfRecord(record).siblingAtColumn(column));
         m_searching = false;
         scrollTo(currentIndex());
         return true;
+    };
+    const auto matches = [&](int record) { return m_model->cellText(record, column).startsWith(text, Qt::CaseInsensitive); };
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const int record = records.at((start + i) % records.size());
+        if (matches(record))
+            return go(record);
     }
+    // The rows not read yet are searched too: the search covers the whole list.
+    if (!m_model->canFetchMore(QModelIndex()))
+        return false;
+    const qsizetype read = records.size();
+    while (m_model->canFetchMore(QModelIndex()))
+        m_model->fetchMore(QModelIndex());
+    records = m_model->displayRecords();
+    for (qsizetype i = read; i < records.size(); ++i)
+        if (matches(records.at(i)))
+            return go(records.at(i));
     return false;
 }
 

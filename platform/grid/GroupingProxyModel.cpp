@@ -92,6 +92,7 @@ void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
     m_columns = columns;
     m_display.clear();
     m_foreground.clear();
+    m_images.clear();
     m_filters.clear();
     m_grouping.clear();
     m_sorting.clear();
@@ -290,6 +291,11 @@ void GroupingProxyModel::setColumnDisplay(int column, std::function<QString(cons
     m_display.insert(column, std::move(display));
 }
 
+void GroupingProxyModel::setColumnImage(int column, std::function<QVariant(const QVariant &value)> image)
+{
+    m_images.insert(column, std::move(image));
+}
+
 void GroupingProxyModel::setColumnForeground(int column, std::function<QVariant(int record)> foreground)
 {
     m_foreground.insert(column, std::move(foreground));
@@ -346,6 +352,13 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
     }
     const GridColumn &column = m_columns.at(index.column());
     const QModelIndex source = m_source->index(node->record, column.field);
+    const auto image = m_images.constFind(index.column());
+    if (image != m_images.cend()) {
+        if (role == Qt::DecorationRole)
+            return (*image)(m_source->data(source, Qt::EditRole));
+        if (role == Qt::DisplayRole)
+            return QVariant();
+    }
     if (role == Qt::DisplayRole && (!column.items.isEmpty() || m_display.contains(index.column())))
         return cellText(node->record, index.column());
     if (role == Qt::ForegroundRole) {

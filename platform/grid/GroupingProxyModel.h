@@ -56,6 +56,10 @@ public:
     // The text a column's cells show of their values (a display format);
     // kept until the columns are replaced.
     void setColumnDisplay(int column, std::function<QString(const QVariant &value)> display);
+    // A column whose cells show an image by their value (an image combo) in
+    // place of its text; an invalid image shows nothing. The filter row and
+    // the search still go by the value. Kept until the columns are replaced.
+    void setColumnImage(int column, std::function<QVariant(const QVariant &value)> image);
     // The text colour of a column's cell by its record (a content style); an
     // invalid value keeps the view's. Kept until the columns are replaced.
     void setColumnForeground(int column, std::function<QVariant(int record)> foreground);
@@ -143,6 +147,7 @@ private:
     std::function<QString(const QList<int> &)> m_groupSummary;
     QHash<int, std::function<QString(const QVariant &)>> m_display;
     QHash<int, std::function<QVariant(int)>> m_foreground;
+    QHash<int, std::function<QVariant(const QVariant &)>> m_images;
     QHash<int, QString> m_filters;
 };
 

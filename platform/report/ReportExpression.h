@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/text/NumberFormat.h"
+
 #include <functional>
 #include <memory>
 
@@ -106,12 +108,7 @@ private:
     QList<Part> m_parts;
 };
 
-// Display formats as the program's documents use them: "###,###,##0.00",
-// "##0.###", "0.00 руб.": the first run of "#0,." is the number, in which
-// '0' is a digit always shown, '#' a digit shown when
-// significant, ',' anywhere before the point groups the thousands, '.' the
-// decimal point; other characters are copied. Separators come from the locale.
-QString formatFloat(double value, const QString &format, const QLocale &locale);
+using ::formatFloat;
 // Numbers through formatFloat, dates and times through QLocale's patterns
 // ("dd.MM.yyyy"), everything else as text; no format gives the plain text.
 QString formatValue(const QVariant &value, const QString &format, const QLocale &locale);

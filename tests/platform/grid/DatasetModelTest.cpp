@@ -55,6 +55,20 @@ TEST_F(DatasetModelTest, TheGridReadsRowsAsItScrollsAndKeepsItsPlace)
     EXPECT_EQ(m_grid.gridModel()->data(m_grid.gridModel()->index(0, 1)).toInt(), 250);
 }
 
+TEST_F(DatasetModelTest, TheSearchFindsRowsNotReadYet)
+{
+    m_dataset.open();
+    ASSERT_LT(m_dataset.rowCount(), 250);
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    m_grid.keyboardSearch(QStringLiteral("m24"));
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m24"));
+    EXPECT_EQ(m_grid.currentRecord(), 23) << "m24 was read already";
+    m_grid.keyboardSearch(QStringLiteral("9"));
+    EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m249"));
+    m_grid.keyboardSearch(QStringLiteral("x"));
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249")) << "nothing continues with x";
+}
+
 TEST_F(DatasetModelTest, CurrentRowAndSelectionFollowEachOther)
 {
     m_dataset.open();
@@ -86,3 +100,28 @@ TEST_F(DatasetModelTest, CurrentRowAndSelectionFollowEachOther)
 }
 
 } // namespace
+
+TEST(DatasetModelFormat, FloatingValuesShowInFixedNotationOrTheirFieldsFormat)
+{
+    TempDatabase db(QStringLiteral("tests/platform/dataset/dataset.sql"));
+    fb::Transaction tr(db.connection());
+    Dataset dataset(tr);
+    dataset.setSelectSql(QStringLiteral(
+        "select cast(1594190.2 as double precision) total, cast(0.000001 as double precision) koeff, "
+        "cast(21431.81696 as double precision) price, cast(-0.004 as double precision) tiny, 7 n from rdb$database"));
+    dataset.open();
+    DatasetModel model(&dataset);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    const auto shown = [&](int column) { return model.data(model.index(0, column)).toString(); };
+    EXPECT_EQ(shown(0), QStringLiteral("1\u00A0594\u00A0190,2")) << "not 1.59419e+06";
+    EXPECT_EQ(shown(1), QStringLiteral("0,000001"));
+    EXPECT_EQ(shown(2), QStringLiteral("21\u00A0431,81696"));
+    model.setDisplayFormat(QStringLiteral("price"), QStringLiteral("###,###,##0.00"));
+    model.setDisplayFormat(QStringLiteral("TINY"), QStringLiteral("##0.##"));
+    EXPECT_EQ(shown(2), QStringLiteral("21\u00A0431,82"));
+    EXPECT_EQ(shown(3), QStringLiteral("0")) << "no minus before a zero";
+    EXPECT_EQ(model.data(model.index(0, 4)).toInt(), 7) << "integers as they are";
+    EXPECT_DOUBLE_EQ(model.data(model.index(0, 2), Qt::EditRole).toDouble(), 21431.81696) << "edited and sorted as numbers";
+    QLocale::setDefault(previous);
+}

@@ -94,6 +94,16 @@ TEST(GridView, ColumnStatesCarryOrderWidthVisibilityGroupingAndSorting)
     EXPECT_EQ(other.header()->sectionSize(id), 77);
 }
 
+TEST(GridView, ALongCaptionWidensItsColumnSoThatTheHeadingIsWhole)
+{
+    GridView grid;
+    grid.setColumns({{QStringLiteral("ColDocNum"), QStringLiteral("Номер документа входящий"), 0, {}},
+                     {QStringLiteral("ColId"), QStringLiteral("Код"), 1, {}}});
+    const int caption = grid.header()->fontMetrics().horizontalAdvance(QStringLiteral("Номер документа входящий"));
+    EXPECT_GT(grid.header()->sectionSize(0), caption);
+    EXPECT_EQ(grid.header()->sectionSize(1), grid.header()->defaultSectionSize()) << "a short caption keeps the usual width";
+}
+
 TEST(GridView, HeaderMenuSpeaksTheGridTextsAndActs)
 {
     const GridTexts saved = gridTexts();

@@ -142,4 +142,21 @@ TEST(GroupingProxyModel, ComparesNullsFirstAndTextsExactlyWhenTheLocaleTies)
     EXPECT_EQ(compareGridValues(QStringLiteral("дуб"), QStringLiteral("дуб")), 0);
 }
 
+TEST(GroupingProxyModel, AnImageColumnShowsItsValuesImageInPlaceOfTheText)
+{
+    QObject owner;
+    GroupingProxyModel m;
+    m.setSourceModel(makeSource(&owner));
+    m.setColumns(columns());
+    m.setColumnImage(1, [](const QVariant &value) { return value == QStringLiteral("дуб") ? QVariant(42) : QVariant(); });
+    const QModelIndex oak = m.index(2, 1);
+    EXPECT_EQ(oak.data(Qt::DecorationRole), QVariant(42));
+    EXPECT_FALSE(oak.data(Qt::DisplayRole).isValid()) << "no text beside the image";
+    EXPECT_FALSE(m.index(0, 1).data(Qt::DecorationRole).isValid()) << "a value without an image shows nothing";
+    m.setColumnFilter(1, QStringLiteral("дуб"));
+    EXPECT_EQ(m.rowCount(), 2) << "the filter goes by the value";
+    m.setColumns(columns());
+    EXPECT_EQ(m.index(2, 1).data(Qt::DisplayRole).toString(), QStringLiteral("дуб")) << "new columns, no image";
+}
+
 } // namespace

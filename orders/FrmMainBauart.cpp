@@ -413,8 +413,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     tools->addAction(AAccDel);
     tools->addAction(AAccMod);
     tools->addAction(AAccCopy);
-    tools->addWidget(menuButton(tools, QStringLiteral("Печать"), PMPrintAcc));
-    tools->addWidget(menuButton(tools, QStringLiteral("Выполн."), PMPrintRun));
+    m_printAccTool = tools->addWidget(menuButton(tools, QStringLiteral("Печать"), PMPrintAcc));
+    m_printRunTool = tools->addWidget(menuButton(tools, QStringLiteral("Выполн."), PMPrintRun));
     tools->addSeparator();
     tools->addAction(ADocAccZagSetStatus);
     tools->addAction(ASetStatusGotov);
@@ -451,9 +451,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     izdTools->addAction(AIzdDel);
     izdTools->addAction(AIzdMod);
     izdTools->addAction(AIzdMake);
-    izdTools->addAction(AIzdCopy);
-    izdTools->addAction(AIzdPaste);
-    izdTools->addAction(AIzdPaste2);
+    // Copying and pasting products stay in the lines' right-click menu: the
+    // tool bar fits beside the journal.
     izdTools->addAction(AIzdModSpec);
     izdTools->addAction(ASaveAsTipBauart);
     izdTools->addAction(AIzdZoomInc);
@@ -585,6 +584,9 @@ void TFrmMainBauart::BuildReportMenus()
 {
     BuildReportMenu(1, PMPrintAcc, FrmData->IBTransaction1, FrmData->UserLevel, APrintExecute);
     BuildReportMenu(2, PMPrintRun, FrmData->IBTransaction1, FrmData->UserLevel, APrintExecute);
+    // A button whose menu would drop down empty is not shown.
+    m_printAccTool->setVisible(!PMPrintAcc->isEmpty());
+    m_printRunTool->setVisible(!PMPrintRun->isEmpty());
 }
 
 ReportContext TFrmMainBauart::ReportContextOfJournal() const

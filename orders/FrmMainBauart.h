@@ -43,7 +43,7 @@ public:
     // Reads the settings globals, sets the cloud timer and the journal period.
     void ReadSettings();
     // The order print menu (reports of kind 1) and the production menu (kind
-    // 2) for the user's level.
+    // 2) for the user's level; a menu without reports hides its button.
     void BuildReportMenus();
     // Drops the remembered copied product.
     void ForgetCopiedProduct();
@@ -233,6 +233,9 @@ private:
     bool m_hooksInstalled = false;
     QWidget *m_period = nullptr;
     QToolBar *m_accTools = nullptr;
+    // The tool-bar buttons "Печать" and "Выполн." with their report menus.
+    QAction *m_printAccTool = nullptr;
+    QAction *m_printRunTool = nullptr;
     QAction *m_periodInTools = nullptr;
     QSplitter *m_splitter = nullptr;
 };

@@ -9,6 +9,8 @@
 
 #include <QColor>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,11 +40,31 @@ void showTotals(GridFooter *footer, const TAccJournalTotals &t)
     footer->setText(QStringLiteral("ColSymaDolg"), AccMoneyText(t.syma_dolg));
 }
 
+// A green check mark, for flags that are set.
+QPixmap checkMark()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 140, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return pixmap;
+}
+
 } // namespace
 
 void WireAccJournalFooter(TFrmMainBauart &w)
 {
     GridView *grid = w.GrdSpisok;
+    // "Готов" and "Оплачен": a check mark for a set flag, nothing for 0.
+    const QPixmap check = checkMark();
+    for (const char *name : {"ColIsFact", "ColIsPlat"}) {
+        const int column = grid->columnByName(QLatin1String(name));
+        if (column >= 0)
+            grid->gridModel()->setColumnImage(
+                column, [check](const QVariant &v) { return v.toInt() == 1 ? QVariant(check) : QVariant(); });
+    }
     setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
     // The lines' money as the cards show it.
     setDisplay(w.GrdCnt, {"ColSymaExp", "ColZenaSeb", "ColZenaExp", "ColZenaMont"}, [](const QVariant &v) {

@@ -116,7 +116,7 @@ TFrmEDocAccCnt2::TFrmEDocAccCnt2(TFrmData &data, Dataset &row, int typIzd, QWidg
     EHeight->setText(NumberText(row.field(QStringLiteral("H"))));
     OldKol = row.field(QStringLiteral("KOL")).toInt();
     cxDBSpinEdit1->setValue(OldKol);
-    cxDBCalcEdit1->setText(NumberText(row.field(QStringLiteral("ZENA_EXP"))));
+    cxDBCalcEdit1->setText(PriceText(row.field(QStringLiteral("ZENA_EXP"))));
     FillCombo(*cxDBLookupComboBox1, diffItems(tr), row.field(QStringLiteral("ID_DIFF")));
     cxDBTextEdit1->setText(row.field(QStringLiteral("KOMMENT")).toString());
 
@@ -156,7 +156,8 @@ bool TFrmEDocAccCnt2::FormCloseQuery()
     m_row.setField(QStringLiteral("W"), NumberValue(EWidth->text()));
     m_row.setField(QStringLiteral("H"), NumberValue(EHeight->text()));
     m_row.setField(QStringLiteral("KOL"), cxDBSpinEdit1->value());
-    m_row.setField(QStringLiteral("ZENA_EXP"), NumberValue(cxDBCalcEdit1->text()));
+    if (cxDBCalcEdit1->isModified())
+        m_row.setField(QStringLiteral("ZENA_EXP"), NumberValue(cxDBCalcEdit1->text()));
     m_row.setField(QStringLiteral("ID_DIFF"), CurrentComboValue(*cxDBLookupComboBox1));
     m_row.setField(QStringLiteral("KOMMENT"), cxDBTextEdit1->text());
     if (cxPageControl1->isTabEnabled(1) && cmbVarIzd->currentIndex() >= 0)

@@ -182,6 +182,13 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
     };
     QSpec.open();
     m_model = new DatasetModel(&QSpec, this);
+    // Lengths and angles to a tenth, totals to a thousandth, prices as money;
+    // the coefficient keeps its own decimals.
+    for (const char *field : {"W", "H", "R", "ALP1", "ALP2"})
+        m_model->setDisplayFormat(QLatin1String(field), QStringLiteral("###,##0.#"));
+    m_model->setDisplayFormat(QStringLiteral("KOL"), QStringLiteral("###,##0.###"));
+    for (const char *field : {"ZENA_SEB", "ZENA_EXP"})
+        m_model->setDisplayFormat(QLatin1String(field), QStringLiteral("###,###,##0.00"));
     struct Column
     {
         const char *name;

@@ -104,6 +104,11 @@ QString NumberText(const QVariant &value)
     return QString::number(value.toDouble(), 'g', 15);
 }
 
+QString PriceText(const QVariant &value)
+{
+    return value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 2);
+}
+
 QVariant NumberValue(const QString &text, bool *ok)
 {
     const QString t = text.trimmed();

@@ -43,5 +43,9 @@ QVariant CurrentComboValue(const QComboBox &combo);
 // the number ('.' or ',' accepted); ok is false for text that is no number.
 QString NumberText(const QVariant &value);
 QVariant NumberValue(const QString &text, bool *ok = nullptr);
+// A price as its edit shows it: two decimals. The dialog writes the price
+// back only when the user typed in it, so the shown rounding never reaches
+// the stored price.
+QString PriceText(const QVariant &value);
 // A line edit that takes numbers only (integers with `integer`).
 void MakeNumberEdit(QLineEdit &edit, bool integer);

@@ -152,6 +152,27 @@ TEST_F(AccLineDlg, TheDifficultyFollowsTheSizesAndAHandPriceTurnsTheRecalculatio
     cnt.cancel();
 }
 
+TEST_F(AccLineDlg, ThePriceShowsAsMoneyAndOnlyATypedPriceIsStored)
+{
+    line(31, 1, 2, 1);
+    exec(QStringLiteral("update doc_acc_cnt set zena_exp = 21431.81696 where id_str = 31"));
+    auto journal = journalOn(31);
+    Dataset &cnt = journal->QSpDocAccCnt;
+    cnt.edit();
+    {
+        TFrmEDocAccCnt2 dialog(m_data, cnt, 2);
+        EXPECT_EQ(dialog.cxDBCalcEdit1->text(), QStringLiteral("21431.82"));
+        ASSERT_TRUE(dialog.FormCloseQuery());
+        EXPECT_DOUBLE_EQ(cnt.field(QStringLiteral("ZENA_EXP")).toDouble(), 21431.81696) << "shown, not stored, rounded";
+    }
+    TFrmEDocAccCnt2 dialog(m_data, cnt, 2);
+    dialog.cxDBCalcEdit1->selectAll();
+    QTest::keyClicks(dialog.cxDBCalcEdit1, QStringLiteral("21431.5"));
+    ASSERT_TRUE(dialog.FormCloseQuery());
+    EXPECT_DOUBLE_EQ(cnt.field(QStringLiteral("ZENA_EXP")).toDouble(), 21431.5);
+    cnt.cancel();
+}
+
 TEST_F(AccLineDlg, ANetsParametersAreEditedOnItsOwnPageAndMustAllHaveValues)
 {
     line(32, 1, 2, 1, 1);

@@ -145,6 +145,19 @@ TEST_F(AccSideWindow, JournalFooterAndSidePages)
               QStringLiteral("1,234,567.89"));
     EXPECT_EQ(first.siblingAtColumn(journal.columnByName(QStringLiteral("ColSymaDolg"))).data().toString(),
               QStringLiteral("1,000,000.00"));
+    // "Готов" and "Оплачен" show a check mark for a set flag and no digits.
+    int marks = 0;
+    for (const char *name : {"ColIsFact", "ColIsPlat"}) {
+        const int column = journal.columnByName(QLatin1String(name));
+        for (int record = 0; record < main.Journal->QSpDocAccZag.rowCount(); ++record) {
+            const QModelIndex cell = journal.indexOfRecord(record).siblingAtColumn(column);
+            const bool set = main.Journal->QSpDocAccZag.value(record, journal.gridModel()->columns().at(column).field).toInt() == 1;
+            EXPECT_EQ(cell.data(Qt::DecorationRole).typeId() == QMetaType::QPixmap, set) << name << " " << record;
+            EXPECT_TRUE(cell.data().toString().isEmpty());
+            marks += set;
+        }
+    }
+    EXPECT_GE(marks, 2) << "two ready orders at least";
     // Scrolled so that the summed columns show.
     journal.horizontalScrollBar()->setValue(
         journal.header()->sectionPosition(journal.columnByName(QStringLiteral("ColKurs"))));

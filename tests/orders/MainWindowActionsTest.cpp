@@ -17,12 +17,14 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -178,6 +180,34 @@ TEST_F(MainWindowActions, InterfaceModesAreRememberedAndTheCompactOneSavesARow)
     m_main->AInterFull->trigger();
     EXPECT_EQ(RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1), 1);
     EXPECT_FALSE(tools->isAncestorOf(period));
+}
+
+TEST_F(MainWindowActions, EveryMenuDropsDownOnTheScreenWithItsItems)
+{
+    m_main->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    QScreen *screen = m_main->screen();
+    // The screen with the menu open, the menus being windows of their own.
+    const auto open = [&](QMenu *menu, const QPoint &at, const QString &what) {
+        EXPECT_FALSE(menu->actions().isEmpty()) << what.toStdString();
+        menu->popup(at);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << what.toStdString();
+        EXPECT_TRUE(screen->availableGeometry().contains(menu->geometry())) << what.toStdString();
+        EXPECT_TRUE(screen->grabWindow(0).save(QDir(m_shots).filePath(QStringLiteral("main-menu-%1.png").arg(what))));
+        menu->hide();
+    };
+    QStringList shown;
+    for (QToolButton *button : m_main->findChildren<QToolButton *>()) {
+        if (!button->menu() || !button->isVisible())
+            continue;
+        shown << button->text();
+        open(button->menu(), button->mapToGlobal(QPoint(0, button->height())), button->text());
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Справочники"))) << shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Сервис"))) << shown.join(' ').toStdString();
+    open(m_main->PMAcc, m_main->GrdSpisok->mapToGlobal(m_main->GrdSpisok->rect().center()), QStringLiteral("PMAcc"));
+    m_main->PCBottom->setCurrentIndex(1);
+    open(m_main->PMCnt, m_main->CardIzd->mapToGlobal(m_main->CardIzd->rect().center()), QStringLiteral("PMCnt"));
 }
 
 TEST_F(MainWindowActions, StylesPutTheJournalOnThePageOfOrdersAndColourTheGrids)

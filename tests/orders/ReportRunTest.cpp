@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -242,6 +244,18 @@ TEST_F(ReportRun, TheMainWindowPrintsFromItsMenuAndRebuildsItAfterTheManager)
     TFrmMainBauart main;
     main.BuildReportMenus();
     ASSERT_EQ(main.PMPrintAcc->actions().size(), 1);
+    // No production report: "Выполн." is not offered as an empty menu.
+    main.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const auto buttonShown = [&main](const QString &text) {
+        for (QToolButton *button : main.findChildren<QToolButton *>())
+            if (button->text() == text)
+                return button->isVisible();
+        ADD_FAILURE() << text.toStdString();
+        return false;
+    };
+    EXPECT_TRUE(buttonShown(QStringLiteral("Печать")));
+    EXPECT_FALSE(buttonShown(QStringLiteral("Выполн.")));
     QAction *item = main.PMPrintAcc->actions().constFirst();
     ASSERT_TRUE(item->isEnabled());
     QString shown;

@@ -309,7 +309,10 @@ void TFrmCreateIzd::AInitExecute()
         EHeight->setText(d.height);
     }
     m_initialising = false;
-    SelectSys(id_sys);
+    // A remembered system that is hidden or gone now (or of another
+    // database) leaves the first system chosen, as a missing one does.
+    if (!SelectSys(id_sys))
+        SelectSys(m_tree.fallbackSys);
     ARefreshExecute();
 }
 

@@ -304,18 +304,18 @@ TEST_F(CreateIzd, ATypicalConstructionGivesItsDocumentAndSizes)
     EXPECT_EQ(result->typical_h, 0);
 }
 
-TEST_F(CreateIzd, ARememberedSystemThatIsHiddenNowIsNoChoice)
+TEST_F(CreateIzd, ARememberedSystemThatIsHiddenNowLeavesTheFirstSystemChosen)
 {
     TNewIzdDefaults d;
     d.id_sys = 2;
     WriteNewIzdDefaults(d, 1000, 1000, QRect());
     TFrmCreateIzd w(m_data, 501, m_memory);
-    EXPECT_EQ(w.id_sys, 2);
-    EXPECT_EQ(w.TVSys->currentItem(), nullptr);
+    EXPECT_EQ(w.id_sys, 1);
+    ASSERT_TRUE(w.TVSys->currentItem());
+    EXPECT_EQ(w.TVSys->currentItem()->text(0), QStringLiteral("Система 70"));
+    for (QTreeWidgetItem *up = w.TVSys->currentItem()->parent(); up; up = up->parent())
+        EXPECT_TRUE(up->isExpanded()) << up->text(0).toStdString();
     MsgRecorder box;
-    EXPECT_FALSE(w.BitBtn1Click());
-    EXPECT_TRUE(box.texts().isEmpty());
-    EXPECT_EQ(m_memory.idDoc, 0);
     ASSERT_TRUE(w.SelectSys(5));
     EXPECT_EQ(w.CMBColor->currentText(), QStringLiteral("коричневый"));
     EXPECT_EQ(w.CMBZapoln->count(), 0) << "the aluminium system takes no filling";

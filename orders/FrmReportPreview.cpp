@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -28,6 +30,19 @@
 #include <cmath>
 
 namespace {
+
+// Where a report's file is proposed: the user's documents folder (home when
+// there is none), never the folder the program happens to run in.
+QString reportFileFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+QString reportFileName(const QString &title)
+{
+    return QString(title).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
 
 constexpr int PageGap = 12;           // pixels between pages and around them
 constexpr double MinZoom = 0.1;
@@ -372,6 +387,10 @@ void TFrmReportPreview::APrintExecute()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_title);
+    // "Print to file" proposes the documents folder; a real printer stays the
+    // one chosen by default.
+    printer.setOutputFileName(QDir(reportFileFolder()).filePath(reportFileName(m_title) + QStringLiteral(".pdf")));
+    printer.setOutputFormat(QPrinter::NativeFormat);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, int(m_report.pages.size())));
     if (dialog.exec() != QDialog::Accepted)
@@ -392,7 +411,8 @@ void TFrmReportPreview::AExportExecute()
                            QStringLiteral("JPEG (*.jpg)"), QStringLiteral("TIFF (*.tif)"),
                            QStringLiteral("BMP (*.bmp)")});
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(QString(m_title).replace(QLatin1Char('/'), QLatin1Char('_')));
+    dialog.setDirectory(reportFileFolder());
+    dialog.selectFile(reportFileName(m_title));
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
         dialog.setDefaultSuffix(filter.section(QStringLiteral("*."), 1).chopped(1));
     });

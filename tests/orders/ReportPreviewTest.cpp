@@ -6,6 +6,9 @@
 #include "tests/platform/report/ReportFixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -112,6 +115,33 @@ TEST(ReportPreview, EditingNeedsItsRightAndReachesTheExport)
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     EXPECT_TRUE(text.contains(QStringLiteral("Счет № 2026-17 (копия)"))) << text.toStdString();
+}
+
+TEST(ReportPreview, FilesAreProposedInTheDocumentsFolderNotWhereTheProgramRuns)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QDir(documents).exists() ? documents : QDir::homePath();
+    ASSERT_NE(QDir(folder).canonicalPath(), QDir::current().canonicalPath()) << "the test would prove nothing";
+    TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет 1/2"));
+    QString exportFolder;
+    {
+        NextModal<QFileDialog> answer([&](QFileDialog &dialog) {
+            exportFolder = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        preview.AExportExecute();
+    }
+    EXPECT_EQ(exportFolder, QDir(folder).absolutePath());
+    QString printFile;
+    {
+        NextModal<QPrintDialog> answer([&](QPrintDialog &dialog) {
+            if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
+                printFile = name->text();
+            dialog.reject();
+        });
+        preview.APrintExecute();
+    }
+    EXPECT_EQ(printFile, QDir(folder).filePath(QStringLiteral("Счет 1_2.pdf")));
 }
 
 TEST(ReportPreview, PrintsEveryPageAtItsSizeOnThePrinter)

@@ -3,7 +3,9 @@
 #include "editor/EditorCtl.h"
 #include "editor/EditorPick.h"
 #include "model/DrawIzd.h"
+#include "model/QXElem.h"
 #include "model/QXIzd.h"
+#include "model/QXKontur.h"
 #include "platform/gl/GlShared.h"
 #include "platform/gl/RealGlApi.h"
 
@@ -192,17 +194,32 @@ void TEditorGlView::SetupPerspective()
     const double r = dy != 0 ? dx / dy : 1;
     const double z = m_ctl.view.zoom;
     const double e = std::max(extent.view_w, extent.view_h);
-    double d;
-    if (r < a) {
-        glFrustum(-0.5 * a, 0.5 * a, -0.5, 0.5, 2.55, 6 * e / z);
-        d = 3 * extent.view_h / z;
-    } else {
-        glFrustum(-0.5, 0.5, -0.5 / a, 0.5 / a, 2.55, 6 * e / z);
-        d = 3 * extent.view_w / z;
+    // The bars stand out of the drawing plane towards the camera by their
+    // depth. Bars deeper than a tenth of the camera's distance (a thickness
+    // entered wrong) would put the camera inside them: the camera then
+    // keeps the whole box of the product, depth included, in its narrower
+    // field of view, turned as it may be.
+    double depth = 0;
+    for (const auto &k : izd->konturs)
+        for (const auto &el : k->elems)
+            depth = std::max(depth, el->h2 + k->pl_z);
+    double d = (r < a ? extent.view_h : extent.view_w) * 3 / z;
+    double far = 6 * e / z;
+    double centreZ = 0;
+    if (depth > 0.1 * d) {
+        const double narrowHalf = r < a ? std::min(0.5, 0.5 * a) : std::min(0.5, 0.5 / a);
+        const double radius = 0.5 * std::sqrt(extent.view_w * extent.view_w + extent.view_h * extent.view_h + depth * depth);
+        d = radius / std::sin(std::atan(narrowHalf / 2.55)) / z;
+        far = d + radius / z;
+        centreZ = depth / 2;
     }
+    if (r < a)
+        glFrustum(-0.5 * a, 0.5 * a, -0.5, 0.5, 2.55, far);
+    else
+        glFrustum(-0.5, 0.5, -0.5 / a, 0.5 / a, 2.55, far);
     const double angle = m_ctl.view.angle * M_PI / 180;
-    gluLookAt(std::sin(angle) * d + z * extent.view_w / 2, z * extent.view_h / 2, std::cos(angle) * d,
-              z * extent.view_w / 2, z * extent.view_h / 2, 0, 0, 1, 0);
+    gluLookAt(std::sin(angle) * d + z * extent.view_w / 2, z * extent.view_h / 2, std::cos(angle) * d + centreZ,
+              z * extent.view_w / 2, z * extent.view_h / 2, centreZ, 0, 1, 0);
     glTranslated(extent.band_x, extent.band_y, 0);
 }
 

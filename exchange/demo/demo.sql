@@ -11,6 +11,12 @@ UPDATE OR INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA)
   MATCHING (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA);
 UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 104;
 
+/* The profiles' thickness ("Толщина профиля, мм"), the depth the editor's 3D
+   view gives the bars; the tests' reference data keeps the bar length there. */
+UPDATE SPR_MAT SET L = 60 WHERE ID_MAT IN (101, 102, 103);
+UPDATE SPR_MAT SET L = 20 WHERE ID_MAT = 104;
+UPDATE SPR_MAT SET L = 24 WHERE ID_MAT = 105;
+
 /* Prices of the laminated colours, and the seals' group with its factor. */
 INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (102, 1, 2, 13);
 INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (103, 1, 2, 11);

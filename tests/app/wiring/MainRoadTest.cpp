@@ -1,8 +1,7 @@
+#include "app/Program.h"
 #include "core/Messages.h"
 #include "core/forms/LoginUser.h"
-#include "editor/EditorCall.h"
 #include "editor/FrmEDocAccCnt.h"
-#include "engine/QXSpecEngine.h"
 #include "model/QXIzd.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmCreateIzd.h"
@@ -62,29 +61,20 @@ protected:
         exec(QStringLiteral("insert into spr_pred (id_pred, name, adres) values (1, 'ООО Окна', 'ул. Садовая, 5')"));
         LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
 
-        m_main = std::make_unique<TFrmMainBauart>();
-        m_main->InstallLoginHooks();
-        // The editor as the program installs it.
-        m_main->AccWindows.EditIzd = [this](const QByteArray &document, double scaleX,
-                                            double scaleY) -> std::optional<TIzdEditResult> {
-            TEditorRun run;
-            run.document = document;
-            run.scale_x = scaleX;
-            run.scale_y = scaleY;
-            if (RunEditor(m_main.get(), run) != 1 || !run.izd)
-                return std::nullopt;
-            return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
-        };
+        // The program as main() wires it: its engine, its editor, its windows.
+        m_program = std::make_unique<TProgram>();
+        m_program->AttachDataModule(m_data);
+        m_main = &m_program->MainWindow();
         m_main->resize(1200, 700);
         ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
         ASSERT_TRUE(m_main->Journal);
         m_main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));
         m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
     }
     void TearDown() override
     {
-        m_main.reset();
+        m_program.reset();
         OrderOpsTest::TearDown();
     }
     void shot(QWidget &w, const char *name)
@@ -108,9 +98,8 @@ protected:
         dialog.done(QDialog::Rejected);
     }
 
-    TQXSpecEngine m_engine;
-    TSpecEngineScope m_installed{m_engine};
-    std::unique_ptr<TFrmMainBauart> m_main;
+    std::unique_ptr<TProgram> m_program;
+    TFrmMainBauart *m_main = nullptr;
     MsgRecorder m_boxes;
     QTemporaryDir m_temp;
     QString m_shots;

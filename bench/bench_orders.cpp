@@ -7,7 +7,10 @@
 //   line's prices, then the order's totals (target: under 0.1 s, printed
 //   with its ratio at the end);
 // - opening the journal on a period of 100,000 orders up to its first
-//   screen of rows (target: under 0.5 s, printed with its ratio).
+//   screen of rows (target: under 0.5 s, printed with its ratio);
+// - the journal's incremental search over those orders, per key: typing an
+//   order number, and a key that no order continues, which reads every row
+//   (target: under 50 ms a key, printed with its ratio).
 
 #include "bench/MedianTimes.h"
 #include "core/FrmData.h"
@@ -17,15 +20,19 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
+#include "platform/grid/DatasetModel.h"
+#include "platform/grid/GridView.h"
 #include "tests/support/FixtureWindow.h"
 #include "tests/support/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDate>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -35,6 +42,8 @@ constexpr int kRowsPerLine = 20;
 constexpr int kOrders = 100000;
 constexpr double kRecalcTargetSeconds = 0.1;
 constexpr double kJournalTargetSeconds = 0.5;
+constexpr double kSearchKeyTargetSeconds = 0.05;
+constexpr const char *kTypedNumber = "99999";
 
 void run(fb::Transaction &tr, const QString &sql)
 {
@@ -89,22 +98,33 @@ void BM_RecalcOrderOf500Lines(benchmark::State &state)
 }
 BENCHMARK(BM_RecalcOrderOf500Lines)->Unit(benchmark::kMillisecond);
 
+// The journal's database with kOrders orders of March 2026, one line each.
+struct JournalOf100000Orders
+{
+    JournalOf100000Orders() : db(TempDatabase::basaScript())
+    {
+        db.connection().detach();
+        data.BASA.attach(db.params());
+        run(data.IBTransaction1,
+            QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                           "insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs) "
+                           "values (:i, 0, :i, dateadd(mod(:i, 28) day to date '2026-03-01'), 'admin', 1); "
+                           "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                           "values (:i, :i, 1, 0, 1, 1.5, 5); i = i + 1; end end")
+                .arg(kOrders));
+        data.IBTransaction1.commitRetaining();
+        journal = std::make_unique<TAccJournal>(data);
+        journal->SetUser(true, QStringLiteral("admin"));
+    }
+    TempDatabase db;
+    TFrmData data;
+    std::unique_ptr<TAccJournal> journal;
+};
+
 void BM_OpenJournalOf100000Orders(benchmark::State &state)
 {
-    TempDatabase db(TempDatabase::basaScript());
-    db.connection().detach();
-    TFrmData data;
-    data.BASA.attach(db.params());
-    run(data.IBTransaction1,
-        QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                       "insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs) "
-                       "values (:i, 0, :i, dateadd(mod(:i, 28) day to date '2026-03-01'), 'admin', 1); "
-                       "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
-                       "values (:i, :i, 1, 0, 1, 1.5, 5); i = i + 1; end end")
-            .arg(kOrders));
-    data.IBTransaction1.commitRetaining();
-    TAccJournal journal(data);
-    journal.SetUser(true, QStringLiteral("admin"));
+    JournalOf100000Orders orders;
+    TAccJournal &journal = *orders.journal;
     int rows = 0;
     for (auto _ : state) {
         journal.QSpDocAccZag.close();
@@ -114,6 +134,68 @@ void BM_OpenJournalOf100000Orders(benchmark::State &state)
     state.counters["first_screen_rows"] = rows;
 }
 BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond);
+
+// The journal's grid on the 100,000 orders, searching the column "№" from
+// the first order; every order read, as after the first search that missed.
+struct JournalSearch
+{
+    JournalSearch()
+    {
+        orders.journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        Dataset &zag = orders.journal->QSpDocAccZag;
+        grid.setColumns({{QStringLiteral("ColDocNum"), QStringLiteral("№"), zag.fieldIndex(QStringLiteral("DOCNUM")), {}},
+                         {QStringLiteral("ColDocDate"), QStringLiteral("Дата"), zag.fieldIndex(QStringLiteral("DOCDATE")), {}}});
+        grid.setKeyField(zag.fieldIndex(QStringLiteral("ID_DOC")));
+        grid.setSourceModel(&model);
+        BindGridToDataset(&grid, &zag);
+        grid.resize(800, 600);
+        while (grid.gridModel()->canFetchMore(QModelIndex()))
+            grid.gridModel()->fetchMore(QModelIndex());
+    }
+    void restart()
+    {
+        grid.setCurrentIndex(grid.gridModel()->index(0, 0));
+    }
+    JournalOf100000Orders orders;
+    DatasetModel model{&orders.journal->QSpDocAccZag};
+    GridView grid;
+};
+
+// Typing "99999": each key finds the next order whose number begins so.
+void BM_JournalSearchTypingPerKey(benchmark::State &state)
+{
+    JournalSearch search;
+    const QString typed = QLatin1String(kTypedNumber);
+    for (auto _ : state) {
+        state.PauseTiming();
+        search.restart();
+        state.ResumeTiming();
+        for (const QChar key : typed)
+            search.grid.keyboardSearch(QString(key));
+        state.PauseTiming();
+        if (search.grid.incrementalSearchText() != typed)
+            state.SkipWithError("the order was not found");
+        // Escape ends the search for the next round.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&search.grid, &escape);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * typed.size());
+    state.counters["keys"] = typed.size();
+}
+BENCHMARK(BM_JournalSearchTypingPerKey)->Unit(benchmark::kMillisecond);
+
+// A key that no order continues: every one of the 100,000 rows is compared.
+void BM_JournalSearchMissingKey(benchmark::State &state)
+{
+    JournalSearch search;
+    search.restart();
+    for (auto _ : state)
+        search.grid.keyboardSearch(QStringLiteral("x"));
+    if (!search.grid.incrementalSearchText().isEmpty())
+        state.SkipWithError("a number began with x");
+}
+BENCHMARK(BM_JournalSearchMissingKey)->Unit(benchmark::kMillisecond);
 
 void PrintSummary(const MedianTimes &summary)
 {
@@ -125,13 +207,27 @@ void PrintSummary(const MedianTimes &summary)
     if (journal != summary.median.end())
         std::printf("journal of %d orders: first screen %.2f ms, %.3f of the %.0f ms target\n", kOrders,
                     journal->second * 1e3, journal->second / kJournalTargetSeconds, kJournalTargetSeconds * 1e3);
+    const auto typing = summary.median.find("BM_JournalSearchTypingPerKey");
+    if (typing != summary.median.end()) {
+        const double perKey = typing->second / double(std::strlen(kTypedNumber));
+        std::printf("journal search of %d orders: %.2f ms a typed key, %.3f of the %.0f ms target\n", kOrders,
+                    perKey * 1e3, perKey / kSearchKeyTargetSeconds, kSearchKeyTargetSeconds * 1e3);
+    }
+    const auto missing = summary.median.find("BM_JournalSearchMissingKey");
+    if (missing != summary.median.end())
+        std::printf("journal search of %d orders: %.2f ms a key no order continues, %.3f of the %.0f ms target\n",
+                    kOrders, missing->second * 1e3, missing->second / kSearchKeyTargetSeconds,
+                    kSearchKeyTargetSeconds * 1e3);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The journal's grid needs widgets, not a screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     // The build's own folders unless the caller names others.
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);

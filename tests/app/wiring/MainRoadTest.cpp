@@ -1,4 +1,3 @@
-#include "app/Program.h"
 #include "core/Messages.h"
 #include "core/forms/LoginUser.h"
 #include "editor/FrmEDocAccCnt.h"
@@ -8,9 +7,8 @@
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/ParamGrid.h"
+#include "tests/app/wiring/ProgramFixture.h"
 #include "tests/core/forms/NextModal.h"
-#include "tests/orders/OrderOpsFixture.h"
-#include "tests/support/FixtureWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -34,15 +32,12 @@ namespace {
 // The program's main road on the fixture window's system: a new order
 // through the header editor, a product through the new-product wizard and
 // the construction editor, saved into the order with its prices and totals.
-class MainRoad : public OrderOpsTest
+class MainRoad : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        OrderOpsTest::SetUp();
-        if (scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where name = 'Монтаж стандарт'")).toInt() == 0)
-            s_db->runScript(TempDatabase::fixturePath(QStringLiteral("window.sql")));
-        exec(QStringLiteral("delete from SPR_SOTR"));
+        ProgramTest::SetUp();
         // The base reference data leaves some rows of the system without a
         // colour (the frame's reinforcement and bead, the bead of the 24 mm
         // glazing, the fitting's reinforcement) and the bead without a price,
@@ -59,11 +54,8 @@ protected:
         exec(QStringLiteral("update or insert into spr_const (name, i_value) values ('VAL_BASE', 1) matching (name)"));
         exec(QStringLiteral("update or insert into spr_const (name, i_value) values ('PRC_MONT', 3) matching (name)"));
         exec(QStringLiteral("insert into spr_pred (id_pred, name, adres) values (1, 'ООО Окна', 'ул. Садовая, 5')"));
-        LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
-
         // The program as main() wires it: its engine, its editor, its windows.
-        m_program = std::make_unique<TProgram>();
-        m_program->AttachDataModule(m_data);
+        startProgram();
         m_main = &m_program->MainWindow();
         m_main->resize(1200, 700);
         ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
@@ -71,11 +63,6 @@ protected:
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));
         m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
-    }
-    void TearDown() override
-    {
-        m_program.reset();
-        OrderOpsTest::TearDown();
     }
     void shot(QWidget &w, const char *name)
     {
@@ -98,9 +85,7 @@ protected:
         dialog.done(QDialog::Rejected);
     }
 
-    std::unique_ptr<TProgram> m_program;
     TFrmMainBauart *m_main = nullptr;
-    MsgRecorder m_boxes;
     QTemporaryDir m_temp;
     QString m_shots;
 };

@@ -1,4 +1,4 @@
-#include "app/Program.h"
+#include "tests/app/wiring/ProgramFixture.h"
 
 #include "core/forms/LoginUser.h"
 #include "model/QXIzd.h"
@@ -8,31 +8,18 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/SaveIzdSpec.h"
 #include "platform/wmf/WmfPlayer.h"
-#include "tests/orders/OrderOpsFixture.h"
-#include "tests/support/FixtureWindow.h"
 
 namespace {
 
-// The program as main() wires it, over the main window's database with the
-// fixture window's reference books.
-class ProgramWiring : public OrderOpsTest
+// The program with its main window's seams.
+class ProgramWiring : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        OrderOpsTest::SetUp();
-        if (scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where name = 'Монтаж стандарт'")).toInt() == 0)
-            s_db->runScript(TempDatabase::fixturePath(QStringLiteral("window.sql")));
-        exec(QStringLiteral("delete from SPR_SOTR"));
+        ProgramTest::SetUp();
         exec(QStringLiteral("delete from SPR_EVENTS"));
-        LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
-        m_program = std::make_unique<TProgram>();
-        m_program->AttachDataModule(m_data);
-    }
-    void TearDown() override
-    {
-        m_program.reset();
-        OrderOpsTest::TearDown();
+        startProgram();
     }
 
     void logIn()
@@ -40,9 +27,6 @@ protected:
         ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
         ASSERT_TRUE(m_program->MainWindow().Journal);
     }
-
-    std::unique_ptr<TProgram> m_program;
-    MsgRecorder m_boxes;
 };
 
 TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet)

@@ -303,10 +303,10 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     auto *pageIzd = new QWidget(this);
     buildViews(pageIzd);
 
-    // The windows of the other actions come with their own parts of the
-    // program; until then the actions stay disabled whatever the rights.
+    // Each action with the right that enables it and whether its window is
+    // there: an action whose window is missing stays disabled whatever the
+    // rights.
     const auto yes = [] { return true; };
-    const auto no = [] { return false; };
     const auto headerEditor = [this] { return bool(AccWindows.EditAccZag); };
     const auto productWindows = [this] { return AccWindows.CreateIzd && AccWindows.EditIzd; };
     const auto editor = [this] { return bool(AccWindows.EditIzd); };

@@ -66,10 +66,17 @@ void writeOperation(QXmlStreamWriter &w, const QString &serviceNamespace, const 
     w.writeEndElement();
 }
 
+// Deeper documents are refused rather than read on the stack.
+constexpr int MaxDepth = 64;
+
 // The element the reader stands on, with everything inside it.
-SoapValue readValue(QXmlStreamReader &r)
+SoapValue readValue(QXmlStreamReader &r, int depth = 0)
 {
     SoapValue v;
+    if (depth > MaxDepth) {
+        r.raiseError(QStringLiteral("too deep"));
+        return v;
+    }
     v.name = r.name().toString();
     const QXmlStreamAttributes attributes = r.attributes();
     v.type = attributes.value(XsiNs, QStringLiteral("type")).toString();
@@ -80,7 +87,7 @@ SoapValue readValue(QXmlStreamReader &r)
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement())
-            v.children.append(readValue(r));
+            v.children.append(readValue(r, depth + 1));
         else if (r.isCharacters())
             v.text += r.text();
         else if (r.isEndElement())

@@ -40,9 +40,9 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // the structure upgrade's two on its backup, and the order packages'
     // thirty-three (the writer's, the import's and the refusals), and the
     // settings form's wrong number and the database check's kept reserved
-    // numbers, and the cloud client's ten (an HTTP status, a time-out and the
-    // company service's result codes).
-    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 33 + 2 + 10);
+    // numbers, and the cloud client's eleven (an HTTP status, a time-out, the
+    // company service's result codes and a task resource without a maximum).
+    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 33 + 2 + 11);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

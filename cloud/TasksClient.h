@@ -1,0 +1,20 @@
+#pragma once
+
+#include "cloud/Branch.h"
+#include "cloud/Soap.h"
+
+// The tasks service: every operation takes one tree and answers with one.
+
+SoapValue BranchToSoap(const TBranch &branch, const QString &elementName);
+// Reads a tree, sorting its names and keeping the first of a repeated one.
+TBranch BranchFromSoap(const SoapValue &value);
+
+// A request tree with the leaves every request starts with: LOGIN,
+// PASSWORD (the hash of the stored login and password) and EXE_VERSION.
+TBranch TasksRequest(const QString &name);
+// Calls the operation with the tree as vInput; throws CloudError.
+TBranch TasksCall(const QString &operation, const TBranch &input);
+
+// A day's resource: reserved "/" maximum ("####0.##" and "#####.##"), or
+// "Не определено" when the maximum is 0.
+QString TaskResourceText(double reserved, double maximum);

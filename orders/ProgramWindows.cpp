@@ -20,6 +20,7 @@ const QList<TRefBookAction> &RefBookActions()
         {"ASprAks", "Комплекты аксессуаров", TRefBookAction::Products, 4, &W::SprAks},
         {"ASprSys", "Профили", TRefBookAction::Products, 4, &W::SprSys},
         {"ASprMat", "Материалы", TRefBookAction::Books, 69, &W::SprMat},
+        {"ASprParams", "Параметры", TRefBookAction::Products, 4, &W::SprParams},
     };
     return actions;
 }

@@ -51,6 +51,7 @@ struct TProgramWindows
     // material chosen while the book stays open, or only with the one chosen
     // when it closes (`once`). `tipMat` above 0 filters the book to that type.
     std::function<void(QWidget *parent, int tipMat, const std::function<void(int idMat)> &choose, bool once)> ChooseMat;
+    TBookWindow SprParams;
 
     // The settings exchange window, modally, in its manual mode.
     TBookWindow ObmenAll;

@@ -6,10 +6,10 @@
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
-#include "refbooks/FrmSprSysSelectParam.h"
 #include "refbooks/NaborAksCopy.h"
 #include "refbooks/RowDrag.h"
-#include "refbooks/SysCopyPaste.h"
+#include "refbooks/ParamConditions.h"
+#include "refbooks/SpecRowsActions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -84,19 +84,10 @@ const QString kCntColumns = QStringLiteral("id_mat, id_color, kol, razmer, koeff
 const QString kCntSelect = QStringLiteral(
     "select c.id_nabor, c.id_str, c.id_mat, c.id_color, c.kol, c.razmer, c.koeff, c.step_round, c.vid_rsh, c.alp_min, "
     "c.alp_max, m.art mat_art, m.name mat_name from aks_nabor_cnt c left join spr_mat m on m.id_mat = c.id_mat ");
-const QString kPrimSelect = QStringLiteral(
-    "select p.id_sys, p.vid, p.id_obj_zag, p.id_obj_cnt, p.id_str, p.id_param_name, p.id_param_value, "
-    "n.name param_name, v.fvalue param_value from spr_rsh_param_prim p "
-    "left join rsh_param_name n on n.id_param_name = p.id_param_name "
-    "left join rsh_param_value v on v.id_param_value = p.id_param_value ");
-const QString kPrimKey = QStringLiteral(
-    "id_sys = :old_id_sys and vid = :old_vid and id_obj_zag = :old_id_obj_zag and id_obj_cnt = :old_id_obj_cnt "
-    "and id_str = :old_id_str");
-
 } // namespace
 
 TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
-    : TFrmRefBook(data, parent), Zag(new TRefBook(data, this)), Cnt(new TRefBook(data, this)), Prim(new TRefBook(data, this))
+    : TFrmRefBook(data, parent), Zag(new TRefBook(data, this)), Cnt(new TRefBook(data, this))
 {
     setWindowTitle(QStringLiteral("Наборы аксессуаров"));
     fb::Transaction &tr = data.IBTransaction1;
@@ -144,10 +135,10 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
     Zag->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         if (what != TRefBook::Write::Deleted)
             return;
-        const QVariantMap params{{QStringLiteral("id_nabor"), row.value(QStringLiteral("ID_NABOR"))}};
-        RunBookSql(Data.IBTransaction1,
-            QStringLiteral("delete from spr_rsh_param_prim where id_sys = 0 and vid = 6 and id_obj_zag = :id_nabor"), params);
-        RunBookSql(Data.IBTransaction1, QStringLiteral("delete from aks_nabor_cnt where id_nabor = :id_nabor"), params);
+        const int set = row.value(QStringLiteral("ID_NABOR")).toInt();
+        DeleteParamConditions(Data.IBTransaction1, 0, TConditionKind::AccessorySetLine, 0, set);
+        RunBookSql(Data.IBTransaction1, QStringLiteral("delete from aks_nabor_cnt where id_nabor = :id_nabor"),
+            {{QStringLiteral("id_nabor"), set}});
     };
     ZagPane = new TBookPane(*Zag, QStringLiteral("Zag"), false, this);
     ZagPane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Набор"), 160},
@@ -195,11 +186,8 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
     };
     Cnt->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         if (what == TRefBook::Write::Deleted)
-            RunBookSql(Data.IBTransaction1,
-                QStringLiteral("delete from spr_rsh_param_prim where id_sys = 0 and vid = 6 and id_obj_zag = :id_nabor "
-                               "and id_obj_cnt = :id_str"),
-                {{QStringLiteral("id_nabor"), row.value(QStringLiteral("ID_NABOR"))},
-                 {QStringLiteral("id_str"), row.value(QStringLiteral("ID_STR"))}});
+            DeleteParamConditions(Data.IBTransaction1, 0, TConditionKind::AccessorySetLine,
+                                  row.value(QStringLiteral("ID_STR")).toInt(), row.value(QStringLiteral("ID_NABOR")).toInt());
     };
     CntPane = new TBookPane(*Cnt, QStringLiteral("Cnt"), false, this);
     CntPane->SetColumns({{QStringLiteral("MAT_ART"), QStringLiteral("Артикул"), 90},
@@ -216,59 +204,15 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
     CntPane->Edit = [this](Dataset &row, bool isNew) {
         return !(isNew && Zag->IsEmpty()) && RunDialog<TFrmENaborAksCnt>(Data, row, this);
     };
-    ASpecCopy = new QAction(QStringLiteral("Копировать"), this);
-    ASpecCopy->setObjectName(QStringLiteral("ASpecCopy"));
-    ASpecPaste = new QAction(QStringLiteral("Вставить"), this);
-    ASpecPaste->setObjectName(QStringLiteral("ASpecPaste"));
-    CntPane->Tools->addActions({ASpecCopy, ASpecPaste});
-    const auto guarded = [this](void (TFrmNaborAks::*slot)()) {
-        return [this, slot] {
-            try {
-                (this->*slot)();
-            } catch (const std::exception &e) {
-                ReportError(e);
-            }
-        };
-    };
-    connect(ASpecCopy, &QAction::triggered, this, guarded(&TFrmNaborAks::ASpecCopyExecute));
-    connect(ASpecPaste, &QAction::triggered, this, guarded(&TFrmNaborAks::ASpecPasteExecute));
+    Spec = new TSpecRowsActions(Data, TSpecKind::AccessorySet, Cnt->List, Zag->List, this);
+    connect(Spec, &TSpecRowsActions::Pasted, Cnt, &TRefBook::MarkChanged);
+    CntPane->Tools->addActions({Spec->ASpecCopy, Spec->ASpecPaste});
     Panes.append(CntPane);
 
     // Conditions of the current line.
-    Prim->KeyField = QStringLiteral("ID_STR");
-    Prim->List.setSelectSql(kPrimSelect + QStringLiteral("where p.id_sys = 0 and p.vid = 6 and p.id_obj_zag = :id_nabor "
-                                                         "and p.id_obj_cnt = :id_str order by p.id_str"));
-    Prim->List.setRefreshSql(kPrimSelect + QStringLiteral("where p.id_sys = :id_sys and p.vid = :vid and p.id_obj_zag = "
-                                                          ":id_obj_zag and p.id_obj_cnt = :id_obj_cnt and p.id_str = :id_str"));
-    Prim->List.setInsertSql(QStringLiteral(
-        "insert into spr_rsh_param_prim (id_sys, vid, id_obj_zag, id_obj_cnt, id_str, id_param_name, id_param_value) "
-        "values (:id_sys, :vid, :id_obj_zag, :id_obj_cnt, :id_str, :id_param_name, :id_param_value)"));
-    Prim->List.setModifySql(QStringLiteral("update spr_rsh_param_prim set id_param_name = :id_param_name, "
-                                           "id_param_value = :id_param_value where ") +
-                            kPrimKey);
-    Prim->List.setDeleteSql(QStringLiteral("delete from spr_rsh_param_prim where ") + kPrimKey);
-    Prim->LockSql = QStringLiteral("select id_param_name, id_param_value from spr_rsh_param_prim where ") + kPrimKey +
-                    QStringLiteral(" with lock");
-    Prim->List.setMaster(&Cnt->List);
-    Prim->FeedsCache = true;
-    Prim->RefreshAfterWrite = true;
-    Prim->NewKey = [this](Dataset &row) {
-        const int set = Cnt->List.field(QStringLiteral("ID_NABOR")).toInt();
-        const int line = Cnt->List.field(QStringLiteral("ID_STR")).toInt();
-        row.setField(QStringLiteral("ID_SYS"), 0);
-        row.setField(QStringLiteral("VID"), 6);
-        row.setField(QStringLiteral("ID_OBJ_ZAG"), set);
-        row.setField(QStringLiteral("ID_OBJ_CNT"), line);
-        row.setField(QStringLiteral("ID_STR"),
-                     NextMaxId(Data.IBTransaction1, IdTable::SPR_RSH_PARAM_PRIM, IdColumn::ID_STR,
-                               {{IdColumn::ID_SYS, 0}, {IdColumn::VID, 6}, {IdColumn::ID_OBJ_ZAG, set}, {IdColumn::ID_OBJ_CNT, line}}));
-    };
-    PrimPane = new TBookPane(*Prim, QStringLiteral("SP"), false, this);
-    PrimPane->SetColumns({{QStringLiteral("PARAM_NAME"), QStringLiteral("Параметр"), 130},
-                          {QStringLiteral("PARAM_VALUE"), QStringLiteral("Значение"), 110}});
-    PrimPane->Edit = [this](Dataset &row, bool isNew) {
-        return !(isNew && Cnt->IsEmpty()) && RunDialog<TFrmSprSysSelectParam>(Data, row, this);
-    };
+    Prim = new TParamConditions(Data, TConditionKind::AccessorySetLine, Cnt->List, {}, QStringLiteral("ID_NABOR"),
+                                QStringLiteral("ID_STR"), this);
+    PrimPane = Prim->NewPane(QStringLiteral("SP"), this);
     Panes.append(PrimPane);
 
     // Sets dragged onto a group are copied there.
@@ -303,7 +247,7 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
 void TFrmNaborAks::FormShow()
 {
     TFrmRefBook::FormShow();
-    ASpecPaste->setEnabled(!SpecRowsClipboard().isEmpty());
+    Spec->UpdatePaste();
 }
 
 void TFrmNaborAks::DropSets(int idGroup)
@@ -315,26 +259,6 @@ void TFrmNaborAks::DropSets(int idGroup)
     CopyNabors(Data, sets, idGroup);
     if (Book->CurrentKey().toInt() == idGroup)
         Zag->List.reopen();
-}
-
-void TFrmNaborAks::ASpecCopyExecute()
-{
-    QList<int> lines;
-    Cnt->List.forEachSelected([this, &lines] { lines.append(Cnt->CurrentKey().toInt()); });
-    if (lines.isEmpty())
-        return;
-    CopyNaborLines(Data, Zag->CurrentKey().toInt(), lines);
-    ASpecPaste->setEnabled(!SpecRowsClipboard().isEmpty());
-}
-
-void TFrmNaborAks::ASpecPasteExecute()
-{
-    QList<int> sets;
-    Zag->List.forEachSelected([this, &sets] { sets.append(Zag->CurrentKey().toInt()); });
-    if (sets.isEmpty() || SpecRowsClipboard().isEmpty())
-        return;
-    PasteNaborLines(Data, sets);
-    Cnt->List.reopen();
 }
 
 TFrmENaborGroup::TFrmENaborGroup(Dataset &row, QWidget *parent)

@@ -3,6 +3,9 @@
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
 
+class TParamConditions;
+class TSpecRowsActions;
+
 // "Наборы аксессуаров": groups of accessory sets, the sets of the current
 // group, the lines of the current set and the conditions of the current
 // line. Sets dropped on a group are copied there with their lines and
@@ -19,18 +22,15 @@ public:
 
     TRefBook *Zag;
     TRefBook *Cnt;
-    TRefBook *Prim;
+    TParamConditions *Prim;
     TBookPane *ZagPane;
     TBookPane *CntPane;
     TBookPane *PrimPane;
-    QAction *ASpecCopy;
-    QAction *ASpecPaste;
+    TSpecRowsActions *Spec;
 
     // The selected sets copied into the group; the sets list is read again
     // when it shows that group.
     void DropSets(int idGroup);
-    void ASpecCopyExecute();
-    void ASpecPasteExecute();
 
 protected:
     void FormShow() override;

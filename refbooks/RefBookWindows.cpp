@@ -3,6 +3,7 @@
 #include "orders/ProgramWindows.h"
 #include "refbooks/FrmNaborAks.h"
 #include "refbooks/FrmNewPred.h"
+#include "refbooks/FrmParams.h"
 #include "refbooks/FrmSD_Pred.h"
 #include "refbooks/FrmSprBlank.h"
 #include "refbooks/FrmSprBrig.h"
@@ -65,6 +66,7 @@ void InstallRefBookWindows(TFrmData &data)
     w.ChooseMat = [&data](QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once) {
         ChooseMaterials(data, parent, tipMat, choose, once);
     };
+    w.SprParams = bookWindow<TFrmParams>(data);
 
     // The order header's counterparty windows stand over the header.
     w.SelectPred = [&data]() -> std::optional<int> {

@@ -88,8 +88,11 @@ void TBookPane::ApplyColumns()
 void TBookPane::EnableActions()
 {
     const bool edit = Book.CanEdit();
-    for (QAction *a : {AAdd, ADel, AMod})
+    for (QAction *a : QList<QAction *>{AAdd, ADel, AMod} + EditActions) {
         a->setEnabled(edit);
+        if (HideWithoutRight)
+            a->setVisible(edit);
+    }
 }
 
 TFrmRefBook::TFrmRefBook(TFrmData &data, QWidget *parent)

@@ -69,6 +69,10 @@ public:
     void ApplyColumns();
     // The actions by the book's edit right.
     void EnableActions();
+    // Without the edit right the actions are hidden instead of disabled.
+    bool HideWithoutRight = false;
+    // Further actions of the list that need the edit right.
+    QList<QAction *> EditActions;
 
 private:
     QList<TBookColumn> m_columns;

@@ -117,6 +117,9 @@ public:
 
     // Something was published since the list was opened.
     bool Changed() const { return m_changed; }
+    // Something that the list's own steps did not write was published for
+    // it (a paste of lines, say), so the cache it feeds is read again.
+    void MarkChanged() { m_changed = true; }
 
 signals:
     // A change was published.

@@ -2,7 +2,8 @@
 #include "refbooks/FrmNaborAks.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 #include "refbooks/NaborAksCopy.h"
-#include "refbooks/SysCopyPaste.h"
+#include "refbooks/ParamConditions.h"
+#include "refbooks/SpecRowsActions.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QAction>
@@ -38,7 +39,7 @@ protected:
                  "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (12, 1, '200')"})
             exec(QString::fromUtf8(sql));
         m_window = std::make_unique<TFrmNaborAks>(m_data);
-        for (TRefBook *b : {m_window->Book, m_window->Zag, m_window->Cnt, m_window->Prim})
+        for (TRefBook *b : {m_window->Book, m_window->Zag, m_window->Cnt, static_cast<TRefBook *>(m_window->Prim)})
             b->Open();
         // The groups are listed by name.
         ASSERT_TRUE(m_window->Book->Locate(1));
@@ -125,10 +126,10 @@ TEST_F(AccessorySets, CopiedLinesArePastedIntoEverySelectedSet)
 {
     ASSERT_TRUE(m_window->Zag->Locate(1));
     m_window->Cnt->List.setSelectedRows({0});
-    m_window->ASpecCopyExecute();
-    EXPECT_TRUE(m_window->ASpecPaste->isEnabled());
+    m_window->Spec->ASpecCopyExecute();
+    EXPECT_TRUE(m_window->Spec->ASpecPaste->isEnabled());
     m_window->Zag->List.setSelectedRows({0, 1});
-    m_window->ASpecPasteExecute();
+    m_window->Spec->ASpecPasteExecute();
     EXPECT_EQ(column(QStringLiteral("select id_nabor || '/' || id_str || '/' || kol from aks_nabor_cnt order by 1")),
               (QVariantList{QStringLiteral("1/1/2"), QStringLiteral("1/2/3"), QStringLiteral("1/3/2"), QStringLiteral("2/1/2")}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 2 and id_obj_cnt = 1")), 2);

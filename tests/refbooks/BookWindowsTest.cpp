@@ -302,4 +302,18 @@ TEST_F(BookWindows, TheProfileSystemBookOpensFromTheMainWindowAndTheCacheIsReadA
     exec(QStringLiteral("delete from spr_pr_sys_group"));
     EXPECT_TRUE(opened);
     EXPECT_EQ(reads, 1);
+TEST_F(BookWindows, TheTechnicalBooksOpenFromTheMainWindowWithTheirRows)
+{
+    for (const char *sql : {"insert into rsh_param_name (id_param_name, name, is_hide) values (1, 'Открывание', 'F')",
+                            "insert into rsh_param_name (id_param_name, name, is_hide) values (2, 'Служебный', 'T')",
+                            "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (1, 1, 'Левое')",
+                            "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (2, 1, 'Правое')"})
+        exec(QString::fromUtf8(sql));
+    inBook("ASprParams", [&](TFrmRefBook &book) {
+        EXPECT_EQ(book.Book->List.rowCount(), 2);
+        ASSERT_TRUE(book.Book->Locate(1));
+        shot(book, QStringLiteral("ASprParams"));
+    });
+    for (const char *table : {"rsh_param_name", "rsh_param_value"})
+        exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
 }

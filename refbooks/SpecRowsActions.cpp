@@ -1,0 +1,53 @@
+#include "refbooks/SpecRowsActions.h"
+
+#include "core/DbError.h"
+#include "core/FrmData.h"
+#include "platform/dataset/Dataset.h"
+
+#include <QAction>
+#include <QWidget>
+
+TSpecRowsActions::TSpecRowsActions(TFrmData &data, TSpecKind kind, Dataset &lines, Dataset &headers, QWidget *owner)
+    : QObject(owner), ASpecCopy(new QAction(QStringLiteral("Копировать"), owner)),
+      ASpecPaste(new QAction(QStringLiteral("Вставить"), owner)), m_data(data), m_kind(kind), m_lines(lines),
+      m_headers(headers)
+{
+    ASpecCopy->setObjectName(QStringLiteral("ASpecCopy"));
+    ASpecPaste->setObjectName(QStringLiteral("ASpecPaste"));
+    connect(ASpecCopy, &QAction::triggered, this, &TSpecRowsActions::ASpecCopyExecute);
+    connect(ASpecPaste, &QAction::triggered, this, &TSpecRowsActions::ASpecPasteExecute);
+    UpdatePaste();
+}
+
+void TSpecRowsActions::UpdatePaste()
+{
+    ASpecPaste->setEnabled(!SpecRowsClipboard().isEmpty());
+}
+
+void TSpecRowsActions::ASpecCopyExecute()
+{
+    try {
+        CopySpecRows(SpecRowsClipboard(), m_kind, m_lines, m_data.IBTransaction1);
+    } catch (const std::exception &e) {
+        ReportError(e);
+    }
+    UpdatePaste();
+}
+
+void TSpecRowsActions::ASpecPasteExecute()
+{
+    if (SpecRowsClipboard().isEmpty() || m_headers.isEmpty())
+        return;
+    try {
+        PasteSpecRows(SpecRowsClipboard(), m_kind, m_headers, m_data.IBTransaction1);
+    } catch (const std::exception &e) {
+        ReportError(e);
+        return;
+    }
+    try {
+        m_lines.reopen();
+    } catch (const std::exception &e) {
+        ReportError(e);
+    }
+    emit Pasted();
+}

@@ -21,6 +21,7 @@ const QList<TRefBookAction> &RefBookActions()
         {"ASprSys", "Профили", TRefBookAction::Products, 4, &W::SprSys},
         {"ASprMat", "Материалы", TRefBookAction::Books, 69, &W::SprMat},
         {"ASprParams", "Параметры", TRefBookAction::Products, 4, &W::SprParams},
+        {"ASprColor", "Цвета", TRefBookAction::Products, 4, &W::SprColor},
     };
     return actions;
 }

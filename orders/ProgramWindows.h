@@ -52,6 +52,7 @@ struct TProgramWindows
     // when it closes (`once`). `tipMat` above 0 filters the book to that type.
     std::function<void(QWidget *parent, int tipMat, const std::function<void(int idMat)> &choose, bool once)> ChooseMat;
     TBookWindow SprParams;
+    TBookWindow SprColor;
 
     // The settings exchange window, modally, in its manual mode.
     TBookWindow ObmenAll;

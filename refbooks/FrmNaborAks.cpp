@@ -6,6 +6,8 @@
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
+#include "refbooks/BookSql.h"
+#include "refbooks/MatColorLists.h"
 #include "refbooks/NaborAksCopy.h"
 #include "refbooks/RowDrag.h"
 #include "refbooks/ParamConditions.h"
@@ -19,40 +21,6 @@
 
 namespace {
 
-ComboItems readItems(fb::Transaction &tr, const QString &sql, const QVariantMap &params = {})
-{
-    fb::Query q(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execute();
-    ComboItems items;
-    while (q.next())
-        items.append({q.value(1).toString().trimmed(), q.value(0)});
-    return items;
-}
-
-ComboItems materials(fb::Transaction &tr)
-{
-    return readItems(tr, QStringLiteral("select id_mat, trim(coalesce(art, '')) || '  ' || trim(coalesce(name, '')) "
-                                        "from spr_mat order by art"));
-}
-
-ComboItems colorsOf(fb::Transaction &tr, const QVariant &idMat)
-{
-    return readItems(tr,
-                     QStringLiteral("select distinct c.id_color, c.name from spr_color c, spr_mat_zena mz, "
-                                    "spr_color_group3 g3 where mz.id_mat = :id_mat and g3.id_group = mz.id_group_color "
-                                    "and g3.id_group_zena = mz.id_group_zena and g3.id_color = c.id_color order by 2"),
-                     {{QStringLiteral("id_mat"), idMat.isNull() ? QVariant(0) : idMat}});
-}
-
-ComboItems likeMainArticle()
-{
-    return {{msg(MsgId::FillingsLikeMainArticle), -30},
-            {msg(MsgId::FillingsLikeMainArticleInside), -31},
-            {msg(MsgId::FillingsLikeMainArticleOutside), -32}};
-}
-
 ComboItems sideItems()
 {
     return {{msg(MsgId::InspInside), 0}, {msg(MsgId::InspOutside), 1}};
@@ -61,20 +29,6 @@ ComboItems sideItems()
 ComboItems consumptionItems()
 {
     return {{QStringLiteral("Всего"), 0}, {msg(MsgId::FillingsByPerimeter), 1}, {msg(MsgId::FillingsByArea), 2}};
-}
-
-// The colour list of a material editor follows the material chosen.
-void followMaterial(TFrmRefEdit &dialog, TFrmData &data, const ComboItems &fixed)
-{
-    auto *material = qobject_cast<QComboBox *>(dialog.Editor(QStringLiteral("ID_MAT")));
-    auto *color = qobject_cast<QComboBox *>(dialog.Editor(QStringLiteral("ID_COLOR")));
-    const auto refill = [&data, material, color, fixed] {
-        setComboItems(*color, fixed + colorsOf(data.IBTransaction1, material->currentData()));
-    };
-    const QVariant chosen = color->currentData();
-    refill();
-    color->setCurrentIndex(color->findData(chosen));
-    QObject::connect(material, qOverload<int>(&QComboBox::currentIndexChanged), color, refill);
 }
 
 const QString kZagSelect = QStringLiteral(
@@ -91,7 +45,7 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Наборы аксессуаров"));
     fb::Transaction &tr = data.IBTransaction1;
-    const ComboItems colors = readItems(tr, QStringLiteral("select id_color, name from spr_color order by name"));
+    const ComboItems colors = ColorItems(tr);
 
     // Groups.
     Book->SetTable(QStringLiteral("AKS_NABOR_GROUP"), QStringLiteral("ID_GROUP"),
@@ -192,7 +146,7 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
     CntPane = new TBookPane(*Cnt, QStringLiteral("Cnt"), false, this);
     CntPane->SetColumns({{QStringLiteral("MAT_ART"), QStringLiteral("Артикул"), 90},
                          {QStringLiteral("MAT_NAME"), QStringLiteral("Наименование"), 150},
-                         {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), 120, likeMainArticle() + colors},
+                         {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), 120, LikeMainArticleItems() + colors},
                          {QStringLiteral("KOL"), QStringLiteral("Кол"), 45},
                          {QStringLiteral("RAZMER"), QStringLiteral("Размер"), 60},
                          {QStringLiteral("KOEFF"), QStringLiteral("Коэфф."), 55},
@@ -272,20 +226,20 @@ TFrmENaborGroup::TFrmENaborGroup(Dataset &row, QWidget *parent)
 TFrmENaborAksZag::TFrmENaborAksZag(TFrmData &data, Dataset &row, QWidget *parent)
     : TFrmRefEdit(row, QStringLiteral("Набор аксессуаров"),
                   {{QStringLiteral("NAME"), QStringLiteral("Наименование набора")},
-                   {QStringLiteral("ID_MAT"), QStringLiteral("Основной материал"), TEditField::Combo, materials(data.IBTransaction1)},
+                   {QStringLiteral("ID_MAT"), QStringLiteral("Основной материал"), TEditField::Combo, MaterialItems(data.IBTransaction1)},
                    {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), TEditField::Combo, {{msg(MsgId::FillingsAny), 0}}},
                    {QStringLiteral("STOR_DEF"), QStringLiteral("Положение по умолчанию"), TEditField::Combo, sideItems()},
                    {QStringLiteral("S_NOT"), QStringLiteral("без скидки"), TEditField::Check, {{QString(), 1}, {QString(), 0}}}},
                   parent)
 {
-    followMaterial(*this, data, {{msg(MsgId::FillingsAny), 0}});
+    FollowMaterialColors(*this, data, {{msg(MsgId::FillingsAny), 0}});
     SetEditorValue(QStringLiteral("ID_COLOR"), row.field(QStringLiteral("ID_COLOR")));
 }
 
 TFrmENaborAksCnt::TFrmENaborAksCnt(TFrmData &data, Dataset &row, QWidget *parent)
     : TFrmRefEdit(row, QStringLiteral("Содержимое набора"),
-                  {{QStringLiteral("ID_MAT"), QStringLiteral("Материал"), TEditField::Combo, materials(data.IBTransaction1)},
-                   {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), TEditField::Combo, likeMainArticle()},
+                  {{QStringLiteral("ID_MAT"), QStringLiteral("Материал"), TEditField::Combo, MaterialItems(data.IBTransaction1)},
+                   {QStringLiteral("ID_COLOR"), QStringLiteral("Цвет"), TEditField::Combo, LikeMainArticleItems()},
                    {QStringLiteral("KOL"), QStringLiteral("Количество"), TEditField::Int, {}, {}, {}, 0},
                    {QStringLiteral("RAZMER"), QStringLiteral("Размер"), TEditField::Float},
                    {QStringLiteral("KOEFF"), QStringLiteral("Коэффициент"), TEditField::Float},
@@ -295,6 +249,6 @@ TFrmENaborAksCnt::TFrmENaborAksCnt(TFrmData &data, Dataset &row, QWidget *parent
                    {QStringLiteral("ALP_MAX"), QStringLiteral("Угол MAX"), TEditField::Int, {}, {}, {}, 0, 360}},
                   parent)
 {
-    followMaterial(*this, data, likeMainArticle());
+    FollowMaterialColors(*this, data, LikeMainArticleItems());
     SetEditorValue(QStringLiteral("ID_COLOR"), row.field(QStringLiteral("ID_COLOR")));
 }

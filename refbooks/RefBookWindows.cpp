@@ -9,6 +9,7 @@
 #include "refbooks/FrmSprBrig.h"
 #include "refbooks/FrmSprBrigMoves.h"
 #include "refbooks/FrmSprMat.h"
+#include "refbooks/FrmSprColor.h"
 #include "refbooks/FrmSprDep.h"
 #include "refbooks/FrmSprDiff.h"
 #include "refbooks/FrmSprSys3.h"
@@ -67,6 +68,7 @@ void InstallRefBookWindows(TFrmData &data)
         ChooseMaterials(data, parent, tipMat, choose, once);
     };
     w.SprParams = bookWindow<TFrmParams>(data);
+    w.SprColor = bookWindow<TFrmSprColor>(data);
 
     // The order header's counterparty windows stand over the header.
     w.SelectPred = [&data]() -> std::optional<int> {

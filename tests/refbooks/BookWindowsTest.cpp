@@ -7,6 +7,7 @@
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "refbooks/FrmSD_Pred.h"
 #include "refbooks/FrmSprSys3.h"
+#include "refbooks/FrmSprColor.h"
 #include "refbooks/FrmSprVal.h"
 #include "refbooks/RefBookWindows.h"
 #include "tests/core/forms/NextModal.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 
 #include <functional>
@@ -314,6 +316,26 @@ TEST_F(BookWindows, TheTechnicalBooksOpenFromTheMainWindowWithTheirRows)
         ASSERT_TRUE(book.Book->Locate(1));
         shot(book, QStringLiteral("ASprParams"));
     });
-    for (const char *table : {"rsh_param_name", "rsh_param_value"})
+
+    for (const char *sql : {"insert into spr_color (id_color, name, vid, color) values (1, 'Белый', 0, 16777215)",
+                            "insert into spr_color (id_color, name, vid, color) values (2, 'Золотой дуб', 0, 2132152)",
+                            "insert into spr_color (id_color, name, vid, color, id_color_in, id_color_out) "
+                            "values (3, 'Белый / Золотой дуб', 1, 16777215, 1, 2)",
+                            "insert into spr_color_group1 (id_group, name) values (1, 'Профиль ПВХ')",
+                            "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 1, 'Белые')",
+                            "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 2, 'Ламинация')",
+                            "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 2, 2, 'GD')",
+                            "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 2, 3, 'W/GD')"})
+        exec(QString::fromUtf8(sql));
+    inBook("ASprColor", [&](TFrmRefBook &book) {
+        EXPECT_EQ(book.Book->List.rowCount(), 3);
+        shot(book, QStringLiteral("ASprColor"));
+        auto &colors = static_cast<TFrmSprColor &>(book);
+        colors.Pages->setCurrentIndex(1);
+        ASSERT_TRUE(colors.Group2->Locate(2));
+        shot(book, QStringLiteral("ASprColor_groups"));
+    });
+    for (const char *table : {"rsh_param_name", "rsh_param_value", "spr_color", "spr_color_group1", "spr_color_group2",
+                              "spr_color_group3"})
         exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
 }

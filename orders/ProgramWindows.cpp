@@ -22,6 +22,9 @@ const QList<TRefBookAction> &RefBookActions()
         {"ASprMat", "Материалы", TRefBookAction::Books, 69, &W::SprMat},
         {"ASprParams", "Параметры", TRefBookAction::Products, 4, &W::SprParams},
         {"ASprColor", "Цвета", TRefBookAction::Products, 4, &W::SprColor},
+        {"ASprZapoln", "Заполнения", TRefBookAction::Products, 4, &W::SprZapoln},
+        {"ASprMosk", "Москитные сетки", TRefBookAction::Products, 4, &W::SprMosk},
+        {"ASprKompl", "Комплекты", TRefBookAction::Products, 4, &W::SprKompl},
     };
     return actions;
 }

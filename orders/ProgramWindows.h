@@ -53,6 +53,9 @@ struct TProgramWindows
     std::function<void(QWidget *parent, int tipMat, const std::function<void(int idMat)> &choose, bool once)> ChooseMat;
     TBookWindow SprParams;
     TBookWindow SprColor;
+    TBookWindow SprZapoln;
+    TBookWindow SprMosk;
+    TBookWindow SprKompl;
 
     // The settings exchange window, modally, in its manual mode.
     TBookWindow ObmenAll;

@@ -10,6 +10,9 @@
 #include "refbooks/FrmSprBrigMoves.h"
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprColor.h"
+#include "refbooks/FrmSprMosk.h"
+#include "refbooks/FrmSprRshKompl2.h"
+#include "refbooks/FrmSprZapoln.h"
 #include "refbooks/FrmSprDep.h"
 #include "refbooks/FrmSprDiff.h"
 #include "refbooks/FrmSprSys3.h"
@@ -69,6 +72,9 @@ void InstallRefBookWindows(TFrmData &data)
     };
     w.SprParams = bookWindow<TFrmParams>(data);
     w.SprColor = bookWindow<TFrmSprColor>(data);
+    w.SprZapoln = bookWindow<TFrmSprZapoln>(data);
+    w.SprMosk = bookWindow<TFrmSprMosk>(data);
+    w.SprKompl = bookWindow<TFrmSprRshKompl2>(data);
 
     // The order header's counterparty windows stand over the header.
     w.SelectPred = [&data]() -> std::optional<int> {

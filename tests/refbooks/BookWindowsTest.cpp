@@ -8,6 +8,7 @@
 #include "refbooks/FrmSD_Pred.h"
 #include "refbooks/FrmSprSys3.h"
 #include "refbooks/FrmSprColor.h"
+#include "refbooks/FrmSprZapoln.h"
 #include "refbooks/FrmSprVal.h"
 #include "refbooks/RefBookWindows.h"
 #include "tests/core/forms/NextModal.h"
@@ -304,6 +305,8 @@ TEST_F(BookWindows, TheProfileSystemBookOpensFromTheMainWindowAndTheCacheIsReadA
     exec(QStringLiteral("delete from spr_pr_sys_group"));
     EXPECT_TRUE(opened);
     EXPECT_EQ(reads, 1);
+}
+
 TEST_F(BookWindows, TheTechnicalBooksOpenFromTheMainWindowWithTheirRows)
 {
     for (const char *sql : {"insert into rsh_param_name (id_param_name, name, is_hide) values (1, 'Открывание', 'F')",
@@ -335,7 +338,43 @@ TEST_F(BookWindows, TheTechnicalBooksOpenFromTheMainWindowWithTheirRows)
         ASSERT_TRUE(colors.Group2->Locate(2));
         shot(book, QStringLiteral("ASprColor_groups"));
     });
+
+    for (const char *sql : {
+             "insert into spr_mat (id_mat, art, name, l, unit) values (1, 'СП4', 'Стекло 4 мм', 4, 'м2')",
+             "insert into spr_mat (id_mat, art, name, l, unit) values (2, 'ДР16', 'Рамка 16', 16, 'м')",
+             "insert into spr_mat (id_mat, art, name, unit) values (3, 'МС1', 'Полотно сетки', 'м2')",
+             "insert into spr_mat (id_mat, art, name, unit) values (4, 'РУ1', 'Ручка', 'шт')",
+             "insert into spr_zapoln_elem (id_zapoln_elem, id_mat, id_color, name, vid, w_min, w_max) "
+             "values (1, 1, 0, '4М1', 1, 100, 3000)",
+             "insert into spr_zapoln_elem (id_zapoln_elem, id_mat, id_color, name, vid, w_min, w_max) "
+             "values (2, 2, 0, '16', 2, 100, 3000)",
+             "insert into spr_zapoln_elem_spec (id_zapoln_elem, id_str, id_mat, id_color, kol, vid_rsh, razmer, koeff, "
+             "step_round, sqrt_min, sqrt_max) values (2, 1, 2, -30, 1, 1, -10, 1, 0, 0.1, 6)",
+             "insert into spr_zapoln_zag (id_zapoln, name) values (1, '4-16-4')",
+             "insert into spr_zapoln_cnt (id_zapoln, id_str, id_mat, id_color, vid) values (1, 1, 1, 1, 1)",
+             "insert into spr_zapoln_cnt (id_zapoln, id_str, id_mat, id_color, vid) values (1, 2, 2, 1, 2)",
+             "insert into spr_zapoln_cnt (id_zapoln, id_str, id_mat, id_color, vid) values (1, 3, 1, 1, 1)",
+             "insert into spr_mosk_zag (id_mosk, name, delta_w, delta_h) values (1, 'Рамочная', -20, -20)",
+             "insert into spr_mosk_cnt (id_mosk, id_mosk_str, id_mat, id_color, norma, w, vid_rash, sqrt_min, sqrt_max, "
+             "koeff, is_step, delta_step, step_w, step_h) values (1, 1, 3, 1, 1, 0, 3, 0, 100, 1, 'F', 0, 0, 0)",
+             "insert into spr_rsh_param_prim values (0, 7, 1, 1, 1, 1, 1)",
+             "insert into spr_rsh_kompl_zag (id_kompl, name) values (1, 'Ручка белая')",
+             "insert into spr_rsh_kompl_cnt (id_kompl, id_kompl_cnt, id_mat, id_color, norma, vid_rsh) "
+             "values (1, 1, 4, 1, 1, 1)",
+             "insert into spr_rsh_kompl_cnt_params values (1, 1, 1, 1, 2)"})
+        exec(QString::fromUtf8(sql));
+    for (const char *name : {"ASprZapoln", "ASprMosk", "ASprKompl"})
+        inBook(name, [&](TFrmRefBook &book) {
+            EXPECT_FALSE(book.Book->IsEmpty()) << name;
+            shot(book, QLatin1String(name));
+            if (auto *fillings = qobject_cast<TFrmSprZapoln *>(&book)) {
+                fillings->Pages->setCurrentIndex(1);
+                shot(book, QStringLiteral("ASprZapoln_typical"));
+            }
+        });
     for (const char *table : {"rsh_param_name", "rsh_param_value", "spr_color", "spr_color_group1", "spr_color_group2",
-                              "spr_color_group3"})
+                              "spr_color_group3", "spr_mat", "spr_zapoln_elem", "spr_zapoln_elem_spec", "spr_zapoln_zag",
+                              "spr_zapoln_cnt", "spr_mosk_zag", "spr_mosk_cnt", "spr_rsh_param_prim", "spr_rsh_kompl_zag",
+                              "spr_rsh_kompl_cnt", "spr_rsh_kompl_cnt_params"})
         exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/forms/FrmRefBook.h"
+#include "core/forms/FrmRefEdit.h"
+
+class TParamConditions;
+
+// "Справочник москитных сеток": the kinds of nets, the bill of materials of
+// the current kind and the parameter conditions of the current line.
+// Materials are picked one after another in the materials book. A deleted
+// kind or line takes its lines and conditions. Editing needs right 2.
+class TFrmSprMosk : public TFrmRefBook
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmSprMosk(TFrmData &data, QWidget *parent = nullptr);
+
+    TRefBook *Cnt;
+    TParamConditions *Prim;
+    TBookPane *CntPane;
+    TBookPane *PrimPane;
+
+    // "Добавление материала в спецификацию": a line of the material with its
+    // defaults, stored when its dialog answers OK.
+    bool AddMatInSpec(int idMat);
+};
+
+// "Москитная сетка".
+class TFrmESprMoskZag : public TFrmRefEdit
+{
+    Q_OBJECT
+
+public:
+    TFrmESprMoskZag(Dataset &row, QWidget *parent = nullptr);
+};
+
+// "Спецификация на москитную сетку".
+class TFrmESprMosk : public TFrmRefEdit
+{
+    Q_OBJECT
+
+public:
+    TFrmESprMosk(TFrmData &data, Dataset &row, QWidget *parent = nullptr);
+};

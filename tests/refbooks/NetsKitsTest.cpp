@@ -1,0 +1,166 @@
+#include "core/Messages.h"
+#include "refbooks/FrmSprMosk.h"
+#include "refbooks/FrmSprRshKompl2.h"
+#include "refbooks/ParamConditions.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QAction>
+
+namespace {
+
+// Net kind 1 with line 1 (two conditions), kind 2 empty; kit 1 with line 1
+// (one condition); materials 1 and 2; parameter 1 with value 11.
+class NetsKits : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        for (const char *sql : {
+                 "insert into spr_mat (id_mat, art, name, unit) values (1, 'P1', 'Полотно', 'м2')",
+                 "insert into spr_mat (id_mat, art, name, unit) values (2, 'U2', 'Уголок', 'шт')",
+                 "insert into rsh_param_name (id_param_name, name) values (1, 'Сетка')",
+                 "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (11, 1, 'Да')",
+                 "insert into spr_mosk_zag (id_mosk, name, delta_w, delta_h) values (1, 'Рамочная', -20, -20)",
+                 "insert into spr_mosk_zag (id_mosk, name, delta_w, delta_h) values (2, 'Плиссе', 0, 0)",
+                 "insert into spr_mosk_cnt (id_mosk, id_mosk_str, id_mat, norma, vid_rash) values (1, 1, 1, 1, 3)",
+                 "insert into spr_rsh_param_prim values (0, 7, 1, 1, 1, 1, 11)",
+                 "insert into spr_rsh_param_prim values (0, 7, 1, 1, 2, 1, 11)",
+                 "insert into spr_rsh_kompl_zag (id_kompl, name) values (1, 'Ручка')",
+                 "insert into spr_rsh_kompl_cnt (id_kompl, id_kompl_cnt, id_mat, norma, vid_rsh) values (1, 1, 2, 1, 1)",
+                 "insert into spr_rsh_kompl_cnt_params values (1, 1, 1, 1, 11)"})
+            exec(QString::fromUtf8(sql));
+    }
+    void TearDown() override
+    {
+        for (const char *table : {"spr_mat", "rsh_param_name", "rsh_param_value", "spr_mosk_zag", "spr_mosk_cnt",
+                                  "spr_rsh_param_prim", "spr_rsh_kompl_zag", "spr_rsh_kompl_cnt",
+                                  "spr_rsh_kompl_cnt_params", "rsh_str_furns_kompl"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        RefBookTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(NetsKits, PickedMaterialsBecomeNetLinesNumberedOnWithTheirDefaults)
+{
+    TFrmSprMosk window(m_data);
+    for (TRefBook *b : {window.Book, window.Cnt, static_cast<TRefBook *>(window.Prim)})
+        b->Open();
+    QVariantMap proposed;
+    window.CntPane->Edit = [&](Dataset &row, bool) {
+        proposed = RowValues(row);
+        return true;
+    };
+    ASSERT_TRUE(window.Book->Locate(1));
+    ASSERT_TRUE(window.AddMatInSpec(2));
+    ASSERT_TRUE(window.AddMatInSpec(1));
+    EXPECT_EQ(column(QStringLiteral("select id_mosk_str || ':' || id_mat from spr_mosk_cnt where id_mosk = 1 "
+                                    "order by id_mosk_str")),
+              (QVariantList{QStringLiteral("1:1"), QStringLiteral("2:2"), QStringLiteral("3:1")}));
+    EXPECT_EQ(proposed.value(QStringLiteral("MAT_NAME")), QStringLiteral("(P1) Полотно"));
+    EXPECT_EQ(proposed.value(QStringLiteral("VID_RASH")), 100);
+    EXPECT_EQ(proposed.value(QStringLiteral("IS_STEP")), QStringLiteral("F"));
+    EXPECT_EQ(proposed.value(QStringLiteral("SQRT_MAX")), 100.0);
+
+    // A cancelled line leaves nothing.
+    window.CntPane->Edit = [](Dataset &, bool) { return false; };
+    EXPECT_FALSE(window.AddMatInSpec(2));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mosk_cnt")), 3);
+    exec(QStringLiteral("delete from spr_mosk_zag"));
+    window.Book->Refresh();
+    EXPECT_FALSE(window.AddMatInSpec(2)) << "no kind, no line";
+}
+
+TEST_F(NetsKits, ADeletedNetKindTakesItsLinesAndConditionsAndANewOneStartsEmpty)
+{
+    TFrmSprMosk window(m_data);
+    for (TRefBook *b : {window.Book, window.Cnt, static_cast<TRefBook *>(window.Prim)})
+        b->Open();
+    ASSERT_TRUE(window.Book->Locate(1));
+    ASSERT_TRUE(window.Prim->Add([](Dataset &row) {
+        row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+        row.setField(QStringLiteral("ID_PARAM_VALUE"), 11);
+        return true;
+    }));
+    EXPECT_EQ(window.Prim->CurrentKey(), 3) << "conditions numbered on within their line";
+    EXPECT_EQ(window.Prim->List.field(QStringLiteral("PARAM_VALUE")), QStringLiteral("Да"));
+
+    exec(QStringLiteral("delete from spr_mosk_zag where id_mosk = 2"));
+    window.Book->Refresh();
+    ASSERT_TRUE(window.Book->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(window.Book->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mosk_cnt")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where vid = 7")), 0);
+    QVariantMap proposed;
+    ASSERT_TRUE(window.Book->Add([&](Dataset &row) {
+        proposed = RowValues(row);
+        return true;
+    }));
+    EXPECT_EQ(proposed.value(QStringLiteral("NAME")), msg(MsgId::MosquitoNet));
+    EXPECT_EQ(window.Book->CurrentKey(), 1);
+    EXPECT_EQ(window.Cnt->List.rowCount(), 0);
+}
+
+TEST_F(NetsKits, KitLinesAreNumberedPerKitAndADeletedKitLeavesNothing)
+{
+    TFrmSprRshKompl2 window(m_data);
+    for (TRefBook *b : {window.Book, window.Cnt, window.Params})
+        b->Open();
+    QVariantMap proposed;
+    window.CntPane->Edit = [&](Dataset &row, bool) {
+        proposed = RowValues(row);
+        return true;
+    };
+    ASSERT_TRUE(window.AddMatInKomplCnt(1));
+    ASSERT_TRUE(window.AddMatInKomplCnt(1));
+    EXPECT_EQ(column(QStringLiteral("select id_kompl_cnt from spr_rsh_kompl_cnt where id_kompl = 1 order by 1")),
+              (QVariantList{1, 2, 3}));
+    EXPECT_EQ(proposed.value(QStringLiteral("NORMA")), 1.0);
+    EXPECT_EQ(proposed.value(QStringLiteral("VID_RSH")), 1) << "on the sash";
+
+    ASSERT_TRUE(window.Cnt->Locate(3));
+    ASSERT_TRUE(window.Params->Add([](Dataset &row) {
+        row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+        row.setField(QStringLiteral("ID_PARAM_VALUE"), 11);
+        return true;
+    }));
+    EXPECT_EQ(scalar(QStringLiteral("select id_kompl_str from spr_rsh_kompl_cnt_params where id_kompl_cnt = 3")), 1)
+        << "the first condition of the line";
+
+    // A kit that a fittings line brings in stays; otherwise all of it goes.
+    exec(QStringLiteral("insert into rsh_str_furns_kompl (id_furn, id_furn_var, idx, id, id_kompl, kol) values (1, 1, 1, 1, 1, 1)"));
+    ASSERT_TRUE(window.Book->Locate(1));
+    EXPECT_FALSE(window.Book->Delete());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    exec(QStringLiteral("delete from rsh_str_furns_kompl"));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(window.Book->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt_params")), 0);
+    ASSERT_TRUE(window.Book->Add([](Dataset &row) {
+        row.setField(QStringLiteral("NAME"), msg(MsgId::KitsNewKit));
+        return true;
+    }));
+    EXPECT_EQ(scalar(QStringLiteral("select id_kompl || name from spr_rsh_kompl_zag")), QStringLiteral("1") + msg(MsgId::KitsNewKit));
+    EXPECT_EQ(window.Cnt->List.rowCount(), 0);
+}
+
+TEST_F(NetsKits, WithoutRightTwoNeitherBookEdits)
+{
+    m_data.Rights[2] = false;
+    TFrmSprMosk nets(m_data);
+    nets.show();
+    for (TBookPane *pane : {nets.Pane, nets.CntPane, nets.PrimPane})
+        for (QAction *a : {pane->AAdd, pane->ADel, pane->AMod})
+            EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    TFrmSprRshKompl2 kits(m_data);
+    kits.show();
+    for (TBookPane *pane : {kits.Pane, kits.CntPane, kits.ParamsPane})
+        for (QAction *a : {pane->AAdd, pane->ADel, pane->AMod})
+            EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    EXPECT_FALSE(kits.AddMatInKomplCnt(1));
+}

@@ -7,7 +7,10 @@
 // Switching between the tabs of the profile-system book on a system with
 // 2,000 specification lines and 5,000 parameter conditions, spread over the
 // headers of its fillings, joints and profiles (target: under 0.1 s a
-// switch, painted). Without a display the windows are painted offscreen.
+// switch, painted). Opening the colours book on 3,000 colours in 100 colour
+// groups, each with three price groups whose codes cover every colour once,
+// and 1,000 materials priced in them, up to its first screen (target: under
+// 0.3 s). Without a display the windows are painted offscreen.
 
 #include "bench/MedianTimes.h"
 #include "core/FrmData.h"
@@ -16,6 +19,7 @@
 #include "platform/fb/Transaction.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/FrmSD_Pred.h"
+#include "refbooks/FrmSprColor.h"
 #include "refbooks/FrmSprSys3.h"
 #include "tests/support/TempDatabase.h"
 
@@ -37,6 +41,10 @@ constexpr int kSysHeaders = 20;        // per tab
 constexpr int kSysLines = 2000;        // over the three tabs
 constexpr int kSysConditions = 5000;   // over those lines
 constexpr double kSwitchTargetSeconds = 0.1;
+constexpr int kColors = 3000;
+constexpr int kColorGroups = 100;
+constexpr int kPriceGroups = 3; // per colour group
+constexpr int kPricedMaterials = 1000;
 
 TFrmData *g_data = nullptr;
 
@@ -56,6 +64,23 @@ void BM_OpenCounterpartyBook(benchmark::State &state)
     state.counters["first_screen_rows"] = rows;
 }
 BENCHMARK(BM_OpenCounterpartyBook)->Unit(benchmark::kMillisecond);
+
+void BM_OpenColorBook(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        TFrmSprColor book(*g_data);
+        book.show();
+        book.repaint();
+        QApplication::processEvents();
+        rows = book.Book->List.rowCount();
+        state.PauseTiming();
+        book.close();
+        state.ResumeTiming();
+    }
+    state.counters["first_screen_rows"] = rows;
+}
+BENCHMARK(BM_OpenColorBook)->Unit(benchmark::kMillisecond);
 
 // One iteration: four switches (fillings, joints, profiles, general).
 void BM_SwitchSysTabs(benchmark::State &state)
@@ -107,6 +132,38 @@ void fillBigSystem(TFrmData &data)
         .execute();
 }
 
+// Colour c is coded in price group mod(c, 3) + 1 of every colour group.
+void fillColors(TFrmData &data)
+{
+    fb::Query(data.IBTransaction1,
+              QStringLiteral(
+                  "execute block as declare i integer = 1; declare g integer; begin "
+                  "while (i <= %1) do begin "
+                  "insert into spr_color (id_color, name, vid, color) values (:i, 'Цвет ' || :i, iif(mod(:i, 10) = 0, 1, 0), "
+                  "mod(:i * 7919, 16777216)); i = i + 1; end "
+                  "g = 1; while (g <= %2) do begin "
+                  "insert into spr_color_group1 (id_group, name) values (:g, 'Группа ' || :g); "
+                  "i = 1; while (i <= %3) do begin "
+                  "insert into spr_color_group2 (id_group, id_group_zena, name) values (:g, :i, 'Прайс ' || :i); "
+                  "i = i + 1; end "
+                  "i = 1; while (i <= %1) do begin "
+                  "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (:g, mod(:i, %3) + 1, :i, "
+                  "'K' || :i); i = i + 1; end "
+                  "g = g + 1; end "
+                  "i = 1; while (i <= %4) do begin "
+                  "insert into spr_mat (id_mat, art, name, id_group_color) values (100000 + :i, 'A' || :i, 'Материал ' || :i, "
+                  "mod(:i, %2) + 1); "
+                  "g = 1; while (g <= %3) do begin "
+                  "insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) values (100000 + :i, "
+                  "mod(:i, %2) + 1, :g, :i + :g); g = g + 1; end "
+                  "i = i + 1; end end")
+                  .arg(kColors)
+                  .arg(kColorGroups)
+                  .arg(kPriceGroups)
+                  .arg(kPricedMaterials))
+        .execute();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,6 +199,7 @@ int main(int argc, char **argv)
         fb::Query(data.IBTransaction1, QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (1, 'Директор')"))
             .execute();
         fillBigSystem(data);
+        fillColors(data);
         data.IBTransaction1.commitRetaining();
         g_data = &data;
         benchmark::RunSpecifiedBenchmarks(&summary);
@@ -160,5 +218,10 @@ int main(int argc, char **argv)
         std::printf("profile-system book, %d lines and %d conditions: %.1f ms a tab switch, %.2f of the %.0f ms target\n",
                     kSysLines, kSysConditions, sys->second / 4 * 1e3, sys->second / 4 / kSwitchTargetSeconds,
                     kSwitchTargetSeconds * 1e3);
+    const auto colors = summary.median.find("BM_OpenColorBook");
+    if (colors != summary.median.end())
+        std::printf("colours book of %d colours in %d colour groups with their codes, to its first screen: %.1f ms, "
+                    "%.2f of the %.0f ms target\n",
+                    kColors, kColorGroups, colors->second * 1e3, colors->second / kTargetSeconds, kTargetSeconds * 1e3);
     return 0;
 }

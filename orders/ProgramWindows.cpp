@@ -25,6 +25,7 @@ const QList<TRefBookAction> &RefBookActions()
         {"ASprZapoln", "Заполнения", TRefBookAction::Products, 4, &W::SprZapoln},
         {"ASprMosk", "Москитные сетки", TRefBookAction::Products, 4, &W::SprMosk},
         {"ASprKompl", "Комплекты", TRefBookAction::Products, 4, &W::SprKompl},
+        {"ASprFurns", "Фурнитура", TRefBookAction::Products, 4, &W::SprFurns},
     };
     return actions;
 }

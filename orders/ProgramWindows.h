@@ -46,6 +46,7 @@ struct TProgramWindows
     // The profile-system book; the reference cache is read again after it.
     TBookWindow SprSys;
     TBookWindow SprMat;
+    TBookWindow SprFurns;
 
     // The materials book in choose mode over `parent`: `choose` runs with each
     // material chosen while the book stays open, or only with the one chosen

@@ -154,7 +154,14 @@ int CopyGroupTo(fb::Transaction &tr, TFurnVarKey source, int idGroup, TFurnVarKe
 
 void DeleteFurnRowDetails(fb::Transaction &tr, TFurnVarKey var, int idx)
 {
-    deleteDetails(tr, var, QStringLiteral("s.idx = :idx"), {{QStringLiteral("idx"), idx}});
+    // The row itself may be gone already.
+    QVariantMap params = varParams(var);
+    params.insert(QStringLiteral("idx"), idx);
+    for (const char *table : kRowDetails)
+        RunSql(tr,
+               QStringLiteral("delete from %1 where id_furn = :id_furn and id_furn_var = :id_var and idx = :idx")
+                   .arg(QLatin1String(table)),
+               params);
 }
 
 void DeleteFurnGroupRows(fb::Transaction &tr, TFurnVarKey var, int idGroup)

@@ -1,6 +1,7 @@
 #include "refbooks/RefBookWindows.h"
 
 #include "orders/ProgramWindows.h"
+#include "refbooks/FrmERshFurns.h"
 #include "refbooks/FrmNaborAks.h"
 #include "refbooks/FrmNewPred.h"
 #include "refbooks/FrmParams.h"
@@ -75,6 +76,7 @@ void InstallRefBookWindows(TFrmData &data)
     w.SprZapoln = bookWindow<TFrmSprZapoln>(data);
     w.SprMosk = bookWindow<TFrmSprMosk>(data);
     w.SprKompl = bookWindow<TFrmSprRshKompl2>(data);
+    w.SprFurns = bookWindow<TFrmERshFurns>(data);
 
     // The order header's counterparty windows stand over the header.
     w.SelectPred = [&data]() -> std::optional<int> {

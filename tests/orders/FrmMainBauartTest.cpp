@@ -54,7 +54,7 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     ASSERT_TRUE(program);
     EXPECT_EQ(ToolBarItems(*program).toStdString(),
               "Справочники:ASprPred,ASprSotr,ASprVal,ASprMat,PMCompanyBooks|"
-              "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks,ASprSys,ASprParams,ASprColor,ASprZapoln,ASprMosk,ASprKompl,AObmenAll,AStyleRefresh,AInterFull,AInterCompact|"
+              "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks,ASprSys,ASprParams,ASprColor,ASprZapoln,ASprMosk,ASprKompl,ASprFurns,AObmenAll,AStyleRefresh,AInterFull,AInterCompact|"
               "Пакеты|Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
 
     auto *period = window.findChild<QWidget *>(QStringLiteral("PnlAccTop"));

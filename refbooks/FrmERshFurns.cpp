@@ -5,12 +5,10 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "core/forms/FrmSelectSpr.h"
 #include "core/forms/RefBook.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccUsage.h"
-#include "platform/grid/DatasetModel.h"
-#include "platform/grid/GridView.h"
+#include "refbooks/FrameSprSys.h"
 #include "refbooks/FrmERshFurnsDialogs.h"
 #include "refbooks/FurnModels.h"
 
@@ -111,24 +109,6 @@ QWidget *titled(const QString &title, QWidget *content, QWidget *parent)
     return box;
 }
 
-// Until the materials book offers its choose mode here: the list of
-// materials, one chosen at a time.
-void chooseFromList(TFrmData &data, QWidget *parent, const std::function<void(int)> &chosen)
-{
-    Dataset materials(data.IBTransaction1);
-    materials.setSelectSql(QStringLiteral("select id_mat, art, name, unit from spr_mat order by art"));
-    materials.open();
-    TFrmSelectSpr select(parent);
-    select.setWindowTitle(QStringLiteral("Материалы"));
-    select.Grd->setColumns({{QStringLiteral("ColArt"), QStringLiteral("Артикул"), 1, {}},
-                            {QStringLiteral("ColName"), QStringLiteral("Наименование"), 2, {}},
-                            {QStringLiteral("ColUnit"), QStringLiteral("Ед. изм."), 3, {}}});
-    DatasetModel model(&materials);
-    select.Grd->setSourceModel(&model);
-    if (select.exec() == QDialog::Accepted && select.Grd->currentRecord() >= 0)
-        chosen(materials.value(select.Grd->currentRecord(), 0).toInt());
-}
-
 } // namespace
 
 TFrmERshFurns::TFrmERshFurns(TFrmData &data, QWidget *parent)
@@ -142,7 +122,11 @@ TFrmERshFurns::TFrmERshFurns(TFrmData &data, QWidget *parent)
     setupSides();
     setupRows();
     setupDetails();
-    ChooseMaterials = [this](const std::function<void(int)> &chosen) { chooseFromList(Data, this, chosen); };
+    // The program's one materials chooser, as the profile-system book uses.
+    ChooseMaterials = [this](const std::function<void(int)> &chosen) {
+        if (SysMaterialChooser())
+            SysMaterialChooser()(this, [chosen](int idMat, const QString &) { chosen(idMat); });
+    };
 
     auto *left = new QSplitter(Qt::Vertical, this);
     left->setObjectName(QStringLiteral("SplitterLeft"));
@@ -311,9 +295,9 @@ bool TFrmERshFurns::WriteSide(int record, const QString &field, const QVariant &
         return false;
     QVariant stored = value;
     if (field == QStringLiteral("IS_ROTATE")) {
-        // "Да" or any mark means the axis.
+        // "Да" (or the stored mark) is the axis, anything else none.
         const QString text = value.toString().trimmed();
-        stored = text.isEmpty() || text == QStringLiteral("F") ? QStringLiteral("F") : QStringLiteral("T");
+        stored = text == QStringLiteral("Да") || text == QStringLiteral("T") ? QStringLiteral("T") : QStringLiteral("F");
     } else {
         bool ok = false;
         stored = value.toString().trimmed().toInt(&ok);

@@ -189,7 +189,8 @@ QVariant TFurnTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const TBookColumn &c = m_columns.at(index.column());
     const QVariant value = m_dataset.value(index.row(), c.field);
-    return role == Qt::EditRole ? value : shown(c, value);
+    // A value shown by its caption is edited by it too.
+    return role == Qt::EditRole && c.items.isEmpty() ? value : shown(c, value);
 }
 
 QVariant TFurnTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -8,8 +8,8 @@
 #include "core/forms/RefBook.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccUsage.h"
-#include "refbooks/FrameSprSys.h"
 #include "refbooks/FrmERshFurnsDialogs.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FurnModels.h"
 
 #include <QAction>
@@ -122,11 +122,8 @@ TFrmERshFurns::TFrmERshFurns(TFrmData &data, QWidget *parent)
     setupSides();
     setupRows();
     setupDetails();
-    // The program's one materials chooser, as the profile-system book uses.
-    ChooseMaterials = [this](const std::function<void(int)> &chosen) {
-        if (SysMaterialChooser())
-            SysMaterialChooser()(this, [chosen](int idMat, const QString &) { chosen(idMat); });
-    };
+    // The materials book in its choose mode, open until the user closes it.
+    ChooseMaterials = [this](const std::function<void(int)> &chosen) { ::ChooseMaterials(Data, this, 0, chosen, false); };
 
     auto *left = new QSplitter(Qt::Vertical, this);
     left->setObjectName(QStringLiteral("SplitterLeft"));

@@ -10,6 +10,8 @@
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprSysSelectParam.h"
+#include "refbooks/ParamConditions.h"
+#include "refbooks/SpecRowsActions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -219,8 +221,9 @@ void TFrameSprSysSettings::SetSpec(const QString &page, const TSysTable &table, 
     Spec.Book->List.setMaster(&Zag.Book->List);
     Spec.Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         if (what == TRefBook::Write::Deleted)
-            DeleteSysLineConditions(Data.IBTransaction1, Entry, row.value(QStringLiteral("ID_SYS")).toInt(),
-                                    row.value(IdName(m_spec.keys.at(1))).toInt(), row.value(SpecKey()).toInt());
+            DeleteParamConditions(Data.IBTransaction1, row.value(QStringLiteral("ID_SYS")).toInt(),
+                                  TConditionKind(int(Entry)), row.value(SpecKey()).toInt(),
+                                  row.value(IdName(m_spec.keys.at(1))).toInt());
     };
     auto *lines = new QSplitter(Qt::Horizontal, this);
     lines->setObjectName(QStringLiteral("Splitter2"));
@@ -231,66 +234,27 @@ void TFrameSprSysSettings::SetSpec(const QString &page, const TSysTable &table, 
 void TFrameSprSysSettings::SetPrim(bool anyKind)
 {
     const QString zag = IdName(m_spec.keys.at(1));
-    const QString line = SpecKey();
-    const QString head = QStringLiteral(
-        "select p.*, pn.name, pv.fvalue from spr_rsh_param_prim p "
-        "left join rsh_param_name pn on p.id_param_name = pn.id_param_name "
-        "left join rsh_param_value pv on pv.id_param_name = p.id_param_name and pv.id_param_value = p.id_param_value ");
-    const QString key = QStringLiteral(
-        "id_sys = :OLD_ID_SYS and vid = :OLD_VID and id_obj_zag = :OLD_ID_OBJ_ZAG and id_obj_cnt = :OLD_ID_OBJ_CNT "
-        "and id_str = :OLD_ID_STR");
-    Prim.Book = new TRefBook(Data, this);
-    TRefBook &b = *Prim.Book;
-    b.MultiDelete = true;
-    b.RefreshAfterWrite = true;
-    b.FeedsCache = true;
-    b.KeyField = QStringLiteral("ID_STR");
-    b.List.setSelectSql(head + QStringLiteral("where p.id_sys = :id_sys and p.vid = %1 and p.id_obj_zag = :%2 "
-                                              "and p.id_obj_cnt = :%3 order by p.id_str")
-                                   .arg(int(Entry))
-                                   .arg(zag, line));
-    b.List.setRefreshSql(head + QStringLiteral("where p.id_sys = :id_sys and p.vid = :vid and p.id_obj_zag = :id_obj_zag "
-                                               "and p.id_obj_cnt = :id_obj_cnt and p.id_str = :id_str"));
-    b.List.setInsertSql(QStringLiteral(
-        "insert into spr_rsh_param_prim (id_sys, vid, id_obj_zag, id_obj_cnt, id_str, id_param_name, id_param_value) "
-        "values (:id_sys, :vid, :id_obj_zag, :id_obj_cnt, :id_str, :id_param_name, :id_param_value)"));
-    b.List.setModifySql(QStringLiteral("update spr_rsh_param_prim set id_param_name = :id_param_name, "
-                                       "id_param_value = :id_param_value where ") +
-                        key);
-    b.List.setDeleteSql(QStringLiteral("delete from spr_rsh_param_prim where ") + key);
-    b.LockSql = QStringLiteral("select id_param_name, id_param_value from spr_rsh_param_prim where ") + key +
-                QStringLiteral(" with lock");
-    b.List.setMaster(&Spec.Book->List);
-    b.NewKey = [this, zag, line, anyKind](Dataset &row) {
-        const Dataset &spec = Spec.Book->List;
-        const int sys = spec.field(QStringLiteral("ID_SYS")).toInt();
-        const int header = spec.field(zag).toInt();
-        const int number = spec.field(line).toInt();
-        row.setField(QStringLiteral("ID_SYS"), sys);
-        row.setField(QStringLiteral("VID"), int(Entry));
-        row.setField(QStringLiteral("ID_OBJ_ZAG"), header);
-        row.setField(QStringLiteral("ID_OBJ_CNT"), number);
-        fb::Transaction &tr = Data.IBTransaction1;
-        row.setField(QStringLiteral("ID_STR"),
-                     anyKind ? NextMaxId(tr, IdTable::SPR_RSH_PARAM_PRIM, IdColumn::ID_STR,
-                                         {{IdColumn::ID_SYS, sys}, {IdColumn::ID_OBJ_ZAG, header}, {IdColumn::ID_OBJ_CNT, number}})
-                             : NextMaxId(tr, IdTable::SPR_RSH_PARAM_PRIM, IdColumn::ID_STR,
-                                         {{IdColumn::ID_SYS, sys},
-                                          {IdColumn::VID, int(Entry)},
-                                          {IdColumn::ID_OBJ_ZAG, header},
-                                          {IdColumn::ID_OBJ_CNT, number}}));
-    };
-    Prim.Pane = new TBookPane(b, QStringLiteral("Param"), false, this);
-    Prim.Pane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Параметр"), 140},
-                           {QStringLiteral("FVALUE"), QStringLiteral("Значение"), 110}});
+    auto *conditions = new TParamConditions(Data, TConditionKind(int(Entry)), Spec.Book->List, QStringLiteral("ID_SYS"), zag,
+                                            SpecKey(), this);
+    Prim.Book = conditions;
+    Prim.Book->MultiDelete = true;
+    if (anyKind)
+        // Numbered after the line's conditions of every kind.
+        Prim.Book->NewKey = [this, setOwner = Prim.Book->NewKey](Dataset &row) {
+            setOwner(row);
+            row.setField(QStringLiteral("ID_STR"),
+                         NextMaxId(Data.IBTransaction1, IdTable::SPR_RSH_PARAM_PRIM, IdColumn::ID_STR,
+                                   {{IdColumn::ID_SYS, row.field(QStringLiteral("ID_SYS")).toInt()},
+                                    {IdColumn::ID_OBJ_ZAG, row.field(QStringLiteral("ID_OBJ_ZAG")).toInt()},
+                                    {IdColumn::ID_OBJ_CNT, row.field(QStringLiteral("ID_OBJ_CNT")).toInt()}}));
+        };
+    Prim.Pane = conditions->NewPane(QStringLiteral("Param"), this);
     Prim.Pane->Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const bool applicability = Entry == TSysEntry::Zapoln || Entry == TSysEntry::Pril;
-    Prim.Pane->Edit = [this, applicability](Dataset &row, bool isNew) {
-        if (isNew && Spec.Book->IsEmpty())
-            return false;
-        return applicability ? RunDialog<TFrmSprSysSelectParam_ImgCmb>(Data, row, this)
-                             : RunDialog<TFrmSprSysSelectParam>(Data, row, this);
-    };
+    // The fillings and adjacencies ask in their own applicability dialog.
+    if (Entry == TSysEntry::Zapoln || Entry == TSysEntry::Pril)
+        Prim.Pane->Edit = [this](Dataset &row, bool isNew) {
+            return !(isNew && Spec.Book->IsEmpty()) && RunDialog<TFrmSprSysSelectParam_ImgCmb>(Data, row, this);
+        };
     connect(Prim.Pane->Grd, &QAbstractItemView::doubleClicked, Prim.Pane, [pane = Prim.Pane] { pane->AMod->trigger(); });
     auto *lines = static_cast<QSplitter *>(Spec.Pane->parentWidget());
     lines->addWidget(Prim.Pane);
@@ -322,9 +286,12 @@ void TFrameSprSysSettings::AddZagThroughMaterials(const std::function<void(Datas
     throughMaterials(Zag, prepare);
 }
 
-void TFrameSprSysSettings::EnableCopyPaste(int kind)
+void TFrameSprSysSettings::EnableCopyPaste(TSpecKind kind)
 {
-    m_copyKind = kind;
+    m_copy = new TSpecRowsActions(Data, kind, Spec.Book->List, Zag.Book->List, this);
+    ASpecCopy = m_copy->ASpecCopy;
+    ASpecPaste = m_copy->ASpecPaste;
+    Spec.Pane->Tools->addActions({ASpecCopy, ASpecPaste});
 }
 
 QString TFrameSprSysSettings::ZagKey() const
@@ -396,8 +363,8 @@ void TFrameSprSysSettings::CopyEntriesBy(int (*copy)(fb::Transaction &, int, int
 
 void TFrameSprSysSettings::UpdatePasteAction()
 {
-    if (ASpecPaste)
-        ASpecPaste->setEnabled(false);
+    if (m_copy)
+        m_copy->UpdatePaste();
 }
 
 QComboBox *ComboOf(const TFrmRefEdit &dialog, const QString &field)

@@ -2,6 +2,7 @@
 
 #include "core/DbUtils.h"
 #include "core/forms/FrmRefBook.h"
+#include "refbooks/SysCopyPaste.h"
 #include "refbooks/SysSettings.h"
 
 #include <QList>
@@ -17,6 +18,7 @@ class QTabWidget;
 class QTreeWidgetItem;
 class TFrmData;
 class TRefBook;
+class TSpecRowsActions;
 
 // One tab of the profile-system window: it edits one block of the settings
 // of the system (or group) the window has selected. The window sets Id, Vid,
@@ -165,7 +167,7 @@ protected:
     // header key).
     void CopyEntriesBy(int (*copy)(fb::Transaction &, int targetSys, int sourceSys, int key));
     // Copy and paste of lines through the program's buffer.
-    void EnableCopyPaste(int kind);
+    void EnableCopyPaste(TSpecKind kind);
     // Every grid selects one row at a time, and nothing is dragged.
     void SelectSingleRows();
     // The list's header key and line key fields.
@@ -178,7 +180,7 @@ private:
 
     TSysTable m_zag;
     TSysTable m_spec;
-    int m_copyKind = 0;
+    TSpecRowsActions *m_copy = nullptr;
     bool m_drags = true;
 };
 

@@ -7,7 +7,7 @@
 #include "core/forms/RefBook.h"
 #include "core/forms/ValueLists.h"
 #include "platform/grid/GridView.h"
-#include "refbooks/FrmSprSysSelectParam.h"
+#include "refbooks/FrmParams.h"
 #include "refbooks/SysEntryCopy.h"
 
 #include <QAction>
@@ -128,18 +128,25 @@ TFrameSprSysParams::TFrameSprSysParams(TFrmData &data, QWidget *parent) : TFrame
     CopyRow = [](fb::Transaction &tr, int idSys, const QVariantMap &row) {
         CopySysParam(tr, idSys, row.value(QStringLiteral("ID_SYS")).toInt(), row.value(QStringLiteral("ID_STR")).toInt());
     };
-    // Adding refuses a parameter the system has; changing a row does not.
+    // The parameters book chooses; adding refuses a parameter the system
+    // has, changing a row does not.
     Pane->Edit = [this](Dataset &row, bool isNew) {
-        QList<int> taken;
+        TFrmParams chooser(Data, this);
         if (isNew)
             for (int r = 0; r < Book->List.rowCount(); ++r)
-                taken.append(Book->List.value(r, QStringLiteral("ID_PARAM_NAME")).toInt());
-        for (;;) {
-            if (!RunDialog<TFrmSprSysSelectParam>(Data, row, this))
-                return false;
-            if (!taken.contains(row.field(QStringLiteral("ID_PARAM_NAME")).toInt()))
-                return true;
-            ShowMessage(msg(MsgId::ParamsExists));
-        }
+                chooser.ExcludedParamIds.append(Book->List.value(r, QStringLiteral("ID_PARAM_NAME")).toInt());
+        else
+            QMetaObject::invokeMethod(
+                &chooser,
+                [&chooser, name = row.field(QStringLiteral("ID_PARAM_NAME")),
+                 value = row.field(QStringLiteral("ID_PARAM_VALUE"))] {
+                    chooser.Book->Locate(name);
+                    chooser.Val->Locate(value);
+                },
+                Qt::QueuedConnection);
+        if (chooser.exec() != QDialog::Accepted || chooser.SelectedParam().isNull())
+            return false;
+        SetFields(row, {{"ID_PARAM_NAME", chooser.SelectedParam()}, {"ID_PARAM_VALUE", chooser.SelectedValue()}});
+        return true;
     };
 }

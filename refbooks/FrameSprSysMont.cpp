@@ -53,7 +53,7 @@ TFrameSprSysMont::TFrameSprSysMont(TFrmData &data, QWidget *parent) : TFrameSprS
         return !(isNew && Zag.Book->IsEmpty()) && RunDialog<TFrmESprSysMontSpec>(Data, Id, row, this);
     };
     SetPrim(true);
-    EnableCopyPaste(5);
+    EnableCopyPaste(TSpecKind::Mounting);
     CopyEntriesBy(CopySysMont);
 }
 

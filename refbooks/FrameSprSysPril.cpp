@@ -63,7 +63,7 @@ TFrameSprSysPril::TFrameSprSysPril(TFrmData &data, QWidget *parent) : TFrameSprS
         return !(isNew && Zag.Book->IsEmpty()) && RunDialog<TFrmEPrilMat>(Data, Id, row, this);
     };
     SetPrim();
-    EnableCopyPaste(2);
+    EnableCopyPaste(TSpecKind::Adjacency);
     CopyEntriesBy(CopySysPrilZag);
 }
 

@@ -52,7 +52,7 @@ TFrameSprSysProfils::TFrameSprSysProfils(TFrmData &data, QWidget *parent)
                RunDialog<TFrmESprSysProfSpec>(Data, Zag.Book->List.field(QStringLiteral("ID_MAT")).toInt(), row, this);
     };
     SetPrim();
-    EnableCopyPaste(8);
+    EnableCopyPaste(TSpecKind::Profile);
     CopyEntriesBy(CopySysProfil);
 }
 

@@ -99,7 +99,7 @@ TFrameSprSysSoed::TFrameSprSysSoed(TFrmData &data, QWidget *parent) : TFrameSprS
         return RunDialog<TFrmESprSoedSpec>(Data, special, row, this);
     };
     SetPrim();
-    EnableCopyPaste(3);
+    EnableCopyPaste(TSpecKind::Joint);
     CopyEntriesBy(CopySysSoedZag);
 }
 

@@ -70,7 +70,7 @@ TFrameSprSysZapoln::TFrameSprSysZapoln(TFrmData &data, QWidget *parent)
         return !(isNew && Zag.Book->IsEmpty()) && RunDialog<TFrmESprSysZapolnElem>(Data, Id, row, this);
     };
     SetPrim();
-    EnableCopyPaste(1);
+    EnableCopyPaste(TSpecKind::Filling);
     CopyEntriesBy(CopySysZapolnZag);
 }
 

@@ -1,6 +1,7 @@
 #include "refbooks/SysSettings.h"
 
 #include "refbooks/BookSql.h"
+#include "refbooks/ParamConditions.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,21 +42,10 @@ const EntryTables &tablesOf(TSysEntry entry)
 void DeleteSysEntryRows(fb::Transaction &transaction, TSysEntry entry, int idSys, int key)
 {
     const EntryTables &t = tablesOf(entry);
-    RunSql(transaction,
-           QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag"),
-           {{QStringLiteral("id_sys"), idSys}, {QStringLiteral("vid"), int(entry)}, {QStringLiteral("zag"), key}});
+    DeleteParamConditions(transaction, idSys, TConditionKind(int(entry)), 0, key);
     for (const QString &table : t.rows)
         RunSql(transaction, QStringLiteral("delete from %1 where id_sys = :id_sys and %2 = :zag").arg(table, QLatin1String(t.key)),
                {{QStringLiteral("id_sys"), idSys}, {QStringLiteral("zag"), key}});
-}
-
-void DeleteSysLineConditions(fb::Transaction &transaction, TSysEntry entry, int idSys, int key, int line)
-{
-    RunSql(transaction,
-           QStringLiteral("delete from spr_rsh_param_prim where id_sys = :id_sys and vid = :vid and id_obj_zag = :zag "
-                          "and id_obj_cnt = :cnt"),
-           {{QStringLiteral("id_sys"), idSys}, {QStringLiteral("vid"), int(entry)}, {QStringLiteral("zag"), key},
-            {QStringLiteral("cnt"), line}});
 }
 
 void DeleteSysSettings(fb::Transaction &transaction, int idSys)

@@ -24,9 +24,6 @@ enum class TSysEntry {
 // conditions.
 void DeleteSysEntryRows(fb::Transaction &transaction, TSysEntry entry, int idSys, int key);
 
-// The conditions of one line of an entry.
-void DeleteSysLineConditions(fb::Transaction &transaction, TSysEntry entry, int idSys, int key, int line);
-
 // Every settings row of the system (not the system's own row): entries of
 // every kind with their rows and conditions, fittings variants and default
 // parameters.

@@ -7,6 +7,7 @@
 #include "refbooks/FrameSprSysSoed.h"
 #include "refbooks/FrameSprSysVst.h"
 #include "refbooks/FrameSprSysZapoln.h"
+#include "refbooks/FrmParams.h"
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 #include "tests/core/forms/NextModal.h"
@@ -14,8 +15,6 @@
 
 #include <QComboBox>
 #include <QSplitter>
-
-#include <optional>
 
 namespace {
 
@@ -106,7 +105,7 @@ TEST_F(SprSysTabs, ConditionsAreNumberedPerLineAndGoWithTheirLines)
     EXPECT_EQ(scalar(QStringLiteral("select list(id_str || ':' || id_param_value) from spr_rsh_param_prim "
                                     "where id_sys = 1 and vid = 1 and id_obj_zag = 1 and id_obj_cnt = 1")),
               QStringLiteral("1:22,2:12"));
-    EXPECT_EQ(z.Prim.Book->List.field(QStringLiteral("FVALUE")).toString().trimmed(), QStringLiteral("Правая"));
+    EXPECT_EQ(z.Prim.Book->List.field(QStringLiteral("PARAM_VALUE")).toString().trimmed(), QStringLiteral("Правая"));
 
     // The condition dialog of this tab.
     bool shown = false;
@@ -394,13 +393,11 @@ TEST_F(SprSysTabs, AFittingsPairOrAParameterIsOnceInASystem)
     boxes.clear();
     // Parameter 2 is set in the system: adding it is refused, changing the
     // other row into it is not.
-    // The picker comes back after the refusal; then it is cancelled.
-    std::optional<NextModal<TFrmSprSysSelectParam>> giveUp;
-    NextModal<TFrmSprSysSelectParam> pick([&](TFrmSprSysSelectParam &d) {
-        d.cmbParamName->setCurrentIndex(d.cmbParamName->findData(2));
-        d.cmbParamValue->setCurrentIndex(0);
-        giveUp.emplace([](TFrmSprSysSelectParam &again) { again.reject(); });
-        d.accept();
+    NextModal<TFrmParams> pick([&](TFrmParams &d) {
+        ASSERT_TRUE(d.Book->Locate(2));
+        d.ASelect->trigger();
+        EXPECT_TRUE(d.isVisible()) << "the chooser stays open";
+        d.reject();
     });
     p.Pane->AAdd->trigger();
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::ParamsExists)});
@@ -499,4 +496,33 @@ TEST_F(SprSysTabs, LinesComeFromTheMaterialsBookWhichStaysOpenForMore)
     EXPECT_TRUE(chosen) << "the book stays open after a choice";
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(s.Spec.Book->List.rowCount(), before + 2);
+}
+
+TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
+{
+    SpecRowsClipboard().clear();
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &s = tab<TFrameSprSysSoed>(TFrmSprSys3::Soed);
+    EXPECT_FALSE(s.ASpecPaste->isEnabled());
+    // Joint 2's line has a condition.
+    ASSERT_TRUE(s.Zag.Book->Locate(2));
+    const int lines = s.Spec.Book->List.rowCount();
+    ASSERT_GT(lines, 0);
+    QList<int> all;
+    for (int r = 0; r < lines; ++r)
+        all << r;
+    s.Spec.Book->List.setSelectedRows(all);
+    s.ASpecCopy->trigger();
+    EXPECT_TRUE(s.ASpecPaste->isEnabled());
+
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Раскладка 18"))));
+    EXPECT_TRUE(s.ASpecPaste->isEnabled()) << "the buffer outlives the system";
+    ASSERT_TRUE(add(s.Zag, {{"TIP", 14}, {"NAME", "Второе"}}));
+    s.Zag.Book->List.setSelectedRows({0, 1});
+    s.ASpecPaste->trigger();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_soed_spec where id_sys = 2")), 2 * lines);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_param_prim where id_sys = 2 and vid = 3")), 2)
+        << "with their conditions";
+    SpecRowsClipboard().clear();
 }

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -161,6 +162,10 @@ int main(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
+    // Scripts run in the worker program beside the program, in the build tree.
+    if (!qEnvironmentVariableIsSet("ZB_SCRIPT_WORKER"))
+        qputenv("ZB_SCRIPT_WORKER", QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                      QStringLiteral("/../app/Zelko_Bauart4_script")));
     QCoreApplication::setOrganizationName(QStringLiteral("Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_bench"));
     benchmark::Initialize(&argc, argv);

@@ -68,6 +68,10 @@ function(zb_test name)
   target_compile_definitions(${name} PRIVATE ZB_TEST_APP=${kind}
     ZB_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}" ZB_BINARY_DIR_DEFAULT="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zb_test_support GTest::gtest GTest::gmock)
+  # Scripts run in the worker program, which the tests find in the build tree.
+  if(TARGET Zelko_Bauart4_script)
+    add_dependencies(${name} Zelko_Bauart4_script)
+  endif()
   if(ARG_APP STREQUAL "gui")
     target_link_libraries(${name} PRIVATE Qt6::Gui)
   elseif(ARG_APP STREQUAL "widgets")
@@ -89,6 +93,7 @@ function(zb_bench name)
   # Benchmarks see the whole tree, their own shared headers among it.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  add_dependencies(${name} Zelko_Bauart4_script)
 endfunction()
 
 # The widget-free layers (core, model, engine) see no window and no GL:

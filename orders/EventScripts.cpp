@@ -42,6 +42,22 @@ int EventScriptTimeLimit()
     return seconds > 0 ? seconds : 10;
 }
 
+QString EventScriptErrorText(const ScriptError &error, const QString &scriptName)
+{
+    switch (error.kind()) {
+    case ScriptError::Interrupted:
+        return msgFormat(MsgId::EventScriptTimeLimit, scriptName, EventScriptTimeLimit());
+    case ScriptError::Crashed:
+        return msgFormat(MsgId::EventScriptCrashed, scriptName, error.message());
+    case ScriptError::OutOfMemory:
+        return msgFormat(MsgId::EventScriptMemoryLimit, scriptName, static_cast<int>(ScriptHost::kDefaultMemoryLimit >> 20));
+    case ScriptError::Syntax:
+    case ScriptError::Runtime:
+        break;
+    }
+    return error.message();
+}
+
 void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDocAcc, int idStr)
 {
     host.setVariable(QStringLiteral("id_doc_acc"), idDocAcc);
@@ -85,10 +101,10 @@ void runScripts(const QList<EventRow> &scripts, fb::Transaction &transaction, in
         try {
             host.run();
         } catch (const ScriptError &e) {
-            if (e.kind() != ScriptError::Interrupted)
+            if (e.kind() == ScriptError::Syntax || e.kind() == ScriptError::Runtime)
                 throw;
-            throw ScriptError(ScriptError::Interrupted,
-                              msgFormat(MsgId::EventScriptTimeLimit, row.name, EventScriptTimeLimit()));
+            WriteLogCode(QLatin1Char('E'), row.name + QStringLiteral(": ") + e.message());
+            throw ScriptError(e.kind(), EventScriptErrorText(e, row.name));
         }
     }
 }

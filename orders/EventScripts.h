@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class ScriptError;
 class ScriptHost;
 
 namespace fb {
@@ -64,6 +65,10 @@ void RegisterEventScriptProcs(ScriptHost &host);
 // procedure names under any letter case.
 void EventScriptCallMethod(const QString &methodName);
 int EventScriptTimeLimit();
+// What the user reads of a script's error: the message table's text for a
+// script past its time limit or one that ended its worker (crash, memory),
+// the error's own message otherwise.
+QString EventScriptErrorText(const ScriptError &error, const QString &scriptName);
 
 // Script bodies are kept as UTF-8 bytes; a database whose column is still a
 // text blob hands back text, which is taken as it is.

@@ -334,9 +334,7 @@ void TFrmEEventsScript::DebugRun(int idDocAcc, int idStr)
         host.run();
     } catch (const ScriptError &e) {
         unit.rollback();
-        const QString message = e.kind() == ScriptError::Interrupted
-                                    ? msgFormat(MsgId::EventScriptTimeLimit, EName->text(), EventScriptTimeLimit())
-                                    : e.message();
+        const QString message = EventScriptErrorText(e, EName->text());
         ShowError(message + (e.position().isEmpty() ? QString()
                                                      : QLatin1Char('\n') + msg(MsgId::ScriptPosition) +
                                                            QStringLiteral(": ") + e.position()));

@@ -5,12 +5,13 @@
 #include <stdexcept>
 
 // What went wrong with a script: it did not compile, it raised an error while
-// running, or it ran past its time limit and was interrupted. Lines count the
+// running, it ran past its time limit and was interrupted, or it ended the
+// worker that ran it (a crash of the engine, the memory limit). Lines count the
 // script's own lines from 1; columns from 1, 0 where the engine gives none.
 class ScriptError : public std::runtime_error
 {
 public:
-    enum Kind { Syntax, Runtime, Interrupted };
+    enum Kind { Syntax, Runtime, Interrupted, Crashed, OutOfMemory };
 
     ScriptError(Kind kind, const QString &message, int line = 0, int column = 0);
 

@@ -1,77 +1,26 @@
 #include "platform/script/ScriptHost.h"
 
+#include "platform/fb/Error.h"
 #include "platform/fb/OperationTimer.h"
 #include "platform/script/ScriptObjects.h"
-#include "platform/script/ScriptWatchdog.h"
+#include "platform/script/ScriptStatements.h"
+#include "platform/script/ScriptWire.h"
+#include "platform/script/ScriptWorker.h"
 
-#include <QJSEngine>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QMetaProperty>
-#include <QRegularExpression>
-#include <QSet>
+
+using scriptwire::Op;
+using scriptwire::Reader;
+using scriptwire::Writer;
 
 namespace {
 
-// Makes the function that a script calls for a procedure under one spelling.
-const char kProcedureMaker[] = R"js(
-(function (procedures) {
-    return function (name) {
-        return function () { procedures.call(name); };
-    };
-})
-)js";
-
-// Runs a compiled script and hands back what it threw, read while the time
-// limit still holds (a script may have redefined how its errors turn into
-// text); the language's own Error and String are fixed before any script runs.
-const char kRunner[] = R"js(
-(function (ErrorType, toText) {
-    return function (program) {
-        try {
-            program();
-            return null;
-        } catch (e) {
-            var text = 'Error', line = 0;
-            try {
-                text = toText(e);
-                line = e instanceof ErrorType ? (e.lineNumber | 0) : 0;
-            } catch (ignored) {
-            }
-            return [text, line];
-        }
-    };
-})
-)js";
-
-// The script's text as the body of a function: compiling it builds the
-// function without calling it. The wrapper's first line is line 0, so the
-// engine counts the script's own lines from 1.
-QString wrapped(const QString &text)
-{
-    return QStringLiteral("(function(){\n") + text + QStringLiteral("\n})");
-}
-
-// A position past the script's end (the wrapper's closing line) moves to the
-// end of its last line.
-std::pair<int, int> withinText(const QString &text, int line, int column)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (line <= lines.size())
-        return {line, column};
-    return {static_cast<int>(lines.size()), static_cast<int>(lines.last().size()) + 1};
-}
-
-// Line and column of a stack-trace entry "function:line:column:file".
-std::pair<int, int> tracePosition(const QStringList &trace)
-{
-    if (trace.isEmpty())
-        return {0, 0};
-    const QStringList parts = trace.first().split(QLatin1Char(':'));
-    if (parts.size() < 3)
-        return {0, 0};
-    return {std::max(parts.at(1).toInt(), 0), std::max(parts.at(2).toInt(), 0)};
-}
+// How long past the time limit a worker may take to stop on its own before
+// it is ended: its engine is interrupted at the limit, but a script stuck in
+// the engine's own code (a regular expression) does not look at that.
+constexpr std::chrono::seconds kGrace{2};
 
 void listMembers(const QMetaObject &meta, const QString &owner, QList<ScriptHost::Entry> &out)
 {
@@ -98,184 +47,236 @@ void listMembers(const QMetaObject &meta, const QString &owner, QList<ScriptHost
     }
 }
 
-// Lets the engine run code for the guard's scope. Outside run(), compile()
-// and the host's own set-up the engine stays interrupted, so that nothing a
-// script left behind (a promise job waiting in the event loop) runs later
-// without the time limit: it is dropped at its first step.
-class Awake
+Writer reply(bool ok, const QString &error = QString())
 {
-public:
-    explicit Awake(QJSEngine &engine) : m_engine(engine) { m_engine.setInterrupted(false); }
-    ~Awake() { m_engine.setInterrupted(true); }
-    Awake(const Awake &) = delete;
-    Awake &operator=(const Awake &) = delete;
-
-private:
-    QJSEngine &m_engine;
-};
+    return std::move(Writer(Op::Reply) << ok << error);
+}
 
 } // namespace
 
-struct ScriptHost::Js
-{
-    QJSValue functionType;
-    QJSValue procedureMaker;
-    QJSValue runner;
-    QJSValue program;
-};
-
 ScriptHost::ScriptHost()
-    : m_engine(std::make_unique<QJSEngine>()), m_watchdog(std::make_unique<ScriptWatchdog>(*m_engine)),
-      m_procedures(new ScriptProcedures(m_engine.get())),
-      m_refusalText([](const QString &statement) {
+    : m_refusalText([](const QString &statement) {
           return QStringLiteral("A script may run only queries and data changes, not %1").arg(statement);
-      }),
-      m_js(std::make_unique<Js>())
+      })
 {
-    QJSValue global = m_engine->globalObject();
-    m_js->functionType = global.property(QStringLiteral("Function"));
-    m_js->runner = m_engine->evaluate(QString::fromLatin1(kRunner))
-                       .call({global.property(QStringLiteral("Error")), global.property(QStringLiteral("String"))});
-    QJSValue procedures = m_engine->newQObject(m_procedures);
-    QJSEngine::setObjectOwnership(m_procedures, QJSEngine::CppOwnership);
-    m_js->procedureMaker = m_engine->evaluate(QString::fromLatin1(kProcedureMaker)).call({procedures});
-    m_engine->setInterrupted(true);
 }
 
-// Members go in reverse order: the script values, then the watchdog, then
-// the engine with the objects it parents.
-ScriptHost::~ScriptHost() = default;
+ScriptHost::~ScriptHost()
+{
+    if (m_statements)
+        m_statements->release();
+    ScriptWorker::giveBack(std::move(m_worker));
+}
 
 void ScriptHost::setVariable(const QString &name, int value)
 {
-    m_engine->globalObject().setProperty(name, value);
-    if (!m_variables.contains(name))
-        m_variables.append(name);
+    auto it = std::find_if(m_variables.begin(), m_variables.end(), [&](const auto &v) { return v.first == name; });
+    if (it == m_variables.end())
+        m_variables.append({name, value});
+    else
+        it->second = value;
+    if (m_worker)
+        m_worker->send(Writer(Op::SetVariable) << name << qint32(value));
 }
 
 void ScriptHost::addProcedure(const QString &name, const QString &category, const QString &description,
                               Procedure procedure)
 {
-    if (!m_procedures)
-        return;
-    m_procedures->add({name, category, description, std::move(procedure)});
-    installProcedure(name);
-}
-
-void ScriptHost::installProcedure(const QString &spelling)
-{
-    QJSValue global = m_engine->globalObject();
-    if (!global.hasOwnProperty(spelling) || m_installed.contains(spelling)) {
-        const Awake awake(*m_engine);
-        global.setProperty(spelling, m_js->procedureMaker.call({QJSValue(spelling)}));
-        m_installed.insert(spelling);
-    }
-}
-
-void ScriptHost::installSpellings(const QString &text)
-{
-    if (!m_procedures || m_procedures->items().isEmpty())
-        return;
-    static const QRegularExpression identifier(QStringLiteral("[\\p{L}$_][\\p{L}\\p{N}\\p{M}$_]*"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    QSet<QString> seen;
-    for (auto it = identifier.globalMatch(text); it.hasNext();) {
-        const QString word = it.next().captured();
-        if (!seen.contains(word) && !m_installed.contains(word) && m_procedures->find(word)) {
-            seen.insert(word);
-            installProcedure(word);
-        }
-    }
+    m_procedures.append({name, category, description, std::move(procedure)});
+    if (m_worker)
+        m_worker->send(Writer(Op::AddProcedure) << name);
 }
 
 void ScriptHost::setDatabase(fb::Transaction &transaction)
 {
-    if (m_database)
-        m_database->releaseQueries();
-    m_database = new ScriptDatabase(transaction, m_refusalText, m_engine.get());
-    QJSValue basa = m_engine->newQObject(m_database);
-    QJSEngine::setObjectOwnership(m_database, QJSEngine::CppOwnership);
-    m_engine->globalObject().setProperty(QStringLiteral("Basa"), basa);
+    if (m_statements)
+        m_statements->release();
+    m_statements = std::make_unique<ScriptStatements>(transaction, m_refusalText);
+    if (m_worker)
+        m_worker->send(Writer(Op::SetDatabase));
+}
+
+bool ScriptHost::attach(QString &error)
+{
+    if (m_worker && m_worker->alive())
+        return true;
+    m_worker = ScriptWorker::lease(error);
+    return m_worker && configure();
+}
+
+// A new worker gets what the host installed so far.
+bool ScriptHost::configure()
+{
+    bool ok = true;
+    for (const auto &[name, value] : std::as_const(m_variables))
+        ok = ok && m_worker->send(Writer(Op::SetVariable) << name << qint32(value));
+    for (const Item &item : std::as_const(m_procedures))
+        ok = ok && m_worker->send(Writer(Op::AddProcedure) << item.name);
+    if (m_statements)
+        ok = ok && m_worker->send(Writer(Op::SetDatabase));
+    return ok;
+}
+
+ScriptError ScriptHost::workerEnded()
+{
+    QString detail;
+    const ScriptWorker::End end = m_worker->ended(detail);
+    m_worker.reset();
+    m_compiled = false;
+    if (end == ScriptWorker::End::OutOfMemory)
+        return ScriptError(ScriptError::OutOfMemory,
+                           QStringLiteral("The script ran out of memory (%1 MB)").arg(m_memoryLimit >> 20));
+    return ScriptError(ScriptError::Crashed, QStringLiteral("The script crashed its engine (%1)").arg(detail));
 }
 
 std::optional<ScriptError> ScriptHost::compile(const QString &text, const QString &name)
 {
-    const Awake awake(*m_engine);
-    m_js->program = QJSValue();
-    // The language's own constructor accepts nothing but a function body, so
-    // a text that closes the wrapper early cannot run code while compiling.
-    const QJSValue probe = m_js->functionType.callAsConstructor({QJSValue(text)});
-    if (probe.isError()) {
-        // Its message has no position: parse the wrapped text once more for
-        // one. Should that parse succeed, the leading throw stops it at once.
-        QStringList trace;
-        const QJSValue located =
-            m_engine->evaluate(QStringLiteral("throw 0;") + wrapped(text), name, 0, &trace);
-        if (located.isError() && located.errorType() == QJSValue::SyntaxError) {
-            const auto [traceLine, traceColumn] = tracePosition(trace);
-            const auto [line, column] = withinText(text, traceLine, traceColumn);
-            return ScriptError(ScriptError::Syntax, located.toString(), line, column);
-        }
-        return ScriptError(ScriptError::Syntax, probe.toString());
+    m_compiled = false;
+    QString error;
+    if (!attach(error)) {
+        if (m_worker)
+            return workerEnded();
+        return ScriptError(ScriptError::Crashed, error);
     }
-    QStringList trace;
-    const QJSValue program = m_engine->evaluate(wrapped(text), name, 0, &trace);
-    if (!program.isCallable()) {
-        const auto [line, column] = tracePosition(trace);
-        return ScriptError(ScriptError::Syntax, program.toString(), line, column);
+    const auto deadline = std::chrono::steady_clock::now() + m_timeLimit + kGrace;
+    std::optional<QByteArray> answer;
+    bool timedOut = false;
+    if (m_worker->send(Writer(Op::Compile) << text << name << m_memoryLimit))
+        answer = m_worker->receive(deadline, &timedOut);
+    if (timedOut) {
+        m_worker->kill();
+        workerEnded();
+        return ScriptError(ScriptError::Interrupted, QStringLiteral("Interrupted"));
     }
-    installSpellings(text);
-    m_js->program = program;
+    if (!answer)
+        return workerEnded();
+    Reader in(*answer);
+    const bool ok = in.take<bool>();
+    const auto message = in.take<QString>();
+    const auto line = in.take<qint32>();
+    const auto column = in.take<qint32>();
+    if (in.op() != Op::Compiled || !in.ok()) {
+        m_worker->kill();
+        return workerEnded();
+    }
+    if (!ok)
+        return ScriptError(ScriptError::Syntax, message, line, column);
+    m_compiled = true;
     return std::nullopt;
+}
+
+void ScriptHost::serve(const QByteArray &frame)
+{
+    Reader in(frame);
+    Writer out = reply(true);
+    try {
+        switch (in.op()) {
+        case Op::Call: {
+            const auto called = in.take<QString>();
+            for (const Item &item : std::as_const(m_procedures)) {
+                if (item.name.compare(called, Qt::CaseInsensitive) == 0) {
+                    item.procedure(called);
+                    break;
+                }
+            }
+            break;
+        }
+        case Op::Open:
+        case Op::Exec: {
+            const auto id = in.take<qint32>();
+            const auto sql = in.take<QString>();
+            const auto params = in.take<QVariantMap>();
+            if (!m_statements)
+                throw std::runtime_error("The script has no database");
+            if (in.op() == Op::Exec) {
+                out << m_statements->exec(id, sql, params);
+                break;
+            }
+            const ScriptStatements::Rows rows = m_statements->open(id, sql, params);
+            out << rows.columns << rows.rows << rows.more;
+            break;
+        }
+        case Op::Fetch: {
+            if (!m_statements)
+                throw std::runtime_error("The script has no database");
+            const ScriptStatements::Rows rows = m_statements->fetch(in.take<qint32>());
+            out << rows.rows << rows.more;
+            break;
+        }
+        case Op::Close:
+            if (m_statements)
+                m_statements->close(in.take<qint32>());
+            break;
+        default:
+            throw std::runtime_error("Unknown request");
+        }
+    } catch (const fb::Error &e) {
+        out = reply(false, e.message());
+    } catch (const std::exception &e) {
+        out = reply(false, QString::fromUtf8(e.what()));
+    }
+    m_worker->send(out);
 }
 
 void ScriptHost::run()
 {
-    if (!m_js->program.isCallable())
+    if (!m_compiled || !m_worker)
         throw ScriptError(ScriptError::Runtime, QStringLiteral("No script has been compiled"));
-    std::optional<Awake> awake(std::in_place, *m_engine);
-    setLive(true);
     // A statement the script runs at the limit is cancelled by the engine,
-    // the script's own code interrupted by the watchdog.
+    // the script's own code interrupted in the worker.
     std::optional<fb::OperationTimer> statements;
-    if (m_database)
-        statements.emplace(m_database->connection(), m_timeLimit);
-    m_watchdog->arm(m_timeLimit);
-    const QJSValue outcome = m_js->runner.call({m_js->program});
-    bool interrupted = m_watchdog->disarm();
+    if (m_statements)
+        statements.emplace(m_statements->connection(), m_timeLimit);
+    const auto deadline = std::chrono::steady_clock::now() + m_timeLimit + kGrace;
+    std::optional<ScriptError> failure;
+    bool interrupted = false;
+    if (!m_worker->send(Writer(Op::Run) << qint64(m_timeLimit.count()) << m_memoryLimit))
+        failure = workerEnded();
+    while (!failure) {
+        bool timedOut = false;
+        const std::optional<QByteArray> frame = m_worker->receive(deadline, &timedOut);
+        if (!frame) {
+            if (timedOut) {
+                m_worker->kill();
+                interrupted = true;
+                workerEnded();
+                break;
+            }
+            failure = workerEnded();
+            break;
+        }
+        Reader in(*frame);
+        if (in.op() != Op::Ran) {
+            serve(*frame);
+            continue;
+        }
+        const auto outcome = static_cast<scriptwire::Outcome>(in.take<quint8>());
+        const auto message = in.take<QString>();
+        const auto line = in.take<qint32>();
+        if (outcome == scriptwire::Outcome::Interrupted)
+            interrupted = true;
+        else if (outcome == scriptwire::Outcome::Failed)
+            failure = ScriptError(ScriptError::Runtime, message, line);
+        break;
+    }
     if (statements && statements->stop())
         interrupted = true;
-    const bool failed = outcome.isArray() || outcome.isError();
-    const QString message = outcome.isArray() ? outcome.property(0).toString() : outcome.toString();
-    const int line = outcome.isArray() ? outcome.property(1).toInt() : 0;
-    awake.reset();
-    setLive(false);
-    if (m_database)
-        m_database->releaseQueries();
+    if (m_statements)
+        m_statements->release();
     if (interrupted)
         throw ScriptError(ScriptError::Interrupted, QStringLiteral("Interrupted"));
-    if (failed)
-        throw ScriptError(ScriptError::Runtime, message, line);
-}
-
-void ScriptHost::setLive(bool live)
-{
-    if (m_procedures)
-        m_procedures->setLive(live);
-    if (m_database)
-        m_database->setLive(live);
+    if (failure)
+        throw *failure;
 }
 
 QList<ScriptHost::Entry> ScriptHost::registry() const
 {
     QList<Entry> out;
-    for (const QString &name : m_variables)
-        out.append({Entry::Variable, name, {}, {}, {}});
-    if (m_procedures) {
-        for (const ScriptProcedures::Item &item : m_procedures->items())
-            out.append({Entry::Procedure, item.name, {}, item.category, item.description});
-    }
-    if (m_database) {
+    for (const auto &variable : m_variables)
+        out.append({Entry::Variable, variable.first, {}, {}, {}});
+    for (const Item &item : m_procedures)
+        out.append({Entry::Procedure, item.name, {}, item.category, item.description});
+    if (m_statements) {
         const QString basa = QStringLiteral("Basa");
         out.append({Entry::Object, basa, {}, {}, {}});
         listMembers(ScriptDatabase::staticMetaObject, basa, out);

@@ -3,8 +3,6 @@
 #include "platform/script/ScriptError.h"
 
 #include <QList>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -12,19 +10,19 @@
 #include <memory>
 #include <optional>
 
-class QJSEngine;
-class ScriptDatabase;
-class ScriptProcedures;
-class ScriptWatchdog;
+class ScriptStatements;
+class ScriptWorker;
 
 namespace fb {
 class Transaction;
 }
 
-// A JavaScript engine that runs one user script with what the program
-// installs and nothing else: named integer variables, named procedures and
-// the database object Basa. The engine is bare: no files, no processes, no
-// network, no modules; only the language's own built-in objects.
+// Runs one user script with what the program installs and nothing else:
+// named integer variables, named procedures and the database object Basa.
+// The script runs in a worker process (ScriptWorker) whose engine is bare: no
+// files, no processes, no network, no modules; only the language's own
+// built-in objects. What it asks of the program (a procedure, a statement on
+// the transaction) comes back over the worker's channel and runs here.
 //
 //   ScriptHost host;
 //   host.setVariable("id_doc_acc", 12);
@@ -36,16 +34,20 @@ class Transaction;
 // A script is compiled before it runs: compile() only parses it, nothing of
 // it runs yet. Procedures answer to their names under any letter case
 // ("refreshcurrentdoc()" calls "RefreshCurrentDoc"). The language tells
-// letter cases apart, so compile() installs a global function under each
+// letter cases apart, so compiling installs a global function under each
 // spelling of a procedure's name that the script's text holds; the script's
 // own names, being nearer, still come first, a name nobody defined is still
 // an error, and a lookup costs what any global's does. A name the script
 // builds at run time (a global object's property "refresh" + x) finds only
 // the spellings installed. Variables and Basa are global names as written.
 //
-// The host lives on the GUI thread and must not outlive the transaction given
-// to setDatabase(). Globals a script sets stay for the next run of the same
-// host; a run that must start clean uses a host of its own.
+// A script that overflows the engine's stack, crashes it or reaches the
+// memory limit ends its worker: the host reports it as the script's error
+// (kind Crashed or OutOfMemory) and the next compile starts another worker.
+//
+// The host must not outlive the transaction given to setDatabase(). Globals a
+// script sets stay for the next run of the same host (while its worker
+// lives); a run that must start clean uses a host of its own.
 class ScriptHost
 {
 public:
@@ -63,6 +65,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+    // What a script may allocate beyond what its worker holds.
+    static constexpr qint64 kDefaultMemoryLimit = qint64(256) << 20;
 
     ScriptHost();
     ~ScriptHost();
@@ -71,6 +75,8 @@ public:
 
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
+    void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
+    qint64 memoryLimit() const { return m_memoryLimit; }
 
     void setVariable(const QString &name, int value);
     void addProcedure(const QString &name, const QString &category, const QString &description,
@@ -81,31 +87,39 @@ public:
     // statement's kind; set before setDatabase().
     void setRefusalText(std::function<QString(const QString &statement)> text) { m_refusalText = std::move(text); }
 
-    // Parses the script; the error (kind Syntax) when it does not compile.
+    // Parses the script; the error (kind Syntax) when it does not compile,
+    // or the worker's end (Crashed, OutOfMemory) when compiling ended it.
     std::optional<ScriptError> compile(const QString &text, const QString &name = QString());
     // Runs what compile() accepted. Throws ScriptError: Runtime for an error
     // the script did not catch, Interrupted when it ran past the time limit
-    // (a statement running then is cancelled by the database engine). What
-    // the script leaves waiting (a promise job) is dropped, never run later.
-    // The script's queries are freed at the end.
+    // (a statement running then is cancelled by the database engine),
+    // Crashed or OutOfMemory when the worker ended. What the script leaves
+    // waiting (a promise job) is dropped, never run later. The script's
+    // queries are freed at the end.
     void run();
 
     QList<Entry> registry() const;
 
 private:
-    std::unique_ptr<QJSEngine> m_engine;
-    std::unique_ptr<ScriptWatchdog> m_watchdog;
-    // A script can reach deleteLater() of the objects it is given.
-    QPointer<ScriptProcedures> m_procedures;
-    QPointer<ScriptDatabase> m_database;
-    void installProcedure(const QString &spelling);
-    void setLive(bool live);
-    void installSpellings(const QString &text);
+    struct Item
+    {
+        QString name;
+        QString category;
+        QString description;
+        Procedure procedure;
+    };
 
-    QList<QString> m_variables;
-    QSet<QString> m_installed;
+    bool attach(QString &error);
+    bool configure();
+    ScriptError workerEnded();
+    void serve(const QByteArray &frame);
+
+    std::unique_ptr<ScriptWorker> m_worker;
+    std::unique_ptr<ScriptStatements> m_statements;
+    QList<std::pair<QString, int>> m_variables;
+    QList<Item> m_procedures;
+    bool m_compiled = false;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
+    qint64 m_memoryLimit = kDefaultMemoryLimit;
     std::function<QString(const QString &)> m_refusalText;
-    struct Js;
-    std::unique_ptr<Js> m_js;
 };

@@ -1,49 +1,17 @@
 #include "platform/script/ScriptObjects.h"
 
-#include "platform/fb/Error.h"
-#include "platform/fb/Query.h"
-#include "platform/fb/SqlText.h"
-#include "platform/fb/Transaction.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptWire.h"
 
+#include <QDateTime>
 #include <QJSEngine>
 
-#include <ibase.h>
+#include <stdexcept>
 
+using scriptwire::Op;
+using scriptwire::Writer;
 
 namespace {
-
-// What a refused statement kind is called in a message.
-QString statementLabel(int type)
-{
-    switch (type) {
-    case isc_info_sql_stmt_select:
-    case isc_info_sql_stmt_select_for_upd:
-        return QStringLiteral("SELECT");
-    case isc_info_sql_stmt_insert:
-    case isc_info_sql_stmt_update:
-    case isc_info_sql_stmt_delete:
-        return QStringLiteral("DML");
-    case isc_info_sql_stmt_exec_procedure:
-        return QStringLiteral("EXECUTE");
-    case isc_info_sql_stmt_ddl:
-        return QStringLiteral("DDL");
-    case isc_info_sql_stmt_commit:
-        return QStringLiteral("COMMIT");
-    case isc_info_sql_stmt_rollback:
-        return QStringLiteral("ROLLBACK");
-    case isc_info_sql_stmt_start_trans:
-        return QStringLiteral("SET TRANSACTION");
-    case isc_info_sql_stmt_savepoint:
-        return QStringLiteral("SAVEPOINT");
-    case isc_info_sql_stmt_set_generator:
-        return QStringLiteral("SET GENERATOR");
-    case isc_info_sql_stmt_get_segment:
-    case isc_info_sql_stmt_put_segment:
-        return QStringLiteral("BLOB");
-    default:
-        return QString::number(type);
-    }
-}
 
 // Runs work for a script: a failure becomes the script's own error, with the
 // failure's message, instead of an exception through the engine.
@@ -53,58 +21,32 @@ bool runForScript(QObject *owner, const std::function<void()> &work)
     try {
         work();
         return true;
-    } catch (const fb::Error &e) {
-        message = e.message();
+    } catch (const ScriptChannel::Refused &e) {
+        message = e.message;
     } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
+        message = QString::fromUtf8(e.what());
     }
     if (QJSEngine *engine = qjsEngine(owner))
         engine->throwError(QJSValue::GenericError, message);
     return false;
 }
 
-} // namespace
-
-ScriptQuery::ScriptQuery(fb::Transaction &transaction, const QString &sql, RefusalText refusal)
-    : m_transaction(&transaction), m_refusal(std::move(refusal)), m_sql(sql)
+// A parameter as the program's database layer takes it: what is not a
+// plain value (a function, an object) goes as its text.
+QVariant paramValue(const QJSValue &value)
 {
+    if (value.isNull() || value.isUndefined())
+        return {};
+    if (value.isBool() || value.isNumber() || value.isString() || value.isDate())
+        return value.toVariant();
+    return value.toString();
 }
 
-ScriptQuery::~ScriptQuery() = default;
+} // namespace
 
-QString ScriptQuery::refusedStatement(const fb::Query &query)
+ScriptQuery::ScriptQuery(ScriptChannel &channel, int id, const QString &sql)
+    : m_channel(&channel), m_id(id), m_sql(sql)
 {
-    // The engine tells the kind; the first words only tell a procedure call
-    // or a data change from a block of its own code (EXECUTE BLOCK), which
-    // the engine calls a procedure call or a select as well.
-    const int type = query.statementType();
-    const auto words = fb::leadingWords(query.sql());
-    const QString first = words && !words->isEmpty() ? words->first() : QString();
-    const QString second = words && words->size() > 1 ? words->at(1) : QString();
-    const bool change = first == u"INSERT" || first == u"UPDATE" || first == u"DELETE" || first == u"MERGE";
-    bool plain = false;
-    switch (type) {
-    case isc_info_sql_stmt_select:
-    case isc_info_sql_stmt_select_for_upd:
-        plain = first == u"SELECT" || first == u"WITH";
-        break;
-    case isc_info_sql_stmt_insert:
-    case isc_info_sql_stmt_update:
-    case isc_info_sql_stmt_delete:
-        plain = change;
-        break;
-    case isc_info_sql_stmt_exec_procedure:
-        // A data change with RETURNING is prepared as a procedure call.
-        plain = change || (first == u"EXECUTE" && second == u"PROCEDURE");
-        break;
-    default:
-        return statementLabel(type);
-    }
-    if (plain)
-        return {};
-    if (first == u"EXECUTE")
-        return QStringLiteral("EXECUTE ") + (second.isEmpty() ? QStringLiteral("BLOCK") : second);
-    return first.isEmpty() ? statementLabel(type) : first;
 }
 
 bool ScriptQuery::guarded(const std::function<void()> &work)
@@ -112,53 +54,62 @@ bool ScriptQuery::guarded(const std::function<void()> &work)
     return runForScript(this, work);
 }
 
+void ScriptQuery::dropRows()
+{
+    m_columns.clear();
+    m_rows.clear();
+    m_row = 0;
+    m_more = false;
+}
+
 void ScriptQuery::setSql(const QString &sql)
 {
-    m_query.reset();
+    if (m_channel && m_open)
+        close();
     m_params.clear();
-    m_eof = true;
     m_sql = sql;
 }
 
 void ScriptQuery::setParam(const QString &name, const QJSValue &value)
 {
-    m_params.insert(name, value.isNull() || value.isUndefined() ? QVariant() : value.toVariant());
+    m_params.insert(name, paramValue(value));
 }
 
 void ScriptQuery::checkLive() const
 {
-    if (!m_transaction)
+    if (!m_channel)
         throw std::runtime_error("The query belongs to a script run that has ended");
 }
 
-void ScriptQuery::checkRow() const
+const QVariant &ScriptQuery::current(const QString &name) const
 {
     checkLive();
-    if (!m_query || m_eof)
+    if (eof())
         throw std::runtime_error("The query has no current row");
-}
-
-void ScriptQuery::run()
-{
-    checkLive();
-    if (!m_query) {
-        auto query = std::make_unique<fb::Query>(*m_transaction, m_sql);
-        if (const QString refused = refusedStatement(*query); !refused.isEmpty())
-            throw fb::Error(m_refusal(refused));
-        m_query = std::move(query);
+    // The name as written first, then without regard to case.
+    qsizetype index = m_columns.indexOf(name);
+    if (index < 0) {
+        const QString folded = name.toUpper();
+        for (qsizetype i = 0; i < m_columns.size() && index < 0; ++i) {
+            if (m_columns.at(i).toUpper() == folded)
+                index = i;
+        }
     }
-    m_query->clearParams();
-    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
-        m_query->setParam(it.key(), it.value());
-    m_eof = true;
-    m_query->execute();
+    if (index < 0)
+        throw std::runtime_error(QStringLiteral("No field named %1").arg(name).toStdString());
+    return m_rows.at(m_row).at(index);
 }
 
 void ScriptQuery::open()
 {
     guarded([this] {
-        run();
-        m_eof = !m_query->next();
+        checkLive();
+        dropRows();
+        scriptwire::Reader reply = m_channel->request(Writer(Op::Open) << m_id << m_sql << m_params);
+        m_open = true;
+        m_columns = reply.take<QStringList>();
+        m_rows = reply.take<QList<QVariantList>>();
+        m_more = reply.take<bool>();
     });
 }
 
@@ -166,8 +117,11 @@ int ScriptQuery::exec()
 {
     int rows = 0;
     guarded([this, &rows] {
-        run();
-        rows = static_cast<int>(m_query->rowsAffected());
+        checkLive();
+        dropRows();
+        scriptwire::Reader reply = m_channel->request(Writer(Op::Exec) << m_id << m_sql << m_params);
+        m_open = true;
+        rows = static_cast<int>(reply.take<qint64>());
     });
     return rows;
 }
@@ -176,19 +130,23 @@ bool ScriptQuery::next()
 {
     guarded([this] {
         checkLive();
-        if (m_query && !m_eof)
-            m_eof = !m_query->next();
+        if (eof())
+            return;
+        ++m_row;
+        if (m_row < m_rows.size() || !m_more)
+            return;
+        scriptwire::Reader reply = m_channel->request(Writer(Op::Fetch) << m_id);
+        m_rows = reply.take<QList<QVariantList>>();
+        m_more = reply.take<bool>();
+        m_row = 0;
     });
-    return !m_eof;
+    return !eof();
 }
 
 QJSValue ScriptQuery::field(const QString &name)
 {
     QVariant value;
-    const bool ok = guarded([&] {
-        checkRow();
-        value = m_query->value(name);
-    });
+    const bool ok = guarded([&] { value = current(name); });
     if (!ok || value.isNull())
         return QJSValue(QJSValue::NullValue);
     QJSEngine *engine = qjsEngine(this);
@@ -198,10 +156,7 @@ QJSValue ScriptQuery::field(const QString &name)
 bool ScriptQuery::isNull(const QString &name)
 {
     bool null = true;
-    guarded([&] {
-        checkRow();
-        null = m_query->isNull(name);
-    });
+    guarded([&] { null = current(name).isNull(); });
     return null;
 }
 
@@ -209,23 +164,21 @@ void ScriptQuery::close()
 {
     guarded([this] {
         checkLive();
-        if (m_query)
-            m_query->close();
-        m_eof = true;
+        if (m_open)
+            m_channel->request(Writer(Op::Close) << m_id);
+        m_open = false;
+        dropRows();
     });
 }
 
 void ScriptQuery::release()
 {
-    m_query.reset();
-    m_transaction = nullptr;
-    m_eof = true;
+    m_channel = nullptr;
+    m_open = false;
+    dropRows();
 }
 
-ScriptDatabase::ScriptDatabase(fb::Transaction &transaction, ScriptQuery::RefusalText refusal, QObject *parent)
-    : QObject(parent), m_transaction(transaction), m_refusal(std::move(refusal))
-{
-}
+ScriptDatabase::ScriptDatabase(ScriptChannel &channel, QObject *parent) : QObject(parent), m_channel(channel) {}
 
 QJSValue ScriptDatabase::query(const QString &sql)
 {
@@ -233,15 +186,10 @@ QJSValue ScriptDatabase::query(const QString &sql)
     if (!engine || !m_live)
         return QJSValue();
     m_queries.removeAll(nullptr);
-    auto *q = new ScriptQuery(m_transaction, sql, m_refusal);
+    auto *q = new ScriptQuery(m_channel, m_nextId++, sql);
     m_queries.append(q);
     // The script owns its queries: the engine frees those it no longer reaches.
     return engine->newQObject(q);
-}
-
-fb::Connection &ScriptDatabase::connection() const
-{
-    return m_transaction.connection();
 }
 
 void ScriptDatabase::releaseQueries()
@@ -253,19 +201,15 @@ void ScriptDatabase::releaseQueries()
     m_queries.clear();
 }
 
-const ScriptProcedures::Item *ScriptProcedures::find(const QString &name) const
+bool ScriptProcedures::has(const QString &name) const
 {
-    for (const Item &item : m_items) {
-        if (item.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &item;
-    }
-    return nullptr;
+    return std::any_of(m_names.cbegin(), m_names.cend(),
+                       [&](const QString &n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 void ScriptProcedures::call(const QString &name)
 {
-    const Item *item = find(name);
-    if (!item || !m_live)
+    if (!m_live || !has(name))
         return;
-    runForScript(this, [&] { item->procedure(name); });
+    runForScript(this, [&] { m_channel.request(Writer(Op::Call) << name); });
 }

@@ -4,21 +4,20 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
-#include <memory>
 
-namespace fb {
-class Connection;
-class Query;
-class Transaction;
-}
+class ScriptChannel;
 
-// The objects that the script host hands to scripts. Their invokable members
-// are what a script can call; a failure inside one becomes a script error
-// that the script may catch, never a C++ exception crossing the engine.
+// The objects that the script worker hands to scripts. Their invokable
+// members are what a script can call; each one that needs the program asks
+// it over the channel, and a failure becomes a script error that the script
+// may catch, never a C++ exception crossing the engine.
 
 // A query on the program's transaction, made by Basa.query(sql):
 //
@@ -28,11 +27,9 @@ class Transaction;
 //       names.push(q.field("NAME"));
 //   q.close();
 //
-// A script runs plain queries and data changes and nothing else: the kind of
-// statement the engine prepared decides, and a statement of any other kind
-// (DDL, transaction control, EXECUTE BLOCK, ...) is refused before it runs,
-// with the refusal's text that the host was given. What a script writes is
-// published or undone by the program's own work around it.
+// The program runs the statement and judges its kind: a script runs plain
+// queries and data changes and nothing else. Rows come over in small
+// batches and are read here.
 class ScriptQuery : public QObject
 {
     Q_OBJECT
@@ -40,16 +37,13 @@ class ScriptQuery : public QObject
     Q_PROPERTY(bool eof READ eof)
 
 public:
-    using RefusalText = std::function<QString(const QString &statement)>;
-
-    ScriptQuery(fb::Transaction &transaction, const QString &sql, RefusalText refusal);
-    ~ScriptQuery() override;
+    ScriptQuery(ScriptChannel &channel, int id, const QString &sql);
 
     QString sql() const { return m_sql; }
     // A new text closes the query and forgets the parameters.
     void setSql(const QString &sql);
     // True while no row is current: before open(), after the last row, after exec().
-    bool eof() const { return m_eof; }
+    bool eof() const { return m_row >= m_rows.size(); }
 
     // Kept until the text changes; applied when the query runs.
     Q_INVOKABLE void setParam(const QString &name, const QJSValue &value);
@@ -64,25 +58,24 @@ public:
     Q_INVOKABLE bool isNull(const QString &name);
     Q_INVOKABLE void close();
 
-    // The host's end of a run: the statement is freed, later calls fail.
+    // The end of a run: later calls fail.
     void release();
-
-    // The prepared statement's kind when a script may not run it ("DDL",
-    // "COMMIT", "EXECUTE BLOCK", ...); empty for a plain query or data change.
-    static QString refusedStatement(const fb::Query &query);
 
 private:
     bool guarded(const std::function<void()> &work);
     void checkLive() const;
-    void checkRow() const;
-    void run();
+    const QVariant &current(const QString &name) const;
+    void dropRows();
 
-    fb::Transaction *m_transaction;
-    RefusalText m_refusal;
-    std::unique_ptr<fb::Query> m_query;
+    ScriptChannel *m_channel;
+    int m_id;
     QString m_sql;
     QVariantMap m_params;
-    bool m_eof = true;
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+    qsizetype m_row = 0;
+    bool m_more = false;
+    bool m_open = false;
 };
 
 // The object Basa: the program's database, on which a script makes its queries.
@@ -91,47 +84,33 @@ class ScriptDatabase : public QObject
     Q_OBJECT
 
 public:
-    ScriptDatabase(fb::Transaction &transaction, ScriptQuery::RefusalText refusal, QObject *parent = nullptr);
+    ScriptDatabase(ScriptChannel &channel, QObject *parent = nullptr);
 
     Q_INVOKABLE QJSValue query(const QString &sql = QString());
 
-    fb::Connection &connection() const;
-
-    // Frees the statements of every query made so far; no query is made
-    // until the next run.
+    // Ends the queries made so far; no query is made until the next run.
     void releaseQueries();
     void setLive(bool live) { m_live = live; }
 
 private:
-    fb::Transaction &m_transaction;
-    ScriptQuery::RefusalText m_refusal;
+    ScriptChannel &m_channel;
     QList<QPointer<ScriptQuery>> m_queries;
+    int m_nextId = 1;
     bool m_live = false;
 };
 
-// The host's procedures, found by name without regard to letter case; a
-// script calls them through functions that the host installs.
+// The program's procedures, found by name without regard to letter case; a
+// script calls them through functions that the engine installs.
 class ScriptProcedures : public QObject
 {
     Q_OBJECT
 
 public:
-    using Procedure = std::function<void(const QString &calledName)>;
-    struct Item
-    {
-        QString name;
-        QString category;
-        QString description;
-        Procedure procedure;
-    };
+    ScriptProcedures(ScriptChannel &channel, QObject *parent = nullptr) : QObject(parent), m_channel(channel) {}
 
-    explicit ScriptProcedures(QObject *parent = nullptr) : QObject(parent) {}
-
-    void add(Item item) { m_items.append(std::move(item)); }
-    const QList<Item> &items() const { return m_items; }
-
-    // The procedure of that name under any letter case; null when none.
-    const Item *find(const QString &name) const;
+    void add(const QString &name) { m_names.append(name); }
+    const QStringList &names() const { return m_names; }
+    bool has(const QString &name) const;
 
     Q_INVOKABLE void call(const QString &name);
 
@@ -140,6 +119,7 @@ public:
     void setLive(bool live) { m_live = live; }
 
 private:
-    QList<Item> m_items;
+    ScriptChannel &m_channel;
+    QStringList m_names;
     bool m_live = false;
 };

@@ -28,7 +28,7 @@ protected:
 TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
 {
     // With the texts that name the causes of database errors, the event
-    // scripts' three, why a product document could not be read or saved, the report
+    // scripts' five, why a product document could not be read or saved, the report
     // preview's two, why the editor could not draw, and why a picture could
     // not be written or was scaled down, and the product scripts' and the
     // stored-product recalculation's four, and the accessory line's and the
@@ -44,7 +44,7 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // company service's result codes and a task resource without a maximum),
     // and the parameters book's question before a used name or value is
     // changed.
-    EXPECT_EQ(Messages::count(), 1160 + 15 + 3 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 33 + 2 + 11 + 1);
+    EXPECT_EQ(Messages::count(), 1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 33 + 2 + 11 + 1);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

@@ -155,6 +155,29 @@ TEST_F(EventScripts, AnEndlessScriptIsStoppedAtTheTimeLimit)
     EXPECT_EQ(trace(), QString());
 }
 
+// A script that takes its engine down (here the engine's stack) stops the
+// moment with the message table's text; the program goes on, and the next
+// moment's scripts run.
+TEST_F(EventScripts, AScriptThatCrashesItsEngineStopsTheMomentWithAMessage)
+{
+    addScript(1, EventVidBeforeAccSum, 1, QStringLiteral("T"), QStringLiteral("deep"),
+              traces(QStringLiteral("'1'")) +
+                  QStringLiteral("var p = {};\nfor (var i = 0; i < 100000; ++i) p = new Proxy(p, {});\np.x;"));
+    addScript(2, EventVidBeforeAccSum, 2, QStringLiteral("T"), QStringLiteral("after"), traces(QStringLiteral("'2'")));
+    try {
+        RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError &e) {
+        EXPECT_EQ(e.kind(), ScriptError::Crashed);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Событие deep прервано: сценарий аварийно завершился")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(trace(), QStringLiteral("1"));
+    exec(QStringLiteral("delete from SPR_EVENTS where ID_EVENT = 1"));
+    RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+    EXPECT_EQ(trace(), QStringLiteral("12"));
+}
+
 TEST_F(EventScripts, ALineChangedByAScriptIsWhatThePriceUpdateReadsAndTheRunnerCommitsNothing)
 {
     exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DOCDATE) values (501, current_date)"));

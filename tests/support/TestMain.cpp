@@ -80,6 +80,9 @@ int main(int argc, char **argv)
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
+    // Scripts run in the worker program of this build.
+    if (!qEnvironmentVariableIsSet("ZB_SCRIPT_WORKER"))
+        qputenv("ZB_SCRIPT_WORKER", qgetenv("ZB_BINARY_DIR") + "/app/Zelko_Bauart4_script");
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest's discovery) runs none of them: no application.
     if (::testing::GTEST_FLAG(list_tests))

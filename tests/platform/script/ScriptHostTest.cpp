@@ -242,6 +242,44 @@ TEST(ScriptHostSandbox, NothingOfTheHostBeyondWhatItInstalls)
     EXPECT_FALSE(compileAndRun(host, QStringLiteral("if ({}.leaked !== undefined) throw 'module ran';")));
 }
 
+// What takes the script's engine down (its stack overflowing in the engine's
+// own code, memory past the limit) ends the worker, not the program: the run
+// fails with its own kind, and the host runs the next script in a new worker.
+TEST(ScriptHostWorker, AScriptThatTakesItsEngineDownFailsAndTheNextOneRuns)
+{
+    struct Case
+    {
+        const char *text;
+        ScriptError::Kind kind;
+    };
+    const Case cases[] = {
+        {"var p = {};\nfor (var i = 0; i < 100000; ++i) p = new Proxy(p, {});\np.x;", ScriptError::Crashed},
+        {"var a = [];\nfor (var i = 0; i < 30000; ++i) a = [a];\nString(a);", ScriptError::Crashed},
+        {"new RegExp('('.repeat(100000) + ')'.repeat(100000)).test('x');", ScriptError::Crashed},
+        {"var s = 'ab'.repeat(1 << 29);\nReport(s.length);", ScriptError::OutOfMemory},
+        // The engine itself may see the cap first: an error the script could catch.
+        {"var kept = [];\nfor (;;) kept.push(new ArrayBuffer(1 << 24));", ScriptError::Runtime},
+    };
+    ScriptHost host;
+    Probe probe(host);
+    for (const Case &c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The checking build has no memory cap: its allocator reserves the
+        // address space the cap counts.
+        if (QByteArray(c.text).contains("1 <<")) {
+            ++probe.calls;
+            continue;
+        }
+#endif
+        const auto error = compileAndRun(host, QString::fromUtf8(c.text));
+        ASSERT_TRUE(error) << c.text;
+        EXPECT_EQ(error->kind(), c.kind) << c.text << ": " << error->message().toStdString();
+        EXPECT_FALSE(error->message().isEmpty());
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("Report();"))) << c.text;
+    }
+    EXPECT_EQ(probe.calls, static_cast<int>(std::size(cases)));
+}
+
 class ScriptHostDatabase : public ::testing::Test
 {
 protected:

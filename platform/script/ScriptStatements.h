@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace fb {
+class Connection;
+class Query;
+class Transaction;
+}
+
+// The program's side of a script's queries: the worker names a query by its
+// number and sends its text and parameters; the statement runs here, on the
+// program's transaction.
+//
+// A script runs plain queries and data changes and nothing else: the kind of
+// statement the engine prepared decides, and a statement of any other kind
+// (DDL, transaction control, EXECUTE BLOCK, ...) is refused before it runs,
+// with the refusal's text that the host was given. What a script writes is
+// published or undone by the program's own work around it.
+class ScriptStatements
+{
+public:
+    using RefusalText = std::function<QString(const QString &statement)>;
+
+    struct Rows
+    {
+        QStringList columns;
+        QList<QVariantList> rows;
+        bool more = false;
+    };
+
+    ScriptStatements(fb::Transaction &transaction, RefusalText refusal);
+    ~ScriptStatements();
+
+    fb::Connection &connection() const;
+
+    // Each throws fb::Error (or std::runtime_error) for the script.
+    Rows open(int id, const QString &sql, const QVariantMap &params);
+    Rows fetch(int id);
+    qint64 exec(int id, const QString &sql, const QVariantMap &params);
+    void close(int id);
+    // The end of a run: every statement is freed.
+    void release();
+
+    // The prepared statement's kind when a script may not run it ("DDL",
+    // "COMMIT", "EXECUTE BLOCK", ...); empty for a plain query or data change.
+    static QString refusedStatement(const fb::Query &query);
+
+private:
+    fb::Query &run(int id, const QString &sql, const QVariantMap &params);
+    Rows rows(fb::Query &query, bool first);
+
+    fb::Transaction &m_transaction;
+    RefusalText m_refusal;
+    std::map<int, std::unique_ptr<fb::Query>> m_queries;
+};

@@ -1,0 +1,117 @@
+#include "platform/script/ScriptWire.h"
+
+#include <QIODevice>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace scriptwire {
+
+namespace {
+
+constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
+// A frame longer than this is a broken channel, not a message.
+constexpr quint32 kMaxFrame = 64u << 20;
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        // A worker that died must not end the program with SIGPIPE.
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Waits until fd can be read; false when the deadline passed.
+bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return true; // the read reports it
+    }
+}
+
+bool readAll(int fd, char *data, size_t size, std::optional<std::chrono::steady_clock::time_point> deadline,
+             bool *timedOut)
+{
+    while (size > 0) {
+        if (deadline && !waitReadable(fd, *deadline)) {
+            if (timedOut)
+                *timedOut = true;
+            return false;
+        }
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+Writer::Writer(Op op)
+    : m_bytes(std::make_unique<QByteArray>()),
+      m_stream(std::make_unique<QDataStream>(m_bytes.get(), QIODevice::WriteOnly))
+{
+    m_stream->setVersion(kVersion);
+    *m_stream << static_cast<quint8>(op);
+}
+
+Reader::Reader(const QByteArray &frame)
+    : m_frame(std::make_unique<QByteArray>(frame)), m_stream(std::make_unique<QDataStream>(*m_frame))
+{
+    m_stream->setVersion(kVersion);
+    quint8 op = 0;
+    *m_stream >> op;
+    m_op = static_cast<Op>(op);
+}
+
+bool send(int fd, const Writer &frame)
+{
+    const QByteArray &bytes = frame.bytes();
+    const quint32 size = static_cast<quint32>(bytes.size());
+    char head[4];
+    std::memcpy(head, &size, sizeof head);
+    return writeAll(fd, head, sizeof head) && writeAll(fd, bytes.constData(), bytes.size());
+}
+
+std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline,
+                                  bool *timedOut)
+{
+    if (timedOut)
+        *timedOut = false;
+    char head[4];
+    if (!readAll(fd, head, sizeof head, deadline, timedOut))
+        return std::nullopt;
+    quint32 size = 0;
+    std::memcpy(&size, head, sizeof size);
+    if (size == 0 || size > kMaxFrame)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (!readAll(fd, bytes.data(), size, deadline, timedOut))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace scriptwire

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDataStream>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// The frames between the program and its script worker: a 32-bit length and
+// that many bytes, whose first byte names the message and whose rest is a
+// QDataStream of the message's fields. One side asks and waits for the
+// answer; nothing else crosses the channel meanwhile.
+namespace scriptwire {
+
+enum class Op : quint8 {
+    // program to worker
+    Reset,        // a fresh engine; answered by Ack
+    SetVariable,  // name, value
+    AddProcedure, // name
+    SetDatabase,  // the object Basa
+    Compile,      // text, name; answered by Compiled
+    Run,          // time limit (ms); requests, then Ran
+    Reply,        // to a request: ok, error text, then what the request asked for
+    // worker to program
+    Ack,
+    Compiled, // ok, message, line, column
+    Ran,      // outcome (Outcome), message, line
+    Call,     // procedure name as the script spelled it
+    Open,     // query id, sql, parameters; Reply: columns, rows, more
+    Fetch,    // query id; Reply: rows, more
+    Exec,     // query id, sql, parameters; Reply: rows changed
+    Close,    // query id
+};
+
+enum class Outcome : quint8 { Done, Failed, Interrupted };
+
+// A worker's exit codes that say why it ended mid-script.
+constexpr int kExitCrashed = 70;
+constexpr int kExitOutOfMemory = 71;
+
+// Rows handed over per round: the worker reads them locally.
+constexpr int kRowsPerFetch = 32;
+
+// The file descriptor of the channel in the worker.
+constexpr int kWorkerFd = 3;
+
+class Writer
+{
+public:
+    explicit Writer(Op op);
+    template <typename T>
+    Writer &operator<<(const T &value)
+    {
+        *m_stream << value;
+        return *this;
+    }
+    const QByteArray &bytes() const { return *m_bytes; }
+
+private:
+    std::unique_ptr<QByteArray> m_bytes;
+    std::unique_ptr<QDataStream> m_stream;
+};
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &frame);
+    Op op() const { return m_op; }
+    template <typename T>
+    T take()
+    {
+        T value{};
+        *m_stream >> value;
+        return value;
+    }
+    bool ok() const { return m_stream->status() == QDataStream::Ok; }
+
+private:
+    std::unique_ptr<QByteArray> m_frame;
+    Op m_op;
+    std::unique_ptr<QDataStream> m_stream;
+};
+
+// Writes a whole frame; false when the other side is gone.
+bool send(int fd, const Writer &frame);
+// Reads a whole frame; none when the other side is gone, or, with a
+// deadline, when it passed first (timedOut says which).
+std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline = {},
+                                  bool *timedOut = nullptr);
+
+} // namespace scriptwire

@@ -5,6 +5,10 @@
 #include "platform/fb/Savepoint.h"
 #include "platform/fb/Transaction.h"
 
+#include <QSet>
+
+#include <ibase.h>
+
 struct Dataset::Cursor
 {
     explicit Cursor(fb::Transaction &transaction) : query(transaction) {}
@@ -15,6 +19,13 @@ struct Dataset::Cursor
 namespace {
 
 const QString kOldPrefix = QStringLiteral("OLD_");
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
 
 } // namespace
 
@@ -356,6 +367,33 @@ void Dataset::bind(fb::Query &query, const QVariantList &values, const QVariantL
     }
 }
 
+void Dataset::checkUnchanged(const Change &c, const fb::Query &modify) const
+{
+    if (m_refreshSql.isEmpty())
+        return;
+    const fb::Error changed(QStringLiteral("The row was changed by another user since it was read"), -913,
+                            isc_update_conflict, m_modifySql);
+    fb::Query current(m_transaction, m_refreshSql);
+    bind(current, c.original, c.original);
+    current.execute();
+    if (!current.next())
+        throw changed;
+    QSet<int> written;
+    for (const QString &name : modify.paramNames()) {
+        if (!name.startsWith(kOldPrefix) || fieldIndex(name) >= 0)
+            written.insert(fieldIndex(name));
+    }
+    for (int i = 0; i < current.fieldCount(); ++i) {
+        const int field = fieldIndex(current.fieldName(i));
+        if (field < 0 || !written.contains(field))
+            continue;
+        const QVariant stored = current.value(i);
+        // Already what this write stores: nothing of the other change is lost.
+        if (!sameValue(stored, c.original.at(field)) && !sameValue(stored, c.values.at(field)))
+            throw changed;
+    }
+}
+
 void Dataset::applyUpdates()
 {
     if (m_state == Insert || m_state == Edit)
@@ -374,6 +412,8 @@ void Dataset::applyUpdates()
                 throw fb::Error(QStringLiteral("No statement to write the changes"));
             if (!statements[kind])
                 statements[kind] = std::make_unique<fb::Query>(m_transaction, *sql[kind]);
+            if (c.kind == Change::Modify)
+                checkUnchanged(c, *statements[kind]);
             bind(*statements[kind], c.values, c.original);
             statements[kind]->execute();
         }

@@ -120,7 +120,10 @@ public:
     // of work that the caller has begun and publish with it. On an error
     // nothing is written and the changes stay pending; the error is thrown.
     // Publishing is the caller's: a unit rolled back later leaves rows that
-    // reopen() reads again.
+    // reopen() reads again. With a refresh statement, a modification is
+    // refused (fb::Error of kind LockConflict) when a column it writes was
+    // changed by another transaction since the row was read: the other
+    // change is not written over.
     void applyUpdates();
     // Drops the pending changes and reads the rows again, keeping the
     // position of the current row: also after changes applied inside a unit
@@ -177,6 +180,9 @@ private:
     void readRows(int count);
     void dropRow(int index);
     void bind(fb::Query &query, const QVariantList &values, const QVariantList &original) const;
+    // Refuses a modification of a row that another transaction changed
+    // since it was read (read again through the refresh statement).
+    void checkUnchanged(const Change &c, const fb::Query &modify) const;
     int checkedField(const QString &name) const;
 
     fb::Transaction &m_transaction;

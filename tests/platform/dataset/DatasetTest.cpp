@@ -296,6 +296,48 @@ TEST_F(DatasetTest, RefreshReadsOneRowAgainOrDropsIt)
     EXPECT_EQ(d.field(QStringLiteral("N")).toInt(), 2);
 }
 
+// Another workstation's change, published after the row was read, is not
+// written over: the write is refused as a conflict, leaves the other value
+// and keeps the edit pending; read again, the edit goes through. A change
+// that already holds the value being written loses nothing and passes.
+TEST_F(DatasetTest, AWriteOverARowChangedSinceItWasReadIsRefused)
+{
+    auto publish = [](const char *sql) {
+        fb::Transaction other(s_db->connection());
+        fb::Query(other, QString::fromLatin1(sql)).execute();
+        other.commit();
+    };
+    Dataset d(*m_tr);
+    details(d);
+    d.setParam(QStringLiteral("id"), 2);
+    d.open();
+    publish("update detail set v = 11 where id = 2 and n = 1");
+    d.edit();
+    d.setField(QStringLiteral("V"), 42);
+    d.post();
+    try {
+        d.applyUpdates();
+        ADD_FAILURE() << "written over";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.kind(), fb::ErrorKind::LockConflict) << e.what();
+    }
+    EXPECT_TRUE(d.hasPendingUpdates());
+    EXPECT_EQ(stored(2), QStringList{QStringLiteral("1=11")});
+
+    d.cancelUpdates();
+    EXPECT_EQ(d.field(QStringLiteral("V")).toDouble(), 11.0);
+    d.edit();
+    d.setField(QStringLiteral("V"), 42);
+    d.post();
+    publish("update detail set v = 42 where id = 2 and n = 1");
+    d.applyUpdates();
+    EXPECT_EQ(stored(2), QStringList{QStringLiteral("1=42")});
+
+    m_tr->rollback();
+    publish("update detail set v = 10 where id = 2 and n = 1");
+    m_tr->start();
+}
+
 TEST_F(DatasetTest, ForEachSelectedVisitsTheSelectedRowsInOrder)
 {
     Dataset d(*m_tr);

@@ -17,11 +17,14 @@ constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
 // A frame longer than this is a broken channel, not a message.
 constexpr quint32 kMaxFrame = 64u << 20;
 
-bool writeAll(int fd, const char *data, size_t size)
+// Moves size bytes, step by step (a call that answers how many it moved),
+// across interrupted calls; false when the other side is gone or a step
+// gives up.
+template <typename Byte, typename Step>
+bool whole(Byte *data, size_t size, Step step)
 {
     while (size > 0) {
-        // A worker that died must not end the program with SIGPIPE.
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t n = step(data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -30,6 +33,12 @@ bool writeAll(int fd, const char *data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    // A worker that died must not end the program with SIGPIPE.
+    return whole(data, size, [fd](const char *at, size_t left) { return ::send(fd, at, left, MSG_NOSIGNAL); });
 }
 
 // Waits until fd can be read; false when the deadline passed.
@@ -51,21 +60,14 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
 bool readAll(int fd, char *data, size_t size, std::optional<std::chrono::steady_clock::time_point> deadline,
              bool *timedOut)
 {
-    while (size > 0) {
+    return whole(data, size, [&](char *at, size_t left) -> ssize_t {
         if (deadline && !waitReadable(fd, *deadline)) {
             if (timedOut)
                 *timedOut = true;
-            return false;
+            return 0;
         }
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+        return ::read(fd, at, left);
+    });
 }
 
 } // namespace

@@ -18,8 +18,10 @@
 #include "orders/EventScripts.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
+#include "orders/ReportMessages.h"
 #include "orders/ReportPrint.h"
 #include "orders/dialogs/CloudTasks.h"
+#include "platform/report/ReportTexts.h"
 #include "refbooks/RefBookWindows.h"
 
 #include <QPrinter>
@@ -62,6 +64,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     ReportPrintHooks.NewPrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
     AboutHooks.Feedback = [](const QString &program, const QString &installation, const QString &database,
                              const QString &message) { QXCloud2_Feedback(program, installation, database, message); };
+    InstallReportTexts();
 }
 
 TProgram::~TProgram()
@@ -69,6 +72,7 @@ TProgram::~TProgram()
     EventScriptHooks = {};
     ReportPrintHooks = {};
     AboutHooks = {};
+    report::setReportTexts({});
     ProgramWindows = {};
     DataModuleHooks = {};
     FirstStartHooks = {};
@@ -124,6 +128,8 @@ QStringList TProgram::EmptySeams() const
     note(empty, "AccWindows.EditAccCnt", bool(windows.EditAccCnt));
     note(empty, "EventScriptHooks.RefreshAccCnt", bool(EventScriptHooks.RefreshAccCnt));
     note(empty, "ReportPrintHooks.NewPrinter", bool(ReportPrintHooks.NewPrinter));
+    note(empty, "report::setReportTexts",
+         report::reportText(report::Text::NoPage) != report::defaultReportText(report::Text::NoPage));
     note(empty, "ProgramWindows.SelectPred", bool(ProgramWindows.SelectPred));
     note(empty, "ProgramWindows.EditPred", bool(ProgramWindows.EditPred));
     note(empty, "ProgramWindows.ChooseMat", bool(ProgramWindows.ChooseMat));

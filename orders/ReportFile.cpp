@@ -1,5 +1,6 @@
 #include "orders/ReportFile.h"
 
+#include "core/Messages.h"
 #include "core/ValueConv.h"
 
 #include <QXmlStreamReader>
@@ -69,8 +70,7 @@ ReportFile ReadReportFile(const QByteArray &bytes)
             const QXmlStreamAttributes a = xml.attributes();
             if (depth == 1) {
                 if (xml.name() != RootName)
-                    throw ReportFileError(QStringLiteral("The file is no report template: its root is \"%1\", not \"%2\"")
-                                              .arg(xml.name().toString(), RootName));
+                    throw ReportFileError(msgFormat(MsgId::ReportFileWrongRoot, xml.name().toString(), RootName));
                 root = true;
                 report.name = a.value(QStringLiteral("Наименование")).toString();
                 report.body = decode(a, QStringLiteral("Шаблон"));
@@ -89,12 +89,10 @@ ReportFile ReadReportFile(const QByteArray &bytes)
         }
     }
     if (xml.hasError())
-        throw ReportFileError(QStringLiteral("Line %1, column %2: %3")
-                                  .arg(xml.lineNumber())
-                                  .arg(xml.columnNumber())
-                                  .arg(xml.errorString()));
+        throw ReportFileError(msgFormat(MsgId::ReportFileAt, QString::number(xml.lineNumber()),
+                                        QString::number(xml.columnNumber()), xml.errorString()));
     if (!root)
-        throw ReportFileError(QStringLiteral("The file is no report template: it has no element \"%1\"").arg(RootName));
+        throw ReportFileError(msgFormat(MsgId::ReportFileNoRoot, RootName));
     return report;
 }
 

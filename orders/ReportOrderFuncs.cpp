@@ -3,9 +3,10 @@
 #include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
+#include "core/Messages.h"
 #include "orders/AccIzd.h"
-#include "orders/AccOperations.h"
 #include "orders/AccLock.h"
+#include "orders/AccOperations.h"
 #include "orders/AccSums.h"
 #include "orders/IzdScript.h"
 #include "orders/SaveLineIzd.h"
@@ -24,13 +25,13 @@ namespace {
 double number(const QString &function, const QVariantList &args, int index)
 {
     if (index >= args.size())
-        throw report::Error(QStringLiteral("%1: an argument is missing").arg(function));
+        throw report::Error(msgFormat(MsgId::ReportFunctionArgumentMissing, function));
     const QVariant &v = args.at(index);
     bool ok = true;
     const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok)
                                                       : (v.isNull() ? 0 : v.toDouble(&ok));
     if (!ok || !std::isfinite(d))
-        throw report::Error(QStringLiteral("%1: \"%2\" is not a number").arg(function, v.toString()));
+        throw report::Error(msgFormat(MsgId::ReportFunctionNotNumber, function, v.toString()));
     return d;
 }
 
@@ -38,14 +39,14 @@ int integer(const QString &function, const QVariantList &args, int index)
 {
     const double d = number(function, args, index);
     if (std::fabs(d) > 2147483647.0)
-        throw report::Error(QStringLiteral("%1: %2 is beyond a 32-bit number").arg(function).arg(d));
+        throw report::Error(msgFormat(MsgId::ReportFunctionBeyondInteger, function, QString::number(d)));
     return int(std::trunc(d));
 }
 
 QString text(const QString &function, const QVariantList &args, int index)
 {
     if (index >= args.size())
-        throw report::Error(QStringLiteral("%1: an argument is missing").arg(function));
+        throw report::Error(msgFormat(MsgId::ReportFunctionArgumentMissing, function));
     return args.at(index).toString();
 }
 

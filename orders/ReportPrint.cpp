@@ -69,11 +69,11 @@ report::PreparedReport TReportRunner::Prepare(const ReportForm &form)
     orderFunctions.Register(evaluator);
     evaluator.addFunction(QStringLiteral("ПечатьОтчета"), [this, &printed](const QVariantList &args) -> QVariant {
         if (args.isEmpty())
-            throw report::Error(QStringLiteral("ПечатьОтчета: an argument is missing"));
+            throw report::Error(msgFormat(MsgId::ReportFunctionArgumentMissing, QStringLiteral("ПечатьОтчета")));
         bool ok = false;
         const int id = args.at(0).toString().trimmed().toInt(&ok);
         if (!ok)
-            throw report::Error(QStringLiteral("ПечатьОтчета: \"%1\" is not a whole number").arg(args.at(0).toString()));
+            throw report::Error(msgFormat(MsgId::ReportFunctionNotWhole, QStringLiteral("ПечатьОтчета"), args.at(0).toString()));
         if (!printed.contains(id))
             printed.insert(id, PrintReport(id));
         return printed.value(id);

@@ -1,6 +1,7 @@
 #include "orders/ReportVars.h"
 
 #include "core/AmountWords.h"
+#include "core/Messages.h"
 #include "core/ValueConv.h"
 #include "platform/fb/Query.h"
 #include "platform/report/ReportExpression.h"
@@ -19,7 +20,7 @@ const QString Placeholder = QStringLiteral("''");
 qint64 wholeArgument(const QString &function, const QVariantList &args, int index)
 {
     if (index >= args.size())
-        throw report::Error(QStringLiteral("%1: an argument is missing").arg(function));
+        throw report::Error(msgFormat(MsgId::ReportFunctionArgumentMissing, function));
     const QVariant &v = args.at(index);
     bool ok = true;
     double d = 0;
@@ -28,14 +29,14 @@ qint64 wholeArgument(const QString &function, const QVariantList &args, int inde
     else if (!v.isNull())
         d = v.toDouble(&ok);
     if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18)
-        throw report::Error(QStringLiteral("%1: \"%2\" is not a whole number").arg(function, v.toString()));
+        throw report::Error(msgFormat(MsgId::ReportFunctionNotWhole, function, v.toString()));
     return qint64(std::trunc(d));
 }
 
 QString textArgument(const QString &function, const QVariantList &args, int index)
 {
     if (index >= args.size())
-        throw report::Error(QStringLiteral("%1: an argument is missing").arg(function));
+        throw report::Error(msgFormat(MsgId::ReportFunctionArgumentMissing, function));
     return args.at(index).toString();
 }
 
@@ -112,7 +113,7 @@ void RegisterReportFunctions(report::SimpleEvaluator &evaluator)
     evaluator.addFunction(QStringLiteral("Копейка"), [](const QVariantList &args) -> QVariant {
         const qint64 n = wholeArgument(QStringLiteral("Копейка"), args, 0);
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            throw report::Error(QStringLiteral("Копейка: %1 is beyond a 32-bit number").arg(n));
+            throw report::Error(msgFormat(MsgId::ReportFunctionBeyondInteger, QStringLiteral("Копейка"), QString::number(n)));
         QString form;
         WordFormFor(int(n), textArgument(QStringLiteral("Копейка"), args, 1), form);
         return form;

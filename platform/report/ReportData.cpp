@@ -1,4 +1,5 @@
 #include "platform/report/ReportData.h"
+#include "platform/report/ReportTexts.h"
 
 #include "platform/fb/Error.h"
 #include "platform/fb/OperationTimer.h"
@@ -86,8 +87,7 @@ FbDataSource::~FbDataSource()
 Table FbDataSource::select(const QString &dataset, const QString &sql, const ParamResolver &param)
 {
     if (const QString call = persistentCall(sql); !call.isEmpty())
-        throw Error(QStringLiteral("Dataset %1: a report only reads data, and %2 changes what a rollback "
-                                   "does not undo")
+        throw Error(reportText(Text::DatasetChangesData)
                         .arg(dataset, call));
     if (!m_transaction) {
         fb::TransactionOptions options;
@@ -99,7 +99,7 @@ Table FbDataSource::select(const QString &dataset, const QString &sql, const Par
     try {
         fb::Query q(*m_transaction, sql);
         if (!q.isSelect() || !startsAsQuery(sql))
-            throw Error(QStringLiteral("Dataset %1: a report only reads data, and its SQL is not a SELECT")
+            throw Error(reportText(Text::DatasetNotSelect)
                             .arg(dataset));
         for (const QString &name : q.paramNames())
             q.setParam(name, param(name));
@@ -109,7 +109,7 @@ Table FbDataSource::select(const QString &dataset, const QString &sql, const Par
         qint64 bytes = 0;
         while (q.next()) {
             if (table.rows.size() >= kMaxDatasetRows)
-                throw Error(QStringLiteral("Dataset %1: more than %2 rows; narrow the selection")
+                throw Error(reportText(Text::DatasetTooManyRows)
                                 .arg(dataset)
                                 .arg(kMaxDatasetRows));
             QVariantList row;
@@ -119,15 +119,15 @@ Table FbDataSource::select(const QString &dataset, const QString &sql, const Par
                 bytes += valueBytes(row.last());
             }
             if (bytes > kMaxDatasetBytes)
-                throw Error(QStringLiteral("Dataset %1: more than %2 MiB of data; narrow the selection")
+                throw Error(reportText(Text::DatasetTooMuchData)
                                 .arg(dataset)
                                 .arg(kMaxDatasetBytes / (1024 * 1024)));
             table.rows << row;
         }
     } catch (const fb::Error &e) {
         if (timer.stop())
-            throw Error(QStringLiteral("Dataset %1: stopped after %2 s").arg(dataset).arg(m_timeLimit.count() / 1000.0));
-        throw Error(QStringLiteral("Dataset %1: %2").arg(dataset, e.message()));
+            throw Error(reportText(Text::DatasetStopped).arg(dataset).arg(m_timeLimit.count() / 1000.0));
+        throw Error(reportText(Text::DatasetFailed).arg(dataset, e.message()));
     }
     return table;
 }

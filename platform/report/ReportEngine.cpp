@@ -1,4 +1,5 @@
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportTexts.h"
 
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportExpression.h"
@@ -86,7 +87,7 @@ namespace {
 
 [[noreturn]] void bandError(const Page &page, const Band &band, const QString &what)
 {
-    throw Error(QStringLiteral("Report template, page %1, band %2: %3").arg(page.name, band.name, what));
+    throw Error(reportText(Text::BandError).arg(page.name, band.name, what));
 }
 
 void checkDatasets(const Template &t, const Page &page, const Band &band, const Expression &e)
@@ -96,7 +97,7 @@ void checkDatasets(const Template &t, const Page &page, const Band &band, const 
         names << a.dataset;
     for (const QString &name : names)
         if (!t.dataset(name))
-            bandError(page, band, QStringLiteral("[%1] reads the dataset %2, which the report does not have")
+            bandError(page, band, reportText(Text::ExpressionUnknownDataset)
                                       .arg(e.text(), name));
 }
 
@@ -121,13 +122,13 @@ QList<Section> buildSections(const Template &t, const CompiledPage &cp)
         switch (band.type) {
         case Band::GroupHeader:
             if (pendingHeader >= 0)
-                bandError(page, band, QStringLiteral("two group headers in a row"));
+                bandError(page, band, reportText(Text::TwoGroupHeaders));
             pendingHeader = i;
             break;
         case Band::MasterData: {
             const Dataset *d = t.dataset(band.dataset);
             if (!d->master.isEmpty())
-                bandError(page, band, QStringLiteral("the dataset %1 depends on %2, so it belongs in a detail band")
+                bandError(page, band, reportText(Text::DetailDatasetInMaster)
                                           .arg(band.dataset, d->master));
             sections << Section{i, pendingHeader, -1, {}};
             pendingHeader = -1;
@@ -135,11 +136,11 @@ QList<Section> buildSections(const Template &t, const CompiledPage &cp)
         }
         case Band::DetailData: {
             if (sections.isEmpty())
-                bandError(page, band, QStringLiteral("a detail band needs a master band before it"));
+                bandError(page, band, reportText(Text::DetailWithoutMaster));
             const Dataset *d = t.dataset(band.dataset);
             const QString master = cp.bands.at(sections.last().data).band->dataset;
             if (d->master.compare(master, Qt::CaseInsensitive) != 0)
-                bandError(page, band, QStringLiteral("the dataset %1 must name %2 as its master").arg(band.dataset, master));
+                bandError(page, band, reportText(Text::DetailWrongMaster).arg(band.dataset, master));
             sections.last().details << Section{i, pendingHeader, -1, {}};
             pendingHeader = -1;
             break;
@@ -147,7 +148,7 @@ QList<Section> buildSections(const Template &t, const CompiledPage &cp)
         case Band::GroupFooter: {
             Section *s = openGroup();
             if (!s || pendingHeader >= 0)
-                bandError(page, band, QStringLiteral("a group footer needs a group header and a data band before it"));
+                bandError(page, band, reportText(Text::GroupFooterAlone));
             s->footer = i;
             break;
         }
@@ -156,7 +157,7 @@ QList<Section> buildSections(const Template &t, const CompiledPage &cp)
         }
     }
     if (pendingHeader >= 0)
-        bandError(page, *cp.bands.at(pendingHeader).band, QStringLiteral("a group header needs a data band after it"));
+        bandError(page, *cp.bands.at(pendingHeader).band, reportText(Text::GroupHeaderAlone));
     return sections;
 }
 
@@ -204,7 +205,7 @@ public:
             return {};
         const int column = c->table.fieldIndex(field);
         if (column < 0)
-            throw Error(QStringLiteral("Dataset %1 has no field %2").arg(dataset, field));
+            throw Error(reportText(Text::NoSuchField).arg(dataset, field));
         if (c->row < 0 || c->row >= c->table.rows.size())
             return {};
         return c->table.rows.at(c->row).at(column);
@@ -218,7 +219,7 @@ public:
             return qint64(m_totalPages);
         QVariant value;
         if (!m_variables.value(name, &value))
-            throw Error(QStringLiteral("There is no report variable %1").arg(name));
+            throw Error(reportText(Text::NoSuchVariable).arg(name));
         return value;
     }
 
@@ -226,7 +227,7 @@ public:
     {
         const Accumulator *a = m_byExpression.value({&expression, index});
         if (!a)
-            throw Error(QStringLiteral("[%1]: a sum is only counted in group footers, page footers and the summary")
+            throw Error(reportText(Text::SumOutsideFooter)
                             .arg(expression.text()));
         switch (a->aggregate.function) {
         case Aggregate::Sum:
@@ -284,8 +285,7 @@ private:
             QVariant value;
             if (m_variables.value(name, &value))
                 return value;
-            throw Error(QStringLiteral("Dataset %1: the parameter %2 is neither declared, nor a field of its "
-                                       "master, nor a report variable")
+            throw Error(reportText(Text::UnknownParameter)
                             .arg(d.name, name));
         });
     }
@@ -302,7 +302,7 @@ private:
             closePage();
         const Page &p = *m_page->page;
         if (m_out.pages.size() >= kMaxReportPages)
-            throw Error(QStringLiteral("The report runs past %1 pages").arg(kMaxReportPages));
+            throw Error(reportText(Text::TooManyPages).arg(kMaxReportPages));
         m_out.pages << PreparedPage{p.name, p.baseName(), p.size, p.margins, {}};
         m_pageOpen = true;
         m_y = 0;
@@ -373,7 +373,7 @@ private:
             const double x = v.toDouble(&ok);
             if (a.aggregate.function == Aggregate::Sum || a.aggregate.function == Aggregate::Avg) {
                 if (!ok)
-                    throw Error(QStringLiteral("[%1]: \"%2\" is not a number").arg(a.expression->text(), v.toString()));
+                    throw Error(reportText(Text::NotANumber).arg(a.expression->text(), v.toString()));
                 a.sum += x;
             } else {
                 if (a.min.isNull() || QVariant::compare(v, a.min) == QPartialOrdering::Less)
@@ -468,11 +468,11 @@ Engine::Engine(Template tmpl, const Evaluator &evaluator) : d(std::make_unique<P
             try {
                 params << CompiledParam{p.name, evaluator.compile(p.expression)};
             } catch (const Error &e) {
-                throw Error(QStringLiteral("Report template, dataset %1, parameter %2: %3")
+                throw Error(reportText(Text::ParameterError)
                                 .arg(ds.name, p.name, e.message()));
             }
             if (!params.last().value->aggregates().isEmpty())
-                throw Error(QStringLiteral("Report template, dataset %1, parameter %2: no sums in parameters")
+                throw Error(reportText(Text::ParameterSum)
                                 .arg(ds.name, p.name));
         }
         d->params.insert(ds.name.toUpper(), params);
@@ -496,13 +496,12 @@ Engine::Engine(Template tmpl, const Evaluator &evaluator) : d(std::make_unique<P
                     for (const auto &e : co.text.expressions()) {
                         checkDatasets(t, page, band, *e);
                         if (!sums && !e->aggregates().isEmpty())
-                            bandError(page, band, QStringLiteral("[%1]: sums and counts belong in group footers, "
-                                                                 "page footers and the summary")
+                            bandError(page, band, reportText(Text::SumsInFootersOnly)
                                                       .arg(e->text()));
                         d->usesTotalPages = d->usesTotalPages || e->usesTotalPages();
                     }
                 } else if (o.kind == ReportObject::Picture && !t.dataset(o.field.section(QLatin1Char('.'), 0, 0))) {
-                    bandError(page, band, QStringLiteral("the picture's field %1 names no dataset of the report")
+                    bandError(page, band, reportText(Text::PictureUnknownDataset)
                                               .arg(o.field));
                 }
                 cb.objects << co;
@@ -515,10 +514,10 @@ Engine::Engine(Template tmpl, const Evaluator &evaluator) : d(std::make_unique<P
                 }
                 checkDatasets(t, page, band, *cb.condition);
                 if (!cb.condition->aggregates().isEmpty())
-                    bandError(page, band, QStringLiteral("a group condition holds no sums"));
+                    bandError(page, band, reportText(Text::GroupConditionSum));
             }
             if (band.height > page.contentHeight())
-                bandError(page, band, QStringLiteral("the band is higher than the page"));
+                bandError(page, band, reportText(Text::BandTooHigh));
             cp.bands << cb;
         }
         for (int i = 0; i < cp.bands.size(); ++i) {
@@ -544,7 +543,7 @@ Engine::Engine(Template tmpl, const Evaluator &evaluator) : d(std::make_unique<P
         for (const CompiledBand &cb : cp.bands)
             if (cb.band->type != Band::PageHeader && cb.band->type != Band::PageFooter &&
                 cb.band->height + fixed > page.contentHeight())
-                bandError(page, *cb.band, QStringLiteral("the band does not fit between the page header and footer"));
+                bandError(page, *cb.band, reportText(Text::BandDoesNotFit));
         cp.sections = buildSections(t, cp);
         d->pages << cp;
     }

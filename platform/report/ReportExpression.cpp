@@ -1,4 +1,5 @@
 #include "platform/report/ReportExpression.h"
+#include "platform/report/ReportTexts.h"
 
 #include "platform/report/ReportTemplate.h"
 
@@ -47,7 +48,7 @@ double toNumber(const QVariant &v, const QString &context)
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
     if (!ok)
-        throw Error(QStringLiteral("[%1]: \"%2\" is not a number").arg(context, v.toString()));
+        throw Error(reportText(Text::NotANumber).arg(context, v.toString()));
     return d;
 }
 
@@ -202,7 +203,7 @@ QVariant CompiledExpression::binary(QChar op, const QVariant &l, const QVariant 
     if (op == QLatin1Char('*'))
         return a * b;
     if (b == 0)
-        throw Error(QStringLiteral("[%1]: division by zero").arg(source));
+        throw Error(reportText(Text::DivisionByZero).arg(source));
     return a / b;
 }
 
@@ -229,14 +230,14 @@ public:
         auto n = additive();
         skip();
         if (m_pos < m_text.size())
-            fail(QStringLiteral("unexpected \"%1\"").arg(m_text.mid(m_pos)));
+            fail(reportText(Text::Unexpected).arg(m_text.mid(m_pos)));
         return n;
     }
 
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw Error(QStringLiteral("[%1]: %2").arg(m_text, what));
+        throw Error(reportText(Text::ExpressionError).arg(m_text, what));
     }
     void skip()
     {
@@ -281,7 +282,7 @@ private:
 
     [[noreturn]] void tooDeep() const
     {
-        throw Error(QStringLiteral("[%1]: the expression nests deeper than %2 levels")
+        throw Error(reportText(Text::ExpressionTooDeep)
                         .arg(m_text.size() > 80 ? m_text.left(80) + QStringLiteral("...") : m_text)
                         .arg(kMaxDepth));
     }
@@ -340,7 +341,7 @@ private:
             args << additive();
         while (take(QLatin1Char(',')));
         if (!take(QLatin1Char(')')))
-            fail(QStringLiteral("a \")\" is missing"));
+            fail(reportText(Text::ParenthesisMissing));
         return args;
     }
 
@@ -348,20 +349,20 @@ private:
     {
         skip();
         if (m_pos >= m_text.size())
-            fail(QStringLiteral("the expression ends too early"));
+            fail(reportText(Text::ExpressionEndsEarly));
         auto n = std::make_shared<Node>();
         const QChar c = m_text.at(m_pos);
         if (take(QLatin1Char('('))) {
             n = additive();
             if (!take(QLatin1Char(')')))
-                fail(QStringLiteral("a \")\" is missing"));
+                fail(reportText(Text::ParenthesisMissing));
             return n;
         }
         if (c == QLatin1Char('\'')) {
             QString s;
             for (++m_pos;; ++m_pos) {
                 if (m_pos >= m_text.size())
-                    fail(QStringLiteral("a text in quotes is not closed"));
+                    fail(reportText(Text::QuoteNotClosed));
                 if (m_text.at(m_pos) == QLatin1Char('\'')) {
                     if (m_pos + 1 < m_text.size() && m_text.at(m_pos + 1) == QLatin1Char('\'')) {
                         s += QLatin1Char('\'');
@@ -387,16 +388,16 @@ private:
             if (!ok)
                 n->value = digits.toDouble(&ok);
             if (!ok)
-                fail(QStringLiteral("\"%1\" is not a number").arg(digits));
+                fail(reportText(Text::NumberInvalid).arg(digits));
             return n;
         }
         if (!isNameStart(c))
-            fail(QStringLiteral("unexpected \"%1\"").arg(m_text.mid(m_pos)));
+            fail(reportText(Text::Unexpected).arg(m_text.mid(m_pos)));
         const QString first = name();
         if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('.')) {
             ++m_pos;
             if (m_pos >= m_text.size() || !isNameStart(m_text.at(m_pos)))
-                fail(QStringLiteral("a field name must follow \"%1.\"").arg(first));
+                fail(reportText(Text::FieldNameMissing).arg(first));
             n->kind = Node::Field;
             n->a = first;
             n->b = name();
@@ -418,16 +419,16 @@ private:
         for (const BuiltinName &b : Builtins) {
             if (upper == QLatin1String(b.name)) {
                 if (n->args.size() < b.minArgs || n->args.size() > b.maxArgs)
-                    fail(QStringLiteral("%1 takes %2 arguments").arg(upper,
+                    fail(reportText(Text::ArgumentCount).arg(upper,
                          b.minArgs == b.maxArgs ? QString::number(b.minArgs)
-                                                : QStringLiteral("%1 or %2").arg(b.minArgs).arg(b.maxArgs)));
+                                                : reportText(Text::ArgumentRange).arg(b.minArgs).arg(b.maxArgs)));
                 n->kind = Node::BuiltinCall;
                 n->builtin = b.builtin;
                 return measured(n);
             }
         }
         if (!m_functions.contains(upper))
-            fail(QStringLiteral("there is no function %1").arg(first));
+            fail(reportText(Text::NoSuchFunction).arg(first));
         n->kind = Node::Call;
         n->a = upper;
         return measured(n);
@@ -436,7 +437,7 @@ private:
     std::shared_ptr<Node> aggregate(Aggregate::Function function)
     {
         if (m_inAggregate)
-            fail(QStringLiteral("a sum or count cannot hold another"));
+            fail(reportText(Text::NestedSum));
         Aggregate agg;
         agg.function = function;
         skip();
@@ -444,7 +445,7 @@ private:
             if (m_pos < m_text.size() && isNameStart(m_text.at(m_pos)))
                 agg.dataset = name();
             if (agg.dataset.isEmpty() || !take(QLatin1Char(')')))
-                fail(QStringLiteral("COUNT takes the name of a dataset"));
+                fail(reportText(Text::CountNeedsDataset));
         } else {
             auto argument = std::make_shared<CompiledExpression>();
             argument->source = m_text;
@@ -457,10 +458,10 @@ private:
             argument->root = additive();
             m_inAggregate = false;
             if (!take(QLatin1Char(')')))
-                fail(QStringLiteral("a \")\" is missing"));
+                fail(reportText(Text::ParenthesisMissing));
             m_datasets.removeDuplicates();
             if (m_datasets.size() != 1)
-                fail(QStringLiteral("a sum runs over the fields of one dataset"));
+                fail(reportText(Text::SumOverOneDataset));
             agg.dataset = m_datasets.first();
             argument->fieldDatasets = m_datasets;
             agg.argument = argument;
@@ -505,7 +506,7 @@ std::shared_ptr<const Expression> SimpleEvaluator::compile(const QString &text) 
     // valid however long the evaluator lives.
     e->ownFunctions = m_functions;
     if (e->source.isEmpty())
-        throw Error(QStringLiteral("[]: the expression is empty"));
+        throw Error(reportText(Text::ExpressionEmpty));
     Parser parser(e->source, *e, m_functions);
     e->root = parser.parse();
     parser.m_datasets.removeDuplicates();
@@ -535,7 +536,7 @@ TextTemplate::TextTemplate(const QString &text, const Evaluator &evaluator)
             ++end;
         }
         if (end >= text.size())
-            throw Error(QStringLiteral("\"%1\": a \"[\" is not closed").arg(text));
+            throw Error(reportText(Text::BracketNotClosed).arg(text));
         if (!literal.isEmpty())
             m_parts << Part{literal, nullptr};
         literal.clear();

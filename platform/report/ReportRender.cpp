@@ -1,4 +1,5 @@
 #include "platform/report/ReportRender.h"
+#include "platform/report/ReportTexts.h"
 
 #include "platform/report/ReportEngine.h"
 #include "platform/wmf/WmfPlayer.h"
@@ -117,11 +118,11 @@ void exportPdf(const PreparedReport &report, const QString &fileName, const QStr
         const PreparedPage &page = report.pages.at(i);
         writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
         if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
-            throw Error(QStringLiteral("Cannot write the PDF file %1").arg(fileName));
+            throw Error(reportText(Text::PdfNotWritten).arg(fileName));
         paintPage(painter, page, QRectF(0, 0, writer.width(), writer.height()));
     }
     if (painter.isActive() && !painter.end())
-        throw Error(QStringLiteral("Cannot write the PDF file %1").arg(fileName));
+        throw Error(reportText(Text::PdfNotWritten).arg(fileName));
 }
 
 QStringList exportImages(const PreparedReport &report, const QString &fileName, double dpi)
@@ -137,7 +138,7 @@ QStringList exportImages(const PreparedReport &report, const QString &fileName, 
                                                            .arg(info.suffix()));
         QImageWriter writer(file);
         if (!writer.write(pageImage(report.pages.at(i), dpi)))
-            throw Error(QStringLiteral("Cannot write the page image %1: %2").arg(file, writer.errorString()));
+            throw Error(reportText(Text::ImageNotWritten).arg(file, writer.errorString()));
         files << file;
     }
     return files;

@@ -1,4 +1,5 @@
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/ReportTexts.h"
 
 #include <QXmlStreamReader>
 
@@ -36,7 +37,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw Error(QStringLiteral("Report template, line %1: %2").arg(m_xml.lineNumber()).arg(what));
+        throw Error(reportText(Text::TemplateLine).arg(m_xml.lineNumber()).arg(what));
     }
     QString attr(const char *name) const { return m_xml.attributes().value(QLatin1String(name)).toString(); }
     QString required(const char *name) const;
@@ -61,7 +62,7 @@ bool Reader::nextChild()
         switch (m_xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (++m_elements > kMaxTemplateElements)
-                fail(QStringLiteral("the template holds more than %1 elements").arg(kMaxTemplateElements));
+                fail(reportText(Text::TooManyElements).arg(kMaxTemplateElements));
             return true;
         case QXmlStreamReader::EndElement:
             return false;
@@ -82,7 +83,7 @@ QString Reader::required(const char *name) const
 {
     const QString value = attr(name);
     if (value.trimmed().isEmpty())
-        fail(QStringLiteral("<%1> needs the attribute %2").arg(m_xml.name().toString(), QLatin1String(name)));
+        fail(reportText(Text::AttributeMissing).arg(m_xml.name().toString(), QLatin1String(name)));
     return value;
 }
 
@@ -94,9 +95,8 @@ double Reader::number(const char *name, double fallback, bool positive) const
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok || !std::isfinite(value) || (positive ? value <= 0 : value < 0) || value > 1e6)
-        fail(QStringLiteral("%1=\"%2\" of <%3> is not a %4number")
-                 .arg(QLatin1String(name), text, m_xml.name().toString(),
-                      positive ? QStringLiteral("positive ") : QStringLiteral("usable ")));
+        fail(reportText(positive ? Text::NotPositiveNumber : Text::NotUsableNumber)
+                 .arg(QLatin1String(name), text, m_xml.name().toString()));
     return value;
 }
 
@@ -107,7 +107,7 @@ bool Reader::flag(const char *name) const
         return false;
     if (text == QLatin1String("true"))
         return true;
-    fail(QStringLiteral("%1=\"%2\" must be true or false").arg(QLatin1String(name), text));
+    fail(reportText(Text::NotBoolean).arg(QLatin1String(name), text));
 }
 
 void Reader::checkAttributes(std::initializer_list<const char *> allowed) const
@@ -117,7 +117,7 @@ void Reader::checkAttributes(std::initializer_list<const char *> allowed) const
         for (const char *name : allowed)
             known = known || a.name() == QLatin1String(name);
         if (!known)
-            fail(QStringLiteral("<%1> has no attribute %2").arg(m_xml.name().toString(), a.name().toString()));
+            fail(reportText(Text::UnknownAttribute).arg(m_xml.name().toString(), a.name().toString()));
     }
 }
 
@@ -125,24 +125,24 @@ Template Reader::read()
 {
     Template t;
     if (!nextChild())
-        fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("no <report> element"));
+        fail(m_xml.hasError() ? m_xml.errorString() : reportText(Text::NoReportElement));
     if (m_xml.name() != QLatin1String("report"))
-        fail(QStringLiteral("the root element is <%1>, not <report>").arg(m_xml.name().toString()));
+        fail(reportText(Text::WrongRoot).arg(m_xml.name().toString()));
     checkAttributes({"name"});
     t.name = attr("name");
     while (nextChild()) {
         if (m_xml.name() == QLatin1String("dataset")) {
             Dataset d = readDataset();
             if (t.dataset(d.name))
-                fail(QStringLiteral("a second dataset named %1").arg(d.name));
+                fail(reportText(Text::DuplicateDataset).arg(d.name));
             if (!d.master.isEmpty() && !t.dataset(d.master))
-                fail(QStringLiteral("dataset %1 names the master %2, which no dataset before it has")
+                fail(reportText(Text::MasterUnknown)
                          .arg(d.name, d.master));
             t.datasets << d;
         } else if (m_xml.name() == QLatin1String("page")) {
             t.pages << readPage();
         } else {
-            fail(QStringLiteral("<%1> has no place in <report>").arg(m_xml.name().toString()));
+            fail(reportText(Text::MisplacedInReport).arg(m_xml.name().toString()));
         }
     }
     while (!m_xml.atEnd() && !m_xml.hasError())
@@ -150,12 +150,11 @@ Template Reader::read()
     if (m_xml.hasError())
         fail(m_xml.errorString());
     if (t.pages.isEmpty())
-        fail(QStringLiteral("the report has no page"));
+        fail(reportText(Text::NoPage));
     for (const Page &page : t.pages)
         for (const Band &band : page.bands)
             if (!band.dataset.isEmpty() && !t.dataset(band.dataset))
-                throw Error(QStringLiteral("Report template: band %1 of page %2 reads the dataset %3, which the "
-                                           "report does not have")
+                throw Error(reportText(Text::BandUnknownDataset)
                                 .arg(band.name, page.name, band.dataset));
     return t;
 }
@@ -169,11 +168,11 @@ Dataset Reader::readDataset()
     d.master = attr("master");
     while (nextChild()) {
         if (m_xml.name() != QLatin1String("param"))
-            fail(QStringLiteral("<%1> has no place in <dataset>").arg(m_xml.name().toString()));
+            fail(reportText(Text::MisplacedInDataset).arg(m_xml.name().toString()));
         checkAttributes({"name", "value"});
         d.params << DatasetParam{required("name"), required("value")};
         if (nextChild())
-            fail(QStringLiteral("<param> holds no elements"));
+            fail(reportText(Text::ParamHoldsNothing));
     }
     return d;
 }
@@ -186,17 +185,17 @@ Page Reader::readPage()
     p.size = QSizeF(number("width", 210, true), number("height", 297, true));
     p.margins = QMarginsF(number("left", 10), number("top", 10), number("right", 10), number("bottom", 10));
     if (p.size.width() > MaxPageMm || p.size.height() > MaxPageMm)
-        fail(QStringLiteral("page %1 is larger than %2 mm").arg(p.name).arg(MaxPageMm));
+        fail(reportText(Text::PageTooLarge).arg(p.name).arg(MaxPageMm));
     if (p.contentWidth() <= 0 || p.contentHeight() <= 0)
-        fail(QStringLiteral("the margins of page %1 leave no room").arg(p.name));
+        fail(reportText(Text::MarginsTooWide).arg(p.name));
     while (nextChild()) {
         if (m_xml.name() != QLatin1String("band"))
-            fail(QStringLiteral("<%1> has no place in <page>").arg(m_xml.name().toString()));
+            fail(reportText(Text::MisplacedInPage).arg(m_xml.name().toString()));
         const Band band = readBand();
         const bool single = band.type != Band::MasterData && band.type != Band::DetailData &&
                             band.type != Band::GroupHeader && band.type != Band::GroupFooter;
         if (single && p.band(band.type))
-            fail(QStringLiteral("page %1 has a second %2 band").arg(p.name, bandTypeName(band.type)));
+            fail(reportText(Text::SecondBand).arg(p.name, bandTypeName(band.type)));
         p.bands << band;
     }
     return p;
@@ -215,7 +214,7 @@ Band Reader::readBand()
         }
     }
     if (!known)
-        fail(QStringLiteral("there is no band type \"%1\"").arg(type));
+        fail(reportText(Text::UnknownBandType).arg(type));
     b.name = attr("name").isEmpty() ? type : attr("name");
     b.height = number("height", 0);
     b.dataset = attr("dataset");
@@ -223,13 +222,13 @@ Band Reader::readBand()
     b.startNewPage = flag("startNewPage");
     const bool data = b.type == Band::MasterData || b.type == Band::DetailData;
     if (data && b.dataset.isEmpty())
-        fail(QStringLiteral("the %1 band %2 needs a dataset").arg(type, b.name));
+        fail(reportText(Text::BandNeedsDataset).arg(type, b.name));
     if (!data && !b.dataset.isEmpty())
-        fail(QStringLiteral("a %1 band reads no dataset").arg(type));
+        fail(reportText(Text::BandReadsNoDataset).arg(type));
     if (b.type == Band::GroupHeader && b.condition.trimmed().isEmpty())
-        fail(QStringLiteral("the group header %1 needs a condition").arg(b.name));
+        fail(reportText(Text::GroupNeedsCondition).arg(b.name));
     if (b.type != Band::GroupHeader && !b.condition.isEmpty())
-        fail(QStringLiteral("only a group header has a condition"));
+        fail(reportText(Text::ConditionOnlyInGroup));
     while (nextChild())
         b.objects << readObject();
     return b;
@@ -257,17 +256,17 @@ ReportObject Reader::readObject()
         o.rect = QRectF(number("x", 0), number("y", 0), number("w", 0, true), number("h", 0, true));
         o.penWidth = number("width", 1);
     } else {
-        fail(QStringLiteral("there is no object <%1>").arg(name.toString()));
+        fail(reportText(Text::UnknownObject).arg(name.toString()));
     }
     if (o.kind == ReportObject::Picture) {
         o.field = required("field");
         if (o.field.count(QLatin1Char('.')) != 1 || o.field.startsWith(QLatin1Char('.')) ||
             o.field.endsWith(QLatin1Char('.')))
-            fail(QStringLiteral("field=\"%1\" must be Dataset.FIELD").arg(o.field));
+            fail(reportText(Text::PictureField).arg(o.field));
     }
     if (o.kind != ReportObject::Text) {
         if (nextChild())
-            fail(QStringLiteral("<%1> holds no elements").arg(name.toString()));
+            fail(reportText(Text::HoldsNothing).arg(name.toString()));
         return o;
     }
     if (!attr("font").isEmpty())
@@ -293,7 +292,7 @@ ReportObject Reader::readObject()
         else if (word == QLatin1String("bottom"))
             v = Qt::AlignBottom;
         else
-            fail(QStringLiteral("align=\"%1\": there is no alignment %2").arg(attr("align"), word));
+            fail(reportText(Text::UnknownAlignment).arg(attr("align"), word));
     }
     o.align = h | v;
     o.text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
@@ -354,7 +353,7 @@ const Dataset *Template::dataset(const QString &name) const
 Template Template::parse(const QByteArray &xml)
 {
     if (xml.size() > kMaxTemplateBytes)
-        throw Error(QStringLiteral("Report template: %1 bytes, more than the %2 a template may have")
+        throw Error(reportText(Text::TemplateTooLarge)
                         .arg(xml.size())
                         .arg(kMaxTemplateBytes));
     Reader reader(xml);

@@ -68,10 +68,10 @@ TEST(ReportFile, BrokenFilesAreRefusedWithTheReadersMessage)
         const char *file;
         const char *message;
     } cases[] = {
-        {"not xml", "Line 1, column 1: "},
-        {"<Отчет Шаблон=\"QUJD\"><var></Отчет>", "Line 1, column "},
-        {"", "Line 1, column 0: "},
-        {"<Report Шаблон=\"QUJD\"/>", "The file is no report template: its root is \"Report\", not \"Отчет\""},
+        {"not xml", "Строка 1, столбец 1: "},
+        {"<Отчет Шаблон=\"QUJD\"><var></Отчет>", "Строка 1, столбец "},
+        {"", "Строка 1, столбец 0: "},
+        {"<Report Шаблон=\"QUJD\"/>", "Файл не шаблон отчёта: его корень \"Report\", а не \"Отчет\""},
         {"<Отчет Шаблон=\"QUJ\"/>", "Base64ToStr: illegal input length!"},
         {"<Отчет/>", "Base64ToStr: illegal input length!"},
         {"<Отчет Шаблон=\"QU*D\"/>", "Base64ToStr: illegal input character!"},

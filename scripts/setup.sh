@@ -15,6 +15,7 @@ packages=(
   python3-pyftpdlib  # the loopback FTP server of the settings exchange tests
   libxlsxwriter-dev libfreexl-dev  # price lists: .xlsx written, .xls read
   python3-openpyxl python3-xlwt  # another reader and writer of the price-list tests
+  libgmime-3.0-dev  # mail letters of the package exchange
   qt6-declarative-dev
 )
 

@@ -1,0 +1,129 @@
+#include "exchange/Inbox.h"
+
+#include "core/DbUtils.h"
+#include "core/Messages.h"
+#include "exchange/PackArchive.h"
+#include "exchange/PackImport.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace exchange {
+
+std::vector<PackNode> OpenPackArchive(const QByteArray &zip, const QString &codeName)
+{
+    std::vector<PackNode> documents;
+    for (const PackXmlEntry &entry : UnpackPackXml(zip, codeName.toLower())) {
+        PackNode root = ReadPackXml(entry.xml);
+        CheckPackRoot(root);
+        documents.push_back(std::move(root));
+    }
+    if (documents.empty())
+        throw PackError(msg(MsgId::PackNotPackage));
+    return documents;
+}
+
+namespace {
+
+// The department after " N " in a sender's name, or -1.
+int senderDepno(const QString &name)
+{
+    static const QRegularExpression number(QStringLiteral(" N\\s*(-?\\d+)"));
+    const QRegularExpressionMatch m = number.match(name);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QByteArray rowBody(fb::Transaction &tr, int idMail, QVariant *depnoNew)
+{
+    fb::Query q(tr, QStringLiteral("select BODY, DEPNO_NEW from MAIL_INBOX where ID_MAIL = :id"));
+    q.setParam(QStringLiteral("id"), idMail);
+    q.execute();
+    if (!q.next())
+        throw PackError(msg(MsgId::PackNotPackage));
+    if (depnoNew)
+        *depnoNew = q.value(1);
+    return q.value(0).toByteArray();
+}
+
+} // namespace
+
+int FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
+                   const std::function<void(int done, int total)> &progress)
+{
+    MailBox box(account);
+    const int total = box.count();
+    int taken = 0;
+    for (int number = 1; number <= total; ++number) {
+        if (progress)
+            progress(number - 1, total);
+        const ReceivedLetter letter = ParseLetter(box.retrieve(number));
+        if (!letter.senderName.startsWith(QLatin1String("Zelko_Obmen")))
+            continue;
+        TUnitOfWork unit(transaction);
+        int rows = 0;
+        for (const LetterAttachment &attachment : letter.attachments) {
+            std::vector<PackNode> documents;
+            try {
+                documents = OpenPackArchive(attachment.content, codeName);
+            } catch (const PackError &) {
+                continue;
+            }
+            int depno = senderDepno(letter.senderName);
+            if (depno < 0)
+                if (const PackNode *paket = documents.front().child(u"paket"))
+                    depno = paket->value(u"depno").toInt();
+            fb::Query insert(transaction, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, DEPNO, BODY, FILE_NAME, "
+                                                         "IS_OK) values (:id, :d, :dep, :body, :name, 'F')"));
+            insert.setParam(QStringLiteral("id"), NextMaxId(transaction, IdTable::MAIL_INBOX, IdColumn::ID_MAIL));
+            insert.setParam(QStringLiteral("d"), QDate::currentDate());
+            insert.setParam(QStringLiteral("dep"), depno);
+            insert.setParam(QStringLiteral("body"), attachment.content);
+            insert.setParam(QStringLiteral("name"), QFileInfo(attachment.fileName).fileName().left(250));
+            insert.execute();
+            ++rows;
+        }
+        unit.Commit();
+        // A letter that gave no row stays on the server for a person to look at.
+        if (rows > 0) {
+            box.remove(number);
+            ++taken;
+        }
+    }
+    if (progress)
+        progress(total, total);
+    return taken;
+}
+
+QString AnalyzeInboxRow(fb::Transaction &transaction, int idMail, const QString &codeName)
+{
+    QString description;
+    for (const PackNode &root : OpenPackArchive(rowBody(transaction, idMail, nullptr), codeName))
+        description = DescribePackXml(root);
+    TUnitOfWork unit(transaction);
+    fb::Query q(transaction, QStringLiteral("update MAIL_INBOX set LIST_LOAD = :l, IS_OK = 'T' where ID_MAIL = :id"));
+    q.setParam(QStringLiteral("id"), idMail);
+    q.setParam(QStringLiteral("l"), description);
+    q.execute();
+    unit.Commit();
+    return description;
+}
+
+void ImportInboxRow(fb::Transaction &transaction, int idMail, const QString &codeName, QStringList &messages)
+{
+    QVariant depnoNew;
+    std::vector<PackNode> documents = OpenPackArchive(rowBody(transaction, idMail, &depnoNew), codeName);
+    TUnitOfWork unit(transaction);
+    for (PackNode &root : documents) {
+        if (depnoNew.toInt() > 0)
+            SetXmlAttrDeep(root, QStringLiteral("depno"), depnoNew.toString());
+        ImportPackXml(transaction, root, messages);
+    }
+    fb::Query q(transaction, QStringLiteral("update MAIL_INBOX set IS_LOAD = 'T' where ID_MAIL = :id"));
+    q.setParam(QStringLiteral("id"), idMail);
+    q.execute();
+    unit.Commit();
+}
+
+} // namespace exchange

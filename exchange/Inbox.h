@@ -1,0 +1,41 @@
+#pragma once
+
+#include "exchange/Mail.h"
+#include "exchange/PackDocument.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace fb {
+class Transaction;
+}
+
+// The inbox of received packages (MAIL_INBOX): fetching exchange letters,
+// describing a received package and importing it. Packages are opened in
+// memory with the installation's code name (or without a password); no name
+// from a letter or an archive ever becomes a path.
+namespace exchange {
+
+// A letter is an exchange letter when its sender's name begins with
+// "Zelko_Obmen" and an attachment is a package archive that opens and holds
+// a package document. Every such attachment becomes a row (the department
+// from the sender's name after " N ", else from the package), stored before
+// the letter is deleted on the server; other letters stay there untouched.
+// The number of letters taken. Throws MailError or fb::Error; what was
+// stored before stays, and the letter being read stays on the server.
+int FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
+                   const std::function<void(int done, int total)> &progress = {});
+
+// The row's package described (LIST_LOAD) and marked as looked at (IS_OK "T").
+// Throws PackError for a package that cannot be read.
+QString AnalyzeInboxRow(fb::Transaction &transaction, int idMail, const QString &codeName);
+
+// The row's package imported (each document one unit of work; a department
+// number given by the cloud replaces every "depno"), then marked loaded.
+void ImportInboxRow(fb::Transaction &transaction, int idMail, const QString &codeName, QStringList &messages);
+
+// The package documents of an archive, opened with the code name or without a password.
+std::vector<PackNode> OpenPackArchive(const QByteArray &zip, const QString &codeName);
+
+} // namespace exchange

@@ -139,6 +139,8 @@ QStringList TProgram::EmptySeams() const
     note(empty, "ProgramWindows.ObmenAll", bool(ProgramWindows.ObmenAll));
     note(empty, "ProgramWindows.JurnPackAcc", bool(ProgramWindows.JurnPackAcc));
     note(empty, "ProgramWindows.SelectPack", bool(ProgramWindows.SelectPack));
+    note(empty, "ProgramWindows.MailObmen", bool(ProgramWindows.MailObmen));
+    note(empty, "ProgramWindows.LoadPackMulti", bool(ProgramWindows.LoadPackMulti));
     note(empty, "FirstStartHooks.LoadRepositorySettings", bool(FirstStartHooks.LoadRepositorySettings));
     note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
     note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));

@@ -55,9 +55,9 @@ public:
 
     void ARefreshExecute();
     int CurrentId() const;
+    void EnableActions();
 
 private:
-    void EnableActions();
     void Send(bool toFileOnly, bool byMail);
     void Run(const std::function<void()> &work);
 

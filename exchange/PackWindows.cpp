@@ -1,14 +1,58 @@
 #include "exchange/PackWindows.h"
 
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "exchange/FrmActLoadPackMulti.h"
+#include "exchange/FrmMailObmen.h"
+#include "exchange/FrmPackExport.h"
 #include "exchange/FrmPackJournal.h"
 #include "orders/ProgramWindows.h"
+#include "platform/registry/Registry.h"
+
+#include <QCoreApplication>
 
 namespace exchange {
 
-void InstallPackWindows(TFrmData &data)
+namespace {
+
+// The journal's sending: the export window chosen by the action; the kind
+// recorded, nothing when nothing was sent.
+std::optional<PackSendKind> sendPackage(TFrmData &data, PackCloud *cloud, QWidget *parent, int idPack, QDate docdate,
+                                        bool toFileOnly, bool byMail)
 {
-    ProgramWindows.JurnPackAcc = [&data](QWidget *parent, const QDate &beg, const QDate &end) {
+    const int depno = GetSprConstInt(data.IBTransaction1, QStringLiteral("DEPNO"));
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (!toFileOnly) {
+        const QString lastPath = reg::Key::open(QStringLiteral("Export_Pack")).readString(QStringLiteral("LastPath"));
+        TFrmExportPack2 window(data, {idPack, docdate, depno, PackFileName(lastPath, programFolder, idPack, depno)}, cloud,
+                               parent);
+        if (window.exec() != QDialog::Accepted)
+            return std::nullopt;
+        if (window.Kind() == 2) {
+            MarkPackageSent(data.IBTransaction1, idPack, PackSentCloud, QDateTime::currentDateTime(), window.SentGuid());
+            return PackSentCloud;
+        }
+        return window.Kind() == 1 ? PackSentMail : PackSentFile;
+    }
+    TFrmJurnPackExport window(data, {idPack, docdate, depno, PackFileName({}, programFolder, idPack, depno)}, byMail,
+                              parent);
+    if (window.exec() != QDialog::Accepted)
+        return std::nullopt;
+    // A letter that did not go out is no mail sending.
+    return window.Mailed() ? PackSentMail : PackSentFile;
+}
+
+} // namespace
+
+void InstallPackWindows(TFrmData &data, PackCloud *cloud)
+{
+    ProgramWindows.JurnPackAcc = [&data, cloud](QWidget *parent, const QDate &beg, const QDate &end) {
         TFrmJurnPackAccZag journal(data, beg, end, parent);
+        journal.SendPackage = [&data, cloud, &journal](QWidget *owner, int idPack, bool toFileOnly, bool byMail) {
+            return sendPackage(data, cloud, owner, idPack,
+                               journal.QSpDocPackZag.field(QStringLiteral("DOCDATE")).toDate(), toFileOnly, byMail);
+        };
+        journal.EnableActions();
         journal.exec();
     };
     ProgramWindows.SelectPack = [&data](QWidget *parent, int productCount) -> std::optional<int> {
@@ -16,6 +60,15 @@ void InstallPackWindows(TFrmData &data)
         if (choice.exec() != QDialog::Accepted)
             return std::nullopt;
         return choice.ChosenId();
+    };
+    ProgramWindows.MailObmen = [&data, cloud](QWidget *parent, const std::function<void()> &journalChanged) {
+        TFrmMailObmen inbox(data, cloud, parent);
+        inbox.JournalChanged = journalChanged;
+        inbox.exec();
+    };
+    ProgramWindows.LoadPackMulti = [&data](QWidget *parent, const QStringList &files) {
+        TFrmActLoadPackMulti batch(data, files, parent);
+        return batch.exec() == QDialog::Accepted;
     };
 }
 

@@ -41,6 +41,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QDateTimeEdit>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -200,6 +201,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     AJurnPackAcc = makeAction(this, "AJurnPackAcc", QStringLiteral("Пакеты"));
     ADocAccZagSetStatus = makeAction(this, "ADocAccZagSetStatus", QStringLiteral("В пакет"));
     ADocAccZagSetStatus->setToolTip(QStringLiteral("Отправить выделенные зааз в пакет"));
+    AMailObmen = makeAction(this, "AMailObmen", QStringLiteral("Входящие пакеты заказов"));
+    ALoadXML = makeAction(this, "ALoadXML", QStringLiteral("Загрузить пакет из файла"));
 
     AAccAdd = makeAction(this, "AAccAdd", QStringLiteral("Добавить"));
     AAccDel = makeAction(this, "AAccDel", QStringLiteral("Удалить"));
@@ -282,6 +285,20 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         if (Journal)
             Journal->Refresh(AAccRefreshTag);
     });
+    connect(AMailObmen, &QAction::triggered, this, [this] {
+        if (ProgramWindows.MailObmen)
+            ProgramWindows.MailObmen(this, [this] {
+                if (Journal)
+                    Journal->Refresh(AAccRefreshTag);
+            });
+    });
+    connect(ALoadXML, &QAction::triggered, this, [this] {
+        if (!ProgramWindows.LoadPackMulti)
+            return;
+        const QStringList files = QFileDialog::getOpenFileNames(this, {}, {}, QStringLiteral("Архив (*.zip)"));
+        if (!files.isEmpty() && ProgramWindows.LoadPackMulti(this, files))
+            CalBegChange();
+    });
     connect(ADocAccZagSetStatus, &QAction::triggered, this, [this] {
         if (Journal && ProgramWindows.SelectPack)
             ADocAccZagSetStatusExecute(*FrmData, *Journal, SelectedJournalRecords(),
@@ -323,6 +340,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AObmenAll, 20, [] { return bool(ProgramWindows.ObmenAll); }},
         {AJurnPackAcc, 84, [] { return bool(ProgramWindows.JurnPackAcc); }},
         {ADocAccZagSetStatus, 23, [] { return bool(ProgramWindows.SelectPack); }},
+        {AMailObmen, 83, [] { return bool(ProgramWindows.MailObmen); }},
+        {ALoadXML, 82, [] { return bool(ProgramWindows.LoadPackMulti); }},
         {AAccCopy, 13, yes}, {AAccSearch, 0, yes}, {AIzdCopy, 13, yes}, {AIzdPaste, 13, yes}, {AIzdPaste2, 13, yes},
         {ACntRecalc, 13, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes}, {AIzdZoomInc, 0, yes},
         {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes}, {AButtonIns, 0, yes},
@@ -385,6 +404,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     programTools->addWidget(menuButton(programTools, QStringLiteral("Справочники"), company));
     programTools->addWidget(menuButton(programTools, QStringLiteral("Настройки"), nstr));
     programTools->addAction(AJurnPackAcc);
+    QMenu *obmen = namedMenu("PMObmen");
+    obmen->addActions({ALoadXML, AMailObmen});
+    programTools->addWidget(menuButton(programTools, QStringLiteral("Обмен"), obmen));
     programTools->addWidget(menuButton(programTools, QStringLiteral("Сервис"), admin));
     programTools->addAction(AAbout);
 

@@ -132,6 +132,9 @@ public:
     // The package journal and "В пакет".
     QAction *AJurnPackAcc;
     QAction *ADocAccZagSetStatus;
+    // The inbox of packages and the batch import of package files.
+    QAction *AMailObmen;
+    QAction *ALoadXML;
 
     // Order actions.
     QAction *AAccAdd;

@@ -65,6 +65,10 @@ struct TProgramWindows
     std::function<void(QWidget *parent, const QDate &beg, const QDate &end)> JurnPackAcc;
     // The choice of an open package for `productCount` products: its id, nothing when cancelled.
     std::function<std::optional<int>(QWidget *parent, int productCount)> SelectPack;
+    // The inbox of received packages; `journalChanged` after an import.
+    std::function<void(QWidget *parent, const std::function<void()> &journalChanged)> MailObmen;
+    // The batch import of the package files; true after an import run.
+    std::function<bool(QWidget *parent, const QStringList &files)> LoadPackMulti;
 };
 extern TProgramWindows ProgramWindows;
 

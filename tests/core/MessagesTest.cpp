@@ -38,8 +38,8 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // distributes rights, a letterhead's embedded object), and the settings
     // exchange's thirteen, and the backup's note on databases on a server, and
     // the structure upgrade's two on its backup, and the order packages'
-    // thirty-five (the writer's, the import's, the refusals and the
-    // mail transfers' two), and the
+    // forty-four (the writer's, the import's, the refusals, the mail
+    // transfers' two, the saved file's and the batch import's eight), and the
     // settings form's wrong number and the database check's kept reserved
     // numbers, and the cloud client's eleven (an HTTP status, a time-out, the
     // company service's result codes and a task resource without a maximum),
@@ -47,7 +47,7 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // changed, and the report layer's seventy-six and the program's report
     // functions' and files' seven.
     EXPECT_EQ(Messages::count(),
-              1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 35 + 2 + 11 + 1 + 76 + 7);
+              1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 44 + 2 + 11 + 1 + 76 + 7);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

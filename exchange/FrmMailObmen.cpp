@@ -1,0 +1,244 @@
+#include "exchange/FrmMailObmen.h"
+
+#include "core/Consts.h"
+#include "core/DbError.h"
+#include "core/DbUtils.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "exchange/FrmPackExport.h"
+#include "exchange/Inbox.h"
+#include "platform/fb/Query.h"
+#include "platform/grid/DatasetModel.h"
+#include "platform/grid/GridView.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QEvent>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace exchange;
+
+namespace {
+
+QAction *action(QWidget *owner, const char *name, const QString &caption, const QKeySequence &key = {})
+{
+    auto *a = new QAction(caption, owner);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    owner->addAction(a);
+    return a;
+}
+
+} // namespace
+
+TFrmMailObmen::TFrmMailObmen(TFrmData &data, PackCloud *cloud, QWidget *parent)
+    : TMyForm(parent), QMail(data.IBTransaction1, this), Grd(new GridView(this)), MemoList(new QPlainTextEdit(this)),
+      ProgressBar(new QProgressBar(this)), m_data(data), m_cloud(cloud)
+{
+    setWindowTitle(QStringLiteral("Входящие пакеты заказов"));
+    resize(900, 500);
+    // The archives stay in the table; the list reads only what it shows.
+    QMail.setSelectSql(QStringLiteral("select ID_MAIL, FDATE, DEPNO, IS_OK, IS_LOAD, DEPNO_OLD, DEPNO_NEW, KOMMENT, "
+                                      "PACK_GUID, LIST_LOAD from MAIL_INBOX order by FDATE, ID_MAIL"));
+    QMail.open();
+    Grd->setObjectName(QStringLiteral("Grd"));
+    Grd->setSourceModel(new DatasetModel(&QMail, Grd));
+    BindGridToDataset(Grd, &QMail);
+    QList<GridColumn> columns;
+    for (const auto &[field, caption] : {std::pair{"FDATE", "Дата"}, {"DEPNO", "Отправитель"}, {"IS_OK", "Принято"},
+                                         {"IS_LOAD", "Загружено"}, {"DEPNO_OLD", "Отд. исх"}, {"DEPNO_NEW", "Отд. кон"},
+                                         {"KOMMENT", "Комментарий"}, {"PACK_GUID", "Код"}})
+        columns.append({QStringLiteral("Col") + QLatin1String(field), QString::fromUtf8(caption),
+                        QMail.fieldIndex(QLatin1String(field))});
+    Grd->setColumns(columns);
+    for (int column : {2, 3})
+        Grd->gridModel()->setColumnDisplay(column, [](const QVariant &v) {
+            return v.toString().trimmed() == QLatin1String("T") ? QStringLiteral("✓") : QString();
+        });
+    MemoList->setObjectName(QStringLiteral("MemoList"));
+    MemoList->setReadOnly(true);
+
+    ACloudLoad = action(this, "ACloudLoad", QStringLiteral("Получить из облака"));
+    ACheckMail = action(this, "ACheckMail", QStringLiteral("Получить"));
+    AAnaliz = action(this, "AAnaliz", QStringLiteral("Анализ"));
+    ADel = action(this, "ADel", QStringLiteral("Удалить"));
+    ALoad = action(this, "ALoad", QStringLiteral("Загрузить"));
+    ANSTRMail = action(this, "ANSTRMail", QStringLiteral("Настроить"));
+    AClose = action(this, "AClose", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape));
+    ACloudLoad->setEnabled(data.Rights[90] && m_cloud);
+    auto *tools = new QToolBar(this);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addActions({ACloudLoad, ACheckMail, AAnaliz, ADel, ALoad, ANSTRMail, AClose});
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(Grd);
+    splitter->addWidget(MemoList);
+    splitter->setStretchFactor(0, 3);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tools);
+    layout->addWidget(ProgressBar);
+    layout->addWidget(splitter, 1);
+
+    const auto showList = [this] {
+        MemoList->setPlainText(QMail.isEmpty() ? QString() : QMail.field(QStringLiteral("LIST_LOAD")).toString());
+    };
+    connect(&QMail, &Dataset::currentRowChanged, this, showList);
+    showList();
+    connect(ACheckMail, &QAction::triggered, this, &TFrmMailObmen::ACheckMailExecute);
+    connect(ACloudLoad, &QAction::triggered, this, &TFrmMailObmen::ACloudLoadExecute);
+    connect(AAnaliz, &QAction::triggered, this, &TFrmMailObmen::AAnalizExecute);
+    connect(ALoad, &QAction::triggered, this, &TFrmMailObmen::ALoadExecute);
+    connect(ANSTRMail, &QAction::triggered, this, [this] {
+        TFrmNstrMail settings(this);
+        settings.exec();
+    });
+    connect(AClose, &QAction::triggered, this, &QDialog::reject);
+    connect(ADel, &QAction::triggered, this, [this] {
+        const int id = currentId();
+        if (id <= 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
+            return;
+        RunReported([&] {
+            TUnitOfWork unit(m_data.IBTransaction1);
+            fb::Query q(m_data.IBTransaction1, QStringLiteral("delete from MAIL_INBOX where ID_MAIL = :id"));
+            q.setParam(QStringLiteral("id"), id);
+            q.execute();
+            unit.Commit();
+            reopen(0);
+            return true;
+        });
+    });
+}
+
+int TFrmMailObmen::currentId() const
+{
+    return QMail.isEmpty() ? 0 : QMail.field(QStringLiteral("ID_MAIL")).toInt();
+}
+
+void TFrmMailObmen::reopen(int id)
+{
+    QMail.reopen();
+    QMail.fetchAll();
+    if (id > 0)
+        QMail.locate(QStringLiteral("ID_MAIL"), id);
+    MemoList->setPlainText(QMail.isEmpty() ? QString() : QMail.field(QStringLiteral("LIST_LOAD")).toString());
+}
+
+void TFrmMailObmen::changeEvent(QEvent *event)
+{
+    TMyForm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !ACloudLoad->isEnabled())
+        return;
+    const int waiting = m_cloud->Waiting();
+    if (waiting > 0 && AskQuestion(msgFormat(MsgId::MailAskReceiveFromCloud, waiting)) == MsgAnswer::Yes)
+        ACloudLoadExecute();
+}
+
+void TFrmMailObmen::ACheckMailExecute()
+{
+    const MailAccount account = ReadMailAccount();
+    if (!account.canFetch()) {
+        ShowMessage(msg(MsgId::MailNotConfigured));
+        return;
+    }
+    ProgressBar->setVisible(true);
+    try {
+        const int taken = FetchInboxMail(m_data.IBTransaction1, account, CodeName, [this](int done, int total) {
+            ProgressBar->setMaximum(std::max(total, 1));
+            ProgressBar->setValue(done);
+        });
+        reopen(0);
+        ShowMessage(taken > 0 ? msgFormat(MsgId::MailReceived, taken) : msg(MsgId::MailNoNewMessages));
+    } catch (const std::exception &e) {
+        reopen(0);
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    ProgressBar->setVisible(false);
+}
+
+void TFrmMailObmen::ACloudLoadExecute()
+{
+    if (!m_cloud)
+        return;
+    ProgressBar->setValue(0);
+    const std::optional<QStringList> ids = m_cloud->List();
+    if (!ids) {
+        ShowMessage(msg(MsgId::MailPackageListError));
+        return;
+    }
+    int errors = 0;
+    for (int i = 0; i < ids->size(); ++i) {
+        ProgressBar->setMaximum(100);
+        ProgressBar->setValue((i + 1) * 100 / int(ids->size()));
+        const std::optional<PackCloudPacket> packet = m_cloud->Load(ids->at(i));
+        if (!packet) {
+            ++errors;
+            continue;
+        }
+        RunReported([&] {
+            TUnitOfWork unit(m_data.IBTransaction1);
+            fb::Query q(m_data.IBTransaction1,
+                        QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, BODY, VID, PACK_GUID, KOMMENT, DEPNO_OLD, "
+                                       "DEPNO_NEW) values (:id, :d, :body, 0, :guid, :k, :old, :new)"));
+            q.setParam(QStringLiteral("id"), NextMaxId(m_data.IBTransaction1, IdTable::MAIL_INBOX, IdColumn::ID_MAIL));
+            q.setParam(QStringLiteral("d"), QDate::currentDate());
+            q.setParam(QStringLiteral("body"), packet->body);
+            q.setParam(QStringLiteral("guid"), packet->guid);
+            q.setParam(QStringLiteral("k"), msg(MsgId::MailLoadedFromCloud) + QLatin1Char(' ') +
+                                                QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+            q.setParam(QStringLiteral("old"), packet->depno);
+            q.setParam(QStringLiteral("new"), packet->depnoNew);
+            q.execute();
+            unit.Commit();
+            return true;
+        });
+        if (m_cloud->MarkTaken(packet->guid) != 0)
+            ++errors;
+    }
+    ProgressBar->setValue(100);
+    reopen(0);
+    if (errors > 0)
+        ShowMessage(msgFormat(MsgId::MailLoadErrors, errors));
+    else
+        ShowMessage(msg(MsgId::MailReceiveDone));
+}
+
+void TFrmMailObmen::AAnalizExecute()
+{
+    const int id = currentId();
+    if (id <= 0)
+        return;
+    try {
+        AnalyzeInboxRow(m_data.IBTransaction1, id, CodeName);
+    } catch (const std::exception &e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    reopen(id);
+}
+
+void TFrmMailObmen::ALoadExecute()
+{
+    const int id = currentId();
+    if (id <= 0)
+        return;
+    m_data.ImportMessages.clear();
+    try {
+        ImportInboxRow(m_data.IBTransaction1, id, CodeName, m_data.ImportMessages);
+    } catch (const std::exception &e) {
+        ShowError(msg(MsgId::PackNotImported) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        reopen(id);
+        return;
+    }
+    reopen(id);
+    if (JournalChanged)
+        JournalChanged();
+    QString text = msg(MsgId::MailImportResult) + QLatin1Char('\n');
+    for (const QString &line : std::as_const(m_data.ImportMessages))
+        text += line + QLatin1Char('\n');
+    ShowMessage(text);
+}

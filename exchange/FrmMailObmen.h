@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/forms/MyForm.h"
+#include "exchange/PackExport.h"
+#include "platform/dataset/Dataset.h"
+
+#include <functional>
+
+class GridView;
+class QAction;
+class QPlainTextEdit;
+class QProgressBar;
+class TFrmData;
+
+// "Входящие пакеты заказов": received packages from the mail box or the
+// cloud, described and imported on request.
+class TFrmMailObmen : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    TFrmMailObmen(TFrmData &data, exchange::PackCloud *cloud, QWidget *parent = nullptr);
+
+    // Reopens the main window's journal after an import.
+    std::function<void()> JournalChanged;
+
+    Dataset QMail;
+    GridView *Grd;
+    QPlainTextEdit *MemoList;
+    QProgressBar *ProgressBar;
+    QAction *ACloudLoad, *ACheckMail, *AAnaliz, *ADel, *ALoad, *ANSTRMail, *AClose;
+
+    void ACheckMailExecute();
+    void ACloudLoadExecute();
+    void AAnalizExecute();
+    void ALoadExecute();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    int currentId() const;
+    void reopen(int id);
+
+    TFrmData &m_data;
+    exchange::PackCloud *m_cloud;
+};

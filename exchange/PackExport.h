@@ -1,0 +1,72 @@
+#pragma once
+
+#include "exchange/PackWriter.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace fb {
+class Transaction;
+}
+
+// Export of a package to an archive and on to a file, a letter or the cloud.
+// The archive is made in memory: no unencrypted copy is left in a working
+// folder, and a file is replaced only by a whole new one.
+namespace exchange {
+
+// The packet information that travels with a package into the cloud.
+struct PackCloudInfo
+{
+    int nstrVer = 0;
+    int depno = 0; // the orders' department when they have one, else 0
+    QString guid;  // braced, new for each sending
+};
+
+// A package that waits in the cloud.
+struct PackCloudPacket
+{
+    QString guid;
+    QByteArray body; // the archive
+    int depno = 0;
+    int depnoNew = 0; // the department the receiver is to use, 0 to keep
+};
+
+// The cloud's side of the package exchange; the cloud client provides it.
+// Without one the cloud counts as not connected.
+class PackCloud
+{
+public:
+    virtual ~PackCloud() = default;
+    virtual bool Connected() const = 0;
+    // The count of packages waiting for this database.
+    virtual int Waiting() const = 0;
+    // 0 when the cloud took the package.
+    virtual int Send(const QByteArray &archive, const PackCloudInfo &info) = 0;
+    // The waiting packages' ids; nothing on a failure.
+    virtual std::optional<QStringList> List() = 0;
+    // The package, nothing when it does not come.
+    virtual std::optional<PackCloudPacket> Load(const QString &id) = 0;
+    // 0 when the package is marked as taken.
+    virtual int MarkTaken(const QString &guid) = 0;
+};
+
+struct PackExportRequest
+{
+    PackHeader header;
+    PackContent content;
+    QString targetPath; // its name before the first "." names the entry
+    QString password;   // empty: none
+};
+
+QByteArray MakePackArchive(fb::Transaction &transaction, const PackExportRequest &request,
+                           const PackProgress &progress = {});
+
+// Writes the bytes to the path through a temporary file of the same folder
+// renamed at the end. Throws PackError with the reason.
+void SaveWhole(const QString &path, const QByteArray &bytes);
+
+// The remembered recipients (export_mail_0..10) after a sending to `typed`:
+// the typed address first, then the others in order, at most eleven.
+QStringList RotateRecipients(const QString &typed, const QStringList &remembered);
+
+} // namespace exchange

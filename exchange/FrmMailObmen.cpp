@@ -56,7 +56,7 @@ TFrmMailObmen::TFrmMailObmen(TFrmData &data, PackCloud *cloud, QWidget *parent)
                                          {"IS_LOAD", "Загружено"}, {"DEPNO_OLD", "Отд. исх"}, {"DEPNO_NEW", "Отд. кон"},
                                          {"KOMMENT", "Комментарий"}, {"PACK_GUID", "Код"}})
         columns.append({QStringLiteral("Col") + QLatin1String(field), QString::fromUtf8(caption),
-                        QMail.fieldIndex(QLatin1String(field))});
+                        QMail.fieldIndex(QLatin1String(field)), {}});
     Grd->setColumns(columns);
     for (int column : {2, 3})
         Grd->gridModel()->setColumnDisplay(column, [](const QVariant &v) {

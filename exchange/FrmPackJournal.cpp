@@ -46,7 +46,7 @@ GridView *grid(QWidget *owner, const char *name, Dataset &dataset, const QList<Q
     QList<GridColumn> cols;
     for (const auto &[field, caption] : columns)
         cols.append({QStringLiteral("Col") + QLatin1String(field), QString::fromUtf8(caption),
-                     dataset.fieldIndex(QLatin1String(field))});
+                     dataset.fieldIndex(QLatin1String(field)), {}});
     g->setColumns(cols);
     return g;
 }

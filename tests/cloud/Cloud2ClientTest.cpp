@@ -126,8 +126,9 @@ TEST_F(Cloud2, WrappersMapEveryFailureToTheirResult)
              {"12,15,20", 0, {12, 15, 20}}, {"", 0, {}}, {"12,x", -1, {12}}}) {
         reply(SoapValue::string({}, QString::fromLatin1(text)));
         EXPECT_EQ(Cloud2PackGetList(), result) << text;
-        if (result == 0)
+        if (result == 0) {
             EXPECT_EQ(Cloud2PackIds, ids) << text;
+        }
     }
 
     reply(SoapValue::string({}, QString::fromLatin1(QByteArrayLiteral("PK\x03\x04 archive").toBase64())));

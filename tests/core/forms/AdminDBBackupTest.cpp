@@ -20,23 +20,9 @@
 
 namespace {
 
-class AdminDBBackupTest : public DataModuleTest
+class AdminDBBackupTest : public ConnectedDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        DataModuleTest::SetUp();
-        BasaPath = m_db.path();
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass.clear();
-        m_db.connection().detach();
-        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
-    }
-    void TearDown() override
-    {
-        m_data.CloseBasa(false);
-        DataModuleTest::TearDown();
-    }
 
     int orders()
     {
@@ -53,8 +39,6 @@ protected:
         m_data.CommitWork();
     }
 
-    TempDatabase m_db{TempDatabase::basaScript()};
-    TFrmData m_data;
     QTemporaryDir m_dir;
 };
 

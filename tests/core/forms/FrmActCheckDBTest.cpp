@@ -15,23 +15,9 @@
 
 namespace {
 
-class CheckDBTest : public DataModuleTest
+class CheckDBTest : public ConnectedDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        DataModuleTest::SetUp();
-        BasaPath = m_db.path();
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass.clear();
-        m_db.connection().detach();
-        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
-    }
-    void TearDown() override
-    {
-        m_data.CloseBasa(false);
-        DataModuleTest::TearDown();
-    }
 
     void exec(const QString &sql)
     {
@@ -92,8 +78,6 @@ protected:
         m_data.CommitWork();
     }
 
-    TempDatabase m_db{TempDatabase::basaScript()};
-    TFrmData m_data;
     MsgRecorder m_boxes;
 };
 

@@ -29,24 +29,18 @@
 
 namespace {
 
-class AdminFormsTest : public DataModuleTest
+class AdminFormsTest : public ConnectedDataModuleTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
-        BasaPath = m_db.path();
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass.clear();
-        m_db.connection().detach();
-        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+        ConnectedDataModuleTest::SetUp();
         m_background = CAD_BACKGROUND;
     }
     void TearDown() override
     {
         CAD_BACKGROUND = m_background;
-        m_data.CloseBasa(false);
-        DataModuleTest::TearDown();
+        ConnectedDataModuleTest::TearDown();
     }
 
     QString constRow(const char *name)
@@ -60,8 +54,6 @@ protected:
                QLatin1Char(',') + (q.isNull(2) ? QStringLiteral("null") : q.toString(2));
     }
 
-    TempDatabase m_db{TempDatabase::basaScript()};
-    TFrmData m_data;
     MsgRecorder m_boxes;
     TCadBackground m_background;
 };

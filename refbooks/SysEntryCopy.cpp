@@ -3,6 +3,8 @@
 #include "core/DbUtils.h"
 #include "refbooks/BookSql.h"
 
+#include <optional>
+
 namespace {
 
 // Owner kinds of the conditions of each entry's lines.
@@ -51,14 +53,18 @@ QString renumbered(const QString &table, const QString &key, const QString &line
 
 // Makes the header's copy under the next id of the target system and runs
 // the copy of its content; 0 when the source header does not exist.
+// Installation and profile-entry numbers are kept by the products that use
+// them, so a copy takes the next number of their generator, never one a
+// deleted entry had; other entries are numbered within the target system.
 int copyEntry(fb::Transaction &tr, IdTable table, IdColumn column, const QString &tableName, const QString &key,
-              int targetSys, int sourceSys, int source, const std::function<void(const QVariantMap &)> &content)
+              int targetSys, int sourceSys, int source, const std::function<void(const QVariantMap &)> &content,
+              std::optional<Generator> kept = std::nullopt)
 {
     if (!exists(tr, tableName, key, sourceSys, source))
         return 0;
     int made = 0;
     WithNewKey(tr, [&] {
-        made = NextMaxId(tr, table, column, {{IdColumn::ID_SYS, targetSys}});
+        made = kept ? NextKeyAbove(tr, *kept, table, column) : NextMaxId(tr, table, column, {{IdColumn::ID_SYS, targetSys}});
         content(keys(targetSys, sourceSys, source, made));
     });
     return made;
@@ -134,7 +140,7 @@ int CopySysMont(fb::Transaction &tr, int targetSys, int sourceSys, int idMont)
                                                "where id_sys = :src and vid = %1 and id_obj_zag = :id")
                                     .arg(kVidMont),
                                 k);
-                     });
+                     }, Generator::GEN_ID_MONT);
 }
 
 int CopySysZapolnZag(fb::Transaction &tr, int targetSys, int sourceSys, int idSoedZapoln)
@@ -260,5 +266,5 @@ int CopySysProfil(fb::Transaction &tr, int targetSys, int sourceSys, int idSysSt
                    conditionsCopy(kVidProfil, lines,
                                   QStringLiteral("row_number() over (partition by l.n order by p.id_str)")),
                    k);
-        });
+        }, Generator::GEN_ID_SYS_STR);
 }

@@ -107,12 +107,12 @@ TEST_F(SysEntryCopy, AParameterOrVariantTheTargetHasStaysAndNeitherPublishes)
 TEST_F(SysEntryCopy, InstallationsAndFillingSettingsKeepTheirLineNumbers)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
-    EXPECT_EQ(CopySysMont(tr, 2, 1, 3), 2) << "the next installation id of system 2";
+    EXPECT_EQ(CopySysMont(tr, 2, 1, 3), 4) << "above every installation id, which products keep";
     EXPECT_EQ(column(QStringLiteral("select id_mont || ':' || name || ':' || id_str || ':' || id_mat || ':' || kol from "
                                     "spr_rsh_sys_mont_spec s join spr_rsh_sys_mont m using (id_sys, id_mont) "
                                     "where id_sys = 2 order by id_str")),
-              (QVariantList{QStringLiteral("2:Монтаж:2:501:2"), QStringLiteral("2:Монтаж:7:502:1")}));
-    EXPECT_EQ(conditions(5), (QVariantList{QStringLiteral("2:0:1:1:11"), QStringLiteral("2:7:1:2:21")}))
+              (QVariantList{QStringLiteral("4:Монтаж:2:501:2"), QStringLiteral("4:Монтаж:7:502:1")}));
+    EXPECT_EQ(conditions(5), (QVariantList{QStringLiteral("4:0:1:1:11"), QStringLiteral("4:7:1:2:21")}))
         << "the header's own condition travels too";
 
     EXPECT_EQ(CopySysZapolnZag(tr, 2, 1, 4), 1);
@@ -127,7 +127,7 @@ TEST_F(SysEntryCopy, InstallationsAndFillingSettingsKeepTheirLineNumbers)
     EXPECT_EQ(conditions(1), QVariantList{QStringLiteral("1:3:4:1:11")}) << "a condition of a line that is gone stays";
 
     // Onto its own system: a second entry under the next id.
-    EXPECT_EQ(CopySysMont(tr, 1, 1, 3), 4);
+    EXPECT_EQ(CopySysMont(tr, 1, 1, 3), 5);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont_spec where id_sys = 1")), 4);
     EXPECT_EQ(CopySysMont(tr, 2, 1, 99), 0) << "nothing of a missing entry";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where id_sys = 2")), 2);
@@ -153,14 +153,14 @@ TEST_F(SysEntryCopy, AdjacencyJointAndProfileLinesAreRenumberedWithTheirConditio
               (QVariantList{QStringLiteral("1:801:100"), QStringLiteral("2:802:200"), QStringLiteral("3:803:25")}));
     EXPECT_EQ(conditions(3), (QVariantList{QStringLiteral("1:2:1:1:11"), QStringLiteral("1:2:2:2:21")}));
 
-    EXPECT_EQ(CopySysProfil(tr, 2, 1, 6), 1);
+    EXPECT_EQ(CopySysProfil(tr, 2, 1, 6), 7) << "above every profile entry id, which products keep";
     EXPECT_EQ(scalar(QStringLiteral("select name || ':' || id_mat || ':' || id_color from spr_pr_sys_profils "
                                     "where id_sys = 2")),
               QStringLiteral("Рама:101:1"));
     EXPECT_EQ(column(QStringLiteral("select id_oper || ':' || id_mat || ':' || coalesce(id_color_prof, 0) || ':' || cast(kol * 100 as integer) "
                                     "from spr_sysprofils_spec where id_sys = 2 order by id_oper")),
               (QVariantList{QStringLiteral("1:901:0:100"), QStringLiteral("2:902:7:50")}));
-    EXPECT_EQ(conditions(8), QVariantList{QStringLiteral("1:2:1:1:12")});
+    EXPECT_EQ(conditions(8), QVariantList{QStringLiteral("7:2:1:1:12")});
 }
 
 TEST_F(SysEntryCopy, ACopyThatFailsHalfWayLeavesNothing)

@@ -12,6 +12,7 @@
 //   of work and the lists read again (target: under 0.5 s).
 // Without a display the window is painted offscreen.
 
+#include "bench/BenchStart.h"
 #include "bench/MedianTimes.h"
 #include "core/FrmData.h"
 #include "core/forms/RefBook.h"
@@ -126,13 +127,8 @@ void report(const MedianTimes &summary, const char *name, const char *what, doub
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareWindowBenchmark();
     QApplication app(argc, argv);
-    if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
-        qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
-    if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
-        qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

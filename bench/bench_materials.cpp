@@ -10,6 +10,7 @@
 // - the reference cache read again after it.
 // Without a display the windows are painted offscreen.
 
+#include "bench/BenchStart.h"
 #include "bench/MedianTimes.h"
 #include "core/FrmData.h"
 #include "core/forms/RefBook.h"
@@ -125,13 +126,8 @@ void writePriceList(TFrmData &data, const QString &fileName)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareWindowBenchmark();
     QApplication app(argc, argv);
-    if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
-        qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
-    if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
-        qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

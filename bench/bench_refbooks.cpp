@@ -12,6 +12,7 @@
 // and 1,000 materials priced in them, up to its first screen (target: under
 // 0.3 s). Without a display the windows are painted offscreen.
 
+#include "bench/BenchStart.h"
 #include "bench/MedianTimes.h"
 #include "core/FrmData.h"
 #include "platform/fb/Error.h"
@@ -168,13 +169,8 @@ void fillColors(TFrmData &data)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareWindowBenchmark();
     QApplication app(argc, argv);
-    if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
-        qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
-    if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
-        qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -14,25 +14,6 @@ namespace packtest {
 
 using namespace exchange;
 
-void Exec(TempDatabase &db, const QString &sql, const QVariantList &params)
-{
-    fb::Transaction tr(db.connection());
-    fb::Query q(tr, sql);
-    const QStringList names = q.paramNames();
-    for (int i = 0; i < params.size(); ++i)
-        q.setParam(names.at(i), params.at(i));
-    q.execute();
-    tr.commit();
-}
-
-QVariant Scalar(TempDatabase &db, const QString &sql)
-{
-    fb::Transaction tr(db.connection());
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
-}
-
 std::unique_ptr<TempDatabase> BooksDatabase()
 {
     return std::make_unique<TempDatabase>(TempDatabase::basaScript(), fixturewindow::Scripts());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/PackDocument.h"
+#include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/TempDatabase.h"
 
 #include <QByteArray>
@@ -20,8 +21,8 @@ std::unique_ptr<TempDatabase> SourceDatabase();
 // Adds `count` copies of the first order (numbers 100, 101, ...) to package 1.
 void AddCopies(TempDatabase &db, int count);
 
-void Exec(TempDatabase &db, const QString &sql, const QVariantList &params = {});
-QVariant Scalar(TempDatabase &db, const QString &sql);
+using exchangetest::Exec;
+using exchangetest::Scalar;
 
 // Package 1 of the database as a document and as an archive.
 exchange::PackNode ExportPackage(TempDatabase &db, int idPack = 1);

@@ -141,6 +141,10 @@ QStringList TProgram::EmptySeams() const
     note(empty, "ProgramWindows.SelectPack", bool(ProgramWindows.SelectPack));
     note(empty, "ProgramWindows.MailObmen", bool(ProgramWindows.MailObmen));
     note(empty, "ProgramWindows.LoadPackMulti", bool(ProgramWindows.LoadPackMulti));
+    note(empty, "ProgramWindows.CloudUser", bool(ProgramWindows.CloudUser));
+    note(empty, "ProgramWindows.CloudDeps", bool(ProgramWindows.CloudDeps));
+    note(empty, "ProgramWindows.CloudDoc", bool(ProgramWindows.CloudDoc));
+    note(empty, "ProgramWindows.CloudOnline", bool(ProgramWindows.CloudOnline));
     note(empty, "FirstStartHooks.LoadRepositorySettings", bool(FirstStartHooks.LoadRepositorySettings));
     note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
     note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));

@@ -69,6 +69,14 @@ struct TProgramWindows
     std::function<void(QWidget *parent, const std::function<void()> &journalChanged)> MailObmen;
     // The batch import of the package files; true after an import run.
     std::function<bool(QWidget *parent, const QStringList &files)> LoadPackMulti;
+
+    // The cloud windows, each modal over `parent`: the cloud user account,
+    // the company and its departments, the cloud requests and measurements,
+    // and the online processing conveyor.
+    TBookWindow CloudUser;
+    TBookWindow CloudDeps;
+    TBookWindow CloudDoc;
+    TBookWindow CloudOnline;
 };
 extern TProgramWindows ProgramWindows;
 

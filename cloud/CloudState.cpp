@@ -1,0 +1,7 @@
+#include "cloud/CloudState.h"
+
+TCloudState &CloudState()
+{
+    static TCloudState state;
+    return state;
+}

@@ -143,6 +143,12 @@ void centre(QWidget *window)
     fitWindow(window, QPoint(whole.x() + left, whole.y() + top), window->size());
 }
 
+bool insideAScreen(const QRect &frame)
+{
+    const QList<QRect> screens = availableScreens();
+    return std::any_of(screens.begin(), screens.end(), [&frame](const QRect &screen) { return screen.contains(frame); });
+}
+
 // The bounds an earlier version stored: frame position and client size.
 void loadBounds(QWidget *window, const reg::Key &key)
 {
@@ -163,6 +169,10 @@ void loadLayout(QWidget *window, const reg::Key &key)
     const QByteArray geometry = key.readBinary(kGeometry);
     if (geometry.isEmpty() || !window->restoreGeometry(geometry))
         loadBounds(window, key);
+    else if (!window->isMaximized() && !window->isFullScreen() && !insideAScreen(window->frameGeometry()))
+        // Qt brings a record of a larger screen back onto this one, but
+        // leaves the window larger than it.
+        fitWindow(window, window->frameGeometry().topLeft(), window->size());
     for (const QString &sub : key.subKeys()) {
         const QString path = subKeyPath(key.path(), sub);
         const reg::Key item = reg::Key::open(path);

@@ -455,3 +455,22 @@ TEST_F(MyForm, AWindowLargerThanTheScreenOpensShrunkInsideIt)
                                                                     << form.width() << 'x' << form.height();
     form.reject();
 }
+
+// A layout stored on a larger screen: Qt's record brings the window back
+// onto this one but leaves it larger than the screen.
+TEST_F(MyForm, ARecordFromALargerScreenOpensShrunkInsideThisOne)
+{
+    QByteArray record;
+    {
+        TFrmLayoutProbe elsewhere;
+        elsewhere.setGeometry(200, 150, screen().width() + 400, screen().height() + 300);
+        record = elsewhere.saveGeometry();
+    }
+    reg::Key::create(key()).writeBinary(QStringLiteral("geometry"), record);
+    TFrmLayoutProbe form;
+    form.show();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(QRect(form.pos(), form.size()))) << form.pos().x() << ',' << form.pos().y() << ' '
+                                                                    << form.width() << 'x' << form.height();
+    form.reject();
+}

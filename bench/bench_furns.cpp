@@ -12,15 +12,14 @@
 //   of work and the lists read again (target: under 0.5 s).
 // Without a display the window is painted offscreen.
 
+#include "bench/BenchData.h"
 #include "bench/BenchStart.h"
 #include "bench/MedianTimes.h"
-#include "core/FrmData.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "refbooks/FrmERshFurns.h"
-#include "tests/support/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,11 +133,8 @@ int main(int argc, char **argv)
         return 1;
     MedianTimes summary;
     try {
-        TempDatabase db(TempDatabase::basaScript());
-        db.connection().detach();
-        TFrmData data;
-        data.BASA.attach(db.params());
-        data.Rights.fill(true);
+        BenchDataModule bench;
+        TFrmData &data = bench.data;
         g_data = &data;
         fill();
         benchmark::RunSpecifiedBenchmarks(&summary);

@@ -10,9 +10,9 @@
 // - the reference cache read again after it.
 // Without a display the windows are painted offscreen.
 
+#include "bench/BenchData.h"
 #include "bench/BenchStart.h"
 #include "bench/MedianTimes.h"
-#include "core/FrmData.h"
 #include "core/forms/RefBook.h"
 #include "model/SprCache.h"
 #include "platform/fb/Error.h"
@@ -21,7 +21,6 @@
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/PriceListLoad.h"
 #include "refbooks/PriceListXls.h"
-#include "tests/support/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,11 +133,8 @@ int main(int argc, char **argv)
     MedianTimes summary;
     QTemporaryDir dir;
     try {
-        TempDatabase db(TempDatabase::basaScript());
-        db.connection().detach();
-        TFrmData data;
-        data.BASA.attach(db.params());
-        data.Rights.fill(true);
+        BenchDataModule bench;
+        TFrmData &data = bench.data;
         fill(data);
         g_priceList = dir.filePath(QStringLiteral("prices.xlsx"));
         writePriceList(data, g_priceList);

@@ -12,9 +12,9 @@
 // and 1,000 materials priced in them, up to its first screen (target: under
 // 0.3 s). Without a display the windows are painted offscreen.
 
+#include "bench/BenchData.h"
 #include "bench/BenchStart.h"
 #include "bench/MedianTimes.h"
-#include "core/FrmData.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -22,7 +22,6 @@
 #include "refbooks/FrmSD_Pred.h"
 #include "refbooks/FrmSprColor.h"
 #include "refbooks/FrmSprSys3.h"
-#include "tests/support/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -176,11 +175,8 @@ int main(int argc, char **argv)
         return 1;
     MedianTimes summary;
     try {
-        TempDatabase db(TempDatabase::basaScript());
-        db.connection().detach();
-        TFrmData data;
-        data.BASA.attach(db.params());
-        data.Rights.fill(true);
+        BenchDataModule bench;
+        TFrmData &data = bench.data;
         fb::Query(data.IBTransaction1,
                   QStringLiteral("execute block as declare i integer = 1; begin "
                                  "while (i <= %1) do begin "

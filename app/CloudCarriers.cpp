@@ -4,7 +4,7 @@
 
 bool TCloud2SettingsCarrier::Connected() const
 {
-    if (CloudState.available)
+    if (CloudState().Available)
         return true;
     Cloud2UpdateSession();
     return Cloud2RefreshVersions();
@@ -24,10 +24,10 @@ QByteArray TCloud2SettingsCarrier::Fetch()
 
 int TCloud2SettingsCarrier::Version() const
 {
-    return CloudState.nstrVer;
+    return CloudState().NstrVer;
 }
 
 double TCloud2SettingsCarrier::PriceCoefficient() const
 {
-    return CloudState.koeff;
+    return CloudState().NstrKoeff;
 }

@@ -11,7 +11,6 @@
 #include <QUuid>
 
 TCloud2Session Cloud2Session;
-TCloudState CloudState;
 QList<int> Cloud2PackIds;
 
 namespace {
@@ -354,13 +353,13 @@ bool Cloud2RefreshVersions()
 {
     try {
         const TQXCloud2_NstrVer ver = QXCloud2_GetNstrVerByCodename();
-        CloudState.nstrVer = ver.version;
-        CloudState.koeff = ver.koeff;
-        CloudState.available = true;
+        CloudState().NstrVer = ver.version;
+        CloudState().NstrKoeff = ver.koeff;
+        CloudState().Available = true;
     } catch (const CloudError &) {
-        CloudState.available = false;
+        CloudState().Available = false;
     }
-    return CloudState.available;
+    return CloudState().Available;
 }
 
 int Cloud2PackSetStatus(const QString &packGuid)

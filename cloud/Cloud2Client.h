@@ -1,11 +1,12 @@
 #pragma once
 
+#include "cloud/CloudState.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <optional>
 
 // The company-and-settings service: the company's account, its settings
@@ -140,19 +141,8 @@ int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew);
 QString GetInformations(const QString &sendData);
 void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt);
 
-// What the program knows of the cloud: whether the service answered, the
-// settings version published there and the price coefficient it grants this
-// user. The exchange reads them.
-struct TCloudState
-{
-    std::atomic<bool> available{false};
-    std::atomic<int> nstrVer{0};
-    std::atomic<double> koeff{0};
-};
-extern TCloudState CloudState;
-
 // Asks the service for the settings version and coefficient and keeps them
-// in CloudState; false (and the cloud unavailable) when the call fails.
+// in CloudState(); false (and the cloud unavailable) when the call fails.
 bool Cloud2RefreshVersions();
 
 // The wrappers of the exchange.

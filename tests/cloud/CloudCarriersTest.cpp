@@ -12,9 +12,9 @@ class SettingsCarrier : public CloudServerTest
 protected:
     void TearDown() override
     {
-        CloudState.available = false;
-        CloudState.nstrVer = 0;
-        CloudState.koeff = 0;
+        CloudState().Available = false;
+        CloudState().NstrVer = 0;
+        CloudState().NstrKoeff = 0;
         Cloud2Session = {};
         CloudServerTest::TearDown();
     }

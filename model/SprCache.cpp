@@ -220,6 +220,7 @@ private:
     void loadSysFurns();
     void loadSysMont();
     void loadSysConditions();
+    void shareCommonZapolnLines();
 
     // The first position of every header key within each system's list.
     template <typename Zag>
@@ -239,6 +240,12 @@ private:
     {
         return sys < 0 ? -1 : PositionOf(index, Pair(sys, id));
     }
+
+    // Filling-setting lines stored under setting 0 belong to every setting
+    // of their system; held here per system position until their conditions
+    // are read.
+    static constexpr int CommonZapolnSetting = 0;
+    std::vector<QList<TQXSpr_Rsh_Zapoln_Spec>> m_commonZapolnSpec;
 
     fb::Transaction &m_tr;
     SprCache &m_cache;
@@ -782,6 +789,7 @@ void SprCacheLoader::loadSystems()
     loadSysFurns();
     loadSysMont();
     loadSysConditions();
+    shareCommonZapolnLines();
     for (TQXSpr_Sys &s : m_books.systems)
         for (const TQXSpr_Rsh_Soed_Zag &z : std::as_const(s.rsh_soed))
             if (z.tip == 17 || z.tip == 18)
@@ -872,12 +880,14 @@ void SprCacheLoader::loadSysRshZapoln()
         m_books.systems[sys].rsh_zapoln[pos].elems.append(
             {elem.i("ID_STR"), mat(elem, "ID_MAT"), color(elem, "ID_COLOR")});
     }
+    m_commonZapolnSpec.assign(std::size_t(m_books.systems.size()), {});
     SprQuery spec = query(QStringLiteral("select * from SPR_RSH_ZAPOLN_SPEC"));
     spec.open();
     while (spec.next()) {
         const int sys = sysOf(spec);
-        const int pos = header(zags, sys, spec.i("ID_SOED_ZAPOLN"));
-        if (pos < 0)
+        const int id_soed_zapoln = spec.i("ID_SOED_ZAPOLN");
+        const int pos = id_soed_zapoln == CommonZapolnSetting ? -1 : header(zags, sys, id_soed_zapoln);
+        if (sys < 0 || (pos < 0 && id_soed_zapoln != CommonZapolnSetting))
             continue;
         TQXSpr_Rsh_Zapoln_Spec s;
         s.id_str = spec.i("ID_STR");
@@ -892,8 +902,25 @@ void SprCacheLoader::loadSysRshZapoln()
         s.razmer = spec.d("RAZMER");
         s.koeff = spec.d("KOEFF");
         s.delta_step = spec.d("DELTA_STEP");
-        m_books.systems[sys].rsh_zapoln[pos].spec.append(s);
+        if (pos < 0)
+            m_commonZapolnSpec[std::size_t(sys)].append(s);
+        else
+            m_books.systems[sys].rsh_zapoln[pos].spec.append(s);
     }
+}
+
+void SprCacheLoader::shareCommonZapolnLines()
+{
+    // Common lines come first, as the system book lists them under each
+    // setting.
+    for (qsizetype i = 0; i < m_books.systems.size(); ++i) {
+        const QList<TQXSpr_Rsh_Zapoln_Spec> &common = m_commonZapolnSpec[std::size_t(i)];
+        if (common.isEmpty())
+            continue;
+        for (TQXSpr_Rsh_Zapoln_Zag &zag : m_books.systems[i].rsh_zapoln)
+            zag.spec = common + zag.spec;
+    }
+    m_commonZapolnSpec.clear();
 }
 
 void SprCacheLoader::loadSysParams()
@@ -1157,6 +1184,8 @@ void SprCacheLoader::loadSysConditions()
         const int s = int(i);
         AddLines(owners, s, 1, sys.rsh_zapoln, &TQXSpr_Rsh_Zapoln_Zag::id_soed_zapoln, &TQXSpr_Rsh_Zapoln_Zag::spec,
                  &TQXSpr_Rsh_Zapoln_Spec::id_str);
+        for (TQXSpr_Rsh_Zapoln_Spec &line : m_commonZapolnSpec[std::size_t(i)])
+            InsertFirst(owners, LineKey{s, 1, CommonZapolnSetting, line.id_str}, &line.params);
         AddLines(owners, s, 2, sys.rsh_pril, &TQXSpr_Rsh_Pril_Zag::id_pril, &TQXSpr_Rsh_Pril_Zag::cnt,
                  &TQXSpr_Rsh_Pril_Cnt::id_str);
         AddLines(owners, s, 3, sys.rsh_soed, &TQXSpr_Rsh_Soed_Zag::id_soed, &TQXSpr_Rsh_Soed_Zag::spec,

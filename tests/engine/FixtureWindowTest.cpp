@@ -179,6 +179,55 @@ TEST_F(FixtureWindowTest, RequestDocumentBuildsAPricedRectangle)
 
 namespace {
 
+// The window with filling lines common to every setting of its system.
+class FixtureWindowCommonLinesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        books = new fixturewindow::Books(fixturewindow::Scripts() << QStringLiteral("glazing_common.sql"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete books;
+        books = nullptr;
+    }
+
+    static inline fixturewindow::Books *books = nullptr;
+};
+
+} // namespace
+
+// Each glazed edge (four per glass unit, two units) gets the common
+// connector line ahead of its bead; the common line whose condition the
+// window does not meet gives nothing.
+TEST_F(FixtureWindowCommonLinesTest, CommonFillingLinesReachTheBillOfMaterials)
+{
+    const fixturewindow::Window w = fixturewindow::Build();
+    const QString glazing = QStringLiteral("Заполнение: Стеклопакет 24 со штапиком");
+    QList<int> connectors;
+    int beads = 0;
+    int corners = 0;
+    for (const TQXCadSpecDetals &row : w.izd->spec_detals) {
+        if (row.spr_vid != 0 || row.obj_name != glazing)
+            continue;
+        if (row.mat.id_mat == 601) {
+            connectors.append(row.id_obj);
+            EXPECT_EQ(row.qty, 2);
+            EXPECT_DOUBLE_EQ(row.kol, 2);
+        } else if (row.mat.id_mat == 105) {
+            ++beads;
+            EXPECT_TRUE(!connectors.isEmpty() && connectors.last() == row.id_obj) << row.id_obj;
+        }
+        corners += row.mat.id_mat == 704;
+    }
+    EXPECT_EQ(connectors.size(), 8);
+    EXPECT_EQ(beads, 8);
+    EXPECT_EQ(corners, 0);
+}
+
+namespace {
+
 // The window with the 3 x 2 layout in its right opening's glass unit.
 class FixtureWindowRsklTest : public ::testing::Test
 {

@@ -426,6 +426,34 @@ TEST_F(SprCacheLoad, SystemsCarryTheirSettingsAndConditions)
     EXPECT_FALSE(CachedMat(0));
 }
 
+// A line stored under setting 0 belongs to every filling setting of its
+// system, ahead of the setting's own lines and with its conditions (header
+// 0 in the condition rows); the other system does not get it.
+TEST_F(SprCacheLoad, CommonFillingLinesBelongToEverySettingOfTheirSystem)
+{
+    exec("insert into SPR_RSH_ZAPOLN_SPEC (ID_SYS, ID_SOED_ZAPOLN, ID_STR, ID_MAT, ID_COLOR, VID_RASH, KOL) "
+         "values (1, 0, 7, 501, 0, 1, 2)");
+    exec("insert into SPR_RSH_PARAM_PRIM values (1, 1, 0, 7, 1, 2, 21)");
+    exec("insert into SPR_RSH_ZAPOLN_ZAG (ID_SYS, ID_SOED_ZAPOLN, IDX, NAME) values (2, 1, 1, 'Раскладка')");
+    load();
+    const TQXSpr_Sys &sys = Books().systems[0];
+    ASSERT_EQ(sys.rsh_zapoln.size(), 2);
+    for (const TQXSpr_Rsh_Zapoln_Zag &zag : sys.rsh_zapoln) {
+        SCOPED_TRACE(zag.id_soed_zapoln);
+        ASSERT_FALSE(zag.spec.isEmpty());
+        EXPECT_EQ(zag.spec[0].id_str, 7);
+        EXPECT_EQ(zag.spec[0].mat, *CachedMat(501));
+        EXPECT_EQ(zag.spec[0].kol, 2);
+        EXPECT_EQ(zag.spec[0].params, QList{Cond(2, "Цвет уплотнителя", 21, "Черный")});
+    }
+    ASSERT_EQ(sys.rsh_zapoln[0].spec.size(), 2);
+    EXPECT_EQ(sys.rsh_zapoln[0].spec[1].mat_prof, *CachedMat(101));
+    EXPECT_EQ(sys.rsh_zapoln[1].spec.size(), 1);
+    const TQXSpr_Sys &bars = Books().systems[1];
+    ASSERT_EQ(bars.rsh_zapoln.size(), 1);
+    EXPECT_TRUE(bars.rsh_zapoln[0].spec.isEmpty());
+}
+
 TEST_F(SprCacheLoad, RowsWithoutTheirOwnerAreLeftOut)
 {
     load();

@@ -2,6 +2,7 @@
 
 #include "app/CloudCarriers.h"
 #include "cloud/Cloud2Client.h"
+#include "cloud/TaskScheduling.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
@@ -64,6 +65,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     ReportPrintHooks.NewPrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
     AboutHooks.Feedback = [](const QString &program, const QString &installation, const QString &database,
                              const QString &message) { QXCloud2_Feedback(program, installation, database, message); };
+    CloudTasks.LoggedIn = [] { return CloudState().Available; };
     InstallReportTexts();
 }
 
@@ -72,6 +74,7 @@ TProgram::~TProgram()
     EventScriptHooks = {};
     ReportPrintHooks = {};
     AboutHooks = {};
+    CloudTasks = {};
     report::setReportTexts({});
     ProgramWindows = {};
     DataModuleHooks = {};
@@ -97,6 +100,12 @@ void TProgram::AttachDataModule(TFrmData &data)
     };
     ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
     exchange::InstallPackWindows(data);
+    CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last, const QDate &first) {
+        return LoadTaskResourcesAvailability(data.IBTransaction1, idDoc, idTask, first, last);
+    };
+    CloudTasks.ReserveDateForTask = [&data](int idDoc, int idTask, const QDateTime &date) {
+        return ReserveDateForTask(data.IBTransaction1, idDoc, idTask, date);
+    };
     FirstStartHooks.LoadRepositorySettings = [obmenContext, &main] {
         exchange::ShowObmenWindow(&main, 1, obmenContext());
     };

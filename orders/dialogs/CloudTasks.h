@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // One day of a task's load in the cloud.
 struct TCloudTaskDay
@@ -24,8 +25,9 @@ struct TCloudTasksHooks
 {
     // Whether the cloud login has succeeded.
     std::function<bool()> LoggedIn;
-    // The task's load per day from `first` to `last`, one entry a day.
-    std::function<QList<TCloudTaskDay>(int idDoc, int idTask, const QDate &last, const QDate &first)>
+    // The task's load per day from `first` to `last`, one entry a day;
+    // nothing when the client could not get it (it has said why).
+    std::function<std::optional<QList<TCloudTaskDay>>(int idDoc, int idTask, const QDate &last, const QDate &first)>
         LoadTaskResourcesAvailability;
     // Reserves the date for the order's task: the reservation's id (above
     // 0), or 0 after the client has shown its own error.

@@ -132,10 +132,13 @@ void TFrmEDocMovesBrig::btnAssignDateClick()
     if (m_idDoc == 0 || task == 0 || !CloudTasks.LoadTaskResourcesAvailability)
         return;
     const QDate d = cxDBDateEdit1->date();
+    const std::optional<QList<TCloudTaskDay>> days =
+        CloudTasks.LoadTaskResourcesAvailability(m_idDoc, task, d.addDays(3), d.addDays(-3));
+    if (!days)
+        return; // the days shown stay
     m_loading = true;
     GrdDates->clear();
-    const QList<TCloudTaskDay> days = CloudTasks.LoadTaskResourcesAvailability(m_idDoc, task, d.addDays(3), d.addDays(-3));
-    for (const TCloudTaskDay &day : days) {
+    for (const TCloudTaskDay &day : *days) {
         auto *item = new QTreeWidgetItem(GrdDates, {day.date.toString(QStringLiteral("dd.MM.yyyy")), day.docsCnt,
                                                     day.conCnt, day.conSqr});
         item->setData(0, Qt::UserRole, day.date);

@@ -7,12 +7,15 @@
 
 // A suite that talks to one loopback server (its certificates take a while
 // to make); every test starts with the server behaving, no handler, the
-// compression switches on and calls trusted to it.
-class CloudServerTest : public ::testing::Test
+// compression switches on and calls trusted to it. `Base` is the suite's
+// other fixture (a database, a data module).
+template <class Base = ::testing::Test>
+class CloudServerFixture : public Base
 {
 protected:
     static void SetUpTestSuite()
     {
+        Base::SetUpTestSuite();
         server = new CloudTestServer;
         if (!server->start()) {
             startError = server->error();
@@ -24,9 +27,11 @@ protected:
     {
         delete server;
         server = nullptr;
+        Base::TearDownTestSuite();
     }
     void SetUp() override
     {
+        Base::SetUp();
         ASSERT_NE(server, nullptr) << qPrintable(startError);
         Cloud2Compression = OrdersCompression = TasksCompression = true;
         server->calls.clear();
@@ -34,7 +39,11 @@ protected:
         server->setHandler({});
         endpoint(20000);
     }
-    void TearDown() override { Cloud2Compression = OrdersCompression = TasksCompression = true; }
+    void TearDown() override
+    {
+        Cloud2Compression = OrdersCompression = TasksCompression = true;
+        Base::TearDown();
+    }
 
     static void endpoint(int timeoutMs, bool trusted = true)
     {
@@ -44,3 +53,5 @@ protected:
     static inline CloudTestServer *server = nullptr;
     static inline QString startError;
 };
+
+using CloudServerTest = CloudServerFixture<>;

@@ -37,9 +37,6 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
         QStringLiteral("ProgramWindows.CloudDeps"),
         QStringLiteral("ProgramWindows.CloudDoc"),
         QStringLiteral("ProgramWindows.CloudOnline"),
-        QStringLiteral("CloudTasks.LoggedIn"),
-        QStringLiteral("CloudTasks.LoadTaskResourcesAvailability"),
-        QStringLiteral("CloudTasks.ReserveDateForTask"),
     };
     EXPECT_EQ(m_program->EmptySeams(), notYetBuilt);
 }

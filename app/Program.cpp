@@ -44,6 +44,7 @@ struct TProgram::Impl
     TSpecEngineScope installed{engine};
     TFrmMainBauart mainWindow;
     TCloud2SettingsCarrier settingsCloud;
+    TCloud2PackCarrier packCloud;
 };
 
 TProgram::TProgram() : m(std::make_unique<Impl>())
@@ -99,7 +100,7 @@ void TProgram::AttachDataModule(TFrmData &data)
         return context;
     };
     ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
-    exchange::InstallPackWindows(data);
+    exchange::InstallPackWindows(data, &m->packCloud);
     CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last, const QDate &first) {
         return LoadTaskResourcesAvailability(data.IBTransaction1, idDoc, idTask, first, last);
     };

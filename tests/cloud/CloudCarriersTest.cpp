@@ -15,6 +15,7 @@ protected:
         CloudState().Available = false;
         CloudState().NstrVer = 0;
         CloudState().NstrKoeff = 0;
+        CloudState().WaitingPacks = 0;
         Cloud2Session = {};
         CloudServerTest::TearDown();
     }
@@ -53,6 +54,86 @@ TEST_F(SettingsCarrier, ConnectsWhenTheServiceAnswersAndCarriesTheArchive)
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Fault);
     EXPECT_EQ(m_carrier.Publish("PK zip"), 0);
     EXPECT_EQ(m_carrier.Fetch(), QByteArray());
+}
+
+class PackCarrier : public SettingsCarrier
+{
+protected:
+    TCloud2PackCarrier m_packs;
+};
+
+TEST_F(PackCarrier, APackageSentComesBackListedLoadedAndMarkedTaken)
+{
+    CloudState().Available = true;
+    CloudState().WaitingPacks = 2;
+    EXPECT_TRUE(m_packs.Connected());
+    EXPECT_EQ(m_packs.Waiting(), 2);
+    EXPECT_TRUE(server->calls.isEmpty()) << "the login run's state is enough";
+
+    // The cloud keeps what it is sent under id 11.
+    QMap<int, SoapValue> store;
+    QStringList marked;
+    server->setHandler([&](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
+        const SoapValue &r = call.request;
+        if (r.name == u"QXCloud2_PackSend") {
+            SoapValue info = r.child(QStringLiteral("pack_info"));
+            for (SoapValue &p : info.children)
+                if (p.name == u"pack_body")
+                    p.text = r.child(QStringLiteral("pack_data")).text;
+                else if (p.name == u"depno_new")
+                    p.text = QStringLiteral("4");
+            store.insert(11, info);
+            return SoapValue::integer({}, 0);
+        }
+        if (r.name == u"QXCloud2_PackGetList")
+            return SoapValue::string({}, QStringLiteral("11, 12"));
+        if (r.name == u"QXCloud2_PackLoad") {
+            if (!store.contains(r.child(QStringLiteral("id_pack")).toInt()))
+                return SoapValue{{}, QStringLiteral("NS2:TQXCloud2_PacketInfo"), {}, {}, {}, true};
+            return store.value(r.child(QStringLiteral("id_pack")).toInt());
+        }
+        if (r.name == u"QXCloud2_PackSetStatus") {
+            marked << r.child(QStringLiteral("pack_guid")).text + u' ' + r.child(QStringLiteral("id_status_new")).text;
+            return SoapValue::integer({}, 0);
+        }
+        throw std::runtime_error("unexpected call");
+    });
+
+    const QByteArray archive = QByteArrayLiteral("PK\x03\x04 orders\x00\xff");
+    const QString guid = QStringLiteral("{0A1B2C3D-0000-4000-8000-123456789ABC}");
+    EXPECT_EQ(m_packs.Send(archive, {5, 2, guid}), 0);
+    const SoapValue &sent = server->calls.last().request;
+    EXPECT_EQ(sent.child(QStringLiteral("pack_info")).child(QStringLiteral("pack_body")).text, QString());
+    EXPECT_EQ(sent.child(QStringLiteral("pack_info")).child(QStringLiteral("nstr_ver")).toInt(), 5);
+    EXPECT_EQ(sent.child(QStringLiteral("pack_info")).child(QStringLiteral("depno")).toInt(), 2);
+    EXPECT_EQ(sent.child(QStringLiteral("pack_info")).child(QStringLiteral("pack_guid")).text, guid);
+    EXPECT_EQ(sent.child(QStringLiteral("guid_work")).text, WorkstationId());
+
+    EXPECT_EQ(m_packs.List(), (QStringList{"11", "12"}));
+    const std::optional<exchange::PackCloudPacket> packet = m_packs.Load(QStringLiteral("11"));
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->body, archive);
+    EXPECT_EQ(packet->guid, guid);
+    EXPECT_EQ(packet->depno, 2);
+    EXPECT_EQ(packet->depnoNew, 4);
+    EXPECT_EQ(m_packs.Load(QStringLiteral("12")), std::nullopt) << "an empty answer";
+    EXPECT_EQ(m_packs.Load(QStringLiteral("x")), std::nullopt);
+    EXPECT_EQ(m_packs.MarkTaken(guid), 0);
+    EXPECT_EQ(marked, QStringList{guid + QStringLiteral(" 1")});
+
+    // A body that is no Base64 is no package.
+    store[11].children[0].text = QStringLiteral("not*base64");
+    EXPECT_EQ(m_packs.Load(QStringLiteral("11")), std::nullopt);
+
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
+    EXPECT_NE(m_packs.Send(archive, {5, 2, guid}), 0);
+    EXPECT_EQ(m_packs.List(), std::nullopt);
+    EXPECT_EQ(m_packs.Load(QStringLiteral("11")), std::nullopt);
+    EXPECT_NE(m_packs.MarkTaken(guid), 0);
+
+    // Before a login run the carrier asks the service.
+    CloudState().Available = false;
+    EXPECT_FALSE(m_packs.Connected());
 }
 
 } // namespace

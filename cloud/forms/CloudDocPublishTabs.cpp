@@ -119,6 +119,7 @@ TCloudDocOfferTab::TCloudDocOfferTab(TFrmData &data, const QString &nameCaption,
                 {QStringLiteral("ColName"), nameCaption, 1, {}},
                 {keyCaption, QString(), 2, {}}});
     Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Grd->setColumnWidth(1, 300);
     AHelp = helpAction(this);
     auto *version = new QLabel(QStringLiteral("Версия вариантов заполнения в облаке - "), this);
     version->setObjectName(QStringLiteral("LVersion"));

@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 QAction *action(QWidget *owner, const char *name, const QString &caption, int tag = 0)
@@ -54,8 +56,6 @@ GridView *grid(QWidget *owner, const char *name, QStandardItemModel *model, cons
     return g;
 }
 
-// The action stays disabled while its call runs: the window keeps
-// answering, and a second click would send twice.
 class Busy
 {
 public:
@@ -70,15 +70,21 @@ private:
     QPointer<QAction> m_action;
 };
 
-struct CloudLogin
+// Runs a call of the orders service with the stored login while the action
+// is disabled: the tab keeps answering, and a second click would send
+// twice. Nothing when the tab went away meanwhile.
+std::optional<int> busyCall(QWidget *tab, QAction *action, const std::function<int(const QString &, const QString &)> &call)
 {
-    QString user, pass;
-};
-
-CloudLogin cloudLogin()
-{
-    Cloud2UpdateSession();
-    return {Cloud2Session.user_name, Cloud2Session.pass};
+    QPointer<QWidget> alive(tab);
+    int code;
+    {
+        Busy busy(action);
+        Cloud2UpdateSession();
+        code = call(Cloud2Session.user_name, Cloud2Session.pass);
+    }
+    if (!alive)
+        return std::nullopt;
+    return code;
 }
 
 void showCode(MsgId text, int code)
@@ -110,21 +116,30 @@ void focusRow(GridView *grid, int row)
 
 } // namespace
 
-TCloudDocOfferTab::TCloudDocOfferTab(TFrmData &data, const QString &nameCaption, const QString &keyCaption,
-                                     QWidget *parent)
+TCloudDocOfferTab::TCloudDocOfferTab(TFrmData &data, const Texts &texts, QWidget *parent)
     : QWidget(parent), Mem(new QStandardItemModel(0, 3, this)), m_data(data)
 {
-    Grd = grid(this, "Grd", Mem,
+    setObjectName(QLatin1String(texts.tab));
+    Grd = grid(this, texts.grid, Mem,
                {{QStringLiteral("ColAct"), QStringLiteral("Активно"), 0, {}},
-                {QStringLiteral("ColName"), nameCaption, 1, {}},
-                {keyCaption, QString(), 2, {}}});
+                {QStringLiteral("ColName"), texts.nameCaption, 1, {}},
+                {QLatin1String(texts.key), QString(), 2, {}}});
     Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grd->setColumnWidth(1, 300);
     AHelp = helpAction(this);
+    AAct = action(this, texts.act, texts.actCaption, 1);
+    AUnAct = action(this, texts.unAct, texts.unActCaption);
+    ASave = action(this, texts.save, QStringLiteral("Сохранить"));
+    ARefresh = action(this, texts.refresh, QStringLiteral("Обновить"));
+    connect(AAct, &QAction::triggered, this, [this] { MarkRows(true); });
+    connect(AUnAct, &QAction::triggered, this, [this] { MarkRows(false); });
+    connect(ASave, &QAction::triggered, this, [this] { Save(); });
+    connect(ARefresh, &QAction::triggered, this, [this] { Refresh(); });
     auto *version = new QLabel(QStringLiteral("Версия вариантов заполнения в облаке - "), this);
     version->setObjectName(QStringLiteral("LVersion"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolBar(this, {AAct, AUnAct, ASave, ARefresh, AHelp}));
     layout->addWidget(Grd, 1);
     layout->addWidget(version);
 }
@@ -180,35 +195,23 @@ QList<std::pair<int, QString>> TCloudDocOfferTab::ActiveRows() const
 }
 
 TCloudDocZapolnTab::TCloudDocZapolnTab(TFrmData &data, QWidget *parent)
-    : TCloudDocOfferTab(data, QStringLiteral("Заполнение"), QStringLiteral("id"), parent)
+    : TCloudDocOfferTab(data,
+                        {"TabZapoln", "GrdZapoln", "id", QStringLiteral("Заполнение"), "AZapolnAct", "AZapolnUnact",
+                         "AZapolnSave", "AZapolnRefresh", QStringLiteral("Активно"), QStringLiteral("Не активно")},
+                        parent)
 {
-    setObjectName(QStringLiteral("TabZapoln"));
-    Grd->setObjectName(QStringLiteral("GrdZapoln"));
-    AAct = action(this, "AZapolnAct", QStringLiteral("Активно"), 1);
-    AUnAct = action(this, "AZapolnUnact", QStringLiteral("Не активно"));
-    ASave = action(this, "AZapolnSave", QStringLiteral("Сохранить"));
-    ARefresh = action(this, "AZapolnRefresh", QStringLiteral("Обновить"));
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, toolBar(this, {AAct, AUnAct, ASave, ARefresh, AHelp}));
-    connect(AAct, &QAction::triggered, this, [this] { MarkRows(true); });
-    connect(AUnAct, &QAction::triggered, this, [this] { MarkRows(false); });
-    connect(ASave, &QAction::triggered, this, &TCloudDocZapolnTab::AZapolnSaveExecute);
-    connect(ARefresh, &QAction::triggered, this, &TCloudDocZapolnTab::AZapolnRefreshExecute);
 }
 
-void TCloudDocZapolnTab::AZapolnRefreshExecute()
+void TCloudDocZapolnTab::Refresh()
 {
-    QPointer<QWidget> alive(this);
     QStringList offered;
-    int code;
-    {
-        Busy busy(ARefresh);
-        const CloudLogin login = cloudLogin();
-        code = OrdersReceiveSprConsts(login.user, login.pass, QString(), 0, offered);
-    }
-    if (!alive)
+    const std::optional<int> code = busyCall(this, ARefresh, [&](const QString &login, const QString &pass) {
+        return OrdersReceiveSprConsts(login, pass, QString(), 0, offered);
+    });
+    if (!code)
         return;
-    if (code != OrdersDone) {
-        showCode(MsgId::CloudDocFillingsGetError, code);
+    if (*code != OrdersDone) {
+        showCode(MsgId::CloudDocFillingsGetError, *code);
         return;
     }
     QList<std::pair<int, QString>> rows;
@@ -219,56 +222,40 @@ void TCloudDocZapolnTab::AZapolnRefreshExecute()
     Fill(rows, [&offered](int, const QString &name) { return offered.contains(name); });
 }
 
-void TCloudDocZapolnTab::AZapolnSaveExecute()
+void TCloudDocZapolnTab::Save()
 {
     if (!m_open)
         return;
     QStringList names;
     for (const auto &row : ActiveRows())
         names << row.second;
-    QPointer<QWidget> alive(this);
-    int code;
-    {
-        Busy busy(ASave);
-        const CloudLogin login = cloudLogin();
-        code = OrdersSendSprConsts(login.user, login.pass, 0, names);
-    }
-    if (alive && code != OrdersDone)
-        showCode(MsgId::CloudDocFillingsSendError, code);
+    const std::optional<int> code = busyCall(this, ASave, [&](const QString &login, const QString &pass) {
+        return OrdersSendSprConsts(login, pass, 0, names);
+    });
+    if (code && *code != OrdersDone)
+        showCode(MsgId::CloudDocFillingsSendError, *code);
 }
 
 TCloudDocBlankTab::TCloudDocBlankTab(TFrmData &data, QWidget *parent)
-    : TCloudDocOfferTab(data, QStringLiteral("Бланк"), QStringLiteral("id_blank"), parent)
+    : TCloudDocOfferTab(data,
+                        {"TabBlank", "GrdBlank", "id_blank", QStringLiteral("Бланк"), "ABlankAct", "ABlankUnAct",
+                         "ABlankSave", "ABlankRefresh", QStringLiteral("Активен"), QStringLiteral("Не активен")},
+                        parent)
 {
-    setObjectName(QStringLiteral("TabBlank"));
-    Grd->setObjectName(QStringLiteral("GrdBlank"));
-    AAct = action(this, "ABlankAct", QStringLiteral("Активен"), 1);
-    AUnAct = action(this, "ABlankUnAct", QStringLiteral("Не активен"));
-    ASave = action(this, "ABlankSave", QStringLiteral("Сохранить"));
-    ARefresh = action(this, "ABlankRefresh", QStringLiteral("Обновить"));
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, toolBar(this, {AAct, AUnAct, ASave, ARefresh, AHelp}));
-    connect(AAct, &QAction::triggered, this, [this] { MarkRows(true); });
-    connect(AUnAct, &QAction::triggered, this, [this] { MarkRows(false); });
-    connect(ASave, &QAction::triggered, this, &TCloudDocBlankTab::ABlankSaveExecute);
-    connect(ARefresh, &QAction::triggered, this, &TCloudDocBlankTab::ABlankRefreshExecute);
 }
 
-void TCloudDocBlankTab::ABlankRefreshExecute()
+void TCloudDocBlankTab::Refresh()
 {
-    QPointer<QWidget> alive(this);
     QByteArray stream;
-    int code;
-    {
-        Busy busy(ARefresh);
-        const CloudLogin login = cloudLogin();
-        code = OrdersReceiveSprBlanks(login.user, login.pass, stream);
-    }
-    if (!alive)
+    const std::optional<int> code = busyCall(this, ARefresh, [&](const QString &login, const QString &pass) {
+        return OrdersReceiveSprBlanks(login, pass, stream);
+    });
+    if (!code)
         return;
     // A document we cannot read counts as a failed call.
-    const std::optional<QSet<int>> offered = code == OrdersDone ? ReadSprBlanksDocument(stream) : std::nullopt;
+    const std::optional<QSet<int>> offered = *code == OrdersDone ? ReadSprBlanksDocument(stream) : std::nullopt;
     if (!offered) {
-        showCode(MsgId::CloudDocLetterheadsGetError, code == OrdersDone ? int(OrdersFailed) : code);
+        showCode(MsgId::CloudDocLetterheadsGetError, *code == OrdersDone ? int(OrdersFailed) : *code);
         return;
     }
     // With nothing offered yet every blank is listed, so that the first
@@ -281,22 +268,19 @@ void TCloudDocBlankTab::ABlankRefreshExecute()
     Fill(rows, [&offered](int id, const QString &) { return offered->contains(id); });
 }
 
-void TCloudDocBlankTab::ABlankSaveExecute()
+void TCloudDocBlankTab::Save()
 {
     if (!m_open)
         return;
     QList<TCloudBlank> blanks;
     for (const auto &[id, name] : ActiveRows())
         blanks.append({id, name});
-    QPointer<QWidget> alive(this);
-    int code;
-    {
-        Busy busy(ASave);
-        const CloudLogin login = cloudLogin();
-        code = OrdersSendSprBlanks(login.user, login.pass, SendSprBlanksDocument(blanks));
-    }
-    if (alive && code != OrdersDone)
-        showCode(MsgId::CloudDocLetterheadsSendError, code);
+    const QByteArray document = SendSprBlanksDocument(blanks);
+    const std::optional<int> code = busyCall(this, ASave, [&](const QString &login, const QString &pass) {
+        return OrdersSendSprBlanks(login, pass, document);
+    });
+    if (code && *code != OrdersDone)
+        showCode(MsgId::CloudDocLetterheadsSendError, *code);
 }
 
 TCloudDocDepsTab::TCloudDocDepsTab(QWidget *parent)
@@ -361,19 +345,15 @@ QList<TCloudDep> TCloudDocDepsTab::Deps() const
 
 void TCloudDocDepsTab::ADepRefreshExecute()
 {
-    QPointer<QWidget> alive(this);
     QByteArray stream;
-    int code;
-    {
-        Busy busy(ADepRefresh);
-        const CloudLogin login = cloudLogin();
-        code = OrdersReceiveDeps(login.user, login.pass, stream);
-    }
-    if (!alive)
+    const std::optional<int> code = busyCall(this, ADepRefresh, [&](const QString &login, const QString &pass) {
+        return OrdersReceiveDeps(login, pass, stream);
+    });
+    if (!code)
         return;
-    const std::optional<QList<TCloudDep>> deps = code == OrdersDone ? ReadDepsDocument(stream) : std::nullopt;
+    const std::optional<QList<TCloudDep>> deps = *code == OrdersDone ? ReadDepsDocument(stream) : std::nullopt;
     if (!deps) {
-        showCode(MsgId::CloudDocDepartmentsGetError, code == OrdersDone ? int(OrdersFailed) : code);
+        showCode(MsgId::CloudDocDepartmentsGetError, *code == OrdersDone ? int(OrdersFailed) : *code);
         return;
     }
     const int current = currentRow();
@@ -422,15 +402,11 @@ void TCloudDocDepsTab::ADepDelExecute()
 void TCloudDocDepsTab::ADepSaveExecute()
 {
     const QByteArray document = SendDepsDocument(Deps());
-    QPointer<QWidget> alive(this);
-    int code;
-    {
-        Busy busy(ADepSave);
-        const CloudLogin login = cloudLogin();
-        code = OrdersSendDeps(login.user, login.pass, document);
-    }
-    if (alive && code != OrdersDone)
-        showCode(MsgId::CloudDocDepartmentsSendError, code);
+    const std::optional<int> code = busyCall(this, ADepSave, [&](const QString &login, const QString &pass) {
+        return OrdersSendDeps(login, pass, document);
+    });
+    if (code && *code != OrdersDone)
+        showCode(MsgId::CloudDocDepartmentsSendError, *code);
 }
 
 TCloudDocPublishTabs AddCloudDocPublishTabs(QTabWidget &tabs, TFrmData &data)

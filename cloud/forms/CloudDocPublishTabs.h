@@ -29,6 +29,10 @@ public:
     GridView *Grd;
     QStandardItemModel *Mem;
 
+    // "Обновить": the list from the service, each row offered or not.
+    virtual void Refresh() = 0;
+    // "Сохранить": the offered rows to the service (after a load only).
+    virtual void Save() = 0;
     // The rows as the grid has them: offered or not.
     bool IsActive(int row) const;
     // Marks the selected rows; with none selected only the focused row,
@@ -36,7 +40,14 @@ public:
     void MarkRows(bool active);
 
 protected:
-    TCloudDocOfferTab(TFrmData &data, const QString &nameCaption, const QString &keyCaption, QWidget *parent);
+    struct Texts
+    {
+        const char *tab, *grid, *key; // object names
+        QString nameCaption;
+        const char *act, *unAct, *save, *refresh;
+        QString actCaption, unActCaption;
+    };
+    TCloudDocOfferTab(TFrmData &data, const Texts &texts, QWidget *parent);
     void Fill(const QList<std::pair<int, QString>> &rows, const std::function<bool(int, const QString &)> &active);
     // The key of the focused row; 0 without one.
     int FocusedKey() const;
@@ -53,8 +64,8 @@ class TCloudDocZapolnTab : public TCloudDocOfferTab
 
 public:
     explicit TCloudDocZapolnTab(TFrmData &data, QWidget *parent = nullptr);
-    void AZapolnRefreshExecute();
-    void AZapolnSaveExecute();
+    void Refresh() override;
+    void Save() override;
 };
 
 class TCloudDocBlankTab : public TCloudDocOfferTab
@@ -63,8 +74,8 @@ class TCloudDocBlankTab : public TCloudDocOfferTab
 
 public:
     explicit TCloudDocBlankTab(TFrmData &data, QWidget *parent = nullptr);
-    void ABlankRefreshExecute();
-    void ABlankSaveExecute();
+    void Refresh() override;
+    void Save() override;
 };
 
 class TCloudDocDepsTab : public QWidget

@@ -146,10 +146,10 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
 {
     m_web.consts = cp1251(QStringLiteral("4-16-4\r\nСтарый вариант\r\n"));
     TCloudDocZapolnTab &tab = *m_tabs.zapoln;
-    tab.AZapolnSaveExecute();
+    tab.ASave->trigger();
     EXPECT_TRUE(m_web.calls.isEmpty()) << "nothing to send before a load";
 
-    tab.AZapolnRefreshExecute();
+    tab.ARefresh->trigger();
     // A name twice in the book is one row; a variant the book lacks is gone.
     EXPECT_EQ(column(*tab.Mem, 1), (QStringList{"4-10-4-10-4", "4-16-4", "Сэндвич 24"}));
     EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "+", "-"}));
@@ -168,18 +168,18 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
     EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "-", "-"}));
 
     // No active variant: an empty text.
-    tab.AZapolnSaveExecute();
+    tab.ASave->trigger();
     EXPECT_EQ(m_web.consts, QByteArray());
 
     select(tab.Grd, {0, 2});
     tab.AAct->trigger();
     EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"+", "-", "+"}));
-    tab.AZapolnSaveExecute();
+    tab.ASave->trigger();
     EXPECT_EQ(m_web.consts, cp1251(QStringLiteral("4-10-4-10-4\r\nСэндвич 24\r\n")));
 
     // The focus comes back to the same row after a refresh.
     tab.Grd->setCurrentIndex(tab.Grd->indexOfRecord(2));
-    tab.AZapolnRefreshExecute();
+    tab.ARefresh->trigger();
     EXPECT_EQ(tab.Grd->currentRecord(), 2);
     EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"+", "-", "+"}));
 }
@@ -188,13 +188,13 @@ TEST_F(PublishTabs, BlanksLoadFromTheWebsListAndSaveTheOfferedOnes)
 {
     TCloudDocBlankTab &tab = *m_tabs.blank;
     // Nothing offered yet: every blank is there to be offered.
-    tab.ABlankRefreshExecute();
+    tab.ARefresh->trigger();
     EXPECT_EQ(column(*tab.Mem, 1), (QStringList{"Стеклопакеты", "Окна", "Двери"}));
     EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "-", "-"}));
 
     m_web.blanks = "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"9\"/><SPR_COMPANY_BLANK id_blank=\"5\"/>"
                    "<SPR_COMPANY_BLANK id_blank=\"77\"/></QXCloud2>";
-    tab.ABlankRefreshExecute();
+    tab.ARefresh->trigger();
     EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "+", "+"}));
     EXPECT_EQ(column(*tab.Mem, 2), (QStringList{"2", "5", "9"}));
 
@@ -202,10 +202,10 @@ TEST_F(PublishTabs, BlanksLoadFromTheWebsListAndSaveTheOfferedOnes)
     tab.AUnAct->trigger();
     select(tab.Grd, {0});
     tab.AAct->trigger();
-    tab.ABlankSaveExecute();
+    tab.ASave->trigger();
     EXPECT_EQ(m_web.blanks, Head + "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"2\" name=\"Стеклопакеты\"/>"
                                    "<SPR_COMPANY_BLANK id_blank=\"5\" name=\"Окна\"/></QXCloud2>\n");
-    tab.ABlankRefreshExecute();
+    tab.ARefresh->trigger();
     EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"+", "+", "-"}));
 }
 
@@ -272,23 +272,23 @@ TEST_F(PublishTabs, FailuresShowTheirCodeAndKeepWhatIsThere)
 {
     m_web.consts = cp1251(QStringLiteral("4-16-4\r\n"));
     m_web.deps = "<QXCloud2><SPR_COMPANY_DEPS user_name=\"7900\" depno=\"1\" is_act=\"1\"/></QXCloud2>";
-    m_tabs.zapoln->AZapolnRefreshExecute();
+    m_tabs.zapoln->Refresh();
     m_tabs.deps->ADepRefreshExecute();
-    m_tabs.blank->ABlankRefreshExecute();
+    m_tabs.blank->Refresh();
     MsgRecorder box;
 
     m_web.answer = 0;
-    m_tabs.zapoln->AZapolnRefreshExecute();
-    m_tabs.zapoln->AZapolnSaveExecute();
-    m_tabs.blank->ABlankRefreshExecute();
+    m_tabs.zapoln->Refresh();
+    m_tabs.zapoln->Save();
+    m_tabs.blank->Refresh();
     m_tabs.deps->ADepSaveExecute();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
     m_tabs.deps->ADepRefreshExecute();
-    m_tabs.blank->ABlankSaveExecute();
+    m_tabs.blank->Save();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     m_web.answer = 1;
     m_web.blanks = "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"5\">"; // cut short
-    m_tabs.blank->ABlankRefreshExecute();
+    m_tabs.blank->Refresh();
     EXPECT_EQ(box.texts(), (QStringList{"Ошибка получения списка заполнений из облака [101]",
                                         "Ошибка отправки списка заполнений в облако [101]",
                                         "Ошибка получения списка бланков из облака [101]",
@@ -316,8 +316,8 @@ TEST_F(PublishTabs, Screenshots)
     m_web.blanks = "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"5\"/></QXCloud2>";
     m_web.deps = "<QXCloud2><SPR_COMPANY_DEPS user_name=\"79005556677\" depno=\"2\" name=\"Дилер\" "
                  "koeff_price=\"1.25\" is_act=\"1\" user_code=\"D2\"/></QXCloud2>";
-    m_tabs.zapoln->AZapolnRefreshExecute();
-    m_tabs.blank->ABlankRefreshExecute();
+    m_tabs.zapoln->Refresh();
+    m_tabs.blank->Refresh();
     m_tabs.deps->ADepRefreshExecute();
     QTemporaryDir temporary;
     const QDir folder(qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : temporary.path());

@@ -1,0 +1,94 @@
+#include "app/CloudCarriers.h"
+#include "cloud/Cloud2Client.h"
+#include "core/MsgBox.h"
+#include "exchange/FrmMailObmen.h"
+#include "exchange/FrmPackExport.h"
+#include "exchange/PackArchive.h"
+#include "tests/cloud/CloudServerTest.h"
+#include "tests/orders/MainWindowFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTemporaryDir>
+
+using namespace exchange;
+
+namespace {
+
+// A package of order 90000 (department 3) sent through the cloud by one
+// workstation comes into the inbox of another.
+class PackCloudRoundTrip : public CloudServerFixture<MainWindowTest>
+{
+protected:
+    void SetUp() override
+    {
+        CloudServerFixture::SetUp();
+        m_data.Rights.fill(true);
+        CloudState().Available = true;
+        exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DEPNO, DOCNUM, DOCDATE, KURS, SYMA) values "
+                            "(90000, 3, 15, '2026-03-01', 1, 100)"));
+        exec(QStringLiteral("insert into DOC_PACK_ZAG (ID_DOC, DOCDATE, VID_SEND) values (1, '2026-03-10', 0)"));
+        exec(QStringLiteral("insert into DOC_PACK_CNT (ID_DOC, ID_STR, ID_DOC_ACC) values (1, 1, 90000)"));
+        // The cloud: what PackSend takes waits under id 21 until it is marked taken.
+        server->setHandler([this](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
+            const SoapValue &r = call.request;
+            if (r.name == u"QXCloud2_PackSend") {
+                m_waiting = r.child(QStringLiteral("pack_info"));
+                m_waiting.children[0].text = r.child(QStringLiteral("pack_data")).text;
+                return SoapValue::integer({}, 0);
+            }
+            if (r.name == u"QXCloud2_PackGetList")
+                return SoapValue::string({}, m_waiting.children.isEmpty() ? QString() : QStringLiteral("21"));
+            if (r.name == u"QXCloud2_PackLoad")
+                return m_waiting;
+            if (r.name == u"QXCloud2_PackSetStatus") {
+                if (r.child(QStringLiteral("pack_guid")).text == m_waiting.child(QStringLiteral("pack_guid")).text)
+                    m_waiting = {};
+                return SoapValue::integer({}, 0);
+            }
+            throw std::runtime_error("unexpected call");
+        });
+    }
+    void TearDown() override
+    {
+        for (const char *table : {"doc_pack_zag", "doc_acc_zag", "mail_inbox"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        CloudState() = {};
+        Cloud2Session = {};
+        CloudServerFixture::TearDown();
+    }
+
+    SoapValue m_waiting;
+    TCloud2PackCarrier m_cloud;
+    QTemporaryDir m_temp;
+    MsgRecorder m_boxes;
+};
+
+TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
+{
+    TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QStringLiteral("p.zip"))}, &m_cloud);
+    window.cmbVidExport->setCurrentIndex(2);
+    window.BtnSendClick();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Выгрузка успешно завершена")});
+    ASSERT_FALSE(m_waiting.children.isEmpty());
+    EXPECT_EQ(m_waiting.child(QStringLiteral("depno")).toInt(), 3);
+    EXPECT_EQ(m_waiting.child(QStringLiteral("pack_guid")).text, window.SentGuid());
+
+    TFrmMailObmen inbox(m_data, &m_cloud, nullptr);
+    ASSERT_TRUE(inbox.ACloudLoad->isEnabled());
+    inbox.ACloudLoadExecute();
+    EXPECT_EQ(m_boxes.texts().size(), 2);
+    EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select PACK_GUID from MAIL_INBOX")).toString(), window.SentGuid());
+    EXPECT_EQ(scalar(QStringLiteral("select DEPNO_OLD from MAIL_INBOX")).toInt(), 3);
+    const std::vector<PackXmlEntry> entries = UnpackPackXml(scalar(QStringLiteral("select BODY from MAIL_INBOX")).toByteArray());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.front().xml.contains("docnum=\"15\""));
+
+    // Nothing waits any more: a second fetch adds nothing.
+    inbox.ACloudLoadExecute();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -210,6 +211,10 @@ TEST_F(TaskScheduling, TheCrewMovementDialogShowsTheDaysAndReservesTheChosenOne)
     EXPECT_EQ(dialog.GrdDates->topLevelItem(1)->text(1), u"3/4");
     EXPECT_EQ(m_request.LeafValue(QStringLiteral("FROM_DATE")).toDouble(), 45452.0) << "three days either side";
     EXPECT_EQ(m_request.LeafValue(QStringLiteral("TO_DATE")).toDouble(), 45458.0);
+    if (qEnvironmentVariableIsSet("ZB_SHOTS_DIR")) {
+        dialog.show();
+        dialog.grab().save(QDir(qEnvironmentVariable("ZB_SHOTS_DIR")).filePath(QStringLiteral("crew_move_days.png")));
+    }
 
     // A failed call keeps the days shown.
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);

@@ -3,6 +3,8 @@
 #include "app/CloudCarriers.h"
 #include "cloud/Cloud2Client.h"
 #include "cloud/TaskScheduling.h"
+#include "cloud/forms/FrmCloud2Deps.h"
+#include "cloud/forms/FrmCloud2_User.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
@@ -68,6 +70,8 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
                              const QString &message) { QXCloud2_Feedback(program, installation, database, message); };
     CloudTasks.LoggedIn = [] { return CloudState().Available; };
     InstallReportTexts();
+    ProgramWindows.CloudUser = [](QWidget *parent) { TFrmCloud2_User(parent).exec(); };
+    ProgramWindows.CloudDeps = [](QWidget *parent) { TFrmCloud2Deps(parent).exec(); };
 }
 
 TProgram::~TProgram()

@@ -33,8 +33,6 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
 {
     // Whoever builds one of these fills it in the root and takes it off here.
     const QStringList notYetBuilt{
-        QStringLiteral("ProgramWindows.CloudUser"),
-        QStringLiteral("ProgramWindows.CloudDeps"),
         QStringLiteral("ProgramWindows.CloudDoc"),
         QStringLiteral("ProgramWindows.CloudOnline"),
     };

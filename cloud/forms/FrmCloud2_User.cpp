@@ -1,0 +1,165 @@
+#include "cloud/forms/FrmCloud2_User.h"
+
+#include "cloud/Cloud2Client.h"
+#include "cloud/CloudTransport.h"
+#include "cloud/forms/CloudPhoneEdit.h"
+#include "core/Messages.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *button(QAction *action, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setMinimumHeight(28);
+    return b;
+}
+
+} // namespace
+
+TFrmCloud2_User::TFrmCloud2_User(QWidget *parent) : TMyForm(parent), m_controls(new QWidget(this)), m_calls(m_controls)
+{
+    setObjectName(QStringLiteral("FrmCloud2_User"));
+    setWindowTitle(QStringLiteral("Учетная запись пользователя"));
+    resize(380, 260);
+
+    ELogin = new TCloudPhoneEdit(QLatin1String(TCloudPhoneEdit::AnyCountry), m_controls);
+    ELogin->setObjectName(QStringLiteral("ELogin"));
+    ELogin->setPhone(QStringLiteral("+7(   )   -    "));
+    EPass = new QLineEdit(m_controls);
+    EPass->setObjectName(QStringLiteral("EPass"));
+    // A stored password is never shown.
+    EPass->setEchoMode(QLineEdit::Password);
+    LInfo = new QLabel(this);
+    LInfo->setObjectName(QStringLiteral("LInfo"));
+    LInfo->setWordWrap(true);
+    LInfo->setAlignment(Qt::AlignCenter);
+    LInfo->setMinimumHeight(36);
+
+    const auto action = [this](const char *name, const QString &caption, void (TFrmCloud2_User::*handler)()) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    ARegister = action("ARegister", QStringLiteral("Зарегистрировать учетную запись"),
+                       &TFrmCloud2_User::ARegisterExecute);
+    AResetPassword = action("AResetPassword", QStringLiteral("Сбросить новый пароль"),
+                            &TFrmCloud2_User::AResetPasswordExecute);
+    ALogin = action("ALogin", QStringLiteral("Вход в учетную запись"), &TFrmCloud2_User::ALoginExecute);
+    ALogout = action("ALogout", QStringLiteral("Выйти из учетной записи"), &TFrmCloud2_User::ALogoutExecute);
+
+    auto *form = new QFormLayout;
+    form->addRow(new QLabel(QStringLiteral("Пользователь"), m_controls), ELogin);
+    form->addRow(new QLabel(QStringLiteral("Пароль"), m_controls), EPass);
+    auto *controls = new QVBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->addLayout(form);
+    for (QAction *a : {ARegister, AResetPassword, ALogin, ALogout})
+        controls->addWidget(button(a, m_controls));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_controls);
+    layout->addWidget(LInfo);
+    layout->addStretch();
+}
+
+void TFrmCloud2_User::FormShow()
+{
+    TMyForm::FormShow();
+    Cloud2UpdateSession();
+    ELogin->setPhone(Cloud2Session.user_name);
+    EPass->setText(Cloud2Session.pass);
+}
+
+void TFrmCloud2_User::done(int result)
+{
+    m_calls.windowClosing();
+    TMyForm::done(result);
+}
+
+template <typename F>
+bool TFrmCloud2_User::call(F &&f)
+{
+    if (m_calls.running())
+        return false;
+    TCloudWindowCalls::Scope scope(m_calls);
+    try {
+        f();
+    } catch (const CloudError &e) {
+        if (!m_calls.closed())
+            LInfo->setText(e.text());
+        return false;
+    }
+    return !m_calls.closed();
+}
+
+void TFrmCloud2_User::ARegisterExecute()
+{
+    LInfo->setText(msg(MsgId::CloudUserRegistering));
+    const QString login = ELogin->phone();
+    int code = 0;
+    if (call([&] { code = QXCloud2_Register(login); }))
+        LInfo->setText(Cloud2ErrorText(code, msg(MsgId::CloudUserRegistered)));
+}
+
+void TFrmCloud2_User::AResetPasswordExecute()
+{
+    LInfo->setText(msg(MsgId::CloudUserSendingPassword));
+    const QString login = ELogin->phone();
+    int code = 0;
+    if (call([&] { code = QXCloud2_ResetPassword(login); }))
+        LInfo->setText(Cloud2ErrorText(code, msg(MsgId::CloudUserPasswordSent)));
+}
+
+void TFrmCloud2_User::ALoginExecute()
+{
+    LInfo->setText(msg(MsgId::CloudUserLoginAttempt));
+    const QString login = ELogin->phone();
+    const QString pass = EPass->text();
+    int code = 0;
+    if (!call([&] { code = QXCloud2_TryLogin(login, pass); }))
+        return;
+    LInfo->setText(Cloud2ErrorText(code, msg(MsgId::CloudLoginApproved)));
+    // Only an approved login brings the company that confirms it.
+    if (code != 0)
+        return;
+    std::optional<TQXCloud2_Company> company;
+    if (!call([&] { company = QXCloud2_Login(login, pass); }))
+        return;
+    if (!company) {
+        LInfo->setText(msg(MsgId::CloudExchangeError));
+        return;
+    }
+    const TCloud2Session before = Cloud2Session;
+    Cloud2Session.user_name = login;
+    Cloud2Session.pass = pass;
+    if (!SaveCloud2Login()) {
+        Cloud2Session = before;
+        LInfo->setText(msg(MsgId::CloudLoginNotStored));
+        return;
+    }
+    accept();
+}
+
+void TFrmCloud2_User::ALogoutExecute()
+{
+    const TCloud2Session before = Cloud2Session;
+    Cloud2Session.user_name = QStringLiteral("(   )   -    ");
+    Cloud2Session.pass.clear();
+    if (!SaveCloud2Login()) {
+        Cloud2Session = before;
+        LInfo->setText(msg(MsgId::CloudLoginNotStored));
+        return;
+    }
+    done(ResultNo);
+}

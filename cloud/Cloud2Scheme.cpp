@@ -62,8 +62,9 @@ TCloud2Scheme ReadCloud2Scheme(const QString &xml)
             while (reader.readNextStartElement()) {
                 if (reader.name() == u"user") {
                     const QXmlStreamAttributes u = reader.attributes();
-                    scheme.users.append({flag(u, "is_act"), text(u, "user_name"), flag(u, "is_nstr"), number(u, "koeff"),
-                                         flag(u, "is_pack"), integer(u, "depno_old"), integer(u, "depno_new")});
+                    scheme.users.append({flag(u, "is_act"), text(u, "user_name"), flag(u, "is_nstr"),
+                                         number(u, "koeff"), flag(u, "is_pack"), integer(u, "depno_old"),
+                                         integer(u, "depno_new")});
                 }
                 reader.skipCurrentElement();
             }

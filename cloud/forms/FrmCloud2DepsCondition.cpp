@@ -32,10 +32,11 @@ ComboItems CloudConditionAccess()
 namespace {
 
 // An editor with a button beside it that sets its "any" value.
-QWidget *withButton(QWidget *editor, const QString &caption, const std::function<void()> &clear)
+QWidget *withButton(QWidget *editor, const char *name, const QString &caption, const std::function<void()> &clear)
 {
     auto *row = new QWidget(editor->parentWidget());
     auto *button = new QPushButton(caption, row);
+    button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, row, clear);
     auto *layout = new QHBoxLayout(row);
@@ -84,10 +85,12 @@ TFrmCloud2DepsCondition::TFrmCloud2DepsCondition(const TQXCloud2_Condition &rule
     EFilterDepno->setValue(rule.filter_depno);
     auto *filterForm = new QFormLayout(filter);
     filterForm->addRow(new QLabel(QStringLiteral("Отправитель"), filter),
-                       withButton(EFilterCompany, QStringLiteral("Любой"), [this] { EFilterCompany->setPhone({}); }));
+                       withButton(EFilterCompany, "BtnFilterCompanyAny", QStringLiteral("Любой"),
+                                  [this] { EFilterCompany->setPhone({}); }));
     filterForm->addRow(new QLabel(QStringLiteral("Информационная база"), filter), CmbFilterDB);
     filterForm->addRow(new QLabel(QStringLiteral("Только от отдела"), filter),
-                       withButton(EFilterDepno, QStringLiteral("Любой"), [this] { EFilterDepno->setValue(0); }));
+                       withButton(EFilterDepno, "BtnFilterDepnoAny", QStringLiteral("Любой"),
+                                  [this] { EFilterDepno->setValue(0); }));
 
     auto *main = new QGroupBox(QStringLiteral(" Основное "), this);
     CmbVid = combo(main, "CmbVid", CloudConditionKinds(), rule.vid);
@@ -120,11 +123,14 @@ TFrmCloud2DepsCondition::TFrmCloud2DepsCondition(const TQXCloud2_Condition &rule
     CmbAccept = combo(mod, "CmbAccept", CloudConditionAccess(), rule.mod_accept);
     auto *modForm = new QFormLayout(mod);
     modForm->addRow(new QLabel(QStringLiteral("Получатель"), mod),
-                    withButton(EModCompany, QStringLiteral("Любой"), [this] { EModCompany->setPhone({}); }));
+                    withButton(EModCompany, "BtnModCompanyAny", QStringLiteral("Любой"),
+                               [this] { EModCompany->setPhone({}); }));
     modForm->addRow(new QLabel(QStringLiteral("Коэффициент цены"), mod),
-                    withButton(EModKoeff, QStringLiteral("Как есть"), [this] { EModKoeff->setValue(0); }));
+                    withButton(EModKoeff, "BtnModKoeffAsIs", QStringLiteral("Как есть"),
+                               [this] { EModKoeff->setValue(0); }));
     modForm->addRow(new QLabel(QStringLiteral("Изменить отдел на"), mod),
-                    withButton(EModDepno, QStringLiteral("Не менять"), [this] { EModDepno->setValue(0); }));
+                    withButton(EModDepno, "BtnModDepnoKeep", QStringLiteral("Не менять"),
+                               [this] { EModDepno->setValue(0); }));
     modForm->addRow(new QLabel(QStringLiteral("Информационная база"), mod), CmbModDB);
     modForm->addRow(new QLabel(QStringLiteral("Доступ"), mod), CmbAccept);
 

@@ -118,6 +118,9 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
                        {QStringLiteral("ColWork"), QStringLiteral("Рабочая станция"), BWork, {}},
                        {QStringLiteral("ColReg"), QStringLiteral("Регистрация"), BReg, {}}});
     GrdDB->setSourceModel(m_bases);
+    GrdDB->setColumnWidth(GrdDB->columnByName(QStringLiteral("ColGuid")), 290);
+    for (const char *date : {"ColNstrDate", "ColReg"})
+        GrdDB->setColumnWidth(GrdDB->columnByName(QLatin1String(date)), 135);
     ADBMod = CloudGridAction(this, "ADBMod", QStringLiteral("Изменить"));
     actADeleteDB = CloudGridAction(this, "actADeleteDB", QStringLiteral("Удалить"));
     connect(ADBMod, &QAction::triggered, this, &TFrmCloud2Deps::ADBModExecute);
@@ -173,6 +176,8 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
                          {QStringLiteral("ColModDB"), QStringLiteral("Информационная база"), RModDB, {}},
                          {QStringLiteral("ColName"), QStringLiteral("Наименование"), RName, {}}});
     GrdCond->setSourceModel(m_rules);
+    for (const char *phone : {"ColFilterCompany", "ColModCompany"})
+        GrdCond->setColumnWidth(GrdCond->columnByName(QLatin1String(phone)), 130);
     ADepAdd = CloudGridAction(this, "ADepAdd", QStringLiteral("Добавить"));
     ADepDel = CloudGridAction(this, "ADepDel", QStringLiteral("Удалить"));
     ADepMod = CloudGridAction(this, "ADepMod", QStringLiteral("Изменить"));

@@ -104,6 +104,7 @@ TFrmCloud2DepsDB::TFrmCloud2DepsDB(const QString &guidDb, const QString &name, c
                           {QStringLiteral("ColDepnoOld"), QStringLiteral("С отдела"), FDepnoOld, {}},
                           {QStringLiteral("ColDepnoNew"), QStringLiteral("На отдел"), FDepnoNew, {}}});
     GrdUsers->setSourceModel(m_users);
+    GrdUsers->setColumnWidth(GrdUsers->columnByName(QStringLiteral("ColUser")), 130);
     auto *factoryForm = new QFormLayout;
     factoryForm->addRow(ChkFactoryDefaultLoad);
     factoryForm->addRow(new QLabel(QStringLiteral("Коэффициент прайса по умолчанию"), factory), EFactoryDefaultKoeff);

@@ -7,6 +7,8 @@
 #include "tests/support/TempRegistry.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QWidget>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -84,6 +86,13 @@ protected:
         Cloud2Session.pass = pass;
         ASSERT_TRUE(SaveCloud2Login());
         Cloud2Session = {};
+    }
+
+    // A picture of the window when pictures are asked for (ZB_SHOTS_DIR).
+    static void shot(QWidget &window, const char *name)
+    {
+        if (qEnvironmentVariableIsSet("ZB_SHOTS_DIR"))
+            window.grab().save(QDir(qEnvironmentVariable("ZB_SHOTS_DIR")).filePath(QLatin1String(name) + QStringLiteral(".png")));
     }
 
     TempRegistry m_registry;

@@ -96,6 +96,9 @@ TEST_F(FrmCloud2Deps, LoadsTheCompanyOfTheStoredLogin)
     EXPECT_FALSE(window.TableCompanyDataBases[1].NstrDateTime.isValid());
     EXPECT_EQ(window.TableCompanyConditions, m_company.CompanyCondition);
     EXPECT_EQ(window.GrdDB->gridModel()->rowCount(), 2);
+    shot(window, "cloud_company");
+    window.PageControl->setCurrentIndex(TFrmCloud2Deps::PageDataBases);
+    shot(window, "cloud_company_bases");
     EXPECT_EQ(window.BaseChoices(),
               (ComboItems{{QString(), 0}, {QStringLiteral("Цех"), 8}, {QStringLiteral("Склад"), 9}}));
 }
@@ -160,6 +163,8 @@ TEST_F(FrmCloud2Deps, AnEditedSchemeReplacesTheRulesOfItsBaseAndIsSaved)
         };
         db.AAdd->trigger();
         db.AAdd->trigger();
+        db.show();
+        shot(db, "cloud_base");
         return int(QDialog::Accepted);
     };
     window.ADBMod->trigger();
@@ -283,6 +288,8 @@ TEST_F(FrmCloud2Deps, RulesAreAddedEditedAndDeletedByHand)
         rule.CmbModDB->setCurrentIndex(rule.CmbModDB->findData(9));
         rule.EModKoeff->setValue(1.2);
         rule.EName->setText(QStringLiteral("новое"));
+        rule.show();
+        shot(rule, "cloud_rule");
         return int(QDialog::Accepted);
     };
     window.ADepAdd->trigger();

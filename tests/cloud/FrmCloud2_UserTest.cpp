@@ -111,6 +111,7 @@ TEST_F(FrmCloud2User, AFailedLoginKeepsTheWindowAndTheStoredLogin)
         // A fault adds the service's own words.
         EXPECT_TRUE(window.LInfo->text().startsWith(c.info)) << qPrintable(window.LInfo->text());
         EXPECT_TRUE(window.ALogin->isEnabled());
+        shot(window, "cloud_user");
         EXPECT_EQ(storedUser(), u"+7(912)345-6789");
         EXPECT_EQ(UnsealSecret(storedPass()), QStringLiteral("верный"));
     }

@@ -1,5 +1,7 @@
 #include "cloud/forms/CloudFormParts.h"
 
+#include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "core/forms/MyForm.h"
 #include "platform/grid/GridView.h"
 
@@ -17,6 +19,16 @@ void CloudGridGoTo(GridView *grid, int record)
     const QModelIndex index = grid->gridModel()->indexOfRecord(record);
     if (index.isValid())
         grid->setCurrentIndex(index);
+}
+
+int CloudGridRecord(GridView *grid)
+{
+    return grid->currentRecord();
+}
+
+bool CloudAskDelete()
+{
+    return AskQuestion(msg(MsgId::AskDelete)) == MsgAnswer::Yes;
 }
 
 QAction *CloudGridAction(QWidget *window, const char *name, const QString &caption)

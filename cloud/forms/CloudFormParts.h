@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 
+#include <algorithm>
+
 #include <functional>
 
 // The rows of a window's own list (a memory table) as a flat source model
@@ -66,6 +68,48 @@ class TMyForm;
 
 // Makes the record current in the grid (nothing when it is not shown).
 void CloudGridGoTo(GridView *grid, int record);
+// The grid's current record; -1 when there is none.
+int CloudGridRecord(GridView *grid);
+// "Удалить?": true when the user says yes.
+bool CloudAskDelete();
+
+// Adding, deleting and editing the records of a window's own list that a
+// grid shows. `edit` runs the record's dialog and is false when it was
+// cancelled: the list is then left as it was.
+template <typename T, typename Edit>
+void CloudListAdd(QList<T> &rows, TCloudRecordsModel *model, GridView *grid, T row, Edit edit)
+{
+    if (!edit(row))
+        return;
+    rows.append(row);
+    model->reload();
+    CloudGridGoTo(grid, int(rows.size()) - 1);
+}
+
+template <typename T>
+void CloudListDelete(QList<T> &rows, TCloudRecordsModel *model, GridView *grid)
+{
+    const int record = CloudGridRecord(grid);
+    if (record < 0 || !CloudAskDelete())
+        return;
+    rows.removeAt(record);
+    model->reload();
+    CloudGridGoTo(grid, std::min(record, int(rows.size()) - 1));
+}
+
+template <typename T, typename Edit>
+void CloudListEdit(QList<T> &rows, TCloudRecordsModel *model, GridView *grid, Edit edit)
+{
+    const int record = CloudGridRecord(grid);
+    if (record < 0)
+        return;
+    T row = rows[record];
+    if (!edit(row))
+        return;
+    rows[record] = row;
+    model->reload();
+    CloudGridGoTo(grid, record);
+}
 // An action of a window's grid, named for the window's layout and texts.
 QAction *CloudGridAction(QWidget *window, const char *name, const QString &caption);
 // A page of a grid under a tool bar of its actions; a double click on a

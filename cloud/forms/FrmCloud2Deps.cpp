@@ -357,7 +357,7 @@ void TFrmCloud2Deps::ADBModExecute()
 void TFrmCloud2Deps::actADeleteDBExecute()
 {
     const int record = GrdDB->currentRecord();
-    if (record < 0 || !m_company || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
+    if (record < 0 || !m_company || !CloudAskDelete())
         return;
     // The service deletes a base that comes back with the id -1.
     for (TQXCloud2_DB &db : m_company->CompanyDB)
@@ -383,38 +383,22 @@ void TFrmCloud2Deps::ADepAddExecute()
     rule.is_act = true;
     rule.idx = 1;
     if (!TableCompanyConditions.isEmpty())
-        rule.idx = std::max_element(TableCompanyConditions.cbegin(), TableCompanyConditions.cend(),
-                                    [](const auto &a, const auto &b) { return a.idx < b.idx; })
-                       ->idx +
-                   1;
+        rule.idx = 1 + std::max_element(TableCompanyConditions.cbegin(), TableCompanyConditions.cend(),
+                                        [](const auto &a, const auto &b) { return a.idx < b.idx; })
+                           ->idx;
     rule.vid = 1;
     rule.mod_accept = true;
-    if (!editCondition(rule))
-        return;
-    TableCompanyConditions.append(rule);
-    m_rules->reload();
-    CloudGridGoTo(GrdCond, int(TableCompanyConditions.size()) - 1);
+    CloudListAdd(TableCompanyConditions, m_rules, GrdCond, rule,
+                 [this](TQXCloud2_Condition &c) { return editCondition(c); });
 }
 
 void TFrmCloud2Deps::ADepDelExecute()
 {
-    const int record = GrdCond->currentRecord();
-    if (record < 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
-        return;
-    TableCompanyConditions.removeAt(record);
-    m_rules->reload();
-    CloudGridGoTo(GrdCond, std::min(record, int(TableCompanyConditions.size()) - 1));
+    CloudListDelete(TableCompanyConditions, m_rules, GrdCond);
 }
 
 void TFrmCloud2Deps::ADepModExecute()
 {
-    const int record = GrdCond->currentRecord();
-    if (record < 0)
-        return;
-    TQXCloud2_Condition rule = TableCompanyConditions[record];
-    if (!editCondition(rule))
-        return;
-    TableCompanyConditions[record] = rule;
-    m_rules->reload();
-    CloudGridGoTo(GrdCond, record);
+    CloudListEdit(TableCompanyConditions, m_rules, GrdCond,
+                  [this](TQXCloud2_Condition &c) { return editCondition(c); });
 }

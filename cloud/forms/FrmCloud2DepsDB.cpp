@@ -3,8 +3,6 @@
 #include "cloud/forms/CloudFormParts.h"
 #include "cloud/forms/CloudPhoneEdit.h"
 #include "cloud/forms/FrmECloud2DepsDB.h"
-#include "core/Messages.h"
-#include "core/MsgBox.h"
 #include "platform/grid/GridView.h"
 
 #include <QAction>
@@ -162,33 +160,15 @@ bool TFrmCloud2DepsDB::editUser(TCloud2SchemeUser &user)
 
 void TFrmCloud2DepsDB::AAddExecute()
 {
-    TCloud2SchemeUser user;
-    if (!editUser(user))
-        return;
-    Users.append(user);
-    m_users->reload();
-    CloudGridGoTo(GrdUsers, int(Users.size()) - 1);
+    CloudListAdd(Users, m_users, GrdUsers, TCloud2SchemeUser{}, [this](TCloud2SchemeUser &u) { return editUser(u); });
 }
 
 void TFrmCloud2DepsDB::ADelExecute()
 {
-    const int record = GrdUsers->currentRecord();
-    if (record < 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
-        return;
-    Users.removeAt(record);
-    m_users->reload();
-    CloudGridGoTo(GrdUsers, std::min(record, int(Users.size()) - 1));
+    CloudListDelete(Users, m_users, GrdUsers);
 }
 
 void TFrmCloud2DepsDB::AModExecute()
 {
-    const int record = GrdUsers->currentRecord();
-    if (record < 0)
-        return;
-    TCloud2SchemeUser user = Users[record];
-    if (!editUser(user))
-        return;
-    Users[record] = user;
-    m_users->reload();
-    CloudGridGoTo(GrdUsers, record);
+    CloudListEdit(Users, m_users, GrdUsers, [this](TCloud2SchemeUser &u) { return editUser(u); });
 }

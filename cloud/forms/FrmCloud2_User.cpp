@@ -103,22 +103,23 @@ bool TFrmCloud2_User::call(F &&f)
     return !m_calls.closed();
 }
 
-void TFrmCloud2_User::ARegisterExecute()
+void TFrmCloud2_User::sendToPhone(MsgId sending, int (*operation)(const QString &userName), MsgId sent)
 {
-    LInfo->setText(msg(MsgId::CloudUserRegistering));
+    LInfo->setText(msg(sending));
     const QString login = ELogin->phone();
     int code = 0;
-    if (call([&] { code = QXCloud2_Register(login); }))
-        LInfo->setText(Cloud2ErrorText(code, msg(MsgId::CloudUserRegistered)));
+    if (call([&] { code = operation(login); }))
+        LInfo->setText(Cloud2ErrorText(code, msg(sent)));
+}
+
+void TFrmCloud2_User::ARegisterExecute()
+{
+    sendToPhone(MsgId::CloudUserRegistering, QXCloud2_Register, MsgId::CloudUserRegistered);
 }
 
 void TFrmCloud2_User::AResetPasswordExecute()
 {
-    LInfo->setText(msg(MsgId::CloudUserSendingPassword));
-    const QString login = ELogin->phone();
-    int code = 0;
-    if (call([&] { code = QXCloud2_ResetPassword(login); }))
-        LInfo->setText(Cloud2ErrorText(code, msg(MsgId::CloudUserPasswordSent)));
+    sendToPhone(MsgId::CloudUserSendingPassword, QXCloud2_ResetPassword, MsgId::CloudUserPasswordSent);
 }
 
 void TFrmCloud2_User::ALoginExecute()

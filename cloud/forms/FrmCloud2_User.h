@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/forms/CloudWindowCalls.h"
+#include "core/Messages.h"
 #include "core/forms/MyForm.h"
 
 class QAction;
@@ -41,6 +42,8 @@ private:
     // word when the window was closed meanwhile.
     template <typename F>
     bool call(F &&f);
+    // Asks the service to send a text message to the login's telephone.
+    void sendToPhone(MsgId sending, int (*operation)(const QString &userName), MsgId sent);
 
     QWidget *m_controls;
     TCloudWindowCalls m_calls;

@@ -318,3 +318,51 @@ TEST_F(FrmCloud2Deps, RulesAreAddedEditedAndDeletedByHand)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrmCloud2Deps, ClosingDuringTheLoadShowsNothing)
+{
+    TFrmCloud2Deps window;
+    answer(QStringLiteral("QXCloud2_TryLogin"), [&window](const SoapValue &) -> CloudTestServer::Reply {
+        EXPECT_FALSE(window.PageControl->isEnabled());
+        window.reject();
+        return code(0);
+    });
+    MsgRecorder messages;
+    window.show();
+    window.Load();
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_FALSE(window.Company().has_value());
+    EXPECT_EQ(operations(), QStringList{"QXCloud2_TryLogin"});
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST(FrmCloud2DepsDB, GivesBackTheSchemeItWasGivenWithTheUsersInTheGridsOrder)
+{
+    TCloud2Scheme scheme;
+    scheme.vid = 0;
+    scheme.diler_nstr = QStringLiteral("+7(900)000-0001");
+    scheme.diler_pack = QStringLiteral("+7(   )   -    ");
+    scheme.default_koeff = 1.25;
+    scheme.users = {{true, QStringLiteral("+7(900)000-0003"), true, 1.1, false, 0, 0},
+                    {false, QStringLiteral("+7(900)000-0002"), false, 0.9, true, 4, 5}};
+    TFrmCloud2DepsDB dialog(QStringLiteral("{DB}"), QStringLiteral("Цех"), WriteCloud2Scheme(scheme));
+    EXPECT_EQ(dialog.PageControl->currentIndex(), 0);
+    EXPECT_EQ(dialog.Scheme(), scheme);
+    EXPECT_EQ(dialog.Name(), u"Цех");
+
+    dialog.GrdUsers->setSorting({{dialog.GrdUsers->columnByName(QStringLiteral("ColUser")), Qt::AscendingOrder}});
+    EXPECT_EQ(dialog.Scheme().users, (QList<TCloud2SchemeUser>{scheme.users[1], scheme.users[0]}));
+
+    // A new user: active, coefficient 1, settings and packages, any department.
+    dialog.ExecDialog = [](QDialog &user) {
+        EXPECT_EQ(dynamic_cast<TFrmECloud2DepsDB &>(user).User(), TCloud2SchemeUser{});
+        return int(QDialog::Rejected);
+    };
+    dialog.AAdd->trigger();
+    EXPECT_EQ(dialog.Users.size(), 2);
+    EXPECT_EQ(TCloud2SchemeUser{}, (TCloud2SchemeUser{true, QStringLiteral("+7(   )   -    "), true, 1, true, 0, 0}));
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolBar>
@@ -83,4 +84,12 @@ void AddCloudDialogButtons(TMyForm *dialog, QBoxLayout *layout)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+QLabel *CloudCaption(const QString &text, QWidget *editor)
+{
+    auto *label = new QLabel(text, editor->parentWidget());
+    label->setObjectName(QStringLiteral("Lbl") + editor->objectName());
+    label->setBuddy(editor);
+    return label;
 }

@@ -62,6 +62,7 @@ inline QVariant CloudCheckCell(bool value, int role)
 class GridView;
 class QAction;
 class QBoxLayout;
+class QLabel;
 class QDoubleSpinBox;
 class QSpinBox;
 class TMyForm;
@@ -115,6 +116,9 @@ QAction *CloudGridAction(QWidget *window, const char *name, const QString &capti
 // A page of a grid under a tool bar of its actions; a double click on a
 // record runs `edit`.
 QWidget *NewCloudGridPage(QWidget *parent, GridView *grid, const QList<QAction *> &actions, QAction *edit);
+
+// The caption of a named editor, named after it for the translation.
+QLabel *CloudCaption(const QString &text, QWidget *editor);
 
 // The editors of the cloud windows' numbers: departments and coefficients.
 QSpinBox *NewCloudDepnoEdit(QWidget *parent);

@@ -56,7 +56,7 @@ QLineEdit *field(QWidget *parent, QFormLayout *form, const char *name, const QSt
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setReadOnly(readOnly);
-    form->addRow(new QLabel(caption, parent), edit);
+    form->addRow(CloudCaption(caption, edit), edit);
     return edit;
 }
 
@@ -72,6 +72,7 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
     auto *company = new QWidget(PageControl);
+    company->setObjectName(QStringLiteral("TabCompany"));
     auto *companyForm = new QFormLayout(company);
     Ename = field(company, companyForm, "Ename", QStringLiteral("Наименование"), false);
     Ecode_name = field(company, companyForm, "Ecode_name", QStringLiteral("Псевдоним"), true);
@@ -125,8 +126,9 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
     actADeleteDB = CloudGridAction(this, "actADeleteDB", QStringLiteral("Удалить"));
     connect(ADBMod, &QAction::triggered, this, &TFrmCloud2Deps::ADBModExecute);
     connect(actADeleteDB, &QAction::triggered, this, &TFrmCloud2Deps::actADeleteDBExecute);
-    PageControl->addTab(NewCloudGridPage(PageControl, GrdDB, {ADBMod, actADeleteDB}, ADBMod),
-                        QStringLiteral("Информационные базы"));
+    QWidget *bases = NewCloudGridPage(PageControl, GrdDB, {ADBMod, actADeleteDB}, ADBMod);
+    bases->setObjectName(QStringLiteral("TabDataBases"));
+    PageControl->addTab(bases, QStringLiteral("Информационные базы"));
 
     m_rules = new TCloudRecordsModel(
         RuleFields, [this] { return int(TableCompanyConditions.size()); },
@@ -184,8 +186,9 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
     connect(ADepAdd, &QAction::triggered, this, &TFrmCloud2Deps::ADepAddExecute);
     connect(ADepDel, &QAction::triggered, this, &TFrmCloud2Deps::ADepDelExecute);
     connect(ADepMod, &QAction::triggered, this, &TFrmCloud2Deps::ADepModExecute);
-    PageControl->addTab(NewCloudGridPage(PageControl, GrdCond, {ADepAdd, ADepDel, ADepMod}, ADepMod),
-                        QStringLiteral("Правила обработки запросов"));
+    QWidget *rules = NewCloudGridPage(PageControl, GrdCond, {ADepAdd, ADepDel, ADepMod}, ADepMod);
+    rules->setObjectName(QStringLiteral("TabConditions"));
+    PageControl->addTab(rules, QStringLiteral("Правила обработки запросов"));
     // The rules follow from the bases' schemes; the page stays for support.
     PageControl->setTabVisible(PageConditions, false);
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {

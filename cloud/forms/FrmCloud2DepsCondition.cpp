@@ -76,6 +76,7 @@ TFrmCloud2DepsCondition::TFrmCloud2DepsCondition(const TQXCloud2_Condition &rule
     resize(520, 520);
 
     auto *filter = new QGroupBox(QStringLiteral(" Фильтр "), this);
+    filter->setObjectName(QStringLiteral("GrpFilter"));
     EFilterCompany = new TCloudPhoneEdit(QLatin1String(TCloudPhoneEdit::Russia), filter);
     EFilterCompany->setObjectName(QStringLiteral("EFilterCompany"));
     EFilterCompany->setPhone(rule.filter_company);
@@ -84,15 +85,16 @@ TFrmCloud2DepsCondition::TFrmCloud2DepsCondition(const TQXCloud2_Condition &rule
     EFilterDepno->setObjectName(QStringLiteral("EFilterDepno"));
     EFilterDepno->setValue(rule.filter_depno);
     auto *filterForm = new QFormLayout(filter);
-    filterForm->addRow(new QLabel(QStringLiteral("Отправитель"), filter),
+    filterForm->addRow(CloudCaption(QStringLiteral("Отправитель"), EFilterCompany),
                        withButton(EFilterCompany, "BtnFilterCompanyAny", QStringLiteral("Любой"),
                                   [this] { EFilterCompany->setPhone({}); }));
-    filterForm->addRow(new QLabel(QStringLiteral("Информационная база"), filter), CmbFilterDB);
-    filterForm->addRow(new QLabel(QStringLiteral("Только от отдела"), filter),
+    filterForm->addRow(CloudCaption(QStringLiteral("Информационная база"), CmbFilterDB), CmbFilterDB);
+    filterForm->addRow(CloudCaption(QStringLiteral("Только от отдела"), EFilterDepno),
                        withButton(EFilterDepno, "BtnFilterDepnoAny", QStringLiteral("Любой"),
                                   [this] { EFilterDepno->setValue(0); }));
 
     auto *main = new QGroupBox(QStringLiteral(" Основное "), this);
+    main->setObjectName(QStringLiteral("GrpMain"));
     CmbVid = combo(main, "CmbVid", CloudConditionKinds(), rule.vid);
     EIdx = new QSpinBox(main);
     EIdx->setObjectName(QStringLiteral("EIdx"));
@@ -104,12 +106,13 @@ TFrmCloud2DepsCondition::TFrmCloud2DepsCondition(const TQXCloud2_Condition &rule
     EName = new QLineEdit(rule.name, main);
     EName->setObjectName(QStringLiteral("EName"));
     auto *mainForm = new QFormLayout(main);
-    mainForm->addRow(new QLabel(QStringLiteral("Тип запроса"), main), CmbVid);
-    mainForm->addRow(new QLabel(QStringLiteral("Порядок"), main), EIdx);
+    mainForm->addRow(CloudCaption(QStringLiteral("Тип запроса"), CmbVid), CmbVid);
+    mainForm->addRow(CloudCaption(QStringLiteral("Порядок"), EIdx), EIdx);
     mainForm->addRow(ChkAct);
-    mainForm->addRow(new QLabel(QStringLiteral("Наименование"), main), EName);
+    mainForm->addRow(CloudCaption(QStringLiteral("Наименование"), EName), EName);
 
     auto *mod = new QGroupBox(QStringLiteral(" Корректировка запроса "), this);
+    mod->setObjectName(QStringLiteral("GrpMod"));
     EModCompany = new TCloudPhoneEdit(QLatin1String(TCloudPhoneEdit::Russia), mod);
     EModCompany->setObjectName(QStringLiteral("EModCompany"));
     EModCompany->setPhone(rule.mod_company);
@@ -122,17 +125,17 @@ TFrmCloud2DepsCondition::TFrmCloud2DepsCondition(const TQXCloud2_Condition &rule
     CmbModDB = combo(mod, "CmbModDB", bases, rule.mod_id_db);
     CmbAccept = combo(mod, "CmbAccept", CloudConditionAccess(), rule.mod_accept);
     auto *modForm = new QFormLayout(mod);
-    modForm->addRow(new QLabel(QStringLiteral("Получатель"), mod),
+    modForm->addRow(CloudCaption(QStringLiteral("Получатель"), EModCompany),
                     withButton(EModCompany, "BtnModCompanyAny", QStringLiteral("Любой"),
                                [this] { EModCompany->setPhone({}); }));
-    modForm->addRow(new QLabel(QStringLiteral("Коэффициент цены"), mod),
+    modForm->addRow(CloudCaption(QStringLiteral("Коэффициент цены"), EModKoeff),
                     withButton(EModKoeff, "BtnModKoeffAsIs", QStringLiteral("Как есть"),
                                [this] { EModKoeff->setValue(0); }));
-    modForm->addRow(new QLabel(QStringLiteral("Изменить отдел на"), mod),
+    modForm->addRow(CloudCaption(QStringLiteral("Изменить отдел на"), EModDepno),
                     withButton(EModDepno, "BtnModDepnoKeep", QStringLiteral("Не менять"),
                                [this] { EModDepno->setValue(0); }));
-    modForm->addRow(new QLabel(QStringLiteral("Информационная база"), mod), CmbModDB);
-    modForm->addRow(new QLabel(QStringLiteral("Доступ"), mod), CmbAccept);
+    modForm->addRow(CloudCaption(QStringLiteral("Информационная база"), CmbModDB), CmbModDB);
+    modForm->addRow(CloudCaption(QStringLiteral("Доступ"), CmbAccept), CmbAccept);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(filter);

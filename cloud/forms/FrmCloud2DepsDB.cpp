@@ -34,23 +34,25 @@ TFrmCloud2DepsDB::TFrmCloud2DepsDB(const QString &guidDb, const QString &name, c
     EName = new QLineEdit(name, this);
     EName->setObjectName(QStringLiteral("EName"));
     auto *head = new QFormLayout;
-    head->addRow(new QLabel(QStringLiteral("Код базы"), this), EGuid);
-    head->addRow(new QLabel(QStringLiteral("Наименование"), this), EName);
+    head->addRow(CloudCaption(QStringLiteral("Код базы"), EGuid), EGuid);
+    head->addRow(CloudCaption(QStringLiteral("Наименование"), EName), EName);
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
     auto *diler = new QWidget(PageControl);
+    diler->setObjectName(QStringLiteral("TabDiler"));
     EDilerNstr = new TCloudPhoneEdit(QLatin1String(TCloudPhoneEdit::AnyCountry), diler);
     EDilerNstr->setObjectName(QStringLiteral("EDilerNstr"));
     EDilerPack = new TCloudPhoneEdit(QLatin1String(TCloudPhoneEdit::AnyCountry), diler);
     EDilerPack->setObjectName(QStringLiteral("EDilerPack"));
     auto *dilerForm = new QFormLayout(diler);
-    dilerForm->addRow(new QLabel(QStringLiteral("Получать настройки"), diler), EDilerNstr);
-    dilerForm->addRow(new QLabel(QStringLiteral("Отправлять пакеты"), diler), EDilerPack);
+    dilerForm->addRow(CloudCaption(QStringLiteral("Получать настройки"), EDilerNstr), EDilerNstr);
+    dilerForm->addRow(CloudCaption(QStringLiteral("Отправлять пакеты"), EDilerPack), EDilerPack);
     PageControl->addTab(diler, QStringLiteral("Дилер"));
 
     auto *factory = new QWidget(PageControl);
+    factory->setObjectName(QStringLiteral("TabFactory"));
     ChkFactoryDefaultLoad = new QCheckBox(QStringLiteral("Предоставлять настройки всем пользователям"), factory);
     ChkFactoryDefaultLoad->setObjectName(QStringLiteral("ChkFactoryDefaultLoad"));
     EFactoryDefaultKoeff = NewCloudKoeffEdit(factory);
@@ -105,7 +107,7 @@ TFrmCloud2DepsDB::TFrmCloud2DepsDB(const QString &guidDb, const QString &name, c
     GrdUsers->setColumnWidth(GrdUsers->columnByName(QStringLiteral("ColUser")), 130);
     auto *factoryForm = new QFormLayout;
     factoryForm->addRow(ChkFactoryDefaultLoad);
-    factoryForm->addRow(new QLabel(QStringLiteral("Коэффициент прайса по умолчанию"), factory), EFactoryDefaultKoeff);
+    factoryForm->addRow(CloudCaption(QStringLiteral("Коэффициент прайса по умолчанию"), EFactoryDefaultKoeff), EFactoryDefaultKoeff);
     auto *factoryLayout = new QVBoxLayout(factory);
     factoryLayout->addLayout(factoryForm);
     factoryLayout->addWidget(NewCloudGridPage(factory, GrdUsers, {AAdd, ADel, AMod}, AMod), 1);

@@ -2,6 +2,7 @@
 
 #include "cloud/Cloud2Client.h"
 #include "cloud/CloudTransport.h"
+#include "cloud/forms/CloudFormParts.h"
 #include "cloud/forms/CloudPhoneEdit.h"
 #include "core/Messages.h"
 
@@ -59,8 +60,8 @@ TFrmCloud2_User::TFrmCloud2_User(QWidget *parent) : TMyForm(parent), m_controls(
     ALogout = action("ALogout", QStringLiteral("Выйти из учетной записи"), &TFrmCloud2_User::ALogoutExecute);
 
     auto *form = new QFormLayout;
-    form->addRow(new QLabel(QStringLiteral("Пользователь"), m_controls), ELogin);
-    form->addRow(new QLabel(QStringLiteral("Пароль"), m_controls), EPass);
+    form->addRow(CloudCaption(QStringLiteral("Пользователь"), ELogin), ELogin);
+    form->addRow(CloudCaption(QStringLiteral("Пароль"), EPass), EPass);
     auto *controls = new QVBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->addLayout(form);

@@ -41,12 +41,12 @@ TFrmECloud2DepsDB::TFrmECloud2DepsDB(const TCloud2SchemeUser &user, QWidget *par
 
     auto *form = new QFormLayout;
     form->addRow(ChkAct);
-    form->addRow(new QLabel(QStringLiteral("Имя пользователя"), this), EUserName);
+    form->addRow(CloudCaption(QStringLiteral("Имя пользователя"), EUserName), EUserName);
     form->addRow(ChkNstr);
-    form->addRow(new QLabel(QStringLiteral("Коэффициент прайс-листа"), this), EKoeff);
+    form->addRow(CloudCaption(QStringLiteral("Коэффициент прайс-листа"), EKoeff), EKoeff);
     form->addRow(ChkPack);
-    form->addRow(new QLabel(QStringLiteral("Принимать только с отдела"), this), EDepnoOld);
-    form->addRow(new QLabel(QStringLiteral("Заменять в счетах отдел на"), this), EDepnoNew);
+    form->addRow(CloudCaption(QStringLiteral("Принимать только с отдела"), EDepnoOld), EDepnoOld);
+    form->addRow(CloudCaption(QStringLiteral("Заменять в счетах отдел на"), EDepnoNew), EDepnoNew);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch();

@@ -107,9 +107,13 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     };
 
     // Requisites of the current counterparty: every name, with its value.
-    Rekv->List.setSelectSql(QStringLiteral(
+    const QString rekvSelect = QStringLiteral(
         "select n.id_rekv id_rekv_name, n.name, v.fvalue, cast(:id_pred as integer) id_pred from spr_pred_rekv_name n "
-        "left join spr_pred_rekv_value v on v.id_rekv_name = n.id_rekv and v.id_pred = :id_pred order by n.name"));
+        "left join spr_pred_rekv_value v on v.id_rekv_name = n.id_rekv and v.id_pred = :id_pred ");
+    Rekv->List.setSelectSql(rekvSelect + QStringLiteral("order by n.name"));
+    // A value another workstation stored since the list was read is not
+    // written over.
+    Rekv->List.setRefreshSql(rekvSelect + QStringLiteral("where n.id_rekv = :id_rekv_name"));
     const QString storeValue = QStringLiteral(
         "update or insert into spr_pred_rekv_value (id_pred, id_rekv_name, fvalue) values (:id_pred, :id_rekv_name, :fvalue) "
         "matching (id_pred, id_rekv_name)");

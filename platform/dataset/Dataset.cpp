@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Savepoint.h"
+#include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
 
 #include <QSet>
@@ -367,12 +368,49 @@ void Dataset::bind(fb::Query &query, const QVariantList &values, const QVariantL
     }
 }
 
-void Dataset::checkUnchanged(const Change &c, const fb::Query &modify) const
+std::optional<Dataset::StoredRow> Dataset::storedRow() const
 {
-    if (m_refreshSql.isEmpty())
-        return;
+    const std::optional<fb::UpdateParts> update = fb::splitUpdate(m_modifySql);
+    if (!update)
+        return std::nullopt;
+    StoredRow row;
+    QStringList columns;
+    for (const QString &column : update->columns) {
+        const int field = fieldIndex(column);
+        if (field < 0)
+            continue;
+        columns.append(column);
+        row.fields.append(field);
+    }
+    row.sql = QStringLiteral("select %1 from %2 where %3 with lock")
+                  .arg(columns.isEmpty() ? QStringLiteral("1") : columns.join(QStringLiteral(", ")), update->target,
+                       update->condition);
+    return row;
+}
+
+void Dataset::checkUnchanged(const Change &c, const fb::Query &modify, const std::optional<StoredRow> &stored) const
+{
     const fb::Error changed(QStringLiteral("The row was changed by another user since it was read"), -913,
                             isc_update_conflict, m_modifySql);
+    // Already what this write stores: nothing of the other change is lost.
+    const auto kept = [&c](const QVariant &now, int field) {
+        return sameValue(now, c.original.at(field)) || sameValue(now, c.values.at(field));
+    };
+    if (m_refreshSql.isEmpty()) {
+        if (!stored)
+            throw fb::Error(QStringLiteral("Cannot tell whether the row changed since it was read: the modification "
+                                           "is no plain update and there is no refresh statement"),
+                            m_modifySql);
+        fb::Query current(m_transaction, stored->sql);
+        bind(current, c.values, c.original);
+        current.execute();
+        if (!current.next())
+            throw changed;
+        for (qsizetype i = 0; i < stored->fields.size(); ++i)
+            if (!kept(current.value(int(i)), stored->fields.at(i)))
+                throw changed;
+        return;
+    }
     fb::Query current(m_transaction, m_refreshSql);
     bind(current, c.original, c.original);
     current.execute();
@@ -387,11 +425,22 @@ void Dataset::checkUnchanged(const Change &c, const fb::Query &modify) const
         const int field = fieldIndex(current.fieldName(i));
         if (field < 0 || !written.contains(field))
             continue;
-        const QVariant stored = current.value(i);
-        // Already what this write stores: nothing of the other change is lost.
-        if (!sameValue(stored, c.original.at(field)) && !sameValue(stored, c.values.at(field)))
+        if (!kept(current.value(i), field))
             throw changed;
     }
+}
+
+void Dataset::readBack(Row &row, const StoredRow &stored)
+{
+    if (stored.fields.isEmpty())
+        return;
+    fb::Query current(m_transaction, stored.sql);
+    bind(current, row.values, row.values);
+    current.execute();
+    if (!current.next())
+        return;
+    for (qsizetype i = 0; i < stored.fields.size(); ++i)
+        row.values[stored.fields.at(i)] = current.value(int(i));
 }
 
 void Dataset::applyUpdates()
@@ -400,6 +449,10 @@ void Dataset::applyUpdates()
         post();
     if (!hasPendingUpdates())
         return;
+    // Without a refresh statement the modification's own table and key tell
+    // what a row holds now.
+    const std::optional<StoredRow> stored = m_refreshSql.isEmpty() ? storedRow() : std::nullopt;
+    std::vector<int> reread;
     {
         fb::Savepoint unit(m_transaction);
         std::unique_ptr<fb::Query> statements[3];
@@ -413,15 +466,28 @@ void Dataset::applyUpdates()
             if (!statements[kind])
                 statements[kind] = std::make_unique<fb::Query>(m_transaction, *sql[kind]);
             if (c.kind == Change::Modify)
-                checkUnchanged(c, *statements[kind]);
+                checkUnchanged(c, *statements[kind], stored);
             bind(*statements[kind], c.values, c.original);
             statements[kind]->execute();
+        }
+        // The written rows as the database keeps them (rounded, converted),
+        // so that the next check compares like with like.
+        if (stored) {
+            for (size_t r = 0; r < m_rows.size(); ++r) {
+                Row &row = m_rows[r];
+                if (row.change >= 0 && m_changes[size_t(row.change)].kind != Change::Delete) {
+                    readBack(row, *stored);
+                    reread.push_back(int(r));
+                }
+            }
         }
         unit.release();
     }
     m_changes.clear();
     for (Row &row : m_rows)
         row.change = -1;
+    for (int row : reread)
+        emit rowChanged(row);
 }
 
 void Dataset::cancelUpdates()

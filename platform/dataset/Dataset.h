@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fb {
@@ -120,10 +121,14 @@ public:
     // of work that the caller has begun and publish with it. On an error
     // nothing is written and the changes stay pending; the error is thrown.
     // Publishing is the caller's: a unit rolled back later leaves rows that
-    // reopen() reads again. With a refresh statement, a modification is
-    // refused (fb::Error of kind LockConflict) when a column it writes was
-    // changed by another transaction since the row was read: the other
-    // change is not written over.
+    // reopen() reads again. A modification is refused (fb::Error of kind
+    // LockConflict) when a column it writes was changed by another
+    // transaction since the row was read, or the row is gone: the other
+    // change is not written over. The row is read again through the refresh
+    // statement; without one, the modify statement must be a plain UPDATE,
+    // whose table and condition read the row under a record lock and whose
+    // "column = :column" assignments name what is compared. The rows written
+    // then take the stored values of those columns.
     void applyUpdates();
     // Drops the pending changes and reads the rows again, keeping the
     // position of the current row: also after changes applied inside a unit
@@ -180,9 +185,19 @@ private:
     void readRows(int count);
     void dropRow(int index);
     void bind(fb::Query &query, const QVariantList &values, const QVariantList &original) const;
+    // A plain update's row read under a record lock: the columns it sets to
+    // fields of their own names, and those fields.
+    struct StoredRow
+    {
+        QString sql;
+        QList<int> fields;
+    };
+    std::optional<StoredRow> storedRow() const;
     // Refuses a modification of a row that another transaction changed
-    // since it was read (read again through the refresh statement).
-    void checkUnchanged(const Change &c, const fb::Query &modify) const;
+    // since it was read (read again through the refresh statement, or else
+    // through `stored`).
+    void checkUnchanged(const Change &c, const fb::Query &modify, const std::optional<StoredRow> &stored) const;
+    void readBack(Row &row, const StoredRow &stored);
     int checkedField(const QString &name) const;
 
     fb::Transaction &m_transaction;

@@ -195,4 +195,92 @@ std::optional<QStringList> leadingWords(const QString &sql)
     return words;
 }
 
+std::optional<UpdateParts> splitUpdate(const QString &sql)
+{
+    // The words and commas outside brackets, literals and comments; a
+    // parameter's name is no word.
+    struct Word
+    {
+        QString text;
+        qsizetype start, end;
+    };
+    QList<Word> words;
+    QList<qsizetype> commas;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype skipped = skipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        const QChar c = sql[i];
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && isIdentifierStart(sql[i + 1])) {
+            QString name;
+            i = readWord(sql, i + 1, &name);
+            continue;
+        }
+        if (isIdentifierStart(c)) {
+            QString word;
+            const qsizetype end = readWord(sql, i, &word);
+            if (depth == 0)
+                words.append({word, i, end});
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            commas.append(i);
+        ++i;
+    }
+    if (words.size() < 2 || words[0].text != QLatin1String("UPDATE") || words[1].text == QLatin1String("OR") ||
+        skipBlanks(sql, 0) != words[0].start)
+        return std::nullopt;
+    qsizetype set = -1;
+    qsizetype where = -1;
+    for (qsizetype w = 1; w < words.size(); ++w) {
+        const QString &text = words[w].text;
+        if (set < 0 && text == QLatin1String("SET"))
+            set = w;
+        else if (set >= 0 && where < 0 && text == QLatin1String("WHERE"))
+            where = w;
+        else if (where >= 0 && (text == QLatin1String("PLAN") || text == QLatin1String("ORDER") ||
+                                text == QLatin1String("ROWS") || text == QLatin1String("RETURNING")))
+            return std::nullopt;
+    }
+    if (set < 0 || where < 0)
+        return std::nullopt;
+
+    UpdateParts parts;
+    parts.target = sql.mid(words[0].end, words[set].start - words[0].end).trimmed();
+    parts.condition = sql.mid(words[where].end).trimmed();
+    if (parts.target.isEmpty() || parts.condition.isEmpty())
+        return std::nullopt;
+    qsizetype from = words[set].end;
+    const qsizetype to = words[where].start;
+    commas.append(to);
+    for (const qsizetype comma : std::as_const(commas)) {
+        if (comma < from || comma > to)
+            continue;
+        const QString assignment = sql.mid(from, comma - from);
+        from = comma + 1;
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return std::nullopt;
+        QString column;
+        const QString left = assignment.left(eq).trimmed();
+        if (left.isEmpty() || !isIdentifierStart(left[0]) || readWord(left, 0, &column) != left.size())
+            continue;
+        const QString right = assignment.mid(eq + 1).trimmed();
+        QString param;
+        if (right.size() > 1 && right[0] == QLatin1Char(':') &&
+            skipBlanks(right, readWord(right, 1, &param)) == right.size() && param == column)
+            parts.columns.append(column);
+    }
+    return parts;
+}
+
 } // namespace fb

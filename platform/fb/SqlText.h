@@ -31,6 +31,17 @@ ParsedSql parseNamedParams(const QString &sql);
 // procedural code (EXECUTE BLOCK) from a procedure call or a select.
 std::optional<QStringList> leadingWords(const QString &sql);
 
+// The parts of a plain "UPDATE table [alias] SET column = value, ... WHERE
+// condition", as written; nullopt for any other statement (UPDATE OR INSERT,
+// no WHERE, or a PLAN, ORDER BY, ROWS or RETURNING clause).
+struct UpdateParts
+{
+    QString target;      // the table, with its alias when it has one
+    QStringList columns; // upper-cased: those set to the parameter of their own name (col = :col)
+    QString condition;   // what follows WHERE
+};
+std::optional<UpdateParts> splitUpdate(const QString &sql);
+
 bool isIdentifierStart(QChar c);
 bool isIdentifierChar(QChar c);
 

@@ -4,6 +4,8 @@
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
 
+#include "core/DbError.h"
+#include "core/DbUtils.h"
 #include "core/Messages.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
@@ -219,6 +221,56 @@ TEST_F(AccLockOnServer, TwoWorkstationsOnAServer)
     journal.Refresh(tag);
     ASSERT_EQ(journal.QSpDocAccZag.rowCount(), 1);
     EXPECT_EQ(journal.QSpDocAccZag.field(QStringLiteral("KOL_IZD")).toInt(), 3);
+}
+
+// Two sessions edit the same order line: the second one's write, over a
+// line the first changed and published since it was read, is refused with
+// the lock-conflict message and keeps its edit; the first one's value
+// stays. Read again, the line takes the second one's edit.
+TEST_F(AccLockOnServer, AnOrderLineChangedInAnotherSessionIsNotWrittenOver)
+{
+    fb::Query(first.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
+                                                   "values (7, 0, 1, '2026-03-02', 1)"))
+        .execute();
+    const int idStr = AddIzdToAcc(first.IBTransaction1, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
+    first.CommitWork();
+    TAccJournal one(first);
+    TAccJournal two(second);
+    for (TAccJournal *j : {&one, &two}) {
+        j->SetUser(true, QString());
+        j->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        ASSERT_EQ(j->QSpDocAccCnt.rowCount(), 1);
+        ASSERT_EQ(j->CurrentIdStr(), idStr);
+    }
+    const auto write = [](TFrmData &data, Dataset &lines, const QString &komment) {
+        lines.edit();
+        lines.setField(QStringLiteral("KOMMENT"), komment);
+        lines.post();
+        TUnitOfWork unit(data.IBTransaction1);
+        lines.applyUpdates();
+        unit.Commit();
+    };
+    const auto storedKomment = [this] {
+        fb::Transaction tr(first.BASA);
+        fb::Query q(tr, QStringLiteral("select komment from doc_acc_cnt where id_doc = 7"));
+        q.execute();
+        return q.next() ? q.value(0).toString() : QString();
+    };
+
+    write(first, one.QSpDocAccCnt, QStringLiteral("первый"));
+    try {
+        write(second, two.QSpDocAccCnt, QStringLiteral("второй"));
+        ADD_FAILURE() << "written over";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(DbErrorText(e), msg(MsgId::DbErrorLockConflict));
+    }
+    EXPECT_TRUE(two.QSpDocAccCnt.hasPendingUpdates());
+    EXPECT_EQ(storedKomment(), QStringLiteral("первый"));
+
+    two.QSpDocAccCnt.cancelUpdates();
+    EXPECT_EQ(two.QSpDocAccCnt.field(QStringLiteral("KOMMENT")).toString(), QStringLiteral("первый"));
+    write(second, two.QSpDocAccCnt, QStringLiteral("второй"));
+    EXPECT_EQ(storedKomment(), QStringLiteral("второй"));
 }
 
 // Locks belong to sessions, not user names: two workstations under the same

@@ -338,6 +338,85 @@ TEST_F(DatasetTest, AWriteOverARowChangedSinceItWasReadIsRefused)
     m_tr->start();
 }
 
+// Without a refresh statement the update's own table and condition read the
+// row: a change of a column it writes, or the row gone, refuses the write
+// and keeps the edit; a change of another column is kept beside it. Written
+// rows take what the database stored, so a later write compares like with
+// like.
+TEST_F(DatasetTest, WithoutARefreshStatementTheUpdatedRowIsReadAgain)
+{
+    auto publish = [](const QString &sql) {
+        fb::Transaction other(s_db->connection());
+        fb::Query(other, sql).execute();
+        other.commit();
+    };
+    auto refused = [](Dataset &d) {
+        try {
+            d.applyUpdates();
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(e.kind(), fb::ErrorKind::LockConflict) << e.what();
+            EXPECT_TRUE(d.hasPendingUpdates());
+            return true;
+        }
+        return false;
+    };
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, n, v, s, note from detail where id = :id order by n"));
+    d.setInsertSql(QStringLiteral("insert into detail (id, n, v, s) values (:id, :n, :v, :s)"));
+    d.setModifySql(QStringLiteral("update detail d set v = :v, s = :s where d.id = :old_id and d.n = :old_n"));
+    d.setParam(QStringLiteral("id"), 1);
+    d.open();
+    const auto edit = [&d](int row, const char *field, const QVariant &value) {
+        d.setCurrentRow(row);
+        d.edit();
+        d.setField(QString::fromLatin1(field), value);
+        d.post();
+    };
+
+    publish(QStringLiteral("update detail set v = 11 where id = 1 and n = 1"));
+    edit(0, "V", 42.0);
+    EXPECT_TRUE(refused(d));
+    EXPECT_EQ(stored(1), (QStringList{"1=11", "2=2.5"}));
+    d.cancelUpdates();
+
+    publish(QStringLiteral("delete from detail where id = 1 and n = 2"));
+    edit(1, "S", 3);
+    EXPECT_TRUE(refused(d));
+    d.cancelUpdates();
+    ASSERT_EQ(d.rowCount(), 1);
+
+    publish(QStringLiteral("update detail set note = 'other' where id = 1 and n = 1"));
+    edit(0, "V", 42.0);
+    d.applyUpdates();
+    EXPECT_EQ(stored(1), QStringList{"1=42"});
+    fb::Query note(*m_tr, QStringLiteral("select note from detail where id = 1 and n = 1"));
+    note.execute();
+    ASSERT_TRUE(note.next());
+    EXPECT_EQ(note.value(0).toString(), QStringLiteral("other"));
+
+    d.append();
+    d.setField(QStringLiteral("ID"), 1);
+    d.setField(QStringLiteral("N"), 3);
+    d.setField(QStringLiteral("S"), QStringLiteral("2.555"));
+    d.post();
+    d.applyUpdates();
+    EXPECT_EQ(d.field(QStringLiteral("S")).toString(), QStringLiteral("2.56"));
+    edit(1, "V", 5.0);
+    d.applyUpdates();
+    EXPECT_EQ(stored(1), (QStringList{"1=42", "3=5"}));
+
+    // A modification that is no plain update needs a refresh statement.
+    d.setModifySql(QStringLiteral("update or insert into detail (id, n, v) values (:id, :n, :v) matching (id, n)"));
+    edit(1, "V", 6.0);
+    EXPECT_THROW(d.applyUpdates(), fb::Error);
+
+    m_tr->rollback();
+    publish(QStringLiteral("update or insert into detail (id, n, v, s, note) values (1, 1, 1.5, null, null) "
+                           "matching (id, n)"));
+    publish(QStringLiteral("insert into detail (id, n, v) values (1, 2, 2.5)"));
+    m_tr->start();
+}
+
 TEST_F(DatasetTest, ForEachSelectedVisitsTheSelectedRowsInOrder)
 {
     Dataset d(*m_tr);

@@ -46,6 +46,42 @@ TEST(NamedParams, AreFoundOutsideLiteralsCommentsAndPsqlBodies)
     EXPECT_THROW(fb::parseNamedParams(QStringLiteral("SELECT * FROM T WHERE A = ?")), fb::Error);
 }
 
+// A plain update splits into its table, the columns set straight from their
+// own parameter and its condition; anything else does not split.
+TEST(UpdateParts, OfAPlainUpdateOnly)
+{
+    const struct
+    {
+        const char *sql;
+        const char *target;
+        QStringList columns;
+        const char *condition;
+    } plain[] = {
+        {"update doc_acc_cnt set name = :name, kol = :KOL where id_doc = :old_id_doc and id_str = :old_id_str",
+         "doc_acc_cnt", {"NAME", "KOL"}, "id_doc = :old_id_doc and id_str = :old_id_str"},
+        {"/* x */ UPDATE t a SET w = nullif(cast(:w as integer), 0), c = coalesce(:c, 'set, where'), d = :d "
+         "WHERE a.k = :old_k",
+         "t a", {"D"}, "a.k = :old_k"},
+        {"update t set x = :y, \"Q\" = :q, where_ = :where_ -- where\n where k = (select k from u where u.v = :v)",
+         "t", {"WHERE_"}, "k = (select k from u where u.v = :v)"},
+    };
+    for (const auto &c : plain) {
+        SCOPED_TRACE(c.sql);
+        const std::optional<fb::UpdateParts> parts = fb::splitUpdate(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(parts->target, QString::fromUtf8(c.target));
+        EXPECT_EQ(parts->columns, c.columns);
+        EXPECT_EQ(parts->condition, QString::fromUtf8(c.condition));
+    }
+    for (const char *other : {"update or insert into t (k, v) values (:k, :v) matching (k)",
+                              "update t set v = :v", "update t set v = :v where k = :k returning v",
+                              "update t set v = :v where k = :k rows 1", "select v from t where k = :k",
+                              "execute procedure p(:k)", "update t set v = :v where k = :k order by k"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(fb::splitUpdate(QString::fromUtf8(other)));
+    }
+}
+
 class QueryTest : public ::testing::Test
 {
 protected:

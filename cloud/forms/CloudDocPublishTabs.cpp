@@ -2,6 +2,7 @@
 
 #include "cloud/Cloud2Client.h"
 #include "cloud/OrdersClient.h"
+#include "cloud/forms/CloudFormParts.h"
 #include "cloud/forms/FrmECloudDocDep.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -21,34 +21,17 @@
 
 namespace {
 
-QAction *action(QWidget *owner, const char *name, const QString &caption, int tag = 0)
-{
-    auto *a = new QAction(caption, owner);
-    a->setObjectName(QLatin1String(name));
-    a->setData(tag);
-    return a;
-}
-
-// The program has no help; the button is there as in every cloud tab.
 QAction *helpAction(QWidget *owner)
 {
-    QAction *a = action(owner, "AHelp", QStringLiteral("Помощь"));
+    QAction *a = CloudGridAction(owner, "AHelp", QStringLiteral("Помощь"));
     a->setShortcut(Qt::Key_F1);
-    a->setEnabled(false);
+    a->setEnabled(false); // the program has no help
     return a;
 }
 
-QToolBar *toolBar(QWidget *owner, const QList<QAction *> &actions)
+GridView *grid(const char *name, const QList<GridColumn> &columns, TCloudRecordsModel *model)
 {
-    auto *tools = new QToolBar(owner);
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tools->addActions(actions);
-    return tools;
-}
-
-GridView *grid(QWidget *owner, const char *name, QStandardItemModel *model, const QList<GridColumn> &columns)
-{
-    auto *g = new GridView(owner);
+    auto *g = new GridView;
     g->setObjectName(QLatin1String(name));
     g->setSourceModel(model);
     g->setColumns(columns);
@@ -56,32 +39,18 @@ GridView *grid(QWidget *owner, const char *name, QStandardItemModel *model, cons
     return g;
 }
 
-class Busy
-{
-public:
-    explicit Busy(QAction *action) : m_action(action) { m_action->setEnabled(false); }
-    ~Busy()
-    {
-        if (m_action)
-            m_action->setEnabled(true);
-    }
-
-private:
-    QPointer<QAction> m_action;
-};
-
 // Runs a call of the orders service with the stored login while the action
 // is disabled: the tab keeps answering, and a second click would send
 // twice. Nothing when the tab went away meanwhile.
 std::optional<int> busyCall(QWidget *tab, QAction *action, const std::function<int(const QString &, const QString &)> &call)
 {
     QPointer<QWidget> alive(tab);
-    int code;
-    {
-        Busy busy(action);
-        Cloud2UpdateSession();
-        code = call(Cloud2Session.user_name, Cloud2Session.pass);
-    }
+    QPointer<QAction> busy(action);
+    action->setEnabled(false);
+    Cloud2UpdateSession();
+    const int code = call(Cloud2Session.user_name, Cloud2Session.pass);
+    if (busy)
+        busy->setEnabled(true);
     if (!alive)
         return std::nullopt;
     return code;
@@ -92,61 +61,56 @@ void showCode(MsgId text, int code)
     ShowError(QStringLiteral("%1 [%2]").arg(msg(text)).arg(code), msg(MsgId::Error));
 }
 
-QStandardItem *checkItem(bool checked)
+// A document that cannot be read counts as a failed call.
+template <typename T>
+int readCode(int code, const std::optional<T> &read)
 {
-    auto *item = new QStandardItem;
-    item->setEditable(false);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    return item;
-}
-
-QStandardItem *item(const QVariant &value)
-{
-    auto *i = new QStandardItem;
-    i->setEditable(false);
-    i->setData(value, Qt::DisplayRole);
-    return i;
-}
-
-void focusRow(GridView *grid, int row)
-{
-    if (row >= 0 && row < grid->sourceModel()->rowCount())
-        grid->setCurrentIndex(grid->indexOfRecord(row));
+    return code == OrdersDone && !read ? int(OrdersFailed) : code;
 }
 
 } // namespace
 
 TCloudDocOfferTab::TCloudDocOfferTab(TFrmData &data, const Texts &texts, QWidget *parent)
-    : QWidget(parent), Mem(new QStandardItemModel(0, 3, this)), m_data(data)
+    : QWidget(parent), m_data(data)
 {
     setObjectName(QLatin1String(texts.tab));
-    Grd = grid(this, texts.grid, Mem,
+    m_model = new TCloudRecordsModel(
+        3, [this] { return int(m_rows.size()); },
+        [this](int row, int field, int role) -> QVariant {
+            const TCloudOffer &offer = m_rows.at(row);
+            if (field == 0)
+                return CloudCheckCell(offer.is_act, role);
+            if (role != Qt::DisplayRole && role != Qt::EditRole)
+                return {};
+            return field == 1 ? QVariant(offer.name) : QVariant(offer.id);
+        },
+        this);
+    Grd = grid(texts.grid,
                {{QStringLiteral("ColAct"), QStringLiteral("Активно"), 0, {}},
                 {QStringLiteral("ColName"), texts.nameCaption, 1, {}},
-                {QLatin1String(texts.key), QString(), 2, {}}});
+                {QLatin1String(texts.key), QString(), 2, {}}},
+               m_model);
     Grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grd->setColumnWidth(1, 300);
+    AAct = CloudGridAction(this, texts.act, texts.actCaption);
+    AUnAct = CloudGridAction(this, texts.unAct, texts.unActCaption);
+    ASave = CloudGridAction(this, texts.save, QStringLiteral("Сохранить"));
+    ARefresh = CloudGridAction(this, texts.refresh, QStringLiteral("Обновить"));
     AHelp = helpAction(this);
-    AAct = action(this, texts.act, texts.actCaption, 1);
-    AUnAct = action(this, texts.unAct, texts.unActCaption);
-    ASave = action(this, texts.save, QStringLiteral("Сохранить"));
-    ARefresh = action(this, texts.refresh, QStringLiteral("Обновить"));
     connect(AAct, &QAction::triggered, this, [this] { MarkRows(true); });
     connect(AUnAct, &QAction::triggered, this, [this] { MarkRows(false); });
     connect(ASave, &QAction::triggered, this, [this] { Save(); });
     connect(ARefresh, &QAction::triggered, this, [this] { Refresh(); });
+    auto *tools = new QToolBar(this);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addActions({AAct, AUnAct, ASave, ARefresh, AHelp});
     auto *version = new QLabel(QStringLiteral("Версия вариантов заполнения в облаке - "), this);
     version->setObjectName(QStringLiteral("LVersion"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolBar(this, {AAct, AUnAct, ASave, ARefresh, AHelp}));
+    layout->addWidget(tools);
     layout->addWidget(Grd, 1);
     layout->addWidget(version);
-}
-
-bool TCloudDocOfferTab::IsActive(int row) const
-{
-    return Mem->item(row, 0)->checkState() == Qt::Checked;
 }
 
 void TCloudDocOfferTab::MarkRows(bool active)
@@ -157,40 +121,36 @@ void TCloudDocOfferTab::MarkRows(bool active)
             rows.append(record);
     if (rows.isEmpty()) {
         const int current = Grd->currentRecord();
-        if (current >= 0 && IsActive(current))
+        if (current >= 0 && m_rows.at(current).is_act)
             rows.append(current);
     }
     for (int row : rows)
-        Mem->item(row, 0)->setCheckState(active ? Qt::Checked : Qt::Unchecked);
+        m_rows[row].is_act = active;
+    // In place: the selection and the focus stay.
+    if (!m_rows.isEmpty())
+        emit m_model->dataChanged(m_model->index(0, 0), m_model->index(int(m_rows.size()) - 1, 0));
 }
 
-void TCloudDocOfferTab::Fill(const QList<std::pair<int, QString>> &rows,
-                             const std::function<bool(int, const QString &)> &active)
+void TCloudDocOfferTab::Fill(QList<TCloudOffer> rows)
 {
-    const int focused = FocusedKey();
-    Mem->removeRows(0, Mem->rowCount());
-    int focus = 0;
-    for (const auto &[key, name] : rows) {
-        if (key == focused)
-            focus = Mem->rowCount();
-        Mem->appendRow({checkItem(active(key, name)), item(name), item(key)});
-    }
+    const int current = Grd->currentRecord();
+    const int focused = current >= 0 ? m_rows.at(current).id : 0;
+    m_rows = std::move(rows);
+    m_model->reload();
     m_open = true;
-    focusRow(Grd, focus);
+    int focus = 0;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows.at(r).id == focused)
+            focus = r;
+    CloudGridGoTo(Grd, focus);
 }
 
-int TCloudDocOfferTab::FocusedKey() const
+QList<TCloudOffer> TCloudDocOfferTab::ActiveRows() const
 {
-    const int row = Grd->currentRecord();
-    return row >= 0 ? Mem->item(row, 2)->data(Qt::DisplayRole).toInt() : 0;
-}
-
-QList<std::pair<int, QString>> TCloudDocOfferTab::ActiveRows() const
-{
-    QList<std::pair<int, QString>> rows;
-    for (int row = 0; row < Mem->rowCount(); ++row)
-        if (IsActive(row))
-            rows.append({Mem->item(row, 2)->data(Qt::DisplayRole).toInt(), Mem->item(row, 1)->text()});
+    QList<TCloudOffer> rows;
+    for (const TCloudOffer &row : m_rows)
+        if (row.is_act)
+            rows.append(row);
     return rows;
 }
 
@@ -214,12 +174,14 @@ void TCloudDocZapolnTab::Refresh()
         showCode(MsgId::CloudDocFillingsGetError, *code);
         return;
     }
-    QList<std::pair<int, QString>> rows;
+    QList<TCloudOffer> rows;
     fb::Query q(m_data.IBTransaction1, QStringLiteral("select distinct name from spr_zapoln_zag order by name"));
     q.execute();
-    while (q.next())
-        rows.append({int(rows.size()) + 1, q.value(0).toString()});
-    Fill(rows, [&offered](int, const QString &name) { return offered.contains(name); });
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        rows.append({offered.contains(name), name, int(rows.size()) + 1});
+    }
+    Fill(std::move(rows));
 }
 
 void TCloudDocZapolnTab::Save()
@@ -227,8 +189,8 @@ void TCloudDocZapolnTab::Save()
     if (!m_open)
         return;
     QStringList names;
-    for (const auto &row : ActiveRows())
-        names << row.second;
+    for (const TCloudOffer &row : ActiveRows())
+        names << row.name;
     const std::optional<int> code = busyCall(this, ASave, [&](const QString &login, const QString &pass) {
         return OrdersSendSprConsts(login, pass, 0, names);
     });
@@ -252,20 +214,19 @@ void TCloudDocBlankTab::Refresh()
     });
     if (!code)
         return;
-    // A document we cannot read counts as a failed call.
     const std::optional<QSet<int>> offered = *code == OrdersDone ? ReadSprBlanksDocument(stream) : std::nullopt;
     if (!offered) {
-        showCode(MsgId::CloudDocLetterheadsGetError, *code == OrdersDone ? int(OrdersFailed) : *code);
+        showCode(MsgId::CloudDocLetterheadsGetError, readCode(*code, offered));
         return;
     }
     // With nothing offered yet every blank is listed, so that the first
     // ones can be offered.
-    QList<std::pair<int, QString>> rows;
+    QList<TCloudOffer> rows;
     fb::Query q(m_data.IBTransaction1, QStringLiteral("select id_blank, name from spr_blank order by id_blank"));
     q.execute();
     while (q.next())
-        rows.append({q.value(0).toInt(), q.value(1).toString()});
-    Fill(rows, [&offered](int id, const QString &) { return offered->contains(id); });
+        rows.append({offered->contains(q.value(0).toInt()), q.value(1).toString(), q.value(0).toInt()});
+    Fill(std::move(rows));
 }
 
 void TCloudDocBlankTab::Save()
@@ -273,8 +234,8 @@ void TCloudDocBlankTab::Save()
     if (!m_open)
         return;
     QList<TCloudBlank> blanks;
-    for (const auto &[id, name] : ActiveRows())
-        blanks.append({id, name});
+    for (const TCloudOffer &row : ActiveRows())
+        blanks.append({row.id, row.name});
     const QByteArray document = SendSprBlanksDocument(blanks);
     const std::optional<int> code = busyCall(this, ASave, [&](const QString &login, const QString &pass) {
         return OrdersSendSprBlanks(login, pass, document);
@@ -283,64 +244,43 @@ void TCloudDocBlankTab::Save()
         showCode(MsgId::CloudDocLetterheadsSendError, *code);
 }
 
-TCloudDocDepsTab::TCloudDocDepsTab(QWidget *parent)
-    : QWidget(parent), Mem(new QStandardItemModel(0, 6, this)), EditDep(EditCloudDep)
+TCloudDocDepsTab::TCloudDocDepsTab(QWidget *parent) : QWidget(parent), EditDep(EditCloudDep)
 {
     setObjectName(QStringLiteral("TabDeps"));
-    ADepAdd = action(this, "ADepAdd", QStringLiteral("Добавить"));
-    ADepDel = action(this, "ADepDel", QStringLiteral("Удалить"));
-    ADepMod = action(this, "ADepMod", QStringLiteral("Изменить"));
-    ADepSave = action(this, "ADepSave", QStringLiteral("Сохранить"));
-    ADepRefresh = action(this, "ADepRefresh", QStringLiteral("Обновить"));
+    m_model = new TCloudRecordsModel(
+        6, [this] { return int(m_deps.size()); },
+        [this](int row, int field, int role) -> QVariant {
+            const TCloudDep &dep = m_deps.at(row);
+            if (field == 0)
+                return CloudCheckCell(dep.is_act, role);
+            if (role != Qt::DisplayRole && role != Qt::EditRole)
+                return {};
+            const QVariant values[] = {{}, dep.depno, dep.user_name, dep.name, dep.koeff_price, dep.user_code};
+            return values[field];
+        },
+        this);
+    ADepAdd = CloudGridAction(this, "ADepAdd", QStringLiteral("Добавить"));
+    ADepDel = CloudGridAction(this, "ADepDel", QStringLiteral("Удалить"));
+    ADepMod = CloudGridAction(this, "ADepMod", QStringLiteral("Изменить"));
+    ADepSave = CloudGridAction(this, "ADepSave", QStringLiteral("Сохранить"));
+    ADepRefresh = CloudGridAction(this, "ADepRefresh", QStringLiteral("Обновить"));
     AHelp = helpAction(this);
-    Grd = grid(this, "GrdDeps", Mem,
+    Grd = grid("GrdDeps",
                {{QStringLiteral("ColAct"), QStringLiteral("Акт"), 0, {}},
                 {QStringLiteral("ColDepno"), QStringLiteral("№"), 1, {}},
                 {QStringLiteral("ColUserName"), QStringLiteral("Телефон"), 2, {}},
                 {QStringLiteral("ColName"), QStringLiteral("Наименование"), 3, {}},
                 {QStringLiteral("ColKoeff"), QStringLiteral("Коэфф."), 4, {}},
-                {QStringLiteral("ColUserCode"), QStringLiteral("Код"), 5, {}}});
+                {QStringLiteral("ColUserCode"), QStringLiteral("Код"), 5, {}}},
+               m_model);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolBar(this, {ADepAdd, ADepDel, ADepMod, ADepSave, ADepRefresh, AHelp}));
-    layout->addWidget(Grd, 1);
+    layout->addWidget(NewCloudGridPage(this, Grd, {ADepAdd, ADepDel, ADepMod, ADepSave, ADepRefresh, AHelp}, ADepMod));
     connect(ADepAdd, &QAction::triggered, this, &TCloudDocDepsTab::ADepAddExecute);
     connect(ADepDel, &QAction::triggered, this, &TCloudDocDepsTab::ADepDelExecute);
     connect(ADepMod, &QAction::triggered, this, &TCloudDocDepsTab::ADepModExecute);
     connect(ADepSave, &QAction::triggered, this, &TCloudDocDepsTab::ADepSaveExecute);
     connect(ADepRefresh, &QAction::triggered, this, &TCloudDocDepsTab::ADepRefreshExecute);
-    connect(Grd, &QAbstractItemView::doubleClicked, this, &TCloudDocDepsTab::ADepModExecute);
-}
-
-void TCloudDocDepsTab::setRow(int r, const TCloudDep &dep)
-{
-    if (r == Mem->rowCount())
-        Mem->appendRow({checkItem(false), item({}), item({}), item({}), item({}), item({})});
-    // In place: the grid keeps its current row.
-    Mem->item(r, 0)->setCheckState(dep.is_act ? Qt::Checked : Qt::Unchecked);
-    const QVariantList values{dep.depno, dep.user_name, dep.name, dep.koeff_price, dep.user_code};
-    for (int c = 1; c <= values.size(); ++c)
-        Mem->item(r, c)->setData(values.at(c - 1), Qt::DisplayRole);
-}
-
-TCloudDep TCloudDocDepsTab::row(int r) const
-{
-    const auto value = [&](int c) { return Mem->item(r, c)->data(Qt::DisplayRole); };
-    return {value(2).toString(), value(1).toInt(), value(3).toString(), value(4).toDouble(),
-            Mem->item(r, 0)->checkState() == Qt::Checked, value(5).toString()};
-}
-
-int TCloudDocDepsTab::currentRow() const
-{
-    return Grd->currentRecord();
-}
-
-QList<TCloudDep> TCloudDocDepsTab::Deps() const
-{
-    QList<TCloudDep> deps;
-    for (int r = 0; r < Mem->rowCount(); ++r)
-        deps.append(row(r));
-    return deps;
 }
 
 void TCloudDocDepsTab::ADepRefreshExecute()
@@ -351,21 +291,20 @@ void TCloudDocDepsTab::ADepRefreshExecute()
     });
     if (!code)
         return;
-    const std::optional<QList<TCloudDep>> deps = *code == OrdersDone ? ReadDepsDocument(stream) : std::nullopt;
+    std::optional<QList<TCloudDep>> deps = *code == OrdersDone ? ReadDepsDocument(stream) : std::nullopt;
     if (!deps) {
-        showCode(MsgId::CloudDocDepartmentsGetError, *code == OrdersDone ? int(OrdersFailed) : *code);
+        showCode(MsgId::CloudDocDepartmentsGetError, readCode(*code, deps));
         return;
     }
-    const int current = currentRow();
-    const QString focused = current >= 0 ? row(current).user_name : QString();
-    Mem->removeRows(0, Mem->rowCount());
+    const int current = Grd->currentRecord();
+    const QString focused = current >= 0 ? m_deps.at(current).user_name : QString();
+    m_deps = std::move(*deps);
+    m_model->reload();
     int focus = 0;
-    for (const TCloudDep &dep : *deps) {
-        if (dep.user_name == focused)
-            focus = Mem->rowCount();
-        setRow(Mem->rowCount(), dep);
-    }
-    focusRow(Grd, focus);
+    for (int r = 0; r < m_deps.size(); ++r)
+        if (m_deps.at(r).user_name == focused)
+            focus = r;
+    CloudGridGoTo(Grd, focus);
 }
 
 void TCloudDocDepsTab::ADepAddExecute()
@@ -374,34 +313,28 @@ void TCloudDocDepsTab::ADepAddExecute()
     dep.depno = 1;
     dep.koeff_price = 1;
     dep.is_act = true;
-    if (!EditDep(this, dep))
-        return;
-    setRow(Mem->rowCount(), dep);
-    focusRow(Grd, Mem->rowCount() - 1);
+    CloudListAdd(m_deps, m_model, Grd, dep, [this](TCloudDep &edited) { return EditDep(this, edited); });
 }
 
 void TCloudDocDepsTab::ADepModExecute()
 {
-    const int r = currentRow();
-    if (r < 0)
-        return;
-    TCloudDep dep = row(r);
-    if (EditDep(this, dep))
-        setRow(r, dep);
+    CloudListEdit(m_deps, m_model, Grd, [this](TCloudDep &edited) { return EditDep(this, edited); });
 }
 
 void TCloudDocDepsTab::ADepDelExecute()
 {
-    const int r = currentRow();
-    if (r < 0)
+    const int record = Grd->currentRecord();
+    if (record < 0 ||
+        AskQuestion(msg(MsgId::AskDelete), MsgButtons::YesNo, msg(MsgId::ConfirmationRequired)) != MsgAnswer::Yes)
         return;
-    if (AskQuestion(msg(MsgId::AskDelete), MsgButtons::YesNo, msg(MsgId::ConfirmationRequired)) == MsgAnswer::Yes)
-        Mem->removeRow(r);
+    m_deps.removeAt(record);
+    m_model->reload();
+    CloudGridGoTo(Grd, std::min(record, int(m_deps.size()) - 1));
 }
 
 void TCloudDocDepsTab::ADepSaveExecute()
 {
-    const QByteArray document = SendDepsDocument(Deps());
+    const QByteArray document = SendDepsDocument(m_deps);
     const std::optional<int> code = busyCall(this, ADepSave, [&](const QString &login, const QString &pass) {
         return OrdersSendDeps(login, pass, document);
     });

@@ -8,9 +8,8 @@
 
 class GridView;
 class QAction;
-class QLabel;
-class QStandardItemModel;
 class QTabWidget;
+class TCloudRecordsModel;
 class TFrmData;
 
 // The tabs of the requests window with which the workshop publishes to the
@@ -19,7 +18,16 @@ class TFrmData;
 // here and sent back whole on "Сохранить"; nothing of them is stored in the
 // database, and unsaved changes are lost on a refresh.
 
-// A list of names, each offered on the web or not.
+// A row of a list of names, each offered on the web or not.
+struct TCloudOffer
+{
+    bool is_act = false;
+    QString name;
+    int id = 0; // the filling variant's running number, the blank's id
+
+    bool operator==(const TCloudOffer &) const = default;
+};
+
 class TCloudDocOfferTab : public QWidget
 {
     Q_OBJECT
@@ -27,14 +35,13 @@ class TCloudDocOfferTab : public QWidget
 public:
     QAction *AAct, *AUnAct, *ASave, *ARefresh, *AHelp;
     GridView *Grd;
-    QStandardItemModel *Mem;
+
+    const QList<TCloudOffer> &Rows() const { return m_rows; }
 
     // "Обновить": the list from the service, each row offered or not.
     virtual void Refresh() = 0;
     // "Сохранить": the offered rows to the service (after a load only).
     virtual void Save() = 0;
-    // The rows as the grid has them: offered or not.
-    bool IsActive(int row) const;
     // Marks the selected rows; with none selected only the focused row,
     // and only when it is offered.
     void MarkRows(bool active);
@@ -48,14 +55,17 @@ protected:
         QString actCaption, unActCaption;
     };
     TCloudDocOfferTab(TFrmData &data, const Texts &texts, QWidget *parent);
-    void Fill(const QList<std::pair<int, QString>> &rows, const std::function<bool(int, const QString &)> &active);
-    // The key of the focused row; 0 without one.
-    int FocusedKey() const;
-    // Both rows' texts and keys of the offered rows, in row order.
-    QList<std::pair<int, QString>> ActiveRows() const;
+    // Shows the rows, the one with the focused row's id focused again.
+    void Fill(QList<TCloudOffer> rows);
+    // The offered rows, in row order.
+    QList<TCloudOffer> ActiveRows() const;
 
     TFrmData &m_data;
     bool m_open = false; // loaded at least once
+
+private:
+    QList<TCloudOffer> m_rows;
+    TCloudRecordsModel *m_model;
 };
 
 class TCloudDocZapolnTab : public TCloudDocOfferTab
@@ -87,11 +97,10 @@ public:
 
     QAction *ADepAdd, *ADepDel, *ADepMod, *ADepSave, *ADepRefresh, *AHelp;
     GridView *Grd;
-    QStandardItemModel *Mem;
     // Edits a department in the dialog "Отдел / дилер"; true on OK.
     std::function<bool(QWidget *parent, TCloudDep &dep)> EditDep;
 
-    QList<TCloudDep> Deps() const;
+    const QList<TCloudDep> &Deps() const { return m_deps; }
     void ADepRefreshExecute();
     void ADepAddExecute();
     void ADepModExecute();
@@ -99,9 +108,8 @@ public:
     void ADepSaveExecute();
 
 private:
-    void setRow(int row, const TCloudDep &dep);
-    TCloudDep row(int row) const;
-    int currentRow() const;
+    QList<TCloudDep> m_deps;
+    TCloudRecordsModel *m_model;
 };
 
 struct TCloudDocPublishTabs

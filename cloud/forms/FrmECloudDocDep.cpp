@@ -1,17 +1,19 @@
 #include "cloud/forms/FrmECloudDocDep.h"
 
+#include "cloud/forms/CloudFormParts.h"
+
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 TFrmECloudDocDep::TFrmECloudDocDep(const TCloudDep &dep, QWidget *parent)
-    : TMyForm(parent), EIsAct(new QCheckBox(QStringLiteral("Активен"), this)), EDepno(new QSpinBox(this)),
+    : TMyForm(parent), EIsAct(new QCheckBox(QStringLiteral("Активен"), this)), EDepno(NewCloudDepnoEdit(this)),
       EUserName(new QLineEdit(this)), EName(new QLineEdit(this)), EUserCode(new QLineEdit(this)),
-      EKoeffPrice(new QDoubleSpinBox(this))
+      EKoeffPrice(NewCloudKoeffEdit(this))
 {
     setObjectName(QStringLiteral("FrmECloudDocDep"));
     setWindowTitle(QStringLiteral("Отдел / дилер"));
@@ -22,9 +24,6 @@ TFrmECloudDocDep::TFrmECloudDocDep(const TCloudDep &dep, QWidget *parent)
     EUserCode->setObjectName(QStringLiteral("EUserCode"));
     EKoeffPrice->setObjectName(QStringLiteral("EKoeffPrice"));
     // The editors take only what the web's list can hold.
-    EDepno->setRange(0, 999999);
-    EKoeffPrice->setRange(0, 1000000);
-    EKoeffPrice->setDecimals(4);
     EUserName->setMaxLength(100);
     EName->setMaxLength(250);
     EUserCode->setMaxLength(100);
@@ -38,18 +37,15 @@ TFrmECloudDocDep::TFrmECloudDocDep(const TCloudDep &dep, QWidget *parent)
 
     auto *form = new QFormLayout;
     form->addRow(QString(), EIsAct);
-    form->addRow(QStringLiteral("№ отдела"), EDepno);
-    form->addRow(QStringLiteral("Телефон"), EUserName);
-    form->addRow(QStringLiteral("Наименование"), EName);
-    form->addRow(QStringLiteral("Коэффициент"), EKoeffPrice);
-    form->addRow(QStringLiteral("Код"), EUserCode);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(CloudCaption(QStringLiteral("№ отдела"), EDepno), EDepno);
+    form->addRow(CloudCaption(QStringLiteral("Телефон"), EUserName), EUserName);
+    form->addRow(CloudCaption(QStringLiteral("Наименование"), EName), EName);
+    form->addRow(CloudCaption(QStringLiteral("Коэффициент"), EKoeffPrice), EKoeffPrice);
+    form->addRow(CloudCaption(QStringLiteral("Код"), EUserCode), EUserCode);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch();
-    layout->addWidget(buttons);
+    AddCloudDialogButtons(this, layout);
     resize(380, 250);
 }
 

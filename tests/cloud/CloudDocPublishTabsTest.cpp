@@ -15,7 +15,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QDir>
@@ -110,12 +109,12 @@ protected:
         q.execute();
         m_data.CommitWork();
     }
-    static QStringList column(const QStandardItemModel &model, int c)
+    // One field of every row: 0 "+" or "-" for offered or not, 1 the name, 2 the id.
+    static QStringList column(const TCloudDocOfferTab &tab, int field)
     {
         QStringList out;
-        for (int r = 0; r < model.rowCount(); ++r)
-            out << (c == 0 ? (model.item(r, 0)->checkState() == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-"))
-                           : model.item(r, c)->text());
+        for (const TCloudOffer &row : tab.Rows())
+            out << (field == 0 ? QString(row.is_act ? u'+' : u'-') : field == 1 ? row.name : QString::number(row.id));
         return out;
     }
     static void select(GridView *grid, const QList<int> &rows)
@@ -151,9 +150,9 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
 
     tab.ARefresh->trigger();
     // A name twice in the book is one row; a variant the book lacks is gone.
-    EXPECT_EQ(column(*tab.Mem, 1), (QStringList{"4-10-4-10-4", "4-16-4", "Сэндвич 24"}));
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "+", "-"}));
-    EXPECT_EQ(column(*tab.Mem, 2), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(column(tab, 1), (QStringList{"4-10-4-10-4", "4-16-4", "Сэндвич 24"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"-", "+", "-"}));
+    EXPECT_EQ(column(tab, 2), (QStringList{"1", "2", "3"}));
     EXPECT_TRUE(tab.ARefresh->isEnabled());
 
     // "Активно" with no selection changes nothing; "Не активно" clears the
@@ -161,11 +160,11 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
     tab.Grd->setCurrentIndex(tab.Grd->indexOfRecord(0));
     select(tab.Grd, {});
     tab.AAct->trigger();
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "+", "-"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"-", "+", "-"}));
     tab.Grd->setCurrentIndex(tab.Grd->indexOfRecord(1));
     select(tab.Grd, {});
     tab.AUnAct->trigger();
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "-", "-"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"-", "-", "-"}));
 
     // No active variant: an empty text.
     tab.ASave->trigger();
@@ -173,7 +172,7 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
 
     select(tab.Grd, {0, 2});
     tab.AAct->trigger();
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"+", "-", "+"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"+", "-", "+"}));
     tab.ASave->trigger();
     EXPECT_EQ(m_web.consts, cp1251(QStringLiteral("4-10-4-10-4\r\nСэндвич 24\r\n")));
 
@@ -181,7 +180,7 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
     tab.Grd->setCurrentIndex(tab.Grd->indexOfRecord(2));
     tab.ARefresh->trigger();
     EXPECT_EQ(tab.Grd->currentRecord(), 2);
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"+", "-", "+"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"+", "-", "+"}));
 }
 
 TEST_F(PublishTabs, BlanksLoadFromTheWebsListAndSaveTheOfferedOnes)
@@ -189,14 +188,14 @@ TEST_F(PublishTabs, BlanksLoadFromTheWebsListAndSaveTheOfferedOnes)
     TCloudDocBlankTab &tab = *m_tabs.blank;
     // Nothing offered yet: every blank is there to be offered.
     tab.ARefresh->trigger();
-    EXPECT_EQ(column(*tab.Mem, 1), (QStringList{"Стеклопакеты", "Окна", "Двери"}));
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "-", "-"}));
+    EXPECT_EQ(column(tab, 1), (QStringList{"Стеклопакеты", "Окна", "Двери"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"-", "-", "-"}));
 
     m_web.blanks = "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"9\"/><SPR_COMPANY_BLANK id_blank=\"5\"/>"
                    "<SPR_COMPANY_BLANK id_blank=\"77\"/></QXCloud2>";
     tab.ARefresh->trigger();
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"-", "+", "+"}));
-    EXPECT_EQ(column(*tab.Mem, 2), (QStringList{"2", "5", "9"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"-", "+", "+"}));
+    EXPECT_EQ(column(tab, 2), (QStringList{"2", "5", "9"}));
 
     select(tab.Grd, {2});
     tab.AUnAct->trigger();
@@ -206,7 +205,7 @@ TEST_F(PublishTabs, BlanksLoadFromTheWebsListAndSaveTheOfferedOnes)
     EXPECT_EQ(m_web.blanks, Head + "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"2\" name=\"Стеклопакеты\"/>"
                                    "<SPR_COMPANY_BLANK id_blank=\"5\" name=\"Окна\"/></QXCloud2>\n");
     tab.ARefresh->trigger();
-    EXPECT_EQ(column(*tab.Mem, 0), (QStringList{"+", "+", "-"}));
+    EXPECT_EQ(column(tab, 0), (QStringList{"+", "+", "-"}));
 }
 
 TEST_F(PublishTabs, DepartmentsAreAddedChangedDeletedAndSentWhole)
@@ -300,9 +299,9 @@ TEST_F(PublishTabs, FailuresShowTheirCodeAndKeepWhatIsThere)
         EXPECT_EQ(shown.caption, u"Ошибка");
         EXPECT_EQ(shown.icon, MsgIcon::Error);
     }
-    EXPECT_EQ(column(*m_tabs.zapoln->Mem, 0), (QStringList{"-", "+", "-"})) << "a failed load keeps the rows";
+    EXPECT_EQ(column(*m_tabs.zapoln, 0), (QStringList{"-", "+", "-"})) << "a failed load keeps the rows";
     EXPECT_EQ(m_tabs.deps->Deps().size(), 1);
-    EXPECT_EQ(m_tabs.blank->Mem->rowCount(), 3);
+    EXPECT_EQ(m_tabs.blank->Rows().size(), 3);
     for (QAction *a : {m_tabs.zapoln->ARefresh, m_tabs.zapoln->ASave, m_tabs.blank->ARefresh, m_tabs.deps->ADepSave,
                        m_tabs.deps->ADepRefresh})
         EXPECT_TRUE(a->isEnabled()) << qPrintable(a->objectName());

@@ -5,6 +5,7 @@
 #include "cloud/TaskScheduling.h"
 #include "cloud/forms/FrmCloud2Deps.h"
 #include "cloud/forms/FrmCloud2_User.h"
+#include "cloud/forms/FrmCloudOnline.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
@@ -105,6 +106,10 @@ void TProgram::AttachDataModule(TFrmData &data)
     };
     ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
     exchange::InstallPackWindows(data, &m->packCloud);
+    ProgramWindows.CloudOnline = [&data](QWidget *parent) {
+        TFrmCloudOnline window(data, parent);
+        window.exec();
+    };
     CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last, const QDate &first) {
         return LoadTaskResourcesAvailability(data.IBTransaction1, idDoc, idTask, first, last);
     };

@@ -36,12 +36,21 @@ MsgAnswer EscapeAnswer(MsgButtons buttons)
     return MsgAnswers(buttons).last();
 }
 
-MsgAnswer ShowMsg(const MsgRequest &request)
+namespace {
+
+MsgAnswer showWith(const MsgHandler &h, const MsgRequest &request)
 {
-    if (handler())
-        return handler()(request);
+    if (h)
+        return h(request);
     qWarning().noquote() << request.caption << request.text;
     return EscapeAnswer(request.buttons);
+}
+
+} // namespace
+
+MsgAnswer ShowMsg(const MsgRequest &request)
+{
+    return showWith(handler(), request);
 }
 
 void ShowMessage(const QString &text, const QString &caption)
@@ -97,4 +106,18 @@ QStringList MsgRecorder::texts() const
     for (const MsgRequest &r : m_shown)
         result.append(r.text);
     return result;
+}
+
+MsgTap::MsgTap()
+    : m_previous(handler())
+{
+    handler() = [this](const MsgRequest &request) {
+        m_texts.append(request.text);
+        return showWith(m_previous, request);
+    };
+}
+
+MsgTap::~MsgTap()
+{
+    handler() = m_previous;
 }

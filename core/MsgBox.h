@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -65,4 +66,22 @@ private:
     MsgHandler m_previous;
     QList<MsgRequest> m_shown;
     QList<MsgAnswer> m_answers;
+};
+
+// Keeps the text of every request shown while it lives; the requests are
+// shown as before. For a caller that must also write down what a step told
+// the user.
+class MsgTap
+{
+public:
+    MsgTap();
+    ~MsgTap();
+    MsgTap(const MsgTap &) = delete;
+    MsgTap &operator=(const MsgTap &) = delete;
+
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    MsgHandler m_previous;
+    QStringList m_texts;
 };

@@ -39,12 +39,29 @@ TEST(MsgBox, InnerRecorderGivesTheBoxBackToTheOuterOne)
     EXPECT_EQ(outer.texts(), QStringList{QStringLiteral("outer")});
 }
 
+TEST(MsgBox, TapKeepsTheTextsAndStillShowsTheBoxes)
+{
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    {
+        const MsgTap tap;
+        EXPECT_EQ(AskQuestion(QStringLiteral("Удалить?")), MsgAnswer::Yes);
+        ShowError(QStringLiteral("Счет не найден"));
+        EXPECT_EQ(tap.texts(), (QStringList{QStringLiteral("Удалить?"), QStringLiteral("Счет не найден")}));
+    }
+    ShowMessage(QStringLiteral("after"));
+    EXPECT_EQ(boxes.texts().size(), 3);
+}
+
 // A program without windows shows nothing: the box answers as if it were closed.
 TEST(MsgBox, WithoutTheWindowLibraryTheBoxAnswersAsClosed)
 {
     EXPECT_EQ(AskQuestion(QStringLiteral("Вы уверены?"), MsgButtons::YesNoCancel), MsgAnswer::Cancel);
     EXPECT_EQ(AskQuestion(QStringLiteral("Повторить?"), MsgButtons::RetryCancel), MsgAnswer::Cancel);
     EXPECT_EQ(AskQuestion(QStringLiteral("Сохранить?")), MsgAnswer::No);
+    const MsgTap tap;
+    EXPECT_EQ(AskQuestion(QStringLiteral("Сохранить?")), MsgAnswer::No);
+    EXPECT_EQ(tap.texts(), QStringList{QStringLiteral("Сохранить?")});
 }
 
 } // namespace

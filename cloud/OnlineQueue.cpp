@@ -1,0 +1,164 @@
+#include "cloud/OnlineQueue.h"
+
+#include "core/DbError.h"
+#include "core/DbUtils.h"
+#include "core/FrmData.h"
+#include "core/Log.h"
+#include "core/MsgBox.h"
+#include "orders/AccLock.h"
+#include "orders/AccSums.h"
+#include "orders/IzdScript.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+
+#include <QLocale>
+
+namespace {
+
+int intOf(const fb::Query &q, int column)
+{
+    return q.isNull(column) ? 0 : q.value(column).toInt();
+}
+
+// Off the queue first, so that a workstation finishing the same item at
+// this moment makes one of the two give it up instead of both doing it.
+bool takeItem(fb::Transaction &tr, int idProcess)
+{
+    fb::Query del(tr, QStringLiteral("delete from process_items where id_process = :id_process"));
+    del.setParam(QStringLiteral("id_process"), idProcess);
+    try {
+        del.execute();
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::LockConflict)
+            return false;
+        throw;
+    }
+    return del.rowsAffected() > 0;
+}
+
+void buildByScript(TFrmData &data, const TProcessItem &item)
+{
+    if (!CanEditAcc(data.IBTransaction1, item.id_doc, data.Rights, data.UserName))
+        throw TProcessRefused();
+    const TAccLock lock(data, item.id_doc);
+    if (!lock.locked())
+        throw TProcessRefused();
+    StoreIzdByScript(data.IBTransaction1, item.id_doc, item.id_str, item.script);
+}
+
+void recalcIzd(fb::Transaction &tr, const TProcessItem &item)
+{
+    if (item.id_str == 0)
+        RecalcAccIzds(tr, item.id_doc);
+    else
+        RecalcAccIzd(tr, item.id_doc, item.id_str);
+}
+
+void applyAccKurs(fb::Transaction &tr, int idDoc)
+{
+    const QString id = QStringLiteral("id_doc");
+    fb::Query kurs(tr, QStringLiteral("select kurs from doc_acc_zag where id_doc = :id_doc"));
+    kurs.setParam(id, idDoc);
+    kurs.execute();
+    const QVariant value = kurs.next() ? kurs.value(0) : QVariant();
+    for (const char *sql : {"update doc_acc_cnt set kurs = :kurs where id_doc = :id_doc",
+                            "update doc_acc_cnt_aks set kurs = :kurs where id_doc = :id_doc",
+                            "update doc_acc_job set kurs = :kurs where id_doc = :id_doc"}) {
+        fb::Query update(tr, QString::fromLatin1(sql));
+        update.setParam(QStringLiteral("kurs"), value);
+        update.setParam(id, idDoc);
+        update.execute();
+    }
+    QList<int> lines;
+    {
+        fb::Query q(tr, QStringLiteral("select id_str from doc_acc_cnt where id_doc = :id_doc"));
+        q.setParam(id, idDoc);
+        q.execute();
+        while (q.next())
+            lines << q.value(0).toInt();
+    }
+    for (const int idStr : lines)
+        RecalcAccCntZena(tr, idDoc, idStr);
+    RecalcAccZagSyma(tr, idDoc);
+}
+
+} // namespace
+
+QList<TProcessItem> ReadProcessItems(fb::Transaction &transaction)
+{
+    fb::Query q(transaction,
+                QStringLiteral("select id_process, vid, id_doc, id_str, script from process_items order by id_process"));
+    q.execute();
+    QList<TProcessItem> items;
+    while (q.next())
+        items.append({intOf(q, 0), intOf(q, 1), intOf(q, 2), intOf(q, 3), q.value(4).toString()});
+    return items;
+}
+
+bool RunProcessItem(TFrmData &data, const TProcessItem &item)
+{
+    fb::Transaction &tr = data.IBTransaction1;
+    TUnitOfWork unit(tr);
+    if (!takeItem(tr, item.id_process))
+        return false;
+    switch (item.vid) {
+    case 0:
+        buildByScript(data, item);
+        break;
+    case 1:
+        recalcIzd(tr, item);
+        break;
+    case 2:
+        RecalcAccCntZena(tr, item.id_doc, item.id_str);
+        RecalcAccZagSyma(tr, item.id_doc);
+        break;
+    case 3:
+        applyAccKurs(tr, item.id_doc);
+        break;
+    default:
+        break;
+    }
+    unit.Commit();
+    return true;
+}
+
+QString ProcessItemLogLine(const TProcessItem &item, const QDateTime &when)
+{
+    const QLocale locale;
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), LongTimeFormat(locale)) +
+           QStringLiteral(": Id %1 id_doc %2 id_str %3 vid %4")
+               .arg(item.id_process)
+               .arg(item.id_doc)
+               .arg(item.id_str)
+               .arg(item.vid);
+}
+
+bool RunProcessQueue(TFrmData &data, const std::function<void(const QString &)> &log,
+                     const std::function<bool()> &goOn)
+{
+    QList<TProcessItem> items;
+    try {
+        items = ReadProcessItems(data.IBTransaction1);
+    } catch (const std::exception &e) {
+        ReportError(e);
+        return false;
+    }
+    for (const TProcessItem &item : std::as_const(items)) {
+        if (goOn && !goOn())
+            break;
+        const MsgTap shown;
+        try {
+            if (RunProcessItem(data, item))
+                log(ProcessItemLogLine(item, QDateTime::currentDateTime()));
+        } catch (const std::exception &e) {
+            // A refusal has shown its message already.
+            if (!dynamic_cast<const TProcessRefused *>(&e))
+                ReportError(e);
+            log(ProcessItemLogLine(item, QDateTime::currentDateTime()) + QStringLiteral(" - ") +
+                shown.texts().join(QLatin1Char(' ')));
+            return false;
+        }
+    }
+    return true;
+}

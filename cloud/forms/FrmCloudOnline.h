@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/forms/MyForm.h"
+
+class QAction;
+class QPlainTextEdit;
+class TFrmData;
+
+namespace fb {
+class EventListener;
+}
+
+// "Конвеер Zelko .NET": while running, the workstation carries out the jobs
+// that the web front end queues (cloud/OnlineQueue), at "Пуск" and at each
+// "EV_PROCESS" the database posts when jobs are queued; the log shows one
+// line per job done. "Настройки" opens the web's typical constructions,
+// only while stopped. Closing the window stops the service.
+class TFrmCloudOnline : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmCloudOnline(TFrmData &data, QWidget *parent = nullptr);
+    ~TFrmCloudOnline() override;
+
+    QAction *ARun;
+    QAction *AStop;
+    QAction *ANstr;
+    QPlainTextEdit *Log;
+
+    bool Running() const { return m_listener != nullptr; }
+
+    void ARunExecute();
+    void AStopExecute();
+    void ANstrExecute();
+    // One processing run; an event that comes during a run is served by
+    // another run after it, unless a job failed in this one: a failing job
+    // waits for the next event or "Пуск" rather than being retried at once.
+    void ProcessQueue();
+
+protected:
+    void FormClose() override;
+
+private:
+    void showState();
+
+    TFrmData &m_data;
+    fb::EventListener *m_listener = nullptr;
+    bool m_busy = false;
+    bool m_again = false;
+};

@@ -1,0 +1,307 @@
+#include "cloud/forms/FrmCloudOnline.h"
+
+#include "cloud/OnlineQueue.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/forms/LoginUser.h"
+#include "model/IzdDocument.h"
+#include "model/QXIzd.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "tests/orders/MainWindowFixture.h"
+#include "tests/support/FbServer.h"
+#include "tests/support/FixtureWindow.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+QStringList logLines(const TFrmCloudOnline &window)
+{
+    return window.Log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// "<date> <time>: Id 1 id_doc 2 id_str 3 vid 4" -> "Id 1 id_doc 2 id_str 3 vid 4"
+QStringList withoutTime(const QStringList &lines)
+{
+    QStringList out;
+    static const QRegularExpression stamp(QStringLiteral("^\\S+ .*?\\d{1,2}:\\d{2}:\\d{2}[^:]*: "));
+    for (const QString &line : lines) {
+        EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
+        out << QString(line).remove(stamp);
+    }
+    return out;
+}
+
+// Orders of ivanov's, each with a line and an accessory and a job at rates
+// other than the order's, and totals that no calculation gives.
+class CloudOnline : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_data.UserName = QStringLiteral("ivanov");
+        m_data.Rights.fill(true);
+        for (int id : {1, 2}) {
+            const QVariantMap p{{QStringLiteral("id"), id}};
+            exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, sotr_name, syma) "
+                                "values (:id, 0, :id, '2026-03-01', 2, 'ivanov', 999)"),
+                 p);
+            exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) "
+                                "values (:id, :id * 10, 1, 2, 1, 5)"),
+                 p);
+            exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, kurs) values (:id, 1, 5)"), p);
+            exec(QStringLiteral("insert into doc_acc_job (id_doc, id_oper, kurs) values (:id, 1, 5)"), p);
+        }
+    }
+    void TearDown() override
+    {
+        for (const char *table : {"process_items", "doc_acc_job", "doc_acc_cnt_aks", "doc_acc_cnt", "doc_acc_zag"})
+            exec(QStringLiteral("delete from ") + QLatin1String(table));
+        MainWindowTest::TearDown();
+    }
+
+    void queue(int idProcess, int vid, int idDoc, int idStr, const QString &script = {})
+    {
+        exec(QStringLiteral("insert into process_items (id_process, vid, id_doc, id_str, script) "
+                            "values (:p, :v, :d, :s, :script)"),
+             {{"p", idProcess}, {"v", vid}, {"d", idDoc}, {"s", idStr}, {"script", script}});
+    }
+    QString column(const QString &sql)
+    {
+        fb::Query q(m_data.IBTransaction1, sql);
+        q.execute();
+        QStringList out;
+        while (q.next())
+            out << (q.isNull(0) ? QStringLiteral("null") : q.value(0).toString());
+        return out.join(QLatin1Char(' '));
+    }
+    QString rates(int idDoc)
+    {
+        const QString where = QStringLiteral(" where id_doc = %1").arg(idDoc);
+        return column(QStringLiteral("select kurs from doc_acc_cnt") + where) + QLatin1Char('/') +
+               column(QStringLiteral("select kurs from doc_acc_cnt_aks") + where) + QLatin1Char('/') +
+               column(QStringLiteral("select kurs from doc_acc_job") + where);
+    }
+};
+
+TEST_F(CloudOnline, PuskServesTheQueueInIdOrderAndLogsEachItem)
+{
+    queue(3, 7, 2, 20);  // unknown kind: only taken off
+    queue(1, 2, 1, 10);  // the line's prices, then the totals
+    queue(2, 3, 1, 0);   // the order's rate everywhere
+    TFrmCloudOnline window(m_data);
+    EXPECT_EQ(window.Log->toPlainText(), QStringLiteral("Нажмите на кнопку \"Пуск\" для запуска сервиса"));
+    EXPECT_TRUE(window.AStop->isChecked());
+
+    window.ARun->trigger();
+    EXPECT_TRUE(window.Running());
+    EXPECT_TRUE(window.ARun->isChecked());
+    EXPECT_FALSE(window.AStop->isChecked());
+    EXPECT_EQ(withoutTime(logLines(window)), (QStringList{QStringLiteral("Id 1 id_doc 1 id_str 10 vid 2"),
+                                                           QStringLiteral("Id 2 id_doc 1 id_str 0 vid 3"),
+                                                           QStringLiteral("Id 3 id_doc 2 id_str 20 vid 7")}));
+    EXPECT_EQ(column(QStringLiteral("select count(*) from process_items")), QStringLiteral("0"));
+    EXPECT_EQ(rates(1), QStringLiteral("2/2/2"));
+    EXPECT_NE(column(QStringLiteral("select syma from doc_acc_zag where id_doc = 1")), QStringLiteral("999"));
+    EXPECT_EQ(rates(2), QStringLiteral("5/5/5"));
+    EXPECT_EQ(column(QStringLiteral("select syma from doc_acc_zag where id_doc = 2")), QStringLiteral("999"));
+
+    // Published: another workstation sees the work.
+    fb::Connection other(s_db->params());
+    fb::Transaction tr(other);
+    fb::Query q(tr, QStringLiteral("select count(*) from process_items"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+TEST_F(CloudOnline, SettingsOnlyWhileStoppedAndStopEndsListening)
+{
+    MsgRecorder boxes;
+    TFrmCloudOnline window(m_data);
+    window.ARun->trigger();
+    window.ARun->trigger(); // already running: nothing
+    EXPECT_TRUE(window.Log->toPlainText().isEmpty());
+    window.ANstr->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::CloudOnlineStopFirst)});
+
+    window.AStop->trigger();
+    EXPECT_FALSE(window.Running());
+    EXPECT_FALSE(window.ARun->isChecked());
+    EXPECT_TRUE(window.AStop->isChecked());
+    queue(1, 7, 1, 0);
+    window.ProcessQueue(); // an event that was on its way
+    EXPECT_EQ(column(QStringLiteral("select count(*) from process_items")), QStringLiteral("1"));
+}
+
+TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndIsNotRetriedByEventsDuringItsMessage)
+{
+    queue(1, 7, 1, 0);
+    queue(2, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,q)"));
+    queue(3, 7, 1, 0);
+    TFrmCloudOnline window(m_data);
+    // Events keep coming while the error is on the screen.
+    QStringList shown;
+    SetMsgHandler([&](const MsgRequest &request) {
+        shown << request.text;
+        for (int i = 0; i < 3; ++i)
+            window.ProcessQueue();
+        return EscapeAnswer(request.buttons);
+    });
+    window.ARun->trigger();
+    SetMsgHandler({});
+
+    const QString error = msgFormat(MsgId::IzdScriptBadNumber, 2, QStringLiteral("q"));
+    EXPECT_EQ(shown, QStringList{error});
+    EXPECT_EQ(withoutTime(logLines(window)), (QStringList{QStringLiteral("Id 1 id_doc 1 id_str 0 vid 7"),
+                                                           QStringLiteral("Id 2 id_doc 1 id_str 0 vid 0 - ") + error}));
+    EXPECT_EQ(column(QStringLiteral("select id_process from process_items order by id_process")),
+              QStringLiteral("2 3"));
+    EXPECT_EQ(column(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = 1")), QStringLiteral("1"));
+
+    // The next event tries it again, once; a refusal is logged with its message.
+    MsgRecorder boxes;
+    exec(QStringLiteral("update process_items set id_doc = 404 where id_process = 2"));
+    window.ProcessQueue();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::CanEditAccountNotFound)});
+    EXPECT_TRUE(logLines(window).last().endsWith(QStringLiteral("Id 2 id_doc 404 id_str 0 vid 0 - ") +
+                                                 msg(MsgId::CanEditAccountNotFound)));
+    EXPECT_EQ(column(QStringLiteral("select id_process from process_items order by id_process")),
+              QStringLiteral("2 3"));
+}
+
+// Products built from scripts with the window's books.
+class CloudOnlineProducts : public CloudOnline
+{
+protected:
+    void SetUp() override
+    {
+        CloudOnline::SetUp();
+        m_books.emplace();
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        CloudOnline::TearDown();
+    }
+
+    std::optional<fixturewindow::Books> m_books;
+};
+
+TEST_F(CloudOnlineProducts, ScriptJobsBuildLinesAndKindOneWithoutALineRecalculatesEveryProduct)
+{
+    queue(1, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)"));
+    queue(2, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(800,1200)"));
+    TFrmCloudOnline window(m_data);
+    window.ARun->trigger();
+    ASSERT_EQ(logLines(window).size(), 2);
+    const QString built = QStringLiteral("select w from doc_acc_cnt where typ_izd = 0 order by w");
+    ASSERT_EQ(column(built), QStringLiteral("800 1300"));
+    const QString rows = QStringLiteral("select count(distinct id_str) from doc_acc_cnt_detals where id_doc = 1");
+    ASSERT_EQ(column(rows), QStringLiteral("2"));
+
+    // The system's fittings want a parameter that a script does not give;
+    // then damage what a recalculation rebuilds from the stored documents.
+    const QStringList lines = column(QStringLiteral("select id_str from doc_acc_cnt where typ_izd = 0")).split(u' ');
+    for (const QString &idStr : lines) {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select scheme2 from doc_acc_cnt where id_str = :s"));
+        q.setParam(QStringLiteral("s"), idStr.toInt());
+        q.execute();
+        ASSERT_TRUE(q.next());
+        QString why;
+        const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(q.value(0).toByteArray(), why);
+        ASSERT_TRUE(izd) << why.toStdString();
+        izd->params << QStringLiteral("Сторона открывания=Левая");
+        exec(QStringLiteral("update doc_acc_cnt set scheme2 = :d where id_str = :s"),
+             {{"s", idStr.toInt()}, {"d", SaveIzdDocument(*izd)}});
+    }
+    exec(QStringLiteral("update doc_acc_cnt set w = 1 where typ_izd = 0"));
+    exec(QStringLiteral("delete from doc_acc_cnt_detals"));
+    queue(3, 1, 1, 0);
+    window.ProcessQueue();
+    EXPECT_EQ(column(built), QStringLiteral("800 1300"));
+    EXPECT_EQ(column(rows), QStringLiteral("2"));
+    EXPECT_EQ(column(QStringLiteral("select count(*) from process_items")), QStringLiteral("0"));
+}
+
+// The conveyor on a server, woken by another workstation's queued job.
+class CloudOnlineServer : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        m_server = std::make_unique<FbServer>();
+        ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
+        BasaPath = m_server->databaseUrl(QStringLiteral("furns.fdb"));
+        BasaUser = m_server->user();
+        BasaPass = m_server->password();
+        m_data.ScriptPath = basaScript();
+        MsgRecorder boxes;
+        boxes.queueAnswer(MsgAnswer::Yes); // create the database
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join('|').toStdString();
+        FrmData = &m_data;
+        m_web = std::make_unique<fb::Connection>(m_server->params(QStringLiteral("furns.fdb")));
+    }
+    void TearDown() override
+    {
+        m_web.reset();
+        FrmData = nullptr;
+        if (m_server)
+            m_data.CloseBasa(true);
+        DataModuleTest::TearDown();
+    }
+
+    // What the web front end does: queue a job and commit.
+    void webQueues(int idProcess)
+    {
+        fb::Transaction tr(*m_web);
+        fb::Query q(tr, QStringLiteral("insert into process_items (id_process, vid, id_doc, id_str) values (:p, 7, 1, 0)"));
+        q.setParam(QStringLiteral("p"), idProcess);
+        q.execute();
+        tr.commit();
+    }
+    int webQueueSize()
+    {
+        fb::Transaction tr(*m_web);
+        fb::Query q(tr, QStringLiteral("select count(*) from process_items"));
+        q.execute();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    TFrmData m_data;
+    std::unique_ptr<FbServer> m_server;
+    std::unique_ptr<fb::Connection> m_web;
+};
+
+TEST_F(CloudOnlineServer, AJobQueuedByAnotherAttachmentIsServedAtItsEvent)
+{
+    TFrmCloudOnline window(m_data);
+    window.ARun->trigger();
+    ASSERT_TRUE(window.Running());
+    // The listener's first report only sets its baseline: queue until a job
+    // is served, then every job queued so far has been.
+    int queued = 0;
+    bool served = false;
+    while (!served && queued < 40) {
+        webQueues(++queued);
+        served = QTest::qWaitFor([&] { return !logLines(window).isEmpty(); }, 500);
+    }
+    ASSERT_TRUE(served);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(window).size() == queued; }, 10000));
+    EXPECT_EQ(withoutTime(logLines(window)).first(), QStringLiteral("Id 1 id_doc 1 id_str 0 vid 7"));
+    EXPECT_EQ(webQueueSize(), 0);
+
+}
+
+} // namespace

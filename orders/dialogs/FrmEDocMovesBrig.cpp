@@ -129,11 +129,13 @@ void TFrmEDocMovesBrig::cxDBLookupComboBox1CloseUp()
 void TFrmEDocMovesBrig::btnAssignDateClick()
 {
     const int task = CloudTask();
-    if (m_idDoc == 0 || task == 0 || !CloudTasks.LoadTaskResourcesAvailability)
+    if (m_idDoc == 0 || task == 0 || !CloudTasks.LoadTaskResourcesAvailability || m_cloudCall)
         return;
     const QDate d = cxDBDateEdit1->date();
+    m_cloudCall = true;
     const std::optional<QList<TCloudTaskDay>> days =
         CloudTasks.LoadTaskResourcesAvailability(m_idDoc, task, d.addDays(3), d.addDays(-3));
+    m_cloudCall = false;
     if (!days)
         return; // the days shown stay
     m_loading = true;
@@ -183,7 +185,9 @@ bool TFrmEDocMovesBrig::FormCloseQuery()
                       msg(MsgId::Error));
             return false;
         }
+        m_cloudCall = true;
         const int id = CloudTasks.ReserveDateForTask ? CloudTasks.ReserveDateForTask(m_idDoc, task, date) : 0;
+        m_cloudCall = false;
         if (id == 0) {
             ShowError(msg(MsgId::MoveDateNotReserved), msg(MsgId::Error));
             return false;
@@ -202,6 +206,6 @@ bool TFrmEDocMovesBrig::FormCloseQuery()
 
 void TFrmEDocMovesBrig::accept()
 {
-    if (FormCloseQuery())
+    if (!m_cloudCall && FormCloseQuery())
         TMyForm::accept();
 }

@@ -62,4 +62,7 @@ private:
     QDateTime m_openDate;
     QVariant m_openKind;
     bool m_loading = false;
+    // A cloud call runs: the window keeps answering meanwhile, and a second
+    // OK or load would reserve or ask twice.
+    bool m_cloudCall = false;
 };

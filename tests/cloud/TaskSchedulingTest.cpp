@@ -229,8 +229,18 @@ TEST_F(TaskScheduling, TheCrewMovementDialogShowsTheDaysAndReservesTheChosenOne)
     dialog.GrdDates->setCurrentItem(dialog.GrdDates->topLevelItem(1));
     TBranch reservation(QStringLiteral("RESERVE_DATE_FOR_TASK"));
     reservation.SetLeaf(QStringLiteral("ID_DOC"), 88);
-    answer(reservation);
-    ASSERT_TRUE(dialog.FormCloseQuery());
+    // OK and the load pressed again while the reservation is on its way
+    // change nothing: the day is reserved once.
+    server->setHandler([&](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
+        m_request = BranchFromSoap(call.request.child(QStringLiteral("vInput")));
+        dialog.accept();
+        dialog.btnAssignDateClick();
+        return BranchToSoap(reservation, QStringLiteral("return"));
+    });
+    server->calls.clear();
+    dialog.accept();
+    EXPECT_EQ(server->calls.size(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(m_request.BranchName, u"RESERVE_DATE_FOR_TASK");
     EXPECT_DOUBLE_EQ(m_request.LeafValue(QStringLiteral("DATE_PLAN")).toDouble(), 45456.0 + 9.5 / 24);
     EXPECT_EQ(rows.field(QStringLiteral("CLOUD_ID_DOC")).toInt(), 88);

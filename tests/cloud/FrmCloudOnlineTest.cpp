@@ -10,7 +10,6 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/orders/MainWindowFixture.h"
-#include "tests/support/FbServer.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QAction>
@@ -233,33 +232,20 @@ TEST_F(CloudOnlineProducts, ScriptJobsBuildLinesAndKindOneWithoutALineRecalculat
 }
 
 // The conveyor on a server, woken by another workstation's queued job.
-class CloudOnlineServer : public DataModuleTest
+class CloudOnlineServer : public ServerDataModuleTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
-        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        m_server = std::make_unique<FbServer>();
-        ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
-        BasaPath = m_server->databaseUrl(QStringLiteral("furns.fdb"));
-        BasaUser = m_server->user();
-        BasaPass = m_server->password();
-        m_data.ScriptPath = basaScript();
-        MsgRecorder boxes;
-        boxes.queueAnswer(MsgAnswer::Yes); // create the database
-        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join('|').toStdString();
-        FrmData = &m_data;
-        m_web = std::make_unique<fb::Connection>(m_server->params(QStringLiteral("furns.fdb")));
+        ServerDataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_web = std::make_unique<fb::Connection>(ServerParams());
     }
     void TearDown() override
     {
         m_web.reset();
-        FrmData = nullptr;
-        if (m_server)
-            m_data.CloseBasa(true);
-        DataModuleTest::TearDown();
+        ServerDataModuleTest::TearDown();
     }
 
     // What the web front end does: queue a job and commit.
@@ -279,8 +265,6 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    TFrmData m_data;
-    std::unique_ptr<FbServer> m_server;
     std::unique_ptr<fb::Connection> m_web;
 };
 

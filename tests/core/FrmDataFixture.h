@@ -2,13 +2,17 @@
 
 #include "core/BasaConnect.h"
 #include "core/FrmData.h"
+#include "core/MsgBox.h"
 #include "core/Versions.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/TempHome.h"
+#include "tests/support/FbServer.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempRegistry.h"
 
 #include <QDir>
+
+#include <memory>
 
 // A test of the data module and its settings: a home and data folder of its
 // own, an empty registry of its own, and the program's version set.
@@ -51,4 +55,41 @@ protected:
 
     TempDatabase m_db{TempDatabase::basaScript()};
     TFrmData m_data;
+};
+
+// The data module connected as the program connects it to a database that it
+// creates on a private server, as the program's FrmData; skipped where the
+// server cannot run. Other workstations attach with ServerParams().
+class ServerDataModuleTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        m_server = std::make_unique<FbServer>();
+        ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
+        BasaPath = m_server->databaseUrl(QStringLiteral("furns.fdb"));
+        BasaUser = m_server->user();
+        BasaPass = m_server->password();
+        m_data.ScriptPath = basaScript();
+        m_boxes.queueAnswer(MsgAnswer::Yes); // create the database
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+        m_boxes.clear();
+        FrmData = &m_data;
+    }
+    void TearDown() override
+    {
+        FrmData = nullptr;
+        if (m_server)
+            m_data.CloseBasa(true);
+        DataModuleTest::TearDown();
+    }
+
+    fb::ConnectionParams ServerParams() const { return m_server->params(QStringLiteral("furns.fdb")); }
+
+    TFrmData m_data;
+    MsgRecorder m_boxes;
+    std::unique_ptr<FbServer> m_server;
 };

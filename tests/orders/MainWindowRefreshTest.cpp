@@ -12,7 +12,6 @@
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "tests/core/FrmDataFixture.h"
-#include "tests/support/FbServer.h"
 
 #include <QTest>
 #include <QTimer>
@@ -21,25 +20,15 @@ namespace {
 
 // Two workstations on one database of the private server: this one's main
 // window after a login, and another that writes orders.
-class MainWindowRefresh : public DataModuleTest
+class MainWindowRefresh : public ServerDataModuleTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
-        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        m_server = std::make_unique<FbServer>();
-        ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
-        BasaPath = m_server->databaseUrl(QStringLiteral("furns.fdb"));
-        BasaUser = m_server->user();
-        BasaPass = m_server->password();
-        m_data.ScriptPath = basaScript();
-        m_boxes.queueAnswer(MsgAnswer::Yes); // create the database
-        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << m_boxes.texts().join('|').toStdString();
-        FrmData = &m_data;
-        m_boxes.clear();
-        m_other = std::make_unique<fb::Connection>(m_server->params(QStringLiteral("furns.fdb")));
+        ServerDataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_other = std::make_unique<fb::Connection>(ServerParams());
         write(QStringLiteral("delete from SPR_SOTR"));
         for (int id : {1, 2})
             addOrder(id);
@@ -57,10 +46,7 @@ protected:
             m_main->Ending = true;
         m_main.reset();
         m_other.reset();
-        FrmData = nullptr;
-        if (m_server)
-            m_data.CloseBasa(true);
-        DataModuleTest::TearDown();
+        ServerDataModuleTest::TearDown();
     }
 
     // A statement of the other workstation, committed.
@@ -103,9 +89,6 @@ protected:
         return ids;
     }
 
-    TFrmData m_data;
-    MsgRecorder m_boxes;
-    std::unique_ptr<FbServer> m_server;
     std::unique_ptr<fb::Connection> m_other;
     std::unique_ptr<TFrmMainBauart> m_main;
 };
@@ -175,7 +158,7 @@ TEST_F(MainWindowRefresh, AfterTheServerWasDownRefreshOpensTheDatabaseAgain)
 
     // Back, with an order another workstation wrote meanwhile.
     ASSERT_TRUE(m_server->restart()) << m_server->errorString().toStdString();
-    m_other = std::make_unique<fb::Connection>(m_server->params(QStringLiteral("furns.fdb")));
+    m_other = std::make_unique<fb::Connection>(ServerParams());
     addOrder(3);
     m_main->AAccRefresh->trigger();
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();

@@ -30,7 +30,8 @@ namespace {
 constexpr int kPictureHeight = 56;
 const QString ImgField = QStringLiteral("IMG");
 
-// Draws the row's PNG within its cell, keeping its proportions.
+// Draws the row's picture (PNG, or any other the web stored) within its
+// cell, keeping its proportions.
 class PngDelegate : public QStyledItemDelegate
 {
 public:
@@ -42,7 +43,7 @@ public:
         const int record = m_grid->gridModel()->record(index);
         if (record < 0)
             return;
-        const QImage image = QImage::fromData(m_list.value(record, ImgField).toByteArray(), "PNG");
+        const QImage image = QImage::fromData(m_list.value(record, ImgField).toByteArray());
         if (image.isNull())
             return;
         const QSize size = image.size().scaled(option.rect.adjusted(2, 2, -2, -2).size(), Qt::KeepAspectRatio);
@@ -154,7 +155,7 @@ void TPngImageEdit::resizeEvent(QResizeEvent *event)
 
 void TPngImageEdit::showImage()
 {
-    const QImage image = QImage::fromData(m_png, "PNG");
+    const QImage image = QImage::fromData(m_png);
     if (image.isNull()) {
         m_view->setPixmap({});
         m_view->setText(m_png.isEmpty() ? QString() : msg(MsgId::UiPicture));
@@ -171,7 +172,7 @@ void TPngImageEdit::contextMenu(const QPoint &at)
     const bool has = !m_png.isEmpty();
     const QImage clip = QApplication::clipboard()->image();
     menu.addAction(msg(MsgId::UiCopy), this, [this] {
-        QApplication::clipboard()->setImage(QImage::fromData(m_png, "PNG"));
+        QApplication::clipboard()->setImage(QImage::fromData(m_png));
     })->setEnabled(has);
     menu.addAction(msg(MsgId::UiPaste), this, [this, clip] { SetImage(clip); })->setEnabled(!clip.isNull());
     menu.addAction(msg(MsgId::UiDelete), this, [this] { SetValue(QVariant()); })->setEnabled(has);

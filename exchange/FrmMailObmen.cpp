@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -163,8 +164,9 @@ void TFrmMailObmen::ACheckMailExecute()
 
 void TFrmMailObmen::ACloudLoadExecute()
 {
-    if (!m_cloud)
+    if (!m_cloud || m_fetching)
         return;
+    const QScopedValueRollback<bool> fetching(m_fetching, true);
     ProgressBar->setValue(0);
     const std::optional<QStringList> ids = m_cloud->List();
     if (!ids) {

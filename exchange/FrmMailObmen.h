@@ -44,4 +44,7 @@ private:
 
     TFrmData &m_data;
     exchange::PackCloud *m_cloud;
+    // A fetch from the cloud runs; the window keeps answering meanwhile,
+    // and a second fetch would take the same packages again.
+    bool m_fetching = false;
 };

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 using namespace exchange;
@@ -216,6 +217,9 @@ int TFrmExportPack2::Kind() const
 
 void TFrmExportPack2::BtnSendClick()
 {
+    if (m_sending)
+        return;
+    const QScopedValueRollback<bool> sending(m_sending, true);
     const int kind = Kind();
     if (kind == 2 && !(m_cloud && m_cloud->Connected())) {
         ShowMessage(msg(MsgId::PackageSendCloudUnavailable) + QStringLiteral("\n\r") + msg(MsgId::SetUpCloudConnection));

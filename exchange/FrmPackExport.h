@@ -67,6 +67,9 @@ private:
     PackExportSubject m_subject;
     exchange::PackCloud *m_cloud;
     QString m_guid;
+    // A sending runs: a letter or the cloud keeps the window answering, and
+    // a second click would send the package twice.
+    bool m_sending = false;
 };
 
 // "Выгрузка": to a file with an optional password, and by mail.

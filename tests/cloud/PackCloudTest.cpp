@@ -32,6 +32,9 @@ protected:
         // The cloud: what PackSend takes waits under id 21 until it is marked taken.
         server->setHandler([this](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
             const SoapValue &r = call.request;
+            m_calls << r.name;
+            if (m_again)
+                m_again(r.name);
             if (r.name == u"QXCloud2_PackSend") {
                 m_waiting = r.child(QStringLiteral("pack_info"));
                 m_waiting.children[0].text = r.child(QStringLiteral("pack_data")).text;
@@ -59,6 +62,8 @@ protected:
     }
 
     SoapValue m_waiting;
+    QStringList m_calls;
+    std::function<void(const QString &operation)> m_again;
     TCloud2PackCarrier m_cloud;
     QTemporaryDir m_temp;
     MsgRecorder m_boxes;
@@ -67,18 +72,28 @@ protected:
 TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
 {
     TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QStringLiteral("p.zip"))}, &m_cloud);
+    TFrmMailObmen inbox(m_data, &m_cloud, nullptr);
+    // The windows keep answering during a call: a second click then is
+    // no second package and no second fetch.
+    m_again = [&](const QString &operation) {
+        if (operation == u"QXCloud2_PackSend")
+            window.BtnSendClick();
+        else if (operation == u"QXCloud2_PackLoad")
+            inbox.ACloudLoadExecute();
+    };
     window.cmbVidExport->setCurrentIndex(2);
     window.BtnSendClick();
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Выгрузка успешно завершена")});
     ASSERT_FALSE(m_waiting.children.isEmpty());
     EXPECT_EQ(m_waiting.child(QStringLiteral("depno")).toInt(), 3);
     EXPECT_EQ(m_waiting.child(QStringLiteral("pack_guid")).text, window.SentGuid());
+    EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackSend")), 1);
 
-    TFrmMailObmen inbox(m_data, &m_cloud, nullptr);
     ASSERT_TRUE(inbox.ACloudLoad->isEnabled());
     inbox.ACloudLoadExecute();
     EXPECT_EQ(m_boxes.texts().size(), 2);
     EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
+    EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackLoad")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select PACK_GUID from MAIL_INBOX")).toString(), window.SentGuid());
     EXPECT_EQ(scalar(QStringLiteral("select DEPNO_OLD from MAIL_INBOX")).toInt(), 3);

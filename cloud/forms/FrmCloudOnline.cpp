@@ -4,6 +4,7 @@
 #include "cloud/forms/FrmCloudSprTipBauart.h"
 #include "core/DbError.h"
 #include "core/FrmData.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "platform/fb/EventListener.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -19,11 +21,12 @@ namespace {
 const QString EventName = QStringLiteral("EV_PROCESS");
 // A service left running all day keeps the latest lines only.
 constexpr int kLogLines = 10000;
+constexpr int kWatchMs = 30000;
 
 } // namespace
 
 TFrmCloudOnline::TFrmCloudOnline(TFrmData &data, QWidget *parent)
-    : TMyForm(parent), Log(new QPlainTextEdit(this)), m_data(data)
+    : TMyForm(parent), Log(new QPlainTextEdit(this)), m_data(data), m_watch(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Конвеер Zelko .NET"));
     const auto action = [this](const char *name, const QString &text, void (TFrmCloudOnline::*slot)()) {
@@ -59,6 +62,8 @@ TFrmCloudOnline::TFrmCloudOnline(TFrmData &data, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(tools);
     layout->addWidget(Log, 1);
+    m_watch->setInterval(kWatchMs);
+    connect(m_watch, &QTimer::timeout, this, &TFrmCloudOnline::KeepListening);
     showState();
     resize(640, 420);
 }
@@ -79,25 +84,40 @@ void TFrmCloudOnline::ARunExecute()
     }
     Log->clear();
     try {
-        m_listener = new fb::EventListener(m_data.BASA, {EventName}, this);
+        listen();
     } catch (const std::exception &e) {
         ReportError(e);
         showState();
         return;
     }
-    connect(m_listener, &fb::EventListener::eventPosted, this, &TFrmCloudOnline::ProcessQueue);
+    m_watch->start();
     showState();
     ProcessQueue();
 }
 
+// Throws when the database cannot listen.
+void TFrmCloudOnline::listen()
+{
+    auto *listener = new fb::EventListener(m_data.BASA, {EventName}, this);
+    connect(listener, &fb::EventListener::eventPosted, this, &TFrmCloudOnline::ProcessQueue);
+    dropListener();
+    m_listener = listener;
+}
+
+// The listener may be the sender of the event being served.
+void TFrmCloudOnline::dropListener()
+{
+    if (!m_listener)
+        return;
+    m_listener->unregister();
+    m_listener->deleteLater();
+    m_listener = nullptr;
+}
+
 void TFrmCloudOnline::AStopExecute()
 {
-    // The listener may be the sender of the event being served.
-    if (Running()) {
-        m_listener->unregister();
-        m_listener->deleteLater();
-        m_listener = nullptr;
-    }
+    m_watch->stop();
+    dropListener();
     showState();
 }
 
@@ -126,6 +146,20 @@ void TFrmCloudOnline::ProcessQueue()
     } while (done && m_again && Running());
     m_again = false;
     m_busy = false;
+}
+
+void TFrmCloudOnline::KeepListening()
+{
+    if (!Running() || m_listener->isRegistered() || !m_data.Connected())
+        return;
+    try {
+        listen();
+    } catch (const std::exception &e) {
+        // Tried again at the next check.
+        WriteLogCode(QLatin1Char('E'), ExceptionClassName(e) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(e.what()));
+        return;
+    }
+    ProcessQueue();
 }
 
 void TFrmCloudOnline::FormClose()

@@ -4,6 +4,7 @@
 
 class QAction;
 class QPlainTextEdit;
+class QTimer;
 class TFrmData;
 
 namespace fb {
@@ -37,15 +38,22 @@ public:
     // another run after it, unless a job failed in this one: a failing job
     // waits for the next event or "Пуск" rather than being retried at once.
     void ProcessQueue();
+    // A connection opened again (after the server was away) has forgotten
+    // the listener: while running it is checked now and then, and listens
+    // again and serves what was queued meanwhile.
+    void KeepListening();
 
 protected:
     void FormClose() override;
 
 private:
     void showState();
+    void listen();
+    void dropListener();
 
     TFrmData &m_data;
     fb::EventListener *m_listener = nullptr;
+    QTimer *m_watch;
     bool m_busy = false;
     bool m_again = false;
 };

@@ -177,6 +177,24 @@ TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndIsNotRetriedByEventsDur
               QStringLiteral("2 3"));
 }
 
+TEST_F(CloudOnline, AfterTheDatabaseIsOpenedAgainTheServiceListensAgainAndServesWhatWasQueued)
+{
+    TFrmCloudOnline window(m_data);
+    window.ARun->trigger();
+    ASSERT_TRUE(m_data.Reconnect(false));
+    queue(1, 7, 1, 0);
+    window.KeepListening();
+    EXPECT_TRUE(window.Running());
+    EXPECT_EQ(withoutTime(logLines(window)), QStringList{QStringLiteral("Id 1 id_doc 1 id_str 0 vid 7")});
+
+    queue(2, 7, 1, 0);
+    window.KeepListening(); // still listening: the event serves it
+    EXPECT_EQ(logLines(window).size(), 1);
+    window.AStop->trigger();
+    window.KeepListening();
+    EXPECT_FALSE(window.Running());
+}
+
 // Products built from scripts with the window's books.
 class CloudOnlineProducts : public CloudOnline
 {

@@ -3,11 +3,13 @@
 //   database and export from it, the archive read and written;
 // - a large set of 20,000 materials, 200,000 prices and 50 profile systems
 //   with their profiles, joints and fillings: import (target: under 10 s,
-//   printed with its ratio at the end) and export.
-// Imports replace the same tables each time, as a repeated exchange does.
+//   printed with its ratio at the end) and export. The import is timed into
+//   an empty database, again with the same settings, and with every price
+//   changed since the import before.
 // The large import's CPU time is the whole process's (the embedded engine
-// works on threads of its own too); its counters split the wall time into
-// reading the archive, checking the values, deleting, inserting and the commit.
+// works on threads of its own too); its counters split the wall and CPU time
+// into reading the archive, checking the values, emptying tables, writing
+// the rows and the commit.
 
 #include "bench/MedianTimes.h"
 #include "exchange/SettingsImport.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace exchange;
@@ -77,7 +80,7 @@ ArchiveElement &element(SettingsDocument &document, const char *name)
     return document.elements.back();
 }
 
-SettingsDocument largeDocument()
+SettingsDocument largeDocument(double priceRise = 0)
 {
     SettingsDocument document = ReadDocument(UnpackArchive(demoArchive()));
     const auto n = [](qint64 v) { return QString::number(v); };
@@ -90,7 +93,7 @@ SettingsDocument largeDocument()
                         n(6000), QStringLiteral("шт"), QStringLiteral("Поставщик %1").arg(id % 40), n(1), n(1), n(1),
                         n(1), QStringLiteral("0"), QString(), n(0), QStringLiteral("1.25")});
         for (int p = 0; p < kPrices / kMaterials; ++p)
-            row(prices, {n(id), n(1 + p % 2), n(1 + p / 2), NumberToText(10.5 + p)});
+            row(prices, {n(id), n(1 + p % 2), n(1 + p / 2), NumberToText(10.5 + p + priceRise)});
     }
     ArchiveElement &systems = element(document, "spr_pr_sys");
     ArchiveElement &profiles = element(document, "spr_pr_sys_profils");
@@ -120,13 +123,16 @@ SettingsDocument largeDocument()
     return document;
 }
 
+// The large database starts with the large settings imported once.
 struct Fixture
 {
+    Fixture() { ImportSettings(large.connection, largeDoc, {}); }
     Database demo{QStringLiteral("demo.fdb")};
     Database large{QStringLiteral("large.fdb")};
     QByteArray demoZip = demoArchive();
     SettingsDocument largeDoc = largeDocument();
-    QByteArray largeZip;
+    QByteArray largeZip = PackArchive(WriteDocument(largeDoc));
+    QByteArray raisedPricesZip = PackArchive(WriteDocument(largeDocument(1)));
 };
 
 Fixture &fixture()
@@ -153,53 +159,103 @@ void BM_DemoExport(benchmark::State &state)
 }
 BENCHMARK(BM_DemoExport)->Unit(benchmark::kMillisecond);
 
-// Seconds spent in each step of an import, told apart by its progress calls:
-// the first comes when the deletes start, the second when the inserts start,
-// the last before the commit.
+// Wall and CPU seconds spent in each step of an import, told apart by its
+// progress calls: the first comes when the emptying of tables starts, the
+// second when the rows start going in, the last before the commit.
 struct ImportPhases
 {
-    enum Phase { Read, Check, Delete, Insert, Commit, Count };
-    static constexpr const char *Names[Count] = {"read_s", "check_s", "delete_s", "insert_s", "commit_s"};
+    enum Phase { Read, Check, Delete, Write, Commit, Count };
+    static constexpr const char *Names[Count] = {"read", "check", "delete", "write", "commit"};
     double seconds[Count] = {};
+    double cpu[Count] = {};
     Phase current = Read;
     QElapsedTimer clock;
+    double cpuStart = 0;
 
+    static double processCpu()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
     void enter(Phase phase)
     {
         seconds[current] += double(clock.nsecsElapsed()) / 1e9;
+        const double now = processCpu();
+        cpu[current] += now - cpuStart;
+        cpuStart = now;
         clock.start();
         current = phase;
     }
-    ProgressFn progress()
+    void run(fb::Connection &connection, const QByteArray &zip)
     {
-        return [this](int position, const QString &) {
+        clock.start();
+        cpuStart = processCpu();
+        current = Read;
+        const SettingsDocument document = ReadDocument(UnpackArchive(zip));
+        enter(Check);
+        ImportSettings(connection, document, {}, [this](int position, const QString &) {
             if (position == ProgressSteps)
                 enter(Commit);
-            else if (current < Insert)
+            else if (current < Write)
                 enter(Phase(current + 1));
-        };
+        });
+        enter(Read);
+    }
+    void report(benchmark::State &state) const
+    {
+        for (int p = 0; p < Count; ++p) {
+            const std::string name = Names[p];
+            state.counters[name + "_s"] = benchmark::Counter(seconds[p], benchmark::Counter::kAvgIterations);
+            state.counters[name + "_cpu"] = benchmark::Counter(cpu[p], benchmark::Counter::kAvgIterations);
+        }
     }
 };
 
-void BM_LargeImport(benchmark::State &state)
+// Into a database of its own each time, made and dropped outside the timing.
+void BM_LargeImportFirst(benchmark::State &state)
 {
     Fixture &f = fixture();
-    if (f.largeZip.isEmpty())
-        f.largeZip = PackArchive(WriteDocument(f.largeDoc));
     ImportPhases phases;
     for (auto _ : state) {
-        phases.clock.start();
-        phases.current = ImportPhases::Read;
-        const SettingsDocument document = ReadDocument(UnpackArchive(f.largeZip));
-        phases.enter(ImportPhases::Check);
-        ImportSettings(f.large.connection, document, {}, phases.progress());
-        phases.enter(ImportPhases::Read);
+        state.PauseTiming();
+        auto fresh = std::make_unique<Database>(QStringLiteral("first.fdb"));
+        state.ResumeTiming();
+        phases.run(fresh->connection, f.largeZip);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
     }
     state.counters["archive_MB"] = double(f.largeZip.size()) / 1e6;
-    for (int p = 0; p < ImportPhases::Count; ++p)
-        state.counters[ImportPhases::Names[p]] = benchmark::Counter(phases.seconds[p], benchmark::Counter::kAvgIterations);
+    phases.report(state);
 }
-BENCHMARK(BM_LargeImport)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LargeImportFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same settings again, as a workshop that takes its manufacturer's
+// settings now and then mostly gets.
+void BM_LargeImportRepeated(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    ImportPhases phases;
+    for (auto _ : state)
+        phases.run(f.large.connection, f.largeZip);
+    phases.report(state);
+}
+BENCHMARK(BM_LargeImportRepeated)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+
+// A new price list: every price differs from the one imported before.
+void BM_LargeImportNewPrices(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    ImportPhases phases;
+    bool raised = false;
+    for (auto _ : state) {
+        raised = !raised;
+        phases.run(f.large.connection, raised ? f.raisedPricesZip : f.largeZip);
+    }
+    phases.report(state);
+}
+BENCHMARK(BM_LargeImportNewPrices)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LargeExport(benchmark::State &state)
 {
@@ -221,13 +277,18 @@ BENCHMARK(BM_LargeArchiveOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void PrintSummary(const MedianTimes &summary)
 {
-    const auto it = summary.median.find("BM_LargeImport/iterations:2/process_time/real_time");
-    if (it != summary.median.end()) {
+    const char *const imports[][2] = {{"BM_LargeImportFirst/iterations:1/process_time/real_time", "into an empty database"},
+                                      {"BM_LargeImportRepeated/iterations:2/process_time/real_time", "the same again"},
+                                      {"BM_LargeImportNewPrices/iterations:2/process_time/real_time", "every price new"}};
+    for (const auto &[name, what] : imports) {
+        const auto it = summary.median.find(name);
+        if (it == summary.median.end())
+            continue;
         const double cpu = summary.cpuMedian.at(it->first);
-        std::printf("import of %d materials, %d prices, %d systems: %.2f s wall, %.2f of the %.0f s target; "
+        std::printf("import of %d materials, %d prices, %d systems, %s: %.2f s wall, %.2f of the %.0f s target; "
                     "%.2f s CPU, %.2f of the target\n",
-                    kMaterials, kPrices, kSystems, it->second, it->second / kLargeImportTarget, kLargeImportTarget, cpu,
-                    cpu / kLargeImportTarget);
+                    kMaterials, kPrices, kSystems, what, it->second, it->second / kLargeImportTarget,
+                    kLargeImportTarget, cpu, cpu / kLargeImportTarget);
     }
     for (const auto &[name, seconds] : summary.median)
         if (name.rfind("BM_Demo", 0) == 0)

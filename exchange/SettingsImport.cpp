@@ -1,11 +1,15 @@
 #include "exchange/SettingsImport.h"
 
+#include "exchange/TableReplace.h"
+
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/text/Cp1251.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace exchange {
 
@@ -38,26 +42,18 @@ bool isOwnConstant(const QString &name)
 
 enum class ColumnType { Text, TextBlob, BinaryBlob, Other };
 
-using ColumnTypes = QHash<QString, ColumnType>; // "TABLE.COLUMN"
-
-ColumnTypes readColumnTypes(fb::Transaction &transaction)
+ColumnType columnType(const TableInfo *info, const QString &column)
 {
-    fb::Query q(transaction, QStringLiteral("select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), "
-                                            "f.rdb$field_type, f.rdb$field_sub_type from rdb$relation_fields rf "
-                                            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-                                            "where coalesce(rf.rdb$system_flag, 0) = 0"));
-    q.execute();
-    ColumnTypes types;
-    while (q.next()) {
-        const int type = q.value(2).toInt();
-        ColumnType kind = ColumnType::Other;
-        if (type == 14 || type == 37)
-            kind = ColumnType::Text;
-        else if (type == 261)
-            kind = q.value(3).toInt() == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
-        types.insert(q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), kind);
-    }
-    return types;
+    if (!info)
+        return ColumnType::Other;
+    const auto found = info->columns.constFind(column);
+    if (found == info->columns.constEnd())
+        return ColumnType::Other;
+    if (found->type == 14 || found->type == 37)
+        return ColumnType::Text;
+    if (found->type == 261)
+        return found->subType == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
+    return ColumnType::Other;
 }
 
 // The attributes that are read although a reader may leave them: the
@@ -75,13 +71,12 @@ bool restoredAttr(const ArchiveTable &table, const ArchiveAttr &attr)
 struct PreparedTable
 {
     const ArchiveTable *table = nullptr;
-    QString name;
-    QStringList columns;
-    std::vector<int> attrs; // the attribute of each column
-    std::vector<QVariant> cells;
+    TableRows rows;
+    std::vector<int> attrs;     // the attribute of each column
     int predName = -1;          // spr_mat: the supplier name's attribute
     std::vector<QString> preds; // spr_mat: per row
-    int rowCount() const { return columns.isEmpty() ? 0 : int(cells.size() / size_t(columns.size())); }
+    const TableInfo *info = nullptr; // the receiving table; null when the database lacks it
+    bool inPlace = false;            // replaced in place rather than emptied first
 };
 
 QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, const ArchiveElement &element,
@@ -129,12 +124,15 @@ QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType 
     }
 }
 
-PreparedTable prepare(const ArchiveTable &table, const ArchiveElement *element, const ColumnTypes &types,
+PreparedTable prepare(const ArchiveTable &table, const ArchiveElement *element, const TableInfos &infos,
                       const ImportOptions &options, ImportResult &result)
 {
     PreparedTable prepared;
     prepared.table = &table;
-    prepared.name = table.tableName();
+    TableRows &rows = prepared.rows;
+    rows.table = table.tableName();
+    const auto info = infos.constFind(rows.table);
+    prepared.info = info == infos.constEnd() ? nullptr : &*info;
     for (size_t i = 0; i < table.attrs.size(); ++i) {
         const ArchiveAttr &attr = table.attrs[i];
         if (QLatin1String(attr.name) == QLatin1String("pred_name")) {
@@ -143,35 +141,35 @@ PreparedTable prepare(const ArchiveTable &table, const ArchiveElement *element, 
         }
         if (attr.kind == AttrKind::X && !restoredAttr(table, attr))
             continue;
-        prepared.columns << QString::fromLatin1(attr.name).toUpper();
+        rows.columns << QString::fromLatin1(attr.name).toUpper();
         prepared.attrs.push_back(int(i));
     }
     if (prepared.predName >= 0)
-        prepared.columns << QStringLiteral("ID_PRED");
+        rows.columns << QStringLiteral("ID_PRED");
     if (!element)
         return prepared;
     std::vector<ColumnType> columnTypes;
-    for (const QString &column : prepared.columns)
-        columnTypes.push_back(types.value(prepared.name + QLatin1Char('.') + column, ColumnType::Other));
-    const bool consts = prepared.name == QLatin1String("SPR_CONST");
-    const bool events = prepared.name == QLatin1String("SPR_EVENTS");
+    for (const QString &column : rows.columns)
+        columnTypes.push_back(columnType(prepared.info, column));
+    const bool consts = rows.table == QLatin1String("SPR_CONST");
+    const bool events = rows.table == QLatin1String("SPR_EVENTS");
     const int constName = consts ? table.attrIndex(u"name") : -1;
-    const int isAct = events ? int(prepared.columns.indexOf(QStringLiteral("IS_ACT"))) : -1;
-    prepared.cells.reserve(size_t(element->rowCount()) * size_t(prepared.columns.size()));
+    const int isAct = events ? int(rows.columns.indexOf(QStringLiteral("IS_ACT"))) : -1;
+    rows.cells.reserve(size_t(element->rowCount()) * size_t(rows.columns.size()));
     for (int row = 0; row < element->rowCount(); ++row) {
         if (consts && isOwnConstant(element->value(row, constName)))
             continue;
-        const size_t first = prepared.cells.size();
+        const size_t first = rows.cells.size();
         for (size_t c = 0; c < prepared.attrs.size(); ++c) {
             const int index = prepared.attrs[c];
-            prepared.cells.push_back(convert(table, table.attrs[size_t(index)], columnTypes[c], *element, row, index));
+            rows.cells.push_back(convert(table, table.attrs[size_t(index)], columnTypes[c], *element, row, index));
         }
         if (prepared.predName >= 0) {
-            prepared.cells.emplace_back();
+            rows.cells.emplace_back();
             prepared.preds.push_back(element->value(row, prepared.predName).trimmed());
         }
         if (isAct >= 0 && !options.trusted) {
-            QVariant &act = prepared.cells[first + size_t(isAct)];
+            QVariant &act = rows.cells[first + size_t(isAct)];
             if (act.toString().trimmed() == QLatin1String("T"))
                 ++result.eventsSwitchedOff;
             act = QStringLiteral("F");
@@ -225,26 +223,16 @@ private:
     QHash<QString, int> m_known;
 };
 
-void insertRows(fb::Transaction &transaction, PreparedTable &prepared, SupplierMap &suppliers, bool movePred)
+// Gives each material the key of its supplier, by name.
+void mapSuppliers(PreparedTable &prepared, SupplierMap &suppliers, bool movePred)
 {
-    if (prepared.rowCount() == 0)
+    if (prepared.predName < 0)
         return;
-    QStringList params;
-    for (const QString &column : prepared.columns)
-        params << QLatin1Char(':') + column;
-    fb::Query insert(transaction, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(prepared.name, prepared.columns.join(QLatin1Char(',')),
-                                           params.join(QLatin1Char(','))));
-    const int width = int(prepared.columns.size());
-    for (int row = 0; row < prepared.rowCount(); ++row) {
-        QVariant *cells = &prepared.cells[size_t(row) * size_t(width)];
-        if (prepared.predName >= 0) {
-            const QString &pred = prepared.preds[size_t(row)];
-            cells[width - 1] = movePred && !pred.isEmpty() ? suppliers.idOf(pred) : 0;
-        }
-        for (int c = 0; c < width; ++c)
-            insert.setParam(prepared.columns[c], cells[c]);
-        insert.execute();
+    TableRows &rows = prepared.rows;
+    const size_t width = size_t(rows.columns.size());
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QString &pred = prepared.preds[size_t(row)];
+        rows.cells[size_t(row) * width + width - 1] = movePred && !pred.isEmpty() ? suppliers.idOf(pred) : 0;
     }
 }
 
@@ -255,7 +243,7 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
 {
     ImportResult result;
     fb::Transaction transaction(connection);
-    const ColumnTypes types = readColumnTypes(transaction);
+    const TableInfos infos = ReadTableInfos(transaction);
 
     const ArchiveElement *reportsElement = nullptr;
     for (const ArchiveElement &element : document.elements)
@@ -275,14 +263,21 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
     for (const ArchiveTable *table : ImportOrder()) {
         if (!replaced(table->tableName()))
             continue;
-        tables.push_back(prepare(*table, document.find(*table), types, options, result));
+        tables.push_back(prepare(*table, document.find(*table), infos, options, result));
+        PreparedTable &prepared = tables.back();
+        prepared.inPlace = CanReplaceInPlace(prepared.info, prepared.rows);
     }
+    const auto inPlace = [&](const QString &table) {
+        return std::any_of(tables.begin(), tables.end(), [&](const PreparedTable &prepared) {
+            return prepared.inPlace && prepared.rows.table == table;
+        });
+    };
 
     if (progress)
         progress(0, msg(MsgId::ExchangeDeletingOldSettings));
     for (const char *name : DeleteOrder) {
         const QString table = QString::fromLatin1(name);
-        if (!replaced(table))
+        if (!replaced(table) || inPlace(table))
             continue;
         fb::Query del(transaction, QStringLiteral("DELETE FROM ") + table +
                                        (table == QLatin1String("SPR_CONST")
@@ -295,7 +290,11 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
     for (PreparedTable &prepared : tables) {
         if (progress)
             progress(prepared.table->importPosition, msg(*prepared.table->importStatus));
-        insertRows(transaction, prepared, suppliers, options.movePred);
+        mapSuppliers(prepared, suppliers, options.movePred);
+        if (prepared.inPlace)
+            ReplaceInPlace(transaction, *prepared.info, prepared.rows);
+        else
+            InsertRows(transaction, prepared.rows);
     }
 
     if (options.cloudCoefficient != 0) {

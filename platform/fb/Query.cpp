@@ -62,21 +62,6 @@ int bytesPerChar(int charsetId)
     }
 }
 
-// Invalid dates and times are Qt's way of saying "none".
-bool isNullValue(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return !value.toDate().isValid();
-    case QMetaType::QTime:
-        return !value.toTime().isValid();
-    case QMetaType::QDateTime:
-        return !value.toDateTime().isValid();
-    default:
-        return !value.isValid() || value.isNull();
-    }
-}
-
 int infoInt(const char *data, int length)
 {
     return static_cast<int>(isc_vax_integer(data, static_cast<short>(length)));
@@ -495,7 +480,7 @@ struct Query::Private
             std::memcpy(slot.data.data(), &number, 8);
         };
 
-        if (isNullValue(value)) {
+        if (isNullParam(value)) {
             setType(slot.type, slot.length, slot.scale, slot.subtype);
             slot.nullIndicator = -1;
             return;
@@ -1027,6 +1012,21 @@ qint64 nextValue(Transaction &transaction, const QString &generator, qint64 step
     query.execute();
     query.next();
     return query.value(0).toLongLong();
+}
+
+// Invalid dates and times are Qt's way of saying "none".
+bool isNullParam(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        return !value.isValid() || value.isNull();
+    }
 }
 
 } // namespace fb

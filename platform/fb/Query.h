@@ -104,4 +104,7 @@ private:
 // a plain identifier.
 qint64 nextValue(Transaction &transaction, const QString &generator, qint64 step = 1);
 
+// Whether a parameter value goes in as NULL (see "Values in" above).
+bool isNullParam(const QVariant &value);
+
 } // namespace fb

@@ -1,8 +1,11 @@
 #include "ExchangeFixture.h"
 
+#include "exchange/TableReplace.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+
+#include "tests/core/TableDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,96 @@ TEST_F(SettingsExchange, FailedImportLeavesEveryTableAsBefore)
         EXPECT_EQ(Comparable(ExportAll(*target)), before) << c.what;
         EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toLongLong(), suppliers) << c.what;
     }
+}
+
+// The tables an import rewrote: those with a row version newer than the
+// transaction counter read before it.
+std::string RewrittenTables(TempDatabase &db, qint64 since)
+{
+    QStringList rewritten;
+    for (const ArchiveTable *table : ImportOrder()) {
+        // Table names come from the program's own list.
+        fb::Transaction tr(db.connection());
+        fb::Query q(tr, QStringLiteral("select count(*) from %1 where rdb$record_version > :since").arg(table->tableName()));
+        q.setParam(QStringLiteral("since"), since);
+        q.execute();
+        if (q.next() && q.toLongLong(0) > 0)
+            rewritten << table->tableName();
+    }
+    return rewritten.join(QLatin1Char(',')).toStdString();
+}
+
+qint64 TransactionCounter(TempDatabase &db)
+{
+    return Scalar(db, QStringLiteral("select current_transaction from rdb$database")).toLongLong();
+}
+
+// An import over earlier settings leaves the tables exactly as an import
+// into an empty database would, and writes only the rows that changed.
+TEST_F(SettingsExchange, ImportOverEarlierSettingsEndsAsIntoAnEmptyDatabase)
+{
+    const SettingsDocument earlierArchive = sourceArchive();
+    SettingsDocument archive = sourceArchive();
+    ArchiveElement &prices = elementOf(archive, "spr_mat_zena");
+    prices.set(0, prices.table().attrIndex(u"zena"), QStringLiteral("10.25"));
+    // A price under a key of its own: the old row goes and a new one comes.
+    prices.set(prices.rowCount() - 1, prices.table().attrIndex(u"id_group_zena"), QStringLiteral("9"));
+    ArchiveElement &materials = elementOf(archive, "spr_mat");
+    for (int row = 0; row < materials.rowCount(); ++row) {
+        // A trailing blank counts in a VARCHAR; the CHAR flag changes.
+        if (materials.value(row, 0) == QLatin1String("101"))
+            materials.set(row, materials.table().attrIndex(u"name"), QStringLiteral("Рама 60 "));
+        if (materials.value(row, 0) == QLatin1String("102"))
+            materials.set(row, materials.table().attrIndex(u"is_mont"), QStringLiteral("T"));
+    }
+    ArchiveElement &events = elementOf(archive, "spr_events");
+    events.set(0, events.table().attrIndex(u"body"), QString::fromLatin1(QByteArray("function run() { return 2; }").toBase64()));
+
+    auto earlier = EmptyDatabase();
+    ImportSettings(earlier->connection(), earlierArchive, {});
+    // A column the archive does not carry, which an insert leaves NULL.
+    Exec(*earlier, QStringLiteral("update SPR_MAT set ZENA = 5 where ID_MAT = 103"));
+    const qint64 before = TransactionCounter(*earlier);
+    ImportSettings(earlier->connection(), archive, {});
+    auto fresh = EmptyDatabase();
+    ImportSettings(fresh->connection(), archive, {});
+    const auto expected = DigestTables(fresh->connection());
+    const auto actual = DigestTables(earlier->connection());
+    for (const auto &[table, digest] : expected)
+        EXPECT_TRUE(actual.at(table) == digest) << table.toStdString();
+
+    const auto sinceBefore = [&](const char *sql) {
+        return Scalar(*earlier, QString::fromLatin1(sql).arg(before)).toString();
+    };
+    // The changed price and the moved one; the two changed materials and the
+    // one whose left-out column went back to NULL; the new script.
+    EXPECT_EQ(sinceBefore("select count(*) from SPR_MAT_ZENA where rdb$record_version > %1"), QStringLiteral("2"));
+    EXPECT_EQ(sinceBefore("select list(ID_MAT) from (select ID_MAT from SPR_MAT where rdb$record_version > %1 order by 1)"),
+              QStringLiteral("101,102,103"));
+    EXPECT_EQ(sinceBefore("select count(*) from SPR_EVENTS where rdb$record_version > %1"), QStringLiteral("1"));
+    EXPECT_EQ(RewrittenTables(*earlier, before),
+              (QStringList{QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MAT"), QStringLiteral("SPR_MAT_ZENA"),
+                           QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_EVENTS")})
+                  .join(QLatin1Char(','))
+                  .toStdString());
+}
+
+// The same settings again write nothing but the tables that cannot be
+// replaced in place: the constants (a text key), the exchange rates (a date
+// in the key) and the profile systems (a trigger of their own).
+TEST_F(SettingsExchange, SameSettingsAgainRewriteOnlyWhatCannotBeComparedRowByRow)
+{
+    const SettingsDocument archive = sourceArchive();
+    auto target = EmptyDatabase();
+    ImportSettings(target->connection(), archive, {});
+    const auto first = DigestTables(target->connection());
+    const qint64 before = TransactionCounter(*target);
+    ImportSettings(target->connection(), archive, {});
+    EXPECT_EQ(RewrittenTables(*target, before),
+              (QStringList{QStringLiteral("SPR_CONST"), QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS")})
+                  .join(QLatin1Char(','))
+                  .toStdString());
+    EXPECT_TRUE(DigestTables(target->connection()) == first);
 }
 
 TEST_F(SettingsExchange, OtherAttachmentsAreCounted)

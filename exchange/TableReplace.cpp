@@ -1,0 +1,346 @@
+#include "exchange/TableReplace.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace exchange {
+
+namespace {
+
+// RDB$FIELD_TYPE values.
+enum FieldType : short {
+    SmallInt = 7,
+    Integer = 8,
+    Char = 14,
+    BigInt = 16,
+    Double = 27,
+    VarChar = 37,
+    Blob = 261,
+};
+
+// Whole numbers up to this size are exact as doubles.
+constexpr double MaxExactDouble = 9007199254740992.0; // 2^53
+
+bool isWholeNumberColumn(const ColumnInfo &column)
+{
+    return (column.type == SmallInt || column.type == Integer || column.type == BigInt) && column.scale == 0;
+}
+
+bool isWholeNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The whole number a value goes in as, when the engine's conversion of it is
+// certain: a whole-number type, a double with no fraction that a double holds
+// exactly, or a text of digits with an optional minus sign.
+bool exactWholeNumber(const QVariant &value, qint64 &number)
+{
+    if (isWholeNumber(value)) {
+        number = value.toLongLong();
+        return true;
+    }
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        if (std::trunc(d) != d || std::fabs(d) >= MaxExactDouble)
+            return false;
+        number = qint64(d);
+        return true;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    const QString text = value.toString();
+    const qsizetype digits = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() <= digits || text.size() - digits > 15)
+        return false;
+    for (qsizetype i = digits; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    number = text.toLongLong();
+    return true;
+}
+
+QString withoutTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+// A catalogue name as an SQL identifier.
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString keyCondition(const QStringList &key)
+{
+    QStringList terms;
+    for (const QString &column : key)
+        terms << column + QStringLiteral(" = :") + column;
+    return terms.join(QStringLiteral(" and "));
+}
+
+using RowKey = QByteArray;
+
+void appendKeyPart(RowKey &key, qint64 value)
+{
+    key.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+} // namespace
+
+TableInfos ReadTableInfos(fb::Transaction &transaction)
+{
+    TableInfos infos;
+    fb::Query columns(transaction,
+                      QStringLiteral("select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), f.rdb$field_type, "
+                                     "coalesce(f.rdb$field_sub_type, 0), coalesce(f.rdb$field_scale, 0), "
+                                     "iif(rf.rdb$default_source is null and f.rdb$default_source is null "
+                                     "and rf.rdb$identity_type is null "
+                                     "and coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 0, 1, 0) "
+                                     "from rdb$relation_fields rf "
+                                     "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                                     "join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name "
+                                     "where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null "
+                                     "and f.rdb$computed_blr is null"));
+    columns.execute();
+    while (columns.next()) {
+        ColumnInfo column;
+        column.type = short(columns.toInt(2));
+        column.subType = short(columns.toInt(3));
+        column.scale = short(columns.toInt(4));
+        column.nullOnInsert = columns.toInt(5) != 0;
+        infos[columns.toString(0)].columns.insert(columns.toString(1), column);
+    }
+
+    fb::Query keys(transaction, QStringLiteral("select trim(rc.rdb$relation_name), trim(s.rdb$field_name) "
+                                               "from rdb$relation_constraints rc "
+                                               "join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name "
+                                               "where rc.rdb$constraint_type = 'PRIMARY KEY' "
+                                               "order by rc.rdb$relation_name, s.rdb$field_position"));
+    keys.execute();
+    while (keys.next()) {
+        const auto info = infos.find(keys.toString(0));
+        if (info != infos.end())
+            info->primaryKey << keys.toString(1);
+    }
+
+    fb::Query special(transaction, QStringLiteral("select distinct trim(rdb$relation_name) from rdb$triggers "
+                                                  "where rdb$relation_name is not null "
+                                                  "and coalesce(rdb$system_flag, 0) = 0 "
+                                                  "union "
+                                                  "select distinct trim(i.rdb$relation_name) from rdb$indices i "
+                                                  "where i.rdb$unique_flag = 1 and not exists "
+                                                  "(select 1 from rdb$relation_constraints rc "
+                                                  "where rc.rdb$index_name = i.rdb$index_name "
+                                                  "and rc.rdb$constraint_type = 'PRIMARY KEY')"));
+    special.execute();
+    while (special.next()) {
+        const auto info = infos.find(special.toString(0));
+        if (info != infos.end())
+            info->plainRows = false;
+    }
+    return infos;
+}
+
+void InsertRows(fb::Transaction &transaction, const TableRows &rows)
+{
+    if (rows.rowCount() == 0)
+        return;
+    QStringList params;
+    for (const QString &column : rows.columns)
+        params << QLatin1Char(':') + column;
+    fb::Query insert(transaction, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(rows.table, rows.columns.join(QLatin1Char(',')),
+                                           params.join(QLatin1Char(','))));
+    const int width = int(rows.columns.size());
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QVariant *cells = &rows.cells[size_t(row) * size_t(width)];
+        for (int c = 0; c < width; ++c)
+            insert.setParam(rows.columns[c], cells[c]);
+        insert.execute();
+    }
+}
+
+bool CanReplaceInPlace(const TableInfo *info, const TableRows &rows)
+{
+    if (!info || !info->plainRows || info->primaryKey.isEmpty() || rows.rowCount() == 0)
+        return false;
+    for (const QString &column : rows.columns)
+        if (!info->columns.contains(column))
+            return false;
+    for (auto it = info->columns.cbegin(); it != info->columns.cend(); ++it)
+        if (!rows.columns.contains(it.key()) && !it->nullOnInsert)
+            return false;
+    const size_t width = size_t(rows.columns.size());
+    for (const QString &key : info->primaryKey) {
+        const qsizetype index = rows.columns.indexOf(key);
+        if (index < 0 || !isWholeNumberColumn(info->columns.value(key)))
+            return false;
+        for (size_t cell = size_t(index); cell < rows.cells.size(); cell += width)
+            if (!isWholeNumber(rows.cells[cell]))
+                return false;
+    }
+    return true;
+}
+
+void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const TableRows &rows)
+{
+    const int width = int(rows.columns.size());
+    std::vector<int> keyIndexes;
+    for (const QString &key : info.primaryKey)
+        keyIndexes.push_back(int(rows.columns.indexOf(key)));
+    std::vector<ColumnInfo> columnInfos;
+    for (const QString &column : rows.columns)
+        columnInfos.push_back(info.columns.value(column));
+    // The columns the rows leave out: an insert would make them NULL.
+    QStringList others;
+    for (auto it = info.columns.cbegin(); it != info.columns.cend(); ++it)
+        if (!rows.columns.contains(it.key()))
+            others << it.key();
+    std::sort(others.begin(), others.end());
+
+    // The rows there now, by key.
+    QStringList selected = rows.columns;
+    for (const QString &other : others)
+        selected << quoted(other);
+    const int storedWidth = int(selected.size());
+    std::vector<QVariant> stored;
+    QHash<RowKey, int> storedRows;
+    {
+        fb::Query select(transaction, QStringLiteral("select %1 from %2").arg(selected.join(QLatin1Char(',')), rows.table));
+        select.execute();
+        while (select.next()) {
+            RowKey key;
+            for (const int index : keyIndexes)
+                appendKeyPart(key, select.toLongLong(index));
+            storedRows.insert(key, int(stored.size() / size_t(storedWidth)));
+            for (int c = 0; c < storedWidth; ++c)
+                stored.push_back(select.isNull(c) ? QVariant() : select.value(c));
+        }
+    }
+
+    const auto unchanged = [&](const QVariant *incoming, const QVariant *old) {
+        for (int c = 0; c < width; ++c)
+            if (!SameStoredValue(columnInfos[size_t(c)], old[c], incoming[c]))
+                return false;
+        for (int c = width; c < storedWidth; ++c)
+            if (old[c].isValid())
+                return false;
+        return true;
+    };
+    std::vector<bool> matched(storedRows.size());
+    std::vector<int> updates;
+    std::vector<int> inserts;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QVariant *incoming = &rows.cells[size_t(row) * size_t(width)];
+        RowKey key;
+        for (const int index : keyIndexes)
+            appendKeyPart(key, incoming[index].toLongLong());
+        const auto found = storedRows.constFind(key);
+        if (found == storedRows.constEnd() || matched[size_t(*found)]) {
+            inserts.push_back(row);
+            continue;
+        }
+        matched[size_t(*found)] = true;
+        if (!unchanged(incoming, &stored[size_t(*found) * size_t(storedWidth)]))
+            updates.push_back(row);
+    }
+
+    const QString where = keyCondition(info.primaryKey);
+    if (std::find(matched.begin(), matched.end(), false) != matched.end()) {
+        fb::Query remove(transaction, QStringLiteral("DELETE FROM %1 WHERE %2").arg(rows.table, where));
+        for (size_t old = 0; old < matched.size(); ++old) {
+            if (matched[old])
+                continue;
+            for (size_t k = 0; k < keyIndexes.size(); ++k)
+                remove.setParam(info.primaryKey[qsizetype(k)], stored[old * size_t(storedWidth) + size_t(keyIndexes[k])]);
+            remove.execute();
+        }
+    }
+    if (!updates.empty()) {
+        QStringList assignments;
+        for (const QString &column : rows.columns)
+            if (!info.primaryKey.contains(column))
+                assignments << column + QStringLiteral(" = :") + column;
+        for (const QString &other : others)
+            assignments << quoted(other) + QStringLiteral(" = NULL");
+        fb::Query update(transaction, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                          .arg(rows.table, assignments.join(QLatin1Char(',')), where));
+        for (const int row : updates) {
+            const QVariant *incoming = &rows.cells[size_t(row) * size_t(width)];
+            for (int c = 0; c < width; ++c)
+                update.setParam(rows.columns[c], incoming[c]);
+            update.execute();
+        }
+    }
+    if (!inserts.empty()) {
+        TableRows added{rows.table, rows.columns, {}};
+        added.cells.reserve(inserts.size() * size_t(width));
+        for (const int row : inserts)
+            added.cells.insert(added.cells.end(), rows.cells.begin() + qsizetype(row) * width,
+                               rows.cells.begin() + qsizetype(row + 1) * width);
+        InsertRows(transaction, added);
+    }
+}
+
+bool SameStoredValue(const ColumnInfo &column, const QVariant &stored, const QVariant &incoming)
+{
+    const bool storedNull = !stored.isValid();
+    const bool incomingNull = fb::isNullParam(incoming);
+    if (storedNull || incomingNull)
+        return storedNull && incomingNull;
+    switch (column.type) {
+    case SmallInt:
+    case Integer:
+    case BigInt: {
+        qint64 number = 0;
+        return column.scale == 0 && exactWholeNumber(incoming, number) && number == stored.toLongLong();
+    }
+    case Double: {
+        if (incoming.typeId() == QMetaType::Double)
+            return incoming.toDouble() == stored.toDouble() &&
+                   std::signbit(incoming.toDouble()) == std::signbit(stored.toDouble());
+        qint64 number = 0;
+        return exactWholeNumber(incoming, number) && std::fabs(double(number)) < MaxExactDouble &&
+               double(number) == stored.toDouble();
+    }
+    case Char:
+        // Stored padded with blanks to the declared length.
+        return incoming.typeId() == QMetaType::QString && stored.typeId() == QMetaType::QString &&
+               withoutTrailingBlanks(incoming.toString()) == withoutTrailingBlanks(stored.toString());
+    case VarChar:
+        return incoming.typeId() == QMetaType::QString && stored.typeId() == QMetaType::QString &&
+               incoming.toString() == stored.toString();
+    case Blob:
+        if (column.subType == 1)
+            return incoming.typeId() == QMetaType::QString && stored.typeId() == QMetaType::QString &&
+                   incoming.toString() == stored.toString();
+        return incoming.typeId() == QMetaType::QByteArray && stored.typeId() == QMetaType::QByteArray &&
+               incoming.toByteArray() == stored.toByteArray();
+    default:
+        // Dates and other types count as a change: the tables replaced in
+        // place hold none.
+        return false;
+    }
+}
+
+} // namespace exchange

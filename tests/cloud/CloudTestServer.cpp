@@ -44,7 +44,15 @@ CloudTestServer::CloudTestServer()
     });
 }
 
-CloudTestServer::~CloudTestServer() = default;
+CloudTestServer::~CloudTestServer()
+{
+    // The open sockets go first, while the buffers their handlers touch
+    // are still there.
+    for (QSslSocket *socket : server_.findChildren<QSslSocket *>()) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
 
 bool CloudTestServer::makeCertificates()
 {

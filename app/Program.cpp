@@ -1,11 +1,14 @@
 #include "app/Program.h"
 
 #include "app/CloudCarriers.h"
+#include "cloud/Banners.h"
 #include "cloud/Cloud2Client.h"
 #include "cloud/TaskScheduling.h"
 #include "cloud/forms/FrmCloud2Deps.h"
 #include "cloud/forms/FrmCloud2_User.h"
 #include "cloud/forms/FrmCloudOnline.h"
+#include "cloud/CloudState.h"
+#include "cloud/QXCloud2ThreadLogin.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
@@ -28,6 +31,7 @@
 #include "platform/report/ReportTexts.h"
 #include "refbooks/RefBookWindows.h"
 
+#include <QAction>
 #include <QPrinter>
 
 namespace {
@@ -48,6 +52,9 @@ struct TProgram::Impl
     TFrmMainBauart mainWindow;
     TCloud2SettingsCarrier settingsCloud;
     TCloud2PackCarrier packCloud;
+    // After the main window: a run still going when the program ends is
+    // stopped before the window goes.
+    TCloudLogin cloudLogin{[this](const TCloudLoginResult &result) { ApplyResults(mainWindow, result); }};
 };
 
 TProgram::TProgram() : m(std::make_unique<Impl>())
@@ -65,6 +72,11 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
             return std::nullopt;
         return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
     };
+    main.Cloud.StartLogin = [this](bool versionsOnly) { m->cloudLogin.Start(versionsOnly); };
+    main.Cloud.NstrVer = [] { return CloudState().NstrVer; };
+    main.Cloud.LoadLogin = LoadCloud2Login;
+    main.Cloud.ShowNextStripBanner = ShowNextStripBanner;
+    main.Cloud.StripBannerLink = StripBannerLink;
     EventScriptHooks.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
     ReportPrintHooks.NewPrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
     AboutHooks.Feedback = [](const QString &program, const QString &installation, const QString &database,
@@ -73,6 +85,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     InstallReportTexts();
     ProgramWindows.CloudUser = [](QWidget *parent) { TFrmCloud2_User(parent).exec(); };
     ProgramWindows.CloudDeps = [](QWidget *parent) { TFrmCloud2Deps(parent).exec(); };
+    main.ApplyCloudActions();
 }
 
 TProgram::~TProgram()
@@ -94,17 +107,20 @@ void TProgram::AttachDataModule(TFrmData &data)
     InstallStructureUpgrade(data);
     InstallRefBookWindows(data);
     TFrmMainBauart &main = m->mainWindow;
-    // After a settings import the main window shows the new settings.
+    // After a settings import the main window shows the new settings and
+    // asks the cloud again how they compare with its own.
     const auto obmenContext = [&data, &main, cloud = &m->settingsCloud] {
         exchange::ObmenContext context = exchange::DataModuleObmenContext(data, [&main] {
             main.ReadSettings();
             main.BuildReportMenus();
             main.OpenJournals();
+            main.ACloudRefresh->trigger();
         });
         context.cloud = cloud;
         return context;
     };
     ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
+    ProgramWindows.ObmenCloud = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 2, obmenContext()); };
     exchange::InstallPackWindows(data, &m->packCloud);
     ProgramWindows.CloudOnline = [&data](QWidget *parent) {
         TFrmCloudOnline window(data, parent);
@@ -141,6 +157,12 @@ QStringList TProgram::EmptySeams() const
     note(empty, "LoginHooks.SetMainCaption", bool(LoginHooks.SetMainCaption));
     note(empty, "LoginHooks.BackupReminder", bool(LoginHooks.BackupReminder));
     const TAccWindows &windows = m->mainWindow.AccWindows;
+    const TMainCloud &cloud = m->mainWindow.Cloud;
+    note(empty, "Cloud.StartLogin", bool(cloud.StartLogin));
+    note(empty, "Cloud.NstrVer", bool(cloud.NstrVer));
+    note(empty, "Cloud.LoadLogin", bool(cloud.LoadLogin));
+    note(empty, "Cloud.ShowNextStripBanner", bool(cloud.ShowNextStripBanner));
+    note(empty, "Cloud.StripBannerLink", bool(cloud.StripBannerLink));
     note(empty, "AccWindows.EditAccZag", bool(windows.EditAccZag));
     note(empty, "AccWindows.CreateIzd", bool(windows.CreateIzd));
     note(empty, "AccWindows.EditIzd", bool(windows.EditIzd));
@@ -156,6 +178,7 @@ QStringList TProgram::EmptySeams() const
         if (!(ProgramWindows.*book.window))
             empty.append(QStringLiteral("ProgramWindows.") + QLatin1String(book.name).mid(1));
     note(empty, "ProgramWindows.ObmenAll", bool(ProgramWindows.ObmenAll));
+    note(empty, "ProgramWindows.ObmenCloud", bool(ProgramWindows.ObmenCloud));
     note(empty, "ProgramWindows.JurnPackAcc", bool(ProgramWindows.JurnPackAcc));
     note(empty, "ProgramWindows.SelectPack", bool(ProgramWindows.SelectPack));
     note(empty, "ProgramWindows.MailObmen", bool(ProgramWindows.MailObmen));

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -29,6 +32,25 @@ class EBannerError : public std::runtime_error
 public:
     explicit EBannerError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
+
+// A registry value name holds no key separator.
+bool isValueName(const QString &id)
+{
+    return !id.isEmpty() && !id.contains(QLatin1Char('/')) && !id.contains(QLatin1Char('\\'));
+}
+
+bool isBareFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1Char(':')) && !name.contains(QLatin1String(".."));
+}
+
+void removeFile(const QString &path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        throw EBannerError(file.errorString() + QStringLiteral(": ") + path);
+}
 
 } // namespace
 
@@ -79,4 +101,60 @@ void LoadBanners()
                                            msg(MsgId::BannersErrorWithMessage) + QStringLiteral(": ") +
                                            QString::fromUtf8(e.what()));
     }
+}
+
+bool SaveBanner(const QString &fileName, const QByteArray &body, const QString &link, const QString &id)
+{
+    if (!isBareFileName(fileName) || !isValueName(id))
+        return false;
+    const QString folder = BannersFolder();
+    QDir().mkpath(folder);
+    // Written whole or not at all: a broken transfer leaves no half picture.
+    QSaveFile file(folder + fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+        throw EBannerError(file.errorString() + QStringLiteral(": ") + file.fileName());
+    reg::Key links = reg::Key::create(kBannersKey);
+    if (!links.writeString(id, link))
+        throw EBannerError(kBannersKey + QStringLiteral(": ") + id);
+    return true;
+}
+
+void DeleteBanner(const QString &id)
+{
+    const QString key = id.trimmed();
+    if (key.isEmpty() || !isValueName(key))
+        return;
+    reg::Key links = reg::Key::open(kBannersKey);
+    if (links.valueExists(key))
+        links.deleteValue(key);
+    if (!SplashBanner.FileName.isEmpty() && SplashBanner.Id == key) {
+        removeFile(SplashBanner.FileName);
+        return;
+    }
+    for (const TQXBannerImgs &banner : std::as_const(StripBanners))
+        if (banner.Id == key) {
+            removeFile(banner.FileName);
+            return;
+        }
+}
+
+void ShowNextStripBanner(QLabel *image)
+{
+    if (StripBanners.isEmpty()) {
+        image->hide();
+        return;
+    }
+    StripPos = StripPos + 1 < StripBanners.size() ? StripPos + 1 : 0;
+    QPixmap picture;
+    if (!picture.load(StripBanners.at(StripPos).FileName)) {
+        image->hide();
+        return;
+    }
+    image->setPixmap(picture);
+    image->show();
+}
+
+QString StripBannerLink()
+{
+    return StripPos >= 0 && StripPos < StripBanners.size() ? StripBanners.at(StripPos).Link : QString();
 }

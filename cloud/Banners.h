@@ -30,3 +30,24 @@ QString BannersFolder();
 // registry. Pictures of other sizes are ignored; a file that cannot be read
 // or decoded ends the scan, keeps what was found so far and is logged.
 void LoadBanners();
+
+class QLabel;
+
+// Stores a banner received from the cloud: the body as the file of that name
+// in the folder and the link under the id. A name that is not a bare file
+// name (empty, with a path separator, a drive colon or "..") or an id that
+// cannot name a registry value is refused: false, nothing stored. Throws on
+// a file or registry error. Runs on the cloud login run's thread.
+bool SaveBanner(const QString &fileName, const QByteArray &body, const QString &link, const QString &id);
+// Removes a banner by id: its link, and the file of the loaded splash banner
+// or of the first loaded strip banner with that id. The lists change only at
+// the next LoadBanners. An empty id does nothing. Throws on a file or
+// registry error.
+void DeleteBanner(const QString &id);
+
+// Shows the strip banner after the current one (the first after the last)
+// in the picture; the picture is hidden when there is none or its file
+// cannot be loaded.
+void ShowNextStripBanner(QLabel *image);
+// The link of the strip banner shown last; empty when it has none.
+QString StripBannerLink();

@@ -10,7 +10,7 @@
 #include <QSysInfo>
 #include <QUuid>
 
-TCloud2Session Cloud2Session;
+thread_local TCloud2Session Cloud2Session;
 QList<int> Cloud2PackIds;
 
 namespace {

@@ -97,7 +97,9 @@ struct TQXCloud2_PacketInfo
 };
 
 // What every call sends of this workstation, this program and this database,
-// and the stored login. The program fills it after connecting to a database.
+// and the stored login. The program fills it after connecting to a database;
+// each thread has its own, and the cloud login run takes a copy of the GUI
+// thread's.
 struct TCloud2Session
 {
     QString guid_work;
@@ -107,7 +109,7 @@ struct TCloud2Session
     QString guid_db;
     QString code_name;
 };
-extern TCloud2Session Cloud2Session;
+extern thread_local TCloud2Session Cloud2Session;
 
 // A stable identifier of this machine, in GUID form.
 QString WorkstationId();

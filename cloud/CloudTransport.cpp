@@ -172,6 +172,9 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
         reply->abort();
     });
     QObject::connect(&canceller, &CallCanceller::cancelAll, reply, &QNetworkReply::abort);
+    // A cancel between the test above and the connection would be missed.
+    if (cancelled)
+        reply->abort();
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (service == CloudService::Tasks) {
         // Qt closes a transfer with a report of (0, 0), which is no progress.

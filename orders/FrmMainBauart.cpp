@@ -399,8 +399,10 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     admin->addAction(ADBBackup);
     admin->addAction(ADBRestore);
     admin->addAction(ACheckDataBaseFull);
+    QWidget *banner = buildCloud();
     auto *programTools = new QToolBar(this);
     programTools->setObjectName(QStringLiteral("ToolBar8"));
+    programTools->addAction(BtnCloud);
     programTools->addWidget(menuButton(programTools, QStringLiteral("Справочники"), company));
     programTools->addWidget(menuButton(programTools, QStringLiteral("Настройки"), nstr));
     programTools->addAction(AJurnPackAcc);
@@ -530,15 +532,21 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     connect(CalBeg, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
     connect(CalEnd, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
 
+    // The program's and the cloud's tool bars, the banner beside them.
+    auto *top = new QHBoxLayout;
+    auto *bars = new QVBoxLayout;
+    bars->addWidget(programTools);
+    bars->addWidget(CBCloud);
+    top->addLayout(bars, 1);
+    top->addWidget(banner, 0, Qt::AlignRight | Qt::AlignVCenter);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(programTools);
+    layout->setSpacing(0);
+    layout->addLayout(top);
     layout->addWidget(period);
     layout->addWidget(tools);
     layout->addWidget(splitter, 1);
 
-    tmrCloud = new QTimer(this);
-    tmrCloud->setObjectName(QStringLiteral("tmrCloud"));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(300000);
@@ -577,6 +585,7 @@ void TFrmMainBauart::ApplyUserRights()
         a.action->setEnabled(a.available() && (a.right == 0 || FrmData->Rights[a.right]));
     applyCostRight();
     ApplyAccSideRights(*this);
+    ApplyCloudActions();
 }
 
 void TFrmMainBauart::ReadSettings()
@@ -796,7 +805,7 @@ void TFrmMainBauart::applyCostRight()
 
 void TFrmMainBauart::AChangeUserExecute()
 {
-    if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes)
+    if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes || !WaitCloudIdle())
         return;
     Timer1->stop();
     if (LoginUser(*FrmData, false) != LoginOk) {
@@ -805,6 +814,7 @@ void TFrmMainBauart::AChangeUserExecute()
         return;
     }
     Timer1->start();
+    ACloudRefresh->trigger();
 }
 
 void TFrmMainBauart::ASetupExecute()
@@ -812,6 +822,8 @@ void TFrmMainBauart::ASetupExecute()
     if (!TFrmSetupUser::Execute(this))
         return;
     if (FrmData->Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
+        return;
+    if (!WaitCloudIdle())
         return;
     Timer1->stop();
     TConnectLoopServices services = DataModuleServices(*FrmData);
@@ -822,6 +834,8 @@ void TFrmMainBauart::ASetupExecute()
     };
     switch (RunConnectLoop(services)) {
     case TConnectLoopResult::LoggedIn:
+        // Another database has its own settings version in the cloud.
+        ACloudRefresh->trigger();
         break;
     case TConnectLoopResult::EndProgram:
         Ending = true;
@@ -844,18 +858,32 @@ void TFrmMainBauart::ASetupExecute()
 void TFrmMainBauart::FormShow()
 {
     TMyForm::FormShow();
+    if (RegReadSubkeyInt(QStringLiteral("Consts"), QStringLiteral("CLOUD_HIDE"), 0) == 1)
+        BtnCloud->setChecked(false);
+    if (Cloud.LoadLogin)
+        Cloud.LoadLogin();
     AStyleRefreshExecute();
     const int mode = RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1);
     if (mode == 1)
         AInterFullExecute();
     else if (mode != -1)
         AInterCompactExecute();
+    if (Cloud.ShowNextStripBanner)
+        Cloud.ShowNextStripBanner(imgBanner);
     if (!m_shown && FrmData) {
         m_shown = true;
         FrmData->RefreshAllowed = true;
+        if (BtnCloud->isChecked())
+            ACloudRefresh->trigger();
     }
     if (FrmData && FrmData->Connected())
         Timer1->start();
+}
+
+void TFrmMainBauart::FormClose()
+{
+    TMyForm::FormClose();
+    RegWriteSubkeyInt(QStringLiteral("Consts"), QStringLiteral("CLOUD_HIDE"), BtnCloud->isChecked() ? 0 : 1);
 }
 
 namespace {
@@ -966,7 +994,10 @@ void TFrmMainBauart::ACntRecalcExecute()
 
 bool TFrmMainBauart::FormCloseQuery()
 {
-    return Ending || AskQuestion(msg(MsgId::MainAskExit)) == MsgAnswer::Yes;
+    if (Ending)
+        return true;
+    // A cloud run still going is waited for; a cancelled wait keeps the window.
+    return WaitCloudIdle() && AskQuestion(msg(MsgId::MainAskExit)) == MsgAnswer::Yes;
 }
 
 void TFrmMainBauart::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "core/forms/MyForm.h"
 #include "orders/AccJournal.h"
+#include "orders/MainCloud.h"
 #include "orders/ReportVars.h"
 
 #include <QDate>
@@ -12,6 +13,7 @@ class DatasetModel;
 class GridView;
 class QAction;
 class QDateTimeEdit;
+class QLabel;
 class QSplitter;
 class QStackedWidget;
 class QLineEdit;
@@ -194,6 +196,59 @@ public:
     QTimer *tmrCloud;
     int tmrCloudTag = -1;
 
+    // The cloud (MainWindowCloud.cpp). The check button "Облако" shows the
+    // cloud tool bar; its picture tells whether the last login run reached
+    // the service.
+    QAction *BtnCloud;
+    QToolBar *CBCloud;
+    QAction *ACloudRefresh;
+    QAction *ACloudProperties;
+    QAction *ACloudDeps;
+    QAction *ACloudNstr;
+    QAction *ACloudPack;
+    QAction *ACloudDoc;
+    QAction *ACloudOnline;
+    QAction *AStartBanners;
+    // The strip banner beside the tool bars, turned by tmrBanner.
+    QLabel *imgBanner;
+    QTimer *tmrBanner;
+    TMainCloud Cloud;
+    // How often a wait for the cloud looks whether the run has ended.
+    int CloudWaitPollMs = 200;
+
+    // Starts a full login run ("Обновить"); an error while starting it is
+    // ignored.
+    void ACloudRefreshExecute();
+    // A versions-only run once a running one has ended.
+    void tmrCloudTimer();
+    // True at once while no login run is going; else shows "Ожидание" until
+    // the run ends (true) or the user cancels the wait (false).
+    bool WaitCloudIdle();
+    bool CloudRunning() const { return m_cloudRunning; }
+    void ACloudPropertiesExecute();
+    void ACloudDepsExecute();
+    // The settings published in the cloud: the exchange window in its cloud
+    // mode when they are newer than the database's, after a question.
+    void ACloudNstrExecute();
+    void ACloudPackExecute();
+    void ACloudDocExecute();
+    void ACloudOnlineExecute();
+    void BtnCloudClick();
+    void AStartBannersExecute();
+    void tmrBannerTimer();
+    // Opens the current banner's link when it is a web address.
+    void imgBannerClick();
+    // The picture and hint of "Заявки" by the waiting measurements and requests.
+    void ShowCloudDocCounts(int measures, int requests);
+    // The picture of "Заказы" by the packages waiting in the cloud.
+    void ShowCloudPackCount(int waiting);
+    // Enables the cloud actions by the cloud client's hooks, the windows
+    // there are and the last run; the group stays disabled while one runs.
+    void ApplyCloudActions();
+    // The end of a login run, on the GUI thread: the cloud button's picture,
+    // the cloud actions and their pictures; "Обновить" and "Вход" come back.
+    void CloudLoginDone(const TCloudLoginOutcome &outcome);
+
     // The product copied for pasting into an order: its order line and order.
     int CopiedIdStr = 0;
     int CopiedIdDoc = 0;
@@ -203,6 +258,8 @@ public:
 
 protected:
     void FormShow() override;
+    void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     // Escape does not close the main window.
@@ -216,6 +273,12 @@ private:
         std::function<bool()> available;
     };
     void bindJournal();
+    // The cloud tool bar, its actions, timers and the banner (MainWindowCloud.cpp).
+    QWidget *buildCloud();
+    void startCloudLogin(bool versionsOnly);
+    bool m_cloudRunning = false;
+    bool m_cloudAvailable = false;
+    bool m_cloudWaiting = false;
     // Builds the product cards, the popups and the view actions (MainWindowView.cpp).
     void buildViews(QWidget *pageIzd);
     void chooseColumns(GridView *grid, bool withGrouping);

@@ -257,7 +257,8 @@ void TFrmMainBauart::applyInterface()
     if (InterfaceFull && m_periodInTools) {
         m_accTools->removeAction(m_periodInTools);
         m_periodInTools = nullptr;
-        static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_period);
+        auto *box = static_cast<QVBoxLayout *>(layout());
+        box->insertWidget(box->indexOf(m_accTools), m_period);
         m_period->show();
     } else if (!InterfaceFull && !m_periodInTools) {
         m_periodInTools = m_accTools->insertWidget(m_accTools->actions().value(0), m_period);

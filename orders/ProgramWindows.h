@@ -60,6 +60,8 @@ struct TProgramWindows
 
     // The settings exchange window, modally, in its manual mode.
     TBookWindow ObmenAll;
+    // The same window loading the settings published in the cloud.
+    TBookWindow ObmenCloud;
 
     // The package journal on the journal's period.
     std::function<void(QWidget *parent, const QDate &beg, const QDate &end)> JurnPackAcc;

@@ -1,57 +1,13 @@
-#include "cloud/Banners.h"
 #include "core/Folders.h"
 #include "core/Log.h"
 #include "platform/registry/Registry.h"
-#include "tests/core/TempHome.h"
-#include "tests/support/TempRegistry.h"
+#include "tests/cloud/BannersFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QImage>
+#include <QLabel>
 
 namespace {
 
-class Banners : public TempHome
-{
-protected:
-    void SetUp() override
-    {
-        TempHome::SetUp();
-        ASSERT_TRUE(m_registry.isValid());
-    }
-
-    // A PNG of that size; the colour makes files of one size differ.
-    static QByteArray png(int width, int height, QRgb colour)
-    {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-
-    static QString put(const QString &name, const QByteArray &bytes)
-    {
-        QDir().mkpath(BannersFolder());
-        QFile file(BannersFolder() + name);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return file.fileName();
-    }
-
-    static QString md5(const QByteArray &bytes)
-    {
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-    }
-
-    TempRegistry m_registry;
-};
+using Banners = BannersFixture;
 
 TEST_F(Banners, PicturesAreSortedBySizeAndKnownByTheirMd5)
 {
@@ -111,6 +67,80 @@ TEST_F(Banners, BrokenPictureEndsTheScanAndIsLogged)
     const QString text = QString::fromLocal8Bit(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(":E:"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("broken.png"))) << text.toStdString();
+}
+
+TEST_F(Banners, TheStripTurnsFromTheSecondAndHidesWithoutBanners)
+{
+    QLabel image;
+    ShowNextStripBanner(&image);
+    EXPECT_TRUE(image.isHidden()) << "no banners";
+
+    const QString first = put(QStringLiteral("a.png"), png(410, 53, 0x00ff00));
+    const QString second = put(QStringLiteral("b.png"), png(410, 53, 0x0000ff));
+    LoadBanners();
+    ASSERT_EQ(StripBanners.size(), 2);
+    image.show();
+    ShowNextStripBanner(&image);
+    EXPECT_EQ(StripPos, 1);
+    EXPECT_FALSE(image.isHidden());
+    EXPECT_EQ(image.pixmap().size(), QSize(410, 53));
+    ShowNextStripBanner(&image);
+    EXPECT_EQ(StripPos, 0);
+    EXPECT_EQ(StripBannerLink(), QString());
+    reg::Key::create(QStringLiteral("Banners")).writeString(StripBanners[0].Id, QStringLiteral("https://example.org"));
+    LoadBanners();
+    ShowNextStripBanner(&image);
+    ShowNextStripBanner(&image);
+    EXPECT_EQ(StripBannerLink(), QStringLiteral("https://example.org"));
+
+    // A file gone since the load hides the picture.
+    QFile::remove(first);
+    QFile::remove(second);
+    ShowNextStripBanner(&image);
+    EXPECT_TRUE(image.isHidden());
+}
+
+TEST_F(Banners, SavedBannersAreBareFilesWithTheirLinks)
+{
+    const QByteArray body = png(410, 53, 0x00ff00);
+    EXPECT_TRUE(SaveBanner(QStringLiteral("news.png"), body, QStringLiteral("https://example.org"), md5(body)));
+    QFile saved(BannersFolder() + QStringLiteral("news.png"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), body);
+    EXPECT_EQ(reg::Key::open(QStringLiteral("Banners")).readString(md5(body)), QStringLiteral("https://example.org"));
+
+    // Names that leave the folder, and ids that would name a registry key.
+    for (const char *name : {"..\\evil.png", "../evil.png", "/tmp/evil.png", "C:evil.png", "sub/evil.png", "", ".."})
+        EXPECT_FALSE(SaveBanner(QString::fromLatin1(name), body, {}, QStringLiteral("abc"))) << name;
+    for (const char *id : {"", "a/b", "a\\b"})
+        EXPECT_FALSE(SaveBanner(QStringLiteral("ok.png"), body, {}, QString::fromLatin1(id))) << id;
+    EXPECT_EQ(QDir(BannersFolder()).entryList(QDir::Files), QStringList{QStringLiteral("news.png")});
+    EXPECT_FALSE(QFile::exists(QDir(BannersFolder()).filePath(QStringLiteral("../evil.png"))));
+}
+
+TEST_F(Banners, DeletingTheSplashBannerKeepsItUntilTheNextLoad)
+{
+    const QByteArray splash = png(500, 353, 0xff0000);
+    const QByteArray strip = png(410, 53, 0x00ff00);
+    const QString splashFile = put(QStringLiteral("splash.png"), splash);
+    const QString stripFile = put(QStringLiteral("strip.png"), strip);
+    reg::Key::create(QStringLiteral("Banners")).writeString(md5(splash), QStringLiteral("https://example.org"));
+    LoadBanners();
+
+    DeleteBanner(QStringLiteral("  "));
+    DeleteBanner(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_TRUE(QFile::exists(splashFile));
+    EXPECT_TRUE(QFile::exists(stripFile));
+
+    DeleteBanner(md5(splash));
+    EXPECT_FALSE(QFile::exists(splashFile));
+    EXPECT_FALSE(reg::Key::open(QStringLiteral("Banners")).valueExists(md5(splash)));
+    EXPECT_EQ(SplashBanner.FileName, splashFile) << "the lists change at the next load";
+    DeleteBanner(md5(strip));
+    EXPECT_FALSE(QFile::exists(stripFile));
+    LoadBanners();
+    EXPECT_TRUE(SplashBanner.FileName.isEmpty());
+    EXPECT_TRUE(StripBanners.isEmpty());
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
     ASSERT_TRUE(program);
     EXPECT_EQ(ToolBarItems(*program).toStdString(),
-              "Справочники:ASprPred,ASprSotr,ASprVal,ASprMat,PMCompanyBooks|"
+              "Облако|Справочники:ASprPred,ASprSotr,ASprVal,ASprMat,PMCompanyBooks|"
               "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks,ASprSys,ASprParams,ASprColor,ASprZapoln,ASprMosk,ASprKompl,ASprFurns,AObmenAll,AStyleRefresh,AInterFull,AInterCompact|"
               "Пакеты|Обмен:ALoadXML,AMailObmen|Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
 

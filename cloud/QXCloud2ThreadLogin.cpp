@@ -1,0 +1,179 @@
+#include "cloud/QXCloud2ThreadLogin.h"
+
+#include "cloud/CloudState.h"
+#include "cloud/CloudTransport.h"
+#include "orders/FrmMainBauart.h"
+
+#include <QAction>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <stdexcept>
+
+namespace {
+
+const QString Root = QStringLiteral("Orvanex-updates");
+
+void writeItem(QXmlStreamWriter &xml, const QString &id)
+{
+    xml.writeStartElement(QStringLiteral("item"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeEndElement();
+}
+
+CloudError badResponse(const QXmlStreamReader &xml)
+{
+    return CloudError(xml.hasError() ? xml.errorString() : QStringLiteral("Orvanex-updates"));
+}
+
+void applyBanner(const QXmlStreamAttributes &item)
+{
+    const QString id = item.value(QStringLiteral("id")).toString();
+    switch (item.value(QStringLiteral("vid_oper")).toInt()) {
+    case -1:
+        DeleteBanner(id);
+        break;
+    case 1: {
+        const auto body = QByteArray::fromBase64Encoding(item.value(QStringLiteral("file_body")).toLatin1(),
+                                                         QByteArray::AbortOnBase64DecodingErrors);
+        if (!body)
+            throw CloudError(QStringLiteral("file_body"));
+        SaveBanner(item.value(QStringLiteral("file_name")).toString(), *body,
+                   item.value(QStringLiteral("url_link")).toString(), id);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+QString CloudInformationRequest(const TCloud2Session &session, const TQXBannerImgs &splash,
+                                const QList<TQXBannerImgs> &strip)
+{
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.writeStartElement(Root);
+    xml.writeAttribute(QStringLiteral("ver"), session.prg_ver);
+    xml.writeAttribute(QStringLiteral("guid"), session.guid_work);
+    xml.writeAttribute(QStringLiteral("id_prog"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("cloud_user"), session.user_name);
+    xml.writeAttribute(QStringLiteral("cloud_db"), session.guid_db);
+    // The news need no password; the attribute stays for the service's reader.
+    xml.writeAttribute(QStringLiteral("cloud_pass"), QString());
+    xml.writeStartElement(QStringLiteral("banners"));
+    if (!splash.FileName.isEmpty())
+        writeItem(xml, splash.Id);
+    for (const TQXBannerImgs &banner : strip)
+        writeItem(xml, banner.Id);
+    xml.writeEndElement();
+    xml.writeEmptyElement(QStringLiteral("reports"));
+    xml.writeEndElement();
+    return text;
+}
+
+void ApplyInformationResponse(const QString &response)
+{
+    QXmlStreamReader xml(response);
+    if (!xml.readNextStartElement() || xml.name() != Root)
+        throw badResponse(xml);
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"banners") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"item")
+                applyBanner(xml.attributes());
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError())
+        throw badResponse(xml);
+}
+
+TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request)
+{
+    TCloudLoginResult result;
+    try {
+        if (!versionsOnly)
+            ApplyInformationResponse(GetInformations(request));
+        const TQXCloud2_NstrVer version = QXCloud2_GetNstrVerByCodename();
+        result.NstrVer = version.version;
+        result.NstrKoeff = version.koeff;
+        result.Status = 0;
+    } catch (const std::exception &) {
+        // A failed run shows no message: the cloud button shows it.
+        result = TCloudLoginResult();
+    }
+    return result;
+}
+
+TQXCloud2_ThreadLogin::TQXCloud2_ThreadLogin(bool versionsOnly, QObject *parent)
+    : QThread(parent), VersionsOnly(versionsOnly)
+{
+    Cloud2UpdateSession();
+    m_session = Cloud2Session;
+    if (!versionsOnly)
+        m_request = CloudInformationRequest(m_session, SplashBanner, StripBanners);
+}
+
+void TQXCloud2_ThreadLogin::run()
+{
+    Cloud2Session = m_session;
+    Result = RunCloudLogin(VersionsOnly, m_request);
+}
+
+void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result)
+{
+    TCloudState &state = CloudState();
+    state.Available = result.Status == 0;
+    state.NstrVer = result.NstrVer;
+    state.NstrKoeff = result.NstrKoeff;
+    state.WaitingPacks = result.WaitingPacks;
+    main.CloudLoginDone({state.Available, result.NstrVer, result.WaitingPacks, result.Measures, result.Requests});
+    LoadBanners();
+    main.AStartBanners->trigger();
+}
+
+TCloudLogin::TCloudLogin(std::function<void(const TCloudLoginResult &)> apply, QObject *parent)
+    : QObject(parent), m_apply(std::move(apply))
+{
+}
+
+TCloudLogin::~TCloudLogin()
+{
+    Stop();
+}
+
+void TCloudLogin::Start(bool versionsOnly)
+{
+    if (m_thread)
+        throw std::logic_error("cloud login run already going");
+    auto *thread = new TQXCloud2_ThreadLogin(versionsOnly);
+    m_thread = thread;
+    connect(thread, &QThread::finished, this, [this, thread] {
+        // A run that Stop ended is gone already.
+        if (m_thread != thread)
+            return;
+        const TCloudLoginResult result = thread->Result;
+        m_thread = nullptr;
+        thread->deleteLater();
+        if (m_apply)
+            m_apply(result);
+    });
+    thread->start();
+}
+
+void TCloudLogin::Stop()
+{
+    if (!m_thread)
+        return;
+    TQXCloud2_ThreadLogin *thread = m_thread;
+    m_thread = nullptr;
+    disconnect(thread, nullptr, this, nullptr);
+    CancelCloudCalls();
+    thread->wait();
+    delete thread;
+}

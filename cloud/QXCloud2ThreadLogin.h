@@ -1,0 +1,91 @@
+#pragma once
+
+#include "cloud/Banners.h"
+#include "cloud/Cloud2Client.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+class TFrmMainBauart;
+
+// The cloud login run: in the background it asks the company-and-settings
+// service for the news (banners) and for the settings version published
+// under the installation's code name; its results are applied on the GUI
+// thread. It is the program's only thread besides the GUI thread.
+
+struct TCloudLoginResult
+{
+    int Status = -1; // 0 the run succeeded, -1 it failed
+    int NstrVer = 0; // the settings version in the cloud, 0 for none
+    double NstrKoeff = 0;
+    // Shown by the main window; no run sets them.
+    int Measures = 0;
+    int Requests = 0;
+    int WaitingPacks = 0;
+};
+
+// The information request: this program and workstation, the stored login
+// and the database, and the banners this workstation has (the splash banner
+// first). The stored password stays out of it: "cloud_pass" goes empty.
+QString CloudInformationRequest(const TCloud2Session &session, const TQXBannerImgs &splash,
+                                const QList<TQXBannerImgs> &strip);
+// Carries out the banner orders of an information response: -1 deletes a
+// banner, 1 saves one. Throws on a response that is no such document, a
+// picture that is no Base64 and on file or registry errors; what was done
+// before stays done.
+void ApplyInformationResponse(const QString &response);
+// The run's work on the calling thread with the calling thread's session:
+// the information request (unless versions only) and the settings version.
+TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request);
+
+// The worker thread of one run. It takes the GUI thread's session and
+// banner list when it is made, and the result is read after it finished.
+class TQXCloud2_ThreadLogin : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit TQXCloud2_ThreadLogin(bool versionsOnly, QObject *parent = nullptr);
+
+    const bool VersionsOnly;
+    TCloudLoginResult Result;
+
+protected:
+    void run() override;
+
+private:
+    TCloud2Session m_session;
+    QString m_request;
+};
+
+// The GUI-thread step at a run's end: the program's cloud state, the main
+// window's cloud button and actions, the banners read again and turned.
+void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result);
+
+// Starts the runs, one at a time, and ends a running one when the program
+// closes.
+class TCloudLogin : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `apply` gets each run's result on the GUI thread.
+    explicit TCloudLogin(std::function<void(const TCloudLoginResult &)> apply, QObject *parent = nullptr);
+    ~TCloudLogin() override;
+
+    // Throws std::logic_error while a run is going.
+    void Start(bool versionsOnly);
+    bool Running() const { return bool(m_thread); }
+    // Ends a running run at once: its call is aborted, the cloud refuses
+    // further calls, the thread is waited for and its result dropped.
+    void Stop();
+
+private:
+    std::function<void(const TCloudLoginResult &)> m_apply;
+    QPointer<TQXCloud2_ThreadLogin> m_thread;
+};

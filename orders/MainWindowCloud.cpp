@@ -1,0 +1,293 @@
+// The main window's cloud: the cloud tool bar and its actions, the login
+// runs with the wait for them, and the strip banner.
+
+#include "orders/FrmMainBauart.h"
+
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "orders/MainImages.h"
+#include "orders/ProgramWindows.h"
+#include "orders/dialogs/FrmWait.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+bool IsWebLink(const QString &link)
+{
+    const QString text = link.trimmed();
+    if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+namespace {
+
+QAction *cloudAction(QObject *parent, const char *name, const QString &text)
+{
+    auto *action = new QAction(text, parent);
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(false);
+    return action;
+}
+
+bool hasRight(int right)
+{
+    if (FrmData && FrmData->Rights[right])
+        return true;
+    ShowMessage(msg(MsgId::NoRightForOperation));
+    return false;
+}
+
+} // namespace
+
+QWidget *TFrmMainBauart::buildCloud()
+{
+    BtnCloud = new QAction(QStringLiteral("Облако"), this);
+    BtnCloud->setObjectName(QStringLiteral("BtnCloud"));
+    BtnCloud->setCheckable(true);
+    BtnCloud->setChecked(true);
+    SetImageIndex(BtnCloud, CloudButtonImage(false));
+    connect(BtnCloud, &QAction::toggled, this, &TFrmMainBauart::BtnCloudClick);
+
+    ACloudRefresh = cloudAction(this, "ACloudRefresh", QStringLiteral("Обновить"));
+    ACloudProperties = cloudAction(this, "ACloudProperties", QStringLiteral("Вход"));
+    ACloudDeps = cloudAction(this, "ACloudDeps", QStringLiteral("Компания"));
+    ACloudNstr = cloudAction(this, "ACloudNstr", QStringLiteral("Настройки"));
+    ACloudPack = cloudAction(this, "ACloudPack", QStringLiteral("Заказы"));
+    ACloudDoc = cloudAction(this, "ACloudDoc", QStringLiteral("Заявки"));
+    ACloudOnline = cloudAction(this, "ACloudOnline", QStringLiteral(".NET"));
+    ACloudOnline->setVisible(false);
+    AStartBanners = new QAction(this);
+    AStartBanners->setObjectName(QStringLiteral("AStartBanners"));
+    SetImageIndex(ACloudNstr, CloudNstrImage(0, 0));
+    SetImageIndex(ACloudPack, CloudPackImage(0));
+    SetImageIndex(ACloudDoc, CloudDocImage(0));
+    connect(ACloudRefresh, &QAction::triggered, this, &TFrmMainBauart::ACloudRefreshExecute);
+    connect(ACloudProperties, &QAction::triggered, this, &TFrmMainBauart::ACloudPropertiesExecute);
+    connect(ACloudDeps, &QAction::triggered, this, &TFrmMainBauart::ACloudDepsExecute);
+    connect(ACloudNstr, &QAction::triggered, this, &TFrmMainBauart::ACloudNstrExecute);
+    connect(ACloudPack, &QAction::triggered, this, &TFrmMainBauart::ACloudPackExecute);
+    connect(ACloudDoc, &QAction::triggered, this, &TFrmMainBauart::ACloudDocExecute);
+    connect(ACloudOnline, &QAction::triggered, this, &TFrmMainBauart::ACloudOnlineExecute);
+    connect(AStartBanners, &QAction::triggered, this, &TFrmMainBauart::AStartBannersExecute);
+
+    CBCloud = new QToolBar(this);
+    CBCloud->setObjectName(QStringLiteral("CBCloud"));
+    CBCloud->addActions({ACloudRefresh, ACloudProperties, ACloudDeps, ACloudNstr, ACloudPack, ACloudDoc, ACloudOnline});
+
+    imgBanner = new QLabel(this);
+    imgBanner->setObjectName(QStringLiteral("imgBanner"));
+    imgBanner->setCursor(Qt::PointingHandCursor);
+    imgBanner->hide();
+    imgBanner->installEventFilter(this);
+
+    tmrCloud = new QTimer(this);
+    tmrCloud->setObjectName(QStringLiteral("tmrCloud"));
+    connect(tmrCloud, &QTimer::timeout, this, &TFrmMainBauart::tmrCloudTimer);
+    tmrBanner = new QTimer(this);
+    tmrBanner->setObjectName(QStringLiteral("tmrBanner"));
+    tmrBanner->setInterval(180000);
+    connect(tmrBanner, &QTimer::timeout, this, &TFrmMainBauart::tmrBannerTimer);
+    return imgBanner;
+}
+
+void TFrmMainBauart::ApplyCloudActions()
+{
+    const bool idle = !m_cloudRunning;
+    const bool online = idle && m_cloudAvailable;
+    ACloudRefresh->setEnabled(idle && bool(Cloud.StartLogin));
+    ACloudProperties->setEnabled(idle && bool(ProgramWindows.CloudUser));
+    ACloudDeps->setEnabled(online && bool(ProgramWindows.CloudDeps));
+    ACloudDoc->setEnabled(online && bool(ProgramWindows.CloudDoc));
+    ACloudNstr->setEnabled(online && bool(ProgramWindows.ObmenCloud));
+    ACloudPack->setEnabled(online && bool(ProgramWindows.MailObmen));
+    ACloudOnline->setEnabled(bool(ProgramWindows.CloudOnline));
+}
+
+void TFrmMainBauart::startCloudLogin(bool versionsOnly)
+{
+    if (!Cloud.StartLogin || m_cloudRunning)
+        return;
+    m_cloudRunning = true;
+    ApplyCloudActions();
+    try {
+        Cloud.StartLogin(versionsOnly);
+    } catch (const std::exception &e) {
+        WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
+        m_cloudRunning = false;
+        ApplyCloudActions();
+    }
+}
+
+void TFrmMainBauart::ACloudRefreshExecute()
+{
+    startCloudLogin(false);
+}
+
+void TFrmMainBauart::tmrCloudTimer()
+{
+    if (!Cloud.StartLogin || !WaitCloudIdle())
+        return;
+    startCloudLogin(true);
+}
+
+bool TFrmMainBauart::WaitCloudIdle()
+{
+    if (!m_cloudRunning)
+        return true;
+    // A wait already on screen (a timer tick during a wait) is not doubled.
+    if (m_cloudWaiting)
+        return false;
+    m_cloudWaiting = true;
+    TFrmWait wait(this);
+    wait.show();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(CloudWaitPollMs);
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (!m_cloudRunning)
+            loop.quit();
+    });
+    connect(&wait, &TFrmWait::cancelled, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    m_cloudWaiting = false;
+    return !wait.Cancelled;
+}
+
+void TFrmMainBauart::CloudLoginDone(const TCloudLoginOutcome &outcome)
+{
+    m_cloudAvailable = outcome.LoggedIn;
+    SetImageIndex(BtnCloud, CloudButtonImage(outcome.LoggedIn));
+    SetImageIndex(ACloudNstr, CloudNstrImage(outcome.NstrVer, NSTR_VER));
+    ShowCloudPackCount(outcome.WaitingPacks);
+    ShowCloudDocCounts(outcome.Measures, outcome.Requests);
+    // "Обновить" enabled again is the end of the run.
+    m_cloudRunning = false;
+    ApplyCloudActions();
+}
+
+void TFrmMainBauart::ShowCloudPackCount(int waiting)
+{
+    SetImageIndex(ACloudPack, CloudPackImage(waiting));
+}
+
+void TFrmMainBauart::ShowCloudDocCounts(int measures, int requests)
+{
+    SetImageIndex(ACloudDoc, CloudDocImage(measures + requests));
+    QString hint;
+    if (requests > 0)
+        hint = msg(MsgId::CloudDocRequestsHint) + QString::number(requests);
+    if (measures > 0) {
+        if (!hint.isEmpty())
+            hint += QLatin1Char('\n');
+        hint += msg(MsgId::CloudDocMeasuresHint) + QStringLiteral(": ") + QString::number(measures);
+    }
+    // An empty hint would show the caption instead.
+    ACloudDoc->setToolTip(hint.isEmpty() ? ACloudDoc->text() : hint);
+}
+
+void TFrmMainBauart::ACloudPropertiesExecute()
+{
+    if (!ProgramWindows.CloudUser || !hasRight(39))
+        return;
+    ProgramWindows.CloudUser(this);
+    ACloudRefresh->trigger();
+}
+
+void TFrmMainBauart::ACloudDepsExecute()
+{
+    if (ProgramWindows.CloudDeps && hasRight(40))
+        ProgramWindows.CloudDeps(this);
+}
+
+void TFrmMainBauart::ACloudNstrExecute()
+{
+    if (!ProgramWindows.ObmenCloud || !hasRight(41))
+        return;
+    const int cloud = Cloud.NstrVer ? Cloud.NstrVer() : 0;
+    if (cloud == 0) {
+        ShowMessage(msg(MsgId::MainSettingsServerMissing));
+        return;
+    }
+    if (NSTR_VER < cloud) {
+        if (AskQuestion(msg(MsgId::MainAskUpdateSettings)) != MsgAnswer::Yes)
+            return;
+        ProgramWindows.ObmenCloud(this);
+        ACloudRefresh->trigger();
+        return;
+    }
+    ShowMessage(msgFormat(MsgId::MainSettingsVersions, NSTR_VER, cloud) + QLatin1Char('\n') +
+                msg(MsgId::MainNoUpdateNeeded));
+}
+
+void TFrmMainBauart::ACloudPackExecute()
+{
+    if (AMailObmen->isEnabled() && AMailObmen->isVisible())
+        AMailObmen->trigger();
+}
+
+void TFrmMainBauart::ACloudDocExecute()
+{
+    if (ProgramWindows.CloudDoc)
+        ProgramWindows.CloudDoc(this);
+}
+
+void TFrmMainBauart::ACloudOnlineExecute()
+{
+    if (!ProgramWindows.CloudOnline)
+        return;
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::MainOpeningDotNetPipeline));
+    ProgramWindows.CloudOnline(this);
+}
+
+void TFrmMainBauart::BtnCloudClick()
+{
+    CBCloud->setVisible(BtnCloud->isChecked());
+}
+
+void TFrmMainBauart::AStartBannersExecute()
+{
+    tmrBanner->start();
+}
+
+void TFrmMainBauart::tmrBannerTimer()
+{
+    tmrBanner->stop();
+    if (Cloud.ShowNextStripBanner)
+        Cloud.ShowNextStripBanner(imgBanner);
+    tmrBanner->start();
+}
+
+void TFrmMainBauart::imgBannerClick()
+{
+    if (!Cloud.StripBannerLink)
+        return;
+    const QString link = Cloud.StripBannerLink();
+    // The link comes from the cloud: only a web address goes to the browser.
+    if (IsWebLink(link))
+        QDesktopServices::openUrl(QUrl(link.trimmed(), QUrl::StrictMode));
+}
+
+bool TFrmMainBauart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == imgBanner && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        imgBannerClick();
+        return true;
+    }
+    return TMyForm::eventFilter(watched, event);
+}

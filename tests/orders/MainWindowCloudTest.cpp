@@ -1,0 +1,369 @@
+#include "core/Consts.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/MainImages.h"
+#include "orders/ProgramWindows.h"
+#include "orders/dialogs/FrmWait.h"
+#include "platform/registry/Registry.h"
+#include "tests/orders/MainWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+// Takes the links the window hands to the browser.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    LinkCatcher()
+    {
+        for (const char *scheme : {"http", "https", "ftp", "file", "mailto"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~LinkCatcher() override
+    {
+        for (const char *scheme : {"http", "https", "ftp", "file", "mailto"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// Presses "Отмена" of the wait window once it is shown.
+void cancelTheWaitSoon()
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *wait = qobject_cast<TFrmWait *>(w); wait && wait->isVisible())
+                wait->BtnCancel->click();
+    });
+}
+
+TEST(MainWindowCloud, TheCloudButtonShowsTheCloudToolBarWithItsActions)
+{
+    FrmData = nullptr;
+    TFrmMainBauart window;
+    auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->actions().value(0), window.BtnCloud);
+    EXPECT_EQ(window.BtnCloud->text(), QStringLiteral("Облако"));
+    QStringList names;
+    for (QAction *a : window.CBCloud->actions())
+        names << a->objectName() + QLatin1Char(':') + a->text();
+    EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
+              "ACloudRefresh:Обновить ACloudProperties:Вход ACloudDeps:Компания ACloudNstr:Настройки "
+              "ACloudPack:Заказы ACloudDoc:Заявки ACloudOnline:.NET");
+    EXPECT_FALSE(window.ACloudOnline->isVisible());
+    // Without the cloud client nothing of the cloud can run.
+    for (QAction *a : window.CBCloud->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(ImageIndex(window.BtnCloud), 107);
+    EXPECT_FALSE(window.imgBanner->isVisible());
+
+    window.show();
+    EXPECT_TRUE(window.CBCloud->isVisible());
+    window.BtnCloud->trigger();
+    EXPECT_FALSE(window.CBCloud->isVisible());
+    window.BtnCloud->trigger();
+    EXPECT_TRUE(window.CBCloud->isVisible());
+}
+
+TEST(MainWindowCloud, PicturesByTheirIndexes)
+{
+    struct Case
+    {
+        int cloud, database, nstr;
+    };
+    for (const Case c : {Case{5, 4, 87}, Case{5, 5, 85}, Case{5, 6, 85}, Case{0, 4, 89}, Case{0, 0, 89}})
+        EXPECT_EQ(CloudNstrImage(c.cloud, c.database), c.nstr) << c.cloud << " " << c.database;
+    EXPECT_EQ(CloudPackImage(0), 138);
+    EXPECT_EQ(CloudPackImage(9), 147);
+    EXPECT_EQ(CloudPackImage(10), 148);
+    EXPECT_EQ(CloudDocImage(3), 130);
+    EXPECT_EQ(CloudDocImage(14), 137);
+    for (int index : {85, 87, 89, 105, 107, 127, 137, 138, 148})
+        EXPECT_FALSE(MainImage(index).isNull()) << index;
+    EXPECT_TRUE(MainImage(1).isNull());
+}
+
+TEST(MainWindowCloud, BannerLinksAreWebAddressesOnly)
+{
+    struct Case
+    {
+        const char *link;
+        bool web;
+    };
+    for (const Case c : {Case{"https://example.org/news", true}, Case{"http://example.org", true},
+                         Case{"HTTPS://EXAMPLE.ORG", true}, Case{" https://example.org ", true}, Case{"", false},
+                         Case{"ftp://example.org/x", false}, Case{"file:///etc/passwd", false},
+                         Case{"javascript:alert(1)", false}, Case{"https://", false}, Case{"example.org", false}})
+        EXPECT_EQ(IsWebLink(QString::fromUtf8(c.link)), c.web) << c.link;
+
+    FrmData = nullptr;
+    TFrmMainBauart window;
+    LinkCatcher browser;
+    QString link;
+    window.Cloud.StripBannerLink = [&] { return link; };
+    window.imgBannerClick();
+    link = QStringLiteral("file:///etc/passwd");
+    window.imgBannerClick();
+    EXPECT_TRUE(browser.opened.isEmpty());
+    link = QStringLiteral("https://example.org/news");
+    window.imgBannerClick();
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/news"))});
+}
+
+TEST(MainWindowCloud, TheBannerTimerTurnsTheStripAfterTheFirstRun)
+{
+    FrmData = nullptr;
+    TFrmMainBauart window;
+    QList<QLabel *> shown;
+    window.Cloud.ShowNextStripBanner = [&](QLabel *image) { shown << image; };
+    EXPECT_FALSE(window.tmrBanner->isActive());
+    window.AStartBanners->trigger();
+    EXPECT_TRUE(window.tmrBanner->isActive());
+    EXPECT_EQ(window.tmrBanner->interval(), 180000);
+    window.tmrBannerTimer();
+    EXPECT_EQ(shown, QList<QLabel *>{window.imgBanner});
+    EXPECT_TRUE(window.tmrBanner->isActive());
+}
+
+TEST(MainWindowCloud, RequestCountsGiveThePictureAndTheHint)
+{
+    FrmData = nullptr;
+    TFrmMainBauart window;
+    window.ShowCloudDocCounts(2, 12);
+    EXPECT_EQ(ImageIndex(window.ACloudDoc), 137);
+    EXPECT_EQ(window.ACloudDoc->toolTip(), QStringLiteral("Заявок на стеклопакеты: 12\nВыполненных замеров: 2"));
+    window.ShowCloudDocCounts(1, 0);
+    EXPECT_EQ(ImageIndex(window.ACloudDoc), 128);
+    EXPECT_EQ(window.ACloudDoc->toolTip(), QStringLiteral("Выполненных замеров: 1"));
+    window.ShowCloudDocCounts(0, 3);
+    EXPECT_EQ(window.ACloudDoc->toolTip(), QStringLiteral("Заявок на стеклопакеты: 3"));
+    window.ShowCloudDocCounts(0, 0);
+    EXPECT_EQ(ImageIndex(window.ACloudDoc), 127);
+}
+
+// The main window with a cloud client that records the runs it is asked for
+// and the cloud windows of the test.
+class MainWindowCloudRuns : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_savedNstrVer = NSTR_VER;
+        ProgramWindows.CloudUser = [this](QWidget *) { opened << QStringLiteral("CloudUser"); };
+        ProgramWindows.CloudDeps = [this](QWidget *) { opened << QStringLiteral("CloudDeps"); };
+        ProgramWindows.CloudDoc = [this](QWidget *) { opened << QStringLiteral("CloudDoc"); };
+        ProgramWindows.CloudOnline = [this](QWidget *) { opened << QStringLiteral("CloudOnline"); };
+        ProgramWindows.ObmenCloud = [this](QWidget *) { opened << QStringLiteral("ObmenCloud"); };
+        ProgramWindows.MailObmen = [this](QWidget *, const std::function<void()> &) { opened << QStringLiteral("MailObmen"); };
+        m_window = std::make_unique<TFrmMainBauart>();
+        m_window->Cloud.StartLogin = [this](bool versionsOnly) { runs << versionsOnly; };
+        m_window->Cloud.NstrVer = [this] { return cloudVersion; };
+        m_window->CloudWaitPollMs = 10;
+        m_data.UserId = 0;
+        m_window->ApplyUserRights();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ProgramWindows = {};
+        NSTR_VER = m_savedNstrVer;
+        MainWindowTest::TearDown();
+    }
+    TFrmMainBauart &w() { return *m_window; }
+    void finishRun(bool loggedIn, int nstrVer = 0) { w().CloudLoginDone({loggedIn, nstrVer, 0, 0, 0}); }
+    QList<QAction *> group()
+    {
+        return {w().ACloudRefresh, w().ACloudProperties, w().ACloudDeps, w().ACloudNstr, w().ACloudPack, w().ACloudDoc};
+    }
+
+    QList<bool> runs;
+    QStringList opened;
+    int cloudVersion = 0;
+    MsgRecorder messages;
+
+private:
+    std::unique_ptr<TFrmMainBauart> m_window;
+    int m_savedNstrVer = 0;
+};
+
+TEST_F(MainWindowCloudRuns, ARunDisablesTheGroupAndItsEndSetsThemByTheLogin)
+{
+    EXPECT_TRUE(w().ACloudRefresh->isEnabled());
+    EXPECT_TRUE(w().ACloudProperties->isEnabled());
+    EXPECT_FALSE(w().ACloudDoc->isEnabled()) << "before any run";
+
+    w().ACloudRefresh->trigger();
+    EXPECT_EQ(runs, QList<bool>{false}) << "\"Обновить\" asks for the news too";
+    EXPECT_TRUE(w().CloudRunning());
+    for (QAction *a : group())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    w().ACloudRefresh->trigger();
+    EXPECT_EQ(runs.size(), 1) << "one run at a time";
+
+    // The service unreachable.
+    finishRun(false);
+    EXPECT_EQ(ImageIndex(w().BtnCloud), 107);
+    EXPECT_FALSE(w().ACloudDoc->isEnabled());
+    EXPECT_FALSE(w().ACloudDeps->isEnabled());
+    EXPECT_FALSE(w().ACloudNstr->isEnabled());
+    EXPECT_TRUE(w().ACloudRefresh->isEnabled());
+    EXPECT_TRUE(w().ACloudProperties->isEnabled());
+    EXPECT_EQ(ImageIndex(w().ACloudNstr), 89);
+
+    NSTR_VER = 4;
+    w().ACloudRefresh->trigger();
+    finishRun(true, 5);
+    EXPECT_EQ(ImageIndex(w().BtnCloud), 105);
+    for (QAction *a : group())
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(ImageIndex(w().ACloudNstr), 87);
+    EXPECT_EQ(ImageIndex(w().ACloudPack), 138);
+    EXPECT_EQ(ImageIndex(w().ACloudDoc), 127);
+    NSTR_VER = 5;
+    w().ACloudRefresh->trigger();
+    finishRun(true, 5);
+    EXPECT_EQ(ImageIndex(w().ACloudNstr), 85);
+    EXPECT_TRUE(messages.shown().isEmpty()) << "a run shows no message";
+}
+
+TEST_F(MainWindowCloudRuns, TheTimerWaitsForARunningRunAndACancelledWaitDoesNothing)
+{
+    w().tmrCloudTimer();
+    EXPECT_EQ(runs, QList<bool>{true}) << "the timer asks for the versions only";
+
+    cancelTheWaitSoon();
+    w().tmrCloudTimer();
+    EXPECT_EQ(runs.size(), 1) << "cancelled: the tick does nothing";
+    EXPECT_TRUE(w().CloudRunning()) << "the run goes on";
+
+    // The run ends while the next tick waits: the tick starts its own.
+    QTimer::singleShot(0, &w(), [this] { finishRun(true, 3); });
+    w().tmrCloudTimer();
+    EXPECT_EQ(runs, (QList<bool>{true, true}));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TFrmWait *>(top)) << "the wait window is freed";
+}
+
+TEST_F(MainWindowCloudRuns, WaitingIsAnsweredAtOnceWithoutARunAndAfterItsEnd)
+{
+    EXPECT_TRUE(w().WaitCloudIdle());
+    w().ACloudRefresh->trigger();
+    cancelTheWaitSoon();
+    EXPECT_FALSE(w().WaitCloudIdle());
+    QTimer::singleShot(0, &w(), [this] { finishRun(false); });
+    EXPECT_TRUE(w().WaitCloudIdle());
+    EXPECT_TRUE(w().WaitCloudIdle());
+}
+
+TEST_F(MainWindowCloudRuns, ClosingDuringARunWaitsForItBeforeAsking)
+{
+    w().show();
+    w().ACloudRefresh->trigger();
+    cancelTheWaitSoon();
+    EXPECT_FALSE(w().close()) << "a cancelled wait keeps the window";
+    EXPECT_TRUE(messages.shown().isEmpty()) << "and asks nothing";
+
+    QTimer::singleShot(0, &w(), [this] { finishRun(true); });
+    messages.queueAnswer(MsgAnswer::No);
+    EXPECT_FALSE(w().close());
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().at(0).text, msg(MsgId::MainAskExit));
+}
+
+TEST_F(MainWindowCloudRuns, SettingsFromTheCloudByTheVersions)
+{
+    NSTR_VER = 5;
+    w().ACloudRefresh->trigger();
+    finishRun(true, 5);
+
+    // Without right 41.
+    m_data.Rights[41] = false;
+    w().ACloudNstr->trigger();
+    m_data.Rights[41] = true;
+    // No settings published.
+    cloudVersion = 0;
+    w().ACloudNstr->trigger();
+    // The same version.
+    cloudVersion = 5;
+    w().ACloudNstr->trigger();
+    QStringList texts;
+    for (const MsgRequest &r : messages.shown())
+        texts << r.text;
+    EXPECT_EQ(texts, (QStringList{msg(MsgId::NoRightForOperation), msg(MsgId::MainSettingsServerMissing),
+                                  QStringLiteral("Версия настроек базы 5 , версия в облаке 5\nОбновление не требуется")}));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Newer settings in the cloud: the question, No does nothing.
+    cloudVersion = 6;
+    messages.queueAnswer(MsgAnswer::No);
+    w().ACloudNstr->trigger();
+    EXPECT_EQ(messages.shown().last().text, msg(MsgId::MainAskUpdateSettings));
+    EXPECT_TRUE(opened.isEmpty());
+    messages.queueAnswer(MsgAnswer::Yes);
+    w().ACloudNstr->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("ObmenCloud")});
+    EXPECT_EQ(runs.last(), false) << "a full run follows the exchange";
+    EXPECT_TRUE(w().CloudRunning());
+}
+
+TEST_F(MainWindowCloudRuns, TheCloudWindowsByTheirRights)
+{
+    w().ACloudRefresh->trigger();
+    finishRun(true);
+    runs.clear();
+    m_data.Rights[39] = false;
+    m_data.Rights[40] = false;
+    w().ACloudProperties->trigger();
+    w().ACloudDeps->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown().at(0).text, msg(MsgId::NoRightForOperation));
+
+    m_data.Rights[39] = true;
+    m_data.Rights[40] = true;
+    w().ACloudDeps->trigger();
+    w().ACloudDoc->trigger();
+    w().ACloudOnline->trigger();
+    w().ACloudProperties->trigger();
+    EXPECT_EQ(opened, (QStringList{"CloudDeps", "CloudDoc", "CloudOnline", "CloudUser"}));
+    EXPECT_EQ(runs, QList<bool>{false}) << "the account window is followed by a full run";
+
+    finishRun(true);
+    m_data.Rights[83] = true;
+    w().ApplyUserRights();
+    w().ACloudPack->trigger();
+    EXPECT_EQ(opened.last(), QStringLiteral("MailObmen")) << "\"Заказы\" opens the inbox";
+}
+
+TEST_F(MainWindowCloudRuns, TheCloudBarsStateIsKeptAcrossRuns)
+{
+    reg::Key::create(QStringLiteral("Consts")).writeInteger(QStringLiteral("CLOUD_HIDE"), 1);
+    {
+        TFrmMainBauart window;
+        window.show();
+        EXPECT_FALSE(window.BtnCloud->isChecked());
+        EXPECT_FALSE(window.CBCloud->isVisible());
+        window.BtnCloud->trigger();
+        window.Ending = true;
+        window.close();
+    }
+    EXPECT_EQ(RegReadSubkeyInt(QStringLiteral("Consts"), QStringLiteral("CLOUD_HIDE"), -1), 0);
+}
+
+} // namespace
+
+#include "MainWindowCloudTest.moc"

@@ -226,6 +226,13 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     AIzdModSpec->setToolTip(QStringLiteral("Спецификация по изделию"));
     ASaveAsTipBauart = makeAction(this, "ASaveAsTipBauart", QStringLiteral("В типовые"));
     ASaveAsTipBauart->setToolTip(QStringLiteral("Сохранить выбранное изделие как типовую схему"));
+    ACloudRefresh = makeAction(this, "ACloudRefresh", QStringLiteral("Обновить"));
+    ACloudProperties = makeAction(this, "ACloudProperties", QStringLiteral("Вход"));
+    ACloudDeps = makeAction(this, "ACloudDeps", QStringLiteral("Компания"));
+    ACloudNstr = makeAction(this, "ACloudNstr", QStringLiteral("Настройки"));
+    ACloudPack = makeAction(this, "ACloudPack", QStringLiteral("Заказы"));
+    ACloudDoc = makeAction(this, "ACloudDoc", QStringLiteral("Заявки"));
+    ACloudOnline = makeAction(this, "ACloudOnline", QStringLiteral(".NET"));
 
     connect(AChangeUser, &QAction::triggered, this, &TFrmMainBauart::AChangeUserExecute);
     const auto journalAction = [this](QAction *action, bool (TAccJournal::*run)()) {

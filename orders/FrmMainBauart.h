@@ -273,7 +273,8 @@ private:
         std::function<bool()> available;
     };
     void bindJournal();
-    // The cloud tool bar, its actions, timers and the banner (MainWindowCloud.cpp).
+    // The cloud button and tool bar, the cloud actions' pictures and handlers, the
+    // timers; gives the banner picture to place (MainWindowCloud.cpp).
     QWidget *buildCloud();
     void startCloudLogin(bool versionsOnly);
     bool m_cloudRunning = false;

@@ -35,14 +35,6 @@ bool IsWebLink(const QString &link)
 
 namespace {
 
-QAction *cloudAction(QObject *parent, const char *name, const QString &text)
-{
-    auto *action = new QAction(text, parent);
-    action->setObjectName(QLatin1String(name));
-    action->setEnabled(false);
-    return action;
-}
-
 bool hasRight(int right)
 {
     if (FrmData && FrmData->Rights[right])
@@ -62,13 +54,6 @@ QWidget *TFrmMainBauart::buildCloud()
     SetImageIndex(BtnCloud, CloudButtonImage(false));
     connect(BtnCloud, &QAction::toggled, this, &TFrmMainBauart::BtnCloudClick);
 
-    ACloudRefresh = cloudAction(this, "ACloudRefresh", QStringLiteral("Обновить"));
-    ACloudProperties = cloudAction(this, "ACloudProperties", QStringLiteral("Вход"));
-    ACloudDeps = cloudAction(this, "ACloudDeps", QStringLiteral("Компания"));
-    ACloudNstr = cloudAction(this, "ACloudNstr", QStringLiteral("Настройки"));
-    ACloudPack = cloudAction(this, "ACloudPack", QStringLiteral("Заказы"));
-    ACloudDoc = cloudAction(this, "ACloudDoc", QStringLiteral("Заявки"));
-    ACloudOnline = cloudAction(this, "ACloudOnline", QStringLiteral(".NET"));
     ACloudOnline->setVisible(false);
     AStartBanners = new QAction(this);
     AStartBanners->setObjectName(QStringLiteral("AStartBanners"));

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -39,13 +40,19 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-// Presses "Отмена" of the wait window once it is shown.
+// Presses "Отмена" of the wait window once it is shown (its picture first
+// when pictures are asked for).
 void cancelTheWaitSoon()
 {
     QTimer::singleShot(0, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *wait = qobject_cast<TFrmWait *>(w); wait && wait->isVisible())
-                wait->BtnCancel->click();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *wait = qobject_cast<TFrmWait *>(w);
+            if (!wait || !wait->isVisible())
+                continue;
+            if (qEnvironmentVariableIsSet("ZB_SHOTS_DIR"))
+                wait->grab().save(QDir(qEnvironmentVariable("ZB_SHOTS_DIR")).filePath(QStringLiteral("wait.png")));
+            wait->BtnCancel->click();
+        }
     });
 }
 

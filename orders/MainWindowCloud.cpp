@@ -99,6 +99,9 @@ void TFrmMainBauart::ApplyCloudActions()
     ACloudDoc->setEnabled(online && bool(ProgramWindows.CloudDoc));
     ACloudNstr->setEnabled(online && bool(ProgramWindows.ObmenCloud));
     ACloudPack->setEnabled(online && bool(ProgramWindows.MailObmen));
+    // Shown only where the conveyor window is there: nothing else would
+    // open it.
+    ACloudOnline->setVisible(bool(ProgramWindows.CloudOnline));
     ACloudOnline->setEnabled(bool(ProgramWindows.CloudOnline));
 }
 

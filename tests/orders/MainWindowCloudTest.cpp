@@ -70,7 +70,7 @@ TEST(MainWindowCloud, TheCloudButtonShowsTheCloudToolBarWithItsActions)
     EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
               "ACloudRefresh:Обновить ACloudProperties:Вход ACloudDeps:Компания ACloudNstr:Настройки "
               "ACloudPack:Заказы ACloudDoc:Заявки ACloudOnline:.NET");
-    EXPECT_FALSE(window.ACloudOnline->isVisible());
+    EXPECT_FALSE(window.ACloudOnline->isVisible()) << "no conveyor window to open";
     // Without the cloud client nothing of the cloud can run.
     for (QAction *a : window.CBCloud->actions())
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();

@@ -9,6 +9,8 @@
 #include "orders/SaveIzdSpec.h"
 #include "platform/wmf/WmfPlayer.h"
 
+#include <QToolBar>
+
 namespace {
 
 // The program with its main window's seams.
@@ -36,6 +38,16 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
         QStringLiteral("ProgramWindows.CloudDoc"),
     };
     EXPECT_EQ(m_program->EmptySeams(), notYetBuilt);
+}
+
+// The conveyor has no other way in than its action on the cloud tool bar.
+TEST_F(ProgramWiring, TheConveyorActionStandsOnTheCloudToolBarAfterALogin)
+{
+    logIn();
+    const TFrmMainBauart &main = m_program->MainWindow();
+    EXPECT_TRUE(main.CBCloud->actions().contains(main.ACloudOnline));
+    EXPECT_TRUE(main.ACloudOnline->isVisible());
+    EXPECT_TRUE(main.ACloudOnline->isEnabled());
 }
 
 TEST_F(ProgramWiring, AProductMadeBeforeTheProgramCalculatesWithItsEngine)

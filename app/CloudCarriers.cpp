@@ -96,3 +96,11 @@ int TCloud2PackCarrier::MarkTaken(const QString &guid)
     Cloud2UpdateSession();
     return Cloud2PackSetStatus(guid);
 }
+
+void TCloud2PackCarrier::Received(int errors)
+{
+    if (errors == 0)
+        CloudState().WaitingPacks = 0;
+    if (ShowWaiting)
+        ShowWaiting(errors);
+}

@@ -3,6 +3,8 @@
 #include "exchange/ObmenRun.h"
 #include "exchange/PackExport.h"
 
+#include <functional>
+
 // The settings exchange's cloud: the company-and-settings service. Until a
 // cloud login has found the service, asking whether it is connected asks
 // the service for its settings version.
@@ -27,4 +29,8 @@ public:
     std::optional<QStringList> List() override;
     std::optional<exchange::PackCloudPacket> Load(const QString &id) override;
     int MarkTaken(const QString &guid) override;
+    void Received(int errors) override;
+
+    // Shows the count of packages on the main window's cloud action.
+    std::function<void(int waiting)> ShowWaiting;
 };

@@ -121,6 +121,7 @@ void TProgram::AttachDataModule(TFrmData &data)
     };
     ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
     ProgramWindows.ObmenCloud = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 2, obmenContext()); };
+    m->packCloud.ShowWaiting = [&main](int waiting) { main.ShowCloudPackCount(waiting); };
     exchange::InstallPackWindows(data, &m->packCloud);
     ProgramWindows.CloudOnline = [&data](QWidget *parent) {
         TFrmCloudOnline window(data, parent);

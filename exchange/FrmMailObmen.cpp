@@ -204,6 +204,7 @@ void TFrmMailObmen::ACloudLoadExecute()
     }
     ProgressBar->setValue(100);
     reopen(0);
+    m_cloud->Received(errors);
     if (errors > 0)
         ShowMessage(msgFormat(MsgId::MailLoadErrors, errors));
     else

@@ -48,6 +48,9 @@ public:
     virtual std::optional<PackCloudPacket> Load(const QString &id) = 0;
     // 0 when the package is marked as taken.
     virtual int MarkTaken(const QString &guid) = 0;
+    // A fetch of the waiting packages has ended, `errors` of them not taken
+    // in: none wait any more when all came.
+    virtual void Received(int errors) = 0;
 };
 
 struct PackExportRequest

@@ -90,7 +90,12 @@ TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
     EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackSend")), 1);
 
     ASSERT_TRUE(inbox.ACloudLoad->isEnabled());
+    CloudState().WaitingPacks = 1;
+    QList<int> shown;
+    m_cloud.ShowWaiting = [&shown](int waiting) { shown << waiting; };
     inbox.ACloudLoadExecute();
+    EXPECT_EQ(shown, QList<int>{0}) << "the main window's action shows that none wait";
+    EXPECT_EQ(CloudState().WaitingPacks, 0);
     EXPECT_EQ(m_boxes.texts().size(), 2);
     EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
     EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackLoad")), 1);

@@ -1,15 +1,41 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from a clean build folder and
 # runs the whole test suite under a virtual X server (the GL view needs one).
+#
+#   scripts/test.sh [ctest options]
+#   scripts/test.sh --sanitize [ctest options]
+#
+# --sanitize builds under the address and undefined-behaviour sanitizers in
+# build-asan (kept between runs: a whole build takes over an hour) and runs
+# the suite there; any finding fails its test. Too slow for every change, so
+# CI does not run it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+sanitize=0
+if [ "${1:-}" = "--sanitize" ]; then
+  sanitize=1
+  shift
+fi
 "$root/scripts/setup.sh"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-build="$root/build-test"
-rm -rf "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
-cd "$build"
 jobs=$(nproc)
+if [ "$sanitize" -eq 1 ]; then
+  build="$root/build-asan"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZB_SANITIZE=ON \
+    -DZB_BUILD_BENCH=OFF >/dev/null
+  # Half the cores: sanitized compiles and tests take several times the memory.
+  jobs=$(( (jobs + 1) / 2 ))
+  cmake --build "$build" -j "$jobs"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
+  timeout=1800
+else
+  build="$root/build-test"
+  rm -rf "$build"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build"
+  timeout=600
+fi
+cd "$build"
 xvfb-run -a -s '-screen 0 1280x1024x24' \
-  ctest --output-on-failure --no-tests=error --timeout 600 -j "$jobs" "$@"
+  ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$jobs" "$@"

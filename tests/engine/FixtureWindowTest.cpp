@@ -70,10 +70,12 @@ QByteArray Golden(const QString &name, const QByteArray &now)
     return in.readAll();
 }
 
-class FixtureWindowTest : public ::testing::Test
+// A suite over the books of Scripts::list(), made once for the suite.
+template <typename Scripts>
+class BooksSuite : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { books = new fixturewindow::Books; }
+    static void SetUpTestSuite() { books = new fixturewindow::Books(Scripts::list()); }
     static void TearDownTestSuite()
     {
         delete books;
@@ -82,6 +84,25 @@ protected:
 
     static inline fixturewindow::Books *books = nullptr;
 };
+
+struct WindowBooks
+{
+    static QStringList list() { return fixturewindow::Scripts(); }
+};
+// With filling lines common to every setting of the window's system.
+struct CommonLinesBooks
+{
+    static QStringList list() { return fixturewindow::Scripts() << QStringLiteral("glazing_common.sql"); }
+};
+// With the 3 x 2 layout in the right opening's glass unit.
+struct RsklBooks
+{
+    static QStringList list() { return fixturewindow::RsklScripts(); }
+};
+
+using FixtureWindowTest = BooksSuite<WindowBooks>;
+using FixtureWindowCommonLinesTest = BooksSuite<CommonLinesBooks>;
+using FixtureWindowRsklTest = BooksSuite<RsklBooks>;
 
 // A document one node a line, for a readable difference.
 QStringList Nodes(const QByteArray &document)
@@ -177,27 +198,6 @@ TEST_F(FixtureWindowTest, RequestDocumentBuildsAPricedRectangle)
     EXPECT_GT(izd->SpecDetalsTotal(), 0);
 }
 
-namespace {
-
-// The window with filling lines common to every setting of its system.
-class FixtureWindowCommonLinesTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        books = new fixturewindow::Books(fixturewindow::Scripts() << QStringLiteral("glazing_common.sql"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete books;
-        books = nullptr;
-    }
-
-    static inline fixturewindow::Books *books = nullptr;
-};
-
-} // namespace
-
 // Each glazed edge (four per glass unit, two units) gets the common
 // connector line ahead of its bead; the common line whose condition the
 // window does not meet gives nothing.
@@ -225,24 +225,6 @@ TEST_F(FixtureWindowCommonLinesTest, CommonFillingLinesReachTheBillOfMaterials)
     EXPECT_EQ(beads, 8);
     EXPECT_EQ(corners, 0);
 }
-
-namespace {
-
-// The window with the 3 x 2 layout in its right opening's glass unit.
-class FixtureWindowRsklTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { books = new fixturewindow::Books(fixturewindow::RsklScripts()); }
-    static void TearDownTestSuite()
-    {
-        delete books;
-        books = nullptr;
-    }
-
-    static inline fixturewindow::Books *books = nullptr;
-};
-
-} // namespace
 
 TEST_F(FixtureWindowRsklTest, BillOfMaterialsAndPriceAreTheGoldenOnes)
 {

@@ -95,7 +95,9 @@ TFrmObmen_MN::TFrmObmen_MN(const ObmenContext &context, QWidget *parent) : TMyFo
     cmbVidObmen->addItem(QStringLiteral("через файл obmen.zip"), 0);
     cmbVidObmen->addItem(QStringLiteral("по сети Интернет"), 1);
     cmbVidObmen->addItem(QStringLiteral("через облако Orvanex"), 2);
+    // Not laid out (the cloud carrier is off): the window still owns it.
     ECloudPass = passwordEdit("ECloudPass");
+    ECloudPass->setParent(this);
     ECloudPass->hide();
 
     EFtpAdres = named(new QLineEdit, "EFtpAdres");

@@ -308,7 +308,8 @@ void TFrmMainBauart::AStyleRefreshExecute()
     if (form_vid == 1) {
         // The journal fills the page "Счета" above its pictures.
         if (panel->parentWidget() != accounts) {
-            layout()->replaceWidget(m_splitter, PCBottom);
+            // The layout hands back the splitter's item, no longer its own.
+            delete layout()->replaceWidget(m_splitter, PCBottom);
             static_cast<QVBoxLayout *>(accounts->layout())->insertWidget(0, panel, 1);
             m_splitter->hide();
             // Moved widgets come out hidden.
@@ -320,7 +321,7 @@ void TFrmMainBauart::AStyleRefreshExecute()
         return;
     }
     if (panel->parentWidget() != m_splitter) {
-        layout()->replaceWidget(PCBottom, m_splitter);
+        delete layout()->replaceWidget(PCBottom, m_splitter);
         m_splitter->insertWidget(0, panel);
         m_splitter->insertWidget(1, PCBottom);
         m_splitter->show();

@@ -319,6 +319,11 @@ const TXlsxWriterApi &xlsxWriter()
 {
     static const TXlsxWriterApi api = [] {
         TXlsxWriterApi a;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer runtime ends the program on RTLD_DEEPBIND, and
+        // without it the writer crashes: the checking build has no writer.
+        return a;
+#endif
         void *lib = nullptr;
         for (const char *name : {"libxlsxwriter.so.4", "libxlsxwriter.so"})
             if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND)))

@@ -18,19 +18,23 @@ class RowDragFilter : public QObject
 public:
     RowDragFilter(QAbstractScrollArea *source, QAbstractScrollArea *target, std::function<bool()> canDrag,
                   std::function<void(const QPoint &)> dropped)
-        : QObject(source), m_source(source), m_target(target), m_canDrag(std::move(canDrag)), m_dropped(std::move(dropped))
+        : QObject(source), m_source(source), m_sourceViewport(source->viewport()),
+          m_targetViewport(target->viewport()), m_canDrag(std::move(canDrag)), m_dropped(std::move(dropped))
     {
-        source->viewport()->installEventFilter(this);
-        target->viewport()->installEventFilter(this);
+        m_sourceViewport->installEventFilter(this);
+        m_targetViewport->installEventFilter(this);
         target->setAcceptDrops(true);
     }
 
 protected:
+    // The viewports are compared as they were at the start: while a view is
+    // destroyed its viewport still sends events, and the view is no longer
+    // one to ask.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_source->viewport())
+        if (watched == m_sourceViewport)
             return fromSource(event);
-        if (watched == m_target->viewport())
+        if (watched == m_targetViewport)
             return onTarget(event);
         return false;
     }
@@ -74,7 +78,8 @@ private:
     }
 
     QAbstractScrollArea *m_source;
-    QAbstractScrollArea *m_target;
+    QObject *m_sourceViewport;
+    QObject *m_targetViewport;
     std::function<bool()> m_canDrag;
     std::function<void(const QPoint &)> m_dropped;
     QPoint m_pressedAt;

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-GridFilterRow::GridFilterRow(GridView *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+GridFilterRow::GridFilterRow(GridView *grid, QWidget *parent) : QWidget(parent), m_grid(grid), m_header(grid->header())
 {
     setObjectName(QStringLiteral("FilterRow"));
     setAutoFillBackground(true);
     m_height = QLineEdit(this).sizeHint().height();
-    QHeaderView *header = grid->header();
+    const QHeaderView *header = m_header;
     const auto place = [this] { layoutEdits(); };
     connect(header, &QHeaderView::sectionResized, this, place);
     connect(header, &QHeaderView::sectionMoved, this, place);
@@ -36,7 +36,7 @@ void GridFilterRow::resetColumns()
 
 void GridFilterRow::layoutEdits()
 {
-    const QHeaderView *header = m_grid->header();
+    const QHeaderView *header = m_header;
     // The prompt stands in the first column the user sees.
     int first = -1;
     for (int visual = 0; visual < header->count() && first < 0; ++visual) {

@@ -26,6 +26,9 @@ public:
 
 private:
     GridView *m_grid;
+    // The grid's header, kept apart: it still lays the edits out while the
+    // grid is being destroyed, when the grid is no longer one to ask.
+    const QHeaderView *m_header;
     QList<QLineEdit *> m_edits;
     int m_height = 0;
 };

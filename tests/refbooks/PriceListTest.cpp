@@ -57,6 +57,13 @@ wb.save(sys.argv[1])
 
 const QString kHeader = QStringLiteral("Артикул|Наименование|Цвет|Единица|Коэффициент|Валюта|Цена");
 
+// The checking build has no xlsx writer (see PriceListXls.cpp).
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITHOUT_XLSX_WRITER() GTEST_SKIP() << "no xlsx writer under the sanitizers"
+#else
+#define SKIP_WITHOUT_XLSX_WRITER()
+#endif
+
 class PriceList : public RefBookTest
 {
 protected:
@@ -135,6 +142,7 @@ protected:
 
 TEST_F(PriceList, TheSavedListReadsBackInOpenpyxlAndChangedPricesLoadBack)
 {
+    SKIP_WITHOUT_XLSX_WRITER();
     const QString saved = file(QStringLiteral("prices.xlsx"));
     EXPECT_EQ(window().SavePriceFile(saved), 6) << "J-1 has no prices";
     // Another reader sees the sheet, its captions and typed cells.
@@ -180,6 +188,7 @@ wb.save(sys.argv[1])
 
 TEST_F(PriceList, CostPricesTakeTheMarkupAndTheCoefficient)
 {
+    SKIP_WITHOUT_XLSX_WRITER();
     window().ChkSeb->setChecked(true);
     window().ECalcKoeff->setValue(1.2);
     const QString saved = file(QStringLiteral("cost.xlsx"));
@@ -305,6 +314,7 @@ TEST_F(PriceList, AFailedLoadWritesNothingAtAll)
 
 TEST_F(PriceList, OldXlsWorkbooksAreReadAndSavingKeepsOtherSheets)
 {
+    SKIP_WITHOUT_XLSX_WRITER();
     const QString xls = file(QStringLiteral("old.xls"));
     python(QStringLiteral(R"(
 import sys, xlwt

@@ -7,8 +7,9 @@
 #
 # --sanitize builds under the address and undefined-behaviour sanitizers in
 # build-asan (kept between runs: a whole build takes over an hour) and runs
-# the suite there; any finding fails its test. Too slow for every change, so
-# CI does not run it.
+# the suite there; any finding fails its test (the programs carry their
+# sanitizer options and suppressions, see ZB_SANITIZE in CMakeLists.txt).
+# Too slow for every change, so CI does not run it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=0
@@ -26,8 +27,6 @@ if [ "$sanitize" -eq 1 ]; then
   # Half the cores: sanitized compiles and tests take several times the memory.
   jobs=$(( (jobs + 1) / 2 ))
   cmake --build "$build" -j "$jobs"
-  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1"
-  export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
   timeout=1800
 else
   build="$root/build-test"

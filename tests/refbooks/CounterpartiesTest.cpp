@@ -154,6 +154,29 @@ TEST_F(Counterparties, RequisiteNamesAreEveryonesAndValuesEachOnes)
     EXPECT_EQ(m_window->Rekv->List.rowCount(), 1);
 }
 
+// A requisite value another workstation stored since the list was read is
+// not written over; read again, the change goes through.
+TEST_F(Counterparties, AnotherWorkstationsRequisiteValueIsNotWrittenOver)
+{
+    ASSERT_TRUE(m_window->Book->Locate(1));
+    otherWorkstation(QStringLiteral("update spr_pred_rekv_value set fvalue = 'Сидоров' where id_pred = 1"));
+    const auto store = [this] {
+        return m_window->Rekv->Modify([](Dataset &row) {
+            row.setField(QStringLiteral("FVALUE"), QStringLiteral("Кузнецов"));
+            return true;
+        });
+    };
+    boxes.clear();
+    EXPECT_FALSE(store());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorLockConflict)});
+    EXPECT_EQ(scalar(QStringLiteral("select fvalue from spr_pred_rekv_value where id_pred = 1")),
+              QStringLiteral("Сидоров"));
+    EXPECT_EQ(m_window->Rekv->List.field(QStringLiteral("FVALUE")), QStringLiteral("Сидоров"));
+    EXPECT_TRUE(store());
+    EXPECT_EQ(scalar(QStringLiteral("select fvalue from spr_pred_rekv_value where id_pred = 1")),
+              QStringLiteral("Кузнецов"));
+}
+
 TEST_F(Counterparties, MovedOutOfTheShownGroupACounterpartyLeavesTheList)
 {
     ASSERT_TRUE(m_window->Book->Locate(2));

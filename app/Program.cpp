@@ -9,6 +9,7 @@
 #include "cloud/forms/FrmCloudOnline.h"
 #include "cloud/CloudState.h"
 #include "cloud/QXCloud2ThreadLogin.h"
+#include "cloud/forms/FrmCloudDoc.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
@@ -132,6 +133,19 @@ void TProgram::AttachDataModule(TFrmData &data)
     };
     CloudTasks.ReserveDateForTask = [&data](int idDoc, int idTask, const QDateTime &date) {
         return ReserveDateForTask(data.IBTransaction1, idDoc, idTask, date);
+    };
+    ProgramWindows.CloudDoc = [&data, &main](QWidget *parent) {
+        TCloudDocHooks hooks;
+        hooks.ShowCloudDocCounts = [&main](int measurements, int requests) {
+            main.ShowCloudDocCounts(measurements, requests);
+        };
+        hooks.JournalChanged = [&main](int idDoc) {
+            main.AAccRefreshTag = idDoc;
+            if (main.Journal)
+                main.Journal->Refresh(main.AAccRefreshTag);
+        };
+        TFrmCloudDoc window(data, std::move(hooks), parent);
+        window.exec();
     };
     FirstStartHooks.LoadRepositorySettings = [obmenContext, &main] {
         exchange::ShowObmenWindow(&main, 1, obmenContext());

@@ -35,7 +35,6 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
 {
     // Whoever builds one of these fills it in the root and takes it off here.
     const QStringList notYetBuilt{
-        QStringLiteral("ProgramWindows.CloudDoc"),
     };
     EXPECT_EQ(m_program->EmptySeams(), notYetBuilt);
 }

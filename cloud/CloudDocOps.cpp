@@ -1,0 +1,199 @@
+#include "cloud/CloudDocOps.h"
+
+#include "cloud/Cloud2Client.h"
+#include "cloud/OrdersClient.h"
+#include "core/DbUtils.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "orders/AccOperations.h"
+#include "orders/AccSums.h"
+#include "orders/SaveLineIzd.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace {
+
+void showOperationError(const std::exception &e)
+{
+    ShowError(msg(MsgId::CloudDocOperationError) + QStringLiteral(": ") + QString::fromUtf8(e.what()),
+              msg(MsgId::Error));
+}
+
+// The confirmation of one new order: its number, its total and its prices.
+TAcceptedDoc acceptedOrder(fb::Transaction &transaction, int cloudIdDoc, int idDoc, int docnum)
+{
+    TAcceptedDoc accepted{cloudIdDoc, docnum, 0, {}};
+    fb::Query q(transaction,
+                QStringLiteral("select id_str, zena_exp, syma_exp from doc_acc_cnt where id_doc = :id_doc order by id_str"));
+    q.setParam(QStringLiteral("id_doc"), idDoc);
+    q.execute();
+    while (q.next()) {
+        accepted.zena.append(q.toDouble(1));
+        accepted.summ += q.toDouble(2);
+    }
+    return accepted;
+}
+
+} // namespace
+
+QString CloudCodeText(const QString &text, int code)
+{
+    return QStringLiteral("%1 [%2]").arg(text).arg(code);
+}
+
+void GradeCloudDocs(fb::Transaction &transaction, std::vector<TCloudDoc> &docs)
+{
+    fb::Query find(transaction, QStringLiteral("select first 1 id_zapoln from spr_zapoln_zag where name = :form_name"));
+    QHash<QString, int> known;
+    for (TCloudDoc &doc : docs) {
+        int level = CloudDocNoError;
+        for (TCloudDocLine &line : doc.lines) {
+            if (line.width <= 0 || line.height <= 0 || line.cnt <= 0)
+                level = std::max<int>(level, CloudDocBadSizes);
+            if (!known.contains(line.form_name)) {
+                find.setParam(QStringLiteral("form_name"), line.form_name);
+                find.execute();
+                known.insert(line.form_name, find.next() ? find.toInt(0) : 0);
+                find.close();
+            }
+            line.id_zapoln = known.value(line.form_name);
+            if (line.id_zapoln == 0)
+                level = std::max<int>(level, CloudDocNoVariant);
+        }
+        doc.VidError = level;
+    }
+}
+
+std::optional<std::vector<TCloudDoc>> ReceiveCloudDocs(fb::Transaction &transaction)
+{
+    QByteArray stream;
+    const int code = OrdersReceiveNewDocs(Cloud2Session.user_name, Cloud2Session.pass, stream);
+    if (code != OrdersDone) {
+        ShowError(CloudCodeText(msg(MsgId::CloudDocNewOrdersError), code), msg(MsgId::Error));
+        return std::nullopt;
+    }
+    try {
+        std::vector<TCloudDoc> docs = ParseReceiveNewDocs(stream);
+        GradeCloudDocs(transaction, docs);
+        return docs;
+    } catch (const TPayloadError &e) {
+        WriteLog(QStringLiteral("ReceiveNewDocs: ") + e.text());
+        ShowError(msg(MsgId::CloudBadDocument), msg(MsgId::Error));
+    } catch (const std::exception &e) {
+        showOperationError(e);
+    }
+    return std::nullopt;
+}
+
+TCloudDocsAccepted AcceptCloudDocs(fb::Transaction &transaction, const std::vector<TCloudDoc> &docs)
+{
+    TCloudDocsAccepted result;
+    try {
+        TUnitOfWork unit(transaction);
+        QList<TAcceptedDoc> accepted;
+        const QDate today = QDate::currentDate();
+        for (const TCloudDoc &doc : docs) {
+            if (doc.VidError != CloudDocNoError)
+                continue;
+            int docnum = 0;
+            const QDateTime docdate = doc.docdate.isValid() ? doc.docdate : QDateTime::currentDateTime();
+            const int idDoc = NewAccZag(transaction, doc.komment, msg(MsgId::CloudDocFromGlassRequest), docdate,
+                                        doc.id_doc, 1, 0, doc.depno, doc.id_blank, 0, docnum);
+            const double kurs = GetValKurs(transaction, GetValBase(transaction), today);
+            for (const TCloudDocLine &line : doc.lines) {
+                const int idStr = SaveZapolnIzdToAcc(transaction, idDoc, 0, line.id_zapoln, 0, line.cnt, 0,
+                                                     line.width, line.height, kurs, line.komment);
+                // The filling type went from the books since the list was read.
+                if (idStr == 0)
+                    throw std::runtime_error(msgFormat(MsgId::CloudDocNoFillingType, line.form_name).toStdString());
+                RecalcAccCntZena(transaction, idDoc, idStr);
+            }
+            RecalcAccZagSyma(transaction, idDoc);
+            SetOrderCloudStatus(transaction, idDoc, 1);
+            accepted.append(acceptedOrder(transaction, doc.id_doc, idDoc, docnum));
+            result.lastOrder = idDoc;
+        }
+        if (accepted.isEmpty())
+            return result;
+        const int code =
+            OrdersAcceptNewDocs(Cloud2Session.user_name, Cloud2Session.pass, AcceptNewDocsDocument(accepted));
+        if (code != OrdersDone) {
+            ShowError(CloudCodeText(msg(MsgId::CloudDocConfirmError), code), msg(MsgId::Error));
+            return {};
+        }
+        unit.Commit();
+        result.done = true;
+        result.orders = int(accepted.size());
+        return result;
+    } catch (const std::exception &e) {
+        showOperationError(e);
+        return {};
+    }
+}
+
+bool RejectCloudDocs(const QList<int> &ids)
+{
+    const int code = OrdersSendCancelled(Cloud2Session.user_name, Cloud2Session.pass, SendCancelledDocument(ids));
+    if (code == OrdersDone)
+        return true;
+    ShowError(CloudCodeText(msg(MsgId::CloudDocRejectError), code), msg(MsgId::Error));
+    return false;
+}
+
+bool SetOrderCloudStatus(fb::Transaction &transaction, int idDoc, int status)
+{
+    fb::Query q(transaction, QStringLiteral("select cloud_id_doc from doc_acc_zag where id_doc = :id_doc"));
+    q.setParam(QStringLiteral("id_doc"), idDoc);
+    q.execute();
+    if (!q.next() || q.toInt(0) <= 0)
+        return false;
+    q.close();
+    fb::Query update(transaction,
+                     QStringLiteral("update doc_acc_zag set cloud_status = :cloud_status where id_doc = :id_doc"));
+    update.setParam(QStringLiteral("cloud_status"), status);
+    update.setParam(QStringLiteral("id_doc"), idDoc);
+    update.execute();
+    return true;
+}
+
+int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres,
+                          const QString &phone)
+{
+    try {
+        fb::Query find(transaction,
+                       QStringLiteral("select id_pred from spr_pred where name = :name and adres = :adres"));
+        find.setParam(QStringLiteral("name"), name);
+        find.setParam(QStringLiteral("adres"), adres);
+        find.execute();
+        if (find.next())
+            return find.toInt(0);
+        find.close();
+        TUnitOfWork unit(transaction);
+        const int idPred = NextMaxId(transaction, IdTable::SPR_PRED, IdColumn::ID_PRED);
+        fb::Query add(transaction, QStringLiteral("insert into spr_pred (id_group, id_pred, name, adres, phone) "
+                                                  "values (0, :id_pred, :name, :adres, :phone)"));
+        add.setParam(QStringLiteral("id_pred"), idPred);
+        add.setParam(QStringLiteral("name"), name);
+        add.setParam(QStringLiteral("adres"), adres);
+        add.setParam(QStringLiteral("phone"), phone);
+        add.execute();
+        unit.Commit();
+        return idPred;
+    } catch (const fb::Error &e) {
+        WriteLog(QStringLiteral("FindOrAddCounterparty: ") + QString::fromUtf8(e.what()));
+        return 0;
+    }
+}
+
+int FindMovesOrder(fb::Transaction &transaction, int cloudIdDoc)
+{
+    fb::Query q(transaction, QStringLiteral("select id_doc from doc_moves_brig where cloud_id_doc = :cloud_id_doc"));
+    q.setParam(QStringLiteral("cloud_id_doc"), cloudIdDoc);
+    q.execute();
+    return q.next() ? q.toInt(0) : -1;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the requests window does with the requests dealers place on the web:
+// fetches and grades them, makes orders of them through the order code and
+// confirms them, or rejects them. Each routine shows its own messages (the
+// message-box service) and leaves the database as it was when it fails.
+
+#include "cloud/OrdersPayloadDocs.h"
+
+#include <QList>
+
+#include <optional>
+#include <vector>
+
+namespace fb {
+class Transaction;
+}
+
+// A request's error level: the highest of its lines'. Only requests without
+// an error are accepted.
+enum TCloudDocLevel : int {
+    CloudDocNoError = 0,
+    CloudDocBadSizes = 1,  // a line's width, height or count is not above 0
+    CloudDocNoVariant = 2, // a line's variant names no filling type
+};
+
+// Finds each line's filling type by its name and sets each request's level.
+void GradeCloudDocs(fb::Transaction &transaction, std::vector<TCloudDoc> &docs);
+
+// The new requests of the stored cloud login, graded; nothing when the
+// service failed or sent a document that cannot be read (after the message).
+std::optional<std::vector<TCloudDoc>> ReceiveCloudDocs(fb::Transaction &transaction);
+
+struct TCloudDocsAccepted
+{
+    bool done = false;
+    int orders = 0;    // orders made
+    int lastOrder = 0; // the last of them
+};
+// Makes an order of every request without an error, in list order: its
+// lines are fillings priced by the workshop's own calculation. The orders
+// are published only when the service has confirmed them with their prices;
+// a refused confirmation or any error leaves no order behind.
+TCloudDocsAccepted AcceptCloudDocs(fb::Transaction &transaction, const std::vector<TCloudDoc> &docs);
+
+// Tells the service that the requests are rejected; false after the message.
+bool RejectCloudDocs(const QList<int> &ids);
+
+// Sets the order's cloud status when it came from the cloud (has a cloud
+// id); false when the order is missing or has none.
+bool SetOrderCloudStatus(fb::Transaction &transaction, int idDoc, int status);
+// The customer of that name and address, added (group 0) when there is
+// none; 0 on an error.
+int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres,
+                          const QString &phone);
+// The order whose crew movement carries the cloud id; -1 when none does.
+int FindMovesOrder(fb::Transaction &transaction, int cloudIdDoc);
+
+// "text [code]": a message with the service's result code.
+QString CloudCodeText(const QString &text, int code);

@@ -29,6 +29,8 @@ QVariant TMemTableModel::data(const QModelIndex &index, int role) const
     const QVariant value = m_table.records[index.row()].value(index.column());
     if (role == Qt::EditRole)
         return value;
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     if (value.typeId() == QMetaType::Double)

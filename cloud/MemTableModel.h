@@ -5,7 +5,7 @@
 #include <QAbstractTableModel>
 
 // A memory table as a flat source model for a grid: one row per record, one
-// column per field. Date-times show as dd.mm.yyyy hh:mm, numbers in fixed
+// column per field. Dates show as dd.mm.yyyy, date-times with hh:mm, numbers in fixed
 // notation with up to two decimals.
 class TMemTableModel : public QAbstractTableModel
 {

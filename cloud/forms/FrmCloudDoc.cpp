@@ -254,7 +254,7 @@ void TFrmCloudDoc::ADocRefreshExecute()
         TMemTable table = docsTable();
         for (const TCloudDoc &doc : m_docs) {
             table.records.push_back({doc.id_doc, QVariant(), doc.company_sender, doc.depno,
-                                     doc.docdate.isValid() ? QVariant(doc.docdate) : QVariant(), doc.summ, QVariant(),
+                                     doc.docdate.isValid() ? QVariant(doc.docdate.date()) : QVariant(), doc.summ, QVariant(),
                                      doc.f_sqrt, doc.cnt_izd, doc.VidError, doc.komment, doc.id_blank});
             CloudDocLines.insert(CloudDocLines.end(), doc.lines.begin(), doc.lines.end());
         }

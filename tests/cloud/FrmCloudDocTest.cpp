@@ -526,8 +526,21 @@ TEST_F(CloudDocWindow, TheMainWindowOpensItThroughItsSeam)
             }
     });
     poll.start();
-    ProgramWindows.CloudDoc(&m_program->MainWindow());
+    TFrmMainBauart &main = m_program->MainWindow();
+    main.ACloudDocExecute();
     EXPECT_TRUE(seen);
+    // The counts went to the main window's "Заявки".
+    EXPECT_EQ(main.ACloudDoc->toolTip(), u"Заявок на стеклопакеты: 1");
+}
+
+TEST_F(CloudDocWindow, WithNothingWaitingItOpensOnTheDepartments)
+{
+    const auto window = open();
+    EXPECT_EQ(m_counts.last(), std::make_pair(0, 0));
+    window->show();
+    EXPECT_EQ(window->PageControl->currentWidget(), window->Publish.deps);
+    EXPECT_EQ(window->PageControl->count(), 5);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
@@ -275,7 +276,9 @@ TCloudDocDepsTab::TCloudDocDepsTab(QWidget *parent) : QWidget(parent), EditDep(E
                m_model);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(NewCloudGridPage(this, Grd, {ADepAdd, ADepDel, ADepMod, ADepSave, ADepRefresh, AHelp}, ADepMod));
+    QWidget *page = NewCloudGridPage(this, Grd, {ADepAdd, ADepDel, ADepMod, ADepSave, ADepRefresh, AHelp}, ADepMod);
+    page->layout()->setContentsMargins(0, 0, 0, 0); // flush with the other tabs
+    layout->addWidget(page);
     connect(ADepAdd, &QAction::triggered, this, &TCloudDocDepsTab::ADepAddExecute);
     connect(ADepDel, &QAction::triggered, this, &TCloudDocDepsTab::ADepDelExecute);
     connect(ADepMod, &QAction::triggered, this, &TCloudDocDepsTab::ADepModExecute);

@@ -4,6 +4,7 @@
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
+#include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "orders/AccLock.h"
 #include "orders/AccSums.h"
@@ -42,16 +43,32 @@ void buildByScript(TFrmData &data, const TProcessItem &item)
         throw TProcessRefused();
     const TAccLock lock(data, item.id_doc);
     if (!lock.locked())
-        throw TProcessRefused();
+        throw TProcessRefused(true);
     StoreIzdByScript(data.IBTransaction1, item.id_doc, item.id_str, item.script);
 }
 
+// A line that cannot be recalculated (gone, no product, a parameter without
+// a value) fails the job rather than passing for done; its reason is in the
+// program's log.
 void recalcIzd(fb::Transaction &tr, const TProcessItem &item)
 {
     if (item.id_str == 0)
         RecalcAccIzds(tr, item.id_doc);
-    else
-        RecalcAccIzd(tr, item.id_doc, item.id_str);
+    else if (RecalcAccIzd(tr, item.id_doc, item.id_str) == RecalcIzdFailed)
+        throw std::runtime_error(msg(MsgId::MainRecalcOnlyInCad).toStdString());
+}
+
+bool passingFailure(const TFrmData &data, const std::exception &e)
+{
+    if (const auto *refused = dynamic_cast<const TProcessRefused *>(&e))
+        return refused->passing;
+    if (const auto *error = dynamic_cast<const fb::Error *>(&e)) {
+        const fb::ErrorKind kind = error->kind();
+        if (kind == fb::ErrorKind::ConnectionLost || kind == fb::ErrorKind::ServerUnreachable ||
+            kind == fb::ErrorKind::LockConflict)
+            return true;
+    }
+    return !data.Connected();
 }
 
 void applyAccKurs(fb::Transaction &tr, int idDoc)
@@ -135,7 +152,7 @@ QString ProcessItemLogLine(const TProcessItem &item, const QDateTime &when)
 }
 
 bool RunProcessQueue(TFrmData &data, const std::function<void(const QString &)> &log,
-                     const std::function<bool()> &goOn)
+                     const std::function<bool()> &goOn, QSet<int> *failed)
 {
     QList<TProcessItem> items;
     try {
@@ -147,6 +164,8 @@ bool RunProcessQueue(TFrmData &data, const std::function<void(const QString &)> 
     for (const TProcessItem &item : std::as_const(items)) {
         if (goOn && !goOn())
             break;
+        if (failed && failed->contains(item.id_process))
+            continue;
         const MsgTap shown;
         try {
             if (RunProcessItem(data, item))
@@ -157,6 +176,8 @@ bool RunProcessQueue(TFrmData &data, const std::function<void(const QString &)> 
                 ReportError(e);
             log(ProcessItemLogLine(item, QDateTime::currentDateTime()) + QStringLiteral(" - ") +
                 shown.texts().join(QLatin1Char(' ')));
+            if (failed && !passingFailure(data, e))
+                failed->insert(item.id_process);
             return false;
         }
     }

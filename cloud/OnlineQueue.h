@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -34,12 +35,13 @@ struct TProcessItem
     QString script;
 };
 
-// The job was refused and the refusal already shown (the order may not be
-// changed by this user, or another workstation has it open).
+// The job was refused and the refusal already shown: the order may not be
+// changed by this user, or (`passing`) another workstation has it open.
 class TProcessRefused : public std::runtime_error
 {
 public:
-    TProcessRefused() : std::runtime_error("queue job refused") {}
+    explicit TProcessRefused(bool passing = false) : std::runtime_error("queue job refused"), passing(passing) {}
+    bool passing;
 };
 
 // The items queued now, in queue order.
@@ -58,8 +60,11 @@ QString ProcessItemLogLine(const TProcessItem &item, const QDateTime &when);
 // One processing run over the items queued when it starts, in queue order.
 // Each item done is published at once and its line goes to `log`. An item
 // that fails ends the run: its error is shown as the program shows errors,
-// its line goes to `log` with what was shown, and it stays queued for the
-// next run. `goOn` is asked before each item; false ends the run.
-// False when an item failed.
+// its line goes to `log` with what was shown, and it stays queued. Unless it
+// failed for a passing reason (the connection broke, another workstation has
+// the order open), its id goes into `failed`, whose items later runs pass
+// over, so that a job that cannot be done does not hold up the queue behind
+// it nor come back with every event. `goOn` is asked before each item; false
+// ends the run. False when an item failed.
 bool RunProcessQueue(TFrmData &data, const std::function<void(const QString &line)> &log,
-                     const std::function<bool()> &goOn = {});
+                     const std::function<bool()> &goOn = {}, QSet<int> *failed = nullptr);

@@ -83,6 +83,7 @@ void TFrmCloudOnline::ARunExecute()
         return;
     }
     Log->clear();
+    m_failed.clear();
     try {
         listen();
     } catch (const std::exception &e) {
@@ -142,7 +143,8 @@ void TFrmCloudOnline::ProcessQueue()
     do {
         m_again = false;
         done = RunProcessQueue(
-            m_data, [this](const QString &line) { Log->appendPlainText(line); }, [this] { return Running(); });
+            m_data, [this](const QString &line) { Log->appendPlainText(line); }, [this] { return Running(); },
+            &m_failed);
     } while (done && m_again && Running());
     m_again = false;
     m_busy = false;

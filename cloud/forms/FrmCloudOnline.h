@@ -2,6 +2,8 @@
 
 #include "core/forms/MyForm.h"
 
+#include <QSet>
+
 class QAction;
 class QPlainTextEdit;
 class QTimer;
@@ -35,8 +37,10 @@ public:
     void AStopExecute();
     void ANstrExecute();
     // One processing run; an event that comes during a run is served by
-    // another run after it, unless a job failed in this one: a failing job
-    // waits for the next event or "Пуск" rather than being retried at once.
+    // another run after it, unless a job failed in this one. A job that
+    // failed is passed over by the runs of events until the next "Пуск",
+    // which tries it again; one that failed for a passing reason (the
+    // connection, an order open elsewhere) is tried again by the next event.
     void ProcessQueue();
     // A connection opened again (after the server was away) has forgotten
     // the listener: while running it is checked now and then, and listens
@@ -56,4 +60,5 @@ private:
     QTimer *m_watch;
     bool m_busy = false;
     bool m_again = false;
+    QSet<int> m_failed;
 };

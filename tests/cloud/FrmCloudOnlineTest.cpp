@@ -141,7 +141,7 @@ TEST_F(CloudOnline, SettingsOnlyWhileStoppedAndStopEndsListening)
     EXPECT_EQ(column(QStringLiteral("select count(*) from process_items")), QStringLiteral("1"));
 }
 
-TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndIsNotRetriedByEventsDuringItsMessage)
+TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndLaterEventsPassItOverUntilPusk)
 {
     queue(1, 7, 1, 0);
     queue(2, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,q)"));
@@ -162,19 +162,35 @@ TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndIsNotRetriedByEventsDur
     EXPECT_EQ(shown, QStringList{error});
     EXPECT_EQ(withoutTime(logLines(window)), (QStringList{QStringLiteral("Id 1 id_doc 1 id_str 0 vid 7"),
                                                            QStringLiteral("Id 2 id_doc 1 id_str 0 vid 0 - ") + error}));
-    EXPECT_EQ(column(QStringLiteral("select id_process from process_items order by id_process")),
-              QStringLiteral("2 3"));
+    const QString queued = QStringLiteral("select id_process from process_items order by id_process");
+    EXPECT_EQ(column(queued), QStringLiteral("2 3"));
     EXPECT_EQ(column(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = 1")), QStringLiteral("1"));
 
-    // The next event tries it again, once; a refusal is logged with its message.
+    // The next events pass the failed job over and serve what stands behind it.
     MsgRecorder boxes;
-    exec(QStringLiteral("update process_items set id_doc = 404 where id_process = 2"));
     window.ProcessQueue();
+    window.ProcessQueue();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(withoutTime(logLines(window)).last(), QStringLiteral("Id 3 id_doc 1 id_str 0 vid 7"));
+    EXPECT_EQ(column(queued), QStringLiteral("2"));
+
+    // "Пуск" tries it again; a refusal is logged with its message, and a
+    // recalculation of a line that is not there fails instead of passing for
+    // done.
+    exec(QStringLiteral("update process_items set id_doc = 404 where id_process = 2"));
+    queue(4, 1, 1, 999);
+    window.AStop->trigger();
+    window.ARun->trigger();
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::CanEditAccountNotFound)});
-    EXPECT_TRUE(logLines(window).last().endsWith(QStringLiteral("Id 2 id_doc 404 id_str 0 vid 0 - ") +
-                                                 msg(MsgId::CanEditAccountNotFound)));
-    EXPECT_EQ(column(QStringLiteral("select id_process from process_items order by id_process")),
-              QStringLiteral("2 3"));
+    EXPECT_EQ(withoutTime(logLines(window)),
+              QStringList{QStringLiteral("Id 2 id_doc 404 id_str 0 vid 0 - ") + msg(MsgId::CanEditAccountNotFound)});
+    window.ProcessQueue();
+    EXPECT_EQ(boxes.texts().last(), msg(MsgId::MainRecalcOnlyInCad));
+    EXPECT_EQ(withoutTime(logLines(window)).last(),
+              QStringLiteral("Id 4 id_doc 1 id_str 999 vid 1 - ") + msg(MsgId::MainRecalcOnlyInCad));
+    window.ProcessQueue();
+    EXPECT_EQ(boxes.texts().size(), 2);
+    EXPECT_EQ(column(queued), QStringLiteral("2 4"));
 }
 
 TEST_F(CloudOnline, AfterTheDatabaseIsOpenedAgainTheServiceListensAgainAndServesWhatWasQueued)

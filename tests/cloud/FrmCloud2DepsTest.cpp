@@ -119,10 +119,12 @@ TEST_F(FrmCloud2Deps, AFailedLoadSaysWhyAndSavesNothing)
                         "ожидания ответа)")},
     };
     answer(QStringLiteral("QXCloud2_Login"), none());
-    endpoint(300);
     for (const auto &c : cases) {
         answer(QStringLiteral("QXCloud2_TryLogin"), c.tryLogin);
         server->setMisbehaviour(c.misbehaviour);
+        // Only the silent server is waited out; a busy machine must not turn
+        // the others' answers into time-outs.
+        endpoint(c.misbehaviour == CloudTestServer::Misbehaviour::Silent ? 300 : 20000);
         MsgRecorder messages;
         TFrmCloud2Deps window;
         window.show();

@@ -261,6 +261,9 @@ TEST(ScriptHostWorker, AScriptThatTakesItsEngineDownFailsAndTheNextOneRuns)
         {"var kept = [];\nfor (;;) kept.push(new ArrayBuffer(1 << 24));", ScriptError::Runtime},
     };
     ScriptHost host;
+    // Not the time limit is tested here: a busy machine must not end a run
+    // at it before the engine fails the way the case expects.
+    host.setTimeLimit(std::chrono::minutes(5));
     Probe probe(host);
     for (const Case &c : cases) {
 #if defined(__SANITIZE_ADDRESS__)

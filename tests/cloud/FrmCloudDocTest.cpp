@@ -192,14 +192,7 @@ protected:
         fb::Transaction tr(other);
         fb::Query q(tr, sql);
         q.execute();
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                row << q.value(i);
-            out << row;
-        }
-        return out;
+        return allRows(q);
     }
     QString shot(QWidget &window, const char *name)
     {

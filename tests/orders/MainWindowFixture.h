@@ -59,6 +59,19 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
 
+    // Every row of an executed query, its columns in order.
+    static QList<QVariantList> allRows(fb::Query &q)
+    {
+        QList<QVariantList> out;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << q.value(i);
+            out << row;
+        }
+        return out;
+    }
+
     // An order's lock held by another session (another workstation), which
     // releases it when the object ends.
     class OtherSessionLock

@@ -38,14 +38,7 @@ protected:
         for (auto it = params.begin(); it != params.end(); ++it)
             q.setParam(it.key(), it.value());
         q.execute();
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                row << q.value(i);
-            out << row;
-        }
-        return out;
+        return allRows(q);
     }
 
     // An order header of the department dated `date` (ISO).

@@ -323,6 +323,10 @@ void TFrmCloudDoc::setMeasureColumns()
                                                              {"pred_adres", "Адрес"},
                                                              {"pred_phone", "Телефон"},
                                                              {"komment", "Комментарий"}}));
+    // Room for the date with its time, and for an address.
+    for (const auto &[name, width] : {std::pair{"Coldatetime_finish", 135}, std::pair{"Colpred_adres", 220}})
+        if (const int column = GrdMeasures->columnByName(QLatin1String(name)); column >= 0)
+            GrdMeasures->setColumnWidth(column, width);
 }
 
 void TFrmCloudDoc::showFiles()

@@ -99,10 +99,8 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     AClearAnimate = addCommand("AClearAnimate", QStringLiteral("Очистить анимацию"));
     ARefreshAfterSelect = addCommand("ARefreshAfterSelect", QStringLiteral("Обновить после выделения"));
 
-    ToolBar1 = new QToolBar(this);
+    ToolBar1 = new TToolFlow(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(40, 38));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QAction *a : {AOk, ACancel, AUndo, ARshIzd, AAutoZoom, ASelectGabar, ASelectP})
         ToolBar1->addAction(a);
     ToolBar1->addSeparator();

@@ -9,6 +9,7 @@
 
 #include "core/forms/MyForm.h"
 #include "editor/EditorCtl.h"
+#include "editor/ToolFlow.h"
 
 #include <QByteArray>
 
@@ -83,7 +84,8 @@ public:
     // ARefreshAfterSelect: the controller's states onto the actions.
     void ApplyStates();
 
-    QToolBar *ToolBar1;
+    // The commands along the top, in as many rows as the width needs.
+    TToolFlow *ToolBar1;
     QToolBar *ToolBar2;
     QSplitter *cxSplitter100;
     QWidget *Pnl3;

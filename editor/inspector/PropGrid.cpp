@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -121,8 +122,7 @@ QVariant TPropGridModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::BackgroundRole && r.read_only && index.column() == 1)
         return ReadOnlyColor;
-    // The name column keeps its fixed width; a name cut short there shows
-    // whole as the cell's tip.
+    // A name cut short by the column shows whole as the cell's tip.
     if (index.column() == 0)
         return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(r.caption) : QVariant();
     if (r.category)
@@ -292,7 +292,6 @@ TPropGrid::TPropGrid(QWidget *parent) : QTreeView(parent)
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setMinimumHeight(100);
-    header()->resizeSection(0, 105);
     header()->setStretchLastSection(true);
     setAllColumnsShowFocus(true);
     // Categories read across both columns, and open.
@@ -302,5 +301,40 @@ TPropGrid::TPropGrid(QWidget *parent) : QTreeView(parent)
             setFirstColumnSpanned(r, QModelIndex(), m_model->Rows()->rows[row].category);
         }
         expandAll();
+        FitNameColumn();
     });
+    FitNameColumn();
+}
+
+int TPropGrid::NameWidthNeeded() const
+{
+    const TInspRows *rows = m_model->Rows();
+    if (!rows)
+        return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (int row = 0; row < rows->rows.size(); ++row) {
+        // Categories read across both columns.
+        if (rows->rows[row].category)
+            continue;
+        int depth = 0;
+        for (int up = rows->rows[row].parent; up >= 0 && depth < rows->rows.size(); up = rows->rows[up].parent)
+            ++depth;
+        const QModelIndex index = m_model->IndexOf(row, 0);
+        const int indent = indentation() * (depth + (rootIsDecorated() ? 1 : 0));
+        widest = std::max(widest, indent + itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return widest;
+}
+
+void TPropGrid::FitNameColumn()
+{
+    header()->resizeSection(0, std::min(NameWidthNeeded(), viewport()->width() / 2));
+}
+
+void TPropGrid::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    FitNameColumn();
 }

@@ -4,7 +4,8 @@
 // value) over the rows of TInspRows, categories as parent rows. Each row
 // edits its value with the editor its kind names; a combo's choice takes
 // effect at once. The grid raises `editing` when an edit starts and `edited`
-// once the row holds its new value, after the editor has closed.
+// once the row holds its new value, after the editor has closed. The name
+// column takes the width of the longest name, up to half the grid.
 
 #include "editor/inspector/InspRows.h"
 
@@ -86,7 +87,16 @@ public:
     TPropGridModel *Model() const { return m_model; }
     TPropGridDelegate *Delegate() const { return m_delegate; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The name column as wide as its longest name, at most half the grid;
+    // a longer name is cut short there and shows whole as the cell's tip.
+    void FitNameColumn();
+    // The width the name column needs to show its longest name whole.
+    int NameWidthNeeded() const;
+
     TPropGridModel *m_model;
     TPropGridDelegate *m_delegate;
 };

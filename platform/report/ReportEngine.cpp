@@ -272,11 +272,29 @@ private:
 
     Table load(const Dataset &d, const QString &master) const
     {
-        const QList<CompiledParam> declared = m_d.params.value(d.name.toUpper());
+        const QString key = d.name.toUpper();
+        // A parameter that reads a dataset still being read for it would
+        // wait for itself.
+        for (const Loading &l : m_loading)
+            if (l.key == key)
+                throw Error(reportText(Text::ParameterLoop).arg(m_loading.last().dataset, m_loading.last().param, d.name));
+        if (m_loading.size() >= kMaxParameterDepth)
+            throw Error(reportText(Text::ParametersTooDeep).arg(m_loading.first().dataset).arg(kMaxParameterDepth));
+        const qsizetype mine = m_loading.size();
+        m_loading << Loading{key, d.name, QString()};
+        const struct Done
+        {
+            QList<Loading> &loading;
+            ~Done() { loading.removeLast(); }
+        } done{m_loading};
+        const QList<CompiledParam> declared = m_d.params.value(key);
         return m_source.select(d.name, d.sql, [&](const QString &name) -> QVariant {
-            for (const CompiledParam &p : declared)
-                if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            for (const CompiledParam &p : declared) {
+                if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    m_loading[mine].param = p.name;
                     return p.value->evaluate(*this);
+                }
+            }
             if (!master.isEmpty()) {
                 const Cursor *c = cursor(master);
                 if (c->table.fieldIndex(name) >= 0)
@@ -439,6 +457,15 @@ private:
     bool m_titlePending = false;
     bool m_pageHasContent = false;
     mutable QHash<QString, Cursor> m_cursors;
+    // The datasets being read, outermost first, each with the parameter it
+    // is evaluating.
+    struct Loading
+    {
+        QString key;
+        QString dataset;
+        QString param;
+    };
+    mutable QList<Loading> m_loading;
     QList<Accumulator> m_accumulators;
     QHash<QPair<const Expression *, int>, Accumulator *> m_byExpression;
 };

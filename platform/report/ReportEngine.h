@@ -56,6 +56,11 @@ struct PreparedPage
 // stopped with an error instead of filling the memory.
 constexpr int kMaxReportPages = 5000;
 
+// How deep the parameters of a dataset may read other datasets, each of which
+// is read for them first: far beyond any report's, and far within what the
+// recursion of reading them can take.
+constexpr int kMaxParameterDepth = 100;
+
 struct PreparedReport
 {
     QList<PreparedPage> pages;

@@ -44,12 +44,12 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // numbers, and the cloud client's eleven (an HTTP status, a time-out, the
     // company service's result codes and a task resource without a maximum),
     // and the parameters book's question before a used name or value is
-    // changed, and the report layer's seventy-six and the program's report
+    // changed, and the report layer's seventy-eight and the program's report
     // functions' and files' seven, and the cloud user window's login that
     // could not be stored, and the two of the cloud requests' hint, and the
     // requests window's unreadable answer and missing filling type.
     EXPECT_EQ(Messages::count(),
-              1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 44 + 2 + 11 + 1 + 76 + 7 + 1 + 2 + 2);
+              1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 44 + 2 + 11 + 1 + 78 + 7 + 1 + 2 + 2);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

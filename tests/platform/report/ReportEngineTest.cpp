@@ -198,6 +198,52 @@ TEST(ReportEngine, AReportStopsAtItsPageLimit)
     }
 }
 
+// Parameters read other datasets, which are read for them first; a loop of
+// such reads, or a chain past the bound, is refused instead of recursing
+// without end.
+TEST(ReportEngine, ParametersThatReadDatasetsInALoopAreRefused)
+{
+    // Dataset i reads its parameter ID from the dataset chain[i] names.
+    const auto prepare = [](const QStringList &chain) {
+        QByteArray xml = "<report>";
+        for (qsizetype i = 0; i < chain.size(); ++i) {
+            xml += QStringLiteral("<dataset name=\"D%1\" sql=\"s\">").arg(i).toUtf8();
+            if (!chain.at(i).isEmpty())
+                xml += QStringLiteral("<param name=\"ID\" value=\"%1.ID\"/>").arg(chain.at(i)).toUtf8();
+            xml += "</dataset>";
+        }
+        xml += R"(<page name="P"><band type="title" height="10"><text x="0" y="0" w="9" h="9">[D0.ID]</text></band></page></report>)";
+        SimpleEvaluator evaluator;
+        Engine engine(Template::parse(xml), evaluator);
+        MemorySource source([](const QString &, const DataSource::ParamResolver &param) {
+            const QVariant id = param(QStringLiteral("ID"));
+            return Table{{"ID"}, {{id.isNull() ? 1 : id.toInt() + 1}}};
+        });
+        Variables vars;
+        vars.add(QStringLiteral("ID"), 0);
+        try {
+            return texts(engine.prepare(source, vars).pages.at(0).bands.at(0)).join(QLatin1Char('|')).toStdString();
+        } catch (const Error &e) {
+            return e.message().toStdString();
+        }
+    };
+    const auto chain = [](int n) {
+        QStringList names;
+        for (int i = 1; i < n; ++i)
+            names << QStringLiteral("D%1").arg(i);
+        return names << QString();
+    };
+    EXPECT_EQ(prepare({"D0"}), "Dataset D0: the parameter ID reads the dataset D0, which is still waiting for its own parameters");
+    EXPECT_EQ(prepare({"D1", "D2", "d0"}),
+              "Dataset D2: the parameter ID reads the dataset D0, which is still waiting for its own parameters");
+    EXPECT_EQ(prepare({"D1", "D1"}),
+              "Dataset D1: the parameter ID reads the dataset D1, which is still waiting for its own parameters");
+    EXPECT_EQ(prepare(chain(3)), "3");
+    EXPECT_EQ(prepare(chain(kMaxParameterDepth)), std::to_string(kMaxParameterDepth));
+    EXPECT_EQ(prepare(chain(kMaxParameterDepth + 1)), "Dataset D0: its parameters read other datasets more than 100 deep");
+    EXPECT_EQ(prepare(chain(5000)), "Dataset D0: its parameters read other datasets more than 100 deep");
+}
+
 TEST(ReportEngine, BrokenTemplatesAreRefusedWithTheirCause)
 {
     const auto page = [](const char *bands) {

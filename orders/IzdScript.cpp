@@ -38,6 +38,7 @@ struct ParsedLine
     QList<int> numbers;
     QString params; // InsStv's parameter text
     bool flag = false;
+    int lineNo = 0;
 };
 
 // The arguments: the text between the first "(" and the first ")", trimmed
@@ -103,7 +104,7 @@ std::vector<ParsedLine> parseScript(const QString &script)
         const QStringList args = scriptArguments(line);
         if (args.size() < kind->count)
             throw IzdScriptError(lineNo, msgFormat(MsgId::IzdScriptFewArguments, lineNo, QString(kind->word)));
-        ParsedLine parsed{kind->command, {}, {}, false};
+        ParsedLine parsed{kind->command, {}, {}, false, lineNo};
         for (int i = 0; i < kind->count; ++i) {
             if (kind->command == Command::InsStv && i == 4)
                 parsed.params = args[i];
@@ -228,10 +229,13 @@ IzdScriptError::IzdScriptError(int line, const QString &text)
 {
 }
 
-void RunIzdScript(TQXIzd &izd, const QString &script)
+void RunIzdScript(TQXIzd &izd, const QString &script, std::chrono::steady_clock::time_point deadline)
 {
-    for (const ParsedLine &line : parseScript(script))
+    for (const ParsedLine &line : parseScript(script)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw IzdScriptError(line.lineNo, msgFormat(MsgId::IzdScriptTimeLimit, line.lineNo));
         runLine(izd, line);
+    }
 }
 
 int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const QString &script)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <stdexcept>
 
 class TFrmData;
@@ -32,9 +33,16 @@ public:
     QString text;
 };
 
+// How long a script's commands may run: scripts also come from outside (the
+// web's queue), and one of endless splits must not hold the program.
+inline constexpr std::chrono::seconds IzdScriptTimeLimit{10};
+
 // Runs the script over the product. Every line is read first: a bad line
-// throws IzdScriptError and leaves the product untouched.
-void RunIzdScript(TQXIzd &izd, const QString &script);
+// throws IzdScriptError and leaves the product untouched. A command due
+// after the deadline is not run: IzdScriptError names its line.
+void RunIzdScript(TQXIzd &izd, const QString &script,
+                  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                   IzdScriptTimeLimit);
 
 // Builds the product of the script, recalculates it twice, draws its picture
 // (dimension texts sized from the product's own extent) and stores it as

@@ -47,9 +47,10 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
     // changed, and the report layer's seventy-eight and the program's report
     // functions' and files' seven, and the cloud user window's login that
     // could not be stored, and the two of the cloud requests' hint, and the
-    // requests window's unreadable answer and missing filling type.
+    // requests window's unreadable answer and missing filling type, and the
+    // product script's time limit.
     EXPECT_EQ(Messages::count(),
-              1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 44 + 2 + 11 + 1 + 78 + 7 + 1 + 2 + 2);
+              1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 44 + 2 + 11 + 1 + 78 + 7 + 1 + 2 + 2 + 1);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

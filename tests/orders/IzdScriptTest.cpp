@@ -67,6 +67,27 @@ TEST(IzdScript, CommandsArgumentsAndErrors)
     }
 }
 
+// Scripts come from the web too: one that runs past its time is stopped
+// before its next command and names it.
+TEST(IzdScript, CommandsDueAfterTheDeadlineAreNotRun)
+{
+    const QString script = QStringLiteral("// a frame\nCreateNewIzd(1000,1400)\nSplit(500,0,500,1400,0,0)");
+    const auto now = std::chrono::steady_clock::now();
+    TQXIzd late;
+    try {
+        RunIzdScript(late, script, now - std::chrono::seconds(1));
+        ADD_FAILURE() << "ran past its deadline";
+    } catch (const IzdScriptError &e) {
+        EXPECT_EQ(e.line, 2);
+        EXPECT_EQ(e.text, msgFormat(MsgId::IzdScriptTimeLimit, 2));
+    }
+    EXPECT_EQ(shape(late), QString());
+
+    TQXIzd inTime;
+    RunIzdScript(inTime, script, now + std::chrono::hours(1));
+    EXPECT_EQ(shape(inTime), QStringLiteral("5/2"));
+}
+
 // An order of ivanov's with the window's books loaded and the engine installed.
 class IzdScriptOrder : public MainWindowTest
 {

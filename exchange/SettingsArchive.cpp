@@ -97,7 +97,7 @@ QString NotSettingsFileText()
     return msg(MsgId::ExchangeNotSettingsFile) + QLatin1Char('\n') + msg(MsgId::ExchangeOtherProgramVersion);
 }
 
-SettingsDocument ReadDocument(const QByteArray &xmlText)
+SettingsDocument ReadDocument(const QByteArray &xmlText, qint64 maxValues)
 {
     QXmlStreamReader xml(xmlText);
     SettingsDocument document;
@@ -108,6 +108,7 @@ SettingsDocument ReadDocument(const QByteArray &xmlText)
         document.version = rootAttributes.first().value().toString();
     document.elements.reserve(ArchiveTables().size());
     const QLatin1String record("record");
+    qint64 values = 0;
     while (xml.readNextStartElement()) {
         const ArchiveTable *table = FindArchiveTable(xml.name());
         if (!table || document.find(*table)) {
@@ -117,6 +118,9 @@ SettingsDocument ReadDocument(const QByteArray &xmlText)
         ArchiveElement element(*table);
         while (xml.readNextStartElement()) {
             if (xml.name() == record) {
+                values += element.width();
+                if (values > maxValues)
+                    throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
                 const int row = element.appendRow();
                 const QXmlStreamAttributes attributes = xml.attributes();
                 for (int i = 0; i < attributes.size(); ++i) {

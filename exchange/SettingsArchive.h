@@ -50,14 +50,23 @@ struct SettingsDocument
     ArchiveElement *find(const ArchiveTable &table);
 };
 
+// The largest document an archive may unpack to.
+constexpr qint64 MaxDocumentSize = qint64(1) << 30;
+// The most values (records times their table's attributes) a document may
+// hold: a record costs its whole row however short its text, so a small
+// archive of empty records would otherwise take the memory of the machine.
+// Some sixteen times the values of 20,000 materials with 200,000 prices.
+constexpr qint64 MaxDocumentValues = 32'000'000;
+
 // The document as UTF-8 XML, the copies of elements 51 and 52 written in
 // their places 66 and 67.
 QByteArray WriteDocument(const SettingsDocument &document);
 // Throws ArchiveError with "Данный файл не является файлом синхронизации
 // данных Orvanex, " LF "или выгрузка была произведена из другой версии
 // программы" for a text that is no XML or has another root. Values are not
-// checked here: the import checks them by their kinds.
-SettingsDocument ReadDocument(const QByteArray &xml);
+// checked here: the import checks them by their kinds. More than `maxValues`
+// values: ArchiveError "Файл настроек в архиве слишком велик".
+SettingsDocument ReadDocument(const QByteArray &xml, qint64 maxValues = MaxDocumentValues);
 // The text of that refusal.
 QString NotSettingsFileText();
 
@@ -70,7 +79,5 @@ QByteArray PackArchive(const QByteArray &xml);
 // password, and the refusal above for an archive without "obmen.xml".
 QByteArray UnpackArchive(const QByteArray &zip, const QString &password = {});
 
-// The largest document an archive may unpack to.
-constexpr qint64 MaxDocumentSize = qint64(1) << 30;
 
 } // namespace exchange

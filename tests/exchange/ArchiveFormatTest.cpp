@@ -1,5 +1,7 @@
 #include "exchange/SettingsArchive.h"
 
+#include "core/Messages.h"
+
 #include <gtest/gtest.h>
 
 #include <quazip/quazip.h>
@@ -200,6 +202,27 @@ TEST(ArchiveDocument, RefusesWhatIsNoSettingsDocument)
     }
     EXPECT_TRUE(NotSettingsFileText().startsWith(
         QStringLiteral("Данный файл не является файлом синхронизации данных Orvanex, \nили выгрузка")));
+}
+
+// Empty records cost their whole row: a document is measured by its values,
+// not by its bytes, before it can fill the memory.
+TEST(ArchiveDocument, RefusesMoreValuesThanItMayHold)
+{
+    const ArchiveTable &diff = *FindArchiveTable(u"spr_diff");
+    const qint64 width = qint64(diff.attrs.size());
+    auto records = [](int n) {
+        QByteArray text = "<?xml version=\"1.0\"?><Orvanex-синхронизация_данных_v4.0.0><spr_diff>";
+        for (int i = 0; i < n; ++i)
+            text += "<record/>";
+        return text + "</spr_diff></Orvanex-синхронизация_данных_v4.0.0>";
+    };
+    EXPECT_EQ(ReadDocument(records(3), 3 * width).elements.at(0).rowCount(), 3);
+    try {
+        ReadDocument(records(4), 3 * width);
+        ADD_FAILURE() << "four records read";
+    } catch (const ArchiveError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), msg(MsgId::ExchangeArchiveTooLarge));
+    }
 }
 
 QByteArray zipOf(const QList<QPair<QString, QByteArray>> &entries, const char *password = nullptr)

@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "orders/AccOperations.h"
+#include "orders/AccZagEdit.h"
 #include "orders/AccSums.h"
 #include "orders/SaveLineIzd.h"
 #include "platform/fb/Error.h"
@@ -165,25 +166,20 @@ int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, con
                           const QString &phone)
 {
     try {
+        // Counterparties are stored trimmed: found the same way.
         fb::Query find(transaction,
                        QStringLiteral("select id_pred from spr_pred where name = :name and adres = :adres"));
-        find.setParam(QStringLiteral("name"), name);
-        find.setParam(QStringLiteral("adres"), adres);
+        find.setParam(QStringLiteral("name"), name.trimmed());
+        find.setParam(QStringLiteral("adres"), adres.trimmed());
         find.execute();
         if (find.next())
             return find.toInt(0);
         find.close();
-        TUnitOfWork unit(transaction);
-        const int idPred = NextMaxId(transaction, IdTable::SPR_PRED, IdColumn::ID_PRED);
-        fb::Query add(transaction, QStringLiteral("insert into spr_pred (id_group, id_pred, name, adres, phone) "
-                                                  "values (0, :id_pred, :name, :adres, :phone)"));
-        add.setParam(QStringLiteral("id_pred"), idPred);
-        add.setParam(QStringLiteral("name"), name);
-        add.setParam(QStringLiteral("adres"), adres);
-        add.setParam(QStringLiteral("phone"), phone);
-        add.execute();
-        unit.Commit();
-        return idPred;
+        TPredValues values;
+        values.name = name;
+        values.adres = adres;
+        values.phone = phone;
+        return InsertPred(transaction, values);
     } catch (const fb::Error &e) {
         WriteLog(QStringLiteral("FindOrAddCounterparty: ") + QString::fromUtf8(e.what()));
         return 0;

@@ -15,6 +15,7 @@
 #include "core/Versions.h"
 #include "orders/FrmMainBauart.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/LocalZone.h"
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/gl/GlShared.h"
@@ -132,6 +133,7 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     // Before the client library's first call, which the guard below makes.
     fb::usePrivateLockFolder();
+    fb::pinLocalTimeZone();
     fb::ShutdownGuard shutdownGuard(OnTerminationSignal);
     QApplication::setOrganizationName(QStringLiteral("Software"));
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));

@@ -1,5 +1,6 @@
 // The Firebird layer on 100,000 rows of five columns (integer, text, scaled
-// numeric, double, timestamp) in an embedded database:
+// numeric, double, and a timestamp of its own in every row) in an embedded
+// database:
 // - fetching them through fb::Query, reading every value, against a bare
 //   loop over the client library (isc_dsql_prepare, isc_dsql_fetch into an
 //   XSQLDA) that decodes the same columns into C types, on the same
@@ -11,6 +12,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/LocalZone.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
@@ -45,6 +47,14 @@ constexpr int kRows = 100000;
 
 const QString kTable = QStringLiteral("RECREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
                                       "PRICE NUMERIC(18,4), QTY DOUBLE PRECISION, CREATED TIMESTAMP);");
+
+// Every row its own moment, as orders, letters and packages have them: about
+// three weeks of a workshop's rows through a daylight-saving change.
+QDateTime createdAt(int id)
+{
+    static const QDateTime first(QDate(2024, 3, 20), QTime(8, 0));
+    return first.addMSecs(qint64(id) * 17317);
+}
 
 struct Setup
 {
@@ -81,10 +91,11 @@ Setup &setup()
         insert.open(QIODevice::WriteOnly);
         for (int id = 1; id <= kRows; ++id) {
             insert.write(QStringLiteral("INSERT INTO BENCH (ID, NAME, PRICE, QTY, CREATED) VALUES "
-                                        "(%1, 'Профиль %1', %2, %3, '2024-03-01 10:00:00');\n")
+                                        "(%1, 'Профиль %1', %2, %3, '%4');\n")
                              .arg(id)
                              .arg(QString::number(id * 0.25, 'f', 4))
                              .arg(id * 1.5)
+                             .arg(createdAt(id).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
                              .toUtf8());
         }
         insert.write("COMMIT;\n");
@@ -181,7 +192,8 @@ void requireRows()
     fb::Transaction tr(setup().connection);
     fb::Query(tr, QStringLiteral("EXECUTE BLOCK AS DECLARE ID INTEGER = 1; BEGIN WHILE (ID <= %1) DO BEGIN "
                                  "INSERT INTO BENCH (ID, NAME, PRICE, QTY, CREATED) VALUES (:ID, 'Профиль ' || :ID, "
-                                 ":ID * 0.25, :ID * 1.5, TIMESTAMP '2024-03-01 10:00:00'); ID = ID + 1; END END")
+                                 ":ID * 0.25, :ID * 1.5, DATEADD(:ID * 17317 MILLISECOND TO TIMESTAMP '2024-03-20 08:00:00')); "
+                                 "ID = ID + 1; END END")
                       .arg(kRows))
         .execute();
     tr.commit();
@@ -209,13 +221,12 @@ void BM_LayerInsert(benchmark::State &state)
         fb::Transaction tr(setup().connection);
         fb::Query insert(tr, QStringLiteral("INSERT INTO BENCH (ID, NAME, PRICE, QTY, CREATED) "
                                             "VALUES (:ID, :NAME, :PRICE, :QTY, :CREATED)"));
-        const QDateTime created(QDate(2024, 3, 1), QTime(10, 0));
         for (int id = 1; id <= kRows; ++id) {
             insert.setParam(QStringLiteral("ID"), id);
             insert.setParam(QStringLiteral("NAME"), QStringLiteral("Профиль %1").arg(id));
             insert.setParam(QStringLiteral("PRICE"), id * 0.25);
             insert.setParam(QStringLiteral("QTY"), id * 1.5);
-            insert.setParam(QStringLiteral("CREATED"), created);
+            insert.setParam(QStringLiteral("CREATED"), createdAt(id));
             insert.execute();
         }
         tr.commit();
@@ -428,6 +439,8 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start.
+    fb::pinLocalTimeZone();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -31,6 +31,8 @@ QString GetSpecialFolder(SpecialFolder folder)
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     case SpecialFolder::Desktop:
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case SpecialFolder::Documents:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
     return QString();
 }
@@ -43,6 +45,14 @@ QString GetDataFolder()
 QString GetDesktopFolder()
 {
     return GetSpecialFolder(SpecialFolder::Desktop) + QLatin1Char('/');
+}
+
+QString GetDocumentsFolder()
+{
+    const QString documents = GetSpecialFolder(SpecialFolder::Documents);
+    if (!documents.isEmpty() && QDir().mkpath(documents))
+        return withSeparator(documents);
+    return withSeparator(QDir::homePath());
 }
 
 QString GetTempDir()

@@ -8,6 +8,7 @@
 enum class SpecialFolder {
     AppData, // the user's application-data folder
     Desktop,
+    Documents,
 };
 
 // The folder's path without a trailing separator; empty when the system does
@@ -18,6 +19,11 @@ QString GetSpecialFolder(SpecialFolder folder);
 // with "/". It is not created here.
 QString GetDataFolder();
 QString GetDesktopFolder();
+// The user's documents folder (the desktop's XDG setting, else ~/Documents),
+// ending with "/": the default place of the files the program writes for the
+// user (packages, exports, backups). Created when missing, as it is on a
+// fresh account; the home folder when it cannot be.
+QString GetDocumentsFolder();
 // The system's folder for temporary files, ending with "/".
 QString GetTempDir();
 

@@ -237,9 +237,9 @@ QTime timeOf(ISC_TIME time)
 }
 
 // Timestamps are the workstation's wall-clock time, and building a local
-// QDateTime asks the time zone (the C library even looks at the zone file
-// again each time). Each distinct stored value is built once per statement;
-// the rows of a result share few of them.
+// QDateTime asks the C library for the zone's offset (without TZ set it even
+// looks at the zone file again each time: the program names its zone at start,
+// see LocalZone.h). Each distinct stored value is built once per statement.
 class LocalStamps
 {
 public:

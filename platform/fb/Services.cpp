@@ -39,8 +39,7 @@ public:
     template<typename Start>
     void start(Start &&startService)
     {
-        static std::atomic<unsigned> serial{0};
-        m_name = "fbsvc-" + QByteArray::number(++serial, 16);
+        m_name = "fbsvc-" + QByteArray::number(++s_serial, 16);
         char own[16] = {};
         const bool named = pthread_getname_np(pthread_self(), own, sizeof own) == 0;
         pthread_setname_np(pthread_self(), m_name.constData());
@@ -70,6 +69,10 @@ public:
 
 private:
     static constexpr qint64 kDeadlineMs = 30000;
+    // One count for every service of the process, so that no two share a
+    // name: a thread the engine starts for good during a service (one of its
+    // own, not the service's) keeps that service's name.
+    static inline std::atomic<unsigned> s_serial{0};
 
     // A thread whose id is taken again afterwards has another name.
     bool running(const QString &id) const
@@ -151,6 +154,76 @@ public:
         }
     }
 
+    // A service that reads its input from us (a restore of "stdin"): each
+    // answer says how many bytes the service wants next, and the next query
+    // carries them. The service's lines are reported as they come. It ends
+    // when the service has neither a line nor a wish for more.
+    void runWithInput(const ParamBuffer &request, QIODevice &input, const LineCallback &onLine)
+    {
+        ISC_STATUS_ARRAY status;
+        m_threads.start([&] {
+            isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(request.size()), request.data());
+        });
+        check(status);
+        const char items[] = {isc_info_svc_stdin, isc_info_svc_line};
+        // A second at most per query, so that a wish for input is not held
+        // up behind a line that does not come.
+        const char timeout[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
+        std::vector<char> send;
+        std::vector<char> answer(1 << 15);
+        qint64 wanted = 0;
+        for (;;) {
+            send.assign(timeout, timeout + sizeof timeout);
+            if (wanted > 0) {
+                // Two length bytes: a piece of at most 32 KB per query. An
+                // empty piece tells the service that the input has ended.
+                const qint64 size = qMin<qint64>(wanted, kPiece);
+                const qsizetype at = send.size();
+                send.resize(at + 3 + size);
+                const qint64 read = input.read(send.data() + at + 3, size);
+                if (read < 0)
+                    throw Error(QStringLiteral("Cannot read the backup: %1").arg(input.errorString()));
+                send.resize(at + 3 + read);
+                send[at] = isc_info_svc_line;
+                send[at + 1] = static_cast<char>(read & 0xff);
+                send[at + 2] = static_cast<char>(read >> 8);
+            }
+            send.push_back(isc_info_end);
+            isc_service_query(status, &m_handle, nullptr, static_cast<unsigned short>(send.size()), send.data(),
+                              sizeof items, items, static_cast<unsigned short>(answer.size()), answer.data());
+            check(status);
+            wanted = 0;
+            bool more = false;
+            const char *p = answer.data();
+            const char *const end = p + answer.size();
+            while (p < end && *p != isc_info_end) {
+                const char item = *p++;
+                if (item == isc_info_svc_stdin && end - p >= 4) {
+                    wanted = isc_vax_integer(p, 4);
+                    p += 4;
+                    more = more || wanted > 0;
+                } else if (item == isc_info_svc_line && end - p >= 2) {
+                    const int length = static_cast<int>(isc_vax_integer(p, 2));
+                    p += 2;
+                    if (length > end - p)
+                        throw Error(QStringLiteral("Unexpected answer from the service manager"));
+                    if (length > 0) {
+                        more = true;
+                        if (onLine)
+                            onLine(QString::fromUtf8(p, length));
+                    }
+                    p += length;
+                } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready) {
+                    more = true;
+                } else {
+                    throw Error(QStringLiteral("Unexpected answer from the service manager"));
+                }
+            }
+            if (!more)
+                return;
+        }
+    }
+
     // The service's output to its end: each answer holds one piece, and an
     // empty piece ends it.
     void runToEnd(const ParamBuffer &request, const DataCallback &onData)
@@ -178,6 +251,8 @@ public:
     }
 
 private:
+    static constexpr qint64 kPiece = 32768;
+
     isc_svc_handle m_handle = 0;
     ServiceThreads m_threads;
 };
@@ -207,14 +282,17 @@ void backupDatabaseToClient(const ConnectionParams &database, const DataCallback
 
 void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine)
 {
+    QFile input(backupFile);
+    if (!input.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open %1: %2").arg(backupFile, input.errorString()));
     const Target target = splitTarget(database.database);
     ParamBuffer request;
     request.tag(isc_action_svc_restore)
-        .longString(isc_spb_bkp_file, QFile::encodeName(backupFile))
+        .longString(isc_spb_bkp_file, QByteArrayLiteral("stdin"))
         .longString(isc_spb_dbname, target.path)
         .rawNumber(isc_spb_options, isc_spb_res_create)
         .tag(isc_spb_verbose);
-    Service(target.service, database).run(request, onLine);
+    Service(target.service, database).runWithInput(request, input, onLine);
 }
 
 } // namespace fb

@@ -60,7 +60,105 @@ qsizetype skipBlanks(const QString &sql, qsizetype pos)
     }
 }
 
+// Every run of identifier characters in the text, upper-cased, wherever it
+// stands: in code, comments, literals and quoted names alike.
+QStringList everyWord(const QString &sql)
+{
+    QStringList words;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        if (!isIdentifierChar(sql.at(i))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < sql.size() && isIdentifierChar(sql.at(i)))
+            ++i;
+        words.append(sql.mid(start, i - start).toUpper());
+    }
+    return words;
+}
+
+// The calls GEN_ID(name, 0) and GEN_ID(name, 1) in the code of the statement
+// (outside comments and literals), written exactly so: a step written any
+// other way (1.0, +1, 1e0, an expression, a parameter) is not one of them.
+// None when a line comment holds a lone CR, which the engine may take as the
+// comment's end where this reading does not.
+qsizetype idCalls(const QString &sql)
+{
+    enum Kind { Word, Name, Number, Other };
+    struct Token
+    {
+        Kind kind;
+        QString text;
+    };
+    QList<Token> tokens;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype skipped = skipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            const QStringView part = QStringView(sql).mid(i, skipped - i);
+            if (part.startsWith(u"--")) {
+                for (qsizetype cr = part.indexOf(u'\r'); cr >= 0; cr = part.indexOf(u'\r', cr + 1)) {
+                    if (cr + 1 >= part.size() || part.at(cr + 1) != u'\n')
+                        return 0;
+                }
+            }
+            if (c == QLatin1Char('"'))
+                tokens.append({Name, part.toString()});
+            else if (!part.startsWith(u"--") && !part.startsWith(u"/*"))
+                tokens.append({Other, part.toString()});
+            i = skipped;
+            continue;
+        }
+        const qsizetype start = i;
+        if (isIdentifierStart(c) || c.isDigit()) {
+            // A number runs on through its point, exponent and digits.
+            while (i < sql.size() && (isIdentifierChar(sql.at(i)) || (c.isDigit() && sql.at(i) == QLatin1Char('.'))))
+                ++i;
+            tokens.append({c.isDigit() ? Number : Word, sql.mid(start, i - start).toUpper()});
+            continue;
+        }
+        tokens.append({Other, QString(c)});
+        ++i;
+    }
+    qsizetype calls = 0;
+    for (qsizetype t = 0; t + 5 < tokens.size(); ++t) {
+        const Token *call = tokens.constData() + t;
+        if (call[0].kind == Word && call[0].text == u"GEN_ID" && call[1].kind == Other && call[1].text == u"(" &&
+            (call[2].kind == Word || call[2].kind == Name) && call[3].kind == Other && call[3].text == u"," &&
+            call[4].kind == Number && (call[4].text == u"0" || call[4].text == u"1") && call[5].kind == Other &&
+            call[5].text == u")")
+            ++calls;
+    }
+    return calls;
+}
+
 } // namespace
+
+QString persistentChange(const QString &sql, GeneratorUse use)
+{
+    const QStringList words = everyWord(sql);
+    if (use == GeneratorUse::None) {
+        for (const QString &word : words) {
+            if (word == u"GEN_ID" || word == u"RDB$SET_CONTEXT")
+                return word;
+        }
+        return words.contains(u"NEXT") && words.contains(u"VALUE") ? QStringLiteral("NEXT VALUE FOR") : QString();
+    }
+    for (const QString &word : words) {
+        if (word == u"RDB$SET_CONTEXT" || word == u"GEN_VER")
+            return word;
+    }
+    // Every GEN_ID the text holds must be a call that takes or reads an id.
+    const qsizetype named = words.count(QStringLiteral("GEN_ID"));
+    return named > 0 && idCalls(sql) != named ? QStringLiteral("GEN_ID") : QString();
+}
 
 bool isIdentifierStart(QChar c)
 {

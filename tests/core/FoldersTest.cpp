@@ -52,6 +52,9 @@ TEST_F(Folders, DataFolderIsOrvanexInTheUsersDataLocation)
     EXPECT_FALSE(QFileInfo::exists(GetDataFolder()));
     EXPECT_TRUE(GetDesktopFolder().startsWith(home()));
     EXPECT_TRUE(GetDesktopFolder().endsWith(QStringLiteral("/Desktop/")));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/Documents")));
+    EXPECT_EQ(GetDocumentsFolder(), home() + QStringLiteral("/Documents/"));
+    EXPECT_TRUE(QFileInfo(GetDocumentsFolder()).isDir());
     EXPECT_TRUE(GetTempDir().endsWith(QLatin1Char('/')));
     EXPECT_FALSE(GetTempDir().endsWith(QStringLiteral("//")));
     EXPECT_TRUE(QDir(GetTempDir()).exists());

@@ -8,8 +8,9 @@
 
 // Reads arbitrary bytes as a settings archive, or, when they are no zip, as
 // its document, and reads every value of what was read by its kind, as the
-// import does. A refusal is an ArchiveError; a crash, a sanitizer report, a
-// leak, a hang or any other exception is a fault.
+// import does. A refusal is an ArchiveError (a document type declaration
+// among them); a crash, a sanitizer report, a leak, a hang, memory past the
+// run's cap or any other exception is a fault.
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -22,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     using namespace exchange;
     try {
-        const QByteArray xml = bytes.startsWith("PK") ? UnpackArchive(bytes, QStringLiteral("secret")) : bytes;
-        const SettingsDocument document = ReadDocument(xml);
+        const SettingsDocument document =
+            bytes.startsWith("PK") ? ReadArchive(bytes, QStringLiteral("secret")) : ReadDocument(bytes);
         for (const ArchiveElement &element : document.elements) {
             for (int row = 0; row < element.rowCount(); ++row) {
                 for (int i = 0; i < element.width(); ++i) {

@@ -12,7 +12,43 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
+
+// What the process writes to its standard output meanwhile (where the
+// engine would ask for a backup's next volume).
+class CapturedStdout
+{
+public:
+    CapturedStdout()
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), STDOUT_FILENO);
+    }
+    ~CapturedStdout()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        std::fclose(m_file);
+    }
+    QByteArray text()
+    {
+        std::fflush(stdout);
+        QFile file;
+        file.open(::fileno(m_file), QIODevice::ReadOnly);
+        file.seek(0);
+        return file.readAll();
+    }
+
+private:
+    int m_saved = -1;
+    std::FILE *m_file = nullptr;
+};
 
 QStringList threadIds()
 {
@@ -56,6 +92,43 @@ TEST(Services, BackupThenRestoreToANewFileKeepsTheData)
     EXPECT_EQ(QFileInfo(target.database).size(), size);
     fb::Connection again(target);
     EXPECT_TRUE(again.isAttached());
+}
+
+// A backup file that ends early fails the restore at once: the service is
+// never left asking for a next volume on the terminal.
+TEST(Services, BackupThatEndsEarlyFailsTheRestore)
+{
+    TempDatabase db;
+    fb::ScriptRunner(db.connection()).run(QStringLiteral("CREATE TABLE T (ID INTEGER, NAME VARCHAR(200));"));
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query insert(tr, QStringLiteral("INSERT INTO T VALUES (:ID, :NAME)"));
+        for (int i = 0; i < 2000; ++i) {
+            insert.setParam(QStringLiteral("ID"), i);
+            insert.setParam(QStringLiteral("NAME"), QStringLiteral("строка %1").arg(i));
+            insert.execute();
+        }
+        tr.commit();
+    }
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("copy.fbk"));
+    fb::backupDatabase(db.params(), backup);
+    QFile whole(backup);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString half = dir.filePath(QStringLiteral("half.fbk"));
+    QFile cut(half);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+
+    fb::ConnectionParams target = db.params();
+    target.database = dir.filePath(QStringLiteral("restored.fdb"));
+    CapturedStdout out;
+    QStringList lines;
+    EXPECT_THROW(fb::restoreDatabase(half, target, [&](const QString &line) { lines << line; }), fb::Error);
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("restoring data for table T")));
+    EXPECT_EQ(out.text(), QByteArray());
 }
 
 TEST(Services, ReportFailures)

@@ -1,4 +1,5 @@
 #include "platform/fb/Error.h"
+#include "platform/fb/LocalZone.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
@@ -11,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTime>
 
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -208,6 +210,58 @@ TEST_F(TypesTest, TimestampsOfManyRowsComeBackAsStored)
         EXPECT_FALSE(select.next());
     }
     tr.rollback();
+}
+
+// The program names its zone in TZ at start so that reading a timestamp does
+// not look at the zone file again; through a daylight-saving change the values
+// still come back as the wall-clock times that were stored, in the hour the
+// clock skips and in the hour it repeats.
+TEST_F(TypesTest, TimestampsKeepTheirWallClockAcrossDaylightSavingWithThePinnedZone)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    qunsetenv("TZ");
+    fb::pinLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime")) << "the system's zone, named";
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    fb::pinLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("Europe/Berlin")) << "a zone already named is kept";
+
+    fb::Transaction tr(db->connection());
+    fb::Query insert(tr, QStringLiteral("INSERT INTO T (ID, C_TIMESTAMP) VALUES (:ID, :V)"));
+    // Spring: 02:00 becomes 03:00 on 31 March 2024; autumn: 03:00 becomes 02:00 on 27 October.
+    const qint64 autumnFirst = QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch();
+    const QDateTime moments[] = {
+        QDateTime(QDate(2024, 3, 31), QTime(1, 59, 59, 999)),
+        QDateTime(QDate(2024, 3, 31), QTime(3, 0)),
+        QDateTime(QDate(2024, 3, 31), QTime(3, 14, 15, 926)),
+        QDateTime::fromMSecsSinceEpoch(autumnFirst, Qt::LocalTime),           // 02:30, summer time
+        QDateTime::fromMSecsSinceEpoch(autumnFirst + 3600000, Qt::LocalTime), // 02:30 again, winter time
+        QDateTime(QDate(2024, 10, 27), QTime(3, 0)),
+    };
+    int id = 5000;
+    for (const QDateTime &when : moments) {
+        insert.setParam(QStringLiteral("ID"), id++);
+        insert.setParam(QStringLiteral("V"), when);
+        insert.execute();
+    }
+    fb::Query select(tr, QStringLiteral("SELECT C_TIMESTAMP FROM T WHERE ID BETWEEN 5000 AND 5099 ORDER BY ID"));
+    select.execute();
+    for (const QDateTime &when : moments) {
+        ASSERT_TRUE(select.next());
+        const QDateTime read = select.toDateTime(0);
+        EXPECT_EQ(read.date(), when.date());
+        EXPECT_EQ(read.time(), when.time()) << when.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(read.timeSpec(), Qt::LocalTime);
+    }
+    tr.rollback();
+
+    if (wasSet)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(TypesTest, BigintNumericsAreExact)

@@ -1,0 +1,47 @@
+#include "cloud/Cloud2Scheme.h"
+#include "cloud/CloudEnvelope.h"
+#include "cloud/OrdersPayloadDocs.h"
+#include "cloud/OrdersPayloadPublish.h"
+#include "cloud/Soap.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads arbitrary bytes as the body of a cloud service's answer, the way the
+// transport does: unchained (orders service) and inflated while compression
+// is on, then parsed as a SOAP envelope; the text of its result goes through
+// the readers of the documents that travel inside answers. A refusal (too
+// large, a document type declaration, not an envelope) is an answer; a
+// crash, a sanitizer report, a leak, a hang or a blow-up of memory is a fault.
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (CloudService service : {CloudService::Cloud2, CloudService::Orders}) {
+        CloudCompression(service) = true;
+        bool tooLarge = false;
+        const QByteArray envelope = UnwrapResponse(service, body, &tooLarge);
+        if (tooLarge && !envelope.isEmpty())
+            __builtin_trap();
+        const SoapMessage message = ParseSoapEnvelope(envelope);
+        if (!message.ok)
+            continue;
+        const QString text = message.body.child(QStringLiteral("return")).text;
+        ReadCloud2Scheme(text);
+        ReadDepsDocument(text.toUtf8());
+        try {
+            ParseReceiveNewDocs(text.toUtf8());
+        } catch (const TPayloadError &) {
+        }
+    }
+    return 0;
+}

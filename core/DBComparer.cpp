@@ -24,7 +24,8 @@ public:
     }
 
 private:
-    void add(const QString &text) { plan.statements.push_back({text}); }
+    void add(const QString &text) { plan.steps.push_back({{text}}); }
+    void add(const QStringList &statements) { plan.steps.push_back({statements}); }
 
     void named(const std::map<QString, TDbNamed> &master, const std::map<QString, TDbNamed> &target, const QString &kind)
     {
@@ -83,13 +84,34 @@ private:
         return quoted.join(QStringLiteral(", "));
     }
 
+    // The new column of a rebuild, until it takes the old one's name.
+    static QString rebuildName(const QString &column) { return column.left(26) + QStringLiteral("$NEW"); }
+
+    static bool sameDefinition(const TDbColumn &a, const TDbColumn &b)
+    {
+        return a.type == b.type && a.notNull == b.notNull && a.defaultValue == b.defaultValue;
+    }
+
     void columns(const TDbTable &master, const TDbTable &target)
     {
         const QString table = QuoteIdentifier(master.name);
+        QStringList takenUp;
         for (size_t i = 0; i < master.columns.size(); ++i) {
             const TDbColumn &c = master.columns[i];
             const TDbColumn *old = target.column(c.name);
+            const TDbColumn *pending = target.column(rebuildName(c.name));
             const QString column = QuoteIdentifier(c.name);
+            const int position = static_cast<int>(i) + 1;
+            if (!old && pending) {
+                // A rebuild stopped after the old column had gone (its values
+                // were copied before): the copy takes the column's place.
+                add(QStringLiteral("ALTER TABLE %1 ALTER %2 TO %3, ALTER %3 POSITION %4")
+                        .arg(table, QuoteIdentifier(pending->name), column)
+                        .arg(position));
+                takenUp << pending->name;
+                old = pending;
+                pending = nullptr;
+            }
             if (!old) {
                 add(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, c.definition));
                 continue;
@@ -101,7 +123,9 @@ private:
             }
             const bool blob = c.type.startsWith(QLatin1String("BLOB")) || old->type.startsWith(QLatin1String("BLOB"));
             if (c.notNull != old->notNull || (c.type != old->type && blob)) {
-                rebuild(master, c, *old, static_cast<int>(i) + 1);
+                if (pending)
+                    takenUp << pending->name;
+                rebuild(master, c, *old, pending, position);
                 continue;
             }
             if (c.type != old->type)
@@ -113,7 +137,7 @@ private:
             }
         }
         for (const TDbColumn &c : target.columns) {
-            if (!master.column(c.name))
+            if (!master.column(c.name) && !takenUp.contains(c.name))
                 plan.kept << QStringLiteral("column %1.%2").arg(target.name, c.name);
         }
     }
@@ -134,12 +158,16 @@ private:
 
     // Firebird 3 changes neither a blob's sub type nor a column's NOT NULL
     // flag in place: the values move into a new column of the master's
-    // definition, which then takes the old one's name and place.
-    void rebuild(const TDbTable &master, const TDbColumn &c, const TDbColumn &old, int position)
+    // definition, which then takes the old one's name and place. `pending`
+    // is such a new column that an interrupted rebuild added: one of the
+    // master's definition is filled anew (the old column still holds every
+    // value), another one goes first.
+    void rebuild(const TDbTable &master, const TDbColumn &c, const TDbColumn &old, const TDbColumn *pending,
+                 int position)
     {
         const QString table = QuoteIdentifier(master.name);
         const QString column = QuoteIdentifier(c.name);
-        const QString temporary = QuoteIdentifier(c.name.left(26) + QStringLiteral("$NEW"));
+        const QString temporary = QuoteIdentifier(rebuildName(c.name));
         QString value = column;
         const bool toBinary = c.type.startsWith(QLatin1String("BLOB SUB_TYPE 0")) && old.type.startsWith(QLatin1String("BLOB SUB_TYPE TEXT"));
         if (toBinary)
@@ -149,11 +177,16 @@ private:
             value = QStringLiteral("cast(%1 as %2)").arg(column, typePart(c));
         if (c.notNull && !c.defaultValue.isEmpty())
             value = QStringLiteral("coalesce(%1, %2)").arg(value, c.defaultValue);
-        add(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, temporary, c.definition));
-        add(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, temporary, value));
-        add(QStringLiteral("ALTER TABLE %1 DROP %2").arg(table, column));
-        add(QStringLiteral("ALTER TABLE %1 ALTER %2 TO %3").arg(table, temporary, column));
-        add(QStringLiteral("ALTER TABLE %1 ALTER %2 POSITION %3").arg(table, column).arg(position));
+        if (pending && !sameDefinition(*pending, c)) {
+            add(QStringLiteral("ALTER TABLE %1 DROP %2").arg(table, temporary));
+            pending = nullptr;
+        }
+        if (!pending)
+            add(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, temporary, c.definition));
+        add(QStringList{QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, temporary, value),
+                        QStringLiteral("ALTER TABLE %1 DROP %2, ALTER %3 TO %2, ALTER %2 POSITION %4")
+                            .arg(table, column, temporary)
+                            .arg(position)});
     }
 
     void indices()

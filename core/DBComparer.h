@@ -7,15 +7,17 @@
 
 #include <vector>
 
-// One statement of an upgrade, as it is executed and committed on its own.
-struct TUpdateStatement
+// One step of an upgrade: its statements run in one transaction and are
+// committed together. A stop between two steps (a kill, a power cut) leaves
+// no step half done, and the next comparison takes up from there.
+struct TUpdateStep
 {
-    QString text;
+    QStringList statements;
 };
 
 struct TUpdatePlan
 {
-    std::vector<TUpdateStatement> statements;
+    std::vector<TUpdateStep> steps;
     // What the live database has beyond the master (tables, columns and other
     // objects a user added): kept, never dropped.
     QStringList kept;
@@ -26,7 +28,11 @@ struct TUpdatePlan
 // keys, indices, foreign keys, views, procedures (stubs first, so that bodies
 // may call each other), triggers. Nothing of the target is dropped but what
 // a changed column or object is rebuilt from: a column whose type cannot be
-// altered in place, or whose NOT NULL flag changes, is copied into a new
-// column with its values (NULLs taking the column's default), and only then
-// the old one goes. Equal structures give no statements.
+// altered in place, or whose NOT NULL flag changes, is rebuilt in two steps:
+// a new column of the master's definition is added (the engine knows a
+// column only once its addition is committed), then in one step the values
+// are copied into it (NULLs taking the column's default), the old column
+// dropped and the new one given its name and place. A new column that an
+// interrupted rebuild left behind is taken up where the rebuild stopped.
+// Equal structures give no steps.
 TUpdatePlan CompareStructures(const TDbStructure &master, const TDbStructure &target);

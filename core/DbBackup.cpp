@@ -1,28 +1,39 @@
 #include "core/DbBackup.h"
 
+#include "core/DBStructure.h"
 #include "core/Folders.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Services.h"
 #include "platform/fb/Transaction.h"
+#include "platform/guard/ZipGuard.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
 #include <zlib.h>
 
 namespace {
 
 const QString kBackupEntry = QStringLiteral("temp.gbk");
+const QString kManifestEntry = QStringLiteral("manifest.json");
 constexpr qint64 kChunk = 1 << 20;
+// A manifest names a hundred-odd tables: a few kilobytes.
+constexpr qint64 kManifestLimit = 1 << 20;
 
 void report(const TBackupProgress &progress, qint64 done, qint64 total)
 {
@@ -41,57 +52,153 @@ QString freshNameBeside(const QString &file, const QString &tag)
     }
 }
 
-void packFile(const QString &source, const QString &zipFile, const QString &password, const TBackupProgress &progress)
+QByteArray manifestText(const TBackupManifest &manifest)
 {
-    QFile in(source);
+    QJsonArray tables;
+    for (const auto &[name, rows] : manifest.tables)
+        tables.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("rows"), rows}});
+    QJsonObject root{{QStringLiteral("version"), manifest.version}};
+    if (!manifest.tables.empty())
+        root.insert(QStringLiteral("tables"), tables);
+    return QJsonDocument(root).toJson();
+}
+
+// False for a text that is no manifest of ours.
+bool readManifest(const QByteArray &text, TBackupManifest &manifest)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject root = document.object();
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (!version.isDouble())
+        return false;
+    manifest.present = true;
+    manifest.version = version.toInteger(-1);
+    for (const QJsonValue &entry : root.value(QStringLiteral("tables")).toArray()) {
+        const QJsonValue name = entry.toObject().value(QStringLiteral("name"));
+        const QJsonValue rows = entry.toObject().value(QStringLiteral("rows"));
+        if (!name.isString() || !rows.isDouble())
+            return false;
+        manifest.tables.emplace_back(name.toString(), rows.toInteger(-1));
+    }
+    return true;
+}
+
+void writeEntry(QuaZip &zip, const QString &name, const QString &zipFile, const QByteArray &password, QIODevice &in,
+                const std::function<void(qint64)> &onDone)
+{
+    QuaZipFile entry(&zip);
+    QuaZipNewInfo info(name);
+    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!entry.open(QIODevice::WriteOnly, info, password.isEmpty() ? nullptr : password.constData(), 0, Z_DEFLATED,
+                    Z_BEST_SPEED))
+        throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
+    QByteArray buffer;
+    qint64 done = 0;
+    while (!(buffer = in.read(kChunk)).isEmpty()) {
+        if (entry.write(buffer) != buffer.size())
+            throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
+        done += buffer.size();
+        onDone(done);
+    }
+    entry.close();
+    if (entry.getZipError() != UNZ_OK)
+        throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
+}
+
+void packArchive(const QString &backupFile, const TBackupManifest &manifest, const QString &zipFile,
+                 const QString &password, const TBackupProgress &progress)
+{
+    QFile in(backupFile);
     if (!in.open(QIODevice::ReadOnly))
-        throw TArchiveError(in.errorString().toStdString());
+        throw TArchiveError(MsgId::BackupCannotWriteFile, in.errorString());
     const qint64 total = in.size();
+    // Made empty first, for its owner alone, so that the rows never lie in
+    // a file others may read; the archiver then writes into it.
+    QFile create(zipFile);
+    if (!create.open(QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw TArchiveError(MsgId::BackupCannotCreateFile,
+                            QStringLiteral("Cannot create %1: %2").arg(zipFile, create.errorString()));
+    create.close();
     QuaZip zip(zipFile);
     // Only a backup that does not fit the classic format's 4 GB needs Zip64.
     zip.setZip64Enabled(total >= 0xFFFFFFFFLL);
     if (!zip.open(QuaZip::mdCreate))
-        throw TArchiveError(QStringLiteral("Cannot create %1").arg(zipFile).toStdString());
-    QuaZipFile entry(&zip);
+        throw TArchiveError(MsgId::BackupCannotCreateFile, QStringLiteral("Cannot create %1").arg(zipFile));
     const QByteArray pass = password.toUtf8();
-    QuaZipNewInfo info(kBackupEntry, source);
-    if (!entry.open(QIODevice::WriteOnly, info, password.isEmpty() ? nullptr : pass.constData(), 0, Z_DEFLATED,
-                    Z_BEST_SPEED))
-        throw TArchiveError(QStringLiteral("Cannot write %1").arg(zipFile).toStdString());
-    QByteArray buffer;
-    qint64 done = 0;
     report(progress, 0, total);
-    while (!(buffer = in.read(kChunk)).isEmpty()) {
-        if (entry.write(buffer) != buffer.size())
-            throw TArchiveError(QStringLiteral("Cannot write %1").arg(zipFile).toStdString());
-        done += buffer.size();
-        report(progress, done, total);
-    }
-    entry.close();
-    if (entry.getZipError() != UNZ_OK)
-        throw TArchiveError(QStringLiteral("Cannot write %1").arg(zipFile).toStdString());
+    writeEntry(zip, kBackupEntry, zipFile, pass, in, [&](qint64 done) { report(progress, done, total); });
+    QByteArray text = manifestText(manifest);
+    QBuffer manifestIn(&text);
+    manifestIn.open(QIODevice::ReadOnly);
+    writeEntry(zip, kManifestEntry, zipFile, pass, manifestIn, [](qint64) {});
     zip.close();
     if (zip.getZipError() != UNZ_OK)
-        throw TArchiveError(QStringLiteral("Cannot write %1").arg(zipFile).toStdString());
+        throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
 }
 
-// The service passes some failures of the work only as output lines (a
-// backup file that ends early restores "successfully" with the line "ERROR:
-// Backup incomplete"): such a line fails the operation.
-fb::LineCallback watchLines(const TBackupProgress &progress, QString &error)
+// The service's verbose account, read as it comes: the rows it wrote of each
+// table ("writing data for table X", then "N records written"), and any
+// failure of the work that the service passes only as a line (a backup file
+// that ends early restores "successfully" with the line "ERROR: Backup
+// incomplete"): such a line fails the operation.
+class ServiceLines
 {
-    return [&progress, &error](const QString &line) {
-        if (error.isEmpty() && line.contains(QLatin1String("ERROR:")))
-            error = line.trimmed();
-        if (progress.onLine)
-            progress.onLine(line);
-    };
-}
+public:
+    explicit ServiceLines(const TBackupProgress &progress) : m_progress(progress) {}
 
-void throwOnServiceError(const QString &error)
+    fb::LineCallback callback()
+    {
+        return [this](const QString &line) {
+            if (m_error.isEmpty() && line.contains(QLatin1String("ERROR:")))
+                m_error = line.trimmed();
+            static const QRegularExpression table(QStringLiteral("writing data for table (.+)$"));
+            static const QRegularExpression rows(QStringLiteral("^(?:gbak:)?\\s*(\\d+) records written"));
+            // A large table reports its count every 10,000 rows on the way;
+            // the last report is its whole.
+            if (const QRegularExpressionMatch m = table.match(line.trimmed()); m.hasMatch()) {
+                m_tables.emplace_back(m.captured(1).trimmed(), -1);
+            } else if (const QRegularExpressionMatch m = rows.match(line.trimmed()); m.hasMatch() && !m_tables.empty()) {
+                m_tables.back().second = m.captured(1).toLongLong();
+            }
+            if (m_progress.onLine)
+                m_progress.onLine(line);
+        };
+    }
+
+    void throwOnError() const
+    {
+        if (!m_error.isEmpty())
+            throw fb::Error(m_error);
+    }
+
+    // Every table with its count, or nothing when the account was not
+    // complete enough to trust.
+    std::vector<std::pair<QString, qint64>> tables() const
+    {
+        for (const auto &[name, rows] : m_tables) {
+            if (rows < 0)
+                return {};
+        }
+        return m_tables;
+    }
+
+private:
+    const TBackupProgress &m_progress;
+    QString m_error;
+    std::vector<std::pair<QString, qint64>> m_tables;
+};
+
+qint64 databaseVersion(fb::Connection &connection)
 {
-    if (!error.isEmpty())
-        throw fb::Error(error);
+    fb::Transaction transaction(connection);
+    fb::Query query(transaction, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
+    query.execute();
+    const qint64 version = query.next() ? query.value(0).toLongLong() : -1;
+    transaction.commit();
+    return version;
 }
 
 // A server writes the backup to its output, which lands here in the file.
@@ -99,18 +206,74 @@ void receiveBackup(const fb::ConnectionParams &database, const QString &backupFi
 {
     QFile out(backupFile);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw TArchiveError(out.errorString().toStdString());
+        throw TArchiveError(MsgId::BackupCannotWriteFile, out.errorString());
     fb::backupDatabaseToClient(database, [&out, &progress](const char *data, qsizetype size) {
         if (out.write(data, size) != size)
-            throw TArchiveError(out.errorString().toStdString());
+            throw TArchiveError(MsgId::BackupCannotWriteFile, out.errorString());
         if (progress.onPercent)
             progress.onPercent(-1);
     });
     if (!out.flush())
-        throw TArchiveError(out.errorString().toStdString());
+        throw TArchiveError(MsgId::BackupCannotWriteFile, out.errorString());
+}
+
+// The rows of the database's tables that a backup holds: its own
+// persistent tables (not views, not temporary or external tables).
+std::map<QString, qint64> countRows(fb::Connection &connection)
+{
+    std::map<QString, qint64> counts;
+    fb::Transaction transaction(connection);
+    {
+        fb::Query list(transaction, QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                                                   "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                                                   "and coalesce(rdb$relation_type, 0) = 0"));
+        list.execute();
+        while (list.next())
+            counts[list.value(0).toString()] = 0;
+    }
+    for (auto &[table, rows] : counts) {
+        // The name comes from the catalogue.
+        fb::Query count(transaction, QStringLiteral("select count(*) from %1").arg(QuoteIdentifier(table)));
+        count.execute();
+        count.next();
+        rows = count.value(0).toLongLong();
+    }
+    transaction.commit();
+    return counts;
+}
+
+// Throws TRestoreMismatch naming the first difference between the restored
+// database and what its backup held.
+void compareWithManifest(fb::Connection &restored, const TBackupManifest &manifest)
+{
+    if (!manifest.present)
+        return;
+    if (manifest.version >= 0 && databaseVersion(restored) != manifest.version)
+        throw TRestoreMismatch(QString());
+    if (manifest.tables.empty())
+        return;
+    std::map<QString, qint64> counts = countRows(restored);
+    for (const auto &[table, rows] : manifest.tables) {
+        const auto found = counts.find(table);
+        if (found == counts.end() || found->second != rows)
+            throw TRestoreMismatch(table);
+        counts.erase(found);
+    }
+    // A table the backup does not name may only be empty.
+    for (const auto &[table, rows] : counts) {
+        if (rows != 0)
+            throw TRestoreMismatch(table);
+    }
 }
 
 } // namespace
+
+TRestoreMismatch::TRestoreMismatch(const QString &table)
+    : std::runtime_error(table.isEmpty() ? std::string("The restored database has another version than its backup")
+                                         : QStringLiteral("The restored table %1 differs from its backup").arg(table).toStdString()),
+      m_table(table)
+{
+}
 
 bool IsLocalDatabase(const QString &database)
 {
@@ -123,19 +286,29 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
 {
     QTemporaryDir work;
     if (!work.isValid())
-        throw TArchiveError(work.errorString().toStdString());
+        throw TArchiveError(MsgId::BackupCannotWriteFile, work.errorString());
     const QString backupFile = work.filePath(kBackupEntry);
+    TBackupManifest manifest;
+    manifest.present = true;
+    try {
+        fb::Connection connection(database);
+        manifest.version = databaseVersion(connection);
+    } catch (const fb::Error &) {
+        // A database without the version generator is still backed up;
+        // its manifest names no version.
+    }
     if (IsLocalDatabase(database.database)) {
-        QString error;
-        fb::backupDatabase(database, backupFile, watchLines(progress, error));
-        throwOnServiceError(error);
+        ServiceLines lines(progress);
+        fb::backupDatabase(database, backupFile, lines.callback());
+        lines.throwOnError();
+        manifest.tables = lines.tables();
     } else {
         receiveBackup(database, backupFile, progress);
     }
 
     const QString partial = freshNameBeside(zipFile, QStringLiteral("part"));
     try {
-        packFile(backupFile, partial, password, progress);
+        packArchive(backupFile, manifest, partial, password, progress);
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -143,29 +316,38 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
     // rename() replaces an existing archive of that name in one step.
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zipFile).constData()) != 0) {
         QFile::remove(partial);
-        throw TArchiveError(QStringLiteral("Cannot create %1").arg(zipFile).toStdString());
+        throw TArchiveError(MsgId::BackupCannotCreateFile, QStringLiteral("Cannot create %1").arg(zipFile));
     }
 }
 
-QString UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
-                     const TBackupProgress &progress)
+TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
+                             const TBackupProgress &progress)
 {
+    TUnpackedBackup result;
     const QString target = QDir(folder).filePath(kBackupEntry);
     QuaZip zip(zipFile);
     if (!zip.open(QuaZip::mdUnzip))
-        return {};
+        return result;
+    const QByteArray pass = password.toUtf8();
+    // An archive of an earlier version has no manifest; one that has it must
+    // yield it whole.
+    if (zip.setCurrentFile(kManifestEntry, QuaZip::csSensitive)) {
+        QByteArray text;
+        if (zipguard::ReadCurrent(zip, pass, {kManifestLimit}, text) != zipguard::Result::Ok ||
+            !readManifest(text, result.manifest))
+            return result;
+    }
     // Only the one entry is taken, whatever else the archive names, and it
     // is written under our own name: nothing lands outside the folder.
     if (!zip.setCurrentFile(kBackupEntry, QuaZip::csSensitive))
-        return {};
+        return result;
     QuaZipFile entry(&zip);
-    const QByteArray pass = password.toUtf8();
     if (!entry.open(QIODevice::ReadOnly, password.isEmpty() ? nullptr : pass.constData()))
-        return {};
+        return result;
     const qint64 total = entry.usize();
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
+        return result;
     qint64 done = 0;
     bool ok = true;
     QByteArray buffer;
@@ -186,28 +368,27 @@ QString UnpackBackup(const QString &zipFile, const QString &password, const QStr
     out.close();
     if (!ok || out.error() != QFile::NoError) {
         QFile::remove(target);
-        return {};
+        return result;
     }
-    return target;
+    result.file = target;
+    return result;
 }
 
-QString RestoreToNewFile(const QString &backupFile, const fb::ConnectionParams &database, const TBackupProgress &progress)
+QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database,
+                         const TBackupProgress &progress)
 {
     const QString restored = freshNameBeside(database.database, QStringLiteral("restore"));
     fb::ConnectionParams target = database;
     target.database = restored;
     try {
-        QString error;
-        fb::restoreDatabase(backupFile, target, watchLines(progress, error));
-        throwOnServiceError(error);
+        ServiceLines lines(progress);
+        fb::restoreDatabase(backup.file, target, lines.callback());
+        lines.throwOnError();
         fb::Connection check(target);
-        {
-            fb::Transaction transaction(check);
-            fb::Query query(transaction, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
-            query.execute();
-            query.next();
-            transaction.commit();
-        }
+        // A file without the version generator is none of the program's
+        // databases: the query fails.
+        databaseVersion(check);
+        compareWithManifest(check, backup.manifest);
         check.detach();
     } catch (...) {
         try {
@@ -235,10 +416,10 @@ bool RestoreFromZip(const QString &zipFile, const QString &password, const fb::C
     QTemporaryDir work;
     if (!work.isValid())
         return false;
-    const QString backupFile = UnpackBackup(zipFile, password, work.path(), progress);
-    if (backupFile.isEmpty())
+    const TUnpackedBackup backup = UnpackBackup(zipFile, password, work.path(), progress);
+    if (backup.file.isEmpty())
         return false;
-    const QString restored = RestoreToNewFile(backupFile, database, progress);
+    const QString restored = RestoreToNewFile(backup, database, progress);
     try {
         ReplaceDatabaseFile(restored, database.database);
     } catch (...) {

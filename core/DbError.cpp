@@ -1,17 +1,48 @@
 #include "core/DbError.h"
 
+#include "core/DbBackup.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "platform/fb/Error.h"
+
+#include <ibase.h>
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <typeinfo>
 
+namespace {
+
+// The backup and restore program's errors about its backup file (facility
+// 12 of the engine's codes): a file cut short or damaged.
+bool isBackupFileError(const fb::Error &error)
+{
+    static const long codes[] = {isc_gbak_read_error,    isc_gbak_unexp_eof,      isc_gbak_missing_bkup_desc,
+                                 isc_gbak_bkup_corrupt,  isc_gbak_inv_bkup_ver,   isc_gbak_inv_bkup_ver2,
+                                 isc_gbak_unk_rec_type,  isc_gbak_inv_rec_len,    isc_gbak_invalid_data,
+                                 isc_gbak_invalid_metadata};
+    for (const long code : codes) {
+        if (error.hasCode(code))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString DbErrorText(const fb::Error &error)
 {
+    // Checked before the kinds: the engine reports them under its general
+    // "arithmetic exception" code, which names no cause.
+    if (error.hasCode(isc_string_truncation))
+        return msg(MsgId::DbErrorStringTruncation);
+    if (error.hasCode(isc_numeric_out_of_range) || error.hasCode(isc_exception_integer_overflow) ||
+        error.hasCode(isc_arith_except))
+        return msg(MsgId::DbErrorNumericOverflow);
+    if (isBackupFileError(error))
+        return msg(MsgId::DbErrorBackupDamaged);
     switch (error.kind()) {
     case fb::ErrorKind::Cancelled:
         return msg(MsgId::DbErrorCancelled);
@@ -66,14 +97,20 @@ QString ErrorTextForUser(const std::exception &error)
 {
     if (const auto *dbError = dynamic_cast<const fb::Error *>(&error))
         return DbErrorText(*dbError);
+    if (const auto *archive = dynamic_cast<const TArchiveError *>(&error))
+        return msg(archive->words());
+    if (const auto *mismatch = dynamic_cast<const TRestoreMismatch *>(&error))
+        return mismatch->table().isEmpty() ? msg(MsgId::BackupRestoreVersionDiffers)
+                                           : msgFormat(MsgId::BackupRestoreTableDiffers, mismatch->table());
     return QString::fromUtf8(error.what());
 }
 
-void ReportError(const std::exception &error)
+void ReportError(const std::exception &error, const QString &action)
 {
+    const QString prefix = action.isEmpty() ? QString() : action + QLatin1Char(' ');
     WriteLogCode(QLatin1Char('E'),
-                 ExceptionClassName(error) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(error.what()));
-    ShowError(ErrorTextForUser(error));
+                 prefix + ExceptionClassName(error) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(error.what()));
+    ShowError(action.isEmpty() ? ErrorTextForUser(error) : action + QLatin1Char('\n') + ErrorTextForUser(error));
 }
 
 bool RunReported(const std::function<bool()> &body)

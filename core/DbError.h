@@ -21,11 +21,13 @@ QString DbErrorLogText(const fb::Error &error);
 QString ExceptionClassName(const std::exception &error);
 
 // What a message box shows for an error that ends an action: DbErrorText for
-// a database error, the error's own text for any other.
+// a database error, the words of the backup's archive and restore errors, the
+// error's own text for any other.
 QString ErrorTextForUser(const std::exception &error);
 // Logs such an error with code 'E' (its class, its full text and the
-// statement) and shows ErrorTextForUser in an error box.
-void ReportError(const std::exception &error);
+// statement) and shows ErrorTextForUser in an error box. `action`, when
+// given, says what failed ("Ошибка создания базы!"): it heads both.
+void ReportError(const std::exception &error, const QString &action = {});
 
 // Runs the body of an action the user started; an error that ends it is
 // reported as ReportError does, and the action counts as failed.

@@ -61,40 +61,58 @@ TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &maste
         stage(callbacks, MsgId::UpgradeComparingStructures);
         const TUpdatePlan plan = CompareStructures(master, target);
         result.kept = plan.kept;
-        QStringList statements;
-        for (const TUpdateStatement &s : plan.statements) {
-            const bool accept = callbacks.acceptStatement ? callbacks.acceptStatement(s.text) : AcceptUpdateStatement(s.text);
-            if (accept)
-                statements << s.text;
+        std::vector<QStringList> steps;
+        for (const TUpdateStep &step : plan.steps) {
+            QStringList accepted;
+            for (const QString &statement : step.statements) {
+                if (callbacks.acceptStatement ? callbacks.acceptStatement(statement) : AcceptUpdateStatement(statement))
+                    accepted << statement;
+            }
+            if (!accepted.isEmpty())
+                steps.push_back(accepted);
         }
 
         stage(callbacks, MsgId::UpgradeRunningScript);
-        if (!statements.isEmpty() && callbacks.beforeExecute && !callbacks.beforeExecute(statements.size())) {
+        const int total = static_cast<int>(steps.size());
+        if (total > 0 && callbacks.beforeExecute && !callbacks.beforeExecute(total)) {
             result.error = msg(MsgId::UpgradeFailed);
             return result;
         }
-        for (const QString &statement : statements) {
+        for (const QStringList &step : steps) {
             if (callbacks.onProgress)
-                callbacks.onProgress(result.executed, statements.size());
+                callbacks.onProgress(result.executed, total);
+            // The statements of a step are committed together or not at all.
+            fb::Transaction transaction(connection);
+            for (const QString &statement : step) {
+                try {
+                    fb::Query(transaction, statement).execute();
+                } catch (const fb::Error &e) {
+                    result.failedStatement = statement;
+                    result.error = e.message();
+                    result.failure = std::current_exception();
+                    return result;
+                }
+            }
             try {
-                fb::Transaction transaction(connection);
-                fb::Query(transaction, statement).execute();
                 transaction.commit();
             } catch (const fb::Error &e) {
-                result.failedStatement = statement;
+                result.failedStatement = step.join(QStringLiteral(";\n"));
                 result.error = e.message();
+                result.failure = std::current_exception();
                 return result;
             }
             ++result.executed;
         }
         if (callbacks.onProgress)
-            callbacks.onProgress(statements.size(), statements.size());
+            callbacks.onProgress(total, total);
         stage(callbacks, MsgId::UpgradeSucceeded);
         result.ok = true;
     } catch (const fb::Error &e) {
         result.error = QStringLiteral("fb::Error %1 %2").arg(msg(MsgId::UpgradeWithMessage), e.message());
+        result.failure = std::current_exception();
     } catch (const std::exception &e) {
         result.error = QStringLiteral("std::runtime_error %1 %2").arg(msg(MsgId::UpgradeWithMessage), QString::fromStdString(e.what()));
+        result.failure = std::current_exception();
     }
     return result;
 }

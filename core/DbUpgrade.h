@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 namespace fb {
@@ -12,29 +13,34 @@ class Connection;
 struct TUpgradeCallbacks
 {
     std::function<void(const QString &stage)> onStage;
+    // Before each step with the steps done and their number, and once at the end.
     std::function<void(int value, int maximum)> onProgress;
-    // Offered each statement before it runs; false leaves it out.
+    // Offered each statement of the plan before the first runs; false leaves
+    // it out.
     std::function<bool(const QString &statement)> acceptStatement;
-    // Before the first statement runs, with their number: false stops the
-    // upgrade with nothing changed (the caller takes its backup here).
-    std::function<bool(int statements)> beforeExecute;
+    // Before the first step runs, with their number: false stops the upgrade
+    // with nothing changed (the caller takes its backup here).
+    std::function<bool(int steps)> beforeExecute;
 };
 
 struct TUpgradeResult
 {
     bool ok = false;
-    int executed = 0;
+    int executed = 0;        // steps committed
     QString failedStatement; // the statement that failed, empty otherwise
     QString error;           // why the upgrade failed
+    std::exception_ptr failure; // the error that stopped it, for the caller's report
     QStringList kept;        // what the database has beyond the master, kept
 };
 
 // Brings the structure of the attached database to the one the master script
 // describes: the master is read, the live schema extracted into
 // `targetScript` (kept for reference) and read back by the same reader, the
-// two compared, and the update statements run one by one, each committed on
-// its own. The first failing statement stops the upgrade: it and the
-// engine's message are in the result, and no later statement runs.
+// two compared, and the update steps run one by one, each committed on its
+// own (TUpdateStep). The first failing statement stops the upgrade: it and
+// the engine's message are in the result, its step is rolled back and no
+// later step runs. An upgrade stopped anywhere, by a failure or a kill, is
+// finished by the next run, which compares the structure as it then is.
 TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &masterScript, const QString &targetScript,
                                 const TUpgradeCallbacks &callbacks = {});
 

@@ -77,10 +77,16 @@ void writeLine(const QString &line)
         ShowMessage(QStringLiteral("Ошибка записи log файла!!!"));
 }
 
-QString stamp(const QDateTime &now, const QLocale &locale, const QString &code)
+QString stamp(const QDateTime &now, const QString &code)
 {
-    return locale.toString(now.date(), QLocale::ShortFormat) + code + QLatin1Char(' ') +
-           locale.toString(now.time(), LongTimeFormat(locale)) + QLatin1Char(' ');
+    return LogDateText(now.date()) + code + QLatin1Char(' ') + LogTimeText(now.time()) + QLatin1Char(' ');
+}
+
+// Every line of the file ends with CR LF, those inside a message too.
+QString withCrLf(QString message)
+{
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return message.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -105,16 +111,29 @@ void WriteLog(const QString &message)
 {
     if (!LogOpen())
         return;
-    const QLocale locale;
-    writeLine(stamp(QDateTime::currentDateTime(), locale, QString()) + message);
+    writeLine(stamp(QDateTime::currentDateTime(), QString()) + withCrLf(message));
 }
 
 void WriteLogCode(QChar code, const QString &message)
 {
     if (!LogOpen())
         return;
-    const QLocale locale;
-    writeLine(stamp(QDateTime::currentDateTime(), locale, QStringLiteral(" :%1:").arg(code)) + message);
+    writeLine(stamp(QDateTime::currentDateTime(), QStringLiteral(" :%1:").arg(code)) + withCrLf(message));
+}
+
+QString LogDateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString LogTimeText(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString FileNameStamp(const QDateTime &when)
+{
+    return LogDateText(when.date()) + QLatin1Char('_') + LogTimeText(when.time()).replace(QLatin1Char(':'), QLatin1Char('_'));
 }
 
 bool LogOpen()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QDateTime>
 #include <QString>
 
 class QLocale;
@@ -18,7 +19,8 @@ class QLocale;
 void StartLog();
 
 // Short date, long time and the message. A message with line breaks is
-// written as it is; the format applies to its first line.
+// written as it is, its line ends made CR LF; the format applies to its first
+// line.
 void WriteLog(const QString &message);
 // As WriteLog with a code letter between colons after the date: 'E' for
 // errors, 'I' for information.
@@ -27,6 +29,15 @@ void WriteLogCode(QChar code, const QString &message);
 // The locale's long time format without its time zone, which log lines
 // never showed.
 QString LongTimeFormat(const QLocale &locale);
+
+// The log's short date and long time, in the Russian form whatever the
+// system's locale: "15.12.2026", "16:13:17". The backup windows show dates
+// in the same form.
+QString LogDateText(const QDate &date);
+QString LogTimeText(const QTime &time);
+// A moment in a file name, in the same form without blanks or colons:
+// "15.12.2026_16_13_17".
+QString FileNameStamp(const QDateTime &when);
 
 // False until StartLog succeeded; writes do nothing while it is false.
 bool LogOpen();

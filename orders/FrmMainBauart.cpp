@@ -260,9 +260,12 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
     connect(ADBBackup, &QAction::triggered, this, [this] { ShowBackupWindow(*FrmData, this); });
     connect(ADBRestore, &QAction::triggered, this, [this] {
-        // The database was replaced: the program starts afresh on it.
-        if (ShowRestoreWindow(*FrmData, this))
+        // The database was replaced and is closed: the program ends without
+        // the exit question and starts afresh on it.
+        if (ShowRestoreWindow(*FrmData, this)) {
+            Ending = true;
             QApplication::quit();
+        }
     });
     connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(*FrmData, this).exec(); });
     connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(*FrmData, this).exec(); });

@@ -1,5 +1,6 @@
 #include "core/forms/AdminDBBackup.h"
 
+#include "core/BasaConnect.h"
 #include "core/Consts.h"
 #include "core/DbBackup.h"
 #include "core/DbError.h"
@@ -8,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/AskDBBackup.h"
 #include "platform/fb/Error.h"
 
 #include <QAction>
@@ -20,13 +22,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,13 +38,6 @@ const QString kZipFilter = QStringLiteral("Архив базы (*.zip)");
 void keepResponsive()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-QString errorClassAndMessage(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const fb::Error *>(&e))
-        return QStringLiteral("fb::Error : ") + db->message();
-    return QStringLiteral("TArchiveError : ") + QString::fromStdString(e.what());
 }
 
 } // namespace
@@ -105,26 +101,24 @@ TFrmAdminDBBackup::TFrmAdminDBBackup(TFrmData &data, QWidget *parent) : TMyForm(
 
 QString TFrmAdminDBBackup::BackupFileName(const QString &folder, const QDateTime &now)
 {
-    const QLocale locale;
-    QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                    locale.toString(now.time(), QLocale::LongFormat);
-    stamp.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
-    return folder + stamp + QStringLiteral(".zip");
+    return folder + FileNameStamp(now) + QStringLiteral(".zip");
 }
 
 void TFrmAdminDBBackup::FormShow()
 {
     TMyForm::FormShow();
     EPass->clear();
-    QString folder = GetRegConstStr(QStringLiteral("backup_path"), GetDesktopFolder());
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+    // The folder used last while it exists; else the documents folder, which
+    // a fresh account has too (it is made when missing).
+    QString folder = GetRegConstStr(QStringLiteral("backup_path"), QString());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = GetDocumentsFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     if (BackupMode) {
         EFileName->setText(BackupFileName(folder, QDateTime::currentDateTime()));
-        const QDateTime last = GetSprConstDate(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP"));
-        LInfo2->setText(last.isValid() && last.date().year() > 1900
-                            ? QLocale().toString(last.date(), QLocale::ShortFormat)
-                            : QStringLiteral("---"));
+        const QDate last = LastBackupDate(m_data);
+        LInfo2->setText(last.isValid() ? LogDateText(last) : QStringLiteral("---"));
     } else {
         EFileName->setText(folder);
         Label2->hide();
@@ -205,9 +199,20 @@ void TFrmAdminDBBackup::setPercent(int percent)
 bool TFrmAdminDBBackup::RunBackup()
 {
     const QString fileName = EFileName->text();
-    if (QFileInfo::exists(fileName) && AskQuestion(msg(MsgId::BackupAskOverwrite)) != MsgAnswer::Yes)
+    // Checked before the backup runs, which on a large database takes a while.
+    const QFileInfo file(fileName);
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir() || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+        ShowWarning(msgFormat(MsgId::BackupFolderNotWritable, folder));
         return false;
-    const fb::ConnectionParams database = m_data.BASA.params();
+    }
+    if (file.fileName().isEmpty() || file.isDir()) {
+        ShowWarning(msg(MsgId::BackupCannotCreateFile));
+        return false;
+    }
+    if (file.exists() && AskQuestion(msg(MsgId::BackupAskOverwrite)) != MsgAnswer::Yes)
+        return false;
+    const fb::ConnectionParams database = BackupConnectionParams(m_data);
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + fileName);
     setInfo(msg(MsgId::BackupSaving));
     MemoInfo->clear();
@@ -225,14 +230,11 @@ bool TFrmAdminDBBackup::RunBackup()
     try {
         BackupToZip(database, fileName, EPass->text(), progress);
     } catch (const std::exception &e) {
-        const QString text = errorClassAndMessage(e);
-        ShowError(msg(MsgId::BackupCopyError) + QLatin1Char('\n') + text);
-        WriteLogCode(QLatin1Char('E'), msg(MsgId::BackupCopyError) + text);
         setInfo(QString());
+        ReportError(e, msg(MsgId::BackupCopyError));
         return false;
     }
-    SetSprConst(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP"), QLatin1Char('D'), QString(), 0, 0,
-                QDateTime(QDate::currentDate(), QTime(0, 0)));
+    SetLastBackupDate(m_data, QDate::currentDate());
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaved));
     ShowInfo(msg(MsgId::BackupSaved));
     return true;
@@ -251,7 +253,7 @@ bool TFrmAdminDBBackup::RunRestore()
         ShowWarning(msg(MsgId::BackupRestoreUsersAttached));
         return false;
     }
-    const fb::ConnectionParams database = m_data.BASA.params();
+    const fb::ConnectionParams database = BackupConnectionParams(m_data);
     if (!IsLocalDatabase(database.database)) {
         ShowWarning(msg(MsgId::BackupLocalOnly));
         return false;
@@ -266,8 +268,9 @@ bool TFrmAdminDBBackup::RunRestore()
     // The archive is unpacked and restored into a new file first; the
     // current database is replaced only by a restore that opens.
     QTemporaryDir work;
-    const QString backupFile = work.isValid() ? UnpackBackup(fileName, EPass->text(), work.path(), progress) : QString();
-    if (backupFile.isEmpty()) {
+    const TUnpackedBackup backup = work.isValid() ? UnpackBackup(fileName, EPass->text(), work.path(), progress)
+                                                  : TUnpackedBackup();
+    if (backup.file.isEmpty()) {
         WriteLogCode(QLatin1Char('E'), msg(MsgId::BackupUnpackError));
         ShowError(msg(MsgId::BackupUnpackError));
         setInfo(QString());
@@ -275,15 +278,13 @@ bool TFrmAdminDBBackup::RunRestore()
     }
     setInfo(msg(MsgId::BackupRestoring));
     const auto fail = [this](const std::exception &e) {
-        const QString text = msg(MsgId::BackupDatabaseCreationError);
-        WriteLogCode(QLatin1Char('E'), text + QLatin1Char(' ') + errorClassAndMessage(e));
-        ShowError(text + QLatin1Char('\n') + errorClassAndMessage(e));
         setInfo(QString());
+        ReportError(e, msg(MsgId::BackupDatabaseCreationError));
         return false;
     };
     QString restored;
     try {
-        restored = RestoreToNewFile(backupFile, database, progress);
+        restored = RestoreToNewFile(backup, database, progress);
     } catch (const std::exception &e) {
         return fail(e);
     }
@@ -300,6 +301,13 @@ bool TFrmAdminDBBackup::RunRestore()
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupRestored));
     ShowInfo(msg(MsgId::BackupRestoredRestart));
     return true;
+}
+
+fb::ConnectionParams BackupConnectionParams(const TFrmData &data)
+{
+    fb::ConnectionParams params = data.BASA.params();
+    params.password = BasaPass;
+    return params;
 }
 
 void ShowBackupWindow(TFrmData &data, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/forms/MyForm.h"
+#include "platform/fb/Connection.h"
 
 class QLabel;
 class QLineEdit;
@@ -51,6 +52,10 @@ private:
     TFrmData &m_data;
     bool m_running = false;
 };
+
+// The data module's database as the backup and restore services attach to
+// it: the connection's own parameters keep no password, which a server needs.
+fb::ConnectionParams BackupConnectionParams(const TFrmData &data);
 
 // Backup window in backup mode, modally.
 void ShowBackupWindow(TFrmData &data, QWidget *parent);

@@ -2,13 +2,13 @@
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
 TFrmAskDBBackup::TFrmAskDBBackup(QWidget *parent) : TMyForm(parent)
@@ -30,13 +30,37 @@ TFrmAskDBBackup::TFrmAskDBBackup(QWidget *parent) : TMyForm(parent)
     resize(420, 160);
 }
 
+namespace {
+
+const QString kLastBackup = QStringLiteral("DATE_LAST_BACKUP");
+constexpr int kReminderStart = 1;
+
+bool isDate(const QDateTime &value)
+{
+    return value.isValid() && value.date().year() > 1900;
+}
+
+} // namespace
+
+QDate LastBackupDate(TFrmData &data)
+{
+    const QDateTime last = GetSprConstDate(data.IBTransaction1, kLastBackup);
+    if (!isDate(last) || GetSprConstInt(data.IBTransaction1, kLastBackup) == kReminderStart)
+        return {};
+    return last.date();
+}
+
+void SetLastBackupDate(TFrmData &data, const QDate &today)
+{
+    SetSprConst(data.IBTransaction1, kLastBackup, QLatin1Char('D'), QString(), 0, 0, QDateTime(today, QTime(0, 0)));
+}
+
 void BackupReminder(TFrmData &data, bool backupAllowed, const std::function<void()> &runBackup, const QDate &today)
 {
     fb::Transaction &tr = data.IBTransaction1;
-    const QDateTime last = GetSprConstDate(tr, QStringLiteral("DATE_LAST_BACKUP"));
-    if (!last.isValid() || last.date().year() <= 1900) {
-        SetSprConst(tr, QStringLiteral("DATE_LAST_BACKUP"), QLatin1Char('D'), QString(), 0, 0,
-                    QDateTime(today, QTime(0, 0)));
+    const QDateTime last = GetSprConstDate(tr, kLastBackup);
+    if (!isDate(last)) {
+        SetSprConst(tr, kLastBackup, QLatin1Char('D'), QString(), kReminderStart, 0, QDateTime(today, QTime(0, 0)));
         return;
     }
     int period = GetSprConstInt(tr, QStringLiteral("ADMIN_PERIOD_BACKUP"));
@@ -46,7 +70,7 @@ void BackupReminder(TFrmData &data, bool backupAllowed, const std::function<void
         return;
     if (GetSprConstInt(tr, QStringLiteral("ADMIN_NOT_ASK_BACKUP")) != 0)
         return;
-    const QString text = msg(MsgId::LastBackupMade) + QLatin1Char(' ') + QLocale().toString(last.date(), QLocale::ShortFormat);
+    const QString text = msg(MsgId::LastBackupMade) + QLatin1Char(' ') + LogDateText(last.date());
     if (!backupAllowed) {
         ShowMessage(text + QLatin1Char('\n') + msg(MsgId::NoRightForOperation) + QLatin1Char('\n') +
                     msg(MsgId::AskAdministratorForBackup));

@@ -28,3 +28,10 @@ public:
 // up (`backupAllowed`) gets the reminder window, whose OK runs `runBackup`;
 // anyone else a message to ask the administrator.
 void BackupReminder(TFrmData &data, bool backupAllowed, const std::function<void()> &runBackup, const QDate &today);
+
+// DATE_LAST_BACKUP as a backup set it; an invalid date when none was made.
+// The reminder's first login stores its own starting date there, marked
+// (I_VALUE 1) so that it is never shown as a backup's.
+QDate LastBackupDate(TFrmData &data);
+// Records a backup made today.
+void SetLastBackupDate(TFrmData &data, const QDate &today);

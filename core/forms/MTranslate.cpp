@@ -67,7 +67,16 @@ const TLangSection *findSection(const QString &name)
     return nullptr;
 }
 
-void addLine(const QString &line)
+int findOrAddSection(QList<TLangSection> &sections, const QString &name)
+{
+    for (int i = 0; i < sections.size(); ++i)
+        if (sections.at(i).name == name)
+            return i;
+    sections.append({name, {}});
+    return int(sections.size() - 1);
+}
+
+void addLine(QList<TLangSection> &sections, const QString &line)
 {
     const qsizetype bar = line.indexOf(u'|');
     const QString section = bar < 0 ? QString() : line.left(bar);
@@ -80,28 +89,12 @@ void addLine(const QString &line)
     } else {
         entry.text = rest;
     }
-    state().sections[FindOrAddLangSection(section)].entries.append(entry);
+    sections[findOrAddSection(sections, section)].entries.append(entry);
 }
 
 void readTranslationFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString text = cp1251::decode(file.readAll());
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r')
-            continue;
-        addLine(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        addLine(text.mid(start));
-
+    state().sections = ReadLangFile(fileName);
     if (const TLangSection *resource = findSection(kResource))
         for (const TLangEntry &entry : resource->entries) {
             const QString key = TrimBlanks(entry.key);
@@ -454,12 +447,29 @@ void CaptureFormTexts(QWidget *form)
 
 int FindOrAddLangSection(const QString &name)
 {
-    QList<TLangSection> &sections = state().sections;
-    for (int i = 0; i < sections.size(); ++i)
-        if (sections.at(i).name == name)
-            return i;
-    sections.append({name, {}});
-    return int(sections.size() - 1);
+    return findOrAddSection(state().sections, name);
+}
+
+QList<TLangSection> ReadLangFile(const QString &fileName)
+{
+    QList<TLangSection> sections;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return sections;
+    const QString text = cp1251::decode(file.readAll());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        addLine(sections, text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        addLine(sections, text.mid(start));
+    return sections;
 }
 
 const QList<TLangSection> &LangSections()

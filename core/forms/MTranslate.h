@@ -58,7 +58,8 @@ QString TranslationFileName();
 // writes the message table into it; otherwise it reads the translation file
 // (a missing one changes nothing) and translates the message table. The
 // start-up then builds the rights catalogue again, whose names come from the
-// message table. The report engine's own ".frc" texts are the report layer's.
+// message table. The report layer's own ".frc" texts are read by the report
+// layer (InstallReportTexts).
 void InitTranslation(const QString &fileName = TranslationFileName());
 
 // Translates one entry of the message table in place, or writes its capture
@@ -75,6 +76,12 @@ void CaptureFormTexts(QWidget *form);
 int FindOrAddLangSection(const QString &name);
 // The translation table as read.
 const QList<TLangSection> &LangSections();
+
+// Reads a file of "section|key|text" lines (Windows-1251, any line ends) into
+// sections in file order, each line joining the first section of its exact
+// name, as the translation file is read; a missing file gives none. Other
+// files of the same form (the report layer's ".frc") read through it.
+QList<TLangSection> ReadLangFile(const QString &fileName);
 
 // The window's components as listed above. A label without a name whose
 // buddy has one (the label a form layout makes for a row) is named first:

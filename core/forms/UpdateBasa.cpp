@@ -1,12 +1,14 @@
 #include "core/forms/UpdateBasa.h"
 
 #include "core/DbBackup.h"
+#include "core/DbError.h"
 #include "core/DbUpgrade.h"
 #include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/AdminDBBackup.h"
 #include "platform/fb/Error.h"
 
 #include <QCoreApplication>
@@ -66,7 +68,7 @@ void TFrmUpdateBasa::BtnCompareClick()
     if (m_data.IBTransaction1.isActive())
         m_data.IBTransaction1.commit();
 
-    const fb::ConnectionParams database = m_data.BASA.params();
+    const fb::ConnectionParams database = BackupConnectionParams(m_data);
     QString backup;
     TUpgradeCallbacks callbacks;
     callbacks.onStage = [this](const QString &stage) { setInfo(stage); };
@@ -78,15 +80,14 @@ void TFrmUpdateBasa::BtnCompareClick()
     callbacks.beforeExecute = [&](int) {
         if (!IsLocalDatabase(database.database))
             return AskQuestion(msg(MsgId::UpgradeNoBackupOnServer)) == MsgAnswer::Yes;
-        backup = QDir(folder).filePath(QStringLiteral("before-upgrade-%1.zip")
-                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        backup = QDir(folder).filePath(QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
         try {
             BackupToZip(database, backup, QString());
             WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
             return true;
         } catch (const std::exception &e) {
             backup.clear();
-            ShowError(msg(MsgId::BackupCopyError) + QLatin1Char('\n') + QString::fromStdString(e.what()));
+            ReportError(e, msg(MsgId::BackupCopyError));
             return false;
         }
     };
@@ -96,26 +97,30 @@ void TFrmUpdateBasa::BtnCompareClick()
         WriteLogCode(QLatin1Char('I'), object);
     if (result.ok)
         return;
-    if (!result.failedStatement.isEmpty()) {
-        WriteLogCode(QLatin1Char('E'), msg(MsgId::UpgradeErrorMark) + QLatin1Char(' ') + result.failedStatement);
-        ShowError(msg(MsgId::UpgradeErrorMark) + QLatin1Char('\n') + result.error + QStringLiteral("\n\n") +
-                  result.failedStatement);
+    UpdateFailed = true;
+    setInfo(msg(MsgId::UpgradeFailed));
+    // Declined, or the backup failed and was reported: nothing has changed.
+    if (!result.failure)
+        return;
+    try {
+        std::rethrow_exception(result.failure);
+    } catch (const std::exception &e) {
+        ReportError(e, result.failedStatement.isEmpty() ? msg(MsgId::UpgradeFailed) : msg(MsgId::UpgradeErrorMark));
     }
-    // What ran before the failure is undone by going back to the backup.
+    // What ran before the failure is undone by going back to the backup,
+    // which the restore checks against what the backup counted.
     if (result.executed > 0 && !backup.isEmpty()) {
         m_data.CloseBasa(false);
         try {
-            if (RestoreFromZip(backup, QString(), database))
-                WriteLogCode(QLatin1Char('I'), msg(MsgId::UpgradeRestoredFromBackup));
-            else
-                throw fb::Error(backup);
+            if (!RestoreFromZip(backup, QString(), database))
+                throw TArchiveError(MsgId::BackupUnpackError, QStringLiteral("Cannot unpack %1").arg(backup));
         } catch (const std::exception &e) {
-            fail(msg(MsgId::BackupDatabaseCreationError) + QLatin1Char(' ') + backup + QLatin1Char('\n') +
-                 QString::fromStdString(e.what()));
+            ReportError(e, msg(MsgId::BackupDatabaseCreationError) + QLatin1Char(' ') + backup);
             return;
         }
+        WriteLogCode(QLatin1Char('I'), msg(MsgId::UpgradeRestoredFromBackup));
+        ShowError(msg(MsgId::UpgradeFailed) + QLatin1Char('\n') + msg(MsgId::UpgradeRestoredFromBackup));
     }
-    fail(result.error);
 }
 
 void InstallStructureUpgrade(TFrmData &data)

@@ -1,4 +1,5 @@
 #include "core/DbBackup.h"
+#include "core/DbError.h"
 
 #include "TableDigest.h"
 #include "platform/fb/Error.h"
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,6 +61,35 @@ int run(const QString &program, const QStringList &arguments, QByteArray *out = 
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// A zip of the given entries, as any archiver would write it.
+void writeZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &entries)
+{
+    QuaZip archive(path);
+    ASSERT_TRUE(archive.open(QuaZip::mdCreate));
+    for (const auto &[name, bytes] : entries) {
+        QuaZipFile entry(&archive);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
+        entry.write(bytes);
+        entry.close();
+    }
+    archive.close();
+}
+
+// The entries of an archive by name.
+std::map<QString, QByteArray> readZip(const QString &path)
+{
+    std::map<QString, QByteArray> entries;
+    QuaZip archive(path);
+    if (!archive.open(QuaZip::mdUnzip))
+        return entries;
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+        QuaZipFile entry(&archive);
+        entry.open(QIODevice::ReadOnly);
+        entries[archive.getCurrentFileName()] = entry.readAll();
+    }
+    return entries;
+}
+
 class DbBackupTest : public ::testing::Test
 {
 protected:
@@ -64,6 +97,12 @@ protected:
     {
         seedOrders(db.connection());
         before = DigestTables(db.connection());
+    }
+
+    // True when no restore file is left beside the database.
+    bool aloneInItsFolder() const
+    {
+        return QDir(QFileInfo(db.path()).path()).entryList(QDir::Files) == QStringList{QFileInfo(db.path()).fileName()};
     }
 
     TempDatabase db{TempDatabase::basaScript()};
@@ -82,12 +121,16 @@ TEST_F(DbBackupTest, ArchiveOpensWithUnzipAndRestoresWithGbak)
     BackupToZip(db.params(), zip, QStringLiteral("секрет1"), progress);
     EXPECT_FALSE(lines.isEmpty());
     EXPECT_EQ(lastPercent, 100);
-    // Nothing but the archive is left beside it.
+    // Nothing but the archive is left beside it, and only the user may read it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("copy.zip")});
+    QByteArray mode;
+    ASSERT_EQ(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a"), zip}, &mode), 0);
+    EXPECT_EQ(mode.trimmed(), "600");
 
     QByteArray listing;
     ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-l"), zip}, &listing), 0);
     EXPECT_TRUE(listing.contains("temp.gbk"));
+    EXPECT_TRUE(listing.contains("manifest.json"));
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     // Encrypted: without the password nothing usable comes out.
@@ -120,9 +163,7 @@ TEST_F(DbBackupTest, RestoreReplacesTheDatabaseWithTheArchivedOne)
     db.connection().detach();
 
     ASSERT_TRUE(RestoreFromZip(zip, QString(), db.params()));
-    // No restore file is left beside the database.
-    EXPECT_EQ(QDir(QFileInfo(db.path()).path()).entryList(QDir::Files),
-              QStringList{QFileInfo(db.path()).fileName()});
+    EXPECT_TRUE(aloneInItsFolder());
     db.connection().attach(db.params());
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
@@ -160,6 +201,128 @@ TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupLeavesTheDatabaseUntouched)
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
+// The manifest is what the backup counted: the version and every table's
+// rows, a table of tens of thousands among them (the service tells its count
+// on the way too).
+TEST_F(DbBackupTest, ArchiveCarriesWhatTheBackupCounted)
+{
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("execute block as declare i integer = 1000; begin while (i < 26000) do begin "
+                                     "insert into doc_acc_zag (id_doc, docnum) values (:i, :i); i = i + 1; end end"))
+            .execute();
+        tr.commit();
+    }
+    before = DigestTables(db.connection());
+    ASSERT_EQ(before.at(QStringLiteral("DOC_ACC_ZAG")).rows, 25050);
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QStringLiteral("pw"));
+    const TUnpackedBackup unpacked = UnpackBackup(zip, QStringLiteral("pw"), dir.path());
+    ASSERT_FALSE(unpacked.file.isEmpty());
+    ASSERT_TRUE(unpacked.manifest.present);
+    fb::Transaction tr(db.connection());
+    fb::Query version(tr, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
+    version.execute();
+    version.next();
+    EXPECT_EQ(unpacked.manifest.version, version.value(0).toLongLong());
+    tr.commit();
+    std::map<QString, qint64> counted(unpacked.manifest.tables.begin(), unpacked.manifest.tables.end());
+    EXPECT_EQ(counted.size(), before.size());
+    for (const auto &[table, digest] : before)
+        EXPECT_EQ(counted[table], digest.rows) << table.toStdString();
+}
+
+// A backup cut short, as a copy that broke off would leave it: the restore
+// fails (the engine is never left asking for the rest) and the database file
+// stays byte for byte what it was, with or without the manifest of the whole.
+TEST_F(DbBackupTest, HalfABackupIsRefusedAndTheDatabaseStays)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    std::map<QString, QByteArray> entries = readZip(zip);
+    const QByteArray gbk = entries[QStringLiteral("temp.gbk")];
+    ASSERT_GT(gbk.size(), 100000);
+    const QByteArray half = gbk.left(gbk.size() / 2);
+    const QString older = dir.filePath(QStringLiteral("older.zip"));
+    writeZip(older, {{QStringLiteral("temp.gbk"), half}});
+    const QString withManifest = dir.filePath(QStringLiteral("manifest.zip"));
+    writeZip(withManifest, {{QStringLiteral("temp.gbk"), half}, {QStringLiteral("manifest.json"), entries[QStringLiteral("manifest.json")]}});
+
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    for (const QString &archive : {older, withManifest}) {
+        SCOPED_TRACE(archive.toStdString());
+        try {
+            RestoreFromZip(archive, QString(), db.params());
+            ADD_FAILURE() << "restored";
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(DbErrorText(e), QStringLiteral("Файл резервной копии неполон или поврежден.")) << e.what();
+        }
+        EXPECT_EQ(fileHash(db.path()), unchanged);
+        EXPECT_TRUE(aloneInItsFolder());
+    }
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+// A restore that opens but holds other rows than its backup counted, or
+// another version, is refused before it replaces anything, naming the first
+// table that differs; a manifest that cannot be read refuses the archive.
+TEST_F(DbBackupTest, RestoreThatDiffersFromTheManifestIsRefused)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    std::map<QString, QByteArray> entries = readZip(zip);
+    const QByteArray gbk = entries[QStringLiteral("temp.gbk")];
+    const QJsonObject manifest = QJsonDocument::fromJson(entries[QStringLiteral("manifest.json")]).object();
+    int archives = 0;
+    const auto archiveWith = [&](const QByteArray &text) {
+        const QString path = dir.filePath(QStringLiteral("forged%1.zip").arg(++archives));
+        writeZip(path, {{QStringLiteral("temp.gbk"), gbk}, {QStringLiteral("manifest.json"), text}});
+        return path;
+    };
+    QJsonObject more = manifest;
+    QJsonArray tables = more.value(QStringLiteral("tables")).toArray();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        QJsonObject table = tables[i].toObject();
+        if (table.value(QStringLiteral("name")) == QStringLiteral("DOC_ACC_ZAG")) {
+            ASSERT_EQ(table.value(QStringLiteral("rows")).toInteger(), 50);
+            table.insert(QStringLiteral("rows"), 51);
+            tables[i] = table;
+        }
+    }
+    more.insert(QStringLiteral("tables"), tables);
+    const QString moreOrders = archiveWith(QJsonDocument(more).toJson());
+    QJsonObject version = manifest;
+    version.insert(QStringLiteral("version"), 1);
+    const QString otherVersion = archiveWith(QJsonDocument(version).toJson());
+    const QString unreadable = archiveWith(QByteArrayLiteral("{{"));
+
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    try {
+        RestoreFromZip(moreOrders, QString(), db.params());
+        ADD_FAILURE() << "restored";
+    } catch (const TRestoreMismatch &e) {
+        EXPECT_EQ(e.table(), QStringLiteral("DOC_ACC_ZAG"));
+        EXPECT_TRUE(ErrorTextForUser(e).contains(QStringLiteral("(таблица DOC_ACC_ZAG)"))) << ErrorTextForUser(e).toStdString();
+    }
+    try {
+        RestoreFromZip(otherVersion, QString(), db.params());
+        ADD_FAILURE() << "restored";
+    } catch (const TRestoreMismatch &e) {
+        EXPECT_EQ(e.table(), QString());
+    }
+    EXPECT_FALSE(RestoreFromZip(unreadable, QString(), db.params()));
+    EXPECT_EQ(fileHash(db.path()), unchanged);
+    EXPECT_TRUE(aloneInItsFolder());
+
+    // The archive as the backup wrote it restores.
+    ASSERT_TRUE(RestoreFromZip(zip, QString(), db.params()));
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
 TEST_F(DbBackupTest, BackupFileThatDoesNotRestoreLeavesTheDatabaseUntouched)
 {
     // The archive is whole but its backup file is none: the restore fails,
@@ -177,8 +340,7 @@ TEST_F(DbBackupTest, BackupFileThatDoesNotRestoreLeavesTheDatabaseUntouched)
     db.connection().detach();
     const QByteArray unchanged = fileHash(db.path());
     EXPECT_THROW(RestoreFromZip(zip, QString(), db.params()), fb::Error);
-    EXPECT_EQ(QDir(QFileInfo(db.path()).path()).entryList(QDir::Files),
-              QStringList{QFileInfo(db.path()).fileName()});
+    EXPECT_TRUE(aloneInItsFolder());
     EXPECT_EQ(fileHash(db.path()), unchanged);
     db.connection().attach(db.params());
     EXPECT_EQ(DigestTables(db.connection()), before);

@@ -1,9 +1,15 @@
+#include "core/DbBackup.h"
 #include "core/DbError.h"
 #include "core/Folders.h"
+#include "core/Messages.h"
 #include "core/Log.h"
 #include "core/MsgBox.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/ScriptRunner.h"
+#include "platform/fb/Transaction.h"
 #include "tests/core/TempHome.h"
+#include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSet>
 
 #include <cerrno>
@@ -70,6 +78,82 @@ TEST(DbError, EachCauseHasItsOwnText)
 
 using Reported = TempHome;
 
+// The refusals a workshop meets, as the engine really raises them, each in the
+// user's words in the box; the engine's own text only in the log.
+TEST_F(Reported, EngineRefusalsInTheUsersWords)
+{
+    TempDatabase db;
+    fb::ScriptRunner(db.connection())
+        .run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(5), N NUMERIC(4,2));"
+                            "INSERT INTO T (ID) VALUES (1);"));
+    const auto refusal = [](fb::Connection &connection, const QString &sql) -> fb::Error {
+        fb::Transaction tr(connection);
+        try {
+            fb::Query(tr, sql).execute();
+            tr.commit();
+        } catch (const fb::Error &e) {
+            return e;
+        }
+        ADD_FAILURE() << "no refusal: " << sql.toStdString();
+        return fb::Error(QString());
+    };
+    std::vector<std::pair<fb::Error, QString>> cases;
+    cases.emplace_back(refusal(db.connection(), QStringLiteral("UPDATE T SET N = 1000")),
+                       QStringLiteral("Число слишком велико для поля базы данных."));
+    cases.emplace_back(refusal(db.connection(), QStringLiteral("UPDATE T SET ID = 3000000000")),
+                       QStringLiteral("Число слишком велико для поля базы данных."));
+    cases.emplace_back(refusal(db.connection(), QStringLiteral("UPDATE T SET S = 'шесть!'")),
+                       QStringLiteral("Текст длиннее, чем допускает поле базы данных."));
+    cases.emplace_back(refusal(db.connection(), QStringLiteral("INSERT INTO T (ID) VALUES (1)")),
+                       QStringLiteral("Такая запись уже есть в базе данных."));
+    {
+        // Two imports meet on one row.
+        fb::Connection other(db.params());
+        fb::Transaction holding(db.connection());
+        fb::Query(holding, QStringLiteral("UPDATE T SET S = 'a' WHERE ID = 1")).execute();
+        cases.emplace_back(refusal(other, QStringLiteral("UPDATE T SET S = 'b' WHERE ID = 1")),
+                           QStringLiteral("Данные изменяет другой пользователь. Повторите операцию позже."));
+        holding.rollback();
+    }
+    db.connection().detach();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-mode"), QStringLiteral("read_only"), db.path(),
+                                                         QStringLiteral("-user"), db.params().user}),
+              0);
+    db.connection().attach(db.params());
+    cases.emplace_back(refusal(db.connection(), QStringLiteral("UPDATE T SET S = 'c'")),
+                       QStringLiteral("База данных или ее диск доступны только для чтения."));
+
+    StartLog();
+    ASSERT_TRUE(LogOpen());
+    MsgRecorder boxes;
+    QStringList expected;
+    for (const auto &[error, words] : cases) {
+        ReportError(error, QStringLiteral("Ошибка импорта"));
+        expected << QStringLiteral("Ошибка импорта\n") + words;
+    }
+    QTemporaryDir dir;
+    try {
+        BackupToZip(db.params(), dir.filePath(QStringLiteral("missing/copy.zip")), QString());
+        ADD_FAILURE() << "backed up into a missing folder";
+    } catch (const std::exception &e) {
+        ReportError(e);
+        expected << QStringLiteral("Не удалось создать файл резервной копии. Проверьте, что папка существует и в нее "
+                                   "разрешена запись.");
+    }
+    EXPECT_EQ(boxes.texts(), expected);
+
+    const QDir folder(GetDataFolder() + QStringLiteral("LOG"));
+    QFile file(folder.filePath(folder.entryList(QDir::Files).value(0)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    for (const auto &[error, words] : cases)
+        EXPECT_TRUE(log.contains(QStringLiteral("Ошибка импорта fb::Error") + msg(MsgId::ErrorWithMessage) +
+                                 QString::fromUtf8(error.what()).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))))
+            << error.what();
+    EXPECT_TRUE(log.contains(QStringLiteral("TArchiveError") + msg(MsgId::ErrorWithMessage) + QStringLiteral("Cannot create ")))
+        << log.toStdString();
+}
+
 // An error that ends an action: the box has words, the log has the engine's
 // text and the statement.
 TEST_F(Reported, DatabaseErrorShowsWordsAndLogsTheStatement)
@@ -94,7 +178,7 @@ TEST_F(Reported, DatabaseErrorShowsWordsAndLogsTheStatement)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(log.contains(QStringLiteral(":E: ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("fb::Error ошибка с сообщением : engine text\nSQL: insert into SPR_SOTR")))
+    EXPECT_TRUE(log.contains(QStringLiteral("fb::Error ошибка с сообщением : engine text\r\nSQL: insert into SPR_SOTR")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("std::runtime_error ошибка с сообщением : 'x' is not a valid integer value")))
         << log.toStdString();

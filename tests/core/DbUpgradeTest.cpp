@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -66,8 +67,8 @@ TEST(DbStructure, BothFormsOfTheScriptReadAlike)
     live.ReadScript(extract(db.connection()));
     const TUpdatePlan plan = CompareStructures(master, live);
     QStringList texts;
-    for (const TUpdateStatement &s : plan.statements)
-        texts << s.text;
+    for (const TUpdateStep &s : plan.steps)
+        texts << s.statements;
     EXPECT_TRUE(texts.isEmpty()) << texts.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(plan.kept.isEmpty()) << plan.kept.join(QLatin1Char(',')).toStdString();
 }
@@ -87,24 +88,68 @@ TEST(DbUpgrade, ReconnectInCapitalsAtTheStartIsLeftOut)
     EXPECT_TRUE(AcceptUpdateStatement(QStringLiteral("CREATE GENERATOR \"RECONNECT\"")));
 }
 
+// The rows of a workshop on the previous structure, with a table and a column
+// of its own.
+void seedPrevious(fb::Connection &c)
+{
+    exec(c, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment) values (1, 10, 'Первый')"));
+    exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 1, null)"));
+    exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 2, 'T')"));
+    exec(c, QStringLiteral("insert into spr_pr_sys (id_sys, name, is_hide) values (3, 'Система', null)"));
+    exec(c, QStringLiteral("insert into spr_events (id_event, name, body) values (1, 'e', :b)"),
+         {{QStringLiteral("b"), QStringLiteral("// скрипт события")}});
+    exec(c, QStringLiteral("create table \"MY_NOTES\" (\"ID\" integer not null primary key, \"TXT\" varchar(40))"));
+    exec(c, QStringLiteral("insert into my_notes values (1, 'своя таблица')"));
+    exec(c, QStringLiteral("alter table doc_acc_zag add \"MY_FLAG\" integer"));
+    exec(c, QStringLiteral("update doc_acc_zag set my_flag = 7"));
+}
+
+// Forced writes make a commit survive a power cut; a stop that a test injects
+// needs none, and upgrades run several times faster without them.
+void writeAsync(TempDatabase &db)
+{
+    db.connection().detach();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), db.path(),
+                                                         QStringLiteral("-user"), db.params().user}),
+              0);
+    db.connection().attach(db.params());
+}
+
 class PreviousSchema : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        fb::Connection &c = db.connection();
-        exec(c, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment) values (1, 10, 'Первый')"));
-        exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 1, null)"));
-        exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 2, 'T')"));
-        exec(c, QStringLiteral("insert into spr_pr_sys (id_sys, name, is_hide) values (3, 'Система', null)"));
-        exec(c, QStringLiteral("insert into spr_events (id_event, name, body) values (1, 'e', :b)"),
-             {{QStringLiteral("b"), QStringLiteral("// скрипт события")}});
-        // What the workshop added itself.
-        exec(c, QStringLiteral("create table \"MY_NOTES\" (\"ID\" integer not null primary key, \"TXT\" varchar(40))"));
-        exec(c, QStringLiteral("insert into my_notes values (1, 'своя таблица')"));
-        exec(c, QStringLiteral("alter table doc_acc_zag add \"MY_FLAG\" integer"));
-        exec(c, QStringLiteral("update doc_acc_zag set my_flag = 7"));
-        before = DigestTables(c);
+        seedPrevious(db.connection());
+        before = DigestTables(db.connection());
+    }
+
+    // The statements and the resulting rows of an upgrade of the seeded
+    // previous structure that nothing interrupts.
+    struct Uninterrupted
+    {
+        QStringList statements;
+        int steps = 0;
+        std::map<QString, TableDigest> rows;
+    };
+    static const Uninterrupted &uninterrupted()
+    {
+        static const Uninterrupted result = [] {
+            Uninterrupted u;
+            TempDatabase whole(TempDatabase::fixturePath(QStringLiteral("basa_previous.sql")));
+            seedPrevious(whole.connection());
+            writeAsync(whole);
+            QTemporaryDir dir;
+            TUpgradeCallbacks record;
+            record.acceptStatement = [&](const QString &s) { return u.statements << s, AcceptUpdateStatement(s); };
+            const TUpgradeResult done =
+                UpgradeStructure(whole.connection(), TempDatabase::basaScript(), dir.filePath(QStringLiteral("u.tmp")), record);
+            EXPECT_TRUE(done.ok) << done.error.toStdString();
+            u.steps = done.executed;
+            u.rows = DigestTables(whole.connection());
+            return u;
+        }();
+        return result;
     }
 
     TempDatabase db{TempDatabase::fixturePath(QStringLiteral("basa_previous.sql"))};
@@ -130,7 +175,7 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     master.ReadScript(readFile(TempDatabase::basaScript()));
     live.ReadScript(extract(db.connection()));
     const TUpdatePlan again = CompareStructures(master, live);
-    EXPECT_TRUE(again.statements.empty()) << again.statements.front().text.toStdString();
+    EXPECT_TRUE(again.steps.empty()) << again.steps.front().statements.join(QLatin1Char('\n')).toStdString();
 
     // Every row is there; the rebuilt columns hold their values (NULL flags
     // read 'F', the script text its UTF-8 bytes).
@@ -150,6 +195,78 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select body from spr_events")).toByteArray(),
               QStringLiteral("// скрипт события").toUtf8());
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select my_flag from doc_acc_zag")).toInt(), 7);
+}
+
+// What a kill between two commits leaves: the upgrade stops before one of
+// its steps. It is stopped before each step in turn, and every next run does
+// exactly the steps left, so that every row ends as an upgrade that nothing
+// interrupted leaves it.
+TEST_F(PreviousSchema, UpgradeStoppedBeforeEachStepIsFinishedByTheNextRun)
+{
+    const Uninterrupted &whole = uninterrupted();
+    ASSERT_GT(whole.steps, 30);
+    writeAsync(db);
+    struct Stop
+    {
+    };
+    int runs = 0;
+    qsizetype left = whole.statements.size() + 1;
+    for (bool finished = false; !finished && runs <= whole.steps;) {
+        ++runs;
+        QStringList planned;
+        TUpgradeCallbacks once;
+        once.acceptStatement = [&](const QString &s) { return planned << s, AcceptUpdateStatement(s); };
+        // Thrown before the second step: the run ends as a kill would end it.
+        once.onProgress = [](int done, int) {
+            if (done == 1)
+                throw Stop();
+        };
+        try {
+            const TUpgradeResult result =
+                UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.filePath(QStringLiteral("u.tmp")), once);
+            ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
+            finished = result.executed == 0;
+        } catch (const Stop &) {
+        }
+        SCOPED_TRACE(runs);
+        ASSERT_LT(planned.size(), left) << planned.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(planned, whole.statements.mid(whole.statements.size() - planned.size()));
+        left = planned.size();
+    }
+    EXPECT_EQ(runs, whole.steps + 1);
+    EXPECT_EQ(DigestTables(db.connection()), whole.rows);
+}
+
+// An earlier build rebuilt a column in five statements committed one by one;
+// a kill between them left the new column "…$NEW" beside the old one, or
+// alone. The next upgrade takes such a rebuild up and keeps every value.
+TEST_F(PreviousSchema, RebuildsLeftHalfDoneAreTakenUp)
+{
+    const QStringList earlier[] = {
+        {QStringLiteral("ALTER TABLE \"DOC_ACC_CNT\" ADD \"IS_MANUAL$NEW\" CHAR(1) DEFAULT 'F' NOT NULL"),
+         QStringLiteral("UPDATE \"DOC_ACC_CNT\" SET \"IS_MANUAL$NEW\" = coalesce(\"IS_MANUAL\", 'F')"),
+         QStringLiteral("ALTER TABLE \"DOC_ACC_CNT\" DROP \"IS_MANUAL\"")},
+        {QStringLiteral("ALTER TABLE \"SPR_EVENTS\" ADD \"BODY$NEW\" BLOB SUB_TYPE 0 SEGMENT SIZE 80"),
+         QStringLiteral("UPDATE \"SPR_EVENTS\" SET \"BODY$NEW\" = cast(cast(\"BODY\" as blob sub_type text character set "
+                        "utf8) as blob sub_type binary)"),
+         QStringLiteral("ALTER TABLE \"SPR_EVENTS\" DROP \"BODY\"")},
+    };
+    const Uninterrupted &whole = uninterrupted();
+    for (int done = 1; done <= 3; ++done) {
+        SCOPED_TRACE(done);
+        TempDatabase stopped(TempDatabase::fixturePath(QStringLiteral("basa_previous.sql")));
+        seedPrevious(stopped.connection());
+        writeAsync(stopped);
+        for (const QStringList &rebuild : earlier) {
+            for (int i = 0; i < done; ++i)
+                exec(stopped.connection(), rebuild[i]);
+        }
+        const TUpgradeResult result = UpgradeStructure(stopped.connection(), TempDatabase::basaScript(),
+                                                       dir.filePath(QStringLiteral("u.tmp")));
+        ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
+        EXPECT_FALSE(result.kept.join(QLatin1Char(',')).contains(QLatin1String("$NEW")));
+        EXPECT_EQ(DigestTables(stopped.connection()), whole.rows);
+    }
 }
 
 TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)

@@ -51,13 +51,16 @@ private:
 const QString kDate = QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4}");
 const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
 
+// Both line formats with the Russian short date and long time whatever the
+// locale, every line end CR LF, those inside a message too.
 TEST_F(Log, LinesInBothFormatsInUtf8)
 {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     MsgRecorder recorder;
     StartLog();
     ASSERT_TRUE(LogOpen());
     WriteLog(QStringLiteral("Попытка подключения к базе "));
-    WriteLogCode(QLatin1Char('E'), QStringLiteral("first line\nsecond line\r\nthird"));
+    WriteLogCode(QLatin1Char('E'), QStringLiteral("first line\nsecond line\r\nthird\rfourth"));
     WriteLogCode(QLatin1Char('I'), QStringLiteral("☺ outside Windows-1251"));
     EXPECT_TRUE(recorder.shown().isEmpty());
 
@@ -67,11 +70,13 @@ TEST_F(Log, LinesInBothFormatsInUtf8)
 
     const QRegularExpression expected(
         QStringLiteral("^%1 %2 Попытка подключения к базе \r\n"
-                       "%1 :E: %2 first line\nsecond line\r\nthird\r\n"
+                       "%1 :E: %2 first line\r\nsecond line\r\nthird\r\nfourth\r\n"
                        "%1 :I: %2 ☺ outside Windows-1251\r\n$")
             .arg(kDate, kTime));
     const QString text = logText(files[0]);
     EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
+    EXPECT_EQ(text.count(QLatin1Char('\r')), text.count(QStringLiteral("\r\n")));
 
     QFile raw(logFolder() + QLatin1Char('/') + files[0]);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
@@ -80,6 +85,14 @@ TEST_F(Log, LinesInBothFormatsInUtf8)
 
 // Nothing is reserved before there is something to write: a run that writes
 // nothing leaves no file, however it ends.
+TEST(LogForms, FileNamesAndTheLogShareTheDateForm)
+{
+    const QDateTime when(QDate(2026, 12, 5), QTime(6, 7, 8));
+    EXPECT_EQ(LogDateText(when.date()), QStringLiteral("05.12.2026"));
+    EXPECT_EQ(LogTimeText(when.time()), QStringLiteral("06:07:08"));
+    EXPECT_EQ(FileNameStamp(when), QStringLiteral("05.12.2026_06_07_08"));
+}
+
 TEST_F(Log, FileComesWithTheFirstLine)
 {
     MsgRecorder recorder;

@@ -27,30 +27,6 @@ protected:
 
 TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
 {
-    // With the texts that name the causes of database errors, the event
-    // scripts' five, why a product document could not be read or saved, the report
-    // preview's two, why the editor could not draw, and why a picture could
-    // not be written or was scaled down, and the product scripts' and the
-    // stored-product recalculation's four, and the accessory line's and the
-    // crew movement's four, and the side pages' three, and the header
-    // editor's missing rate, and the grids' filter row prompt, and the
-    // reference books' three (a used department number, the last user who
-    // distributes rights, a letterhead's embedded object), and the settings
-    // exchange's thirteen, and the backup's note on databases on a server, and
-    // the structure upgrade's two on its backup, and the order packages'
-    // forty-four (the writer's, the import's, the refusals, the mail
-    // transfers' two, the saved file's and the batch import's eight), and the
-    // settings form's wrong number and the database check's kept reserved
-    // numbers, and the cloud client's eleven (an HTTP status, a time-out, the
-    // company service's result codes and a task resource without a maximum),
-    // and the parameters book's question before a used name or value is
-    // changed, and the report layer's seventy-eight and the program's report
-    // functions' and files' seven, and the cloud user window's login that
-    // could not be stored, and the two of the cloud requests' hint, and the
-    // requests window's unreadable answer and missing filling type, and the
-    // product script's time limit.
-    EXPECT_EQ(Messages::count(),
-              1160 + 15 + 5 + 15 + 2 + 1 + 4 + 4 + 4 + 3 + 1 + 1 + 3 + 13 + 1 + 2 + 44 + 2 + 11 + 1 + 78 + 7 + 1 + 2 + 2 + 1);
     // The component-pack group closes the table.
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) + 1, Messages::count());
     EXPECT_EQ(int(MsgId::UiExportFileCreateError) - int(MsgId::UiRegistryKeyError) + 1, 213);

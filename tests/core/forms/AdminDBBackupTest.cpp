@@ -1,5 +1,7 @@
 #include "core/BasaConnect.h"
 #include "core/Consts.h"
+#include "core/DbBackup.h"
+#include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -16,7 +18,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -42,14 +52,11 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST(AdminDBBackup, ProposedNameHasNoColonsOrSlashes)
+// The date and time in the log's form, without blanks, colons or slashes.
+TEST(AdminDBBackup, ProposedNameCarriesTheDateAndTime)
 {
-    const QString name =
-        TFrmAdminDBBackup::BackupFileName(QStringLiteral("/home/u/"), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
-    EXPECT_TRUE(name.startsWith(QStringLiteral("/home/u/")));
-    EXPECT_TRUE(name.endsWith(QStringLiteral(".zip")));
-    EXPECT_FALSE(name.mid(8).contains(QLatin1Char(':')));
-    EXPECT_FALSE(name.mid(8).contains(QLatin1Char('/')));
+    EXPECT_EQ(TFrmAdminDBBackup::BackupFileName(QStringLiteral("/home/u/"), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
+              QStringLiteral("/home/u/04.03.2026_05_06_07.zip"));
 }
 
 TEST_F(AdminDBBackupTest, BackupThenRestoreThroughTheWindows)
@@ -57,11 +64,17 @@ TEST_F(AdminDBBackupTest, BackupThenRestoreThroughTheWindows)
     addOrder(1);
     const QString zip = m_dir.filePath(QStringLiteral("copy.zip"));
     MsgRecorder boxes;
+    // The first login's reminder only starts counting: still no backup.
+    BackupReminder(m_data, true, {}, QDate::currentDate());
     {
         TFrmAdminDBBackup window(m_data);
         window.show();
         EXPECT_EQ(window.LInfo2->text(), QStringLiteral("---"));
-        EXPECT_TRUE(window.EFileName->text().endsWith(QStringLiteral(".zip")));
+        // A fresh account: the documents folder, made for it.
+        const QString offered = window.EFileName->text();
+        EXPECT_EQ(QFileInfo(offered).path() + QLatin1Char('/'), GetDocumentsFolder());
+        EXPECT_TRUE(QFileInfo(QFileInfo(offered).path()).isDir());
+        EXPECT_TRUE(offered.endsWith(QStringLiteral(".zip")));
         window.EFileName->setText(zip);
         window.EPass->setText(QStringLiteral("pw"));
         window.accept();
@@ -71,6 +84,14 @@ TEST_F(AdminDBBackupTest, BackupThenRestoreThroughTheWindows)
     EXPECT_TRUE(boxes.texts().contains(msg(MsgId::BackupSaved)));
     EXPECT_TRUE(QFileInfo::exists(zip));
     EXPECT_EQ(GetSprConstDate(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP")).date(), QDate::currentDate());
+    {
+        TFrmAdminDBBackup window(m_data);
+        window.show();
+        EXPECT_EQ(window.LInfo2->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        // The folder used last.
+        EXPECT_TRUE(window.EFileName->text().startsWith(m_dir.path() + QLatin1Char('/')));
+        window.reject();
+    }
 
     addOrder(2);
     ASSERT_EQ(orders(), 2);
@@ -114,6 +135,71 @@ TEST_F(AdminDBBackupTest, WrongPasswordKeepsTheWindowAndTheDatabase)
     window.accept();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(boxes.texts().contains(msg(MsgId::BackupUnpackError)));
+    ASSERT_TRUE(m_data.Connected());
+    EXPECT_EQ(orders(), 2);
+    window.reject();
+}
+
+// A folder that is missing or cannot be written is named before the backup
+// runs; nothing is backed up or recorded.
+TEST_F(AdminDBBackupTest, FolderThatCannotBeWrittenIsRefusedBeforeTheBackup)
+{
+    const QString readOnly = m_dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    MsgRecorder boxes;
+    TFrmAdminDBBackup window(m_data);
+    window.show();
+    for (const QString &folder : {m_dir.filePath(QStringLiteral("missing")), readOnly}) {
+        if (folder == readOnly && ::geteuid() == 0)
+            continue; // root writes anywhere
+        SCOPED_TRACE(folder.toStdString());
+        boxes.clear();
+        window.EFileName->setText(folder + QStringLiteral("/copy.zip"));
+        window.accept();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::BackupFolderNotWritable, folder)});
+        EXPECT_TRUE(window.MemoInfo->toPlainText().isEmpty());
+    }
+    EXPECT_FALSE(GetSprConstDate(m_data.IBTransaction1, QStringLiteral("DATE_LAST_BACKUP")).isValid());
+    window.reject();
+}
+
+// A cut-short backup is refused in words; the database stays open as it was.
+TEST_F(AdminDBBackupTest, CutShortArchiveIsRefusedInWords)
+{
+    addOrder(1);
+    const QString zip = m_dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(BackupConnectionParams(m_data), zip, QString());
+    QByteArray gbk;
+    {
+        QuaZip archive(zip);
+        ASSERT_TRUE(archive.open(QuaZip::mdUnzip));
+        ASSERT_TRUE(archive.setCurrentFile(QStringLiteral("temp.gbk")));
+        QuaZipFile entry(&archive);
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        gbk = entry.readAll();
+    }
+    const QString half = m_dir.filePath(QStringLiteral("half.zip"));
+    {
+        QuaZip archive(half);
+        ASSERT_TRUE(archive.open(QuaZip::mdCreate));
+        QuaZipFile entry(&archive);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("temp.gbk"))));
+        entry.write(gbk.left(gbk.size() / 2));
+    }
+    addOrder(2);
+
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    TFrmAdminDBBackup window(m_data);
+    window.BackupMode = false;
+    window.show();
+    window.EFileName->setText(half);
+    window.accept();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(boxes.texts().constLast(),
+              msg(MsgId::BackupDatabaseCreationError) + QLatin1Char('\n') + msg(MsgId::DbErrorBackupDamaged));
     ASSERT_TRUE(m_data.Connected());
     EXPECT_EQ(orders(), 2);
     window.reject();

@@ -1,4 +1,5 @@
 #include "core/BasaConnect.h"
+#include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -76,10 +79,19 @@ TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
     fb::Query(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, id_pred) values (2, 5)")).execute();
     m_data.CommitWork();
     EXPECT_FALSE(m_data.UpdateBasaStructure());
-    const QStringList texts = boxes.texts();
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.constFirst().startsWith(msg(MsgId::UpgradeErrorMark)));
-    EXPECT_TRUE(texts.constFirst().contains(QStringLiteral("IX_DOC_ACC_ZAG_PRED")));
+    // The refusal in words; the engine's text and the statement go to the log.
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::UpgradeErrorMark) + QLatin1Char('\n') + msg(MsgId::DbErrorUniqueKey),
+                                          msg(MsgId::UpgradeFailed) + QLatin1Char('\n') +
+                                              msg(MsgId::UpgradeRestoredFromBackup)}));
+    // The backup taken before the upgrade is the user's alone.
+    const QDir upd(GetDataFolder() + QStringLiteral("UPD"));
+    const QStringList backups = upd.entryList({QStringLiteral("before-upgrade-*.zip")}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^before-upgrade-\\d\\d\\.\\d\\d\\.\\d{4}_\\d\\d_\\d\\d_\\d\\d\\.zip$"))
+                    .match(backups[0])
+                    .hasMatch())
+        << backups[0].toStdString();
+    EXPECT_EQ(QFile::permissions(upd.filePath(backups[0])), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
     // Back to the backup: the old structure, the old version, the rows.
     EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);

@@ -82,7 +82,7 @@ ArchiveElement &element(SettingsDocument &document, const char *name)
 
 SettingsDocument largeDocument(double priceRise = 0)
 {
-    SettingsDocument document = ReadDocument(UnpackArchive(demoArchive()));
+    SettingsDocument document = ReadArchive(demoArchive());
     const auto n = [](qint64 v) { return QString::number(v); };
     ArchiveElement &materials = element(document, "spr_mat");
     ArchiveElement &prices = element(document, "spr_mat_zena");
@@ -145,7 +145,7 @@ void BM_DemoImport(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state)
-        ImportSettings(f.demo.connection, ReadDocument(UnpackArchive(f.demoZip)), {});
+        ImportSettings(f.demo.connection, ReadArchive(f.demoZip), {});
 }
 BENCHMARK(BM_DemoImport)->Unit(benchmark::kMillisecond);
 
@@ -192,7 +192,7 @@ struct ImportPhases
         clock.start();
         cpuStart = processCpu();
         current = Read;
-        const SettingsDocument document = ReadDocument(UnpackArchive(zip));
+        const SettingsDocument document = ReadArchive(zip);
         enter(Check);
         ImportSettings(connection, document, {}, [this](int position, const QString &) {
             if (position == ProgressSteps)
@@ -271,7 +271,7 @@ void BM_LargeArchiveOnly(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReadDocument(UnpackArchive(PackArchive(WriteDocument(f.largeDoc)))));
+        benchmark::DoNotOptimize(ReadArchive(PackArchive(WriteDocument(f.largeDoc))));
 }
 BENCHMARK(BM_LargeArchiveOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 

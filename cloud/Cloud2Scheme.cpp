@@ -1,5 +1,6 @@
 #include "cloud/Cloud2Scheme.h"
 
+#include "cloud/Soap.h"
 #include "core/Messages.h"
 
 #include <QXmlStreamReader>
@@ -46,6 +47,8 @@ QString bit(bool value)
 TCloud2Scheme ReadCloud2Scheme(const QString &xml)
 {
     TCloud2Scheme scheme;
+    if (CheckCloudXml(xml) != xmlguard::Refusal::None)
+        return {};
     QXmlStreamReader reader(xml);
     if (!reader.readNextStartElement() || reader.name() != u"db")
         return {};

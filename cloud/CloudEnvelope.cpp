@@ -1,6 +1,7 @@
 #include "cloud/CloudEnvelope.h"
 
 #include "core/Messages.h"
+#include "platform/guard/ZipGuard.h"
 #include "platform/text/Cp1251.h"
 
 #include <QCryptographicHash>
@@ -55,30 +56,9 @@ QByteArray ZlibCompress(const QByteArray &data)
     return out;
 }
 
-bool ZlibInflate(const QByteArray &data, QByteArray &out)
+bool ZlibInflate(const QByteArray &data, QByteArray &out, bool *tooLarge)
 {
-    z_stream stream{};
-    if (inflateInit2(&stream, 15) != Z_OK)
-        return false;
-    QByteArray result;
-    char chunk[16384];
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(chunk);
-        stream.avail_out = sizeof chunk;
-        rc = inflate(&stream, Z_NO_FLUSH);
-        if (rc == Z_OK || rc == Z_STREAM_END)
-            result.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
-        if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
-            rc = Z_BUF_ERROR; // the stream ends early
-    }
-    inflateEnd(&stream);
-    if (rc != Z_STREAM_END)
-        return false;
-    out = result;
-    return true;
+    return zipguard::Inflate(data, zipguard::Limits{MaxCloudAnswerSize}, out, tooLarge);
 }
 
 void XorChain(QByteArray &buffer)
@@ -125,15 +105,23 @@ QByteArray WrapRequest(CloudService service, const QString &envelope)
     return body + LanguageTag(service);
 }
 
-QByteArray UnwrapResponse(CloudService service, QByteArray body)
+QByteArray UnwrapResponse(CloudService service, QByteArray body, bool *tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (service == CloudService::Orders)
         XorUnchain(body);
     std::atomic<bool> &compression = CloudCompression(service);
     if (compression) {
         QByteArray inflated;
-        if (ZlibInflate(body, inflated))
+        bool bomb = false;
+        if (ZlibInflate(body, inflated, &bomb))
             return inflated;
+        if (bomb) {
+            if (tooLarge)
+                *tooLarge = true;
+            return {};
+        }
         compression = false;
     }
     return body;

@@ -23,12 +23,21 @@ std::atomic<bool> &CloudCompression(CloudService service);
 // Every UTF-16 unit as two bytes, low byte first, no byte-order mark.
 QByteArray Utf16LeBytes(const QString &text);
 
+// The largest answer a service may send: its body as it comes over the wire,
+// and once inflated (which also bounds the characters its XML may hold). A
+// settings archive travels inside an answer, so these leave it room; an
+// answer that inflates past the bound, absolutely or at more than the
+// ratio an unpacker allows, is a bomb and refused.
+constexpr qint64 MaxCloudReplySize = qint64(64) << 20;
+constexpr qint64 MaxCloudAnswerSize = qint64(128) << 20;
+
 // A zlib stream (default level, 15-bit window, memory level 8); empty when
 // zlib fails.
 QByteArray ZlibCompress(const QByteArray &data);
 // The inflated zlib stream at the start of data (what follows it is
-// ignored); false when data holds no complete stream.
-bool ZlibInflate(const QByteArray &data, QByteArray &out);
+// ignored); false when data holds no complete stream or when it inflates
+// past MaxCloudAnswerSize or the unpackers' ratio (then tooLarge is set).
+bool ZlibInflate(const QByteArray &data, QByteArray &out, bool *tooLarge = nullptr);
 
 // c[k] = p[k] ^ p[k+1], then c[n-1] = p[n-1] ^ c[0]; and back.
 void XorChain(QByteArray &buffer);
@@ -41,9 +50,10 @@ QByteArray LanguageTag(CloudService service);
 
 // The request body of an envelope, and a response body's envelope bytes.
 // Unwrapping leaves the body as it is after the chain when it does not
-// inflate (and turns compression off).
+// inflate (and turns compression off). A body that inflates too far gives
+// nothing and sets tooLarge: it did inflate, so compression stays on.
 QByteArray WrapRequest(CloudService service, const QString &envelope);
-QByteArray UnwrapResponse(CloudService service, QByteArray body);
+QByteArray UnwrapResponse(CloudService service, QByteArray body, bool *tooLarge = nullptr);
 
 QByteArray Cloud2CompressRequest(const QString &envelope);
 QByteArray Cloud2DecompressResponse(const QByteArray &body);

@@ -176,6 +176,14 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
     if (cancelled)
         reply->abort();
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // An answer past the bound is cut off as it comes, never buffered whole.
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (!tooLarge && (received > MaxCloudReplySize || total > MaxCloudReplySize)) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
     if (service == CloudService::Tasks) {
         // Qt closes a transfer with a report of (0, 0), which is no progress.
         const auto report = [](qint64 done, qint64 total) {
@@ -195,6 +203,8 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
         reply->abort();
     reply->deleteLater();
 
+    if (tooLarge)
+        throw CloudError(msgFormat(MsgId::CloudAnswerTooLarge, MaxCloudReplySize >> 20));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status != 500) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -205,7 +215,12 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
                          (timedOut ? msg(MsgId::CloudTimeout) : reply->errorString()) + QLatin1Char(')'));
     const QByteArray body = reply->readAll();
 
-    const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body));
+    bool bomb = false;
+    const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body, &bomb));
+    if (bomb || message.refusal == xmlguard::Refusal::TooLarge)
+        throw CloudError(msgFormat(MsgId::CloudAnswerUnpackedTooLarge, MaxCloudAnswerSize >> 20));
+    if (message.refusal == xmlguard::Refusal::Dtd)
+        throw CloudError(msg(MsgId::CloudAnswerDtd));
     if (!message.ok)
         throw CloudError(msg(MsgId::CloudServerError));
     if (message.fault)

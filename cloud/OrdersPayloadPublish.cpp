@@ -1,6 +1,8 @@
 #include "cloud/OrdersPayloadPublish.h"
 
+#include "cloud/CloudEnvelope.h"
 #include "core/ValueConv.h"
+#include "platform/guard/XmlGuard.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -30,6 +32,8 @@ bool readElements(const QByteArray &stream, const QString &name,
 {
     if (stream.trimmed().isEmpty())
         return true;
+    if (xmlguard::Scan(stream, MaxCloudAnswerSize) != xmlguard::Refusal::None)
+        return false;
     QXmlStreamReader xml(stream);
     if (!xml.readNextStartElement() || xml.name() != Root)
         return false;

@@ -2,6 +2,7 @@
 
 #include "cloud/CloudState.h"
 #include "cloud/CloudTransport.h"
+#include "core/Messages.h"
 #include "orders/FrmMainBauart.h"
 
 #include <QAction>
@@ -75,6 +76,14 @@ QString CloudInformationRequest(const TCloud2Session &session, const TQXBannerIm
 
 void ApplyInformationResponse(const QString &response)
 {
+    switch (CheckCloudXml(response)) {
+    case xmlguard::Refusal::Dtd:
+        throw CloudError(msg(MsgId::CloudAnswerDtd));
+    case xmlguard::Refusal::TooLarge:
+        throw CloudError(msgFormat(MsgId::CloudAnswerUnpackedTooLarge, MaxCloudAnswerSize >> 20));
+    case xmlguard::Refusal::None:
+        break;
+    }
     QXmlStreamReader xml(response);
     if (!xml.readNextStartElement() || xml.name() != Root)
         throw badResponse(xml);

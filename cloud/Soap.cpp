@@ -1,5 +1,7 @@
 #include "cloud/Soap.h"
 
+#include "cloud/CloudEnvelope.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -69,8 +71,15 @@ void writeOperation(QXmlStreamWriter &w, const QString &serviceNamespace, const 
 // Deeper documents are refused rather than read on the stack.
 constexpr int MaxDepth = 64;
 
+// The next token, if the guard lets it through.
+bool next(QXmlStreamReader &r, xmlguard::Guard &guard)
+{
+    r.readNext();
+    return guard.Check(r) && !r.hasError();
+}
+
 // The element the reader stands on, with everything inside it.
-SoapValue readValue(QXmlStreamReader &r, int depth = 0)
+SoapValue readValue(QXmlStreamReader &r, xmlguard::Guard &guard, int depth = 0)
 {
     SoapValue v;
     if (depth > MaxDepth) {
@@ -84,10 +93,9 @@ SoapValue readValue(QXmlStreamReader &r, int depth = 0)
     const QString arrayType = attributes.value(EncNs, QStringLiteral("arrayType")).toString();
     if (!arrayType.isEmpty())
         v.itemType = arrayType.left(arrayType.indexOf(QLatin1Char('[')));
-    while (!r.atEnd()) {
-        r.readNext();
+    while (!r.atEnd() && next(r, guard)) {
         if (r.isStartElement())
-            v.children.append(readValue(r, depth + 1));
+            v.children.append(readValue(r, guard, depth + 1));
         else if (r.isCharacters())
             v.text += r.text();
         else if (r.isEndElement())
@@ -98,13 +106,25 @@ SoapValue readValue(QXmlStreamReader &r, int depth = 0)
     return v;
 }
 
+// Every token passes the guard, so that a header is skipped under the same
+// rule as the body is read.
+void skipElement(QXmlStreamReader &r, xmlguard::Guard &guard)
+{
+    for (int depth = 1; depth > 0 && !r.atEnd() && next(r, guard);) {
+        if (r.isStartElement())
+            ++depth;
+        else if (r.isEndElement())
+            --depth;
+    }
+}
+
 SoapMessage parse(QXmlStreamReader &r)
 {
     SoapMessage m;
+    xmlguard::Guard guard(MaxCloudAnswerSize);
     bool inEnvelope = false;
     bool inBody = false;
-    while (!r.atEnd()) {
-        r.readNext();
+    while (!r.atEnd() && next(r, guard)) {
         if (!r.isStartElement())
             continue;
         if (!inEnvelope) {
@@ -115,11 +135,11 @@ SoapMessage parse(QXmlStreamReader &r)
             if (r.namespaceUri() == EnvNs && r.name() == u"Body")
                 inBody = true;
             else
-                r.skipCurrentElement(); // a header
+                skipElement(r, guard); // a header
         } else {
-            m.body = readValue(r);
+            m.body = readValue(r, guard);
             if (r.hasError())
-                return m;
+                break;
             m.ok = true;
             if (m.body.name == u"Fault") {
                 m.fault = true;
@@ -128,6 +148,8 @@ SoapMessage parse(QXmlStreamReader &r)
             return m;
         }
     }
+    m.refusal = guard.refusal();
+    m.body = {};
     return m;
 }
 
@@ -246,4 +268,9 @@ SoapMessage ParseSoapEnvelope(const QString &text)
 {
     QXmlStreamReader r(text);
     return parse(r);
+}
+
+xmlguard::Refusal CheckCloudXml(const QString &xml)
+{
+    return xmlguard::Scan(xml.toUtf8(), MaxCloudAnswerSize);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/guard/XmlGuard.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -47,15 +49,22 @@ QByteArray SoapResponseEnvelope(const QString &serviceNamespace, const QString &
 QByteArray SoapFaultEnvelope(const QString &faultCode, const QString &faultString);
 
 // What a body element holds: the operation element with its children, or a
-// fault; `ok` false when the document is no SOAP envelope.
+// fault; `ok` false when the document is no SOAP envelope, or when it was
+// refused (`refusal` says why).
 struct SoapMessage
 {
     bool ok = false;
     bool fault = false;
     QString faultString;
     SoapValue body; // the element inside SOAP-ENV:Body, by local name
+    xmlguard::Refusal refusal = xmlguard::Refusal::None;
 };
 // Reads an envelope from bytes (their XML declaration gives the encoding) or
-// from text.
+// from text. A document type declaration is refused, and so is an envelope
+// holding more than MaxCloudAnswerSize characters.
 SoapMessage ParseSoapEnvelope(const QByteArray &bytes);
 SoapMessage ParseSoapEnvelope(const QString &text);
+
+// The same rule for the XML documents that travel inside an answer's values:
+// None when the document may be read.
+xmlguard::Refusal CheckCloudXml(const QString &xml);

@@ -20,6 +20,7 @@ constexpr AttrKind D = AttrKind::D;
 constexpr AttrKind B = AttrKind::B;
 constexpr AttrKind R = AttrKind::R;
 constexpr AttrKind X = AttrKind::X;
+constexpr bool Further = true;
 
 // A picture written by this program: the marker, then Base64.
 const QLatin1String RawMarker("base64:");
@@ -33,7 +34,7 @@ std::vector<ArchiveTable> makeTables()
          MsgId::ExchangeExportParamValues, 2, MsgId::ExchangeImportParamValues, 2},
         {3, "rsh_spr_tip_furn", {{"id_tip_furn", I}, {"name", T}},
          MsgId::ExchangeExportFittingsTypes, 3, MsgId::ExchangeImportFittingsTypes, 3},
-        {4, "rsh_spr_tip_furn_var", {{"id_var", I}, {"id_tip_furn", I}, {"id_tip", X}, {"name", T}, {"cnt_stor", I}, {"stor_ruch", I}, {"is_sliding", T}, {"is_left_right", T}, {"id_param_name_side", I}, {"id_param_value_left", I}},
+        {4, "rsh_spr_tip_furn_var", {{"id_var", I}, {"id_tip_furn", I}, {"id_tip", X}, {"name", T}, {"cnt_stor", I}, {"stor_ruch", I}, {"is_sliding", T}, {"is_left_right", T}, {"id_param_name_side", I}, {"id_param_value_left", I}, {"id_param_value_right", I, Further}, {"kol_side", I, Further}, {"w_min", I, Further}, {"w_max", I, Further}, {"h_min", I, Further}, {"h_max", I, Further}, {"is_arched", I, Further}},
          MsgId::ExchangeExportFittingsKits, 4, MsgId::ExchangeImportFittingsKits, 4},
         {5, "rsh_spr_tip_furn_elem", {{"id_furn", I}, {"id_var", I}, {"n_stor", I}, {"w_min", I}, {"w_max", I}, {"alp_min", I}, {"alp_max", I}, {"r_min", I}, {"r_max", I}, {"is_rotate", T}},
          MsgId::ExchangeExportFittingsKitSides, 4, MsgId::ExchangeImportFittingsKitSides, 4},
@@ -73,7 +74,7 @@ std::vector<ArchiveTable> makeTables()
          MsgId::ExchangeExportBlindsElementCalc, 20, MsgId::ExchangeImportBlindsElementCalc, 20},
         {23, "spr_jal_cnt_prim", {{"id_jal", I}, {"id_str", I}, {"idx", I}, {"id_param_name", T}, {"id_param_value", I}},
          MsgId::ExchangeExportBlindsParams, 21, MsgId::ExchangeImportBlindsParams, 21},
-        {24, "spr_mat", {{"id_mat", I}, {"id_group", I}, {"name", T}, {"unit", T}, {"art", T}, {"typel", I}, {"w", I}, {"h_prof", N}, {"komment", T}, {"is_mont", T}, {"tip_mat", I}, {"vid_tip_mat", I}, {"koeff", N}, {"l", I}, {"unit2", T}, {"pred_name", T}, {"tip_razmer", I}, {"id_val", I}, {"id_group_color", I}, {"duble_raskr", I}, {"naplav", N}, {"kod_so", X}, {"id_pred", X}, {"massa", N}},
+        {24, "spr_mat", {{"id_mat", I}, {"id_group", I}, {"name", T}, {"unit", T}, {"art", T}, {"typel", I}, {"w", I}, {"h_prof", N}, {"komment", T}, {"is_mont", T}, {"tip_mat", I}, {"vid_tip_mat", I}, {"koeff", N}, {"l", I}, {"unit2", T}, {"pred_name", T}, {"tip_razmer", I}, {"id_val", I}, {"id_group_color", I}, {"duble_raskr", I}, {"naplav", N}, {"kod_so", X}, {"id_pred", X}, {"massa", N}, {"zena", N, Further}, {"art_arm", T, Further}, {"delta_arm", N, Further}, {"id_color_default", I, Further}, {"id_gost", I, Further}, {"id_mat_arm", I, Further}, {"is_precision_arm", T, Further}, {"nahl_sh", N, Further}, {"nahl_sp", N, Further}, {"opt_freza", I, Further}, {"opt_kant", I, Further}, {"vid_color", I, Further}, {"zena_color1", N, Further}, {"zena_color2", N, Further}},
          MsgId::ExchangeExportMaterials, 22, MsgId::ExchangeImportMaterials, 22},
         {25, "spr_mat_group", {{"id_group", I}, {"id_upper", I}, {"name", T}, {"prc_unit", N}},
          MsgId::ExchangeExportMaterialGroups, 23, MsgId::ExchangeImportMaterialGroups, 23},
@@ -83,9 +84,9 @@ std::vector<ArchiveTable> makeTables()
          MsgId::ExchangeExportMaterialPrices, 25, MsgId::ExchangeImportMaterialPrices, 25},
         {28, "spr_mosk_zag", {{"id_mosk", I}, {"name", T}, {"delta_w", I}, {"delta_h", I}},
          MsgId::ExchangeExportMosquitoNets, 26, MsgId::ExchangeImportMosquitoNets, 26},
-        {29, "spr_mosk_cnt", {{"id_mosk_str", I}, {"id_mosk", I}, {"id_mat", I}, {"norma", N}, {"w", N}, {"is_step", T}, {"delta_step", I}, {"vid_rash", I}, {"id_color", I}, {"sqrt_min", N}, {"sqrt_max", N}, {"step_w", I}, {"step_h", I}},
+        {29, "spr_mosk_cnt", {{"id_mosk_str", I}, {"id_mosk", I}, {"id_mat", I}, {"norma", N}, {"w", N}, {"is_step", T}, {"delta_step", I}, {"vid_rash", I}, {"id_color", I}, {"sqrt_min", N}, {"sqrt_max", N}, {"step_w", I}, {"step_h", I}, {"koeff", N, Further}},
          MsgId::ExchangeExportMosquitoElements, 27, MsgId::ExchangeImportMosquitoSpec, 27},
-        {30, "spr_pr_sys", {{"id_sys", I}, {"id_group", I}, {"name", T}, {"id_imp", I}, {"id_zapoln", I}, {"id_rama1", I}, {"id_rama2", I}, {"id_rama3", I}, {"id_rama4", I}, {"id_stv1", I}, {"id_stv2", I}, {"id_stv3", I}, {"id_stv4", I}, {"is_hide", T}, {"id_color_group", I}, {"id_color_in", I}, {"id_color", I}, {"vid", I}, {"rskl_min_w", I}},
+        {30, "spr_pr_sys", {{"id_sys", I}, {"id_group", I}, {"name", T}, {"id_imp", I}, {"id_zapoln", I}, {"id_rama1", I}, {"id_rama2", I}, {"id_rama3", I}, {"id_rama4", I}, {"id_stv1", I}, {"id_stv2", I}, {"id_stv3", I}, {"id_stv4", I}, {"is_hide", T}, {"id_color_group", I}, {"id_color_in", I}, {"id_color", I}, {"vid", I}, {"rskl_min_w", I}, {"rskl_vid_basa", I, Further}},
          MsgId::ExchangeExportProfileSystems, 28, MsgId::ExchangeImportProfileSystems, 28},
         {31, "spr_pr_sys_group", {{"id_group", I}, {"id_upper", I}, {"name", T}},
          MsgId::ExchangeExportProfileSystemGroups, 29, MsgId::ExchangeImportProfileSystemGroups, 29},
@@ -99,7 +100,7 @@ std::vector<ArchiveTable> makeTables()
          MsgId::ExchangeExportInsertSpec, 33, MsgId::ExchangeImportInsertSpec, 33},
         {36, "spr_pr_sys_vst_params", {{"id_sys", I}, {"id_vst", I}, {"id_str", I}, {"id_param_name", I}, {"id_param_value", I}},
          MsgId::ExchangeExportInsertParams, 34, MsgId::ExchangeImportInsertParams, 34},
-        {37, "spr_rep_forms", {{"id_form", I}, {"idx", I}, {"form_name", T}, {"form_body", T}, {"form_tip", I}, {"komment", T}, {"user_level", I}, {"ver", I}, {"guid", T}, {"is_mod", I}, {"img", B}},
+        {37, "spr_rep_forms", {{"id_form", I}, {"idx", I}, {"form_name", T}, {"form_body", T}, {"form_tip", I}, {"komment", T}, {"user_level", I}, {"ver", I}, {"guid", T}, {"is_mod", I}, {"img", B}, {"rating", I, Further}},
          MsgId::ExchangeExportReports, 35, MsgId::ExchangeImportReports, 35},
         {38, "spr_rep_forms_val", {{"id_form", I}, {"id_val", I}, {"tip_val", I}, {"id", I}, {"name", T}},
          MsgId::ExchangeExportReportVars, 36, MsgId::ExchangeImportReportVars, 36},
@@ -143,7 +144,7 @@ std::vector<ArchiveTable> makeTables()
          MsgId::ExchangeExportMaterialGroupingTypes, 55, MsgId::ExchangeImportMaterialGroupingTypes, 55},
         {58, "spr_tip_plat", {{"id_tip_plat", I}, {"name", T}},
          MsgId::ExchangeExportPaymentTypes, 56, MsgId::ExchangeImportPaymentTypes, 56},
-        {59, "spr_val", {{"id_val", I}, {"name", T}, {"short_name", T}},
+        {59, "spr_val", {{"id_val", I}, {"name", T}, {"short_name", T}, {"kurs", N, Further}},
          MsgId::ExchangeExportCurrencies, 57, MsgId::ExchangeImportCurrencies, 57},
         {60, "spr_val_kurs", {{"id_val", I}, {"fdate", D}, {"kurs", N}},
          MsgId::ExchangeExportCurrencyRates, 58, MsgId::ExchangeImportCurrencyRates, 58},

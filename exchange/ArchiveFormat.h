@@ -38,6 +38,9 @@ struct ArchiveAttr
 {
     const char *name; // case-sensitive
     AttrKind kind;
+    // A column that older writers left out, carried after the listed
+    // attributes: a record without it leaves the receiver's value alone.
+    bool further = false;
 };
 
 struct ArchiveTable

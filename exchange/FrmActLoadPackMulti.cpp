@@ -1,5 +1,6 @@
 #include "exchange/FrmActLoadPackMulti.h"
 
+#include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/Messages.h"
@@ -35,7 +36,8 @@ TFrmActLoadPackMulti::TFrmActLoadPackMulti(TFrmData &data, const QStringList &fi
         try {
             if (std::optional<BatchFile> file = ReadBatchFile(path))
                 m_files.push_back(std::move(*file));
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
             ShowMessage(msg(MsgId::LoadPackagesReadError) + QFileInfo(path).fileName());
         }
     }
@@ -125,7 +127,8 @@ void TFrmActLoadPackMulti::BtnLoadClick()
                              m_data.ImportMessages);
         } catch (const std::exception &e) {
             // What went in before stays; this order is left out and the window stays open.
-            ShowError(msg(MsgId::PackNotImported) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+            WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
+            ShowError(msg(MsgId::PackNotImported) + QLatin1Char('\n') + ErrorTextForUser(e));
             ProgressBar->setVisible(false);
             return;
         }

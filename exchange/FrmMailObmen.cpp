@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QToolBar>
@@ -41,7 +42,8 @@ QAction *action(QWidget *owner, const char *name, const QString &caption, const 
 
 TFrmMailObmen::TFrmMailObmen(TFrmData &data, PackCloud *cloud, QWidget *parent)
     : TMyForm(parent), QMail(data.IBTransaction1, this), Grd(new GridView(this)), MemoList(new QPlainTextEdit(this)),
-      ProgressBar(new QProgressBar(this)), m_data(data), m_cloud(cloud)
+      ProgressBar(new QProgressBar(this)), BtnCancel(new QPushButton(msg(MsgId::MailCancel), this)), m_data(data),
+      m_cloud(cloud)
 {
     setWindowTitle(QStringLiteral("Входящие пакеты заказов"));
     resize(900, 500);
@@ -81,9 +83,18 @@ TFrmMailObmen::TFrmMailObmen(TFrmData &data, PackCloud *cloud, QWidget *parent)
     splitter->addWidget(Grd);
     splitter->addWidget(MemoList);
     splitter->setStretchFactor(0, 3);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setVisible(false);
+    connect(BtnCancel, &QPushButton::clicked, this, [this] {
+        if (m_mailRun)
+            m_mailRun->cancel();
+    });
+    auto *progress = new QHBoxLayout;
+    progress->addWidget(ProgressBar, 1);
+    progress->addWidget(BtnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tools);
-    layout->addWidget(ProgressBar);
+    layout->addLayout(progress);
     layout->addWidget(splitter, 1);
 
     const auto showList = [this] {
@@ -140,26 +151,58 @@ void TFrmMailObmen::changeEvent(QEvent *event)
         ACloudLoadExecute();
 }
 
+void TFrmMailObmen::reject()
+{
+    if (m_mailRun) {
+        m_mailRun->cancel();
+        return;
+    }
+    TMyForm::reject();
+}
+
 void TFrmMailObmen::ACheckMailExecute()
 {
+    if (m_fetching)
+        return;
     const MailAccount account = ReadMailAccount();
     if (!account.canFetch()) {
         ShowMessage(msg(MsgId::MailNotConfigured));
         return;
     }
+    const QScopedValueRollback<bool> fetching(m_fetching, true);
+    MailRun run;
+    const QScopedValueRollback<MailRun *> running(m_mailRun, &run);
+    // The grid and the actions wait; the cancel is the one thing to press.
+    const QList<QAction *> actions{ACloudLoad, ACheckMail, AAnaliz, ADel, ALoad, ANSTRMail};
+    QList<bool> enabled;
+    for (QAction *a : actions) {
+        enabled.append(a->isEnabled());
+        a->setEnabled(false);
+    }
+    Grd->setEnabled(false);
+    ProgressBar->setValue(0);
     ProgressBar->setVisible(true);
+    BtnCancel->setVisible(true);
     try {
-        const int taken = FetchInboxMail(m_data.IBTransaction1, account, CodeName, [this](int done, int total) {
-            ProgressBar->setMaximum(std::max(total, 1));
-            ProgressBar->setValue(done);
-        });
+        const InboxFetch fetched =
+            FetchInboxMail(m_data.IBTransaction1, account, CodeName, run, [this](int done, int total) {
+                ProgressBar->setMaximum(std::max(total, 1));
+                ProgressBar->setValue(done);
+            });
         reopen(0);
-        ShowMessage(taken > 0 ? msgFormat(MsgId::MailReceived, taken) : msg(MsgId::MailNoNewMessages));
+        QString text = fetched.taken > 0 ? msgFormat(MsgId::MailReceived, fetched.taken) : msg(MsgId::MailNoNewMessages);
+        if (fetched.unseen > 0)
+            text += QLatin1Char('\n') + msgFormat(MsgId::MailLettersLeft, fetched.unseen);
+        ShowMessage(text);
     } catch (const std::exception &e) {
         reopen(0);
         ShowError(QString::fromUtf8(e.what()));
     }
+    BtnCancel->setVisible(false);
     ProgressBar->setVisible(false);
+    Grd->setEnabled(true);
+    for (int i = 0; i < actions.size(); ++i)
+        actions[i]->setEnabled(enabled[i]);
 }
 
 void TFrmMailObmen::ACloudLoadExecute()

@@ -10,7 +10,12 @@ class GridView;
 class QAction;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 class TFrmData;
+
+namespace exchange {
+struct MailRun;
+}
 
 // "Входящие пакеты заказов": received packages from the mail box or the
 // cloud, described and imported on request.
@@ -28,12 +33,16 @@ public:
     GridView *Grd;
     QPlainTextEdit *MemoList;
     QProgressBar *ProgressBar;
+    // Shown while mail is fetched: stops the fetch, as closing the window does.
+    QPushButton *BtnCancel;
     QAction *ACloudLoad, *ACheckMail, *AAnaliz, *ADel, *ALoad, *ANSTRMail, *AClose;
 
     void ACheckMailExecute();
     void ACloudLoadExecute();
     void AAnalizExecute();
     void ALoadExecute();
+
+    void reject() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -44,7 +53,8 @@ private:
 
     TFrmData &m_data;
     exchange::PackCloud *m_cloud;
-    // A fetch from the cloud runs; the window keeps answering meanwhile,
-    // and a second fetch would take the same packages again.
+    // A fetch runs; the window keeps answering meanwhile, and a second fetch
+    // would take the same packages again.
     bool m_fetching = false;
+    exchange::MailRun *m_mailRun = nullptr; // of the mail fetch running
 };

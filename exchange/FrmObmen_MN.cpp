@@ -1,5 +1,6 @@
 #include "exchange/FrmObmen_MN.h"
 
+#include "core/Folders.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -218,6 +220,7 @@ ObmenFields TFrmObmen_MN::Fields() const
     fields.moveRep = ChkReports->isChecked();
     fields.moveBlank = ChkBlank->isChecked();
     fields.cloudPassword = ECloudPass->text();
+    fields.archiveFile = m_repositoryFile;
     return fields;
 }
 
@@ -282,13 +285,14 @@ void TFrmObmen_MN::FormShow()
                                                             BtnNSTRImport, EPath, BitBtn3, BitBtn1, PageControl1})
             w->setEnabled(false);
         cmbVidObmen->setCurrentIndex(ObmenMode == 1 ? 1 : 2);
-        if (ObmenMode == 1) {
-            EFtpAdres->setText(RepositoryAddress);
-            RGVidOut->button(0)->setChecked(true);
-        }
         // The archive is fetched into a folder of this run's own.
         m_work = std::make_unique<QTemporaryDir>();
         EPath->setText(FolderWithSeparator(m_work->path()));
+        if (ObmenMode == 1)
+            showRepository();
+    } else if (EPath->text().trimmed().isEmpty()) {
+        // An archive goes where the user keeps documents, not where the program runs.
+        EPath->setText(GetDocumentsFolder());
     }
     ChkPredMat->setChecked(true);
     ChkReports->setChecked(true);
@@ -301,6 +305,34 @@ void TFrmObmen_MN::FormShow()
     if (ObmenMode != 0 && !m_activated) {
         m_activated = true;
         QTimer::singleShot(0, this, &TFrmObmen_MN::runAutomatic);
+    }
+}
+
+// The window says what the repository is: a file read where it lies, an FTP
+// server, or an address on the web.
+void TFrmObmen_MN::showRepository()
+{
+    switch (PlaceOf(RepositoryAddress)) {
+    case RepositoryPlace::File: {
+        const QFileInfo file(LocalFileOf(RepositoryAddress).value_or(QString()));
+        cmbVidObmen->setCurrentIndex(0);
+        EPath->setText(FolderWithSeparator(file.absolutePath()));
+        m_repositoryFile = file.absoluteFilePath();
+        break;
+    }
+    case RepositoryPlace::Ftp: {
+        const FtpPlace place = FtpPlaceOf(RepositoryAddress);
+        RGVidOut->button(1)->setChecked(true);
+        EOut_Ftp_Server->setText(place.server);
+        EOut_Ftp_Dir->setText(place.folder);
+        EOut_Ftp_User->setText(place.user);
+        EOut_Ftp_Pass->setText(place.password);
+        break;
+    }
+    case RepositoryPlace::Web:
+        RGVidOut->button(0)->setChecked(true);
+        EFtpAdres->setText(RepositoryAddress);
+        break;
     }
 }
 

@@ -19,8 +19,9 @@ class QWidget;
 // "Полный обмен настройками между базами программы Zelko Bauart. Версия 2":
 // the settings export and import with their fields, kept in the registry key
 // NSTR (the FTP passwords sealed). Mode 0 is the manual exchange; mode 1
-// loads the settings of the system's repository at once and closes, mode 2
-// those published in the cloud.
+// loads the settings of the system's repository at once and closes, showing
+// the kind of exchange the repository's place calls for (a file, an FTP
+// server or the web), mode 2 those published in the cloud.
 class TFrmObmen_MN : public TMyForm
 {
     Q_OBJECT
@@ -81,9 +82,11 @@ private:
     void readRegistry();
     void writeRegistry();
     void setBusy(bool busy);
+    void showRepository();
     void runAutomatic();
 
     exchange::ObmenContext m_context;
     std::unique_ptr<QTemporaryDir> m_work;
+    QString m_repositoryFile; // a repository that is a file, read where it lies
     bool m_activated = false;
 };

@@ -1,16 +1,18 @@
 #include "exchange/FrmPackExport.h"
 
 #include "core/Consts.h"
+#include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/Versions.h"
-#include "exchange/Mail.h"
+#include "exchange/MailSending.h"
 #include "exchange/PackArchive.h"
 #include "platform/registry/Registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -144,13 +146,14 @@ bool SendPackByMail(const QString &fileName, const QByteArray &archive, const QS
     }
     try {
         const QStringList to = ParseRecipients(recipients);
-        SendLetter(account, to, BuildPackLetter(account.login, to, depno, fileName, archive));
+        SendLetterShowingProgress(QApplication::activeWindow(), account, to,
+                                  BuildPackLetter(account.login, to, depno, fileName, archive));
         return true;
     } catch (const std::exception &e) {
         WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
         ShowError(msg(MsgId::PackageSendDataError) + QLatin1Char('\n') + msg(MsgId::PackageSendAttention) +
                   QLatin1Char(' ') + msg(MsgId::PackageSendNotSent) + QLatin1Char('\n') +
-                  msg(MsgId::PackageSendCheckInternet) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+                  msg(MsgId::PackageSendCheckInternet) + QLatin1Char('\n') + ErrorTextForUser(e));
         return false;
     }
 }
@@ -261,7 +264,7 @@ void TFrmExportPack2::BtnSendClick()
         accept();
     } catch (const std::exception &e) {
         WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
-        ShowError(msg(MsgId::PackageSendExportError) + QLatin1Char(' ') + QString::fromUtf8(e.what()));
+        ShowError(msg(MsgId::PackageSendExportError) + QLatin1Char(' ') + ErrorTextForUser(e));
     }
 }
 
@@ -356,7 +359,7 @@ void TFrmJurnPackExport::BtnExportClick()
     } catch (const std::exception &e) {
         BtnExport->setEnabled(true);
         WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
-        ShowError(msg(MsgId::PackageSendExportError) + QLatin1Char(' ') + QString::fromUtf8(e.what()));
+        ShowError(msg(MsgId::PackageSendExportError) + QLatin1Char(' ') + ErrorTextForUser(e));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "orders/AccJournalTotals.h"
 #include "orders/ReportMenu.h"
 #include "orders/ReportPrint.h"
 #include "platform/grid/DatasetModel.h"
@@ -141,6 +142,13 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
     GrdCnt = grid(this, "GrdCnt", QSpDocPackCnt,
                   {{"DOCDATE", "Дата"}, {"DEPNO", "Отдел"}, {"DOCNUM", "№"}, {"NAME", "Клиент"}, {"SYMA", "Сумма"},
                    {"SQUARE", "Площадь"}, {"IZD_COUNT", "Изделий"}, {"DOG_NO", "Договор"}});
+    // Sums and areas as the order journal shows them.
+    const auto money = [](const QVariant &v) { return AccMoneyText(v.toDouble()); };
+    const auto quantity = [](const QVariant &v) { return AccQuantityText(v.toDouble()); };
+    GrdZag->gridModel()->setColumnDisplay(GrdZag->columnByName(QStringLiteral("ColSYMA_ACC")), money);
+    GrdZag->gridModel()->setColumnDisplay(GrdZag->columnByName(QStringLiteral("ColSQRT_IZD")), quantity);
+    GrdCnt->gridModel()->setColumnDisplay(GrdCnt->columnByName(QStringLiteral("ColSYMA")), money);
+    GrdCnt->gridModel()->setColumnDisplay(GrdCnt->columnByName(QStringLiteral("ColSQUARE")), quantity);
 
     auto *zagTools = new QToolBar(this);
     zagTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -215,8 +223,8 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
                                       .arg(id)
                                       .arg(f("COUNT_ACC").toInt())
                                       .arg(f("COUNT_IZD").toInt())
-                                      .arg(f("SYMA_ACC").toDouble(), 0, 'f', 2)
-                                      .arg(f("SQRT_IZD").toDouble(), 0, 'f', 2),
+                                      .arg(AccMoneyText(f("SYMA_ACC").toDouble()))
+                                      .arg(AccQuantityText(f("SQRT_IZD").toDouble())),
                                   this);
         if (header.exec() == QDialog::Accepted)
             Run([&] {

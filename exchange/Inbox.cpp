@@ -47,53 +47,75 @@ QByteArray rowBody(fb::Transaction &tr, int idMail, QVariant *depnoNew)
     return q.value(0).toByteArray();
 }
 
+// The rows of an exchange letter's packages; false when it gave none (a
+// letter that gave no row stays on the server for a person to look at).
+bool storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, const QString &codeName)
+{
+    if (!letter.senderName.startsWith(QLatin1String("Zelko_Obmen")))
+        return false;
+    TUnitOfWork unit(transaction);
+    int rows = 0;
+    for (const LetterAttachment &attachment : letter.attachments) {
+        std::vector<PackNode> documents;
+        try {
+            documents = OpenPackArchive(attachment.content, codeName);
+        } catch (const PackError &) {
+            continue;
+        }
+        int depno = senderDepno(letter.senderName);
+        if (depno < 0)
+            if (const PackNode *paket = documents.front().child(u"paket"))
+                depno = paket->value(u"depno").toInt();
+        fb::Query insert(transaction, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, DEPNO, BODY, FILE_NAME, "
+                                                     "IS_OK) values (:id, :d, :dep, :body, :name, 'F')"));
+        insert.setParam(QStringLiteral("id"), NextMaxId(transaction, IdTable::MAIL_INBOX, IdColumn::ID_MAIL));
+        insert.setParam(QStringLiteral("d"), QDate::currentDate());
+        insert.setParam(QStringLiteral("dep"), depno);
+        insert.setParam(QStringLiteral("body"), attachment.content);
+        insert.setParam(QStringLiteral("name"), QFileInfo(attachment.fileName).fileName().left(250));
+        insert.execute();
+        ++rows;
+    }
+    unit.Commit();
+    return rows > 0;
+}
+
 } // namespace
 
-int FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
-                   const std::function<void(int done, int total)> &progress)
+InboxFetch FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
+                          MailRun &run, const std::function<void(int done, int total)> &progress)
 {
-    MailBox box(account);
-    const int total = box.count();
-    int taken = 0;
-    for (int number = 1; number <= total; ++number) {
-        if (progress)
-            progress(number - 1, total);
-        const ReceivedLetter letter = ParseLetter(box.retrieve(number));
-        if (!letter.senderName.startsWith(QLatin1String("Zelko_Obmen")))
-            continue;
-        TUnitOfWork unit(transaction);
-        int rows = 0;
-        for (const LetterAttachment &attachment : letter.attachments) {
-            std::vector<PackNode> documents;
-            try {
-                documents = OpenPackArchive(attachment.content, codeName);
-            } catch (const PackError &) {
-                continue;
+    MailBox box(account, run);
+    const auto remote = [&run](const std::function<void()> &transfer) { RunOffThread(run, transfer); };
+    remote([&] { box.open(); });
+    InboxFetch result;
+    try {
+        int total = 0;
+        remote([&] { total = box.count(); });
+        const int looked = std::min(total, MailLettersPerRun);
+        result.unseen = total - looked;
+        for (int number = 1; number <= looked; ++number) {
+            if (progress)
+                progress(number - 1, looked);
+            QByteArray letter;
+            remote([&] { letter = box.retrieve(number); });
+            if (storeLetter(transaction, ParseLetter(letter), codeName)) {
+                remote([&] { box.remove(number); });
+                ++result.taken;
             }
-            int depno = senderDepno(letter.senderName);
-            if (depno < 0)
-                if (const PackNode *paket = documents.front().child(u"paket"))
-                    depno = paket->value(u"depno").toInt();
-            fb::Query insert(transaction, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, DEPNO, BODY, FILE_NAME, "
-                                                         "IS_OK) values (:id, :d, :dep, :body, :name, 'F')"));
-            insert.setParam(QStringLiteral("id"), NextMaxId(transaction, IdTable::MAIL_INBOX, IdColumn::ID_MAIL));
-            insert.setParam(QStringLiteral("d"), QDate::currentDate());
-            insert.setParam(QStringLiteral("dep"), depno);
-            insert.setParam(QStringLiteral("body"), attachment.content);
-            insert.setParam(QStringLiteral("name"), QFileInfo(attachment.fileName).fileName().left(250));
-            insert.execute();
-            ++rows;
         }
-        unit.Commit();
-        // A letter that gave no row stays on the server for a person to look at.
-        if (rows > 0) {
-            box.remove(number);
-            ++taken;
+        if (progress)
+            progress(looked, looked);
+    } catch (...) {
+        // The letters stored so far leave the server all the same.
+        try {
+            remote([&] { box.close(); });
+        } catch (const std::exception &) {
         }
+        throw;
     }
-    if (progress)
-        progress(total, total);
-    return taken;
+    remote([&] { box.close(); });
+    return result;
 }
 
 QString AnalyzeInboxRow(fb::Transaction &transaction, int idMail, const QString &codeName)

@@ -22,10 +22,18 @@ namespace exchange {
 // a package document. Every such attachment becomes a row (the department
 // from the sender's name after " N ", else from the package), stored before
 // the letter is deleted on the server; other letters stay there untouched.
-// The number of letters taken. Throws MailError or fb::Error; what was
-// stored before stays, and the letter being read stays on the server.
-int FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
-                   const std::function<void(int done, int total)> &progress = {});
+// At most MailLettersPerRun letters are looked at, the rest wait for the
+// next fetch. Each transfer runs off the calling thread, which keeps handling
+// its events, under run's deadline and cancel. Throws MailError (a cancel, a
+// deadline, a letter cut short) or fb::Error: the letters stored before stay
+// stored and leave the server, the letter being read stays there.
+struct InboxFetch
+{
+    int taken = 0;  // letters stored and deleted on the server
+    int unseen = 0; // letters past the bound, for the next fetch
+};
+InboxFetch FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
+                          MailRun &run, const std::function<void(int done, int total)> &progress = {});
 
 // The row's package described (LIST_LOAD) and marked as looked at (IS_OK "T").
 // Throws PackError for a package that cannot be read.

@@ -9,9 +9,16 @@
 
 #include <curl/curl.h>
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace exchange {
 
@@ -187,55 +194,89 @@ ReceivedLetter ParseLetter(const QByteArray &bytes)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct CurlDeleter
 {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
 using Curl = std::unique_ptr<CURL, CurlDeleter>;
 
-struct Buffer
+struct Upload
 {
-    QByteArray data;
+    const QByteArray &data;
     qint64 at = 0;
-    bool tooLarge = false;
 };
-
-size_t onWrite(char *data, size_t size, size_t count, void *user)
-{
-    auto *b = static_cast<Buffer *>(user);
-    const size_t n = size * count;
-    if (b->data.size() + qint64(n) > MaxLetterSize) {
-        b->tooLarge = true;
-        return 0;
-    }
-    b->data.append(data, qsizetype(n));
-    return n;
-}
 
 size_t onRead(char *out, size_t size, size_t count, void *user)
 {
-    auto *b = static_cast<Buffer *>(user);
+    auto *b = static_cast<Upload *>(user);
     const qint64 n = std::min<qint64>(qint64(size * count), b->data.size() - b->at);
     memcpy(out, b->data.constData() + b->at, size_t(n));
     b->at += n;
     return size_t(n);
 }
 
+// libcurl stops a transfer whose run was cancelled; the bytes sent are reported.
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t sendTotal, curl_off_t sent)
+{
+    const auto *run = static_cast<const MailRun *>(user);
+    if (run->cancelled())
+        return 1;
+    if (run->progress && sendTotal > 0)
+        run->progress(qint64(sent), qint64(sendTotal));
+    return 0;
+}
+
+int onSocket(void *user, curl_socket_t socket, curlsocktype)
+{
+    static_cast<MailRun *>(user)->adopt(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int onCloseSocket(void *user, curl_socket_t socket)
+{
+    static_cast<MailRun *>(user)->release(socket);
+    return 0;
+}
+
+int seconds(std::chrono::milliseconds span)
+{
+    return int((span.count() + 999) / 1000);
+}
+
+[[noreturn]] void failTransfer(const QString &reason)
+{
+    throw MailError(msgFormat(MsgId::MailTransferError, reason));
+}
+
 // A handle for the server: TLS from the start on the TLS ports, else TLS
 // upgraded to when offered, and required unless the account allows plain.
+// The run's deadline bounds each transfer, its cancel stops one.
 Curl newHandle(const MailAccount &account, const char *plainScheme, const char *tlsScheme, int tlsPort,
-               const QString &host, int port, char *errors)
+               const QString &host, int port, char *errors, MailRun &run)
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     Curl curl(initialised ? curl_easy_init() : nullptr);
     if (!curl)
-        throw MailError(msgFormat(MsgId::MailTransferError, QStringLiteral("libcurl")));
+        failTransfer(QStringLiteral("libcurl"));
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(MailTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(MailTimeout));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(run.deadline.count()));
+    // libcurl waits for some answers (the one to a letter sent) without the
+    // transfer's time limit: this bounds each answer by the deadline too.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(seconds(run.deadline)));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &run);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, onSocket);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &run);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &run);
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(account.allowPlain ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(c, CURLOPT_USERNAME, account.login.toUtf8().constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, account.password.toUtf8().constData());
@@ -247,21 +288,70 @@ Curl newHandle(const MailAccount &account, const char *plainScheme, const char *
     return curl;
 }
 
-void check(CURLcode code, const char *errors)
+// A failed perform in words: the run's cancel and deadline by name.
+void check(CURLcode code, const char *errors, const MailRun &run, Clock::time_point started)
 {
-    if (code != CURLE_OK)
-        throw MailError(msgFormat(MsgId::MailTransferError,
-                                  QString::fromUtf8(*errors ? errors : curl_easy_strerror(code))));
+    if (code == CURLE_OK)
+        return;
+    if (run.cancelled())
+        throw MailError(msg(MsgId::MailCancelled));
+    if (code == CURLE_OPERATION_TIMEDOUT && Clock::now() - started >= run.deadline)
+        throw MailError(msgFormat(MsgId::MailDeadlinePassed, seconds(run.deadline)));
+    failTransfer(QString::fromUtf8(*errors ? errors : curl_easy_strerror(code)));
 }
 
 } // namespace
 
-void SendLetter(const MailAccount &account, const QStringList &recipients, const QByteArray &letter)
+void MailRun::cancel()
+{
+    m_cancelled = true;
+    const std::lock_guard lock(m_mutex);
+    for (int socket : m_sockets)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+void MailRun::adopt(int socket)
+{
+    const std::lock_guard lock(m_mutex);
+    m_sockets.push_back(socket);
+}
+
+void MailRun::release(int socket)
+{
+    const std::lock_guard lock(m_mutex);
+    std::erase(m_sockets, socket);
+    ::close(socket);
+}
+
+void RunOffThread(MailRun &run, const std::function<void()> &transfer)
+{
+    std::exception_ptr error;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            transfer();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    // The loop also ends when the application quits: the transfer is stopped then.
+    if (!thread->isFinished()) {
+        run.cancel();
+        thread->wait();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void SendLetter(const MailAccount &account, const QStringList &recipients, const QByteArray &letter, MailRun &run)
 {
     if (recipients.isEmpty())
-        throw MailError(msgFormat(MsgId::MailTransferError, QStringLiteral("RCPT")));
+        failTransfer(QStringLiteral("RCPT"));
     char errors[CURL_ERROR_SIZE] = {};
-    Curl curl = newHandle(account, "smtp", "smtps", 465, account.smtpHost, account.smtpPort, errors);
+    Curl curl = newHandle(account, "smtp", "smtps", 465, account.smtpHost, account.smtpPort, errors, run);
     CURL *c = curl.get();
     // The path of an SMTP address is the name the client greets with.
     const QByteArray url = QStringLiteral("%1://%2:%3/Zelko")
@@ -275,70 +365,269 @@ void SendLetter(const MailAccount &account, const QStringList &recipients, const
     for (const QString &to : recipients)
         rcpt = curl_slist_append(rcpt, (QByteArray("<") + to.toUtf8() + '>').constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
-    Buffer body{letter};
+    Upload body{letter};
     curl_easy_setopt(c, CURLOPT_READFUNCTION, onRead);
     curl_easy_setopt(c, CURLOPT_READDATA, &body);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(letter.size()));
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    const Clock::time_point started = Clock::now();
     const CURLcode code = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
-    check(code, errors);
+    check(code, errors, run, started);
 }
 
+// The session is driven here command by command over the connection that
+// libcurl opens and logs in (TLS included): so every answer is read under
+// the run's deadline and cancel, and a letter counts only up to its ".".
 struct MailBox::Impl
 {
+    Impl(const MailAccount &account, MailRun &run) : account(account), run(&run) {}
+
+    // The longest status line taken; the standard allows 512 characters.
+    static constexpr qsizetype MaxReplyLine = 4096;
+
+    const MailAccount account;
+    MailRun *run;
     Curl curl;
     char errors[CURL_ERROR_SIZE] = {};
-    QByteArray base;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    QByteArray buffer; // received; from `at` on not yet taken
+    qsizetype at = 0;
+    qsizetype scanned = 0; // no line end before this
+    Clock::time_point deadline;
+    Clock::time_point lastByte;
+    bool healthy = false; // connected, and no answer pending
+    std::vector<std::pair<int, QByteArray>> removed; // the number and unique id of each deleted letter
 
-    Buffer run(const QByteArray &path, const char *command, bool body)
+    // A cancel shuts the connection, which then fails as closed: the cancel is named.
+    [[noreturn]] void fail(const QString &text)
     {
-        CURL *c = curl.get();
-        const QByteArray url = base + path;
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, command);
-        curl_easy_setopt(c, CURLOPT_NOBODY, body ? 0L : 1L);
-        Buffer out;
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
-        errors[0] = 0;
-        const CURLcode code = curl_easy_perform(c);
-        if (out.tooLarge)
-            throw MailError(msg(MsgId::MailLetterTooLarge));
-        check(code, errors);
-        return out;
+        healthy = false;
+        throw MailError(run->cancelled() ? msg(MsgId::MailCancelled) : text);
+    }
+
+    void connect()
+    {
+        healthy = false;
+        curl.reset();
+        curl = newHandle(account, "pop3", "pop3s", 995, account.popHost, account.popPort, errors, *run);
+        curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
+        const Clock::time_point started = Clock::now();
+        check(curl_easy_perform(curl.get()), errors, *run, started);
+        curl_easy_getinfo(curl.get(), CURLINFO_ACTIVESOCKET, &socket);
+        buffer.clear();
+        at = scanned = 0;
+        healthy = true;
+    }
+
+    void watch()
+    {
+        if (run->cancelled())
+            fail(msg(MsgId::MailCancelled));
+        if (Clock::now() >= deadline)
+            fail(msgFormat(MsgId::MailDeadlinePassed, seconds(run->deadline)));
+    }
+
+    // Until the socket is ready, the run is cancelled, the deadline passes or
+    // the server has been silent too long.
+    void wait(short events)
+    {
+        for (;;) {
+            watch();
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point silentAt = lastByte + std::chrono::seconds(MailTimeout);
+            if (now >= silentAt)
+                fail(msgFormat(MsgId::MailServerSilent, MailTimeout));
+            // A cancel is seen within a tenth of a second.
+            const auto slice = std::min({deadline, silentAt, now + std::chrono::milliseconds(100)}) - now;
+            pollfd p{socket, events, 0};
+            if (poll(&p, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count())) != 0)
+                return;
+        }
+    }
+
+    void send(const QByteArray &command)
+    {
+        healthy = false; // until its answer is read whole
+        deadline = Clock::now() + run->deadline;
+        lastByte = Clock::now();
+        const QByteArray line = command + "\r\n";
+        for (qsizetype done = 0; done < line.size();) {
+            watch();
+            size_t n = 0;
+            const CURLcode rc = curl_easy_send(curl.get(), line.constData() + done, size_t(line.size() - done), &n);
+            if (rc == CURLE_AGAIN) {
+                wait(POLLOUT);
+                continue;
+            }
+            if (rc != CURLE_OK)
+                fail(msgFormat(MsgId::MailTransferError, QString::fromUtf8(curl_easy_strerror(rc))));
+            done += qsizetype(n);
+        }
+    }
+
+    // More bytes of the answer. letter: the number of the letter being read, 0 for a status line.
+    void fill(int letter)
+    {
+        if (at > 0) {
+            buffer.remove(0, at);
+            scanned -= at;
+            at = 0;
+        }
+        for (;;) {
+            watch();
+            char chunk[1 << 16];
+            size_t n = 0;
+            const CURLcode rc = curl_easy_recv(curl.get(), chunk, sizeof chunk, &n);
+            if (rc == CURLE_AGAIN) {
+                wait(POLLIN);
+                continue;
+            }
+            if (rc != CURLE_OK)
+                fail(msgFormat(MsgId::MailTransferError, QString::fromUtf8(curl_easy_strerror(rc))));
+            if (n == 0)
+                fail(letter > 0 ? msgFormat(MsgId::MailLetterCut, letter) : msg(MsgId::MailServerClosed));
+            buffer.append(chunk, qsizetype(n));
+            lastByte = Clock::now();
+            return;
+        }
+    }
+
+    // The next line of the answer without its line end, at most limit bytes long.
+    QByteArray line(qsizetype limit, int letter)
+    {
+        for (;;) {
+            const qsizetype eol = buffer.indexOf('\n', std::max(at, scanned));
+            if (eol >= 0) {
+                const qsizetype end = eol > at && buffer[eol - 1] == '\r' ? eol - 1 : eol;
+                QByteArray text = buffer.mid(at, end - at);
+                at = scanned = eol + 1;
+                return text;
+            }
+            scanned = buffer.size();
+            if (buffer.size() - at > limit)
+                fail(letter > 0 ? msg(MsgId::MailLetterTooLarge)
+                                : msgFormat(MsgId::MailTransferError, QString::fromUtf8(buffer.mid(at, 80))));
+            fill(letter);
+        }
+    }
+
+    // The status line of a command's answer; an -ERR ends the command and is thrown.
+    QByteArray command(const QByteArray &command)
+    {
+        send(command);
+        const QByteArray reply = line(MaxReplyLine, 0);
+        if (reply.startsWith("+OK"))
+            return reply;
+        if (!reply.startsWith("-ERR"))
+            fail(msgFormat(MsgId::MailTransferError, QString::fromUtf8(reply.left(80))));
+        healthy = true;
+        throw MailError(msgFormat(MsgId::MailTransferError, QString::fromUtf8(reply.mid(4).trimmed())));
+    }
+
+    // A multi-line answer up to its "." line, the leading dots of its lines taken off.
+    QByteArray letter(int number)
+    {
+        QByteArray out;
+        for (;;) {
+            QByteArray text = line(MaxLetterSize - out.size(), number);
+            if (text == ".") {
+                healthy = true;
+                return out;
+            }
+            if (text.startsWith('.'))
+                text.remove(0, 1);
+            if (out.size() + text.size() + 2 > MaxLetterSize)
+                fail(msg(MsgId::MailLetterTooLarge));
+            out += text;
+            out += "\r\n";
+        }
+    }
+
+    // "+OK <number> <unique id>", the id; empty when the server has none.
+    QByteArray uid(int number)
+    {
+        try {
+            const QList<QByteArray> words = command("UIDL " + QByteArray::number(number)).simplified().split(' ');
+            healthy = true;
+            return words.size() > 2 ? words[2] : QByteArray();
+        } catch (const MailError &) {
+            if (!healthy)
+                throw;
+            return {};
+        }
+    }
+
+    // Deletes again, in a new session, the letters a broken-off session
+    // deleted: each only while it is still the letter it was.
+    void deleteAgain()
+    {
+        connect();
+        for (const auto &[number, id] : removed) {
+            if (id.isEmpty() || uid(number) != id)
+                continue;
+            command("DELE " + QByteArray::number(number));
+            healthy = true;
+        }
+        command("QUIT");
     }
 };
 
-MailBox::MailBox(const MailAccount &account) : d(std::make_unique<Impl>())
-{
-    d->curl = newHandle(account, "pop3", "pop3s", 995, account.popHost, account.popPort, d->errors);
-    d->base = QStringLiteral("%1://%2:%3/")
-                  .arg(QLatin1String(account.popPort == 995 ? "pop3s" : "pop3"), account.popHost.trimmed())
-                  .arg(account.popPort)
-                  .toUtf8();
-}
+MailBox::MailBox(const MailAccount &account, MailRun &run) : d(std::make_unique<Impl>(account, run)) {}
 
 MailBox::~MailBox() = default;
 
+void MailBox::open()
+{
+    d->connect();
+}
+
 int MailBox::count()
 {
-    // LIST: one line per letter.
-    const Buffer list = d->run({}, nullptr, true);
-    int n = 0;
-    for (const QByteArray &line : list.data.split('\n'))
-        if (!line.trimmed().isEmpty())
-            ++n;
+    const QList<QByteArray> words = d->command("STAT").simplified().split(' ');
+    bool ok = false;
+    const int n = words.value(1).toInt(&ok);
+    if (!ok || n < 0)
+        d->fail(msgFormat(MsgId::MailTransferError, QStringLiteral("STAT")));
+    d->healthy = true;
     return n;
 }
 
 QByteArray MailBox::retrieve(int number)
 {
-    return d->run(QByteArray::number(number), nullptr, true).data;
+    d->command("RETR " + QByteArray::number(number));
+    return d->letter(number);
 }
 
 void MailBox::remove(int number)
 {
-    d->run(QByteArray::number(number), "DELE", false);
+    const QByteArray id = d->uid(number);
+    d->command("DELE " + QByteArray::number(number));
+    d->healthy = true;
+    d->removed.emplace_back(number, id);
+}
+
+void MailBox::close()
+{
+    // The user may have cancelled: ending the session well is still due, but briefly.
+    MailRun quiet;
+    quiet.deadline = std::min<std::chrono::milliseconds>(d->run->deadline, std::chrono::seconds(MailTimeout));
+    MailRun *const own = std::exchange(d->run, &quiet);
+    const auto restore = qScopeGuard([&] {
+        d->curl.reset();
+        d->healthy = false;
+        d->run = own;
+    });
+    if (d->healthy) {
+        try {
+            d->command("QUIT");
+            return;
+        } catch (const MailError &) {
+            // Whether the server kept the deletions is not known: the ids tell.
+        }
+    }
+    if (!d->removed.empty())
+        d->deleteAgain();
 }
 
 } // namespace exchange

@@ -1,6 +1,7 @@
 #include "exchange/ObmenRun.h"
 
 #include "core/Consts.h"
+#include "core/DbError.h"
 #include "core/Log.h"
 #include "core/MsgBox.h"
 #include "exchange/SettingsImport.h"
@@ -41,17 +42,6 @@ QString lines(MsgId first, MsgId second)
     return msg(first) + QLatin1Char('\n') + msg(second);
 }
 
-// A repository or download address that names a file on this machine.
-std::optional<QString> localFile(const QString &address)
-{
-    const QString text = address.trimmed();
-    const QUrl url(text);
-    if (url.isLocalFile())
-        return url.toLocalFile();
-    if (QDir::isAbsolutePath(text) && !text.contains(QLatin1String("://")))
-        return text;
-    return std::nullopt;
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -89,7 +79,7 @@ bool fetch(const ObmenFields &fields, const ObmenContext &context, const QString
             setStatus(context, msg(MsgId::ExchangeLoadingFile));
             bytes = FtpDownload(fields.download, transferProgress(context));
             setStatus(context, msg(MsgId::ExchangeDownloadDoneClosing));
-        } else if (const std::optional<QString> file = localFile(fields.httpAddress)) {
+        } else if (const std::optional<QString> file = LocalFileOf(fields.httpAddress)) {
             bytes = readFile(*file);
         } else {
             setStatus(context, msg(MsgId::ExchangeConnectingServer));
@@ -100,13 +90,11 @@ bool fetch(const ObmenFields &fields, const ObmenContext &context, const QString
         setProgress(context, 0);
         return true;
     } catch (const TransferError &e) {
-        WriteLog(QString::fromUtf8(e.what()));
         if (e.notConnected() && fields.vidObmen == 1 && fields.outVid == 1)
             ShowMessage(msg(MsgId::ExchangeFtpError));
-        ShowError(QString::fromUtf8(e.what()));
+        ReportError(e);
     } catch (const std::exception &e) {
-        WriteLog(QString::fromUtf8(e.what()));
-        ShowError(QString::fromUtf8(e.what()));
+        ReportError(e);
     }
     return false;
 }
@@ -129,6 +117,40 @@ bool confirmReports(const SettingsDocument &document)
 }
 
 } // namespace
+
+std::optional<QString> LocalFileOf(const QString &address)
+{
+    const QString text = address.trimmed();
+    const QUrl url(text);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (QDir::isAbsolutePath(text) && !text.contains(QLatin1String("://")))
+        return text;
+    return std::nullopt;
+}
+
+RepositoryPlace PlaceOf(const QString &address)
+{
+    if (LocalFileOf(address))
+        return RepositoryPlace::File;
+    const QString scheme = QUrl(address.trimmed()).scheme().toLower();
+    return scheme == QLatin1String("ftp") || scheme == QLatin1String("ftps") ? RepositoryPlace::Ftp
+                                                                             : RepositoryPlace::Web;
+}
+
+FtpPlace FtpPlaceOf(const QString &address)
+{
+    const QUrl url(address.trimmed());
+    FtpPlace place;
+    place.server = url.scheme().toLower() + QStringLiteral("://") + url.host();
+    if (url.port() != -1)
+        place.server += QLatin1Char(':') + QString::number(url.port());
+    const QString path = url.path(QUrl::FullyDecoded);
+    place.folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    place.user = url.userName(QUrl::FullyDecoded);
+    place.password = url.password(QUrl::FullyDecoded);
+    return place;
+}
 
 bool RunExport(const ObmenFields &fields, const ObmenContext &context)
 {
@@ -171,7 +193,7 @@ bool RunExport(const ObmenFields &fields, const ObmenContext &context)
                 // The archive stays in the folder; the upload's failure is said, not hidden.
                 WriteLog(QString::fromUtf8(e.what()));
                 setStatus(context, QString());
-                ShowMessage(msg(MsgId::ExchangeFtpError) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+                ShowMessage(msg(MsgId::ExchangeFtpError) + QLatin1Char('\n') + ErrorTextForUser(e));
                 return false;
             }
         } else if (fields.vidObmen == 2) {
@@ -193,8 +215,7 @@ bool RunExport(const ObmenFields &fields, const ObmenContext &context)
         return true;
     } catch (const std::exception &e) {
         setStatus(context, QString());
-        WriteLog(QString::fromUtf8(e.what()));
-        ShowError(QString::fromUtf8(e.what()));
+        ReportError(e);
         return false;
     }
 }
@@ -202,9 +223,16 @@ bool RunExport(const ObmenFields &fields, const ObmenContext &context)
 bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
 {
     QDir().mkpath(fields.localPath);
-    const QString archivePath = ArchivePathIn(fields.localPath);
+    const QString archivePath = fields.vidObmen == 0 && !fields.archiveFile.isEmpty() ? fields.archiveFile
+                                                                                      : ArchivePathIn(fields.localPath);
     bool ok = true;
-    if (OtherAttachments(*context.transaction) > 0) {
+    int others = 0;
+    if (!RunReported([&] {
+            others = OtherAttachments(*context.transaction);
+            return true;
+        })) {
+        ok = false;
+    } else if (others > 0) {
         WriteLog(msg(MsgId::ExchangeUsersAttached));
         ShowMessage(msg(MsgId::ExchangeUsersAttached));
         ok = false;
@@ -236,14 +264,15 @@ bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
     ImportResult result;
     try {
         setStatus(context, msg(MsgId::ExchangeUnpacking));
-        const QByteArray xml = UnpackArchive(readFile(archivePath), mode == 2 ? fields.cloudPassword : QString());
+        const QByteArray zip = readFile(archivePath);
+        // The archive is unpacked into the memory as it is read.
         setStatus(context, msg(MsgId::ExchangeLoadingIntoMemory));
         SettingsDocument document;
         try {
-            document = ReadDocument(xml);
+            document = ReadArchive(zip, mode == 2 ? fields.cloudPassword : QString());
         } catch (const ArchiveError &e) {
             setStatus(context, QString());
-            ShowMessage(QString::fromUtf8(e.what()));
+            ReportError(e);
             ShowMessage(msg(MsgId::ExchangeNotLoaded));
             return false;
         }
@@ -255,9 +284,10 @@ bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
         options.movePred = fields.movePred;
         options.moveRep = fields.moveRep;
         options.moveBlank = fields.moveBlank;
+        // The archive installed with the program, read where it lies or copied from there.
+        const std::optional<QString> copied = fields.vidObmen == 1 ? LocalFileOf(fields.httpAddress) : std::nullopt;
         options.trusted = !context.trustedArchive.isEmpty() && mode == 1 &&
-                          localFile(fields.httpAddress).has_value() &&
-                          sameFile(*localFile(fields.httpAddress), context.trustedArchive);
+                          sameFile(copied.value_or(archivePath), context.trustedArchive);
         if (fields.vidObmen == 2 && context.cloud)
             options.cloudCoefficient = context.cloud->PriceCoefficient();
         // Report templates from elsewhere replace the database's only when the user agrees.
@@ -271,24 +301,27 @@ bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
         setProgress(context, 0);
     } catch (const std::exception &e) {
         setStatus(context, QString());
-        WriteLog(QString::fromUtf8(e.what()));
-        ShowError(QString::fromUtf8(e.what()));
+        ReportError(e);
         ShowMessage(msg(MsgId::ExchangeNotLoaded));
         return false;
     }
 
     setStatus(context, QString());
     WriteLog(msg(MsgId::ExchangeOperationDone));
-    if (context.afterImport)
-        context.afterImport();
-    if (fields.vidObmen == 2 && context.cloud) {
-        const int version = context.cloud->Version();
-        SetSprConst(*context.transaction, QStringLiteral("NSTR_VER"), QLatin1Char('I'), {}, version, 0, {});
-        SetSprConst(*context.transaction, QStringLiteral("NSTR_DATETIME"), QLatin1Char('D'), {}, 0, 0,
-                    QDateTime::currentDateTime());
-        if (context.settingsVersionChanged)
-            context.settingsVersionChanged(version);
-    }
+    // The settings are in: what fails after this is said, and they stay.
+    RunReported([&] {
+        if (context.afterImport)
+            context.afterImport();
+        if (fields.vidObmen == 2 && context.cloud) {
+            const int version = context.cloud->Version();
+            SetSprConst(*context.transaction, QStringLiteral("NSTR_VER"), QLatin1Char('I'), {}, version, 0, {});
+            SetSprConst(*context.transaction, QStringLiteral("NSTR_DATETIME"), QLatin1Char('D'), {}, 0, 0,
+                        QDateTime::currentDateTime());
+            if (context.settingsVersionChanged)
+                context.settingsVersionChanged(version);
+        }
+        return true;
+    });
     ShowMessage(msg(MsgId::ExchangeOperationDone));
     if (result.eventsSwitchedOff > 0)
         ShowInfo(msg(MsgId::ExchangeScriptsInactive));

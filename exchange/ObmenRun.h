@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace fb {
 class Connection;
@@ -31,7 +32,21 @@ struct ObmenFields
     bool moveBlank = true;
     QString cloudPassword; // the archive password of cloud downloads
     bool allowPlainHttp = false;
+    // The archive an import of kind 0 reads in place of the folder's
+    // "obmen.zip": a settings repository that is a file.
+    QString archiveFile;
 };
+
+// Where the settings repository is: a file on this machine (a path or a
+// file:// address), an FTP server (an ftp:// or ftps:// address) or the web
+// (any other address).
+enum class RepositoryPlace { File, Ftp, Web };
+RepositoryPlace PlaceOf(const QString &address);
+// The file a repository or download address names on this machine.
+std::optional<QString> LocalFileOf(const QString &address);
+// An FTP repository's server (with its port), the folder of the archive and
+// the user and password the address names; the archive there is "obmen.zip".
+FtpPlace FtpPlaceOf(const QString &address);
 
 // The cloud's side of the exchange; the cloud client provides it. Without
 // one the cloud counts as not connected.

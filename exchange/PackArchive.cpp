@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "exchange/ArchiveFormat.h"
 #include "exchange/PackDocument.h"
+#include "platform/guard/ZipGuard.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -39,8 +40,8 @@ QByteArray PackZip(const QString &baseName, const QByteArray &xml, const QString
         throw damaged();
     QuaZipFile entry(&zip);
     QuaZipNewInfo info(baseName + QStringLiteral(".xml"));
-    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    // Unpacked, the document is the user's alone, as the archive is.
+    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray pass = password.toLatin1();
     // Traditional encryption keys its header with the entry's checksum.
     const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(xml.constData()), uInt(xml.size())));
@@ -112,35 +113,12 @@ std::vector<PackXmlEntry> UnpackPackXml(const QByteArray &zipBytes, const QStrin
     for (const QString &name : names) {
         if (!zip.setCurrentFile(name, QuaZip::csSensitive))
             throw damaged();
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info))
-            throw damaged();
-        const qint64 packed = std::max<qint64>(qint64(info.compressedSize), 1);
-        if (qint64(info.uncompressedSize) > MaxPackXmlSize - total)
-            throw PackError(msg(MsgId::PackArchiveTooLarge));
-        QuaZipFile entry(&zip);
-        const bool encrypted = info.flags & 1;
-        if (encrypted && password.isEmpty())
-            throw damaged();
-        if (!entry.open(QIODevice::ReadOnly, nullptr, nullptr, false, encrypted ? pass.constData() : nullptr))
-            throw damaged();
         QByteArray xml;
-        char chunk[1 << 16];
-        for (;;) {
-            const qint64 n = entry.read(chunk, sizeof chunk);
-            if (n < 0 || entry.getZipError() != UNZ_OK)
-                throw damaged();
-            if (n == 0)
-                break;
-            // The declared sizes may lie: the bytes themselves are counted.
-            if (total + xml.size() + n > MaxPackXmlSize ||
-                (xml.size() + n > (1 << 20) && xml.size() + n > packed * MaxPackRatio))
-                throw PackError(msg(MsgId::PackArchiveTooLarge));
-            xml.append(chunk, int(n));
-        }
-        // Closing tests the checksum, which a damaged entry or a wrong password fails.
-        entry.close();
-        if (entry.getZipError() != UNZ_OK || xml.size() != qint64(info.uncompressedSize))
+        // The documents together within the size, each within the ratio.
+        const zipguard::Result result = zipguard::ReadCurrent(zip, pass, {MaxPackXmlSize - total, MaxPackRatio}, xml);
+        if (result == zipguard::Result::TooLarge)
+            throw PackError(msg(MsgId::PackArchiveTooLarge));
+        if (result != zipguard::Result::Ok)
             throw damaged();
         if (xml.startsWith("PK\x03\x04"))
             throw PackError(msgFormat(MsgId::PackArchiveNested, name));

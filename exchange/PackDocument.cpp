@@ -1,6 +1,8 @@
 #include "exchange/PackDocument.h"
 
 #include "core/Messages.h"
+#include "exchange/PackArchive.h"
+#include "platform/guard/XmlGuard.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>
@@ -79,6 +81,7 @@ QByteArray WritePackXml(const PackNode &root)
 PackNode ReadPackXml(const QByteArray &text)
 {
     QXmlStreamReader xml(text);
+    xmlguard::Guard guard(MaxPackXmlSize);
     const auto fail = [&xml](const QString &reason) -> PackError {
         return PackError(msgFormat(MsgId::PackBadXml, reason, xml.lineNumber()));
     };
@@ -86,13 +89,19 @@ PackNode ReadPackXml(const QByteArray &text)
     std::vector<PackNode *> path;
     qint64 elements = 0;
     while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (!guard.Check(xml)) {
+            if (guard.refusal() == xmlguard::Refusal::TooLarge)
+                throw PackError(msg(MsgId::PackArchiveTooLarge));
             throw fail(QStringLiteral("DOCTYPE"));
+        }
+        switch (token) {
         case QXmlStreamReader::StartElement: {
-            if (++elements > MaxPackElements)
-                throw fail(QStringLiteral("elements > %1").arg(MaxPackElements));
+            // Empty elements cost their node however short their text: they
+            // are counted against the characters read so far.
+            if (++elements > MaxPackElements ||
+                (elements > ElementsWithoutBytes && elements > xml.characterOffset() / MinPackBytesPerElement))
+                throw fail(QStringLiteral("elements > %1").arg(elements - 1));
             if (int(path.size()) >= MaxPackDepth)
                 throw fail(QStringLiteral("depth > %1").arg(MaxPackDepth));
             PackNode *node = path.empty() ? &root : &path.back()->add(xml.name().toString());

@@ -54,10 +54,18 @@ QString PackRootName();
 QByteArray WritePackXml(const PackNode &root);
 // The document's root element. Throws PackError for a text that is no
 // well-formed XML, has a document type declaration, nests deeper than
-// MaxPackDepth or holds more than MaxPackElements elements.
+// MaxPackDepth, or holds more elements than MaxPackElements or, past the
+// first ElementsWithoutBytes, than one per MinPackBytesPerElement of the
+// characters read, and "Архив пакета заказов слишком велик" for more
+// characters than MaxPackXmlSize.
 PackNode ReadPackXml(const QByteArray &xml);
 
 constexpr int MaxPackDepth = 16;
 constexpr int MaxPackElements = 4'000'000;
+// An element the writer writes takes far more with its attributes (a line
+// some hundreds of bytes, a detail some two hundred): a document of empty
+// elements, which would fill the memory from a small archive, does not.
+constexpr int MinPackBytesPerElement = 16;
+constexpr int ElementsWithoutBytes = 1 << 16;
 
 } // namespace exchange

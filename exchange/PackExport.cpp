@@ -2,8 +2,7 @@
 
 #include "core/Messages.h"
 #include "exchange/PackArchive.h"
-
-#include <QSaveFile>
+#include "exchange/PrivateFile.h"
 
 namespace exchange {
 
@@ -17,9 +16,9 @@ QByteArray MakePackArchive(fb::Transaction &transaction, const PackExportRequest
 
 void SaveWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PackError(msgFormat(MsgId::PackSaveError, path, file.errorString()));
+    const QString error = WritePrivateFile(path, bytes);
+    if (!error.isEmpty())
+        throw PackError(msgFormat(MsgId::PackSaveError, path, error));
 }
 
 QStringList RotateRecipients(const QString &typed, const QStringList &remembered)

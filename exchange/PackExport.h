@@ -64,8 +64,8 @@ struct PackExportRequest
 QByteArray MakePackArchive(fb::Transaction &transaction, const PackExportRequest &request,
                            const PackProgress &progress = {});
 
-// Writes the bytes to the path through a temporary file of the same folder
-// renamed at the end. Throws PackError with the reason.
+// Writes the bytes to the path as WritePrivateFile does. Throws PackError
+// with the reason.
 void SaveWhole(const QString &path, const QByteArray &bytes);
 
 // The remembered recipients (export_mail_0..10) after a sending to `typed`:

@@ -85,7 +85,7 @@ private:
     }
     bool exists(const char *table, const char *column, int id);
     void checkMaterial(const PackNode &record);
-    int pred(const PackNode &pred);
+    int pred(const PackNode &pred, int docnum, int depno);
     void izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd);
     void setPrices(fb::Query &q, const PackNode &record, bool replacePrices);
 
@@ -154,11 +154,15 @@ void Importer::paket(const PackNode &paket)
             zakaz(child);
 }
 
-int Importer::pred(const PackNode &pred)
+int Importer::pred(const PackNode &pred, int docnum, int depno)
 {
     const QString *name = pred.attr(u"name");
-    if (!name)
+    // A customer is known by its name: without one the order comes without
+    // a customer, and the user is told so.
+    if (!name || name->trimmed().isEmpty()) {
+        m_messages << msgFormat(MsgId::PackCustomerWithoutName, docnum, depno);
         return 0;
+    }
     // A customer without an address is stored with an empty one, so that the next import finds it.
     const QString adres = pred.value(u"adres");
     fb::Query &find = query(m_findPred, QStringLiteral("select first 1 ID_PRED from SPR_PRED where NAME = :name and "
@@ -221,7 +225,7 @@ int Importer::zakaz(const PackNode &zakaz)
     int idPred = 0;
     if (!ignorePred)
         if (const PackNode *p = zakaz.child(u"pred"))
-            idPred = pred(*p);
+            idPred = pred(*p, docnum, depno);
     const double kurs = PackVarToFloat(zakaz, u"kurs");
 
     fb::Query &zag = query(m_insZag, insertSql("DOC_ACC_ZAG", ZakazFields(),

@@ -119,9 +119,9 @@ bool PackageHasRoom(int cntIzdMax, int current, int adding)
     return cntIzdMax == 0 || cntIzdMax >= current + adding;
 }
 
-QString PackFileName(const QString &lastPath, const QString &programFolder, int idPack, int depno)
+QString PackFileName(const QString &lastPath, const QString &defaultFolder, int idPack, int depno)
 {
-    const QString folder = !lastPath.isEmpty() && QFileInfo(lastPath).isDir() ? lastPath : programFolder;
+    const QString folder = !lastPath.isEmpty() && QFileInfo(lastPath).isDir() ? lastPath : defaultFolder;
     return QDir(folder).filePath(QStringLiteral("Pack № %1 dep %2.zip").arg(idPack).arg(depno));
 }
 

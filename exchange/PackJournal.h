@@ -44,8 +44,8 @@ bool IsPackageSent(fb::Transaction &transaction, int idPack);
 bool PackageHasRoom(int cntIzdMax, int current, int adding);
 
 // The proposed file of a package: the folder (when given and there) or the
-// program's folder, and "Pack № <id> dep <depno>.zip".
-QString PackFileName(const QString &lastPath, const QString &programFolder, int idPack, int depno);
+// default folder, and "Pack № <id> dep <depno>.zip".
+QString PackFileName(const QString &lastPath, const QString &defaultFolder, int idPack, int depno);
 
 // The department of the package's orders when all of them have one, else 0.
 int PackageDepno(fb::Transaction &transaction, int idPack);

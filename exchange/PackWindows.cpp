@@ -1,6 +1,7 @@
 #include "exchange/PackWindows.h"
 
 #include "core/Consts.h"
+#include "core/Folders.h"
 #include "core/FrmData.h"
 #include "exchange/FrmActLoadPackMulti.h"
 #include "exchange/FrmMailObmen.h"
@@ -9,7 +10,6 @@
 #include "orders/ProgramWindows.h"
 #include "platform/registry/Registry.h"
 
-#include <QCoreApplication>
 
 namespace exchange {
 
@@ -21,10 +21,11 @@ std::optional<PackSendKind> sendPackage(TFrmData &data, PackCloud *cloud, QWidge
                                         bool toFileOnly, bool byMail)
 {
     const int depno = GetSprConstInt(data.IBTransaction1, QStringLiteral("DEPNO"));
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    // Packages go where the user keeps documents, not beside the program.
+    const QString documents = GetDocumentsFolder();
     if (!toFileOnly) {
         const QString lastPath = reg::Key::open(QStringLiteral("Export_Pack")).readString(QStringLiteral("LastPath"));
-        TFrmExportPack2 window(data, {idPack, docdate, depno, PackFileName(lastPath, programFolder, idPack, depno)}, cloud,
+        TFrmExportPack2 window(data, {idPack, docdate, depno, PackFileName(lastPath, documents, idPack, depno)}, cloud,
                                parent);
         if (window.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -34,7 +35,7 @@ std::optional<PackSendKind> sendPackage(TFrmData &data, PackCloud *cloud, QWidge
         }
         return window.Kind() == 1 ? PackSentMail : PackSentFile;
     }
-    TFrmJurnPackExport window(data, {idPack, docdate, depno, PackFileName({}, programFolder, idPack, depno)}, byMail,
+    TFrmJurnPackExport window(data, {idPack, docdate, depno, PackFileName({}, documents, idPack, depno)}, byMail,
                               parent);
     if (window.exec() != QDialog::Accepted)
         return std::nullopt;

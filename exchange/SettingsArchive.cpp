@@ -1,5 +1,8 @@
 #include "exchange/SettingsArchive.h"
 
+#include "platform/guard/XmlGuard.h"
+#include "platform/guard/ZipGuard.h"
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -10,6 +13,9 @@
 #include <QXmlStreamWriter>
 
 #include <zlib.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace exchange {
 
@@ -97,57 +103,121 @@ QString NotSettingsFileText()
     return msg(MsgId::ExchangeNotSettingsFile) + QLatin1Char('\n') + msg(MsgId::ExchangeOtherProgramVersion);
 }
 
-SettingsDocument ReadDocument(const QByteArray &xmlText, qint64 maxValues)
+namespace {
+
+// Reads a settings document token by token as its bytes arrive, holding only
+// what it keeps of the records.
+class DocumentReader
 {
-    QXmlStreamReader xml(xmlText);
-    SettingsDocument document;
-    if (!xml.readNextStartElement() || xml.name() != RootElementName())
-        throw ArchiveError(NotSettingsFileText());
-    const QXmlStreamAttributes rootAttributes = xml.attributes();
-    if (!rootAttributes.isEmpty())
-        document.version = rootAttributes.first().value().toString();
-    document.elements.reserve(ArchiveTables().size());
-    const QLatin1String record("record");
-    qint64 values = 0;
-    while (xml.readNextStartElement()) {
-        const ArchiveTable *table = FindArchiveTable(xml.name());
-        if (!table || document.find(*table)) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        ArchiveElement element(*table);
-        while (xml.readNextStartElement()) {
-            if (xml.name() == record) {
-                values += element.width();
-                if (values > maxValues)
-                    throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
-                const int row = element.appendRow();
-                const QXmlStreamAttributes attributes = xml.attributes();
-                for (int i = 0; i < attributes.size(); ++i) {
-                    const QXmlStreamAttribute &attribute = attributes.at(i);
-                    // Writers keep the listed order, so the attribute is mostly where its place says.
-                    const QStringView name = attribute.name();
-                    int index = i < element.width() && name == QLatin1String(table->attrs[size_t(i)].name)
-                                    ? i
-                                    : table->attrIndex(name);
-                    if (index >= 0)
-                        element.set(row, index, attribute.value().toString());
-                }
-            }
-            xml.skipCurrentElement();
-        }
-        document.elements.push_back(std::move(element));
+public:
+    explicit DocumentReader(qint64 maxValues) : m_guard(MaxDocumentChars), m_maxValues(maxValues)
+    {
     }
-    if (xml.hasError())
-        throw ArchiveError(NotSettingsFileText());
-    // Nothing may follow the root but comments and blanks.
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
+
+    void add(const char *data, qint64 size)
+    {
+        m_bytes += size;
+        m_unfinished += size;
+        m_xml.addData(QByteArray(data, size));
+        read();
+        if (m_unfinished > MaxPieceBytes)
+            throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+    }
+
+    // After the last bytes: the document, or the refusal of one cut short.
+    SettingsDocument finish()
+    {
+        if (!m_rootClosed)
             throw ArchiveError(NotSettingsFileText());
+        return std::move(m_document);
     }
-    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        throw ArchiveError(NotSettingsFileText());
-    return document;
+
+private:
+    void read()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                // More bytes may yet come; anything else is no well-formed XML.
+                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                    return;
+                throw ArchiveError(NotSettingsFileText());
+            }
+            m_unfinished = 0;
+            if (!m_guard.Check(m_xml))
+                throw ArchiveError(m_guard.refusal() == xmlguard::Refusal::TooLarge ? msg(MsgId::ExchangeArchiveTooLarge)
+                                                                                     : NotSettingsFileText());
+            if (token == QXmlStreamReader::StartElement)
+                start();
+            else if (token == QXmlStreamReader::EndElement && --m_depth == 0)
+                m_rootClosed = true;
+        }
+    }
+
+    void start()
+    {
+        ++m_depth;
+        if (m_depth == 1) {
+            if (m_rootClosed || m_xml.name() != RootElementName())
+                throw ArchiveError(NotSettingsFileText());
+            const QXmlStreamAttributes attributes = m_xml.attributes();
+            if (!attributes.isEmpty())
+                m_document.version = attributes.first().value().toString();
+        } else if (m_depth == 2) {
+            // A reader takes the first element of a name and passes over strangers.
+            const ArchiveTable *table = FindArchiveTable(m_xml.name());
+            m_current = -1;
+            if (table && !m_document.find(*table)) {
+                m_current = int(m_document.elements.size());
+                m_document.elements.emplace_back(*table);
+            }
+        } else if (m_depth == 3 && m_current >= 0 && m_xml.name() == QLatin1String("record")) {
+            record(m_document.elements[size_t(m_current)]);
+        }
+    }
+
+    void record(ArchiveElement &element)
+    {
+        m_values += element.width();
+        if (m_values > std::min(m_maxValues, std::max(ValuesWithoutBytes, m_bytes / MinBytesPerValue)))
+            throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+        const ArchiveTable &table = element.table();
+        const int row = element.appendRow();
+        const QXmlStreamAttributes attributes = m_xml.attributes();
+        for (int i = 0; i < attributes.size(); ++i) {
+            const QXmlStreamAttribute &attribute = attributes.at(i);
+            // Writers keep the listed order, so the attribute is mostly where its place says.
+            const QStringView name = attribute.name();
+            const int index = i < element.width() && name == QLatin1String(table.attrs[size_t(i)].name)
+                                  ? i
+                                  : table.attrIndex(name);
+            if (index >= 0)
+                element.set(row, index, attribute.value().toString());
+        }
+    }
+
+    QXmlStreamReader m_xml;
+    xmlguard::Guard m_guard;
+    qint64 m_maxValues;
+    qint64 m_bytes = 0;
+    qint64 m_unfinished = 0; // bytes given since the last piece ended
+    qint64 m_values = 0;
+    int m_depth = 0;
+    bool m_rootClosed = false;
+    SettingsDocument m_document;
+    int m_current = -1; // the table element being read; -1 while passing over one
+};
+
+} // namespace
+
+SettingsDocument ReadDocument(const QByteArray &xml, qint64 maxValues)
+{
+    // In the pieces an archive is unpacked in, so that both read alike.
+    DocumentReader reader(maxValues);
+    constexpr qint64 chunk = 1 << 16;
+    for (qint64 at = 0; at < xml.size(); at += chunk)
+        reader.add(xml.constData() + at, std::min(chunk, xml.size() - at));
+    return reader.finish();
 }
 
 QByteArray PackArchive(const QByteArray &xml)
@@ -161,8 +231,8 @@ QByteArray PackArchive(const QByteArray &xml)
         throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));
     QuaZipFile entry(&zip);
     QuaZipNewInfo info(DocumentEntryName());
-    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    // Unpacked, the document is the user's alone, as the archive is.
+    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_BEST_SPEED) ||
         entry.write(xml) != xml.size())
         throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));
@@ -175,7 +245,7 @@ QByteArray PackArchive(const QByteArray &xml)
     return bytes;
 }
 
-QByteArray UnpackArchive(const QByteArray &zipBytes, const QString &password)
+SettingsDocument ReadArchive(const QByteArray &zipBytes, const QString &password)
 {
     QByteArray bytes = zipBytes;
     QBuffer buffer(&bytes);
@@ -195,35 +265,30 @@ QByteArray UnpackArchive(const QByteArray &zipBytes, const QString &password)
         throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));
     if (!found || !zip.setCurrentFile(DocumentEntryName(), QuaZip::csInsensitive))
         throw ArchiveError(NotSettingsFileText());
-    QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info))
-        throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));
-    if (qint64(info.uncompressedSize) > MaxDocumentSize)
+
+    DocumentReader reader(MaxDocumentValues);
+    // A refusal of the document stops the reading but not the unpacking: a
+    // damaged archive is said to be damaged, whatever its bytes looked like.
+    std::optional<ArchiveError> refused;
+    const zipguard::Result result =
+        zipguard::ReadCurrent(zip, password.toLatin1(), {MaxDocumentSize, MaxDocumentRatio},
+                              [&](const char *data, qint64 size) {
+                                  if (!refused) {
+                                      try {
+                                          reader.add(data, size);
+                                      } catch (const ArchiveError &e) {
+                                          refused = e;
+                                      }
+                                  }
+                                  return true;
+                              });
+    if (result == zipguard::Result::TooLarge)
         throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
-    QuaZipFile entry(&zip);
-    const QByteArray pass = password.toLatin1();
-    const bool encrypted = info.flags & 1;
-    if (!entry.open(QIODevice::ReadOnly, nullptr, nullptr, false,
-                    encrypted && !password.isEmpty() ? pass.constData() : nullptr))
+    if (result != zipguard::Result::Ok)
         throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));
-    QByteArray xml;
-    xml.reserve(int(std::min<qint64>(qint64(info.uncompressedSize), 64 << 20)));
-    char chunk[1 << 16];
-    for (;;) {
-        const qint64 n = entry.read(chunk, sizeof chunk);
-        if (n < 0 || entry.getZipError() != UNZ_OK)
-            throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));
-        if (n == 0)
-            break;
-        if (xml.size() + n > MaxDocumentSize)
-            throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
-        xml.append(chunk, int(n));
-    }
-    // Closing tests the checksum, which a damaged entry or a wrong password fails.
-    entry.close();
-    if (entry.getZipError() != UNZ_OK || xml.size() != qint64(info.uncompressedSize))
-        throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));
-    return xml;
+    if (refused)
+        throw *refused;
+    return reader.finish();
 }
 
 } // namespace exchange

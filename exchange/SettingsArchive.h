@@ -50,22 +50,39 @@ struct SettingsDocument
     ArchiveElement *find(const ArchiveTable &table);
 };
 
-// The largest document an archive may unpack to.
+// The largest document an archive may unpack to, and the most it may unpack
+// to per byte it holds.
 constexpr qint64 MaxDocumentSize = qint64(1) << 30;
+constexpr qint64 MaxDocumentRatio = 250;
+// The most characters of attribute names and values a document may hand the
+// reader. A document type declaration is refused outright, so no entity can
+// make a small file hold more characters than it has bytes.
+constexpr qint64 MaxDocumentChars = qint64(512) << 20;
 // The most values (records times their table's attributes) a document may
-// hold: a record costs its whole row however short its text, so a small
-// archive of empty records would otherwise take the memory of the machine.
-// Some sixteen times the values of 20,000 materials with 200,000 prices.
+// hold: a record costs its whole row however short its text. Some sixteen
+// times the values of 20,000 materials with 200,000 prices.
 constexpr qint64 MaxDocumentValues = 32'000'000;
+// A value the export writes takes some eight bytes at the least, with its
+// share of its record (`<record id_rskl="" id_zapoln=""/>`), so a document of
+// more values than an eighth of its bytes is made of empty records, which
+// would otherwise fill the memory from a small archive; small documents pass.
+constexpr qint64 MinBytesPerValue = 8;
+constexpr qint64 ValuesWithoutBytes = 1 << 16;
+// The most bytes one piece of the document (a record with all its values, a
+// text, a comment) may take: the reader holds a piece whole until it ends.
+// Report templates, the largest values, are far smaller.
+constexpr qint64 MaxPieceBytes = qint64(32) << 20;
 
 // The document as UTF-8 XML, the copies of elements 51 and 52 written in
 // their places 66 and 67.
 QByteArray WriteDocument(const SettingsDocument &document);
 // Throws ArchiveError with "Данный файл не является файлом синхронизации
 // данных Orvanex, " LF "или выгрузка была произведена из другой версии
-// программы" for a text that is no XML or has another root. Values are not
-// checked here: the import checks them by their kinds. More than `maxValues`
-// values: ArchiveError "Файл настроек в архиве слишком велик".
+// программы" for a text that is no XML, has another root or a document type
+// declaration. Values are not checked here: the import checks them by their
+// kinds. More values or characters than the bounds above (`maxValues` in
+// place of MaxDocumentValues): ArchiveError "Файл настроек в архиве слишком
+// велик".
 SettingsDocument ReadDocument(const QByteArray &xml, qint64 maxValues = MaxDocumentValues);
 // The text of that refusal.
 QString NotSettingsFileText();
@@ -73,11 +90,12 @@ QString NotSettingsFileText();
 // The zip holding the document as its one entry "obmen.xml": the fastest
 // compression, names in the DOS code page 866, no Zip64, no password.
 QByteArray PackArchive(const QByteArray &xml);
-// The document of an archive. Every entry name is checked (no absolute
-// path, no "..", no "\", no drive letter), the entry's size is bounded and
-// its checksum tested. Throws ArchiveError for a damaged archive or a wrong
-// password, and the refusal above for an archive without "obmen.xml".
-QByteArray UnpackArchive(const QByteArray &zip, const QString &password = {});
-
+// The document of an archive, read as it is unpacked: the document's bytes
+// are never held whole. Every entry name is checked (no absolute path, no
+// "..", no "\", no drive letter), the entry's checksum tested and what it
+// unpacks to bounded by MaxDocumentSize and MaxDocumentRatio. Throws
+// ArchiveError for a damaged archive or a wrong password, "Файл настроек в
+// архиве слишком велик" past a bound, and the refusals of ReadDocument.
+SettingsDocument ReadArchive(const QByteArray &zip, const QString &password = {});
 
 } // namespace exchange

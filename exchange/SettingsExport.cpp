@@ -1,12 +1,12 @@
 #include "exchange/SettingsExport.h"
 
+#include "exchange/PrivateFile.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/text/Cp1251.h"
 
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 
 namespace exchange {
 
@@ -111,10 +111,10 @@ SettingsDocument ExportSettings(fb::Transaction &transaction, const ExportOption
                 continue;
             const int row = element.appendRow();
             for (size_t i = 0; i < table.attrs.size(); ++i) {
-                if (columns[i] < 0)
-                    element.set(row, int(i), QString());
-                else
+                if (columns[i] >= 0)
                     element.set(row, int(i), exportValue(query.value(columns[i]), table.attrs[i].kind));
+                else if (!table.attrs[i].further)
+                    element.set(row, int(i), QString());
             }
             if (predName >= 0) {
                 const int id = query.value(idPred).toInt();
@@ -139,9 +139,9 @@ QString ArchivePathIn(const QString &folder)
 
 void SaveArchive(const QString &path, const QByteArray &zip)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(zip) != zip.size() || !file.commit())
-        throw ArchiveError(file.errorString());
+    const QString error = WritePrivateFile(path, zip);
+    if (!error.isEmpty())
+        throw ArchiveError(error);
 }
 
 } // namespace exchange

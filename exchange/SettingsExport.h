@@ -30,9 +30,8 @@ SettingsDocument ExportSettings(fb::Transaction &transaction, const ExportOption
 // a separator.
 QString ArchivePathIn(const QString &folder);
 
-// Writes the archive of the document to the path as a whole: a failure leaves
-// no half-written file, and an older archive there is replaced only once the
-// new one is complete. Throws ArchiveError with the file system's reason.
+// Writes the archive to the path as WritePrivateFile does. Throws
+// ArchiveError with the file system's reason.
 void SaveArchive(const QString &path, const QByteArray &zip);
 
 } // namespace exchange

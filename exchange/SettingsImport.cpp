@@ -40,7 +40,13 @@ bool isOwnConstant(const QString &name)
            n == QLatin1String("ADMIN_PERIOD_BACKUP");
 }
 
-enum class ColumnType { Text, TextBlob, BinaryBlob, Other };
+enum class ColumnType {
+    Text,
+    PaddedText, // CHAR that may be NULL: the engine would pad an empty text to blanks
+    TextBlob,
+    BinaryBlob,
+    Other,
+};
 
 ColumnType columnType(const TableInfo *info, const QString &column)
 {
@@ -49,7 +55,9 @@ ColumnType columnType(const TableInfo *info, const QString &column)
     const auto found = info->columns.constFind(column);
     if (found == info->columns.constEnd())
         return ColumnType::Other;
-    if (found->type == 14 || found->type == 37)
+    if (found->type == 14)
+        return found->nullable ? ColumnType::PaddedText : ColumnType::Text;
+    if (found->type == 37)
         return ColumnType::Text;
     if (found->type == 261)
         return found->subType == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
@@ -77,7 +85,17 @@ struct PreparedTable
     std::vector<QString> preds; // spr_mat: per row
     const TableInfo *info = nullptr; // the receiving table; null when the database lacks it
     bool inPlace = false;            // replaced in place rather than emptied first
+    KeptColumns kept;                // emptied first: what the rows that stay keep
 };
+
+// Whether any record of the element carries the attribute.
+bool carried(const ArchiveElement &element, int attr)
+{
+    for (int row = 0; row < element.rowCount(); ++row)
+        if (element.has(row, attr))
+            return true;
+    return false;
+}
 
 QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, const ArchiveElement &element,
                  int row, int index)
@@ -112,7 +130,8 @@ QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType 
                 return QStringLiteral("F");
             if (type == ColumnType::BinaryBlob)
                 return text.toUtf8();
-            if (text.isEmpty() && type == ColumnType::Other)
+            // An empty flag stays empty rather than coming back as a blank.
+            if (text.isEmpty() && (type == ColumnType::Other || type == ColumnType::PaddedText))
                 return QVariant();
             return text;
         }
@@ -141,7 +160,13 @@ PreparedTable prepare(const ArchiveTable &table, const ArchiveElement *element, 
         }
         if (attr.kind == AttrKind::X && !restoredAttr(table, attr))
             continue;
-        rows.columns << QString::fromLatin1(attr.name).toUpper();
+        const QString column = QString::fromLatin1(attr.name).toUpper();
+        // A column older writers leave out is written only when the file
+        // carries it: otherwise the receiver's value stays.
+        if (attr.further && !(element && carried(*element, int(i)) && prepared.info &&
+                              prepared.info->columns.contains(column)))
+            continue;
+        rows.columns << column;
         prepared.attrs.push_back(int(i));
     }
     if (prepared.predName >= 0)
@@ -241,6 +266,15 @@ void mapSuppliers(PreparedTable &prepared, SupplierMap &suppliers, bool movePred
 ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &document, const ImportOptions &options,
                             const ProgressFn &progress)
 {
+    // The export writes every table, the reports only when they are asked
+    // for: an archive without one is no settings archive of this system, and
+    // taking it as one would empty the table.
+    for (const ArchiveTable *table : ImportOrder()) {
+        const QString name = table->tableName();
+        if (name != QLatin1String("SPR_REP_FORMS") && name != QLatin1String("SPR_REP_FORMS_VAL") &&
+            !document.find(*table))
+            throw ArchiveError(msgFormat(MsgId::ExchangeArchiveMissingTable, QString::fromLatin1(table->element)));
+    }
     ImportResult result;
     fb::Transaction transaction(connection);
     const TableInfos infos = ReadTableInfos(transaction);
@@ -266,6 +300,8 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
         tables.push_back(prepare(*table, document.find(*table), infos, options, result));
         PreparedTable &prepared = tables.back();
         prepared.inPlace = CanReplaceInPlace(prepared.info, prepared.rows);
+        if (!prepared.inPlace && prepared.info)
+            prepared.kept = ReadKeptColumns(transaction, *prepared.info, prepared.rows);
     }
     const auto inPlace = [&](const QString &table) {
         return std::any_of(tables.begin(), tables.end(), [&](const PreparedTable &prepared) {
@@ -291,10 +327,12 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
         if (progress)
             progress(prepared.table->importPosition, msg(*prepared.table->importStatus));
         mapSuppliers(prepared, suppliers, options.movePred);
-        if (prepared.inPlace)
+        if (prepared.inPlace) {
             ReplaceInPlace(transaction, *prepared.info, prepared.rows);
-        else
+        } else {
             InsertRows(transaction, prepared.rows);
+            RestoreKeptColumns(transaction, prepared.kept);
+        }
     }
 
     if (options.cloudCoefficient != 0) {

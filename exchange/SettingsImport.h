@@ -29,12 +29,16 @@ struct ImportResult
 };
 
 // Replaces the settings tables of the database with the document's as one
-// unit: every value is checked before anything is deleted, and the deletes
+// unit: a document without a table the export always writes (all but the
+// reports) is refused with "Файл настроек не содержит таблицы <element>",
+// every value is checked before anything is deleted, and the deletes
 // and inserts run in a transaction of their own that is committed only when
 // everything went in. Any failure (a value that does not fit its kind, a row
 // the database refuses) throws and leaves every table as it was; so does a
 // program that ends half-way. Rows keep the file's keys. The database's own
-// DEPNO and GUID_DATABASE constants stay, and SPR_PRED only grows.
+// DEPNO and GUID_DATABASE constants stay, and SPR_PRED only grows. A column
+// an archive of an older writer does not carry keeps its value in a row that
+// stays and takes its default in a new one; an empty flag stays empty.
 ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &document,
                             const ImportOptions &options, const ProgressFn &progress = {});
 

@@ -113,9 +113,7 @@ TableInfos ReadTableInfos(fb::Transaction &transaction)
     fb::Query columns(transaction,
                       QStringLiteral("select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), f.rdb$field_type, "
                                      "coalesce(f.rdb$field_sub_type, 0), coalesce(f.rdb$field_scale, 0), "
-                                     "iif(rf.rdb$default_source is null and f.rdb$default_source is null "
-                                     "and rf.rdb$identity_type is null "
-                                     "and coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 0, 1, 0) "
+                                     "iif(coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 0, 1, 0) "
                                      "from rdb$relation_fields rf "
                                      "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
                                      "join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name "
@@ -127,7 +125,7 @@ TableInfos ReadTableInfos(fb::Transaction &transaction)
         column.type = short(columns.toInt(2));
         column.subType = short(columns.toInt(3));
         column.scale = short(columns.toInt(4));
-        column.nullOnInsert = columns.toInt(5) != 0;
+        column.nullable = columns.toInt(5) != 0;
         infos[columns.toString(0)].columns.insert(columns.toString(1), column);
     }
 
@@ -187,9 +185,6 @@ bool CanReplaceInPlace(const TableInfo *info, const TableRows &rows)
     for (const QString &column : rows.columns)
         if (!info->columns.contains(column))
             return false;
-    for (auto it = info->columns.cbegin(); it != info->columns.cend(); ++it)
-        if (!rows.columns.contains(it.key()) && !it->nullOnInsert)
-            return false;
     const size_t width = size_t(rows.columns.size());
     for (const QString &key : info->primaryKey) {
         const qsizetype index = rows.columns.indexOf(key);
@@ -211,29 +206,20 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
     std::vector<ColumnInfo> columnInfos;
     for (const QString &column : rows.columns)
         columnInfos.push_back(info.columns.value(column));
-    // The columns the rows leave out: an insert would make them NULL.
-    QStringList others;
-    for (auto it = info.columns.cbegin(); it != info.columns.cend(); ++it)
-        if (!rows.columns.contains(it.key()))
-            others << it.key();
-    std::sort(others.begin(), others.end());
 
-    // The rows there now, by key.
-    QStringList selected = rows.columns;
-    for (const QString &other : others)
-        selected << quoted(other);
-    const int storedWidth = int(selected.size());
+    // The rows there now, by key, in the columns the rows carry: the others
+    // are neither compared nor written.
     std::vector<QVariant> stored;
     QHash<RowKey, int> storedRows;
     {
-        fb::Query select(transaction, QStringLiteral("select %1 from %2").arg(selected.join(QLatin1Char(',')), rows.table));
+        fb::Query select(transaction, QStringLiteral("select %1 from %2").arg(rows.columns.join(QLatin1Char(',')), rows.table));
         select.execute();
         while (select.next()) {
             RowKey key;
             for (const int index : keyIndexes)
                 appendKeyPart(key, select.toLongLong(index));
-            storedRows.insert(key, int(stored.size() / size_t(storedWidth)));
-            for (int c = 0; c < storedWidth; ++c)
+            storedRows.insert(key, int(stored.size() / size_t(width)));
+            for (int c = 0; c < width; ++c)
                 stored.push_back(select.isNull(c) ? QVariant() : select.value(c));
         }
     }
@@ -241,9 +227,6 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
     const auto unchanged = [&](const QVariant *incoming, const QVariant *old) {
         for (int c = 0; c < width; ++c)
             if (!SameStoredValue(columnInfos[size_t(c)], old[c], incoming[c]))
-                return false;
-        for (int c = width; c < storedWidth; ++c)
-            if (old[c].isValid())
                 return false;
         return true;
     };
@@ -261,7 +244,7 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
             continue;
         }
         matched[size_t(*found)] = true;
-        if (!unchanged(incoming, &stored[size_t(*found) * size_t(storedWidth)]))
+        if (!unchanged(incoming, &stored[size_t(*found) * size_t(width)]))
             updates.push_back(row);
     }
 
@@ -272,7 +255,7 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
             if (matched[old])
                 continue;
             for (size_t k = 0; k < keyIndexes.size(); ++k)
-                remove.setParam(info.primaryKey[qsizetype(k)], stored[old * size_t(storedWidth) + size_t(keyIndexes[k])]);
+                remove.setParam(info.primaryKey[qsizetype(k)], stored[old * size_t(width) + size_t(keyIndexes[k])]);
             remove.execute();
         }
     }
@@ -281,8 +264,6 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
         for (const QString &column : rows.columns)
             if (!info.primaryKey.contains(column))
                 assignments << column + QStringLiteral(" = :") + column;
-        for (const QString &other : others)
-            assignments << quoted(other) + QStringLiteral(" = NULL");
         fb::Query update(transaction, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                           .arg(rows.table, assignments.join(QLatin1Char(',')), where));
         for (const int row : updates) {
@@ -299,6 +280,59 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
             added.cells.insert(added.cells.end(), rows.cells.begin() + qsizetype(row) * width,
                                rows.cells.begin() + qsizetype(row + 1) * width);
         InsertRows(transaction, added);
+    }
+}
+
+KeptColumns ReadKeptColumns(fb::Transaction &transaction, const TableInfo &info, const TableRows &rows)
+{
+    KeptColumns kept;
+    kept.table = rows.table;
+    // Without new rows no row stays.
+    if (rows.rowCount() == 0)
+        return kept;
+    for (const QString &key : info.primaryKey)
+        if (!rows.columns.contains(key))
+            return kept;
+    for (auto it = info.columns.cbegin(); it != info.columns.cend(); ++it)
+        if (!rows.columns.contains(it.key()))
+            kept.columns << it.key();
+    if (kept.columns.isEmpty() || info.primaryKey.isEmpty())
+        return kept;
+    std::sort(kept.columns.begin(), kept.columns.end());
+    kept.key = info.primaryKey;
+    QStringList selected;
+    for (const QString &column : kept.key + kept.columns)
+        selected << quoted(column);
+    fb::Query select(transaction, QStringLiteral("select %1 from %2").arg(selected.join(QLatin1Char(',')), rows.table));
+    select.execute();
+    while (select.next())
+        for (int c = 0; c < int(selected.size()); ++c)
+            kept.cells.push_back(select.isNull(c) ? QVariant() : select.value(c));
+    return kept;
+}
+
+void RestoreKeptColumns(fb::Transaction &transaction, const KeptColumns &kept)
+{
+    if (kept.cells.empty())
+        return;
+    // Parameters are numbered: catalogue names need not make parameter names.
+    QStringList assignments;
+    for (int c = 0; c < int(kept.columns.size()); ++c)
+        assignments << quoted(kept.columns[c]) + QStringLiteral(" = :v%1").arg(c);
+    QStringList terms;
+    for (int k = 0; k < int(kept.key.size()); ++k)
+        terms << quoted(kept.key[k]) + QStringLiteral(" = :k%1").arg(k);
+    // A row that did not come back matches nothing.
+    fb::Query update(transaction, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                      .arg(kept.table, assignments.join(QLatin1Char(',')),
+                                           terms.join(QStringLiteral(" and "))));
+    const size_t width = size_t(kept.key.size() + kept.columns.size());
+    for (size_t row = 0; row < kept.cells.size(); row += width) {
+        for (int k = 0; k < int(kept.key.size()); ++k)
+            update.setParam(QStringLiteral("k%1").arg(k), kept.cells[row + size_t(k)]);
+        for (int c = 0; c < int(kept.columns.size()); ++c)
+            update.setParam(QStringLiteral("v%1").arg(c), kept.cells[row + size_t(kept.key.size()) + size_t(c)]);
+        update.execute();
     }
 }
 

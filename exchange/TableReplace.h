@@ -16,8 +16,12 @@ class Transaction;
 // repeated import of much the same settings pays for every row each time.
 // Where the table allows it, its rows are instead replaced in place: rows
 // that are already there unchanged stay untouched, changed ones are updated,
-// missing ones deleted and new ones inserted. The result is the same rows as
-// emptying and inserting would give.
+// missing ones deleted and new ones inserted.
+//
+// Either way the columns the new rows carry are the table's afterwards; a
+// column they do not carry (an archive of an older writer) keeps its value in
+// a row that stays, one of the same key, and takes the column's default in a
+// new row.
 namespace exchange {
 
 // A stored column as the receiving database declares it.
@@ -26,9 +30,7 @@ struct ColumnInfo
     short type = 0;    // RDB$FIELD_TYPE
     short subType = 0; // of a BLOB: 1 for text
     short scale = 0;
-    // An insert that leaves the column out stores NULL: no default, no
-    // identity, and NULL allowed.
-    bool nullOnInsert = true;
+    bool nullable = true;
 };
 
 struct TableInfo
@@ -59,13 +61,27 @@ struct TableRows
 void InsertRows(fb::Transaction &transaction, const TableRows &rows);
 
 // Whether the rows can replace the table's in place: it has a primary key of
-// whole numbers that the rows carry, the columns they leave out become NULL
-// on insert, and it has rows to merge.
+// whole numbers that the rows carry, and it has rows to merge.
 bool CanReplaceInPlace(const TableInfo *info, const TableRows &rows);
 
 // Makes the table hold exactly the rows (see above). A key the rows repeat is
 // inserted again, so that the database refuses it as an insert would.
 void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const TableRows &rows);
+
+// For a table that is emptied and filled again: what its rows hold in the
+// columns the new rows leave out, by its primary key, read before the table
+// is emptied and given back to the rows of the same key afterwards.
+struct KeptColumns
+{
+    QString table;
+    QStringList key;
+    QStringList columns;
+    std::vector<QVariant> cells; // per row its key, then its columns
+};
+// Nothing is kept when the rows carry every column, or the table has no
+// primary key that they carry.
+KeptColumns ReadKeptColumns(fb::Transaction &transaction, const TableInfo &info, const TableRows &rows);
+void RestoreKeptColumns(fb::Transaction &transaction, const KeptColumns &kept);
 
 // Whether storing `incoming` into a column that holds `stored` would leave
 // it as it is. Only certain answers are yes: a value the engine would round

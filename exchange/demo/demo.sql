@@ -11,6 +11,19 @@ UPDATE OR INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA)
   MATCHING (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA);
 UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 104;
 
+/* The glass unit "4-16-4", the system's default filling, in white like
+   "4-16-4 белый": its layers give the colour its rows take and the colour
+   the editor fills the opening with (a layer without one is drawn black). */
+UPDATE SPR_ZAPOLN_CNT SET ID_COLOR = 1 WHERE ID_ZAPOLN = 1 AND ID_COLOR = 0;
+UPDATE SPR_ZAPOLN_ELEM_SPEC SET ID_COLOR = -30 WHERE ID_ZAPOLN_ELEM = 1 AND ID_COLOR = 0;
+/* Its glass is priced by the square metre of an area in square millimetres. */
+UPDATE SPR_MAT SET KOEFF = 0.000001 WHERE ID_MAT = 201;
+
+/* A value for every parameter the system's settings test: the opening side
+   has none in the tests' reference data, and a new window would start with
+   it empty. */
+INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (1, 3, 1, 11);
+
 /* The profiles' thickness ("Толщина профиля, мм"), the depth the editor's 3D
    view gives the bars; the tests' reference data keeps the bar length there. */
 UPDATE SPR_MAT SET L = 60 WHERE ID_MAT IN (101, 102, 103);

@@ -1,5 +1,8 @@
+#include "cloud/Cloud2Scheme.h"
 #include "cloud/CloudEnvelope.h"
 #include "cloud/CloudTransport.h"
+#include "cloud/OrdersPayloadPublish.h"
+#include "cloud/QXCloud2ThreadLogin.h"
 #include "cloud/Soap.h"
 #include "core/Messages.h"
 #include "tests/cloud/CloudTestServer.h"
@@ -173,6 +176,27 @@ TEST_F(Envelope, ResponsesAndRecordsRoundTrip)
     EXPECT_EQ(fault.faultString, u"нет");
     EXPECT_FALSE(ParseSoapEnvelope(QByteArrayLiteral("<html>no</html>")).ok);
     EXPECT_FALSE(ParseSoapEnvelope(QByteArrayLiteral("\x01\x02garbage")).ok);
+}
+
+TEST_F(Envelope, DocumentsInsideAnAnswerRefuseADocumentType)
+{
+    // Each would be read whole without its declaration.
+    const QString entity = QStringLiteral("<!DOCTYPE r [<!ENTITY a \"1\">]>");
+    EXPECT_EQ(ReadCloud2Scheme(entity + QStringLiteral("<db vid=\"&a;\"/>")), TCloud2Scheme{});
+    EXPECT_EQ(ReadCloud2Scheme(QStringLiteral("<db vid=\"1\"/>")).vid, 1);
+    EXPECT_FALSE(ReadDepsDocument((entity + QStringLiteral("<QXCloud2><SPR_COMPANY_DEPS depno=\"&a;\"/></QXCloud2>")).toUtf8()));
+    EXPECT_TRUE(ReadDepsDocument("<QXCloud2><SPR_COMPANY_DEPS depno=\"1\"/></QXCloud2>"));
+    try {
+        ApplyInformationResponse(entity + QStringLiteral("<Orvanex-updates ver=\"&a;\"/>"));
+        ADD_FAILURE() << "the news were read";
+    } catch (const CloudError &e) {
+        EXPECT_EQ(e.text(), msg(MsgId::CloudAnswerDtd));
+    }
+    const SoapMessage envelope = ParseSoapEnvelope(
+        entity + QStringLiteral("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                "<SOAP-ENV:Body><x>&a;</x></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
+    EXPECT_FALSE(envelope.ok);
+    EXPECT_EQ(envelope.refusal, xmlguard::Refusal::Dtd);
 }
 
 } // namespace

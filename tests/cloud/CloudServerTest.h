@@ -37,6 +37,7 @@ protected:
         server->calls.clear();
         server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
         server->setHandler({});
+        server->setRawAnswer({});
         endpoint(20000);
     }
     void TearDown() override

@@ -208,6 +208,22 @@ void CloudTestServer::answer(QSslSocket *socket, const QByteArray &path, const Q
     case Misbehaviour::Garbage:
         send(socket, 200, "OK", QByteArrayLiteral("\x01\x02 this is no envelope \xff\xfe"));
         return;
+    case Misbehaviour::Flood: {
+        // Written as the client takes it, so that the server holds little.
+        flooded_ = 0;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n");
+        const auto more = [this, socket] {
+            static const QByteArray chunk(1 << 20, 'x');
+            if (socket->state() == QAbstractSocket::ConnectedState &&
+                socket->bytesToWrite() + socket->encryptedBytesToWrite() < chunk.size()) {
+                socket->write(chunk);
+                flooded_ += chunk.size();
+            }
+        };
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, more);
+        more();
+        return;
+    }
     case Misbehaviour::Fault:
         send(socket, 500, "Internal Server Error",
              encode(*service, call->compressed,
@@ -215,6 +231,10 @@ void CloudTestServer::answer(QSslSocket *socket, const QByteArray &path, const Q
         return;
     default:
         break;
+    }
+    if (!rawAnswer_.isEmpty()) {
+        send(socket, 200, "OK", rawAnswer_);
+        return;
     }
     QByteArray envelope;
     try {

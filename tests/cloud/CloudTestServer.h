@@ -34,6 +34,7 @@ public:
         LongerLength, // announces more bytes than it sends, then closes
         ShorterLength,// announces fewer bytes than the response has
         NotFound,     // HTTP 404
+        Flood,        // HTTP 200 without a length, then bytes until the client gives up
     };
 
     struct Call
@@ -70,6 +71,11 @@ public:
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     void setMisbehaviour(Misbehaviour misbehaviour) { misbehaviour_ = misbehaviour; }
+    // Answers every call with these bytes as its body, as they are (empty:
+    // the handler's answer, wrapped).
+    void setRawAnswer(QByteArray body) { rawAnswer_ = std::move(body); }
+    // The bytes of body a flood has written so far.
+    qint64 flooded() const { return flooded_; }
 
     QList<Call> calls;
 
@@ -90,5 +96,7 @@ private:
     QHash<QSslSocket *, QByteArray> buffers_;
     Handler handler_;
     Misbehaviour misbehaviour_ = Misbehaviour::None;
+    QByteArray rawAnswer_;
+    qint64 flooded_ = 0;
     QString error_;
 };

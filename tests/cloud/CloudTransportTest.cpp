@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <zlib.h>
+
 namespace {
 
 class Transport : public CloudServerTest
@@ -91,6 +94,83 @@ TEST_F(Transport, EveryMisbehaviourEndsTheCallWithItsMessage)
         throw std::runtime_error("нет такой компании");
     });
     EXPECT_EQ(failure(CloudService::Orders), serverError + QStringLiteral(": нет такой компании"));
+}
+
+// A zlib stream standing for `size` zero bytes, made without deflating them
+// all: after a full flush the compressor starts afresh, so one flushed
+// megabyte stands for every other. Its end is left off: a reader that gets
+// that far has already failed.
+QByteArray zeroBomb(qint64 size)
+{
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray block(qsizetype(deflateBound(&z, uLong(zeros.size()))) + 64, Qt::Uninitialized);
+    const auto flushed = [&] {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = uInt(zeros.size());
+        z.next_out = reinterpret_cast<Bytef *>(block.data());
+        z.avail_out = uInt(block.size());
+        deflate(&z, Z_FULL_FLUSH);
+        return block.left(block.size() - qsizetype(z.avail_out));
+    };
+    QByteArray out = flushed(); // the header and the first megabyte
+    const QByteArray megabyte = flushed();
+    EXPECT_EQ(flushed(), megabyte);
+    deflateEnd(&z);
+    for (qint64 done = 1 << 20; done < size; done += 1 << 20)
+        out += megabyte;
+    return out;
+}
+
+qint64 peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+TEST_F(Transport, AnAnswerPastItsBoundsIsRefusedByNameWithoutBeingHeld)
+{
+    // One entity of 4,000 characters referenced 200,000 times: 604 KB that
+    // would expand to 800 million characters.
+    QByteArray entities;
+    for (int i = 0; i < 200000; ++i)
+        entities += "&a;";
+    const QByteArray entityAnswer =
+        "<?xml version=\"1.0\"?><!DOCTYPE e [<!ENTITY a \"" + QByteArray(4000, 'x') +
+        "\">]><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+        "<NS1:QXCloud2_RegisterResponse xmlns:NS1=\"urn:IQXCloud2Intf-IIQXCloud2\"><return>" +
+        entities + "</return></NS1:QXCloud2_RegisterResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    ASSERT_EQ(entityAnswer.size() / 1000, 604);
+    const QByteArray bomb = zeroBomb(qint64(4) << 30);
+    ASSERT_EQ(bomb.size() >> 20, 4) << bomb.size();
+
+    using M = CloudTestServer::Misbehaviour;
+    const struct
+    {
+        const char *name;
+        M misbehaviour;
+        QByteArray answer;
+        QString expected;
+    } cases[] = {
+        {"endless body", M::Flood, {}, msgFormat(MsgId::CloudAnswerTooLarge, 64)},
+        {"4 MB inflating to 4 GiB", M::None, bomb, msgFormat(MsgId::CloudAnswerUnpackedTooLarge, 128)},
+        {"604 KB with an entity", M::None, CloudTestServer::encode(CloudService::Cloud2, true, entityAnswer),
+         msg(MsgId::CloudAnswerDtd)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setMisbehaviour(c.misbehaviour);
+        server->setRawAnswer(c.answer);
+        EXPECT_EQ(failure(), c.expected);
+        // The answer inflated or was cut off: it did not fail to inflate.
+        EXPECT_TRUE(Cloud2Compression);
+    }
+    // Reading stopped at the bound; the server would have gone on for ever.
+    EXPECT_LT(server->flooded(), MaxCloudReplySize + (qint64(32) << 20));
+    // Room for a sanitizer's own; an answer held whole would take gigabytes.
+    EXPECT_LT(peakMegabytes(), 1536);
 }
 
 TEST_F(Transport, AServerOutsideTheTrustedAuthoritiesIsRefused)

@@ -1,6 +1,10 @@
 #include "exchange/SettingsArchive.h"
+#include "exchange/SettingsExport.h"
 
 #include "core/Messages.h"
+
+#include "HostileZip.h"
+#include "PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +13,15 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 using namespace exchange;
+using exchangetest::PeakGrowth;
+using exchangetest::RepeatedZip;
 
 namespace {
 
@@ -245,7 +254,7 @@ TEST(ArchiveZip, PacksOneEntryThatUnzipReads)
 {
     const QByteArray xml = WriteDocument(sampleDocument());
     const QByteArray zip = PackArchive(xml);
-    EXPECT_EQ(UnpackArchive(zip), xml);
+    EXPECT_TRUE(ReadArchive(zip).elements == sampleDocument().elements);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -260,8 +269,37 @@ TEST(ArchiveZip, PacksOneEntryThatUnzipReads)
     EXPECT_TRUE(listing.contains(QLatin1String("obmen.xml")));
     EXPECT_TRUE(listing.contains(QLatin1String("superfast"))) << qPrintable(listing);
     EXPECT_FALSE(listing.contains(QLatin1String("Zip64"))) << qPrintable(listing);
+    // Unpacked, the document is the user's alone.
+    EXPECT_TRUE(listing.contains(QLatin1String("-rw-------"))) << qPrintable(listing);
     EXPECT_TRUE(listing.contains(QLatin1String("1 entry")) || listing.contains(QLatin1String("zipfile contains 1")))
         << qPrintable(listing);
+}
+
+// Only the user may read an archive, a new one or one written over an older
+// file; a file that cannot be written leaves nothing behind.
+TEST(ArchiveZip, ArchivesAreWrittenForTheUserAlone)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("obmen.zip"));
+    const QString older = dir.filePath(QStringLiteral("older.zip"));
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther));
+    const QByteArray zip = PackArchive(WriteDocument(sampleDocument()));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString &path : {fresh, older}) {
+        SaveArchive(path, zip);
+        QFile written(path);
+        EXPECT_EQ(written.permissions() & others, QFileDevice::Permissions()) << qPrintable(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), zip);
+    }
+    EXPECT_THROW(SaveArchive(dir.filePath(QStringLiteral("gone/obmen.zip")), zip), ArchiveError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
 
 TEST(ArchiveZip, RefusesBrokenArchives)
@@ -297,15 +335,84 @@ TEST(ArchiveZip, RefusesBrokenArchives)
     };
     for (const Case &c : cases) {
         try {
-            UnpackArchive(c.zip, QString::fromLatin1(c.password));
+            ReadArchive(c.zip, QString::fromLatin1(c.password));
             ADD_FAILURE() << c.what;
         } catch (const ArchiveError &e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), c.expected) << c.what;
         }
     }
     // The right password opens an encrypted archive, and a plain one opens with or without it.
-    EXPECT_EQ(UnpackArchive(zipOf({{QStringLiteral("obmen.xml"), xml}}, "secret"), QStringLiteral("secret")), xml);
-    EXPECT_EQ(UnpackArchive(good, QStringLiteral("secret")), xml);
+    const SettingsDocument document = sampleDocument();
+    EXPECT_TRUE(ReadArchive(zipOf({{QStringLiteral("obmen.xml"), xml}}, "secret"), QStringLiteral("secret")).elements ==
+                document.elements);
+    EXPECT_TRUE(ReadArchive(good, QStringLiteral("secret")).elements == document.elements);
+}
+
+const QByteArray DocumentStart = "<?xml version=\"1.0\"?><Orvanex-синхронизация_данных_v4.0.0>";
+const QByteArray DocumentEnd = "</Orvanex-синхронизация_данных_v4.0.0>";
+
+// Letterheads whose names are an entity of 4,000 characters referenced
+// through `levels` entities of a hundred references each.
+QByteArray entityBomb(int levels, int records)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE Orvanex-синхронизация_данных_v4.0.0 [<!ENTITY e0 \"" +
+                     QByteArray(4000, 'x') + "\">";
+    for (int level = 1; level <= levels; ++level)
+        xml += "<!ENTITY e" + QByteArray::number(level) + " \"" +
+               ("&e" + QByteArray::number(level - 1) + ";").repeated(100) + "\">";
+    xml += "]>" + DocumentStart.mid(DocumentStart.indexOf("<Orvanex")) + "<spr_brig>";
+    for (int i = 0; i < records; ++i)
+        xml += "<record id_brig=\"" + QByteArray::number(i) + "\" name=\"&e" + QByteArray::number(levels) + ";\"/>";
+    return xml + "</spr_brig>" + DocumentEnd;
+}
+
+// Archives made to fill the memory or the time of the reader, each refused
+// with the memory it takes bounded.
+TEST(ArchiveZip, HostileArchivesAreRefusedWithinTheirMemory)
+{
+    const QString tooLarge = msg(MsgId::ExchangeArchiveTooLarge);
+    struct Case
+    {
+        const char *what;
+        QByteArray zip;
+        QString refusal;
+        qint64 maxGrowth;
+    };
+    const Case cases[] = {
+        // 10^6 references to 4,000 characters: four billion characters.
+        {"entity bomb", PackArchive(entityBomb(2, 100)), NotSettingsFileText(), 16 << 20},
+        // 40 million characters from a few hundred bytes.
+        {"small entity bomb", PackArchive(entityBomb(1, 100)), NotSettingsFileText(), 16 << 20},
+        // A megabyte that unpacks to a gigabyte: one endless name.
+        {"inflation bomb",
+         RepeatedZip(QStringLiteral("obmen.xml"), DocumentStart + "<spr_brig><record id_brig=\"1\" name=\"", QByteArray(1 << 20, 'x'), 1024,
+                     "\"/></spr_brig>" + DocumentEnd),
+         tooLarge, 16 << 20},
+        // 4.5 million empty records from some 80 KB.
+        {"empty records", RepeatedZip(QStringLiteral("obmen.xml"), DocumentStart + "<spr_mat>", QByteArray("<record/>").repeated(4500), 1000,
+                                      "</spr_mat>" + DocumentEnd),
+         tooLarge, 16 << 20},
+        // The same packed loosely enough to pass the unpacker: the records are
+        // too many for the bytes they take.
+        {"loose empty records", RepeatedZip(QStringLiteral("obmen.xml"), DocumentStart + "<spr_mat>", QByteArray("<record/>").repeated(4500), 200,
+                                            "</spr_mat>" + DocumentEnd, Z_HUFFMAN_ONLY),
+         tooLarge, 32 << 20},
+        {"loose endless name",
+         RepeatedZip(QStringLiteral("obmen.xml"), DocumentStart + "<spr_brig><record id_brig=\"1\" name=\"", QByteArray(1 << 20, 'x'), 48,
+                     "\"/></spr_brig>" + DocumentEnd, Z_HUFFMAN_ONLY),
+         tooLarge, 128 << 20},
+    };
+    for (const Case &c : cases) {
+        const qint64 growth = PeakGrowth([&c] {
+            try {
+                ReadArchive(c.zip);
+                ADD_FAILURE() << c.what << " read";
+            } catch (const ArchiveError &e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), c.refusal) << c.what;
+            }
+        });
+        EXPECT_LE(growth, c.maxGrowth) << c.what;
+    }
 }
 
 } // namespace

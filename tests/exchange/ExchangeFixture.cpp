@@ -3,11 +3,26 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace exchangetest {
 
 using namespace exchange;
+
+ScopedHome::ScopedHome() : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
+{
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+ScopedHome::~ScopedHome()
+{
+    qputenv("HOME", m_home);
+    if (!m_config.isEmpty())
+        qputenv("XDG_CONFIG_HOME", m_config);
+}
 
 void Exec(TempDatabase &db, const QString &sql, const QVariantList &params)
 {
@@ -79,6 +94,12 @@ std::unique_ptr<TempDatabase> SourceDatabase()
     Exec(*db, QStringLiteral("insert into SPR_RSKL_ZAG (ID_RSKL, NAME, VID, RAZMER, RAZMER_H, MIN_W) values "
                              "(1, 'Раскладка', 1, 18, 26.5, 300)"));
     Exec(*db, QStringLiteral("insert into SPR_TIP_PLAT (ID_TIP_PLAT, NAME) values (1, 'Наличные')"));
+    // Columns that older archives did not carry, a one-letter text and an empty flag.
+    Exec(*db, QStringLiteral("update SPR_MAT set ZENA = 12.5, ART_ARM = 'A-1', IS_PRECISION_ARM = 'T', OPT_KANT = 2, "
+                             "UNIT2 = 'м', IS_MONT = NULL where ID_MAT = 101"));
+    Exec(*db, QStringLiteral("update SPR_REP_FORMS set RATING = 4"));
+    Exec(*db, QStringLiteral("update SPR_VAL set KURS = 90.5 where ID_VAL = 2"));
+    Exec(*db, QStringLiteral("update RSH_SPR_TIP_FURN_VAR set KOL_SIDE = 2, IS_ARCHED = 1"));
     return db;
 }
 

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,8 +36,12 @@ protected:
 
 TEST_F(FrmObmen, KindsWaysAndFolders)
 {
+    const ScopedHome home;
     TFrmObmen_MN window({});
     window.show();
+    // Without a folder of its own the archive goes to the user's documents.
+    EXPECT_EQ(window.EPath->text(), home.path() + QStringLiteral("/Documents/"));
+    EXPECT_TRUE(QFileInfo(window.EPath->text()).isDir());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Полный обмен настройками между базами программы Zelko Bauart. Версия 2"));
     EXPECT_EQ(window.cmbVidObmen->itemText(0), QStringLiteral("Через файл obmen.zip"));
     EXPECT_TRUE(window.ChkPredMat->isChecked() && window.ChkReports->isChecked() && window.ChkBlank->isChecked());
@@ -138,6 +143,10 @@ TEST_F(FrmObmen, RepositoryModeImportsAndCloses)
     EXPECT_EQ(reloads, 1);
     EXPECT_FALSE(window.BitBtn1->isEnabled());
     EXPECT_FALSE(window.cmbVidObmen->isEnabled());
+    // A repository that is a file is read where it lies, and the window says so.
+    EXPECT_EQ(window.cmbVidObmen->currentText(), QStringLiteral("Через файл obmen.zip"));
+    EXPECT_EQ(window.EPath->text(), folder.path() + QLatin1Char('/'));
+    EXPECT_TRUE(window.PageControl1->isHidden());
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Операция завершена")});
     transaction.commit();
     EXPECT_EQ(Scalar(*target, QStringLiteral("select IS_ACT from SPR_EVENTS")).toString(), QStringLiteral("T"));

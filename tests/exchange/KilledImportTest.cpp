@@ -31,7 +31,7 @@ TEST(KilledImport, LeavesTheOldSettings)
         fb::Connection connection(params);
         QFile file(QString::fromLocal8Bit(qgetenv("ZB_KILLED_IMPORT_ARCHIVE")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const SettingsDocument document = ReadDocument(UnpackArchive(file.readAll()));
+        const SettingsDocument document = ReadArchive(file.readAll());
         ImportSettings(connection, document, {}, [](int position, const QString &) {
             if (position < ProgressSteps / 2)
                 return;

@@ -1,18 +1,33 @@
 #include "PackFixture.h"
 
+#include "core/Consts.h"
 #include "core/MsgBox.h"
+#include "exchange/FrmMailObmen.h"
 #include "exchange/Inbox.h"
 #include "exchange/Mail.h"
+#include "exchange/MailSending.h"
 #include "exchange/PackArchive.h"
+#include "exchange/PackWindows.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/ProgramWindows.h"
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/orders/MainWindowFixture.h"
 #include "tests/support/TempRegistry.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +44,7 @@ public:
     {
         m_process.start(QStringLiteral("python3"),
                         QStringList{TempDatabase::sourcePath(QStringLiteral("tests/exchange/mail_server.py"))} + args);
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(30000);
         while (!m_process.canReadLine() && !deadline.hasExpired())
             m_process.waitForReadyRead(int(deadline.remainingTime()));
         port = m_process.readLine().trimmed().toInt();
@@ -61,6 +76,39 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A run of the test: its deadline short where a server is to misbehave.
+struct TestRun : MailRun
+{
+    explicit TestRun(int deadlineMs = 60000) { deadline = std::chrono::milliseconds(deadlineMs); }
+};
+
+// Calls `check` every few milliseconds while the calling thread waits in a
+// transfer, until it returns true.
+class Poll
+{
+public:
+    explicit Poll(std::function<bool()> check) : m_check(std::move(check))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_check())
+                m_timer.stop();
+        });
+        m_timer.start(5);
+    }
+
+private:
+    std::function<bool()> m_check;
+    QTimer m_timer;
+};
+
+// The letter of a mail box folder, written as the server serves it.
+void putLetter(const QTemporaryDir &box, const char *name, const QByteArray &letter)
+{
+    QFile f(QDir(box.path()).filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(letter);
 }
 
 QByteArray smallPackage(const QString &password = {}, int docnum = 5)
@@ -108,7 +156,15 @@ TEST(Mail, LetterGoesOutWithItsSenderNameAndAttachment)
     const QStringList to = ParseRecipients(QStringLiteral("Завод <factory@example.org>; office@example.org"));
     EXPECT_EQ(to, (QStringList{QStringLiteral("factory@example.org"), QStringLiteral("office@example.org")}));
     const MailAccount account = plainAccount(smtp.port, 0);
-    SendLetter(account, to, BuildPackLetter(account.login, to, 5, QStringLiteral("/tmp/x/Pack 9 dep 5.zip"), archive));
+    TestRun run;
+    QList<qint64> sent;
+    run.progress = [&](qint64 done, qint64 total) {
+        if (sent.isEmpty() || sent.last() != done)
+            sent << done;
+        EXPECT_GT(total, archive.size());
+    };
+    SendLetter(account, to, BuildPackLetter(account.login, to, 5, QStringLiteral("/tmp/x/Pack 9 dep 5.zip"), archive), run);
+    EXPECT_FALSE(sent.isEmpty()) << "the bytes sent are reported";
 
     const ReceivedLetter letter = ParseLetter(readFile(out));
     EXPECT_EQ(letter.senderName, QStringLiteral("Zelko_Obmen Dep N 5"));
@@ -131,14 +187,16 @@ TEST(Mail, NoPasswordTravelsInClearUnlessTheAccountAllowsItAndADroppedLetterIsAn
         LoopbackServer smtp({QStringLiteral("smtp"), out});
         MailAccount account = plainAccount(smtp.port, 0);
         account.allowPlain = false;
-        EXPECT_THROW(SendLetter(account, {QStringLiteral("a@b.c")}, "Subject: x\r\n\r\nx\r\n"), MailError);
+        TestRun run;
+        EXPECT_THROW(SendLetter(account, {QStringLiteral("a@b.c")}, "Subject: x\r\n\r\nx\r\n", run), MailError);
         EXPECT_FALSE(QFile::exists(out + QStringLiteral(".auth"))) << "the server offers no TLS";
     }
     LoopbackServer dropping({QStringLiteral("smtp"), out, QStringLiteral("drop")});
     const MailAccount account = plainAccount(dropping.port, 0);
     QByteArray big = BuildPackLetter(account.login, {QStringLiteral("a@b.c")}, 5, QStringLiteral("p.zip"),
                                      QByteArray(20000, 'x'));
-    EXPECT_THROW(SendLetter(account, {QStringLiteral("a@b.c")}, big), MailError);
+    TestRun run;
+    EXPECT_THROW(SendLetter(account, {QStringLiteral("a@b.c")}, big, run), MailError);
     EXPECT_FALSE(QFile::exists(out)) << "nothing was delivered";
 }
 
@@ -147,11 +205,7 @@ TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
     QTemporaryDir box;
     const MailAccount sender = plainAccount(0, 0);
     const QString code = QStringLiteral("KodName1");
-    const auto put = [&](const char *name, const QByteArray &letter) {
-        QFile f(QDir(box.path()).filePath(QLatin1String(name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(letter);
-    };
+    const auto put = [&](const char *name, const QByteArray &letter) { putLetter(box, name, letter); };
     const QStringList to{QStringLiteral("factory@example.org")};
     put("1.eml", BuildPackLetter(sender.login, to, 5, QStringLiteral("../../evil.zip"), smallPackage(code.toLower(), 5)));
     put("2.eml", "From: Someone <x@y.z>\r\nSubject: hello\r\n\r\nJust text.\r\n");
@@ -164,7 +218,15 @@ TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
     auto db = BooksDatabase();
     {
         fb::Transaction tr(db->connection());
-        EXPECT_EQ(FetchInboxMail(tr, plainAccount(0, pop.port), code), 2);
+        TestRun run;
+        int lastDone = -1;
+        const InboxFetch fetched = FetchInboxMail(tr, plainAccount(0, pop.port), code, run, [&](int done, int total) {
+            EXPECT_EQ(total, 4);
+            lastDone = done;
+        });
+        EXPECT_EQ(fetched.taken, 2);
+        EXPECT_EQ(fetched.unseen, 0);
+        EXPECT_EQ(lastDone, 4);
         tr.commit();
     }
     EXPECT_EQ(readFile(QDir(box.path()).filePath(QStringLiteral("deleted"))), QByteArray("1 3"));
@@ -184,6 +246,185 @@ TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
     EXPECT_EQ(Scalar(*db, QStringLiteral("select p.DEPNO from DOC_ACC_ZAG z join SPR_PRED p on p.ID_PRED = z.ID_PRED")).toInt(), 12);
     EXPECT_EQ(Scalar(*db, QStringLiteral("select IS_LOAD || IS_OK from MAIL_INBOX where ID_MAIL = 1")).toString(),
               QStringLiteral("TT"));
+}
+
+// A mail box folder with an exchange letter first, then `second` by the name
+// that sets how the server sends it.
+void twoLetters(const QTemporaryDir &box, const char *second)
+{
+    const QStringList to{QStringLiteral("factory@example.org")};
+    const QString login = QStringLiteral("dealer@example.org");
+    putLetter(box, "0.eml", BuildPackLetter(login, to, 5, QStringLiteral("p.zip"), smallPackage({}, 5)));
+    putLetter(box, second, BuildPackLetter(login, to, 5, QStringLiteral("q.zip"), smallPackage({}, 6)));
+}
+
+QByteArray boxFile(const QTemporaryDir &box, const char *name)
+{
+    return readFile(QDir(box.path()).filePath(QLatin1String(name)));
+}
+
+TEST(Mail, AHostileServerEndsTheFetchAndTheLetterTakenBeforeStillLeavesIt)
+{
+    // Every one of them would hold the fetch for minutes or take half a letter.
+    const struct
+    {
+        const char *letter;
+        QString expected;
+    } cases[] = {
+        {"1.trickle.eml", msgFormat(MsgId::MailDeadlinePassed, 2)},
+        {"1.silent.eml", msgFormat(MsgId::MailDeadlinePassed, 2)},
+        {"1.cut.eml", msgFormat(MsgId::MailLetterCut, 2)},
+    };
+    auto db = BooksDatabase();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.letter);
+        QTemporaryDir box;
+        twoLetters(box, c.letter);
+        LoopbackServer pop({QStringLiteral("pop3"), box.path()});
+        fb::Transaction tr(db->connection());
+        TestRun run(1500);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            FetchInboxMail(tr, plainAccount(0, pop.port), QStringLiteral("code"), run);
+            ADD_FAILURE() << "the fetch went through";
+        } catch (const MailError &e) {
+            EXPECT_EQ(e.text(), c.expected);
+        }
+        EXPECT_LT(clock.elapsed(), 30000);
+        tr.commit();
+        EXPECT_EQ(Scalar(*db, QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
+        // The broken-off session forgot its deletion; a new one deleted the
+        // stored letter again, by its id, and left the other.
+        EXPECT_EQ(boxFile(box, "deleted"), QByteArray("1"));
+        EXPECT_TRUE(boxFile(box, "commands").endsWith("UIDL 1\nDELE 1\nQUIT\n")) << boxFile(box, "commands").constData();
+        Exec(*db, QStringLiteral("delete from MAIL_INBOX"));
+    }
+}
+
+TEST(Mail, AFetchLooksAtABoundedNumberOfLettersAndLeavesTheRestForTheNext)
+{
+    QTemporaryDir box;
+    LoopbackServer pop({QStringLiteral("pop3"), box.path(), QStringLiteral("many")});
+    auto db = BooksDatabase();
+    fb::Transaction tr(db->connection());
+    TestRun run;
+    const InboxFetch fetched = FetchInboxMail(tr, plainAccount(0, pop.port), QStringLiteral("code"), run);
+    EXPECT_EQ(fetched.taken, 0);
+    EXPECT_EQ(fetched.unseen, 2000000 - MailLettersPerRun);
+    const QList<QByteArray> commands = boxFile(box, "commands").split('\n');
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const QByteArray &c) { return c.startsWith("RETR "); }),
+              MailLettersPerRun);
+    EXPECT_FALSE(commands.contains("LIST"));
+    EXPECT_TRUE(commands.contains("QUIT"));
+}
+
+TEST(Mail, ATricklingSmtpServerEndsTheSendAtTheDeadlineOrAtTheCancel)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("letter"));
+    LoopbackServer smtp({QStringLiteral("smtp"), out, QStringLiteral("trickle")});
+    const MailAccount account = plainAccount(smtp.port, 0);
+    const QStringList to{QStringLiteral("a@b.c")};
+    const QByteArray letter = BuildPackLetter(account.login, to, 5, QStringLiteral("p.zip"), smallPackage());
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        TestRun run(1500);
+        SendLetter(account, to, letter, run);
+        ADD_FAILURE() << "sent";
+    } catch (const MailError &e) {
+        EXPECT_EQ(e.text(), msgFormat(MsgId::MailDeadlinePassed, 2));
+    }
+    EXPECT_LT(clock.elapsed(), 30000);
+
+    // The program's own sending: its progress window's cancel ends it, under
+    // the full deadline.
+    QFile::remove(out);
+    bool shown = false;
+    Poll cancel([&] {
+        if (!QFile::exists(out))
+            return false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(w); progress && progress->isVisible()) {
+                shown = true;
+                progress->findChild<QPushButton *>()->click();
+            }
+        return true;
+    });
+    clock.restart();
+    try {
+        SendLetterShowingProgress(nullptr, account, to, letter);
+        ADD_FAILURE() << "sent";
+    } catch (const MailError &e) {
+        EXPECT_EQ(e.text(), msg(MsgId::MailCancelled));
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
+class InboxWindow : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_data.Rights.fill(true);
+        InstallPackWindows(m_data);
+    }
+    void TearDown() override
+    {
+        ProgramWindows = {};
+        exec(QStringLiteral("delete from MAIL_INBOX"));
+        MainWindowTest::TearDown();
+    }
+    MsgRecorder boxes;
+};
+
+TEST_F(InboxWindow, StoppingAFetchKeepsTheWindowAndTheMailboxAsTheyWere)
+{
+    TFrmMainBauart main;
+    main.ApplyUserRights();
+    main.show();
+    ASSERT_TRUE(main.AMailObmen->isEnabled());
+    // By its cancel button, and by closing the window, which stays open.
+    for (bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing);
+        QTemporaryDir box;
+        twoLetters(box, "1.trickle.eml");
+        LoopbackServer pop({QStringLiteral("pop3"), box.path()});
+        WriteMailAccount(plainAccount(0, pop.port));
+        boxes.clear();
+        bool opened = false;
+        NextModal<TFrmMailObmen> inInbox([&](TFrmMailObmen &inbox) {
+            opened = true;
+            bool busy = false;
+            Poll stop([&] {
+                if (!boxFile(box, "commands").contains("RETR 2"))
+                    return false;
+                busy = inbox.BtnCancel->isVisible() && inbox.ProgressBar->isVisible() &&
+                       !inbox.ACheckMail->isEnabled() && !inbox.ALoad->isEnabled() && !inbox.ADel->isEnabled();
+                if (byClosing)
+                    inbox.close();
+                else
+                    inbox.BtnCancel->click();
+                return true;
+            });
+            inbox.ACheckMail->trigger();
+            EXPECT_TRUE(busy);
+            EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MailCancelled)});
+            EXPECT_TRUE(inbox.isVisible());
+            EXPECT_FALSE(inbox.BtnCancel->isVisible());
+            EXPECT_TRUE(inbox.ACheckMail->isEnabled());
+            EXPECT_EQ(inbox.QMail.rowCount(), 1);
+            inbox.close();
+        });
+        main.AMailObmen->trigger();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
+        EXPECT_EQ(boxFile(box, "deleted"), QByteArray("1"));
+        exec(QStringLiteral("delete from MAIL_INBOX"));
+    }
 }
 
 } // namespace

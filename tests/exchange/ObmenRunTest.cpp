@@ -1,15 +1,20 @@
 #include "ExchangeFixture.h"
 
 #include "core/MsgBox.h"
+#include "exchange/FrmObmen_MN.h"
 #include "exchange/ObmenRun.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -163,6 +168,61 @@ TEST_F(ObmenRun, FtpRoundTripBetweenTwoDatabases)
         EXPECT_EQ(got[i].toStdString(), want[i].toStdString());
 }
 
+TEST(RepositoryPlace, FileFtpOrWeb)
+{
+    struct Case
+    {
+        const char *address;
+        RepositoryPlace place;
+        FtpPlace ftp; // of an FTP address
+    };
+    const Case cases[] = {
+        {"/opt/zb/demo/obmen.zip", RepositoryPlace::File, {}},
+        {" file:///opt/zb/demo/obmen.zip", RepositoryPlace::File, {}},
+        {"ftp://dealer:pa%20ss%3Awd%40@ftp.example.ru:2121/nstr/4.0.7/obmen.zip", RepositoryPlace::Ftp,
+         {"ftp://ftp.example.ru:2121", "/nstr/4.0.7/", "dealer", "pa ss:wd@"}},
+        {"FTPS://ftp.example.ru/obmen/", RepositoryPlace::Ftp, {"ftps://ftp.example.ru", "/obmen/", "", ""}},
+        {"https://www.example.ru/4.0.7/obmen.zip", RepositoryPlace::Web, {}},
+        {"www.example.ru/obmen.zip", RepositoryPlace::Web, {}},
+    };
+    for (const Case &c : cases) {
+        const QString address = QString::fromLatin1(c.address);
+        EXPECT_EQ(PlaceOf(address), c.place) << c.address;
+        if (c.place != RepositoryPlace::Ftp)
+            continue;
+        const FtpPlace place = FtpPlaceOf(address);
+        EXPECT_EQ(place.server, c.ftp.server) << c.address;
+        EXPECT_EQ(place.folder, c.ftp.folder) << c.address;
+        EXPECT_EQ(place.user, c.ftp.user) << c.address;
+        EXPECT_EQ(place.password, c.ftp.password) << c.address;
+    }
+}
+
+// A repository on an FTP server: the repository mode shows the FTP way with
+// the server's fields and loads the archive from there.
+TEST_F(ObmenRun, RepositoryOnAnFtpServerIsLoadedFromThere)
+{
+    LoopbackFtp ftp;
+    ASSERT_GT(ftp.port(), 0) << "python3-pyftpdlib is needed";
+    ASSERT_TRUE(QDir(ftp.root()).mkpath(QStringLiteral("nstr")));
+    SaveArchive(ftp.root() + QStringLiteral("/nstr/obmen.zip"), PackArchive(WriteDocument(ExportAll(*SourceDatabase()))));
+    const TempRegistry registry;
+    auto target = EmptyDatabase();
+    Session session(*target);
+    TFrmObmen_MN window(session.context);
+    window.ObmenMode = 1;
+    window.RepositoryAddress = QStringLiteral("ftp://dealer:pa%20ss%3Awd%40@127.0.0.1:%1/nstr/obmen.zip").arg(ftp.port());
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    window.exec();
+    EXPECT_TRUE(window.ImportOk) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+    EXPECT_EQ(window.cmbVidObmen->currentText(), QStringLiteral("По сети Интернет"));
+    EXPECT_EQ(window.RGVidOut->checkedId(), 1);
+    EXPECT_EQ(window.EOut_Ftp_Dir->text(), QStringLiteral("/nstr/"));
+    session.transaction.commit();
+    EXPECT_GT(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT")).toInt(), 0);
+}
+
 TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
 {
     auto db = SourceDatabase();
@@ -232,6 +292,13 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
     };
     const QString question = QStringLiteral("При загрузке настроек старые настройки будут удалены.\n"
                                             "Вы согласны загрузить настройки?");
+    // A row the database refuses: the user reads why in words, the log the engine's own.
+    SettingsDocument refused = ExportAll(*SourceDatabase());
+    std::erase_if(refused.elements, [](const ArchiveElement &element) {
+        return element.table().tableName().startsWith(QLatin1String("SPR_REP_FORMS"));
+    });
+    ArchiveElement &statuses = *refused.find(*FindArchiveTable(u"spr_status"));
+    statuses.set(1, 0, statuses.value(0, 0));
     const Case cases[] = {
         {"answered no", "x", MsgAnswer::No, {question, QStringLiteral("Настройки не загружены")}},
         {"no archive", {}, MsgAnswer::Yes,
@@ -240,6 +307,11 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
          {question, msg(MsgId::ExchangeArchiveDamaged), QStringLiteral("Настройки не загружены")}},
         {"other document", PackArchive("<?xml version=\"1.0\"?><other/>"), MsgAnswer::Yes,
          {question, NotSettingsFileText(), QStringLiteral("Настройки не загружены")}},
+        {"row refused", PackArchive(WriteDocument(refused)), MsgAnswer::Yes,
+         {question, msg(MsgId::DbErrorUniqueKey), QStringLiteral("Настройки не загружены")}},
+        {"root only", PackArchive(WriteDocument({})), MsgAnswer::Yes,
+         {question, QStringLiteral("Файл настроек не содержит таблицы rsh_param_name"),
+          QStringLiteral("Настройки не загружены")}},
     };
     for (const Case &c : cases) {
         QFile::remove(archive);

@@ -1,5 +1,8 @@
 #include "PackFixture.h"
 
+#include "HostileZip.h"
+#include "PeakMemory.h"
+
 #include "core/MsgBox.h"
 #include "core/Versions.h"
 #include "exchange/PackArchive.h"
@@ -176,6 +179,31 @@ TEST_F(PackExchange, LegacyOrderUnderTheRootAndEitherDecimalSeparatorAreRead)
                                              "where p.SYMA = 12.5 and p.DOCDATE is null and p.KOMMENT is null")).toInt(), 1);
 }
 
+// A customer is known by its name: one without it is not taken over, and the
+// import's messages say so before the order's own line.
+TEST_F(PackExchange, CustomerWithoutANameIsSaidAndTheOrderComesWithoutOne)
+{
+    auto target = BooksDatabase();
+    for (const char *pred : {"<pred adres=\"ул. Садовая, 1\" passport=\"4500 123456\"/>", "<pred name=\"  \"/>"}) {
+        const QByteArray xml = "<Orvanex-barter_4><Заказ docnum=\"7\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\">" +
+                               QByteArray(pred) + "</Заказ></Orvanex-barter_4>";
+        QStringList messages;
+        fb::Transaction tr(target->connection());
+        ImportPackXml(tr, ReadPackXml(xml), messages);
+        tr.commit();
+        EXPECT_EQ(messages, (QStringList{QStringLiteral("Счет № 7 отдел 9: покупатель без наименования не перенесен, "
+                                                        "счет загружен без покупателя"),
+                                         QStringLiteral("Счет № 7 отдел 9 добавлен!")}))
+            << pred;
+        EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG where DOCNUM = 7 and ID_PRED is null"))
+                      .toInt(),
+                  1)
+            << pred;
+        EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 0) << pred;
+        Exec(*target, QStringLiteral("delete from DOC_ACC_ZAG where DOCNUM = 7"));
+    }
+}
+
 TEST_F(PackExchange, OldPackageIsReadAfterBothWarnings)
 {
     auto target = BooksDatabase();
@@ -235,6 +263,8 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
         QByteArray zip;
         QString refusal; // how the text starts
         QString password = {};
+        // What a hostile package may make the reader hold besides its bytes; -1: not measured.
+        qint64 maxGrowth = -1;
     };
     const Case cases[] = {
         {"zip slip", zipOf({{QStringLiteral("../../evil.xml"), good}}),
@@ -250,7 +280,7 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
         {"archive inside an xml name", zipOf({{QStringLiteral("p.xml"), archive}}),
          QStringLiteral("Архив пакета заказов содержит вложенный архив: p.xml")},
         {"bomb", zipOf({{QStringLiteral("p.xml"), QByteArray(8 << 20, ' ')}}),
-         QStringLiteral("Архив пакета заказов слишком велик или сжат подозрительно сильно")},
+         QStringLiteral("Архив пакета заказов слишком велик или сжат подозрительно сильно"), {}, 16 << 20},
         {"too many entries", zipOf(many), QStringLiteral("Архив пакета заказов содержит слишком много файлов")},
         {"truncated", archive.left(archive.size() / 2), QStringLiteral("Архив пакета заказов повреждён или пароль к нему неверен")},
         {"wrong password", ExportArchive(source(), QStringLiteral("secret")),
@@ -258,7 +288,13 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
         {"not xml", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4><paket>")}}),
          QStringLiteral("Документ пакета заказов повреждён (")},
         {"entities", zipOf({{QStringLiteral("p.xml"), entities}}),
-         QStringLiteral("Документ пакета заказов повреждён (DOCTYPE, строка 1)")},
+         QStringLiteral("Документ пакета заказов повреждён (DOCTYPE, строка 1)"), {}, 16 << 20},
+        // A million empty elements packed loosely enough to pass the unpacker:
+        // refused once they outnumber the bytes read.
+        {"empty elements",
+         exchangetest::RepeatedZip(QStringLiteral("p.xml"), "<Orvanex-barter_4><paket>", QByteArray("<a/>").repeated(1000),
+                                   1000, "</paket></Orvanex-barter_4>", Z_HUFFMAN_ONLY),
+         QStringLiteral("Документ пакета заказов повреждён (elements > 65536"), {}, 32 << 20},
         {"another root", edited(QStringLiteral("Orvanex-barter_4"), QStringLiteral("obmen")),
          QStringLiteral("Файл не является пакетом заказов")},
         {"no package", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4><x/></Orvanex-barter_4>")}}),
@@ -279,7 +315,11 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
     const auto before = DigestTables(target->connection());
     for (const Case &c : cases) {
         QStringList messages{QStringLiteral("earlier")};
-        const QString refusal = importArchive(*target, c.zip, messages, c.password);
+        QString refusal;
+        const qint64 growth = exchangetest::PeakGrowth([&] { refusal = importArchive(*target, c.zip, messages, c.password); });
+        if (c.maxGrowth >= 0) {
+            EXPECT_LE(growth, c.maxGrowth) << c.what;
+        }
         // The XML reader's own words depend on the translation loaded; the rest is ours.
         EXPECT_TRUE(refusal.startsWith(c.refusal)) << c.what << ": " << refusal.toStdString();
         EXPECT_EQ(messages, QStringList{QStringLiteral("earlier")}) << c.what;

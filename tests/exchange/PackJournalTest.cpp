@@ -1,6 +1,7 @@
 #include "core/MsgBox.h"
 #include "exchange/FrmPackJournal.h"
 #include "exchange/PackJournal.h"
+#include "orders/AccJournalTotals.h"
 #include "orders/AccPackActions.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
@@ -105,11 +106,19 @@ TEST_F(PackJournal, JournalLocksASentPackageAndTakesTheSendingBackOnlyWithTheRig
     order(1, 3, 2);
     AddAccsToPack(m_data.IBTransaction1, id, {1});
     MarkPackageSent(m_data.IBTransaction1, id, PackSentMail, QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    exec(QStringLiteral("update DOC_ACC_ZAG set SYMA = 35669.5644 where ID_DOC = 1"));
     TFrmJurnPackAccZag journal(m_data, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
     journal.resize(1000, 600);
     journal.show();
     ASSERT_EQ(journal.CurrentId(), id);
     EXPECT_EQ(journal.QSpDocPackCnt.rowCount(), 1);
+    // Sums in the money format of the order journal.
+    for (GridView *grid : {journal.GrdZag, journal.GrdCnt}) {
+        const int column = grid->columnByName(grid == journal.GrdZag ? QStringLiteral("ColSYMA_ACC")
+                                                                     : QStringLiteral("ColSYMA"));
+        EXPECT_EQ(grid->gridModel()->data(grid->gridModel()->index(0, column)).toString(), AccMoneyText(35669.5644));
+    }
+    EXPECT_TRUE(AccMoneyText(35669.5644).endsWith(QLatin1String("669.56")));
     EXPECT_FALSE(journal.AZagDel->isEnabled());
     EXPECT_FALSE(journal.ACntDel->isEnabled());
     EXPECT_TRUE(journal.AUnSend->isEnabled());

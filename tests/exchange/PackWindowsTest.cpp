@@ -3,23 +3,30 @@
 #include "exchange/FrmActLoadPackMulti.h"
 #include "exchange/FrmMailObmen.h"
 #include "exchange/FrmPackExport.h"
+#include "exchange/FrmPackJournal.h"
 #include "exchange/Inbox.h"
 #include "exchange/PackArchive.h"
 #include "exchange/PackBatch.h"
+#include "exchange/PackWindows.h"
 #include "orders/AccOperations.h"
+#include "orders/ProgramWindows.h"
 #include "platform/registry/Registry.h"
+#include "tests/exchange/ExchangeFixture.h"
 #include "tests/orders/MainWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace exchange;
 
@@ -92,6 +99,46 @@ TEST_F(PackWindows, ExportToAFileRemembersItsChoicesAndAsksBeforeReplacing)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Файл существует. Перезаписать?")});
     EXPECT_EQ(QFileInfo(target).size(), 3);
     EXPECT_TRUE(again.isVisible());
+}
+
+// The journal's sending proposes the user's documents folder and the
+// package's name; the package written there is the user's alone.
+TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
+{
+    const exchangetest::ScopedHome home;
+    const TProgramWindows before = ProgramWindows;
+    InstallPackWindows(m_data);
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
+        auto *journal = qobject_cast<TFrmJurnPackAccZag *>(QApplication::activeModalWidget());
+        if (!journal)
+            return;
+        QTimer::singleShot(0, journal, [&proposed, journal] {
+            if (auto *exporter = qobject_cast<TFrmJurnPackExport *>(QApplication::activeModalWidget())) {
+                proposed = exporter->EPath->text();
+                exporter->BtnExportClick();
+            }
+            journal->reject();
+        });
+        journal->ASavePack->trigger();
+    });
+    // A window that does not turn up in time is closed, so that the test fails instead of waiting.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        while (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    guard.start(20000);
+    ProgramWindows.JurnPackAcc(nullptr, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    ProgramWindows = before;
+    const QString expected = home.path() + QStringLiteral("/Documents/Pack № 1 dep %1.zip")
+                                               .arg(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("DEPNO")));
+    EXPECT_EQ(proposed, expected);
+    ASSERT_TRUE(QFileInfo::exists(expected)) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+    EXPECT_EQ(QFile::permissions(expected) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                               QFileDevice::WriteUser),
+              QFileDevice::Permissions());
 }
 
 TEST_F(PackWindows, MailAndCloudThatCannotGoLeaveTheWindowOpen)

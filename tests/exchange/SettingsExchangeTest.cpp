@@ -29,7 +29,7 @@ protected:
     // The source's archive after a trip through XML and zip.
     static SettingsDocument sourceArchive(bool movePred = true)
     {
-        return ReadDocument(UnpackArchive(PackArchive(WriteDocument(ExportAll(source(), movePred)))));
+        return ReadArchive(PackArchive(WriteDocument(ExportAll(source(), movePred))));
     }
 
     static ArchiveElement &elementOf(SettingsDocument &document, const char *name)
@@ -125,6 +125,60 @@ TEST_F(SettingsExchange, ExportThenImportGivesTheSameSettings)
     EXPECT_EQ(Scalar(*target, QStringLiteral("select TYP_IZD from SPR_DIFF")).toInt(), 2);
     // A NULL number arrives as 0.
     EXPECT_EQ(Scalar(*target, QStringLiteral("select COLOR from SPR_STATUS where ID_STATUS = 2")).toInt(), 0);
+    // The columns older archives left out, a one-letter text and an empty flag.
+    const char *const same[] = {
+        "select RSKL_VID_BASA from SPR_PR_SYS where ID_SYS = 2",
+        "select KOEFF from SPR_MOSK_CNT where ID_MOSK = 1 and ID_MOSK_STR = 2",
+        "select W_MIN || '/' || W_MAX || '/' || H_MIN || '/' || H_MAX || '/' || KOL_SIDE || '/' || IS_ARCHED "
+        "from RSH_SPR_TIP_FURN_VAR",
+        "select ZENA || '/' || ART_ARM || '/' || IS_PRECISION_ARM || '/' || OPT_KANT || '/' || UNIT2 from SPR_MAT "
+        "where ID_MAT = 101",
+        "select coalesce(IS_MONT, 'null') from SPR_MAT where ID_MAT = 101",
+        "select RATING from SPR_REP_FORMS",
+        "select KURS from SPR_VAL where ID_VAL = 2",
+    };
+    for (const char *sql : same)
+        EXPECT_EQ(Scalar(*target, QString::fromUtf8(sql)), Scalar(source(), QString::fromUtf8(sql))) << sql;
+}
+
+// An archive of an older writer, without the further columns: the rows that
+// stay keep the receiver's values in them, new rows take the columns'
+// defaults.
+TEST_F(SettingsExchange, OlderArchiveLeavesTheColumnsItDoesNotCarry)
+{
+    SettingsDocument archive = sourceArchive();
+    for (ArchiveElement &element : archive.elements)
+        for (int attr = 0; attr < element.width(); ++attr)
+            if (element.table().attrs[size_t(attr)].further)
+                for (int row = 0; row < element.rowCount(); ++row)
+                    element.unset(row, attr);
+    // A new system and a new net line.
+    for (const auto &[name, key] : {std::pair{"spr_pr_sys", "id_sys"}, std::pair{"spr_mosk_cnt", "id_mosk_str"}}) {
+        ArchiveElement &element = elementOf(archive, name);
+        const int row = element.appendRow();
+        for (int attr = 0; attr < element.width(); ++attr)
+            if (element.has(0, attr))
+                element.set(row, attr, element.value(0, attr));
+        element.set(row, element.table().attrIndex(QString::fromLatin1(key)), QStringLiteral("9"));
+    }
+    auto target = SourceDatabase();
+    ImportSettings(target->connection(), archive, {});
+
+    // A table replaced in place, one emptied and filled (a trigger of its own).
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select RSKL_VID_BASA from SPR_PR_SYS where ID_SYS = 2")).toInt(), 1);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select KOEFF from SPR_MOSK_CNT where ID_MOSK_STR = 2")).toDouble(), 1.5);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select W_MIN || '/' || H_MAX || '/' || KOL_SIDE from RSH_SPR_TIP_FURN_VAR"))
+                  .toString(),
+              QStringLiteral("400/2000/2"));
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select ZENA || '/' || ART_ARM from SPR_MAT where ID_MAT = 101")).toString(),
+              QStringLiteral("12.50000000000000/A-1"));
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select RATING from SPR_REP_FORMS")).toInt(), 4);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PR_SYS where ID_SYS = 9 and RSKL_VID_BASA is null"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_MOSK_CNT where ID_MOSK_STR = 9 and KOEFF is null"))
+                  .toInt(),
+              1);
 }
 
 TEST_F(SettingsExchange, ImportMapsSuppliersKeepsReportsAndLetterheadsByItsSwitches)
@@ -239,6 +293,49 @@ TEST_F(SettingsExchange, FailedImportLeavesEveryTableAsBefore)
     }
 }
 
+// The export writes every table but the reports: an archive without one is
+// no settings archive and is refused before anything is deleted, while a
+// table written without records is emptied.
+TEST_F(SettingsExchange, ArchiveWithoutATableIsRefusedAndATableWithoutRecordsEmptied)
+{
+    auto target = SourceDatabase();
+    const QStringList before = Comparable(ExportAll(*target));
+    struct Case
+    {
+        const char *what;
+        const char *dropped; // null: every element
+        const char *named;
+    };
+    const Case cases[] = {
+        {"without materials", "spr_mat", "spr_mat"},
+        {"root only", nullptr, "rsh_param_name"},
+    };
+    for (const Case &c : cases) {
+        SettingsDocument archive = sourceArchive();
+        std::erase_if(archive.elements, [&c](const ArchiveElement &element) {
+            return !c.dropped || QLatin1String(element.table().element) == QLatin1String(c.dropped);
+        });
+        try {
+            ImportSettings(target->connection(), archive, {});
+            ADD_FAILURE() << c.what;
+        } catch (const ArchiveError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Файл настроек не содержит таблицы ") +
+                                                       QLatin1String(c.named))
+                << c.what;
+        }
+        EXPECT_EQ(Comparable(ExportAll(*target)), before) << c.what;
+    }
+
+    SettingsDocument archive = sourceArchive();
+    elementOf(archive, "spr_status") = ArchiveElement(*FindArchiveTable(u"spr_status"));
+    std::erase_if(archive.elements, [](const ArchiveElement &element) {
+        return element.table().tableName().startsWith(QLatin1String("SPR_REP_FORMS"));
+    });
+    ImportSettings(target->connection(), archive, {});
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_STATUS")).toInt(), 0);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_REP_FORMS")).toInt(), 1);
+}
+
 // The tables an import rewrote: those with a row version newer than the
 // transaction counter read before it.
 std::string RewrittenTables(TempDatabase &db, qint64 since)
@@ -284,7 +381,7 @@ TEST_F(SettingsExchange, ImportOverEarlierSettingsEndsAsIntoAnEmptyDatabase)
 
     auto earlier = EmptyDatabase();
     ImportSettings(earlier->connection(), earlierArchive, {});
-    // A column the archive does not carry, which an insert leaves NULL.
+    // A value changed since, which the archive carries again.
     Exec(*earlier, QStringLiteral("update SPR_MAT set ZENA = 5 where ID_MAT = 103"));
     const qint64 before = TransactionCounter(*earlier);
     ImportSettings(earlier->connection(), archive, {});
@@ -299,7 +396,7 @@ TEST_F(SettingsExchange, ImportOverEarlierSettingsEndsAsIntoAnEmptyDatabase)
         return Scalar(*earlier, QString::fromLatin1(sql).arg(before)).toString();
     };
     // The changed price and the moved one; the two changed materials and the
-    // one whose left-out column went back to NULL; the new script.
+    // one changed since; the new script.
     EXPECT_EQ(sinceBefore("select count(*) from SPR_MAT_ZENA where rdb$record_version > %1"), QStringLiteral("2"));
     EXPECT_EQ(sinceBefore("select list(ID_MAT) from (select ID_MAT from SPR_MAT where rdb$record_version > %1 order by 1)"),
               QStringLiteral("101,102,103"));

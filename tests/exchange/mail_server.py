@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Loopback mail servers for the package exchange tests, plain text only.
 
-  mail_server.py smtp OUTFILE [drop]   receives one letter into OUTFILE;
-                                       with "drop" closes the connection
-                                       half-way through the letter
-  mail_server.py pop3 FOLDER           serves FOLDER/*.eml in name order and
-                                       writes the numbers deleted at QUIT to
-                                       FOLDER/deleted
+  mail_server.py smtp OUTFILE [drop|trickle]
+      receives one letter into OUTFILE; "drop" closes the connection
+      half-way through the letter, "trickle" sends its answer to the letter
+      one byte every 0.4 s
+  mail_server.py pop3 FOLDER [many]
+      serves FOLDER/*.eml in name order (their names are their unique ids)
+      and writes the numbers deleted at QUIT to FOLDER/deleted; every
+      command goes to FOLDER/commands. A letter misbehaves by its name:
+      *.trickle.eml is sent one byte every 0.4 s, *.silent.eml never, and
+      *.cut.eml without its closing "." before the connection closes. "many"
+      claims 2,000,000 letters, each a plain one made on request.
 
 Prints the port it listens on (127.0.0.1), then serves until killed. The
 last AUTH or PASS it saw goes to OUTFILE.auth / FOLDER/auth.
@@ -15,9 +20,16 @@ import os
 import socket
 import sys
 import threading
+import time
 
 
-def smtp(conn, out, drop):
+def trickle(conn, data):
+    for i in range(len(data)):
+        conn.sendall(data[i:i + 1])
+        time.sleep(0.4)
+
+
+def smtp(conn, out, mode):
     conn.sendall(b"220 loopback ESMTP\r\n")
     reader = conn.makefile("rb")
     while True:
@@ -48,7 +60,7 @@ def smtp(conn, out, drop):
                 part = reader.readline()
                 if not part:
                     return
-                if drop and len(body) > 200:
+                if mode == "drop" and len(body) > 200:
                     conn.shutdown(socket.SHUT_RDWR)
                     conn.close()
                     return
@@ -57,6 +69,8 @@ def smtp(conn, out, drop):
                 body += part
             with open(out, "wb") as f:
                 f.write(body)
+            if mode == "trickle":
+                trickle(conn, b"250 queued" + b"." * 1000 + b"\r\n")
             conn.sendall(b"250 queued\r\n")
         elif cmd == b"QUIT":
             conn.sendall(b"221 bye\r\n")
@@ -65,9 +79,25 @@ def smtp(conn, out, drop):
             conn.sendall(b"250 ok\r\n")
 
 
-def pop3(conn, folder):
-    names = sorted(n for n in os.listdir(folder) if n.endswith(".eml"))
-    letters = [open(os.path.join(folder, n), "rb").read() for n in names]
+MANY = 2000000
+
+
+def pop3(conn, folder, mode):
+    if mode == "many":
+        names = []
+        count = MANY
+    else:
+        names = sorted(n for n in os.listdir(folder) if n.endswith(".eml"))
+        count = len(names)
+
+    def letter(number):
+        if mode == "many":
+            return b"From: Someone <x@y.z>\r\nSubject: %d\r\n\r\nJust text.\r\n" % number
+        return open(os.path.join(folder, names[number - 1]), "rb").read()
+
+    def uid(number):
+        return b"many-%d" % number if mode == "many" else names[number - 1].encode()
+
     deleted = []
     conn.sendall(b"+OK loopback\r\n")
     reader = conn.makefile("rb")
@@ -77,8 +107,11 @@ def pop3(conn, folder):
             return  # dropped: nothing is deleted
         parts = line.strip().split()
         cmd = parts[0].upper() if parts else b""
+        if cmd != b"PASS":
+            with open(os.path.join(folder, "commands"), "ab") as f:
+                f.write(line.strip() + b"\n")
         if cmd == b"CAPA":
-            conn.sendall(b"+OK\r\nUSER\r\n.\r\n")
+            conn.sendall(b"+OK\r\nUSER\r\nUIDL\r\n.\r\n")
         elif cmd == b"USER":
             conn.sendall(b"+OK\r\n")
         elif cmd == b"PASS":
@@ -86,16 +119,32 @@ def pop3(conn, folder):
                 f.write(line.strip())
             conn.sendall(b"+OK\r\n")
         elif cmd == b"STAT":
-            conn.sendall(b"+OK %d %d\r\n" % (len(letters), sum(map(len, letters))))
+            conn.sendall(b"+OK %d %d\r\n" % (count, count * 100))
         elif cmd == b"LIST" and len(parts) == 1:
-            out = b"+OK\r\n" + b"".join(b"%d %d\r\n" % (i + 1, len(m)) for i, m in enumerate(letters)) + b".\r\n"
-            conn.sendall(out)
+            conn.sendall(b"+OK\r\n")
+            for i in range(count):
+                conn.sendall(b"%d %d\r\n" % (i + 1, len(letter(i + 1))))
+            conn.sendall(b".\r\n")
+        elif cmd == b"UIDL" and len(parts) == 2:
+            conn.sendall(b"+OK %d %s\r\n" % (int(parts[1]), uid(int(parts[1]))))
         elif cmd == b"RETR":
-            m = letters[int(parts[1]) - 1]
+            number = int(parts[1])
+            name = names[number - 1] if names else ""
+            m = letter(number)
             stuffed = b"\r\n".join((b"." + l if l.startswith(b".") else l) for l in m.split(b"\r\n"))
             if not stuffed.endswith(b"\r\n"):
                 stuffed += b"\r\n"
-            conn.sendall(b"+OK\r\n" + stuffed + b".\r\n")
+            if name.endswith(".silent.eml"):
+                conn.sendall(b"+OK\r\n")
+                time.sleep(3600)
+            elif name.endswith(".trickle.eml"):
+                trickle(conn, b"+OK\r\n" + stuffed + b".\r\n")
+            elif name.endswith(".cut.eml"):
+                conn.sendall(b"+OK\r\n" + stuffed[: len(stuffed) // 2])
+                conn.shutdown(socket.SHUT_RDWR)
+                return
+            else:
+                conn.sendall(b"+OK\r\n" + stuffed + b".\r\n")
         elif cmd == b"DELE":
             deleted.append(int(parts[1]))
             conn.sendall(b"+OK\r\n")
@@ -110,7 +159,7 @@ def pop3(conn, folder):
 
 def main():
     kind, target = sys.argv[1], sys.argv[2]
-    drop = len(sys.argv) > 3 and sys.argv[3] == "drop"
+    mode = sys.argv[3] if len(sys.argv) > 3 else ""
     server = socket.socket()
     server.bind(("127.0.0.1", 0))
     server.listen(5)
@@ -118,11 +167,13 @@ def main():
     while True:
         conn, _ = server.accept()
         handler = smtp if kind == "smtp" else pop3
-        args = (conn, target, drop) if kind == "smtp" else (conn, target)
+        args = (conn, target, mode)
 
         def run(args=args):
             try:
                 handler(*args)
+            except OSError:
+                pass  # the client went away
             finally:
                 try:
                     args[0].close()

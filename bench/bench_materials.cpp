@@ -5,7 +5,8 @@
 // - the book opened to its first screen: the group tree, the first rows of
 //   the list with the current material's prices and grouping types read,
 //   the window shown and painted (target: under 0.3 s);
-// - a price list of 50,000 rows loaded: the .xlsx read, every row matched
+// - a price list of 50,000 rows loaded: the workbook read (as .xlsx and as
+//   the Excel 97-2003 .xls the book writes by default), every row matched
 //   and every price written in one unit of work (target: under 5 s);
 // - the reference cache read again after it.
 // Without a display the windows are painted offscreen.
@@ -42,6 +43,7 @@ constexpr double kLoadTarget = 5.0;
 
 TFrmData *g_data = nullptr;
 QString g_priceList;
+QString g_priceListXls;
 
 void BM_OpenMaterialsBook(benchmark::State &state)
 {
@@ -61,17 +63,28 @@ void BM_OpenMaterialsBook(benchmark::State &state)
 }
 BENCHMARK(BM_OpenMaterialsBook)->Unit(benchmark::kMillisecond);
 
-void BM_LoadPriceList(benchmark::State &state)
+void loadPriceList(benchmark::State &state, const QString &fileName)
 {
     int updated = 0;
     for (auto _ : state) {
-        const TPriceListRead read = LoadPriceListXls(g_priceList);
+        const TPriceListRead read = LoadPriceListXls(fileName);
         const TPricePlan plan = PlanPriceLoad(g_data->IBTransaction1, read.rows);
         updated = ApplyPriceLoad(g_data->IBTransaction1, plan.lines, TPriceLoadOptions{}).updated;
     }
     state.counters["prices_updated"] = updated;
 }
+
+void BM_LoadPriceList(benchmark::State &state)
+{
+    loadPriceList(state, g_priceList);
+}
 BENCHMARK(BM_LoadPriceList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadPriceListXls(benchmark::State &state)
+{
+    loadPriceList(state, g_priceListXls);
+}
+BENCHMARK(BM_LoadPriceListXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReloadCacheAfterLoad(benchmark::State &state)
 {
@@ -109,8 +122,9 @@ void fill(TFrmData &data)
     data.IBTransaction1.commitRetaining();
 }
 
-// The prices of the first 5,000 materials, 10 each, as the book writes them.
-void writePriceList(TFrmData &data, const QString &fileName)
+// The prices of the first 5,000 materials, 10 each, as the book writes them,
+// into each file (the name gives the format).
+void writePriceList(TFrmData &data, const QStringList &fileNames)
 {
     QList<TPriceSource> materials;
     fb::Query q(data.IBTransaction1, QStringLiteral("select first %1 id_mat, art, name, unit, koeff from spr_mat order by art")
@@ -118,7 +132,9 @@ void writePriceList(TFrmData &data, const QString &fileName)
     q.execute();
     while (q.next())
         materials.append({q.toInt(0), q.toString(1), q.toString(2), q.toString(3), q.toDouble(4), QStringLiteral("руб"), 1});
-    SavePriceListXls(CollectPriceRows(data.IBTransaction1, materials, false, 1), fileName);
+    const TQXPriceMatArr rows = CollectPriceRows(data.IBTransaction1, materials, false, 1);
+    for (const QString &fileName : fileNames)
+        SavePriceListXls(rows, fileName);
 }
 
 } // namespace
@@ -137,7 +153,8 @@ int main(int argc, char **argv)
         TFrmData &data = bench.data;
         fill(data);
         g_priceList = dir.filePath(QStringLiteral("prices.xlsx"));
-        writePriceList(data, g_priceList);
+        g_priceListXls = dir.filePath(QStringLiteral("prices.xls"));
+        writePriceList(data, {g_priceList, g_priceListXls});
         g_data = &data;
         benchmark::RunSpecifiedBenchmarks(&summary);
         g_data = nullptr;
@@ -151,10 +168,14 @@ int main(int argc, char **argv)
     if (open != summary.median.end())
         std::printf("materials book of %d materials with %d prices, to its first screen: %.1f ms, %.2f of the %.0f ms target\n",
                     kMaterials, kMaterials * kPriceGroups, open->second * 1e3, open->second / kBookTarget, kBookTarget * 1e3);
-    const auto load = summary.median.find("BM_LoadPriceList/iterations:3");
-    if (load != summary.median.end())
-        std::printf("price list of %d rows loaded: %.2f s (%.0f rows a second), %.2f of the %.0f s target\n", kPriceRows,
-                    load->second, kPriceRows / load->second, load->second / kLoadTarget, kLoadTarget);
+    for (const auto &[name, format] : {std::pair{"BM_LoadPriceList/iterations:3", ".xlsx"},
+                                       std::pair{"BM_LoadPriceListXls/iterations:3", ".xls"}}) {
+        const auto load = summary.median.find(name);
+        if (load != summary.median.end())
+            std::printf("price list of %d rows loaded from %s: %.2f s (%.0f rows a second), %.2f of the %.0f s target\n",
+                        kPriceRows, format, load->second, kPriceRows / load->second, load->second / kLoadTarget,
+                        kLoadTarget);
+    }
     const auto reload = summary.median.find("BM_ReloadCacheAfterLoad/iterations:3");
     if (reload != summary.median.end())
         std::printf("reference cache read again after the load: %.0f ms\n", reload->second * 1e3);

@@ -14,10 +14,13 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace {
 
@@ -146,6 +149,62 @@ TPriceLoadOptions TFrmImportMatResult::Options() const
     options.idGroup = CurrentComboValue(*CmbGroup).toInt();
     options.idGroupColor = CurrentComboValue(*CmbColorGroup).toInt();
     return options;
+}
+
+TFrmPriceListProgress::TFrmPriceListProgress(QWidget *parent) : TMyForm(parent)
+{
+    setWindowTitle(QStringLiteral("Загрузить прайс"));
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(msg(MsgId::MaterialsPleaseWait), this);
+    label->setObjectName(QStringLiteral("LWait"));
+    layout->addWidget(label);
+    Bar = new QProgressBar(this);
+    Bar->setObjectName(QStringLiteral("Bar"));
+    Bar->setRange(0, 1000);
+    Bar->setValue(0);
+    layout->addWidget(Bar);
+    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(BtnCancel, &QPushButton::clicked, this, &TFrmPriceListProgress::reject);
+    layout->addWidget(BtnCancel, 0, Qt::AlignRight);
+    resize(420, 110);
+}
+
+void TFrmPriceListProgress::reject()
+{
+    // The window stays until the worker has seen the stop and ended.
+    m_cancel = true;
+    BtnCancel->setEnabled(false);
+}
+
+bool ReadPriceListWithProgress(QWidget *parent, const QString &fileName, TPriceListRead &read)
+{
+    TFrmPriceListProgress window(parent);
+    TReadControl control;
+    control.cancel = &window.CancelFlag();
+    control.progress = [&window](int permille) {
+        QMetaObject::invokeMethod(&window, [&window, permille] { window.Bar->setValue(permille); }, Qt::QueuedConnection);
+    };
+    TPriceListRead result;
+    std::exception_ptr error;
+    // Everything the worker posts reaches the window before its last post,
+    // which ends the window's loop; the window outlives the thread.
+    std::thread worker([&] {
+        try {
+            result = LoadPriceListXls(fileName, control);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&window, &QDialog::accept, Qt::QueuedConnection);
+    });
+    window.exec();
+    worker.join();
+    if (window.Cancelled())
+        return false;
+    if (error)
+        std::rethrow_exception(error);
+    read = std::move(result);
+    return true;
 }
 
 TWaitPopup::TWaitPopup(const QString &text) : m_label(new QLabel(text))

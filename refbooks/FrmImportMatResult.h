@@ -4,6 +4,8 @@
 #include "platform/grid/ComboItems.h"
 #include "refbooks/PriceListLoad.h"
 
+#include <atomic>
+
 class GridView;
 class QCheckBox;
 class QComboBox;
@@ -40,6 +42,33 @@ protected:
 private:
     TFrmData &m_data;
 };
+
+// While a price list is read on a worker thread: how far the read has come,
+// and "Отмена", which stops it (so do Escape and the window's close button).
+// The window closes itself when the read has ended.
+class TFrmPriceListProgress : public TMyForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPriceListProgress(QWidget *parent = nullptr);
+
+    class QProgressBar *Bar;
+    class QPushButton *BtnCancel;
+
+    bool Cancelled() const { return m_cancel.load(); }
+    const std::atomic<bool> &CancelFlag() const { return m_cancel; }
+
+    void reject() override;
+
+private:
+    std::atomic<bool> m_cancel{false};
+};
+
+// Reads the price list off the GUI thread with the progress window over
+// `parent`; false when the user stopped it. The reader's errors are thrown
+// here, on the GUI thread.
+bool ReadPriceListWithProgress(QWidget *parent, const QString &fileName, TPriceListRead &read);
 
 // A plain window of one line over the screen's middle while a long run goes
 // on; the scope hides it whatever way the run ends.

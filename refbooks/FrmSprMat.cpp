@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/DbError.h"
+#include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -828,13 +828,15 @@ void TFrmSprMat::MoveGroup(int idGroup, int target)
 
 void TFrmSprMat::ASavePriceExecute()
 {
-    QString file = QFileDialog::getSaveFileName(this, ASavePrice->text(), QString(),
-                                                QStringLiteral("Microsoft Excel (*.xlsx)"));
+    // An Excel 97-2003 workbook unless the user names or chooses an .xlsx.
+    const QString xls = QStringLiteral("Microsoft Excell (*.xls)");
+    const QString xlsx = QStringLiteral("Microsoft Excel (*.xlsx)");
+    QString chosen = xls;
+    const QString file = QFileDialog::getSaveFileName(this, ASavePrice->text(), GetDocumentsFolder(),
+                                                      xls + QStringLiteral(";;") + xlsx, &chosen);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
-        file += QStringLiteral(".xlsx");
-    const int written = SavePriceFile(file);
+    const int written = SavePriceFile(PriceListFileName(file, chosen == xlsx));
     ShowMessage(msg(MsgId::MaterialsExported).replace(QLatin1String("%d"), QString::number(written)));
 }
 
@@ -866,7 +868,7 @@ int TFrmSprMat::SavePriceFile(const QString &fileName)
 
 void TFrmSprMat::ALoadPriceExecute()
 {
-    const QString file = QFileDialog::getOpenFileName(this, ALoadPrice->text(), QString(),
+    const QString file = QFileDialog::getOpenFileName(this, ALoadPrice->text(), GetDocumentsFolder(),
                                                       QStringLiteral("Excel (*.xlsx *.xls)"));
     if (!file.isEmpty())
         LoadPriceFile(file);
@@ -876,14 +878,12 @@ void TFrmSprMat::ALoadPriceExecute()
 
 bool TFrmSprMat::LoadPriceFile(const QString &fileName)
 {
-    TPricePlan plan;
-    {
-        TWaitPopup wait(msg(MsgId::MaterialsPleaseWait));
-        const TPriceListRead read = LoadPriceListXls(fileName);
-        if (!read.messages.isEmpty())
-            ShowMessage(read.messages.join(QLatin1Char('\n')));
-        plan = PlanPriceLoad(Data.IBTransaction1, read.rows);
-    }
+    TPriceListRead read;
+    if (!ReadPriceListWithProgress(this, fileName, read))
+        return false;
+    if (!read.messages.isEmpty())
+        ShowMessage(read.messages.join(QLatin1Char('\n')));
+    const TPricePlan plan = PlanPriceLoad(Data.IBTransaction1, read.rows);
     TFrmImportMatResult result(Data, plan.results, GroupItems(), qMax(0, SelectedGroup()), m_idPred, this);
     if (result.exec() != QDialog::Accepted)
         return false;

@@ -107,8 +107,9 @@ public:
     // load or the save of that file.
     void ALoadPriceExecute();
     void ASavePriceExecute();
-    // Reads the price list, shows what it would do and loads it on OK; false
-    // when nothing was written.
+    // Reads the price list off the GUI thread (a progress window with
+    // "Отмена"), shows what it would do and loads it on OK; false when
+    // nothing was written.
     bool LoadPriceFile(const QString &fileName);
     // Writes the prices of the listed materials; the rows written.
     int SavePriceFile(const QString &fileName);

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace {
 
 struct TFoundPrice
@@ -103,9 +105,14 @@ TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
     TPricePlan plan;
     plan.results.reserve(rows.size());
     QString lastArt;
+    // The row (from 1) that first named each article and colour.
+    QHash<QPair<QString, QString>, int> named;
     for (const TQXPriceMat &row : rows) {
         TPriceResultRow result{row, TPriceOp::UpdatePrice, {}};
         const bool another = row.art != lastArt;
+        const int first = named.value({row.art, row.color});
+        if (first == 0)
+            named.insert({row.art, row.color}, int(plan.results.size()) + 1);
         const auto article = articles.constFind(row.art);
         if (article == articles.constEnd()) {
             result.op = TPriceOp::NewMaterial;
@@ -119,11 +126,16 @@ TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
                 result.komment = msg(MsgId::MaterialsNoColor);
                 if (another)
                     plan.lines.append({TPriceOp::NoColor, article.value(), row, 0, 0});
+            } else if (first > 0) {
+                // The first row's price is loaded, as for a new material.
+                result.komment = msgFormat(MsgId::PriceListRepeatNotLoaded, first);
             } else {
                 result.komment = msg(MsgId::MaterialsOldPrice) + QLatin1Char(' ') + priceText(price->zena);
                 plan.lines.append({TPriceOp::UpdatePrice, article.value(), row, price->idGroupColor, price->idGroupZena});
             }
         }
+        if (first > 0 && result.op != TPriceOp::UpdatePrice)
+            result.komment = msgFormat(MsgId::PriceListRepeat, first);
         lastArt = row.art;
         plan.results.append(result);
     }
@@ -141,6 +153,8 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> 
     int nextId = 0;
     for (const TPriceLoadLine &line : lines) {
         const double zena = line.row.zena * options.koeff;
+        if (!std::isfinite(zena))
+            throw TWorkbookError(PriceRowError(line.row));
         if (line.kind == TPriceOp::UpdatePrice) {
             update.setParam(QStringLiteral("zena"), zena);
             update.setParam(QStringLiteral("id_mat"), line.idMat);
@@ -198,11 +212,11 @@ QString PriceOpCaption(TPriceOp op)
 {
     switch (op) {
     case TPriceOp::NewMaterial:
-        return QStringLiteral("Новый материал");
+        return msg(MsgId::PriceListOpNewMaterial);
     case TPriceOp::NoColor:
-        return QStringLiteral("Обновить материал");
+        return msg(MsgId::PriceListOpUpdateMaterial);
     case TPriceOp::UpdatePrice:
         break;
     }
-    return QStringLiteral("Обновить материал и цену");
+    return msg(MsgId::PriceListOpUpdatePrice);
 }

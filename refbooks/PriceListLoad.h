@@ -57,7 +57,9 @@ struct TPricePlan
 // Matches each row's article to a material (the one with the lowest key
 // when several have it) and its colour to a price group of that material's
 // prices by name. Consecutive rows of one unknown article plan one new
-// material.
+// material. A row that repeats an earlier row's article and colour says so
+// in its comment; when it would update a price, the earlier row's price is
+// the one loaded.
 TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows);
 
 struct TPriceLoadOptions

@@ -3,15 +3,20 @@
 // The price list as a workbook: one sheet "Прайс" whose first row holds the
 // captions "Артикул", "Наименование", "Цвет", "Единица", "Коэффициент",
 // "Валюта", "Цена" and every further row one price of a material in one
-// price group. Written as .xlsx; read from .xlsx and from Excel 97-2003
-// .xls. The reader takes the last sheet and its columns by position.
+// price group. Written as an Excel 97-2003 workbook (.xls), or as .xlsx when
+// the file is named so; read from either. The reader takes the last sheet
+// and its columns by position.
+
+#include "platform/xls/XlsWriter.h"
+#include "refbooks/PriceListSheets.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <stdexcept>
+
+class QIODevice;
 
 // One row of the price list.
 struct TQXPriceMat
@@ -28,29 +33,27 @@ struct TQXPriceMat
 };
 using TQXPriceMatArr = QList<TQXPriceMat>;
 
-// A sheet of a workbook: its name and its cells by row and column from 0;
-// a cell holds a QString, a double or nothing.
-struct TWorkbookSheet
-{
-    QString name;
-    QList<QVariantList> rows;
-    int columnCount() const;
-};
-
-// The workbook cannot be read or written: missing, locked, not a workbook.
+// The workbook cannot be read or written: missing, locked, not a workbook,
+// damaged, too large, or more than the chosen format holds.
 class TWorkbookError : public std::runtime_error
 {
 public:
     explicit TWorkbookError(const QString &what) : std::runtime_error(what.toStdString()) {}
 };
 
-// Every sheet of an .xlsx or .xls workbook, in the workbook's order.
-QList<TWorkbookSheet> ReadWorkbook(const QString &fileName);
+// Every sheet of an .xlsx or .xls workbook with the values its cells hold,
+// in the workbook's order.
+QList<xls::Sheet> ReadWorkbook(const QString &fileName);
 
-// Writes the sheet "Прайс" into an .xlsx workbook: a file that exists keeps
-// its other sheets (their values), the old "Прайс" is replaced, and the new
-// one is the last sheet. The file is replaced only when it was written whole.
+// Writes the sheet "Прайс": a file that exists keeps its other sheets (their
+// values), the old "Прайс" is replaced, and the new one is the last sheet.
+// The name decides the format: ".xlsx" writes .xlsx, anything else .xls. The
+// file is replaced only when it was written whole.
 void SavePriceListXls(const TQXPriceMatArr &rows, const QString &fileName);
+
+// The file name a save takes: a name that ends in ".xls" or ".xlsx" as it
+// is, any other with the extension of the chosen format added.
+QString PriceListFileName(const QString &typed, bool xlsx);
 
 // What the reader made of a workbook: the rows, and the messages of the
 // rows it left out or why it read nothing.
@@ -59,7 +62,17 @@ struct TPriceListRead
     TQXPriceMatArr rows;
     QStringList messages;
 };
-TPriceListRead LoadPriceListXls(const QString &fileName);
+
+// Reads the last sheet. A row is left out with a message when its
+// coefficient or price is not a number at least 0 or one of its cells is a
+// formula without a stored result. Throws TReadCancelled when stopped
+// through `control`.
+TPriceListRead LoadPriceListXls(const QString &fileName, const TReadControl &control = {});
+// The same from an .xlsx workbook held by a device; `name` for messages.
+TPriceListRead LoadPriceListXlsx(QIODevice &device, const QString &name, const TReadControl &control = {});
 
 // The seven captions, from the message table where it has them.
 const QStringList &PriceListCaptions();
+
+// The message of a row whose price is not loaded.
+QString PriceRowError(const TQXPriceMat &row);

@@ -14,7 +14,7 @@ packages=(
   libwmf-bin fonts-urw-base35 poppler-utils
   python3-pyftpdlib  # the loopback FTP server of the settings exchange tests
   libxlsxwriter-dev libfreexl-dev  # price lists: .xlsx written, .xls read
-  python3-openpyxl python3-xlwt  # another reader and writer of the price-list tests
+  python3-openpyxl python3-xlwt python3-xlrd  # other readers and a writer of the price-list tests
   libgmime-3.0-dev  # mail letters of the package exchange
   qt6-declarative-dev
 )

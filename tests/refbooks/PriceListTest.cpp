@@ -7,6 +7,7 @@
 #include "refbooks/PriceListLoad.h"
 #include "refbooks/PriceListXls.h"
 #include "tests/core/forms/NextModal.h"
+#include "tests/refbooks/PriceListFiles.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QCheckBox>
@@ -14,46 +15,14 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QProcess>
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
-
-// Runs a python3 script with openpyxl or xlwt, another implementation of the
-// workbook formats; its standard output.
-QString python(const QString &script, const QStringList &args = {})
-{
-    QProcess p;
-    // The system's python, which has the Debian modules.
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Writes a workbook with openpyxl: sheets separated by "##", rows by ";",
-// cells by "|"; a cell starting with "#" is a number; "@name:" names a sheet.
-void writeXlsx(const QString &file, const QString &sheets)
-{
-    python(QStringLiteral(R"(
-import sys, openpyxl
-wb = openpyxl.Workbook()
-wb.remove(wb.active)
-for i, sheet in enumerate(sys.argv[2].split('##')):
-    name = 'Лист%d' % (i + 1)
-    if sheet.startswith('@'):
-        name, sheet = sheet[1:].split(':', 1)
-    ws = wb.create_sheet(name)
-    for r, row in enumerate(sheet.split(';')):
-        for c, cell in enumerate(row.split('|')):
-            if cell == '':
-                continue
-            ws.cell(row=r + 1, column=c + 1, value=float(cell[1:]) if cell.startswith('#') else cell)
-wb.save(sys.argv[1])
-)"),
-           {file, sheets});
-}
 
 const QString kHeader = QStringLiteral("Артикул|Наименование|Цвет|Единица|Коэффициент|Валюта|Цена");
 
@@ -146,7 +115,7 @@ TEST_F(PriceList, TheSavedListReadsBackInOpenpyxlAndChangedPricesLoadBack)
     const QString saved = file(QStringLiteral("prices.xlsx"));
     EXPECT_EQ(window().SavePriceFile(saved), 6) << "J-1 has no prices";
     // Another reader sees the sheet, its captions and typed cells.
-    EXPECT_EQ(python(QStringLiteral(R"(
+    EXPECT_EQ(RunPython(QStringLiteral(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 print(wb.sheetnames)
@@ -171,7 +140,7 @@ for row in wb['Прайс'].iter_rows(values_only=True):
     EXPECT_EQ(prices().first(), QStringLiteral("1/1=10.00"));
 
     // openpyxl changes two prices in our file and keeps our sheet last.
-    python(QStringLiteral(R"(
+    RunPython(QStringLiteral(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb['Прайс']
@@ -212,11 +181,11 @@ TEST_F(PriceList, CostPricesTakeTheMarkupAndTheCoefficient)
 TEST_F(PriceList, RowsOfUnknownArticlesMakeNewMaterialsOnlyWhenAsked)
 {
     const QString sheet = file(QStringLiteral("new.xlsx"));
-    writeXlsx(sheet, kHeader + QStringLiteral(";N-1|Новый|Белый|м|#2|руб|#5"
-                                              ";N-1|Новый|Ламинация|м|#2|руб|#6"
-                                              ";P-100|Рама|Белый|м|#1|руб|#9"
-                                              ";N-1|Новый|Окраска|м|#2|руб|#7"
-                                              ";P-100|Рама|Синий|м|#1|руб|#8"));
+    WriteXlsxWithOpenpyxl(sheet, kHeader + QStringLiteral(";N-1|Новый|Белый|м|#2|руб|#5"
+                                                          ";N-1|Новый|Ламинация|м|#2|руб|#6"
+                                                          ";P-100|Рама|Белый|м|#1|руб|#9"
+                                                          ";N-1|Новый|Окраска|м|#2|руб|#7"
+                                                          ";P-100|Рама|Синий|м|#1|руб|#8"));
     ASSERT_TRUE(load(sheet, [](TFrmImportMatResult &) {}));
     EXPECT_EQ(m_results, (QStringList{"Новый материал|нет артикула", "Новый материал|нет артикула",
                                       "Обновить материал и цену|Старая цена 10", "Новый материал|нет артикула",
@@ -277,14 +246,15 @@ TEST_F(PriceList, BrokenSheetsAreToldAndWriteNothing)
         SCOPED_TRACE(c.name);
         const QString sheet = file(QStringLiteral("broken.xlsx"));
         QFile::remove(sheet);
-        writeXlsx(sheet, c.sheets);
+        WriteXlsxWithOpenpyxl(sheet, c.sheets);
         const TPriceListRead read = LoadPriceListXls(sheet);
         EXPECT_EQ(read.messages, c.messages);
         EXPECT_EQ(read.rows.size(), c.rows);
     }
     // Through the window: the message, then nothing written on Cancel.
     const QString sheet = file(QStringLiteral("broken.xlsx"));
-    writeXlsx(sheet, kHeader + QStringLiteral(";P-100|Рама|Белый|м|#1|руб|дорого;P-200|Створка|Белый|м|#1|руб|#3"));
+    WriteXlsxWithOpenpyxl(sheet,
+                          kHeader + QStringLiteral(";P-100|Рама|Белый|м|#1|руб|дорого;P-200|Створка|Белый|м|#1|руб|#3"));
     EXPECT_FALSE(load(sheet, nullptr));
     EXPECT_EQ(boxes.texts(), QStringList{bad + QStringLiteral("Рама цвет Белый")});
     EXPECT_EQ(m_shown, 1);
@@ -303,8 +273,8 @@ TEST_F(PriceList, AFailedLoadWritesNothingAtAll)
 {
     const QString sheet = file(QStringLiteral("fail.xlsx"));
     // The new material's article is longer than the column takes.
-    writeXlsx(sheet, kHeader + QStringLiteral(";P-100|Рама|Белый|м|#1|руб|#99;") + QString(90, QLatin1Char('X')) +
-                         QStringLiteral("|Длинный|Белый|м|#1|руб|#1"));
+    WriteXlsxWithOpenpyxl(sheet, kHeader + QStringLiteral(";P-100|Рама|Белый|м|#1|руб|#99;") +
+                                     QString(90, QLatin1Char('X')) + QStringLiteral("|Длинный|Белый|м|#1|руб|#1"));
     EXPECT_FALSE(load(sheet, [](TFrmImportMatResult &w) { w.ChkLoadNew->setChecked(true); }));
     ASSERT_FALSE(boxes.texts().isEmpty());
     EXPECT_NE(boxes.texts().last(), msg(MsgId::MaterialsLoadDone));
@@ -312,11 +282,13 @@ TEST_F(PriceList, AFailedLoadWritesNothingAtAll)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat")).toInt(), 3);
 }
 
-TEST_F(PriceList, OldXlsWorkbooksAreReadAndSavingKeepsOtherSheets)
+// The price list is written as an Excel 97-2003 workbook by default: xlrd
+// and FreeXL read its captions and values, an old workbook written by xlwt
+// keeps its other sheet, and the file loads back unchanged.
+TEST_F(PriceList, TheXlsWrittenIsReadByXlrdAndFreeXlAndKeepsOtherSheets)
 {
-    SKIP_WITHOUT_XLSX_WRITER();
     const QString xls = file(QStringLiteral("old.xls"));
-    python(QStringLiteral(R"(
+    RunPython(QStringLiteral(R"(
 import sys, xlwt
 wb = xlwt.Workbook()
 wb.add_sheet('Заметки').write(0, 0, 'прочее')
@@ -327,19 +299,173 @@ for c, v in enumerate(["P-200", "Створка", "Окраска", "м", 1, "р
     ws.write(1, c, v)
 wb.save(sys.argv[1])
 )"),
-           {xls});
-    const TPriceListRead read = LoadPriceListXls(xls);
-    ASSERT_EQ(read.rows.size(), 1);
-    EXPECT_EQ(read.rows.first(), (TQXPriceMat{QStringLiteral("P-200"), QStringLiteral("Створка"), QStringLiteral("Окраска"),
-                                              QStringLiteral("м"), 1, QStringLiteral("руб"), 30.25}));
+              {xls});
+    const TPriceListRead old = LoadPriceListXls(xls);
+    ASSERT_EQ(old.rows.size(), 1);
+    EXPECT_EQ(old.rows.first(), (TQXPriceMat{QStringLiteral("P-200"), QStringLiteral("Створка"), QStringLiteral("Окраска"),
+                                             QStringLiteral("м"), 1, QStringLiteral("руб"), 30.25}));
 
+    EXPECT_EQ(window().SavePriceFile(xls), 6);
+    const QString expected = QStringLiteral("#Заметки\n'прочее'\n#Прайс\n"
+                                            "'Артикул'|'Наименование'|'Цвет'|'Единица'|'Коэффициент'|'Валюта'|'Цена'\n"
+                                            "'P-100'|\"Рама 'Классик'\"|'Белый'|'м'|1.1|'руб'|10.0\n"
+                                            "'P-100'|\"Рама 'Классик'\"|'Ламинация'|'м'|1.1|'руб'|12.0\n"
+                                            "'P-100'|\"Рама 'Классик'\"|'Окраска'|'м'|1.1|'руб'|14.0\n"
+                                            "'P-200'|'Створка'|'Белый'|'м'|1.0|'руб'|20.0\n"
+                                            "'P-200'|'Створка'|'Ламинация'|'м'|1.0|'руб'|22.0\n"
+                                            "'P-200'|'Створка'|'Окраска'|'м'|1.0|'руб'|24.0\n");
+    EXPECT_EQ(RunPython(QStringLiteral(R"(
+import sys, xlrd
+for sheet in xlrd.open_workbook(sys.argv[1]).sheets():
+    print('#' + sheet.name)
+    for r in range(sheet.nrows):
+        print('|'.join(repr(v) for v in sheet.row_values(r)))
+)"),
+                        {xls}),
+              expected);
+    // FreeXL, through the program's own reader of old workbooks.
+    QString freexl;
+    for (const xls::Sheet &sheet : ReadWorkbook(xls)) {
+        freexl += QLatin1Char('#') + sheet.name + QLatin1Char('\n');
+        int row = 0;
+        QStringList cells;
+        for (const xls::Cell &cell : sheet.cells) {
+            if (cell.row != row) {
+                freexl += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+                cells.clear();
+                row = cell.row;
+            }
+            cells << (cell.isText ? (cell.text.contains(QLatin1Char('\'')) ? QLatin1Char('"') + cell.text + QLatin1Char('"')
+                                                                           : QLatin1Char('\'') + cell.text + QLatin1Char('\''))
+                                  : QString::number(cell.number, 'f', 1));
+        }
+        freexl += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+    }
+    EXPECT_EQ(freexl, expected);
+
+    // Loaded back unchanged: a price update for every row.
+    ASSERT_TRUE(load(xls, [](TFrmImportMatResult &) {}));
+    EXPECT_EQ(m_shown, 6);
+    EXPECT_EQ(m_results.first(), QStringLiteral("Обновить материал и цену|Старая цена 10"));
+    EXPECT_EQ(prices(), (QStringList{"1/1=10.00", "1/2=12.00", "1/3=14.00", "2/1=20.00", "2/2=22.00", "2/3=24.00"}));
+}
+
+TEST_F(PriceList, AnXlsxKeepsItsOtherSheetsToo)
+{
+    SKIP_WITHOUT_XLSX_WRITER();
     const QString xlsx = file(QStringLiteral("book.xlsx"));
-    writeXlsx(xlsx, QStringLiteral("заметка|#5##@Прайс:старый прайс"));
+    WriteXlsxWithOpenpyxl(xlsx, QStringLiteral("заметка|#5##@Прайс:старый прайс"));
     window().SavePriceFile(xlsx);
-    const QList<TWorkbookSheet> sheets = ReadWorkbook(xlsx);
+    const QList<xls::Sheet> sheets = ReadWorkbook(xlsx);
     ASSERT_EQ(sheets.size(), 2);
     EXPECT_EQ(sheets.first().name, QStringLiteral("Лист1"));
-    EXPECT_EQ(sheets.first().rows.first(), (QVariantList{QStringLiteral("заметка"), 5.0}));
+    ASSERT_EQ(sheets.first().cells.size(), 2);
+    EXPECT_EQ(sheets.first().cells.at(0).text, QStringLiteral("заметка"));
+    EXPECT_EQ(sheets.first().cells.at(1).number, 5.0);
     EXPECT_EQ(sheets.last().name, QStringLiteral("Прайс"));
-    EXPECT_EQ(sheets.last().rows.size(), 7);
+    EXPECT_EQ(sheets.last().cells.size(), 7 * 7);
+}
+
+// "Выгрузить прайс" offers both formats, Excel 97-2003 first; a name the
+// user types with ".xls" stays as typed whichever filter is chosen, and a
+// name without an extension takes the chosen filter's.
+TEST_F(PriceList, TheSaveDialogOffersBothFormatsAndKeepsATypedName)
+{
+    struct Case
+    {
+        const char *typed;
+        bool xlsxFilter;
+        const char *written;
+        QByteArray magic;
+    };
+    const QList<Case> cases{
+        {"price.xls", true, "price.xls", QByteArray::fromHex("D0CF11E0A1B11AE1")},
+        {"plain", false, "plain.xls", QByteArray::fromHex("D0CF11E0A1B11AE1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList filters;
+        NextModal<QFileDialog> save([&](QFileDialog &d) {
+            filters = d.nameFilters();
+            if (c.xlsxFilter)
+                d.selectNameFilter(filters.value(1));
+            d.selectFile(file(QString::fromUtf8(c.typed)));
+            static_cast<QDialog &>(d).accept();
+        });
+        boxes.clear();
+        window().ASavePrice->trigger();
+        EXPECT_EQ(filters, (QStringList{QStringLiteral("Microsoft Excell (*.xls)"), QStringLiteral("Microsoft Excel (*.xlsx)")}));
+        QFile written(file(QString::fromUtf8(c.written)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.read(8), c.magic);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral(".xlsx")), QStringList());
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Выгружено: [6]")});
+    }
+}
+
+// Two rows of one article and colour: the second is named in the result
+// window before anything is written, and the first row's price is loaded.
+TEST_F(PriceList, ARepeatedArticleAndColourIsNamedBeforeAnythingIsWritten)
+{
+    const QString sheet = file(QStringLiteral("repeat.xlsx"));
+    WriteXlsxWithOpenpyxl(sheet, kHeader + QStringLiteral(";P-100|Рама|Белый|м|#1|руб|#9"
+                                                          ";P-200|Створка|Белый|м|#1|руб|#21"
+                                                          ";P-100|Рама|Белый|м|#1|руб|#11"
+                                                          ";N-1|Новый|Белый|м|#1|руб|#5"
+                                                          ";P-200|Створка|Ламинация|м|#1|руб|#23"
+                                                          ";N-1|Новый|Белый|м|#1|руб|#6"));
+    const QStringList shown{"Обновить материал и цену|Старая цена 10",
+                            "Обновить материал и цену|Старая цена 20",
+                            "Обновить материал и цену|Повтор артикула и цвета строки 1: цена не загружается",
+                            "Новый материал|нет артикула",
+                            "Обновить материал и цену|Старая цена 22",
+                            "Новый материал|Повтор артикула и цвета строки 4"};
+    const QStringList before = prices();
+    EXPECT_FALSE(load(sheet, nullptr));
+    EXPECT_EQ(m_results, shown);
+    EXPECT_EQ(prices(), before);
+
+    ASSERT_TRUE(load(sheet, [](TFrmImportMatResult &) {}));
+    EXPECT_EQ(m_results, shown);
+    EXPECT_EQ(prices(), (QStringList{"1/1=9.00", "1/2=12.00", "1/3=14.00", "2/1=21.00", "2/2=23.00", "2/3=24.00"}));
+}
+
+// "Загрузить прайс" reads off the GUI thread under a progress window;
+// "Отмена" ends the read, no result window opens and nothing is written.
+TEST_F(PriceList, CancellingTheReadLeavesEverythingAsItWas)
+{
+    QByteArray rows = SheetRow(1, {TextCell(QStringLiteral("Артикул"))});
+    for (int r = 2; r < 20000; ++r)
+        rows += SheetRow(r, {TextCell(QStringLiteral("P-100")), TextCell(QStringLiteral("Рама")),
+                             TextCell(QStringLiteral("Белый")), TextCell(QStringLiteral("м")), NumberCell("1"),
+                             TextCell(QStringLiteral("руб")), NumberCell(QByteArray::number(r))});
+    const QString sheet = file(QStringLiteral("long.xlsx"));
+    QFile out(sheet);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(XlsxWithSheetData(rows));
+    out.close();
+
+    bool progressShown = false;
+    NextModal<TFrmPriceListProgress> progress([&](TFrmPriceListProgress &w) {
+        progressShown = true;
+        EXPECT_TRUE(QTest::qWaitFor([&w] { return w.Bar->value() > 0; }, 30000)) << "the read reports how far it has come";
+        const QString shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_dir.path();
+        EXPECT_TRUE(w.grab().save(QDir(shots).filePath(QStringLiteral("price_list_progress.png"))));
+        w.BtnCancel->click();
+    });
+    bool resultShown = false;
+    NextModal<TFrmImportMatResult> result([&](TFrmImportMatResult &w) {
+        resultShown = true;
+        w.reject();
+    });
+    NextModal<QFileDialog> choose([&](QFileDialog &d) {
+        d.selectFile(sheet);
+        static_cast<QDialog &>(d).accept();
+    });
+    const QStringList before = prices();
+    window().ALoadPrice->trigger();
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(resultShown);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(prices(), before);
 }

@@ -1,0 +1,491 @@
+#include "refbooks/PriceListSheets.h"
+
+#include "core/Messages.h"
+#include "platform/guard/XmlGuard.h"
+#include "platform/guard/ZipGuard.h"
+#include "refbooks/PriceListXls.h"
+
+#include <freexl.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfileinfo.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QScopeGuard>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace {
+
+// A workbook part larger than this is no price list. Parts are counted
+// unpacked and by the ratio to their packed size (zipguard's default).
+constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
+constexpr int kMaxRow = 1048575;
+constexpr int kMaxColumn = 16383;
+
+class TProgress
+{
+public:
+    TProgress(const TReadControl &control, qint64 total) : m_control(control), m_total(std::max<qint64>(total, 1)) {}
+
+    // Throws TReadCancelled when a stop was asked for.
+    void Add(qint64 done)
+    {
+        if (m_control.Cancelled())
+            throw TReadCancelled();
+        m_done += done;
+        const int permille = int(std::min<qint64>(1000, m_done * 1000 / m_total));
+        if (permille != m_last && m_control.progress) {
+            m_last = permille;
+            m_control.progress(permille);
+        }
+    }
+
+private:
+    const TReadControl &m_control;
+    qint64 m_total;
+    qint64 m_done = 0;
+    int m_last = -1;
+};
+
+[[noreturn]] void refuse(MsgId id, const QString &first, const QString &second)
+{
+    throw TWorkbookError(msgFormat(id, first, second));
+}
+
+void checkZip(zipguard::Result result, const QString &part, const QString &book)
+{
+    if (result == zipguard::Result::TooLarge)
+        refuse(MsgId::PriceListPartTooLarge, part, book);
+    if (result == zipguard::Result::Damaged)
+        refuse(MsgId::PriceListPartDamaged, part, book);
+}
+
+// The XML of a part went wrong: refused by the guard or malformed.
+[[noreturn]] void xmlFailed(const xmlguard::Guard &guard, const QString &part, const QString &book)
+{
+    switch (guard.refusal()) {
+    case xmlguard::Refusal::Dtd:
+        refuse(MsgId::PriceListPartDtd, part, book);
+    case xmlguard::Refusal::TooLarge:
+        refuse(MsgId::PriceListPartTooLarge, part, book);
+    case xmlguard::Refusal::None:
+        break;
+    }
+    refuse(MsgId::PriceListPartDamaged, part, book);
+}
+
+bool selectPart(QuaZip &zip, const QString &part, qint64 *size = nullptr)
+{
+    if (!zip.setCurrentFile(part))
+        return false;
+    QuaZipFileInfo64 info;
+    if (size && zip.getCurrentFileInfo(&info))
+        *size = qint64(info.uncompressedSize);
+    return true;
+}
+
+QByteArray readPart(QuaZip &zip, const QString &part, bool required, const QString &book)
+{
+    if (!selectPart(zip, part)) {
+        if (required)
+            refuse(MsgId::PriceListPartMissing, book, part);
+        return {};
+    }
+    QByteArray data;
+    checkZip(zipguard::ReadCurrent(zip, {}, {kMaxPartBytes}, data), part, book);
+    return data;
+}
+
+// A small part parsed whole: `token` sees every token; the guard judges each.
+void parsePart(const QByteArray &data, const QString &part, const QString &book,
+               const std::function<void(QXmlStreamReader &)> &token)
+{
+    QXmlStreamReader xml(data);
+    xmlguard::Guard guard(kMaxPartBytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!guard.Check(xml))
+            break;
+        token(xml);
+    }
+    if (xml.hasError())
+        xmlFailed(guard, part, book);
+}
+
+QStringList sharedStrings(const QByteArray &data, const QString &book)
+{
+    QStringList strings;
+    if (data.isEmpty())
+        return strings; // a workbook without shared texts
+    bool inItem = false, inText = false, inPhonetic = false;
+    QString text;
+    parsePart(data, QStringLiteral("sharedStrings"), book, [&](QXmlStreamReader &xml) {
+        switch (xml.tokenType()) {
+        case QXmlStreamReader::StartElement:
+            if (xml.name() == u"si") {
+                inItem = true;
+                text.clear();
+            } else if (xml.name() == u"t") {
+                inText = inItem;
+            } else if (xml.name() == u"rPh") {
+                inPhonetic = true; // hints how to read the text, not the text
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (inText && !inPhonetic)
+                text += xml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (xml.name() == u"si") {
+                strings.append(text);
+                inItem = false;
+            } else if (xml.name() == u"t") {
+                inText = false;
+            } else if (xml.name() == u"rPh") {
+                inPhonetic = false;
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    return strings;
+}
+
+// The sheets' names and parts, in the workbook's order.
+QList<QPair<QString, QString>> xlsxSheets(QuaZip &zip, const QString &book)
+{
+    QHash<QString, QString> targets;
+    parsePart(readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true, book),
+              QStringLiteral("workbook.xml.rels"), book, [&](QXmlStreamReader &xml) {
+                  if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
+                      const QXmlStreamAttributes a = xml.attributes();
+                      targets.insert(a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Target")).toString());
+                  }
+              });
+    QList<QPair<QString, QString>> sheets;
+    parsePart(readPart(zip, QStringLiteral("xl/workbook.xml"), true, book), QStringLiteral("workbook.xml"), book,
+              [&](QXmlStreamReader &xml) {
+                  if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"sheet")
+                      return;
+                  QString relation;
+                  const QXmlStreamAttributes attributes = xml.attributes();
+                  for (const QXmlStreamAttribute &a : attributes)
+                      if (a.name() == u"id")
+                          relation = a.value().toString();
+                  QString target = targets.value(relation);
+                  target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                  // Only parts inside the workbook's own folder.
+                  target = QDir::cleanPath(target);
+                  if (target.isEmpty() || target.startsWith(QLatin1String("..")) ||
+                      !target.startsWith(QLatin1String("xl/")))
+                      throw TWorkbookError(msgFormat(MsgId::PriceListSheetOutside, book));
+                  sheets.append({attributes.value(QLatin1String("name")).toString(), target});
+              });
+    return sheets;
+}
+
+// "BC12" gives column 54 (from 0); -1 when the reference has no letters or
+// more than three.
+int columnOf(QStringView reference)
+{
+    int column = 0;
+    int letters = 0;
+    for (QChar c : reference) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            break;
+        column = column * 26 + (c.unicode() - 'A' + 1);
+        if (++letters > 3)
+            return -1;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+// The cell types: a number unless the type says otherwise; shared strings
+// by their index; formula texts, inline texts, errors, booleans and ISO
+// dates as their text.
+enum class TType { Number, Shared, FormulaText, OtherText };
+
+TType typeOf(QStringView t)
+{
+    if (t.isEmpty() || t == u"n")
+        return TType::Number;
+    if (t == u"s")
+        return TType::Shared;
+    return t == u"str" ? TType::FormulaText : TType::OtherText;
+}
+
+// One sheet's XML, fed in pieces as it is unpacked: only the cells are
+// looked at, token by token, so a piece may end anywhere.
+class TSheetParser
+{
+public:
+    TSheetParser(const QString &sheet, const QString &part, const QString &book, const QStringList &strings,
+                 const TSheetWalk &walk)
+        : m_sheet(sheet), m_part(part), m_book(book), m_strings(strings), m_walk(walk), m_guard(kMaxPartBytes)
+    {
+    }
+
+    // False when the XML went wrong (see Finish).
+    bool Feed(const char *data, qint64 size)
+    {
+        m_xml.addData(QByteArray(data, size));
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (!m_guard.Check(m_xml))
+                return false;
+            token();
+        }
+        return !m_xml.hasError() || m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+    }
+
+    // Throws when the XML went wrong or ended early; the sheet's column count.
+    int Finish()
+    {
+        if (m_xml.hasError() || !m_started)
+            xmlFailed(m_guard, m_part, m_book);
+        return m_columnCount;
+    }
+
+private:
+    void token()
+    {
+        switch (m_xml.tokenType()) {
+        case QXmlStreamReader::StartDocument:
+            m_started = true;
+            break;
+        case QXmlStreamReader::StartElement:
+            m_started = true;
+            start();
+            break;
+        case QXmlStreamReader::Characters:
+            if (m_inCell && !m_skip && (m_inValue || (m_inInline && m_inText && !m_inPhonetic)))
+                m_value += m_xml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            end();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void start()
+    {
+        const QStringView name = m_xml.name();
+        if (name == u"row") {
+            bool ok = false;
+            const int r = m_xml.attributes().value(QLatin1String("r")).toInt(&ok);
+            m_row = ok && r > 0 ? r - 1 : m_row + 1;
+            m_column = -1;
+            if (m_row > kMaxRow)
+                throw TWorkbookError(msgFormat(MsgId::PriceListSheetTooLarge, m_sheet));
+        } else if (name == u"c") {
+            if (m_row < 0)
+                return; // a cell outside any row
+            const QXmlStreamAttributes a = m_xml.attributes();
+            const int column = columnOf(a.value(QLatin1String("r")));
+            m_column = column < 0 ? m_column + 1 : column;
+            if (m_column > kMaxColumn)
+                throw TWorkbookError(msgFormat(MsgId::PriceListSheetTooLarge, m_sheet));
+            m_columnCount = std::max(m_columnCount, m_column + 1);
+            m_inCell = true;
+            m_skip = m_column >= m_walk.columns;
+            m_type = typeOf(a.value(QLatin1String("t")));
+            m_value.clear();
+            m_hasFormula = m_hasValue = m_inline = false;
+        } else if (m_inCell) {
+            if (name == u"v")
+                m_inValue = true;
+            else if (name == u"f")
+                m_hasFormula = true;
+            else if (name == u"is")
+                m_inInline = m_inline = true;
+            else if (name == u"t")
+                m_inText = true;
+            else if (name == u"rPh")
+                m_inPhonetic = true;
+        }
+    }
+
+    void end()
+    {
+        if (!m_inCell)
+            return;
+        const QStringView name = m_xml.name();
+        if (name == u"v") {
+            m_inValue = false;
+            m_hasValue = true;
+        } else if (name == u"is") {
+            m_inInline = false;
+        } else if (name == u"t") {
+            m_inText = false;
+        } else if (name == u"rPh") {
+            m_inPhonetic = false;
+        } else if (name == u"c") {
+            m_inCell = false;
+            if (!m_skip)
+                emitCell();
+        }
+    }
+
+    void emitCell()
+    {
+        TSheetCell cell;
+        cell.row = m_row;
+        cell.column = m_column;
+        const bool textResult = m_type == TType::FormulaText;
+        if (m_hasFormula && (!m_hasValue || (m_value.isEmpty() && !textResult))) {
+            cell.kind = TCellKind::Uncomputed;
+        } else if (m_type == TType::Shared) {
+            if (m_value.isEmpty())
+                return;
+            bool ok = false;
+            const int index = m_value.toInt(&ok);
+            if (!ok || index < 0 || index >= m_strings.size())
+                throw TWorkbookError(msgFormat(MsgId::PriceListSheetNoString, m_sheet));
+            cell.kind = TCellKind::Text;
+            cell.text = m_strings.at(index);
+        } else if (m_value.isEmpty()) {
+            return;
+        } else if (m_inline || m_type != TType::Number) {
+            cell.kind = TCellKind::Text;
+            cell.text = m_value;
+        } else {
+            bool ok = false;
+            cell.number = m_value.toDouble(&ok);
+            cell.kind = ok ? TCellKind::Number : TCellKind::Text;
+            if (!ok)
+                cell.text = m_value;
+        }
+        if (m_walk.cell)
+            m_walk.cell(cell);
+    }
+
+    QString m_sheet;
+    QString m_part;
+    QString m_book;
+    const QStringList &m_strings;
+    const TSheetWalk &m_walk;
+    QXmlStreamReader m_xml;
+    xmlguard::Guard m_guard;
+    bool m_started = false;
+    int m_row = -1;
+    int m_column = -1;
+    int m_columnCount = 0;
+    bool m_inCell = false, m_skip = false, m_inValue = false, m_inInline = false, m_inText = false,
+         m_inPhonetic = false;
+    bool m_hasFormula = false, m_hasValue = false, m_inline = false;
+    TType m_type = TType::Number;
+    QString m_value;
+};
+
+} // namespace
+
+void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control)
+{
+    QuaZip zip(&device);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, name));
+    auto sheets = xlsxSheets(zip, name);
+    if (walk.lastOnly && sheets.size() > 1)
+        sheets = sheets.mid(sheets.size() - 1);
+    qint64 total = 0;
+    qint64 stringsSize = 0;
+    if (selectPart(zip, QStringLiteral("xl/sharedStrings.xml"), &stringsSize))
+        total += stringsSize;
+    for (const auto &sheet : std::as_const(sheets)) {
+        qint64 size = 0;
+        if (!selectPart(zip, sheet.second, &size))
+            refuse(MsgId::PriceListPartMissing, name, sheet.second);
+        total += size;
+    }
+    TProgress progress(control, total);
+    const QStringList strings = sharedStrings(readPart(zip, QStringLiteral("xl/sharedStrings.xml"), false, name), name);
+    progress.Add(stringsSize);
+    for (const auto &sheet : std::as_const(sheets)) {
+        if (walk.begin)
+            walk.begin(sheet.first);
+        TSheetParser parser(sheet.first, sheet.second, name, strings, walk);
+        selectPart(zip, sheet.second);
+        bool xmlOk = true;
+        const zipguard::Result result =
+            zipguard::ReadCurrent(zip, {}, {kMaxPartBytes}, [&](const char *data, qint64 size) {
+                progress.Add(size);
+                xmlOk = parser.Feed(data, size);
+                return xmlOk;
+            });
+        if (xmlOk)
+            checkZip(result, sheet.second, name);
+        const int columns = parser.Finish();
+        if (walk.end)
+            walk.end(columns);
+    }
+}
+
+void WalkXls(const QString &fileName, const TSheetWalk &walk, const TReadControl &control)
+{
+    const void *handle = nullptr;
+    if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, fileName));
+    }
+    const auto close = qScopeGuard([handle] { freexl_close(handle); });
+    const auto damaged = [&fileName] { return TWorkbookError(msgFormat(MsgId::PriceListBookDamaged, fileName)); };
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+        throw damaged();
+    const unsigned int first = walk.lastOnly && count > 0 ? count - 1 : 0;
+    for (unsigned int index = first; index < count; ++index) {
+        const char *sheetName = nullptr;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_get_worksheet_name(handle, (unsigned short)index, &sheetName) != FREEXL_OK ||
+            freexl_select_active_worksheet(handle, (unsigned short)index) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+            throw damaged();
+        if (walk.begin)
+            walk.begin(QString::fromUtf8(sheetName));
+        TProgress progress(control, rows);
+        const unsigned short handed = (unsigned short)std::min<int>(columns, walk.columns);
+        for (unsigned int r = 0; r < rows; ++r) {
+            progress.Add(1);
+            for (unsigned short c = 0; c < handed; ++c) {
+                FreeXL_CellValue value;
+                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
+                    throw damaged();
+                TSheetCell cell;
+                cell.row = int(r);
+                cell.column = c;
+                switch (value.type) {
+                case FREEXL_CELL_INT:
+                    cell.kind = TCellKind::Number;
+                    cell.number = double(value.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.kind = TCellKind::Number;
+                    cell.number = value.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    cell.kind = TCellKind::Text;
+                    cell.text = QString::fromUtf8(value.value.text_value);
+                    break;
+                default:
+                    continue;
+                }
+                if (walk.cell)
+                    walk.cell(cell);
+            }
+        }
+        if (walk.end)
+            walk.end(columns);
+    }
+}

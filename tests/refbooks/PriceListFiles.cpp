@@ -1,0 +1,125 @@
+#include "tests/refbooks/PriceListFiles.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+QString RunPython(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void WriteXlsxWithOpenpyxl(const QString &file, const QString &sheets)
+{
+    RunPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.remove(wb.active)
+for i, sheet in enumerate(sys.argv[2].split('##')):
+    name = 'Лист%d' % (i + 1)
+    if sheet.startswith('@'):
+        name, sheet = sheet[1:].split(':', 1)
+    ws = wb.create_sheet(name)
+    for r, row in enumerate(sheet.split(';')):
+        for c, cell in enumerate(row.split('|')):
+            if cell == '':
+                continue
+            ws.cell(row=r + 1, column=c + 1, value=float(cell[1:]) if cell.startswith('#') else cell)
+wb.save(sys.argv[1])
+)"),
+              {file, sheets});
+}
+
+QByteArray XlsxWithSheetData(const QByteArray &rows, int level)
+{
+    return XlsxWithSheet("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                             rows + "</sheetData></worksheet>",
+                         level);
+}
+
+QByteArray XlsxWithSheet(const QByteArray &sheet, int level)
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QList<QPair<QString, QByteArray>> parts{
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook " + ns +
+             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"Прайс\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+         " Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+    };
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    EXPECT_TRUE(zip.open(QuaZip::mdCreate));
+    for (const auto &part : parts) {
+        QuaZipFile entry(&zip);
+        EXPECT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first), nullptr, 0, Z_DEFLATED, level));
+        entry.write(part.second);
+        entry.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+QByteArray SheetRow(int row, const QList<QByteArray> &cells)
+{
+    QByteArray out = "<row r=\"" + QByteArray::number(row) + "\">";
+    for (int c = 0; c < cells.size(); ++c) {
+        if (cells.at(c).isEmpty())
+            continue;
+        const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(row);
+        out += cells.at(c).startsWith("<c") ? cells.at(c) : "<c r=\"" + ref + "\"" + cells.at(c) + "</c>";
+    }
+    return out + "</row>";
+}
+
+QByteArray TextCell(const QString &text)
+{
+    return " t=\"inlineStr\"><is><t>" + text.toUtf8() + "</t></is>";
+}
+
+QByteArray NumberCell(const QByteArray &value)
+{
+    return "><v>" + value + "</v>";
+}
+
+namespace {
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB").arg(QLatin1String(field)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
+} // namespace
+
+qint64 PeakMemoryGrowth(const std::function<void()> &fn)
+{
+    // Writing 5 sets the peak back to the memory the process holds now.
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    EXPECT_TRUE(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+    reset.close();
+    const qint64 before = statusKb("VmRSS");
+    fn();
+    return (statusKb("VmHWM") - before) * 1024;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <ostream>
+
+// Workbooks for the price-list tests, made by other implementations of the
+// formats or byte by byte where a test needs exact XML.
+
+// Runs a python3 script of the system's python (which has the Debian
+// modules openpyxl, xlwt and xlrd); its standard output.
+QString RunPython(const QString &script, const QStringList &args = {});
+
+// Writes a workbook with openpyxl: sheets separated by "##", rows by ";",
+// cells by "|"; a cell starting with "#" is a number; "@name:" names a sheet.
+void WriteXlsxWithOpenpyxl(const QString &file, const QString &sheets);
+
+// An .xlsx of one sheet "Прайс" whose <sheetData> holds `rows`, its parts
+// packed at the given zlib level.
+QByteArray XlsxWithSheetData(const QByteArray &rows, int level = 9);
+// The same with the sheet's whole XML.
+QByteArray XlsxWithSheet(const QByteArray &sheet, int level = 9);
+
+// A row of the sheet from its cells' XML; Cell* make the usual ones.
+QByteArray SheetRow(int row, const QList<QByteArray> &cells);
+QByteArray TextCell(const QString &text);
+QByteArray NumberCell(const QByteArray &value);
+
+// How much the process's resident memory rose above where it stood, at its
+// peak while `fn` ran, in bytes.
+qint64 PeakMemoryGrowth(const std::function<void()> &fn);
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,235 @@
+#include "core/Messages.h"
+#include "refbooks/PriceListXls.h"
+#include "tests/refbooks/PriceListFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// What a read of these sheets may add to the process at its peak; the
+// sanitizers' runtime keeps freed memory for a while and counts more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kMemoryBound = 512ll << 20;
+#else
+constexpr qint64 kMemoryBound = 64ll << 20;
+#endif
+
+const QList<QByteArray> kCaptions{TextCell(QStringLiteral("Артикул")),     TextCell(QStringLiteral("Наименование")),
+                                  TextCell(QStringLiteral("Цвет")),        TextCell(QStringLiteral("Единица")),
+                                  TextCell(QStringLiteral("Коэффициент")), TextCell(QStringLiteral("Валюта")),
+                                  TextCell(QStringLiteral("Цена"))};
+
+QList<QByteArray> priceCells(const QByteArray &koeff, const QByteArray &zena)
+{
+    return {TextCell(QStringLiteral("P-100")), TextCell(QStringLiteral("Рама")), TextCell(QStringLiteral("Белый")),
+            TextCell(QStringLiteral("м")),     koeff,                            TextCell(QStringLiteral("руб")),
+            zena};
+}
+
+QString save(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+// Sheets made to take the reader's memory or time: a cell in the last
+// column used to pad its row to 16,384 cells (a 1.5 KB file took 1.05 GB,
+// one of 11 KB ran out of memory), a sheet packed far beyond what XML
+// packs to was unpacked whole, a DTD could multiply a
+// few bytes. Now cells are kept only in the seven columns a price list has,
+// parts are unpacked within bounds, and the rest is refused with the part
+// named.
+TEST(PriceListReader, HostileSheetsAreReadWithinAMemoryBound)
+{
+    QTemporaryDir dir;
+    QByteArray farRight;
+    for (int r = 0; r < 2000; ++r)
+        farRight += "<row><c r=\"XFD1\"><v>1</v></c></row>";
+    QByteArray pricesFarRight = SheetRow(1, kCaptions);
+    for (int r = 2; r <= 20000; ++r) {
+        QByteArray row = SheetRow(r, priceCells(NumberCell("1"), NumberCell(QByteArray::number(r))));
+        row.insert(row.size() - 6, "<c r=\"XFD" + QByteArray::number(r) + "\"><v>1</v></c>");
+        pricesFarRight += row;
+    }
+    const QByteArray packedFar = farRight.repeated(150); // 11 MB of XML in some 31 KB
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        int maxFileBytes;
+        QString error;                // the refusal, or empty
+        std::optional<QString> message; // what the read tells, when it reads
+        int rows;
+    };
+    const QString book = dir.filePath(QStringLiteral("hostile.xlsx"));
+    const QList<Case> cases{
+        {"one cell in the last column of each of 2,000 rows", XlsxWithSheetData(farRight), 2000, {},
+         msg(MsgId::PriceListNoData), 0},
+        {"20,000 priced rows, each with a cell in the last column", XlsxWithSheetData(pricesFarRight), 600000, {},
+         std::nullopt, 19999},
+        {"a sheet packed 350 to one", XlsxWithSheetData(packedFar), 32000,
+         msgFormat(MsgId::PriceListPartTooLarge, sheet, book), {}, 0},
+        {"a row past the last row a sheet has", XlsxWithSheetData(SheetRow(1048577, kCaptions)), 2000,
+         msgFormat(MsgId::PriceListSheetTooLarge, QStringLiteral("Прайс")), {}, 0},
+        {"a cell past the last column", XlsxWithSheetData("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"), 2000,
+         msgFormat(MsgId::PriceListSheetTooLarge, QStringLiteral("Прайс")), {}, 0},
+        {"an entity declared in a DTD",
+         XlsxWithSheet("<!DOCTYPE w [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><worksheet><sheetData>" +
+                       QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&e;&e;&e;</t></is></c></row>")
+                           .repeated(1000) +
+                       "</sheetData></worksheet>"),
+         4000, msgFormat(MsgId::PriceListPartDtd, sheet, book), {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), c.maxFileBytes);
+        QFile::remove(book);
+        save(dir, QStringLiteral("hostile.xlsx"), c.file);
+        QString error;
+        TPriceListRead read;
+        const qint64 grown = PeakMemoryGrowth([&] {
+            try {
+                read = LoadPriceListXls(book);
+            } catch (const TWorkbookError &e) {
+                error = QString::fromStdString(e.what());
+            }
+        });
+        EXPECT_LT(grown, kMemoryBound);
+        EXPECT_EQ(error, c.error);
+        if (c.message)
+            EXPECT_EQ(read.messages, QStringList{*c.message});
+        else
+            EXPECT_TRUE(read.messages.isEmpty()) << read.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(read.rows.size(), c.rows);
+    }
+}
+
+// A price or coefficient is a finite number of at least 0; a row with a
+// formula whose result the file does not hold is not guessed at. Such rows
+// are left out with the row message, the others read.
+TEST(PriceListReader, PricesThatAreNotPricesRefuseTheirRow)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray koeff;
+        QByteArray zena;
+        std::optional<double> read; // the price read, or none: refused
+    };
+    const QList<Case> cases{
+        {"a number cell NaN", NumberCell("1"), NumberCell("NaN"), {}},
+        {"a text nan", NumberCell("1"), TextCell(QStringLiteral("nan")), {}},
+        {"a text inf as the coefficient", TextCell(QStringLiteral("inf")), NumberCell("2"), {}},
+        {"a number past the largest", NumberCell("1"), NumberCell("1e999"), {}},
+        {"a negative price", NumberCell("1"), NumberCell("-5"), {}},
+        {"a negative coefficient as text", TextCell(QStringLiteral("-0,5")), NumberCell("2"), {}},
+        {"a formula without its result", NumberCell("1"), "><f>E2*2</f>", {}},
+        {"a formula with an empty result", NumberCell("1"), "><f>E2*2</f><v></v>", {}},
+        {"a formula as the article", NumberCell("1"), NumberCell("2"), {}},
+        {"a formula with its result", NumberCell("1"), "><f>E2*7</f><v>7</v>", 7},
+        {"minus zero", NumberCell("1"), NumberCell("-0"), 0},
+        {"a large price", NumberCell("1"), NumberCell("1e300"), 1e300},
+        {"a price as text with a comma", NumberCell("1"), TextCell(QStringLiteral(" 12,5 ")), 12.5},
+        {"an empty price", NumberCell("1"), {}, 0},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> cells = priceCells(c.koeff, c.zena);
+        if (QByteArray(c.name) == "a formula as the article")
+            cells[0] = "><f>UPPER(B2)</f>";
+        const QString path =
+            save(dir, QStringLiteral("values.xlsx"),
+                 XlsxWithSheetData(SheetRow(1, kCaptions) + SheetRow(2, cells) +
+                                   SheetRow(3, {TextCell(QStringLiteral("P-200")), TextCell(QStringLiteral("Створка")),
+                                                TextCell(QStringLiteral("Белый")), {}, NumberCell("1"), {},
+                                                NumberCell("3")})));
+        const TPriceListRead read = LoadPriceListXls(path);
+        ASSERT_FALSE(read.rows.isEmpty());
+        EXPECT_EQ(read.rows.last().art, QStringLiteral("P-200")) << "the rows after it are read on";
+        if (c.read) {
+            ASSERT_EQ(read.rows.size(), 2);
+            EXPECT_EQ(read.rows.first().zena, *c.read);
+            EXPECT_FALSE(std::signbit(read.rows.first().zena));
+            EXPECT_TRUE(read.messages.isEmpty());
+        } else {
+            EXPECT_EQ(read.rows.size(), 1);
+            EXPECT_EQ(read.messages, QStringList{msg(MsgId::PriceListLoadError) + QStringLiteral("Рама цвет Белый")});
+        }
+    }
+
+    // A sheet of bad rows tells the first hundred and counts the rest.
+    QByteArray rows = SheetRow(1, kCaptions);
+    for (int r = 2; r < 2 + 150; ++r)
+        rows += SheetRow(r, priceCells(NumberCell("1"), NumberCell("-1")));
+    const TPriceListRead read = LoadPriceListXls(save(dir, QStringLiteral("bad.xlsx"), XlsxWithSheetData(rows)));
+    ASSERT_EQ(read.messages.size(), 101);
+    EXPECT_EQ(read.messages.last(), msgFormat(MsgId::PriceListMoreErrors, 50));
+}
+
+// The read reports its progress in thousandths up to the whole and stops
+// at the first report after a stop was asked for, in both formats.
+TEST(PriceListReader, ProgressRisesAndAStopEndsTheRead)
+{
+    QTemporaryDir dir;
+    TQXPriceMatArr rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.append({QStringLiteral("A-%1").arg(i), QStringLiteral("Материал %1").arg(i), QStringLiteral("Белый"),
+                     QStringLiteral("м"), 1, QStringLiteral("руб"), i * 0.5});
+    QByteArray sheet = SheetRow(1, kCaptions);
+    for (int i = 0; i < rows.size(); ++i)
+        sheet += SheetRow(i + 2, priceCells(NumberCell("1"), NumberCell(QByteArray::number(i * 0.5))));
+    const QString xlsx = save(dir, QStringLiteral("big.xlsx"), XlsxWithSheetData(sheet));
+    const QString xls = dir.filePath(QStringLiteral("big.xls"));
+    SavePriceListXls(rows, xls);
+
+    for (const QString &file : {xlsx, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        QList<int> reports;
+        TReadControl control;
+        control.progress = [&reports](int permille) { reports.append(permille); };
+        EXPECT_EQ(LoadPriceListXls(file, control).rows.size(), rows.size());
+        ASSERT_GT(reports.size(), 2);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_EQ(reports.last(), 1000);
+
+        std::atomic<bool> stop{false};
+        int seen = 0;
+        control.cancel = &stop;
+        control.progress = [&](int) {
+            ++seen;
+            stop = true;
+        };
+        EXPECT_THROW(LoadPriceListXls(file, control), TReadCancelled);
+        EXPECT_EQ(seen, 1);
+    }
+}
+
+TEST(PriceListReader, ASavedNameKeepsAnExcelExtension)
+{
+    struct Case
+    {
+        const char *typed;
+        bool xlsx;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"/d/price.xls", true, "/d/price.xls"},   {"/d/price.XLS", false, "/d/price.XLS"},
+        {"/d/price.xlsx", false, "/d/price.xlsx"}, {"/d/price", false, "/d/price.xls"},
+        {"/d/price", true, "/d/price.xlsx"},      {"/d/price.2024", false, "/d/price.2024.xls"},
+        {"/d/price.xls.txt", true, "/d/price.xls.txt.xlsx"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PriceListFileName(QString::fromUtf8(c.typed), c.xlsx), QString::fromUtf8(c.saved)) << c.typed;
+}

@@ -1,8 +1,10 @@
 // Event scripts: the cost that a line recalculation pays for one user script
 // of 50 lines that runs 100 queries (50 reads and 50 writes of the line), on
-// an embedded database made from the creation script. Measured: a fresh
-// engine prepared as for an event script; the same with the script compiled; the same compiled and run; and the whole
-// runner of the moment, which also reads the script from SPR_EVENTS.
+// an embedded database made from the creation script. Measured: a host
+// prepared as for an event script (its fresh engine waits in the script
+// worker, built while the program went on); the same with the script
+// compiled; the same compiled and run; and the whole runner of the moment,
+// which also reads the script from SPR_EVENTS.
 
 #include "orders/EventScripts.h"
 #include "platform/fb/Connection.h"

@@ -6,6 +6,7 @@
 #include "core/MsgBox.h"
 #include "platform/fb/Query.h"
 #include "platform/script/ScriptHost.h"
+#include "platform/text/Cp1251.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -139,18 +140,34 @@ void RunEventsBeforeAccSum(fb::Transaction &transaction, int idDocAcc)
     RunEventScripts(transaction, EventVidBeforeAccSum, idDocAcc, 0);
 }
 
-QString EventBodyText(const QVariant &body)
+QString EventBodyText(const QVariant &body, TEventBodyCoding *coding)
 {
+    TEventBodyCoding found = TEventBodyCoding::Utf8;
+    QString text;
     if (body.typeId() == QMetaType::QByteArray) {
-        // A byte order mark stays: the body goes back out with it.
+        const QByteArray bytes = body.toByteArray();
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return utf8.decode(body.toByteArray());
+        text = utf8.decode(bytes);
+        if (utf8.hasError() && !bytes.startsWith("\xEF\xBB\xBF")) {
+            found = TEventBodyCoding::Cp1251;
+            text = cp1251::decode(bytes);
+        }
+    } else {
+        text = body.toString();
     }
-    return body.toString();
+    if (coding)
+        *coding = found;
+    return text;
 }
 
-QByteArray EventBodyBytes(const QString &text)
+QByteArray EventBodyBytes(const QString &text, TEventBodyCoding coding)
 {
+    if (coding == TEventBodyCoding::Cp1251) {
+        bool complete = true;
+        const QByteArray bytes = cp1251::encode(text, &complete);
+        if (complete)
+            return bytes;
+    }
     return text.toUtf8();
 }
 

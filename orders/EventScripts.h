@@ -70,10 +70,19 @@ int EventScriptTimeLimit();
 // the error's own message otherwise.
 QString EventScriptErrorText(const ScriptError &error, const QString &scriptName);
 
-// Script bodies are kept as UTF-8 bytes; a database whose column is still a
-// text blob hands back text, which is taken as it is.
-QString EventBodyText(const QVariant &body);
-QByteArray EventBodyBytes(const QString &text);
+// The encoding of a script body's bytes (in SPR_EVENTS.BODY and in module
+// files): earlier versions wrote Windows-1251, this one writes UTF-8, and a
+// body goes back in the encoding it came in.
+enum class TEventBodyCoding { Utf8, Cp1251 };
+
+// A body's bytes as text: UTF-8 when they start with its byte order mark
+// (which stays in the text, so that it goes back out) or are valid UTF-8,
+// Windows-1251 otherwise; *coding says which. A database whose column is
+// still a text blob hands back text, which is taken as it is (UTF-8).
+QString EventBodyText(const QVariant &body, TEventBodyCoding *coding = nullptr);
+// The body's bytes in the coding, or in UTF-8 when Windows-1251 lacks one of
+// its characters.
+QByteArray EventBodyBytes(const QString &text, TEventBodyCoding coding = TEventBodyCoding::Utf8);
 // The body to keep after the script editor: the stored one when the editor's
 // text differs from it only by its line ends (the editor shows every line
 // end as LF), else the edited text with the stored body's CR LF line ends.

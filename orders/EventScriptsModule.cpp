@@ -9,10 +9,9 @@
 #include "orders/EventScripts.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
-#include "platform/text/Cp1251.h"
+#include "platform/guard/XmlGuard.h"
 
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -20,23 +19,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("Moduls_Zelko");
 const QString kEvent = QStringLiteral("event");
-
-// A body's bytes as text: a UTF-8 byte order mark says UTF-8 and stays in the
-// text (so that the body is written back with it), else the file's
-// declaration says which encoding; a file without one is UTF-8 unless its
-// bytes cannot be, as in the modules of older versions.
-QString bodyFromBytes(const QByteArray &bytes, QStringView declared)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return utf8.decode(bytes);
-    if (declared.compare(u"windows-1251", Qt::CaseInsensitive) == 0 ||
-        declared.compare(u"cp1251", Qt::CaseInsensitive) == 0)
-        return cp1251::decode(bytes);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() && declared.isEmpty() ? cp1251::decode(bytes) : text;
-}
 
 bool wasActive(fb::Transaction &transaction, int idEvent)
 {
@@ -53,7 +35,7 @@ void bindRow(fb::Query &q, const TEventScriptRow &row)
     q.setParam(QStringLiteral("IDX"), row.IDX);
     q.setParam(QStringLiteral("IS_ACT"), row.IS_ACT);
     q.setParam(QStringLiteral("NAME"), row.NAME);
-    q.setParam(QStringLiteral("BODY"), EventBodyBytes(row.BODY));
+    q.setParam(QStringLiteral("BODY"), EventBodyBytes(row.BODY, row.BODY_CODING));
     q.setParam(QStringLiteral("ID_LANG"), row.ID_LANG);
     q.setParam(QStringLiteral("NEW_ID_STATUS"), row.NEW_ID_STATUS);
 }
@@ -83,7 +65,7 @@ TEventScriptRow LoadEventScript(fb::Transaction &transaction, int idEvent)
     row.IDX = q.value(QStringLiteral("IDX")).toInt();
     row.IS_ACT = q.value(QStringLiteral("IS_ACT")).toString();
     row.NAME = q.value(QStringLiteral("NAME")).toString();
-    row.BODY = EventBodyText(q.value(QStringLiteral("BODY")));
+    row.BODY = EventBodyText(q.value(QStringLiteral("BODY")), &row.BODY_CODING);
     row.ID_LANG = q.value(QStringLiteral("ID_LANG"));
     row.NEW_ID_STATUS = q.value(QStringLiteral("NEW_ID_STATUS")).toInt();
     return row;
@@ -153,7 +135,7 @@ QByteArray EventModuleXml(const TEventScriptRow &row, const QString &version)
     writer.writeStartElement(kEvent);
     writer.writeAttribute(QStringLiteral("name"), row.NAME);
     writer.writeAttribute(QStringLiteral("ver_prog"), version);
-    writer.writeAttribute(QStringLiteral("body"), StrToBase64(EventBodyBytes(row.BODY)));
+    writer.writeAttribute(QStringLiteral("body"), StrToBase64(EventBodyBytes(row.BODY, row.BODY_CODING)));
     writer.writeAttribute(QStringLiteral("idx"), QString::number(row.IDX));
     writer.writeAttribute(QStringLiteral("vid"), QString::number(row.VID));
     writer.writeAttribute(QStringLiteral("new_id_status"), QString::number(row.NEW_ID_STATUS));
@@ -173,11 +155,13 @@ void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString 
 
 QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
 {
+    // A module file comes from elsewhere: no entity may multiply it, and no
+    // module holds more text than this.
+    constexpr qint64 kMaxModuleChars = 64ll << 20;
+    if (xmlguard::Scan(xml, kMaxModuleChars) != xmlguard::Refusal::None)
+        throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
     QXmlStreamReader reader(xml);
     QList<TEventScriptRow> rows;
-    // The declaration is readable only while it is the current token.
-    const QString declared =
-        reader.readNext() == QXmlStreamReader::StartDocument ? reader.documentEncoding().toString() : QString();
     if (!reader.readNextStartElement()) {
         if (reader.hasError())
             throw TEventModuleError(reader.errorString());
@@ -194,7 +178,7 @@ QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
         TEventScriptRow row;
         row.NAME = a.value(QStringLiteral("name")).toString();
         try {
-            row.BODY = bodyFromBytes(Base64ToStr(a.value(QStringLiteral("body")).toString()), declared);
+            row.BODY = EventBodyText(Base64ToStr(a.value(QStringLiteral("body")).toString()), &row.BODY_CODING);
         } catch (const ConvertError &e) {
             throw TEventModuleError(QString::fromUtf8(e.what()));
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/EventScripts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,6 +23,7 @@ struct TEventScriptRow
     QString IS_ACT; // "T" active, anything else inactive
     QString NAME;
     QString BODY;
+    TEventBodyCoding BODY_CODING = TEventBodyCoding::Utf8; // what BODY came in, and goes back out in
     QVariant ID_LANG;
     int NEW_ID_STATUS = 0;
 };
@@ -66,7 +69,7 @@ public:
 // attributes name, ver_prog (the writing program's version), body (the text
 // in Base64), idx, vid and new_id_status.
 //
-// The document of one script. Bodies are written as UTF-8.
+// The document of one script, its body in the encoding it came in.
 QByteArray EventModuleXml(const TEventScriptRow &row, const QString &version);
 // Writes the document of the stored script to the file; throws fb::Error
 // for a key without a row and TEventModuleError when the file cannot be written.
@@ -74,8 +77,10 @@ void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString 
 
 // The scripts of a document, every "event" child of the root in order;
 // other children are ignored, a missing number reads as 0 and a missing text as
-// empty. A body that is not UTF-8 is read as Windows-1251, the code page of
-// the files earlier versions wrote. Throws TEventModuleError (its message
+// empty. A body is read as EventBodyText reads one: a body that is not UTF-8
+// is Windows-1251, the code page of the files earlier versions wrote, whatever
+// the file declares (the declaration is about the document's text, in which
+// a body is Base64). Throws TEventModuleError (its message
 // without the file's name) for text that is no XML, another root element
 // or a body that is not Base64.
 QList<TEventScriptRow> ReadEventModule(const QByteArray &xml);

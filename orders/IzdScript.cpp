@@ -181,21 +181,12 @@ void recalcTwice(TQXIzd &izd)
     izd.Recalc(false);
 }
 
-// The text height of a stored product's picture dimensions, from the
-// product's larger extent and RAZMER_WMF alone, so that one product's
-// picture does not depend on the products drawn before it.
-double pictureTextHeight(const TQXIzd &izd)
-{
-    const double extent = std::max(izd.maxX - izd.minX, izd.maxY - izd.minY);
-    return RoundDec(1, RoundDec(1, extent / 1000) * RAZMER_WMF);
-}
-
 // The product's picture; a picture that cannot be made is logged and the
 // line keeps none.
 QByteArray productPicture(TQXIzd &izd)
 {
     QString error;
-    const QByteArray picture = MakeIzdPicture(izd, CAD_RAZMER, pictureTextHeight(izd), &error);
+    const QByteArray picture = MakeIzdPicture(izd, CAD_RAZMER, IzdPictureTextHeight(izd, PictureTextPercent(RAZMER_WMF)), &error);
     if (picture.isEmpty())
         WriteLog(error);
     return picture;

@@ -216,7 +216,7 @@ void installFaultHandlers()
 class ScriptSession
 {
 public:
-    explicit ScriptSession(ScriptChannel &channel);
+    ScriptSession(ScriptChannel &channel, ScriptWatchdog &watchdog);
     ~ScriptSession();
 
     void setVariable(const QString &name, int value) { m_engine->globalObject().setProperty(name, value); }
@@ -232,7 +232,7 @@ private:
 
     ScriptChannel &m_channel;
     std::unique_ptr<QJSEngine> m_engine;
-    std::unique_ptr<ScriptWatchdog> m_watchdog;
+    ScriptWatchdog &m_watchdog;
     // A script can reach deleteLater() of the objects it is given.
     QPointer<ScriptProcedures> m_procedures;
     QPointer<ScriptDatabase> m_database;
@@ -243,9 +243,8 @@ private:
     QJSValue m_program;
 };
 
-ScriptSession::ScriptSession(ScriptChannel &channel)
-    : m_channel(channel), m_engine(std::make_unique<QJSEngine>()),
-      m_watchdog(std::make_unique<ScriptWatchdog>(*m_engine)),
+ScriptSession::ScriptSession(ScriptChannel &channel, ScriptWatchdog &watchdog)
+    : m_channel(channel), m_engine(std::make_unique<QJSEngine>()), m_watchdog(watchdog),
       m_procedures(new ScriptProcedures(channel, m_engine.get()))
 {
     QJSValue global = m_engine->globalObject();
@@ -258,7 +257,7 @@ ScriptSession::ScriptSession(ScriptChannel &channel)
     m_engine->setInterrupted(true);
 }
 
-// The script values go before the watchdog and the engine.
+// The script values go before the engine.
 ScriptSession::~ScriptSession()
 {
     m_program = QJSValue();
@@ -354,9 +353,9 @@ void ScriptSession::run(std::chrono::milliseconds limit)
     }
     std::optional<Awake> awake(std::in_place, *m_engine);
     setLive(true);
-    m_watchdog->arm(limit);
+    m_watchdog.arm(*m_engine, limit);
     const QJSValue outcome = m_runner.call({m_program});
-    const bool interrupted = m_watchdog->disarm();
+    const bool interrupted = m_watchdog.disarm();
     const bool failed = outcome.isArray() || outcome.isError();
     const QString message = outcome.isArray() ? outcome.property(0).toString() : outcome.toString();
     const int line = outcome.isArray() ? outcome.property(1).toInt() : 0;
@@ -382,6 +381,7 @@ int RunScriptWorker(int fd)
 {
     installFaultHandlers();
     ScriptChannel channel(fd);
+    ScriptWatchdog watchdog;
     std::unique_ptr<ScriptSession> session;
     for (;;) {
         const std::optional<QByteArray> frame = scriptwire::receive(fd);
@@ -390,7 +390,7 @@ int RunScriptWorker(int fd)
         Reader in(*frame);
         if (in.op() == Op::Reset) {
             session.reset();
-            session = std::make_unique<ScriptSession>(channel);
+            session = std::make_unique<ScriptSession>(channel, watchdog);
             channel.send(Writer(Op::Ack));
             continue;
         }

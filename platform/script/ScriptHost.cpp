@@ -19,8 +19,9 @@ namespace {
 
 // How long past the time limit a worker may take to stop on its own before
 // it is ended: its engine is interrupted at the limit, but a script stuck in
-// the engine's own code (a regular expression) does not look at that.
-constexpr std::chrono::seconds kGrace{2};
+// the engine's own code (a regular expression) does not look at that, nor
+// may a recursion that catches its own stack error and recurses again.
+constexpr std::chrono::milliseconds kGrace{300};
 
 void listMembers(const QMetaObject &meta, const QString &owner, QList<ScriptHost::Entry> &out)
 {
@@ -76,7 +77,7 @@ void ScriptHost::setVariable(const QString &name, int value)
     else
         it->second = value;
     if (m_worker)
-        m_worker->send(Writer(Op::SetVariable) << name << qint32(value));
+        m_worker->post(Writer(Op::SetVariable) << name << qint32(value));
 }
 
 void ScriptHost::addProcedure(const QString &name, const QString &category, const QString &description,
@@ -84,7 +85,7 @@ void ScriptHost::addProcedure(const QString &name, const QString &category, cons
 {
     m_procedures.append({name, category, description, std::move(procedure)});
     if (m_worker)
-        m_worker->send(Writer(Op::AddProcedure) << name);
+        m_worker->post(Writer(Op::AddProcedure) << name);
 }
 
 void ScriptHost::setDatabase(fb::Transaction &transaction)
@@ -93,7 +94,7 @@ void ScriptHost::setDatabase(fb::Transaction &transaction)
         m_statements->release();
     m_statements = std::make_unique<ScriptStatements>(transaction, m_refusalText);
     if (m_worker)
-        m_worker->send(Writer(Op::SetDatabase));
+        m_worker->post(Writer(Op::SetDatabase));
 }
 
 bool ScriptHost::attach(QString &error)
@@ -101,20 +102,21 @@ bool ScriptHost::attach(QString &error)
     if (m_worker && m_worker->alive())
         return true;
     m_worker = ScriptWorker::lease(error);
-    return m_worker && configure();
+    if (!m_worker)
+        return false;
+    configure();
+    return true;
 }
 
-// A new worker gets what the host installed so far.
-bool ScriptHost::configure()
+// A new worker gets what the host installed so far, with the next request.
+void ScriptHost::configure()
 {
-    bool ok = true;
     for (const auto &[name, value] : std::as_const(m_variables))
-        ok = ok && m_worker->send(Writer(Op::SetVariable) << name << qint32(value));
+        m_worker->post(Writer(Op::SetVariable) << name << qint32(value));
     for (const Item &item : std::as_const(m_procedures))
-        ok = ok && m_worker->send(Writer(Op::AddProcedure) << item.name);
+        m_worker->post(Writer(Op::AddProcedure) << item.name);
     if (m_statements)
-        ok = ok && m_worker->send(Writer(Op::SetDatabase));
-    return ok;
+        m_worker->post(Writer(Op::SetDatabase));
 }
 
 ScriptError ScriptHost::workerEnded()
@@ -133,11 +135,8 @@ std::optional<ScriptError> ScriptHost::compile(const QString &text, const QStrin
 {
     m_compiled = false;
     QString error;
-    if (!attach(error)) {
-        if (m_worker)
-            return workerEnded();
+    if (!attach(error))
         return ScriptError(ScriptError::Crashed, error);
-    }
     const auto deadline = std::chrono::steady_clock::now() + m_timeLimit + kGrace;
     std::optional<QByteArray> answer;
     bool timedOut = false;
@@ -168,6 +167,12 @@ std::optional<ScriptError> ScriptHost::compile(const QString &text, const QStrin
 void ScriptHost::serve(const QByteArray &frame)
 {
     Reader in(frame);
+    if (in.op() == Op::Close) {
+        // The worker does not wait for it.
+        if (m_statements)
+            m_statements->close(in.take<qint32>());
+        return;
+    }
     Writer out = reply(true);
     try {
         switch (in.op()) {
@@ -203,10 +208,6 @@ void ScriptHost::serve(const QByteArray &frame)
             out << rows.rows << rows.more;
             break;
         }
-        case Op::Close:
-            if (m_statements)
-                m_statements->close(in.take<qint32>());
-            break;
         default:
             throw std::runtime_error("Unknown request");
         }

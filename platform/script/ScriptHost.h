@@ -43,7 +43,7 @@ class Transaction;
 //
 // A script that overflows the engine's stack, crashes it or reaches the
 // memory limit ends its worker: the host reports it as the script's error
-// (kind Crashed or OutOfMemory) and the next compile starts another worker.
+// (kind Crashed or OutOfMemory) and the next compile gets another worker.
 //
 // The host must not outlive the transaction given to setDatabase(). Globals a
 // script sets stay for the next run of the same host (while its worker
@@ -110,7 +110,7 @@ private:
     };
 
     bool attach(QString &error);
-    bool configure();
+    void configure();
     ScriptError workerEnded();
     void serve(const QByteArray &frame);
 

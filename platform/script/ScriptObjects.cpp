@@ -106,10 +106,10 @@ void ScriptQuery::open()
         checkLive();
         dropRows();
         scriptwire::Reader reply = m_channel->request(Writer(Op::Open) << m_id << m_sql << m_params);
-        m_open = true;
         m_columns = reply.take<QStringList>();
         m_rows = reply.take<QList<QVariantList>>();
         m_more = reply.take<bool>();
+        m_open = m_more;
     });
 }
 
@@ -120,7 +120,7 @@ int ScriptQuery::exec()
         checkLive();
         dropRows();
         scriptwire::Reader reply = m_channel->request(Writer(Op::Exec) << m_id << m_sql << m_params);
-        m_open = true;
+        m_open = false;
         rows = static_cast<int>(reply.take<qint64>());
     });
     return rows;
@@ -138,6 +138,7 @@ bool ScriptQuery::next()
         scriptwire::Reader reply = m_channel->request(Writer(Op::Fetch) << m_id);
         m_rows = reply.take<QList<QVariantList>>();
         m_more = reply.take<bool>();
+        m_open = m_more;
         m_row = 0;
     });
     return !eof();
@@ -165,7 +166,7 @@ void ScriptQuery::close()
     guarded([this] {
         checkLive();
         if (m_open)
-            m_channel->request(Writer(Op::Close) << m_id);
+            m_channel->send(Writer(Op::Close) << m_id);
         m_open = false;
         dropRows();
     });

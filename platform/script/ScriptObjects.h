@@ -75,6 +75,8 @@ private:
     QList<QVariantList> m_rows;
     qsizetype m_row = 0;
     bool m_more = false;
+    // The program holds rows of the query not yet sent (a statement that has
+    // sent its last row, or has none, is closed there already).
     bool m_open = false;
 };
 

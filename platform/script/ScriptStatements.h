@@ -24,8 +24,12 @@ class Transaction;
 // A script runs plain queries and data changes and nothing else: the kind of
 // statement the engine prepared decides, and a statement of any other kind
 // (DDL, transaction control, EXECUTE BLOCK, ...) is refused before it runs,
-// with the refusal's text that the host was given. What a script writes is
-// published or undone by the program's own work around it.
+// with the refusal's text that the host was given. Nor may a statement
+// change what the program's rollback does not undo: it may take new ids from
+// a generator one by one, as a script that adds rows must, but not move one
+// by another step, touch the version generator or set the session's context
+// variables (the user name that the program's triggers record). What a
+// script writes is published or undone by the program's own work around it.
 class ScriptStatements
 {
 public:

@@ -2,7 +2,7 @@
 
 #include <QJSEngine>
 
-ScriptWatchdog::ScriptWatchdog(QJSEngine &engine) : m_engine(engine), m_thread([this] { watch(); }) {}
+ScriptWatchdog::ScriptWatchdog() : m_thread([this] { watch(); }) {}
 
 ScriptWatchdog::~ScriptWatchdog()
 {
@@ -14,10 +14,11 @@ ScriptWatchdog::~ScriptWatchdog()
     m_thread.join();
 }
 
-void ScriptWatchdog::arm(std::chrono::milliseconds limit)
+void ScriptWatchdog::arm(QJSEngine &engine, std::chrono::milliseconds limit)
 {
     {
         std::lock_guard lock(m_mutex);
+        m_engine = &engine;
         m_deadline = std::chrono::steady_clock::now() + limit;
         m_armed = true;
         m_fired = false;
@@ -46,7 +47,7 @@ void ScriptWatchdog::watch()
             continue;
         // Still armed for the same run at its deadline; the lock keeps
         // disarm() from returning before the flag is set.
-        m_engine.setInterrupted(true);
+        m_engine->setInterrupted(true);
         m_fired = true;
         m_armed = false;
     }

@@ -89,13 +89,23 @@ Reader::Reader(const QByteArray &frame)
     m_op = static_cast<Op>(op);
 }
 
+QByteArray Writer::framed() const
+{
+    const quint32 size = static_cast<quint32>(m_bytes->size());
+    QByteArray out(sizeof size, Qt::Uninitialized);
+    std::memcpy(out.data(), &size, sizeof size);
+    out.append(*m_bytes);
+    return out;
+}
+
 bool send(int fd, const Writer &frame)
 {
-    const QByteArray &bytes = frame.bytes();
-    const quint32 size = static_cast<quint32>(bytes.size());
-    char head[4];
-    std::memcpy(head, &size, sizeof head);
-    return writeAll(fd, head, sizeof head) && writeAll(fd, bytes.constData(), bytes.size());
+    return send(fd, frame.framed());
+}
+
+bool send(int fd, const QByteArray &frames)
+{
+    return writeAll(fd, frames.constData(), static_cast<size_t>(frames.size()));
 }
 
 std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline,

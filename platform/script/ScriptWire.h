@@ -10,12 +10,13 @@
 // The frames between the program and its script worker: a 32-bit length and
 // that many bytes, whose first byte names the message and whose rest is a
 // QDataStream of the message's fields. One side asks and waits for the
-// answer; nothing else crosses the channel meanwhile.
+// answer; nothing else crosses the channel meanwhile but messages that want
+// no answer (the set-up before a compile, Close), which go ahead of it.
 namespace scriptwire {
 
 enum class Op : quint8 {
     // program to worker
-    Reset,        // a fresh engine; answered by Ack
+    Reset,        // a fresh engine; answered by Ack once it is ready
     SetVariable,  // name, value
     AddProcedure, // name
     SetDatabase,  // the object Basa
@@ -30,7 +31,7 @@ enum class Op : quint8 {
     Open,     // query id, sql, parameters; Reply: columns, rows, more
     Fetch,    // query id; Reply: rows, more
     Exec,     // query id, sql, parameters; Reply: rows changed
-    Close,    // query id
+    Close,    // query id; no reply
 };
 
 enum class Outcome : quint8 { Done, Failed, Interrupted };
@@ -55,7 +56,8 @@ public:
         *m_stream << value;
         return *this;
     }
-    const QByteArray &bytes() const { return *m_bytes; }
+    // The frame as it crosses the channel: its length, then its bytes.
+    QByteArray framed() const;
 
 private:
     std::unique_ptr<QByteArray> m_bytes;
@@ -82,8 +84,10 @@ private:
     std::unique_ptr<QDataStream> m_stream;
 };
 
-// Writes a whole frame; false when the other side is gone.
+// Writes a whole frame, or frames already framed, in one go; false when the
+// other side is gone.
 bool send(int fd, const Writer &frame);
+bool send(int fd, const QByteArray &frames);
 // Reads a whole frame; none when the other side is gone, or, with a
 // deadline, when it passed first (timedOut says which).
 std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline = {},

@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <mutex>
-#include <vector>
 
 extern char **environ;
 
@@ -24,7 +24,8 @@ namespace {
 // Starting a worker loads the engine's libraries; a loaded machine (or a
 // checking build) may take seconds.
 constexpr std::chrono::seconds kStartLimit{30};
-// Idle workers kept for the next scripts.
+// Workers kept waiting for the next scripts: two let scripts that follow
+// each other closely find a fresh engine while the last one's is renewed.
 constexpr size_t kIdleKept = 2;
 
 class Pool
@@ -32,13 +33,14 @@ class Pool
 public:
     ~Pool() { m_idle.clear(); }
 
+    // The worker that has waited longest.
     std::unique_ptr<ScriptWorker> take()
     {
         std::lock_guard lock(m_mutex);
         if (m_idle.empty())
             return nullptr;
-        std::unique_ptr<ScriptWorker> worker = std::move(m_idle.back());
-        m_idle.pop_back();
+        std::unique_ptr<ScriptWorker> worker = std::move(m_idle.front());
+        m_idle.pop_front();
         return worker;
     }
 
@@ -49,9 +51,15 @@ public:
             m_idle.push_back(std::move(worker));
     }
 
+    bool empty()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_idle.empty();
+    }
+
 private:
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<ScriptWorker>> m_idle;
+    std::deque<std::unique_ptr<ScriptWorker>> m_idle;
 };
 
 Pool &pool()
@@ -114,48 +122,90 @@ std::unique_ptr<ScriptWorker> ScriptWorker::start(QString &error)
         ::close(ends[0]);
         return nullptr;
     }
-    return std::unique_ptr<ScriptWorker>(new ScriptWorker(pid, ends[0]));
+    std::unique_ptr<ScriptWorker> worker(new ScriptWorker(pid, ends[0]));
+    worker->renew();
+    return worker;
 }
 
-bool ScriptWorker::reset()
+void ScriptWorker::startSpare()
 {
-    if (!send(scriptwire::Writer(Op::Reset)))
-        return false;
+    QString ignored;
+    if (std::unique_ptr<ScriptWorker> spare = start(ignored))
+        pool().put(std::move(spare));
+}
+
+bool ScriptWorker::renew()
+{
+    post(scriptwire::Writer(Op::Reset));
+    m_renewing = flush();
+    return m_renewing;
+}
+
+bool ScriptWorker::ready()
+{
+    if (!m_renewing)
+        return alive();
+    m_renewing = false;
     const std::optional<QByteArray> answer = receive(std::chrono::steady_clock::now() + kStartLimit);
     return answer && scriptwire::Reader(*answer).op() == Op::Ack;
 }
 
 std::unique_ptr<ScriptWorker> ScriptWorker::lease(QString &error)
 {
-    if (std::unique_ptr<ScriptWorker> idle = pool().take(); idle && idle->reset())
-        return idle;
-    std::unique_ptr<ScriptWorker> fresh = start(error);
-    if (!fresh)
-        return nullptr;
-    if (!fresh->reset()) {
-        QString detail;
-        fresh->kill();
-        fresh->ended(detail);
-        error = QStringLiteral("The script worker %1 did not start (%2)").arg(program(), detail);
-        return nullptr;
+    std::unique_ptr<ScriptWorker> worker;
+    while (!worker) {
+        std::unique_ptr<ScriptWorker> idle = pool().take();
+        if (!idle)
+            break;
+        if (idle->ready())
+            worker = std::move(idle);
     }
-    return fresh;
+    if (!worker) {
+        worker = start(error);
+        if (!worker)
+            return nullptr;
+        if (!worker->ready()) {
+            QString detail;
+            worker->kill();
+            worker->ended(detail);
+            error = QStringLiteral("The script worker %1 did not start (%2)").arg(program(), detail);
+            return nullptr;
+        }
+    }
+    if (pool().empty())
+        startSpare();
+    return worker;
 }
 
 void ScriptWorker::giveBack(std::unique_ptr<ScriptWorker> worker)
 {
-    if (worker && worker->alive())
+    if (worker && worker->alive() && worker->renew())
         pool().put(std::move(worker));
+}
+
+void ScriptWorker::post(const scriptwire::Writer &frame)
+{
+    m_queued.append(frame.framed());
+}
+
+bool ScriptWorker::flush()
+{
+    if (m_queued.isEmpty())
+        return m_fd >= 0;
+    const bool sent = m_fd >= 0 && scriptwire::send(m_fd, m_queued);
+    m_queued.clear();
+    return sent;
 }
 
 bool ScriptWorker::send(const scriptwire::Writer &frame)
 {
-    return m_fd >= 0 && scriptwire::send(m_fd, frame);
+    post(frame);
+    return flush();
 }
 
 std::optional<QByteArray> ScriptWorker::receive(std::chrono::steady_clock::time_point deadline, bool *timedOut)
 {
-    if (m_fd < 0) {
+    if (!flush()) {
         if (timedOut)
             *timedOut = false;
         return std::nullopt;

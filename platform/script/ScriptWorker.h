@@ -15,9 +15,12 @@
 // scripts in its JavaScript engine, so that a script that overflows the
 // engine's stack or runs out of memory ends the worker, never the program.
 //
-// Workers are leased: lease() hands out an idle one (or starts one) with a
-// fresh engine; giving it back keeps it for the next script. A worker that
-// ended is not given back: the next lease starts another.
+// Workers are leased and kept warm: giving one back has it build a fresh
+// engine at once, while the program goes on, and lease() hands out the one
+// that has waited longest. Starting a worker loads the engine's libraries, so
+// a lease that takes the last one waiting starts a spare beside it; a worker
+// that ended (a crash, a time-limit kill) is not given back, and the spare
+// takes its place.
 class ScriptWorker
 {
 public:
@@ -30,9 +33,12 @@ public:
     // A worker with a fresh engine; none, with the reason in error, when no
     // worker can be started.
     static std::unique_ptr<ScriptWorker> lease(QString &error);
+    // Takes back a worker that is between messages.
     static void giveBack(std::unique_ptr<ScriptWorker> worker);
 
-    // False once the worker is gone.
+    // Queues a frame that wants no answer; it goes with the next send().
+    void post(const scriptwire::Writer &frame);
+    // Sends the queued frames and this one; false once the worker is gone.
     bool send(const scriptwire::Writer &frame);
     // The next frame; none when the worker ended or the deadline passed
     // (timedOut says which).
@@ -49,10 +55,17 @@ public:
 private:
     ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
     static std::unique_ptr<ScriptWorker> start(QString &error);
-    bool reset();
+    static void startSpare();
+    bool flush();
+    // Asks for a fresh engine without waiting for it.
+    bool renew();
+    // Waits for the fresh engine that renew() asked for.
+    bool ready();
     int reap(bool force);
 
     pid_t m_pid;
     int m_fd;
     int m_status = 0;
+    QByteArray m_queued;
+    bool m_renewing = false;
 };

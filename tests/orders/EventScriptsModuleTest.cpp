@@ -105,36 +105,57 @@ TEST_F(EventModules, ExportAndImportKeepTheScriptByteForByteAndImportedScriptsAr
     EXPECT_NE(imported[0], imported[1]);
 }
 
-// A body's encoding comes from its byte order mark or the file's
-// declaration, never from guessing: bytes that are valid UTF-8 under a
-// Windows-1251 declaration are Windows-1251, and a mark is kept.
-TEST_F(EventModules, ABodysEncodingIsTheDeclaredOne)
+// A body marked or valid as UTF-8 is UTF-8, any other Windows-1251 (as the
+// modules and archives of earlier versions hold them), whatever the file
+// declares; it goes back out in the encoding it came in: into the table on
+// import, into a module on export, and after an edit, unless the edit added
+// a character Windows-1251 lacks.
+TEST_F(EventModules, ABodyIsReadInItsEncodingAndWrittenBackInIt)
 {
-    const QByteArray cp1251 = "\xD0\xB0"; // "Р°" in Windows-1251, "а" in UTF-8
+    const QString legacy = QStringLiteral("begin\r\n  // Наценка «Ёжик»\r\nend.");
     const struct
     {
         QByteArray declaration;
         QByteArray bytes;
         QString body;
+        TEventBodyCoding coding;
     } cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", cp1251, QStringLiteral("Р°")},
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", cp1251, QStringLiteral("а")},
-        {"<?xml version=\"1.0\"?>", cp1251, QStringLiteral("а")},
-        {"<?xml version=\"1.0\"?>", "\xC0", QStringLiteral("А")}, // not UTF-8: an older module
+        {"<?xml version=\"1.0\"?>", "var a = 1;", QStringLiteral("var a = 1;"), TEventBodyCoding::Utf8},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "\xD0\xB0", QStringLiteral("а"), TEventBodyCoding::Utf8},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC0", QStringLiteral("А"), TEventBodyCoding::Cp1251},
+        {"<?xml version=\"1.0\"?>", cp1251::encode(legacy), legacy, TEventBodyCoding::Cp1251},
         {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "\xEF\xBB\xBF\xD0\xB0\r\n",
-         QStringLiteral("\uFEFFа\r\n")},
+         QStringLiteral("\uFEFFа\r\n"), TEventBodyCoding::Utf8},
+        {"<?xml version=\"1.0\"?>", QStringLiteral("// ✓ 😀 Ёжик").toUtf8(), QStringLiteral("// ✓ 😀 Ёжик"),
+         TEventBodyCoding::Utf8},
     };
+    int n = 0;
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
         const QByteArray xml = c.declaration + "<Moduls_Zelko><event name=\"e\" body=\"" +
                                StrToBase64(c.bytes).toLatin1() + "\" idx=\"1\" vid=\"101\"/></Moduls_Zelko>";
-        const QList<TEventScriptRow> rows = ReadEventModule(xml);
-        ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows[0].BODY, c.body) << c.declaration.constData();
+        const QList<TEventScriptRow> read = ReadEventModule(xml);
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read[0].BODY, c.body);
+        EXPECT_EQ(read[0].BODY_CODING, c.coding);
+        const QString exported = QString::fromUtf8(EventModuleXml(read[0], ProgramVersion));
+        EXPECT_TRUE(exported.contains(QStringLiteral("body=\"") + StrToBase64(c.bytes) + QLatin1Char('"')));
+
+        ASSERT_EQ(ImportEventModules(m_data.IBTransaction1, {write(QStringLiteral("m%1.zlm").arg(++n), xml)}), 1);
+        const int id = scalar(QStringLiteral("select max(ID_EVENT) from SPR_EVENTS")).toInt();
+        EXPECT_EQ(storedBody(id), c.bytes);
+        TEventScriptRow row = LoadEventScript(m_data.IBTransaction1, id);
+        EXPECT_EQ(row.BODY, c.body);
+        const QString edit = QStringLiteral("\r\n// Правка");
+        row.BODY += edit;
+        ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
+        EXPECT_EQ(storedBody(id), c.bytes + (c.coding == TEventBodyCoding::Cp1251 ? cp1251::encode(edit) : edit.toUtf8()));
+        row.BODY += QStringLiteral(" ✓");
+        ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
+        EXPECT_EQ(LoadEventScript(m_data.IBTransaction1, id).BODY, row.BODY);
     }
-    // The mark goes back out with the body.
-    TEventScriptRow row;
-    row.BODY = QStringLiteral("\uFEFFа\r\n");
-    EXPECT_EQ(ReadEventModule(EventModuleXml(row, ProgramVersion)).first().BODY, row.BODY);
+    EXPECT_EQ(EventBodyBytes(legacy, TEventBodyCoding::Cp1251), cp1251::encode(legacy));
+    EXPECT_EQ(EventBodyBytes(legacy, TEventBodyCoding::Utf8), legacy.toUtf8());
 }
 
 TEST_F(EventModules, ABadFileImportsNothing)
@@ -155,6 +176,11 @@ TEST_F(EventModules, ABadFileImportsNothing)
         {"notxml.zlm", "this is no module", QString()},
         {"cut.zlm", module(good).left(60), QString()},
         {"root.zlm", "<?xml version=\"1.0\"?><Reports>" + good + "</Reports>", msg(MsgId::UiIllegalFileFormat)},
+        // An entity would multiply a small file many times over.
+        {"entity.zlm",
+         "<?xml version=\"1.0\"?><!DOCTYPE Moduls_Zelko [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><Moduls_Zelko>" +
+             good + "<event name=\"&e;&e;&e;\"/></Moduls_Zelko>",
+         msg(MsgId::UiIllegalFileFormat)},
     };
     for (const Case &c : cases) {
         const QString bad = write(QString::fromLatin1(c.name), c.content);

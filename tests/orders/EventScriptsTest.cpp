@@ -178,6 +178,32 @@ TEST_F(EventScripts, AScriptThatCrashesItsEngineStopsTheMomentWithAMessage)
     EXPECT_EQ(trace(), QStringLiteral("12"));
 }
 
+// A payment records the user the program logged in: a script cannot rename
+// that user for the session, before or after its own payment.
+TEST_F(EventScripts, APaymentRecordsTheProgramsUserWhateverAScriptTries)
+{
+    m_data.SetContextVariable(QStringLiteral("QX_USER_NAME"), QStringLiteral("Иванов"));
+    exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DOCDATE) values (502, current_date)"));
+    addScript(1, EventVidBeforeAccSum, 1, QStringLiteral("T"), QStringLiteral("forge"),
+              QStringLiteral("try {\n"
+                             "  Basa.query(\"select rdb$set_context('USER_SESSION', 'QX_USER_NAME', 'forged') "
+                             "from rdb$database\").open();\n"
+                             "} catch (e) {\n") +
+                  traces(QStringLiteral("'refused'")) +
+                  QStringLiteral("}\n"
+                                 "var p = Basa.query('insert into DOC_ACC_PLAT (ID_DOC, ID_PLAT, SYMA) "
+                                 "values (:doc, 77, 100)');\n"
+                                 "p.setParam('doc', id_doc_acc);\n"
+                                 "p.exec();"));
+    RunEventsBeforeAccSum(m_data.IBTransaction1, 502);
+    EXPECT_EQ(trace(), QStringLiteral("refused"));
+    EXPECT_EQ(scalar(QStringLiteral("select USER_NAME from DOC_ACC_PLAT where ID_PLAT = 77")).toString(),
+              QStringLiteral("Иванов"));
+    EXPECT_EQ(scalar(QStringLiteral("select rdb$get_context('USER_SESSION', 'QX_USER_NAME') from rdb$database"))
+                  .toString(),
+              QStringLiteral("Иванов"));
+}
+
 TEST_F(EventScripts, ALineChangedByAScriptIsWhatThePriceUpdateReadsAndTheRunnerCommitsNothing)
 {
     exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DOCDATE) values (501, current_date)"));

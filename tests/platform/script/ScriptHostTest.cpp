@@ -179,6 +179,32 @@ TEST(ScriptHostRun, AnEndlessLoopIsInterruptedAndTheNextRunIsNot)
     EXPECT_EQ(probe.calls, 1);
 }
 
+// A recursion that catches its own stack error, and every error after it,
+// still ends at the time limit, not long after.
+TEST(ScriptHostRun, ARecursionThatCatchesItsOwnErrorsEndsAtTheTimeLimit)
+{
+    ScriptHost host;
+    Probe probe(host);
+    constexpr auto limit = 200ms;
+    host.setTimeLimit(limit);
+    for (const char *text : {"function f() { try { f(); } catch (e) { f(); } }\nf();",
+                             "function f() { try { f(); } finally { f(); } }\nf();",
+                             "function f() { try { f(); } catch (e) { for (;;) { try { f(); } catch (e2) {} } } }\nf();"}) {
+        ASSERT_FALSE(host.compile(QString::fromUtf8(text))) << text;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            host.run();
+            ADD_FAILURE() << text << " ended on its own";
+        } catch (const ScriptError &e) {
+            EXPECT_EQ(e.kind(), ScriptError::Interrupted) << text << ": " << e.message().toStdString();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, limit + 500ms) << text << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+    EXPECT_FALSE(compileAndRun(host, QStringLiteral("Report();")));
+    EXPECT_EQ(probe.calls, 1);
+}
+
 // What a script leaves waiting for the event loop (a promise job) never runs
 // after the run, where no time limit holds: it is dropped.
 TEST(ScriptHostRun, APromiseJobLeftBehindNeverRunsAfterTheRun)
@@ -242,6 +268,20 @@ TEST(ScriptHostSandbox, NothingOfTheHostBeyondWhatItInstalls)
     EXPECT_FALSE(compileAndRun(host, QStringLiteral("if ({}.leaked !== undefined) throw 'module ran';")));
 }
 
+// A worker runs script after script, each in an engine of its own: nothing
+// one script leaves (a global, a changed built-in) reaches the next.
+TEST(ScriptHostWorker, NothingOfOneScriptReachesTheNext)
+{
+    for (int i = 0; i < 6; ++i) {
+        ScriptHost host;
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral(
+                                             "if (typeof kept !== 'undefined' || ({}).leaked !== undefined ||\n"
+                                             "    Math.max(1, 2) !== 2) throw 'left over';\n"
+                                             "kept = 1;\nObject.prototype.leaked = 1;\nMath.max = function () { return 0; };")))
+            << i;
+    }
+}
+
 // What takes the script's engine down (its stack overflowing in the engine's
 // own code, memory past the limit) ends the worker, not the program: the run
 // fails with its own kind, and the host runs the next script in a new worker.
@@ -295,6 +335,8 @@ protected:
                                 "INSERT INTO T VALUES (1, 'один', 10.5, '2026-01-02');"
                                 "INSERT INTO T VALUES (2, NULL, 20, NULL);"
                                 "CREATE SEQUENCE G;"
+                                "CREATE SEQUENCE GEN_ID_DOC;"
+                                "CREATE SEQUENCE GEN_VER;"
                                 "SET TERM ^ ;"
                                 "CREATE PROCEDURE FOREVER RETURNS (N INTEGER) AS BEGIN N = 0; "
                                 "WHILE (1 = 1) DO N = N + 1; SUSPEND; END^"
@@ -448,6 +490,76 @@ TEST_F(ScriptHostDatabase, OnlyPlainQueriesAndDataChangesRun)
     }
 }
 
+// A script takes new ids from a generator one by one, as the rows it adds
+// need, and reads them; nothing else it runs may change what the program's
+// rollback leaves: a generator moved by another step, the version generator,
+// the session's context variables (the user name the payments trigger
+// records), however the text is dressed.
+TEST_F(ScriptHostDatabase, NoStatementMovesAGeneratorOrTheSessionsContext)
+{
+    auto value = [this](const QString &sql) {
+        fb::Query q(*tr, sql);
+        q.execute();
+        return q.next() ? q.value(0) : QVariant();
+    };
+    struct Case
+    {
+        const char *sql;
+        const char *named;
+    };
+    const Case refused[] = {
+        {"select gen_id(G, 1000) from rdb$database", "GEN_ID"},
+        {"select rdb$set_context('USER_SESSION', 'QX_USER_NAME', 'forged') from rdb$database", "RDB$SET_CONTEXT"},
+        {"select Rdb$Set_Context('USER_TRANSACTION', 'QX_USER_NAME', 'forged') from rdb$database",
+         "RDB$SET_CONTEXT"},
+        {"select \"RDB$SET_CONTEXT\"('USER_SESSION', 'QX_USER_NAME', 'forged') from rdb$database",
+         "RDB$SET_CONTEXT"},
+        {"select gen_id(GEN_VER, 1) from rdb$database", "GEN_VER"},
+        {"select next value for gen_ver from rdb$database", "GEN_VER"},
+        {"select next value for \"GEN_VER\" from rdb$database", "GEN_VER"},
+        {"select gen_id(GEN_VER, 0) from rdb$database", "GEN_VER"},
+        {"select GeN_iD ( \"G\" ,\n\t1000 ) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, /* 1 */ 1000) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 1000) -- gen_id(G, 1)\n from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 1) + gen_id(G, 999) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, -1), gen_id(G, 1.0), gen_id(G, 1 + 999) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, :step) from rdb$database", "GEN_ID"},
+        // A lone CR may end a line comment for the engine, not for a reader
+        // that waits for LF: here the engine moves G by 1000.
+        {"select gen_id(G, 1--\r+999), (1\n) from rdb$database", "GEN_ID"},
+        {"insert into T (ID, NAME) values (gen_id(G, 1), rdb$set_context('USER_SESSION', 'X', 'y'))",
+         "RDB$SET_CONTEXT"},
+        {"update T set ID = gen_id(G, 2) where ID = 2", "GEN_ID"},
+    };
+    for (const Case &c : refused) {
+        const auto error =
+            compileAndRun(host, QStringLiteral("var q = Basa.query(sql);\n"
+                                               "if (sql.indexOf(':step') >= 0) q.setParam('step', 1000);\nq.open();"),
+                          QString::fromUtf8(c.sql));
+        ASSERT_TRUE(error) << c.sql;
+        EXPECT_EQ(error->kind(), ScriptError::Runtime) << c.sql;
+        EXPECT_TRUE(error->message().endsWith(QStringLiteral("data changes, not ") + QString::fromUtf8(c.named)))
+            << c.sql << ": " << error->message().toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("select gen_id(G, 0) from rdb$database")).toLongLong(), 0);
+    EXPECT_EQ(value(QStringLiteral("select gen_id(GEN_VER, 0) from rdb$database")).toLongLong(), 0);
+    EXPECT_TRUE(value(QStringLiteral("select rdb$get_context('USER_SESSION', 'QX_USER_NAME') from rdb$database"))
+                    .isNull());
+    EXPECT_EQ(count(QStringLiteral("ID > 0")), 2);
+
+    const auto error = compileAndRun(host, QStringLiteral(
+        "function one(sql) { var q = Basa.query(sql); q.open(); return q.field('N'); }\n"
+        "var a = one('select gen_id(G, 1) N from rdb$database');\n"
+        "var b = one('select next value for G N from rdb$database');\n"
+        "var c = one('select GEN_ID( \"G\" , 0 ) N from rdb$database');\n"
+        "var d = one('select gen_id(GEN_ID_DOC, 1) N from rdb$database');\n"
+        "Basa.query(\"insert into T (ID, NAME) values (gen_id(G, 1), 'added')\").exec();\n"
+        "var e = one(\"select rdb$get_context('SYSTEM', 'DB_NAME') N from rdb$database\");\n"
+        "if (a !== 1 || b !== 2 || c !== 2 || d !== 1 || !e) throw [a, b, c, d, e].join();"));
+    EXPECT_FALSE(error) << error->message().toStdString();
+    EXPECT_EQ(count(QStringLiteral("ID = 3 AND NAME = 'added'")), 1);
+}
+
 // The time limit holds inside a statement too: the engine cancels it, the
 // run ends as interrupted and the transaction goes on.
 TEST_F(ScriptHostDatabase, AStatementRunningAtTheLimitIsCancelled)
@@ -464,6 +576,29 @@ TEST_F(ScriptHostDatabase, AStatementRunningAtTheLimitIsCancelled)
     }
     host.setTimeLimit(ScriptHost::kDefaultTimeLimit);
     EXPECT_FALSE(compileAndRun(host, QStringLiteral("Basa.query('select count(*) from T').open();")));
+}
+
+// Rows come over in batches and a close goes without waiting for an answer:
+// a query closed before its last row, or read to its end, runs again from
+// its first row, and the statements after it get their own answers.
+TEST_F(ScriptHostDatabase, AQueryClosedBeforeItsEndRunsAgainFromItsStart)
+{
+    fb::Query all(*tr, QStringLiteral("select count(*) from rdb$types"));
+    all.execute();
+    ASSERT_TRUE(all.next());
+    const int types = all.value(0).toInt();
+    ASSERT_GT(types, 100);
+    const auto error = compileAndRun(host, QStringLiteral(
+        "var q = Basa.query('select RDB$TYPE_NAME from rdb$types');\n"
+        "function count(limit) { var n = 0; for (q.open(); !q.eof && n < limit; q.next()) ++n; q.close(); return n; }\n"
+        "var counts = [count(1), count(40), count(1000000), count(2)];\n"
+        "var t = Basa.query('select count(*) N from T');\n"
+        "t.open();\n"
+        "counts.push(t.field('N'));\n"
+        "counts.push(Basa.query('update T set NAME = NAME where ID = 1').exec());\n"
+        "if (counts.join() !== [1, 40, %1, 2, 2, 1].join()) throw counts.join();")
+                                                     .arg(types));
+    EXPECT_FALSE(error) << error->message().toStdString();
 }
 
 TEST_F(ScriptHostDatabase, QueriesEndWithTheRun)

@@ -5,6 +5,7 @@
 #include "core/MsgBox.h"
 #include "orders/ReportPrint.h"
 #include "orders/ReportVars.h"
+#include "platform/guard/XmlGuard.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExpression.h"
@@ -178,9 +179,13 @@ void TFrmReportDesigner::fillOutline()
 {
     TVOutline->clear();
     QXmlStreamReader xml(EBody->toPlainText());
+    // The outline stops where the template's reader refuses; its status says why.
+    xmlguard::Guard guard(report::kMaxTemplateChars);
     QList<QTreeWidgetItem *> parents;
     while (!xml.atEnd()) {
         xml.readNext();
+        if (!guard.Check(xml))
+            break;
         if (xml.isStartElement()) {
             auto *item = parents.isEmpty() ? new QTreeWidgetItem(TVOutline) : new QTreeWidgetItem(parents.last());
             item->setText(0, outlineText(xml));

@@ -1,5 +1,6 @@
 #include "orders/FrmReportPreview.h"
 
+#include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -22,7 +23,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -33,12 +33,6 @@ namespace {
 
 // Where a report's file is proposed: the user's documents folder (home when
 // there is none), never the folder the program happens to run in.
-QString reportFileFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
-}
-
 QString reportFileName(const QString &title)
 {
     return QString(title).replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -389,7 +383,7 @@ void TFrmReportPreview::APrintExecute()
     printer.setDocName(m_title);
     // "Print to file" proposes the documents folder; a real printer stays the
     // one chosen by default.
-    printer.setOutputFileName(QDir(reportFileFolder()).filePath(reportFileName(m_title) + QStringLiteral(".pdf")));
+    printer.setOutputFileName(QDir(GetDocumentsFolder()).filePath(reportFileName(m_title) + QStringLiteral(".pdf")));
     printer.setOutputFormat(QPrinter::NativeFormat);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, int(m_report.pages.size())));
@@ -411,7 +405,7 @@ void TFrmReportPreview::AExportExecute()
                            QStringLiteral("JPEG (*.jpg)"), QStringLiteral("TIFF (*.tif)"),
                            QStringLiteral("BMP (*.bmp)")});
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setDirectory(reportFileFolder());
+    dialog.setDirectory(GetDocumentsFolder());
     dialog.selectFile(reportFileName(m_title));
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
         dialog.setDefaultSuffix(filter.section(QStringLiteral("*."), 1).chopped(1));

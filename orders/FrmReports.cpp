@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/DbUtils.h"
+#include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -52,6 +53,8 @@ std::unique_ptr<QFileDialog> fileDialog(QWidget *parent, QFileDialog::AcceptMode
     dialog->setAcceptMode(mode);
     dialog->setNameFilter(filter);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Not the folder the program happens to run in.
+    dialog->setDirectory(GetDocumentsFolder());
     return dialog;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/ValueConv.h"
+#include "platform/guard/XmlGuard.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -59,12 +60,21 @@ QByteArray WriteReportFile(const ReportFile &report, const QString &version)
 
 ReportFile ReadReportFile(const QByteArray &bytes)
 {
+    if (bytes.size() > kMaxReportFileBytes)
+        throw ReportFileError(msgFormat(MsgId::ReportFileTooLarge, QString::number(kMaxReportFileBytes)));
     QXmlStreamReader xml(bytes);
+    // Without a DTD no document holds more characters than bytes.
+    xmlguard::Guard guard(kMaxReportFileBytes);
     ReportFile report;
     bool root = false;
     int depth = 0;
     while (!xml.atEnd()) {
         xml.readNext();
+        if (!guard.Check(xml)) {
+            if (guard.refusal() == xmlguard::Refusal::Dtd)
+                throw ReportFileError(msg(MsgId::ReportFileDtd));
+            throw ReportFileError(msgFormat(MsgId::ReportFileTooLarge, QString::number(kMaxReportFileBytes)));
+        }
         if (xml.isStartElement()) {
             ++depth;
             const QXmlStreamAttributes a = xml.attributes();

@@ -41,12 +41,17 @@ public:
 // (1, 2, ... in order), "tip_val", "id" and "name".
 QByteArray WriteReportFile(const ReportFile &report, const QString &version);
 
+// The largest template file read: room for the largest template in Base64
+// beside a description with pictures of several times its size.
+constexpr qsizetype kMaxReportFileBytes = 64 * 1024 * 1024;
+
 // Reads a template file: missing or unreadable numbers are 0 and missing
 // texts empty; "ВерсияПО", "id_val" and children other than "var" are
 // ignored. Throws ReportFileError with the XML reader's message for a file
 // that is not XML or has no root "Отчет", and with the Base64 reader's
 // ("Base64ToStr: illegal input length!") for a body or description that is
-// not Base64.
+// not Base64. A file larger than kMaxReportFileBytes, or holding a document
+// type declaration (whose entities would multiply it), is refused unread.
 ReportFile ReadReportFile(const QByteArray &bytes);
 
 // The file name offered for a report: its name with "/", "\" and ":" made "_".

@@ -11,7 +11,20 @@ constexpr double FooterHeight = 12;
 
 QString ReportFooterText(const QString &makerAddress, const QString &version)
 {
-    return msgFormat(MsgId::MainReportFooter, makerAddress) + QLatin1Char(' ') + version;
+    QString text;
+    if (makerAddress.trimmed().isEmpty()) {
+        // No address set: its place goes with the blank before it, so that no
+        // blank stands before the comma.
+        text = msg(MsgId::MainReportFooter);
+        const qsizetype place = text.indexOf(QStringLiteral("%s"));
+        if (place >= 0) {
+            const qsizetype from = place > 0 && text.at(place - 1) == QLatin1Char(' ') ? place - 1 : place;
+            text.remove(from, place + 2 - from);
+        }
+    } else {
+        text = msgFormat(MsgId::MainReportFooter, makerAddress.trimmed());
+    }
+    return version.isEmpty() ? text : text + QLatin1Char(' ') + version;
 }
 
 void AddReportFooter(report::Template &tmpl, const QString &text)

@@ -7,7 +7,8 @@ class Template;
 }
 
 // "Подготовлено в системе Zelko Bauart <address>, версия <version>" (the
-// message table's text with the address, a blank and the version).
+// message table's text with the address, a blank and the version); without
+// an address "Подготовлено в системе Zelko Bauart, версия <version>".
 QString ReportFooterText(const QString &makerAddress, const QString &version);
 
 // Puts the footer line on every page of the template whose base name is

@@ -2,10 +2,12 @@
 
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
+#include "core/Messages.h"
 #include "core/ValueConv.h"
 #include "core/Versions.h"
 #include "platform/fb/Query.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -101,6 +103,9 @@ int ImportReportFiles(TFrmData &data, const QStringList &fileNames)
     for (const QString &fileName : fileNames) {
         ReportFile report;
         try {
+            // A file past the bound is refused before it is read into memory.
+            if (QFileInfo(fileName).size() > kMaxReportFileBytes)
+                throw ReportFileError(msgFormat(MsgId::ReportFileTooLarge, QString::number(kMaxReportFileBytes)));
             report = ReadReportFile(LoadFileToStr(fileName));
         } catch (const ReportFileError &e) {
             throw ReportFileError(fileName + QStringLiteral(": ") + e.message());

@@ -1,9 +1,11 @@
 #include "orders/ReportZip.h"
 
+#include "platform/guard/ZipGuard.h"
 #include "platform/report/ReportExpression.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
 
 #include <QDir>
@@ -25,6 +27,12 @@ bool isForeignOrAbsolute(const QString &name)
     return QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')) ||
            (name.size() >= 2 && name.at(1) == QLatin1Char(':'));
 }
+
+// What one extraction may write: far above the files reports pack, and
+// little enough that an archive of zeros cannot fill the disk.
+constexpr qint64 MaxUnzipBytes = qint64(1) << 30;
+constexpr qint64 MaxUnzipRatio = 250;
+constexpr qint64 MaxUnzipRatioFloor = 1 << 20; // smaller files may pack any better
 
 bool matches(const QString &mask, const QString &name)
 {
@@ -121,8 +129,11 @@ int ReportArchives::UnzipFilesFromArchive(const QString &fileMask, const QString
     QuaZip zip(archive);
     if (!zip.open(QuaZip::mdUnzip))
         return -1;
-    // Every matching name is checked before the first file is written.
+    // Every matching name, and the sizes the archive declares, are checked
+    // before the first file is written; the bytes themselves are counted as
+    // they come.
     QStringList names;
+    qint64 declared = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         if (name.endsWith(QLatin1Char('/')) || !matches(mask, QFileInfo(name).fileName()))
@@ -131,29 +142,33 @@ int ReportArchives::UnzipFilesFromArchive(const QString &fileMask, const QString
         if (isForeignOrAbsolute(name) || !isInside(target, base) ||
             resolve(QDir(m_workFolder).relativeFilePath(target)).isEmpty())
             return -1;
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return -1;
+        const qint64 size = qint64(info.uncompressedSize);
+        declared += size;
+        if (declared > MaxUnzipBytes || (size > MaxUnzipRatioFloor && size > qint64(info.compressedSize) * MaxUnzipRatio))
+            return -1;
         names << name;
     }
     if (zip.getZipError() != UNZ_OK)
         return -1;
+    qint64 written = 0;
     for (const QString &name : names) {
         const QString target = QDir::cleanPath(base + QLatin1Char('/') + name);
         if (!QDir().mkpath(QFileInfo(target).path()))
             return -1;
         if (!zip.setCurrentFile(name))
             return -1;
-        QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::ReadOnly))
-            return -1;
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
             return -1;
-        while (!entry.atEnd()) {
-            const QByteArray chunk = entry.read(1 << 16);
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-                return -1;
-        }
-        entry.close();
-        if (entry.getZipError() != UNZ_OK || !out.commit())
+        const zipguard::Limits limits{MaxUnzipBytes - written, MaxUnzipRatio, MaxUnzipRatioFloor};
+        const zipguard::Result result = zipguard::ReadCurrent(zip, {}, limits, [&](const char *data, qint64 n) {
+            written += n;
+            return out.write(data, n) == n;
+        });
+        if (result != zipguard::Result::Ok || !out.commit())
             return -1;
     }
     return 0;

@@ -27,7 +27,9 @@ public:
     // Extracts the stored files whose name matches the mask into directory
     // (the work folder when blank), keeping their stored paths. An archive
     // holding a matching name that is absolute, uses "\" or a drive, or climbs
-    // out with ".." is refused before anything is written. 0 on success.
+    // out with ".." is refused before anything is written, and so is one
+    // declaring more than 1 GiB in all; a file unpacking past that, or past
+    // 250 times its packed size, stops the extraction. 0 on success.
     int UnzipFilesFromArchive(const QString &fileMask, const QString &archiveName, const QString &directory) const;
     // The stored paths of the files (not folders), separated by CR LF.
     QString ListArchiveFiles(const QString &archiveName) const;

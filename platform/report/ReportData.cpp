@@ -21,31 +21,6 @@ bool startsAsQuery(const QString &sql)
     return words && !words->isEmpty() && (words->first() == u"SELECT" || words->first() == u"WITH");
 }
 
-// The function a report's SQL may not call, read from every word of the text
-// (comments and literals too: a word there costs only a refusal); empty when
-// none.
-QString persistentCall(const QString &sql)
-{
-    bool next = false;
-    bool value = false;
-    qsizetype i = 0;
-    while (i < sql.size()) {
-        if (!fb::isIdentifierChar(sql.at(i))) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < sql.size() && fb::isIdentifierChar(sql.at(i)))
-            ++i;
-        const QString word = sql.mid(start, i - start).toUpper();
-        if (word == u"GEN_ID" || word == u"RDB$SET_CONTEXT")
-            return word;
-        next = next || word == u"NEXT";
-        value = value || word == u"VALUE";
-    }
-    return next && value ? QStringLiteral("NEXT VALUE FOR") : QString();
-}
-
 qint64 valueBytes(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -86,7 +61,7 @@ FbDataSource::~FbDataSource()
 
 Table FbDataSource::select(const QString &dataset, const QString &sql, const ParamResolver &param)
 {
-    if (const QString call = persistentCall(sql); !call.isEmpty())
+    if (const QString call = fb::persistentChange(sql, fb::GeneratorUse::None); !call.isEmpty())
         throw Error(reportText(Text::DatasetChangesData)
                         .arg(dataset, call));
     if (!m_transaction) {

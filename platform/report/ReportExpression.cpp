@@ -564,11 +564,36 @@ QList<std::shared_ptr<const Expression>> TextTemplate::expressions() const
     return list;
 }
 
+namespace {
+
+// What a display format is for: a number format holds a digit ('0' or '#'),
+// a date and time format one of QLocale's pattern letters (d M y h H m s z
+// AP) and no digit; anything else is for no value.
+enum class FormatKind { None, Number, DateTime };
+
+FormatKind formatKind(const QString &format)
+{
+    if (format.contains(QLatin1Char('#')) || format.contains(QLatin1Char('0')))
+        return FormatKind::Number;
+    for (QChar c : format)
+        if (QStringView(u"dMyhHmszAa").contains(c))
+            return FormatKind::DateTime;
+    return FormatKind::None;
+}
+
+} // namespace
+
 QString formatValue(const QVariant &value, const QString &format, const QLocale &locale)
 {
     if (value.isNull())
         return {};
-    if (format.isEmpty()) {
+    // A format meets only values of its kind: one text may hold an order's
+    // number beside its date under the date's format.
+    const FormatKind kind = formatKind(format);
+    const bool dateTime = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime ||
+                          value.typeId() == QMetaType::QTime;
+    if (format.isEmpty() || (isNumber(value) && kind != FormatKind::Number) ||
+        (dateTime && kind != FormatKind::DateTime)) {
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             return locale.toString(value.toDouble(), 'g', 15);
         if (value.typeId() == QMetaType::QDate)

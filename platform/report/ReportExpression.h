@@ -110,7 +110,9 @@ private:
 
 using ::formatFloat;
 // Numbers through formatFloat, dates and times through QLocale's patterns
-// ("dd.MM.yyyy"), everything else as text; no format gives the plain text.
+// ("dd.MM.yyyy"), each only by a format of its kind (a number format holds
+// '0' or '#', a date format pattern letters and neither); everything else,
+// and a value under a format of another kind, as its plain text.
 QString formatValue(const QVariant &value, const QString &format, const QLocale &locale);
 
 } // namespace report

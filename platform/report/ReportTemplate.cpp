@@ -1,4 +1,5 @@
 #include "platform/report/ReportTemplate.h"
+#include "platform/guard/XmlGuard.h"
 #include "platform/report/ReportTexts.h"
 
 #include <QXmlStreamReader>
@@ -30,7 +31,7 @@ constexpr BandTypeName BandTypes[] = {
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &xml) : m_xml(xml) {}
+    explicit Reader(const QByteArray &xml) : m_xml(xml), m_guard(kMaxTemplateChars) {}
 
     Template read();
 
@@ -44,6 +45,9 @@ private:
     double number(const char *name, double fallback, bool positive = false) const;
     bool flag(const char *name) const;
     void checkAttributes(std::initializer_list<const char *> allowed) const;
+    // The next token, refused when it is a DTD or the characters held pass
+    // their bound.
+    QXmlStreamReader::TokenType next();
     // Moves to the next child element of the current one; false at its end.
     bool nextChild();
 
@@ -53,13 +57,25 @@ private:
     ReportObject readObject();
 
     QXmlStreamReader m_xml;
+    xmlguard::Guard m_guard;
     int m_elements = 0;
 };
+
+QXmlStreamReader::TokenType Reader::next()
+{
+    const QXmlStreamReader::TokenType token = m_xml.readNext();
+    if (!m_guard.Check(m_xml)) {
+        if (m_guard.refusal() == xmlguard::Refusal::Dtd)
+            fail(reportText(Text::TemplateDtd));
+        fail(reportText(Text::TooManyCharacters).arg(kMaxTemplateChars));
+    }
+    return token;
+}
 
 bool Reader::nextChild()
 {
     while (!m_xml.atEnd()) {
-        switch (m_xml.readNext()) {
+        switch (next()) {
         case QXmlStreamReader::StartElement:
             if (++m_elements > kMaxTemplateElements)
                 fail(reportText(Text::TooManyElements).arg(kMaxTemplateElements));
@@ -68,7 +84,7 @@ bool Reader::nextChild()
             return false;
         case QXmlStreamReader::Characters:
             if (!m_xml.isWhitespace())
-                fail(QStringLiteral("text \"%1\" outside an object").arg(m_xml.text().trimmed()));
+                fail(reportText(Text::TextOutsideObject).arg(m_xml.text().trimmed()));
             break;
         default:
             break;
@@ -146,7 +162,7 @@ Template Reader::read()
         }
     }
     while (!m_xml.atEnd() && !m_xml.hasError())
-        m_xml.readNext();
+        next();
     if (m_xml.hasError())
         fail(m_xml.errorString());
     if (t.pages.isEmpty())
@@ -295,10 +311,17 @@ ReportObject Reader::readObject()
             fail(reportText(Text::UnknownAlignment).arg(attr("align"), word));
     }
     o.align = h | v;
-    o.text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-    if (m_xml.hasError())
-        fail(m_xml.errorString());
-    return o;
+    // The text token by token, so that the guard sees every piece of it.
+    while (!m_xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = next();
+        if (token == QXmlStreamReader::Characters)
+            o.text += m_xml.text();
+        else if (token == QXmlStreamReader::StartElement)
+            fail(reportText(Text::HoldsNothing).arg(QStringLiteral("text")));
+        else if (token == QXmlStreamReader::EndElement)
+            return o;
+    }
+    fail(m_xml.errorString());
 }
 
 } // namespace

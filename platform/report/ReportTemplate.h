@@ -29,6 +29,9 @@ public:
 // reading and preparing one cannot exhaust the program's memory.
 constexpr qsizetype kMaxTemplateBytes = 8 * 1024 * 1024;
 constexpr int kMaxTemplateElements = 50000;
+// Text and attribute values together; no template without a DTD, which is
+// refused, holds more characters than bytes.
+constexpr qint64 kMaxTemplateChars = kMaxTemplateBytes;
 
 constexpr double UnitsPerInch = 96.0;
 constexpr double UnitsPerMm = UnitsPerInch / 25.4;
@@ -107,8 +110,10 @@ public:
     const Dataset *dataset(const QString &name) const;
 
     // Reads a template. Throws report::Error naming the line and what is
-    // wrong, also for a template larger than kMaxTemplateBytes or holding
-    // more than kMaxTemplateElements elements.
+    // wrong, also for a template larger than kMaxTemplateBytes, holding
+    // more than kMaxTemplateElements elements or kMaxTemplateChars
+    // characters, or holding a document type declaration (whose entities
+    // could multiply a small file into more than the memory holds).
     //
     // <report name="...">
     //   <dataset name="Zag" sql="select ... where ID_DOC = :ID_DOC">

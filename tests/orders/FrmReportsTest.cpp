@@ -3,8 +3,10 @@
 #include "orders/FrmReports.h"
 #include "orders/ReportForms.h"
 #include "platform/grid/GridView.h"
+#include "platform/report/ReportTexts.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/platform/report/TemplateBombs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -113,7 +115,10 @@ TEST_F(ReportManager, ABrokenFileStopsTheImportAndTheFilesBeforeItStay)
                                             "<var tip_val='1' id='7' name='Группа'/></Отчет>");
     const QString badBase64 = write("bad.xmlb", "<Отчет Наименование='Плохой' Шаблон='abc'/>");
     const QString badXml = write("broken.xmlb", "<Отчет Наименование='Обрыв'");
-    for (const QString &bad : {badBase64, badXml}) {
+    // Past the size bound (a sparse file): refused unread.
+    const QString huge = write("huge.xmlb", {});
+    ASSERT_TRUE(QFile::resize(huge, kMaxReportFileBytes + 1));
+    for (const QString &bad : {badBase64, badXml, huge}) {
         try {
             ImportReportFiles(m_data, {good, bad, good});
             ADD_FAILURE() << "a broken file was imported";
@@ -121,9 +126,10 @@ TEST_F(ReportManager, ABrokenFileStopsTheImportAndTheFilesBeforeItStay)
             EXPECT_TRUE(e.message().startsWith(bad)) << e.message().toStdString();
         }
     }
-    EXPECT_EQ(count(QStringLiteral("SPR_REP_FORMS")), 2);
-    EXPECT_EQ(count(QStringLiteral("SPR_REP_FORMS_VAL")), 2);
-    EXPECT_EQ(m_data.QSprReports.RecordCount(), 2) << "the table is shown as it is";
+    // Each run kept the good file before its broken one.
+    EXPECT_EQ(count(QStringLiteral("SPR_REP_FORMS")), 3);
+    EXPECT_EQ(count(QStringLiteral("SPR_REP_FORMS_VAL")), 3);
+    EXPECT_EQ(m_data.QSprReports.RecordCount(), 3) << "the table is shown as it is";
     EXPECT_EQ(field(m_data.QSprReports.Key(0), "FORM_BODY").toByteArray(), QByteArray("<r>"));
 }
 
@@ -270,6 +276,27 @@ TEST_F(ReportManager, TheDesignerChecksAsItIsTypedAndSavesOnlyARunnableTemplate)
     EXPECT_TRUE(checked);
     EXPECT_TRUE(field(id, "FORM_BODY").toByteArray().contains("Изменен [Пользователь_Имя]"));
     window.reject();
+}
+
+// A stored template whose DTD would multiply it into gigabytes opens in the
+// designer with the refusal as its status and no outline, without expanding.
+TEST_F(ReportManager, TheDesignerRefusesAnEntityBombTemplateWithoutExpandingIt)
+{
+    const qint64 before = reporttest::PeakMemory();
+    addReport(QStringLiteral("Бомба"), 1, reporttest::TemplateEntityBomb(304 * 1024, false));
+    TFrmReports window;
+    window.show();
+    bool opened = false;
+    NextModal<TFrmReportDesigner> design([&](TFrmReportDesigner &d) {
+        opened = true;
+        EXPECT_TRUE(d.LStatus->text().endsWith(report::reportText(report::Text::TemplateDtd))) << d.LStatus->text().toStdString();
+        EXPECT_EQ(d.TVOutline->topLevelItemCount(), 0);
+        d.reject();
+    });
+    window.AZagDesign->trigger();
+    EXPECT_TRUE(opened);
+    window.reject();
+    EXPECT_LT(reporttest::PeakMemory() - before, reporttest::RefusalMemoryBound);
 }
 
 TEST_F(ReportManager, ExportOffersTheNameWithoutSeparators)

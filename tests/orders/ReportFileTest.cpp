@@ -1,6 +1,7 @@
 #include "orders/ReportFile.h"
 #include "orders/ReportFooter.h"
 #include "platform/report/ReportTemplate.h"
+#include "tests/platform/report/TemplateBombs.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,8 @@ TEST(ReportFile, BrokenFilesAreRefusedWithTheReadersMessage)
         {"<Отчет/>", "Base64ToStr: illegal input length!"},
         {"<Отчет Шаблон=\"QU*D\"/>", "Base64ToStr: illegal input character!"},
         {"<Отчет Шаблон=\"QUJD\" img=\"QUJ\"/>", "Base64ToStr: illegal input length!"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE Отчет><Отчет Шаблон=\"QUJD\"/>",
+         "Файл шаблона отчёта не может содержать объявление типа документа (<!DOCTYPE>)"},
     };
     for (const auto &c : cases) {
         try {
@@ -85,6 +88,31 @@ TEST(ReportFile, BrokenFilesAreRefusedWithTheReadersMessage)
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message)))
                 << c.file << "\n  gave: " << e.message().toStdString();
         }
+    }
+}
+
+// An entity that multiplies a small file into gigabytes is refused before it
+// is expanded, and a file past the size bound is not parsed at all.
+TEST(ReportFile, EntityBombsAndOversizedFilesAreRefusedUnread)
+{
+    const qint64 before = reporttest::PeakMemory();
+    QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE Отчет [<!ENTITY e \"" + QByteArray(4000, 'x') +
+                      "\">]><Отчет Шаблон=\"QUJD\" komment=\"";
+    while (bomb.size() < 2100 * 1024)
+        bomb += "&e;";
+    bomb += "\"/>";
+    try {
+        ReadReportFile(bomb);
+        ADD_FAILURE() << "read";
+    } catch (const ReportFileError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("<!DOCTYPE>"))) << e.message().toStdString();
+    }
+    EXPECT_LT(reporttest::PeakMemory() - before, reporttest::RefusalMemoryBound);
+    try {
+        ReadReportFile(QByteArray(kMaxReportFileBytes + 1, ' '));
+        ADD_FAILURE() << "read";
+    } catch (const ReportFileError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл шаблона отчёта больше допустимых 67108864 байт"));
     }
 }
 
@@ -102,6 +130,10 @@ TEST(ReportFooter, LineOnEveryReportPage)
     </report>)");
     const QString text = ReportFooterText(QStringLiteral("https://x.example/[a]"), QStringLiteral("4.0.0.1"));
     EXPECT_EQ(text, QStringLiteral("Подготовлено в системе Zelko Bauart https://x.example/[a], версия 4.0.0.1"));
+    // An installation without the maker's address leaves no blank before the comma.
+    EXPECT_EQ(ReportFooterText(QString(), QStringLiteral("4.0.0.1")),
+              QStringLiteral("Подготовлено в системе Zelko Bauart, версия 4.0.0.1"));
+    EXPECT_EQ(ReportFooterText(QStringLiteral(" "), QString()), QStringLiteral("Подготовлено в системе Zelko Bauart, версия"));
     AddReportFooter(t, text);
     const report::Band *grown = t.pages[0].band(report::Band::PageFooter);
     EXPECT_EQ(grown->height, 42);

@@ -1,11 +1,15 @@
 #include "orders/ReportMessages.h"
 
 #include "core/Messages.h"
+#include "core/forms/MTranslate.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/ReportTexts.h"
+#include "platform/text/Cp1251.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -24,7 +28,8 @@ QStringList places(const QString &text)
 class ReportMessages : public ::testing::Test
 {
 protected:
-    void SetUp() override { InstallReportTexts(); }
+    // Without the resource file, which the test of it alone puts beside this program.
+    void SetUp() override { InstallReportTexts(QString()); }
     void TearDown() override { report::setReportTexts({}); }
 };
 
@@ -57,6 +62,56 @@ TEST_F(ReportMessages, ARefusedTemplateSaysWhyInTheProgramsLanguage)
         EXPECT_EQ(e.message(), QStringLiteral("Шаблон отчёта, строка 1: в отчёте нет страниц"));
     }
     EXPECT_EQ(NumberedPlaces(QStringLiteral("%s: %d из 100%%, %s")), QStringLiteral("%1: %2 из 100%%, %3"));
+}
+
+// The report resource file beside the program gives its texts in the place of
+// the message table's: by name in any case, with the places in order or
+// numbered; a text with other places, a second line for a text, other
+// sections and unknown names change nothing. In capture mode it is not read.
+TEST_F(ReportMessages, TheResourceFileBesideTheProgramGivesItsTexts)
+{
+    const QString fileName = ReportResourceFileName();
+    EXPECT_EQ(fileName, QCoreApplication::applicationDirPath() + QStringLiteral("/test_orders.frc"));
+    struct Remove
+    {
+        QString name;
+        ~Remove() { QFile::remove(name); }
+    } remove{fileName};
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(cp1251::encode(QStringLiteral("REPORT|TemplateLine|Vorlage, Zeile %s: %s\r\n"
+                                             "REPORT|NOPAGE|keine Seite | gar keine\n"
+                                             "REPORT|TemplateLine|zweite Zeile %1: %2\r\n"
+                                             "REPORT|WRONGROOT|Wurzel ohne Platz\r\n"
+                                             "REPORT|BANDERROR|Seite %3, Band %1: %2\r\n"
+                                             "RESOURCE|NOPAGE|nicht hier\r\n"
+                                             "Report|TooManyElements|nicht hier\r\n"
+                                             "REPORT|NoSuchText|nichts\r\n"
+                                             "REPORT without bars")));
+    file.close();
+
+    InstallReportTexts();
+    const auto refusal = [](const char *xml) {
+        try {
+            report::Template::parse(xml);
+        } catch (const report::Error &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal("<report name='x'/>"), QStringLiteral("Vorlage, Zeile 1: keine Seite | gar keine"));
+    EXPECT_EQ(refusal("<reprt/>"), QStringLiteral("Vorlage, Zeile 1: корневой элемент <reprt>, а не <report>"));
+    EXPECT_EQ(report::reportText(report::Text::BandError), QStringLiteral("Seite %3, Band %1: %2"));
+    EXPECT_EQ(report::reportText(report::Text::TooManyElements), NumberedPlaces(msg(MsgId::ReportTooManyElements)));
+
+    SetCaptureMode(true);
+    InstallReportTexts();
+    SetCaptureMode(false);
+    EXPECT_EQ(refusal("<report name='x'/>"), QStringLiteral("Шаблон отчёта, строка 1: в отчёте нет страниц"));
+
+    QFile::remove(fileName);
+    InstallReportTexts();
+    EXPECT_EQ(report::reportText(report::Text::NoPage), QStringLiteral("в отчёте нет страниц"));
 }
 
 } // namespace

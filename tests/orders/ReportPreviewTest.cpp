@@ -1,3 +1,4 @@
+#include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
 #include "core/forms/FrmGetStr.h"
@@ -119,8 +120,7 @@ TEST(ReportPreview, EditingNeedsItsRightAndReachesTheExport)
 
 TEST(ReportPreview, FilesAreProposedInTheDocumentsFolderNotWhereTheProgramRuns)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString folder = QDir(documents).exists() ? documents : QDir::homePath();
+    const QString folder = GetDocumentsFolder();
     ASSERT_NE(QDir(folder).canonicalPath(), QDir::current().canonicalPath()) << "the test would prove nothing";
     TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет 1/2"));
     QString exportFolder;

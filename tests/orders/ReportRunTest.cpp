@@ -4,16 +4,20 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/FrmReportPreview.h"
 #include "orders/FrmReports.h"
+#include "orders/ReportFooter.h"
 #include "orders/ReportOrderFuncs.h"
 #include "orders/ReportPrint.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRender.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
@@ -236,6 +240,57 @@ TEST_F(ReportRun, PrintReportPrintsAnotherReportWithoutPreview)
     printed = 0;
     EXPECT_EQ(runner.PrintReport(3), 0);
     EXPECT_EQ(printed, 8);
+}
+
+// The demonstration settings' order document, as pdftotext reads its PDF: the
+// order's number beside its date, a line without a name called by its system,
+// a net line by its net, the manager who prints it and the footer line.
+TEST_F(ReportRun, TheDemonstrationOrderDocumentReadsRightInItsPdf)
+{
+    QFile demo(QDir(qEnvironmentVariable("ZB_SOURCE_DIR")).filePath(QStringLiteral("exchange/demo/order.xml")));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    exec(QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME, FORM_TIP, IDX, FORM_BODY) "
+                        "values (1, 'Заказ', 1, 1, :body)"),
+         {{"body", demo.readAll()}});
+    exec(QStringLiteral("update or insert into SPR_PR_SYS (ID_SYS, NAME) values (1, 'Система 60') matching (ID_SYS)"));
+    exec(QStringLiteral("update or insert into SPR_MOSK_ZAG (ID_MOSK, NAME) values (3, 'Сетка рамочная') matching (ID_MOSK)"));
+    exec(QStringLiteral("update DOC_ACC_ZAG set DOCDATE = '2026-12-15' where ID_DOC = 1"));
+    exec(QStringLiteral("update DOC_ACC_CNT set ORDNO = 1, TYP_IZD = 0, ID_SYS = 1, NAME = ' ', W = 1300, H = 1400, "
+                        "KOL = 2, ZENA_EXP = 1000.5 where ID_DOC = 1 and ID_STR = 100"));
+    exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR, ORDNO, TYP_IZD, ID_SYS, KOL, ZENA_EXP) "
+                        "values (1, 101, 2, 2, 3, 1, 10)"));
+    exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR, ORDNO, TYP_IZD, ID_SYS, NAME, KOL, ZENA_EXP) "
+                        "values (1, 102, 3, 0, 1, 'Дверь', 1, 20)"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils reads the PDF";
+    QTemporaryDir tmp;
+    const auto pdfText = [&](const ReportContext &context) {
+        const report::PreparedReport prepared =
+            PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 1), m_data.IBTransaction1, context,
+                              ReportFooterText(QString(), QStringLiteral("4.0.7.1")), ReportArchives(tmp.path()),
+                              QLocale::c());
+        const QString pdf = tmp.filePath(QStringLiteral("order.pdf"));
+        report::exportPdf(prepared, pdf);
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    };
+    ReportContext context;
+    context.accId = 1;
+    context.userName = QStringLiteral("petrov");
+    context.userFullName = QStringLiteral("Петров Пётр");
+    const QString text = pdfText(context);
+    for (const QString &expected : {QStringLiteral("Заказ № 1 от 15.12.2026"), QStringLiteral("1 Система 60 1300 x 1400 2 1,000.50 2,001.00"),
+                                    QStringLiteral("2 Сетка рамочная"), QStringLiteral("3 Дверь"),
+                                    QStringLiteral("Менеджер: Петров Пётр"),
+                                    QStringLiteral("Подготовлено в системе Zelko Bauart, версия 4.0.7.1")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n in: " << text.toStdString();
+    // Without a full name the user's name, without a staff user the database login.
+    context.userFullName.clear();
+    EXPECT_TRUE(pdfText(context).contains(QStringLiteral("Менеджер: petrov")));
+    context.userName.clear();
+    EXPECT_TRUE(pdfText(context).contains(QStringLiteral("Менеджер: SYSDBA")));
 }
 
 TEST_F(ReportRun, TheMainWindowPrintsFromItsMenuAndRebuildsItAfterTheManager)

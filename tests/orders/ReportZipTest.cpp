@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 namespace {
 
 class ReportZip : public ::testing::Test
@@ -50,6 +52,40 @@ protected:
             QuaZipFile f(&zip);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
             f.write(name.toUtf8());
+            f.close();
+        }
+        zip.close();
+    }
+
+    // An archive of entries stored as they are packed, each declaring the
+    // size it is given (which may lie), or its true size when negative.
+    struct Entry
+    {
+        QString name;
+        QByteArray content;
+        qint64 declared = -1;
+    };
+    void packedArchive(const QString &path, const QList<Entry> &entries) const
+    {
+        QuaZip zip(path);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        for (const Entry &e : entries) {
+            z_stream z{};
+            ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+            QByteArray packed(int(deflateBound(&z, uLong(e.content.size()))), '\0');
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(e.content.constData()));
+            z.avail_in = uInt(e.content.size());
+            z.next_out = reinterpret_cast<Bytef *>(packed.data());
+            z.avail_out = uInt(packed.size());
+            ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+            packed.resize(qsizetype(z.total_out));
+            deflateEnd(&z);
+            QuaZipNewInfo info(e.name);
+            info.uncompressedSize = quint64(e.declared < 0 ? e.content.size() : e.declared);
+            const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.content.constData()), uInt(e.content.size())));
+            QuaZipFile f(&zip);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly, info, nullptr, crc, Z_DEFLATED, 9, true));
+            f.write(packed);
             f.close();
         }
         zip.close();
@@ -146,6 +182,36 @@ TEST_F(ReportZip, HostileEntryNamesStopTheExtractionBeforeAnythingIsWritten)
     EXPECT_EQ(z.UnzipFilesFromArchive(QStringLiteral("*"), QStringLiteral("broken.zip"), QString()), -1);
     EXPECT_EQ(z.ListArchiveFiles(QStringLiteral("broken.zip")), QString());
     EXPECT_EQ(z.ListArchiveFiles(QStringLiteral("none.zip")), QString());
+}
+
+// An archive that unpacks to far more than it packs is refused: by the sizes
+// it declares before anything is written, and by the bytes themselves when
+// it declares less than it holds, leaving nothing of the refused file.
+TEST_F(ReportZip, ArchivesThatUnpackPastTheirBoundsAreRefused)
+{
+    const ReportArchives z(work());
+    const QDir w(work());
+    const QByteArray zeros(8 << 20, '\0');
+    const struct
+    {
+        const char *what;
+        QList<Entry> entries;
+    } cases[] = {
+        {"8 MiB of zeros", {{"good.txt", "good"}, {"zeros.bin", zeros}}},
+        {"2 GiB declared", {{"good.txt", "good"}, {"big.bin", "small", qint64(2) << 30}}},
+        {"declared smaller than it is", {{"lie.bin", zeros, 10}}},
+    };
+    for (const auto &c : cases) {
+        packedArchive(w.filePath(QStringLiteral("bomb.zip")), c.entries);
+        EXPECT_EQ(z.UnzipFilesFromArchive(QStringLiteral("*"), QStringLiteral("bomb.zip"), QStringLiteral("sub")), -1)
+            << c.what;
+        EXPECT_EQ(QDir(w.filePath(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{QStringLiteral("d.txt")})
+            << c.what;
+    }
+    // The same archive packed honestly and small enough unpacks.
+    packedArchive(w.filePath(QStringLiteral("ok.zip")), {{"good.txt", "good"}, {"some.bin", QByteArray(100000, '\0')}});
+    EXPECT_EQ(z.UnzipFilesFromArchive(QStringLiteral("*"), QStringLiteral("ok.zip"), QStringLiteral("sub")), 0);
+    EXPECT_EQ(read(QStringLiteral("sub/some.bin")), QByteArray(100000, '\0'));
 }
 
 // Links are never followed nor written through: a folder link, a file link

@@ -1,4 +1,5 @@
 #include "tests/platform/report/ReportFixture.h"
+#include "tests/platform/report/TemplateBombs.h"
 
 #include <QLocale>
 
@@ -290,6 +291,11 @@ TEST(ReportEngine, BrokenTemplatesAreRefusedWithTheirCause)
         {"<report><page name='P' width='5000'/></report>", "page P is larger than 2000 mm"},
         {"<report><dataset name='D' master='M' sql='d'/><page name='P'/></report>",
          "dataset D names the master M, which no dataset before it has"},
+        {page("<band type='title' height='10'><text x='0' y='0' w='5' h='5'>a<b/>c</text></band>"),
+         "<text> holds no elements"},
+        {page("<band type='title' height='10'>loose</band>"), "text \"loose\" outside an object"},
+        {"<?xml version='1.0'?><!DOCTYPE report><report name='x'/>",
+         "line 1: a template may not hold a document type declaration (<!DOCTYPE>) or entity references"},
         {QByteArray(kMaxTemplateBytes + 1, ' '), "more than the 8388608 a template may have"},
         {page(QByteArray("<band type='title' height='10'>") +
               QByteArray("<line x1='0' y1='0' x2='1' y2='1'/>").repeated(kMaxTemplateElements) + "</band>"),
@@ -305,6 +311,24 @@ TEST(ReportEngine, BrokenTemplatesAreRefusedWithTheirCause)
         }
         EXPECT_NE(message.find(c.message), std::string::npos) << c.xml.constData() << "\n  gave: " << message;
     }
+}
+
+// A DTD whose entity multiplies a small template into gigabytes is refused
+// before a single reference is expanded, in attributes and in text alike.
+TEST(ReportEngine, EntityBombTemplatesAreRefusedBeforeTheyGrow)
+{
+    const qint64 before = PeakMemory();
+    for (const auto &[bytes, inAttribute] : {std::pair{304 * 1024, false}, std::pair{2100 * 1024, true}}) {
+        const QByteArray bomb = TemplateEntityBomb(bytes, inAttribute);
+        ASSERT_LT(bomb.size(), kMaxTemplateBytes);
+        try {
+            Template::parse(bomb);
+            ADD_FAILURE() << "accepted " << bytes;
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("document type declaration"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_LT(PeakMemory() - before, RefusalMemoryBound);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ using namespace report;
 
 namespace {
 
-// Variables a, b, t and the fields of D from fixed values.
+// Variables a, b, t, n (null), d (a date) and the fields of D from fixed values.
 class FixedScope : public Scope
 {
 public:
@@ -27,6 +27,8 @@ public:
             return QStringLiteral("x");
         if (name == QLatin1String("n"))
             return QVariant();
+        if (name == QLatin1String("d"))
+            return QDate(2026, 12, 15);
         throw Error(QStringLiteral("no ") + name);
     }
     QVariant aggregate(const Expression &, int) const override { return 0; }
@@ -61,6 +63,43 @@ TEST(ReportExpression, DisplayFormats)
     EXPECT_EQ(formatValue(QDate(2026, 3, 5), QString(), c), QStringLiteral("05.03.2026"));
     EXPECT_EQ(formatValue(QStringLiteral("text"), QStringLiteral("0.00"), c), QStringLiteral("text"));
     EXPECT_EQ(formatValue(QVariant(), QStringLiteral("0.00"), c), QString());
+}
+
+// A display format reaches only values of its kind: a number keeps its plain
+// text under a date format, a date under a number format, and a format of no
+// kind changes nothing.
+TEST(ReportExpression, AFormatAppliesOnlyToValuesOfItsKind)
+{
+    const QLocale c = QLocale::c();
+    const QDate date(2026, 3, 5);
+    const struct
+    {
+        QVariant value;
+        const char *format;
+        const char *expected;
+    } cases[] = {
+        {1, "dd.MM.yyyy", "1"},
+        {qint64(42), "hh:mm", "42"},
+        {12.5, "dd.MM.yyyy", "12.5"},
+        {date, "dd.MM.yyyy", "05.03.2026"},
+        {date, "#,##0.00", "05.03.2026"},
+        {QDateTime(date, QTime(9, 7)), "dd.MM.yyyy hh:mm", "05.03.2026 09:07"},
+        {QTime(9, 7), "hh:mm", "09:07"},
+        {1234.5, "#,##0.00", "1,234.50"},
+        {1234.5, "руб.", "1234.5"},
+        {date, "руб.", "05.03.2026"},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(formatValue(t.value, QString::fromUtf8(t.format), c).toStdString(), t.expected)
+            << t.format << " " << t.value.toString().toStdString();
+
+    const SimpleEvaluator evaluator;
+    EXPECT_EQ(TextTemplate(QStringLiteral("Заказ № [a] от [d]"), evaluator)
+                  .evaluate(FixedScope(), QStringLiteral("dd.MM.yyyy"), c),
+              QStringLiteral("Заказ № 7 от 15.12.2026"));
+    EXPECT_EQ(TextTemplate(QStringLiteral("[D.PRICE] на [d]"), evaluator)
+                  .evaluate(FixedScope(), QStringLiteral("#,##0.00"), c),
+              QStringLiteral("1,234.50 на 15.12.2026"));
 }
 
 TEST(ReportExpression, OperatorsFunctionsAndTexts)

@@ -133,14 +133,14 @@ void AMirrorExecute(TEditorCtl &ctl)
     scope.Commit(msg(MsgId::EditorActionImpossible));
 }
 
-void ARotate180Execute(TEditorCtl &ctl, double view_w)
+void ARotate180Execute(TEditorCtl &ctl, double turned_pan_x)
 {
     if (ctl.view.angle != 0) {
         ctl.view.angle = 0;
         ctl.view.pan_x = 0;
     } else {
         ctl.view.angle = 180;
-        ctl.view.pan_x = view_w;
+        ctl.view.pan_x = turned_pan_x;
     }
     if (ctl.repaint)
         ctl.repaint();

@@ -17,5 +17,6 @@ int AddLevelSoed(TQXElem *elem, double x1, double y1, double x2, double y2);
 void ASinhronizeExecute(TEditorCtl &ctl);
 void ASinhronize2Execute(TEditorCtl &ctl);
 void AMirrorExecute(TEditorCtl &ctl);
-// view_w: the width of the model extent the view shows.
-void ARotate180Execute(TEditorCtl &ctl, double view_w);
+// Turns a front view by 180 degrees with the pan that keeps the product in
+// view (TurnedViewPanX), and a turned view back to the front without a pan.
+void ARotate180Execute(TEditorCtl &ctl, double turned_pan_x);

@@ -82,7 +82,8 @@ void WireObjectCommands(TFrmEDocAccCnt &w)
     QAction *mirror = wire("AMirror", [&ctl] { AMirrorExecute(ctl); });
     mirror->setText(QStringLiteral("Отразить"));
     mirror->setToolTip(QStringLiteral("Зеркальное отражение конструкции по вертикальной оси"));
-    wire("ARotate180", [&w, &ctl] { ARotate180Execute(ctl, w.View()->extent.view_w); })
+    wire("ARotate180",
+         [&w, &ctl] { ARotate180Execute(ctl, TurnedViewPanX(w.View()->extent, ctl.view.zoom, ctl.view.view_3d)); })
         ->setText(QStringLiteral("Развернуть"));
 
     // The accessory list's page gets the buttons under the list.

@@ -1,6 +1,7 @@
 #include "editor/EditorSettings.h"
 
 #include "core/Log.h"
+#include "model/IzdPicture.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 
@@ -8,7 +9,7 @@ TEditorSettings EditorSettingsFrom(const std::function<TEditorConst(const QStrin
                                    int razmer_wmf)
 {
     TEditorSettings s;
-    s.razmer_wmf = razmer_wmf == 0 ? 5 : razmer_wmf;
+    s.razmer_wmf = PictureTextPercent(razmer_wmf);
     const int cad = get(QStringLiteral("RAZMER_CAD")).i_value;
     s.razmer_cad = cad == 0 ? 5 : cad;
     s.grid_step_text = QString::number(get(QStringLiteral("GRID_STEP")).i_value);

@@ -45,6 +45,13 @@ TViewExtent ViewExtentFor(double dx, double dy, int horz_levels, int vert_levels
     return e;
 }
 
+double TurnedViewPanX(const TViewExtent &extent, double zoom, bool view_3d)
+{
+    if (view_3d || zoom == 0)
+        return 0;
+    return (2 * extent.band_x - extent.view_w) / zoom;
+}
+
 double WheelAngle(double angle, bool wheel_down)
 {
     if (wheel_down) {

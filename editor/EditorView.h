@@ -37,6 +37,17 @@ TViewExtent ViewExtentFor(double dx, double dy, int horz_levels, int vert_levels
                           double dim_text_height, int w, int h, int level_line_mode,
                           int sketch_font_height);
 
+// The pan that keeps the product in view once "Развернуть" has turned the
+// view by 180 degrees. In 2D the turn mirrors about the projection's origin,
+// which would leave the product beside the drawing area: the pan puts it
+// back, mirrored about the middle of the extent. The 3D camera circles the
+// product's middle, which needs no pan.
+double TurnedViewPanX(const TViewExtent &extent, double zoom, bool view_3d);
+
+// The angle a click on "3D" turns a front view to, so that the product shows
+// its depth; a view already turned keeps its angle.
+constexpr double View3DAngle = 30;
+
 // The view angle after a Ctrl-wheel turn: down adds 10 degrees, up takes 10
 // away, and the angle wraps into -180..180.
 double WheelAngle(double angle, bool wheel_down);

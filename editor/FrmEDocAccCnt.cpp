@@ -406,6 +406,16 @@ void TFrmEDocAccCnt::connectView()
         ctl.view.view_3d = on;
         m_view->Resize();
     });
+    // Seen straight from the front the perspective looks as flat as the 2D
+    // view: the user's tick turns a front view so that the depth shows, and
+    // taking it off goes back to the front. (Ctrl and the wheel tick it too,
+    // turning by their own steps.)
+    connect(Chk3D, &QCheckBox::clicked, this, [this](bool on) {
+        if (on && ctl.view.angle == 0)
+            TBAngle->setValue(int(View3DAngle));
+        else if (!on)
+            TBAngle->setValue(0);
+    });
     connect(ChkAutoZoom, &QCheckBox::toggled, this, [this](bool on) {
         ctl.settings.auto_zoom = on;
         if (on)
@@ -503,13 +513,11 @@ void TFrmEDocAccCnt::SetValName(const QString &val_name)
 
 bool TFrmEDocAccCnt::ASaveIzdExecute()
 {
-    // The picture's text height follows the product and the drawing area as
-    // the view's does.
-    const TQXIzd &izd = *ctl.FIzd;
-    const double wmf = DimTextHeightFor(izd.maxX - izd.minX, izd.maxY - izd.minY, m_view->GetDrawWidth(),
-                                        m_view->GetDrawHeight(), ERazmer_WMF->value());
+    // The picture's text height follows the product alone, not the drawing
+    // area: "Пересчет" of the stored product draws it again the same way.
     QString error;
-    QByteArray picture = MakeIzdPicture(*ctl.FIzd, ctl.DimMode, wmf, &error);
+    QByteArray picture =
+        MakeIzdPicture(*ctl.FIzd, ctl.DimMode, IzdPictureTextHeight(*ctl.FIzd, ERazmer_WMF->value()), &error);
     if (picture.isEmpty()) {
         ShowError(error);
         return false;

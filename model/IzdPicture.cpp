@@ -1,6 +1,7 @@
 #include "model/IzdPicture.h"
 
 #include "core/Consts.h"
+#include "core/DbUtils.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "model/IzdSketch.h"
@@ -82,6 +83,17 @@ double FitPictureScale(int width, int height)
     const double scale = double(MaxPictureExtent) / larger;
     WriteLogCode(u'I', msgFormat(MsgId::IzdPictureScaled, width, height, scale));
     return scale;
+}
+
+int PictureTextPercent(int razmerWmf)
+{
+    return razmerWmf == 0 ? 5 : razmerWmf;
+}
+
+double IzdPictureTextHeight(const TQXIzd &izd, int percent)
+{
+    const double extent = std::max(izd.maxX - izd.minX, izd.maxY - izd.minY);
+    return RoundDec(1, RoundDec(1, extent / 1000) * percent);
 }
 
 QByteArray MakeIzdPicture(TQXIzd &izd, int dimMode, double dimTextHeightWmf, QString *error)

@@ -43,6 +43,16 @@ constexpr int MaxPictureExtent = 32767;
 // coordinates: 1 when it fits, else smaller, and then the log says so.
 double FitPictureScale(int width, int height);
 
+// The text size of picture dimensions in percent ("Размер текста в чертеже,
+// %", the setting RAZMER_WMF): 5 where the setting is 0, that is unset.
+int PictureTextPercent(int razmerWmf);
+// The height unit of a product picture's dimension texts (DimTextHeightWmf)
+// at a text size in percent: the product's larger extent in metres to a
+// tenth, times the percent, to a tenth. It follows the product alone, so that
+// the editor's save and a later recalculation of the stored product draw the
+// same picture, whatever the size of the window it was designed in.
+double IzdPictureTextHeight(const TQXIzd &izd, int percent);
+
 // Writes the product's picture for a dimension mode (TRazmerMode) and a text
 // height of the picture's dimensions (DimTextHeightWmf, the editor works it
 // out from its view): rebuilds the product's dimension chains for the mode,

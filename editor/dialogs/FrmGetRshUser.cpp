@@ -150,6 +150,11 @@ QList<ParamRow> FurnParams(const TQXSpr_Sys &sys, const TQXRsh_Spr_Tip_Furn_Var 
                 value = p.param_value.fvalue;
                 break;
             }
+        // The side that the variant names takes its value from the variant
+        // (what the product script's sash takes): a variant picked for a
+        // left or a right sash keeps that side, whatever the system's default.
+        if (id == var.ID_PARAM_NAME_SIDE && !var.side_left_value.isEmpty())
+            value = var.side_left_value;
         params.append({id, {name.name, value}});
     }
 
@@ -381,8 +386,11 @@ bool TFrmGetRshUser::CloseQueryOk()
         ShowMessage(msg(MsgId::UserFittingsNoType));
         return false;
     }
-    if (GrdParams->firstEmptyRow() >= 0) {
-        ShowMessage(msg(MsgId::UserFittingsParamsMissing));
+    if (const int row = GrdParams->firstEmptyRow(); row >= 0) {
+        ShowMessage(msgFormat(MsgId::UserFittingsParamMissing, GrdParams->paramName(row)));
+        // The cursor on the value to give.
+        GrdParams->setCurrentCell(row, 1);
+        GrdParams->setFocus();
         return false;
     }
     return true;

@@ -53,9 +53,9 @@ QList<TFurnRow> FurnRows(const TQXSpr_Sys &sys, const TQXKontur &sash);
 QList<QLineF> FurnVarPictureLines(const TQXRsh_Spr_Tip_Furn_Var &var);
 
 // The parameters the variant's fittings use (its content lines, the kits on
-// them, its side parameter), once each, with the system's defaults; for the
-// sash's own variant the values it stored, except for locked parameters;
-// sorted by name.
+// them, its side parameter), once each, with the system's defaults and the
+// variant's own side value; for the sash's own variant the values it stored,
+// except for locked parameters; sorted by name.
 QList<ParamRow> FurnParams(const TQXSpr_Sys &sys, const TQXRsh_Spr_Tip_Furn_Var &var, const TQXKontur &sash);
 
 // The sash's size at the rebate: the extent of its corners less twice the

@@ -134,6 +134,15 @@ QString PriceText(double price, const QString &currency)
     return msg(MsgId::Price) + QStringLiteral(": ") + locale.toString(price, 'f', 2) + u' ' + currency;
 }
 
+QString SystemCaption(const QString &sysName)
+{
+    const QString word = msg(MsgId::InspSystem);
+    const QString name = sysName.trimmed();
+    if (name.startsWith(word, Qt::CaseInsensitive) && (name.size() == word.size() || name.at(word.size()).isSpace()))
+        return name;
+    return word + u' ' + sysName;
+}
+
 QString CalcTimeText(double seconds)
 {
     return msg(MsgId::InspCalculation) + u' ' + QString::number(seconds, 'f', 4) + u' ' + msg(MsgId::Seconds);

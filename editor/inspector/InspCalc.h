@@ -30,6 +30,9 @@ void AddCalcCheckMessages(const TQXIzd &izd, const TCalcChecks &checks, QStringL
 // "Цена: " and the price in "###,###,##0.00" in the locale's separators,
 // then a blank and the currency's name.
 QString PriceText(double price, const QString &currency);
+// The editor's caption for the product's system: "Система" and its name, or
+// the name alone where it begins with that word already ("Система 60").
+QString SystemCaption(const QString &sysName);
 // "Расчет: " and the seconds in "0.0000", then " сек.".
 QString CalcTimeText(double seconds);
 // One line per accessory of the product: "-- " when it is detached, its

@@ -310,7 +310,7 @@ void TInspector::ShowCalc(double price, const QStringList &messages)
 {
     Label4->setText(PriceText(price, val_name));
     if (m_ctl.FIzd)
-        m_window->setWindowTitle(msg(MsgId::InspSystem) + u' ' + m_ctl.FIzd->sys.name);
+        m_window->setWindowTitle(SystemCaption(m_ctl.FIzd->sys.name));
     LBMessage->clear();
     for (const QString &m : messages)
         new QTreeWidgetItem(LBMessage, {m});

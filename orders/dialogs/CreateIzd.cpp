@@ -334,12 +334,13 @@ bool NewIzdSizes(const TNewIzdInput &input, int &w, int &h, int &kol)
     return okW && okH && okKol;
 }
 
-bool CheckNewIzdInput(const TNewIzdInput &input)
+bool CheckNewIzdInput(const TNewIzdInput &input, int &emptyParam)
 {
+    emptyParam = -1;
     int w = 0;
     int h = 0;
     int kol = 0;
-    bool wrong = !NewIzdSizes(input, w, h, kol);
+    const bool wrong = !NewIzdSizes(input, w, h, kol);
     if (input.page == 0) {
         if (input.idZapoln == 0) {
             ShowMessage(msg(MsgId::CreateProductNoFilling));
@@ -353,13 +354,18 @@ bool CheckNewIzdInput(const TNewIzdInput &input)
             ShowMessage(msg(MsgId::NoMountingChosen));
             return false;
         }
-        for (const QString &v : input.paramValues)
-            if (v.trimmed().isEmpty())
-                wrong = true;
     }
     if (wrong) {
         ShowMessage(msg(MsgId::CreateProductBadParams));
         return false;
+    }
+    if (input.page == 0) {
+        for (int row = 0; row < input.params.size(); ++row)
+            if (input.params.at(row).value.trimmed().isEmpty()) {
+                emptyParam = row;
+                ShowMessage(msgFormat(MsgId::CreateProductParamMissing, input.params.at(row).name));
+                return false;
+            }
     }
     if (input.page == 3) {
         if (!input.zapolnChosen) {

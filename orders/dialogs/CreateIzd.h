@@ -114,7 +114,7 @@ struct TNewIzdInput
     int idMont = 0;
     bool sysHasVst = false;
     bool sysHasMont = false;
-    QStringList paramValues;
+    QList<ParamRow> params;
     // Page 3: whether a filling type is chosen, and its limits.
     bool zapolnChosen = false;
     int zapolnMin = 0;
@@ -123,4 +123,6 @@ struct TNewIzdInput
 // The sizes and count as integers; false for text that is none.
 bool NewIzdSizes(const TNewIzdInput &input, int &w, int &h, int &kol);
 // The checks in their order, each refusal with its message; true to close.
-bool CheckNewIzdInput(const TNewIzdInput &input);
+// A refusal for a parameter without a value names it and gives its row in
+// emptyParam (-1 otherwise), for the cursor.
+bool CheckNewIzdInput(const TNewIzdInput &input, int &emptyParam);

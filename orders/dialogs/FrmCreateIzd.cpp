@@ -510,15 +510,22 @@ bool TFrmCreateIzd::FormCloseQuery()
         input.idMont = CurrentComboValue(*cmbMont).toInt();
         input.sysHasVst = cmbVst->count() > 1;
         input.sysHasMont = cmbMont->count() > 1;
-        for (const ParamRow &row : GrdParams->params())
-            input.paramValues << row.value;
+        input.params = GrdParams->params();
     }
     if (QTreeWidgetItem *zapoln = GrdZapoln->currentItem()) {
         input.zapolnChosen = true;
         input.zapolnMin = zapoln->data(1, RoleId).toInt();
         input.zapolnMax = zapoln->data(2, RoleId).toInt();
     }
-    return CheckNewIzdInput(input);
+    int emptyParam = -1;
+    if (CheckNewIzdInput(input, emptyParam))
+        return true;
+    if (emptyParam >= 0) {
+        // The cursor on the value to give, its list at hand.
+        GrdParams->setCurrentCell(emptyParam, 1);
+        GrdParams->setFocus();
+    }
+    return false;
 }
 
 TIzdWizardResult TFrmCreateIzd::Result() const

@@ -21,10 +21,12 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -224,7 +226,23 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
         TFrmEIzdSpec dialog(row, m_data.IBTransaction1, m_idDoc, this);
         return dialog.exec() == QDialog::Accepted;
     };
-    resize(900, 500);
+    // Every column as wide as its caption and rows (a long name cut at a
+    // limit), and the window as wide as its columns, the prices at the right
+    // end among them; the layout memory then keeps it inside the screen.
+    constexpr int MaxColumnWidth = 200;
+    QHeaderView *header = cxGrid1DBTableView1_2->header();
+    int shown = 0;
+    for (int c = 0; c < cxGrid1DBTableView1_2->columnCount(); ++c) {
+        if (cxGrid1DBTableView1_2->isColumnHidden(c))
+            continue;
+        cxGrid1DBTableView1_2->resizeColumnToContents(c);
+        header->resizeSection(c, std::min(header->sectionSize(c), MaxColumnWidth));
+        shown += header->sectionSize(c);
+    }
+    const QMargins margins = layout->contentsMargins();
+    const int width = shown + 2 * cxGrid1DBTableView1_2->frameWidth() +
+                      cxGrid1DBTableView1_2->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    resize(std::max(width, 600), 520);
 }
 
 bool TFrmIzdSpec::ownOrder() const

@@ -1,5 +1,6 @@
 // The editor's 3D view: the product in perspective lies inside the view, at
-// angle 0 and turned, whatever the depth of its bars.
+// angle 0 and turned, whatever the depth of its bars; the "3D" tick turns a
+// front view, and "Развернуть" shows the product from behind in its place.
 
 #include "editor/EditorGlView.h"
 #include "editor/FrmEDocAccCnt.h"
@@ -8,6 +9,7 @@
 #include "tests/editor/EditorWindowFixture.h"
 #include "tests/support/FixtureWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QImage>
 #include <QSlider>
@@ -75,4 +77,58 @@ TEST(EditorView3D, TheProductLiesInsideTheViewAtEveryAngleWhateverItsDepth)
     }
 }
 
+
+TEST(EditorView3D, TheTickTurnsAFrontViewAndTheTurnShowsTheProductFromBehind)
+{
+    fixturewindow::Books books;
+    const fixturewindow::Window window = fixturewindow::Build();
+    std::unique_ptr<TFrmEDocAccCnt> w;
+    OpenEditorWindow(w, *window.izd);
+    for (const auto &k : w->Izd()->konturs)
+        for (const auto &e : k->elems)
+            e->h2 = e->h_mat = 70;
+    const QImage flat = w->View()->grabFramebuffer();
+    const QRect flatBox = drawnBox(flat);
+    ASSERT_TRUE(flatBox.isValid());
+
+    // The user's tick: a perspective turned so that the depth shows.
+    w->Chk3D->click();
+    EXPECT_TRUE(w->ctl.view.view_3d);
+    EXPECT_EQ(w->ctl.view.angle, View3DAngle);
+    EXPECT_EQ(w->TBAngle->value(), int(View3DAngle));
+    const QImage turned3d = w->View()->grabFramebuffer();
+    EXPECT_NE(turned3d, flat);
+    EXPECT_TRUE(turned3d.rect().adjusted(1, 1, -1, -1).contains(drawnBox(turned3d)));
+    // Taken off, the front view again.
+    w->Chk3D->click();
+    EXPECT_FALSE(w->ctl.view.view_3d);
+    EXPECT_EQ(w->ctl.view.angle, 0);
+    EXPECT_EQ(w->View()->grabFramebuffer(), flat);
+
+    // "Развернуть": the product seen from behind stands mirrored in the
+    // middle of the view, not beside it; again, the front view.
+    QAction *turn = w->findChild<QAction *>(QStringLiteral("ARotate180"));
+    turn->trigger();
+    EXPECT_EQ(w->ctl.view.angle, 180);
+    const QImage behind = w->View()->grabFramebuffer();
+    const QRect box = drawnBox(behind);
+    ASSERT_TRUE(box.isValid()) << "the turned view is empty";
+    const int width = behind.width();
+    EXPECT_NEAR(box.left(), width - 1 - flatBox.right(), 2);
+    EXPECT_NEAR(box.right(), width - 1 - flatBox.left(), 2);
+    EXPECT_NEAR(box.top(), flatBox.top(), 2);
+    EXPECT_NEAR(box.bottom(), flatBox.bottom(), 2);
+    turn->trigger();
+    EXPECT_EQ(w->ctl.view.angle, 0);
+    EXPECT_EQ(w->View()->grabFramebuffer(), flat);
+
+    // Turned in 3D, the camera goes round the product, which stays in view.
+    w->Chk3D->setChecked(true);
+    turn->trigger();
+    const QImage behind3d = w->View()->grabFramebuffer();
+    const QRect box3d = drawnBox(behind3d);
+    ASSERT_TRUE(box3d.isValid());
+    EXPECT_TRUE(behind3d.rect().adjusted(1, 1, -1, -1).contains(box3d));
+    CloseEditorWindow(*w);
+}
 } // namespace

@@ -28,7 +28,7 @@ TEST_F(InspCalcTest, FixtureWindowMessagesAndPrice)
     EXPECT_EQ(insp->cxPageControl3->currentIndex(), 1);
     EXPECT_GT(ctl.Price(), 0);
     EXPECT_EQ(insp->Label4->text(), PriceText(ctl.Price(), "руб."));
-    EXPECT_EQ(host.windowTitle(), u"Система Система 60");
+    EXPECT_EQ(host.windowTitle(), u"Система 60");
     EXPECT_TRUE(QRegularExpression("^Расчет: \\d+\\.\\d{4} сек\\.$").match(insp->L0->text()).hasMatch())
         << insp->L0->text().toStdString();
     QStringList aks;
@@ -146,4 +146,17 @@ TEST(InspPriceText, GroupedWithTwoDecimalsAndTheCurrency)
     EXPECT_EQ(CalcTimeText(0.25), u"Расчет: 0.2500 сек.");
 }
 
+
+TEST(SystemCaptionTest, TheWordSystemStandsOnceBeforeTheName)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Система 60", "Система 60"},
+        {"система 60", "система 60"},
+        {"Профиль 70", "Система Профиль 70"},
+        {"Системы оконные", "Система Системы оконные"},
+        {"Система", "Система"},
+    };
+    for (const auto &[name, caption] : cases)
+        EXPECT_EQ(SystemCaption(QString::fromUtf8(name)).toStdString(), caption) << name;
+}
 } // namespace

@@ -54,7 +54,7 @@ TEST_F(InspWindowTest, EditorShowsTheInspectorOfTheFixtureWindow)
         << "a name cut short by the column shows whole as its tip";
     EXPECT_TRUE(w->Label4->text().startsWith(u"Цена: "));
     EXPECT_TRUE(w->Label4->text().endsWith(u" руб."));
-    EXPECT_EQ(w->windowTitle(), u"Система Система 60");
+    EXPECT_EQ(w->windowTitle(), u"Система 60");
     EXPECT_EQ(w->cxPageControl3->currentIndex(), 1);
     EXPECT_EQ(w->LBMessage->topLevelItemCount(), 3);
     EXPECT_EQ(w->LBAks->count(), 2);

@@ -124,7 +124,7 @@ TEST_F(CreateIzd, ANewConstructionTakesItsSystemsDefaultsAndGivesAKindZeroDocume
 
         MsgRecorder box;
         EXPECT_FALSE(w.BitBtn1Click()) << "a parameter without a value";
-        EXPECT_EQ(box.texts(), QStringList{msg(MsgId::CreateProductBadParams)});
+        EXPECT_EQ(box.texts(), QStringList{msgFormat(MsgId::CreateProductParamMissing, QStringLiteral("Откос"))});
         w.GrdParams->setParamValue(1, QStringLiteral("200"));
         SelectComboValue(*w.CMBColor, 3);
         SelectComboValue(*w.cmbVst, 0);
@@ -220,6 +220,17 @@ TEST_F(CreateIzd, ChecksOfOkInTheirOrder)
         EXPECT_FALSE(w.BitBtn1Click());
         EXPECT_EQ(box.texts().last(), msg(MsgId::CreateProductNoFilling));
         w.CMBZapoln->setCurrentIndex(1);
+
+        // A parameter without a value is named, and the cursor stands on it.
+        const QString name = w.GrdParams->paramName(1);
+        w.GrdParams->setParamValue(1, QStringLiteral(" "));
+        w.GrdParams->setCurrentCell(0, 0);
+        EXPECT_FALSE(w.BitBtn1Click());
+        EXPECT_EQ(box.texts().last(), msgFormat(MsgId::CreateProductParamMissing, name));
+        EXPECT_EQ(w.GrdParams->currentRow(), 1);
+        EXPECT_EQ(w.GrdParams->currentColumn(), 1);
+        EXPECT_EQ(w.focusWidget(), w.GrdParams);
+        w.GrdParams->setParamValue(1, QStringLiteral("100"));
         EXPECT_TRUE(w.BitBtn1Click());
         EXPECT_EQ(w.Result().id_zapoln, 3);
     }
@@ -243,7 +254,9 @@ TEST_F(CreateIzd, ChecksOfOkInTheirOrder)
         input.zapolnMin = c.wMin;
         input.zapolnMax = c.wMax;
         MsgRecorder box;
-        EXPECT_EQ(CheckNewIzdInput(input), c.ok) << c.w << " x " << c.h;
+        int emptyParam = 0;
+        EXPECT_EQ(CheckNewIzdInput(input, emptyParam), c.ok) << c.w << " x " << c.h;
+        EXPECT_EQ(emptyParam, -1);
         EXPECT_EQ(box.texts(), c.ok ? QStringList() : QStringList{msg(MsgId::CreateProductBadFillingSizes)});
     }
 }

@@ -9,6 +9,8 @@
 #include "tests/orders/OrderDlgFixture.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +176,23 @@ TEST_F(IzdSpec, RightsGoverneEditingAndTheCostColumnAndOthersOrdersAreRefused)
     exec(QStringLiteral("update doc_acc_zag set sotr_name = ' IVANOV ' where id_doc = 501"));
     window.AAddExecute();
     EXPECT_TRUE(chooserOpened);
+}
+
+TEST_F(IzdSpec, TheWindowOpensWideEnoughForItsPriceColumns)
+{
+    // A long name among the rows, as a workshop's materials have them.
+    exec(QStringLiteral("update spr_mat set name = 'Профиль подставочный усиленный для тяжелых конструкций' "
+                        "where id_mat = 803"));
+    TFrmIzdSpec window(m_data, 501, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    GridView *grid = window.cxGrid1DBTableView1_2;
+    QHeaderView *header = grid->header();
+    for (const char *column : {"ColZenaSeb", "ColZenaExp", "ColKol"}) {
+        const int c = grid->columnByName(QLatin1String(column));
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), grid->viewport()->width()) << column;
+    }
+    window.reject();
 }
 
 class IzdSpecAction : public IzdSpec

@@ -134,13 +134,41 @@ TEST_F(GetRshUserTest, OkRefusals)
 
     TFrmGetRshUser dialog(Izd().sys, *w.sash);
     dialog.GrdParams->setParamValue(1, QString());
+    dialog.GrdParams->setCurrentCell(0, 0);
     EXPECT_EQ(End(dialog, QDialog::Accepted), 0);
+    // The parameter is named and the cursor stands on its value.
+    EXPECT_EQ(dialog.GrdParams->currentRow(), 1);
+    EXPECT_EQ(dialog.GrdParams->currentColumn(), 1);
+    EXPECT_EQ(dialog.focusWidget(), dialog.GrdParams);
     dialog.GrdParams->setParamValue(1, QStringLiteral("Серый"));
     EXPECT_EQ(End(dialog, QDialog::Accepted), int(QDialog::Accepted));
 
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.shown()[0].text, msg(MsgId::UserFittingsNoType));
-    EXPECT_EQ(messages.shown()[1].text, msg(MsgId::UserFittingsParamsMissing));
+    EXPECT_EQ(messages.shown()[1].text, msgFormat(MsgId::UserFittingsParamMissing, QStringLiteral("Цвет уплотнителя")));
+}
+
+TEST_F(GetRshUserTest, APickedVariantGivesItsSideOverTheSystemsDefault)
+{
+    // The system's default side is the right one; the left variant picked
+    // for a sash without fittings keeps its own side.
+    TQXSpr_Sys sys = Izd().sys;
+    const TQXRsh_Param_Name side = GetRshParamNameByName(QStringLiteral("Сторона открывания"));
+    sys.params.append({99, side, GetRshParamValueByText(side, QStringLiteral("Правая"))});
+    ClearFurn(*w.sash);
+    TFrmGetRshUser dialog(sys, *w.sash);
+    dialog.cxGrid1DBTableView1->setCurrentCell(1, 1);
+    EXPECT_EQ(dialog.GrdParams->paramLines(),
+              (QStringList{"Сторона открывания=Левая", "Цвет уплотнителя=Черный"}));
+
+    // A sash on that variant keeps the side it stored.
+    w.sash->stv_id_furn = 1;
+    w.sash->stv_id_furn_var = 1;
+    w.sash->stv_params = {QStringLiteral("Сторона открывания=Правая")};
+    TFrmGetRshUser own(sys, *w.sash);
+    EXPECT_EQ(own.CurrentRow(), 1);
+    EXPECT_EQ(own.GrdParams->paramLines(),
+              (QStringList{"Сторона открывания=Правая", "Цвет уплотнителя=Черный"}));
 }
 
 TEST_F(GetRshUserTest, OkPutsTheChosenVariantOnTheSash)

@@ -1,0 +1,364 @@
+// The newcomer's first window on the demonstration settings, through the
+// program as main() wires it: the empty database loads the archive the build
+// makes, the wizard's defaults give a window that the editor divides by an
+// impost and opens by a turn-and-tilt sash without a calculation message,
+// and "Пересчет" keeps its price and its picture. Beside it, every system,
+// filling and fittings variant the archive offers calculates cleanly.
+
+#include "app/Program.h"
+#include "core/Consts.h"
+#include "core/MsgBox.h"
+#include "core/forms/FirstStart.h"
+#include "core/forms/LoginUser.h"
+#include "editor/FrmEDocAccCnt.h"
+#include "editor/dialogs/FrmGetRshUser.h"
+#include "editor/dialogs/FrmKoordImpostStep.h"
+#include "editor/inspector/InspCalc.h"
+#include "model/IzdDocument.h"
+#include "model/IzdSplit.h"
+#include "model/QXIzd.h"
+#include "model/QXKontur.h"
+#include "model/QXZapoln.h"
+#include "model/SprCache.h"
+#include "model/SprLookups.h"
+#include "model/StvInsert.h"
+#include "orders/AccIzd.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/dialogs/FrmCreateIzd.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
+#include "orders/dialogs/FrmIzdSpec.h"
+#include "platform/grid/GridView.h"
+#include "platform/grid/ParamGrid.h"
+#include "platform/registry/Registry.h"
+#include "platform/wmf/WmfPlayer.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/orders/MainWindowFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+// The program on a database just created from the script, its first start
+// answered with the demonstration archive.
+class DemoSettings : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // The program's own attachment is the only one, as on a workstation.
+        if (s_db->connection().isAttached())
+            s_db->connection().detach();
+        const QString demo =
+            QDir(qEnvironmentVariable("ZB_BINARY_DIR")).filePath(QStringLiteral("app/demo/obmen.zip"));
+        ASSERT_TRUE(QFile::exists(demo)) << "the build makes the demonstration archive";
+        reg::Key::create(QStringLiteral("Install")).writeString(QStringLiteral("SettingsRepository"), demo);
+        m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
+
+        m_program = std::make_unique<TProgram>();
+        m_program->AttachDataModule(m_data);
+        m_main = &m_program->MainWindow();
+        m_main->resize(1200, 700);
+        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));
+        ASSERT_EQ(scalar(QStringLiteral("select count(*) from spr_pr_sys")).toInt(), 0) << "an empty database";
+        // Yes to loading, yes to the archive's report template.
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        ASSERT_TRUE(AskLoadSystemSettings(m_data));
+        ASSERT_EQ(m_boxes.texts().last(), QStringLiteral("Операция завершена"))
+            << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+        m_boxes.clear();
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        SprCache::makeCurrent(nullptr);
+        MainWindowTest::TearDown();
+    }
+    void shot(QWidget &w, const char *name)
+    {
+        EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
+    }
+    QString boxTexts() const { return m_boxes.texts().join(QLatin1Char('|')); }
+    // The stored picture of the order's only line.
+    QByteArray linePicture(int idDoc)
+    {
+        return scalar(QStringLiteral("select scheme from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toByteArray();
+    }
+
+    std::unique_ptr<TProgram> m_program;
+    TFrmMainBauart *m_main = nullptr;
+    MsgRecorder m_boxes;
+    QTemporaryDir m_temp;
+    QString m_shots;
+};
+
+// What a calculation reports, as the editor lists it.
+QStringList CalcMessages(const TQXIzd &izd)
+{
+    QStringList messages;
+    AddCalcCheckMessages(izd, {RSH_CHECK_VST, RSH_CHECK_MONT}, messages);
+    return messages;
+}
+
+// The texts of a metafile as an independent reader finds them, in order.
+QString TextsByWmf2svg(const QByteArray &picture, const QString &folder)
+{
+    const QString wmf = QDir(folder).filePath(QStringLiteral("picture.wmf"));
+    const QString svg = QDir(folder).filePath(QStringLiteral("picture.svg"));
+    QFile file(wmf);
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size())
+        return {};
+    file.close();
+    QProcess reader;
+    reader.start(QStringLiteral("wmf2svg"), {QStringLiteral("-o"), svg, wmf});
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+        return {};
+    QFile out(svg);
+    if (!out.open(QIODevice::ReadOnly))
+        return {};
+    QString texts;
+    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (const QRegularExpressionMatch &m : text.globalMatch(QString::fromUtf8(out.readAll())))
+        texts += m.captured(1);
+    return texts;
+}
+
+using DemoRoad = DemoSettings;
+
+TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
+{
+    // An order.
+    NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
+        editor.AOkExecute();
+        if (editor.isVisible())
+            static_cast<QDialog &>(editor).done(QDialog::Rejected);
+    });
+    ASSERT_TRUE(m_main->AAccAdd->isEnabled());
+    m_main->AAccAdd->trigger();
+    ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+
+    // The wizard as it opens: nothing chosen, nothing typed, OK.
+    bool wizardSeen = false;
+    NextModal<TFrmCreateIzd> wizard([&](TFrmCreateIzd &w) {
+        wizardSeen = true;
+        EXPECT_EQ(w.TVSys->currentItem()->text(0), QStringLiteral("Система 60"));
+        EXPECT_EQ(w.CMBZapoln->currentText(), QStringLiteral("4-16-4"));
+        shot(w, "demoroad-wizard.png");
+        w.BitBtn1Click();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the wizard refused its own defaults: " << boxTexts().toStdString();
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        }
+    });
+    QStringList opened, divided, finished;
+    QString title;
+    double price = 0;
+    QStringList sashParams;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        opened = w.ctl.Messages();
+        title = w.windowTitle();
+        const auto select = [&w](TCadObject *object) {
+            w.Izd()->ClearSelection();
+            object->selected = true;
+            w.ctl.UpdateSelection();
+            w.ctl.RefreshAfterSelect();
+            w.ApplyStates();
+        };
+        // A vertical impost where the dialog puts it.
+        select(w.Izd()->konturs.front()->zapolns.front().get());
+        NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) { dlg.accept(); });
+        w.findChild<QAction *>(QStringLiteral("AZSplitH"))->trigger();
+        divided = w.ctl.Messages();
+        // A sash in one of the two openings with the fittings the dialog offers first.
+        ASSERT_EQ(w.Izd()->konturs.front()->zapolns.size(), 2u);
+        select(w.Izd()->konturs.front()->zapolns.back().get());
+        NextModal<TFrmGetRshUser> fittings([&](TFrmGetRshUser &dlg) {
+            ASSERT_GE(dlg.CurrentRow(), 0);
+            EXPECT_EQ(dlg.Rows()[dlg.CurrentRow()].furn_name, QStringLiteral("Поворотно-откидная"));
+            dlg.accept();
+            if (dlg.isVisible()) {
+                ADD_FAILURE() << "the fittings dialog refused its own defaults: " << boxTexts().toStdString();
+                dlg.reject();
+            }
+        });
+        w.findChild<QAction *>(QStringLiteral("AZStvIns"))->trigger();
+        finished = w.ctl.Messages();
+        price = w.ctl.Price();
+        ASSERT_EQ(w.Izd()->konturs.size(), 2u);
+        const TQXKontur &sash = *w.Izd()->konturs.back();
+        EXPECT_TRUE(sash.is_stv);
+        sashParams = sash.stv_params;
+        shot(w, "demoroad-editor.png");
+        w.AOkExecute();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        }
+    });
+    ASSERT_TRUE(m_main->AIzdAdd->isEnabled());
+    m_main->AIzdAdd->trigger();
+    ASSERT_TRUE(wizardSeen);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(divided.isEmpty()) << divided.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(finished.isEmpty()) << finished.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(title, QStringLiteral("Система 60"));
+    EXPECT_TRUE(sashParams.contains(QStringLiteral("Сторона открывания=Левая")))
+        << sashParams.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+
+    // The line: its rows priced as the editor showed, its picture stored.
+    const auto rowsTotal = [&] {
+        return scalar(QStringLiteral("select sum(zena_exp * kol * koeff) from doc_acc_cnt_detals where id_doc = :d"),
+                      {{"d", idDoc}})
+            .toDouble();
+    };
+    const auto lineSum = [&] {
+        return scalar(QStringLiteral("select syma_exp from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toDouble();
+    };
+    EXPECT_GT(price, 0);
+    EXPECT_NEAR(rowsTotal(), price, 0.005);
+    const double sum = lineSum();
+    EXPECT_GT(sum, 0);
+    const QByteArray saved = linePicture(idDoc);
+    ASSERT_FALSE(saved.isEmpty());
+
+    // "Пересчет" on the same books: the same rows, sum and picture.
+    ASSERT_TRUE(m_main->ACntRecalc->isEnabled());
+    m_main->ACntRecalc->trigger();
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_NEAR(rowsTotal(), price, 0.005);
+    EXPECT_DOUBLE_EQ(lineSum(), sum);
+    const QByteArray recalculated = linePicture(idDoc);
+    EXPECT_EQ(recalculated, saved) << "the recalculation draws the picture as the editor saved it";
+
+    // The picture of the 1 m window: the dimension band of its text height
+    // (5 % of a metre, seven times over), and its two overall dimensions as
+    // another reader reads them.
+    WmfPlayer player;
+    ASSERT_TRUE(player.load(recalculated)) << player.errorString().toStdString();
+    EXPECT_EQ(player.bounds(), QRect(0, 0, 1000 + 35 + 50, 1000 + 35 + 50));
+    const QString texts = TextsByWmf2svg(recalculated, m_temp.path());
+    EXPECT_EQ(texts.count(QStringLiteral("1 000")), 2) << texts.toStdString();
+    shot(*m_main, "demoroad-order.png");
+
+    // Its bill of materials opens with the prices in sight.
+    bool specSeen = false;
+    NextModal<TFrmIzdSpec> spec([&](TFrmIzdSpec &w) {
+        specSeen = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        GridView *grid = w.cxGrid1DBTableView1_2;
+        for (const char *column : {"ColZenaExp", "ColKol"}) {
+            const int c = grid->columnByName(QLatin1String(column));
+            EXPECT_LE(grid->header()->sectionViewportPosition(c) + grid->header()->sectionSize(c),
+                      grid->viewport()->width())
+                << column;
+        }
+        shot(w, "demoroad-spec.png");
+        static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdModSpec->trigger();
+    EXPECT_TRUE(specSeen);
+}
+
+using DemoArchive = DemoSettings;
+
+TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)
+{
+    // Each system of the wizard's tree with each filling its list offers and
+    // the wizard's other defaults; in the window, an impost in the middle
+    // and a sash in the right opening on each variant the fittings dialog
+    // offers, with the parameters it gives.
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    QList<int> systems;
+    const std::function<void(const QList<TSysTreeNode> &)> collect = [&](const QList<TSysTreeNode> &nodes) {
+        for (const TSysTreeNode &node : nodes) {
+            if (node.kind == 1)
+                systems << node.id;
+            collect(node.children);
+        }
+    };
+    collect(BuildSysTree(m_data.IBTransaction1).topLevel);
+    ASSERT_FALSE(systems.isEmpty());
+    QStringList walked;
+    for (const int idSys : systems) {
+        ASSERT_TRUE(wizard.SelectSys(idSys));
+        ASSERT_GT(wizard.CMBZapoln->count(), 0);
+        for (int filling = 0; filling < wizard.CMBZapoln->count(); ++filling) {
+            wizard.CMBZapoln->setCurrentIndex(filling);
+            wizard.EWidth->setText(QStringLiteral("1300"));
+            wizard.EHeight->setText(QStringLiteral("1400"));
+            const QString choice = wizard.TVSys->currentItem()->text(0) + u'/' + wizard.CMBZapoln->currentText();
+            SCOPED_TRACE(choice.toStdString());
+            ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+            const QByteArray document = BuildNewIzdDocument(wizard.Result());
+            QString why;
+            std::unique_ptr<TQXIzd> plain = LoadIzdDocument(document, why);
+            ASSERT_TRUE(plain) << why.toStdString();
+            plain->Recalc(false);
+            plain->Recalc(false);
+            EXPECT_EQ(CalcMessages(*plain), QStringList());
+            EXPECT_GT(plain->SpecDetalsTotal(), 0);
+
+            ASSERT_TRUE(SplitZapolnByImpost(plain->konturs.front()->zapolns.front().get(), 0, 0, 650, -1, 650, 2000));
+            plain->Recalc(false);
+            const TQXZapoln *right = nullptr;
+            for (const auto &z : plain->konturs.front()->zapolns)
+                if (!right || z->x_min > right->x_min)
+                    right = z.get();
+            const QByteArray divided = SaveIzdDocument(*plain);
+            int variants = 0;
+            for (;; ++variants) {
+                std::unique_ptr<TQXIzd> izd = LoadIzdDocument(divided, why);
+                ASSERT_TRUE(izd) << why.toStdString();
+                izd->Recalc(false);
+                TQXZapoln *opening = nullptr;
+                for (const auto &z : izd->konturs.front()->zapolns)
+                    if (z->x_min == right->x_min)
+                        opening = z.get();
+                ASSERT_TRUE(opening && InsertStvInZapoln(opening));
+                izd->Recalc(false);
+                TQXKontur &sash = *izd->konturs.back();
+                const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
+                if (variants >= rows.size())
+                    break;
+                const TFurnRow &row = rows[variants];
+                TQXRsh_Spr_Tip_Furn_Var var;
+                ASSERT_TRUE(GetTipFurnVar(row.id_tip_furn, row.id_var, var));
+                QStringList params;
+                for (const ParamRow &p : FurnParams(izd->sys, var, sash))
+                    params << p.name + u'=' + p.value;
+                ApplyFurn(sash, row, params, 0);
+                izd->Recalc(false);
+                izd->Recalc(false);
+                const QString walk = choice + u'/' + row.furn_name + u'/' + row.var_name;
+                EXPECT_EQ(CalcMessages(*izd), QStringList()) << walk.toStdString();
+                EXPECT_GT(izd->SpecDetalsTotal(), plain->SpecDetalsTotal()) << walk.toStdString();
+                walked << walk;
+            }
+            EXPECT_GT(variants, 0) << "no fittings for the sash";
+        }
+    }
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_GE(walked.size(), 4) << walked.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace

@@ -18,6 +18,7 @@
 #include "core/forms/UpdateBasa.h"
 #include "editor/EditorCall.h"
 #include "engine/QXSpecEngine.h"
+#include "exchange/ObmenRun.h"
 #include "exchange/ObmenSession.h"
 #include "exchange/PackWindows.h"
 #include "model/QXIzd.h"
@@ -150,6 +151,9 @@ void TProgram::AttachDataModule(TFrmData &data)
     FirstStartHooks.LoadRepositorySettings = [obmenContext, &main] {
         exchange::ShowObmenWindow(&main, 1, obmenContext());
     };
+    FirstStartHooks.RepositoryOverNetwork = [] {
+        return exchange::PlaceOf(SettingsRepository()) != exchange::RepositoryPlace::File;
+    };
 }
 
 TFrmMainBauart &TProgram::MainWindow() const
@@ -203,6 +207,7 @@ QStringList TProgram::EmptySeams() const
     note(empty, "ProgramWindows.CloudDoc", bool(ProgramWindows.CloudDoc));
     note(empty, "ProgramWindows.CloudOnline", bool(ProgramWindows.CloudOnline));
     note(empty, "FirstStartHooks.LoadRepositorySettings", bool(FirstStartHooks.LoadRepositorySettings));
+    note(empty, "FirstStartHooks.RepositoryOverNetwork", bool(FirstStartHooks.RepositoryOverNetwork));
     note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
     note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));
     note(empty, "CloudTasks.ReserveDateForTask", bool(CloudTasks.ReserveDateForTask));

@@ -33,9 +33,9 @@ bool AskLoadSystemSettings(TFrmData &data)
         if (query.next())
             return false;
     }
-    const QString question = msg(MsgId::FirstStartEmptyDatabase) + QLatin1Char('\n') +
-                             msg(MsgId::FirstStartLoadFromRepository) + QLatin1Char('\n') +
-                             msg(MsgId::FirstStartInternetNeeded);
+    QString question = msg(MsgId::FirstStartEmptyDatabase) + QLatin1Char('\n') + msg(MsgId::FirstStartLoadFromRepository);
+    if (!FirstStartHooks.RepositoryOverNetwork || FirstStartHooks.RepositoryOverNetwork())
+        question += QLatin1Char('\n') + msg(MsgId::FirstStartInternetNeeded);
     if (AskQuestion(question, MsgButtons::YesNo, msg(MsgId::ConfirmationRequired)) != MsgAnswer::Yes)
         return true;
     for (;;) {

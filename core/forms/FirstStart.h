@@ -22,6 +22,10 @@ struct TFirstStartHooks
     // Shows the settings exchange window in its repository mode, which
     // loads the repository's settings and closes.
     std::function<void()> LoadRepositorySettings;
+    // Whether the repository is reached over the network (an FTP server or
+    // the web) rather than being a file on this machine; the question then
+    // says that a connection is needed.
+    std::function<bool()> RepositoryOverNetwork;
 };
 extern TFirstStartHooks FirstStartHooks;
 

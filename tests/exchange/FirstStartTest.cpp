@@ -116,6 +116,9 @@ TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
     boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(AskLoadSystemSettings(m_data));
     ASSERT_EQ(boxes.texts().size(), 3) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    // The repository is a file here: no connection is asked for.
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("Обнаружен запуск программы с пустой базой данных.\n"
+                                               "Загрузить настройки из репозитария системы Zelko?"));
     EXPECT_TRUE(boxes.texts()[1].startsWith(QStringLiteral("Архив настроек содержит шаблоны отчетов (1): \"Заказ\"")));
     EXPECT_EQ(boxes.texts()[2], QStringLiteral("Операция завершена"));
     boxes.clear();

@@ -18,6 +18,7 @@
 #include <QTextImageFormat>
 
 #include <QHash>
+#include <QVariant>
 #include <QUrl>
 
 #include <atomic>
@@ -262,6 +263,9 @@ QString linkOf(const QString &instruction)
 
 std::atomic<quint64> g_imageNumber{0};
 
+// The document's property that holds its kept groups by image name.
+constexpr char kGroupsProperty[] = "rtfKeptGroups";
+
 const QSet<QByteArray> &skippedDestinations()
 {
     static const QSet<QByteArray> names = {
@@ -374,6 +378,7 @@ private:
         QTextImageFormat f;
         f.setName(QStringLiteral("rtf-image:%1").arg(++g_imageNumber));
         f.setProperty(rtftext::RawGroup, group);
+        m_groups.insert(f.name(), group);
         if (image.isNull()) {
             image = placeholderImage(m_placeholder, picture.widthTwips, picture.heightTwips);
             f.setToolTip(m_placeholder);
@@ -629,6 +634,11 @@ private:
         return f;
     }
 
+public:
+    // Every kept group by its image's name.
+    QVariantHash m_groups;
+
+private:
     QTextCursor m_cursor;
     QString m_pending;
     QTextCharFormat m_pendingFormat;
@@ -678,6 +688,9 @@ QByteArray imageGroup(const QTextDocument &document, const QTextImageFormat &for
 {
     if (format.hasProperty(rtftext::RawGroup))
         return format.property(rtftext::RawGroup).toByteArray();
+    // Copied and pasted in the editor, a kept group comes back by its name.
+    if (const QVariant group = document.property(kGroupsProperty).toHash().value(format.name()); group.isValid())
+        return group.toByteArray();
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.name()));
     QImage image = resource.value<QImage>();
     if (image.isNull())
@@ -707,6 +720,7 @@ void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString
 {
     Reader reader(document, placeholder);
     reader.read(rtf);
+    document.setProperty(kGroupsProperty, reader.m_groups);
 }
 
 QByteArray DocumentToRtf(const QTextDocument &document)

@@ -409,6 +409,22 @@ TEST_F(RefBookTest, EditingALetterheadsTextKeepsItsPicturesObjectsAndLinks)
     EXPECT_EQ(keptGroups(without), QList<QByteArray>{keptGroups(letterhead()).at(1)});
     EXPECT_FALSE(without.contains("pngblip"));
     EXPECT_TRUE(without.contains("HYPERLINK"));
+
+    // An object copied and pasted in the editor is the same object twice.
+    ASSERT_TRUE(book.Book->Modify([](Dataset &row) {
+        TFrmESprBlank dialog(row);
+        QTextCursor cursor(dialog.Body->document());
+        cursor.setPosition(dialog.Body->toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter)));
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        dialog.Body->setTextCursor(cursor);
+        dialog.Body->copy();
+        dialog.Body->moveCursor(QTextCursor::End);
+        dialog.Body->paste();
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    }));
+    const QByteArray twice = scalar(QStringLiteral("select body from spr_blank")).toByteArray();
+    EXPECT_EQ(keptGroups(twice), QList<QByteArray>(2, keptGroups(letterhead()).at(1)));
     book.close();
 }
 

@@ -6,7 +6,10 @@
 #include "refbooks/BookUsage.h"
 #include "refbooks/RtfText.h"
 
+#include <QColor>
 #include <QFormLayout>
+#include <QRegularExpression>
+#include <QTextCursor>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -29,9 +32,35 @@ QList<TEditField> fields()
     return list;
 }
 
+// Web and mail addresses written as plain text are shown as links while they
+// are on screen; the text itself stays as it is.
+void markAddresses(QTextEdit *edit)
+{
+    static const QRegularExpression address(QStringLiteral(R"((?:https?://|ftp://|mailto:|www\.)[^\s<>"]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<QTextEdit::ExtraSelection> marks;
+    const QString text = edit->toPlainText();
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        qsizetype end = match.capturedEnd();
+        // Punctuation after an address ends the sentence, not the address.
+        while (end > match.capturedStart() && QStringLiteral(".,;:!?)'").contains(text.at(end - 1)))
+            --end;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(edit->document());
+        mark.cursor.setPosition(int(match.capturedStart()));
+        mark.cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        mark.format.setFontUnderline(true);
+        mark.format.setForeground(QColor(Qt::blue));
+        marks.append(mark);
+    }
+    edit->setExtraSelections(marks);
+}
+
 void showRtf(QTextEdit *view, const QVariant &body)
 {
     RtfToDocument(body.toByteArray(), *view->document(), msg(MsgId::LetterheadEmbeddedObject));
+    markAddresses(view);
 }
 
 } // namespace
@@ -88,6 +117,7 @@ TFrmESprBlank::TFrmESprBlank(Dataset &row, QWidget *parent)
     Body->setAcceptRichText(true);
     showRtf(Body, row.field(QStringLiteral("BODY")));
     m_loaded = Body->toHtml();
+    connect(Body, &QTextEdit::textChanged, this, [this] { markAddresses(Body); });
     auto *page = Pages->widget(0);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Содержание"), Body);
@@ -97,7 +127,8 @@ TFrmESprBlank::TFrmESprBlank(Dataset &row, QWidget *parent)
 
 void TFrmESprBlank::accept()
 {
-    // An untouched text keeps its stored bytes.
+    // An untouched text keeps its stored bytes; an edited one is written
+    // again with its pictures, objects and links as they came.
     if (Body->toHtml() != m_loaded)
         m_row.setField(QStringLiteral("BODY"), DocumentToRtf(*Body->document()));
     TFrmRefEdit::accept();

@@ -117,9 +117,15 @@ int runProgram(TApplication &app)
     int result = 0;
     if (loggedIn) {
         mainWindow.showMaximized();
+        // A logout or shutdown ends the session as the exit action does, without its question.
+        SetSessionEnd([&mainWindow] {
+            mainWindow.Ending = true;
+            mainWindow.close();
+        });
         SetMainLoopRunning(true);
         result = app.exec();
         SetMainLoopRunning(false);
+        SetSessionEnd({});
     }
     FrmData = nullptr;
     return result;

@@ -297,7 +297,6 @@ int TFrmData::ConnectBasa()
 {
     CloseBasa(true);
     const fb::ConnectionParams params = connectionParams();
-    m_databaseName = BasaPath;
     WriteLogCode(QLatin1Char('I'), msg(MsgId::ConnectingToDatabase) + BasaPath);
     if (const std::optional<fb::Error> error = open(params)) {
         const fb::ErrorKind kind = error->kind();
@@ -311,8 +310,9 @@ int TFrmData::ConnectBasa()
             return ConnectFailed;
         if (!firstStart)
             ShowWarning(DbErrorText(*error), msg(MsgId::DatabaseConnectionError));
-        // A database cannot be created on a server that was not reached.
-        if (kind == fb::ErrorKind::ServerUnreachable || kind == fb::ErrorKind::ConnectionLost)
+        // Creating helps only where there is no database: a refused login, a
+        // server not reached or a file that is no database stay as they are.
+        if (!DatabaseFileMissing(*error))
             return ConnectFailed;
         if (AskQuestion(BasaPath + QStringLiteral("\n\r") + msg(MsgId::AskCreateDatabaseAtPath), MsgButtons::YesNo,
                         msg(MsgId::ConfirmationRequired)) != MsgAnswer::Yes)
@@ -366,6 +366,9 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
             attempt.wait();
         attempt.take(BASA);
         IBTransaction1.start();
+        // Named only once it is open: a failed attempt leaves the name of
+        // the database the program last worked with.
+        m_databaseName = params.database;
         return std::nullopt;
     } catch (const fb::Error &e) {
         dropConnection();
@@ -557,6 +560,11 @@ void TFrmData::SetContextVariable(const QString &name, const QString &value)
 QStringList TFrmData::AttachedUsers() const
 {
     return BASA.attachedUsers();
+}
+
+bool DatabaseFileMissing(const fb::Error &error)
+{
+    return error.kind() == fb::ErrorKind::DatabaseNotFound;
 }
 
 QString TFrmData::DatabaseName() const

@@ -95,6 +95,10 @@ struct TDataModuleHooks
 };
 extern TDataModuleHooks DataModuleHooks;
 
+// True when a failed attach says there is no database file at the path: the
+// one failure after which creating the database can help.
+bool DatabaseFileMissing(const fb::Error &error);
+
 // The data module: the one connection of the program and its one
 // transaction, the logged-in user, the staff and report-form tables and the
 // record locks. Created once by the start-up, alive until the program ends.
@@ -119,8 +123,9 @@ public:
 
     // Opens BasaPath as BasaUser, offers to create a missing database from
     // basa.sql, compares versions; on result 0 the reference cache is
-    // loaded, the colour names are set and DatabaseGuid is known. A server
-    // that cannot be reached, or an attempt the user gave up, gets no offer.
+    // loaded, the colour names are set and DatabaseGuid is known. The offer
+    // comes only when the engine found no database file at the path
+    // (DatabaseFileMissing); a refused login never gets it.
     int ConnectBasa();
     int CheckBasaVersion();
     // Brings the structure up to the program's version when this workstation
@@ -149,7 +154,8 @@ public:
 
     // Attached users of the database, one entry per attachment.
     QStringList AttachedUsers() const;
-    // The database name of the open connection, as it was given.
+    // The database name of the open connection, as it was given; after an
+    // attempt that failed, still the one the program last opened.
     QString DatabaseName() const;
 
     // Record locks (tip_record 1: an order). Each call runs and commits in a

@@ -836,13 +836,7 @@ void TFrmMainBauart::ASetupExecute()
     if (!WaitCloudIdle())
         return;
     Timer1->stop();
-    TConnectLoopServices services = DataModuleServices(*FrmData);
-    // A cancelled login leads back to the connection dialog, not out of the program.
-    services.LoginUser = [](bool allowChangeDatabase) {
-        const int result = LoginUser(*FrmData, allowChangeDatabase);
-        return result == LoginCancelled ? LoginChangeDatabase : result;
-    };
-    switch (RunConnectLoop(services)) {
+    switch (RunConnectLoop(ChangeDatabaseServices(*FrmData))) {
     case TConnectLoopResult::LoggedIn:
         // Another database has its own settings version in the cloud.
         ACloudRefresh->trigger();
@@ -1023,8 +1017,7 @@ void TFrmMainBauart::closeEvent(QCloseEvent *event)
 void TFrmMainBauart::FormActivate()
 {
     if (FrmData)
-        setWindowTitle(msg(MsgId::MainTitle) + QStringLiteral(" [") + ProgramVersion + QStringLiteral("] ")
-                       + FrmData->DatabaseName().trimmed());
+        setWindowTitle(MainCaption(FrmData->DatabaseName()));
 }
 
 void TFrmMainBauart::changeEvent(QEvent *event)

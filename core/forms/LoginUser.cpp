@@ -173,8 +173,7 @@ void LoadUserRights(TFrmData &data)
 
 QString MainCaption(const QString &databaseName)
 {
-    return QStringLiteral("Zelko Bauart 2013. [") + ProgramVersion +
-           QStringLiteral("] ") + databaseName;
+    return msg(MsgId::MainTitle) + QStringLiteral(" [") + ProgramVersion + QStringLiteral("] ") + databaseName.trimmed();
 }
 
 void SetStaffPassword(TFrmData &data, int idSotr, const QString &password)

@@ -58,7 +58,8 @@ int LoginUser(TFrmData &data, bool allowChangeDatabase, const TEnterPassWindow &
 // or no row; then Rights from it.
 void LoadUserRights(TFrmData &data);
 
-// The main window's caption for the open database.
+// The main window's caption for the open database: the program's title, its
+// version in brackets and the database name. The one form of that caption.
 QString MainCaption(const QString &databaseName);
 
 // Stores the protected form of a new password in the staff row and

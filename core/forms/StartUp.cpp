@@ -12,7 +12,9 @@
 #include "core/Versions.h"
 #include "platform/fb/Connection.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QLockFile>
@@ -33,6 +35,7 @@
 namespace {
 
 bool mainLoopRunning = false;
+std::function<void()> sessionEnd;
 
 // How long a connection attempt may take before its window shows: a local
 // database answers sooner, and no window flashes up for it.
@@ -185,12 +188,38 @@ void SetMainLoopRunning(bool running)
     mainLoopRunning = running;
 }
 
+void SetSessionEnd(std::function<void()> closeMainWindow)
+{
+    sessionEnd = std::move(closeMainWindow);
+}
+
+void GiveUpModalWindows()
+{
+    // Bounded: a window that will not go is hidden, and a window that opens
+    // another on its way out does not keep this going.
+    for (int left = 64; left > 0; --left) {
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window)
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else
+            window->close();
+        if (QApplication::activeModalWidget() == window)
+            window->hide();
+    }
+}
+
 void OnTerminationSignal()
 {
-    if (mainLoopRunning && fb::AttachAttempt::waitedFor() == 0)
-        QCoreApplication::quit();
-    else
+    if (!mainLoopRunning || fb::AttachAttempt::waitedFor() != 0)
         EndProcess(0);
+    // Not quit(): that closes the windows first and lets the main window ask
+    // whether to exit, and waits for the answer.
+    QCoreApplication::exit(0);
+    GiveUpModalWindows();
+    if (sessionEnd)
+        sessionEnd();
 }
 
 void EndProcess(int code)
@@ -270,5 +299,18 @@ TConnectLoopServices DataModuleServices(TFrmData &data)
     s.LoginUser = [&data](bool allowChangeDatabase) { return LoginUser(data, allowChangeDatabase); };
     s.ShowSetupUser = [] { return TFrmSetupUser::Execute(); };
     s.CloseBasa = [&data] { data.CloseBasa(false); };
+    return s;
+}
+
+TConnectLoopServices ChangeDatabaseServices(TFrmData &data)
+{
+    TConnectLoopServices s = DataModuleServices(data);
+    s.LoginUser = [&data, login = s.LoginUser](bool allowChangeDatabase) {
+        const int result = login(allowChangeDatabase);
+        if (result == LoginOk)
+            return result;
+        data.CloseBasa(false);
+        return int(LoginChangeDatabase);
+    };
     return s;
 }

@@ -109,13 +109,23 @@ void WaitForConnectionWindow(fb::AttachAttempt &attempt);
 void InstallConnectionWait();
 
 // What SIGINT and SIGTERM do (the program hands them to fb::ShutdownGuard).
-// Once the main event loop runs it ends, and the program closes its
-// connection its own way. Before that the start-up waits only in its splash,
-// its dialogs and its connection attempts, with nothing of the user's
-// pending, and the process ends at once; so does it while a connection
-// attempt is waited for later on.
+// Once the main event loop runs they end the session as a logout would: every
+// event loop ends and none runs any more (a question the closing windows
+// still ask gets its Escape answer at once, no window waits for the user),
+// the modal windows are given up as their Cancel would, the session end
+// (SetSessionEnd) closes the main window without the exit question, and the
+// program closes its connection its own way. Before that the start-up waits
+// only in its splash, its dialogs and its connection attempts, with nothing
+// of the user's pending, and the process ends at once; so does it while a
+// connection attempt is waited for later on.
 void OnTerminationSignal();
 void SetMainLoopRunning(bool running);
+// What closes the main window when the session ends by a signal; empty
+// while there is none.
+void SetSessionEnd(std::function<void()> closeMainWindow);
+// Gives up the open modal windows, the innermost first, each as its Cancel
+// (or close box) would.
+void GiveUpModalWindows();
 // Ends the process with the code. A connection attempt still waiting for its
 // server would hold an ordinary exit until the engine gives up, so then the
 // process ends without the client library's clean-up (the log is written
@@ -124,3 +134,8 @@ void SetMainLoopRunning(bool running);
 
 // The loop's services on the data module and the program's windows.
 TConnectLoopServices DataModuleServices(TFrmData &data);
+// The same for a change of database from the main window: a login that is
+// cancelled or fails lets the new database go again (without commit) and
+// leads back to the connection dialog, so that the program stays with the
+// database it had until another one is open and logged in to.
+TConnectLoopServices ChangeDatabaseServices(TFrmData &data);

@@ -14,6 +14,8 @@
 #include "tests/support/SilentServer.h"
 #include "tests/support/TempDatabase.h"
 
+#include <ibase.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -213,8 +215,8 @@ TEST_F(FrmDataTest, ConnectionAndCreationErrorsNameTheCause)
     } cases[] = {
         {m_dir.filePath(QStringLiteral("no/such/folder/furns.gdb")), QStringLiteral("База данных не найдена по указанному пути."),
          QStringLiteral("Папка, указанная в пути к базе данных, не существует.")},
-        {notes, QStringLiteral("Файл не является базой данных или создан несовместимой версией сервера."),
-         QStringLiteral("Файл с таким именем уже существует.")},
+        // A file that is there is no database to create: no offer.
+        {notes, QStringLiteral("Файл не является базой данных или создан несовместимой версией сервера."), QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -223,11 +225,105 @@ TEST_F(FrmDataTest, ConnectionAndCreationErrorsNameTheCause)
         boxes.queueAnswer(MsgAnswer::Yes);
         auto data = dataModule();
         EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
-        EXPECT_EQ(boxes.texts(), (QStringList{c.connectionError,
-                                              c.path + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"),
-                                              QStringLiteral("Ошибка создания базы!\n") + c.creationError}));
+        QStringList expected{c.connectionError};
+        if (!c.creationError.isEmpty())
+            expected << c.path + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?")
+                     << QStringLiteral("Ошибка создания базы!\n") + c.creationError;
+        EXPECT_EQ(boxes.texts(), expected);
     }
     EXPECT_EQ(QFile(notes).size(), 4096);
+}
+
+// Only an attach that found no database file may lead to the offer to create
+// one; the codes are those the embedded engine and a server put into the
+// status vector.
+TEST(DatabaseFileMissing, OnlyAMissingFileLeadsToTheOffer)
+{
+    char open[] = "open";
+    char file[] = "/data/furns.gdb";
+    char host[] = "srv";
+    const auto io = [&](long operationCode, int osError) {
+        std::vector<ISC_STATUS> status{isc_arg_gds, isc_io_error, isc_arg_string, ISC_STATUS(open), isc_arg_string,
+                                       ISC_STATUS(file), isc_arg_gds, operationCode};
+        if (osError != 0)
+            status.insert(status.end(), {isc_arg_unix, osError});
+        status.push_back(isc_arg_end);
+        return status;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<ISC_STATUS> status;
+        bool missing;
+    } cases[] = {
+        {"no file at the path", io(isc_io_open_err, ENOENT), true},
+        {"no folder of the path", io(isc_io_open_err, ENOTDIR), true},
+        {"no file at the path on a server", io(isc_io_open_err, 0), true},
+        {"wrong password", {isc_arg_gds, isc_login, isc_arg_end}, false},
+        {"login refused", {isc_arg_gds, isc_login_error, isc_arg_end}, false},
+        {"file not readable", io(isc_io_open_err, EACCES), false},
+        {"not a database", {isc_arg_gds, isc_bad_db_format, isc_arg_string, ISC_STATUS(file), isc_arg_end}, false},
+        {"server not reached",
+         {isc_arg_gds, isc_network_error, isc_arg_string, ISC_STATUS(host), isc_arg_gds, isc_net_connect_err, isc_arg_end},
+         false},
+        {"no privilege", {isc_arg_gds, isc_no_priv, isc_arg_string, ISC_STATUS(open), isc_arg_end}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DatabaseFileMissing(fb::Error::fromStatus(c.status.data())), c.missing);
+    }
+}
+
+// A database that is there but refuses the login is reported once; the
+// program does not offer to create it over the top.
+TEST_F(FrmDataTest, WrongPasswordOnAServerOffersNoCreation)
+{
+    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FbServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    {
+        fb::Connection existing;
+        existing.create(server.params(QStringLiteral("furns.fdb")));
+        existing.detach();
+    }
+    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
+    BasaUser = server.user();
+    BasaPass = server.password() + QStringLiteral("x");
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    auto data = dataModule();
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Ошибка подключения к базе данных"));
+    EXPECT_FALSE(boxes.texts().join(QLatin1Char('|')).contains(QStringLiteral("Попытаться создать")));
+    EXPECT_FALSE(data->Connected());
+
+    // The right password opens the database as it was: nothing was made anew.
+    BasaPass = server.password();
+    MsgRecorder again;
+    EXPECT_NE(data->ConnectBasa(), TFrmData::ConnectFailed);
+    EXPECT_TRUE(again.shown().isEmpty()) << again.texts().join(QLatin1Char('|')).toStdString();
+    data->CloseBasa(false);
+}
+
+// The name the main window shows is that of the database really open: an
+// attempt at another path that fails leaves the last one's name.
+TEST_F(FrmDataTest, FailedAttemptKeepsTheNameOfTheDatabaseLastOpened)
+{
+    TempDatabase db(basaScript());
+    BasaPath = db.path();
+    auto data = dataModule();
+    {
+        MsgRecorder boxes;
+        ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(data->DatabaseName(), db.path());
+    BasaPath = m_dir.filePath(QStringLiteral("other.gdb"));
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::No);
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    EXPECT_EQ(data->DatabaseName(), db.path());
 }
 
 // A server that accepts the connection and never answers: the attempt ends

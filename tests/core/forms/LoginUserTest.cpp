@@ -6,7 +6,10 @@
 #include "core/PasswordHash.h"
 #include "core/forms/ReplacePass.h"
 #include "core/forms/SetupUser.h"
+#include "core/forms/StartUp.h"
+#include "core/Versions.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/core/forms/NextModal.h"
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <deque>
 
@@ -138,6 +142,67 @@ TEST_F(LoginUserTest, EmptyStaffTableLogsInWithoutWindowAndEveryRight)
     EXPECT_EQ(context(QStringLiteral("QX_USER_ID")).toString(), QStringLiteral("0"));
 }
 
+// A change of database names the new database in the main window's caption
+// only once it is open and a user is logged in to it; a failed or cancelled
+// change keeps the database the program had, and lets the new one go.
+TEST_F(LoginUserTest, ChangeOfDatabaseNamesTheNewDatabaseOnlyOnceLoggedIn)
+{
+    QStringList captions;
+    LoginHooks.SetMainCaption = [&](const QString &c) { captions << c; };
+    const QString title = QStringLiteral("Zelko Bauart 4. [") + ProgramVersion + QStringLiteral("] ");
+    TConnectLoopServices services = ChangeDatabaseServices(m_data);
+    int dialogs = 0;
+    services.ShowSetupUser = [&] {
+        ++dialogs;
+        return false;
+    };
+
+    // No database at the path, creation refused, then the dialog cancelled.
+    QTemporaryDir dir;
+    BasaPath = dir.filePath(QStringLiteral("other.gdb"));
+    {
+        MsgRecorder boxes;
+        boxes.queueAnswer(MsgAnswer::No);
+        EXPECT_EQ(RunConnectLoop(services), TConnectLoopResult::Cancelled);
+    }
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(captions.isEmpty());
+    EXPECT_EQ(MainCaption(m_data.DatabaseName()), title + s_db->path());
+
+    // A database that opens but whose login is cancelled is let go again.
+    TempDatabase other(basaScript());
+    BasaPath = other.path();
+    {
+        fb::Transaction tr(other.connection());
+        fb::Query(tr, QStringLiteral("insert into SPR_SOTR (ID_SOTR, NAME, FULL_NAME, PASS) values (1, 'a', 'A', '')"))
+            .execute();
+        tr.commit();
+    }
+    {
+        MsgRecorder boxes;
+        NextModal<TFrmEnterPass> cancel([](TFrmEnterPass &w) { w.reject(); });
+        EXPECT_EQ(RunConnectLoop(services), TConnectLoopResult::Cancelled);
+    }
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_FALSE(m_data.Connected());
+    EXPECT_TRUE(captions.isEmpty());
+    EXPECT_EQ(other.connection().attachedUsers().size(), 1);
+
+    // The same database with the staff gone: the login is silent and names it.
+    {
+        fb::Transaction tr(other.connection());
+        fb::Query(tr, QStringLiteral("delete from SPR_SOTR")).execute();
+        tr.commit();
+    }
+    {
+        MsgRecorder boxes;
+        EXPECT_EQ(RunConnectLoop(services), TConnectLoopResult::LoggedIn) << boxes.texts().join(u'|').toStdString();
+    }
+    EXPECT_EQ(captions, QStringList{title + other.path()});
+    EXPECT_EQ(MainCaption(m_data.DatabaseName()), title + other.path());
+    m_data.CloseBasa(false);
+}
+
 TEST_F(LoginUserTest, RightPasswordLoadsTheUserAndPreparesTheMainWindowInOrder)
 {
     addStaff(1, QStringLiteral("ivanov"), QStringLiteral("Иванов И. И."), HashPassword(QStringLiteral("one")),
@@ -190,7 +255,7 @@ TEST_F(LoginUserTest, RightPasswordLoadsTheUserAndPreparesTheMainWindowInOrder)
     EXPECT_FALSE(m_data.Rights[50]);
     EXPECT_TRUE(m_data.Rights[51]);
     EXPECT_EQ(context(QStringLiteral("QX_USER_ID")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 2013. [") + ProgramVersion + QStringLiteral("] ") + s_db->path());
+    EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 4. [") + ProgramVersion + QStringLiteral("] ") + s_db->path());
     // The connection values that worked are kept.
     EXPECT_EQ(reg::Key::open(QString()).readString(QStringLiteral("Path")), s_db->path());
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -371,6 +372,50 @@ TEST_P(ConnectSignalTest, EndsTheWaitForASilentServerAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConnectSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
+
+// A termination signal (a logout, a shutdown) while a modal book is open over
+// the main window ends the session as the exit without its question does:
+// the book is given up, the main window closes without asking, and the
+// process ends.
+class SessionSignalTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(SessionSignalTest, GivesUpTheBookAndEndsWithoutTheExitQuestion)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(ZB_SESSION_HELPER), {});
+    ASSERT_TRUE(helper.waitForStarted()) << helper.errorString().toStdString();
+    QByteArray output;
+    const QDeadlineTimer ready(30000);
+    while (!output.contains("ready\n") && !ready.hasExpired() && helper.state() == QProcess::Running) {
+        helper.waitForReadyRead(100);
+        output += helper.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("ready\n")) << output.toStdString() << helper.readAllStandardError().toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), GetParam()), 0);
+    if (!helper.waitForFinished(10000)) {
+        helper.kill();
+        helper.waitForFinished();
+        FAIL() << "the helper did not end: " << (output + helper.readAllStandardOutput()).toStdString();
+    }
+    output += helper.readAllStandardOutput();
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(output, QByteArray("ready\nbook given up\nmain closed\nbook returned 0\nended\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionSignalTest, ::testing::Values(SIGTERM, SIGINT),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
                          });

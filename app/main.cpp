@@ -59,7 +59,6 @@ void InitUnits()
 int runProgram(TApplication &app)
 {
     InitUnits();
-    QApplication::setApplicationDisplayName(msg(MsgId::ApplicationTitle));
     SetCaptureMode(HasTransParam(QApplication::arguments()));
 
     // The first test comes before the translation: its message is shown in

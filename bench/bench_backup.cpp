@@ -2,8 +2,10 @@
 // backup and restore against Firebird's own gbak on the same database file.
 // Our backup includes packing the archive, our restore unpacking it and
 // checking the new file before it takes the database's place; gbak's times
-// include starting the program. The ratios are printed at the end (target:
-// within 1.2 of gbak).
+// include starting the program. The orders are a workshop's: each with its
+// own creation moment, its contract, note, comment, address and sums. The
+// ratios are printed at the end from the medians of every iteration of every
+// repetition (target: within 1.2 of gbak).
 
 #include "core/DbBackup.h"
 #include "platform/fb/Connection.h"
@@ -15,14 +17,18 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTime>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,17 +48,47 @@ Setup &setup()
         auto *s = new Setup;
         {
             fb::Transaction tr(s->db.connection());
-            fb::Query insert(tr, QStringLiteral(
-                                     "insert into doc_acc_zag (id_doc, depno, docnum, docdate, id_pred, komment, kurs, "
-                                     "sotr_name, adres_dest, s_acc_syma) values (:id, 1, :id, :d, :p, :k, 1, "
-                                     "'Иванов', :a, :s)"));
+            fb::Query insert(
+                tr, QStringLiteral(
+                        "insert into doc_acc_zag (id_doc, depno, docnum, docdate, date_create, vid_create, id_pred, "
+                        "dog_no, fin_vid, findate, id_val, kurs, sotr_name, komment, prim, adres_dest, status, "
+                        "s_acc_prc, s_acc_syma, s_izd_syma, s_aks_syma, s_job_syma, s_only_bauart, s_not_mont, "
+                        "prc_mont, syma_mont, seb_syma, syma, syma_dolg, massa, userdata1, userstr1) values (:id, "
+                        "1, :id, :d, :created, 0, :p, :dog, 1, :fin, 1, 1, :sotr, :k, :prim, :a, :status, 5, :acc, "
+                        ":izd, :aks, :job, 'F', 0, 7.5, :mont, :seb, :s, :dolg, :m, :user1, :user2)"));
+            const QStringList staff{QStringLiteral("Иванов И.И."), QStringLiteral("Петрова А.С."),
+                                    QStringLiteral("Сидоров К.В.")};
             for (int i = 1; i <= kOrders; ++i) {
+                // Fifty orders a working day, between eight and six.
+                const QDateTime created(QDate(2020, 1, 9).addDays(i / 50),
+                                        QTime(8, 0).addSecs((i % 50) * 720 + (i * 37) % 600));
+                const double sum = 15000 + (i * 7919) % 240000 + (i % 100) * 0.01;
                 insert.setParam(QStringLiteral("id"), i);
-                insert.setParam(QStringLiteral("d"), QDate(2020, 1, 1).addDays(i % 2000));
-                insert.setParam(QStringLiteral("p"), i % 500);
+                insert.setParam(QStringLiteral("d"), created.date());
+                insert.setParam(QStringLiteral("created"), created);
+                insert.setParam(QStringLiteral("p"), 1 + i % 500);
+                insert.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1/%2").arg(i).arg(created.date().year()));
+                insert.setParam(QStringLiteral("fin"), created.date().addDays(14 + i % 30));
+                insert.setParam(QStringLiteral("sotr"), staff[i % staff.size()]);
                 insert.setParam(QStringLiteral("k"), QStringLiteral("Заказ номер %1, окна ПВХ").arg(i));
+                insert.setParam(QStringLiteral("prim"),
+                                QStringLiteral("Замер %1. Подъём на %2 этаж, лифт есть.\nДемонтаж старых окон, вывоз "
+                                               "мусора. Отливы и подоконники по замеру.")
+                                    .arg(created.toString(QStringLiteral("dd.MM.yyyy hh:mm")))
+                                    .arg(1 + i % 16));
                 insert.setParam(QStringLiteral("a"), QStringLiteral("г. Город, ул. Улица, д. %1").arg(i % 300));
-                insert.setParam(QStringLiteral("s"), i * 1.25);
+                insert.setParam(QStringLiteral("status"), i % 5);
+                insert.setParam(QStringLiteral("s"), sum);
+                insert.setParam(QStringLiteral("acc"), sum * 0.05);
+                insert.setParam(QStringLiteral("izd"), sum * 0.8);
+                insert.setParam(QStringLiteral("aks"), sum * 0.12);
+                insert.setParam(QStringLiteral("job"), sum * 0.08);
+                insert.setParam(QStringLiteral("mont"), sum * 0.075);
+                insert.setParam(QStringLiteral("seb"), sum * 0.6);
+                insert.setParam(QStringLiteral("dolg"), i % 3 ? 0.0 : sum * 0.3);
+                insert.setParam(QStringLiteral("m"), 40 + i % 400 * 0.5);
+                insert.setParam(QStringLiteral("user1"), created.date().addDays(21));
+                insert.setParam(QStringLiteral("user2"), QStringLiteral("Источник: %1").arg(i % 7));
                 insert.execute();
             }
             tr.commit();
@@ -65,39 +101,71 @@ Setup &setup()
     return *s;
 }
 
-std::map<std::string, double> &seconds()
+// The seconds of every iteration of each benchmark, repetitions included.
+std::map<std::string, std::vector<double>> &seconds()
 {
-    static std::map<std::string, double> s;
+    static std::map<std::string, std::vector<double>> s;
     return s;
 }
 
+double median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t half = times.size() / 2;
+    return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
+}
+
+// Work returns whether it did its work; a failed iteration ends the
+// benchmark with an error and none of its times count.
 template <typename Work>
 void timed(benchmark::State &state, const char *name, Work &&work)
 {
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        work();
+        const bool done = work();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        total += elapsed;
+        if (!done) {
+            state.SkipWithError((std::string(name) + " failed").c_str());
+            return;
+        }
+        times.push_back(elapsed);
     }
-    seconds()[name] = total / static_cast<double>(state.iterations());
+    std::vector<double> &all = seconds()[name];
+    all.insert(all.end(), times.begin(), times.end());
 }
 
-void gbak(const QStringList &arguments)
+bool gbak(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("gbak"), arguments + QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")});
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "gbak failed: %s\n", process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// Our backup and restore report failure by exceptions.
+template <typename Call>
+bool ours(Call &&call)
+{
+    try {
+        call();
+        return true;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
 }
 
 void BM_BackupOurs(benchmark::State &state)
 {
     Setup &s = setup();
-    timed(state, "backup ours", [&] { BackupToZip(s.db.params(), s.zip, QString()); });
+    timed(state, "backup ours", [&] { return ours([&] { BackupToZip(s.db.params(), s.zip, QString()); }); });
 }
 
 void BM_BackupGbak(benchmark::State &state)
@@ -105,14 +173,14 @@ void BM_BackupGbak(benchmark::State &state)
     Setup &s = setup();
     timed(state, "backup gbak", [&] {
         QFile::remove(s.gbk);
-        gbak({QStringLiteral("-b"), s.db.path(), s.gbk});
+        return gbak({QStringLiteral("-b"), s.db.path(), s.gbk});
     });
 }
 
 void BM_RestoreOurs(benchmark::State &state)
 {
     Setup &s = setup();
-    timed(state, "restore ours", [&] { RestoreFromZip(s.zip, QString(), s.db.params()); });
+    timed(state, "restore ours", [&] { return ours([&] { RestoreFromZip(s.zip, QString(), s.db.params()); }); });
 }
 
 void BM_RestoreGbak(benchmark::State &state)
@@ -121,7 +189,7 @@ void BM_RestoreGbak(benchmark::State &state)
     const QString target = s.dir.filePath(QStringLiteral("gbak.fdb"));
     timed(state, "restore gbak", [&] {
         QFile::remove(target);
-        gbak({QStringLiteral("-c"), s.gbk, target});
+        return gbak({QStringLiteral("-c"), s.gbk, target});
     });
 }
 
@@ -132,13 +200,17 @@ BENCHMARK(BM_RestoreGbak)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 void summary()
 {
-    auto &t = seconds();
+    const auto &t = seconds();
+    const auto at = [&t](const std::string &name) {
+        const auto it = t.find(name);
+        return it == t.end() ? 0.0 : median(it->second);
+    };
     for (const char *what : {"backup", "restore"}) {
-        const double ours = t[std::string(what) + " ours"];
-        const double theirs = t[std::string(what) + " gbak"];
-        if (theirs > 0)
-            std::printf("%-8s ours %.3f s, gbak %.3f s: ratio %.2f (target <= 1.20)\n", what, ours, theirs,
-                        ours / theirs);
+        const double ours = at(std::string(what) + " ours");
+        const double theirs = at(std::string(what) + " gbak");
+        if (ours > 0 && theirs > 0)
+            std::printf("%-8s %d orders: ours %.3f s, gbak %.3f s (medians): ratio %.2f (target <= 1.20)\n", what,
+                        kOrders, ours, theirs, ours / theirs);
     }
 }
 

@@ -1,7 +1,7 @@
 // A round trip of the orders service through the loopback server: a request
-// carrying an order of 100 lines as its XML stream (envelope, UTF-16LE, zlib,
-// XOR chain, tag; the server unwraps, parses and echoes the stream back the
-// same way; the client unwraps and parses). Target: under 50 ms a round trip
+// carrying an order of 100 lines, every attribute filled, as its XML stream
+// (envelope, UTF-16LE, zlib, XOR chain, tag; the server unwraps, parses and
+// echoes the stream back the same way; the client unwraps and parses). Target: under 50 ms a round trip
 // (a call the user waits for), printed with its ratio at the end.
 
 #include "bench/MedianTimes.h"
@@ -26,7 +26,13 @@ QByteArray OrderDocument()
     w.writeStartElement(QStringLiteral("DOC_ACC_ZAG"));
     w.writeAttribute(QStringLiteral("id_doc"), QStringLiteral("1001"));
     w.writeAttribute(QStringLiteral("company_sender"), QStringLiteral("Окна Севера"));
-    w.writeAttribute(QStringLiteral("docdate"), QStringLiteral("15.12.2026 09:00:00"));
+    w.writeAttribute(QStringLiteral("depno"), QStringLiteral("3"));
+    w.writeAttribute(QStringLiteral("docdate"), QStringLiteral("15.12.2026 09:17:43"));
+    w.writeAttribute(QStringLiteral("summ"), QStringLiteral("312456.78"));
+    w.writeAttribute(QStringLiteral("cnt_izd"), QStringLiteral("200"));
+    w.writeAttribute(QStringLiteral("f_sqrt"), QStringLiteral("268.35"));
+    w.writeAttribute(QStringLiteral("komment"), QStringLiteral("Объект: г. Город, ул. Садовая, д. 12; монтаж в январе"));
+    w.writeAttribute(QStringLiteral("id_blank"), QStringLiteral("2"));
     for (int line = 1; line <= 100; ++line) {
         w.writeStartElement(QStringLiteral("DOC_ACC_CNT"));
         w.writeAttribute(QStringLiteral("id_str"), QString::number(line));
@@ -35,8 +41,8 @@ QByteArray OrderDocument()
         w.writeAttribute(QStringLiteral("cnt"), QString::number(1 + line % 3));
         w.writeAttribute(QStringLiteral("width"), QString::number(600 + line * 7));
         w.writeAttribute(QStringLiteral("height"), QString::number(900 + line * 5));
-        w.writeAttribute(QStringLiteral("zena"), QStringLiteral("1234.56"));
-        w.writeAttribute(QStringLiteral("summ"), QStringLiteral("2469.12"));
+        w.writeAttribute(QStringLiteral("zena"), QString::number(1234.56 + line * 17.25, 'f', 2));
+        w.writeAttribute(QStringLiteral("summ"), QString::number((1234.56 + line * 17.25) * (1 + line % 3), 'f', 2));
         w.writeAttribute(QStringLiteral("form_name"), QStringLiteral("4М1-16-4М1"));
         w.writeAttribute(QStringLiteral("komment"), QStringLiteral("Стеклопакет однокамерный, строка %1").arg(line));
         w.writeEndElement();

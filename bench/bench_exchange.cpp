@@ -91,7 +91,11 @@ SettingsDocument largeDocument(double priceRise = 0)
                         QStringLiteral("ART-%1").arg(id), n(id % 5), n(60), QStringLiteral("60.5"),
                         QStringLiteral("комментарий"), QStringLiteral("F"), n(1 + id % 4), n(0), QStringLiteral("0.001"),
                         n(6000), QStringLiteral("шт"), QStringLiteral("Поставщик %1").arg(id % 40), n(1), n(1), n(1),
-                        n(1), QStringLiteral("0"), QString(), n(0), QStringLiteral("1.25")});
+                        n(1), QStringLiteral("0"), QStringLiteral("SO-%1").arg(id), n(0), QStringLiteral("1.25"),
+                        // The columns of later versions, filled as a maker's price list fills them.
+                        NumberToText(12.5 + id % 90), QStringLiteral("ARM-%1").arg(id % 200), QStringLiteral("1.5"),
+                        n(0), n(0), n(0), QStringLiteral("F"), QStringLiteral("0.5"), QStringLiteral("0.75"), n(id % 2),
+                        n(id % 3), n(id % 2), NumberToText(14.25 + id % 90), NumberToText(16.5 + id % 90)});
         for (int p = 0; p < kPrices / kMaterials; ++p)
             row(prices, {n(id), n(1 + p % 2), n(1 + p / 2), NumberToText(10.5 + p + priceRise)});
     }

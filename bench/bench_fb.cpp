@@ -8,7 +8,8 @@
 // - inserting them with one prepared statement, and fetching them, against
 //   Firebird's own isql-fb on a database of the same shape. isql's times
 //   less its start-up and attach (measured alone) are compared.
-// Each figure is the median of its iterations, over all repetitions.
+// Each figure is the median of its iterations, over all repetitions; a
+// benchmark that fails keeps none of its times.
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
@@ -234,8 +235,10 @@ void BM_LayerInsert(benchmark::State &state)
         state.SetIterationTime(elapsed);
         times.push_back(elapsed);
     }
-    if (countRows(setup().ours) != kRows)
+    if (countRows(setup().ours) != kRows) {
         state.SkipWithError("the layer did not insert every row");
+        return;
+    }
     record(state, "insert/layer", times);
 }
 
@@ -250,10 +253,14 @@ void BM_IsqlInsert(benchmark::State &state)
         recreateTable(setup().isqls);
         const double elapsed = runIsql(state, setup().insertScript);
         state.SetIterationTime(elapsed);
+        if (state.error_occurred())
+            return;
         times.push_back(elapsed);
     }
-    if (countRows(setup().isqls) != kRows)
+    if (countRows(setup().isqls) != kRows) {
         state.SkipWithError("isql did not insert every row");
+        return;
+    }
     record(state, "insert/isql", times);
 }
 
@@ -276,8 +283,10 @@ void BM_LayerFetch(benchmark::State &state)
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
         times.push_back(elapsed);
-        if (rows != kRows)
+        if (rows != kRows) {
             state.SkipWithError("the layer did not fetch every row");
+            return;
+        }
     }
     record(state, "fetch/layer", times);
 }
@@ -368,8 +377,10 @@ void BM_BareFetch(benchmark::State &state)
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
         times.push_back(elapsed);
-        if (rows != kRows)
+        if (rows != kRows) {
             state.SkipWithError("the bare loop did not fetch every row");
+            return;
+        }
     }
     record(state, "fetch/bare", times);
 }
@@ -384,6 +395,8 @@ void BM_IsqlFetch(benchmark::State &state)
     for (auto _ : state) {
         const double elapsed = runIsql(state, setup().fetchScript);
         state.SetIterationTime(elapsed);
+        if (state.error_occurred())
+            return;
         times.push_back(elapsed);
     }
     record(state, "fetch/isql", times);
@@ -399,6 +412,8 @@ void BM_IsqlStartup(benchmark::State &state)
     for (auto _ : state) {
         const double elapsed = runIsql(state, setup().startupScript);
         state.SetIterationTime(elapsed);
+        if (state.error_occurred())
+            return;
         times.push_back(elapsed);
     }
     keep("startup/isql", times);

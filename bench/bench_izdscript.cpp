@@ -3,8 +3,11 @@
 // rows, prices and the order's totals rewritten), on an embedded database
 // made from the build's creation script ($ZB_BINARY_DIR, $ZB_SOURCE_DIR as
 // for the order benchmarks); and building the window's frame
-// from a product script into a new line.
+// from a product script into a new line. The order and its lines carry what
+// a workshop's do (creation moment, contract, comments, counts). The
+// medians are printed at the end.
 
+#include "bench/MedianTimes.h"
 #include "model/IzdDocument.h"
 #include "orders/AccIzd.h"
 #include "orders/IzdScript.h"
@@ -17,14 +20,22 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kLines = 100;
 
 void newOrder(fb::Transaction &tr)
 {
-    fb::Query(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
-                                 "values (1, 0, 1, '2026-03-01', 1)"))
+    // An order as the journal makes one: its moment of creation, contract,
+    // customer's address, comment and note filled.
+    fb::Query(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, date_create, vid_create, "
+                                 "kurs, id_val, dog_no, fin_vid, findate, sotr_name, komment, prim, adres_dest, status, "
+                                 "s_only_bauart, s_izd_prc, prc_mont, userstr1) values (1, 0, 1, '2026-03-01', "
+                                 "'2026-03-01 10:17:43', 0, 1, 1, 'Д-1/2026', 1, '2026-03-15', 'Петрова А.С.', "
+                                 "'офис, 2 этаж', 'Замер 27.02.2026. Подъём вручную.', "
+                                 "'г. Город, ул. Садовая, д. 12', 1, 'F', 5, 12.5, 'метка')"))
         .execute();
     tr.commitRetaining();
 }
@@ -43,7 +54,9 @@ void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
     newOrder(tr);
     int first = 0;
     for (int i = 0; i < kLines; ++i) {
-        const int idStr = AddIzdToAcc(tr, 1, *w.izd, document, "picture", {QStringLiteral("Окно"), 1, {}});
+        const int idStr = AddIzdToAcc(tr, 1, *w.izd, document, "picture",
+                                        {QStringLiteral("Окно %1").arg(i + 1), 1 + i % 3,
+                                         i % 2 ? QStringLiteral("в зал") : QStringLiteral("кухня")});
         first = first ? first : idStr;
     }
     if (RecalcAccIzd(tr, 1, first) != RecalcIzdDone) {
@@ -71,6 +84,15 @@ void BM_CreateIzdByScript(benchmark::State &state)
 }
 BENCHMARK(BM_CreateIzdByScript)->Unit(benchmark::kMillisecond);
 
+void PrintSummary(const MedianTimes &summary)
+{
+    for (const char *name : {"BM_RecalcStoredProductsOf100Lines", "BM_CreateIzdByScript"}) {
+        const auto it = summary.median.find(name);
+        if (it != summary.median.end())
+            std::printf("%s: %.1f ms (median)\n", name, it->second * 1e3);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,7 +108,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianTimes summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    PrintSummary(summary);
     return 0;
 }

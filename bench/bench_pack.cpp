@@ -3,12 +3,19 @@
 // $ZB_SOURCE_DIR/tests/fixtures): a package of 100 orders of the fixture
 // window, each with its lines, construction and specification rows, written
 // to an archive, and the archive imported into a second database. Target:
-// both together under 2 s, printed with its ratio at the end.
+// both together under 2 s, printed from the medians with its ratio at the end.
+// The orders are a workshop's, not copies of one: each has a customer of its
+// own, its moment of creation, its dates, contract, comment, note and map,
+// an accessory, a job and payments. Each import goes into a database that
+// holds neither the orders nor their customers, as the first import of a
+// package does. The package holds no windows; it runs on Qt's offscreen
+// platform, with or without a display.
 
 #include "bench/MedianTimes.h"
 #include "core/Versions.h"
 #include "exchange/PackArchive.h"
 #include "exchange/PackImport.h"
+#include "orders/AccSums.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/exchange/PackFixture.h"
@@ -17,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QVariant>
 
 #include <cstdio>
 
@@ -34,6 +42,52 @@ struct Source
         // The window's order and 99 copies; the order without lines leaves the package.
         packtest::AddCopies(*db, kOrders - 1);
         packtest::Exec(*db, QStringLiteral("delete from DOC_PACK_CNT where ID_DOC_ACC = 2"));
+        FillCopies(*db, kOrders - 1);
+    }
+
+    // The copies get what the copying leaves out, each its own values: five
+    // orders a working day, each created at its own moment.
+    static void FillCopies(TempDatabase &db, int count)
+    {
+        packtest::Exec(
+            db,
+            QStringLiteral(
+                "execute block as declare i integer = 0; declare id integer; declare created timestamp; begin "
+                "while (i < %1) do begin "
+                "id = 1000 + i; "
+                "created = dateadd(mod(i, 5) * 5400 + mod(i * 37, 3000) second to "
+                "dateadd(i / 5 day to timestamp '2026-02-09 08:30:00')); "
+                "insert into SPR_PRED (ID_PRED, ID_GROUP, NAME, ADRES, PHONE, INN, PASSPORT, COD_PRED, DEPNO) values "
+                "(100 + :i, 0, 'Заказчик ' || :i, 'г. Город, ул. Садовая, д. ' || (1 + mod(:i, 60)) || ', кв. ' || "
+                "(1 + :i), '+7 900 ' || (1000000 + :i * 7919), 770100 + :i, '45 01 ' || (123456 + :i), 100 + :i, 3); "
+                "update DOC_ACC_ZAG set ID_PRED = 100 + :i, DOCDATE = cast(:created as date), DATE_CREATE = :created, "
+                "VID_CREATE = 0, DOG_NO = 'Д-' || (100 + :i), FIN_VID = 1 + mod(:i, 2), "
+                "FINDATE = dateadd(14 + mod(:i, 10) day to cast(:created as date)), "
+                "KOMMENT = 'к заказу ' || (100 + :i), SOTR_NAME = iif(mod(:i, 2) = 0, 'ivanov', 'petrova'), "
+                "PRIM = 'Замер ' || (100 + :i) || ascii_char(13) || ascii_char(10) || 'этаж ' || (1 + mod(:i, 16)) || "
+                "', подъём <&\"> вручную', IMG_MAP = (select IMG_MAP from DOC_ACC_ZAG where ID_DOC = 1), "
+                "ID_VAL = 1, STATUS = mod(:i, 5), USERSTR1 = 'метка ' || :i, "
+                "USERDATA2 = dateadd(30 day to cast(:created as date)), S_ONLY_BAUART = 'F', S_IZD_PRC = 5, "
+                "PRC_MONT = 12.5, IS_FACT = 1, ADRES_DEST = 'г. Город, ул. Садовая, д. ' || (1 + mod(:i, 60)) "
+                "where ID_DOC = :id; "
+                "insert into DOC_ACC_CNT_AKS (ID_DOC, ID_OPER, ID_STR, ID_MAT, ID_COLOR, KOL, CNT, W, KOEFF, "
+                "ZENA_SEB, ZENA_EXP, KURS, IS_CAD, S_NOT, MASSA) select :id, ID_OPER, ID_STR, ID_MAT, ID_COLOR, "
+                "KOL + mod(:i, 3), CNT, W, KOEFF, ZENA_SEB, ZENA_EXP, KURS, IS_CAD, S_NOT, MASSA "
+                "from DOC_ACC_CNT_AKS where ID_DOC = 1; "
+                "insert into DOC_ACC_JOB (ID_DOC, ID_OPER, ID_MAT, ID_COLOR, KOL, ZENA_SEB, ZENA_EXP, KURS, MASSA) "
+                "select :id, ID_OPER, ID_MAT, ID_COLOR, KOL, ZENA_SEB, ZENA_EXP, KURS, MASSA "
+                "from DOC_ACC_JOB where ID_DOC = 1; "
+                "insert into DOC_ACC_PLAT (ID_DOC, ID_PLAT, DOCDATE, DOCNUM, SYMA, VID, KOMMENT) "
+                "select :id, ID_PLAT, dateadd(2 day to cast(:created as date)), DOCNUM, SYMA + :i, VID, "
+                "'аванс ' || :i from DOC_ACC_PLAT where ID_DOC = 1; "
+                "i = i + 1; end "
+                "update DOC_ACC_ZAG set DATE_CREATE = timestamp '2026-02-06 10:15:00', VID_CREATE = 0 "
+                "where ID_DOC = 1; end")
+                .arg(count));
+        fb::Transaction tr(db.connection());
+        for (int i = 0; i < count; ++i)
+            RecalcAccZagSyma(tr, 1000 + i);
+        tr.commit();
     }
 };
 
@@ -57,7 +111,11 @@ void BM_ImportPackageOf100Orders(benchmark::State &state)
     const QByteArray archive = packtest::ExportArchive(*source().db);
     auto target = packtest::BooksDatabase();
     packtest::Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (3, 'Дилер', 'F')"));
+    const int booksCustomers = packtest::Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt();
+    const int lastBooksCustomer =
+        packtest::Scalar(*target, QStringLiteral("select coalesce(max(ID_PRED), 0) from SPR_PRED")).toInt();
     int orders = 0;
+    int customers = 0;
     for (auto _ : state) {
         QStringList messages;
         fb::Transaction tr(target->connection());
@@ -66,10 +124,17 @@ void BM_ImportPackageOf100Orders(benchmark::State &state)
         tr.commit();
         state.PauseTiming();
         orders = packtest::Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt();
+        customers = packtest::Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt() - booksCustomers;
         packtest::Exec(*target, QStringLiteral("delete from DOC_ACC_ZAG"));
+        packtest::Exec(*target, QStringLiteral("delete from SPR_PRED where ID_PRED > %1").arg(lastBooksCustomer));
         state.ResumeTiming();
+        if (orders != kOrders) {
+            state.SkipWithError("the import did not write every order");
+            break;
+        }
     }
     state.counters["orders"] = orders;
+    state.counters["customers"] = customers;
 }
 BENCHMARK(BM_ImportPackageOf100Orders)->Unit(benchmark::kMillisecond);
 
@@ -88,6 +153,9 @@ void PrintSummary(const MedianTimes &summary)
 
 int main(int argc, char **argv)
 {
+    // As the tests of the package do: the offscreen platform, so that the
+    // benchmark runs where there is no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);

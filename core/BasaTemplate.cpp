@@ -131,6 +131,8 @@ void MakeBasaTemplate(const QString &scriptPath, const QString &path, const QStr
     creator.create(params);
     fb::ScriptRunner(creator).runFile(scriptPath);
     creator.detach();
+    // Every user of the workstation copies it; it holds nothing but the script's result.
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::remove(path);
     if (!QFile::rename(part, path))
         throw std::runtime_error("cannot rename " + part.toStdString() + " to " + path.toStdString());

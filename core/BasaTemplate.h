@@ -18,7 +18,7 @@ QString BasaTemplatePathFor(const QString &scriptPath);
 // Makes the template: a new database at `path` made by running the script as
 // `user`, with the program's page size and character sets. It is built under
 // a temporary name and takes `path` only when finished; a file already there
-// is replaced. Throws fb::Error (or std::runtime_error for file errors).
+// is replaced. Every user may read it. Throws fb::Error (or std::runtime_error for file errors).
 void MakeBasaTemplate(const QString &scriptPath, const QString &path, const QString &user);
 
 enum class TBasaTemplateCopy {

@@ -1,6 +1,7 @@
 #include "core/FrmData.h"
 
 #include "core/BasaConnect.h"
+#include "core/BasaTemplate.h"
 #include "core/Consts.h"
 #include "core/DbError.h"
 #include "core/DbUtils.h"
@@ -437,6 +438,23 @@ void TFrmData::AfterConnect()
 bool TFrmData::CreateBasa()
 {
     WriteLogCode(QLatin1Char('I'), msg(MsgId::CreateDatabaseAtPath));
+    // The build leaves a database made from the script beside it: a copy is
+    // ready at once, where running the script takes many seconds.
+    const QString templatePath = BasaTemplatePathFor(ScriptPath);
+    QString why;
+    switch (CopyBasaTemplate(templatePath, connectionParams(), ProgramVersionNumber, &why)) {
+    case TBasaTemplateCopy::Copied:
+        WriteLogCode(QLatin1Char('I'), msg(MsgId::DatabaseCreatedFromTemplate) + templatePath);
+        return true;
+    case TBasaTemplateCopy::Unsuitable:
+    case TBasaTemplateCopy::Failed:
+        WriteLogCode(QLatin1Char('I'), msg(MsgId::DatabaseTemplateNotUsed) + why);
+        break;
+    case TBasaTemplateCopy::NotLocal:
+    case TBasaTemplateCopy::NoTemplate:
+        break;
+    }
+
     fb::Connection creator;
     bool created = false;
     try {

@@ -612,6 +612,7 @@ void TFrmMainBauart::ReadSettings()
         tmrCloud->stop();
         tmrCloudTag = -1;
     }
+    ApplyCloudOnline();
 
     applyUserFields();
 

@@ -232,7 +232,11 @@ public:
     void ACloudNstrExecute();
     void ACloudPackExecute();
     void ACloudDocExecute();
+    // The ".NET" conveyor: only on a workstation set to serve the web front
+    // end, and only with the company-settings right.
     void ACloudOnlineExecute();
+    // Shows ".NET" by the workstation setting and the conveyor window there is.
+    void ApplyCloudOnline();
     void BtnCloudClick();
     void AStartBannersExecute();
     void tmrBannerTimer();

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/FrmSprConst.h"
 #include "orders/MainImages.h"
 #include "orders/ProgramWindows.h"
 #include "orders/dialogs/FrmWait.h"
@@ -34,6 +35,9 @@ bool IsWebLink(const QString &link)
 }
 
 namespace {
+
+// "Настройка компании": the conveyor works for the company's web front end.
+constexpr int kCloudOnlineRight = 40;
 
 bool hasRight(int right)
 {
@@ -99,10 +103,17 @@ void TFrmMainBauart::ApplyCloudActions()
     ACloudDoc->setEnabled(online && bool(ProgramWindows.CloudDoc));
     ACloudNstr->setEnabled(online && bool(ProgramWindows.ObmenCloud));
     ACloudPack->setEnabled(online && bool(ProgramWindows.MailObmen));
-    // Shown only where the conveyor window is there: nothing else would
-    // open it.
-    ACloudOnline->setVisible(bool(ProgramWindows.CloudOnline));
-    ACloudOnline->setEnabled(bool(ProgramWindows.CloudOnline));
+    ApplyCloudOnline();
+}
+
+void TFrmMainBauart::ApplyCloudOnline()
+{
+    // The conveyor serves the web front end's queue and edits its typical
+    // constructions: it is offered only on the workstation set up for that,
+    // and only where its window is there.
+    const bool offered = bool(ProgramWindows.CloudOnline) && ServesNetConveyor();
+    ACloudOnline->setVisible(offered);
+    ACloudOnline->setEnabled(offered);
 }
 
 void TFrmMainBauart::startCloudLogin(bool versionsOnly)
@@ -236,7 +247,7 @@ void TFrmMainBauart::ACloudDocExecute()
 
 void TFrmMainBauart::ACloudOnlineExecute()
 {
-    if (!ProgramWindows.CloudOnline)
+    if (!ProgramWindows.CloudOnline || !ServesNetConveyor() || !hasRight(kCloudOnlineRight))
         return;
     WriteLogCode(QLatin1Char('I'), msg(MsgId::MainOpeningDotNetPipeline));
     ProgramWindows.CloudOnline(this);

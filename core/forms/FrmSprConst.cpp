@@ -307,6 +307,8 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
     cxseImagePreviewMaxSize->setRange(0, 10000);
     f->addRow(QStringLiteral("Статус заказа, по которому получен замер"),
               imgNewMeasureStatus = named(new QComboBox(page), "imgNewMeasureStatus"));
+    chkNetConveyor = check(page, "chkNetConveyor",
+                           QStringLiteral("Рабочее место обслуживает веб-интерфейс (конвеер .NET)"));
     finish(page);
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
@@ -445,6 +447,7 @@ void TFrmSprConst::readValues()
     cxseImagePreviewMaxSize->setValue(preview == 0 ? 200 : preview);
     setComboValue(imgNewMeasureStatus, g("NEW_MEASURE_STATUS"));
     ECloudRefreshTime->setValue(GetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 5));
+    chkNetConveyor->setChecked(ServesNetConveyor());
 }
 
 void TFrmSprConst::done(int result)
@@ -575,5 +578,11 @@ bool TFrmSprConst::store()
     RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_GREEN"), CAD_BACKGROUND.green);
     RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_BLUE"), CAD_BACKGROUND.blue);
     SetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), ECloudRefreshTime->value());
+    SetRegConstInt(QLatin1String(kNetConveyorSetting), chkNetConveyor->isChecked() ? 1 : 0);
     return true;
+}
+
+bool ServesNetConveyor()
+{
+    return GetRegConstInt(QLatin1String(kNetConveyorSetting), 0) == 1;
 }

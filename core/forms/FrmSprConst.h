@@ -117,6 +117,7 @@ public:
     // Облако
     QSpinBox *cxseImagePreviewMaxSize;
     QComboBox *imgNewMeasureStatus;
+    QCheckBox *chkNetConveyor;
 
     QPushButton *BitBtn5;
     QPushButton *BitBtn1;
@@ -140,6 +141,12 @@ private:
 
     TFrmData &m_data;
 };
+
+// The workstation setting (registry, Consts\NET_CONVEYOR, 1 = on, off when
+// missing) that makes this workstation the one serving the web front end: only
+// there does the main window offer the ".NET" conveyor.
+inline constexpr const char *kNetConveyorSetting = "NET_CONVEYOR";
+bool ServesNetConveyor();
 
 // The system's colour number ($BBGGRR) and back.
 QColor ColorFromBgr(int bgr);

@@ -1,6 +1,7 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/FrmSprConst.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/MainImages.h"
 #include "orders/ProgramWindows.h"
@@ -344,9 +345,8 @@ TEST_F(MainWindowCloudRuns, TheCloudWindowsByTheirRights)
     m_data.Rights[40] = true;
     w().ACloudDeps->trigger();
     w().ACloudDoc->trigger();
-    w().ACloudOnline->trigger();
     w().ACloudProperties->trigger();
-    EXPECT_EQ(opened, (QStringList{"CloudDeps", "CloudDoc", "CloudOnline", "CloudUser"}));
+    EXPECT_EQ(opened, (QStringList{"CloudDeps", "CloudDoc", "CloudUser"}));
     EXPECT_EQ(runs, QList<bool>{false}) << "the account window is followed by a full run";
 
     finishRun(true);
@@ -354,6 +354,51 @@ TEST_F(MainWindowCloudRuns, TheCloudWindowsByTheirRights)
     w().ApplyUserRights();
     w().ACloudPack->trigger();
     EXPECT_EQ(opened.last(), QStringLiteral("MailObmen")) << "\"Заказы\" opens the inbox";
+}
+
+// ".NET" runs the web front end's queue and edits its typical constructions:
+// it is there only on the workstation set to serve the web, and opens only
+// with the company-settings right.
+TEST_F(MainWindowCloudRuns, TheConveyorOnlyOnTheServingWorkstationAndWithTheRight)
+{
+    struct Case
+    {
+        const char *name;
+        int setting; // -1: never set on this workstation
+        bool right;
+        bool shown;
+        bool opens;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"setting missing", -1, true, false, false, false},
+        {"setting off", 0, true, false, false, false},
+        {"setting off, no right", 0, false, false, false, false},
+        {"setting on, with the right", 1, true, true, true, false},
+        {"setting on, no right", 1, false, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reg::Key consts = reg::Key::create(QStringLiteral("Consts"));
+        if (c.setting < 0)
+            consts.deleteValue(QLatin1String(kNetConveyorSetting));
+        else
+            SetRegConstInt(QLatin1String(kNetConveyorSetting), c.setting);
+        m_data.Rights[40] = c.right;
+        w().ReadSettings();
+        opened.clear();
+        messages.clear();
+
+        EXPECT_TRUE(w().CBCloud->actions().contains(w().ACloudOnline));
+        EXPECT_EQ(w().ACloudOnline->isVisible(), c.shown);
+        EXPECT_EQ(w().ACloudOnline->isEnabled(), c.shown);
+        w().ACloudOnline->trigger();
+        // Not even a direct call gets past a hidden action.
+        if (!c.shown)
+            w().ACloudOnlineExecute();
+        EXPECT_EQ(opened, c.opens ? QStringList{QStringLiteral("CloudOnline")} : QStringList());
+        EXPECT_EQ(messages.texts(), c.refused ? QStringList{msg(MsgId::NoRightForOperation)} : QStringList());
+    }
 }
 
 TEST_F(MainWindowCloudRuns, TheCloudBarsStateIsKeptAcrossRuns)

@@ -1,5 +1,7 @@
 #include "tests/app/wiring/ProgramFixture.h"
 
+#include "cloud/forms/FrmCloudOnline.h"
+#include "core/forms/FrmSprConst.h"
 #include "core/forms/LoginUser.h"
 #include "model/QXIzd.h"
 #include "model/QXZapoln.h"
@@ -8,6 +10,7 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/SaveIzdSpec.h"
 #include "platform/wmf/WmfPlayer.h"
+#include "tests/core/forms/NextModal.h"
 
 #include <QToolBar>
 
@@ -39,14 +42,37 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
     EXPECT_EQ(m_program->EmptySeams(), notYetBuilt);
 }
 
-// The conveyor has no other way in than its action on the cloud tool bar.
-TEST_F(ProgramWiring, TheConveyorActionStandsOnTheCloudToolBarAfterALogin)
+// The conveyor has no other way in than its action on the cloud tool bar,
+// and that shows once the settings form sets this workstation to serve the
+// web front end.
+TEST_F(ProgramWiring, TheConveyorActionShowsOnceTheWorkstationIsSetToServeTheWeb)
 {
     logIn();
-    const TFrmMainBauart &main = m_program->MainWindow();
+    TFrmMainBauart &main = m_program->MainWindow();
     EXPECT_TRUE(main.CBCloud->actions().contains(main.ACloudOnline));
+    EXPECT_FALSE(main.ACloudOnline->isVisible()) << "off on a new workstation";
+    EXPECT_FALSE(main.ACloudOnline->isEnabled());
+
+    ASSERT_TRUE(main.ASprConst->isEnabled());
+    {
+        NextModal<TFrmSprConst> settings([](TFrmSprConst &form) {
+            form.chkNetConveyor->setChecked(true);
+            form.BitBtn5->click();
+        });
+        main.ASprConst->trigger();
+    }
     EXPECT_TRUE(main.ACloudOnline->isVisible());
-    EXPECT_TRUE(main.ACloudOnline->isEnabled());
+    ASSERT_TRUE(main.ACloudOnline->isEnabled());
+
+    QString title;
+    {
+        NextModal<TFrmCloudOnline> conveyor([&](TFrmCloudOnline &window) {
+            title = window.windowTitle();
+            window.reject();
+        });
+        main.ACloudOnline->trigger();
+    }
+    EXPECT_EQ(title, u"Конвеер Zelko .NET");
 }
 
 TEST_F(ProgramWiring, AProductMadeBeforeTheProgramCalculatesWithItsEngine)

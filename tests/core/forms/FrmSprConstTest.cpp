@@ -122,6 +122,43 @@ TEST_F(AdminFormsTest, SettingsFormStoresOnOkAndNothingOnCancel)
     EXPECT_EQ(again.CmbVidForm->currentIndex(), 1);
 }
 
+// Whether this workstation serves the web front end is its own setting: off
+// until the form turns it on, stored in the registry on OK only.
+TEST_F(AdminFormsTest, SettingsFormSetsWhetherThisWorkstationServesTheWeb)
+{
+    const auto stored = [] { return GetRegConstInt(QLatin1String(kNetConveyorSetting), -1); };
+    struct Step
+    {
+        const char *name;
+        bool check;
+        bool ok;
+        int stored; // -1: never written
+    };
+    const Step steps[] = {
+        {"cancelled", true, false, -1},
+        {"turned on", true, true, 1},
+        {"kept on", true, true, 1},
+        {"turned off", false, true, 0},
+    };
+    EXPECT_FALSE(ServesNetConveyor());
+    bool shownChecked = false;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        TFrmSprConst form(m_data);
+        form.show();
+        ASSERT_TRUE(form.chkNetConveyor);
+        EXPECT_EQ(form.chkNetConveyor->isChecked(), shownChecked) << "the form shows what is stored";
+        form.chkNetConveyor->setChecked(step.check);
+        if (step.ok)
+            form.accept();
+        else
+            form.reject();
+        EXPECT_EQ(stored(), step.stored);
+        EXPECT_EQ(ServesNetConveyor(), step.stored == 1);
+        shownChecked = step.stored == 1;
+    }
+}
+
 TEST_F(AdminFormsTest, AWrongNumberStoresNothingAndKeepsTheFormOpen)
 {
     TFrmSprConst form(m_data);

@@ -189,7 +189,7 @@ QList<TQXCadSpecDetals> NetLineRows(const TQXSpr_mosk_zag &net, double w, double
     QList<TQXCadSpecDetals> rows;
     const double area = w / 1000 * h / 1000;
     for (const TQXSpr_mosk_cnt &line : net.lines)
-        if (line.sqrt_min <= area && area <= line.sqrt_max && MatchMoskParams(params, line))
+        if (line.sqrt_min <= area && area <= line.sqrt_max && NetLineParamsMet(params, line))
             AddNetLineRows(rows, line, w, h);
     return rows;
 }

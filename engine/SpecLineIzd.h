@@ -13,8 +13,9 @@
 
 struct TQXSpr_mosk_zag;
 
-// The net's content lines that apply to the area and to the parameters (the
-// rule of the sash's net), sized and counted.
+// The net's content lines that apply to the area and to the parameters (a
+// condition excludes a line only when the list gives its parameter another
+// value), sized and counted.
 QList<TQXCadSpecDetals> NetLineRows(const TQXSpr_mosk_zag &net, double w, double h, const QStringList &params);
 
 // One specification row of a filling element of one layer of a filling type,

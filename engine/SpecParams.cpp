@@ -131,3 +131,14 @@ bool MatchMoskParams(const QStringList &params, const TQXSpr_mosk_cnt &line)
         return ParamLineListed(params, condition.param_name, condition.param_value);
     });
 }
+
+bool NetLineParamsMet(const QStringList &params, const TQXSpr_mosk_cnt &line)
+{
+    return std::none_of(line.params.cbegin(), line.params.cend(), [&](const TQXSpr_Mosk_Cnt_Params &condition) {
+        return !condition.param_name.isEmpty() && std::any_of(params.cbegin(), params.cend(), [&](const QString &entry) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            return eq >= 0 && QStringView(entry).left(eq) == condition.param_name &&
+                   QStringView(entry).mid(eq + 1) != condition.param_value;
+        });
+    });
+}

@@ -24,12 +24,18 @@ bool MatchFurnParams(const QStringList &params, const TQXSpr_Rsh_Str_Furns &line
 // condition's exactly (letter case included) is the one compared.
 bool MatchKomplParams(const QStringList &params, const TQXKompl_Cnt &line);
 
-// The mounting lines and the mosquito nets, of a sash or sold as an order
-// line, ask more: each condition, as its whole text "name=value", must be a
-// line of the list, letter case aside. A parameter the list lacks fails the
-// line, so a net whose kind is left blank gets the parts of neither kind.
+// The mounting lines and the nets of a sash ask more: each condition, as its
+// whole text "name=value", must be a line of the list, letter case aside. A
+// parameter the list lacks fails the line, so a net whose kind is left blank
+// gets the parts of neither kind.
 bool ParamLineListed(const QStringList &params, const QString &name, const QString &value);
 bool MatchMoskParams(const QStringList &params, const TQXSpr_mosk_cnt &line);
+
+// A net sold as an order line asks less: a content line is left out only
+// when one of its conditions names a parameter that the list gives another
+// value. Names and values are compared exactly, letter case included, so a
+// parameter the list lacks (or names in other letters) leaves the line in.
+bool NetLineParamsMet(const QStringList &params, const TQXSpr_mosk_cnt &line);
 
 // The colour a new bar of the material takes: the requested one when the
 // material is priced in it, else the material's first priced colour; colour

@@ -45,11 +45,6 @@ TAccJournalTotals SumAccJournalRows(const Dataset &zag, const QList<int> &rows)
     return t;
 }
 
-QString AccMoneyText(double value)
-{
-    return report::formatFloat(value, QStringLiteral("###,###,##0.00"), QLocale());
-}
-
 QString AccCountText(double value)
 {
     return report::formatFloat(value, QStringLiteral("###"), QLocale());

@@ -5,6 +5,8 @@
 // its rows only as they are shown), and the group summaries over the orders
 // of a group. Money and the other sums in the journal's display formats.
 
+#include "orders/AccMoney.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,9 +30,8 @@ TAccJournalTotals SumAccJournal(const Dataset &zag);
 // The same over some of the rows the journal has read (a group).
 TAccJournalTotals SumAccJournalRows(const Dataset &zag, const QList<int> &rows);
 
-// The journal's display formats: money "###,###,##0.00", the count of ready
-// orders "###".
-QString AccMoneyText(double value);
+// The journal's display formats: money "###,###,##0.00" (AccMoneyText of
+// orders/AccMoney), the count of ready orders "###".
 QString AccCountText(double value);
 // Quantities of the footer: areas and perimeters "##0.###", counts "##0".
 QString AccQuantityText(double value);

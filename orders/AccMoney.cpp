@@ -1,6 +1,9 @@
 #include "orders/AccMoney.h"
 
 #include "core/DbUtils.h"
+#include "platform/text/NumberFormat.h"
+
+#include <QLocale>
 
 #include <cmath>
 
@@ -135,7 +138,17 @@ QDate AccPaidDate(const TAccZagSums &sums, const std::vector<TAccPlat> &plats)
     return last;
 }
 
+double AccMoneyRound(double value)
+{
+    return RoundDec(2, value);
+}
+
+QString AccMoneyText(double value, const QString &format)
+{
+    return formatFloat(AccMoneyRound(value), format, QLocale());
+}
+
 double AccShownTotal(double total)
 {
-    return RoundDec(2, total);
+    return AccMoneyRound(total);
 }

@@ -7,6 +7,7 @@
 // orders/AccSums reads the records and writes what these return.
 
 #include <QDate>
+#include <QString>
 
 #include <vector>
 
@@ -147,5 +148,15 @@ double AccDebt(const TAccZagSums &sums);
 // cents (99.999 paid is not 100.00); null while it is not.
 QDate AccPaidDate(const TAccZagSums &sums, const std::vector<TAccPlat> &plats);
 
-// A total as the windows show it: to cents, halves to even.
+// Money to the cent, the one rule for every sum the program shows or
+// stores: the value times 100 rounded to the nearest whole number, halves to
+// the even one, divided by 100. 0.125 and 10.125 give 0.12 and 10.12; 2.675
+// and 1.005, held as 2.67499... and 1.00499..., give 2.67 and 1.00.
+double AccMoneyRound(double value);
+
+// Money as text in a display format, "###,###,##0.00" unless another is
+// given, rounded by AccMoneyRound first (never again by the format).
+QString AccMoneyText(double value, const QString &format = QStringLiteral("###,###,##0.00"));
+
+// A total as the windows show it: AccMoneyRound.
 double AccShownTotal(double total);

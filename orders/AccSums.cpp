@@ -219,14 +219,18 @@ void RecalcAccZagSyma(fb::Transaction &transaction, int idDoc)
                                     "s_acc_syma = :s_acc_syma, s_izd_syma = :s_izd_syma, s_aks_syma = :s_aks_syma, "
                                     "s_job_syma = :s_job_syma, syma_mont = :syma_mont, massa = :massa, "
                                     "date_full_plat = :date_full_plat where id_doc = :id_doc"));
-    update.setParam(QStringLiteral("syma_seb"), s.syma_seb);
-    update.setParam(QStringLiteral("syma_exp"), s.syma_exp);
-    update.setParam(QStringLiteral("syma_dolg"), AccDebt(s));
-    update.setParam(QStringLiteral("s_acc_syma"), s.s_acc_syma);
-    update.setParam(QStringLiteral("s_izd_syma"), s.s_izd_syma);
-    update.setParam(QStringLiteral("s_aks_syma"), s.s_aks_syma);
-    update.setParam(QStringLiteral("s_job_syma"), s.s_job_syma);
-    update.setParam(QStringLiteral("syma_mont"), s.syma_mont);
+    // Totals are kept to the cent as every window shows them; a discount
+    // typed as a fixed sum (its percent 0) stays as it was typed. The date
+    // of full payment is taken from the sums as computed.
+    const auto discount = [](double prc, double syma) { return prc != 0 ? AccMoneyRound(syma) : syma; };
+    update.setParam(QStringLiteral("syma_seb"), AccMoneyRound(s.syma_seb));
+    update.setParam(QStringLiteral("syma_exp"), AccMoneyRound(s.syma_exp));
+    update.setParam(QStringLiteral("syma_dolg"), AccMoneyRound(AccDebt(s)));
+    update.setParam(QStringLiteral("s_acc_syma"), discount(s.s_acc_prc, s.s_acc_syma));
+    update.setParam(QStringLiteral("s_izd_syma"), discount(s.s_izd_prc, s.s_izd_syma));
+    update.setParam(QStringLiteral("s_aks_syma"), discount(s.s_aks_prc, s.s_aks_syma));
+    update.setParam(QStringLiteral("s_job_syma"), discount(s.s_job_prc, s.s_job_syma));
+    update.setParam(QStringLiteral("syma_mont"), AccMoneyRound(s.syma_mont));
     update.setParam(QStringLiteral("massa"), s.massa);
     update.setParam(QStringLiteral("date_full_plat"), paid.isValid() ? QVariant(paid) : QVariant());
     update.setParam(QStringLiteral("id_doc"), idDoc);

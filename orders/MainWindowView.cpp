@@ -7,6 +7,7 @@
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/forms/FrmNstrGrid.h"
+#include "orders/AccMoney.h"
 #include "orders/dialogs/AccSidePages.h"
 #include "platform/dataset/Dataset.h"
 #include "platform/grid/DatasetModel.h"
@@ -54,7 +55,7 @@ QString cardText(const QVariant &value, bool money)
     if (value.isNull() || value.typeId() != QMetaType::Double)
         return value.toString();
     if (money)
-        return QLocale().toString(value.toDouble(), 'f', 2);
+        return AccMoneyText(value.toDouble(), QStringLiteral(",0.00"));
     QString text = QLocale().toString(value.toDouble(), 'f', 3);
     const QChar point = QLocale().decimalPoint().at(0);
     if (text.contains(point)) {

@@ -68,7 +68,7 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
     // The lines' money as the cards show it.
     setDisplay(w.GrdCnt, {"ColSymaExp", "ColZenaSeb", "ColZenaExp", "ColZenaMont"}, [](const QVariant &v) {
-        return report::formatFloat(v.toDouble(), QStringLiteral(",0.00"), QLocale());
+        return AccMoneyText(v.toDouble(), QStringLiteral(",0.00"));
     });
     // A price set by hand shows red.
     const int zenaExp = w.GrdCnt->columnByName(QStringLiteral("ColZenaExp"));

@@ -3,6 +3,7 @@
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/forms/ValueLists.h"
+#include "orders/AccMoney.h"
 #include "orders/AccJournal.h"
 #include "orders/ProgramWindows.h"
 
@@ -461,7 +462,7 @@ void TFrmEDocAccZag::loadControls()
 
 void TFrmEDocAccZag::showTotal()
 {
-    ESymaAcc->setText(QLocale().toString(m_editor.Total(), 'f', 2));
+    ESymaAcc->setText(AccMoneyText(m_editor.Total()));
 }
 
 void TFrmEDocAccZag::fillPredList()

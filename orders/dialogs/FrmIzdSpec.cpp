@@ -8,6 +8,7 @@
 #include "core/forms/FrmNstrGrid.h"
 #include "orders/AccJournal.h"
 #include "orders/AccLock.h"
+#include "orders/AccMoney.h"
 #include "orders/AccSums.h"
 #include "orders/ProgramWindows.h"
 #include "orders/dialogs/IzdSpec.h"
@@ -184,13 +185,11 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
     };
     QSpec.open();
     m_model = new DatasetModel(&QSpec, this);
-    // Lengths and angles to a tenth, totals to a thousandth, prices as money;
-    // the coefficient keeps its own decimals.
+    // Lengths and angles to a tenth, totals to a thousandth, prices as money
+    // (below); the coefficient keeps its own decimals.
     for (const char *field : {"W", "H", "R", "ALP1", "ALP2"})
         m_model->setDisplayFormat(QLatin1String(field), QStringLiteral("###,##0.#"));
     m_model->setDisplayFormat(QStringLiteral("KOL"), QStringLiteral("###,##0.###"));
-    for (const char *field : {"ZENA_SEB", "ZENA_EXP"})
-        m_model->setDisplayFormat(QLatin1String(field), QStringLiteral("###,###,##0.00"));
     struct Column
     {
         const char *name;
@@ -208,6 +207,9 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
     for (const Column &c : columns)
         gridColumns.append({QLatin1String(c.name), QString::fromUtf8(c.caption), QSpec.fieldIndex(QLatin1String(c.field)), {}});
     cxGrid1DBTableView1_2->setColumns(gridColumns);
+    for (const char *name : {"ColZenaSeb", "ColZenaExp"})
+        cxGrid1DBTableView1_2->gridModel()->setColumnDisplay(cxGrid1DBTableView1_2->columnByName(QLatin1String(name)),
+                                                             [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
     cxGrid1DBTableView1_2->setKeyField(QSpec.fieldIndex(QStringLiteral("ID_DETAL")));
     cxGrid1DBTableView1_2->setSourceModel(m_model);
     BindGridToDataset(cxGrid1DBTableView1_2, &QSpec);

@@ -1,5 +1,6 @@
 #include "orders/dialogs/OrderDlgLists.h"
 
+#include "orders/AccMoney.h"
 #include "orders/ProgramWindows.h"
 #include "platform/fb/Query.h"
 
@@ -106,7 +107,7 @@ QString NumberText(const QVariant &value)
 
 QString PriceText(const QVariant &value)
 {
-    return value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 2);
+    return value.isNull() ? QString() : QString::number(AccMoneyRound(value.toDouble()), 'f', 2);
 }
 
 QVariant NumberValue(const QString &text, bool *ok)

@@ -241,10 +241,9 @@ TEST_F(NetSpec, OnlyTheColourIdIsSet)
     }
 }
 
-// A net on a sash and the same net sold as an order line follow one rule:
-// every condition "name=value" is a line of the parameters, letter case
-// aside; a parameter left out fails the line.
-TEST_F(NetSpec, SashAndOrderLineMatchParametersAlike)
+// A net on a sash: every condition "name=value" is a line of the
+// parameters, letter case aside; a parameter left out fails the line.
+TEST_F(NetSpec, SashNetMatchesWholeParameterLines)
 {
     const auto conditioned = [](QList<QPair<QString, QString>> conditions) {
         TQXSpr_mosk_cnt line = NetLine(Reinforce, 0, 1);
@@ -276,8 +275,56 @@ TEST_F(NetSpec, SashAndOrderLineMatchParametersAlike)
         TQXKontur *k = Sash();
         k->mosk_params = c.params;
         EXPECT_EQ(Calc(k).size(), c.met ? 1 : 0) << c.what;
-        // The sash's net opening of 570 x 970 grows by 30 each way.
-        EXPECT_EQ(NetLineRows(GetSprMoskZagById(NetType), 600, 1000, c.params).size(), c.met ? 1 : 0) << c.what;
+    }
+}
+
+// A net sold as an order line: a condition leaves the content line out only
+// when the parameters give its parameter another value; names and values
+// compare exactly, so a parameter that is missing, or named in other
+// letters, leaves the line in.
+TEST_F(NetSpec, OrderNetLineExcludedOnlyByAnotherValue)
+{
+    const auto conditioned = [](QList<QPair<QString, QString>> conditions) {
+        TQXSpr_mosk_cnt line = NetLine(Reinforce, 0, 1);
+        int id = 0;
+        for (const auto &[name, value] : conditions)
+            line.params << TQXSpr_Mosk_Cnt_Params{++id, name, value, 0, 0};
+        return line;
+    };
+    struct Case
+    {
+        const char *what;
+        TQXSpr_mosk_cnt line;
+        QStringList params;
+        bool applies;
+    } cases[] = {
+        {"no conditions", conditioned({}), {"Тип=C"}, true},
+        {"met", conditioned({{"Ручка", "Да"}}), {"Ручка=Да", "Тип=A"}, true},
+        {"the parameter missing", conditioned({{"Ручка", "Да"}}), {"Тип=A"}, true},
+        {"no parameters at all", conditioned({{"Ручка", "Да"}}), {}, true},
+        {"another value", conditioned({{"Ручка", "Да"}}), {"Ручка=Нет"}, false},
+        {"the value in other letters", conditioned({{"Ручка", "Да"}}), {"Ручка=да"}, false},
+        {"the name in other letters is another parameter", conditioned({{"Ручка", "Да"}}), {"ручка=да"}, true},
+        {"an empty value is a value", conditioned({{"Ручка", "Да"}}), {"Ручка="}, false},
+        {"a value with a trailing blank", conditioned({{"Ручка", "Да"}}), {"Ручка=Да "}, false},
+        {"a line without a name", conditioned({{"Ручка", "Да"}}), {"Ручка"}, true},
+        {"one of two with another value", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B", "Цвет=Серый"},
+         false},
+        {"one of two missing", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B"}, true},
+        {"the value after the first equals sign", conditioned({{"Код", "a=b"}}), {"Код=a=b"}, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(NetLineParamsMet(c.params, c.line), c.applies) << c.what;
+        UseLines({c.line});
+        EXPECT_EQ(NetLineRows(GetSprMoskZagById(NetType), 600, 1000, c.params).size(), c.applies ? 1 : 0) << c.what;
+    }
+    // The same line on a sash keeps the sash's rule: a missing parameter or
+    // a name in other letters count differently there.
+    UseLines({conditioned({{"Ручка", "Да"}})});
+    for (const auto &[params, rows] : {std::pair<QStringList, int>{{"Тип=A"}, 0}, {{"ручка=да"}, 1}, {{"Ручка=Да"}, 1}}) {
+        TQXKontur *k = Sash();
+        k->mosk_params = params;
+        EXPECT_EQ(Calc(k).size(), rows) << params.join(QLatin1Char(',')).toStdString();
     }
 }
 

@@ -116,9 +116,10 @@ TEST_F(SaveLineIzd, NetParametersReadAlikeWhateverTheirLineBreaks)
         const char *params;
         int rows;
     };
-    // The sash's rule: the condition's line must be there, letter case aside.
-    for (const Case &c : {Case{"Тип=B\r\nЦвет=Белый", 1}, Case{"Цвет=Белый\rТип=B\r\n", 1}, Case{"тип=b", 1},
-                          Case{"Тип=C\nЦвет=Белый", 0}, Case{"Цвет=Белый", 0}}) {
+    // A condition excludes the line only when the list gives Тип another
+    // value, letter case counting; "Тип=B\r" read as a value would.
+    for (const Case &c : {Case{"Тип=B\r\nЦвет=Белый", 1}, Case{"Цвет=Белый\rТип=B\r\n", 1}, Case{"Тип=b", 0},
+                          Case{"тип=b", 1}, Case{"Тип=C\r\nЦвет=Белый", 0}, Case{"Цвет=Белый", 1}}) {
         const int idStr = SaveIzdToAcc(*m_tr, 1, 0, 51, 0, 1, 0, 600, 800, 1, QString(), QString::fromUtf8(c.params));
         ASSERT_GT(idStr, 0);
         EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_cnt_detals where id_str = :s"), idStr),

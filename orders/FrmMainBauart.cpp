@@ -4,6 +4,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "core/Versions.h"
+#include "orders/AccMoney.h"
 #include "orders/AccPackActions.h"
 #include "orders/AccSide.h"
 #include "orders/IzdScript.h"
@@ -803,7 +804,8 @@ void TFrmMainBauart::showZagTotals()
     EKolIzd->setText(row ? zag.field(QStringLiteral("KOL_IZD")).toString() : QString());
     EPerim->setText(fixed("PERIM"));
     ESquare->setText(fixed("SQUARE"));
-    ESyma->setText(fixed("SYMA"));
+    // Money by the one rule of the order's sums, also for rows stored before it.
+    ESyma->setText(row ? QLocale().toString(AccMoneyRound(zag.field(QStringLiteral("SYMA")).toDouble()), 'f', 2) : QString());
 }
 
 void TFrmMainBauart::applyCostRight()

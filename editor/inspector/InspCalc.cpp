@@ -1,5 +1,6 @@
 #include "editor/inspector/InspCalc.h"
 
+#include "core/DbUtils.h"
 #include "core/Messages.h"
 #include "editor/inspector/InspRows.h"
 #include "model/QXAks.h"
@@ -131,7 +132,7 @@ QString PriceText(double price, const QString &currency)
 {
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return msg(MsgId::Price) + QStringLiteral(": ") + locale.toString(price, 'f', 2) + u' ' + currency;
+    return msg(MsgId::Price) + QStringLiteral(": ") + locale.toString(RoundDec(2, price), 'f', 2) + u' ' + currency;
 }
 
 QString SystemCaption(const QString &sysName)

@@ -198,6 +198,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     ACheckDataBaseFull = makeAction(this, "ACheckDataBaseFull", QStringLiteral("Проверка базы полная"));
     AInitSpr = makeAction(this, "AInitSpr", QStringLiteral("Обновить справочники"));
     AExit = makeAction(this, "AExit", QStringLiteral("Выход"));
+    // Leaving the program needs no right.
+    AExit->setEnabled(true);
     ASetupReports = makeAction(this, "ASetupReports", QStringLiteral("Менеджер отчетов"));
     ASprEvents = makeAction(this, "ASprEvents", QStringLiteral("События"));
     AObmenAll = makeAction(this, "AObmenAll", QStringLiteral("Обмен настройками"));

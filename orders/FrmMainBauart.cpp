@@ -11,6 +11,7 @@
 #include "core/FrmData.h"
 #include "core/forms/AdminDBBackup.h"
 #include "core/forms/AskDBBackup.h"
+#include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
 #include "core/forms/FrmActCheckDB.h"
 #include "core/forms/FrmSprConst.h"
@@ -196,6 +197,10 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     ADBBackup = makeAction(this, "ADBBackup", QStringLiteral("Создание резервной копии базы"));
     ADBRestore = makeAction(this, "ADBRestore", QStringLiteral("Восстановление из резервной копии базы"));
     ACheckDataBaseFull = makeAction(this, "ACheckDataBaseFull", QStringLiteral("Проверка базы полная"));
+    AInitSpr = makeAction(this, "AInitSpr", QStringLiteral("Обновить справочники"));
+    AExit = makeAction(this, "AExit", QStringLiteral("Выход"));
+    // Leaving the program needs no right.
+    AExit->setEnabled(true);
     ASetupReports = makeAction(this, "ASetupReports", QStringLiteral("Менеджер отчетов"));
     ASprEvents = makeAction(this, "ASprEvents", QStringLiteral("События"));
     AObmenAll = makeAction(this, "AObmenAll", QStringLiteral("Обмен настройками"));
@@ -269,6 +274,8 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         }
     });
     connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(*FrmData, this).exec(); });
+    connect(AInitSpr, &QAction::triggered, this, &TFrmMainBauart::AInitSprExecute);
+    connect(AExit, &QAction::triggered, this, &QWidget::close);
     connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(*FrmData, this).exec(); });
     connect(ASprConst, &QAction::triggered, this, [this] {
         if (TFrmSprConst(*FrmData, this).exec() != QDialog::Accepted)
@@ -342,6 +349,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {AChangeUser, 79, yes},  {ASetup, 78, yes},     {AAbout, 0, yes},
         {ASprConst, 27, yes},    {ASprSotr, 1, yes},     {ADBBackup, 43, yes},
         {ADBRestore, 44, yes},    {ACheckDataBaseFull, 81, yes},
+        {AInitSpr, 80, [] { return bool(DataModuleHooks.LoadAllSpr); }},
         {AAccAdd, 13, headerEditor}, {AAccMod, 13, headerEditor}, {AAccDel, 13, yes},
         {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
         {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
@@ -380,9 +388,15 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     QMenu *bookMenus[] = {company, companyBooks, nstr};
     for (const TRefBookAction &book : RefBookActions()) {
         QAction *action = makeAction(this, book.name, QString::fromUtf8(book.caption));
-        connect(action, &QAction::triggered, this, [this, window = book.window] {
-            if (ProgramWindows.*window)
-                (ProgramWindows.*window)(this);
+        // Materials and profile systems feed the reference cache: it is read
+        // again once their book closes.
+        const bool reloadsCache = qstrcmp(book.name, "ASprMat") == 0 || qstrcmp(book.name, "ASprSys") == 0;
+        connect(action, &QAction::triggered, this, [this, window = book.window, reloadsCache] {
+            if (!(ProgramWindows.*window))
+                return;
+            (ProgramWindows.*window)(this);
+            if (reloadsCache)
+                AInitSprExecute();
         });
         m_rightActions.append({action, book.right, [window = book.window] { return bool(ProgramWindows.*window); }});
         bookMenus[book.menu]->addAction(action);
@@ -410,6 +424,9 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     admin->addAction(ADBBackup);
     admin->addAction(ADBRestore);
     admin->addAction(ACheckDataBaseFull);
+    admin->addAction(AInitSpr);
+    admin->addSeparator();
+    admin->addAction(AExit);
     QWidget *banner = buildCloud();
     auto *programTools = new QToolBar(this);
     programTools->setObjectName(QStringLiteral("ToolBar8"));
@@ -841,6 +858,12 @@ void TFrmMainBauart::ASetupExecute()
     Timer1->stop();
     switch (RunConnectLoop(ChangeDatabaseServices(*FrmData))) {
     case TConnectLoopResult::LoggedIn:
+        // A new, empty database is offered the system's settings, as at start.
+        try {
+            AskLoadSystemSettings(*FrmData);
+        } catch (const std::exception &e) {
+            ReportError(e);
+        }
         // Another database has its own settings version in the cloud.
         ACloudRefresh->trigger();
         break;
@@ -860,6 +883,16 @@ void TFrmMainBauart::ASetupExecute()
     }
     if (FrmData->Connected())
         Timer1->start();
+}
+
+void TFrmMainBauart::AInitSprExecute()
+{
+    ResetSketchFontHeight();
+    if (DataModuleHooks.LoadAllSpr)
+        DataModuleHooks.LoadAllSpr();
+    // The journal's readiness kinds are reference data too.
+    if (Journal && FrmData && FrmData->Connected())
+        RefreshVidGotColumn();
 }
 
 void TFrmMainBauart::FormShow()

@@ -65,7 +65,12 @@ public:
     void AChangeUserExecute();
     // "Сменить базу данных": the connection dialog, then connect and log in
     // until that succeeds; cancelled, the stored database is opened again.
+    // On a new database without materials the system settings are offered.
     void ASetupExecute();
+    // "Обновить справочники": the sketch's dimension step back to 80 and the
+    // reference cache read anew from the database, so that what other
+    // workstations changed in the reference books is used from now on.
+    void AInitSprExecute();
 
     // "Обновить": the journal read again, the current order kept. After the
     // connection to the database broke it opens the database again first.
@@ -125,6 +130,9 @@ public:
     QAction *ADBBackup;
     QAction *ADBRestore;
     QAction *ACheckDataBaseFull;
+    QAction *AInitSpr;
+    // "Выход": closes the window (the exit question decides).
+    QAction *AExit;
     // "Менеджер отчетов": the report manager, then the report menus anew.
     QAction *ASetupReports;
     // "События": the event scripts.

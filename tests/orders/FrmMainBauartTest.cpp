@@ -55,7 +55,7 @@ TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
     EXPECT_EQ(ToolBarItems(*program).toStdString(),
               "Облако|Справочники:ASprPred,ASprSotr,ASprVal,ASprMat,PMCompanyBooks|"
               "Настройки:ASprConst,ASetupReports,ASprEvents,ASprTipIzd,ASprAks,ASprSys,ASprParams,ASprColor,ASprZapoln,ASprMosk,ASprKompl,ASprFurns,AObmenAll,AStyleRefresh,AInterFull,AInterCompact|"
-              "Пакеты|Обмен:ALoadXML,AMailObmen|Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull|О программе");
+              "Пакеты|Обмен:ALoadXML,AMailObmen|Сервис:ASetup,AChangeUser,ADBBackup,ADBRestore,ACheckDataBaseFull,AInitSpr,AExit|О программе");
 
     auto *period = window.findChild<QWidget *>(QStringLiteral("PnlAccTop"));
     ASSERT_TRUE(period);

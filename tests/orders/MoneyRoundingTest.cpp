@@ -143,5 +143,6 @@ TEST_F(MoneyRounding, StoredAndShownAlike)
         ASSERT_TRUE(QTest::qWaitFor([footer] { return !footer->text(QStringLiteral("ColSyma")).isEmpty(); }, 5000));
         EXPECT_EQ(footer->text(QStringLiteral("ColSyma")), QString::fromLatin1(c.text)) << c.value;
         EXPECT_EQ(footer->text(QStringLiteral("ColSymaDolg")), QString::fromLatin1(c.text)) << c.value;
+        EXPECT_EQ(main.ESyma->text(), QString::fromLatin1(c.text)) << c.value;
     }
 }

@@ -41,10 +41,22 @@ QMessageBox::StandardButton toButton(MsgAnswer answer)
     return QMessageBox::Ok;
 }
 
+// The window a box belongs to: the active one, or during start-up, while no
+// window is active yet, the splash, so that the box stands in front of it.
+QWidget *boxOwner()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (window->isVisible() && window->windowType() == Qt::SplashScreen)
+            return window;
+    return nullptr;
+}
+
 MsgAnswer showBox(const MsgRequest &request)
 {
-    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, boxOwner());
     const QList<MsgAnswer> answers = MsgAnswers(request.buttons);
     for (MsgAnswer a : answers)
         box.addButton(toButton(a));

@@ -1,5 +1,7 @@
 #include "core/forms/MsgBoxWindow.h"
 
+#include "core/forms/SplashBase.h"
+
 #include "core/MsgBox.h"
 #include "tests/core/forms/NextModal.h"
 
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -38,6 +41,27 @@ TEST(MsgBoxWindow, RealBoxReturnsThePressedButton)
         NextModal<QMessageBox> close([](QMessageBox &box) { box.close(); });
         EXPECT_EQ(AskQuestion(QStringLiteral("Повторить?"), MsgButtons::RetryCancel), MsgAnswer::Cancel);
     }
+    SetMsgHandler({});
+}
+
+// At start-up only the splash is up and nothing is active: a box the start-up
+// shows belongs to the splash and stands in front of it.
+TEST(MsgBoxWindow, AStartUpBoxBelongsToTheSplash)
+{
+    InstallMsgBoxWindow();
+    TFrmSplashBase splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    QWidget *owner = nullptr;
+    {
+        NextModal<QMessageBox> answer([&](QMessageBox &box) {
+            owner = box.parentWidget();
+            EXPECT_TRUE(box.isVisible());
+            box.button(QMessageBox::Ok)->click();
+        });
+        ShowMessage(QStringLiteral("Нет связи с базой данных"));
+    }
+    EXPECT_EQ(owner, &splash);
     SetMsgHandler({});
 }
 

@@ -1,6 +1,7 @@
-// The order code's figures, each on an embedded database made from the
-// configured creation script ($ZB_BINARY_DIR/sql/basa.sql, the build's own by
-// default; the fixture window's books come from $ZB_SOURCE_DIR/tests/fixtures):
+// The order code's figures (medians with --benchmark_repetitions=3), each on
+// an embedded database made from the configured creation script
+// ($ZB_BINARY_DIR/sql/basa.sql, the build's own by default; the fixture
+// window's books come from $ZB_SOURCE_DIR/tests/fixtures):
 // - saving the fixture window into an order line (its rows, the line's
 //   prices and the order's totals, published);
 // - recalculating an order of 500 lines of 20 specification rows each: every
@@ -8,15 +9,23 @@
 //   with its ratio at the end);
 // - opening the journal on a period of 100,000 orders up to its first
 //   screen of rows (target: under 0.5 s, printed with its ratio);
-// - the journal's incremental search over those orders, per key: typing an
-//   order number, and a key that no order continues, which reads every row
-//   (target: under 50 ms a key, printed with its ratio).
+// - reading the journal of 50k, 100k, 200k and 400k orders into the main
+//   window's grid, against the Firebird layer reading the same select
+//   (target: at most twice the layer, linear in the orders);
+// - the first search on a freshly opened journal of 100,000 orders, for a
+//   key no order continues: the reading of every order included;
+// - the journal's incremental search over those orders once read, per key:
+//   typing an order number, and a key that no order continues, which
+//   compares every row (target: under 50 ms a key, printed with its ratio).
+// The orders are shaped like a workshop's: see JournalOrders.
 
 #include "bench/MedianTimes.h"
 #include "core/FrmData.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
+#include "orders/AccJournalSql.h"
 #include "orders/AccSums.h"
+#include "platform/fb/LocalZone.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
@@ -34,6 +43,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -43,6 +54,8 @@ constexpr int kOrders = 100000;
 constexpr double kRecalcTargetSeconds = 0.1;
 constexpr double kJournalTargetSeconds = 0.5;
 constexpr double kSearchKeyTargetSeconds = 0.05;
+// The grid reads the journal at no more than this many times the layer.
+constexpr double kGridToLayerTarget = 2;
 constexpr const char *kTypedNumber = "99999";
 
 void run(fb::Transaction &tr, const QString &sql)
@@ -98,21 +111,66 @@ void BM_RecalcOrderOf500Lines(benchmark::State &state)
 }
 BENCHMARK(BM_RecalcOrderOf500Lines)->Unit(benchmark::kMillisecond);
 
-// The journal's database with kOrders orders of March 2026, one line each.
-struct JournalOf100000Orders
+// The journal's database: kGrowthMax orders shaped like a workshop's (a
+// customer, contract, comment and delivery address, a status, a creation
+// moment to the second, a readiness date, sums, every tenth with a note), one
+// line each. Their dates put the first 50,000 in January 2026, the next
+// 50,000 in February, the next 100,000 in March and the last 200,000 in
+// April, so that a period from January 1 holds 50k, 100k, 200k or 400k
+// orders. Built once for every benchmark that reads it.
+constexpr int kGrowthMax = 400000;
+
+QDate PeriodEndFor(int orders)
 {
-    JournalOf100000Orders() : db(TempDatabase::basaScript())
+    switch (orders) {
+    case 50000:
+        return QDate(2026, 1, 31);
+    case 100000:
+        return QDate(2026, 2, 28);
+    case 200000:
+        return QDate(2026, 3, 31);
+    default:
+        return QDate(2026, 4, 30);
+    }
+}
+
+const QDate kPeriodBeg(2026, 1, 1);
+
+struct JournalOrders
+{
+    JournalOrders() : db(TempDatabase::basaScript())
     {
         db.connection().detach();
         data.BASA.attach(db.params());
-        run(data.IBTransaction1,
-            QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                           "insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs) "
-                           "values (:i, 0, :i, dateadd(mod(:i, 28) day to date '2026-03-01'), 'admin', 1); "
-                           "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
-                           "values (:i, :i, 1, 0, 1, 1.5, 5); i = i + 1; end end")
-                .arg(kOrders));
-        data.IBTransaction1.commitRetaining();
+        fb::Transaction &tr = data.IBTransaction1;
+        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 500) do begin "
+                               "insert into spr_pred (id_pred, name, adres, phone) values (:i, 'Заказчик ' || :i, "
+                               "'г. Город, ул. Садовая, д. ' || :i, '+7 900 000 ' || :i); i = i + 1; end end"));
+        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 5) do begin "
+                               "update or insert into spr_status (id_status, idx, name, color) "
+                               "values (1000 + :i, :i, 'Статус ' || :i, 255 * :i) matching (id_status); "
+                               "i = i + 1; end end"));
+        run(tr, QStringLiteral(
+                    "execute block as declare i integer = 1; declare d date; begin while (i <= %1) do begin "
+                    "d = case when i <= 50000 then dateadd(mod(:i, 31) day to date '2026-01-01') "
+                    "when i <= 100000 then dateadd(mod(:i, 28) day to date '2026-02-01') "
+                    "when i <= 200000 then dateadd(mod(:i, 31) day to date '2026-03-01') "
+                    "else dateadd(mod(:i, 30) day to date '2026-04-01') end; "
+                    "insert into doc_acc_zag (id_doc, depno, docnum, docdate, docyear, id_pred, dog_no, fin_vid, "
+                    "findate, is_fact, is_pack, kurs, sotr_name, komment, prim, adres_dest, status, syma, syma_dolg, "
+                    "seb_syma, massa, date_full_plat, date_create, vid_create, userdata1, userstr1) "
+                    "values (:i, mod(:i, 3), :i, :d, 2026, mod(:i, 500) + 1, 'Д-' || :i, mod(:i, 4), "
+                    "dateadd(14 day to :d), iif(mod(:i, 3) = 0, 1, 0), 0, 1, 'admin', "
+                    "'Окна в кухню и зал, монтаж с откосами', iif(mod(:i, 10) = 0, 'Позвонить за день', null), "
+                    "'ул. Лесная, д. ' || mod(:i, 200) || ', кв. ' || mod(:i, 90), 1001 + mod(:i, 5), "
+                    "1000 + mod(:i, 50000) / 7.0, iif(mod(:i, 2) = 0, 0, 500.25), 700.5, 85.5, "
+                    "iif(mod(:i, 2) = 0, :d, null), "
+                    "dateadd(28800 + mod(:i * 7919, 36000) second to cast(:d as timestamp)), 0, "
+                    "iif(mod(:i, 4) = 0, dateadd(3 day to :d), null), iif(mod(:i, 5) = 0, 'Этаж ' || mod(:i, 9), null)); "
+                    "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                    "values (:i, :i, 1, 0, 1, 1.5, 5); i = i + 1; end end")
+                    .arg(kGrowthMax));
+        tr.commitRetaining();
         journal = std::make_unique<TAccJournal>(data);
         journal->SetUser(true, QStringLiteral("admin"));
     }
@@ -121,44 +179,162 @@ struct JournalOf100000Orders
     std::unique_ptr<TAccJournal> journal;
 };
 
+std::unique_ptr<JournalOrders> g_orders;
+
+JournalOrders &Orders()
+{
+    if (!g_orders)
+        g_orders = std::make_unique<JournalOrders>();
+    return *g_orders;
+}
+
+// The main window's journal columns: caption and field.
+const std::pair<const char *, const char *> kJournalColumns[] = {
+    {"ColIsFact", "IS_FACT"},       {"ColIdPack", "IDPACK"},          {"ColIsPlat", "IS_PLAT"},
+    {"ColDateFullPlat", "DATE_FULL_PLAT"}, {"ColDocDate", "DOCDATE"}, {"ColDocNum", "DOCNUM"},
+    {"ColDepNo", "DEPNO"},          {"ColPredName", "PRED_NAME"},     {"ColDogNo", "DOG_NO"},
+    {"ColPredAdres", "PRED_ADRES"}, {"ColFinVid", "FIN_VID"},         {"ColFinDate", "FINDATE"},
+    {"ColValName", "VAL_NAME"},     {"ColKurs", "KURS"},              {"ColKolIzd", "KOL_IZD"},
+    {"ColSquare", "SQUARE"},        {"ColPerim", "PERIM"},            {"ColSyma", "SYMA"},
+    {"ColSymaDolg", "SYMA_DOLG"},   {"ColSotrName", "SOTR_NAME"},     {"ColKomment", "KOMMENT"},
+    {"ColTipDom", "TIP_DOM_NAME"},  {"ColBlank", "BLANK_NAME"},       {"ColAdresDest", "ADRES_DEST"},
+    {"ColDateExp", "DATE_EXP"},     {"ColUserData1", "USERDATA1"},    {"ColUserData2", "USERDATA2"},
+    {"ColUserData3", "USERDATA3"},  {"ColUserStr1", "USERSTR1"},      {"ColStatusColor", "STATUS2_COLOR"},
+    {"ColStatusName", "STATUS2_NAME"}, {"ColIdDoc", "ID_DOC"},        {"ColMassa", "MASSA"},
+    {"ColPredPhone", "PRED_PHONE"}, {"ColCloudIdDoc", "CLOUD_ID_DOC"}, {"ColCloudStatus", "CLOUD_STATUS"}};
+
+// The journal's grid as the main window builds it, on the journal's orders
+// of a period.
+struct JournalGrid
+{
+    explicit JournalGrid(int orders = kOrders)
+    {
+        TAccJournal &journal = *Orders().journal;
+        journal.QSpDocAccZag.close();
+        journal.OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
+        Dataset &zag = journal.QSpDocAccZag;
+        QList<GridColumn> columns;
+        for (const auto &[name, field] : kJournalColumns)
+            columns.append({QLatin1String(name), QLatin1String(field), zag.fieldIndex(QLatin1String(field)), {}});
+        grid.setColumns(columns);
+        grid.setKeyField(zag.fieldIndex(QStringLiteral("ID_DOC")));
+        grid.setSourceModel(&model);
+        BindGridToDataset(&grid, &zag);
+        grid.resize(800, 600);
+    }
+    void readAll()
+    {
+        while (grid.gridModel()->canFetchMore(QModelIndex()))
+            grid.gridModel()->fetchMore(QModelIndex());
+    }
+    // The search starts from the first order in the column "№".
+    void restart()
+    {
+        grid.setCurrentIndex(grid.gridModel()->index(0, grid.columnByName(QStringLiteral("ColDocNum"))));
+    }
+    DatasetModel model{&Orders().journal->QSpDocAccZag};
+    GridView grid;
+};
+
 void BM_OpenJournalOf100000Orders(benchmark::State &state)
 {
-    JournalOf100000Orders orders;
-    TAccJournal &journal = *orders.journal;
+    TAccJournal &journal = *Orders().journal;
     int rows = 0;
     for (auto _ : state) {
         journal.QSpDocAccZag.close();
-        journal.OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        journal.OpenPeriod(kPeriodBeg, PeriodEndFor(kOrders));
         rows = journal.QSpDocAccZag.rowCount();
     }
     state.counters["first_screen_rows"] = rows;
 }
 BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond);
 
+// The reference: the Firebird layer reading the journal's select of a
+// period, every column of every row as a value.
+void BM_LayerFetchJournal(benchmark::State &state)
+{
+    const int orders = int(state.range(0));
+    JournalOrders &o = Orders();
+    const Dataset &zag = o.journal->QSpDocAccZag;
+    int rows = 0;
+    for (auto _ : state) {
+        fb::Query select(o.data.IBTransaction1, AccJournalZagSelect());
+        for (const QString &name : select.paramNames())
+            select.setParam(name, zag.param(name));
+        select.setParam(QStringLiteral("dat_beg"), kPeriodBeg);
+        select.setParam(QStringLiteral("dat_end"), PeriodEndFor(orders));
+        select.execute();
+        const int fields = select.fieldCount();
+        rows = 0;
+        while (select.next()) {
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(select.value(i));
+            ++rows;
+        }
+    }
+    if (rows != orders)
+        state.SkipWithError("the layer did not read every order");
+}
+
+// Opening the journal on a period and reading every order into the grid (as
+// the first search, a sort or a grouping does).
+void BM_JournalIntoGrid(benchmark::State &state)
+{
+    const int orders = int(state.range(0));
+    Orders();
+    int rows = 0;
+    for (auto _ : state) {
+        auto g = std::make_unique<JournalGrid>(orders);
+        g->readAll();
+        rows = g->grid.gridModel()->rowCount();
+        state.PauseTiming();
+        g.reset();
+        Orders().journal->QSpDocAccZag.close();
+        state.ResumeTiming();
+    }
+    if (rows != orders)
+        state.SkipWithError("the grid did not show every order");
+}
+
+void GrowthArgs(benchmark::internal::Benchmark *b)
+{
+    for (int orders : {50000, 100000, 200000, 400000})
+        b->Arg(orders);
+    // One reading a run: the figures are the medians of --benchmark_repetitions.
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK(BM_LayerFetchJournal)->Apply(GrowthArgs);
+BENCHMARK(BM_JournalIntoGrid)->Apply(GrowthArgs);
+
+// The first search a user makes on the freshly opened journal of 100,000
+// orders, for a key no order contains: every order is read, then compared.
+void BM_JournalFirstSearchMissingKey(benchmark::State &state)
+{
+    Orders();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<JournalGrid>();
+        g->restart();
+        state.ResumeTiming();
+        g->grid.keyboardSearch(QStringLiteral("x"));
+        state.PauseTiming();
+        if (!g->grid.incrementalSearchText().isEmpty())
+            state.SkipWithError("a number began with x");
+        g.reset();
+        Orders().journal->QSpDocAccZag.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_JournalFirstSearchMissingKey)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The journal's grid on the 100,000 orders, searching the column "№" from
 // the first order; every order read, as after the first search that missed.
 struct JournalSearch
 {
-    JournalSearch()
-    {
-        orders.journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-        Dataset &zag = orders.journal->QSpDocAccZag;
-        grid.setColumns({{QStringLiteral("ColDocNum"), QStringLiteral("№"), zag.fieldIndex(QStringLiteral("DOCNUM")), {}},
-                         {QStringLiteral("ColDocDate"), QStringLiteral("Дата"), zag.fieldIndex(QStringLiteral("DOCDATE")), {}}});
-        grid.setKeyField(zag.fieldIndex(QStringLiteral("ID_DOC")));
-        grid.setSourceModel(&model);
-        BindGridToDataset(&grid, &zag);
-        grid.resize(800, 600);
-        while (grid.gridModel()->canFetchMore(QModelIndex()))
-            grid.gridModel()->fetchMore(QModelIndex());
-    }
-    void restart()
-    {
-        grid.setCurrentIndex(grid.gridModel()->index(0, 0));
-    }
-    JournalOf100000Orders orders;
-    DatasetModel model{&orders.journal->QSpDocAccZag};
-    GridView grid;
+    JournalSearch() { g.readAll(); }
+    void restart() { g.restart(); }
+    JournalGrid g;
+    GridView &grid = g.grid;
 };
 
 // Typing "99999": each key finds the next order whose number begins so.
@@ -199,25 +375,48 @@ BENCHMARK(BM_JournalSearchMissingKey)->Unit(benchmark::kMillisecond);
 
 void PrintSummary(const MedianTimes &summary)
 {
-    const auto recalc = summary.median.find("BM_RecalcOrderOf500Lines");
-    if (recalc != summary.median.end())
-        std::printf("order of %d lines: recalculation %.1f ms, %.2f of the %.0f ms target\n", kLines, recalc->second * 1e3,
-                    recalc->second / kRecalcTargetSeconds, kRecalcTargetSeconds * 1e3);
-    const auto journal = summary.median.find("BM_OpenJournalOf100000Orders");
-    if (journal != summary.median.end())
+    const auto find = [&summary](const std::string &name) -> std::optional<double> {
+        const auto it = summary.median.find(name);
+        return it == summary.median.end() ? std::nullopt : std::optional<double>(it->second);
+    };
+    if (const auto recalc = find("BM_RecalcOrderOf500Lines"))
+        std::printf("order of %d lines: recalculation %.1f ms, %.2f of the %.0f ms target\n", kLines, *recalc * 1e3,
+                    *recalc / kRecalcTargetSeconds, kRecalcTargetSeconds * 1e3);
+    if (const auto journal = find("BM_OpenJournalOf100000Orders"))
         std::printf("journal of %d orders: first screen %.2f ms, %.3f of the %.0f ms target\n", kOrders,
-                    journal->second * 1e3, journal->second / kJournalTargetSeconds, kJournalTargetSeconds * 1e3);
-    const auto typing = summary.median.find("BM_JournalSearchTypingPerKey");
-    if (typing != summary.median.end()) {
-        const double perKey = typing->second / double(std::strlen(kTypedNumber));
+                    *journal * 1e3, *journal / kJournalTargetSeconds, kJournalTargetSeconds * 1e3);
+    // Wall time and the processor time of the reading thread: a loaded
+    // machine's disk waits show in the one and not in the other.
+    const auto cpu = [&summary](const std::string &name) -> std::optional<double> {
+        const auto it = summary.cpuMedian.find(name);
+        return it == summary.cpuMedian.end() ? std::nullopt : std::optional<double>(it->second);
+    };
+    for (int orders : {50000, 100000, 200000, 400000}) {
+        const std::string layerName = "BM_LayerFetchJournal/" + std::to_string(orders) + "/iterations:1";
+        const std::string gridName = "BM_JournalIntoGrid/" + std::to_string(orders) + "/iterations:1";
+        const auto layer = find(layerName);
+        const auto grid = find(gridName);
+        if (!grid)
+            continue;
+        std::printf("journal of %d orders into the grid: %.0f ms (%.1f us a row), processor %.0f ms", orders,
+                    *grid * 1e3, *grid * 1e6 / orders, cpu(gridName).value_or(0) * 1e3);
+        if (layer)
+            std::printf("; the layer's fetch %.0f ms, processor %.0f ms: %.2f times it (processor %.2f), target %.0f",
+                        *layer * 1e3, cpu(layerName).value_or(0) * 1e3, *grid / *layer,
+                        cpu(gridName).value_or(0) / cpu(layerName).value_or(1), kGridToLayerTarget);
+        std::printf("\n");
+    }
+    if (const auto first = find("BM_JournalFirstSearchMissingKey/iterations:1"))
+        std::printf("journal search of %d orders: the first search, reading every order, %.0f ms\n", kOrders,
+                    *first * 1e3);
+    if (const auto typing = find("BM_JournalSearchTypingPerKey")) {
+        const double perKey = *typing / double(std::strlen(kTypedNumber));
         std::printf("journal search of %d orders: %.2f ms a typed key, %.3f of the %.0f ms target\n", kOrders,
                     perKey * 1e3, perKey / kSearchKeyTargetSeconds, kSearchKeyTargetSeconds * 1e3);
     }
-    const auto missing = summary.median.find("BM_JournalSearchMissingKey");
-    if (missing != summary.median.end())
+    if (const auto missing = find("BM_JournalSearchMissingKey"))
         std::printf("journal search of %d orders: %.2f ms a key no order continues, %.3f of the %.0f ms target\n",
-                    kOrders, missing->second * 1e3, missing->second / kSearchKeyTargetSeconds,
-                    kSearchKeyTargetSeconds * 1e3);
+                    kOrders, *missing * 1e3, *missing / kSearchKeyTargetSeconds, kSearchKeyTargetSeconds * 1e3);
 }
 
 } // namespace
@@ -227,6 +426,8 @@ int main(int argc, char **argv)
     // The journal's grid needs widgets, not a screen.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does at start: timestamps read without a zone file lookup each.
+    fb::pinLocalTimeZone();
     QApplication app(argc, argv);
     // The build's own folders unless the caller names others.
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))
@@ -237,6 +438,7 @@ int main(int argc, char **argv)
     MedianTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    g_orders.reset();
     PrintSummary(summary);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "orders/AccJournal.h"
+#include "orders/AccJournalSql.h"
 
 #include "core/DbError.h"
 #include "core/Consts.h"
@@ -71,11 +72,16 @@ QString AccJournalSelect(const QString &columns, const QString &joins)
         .arg(columns, joins);
 }
 
+QString AccJournalZagSelect()
+{
+    return AccJournalSelect(kZagColumns, kZagJoins);
+}
+
 TAccJournal::TAccJournal(TFrmData &data, QObject *parent)
     : QObject(parent), QSpDocAccZag(data.IBTransaction1), QSpDocAccCnt(data.IBTransaction1), m_data(data)
 {
     QSpDocAccZag.setObjectName(QStringLiteral("QSpDocAccZag"));
-    QSpDocAccZag.setSelectSql(AccJournalSelect(kZagColumns, kZagJoins));
+    QSpDocAccZag.setSelectSql(AccJournalZagSelect());
     QSpDocAccZag.setRefreshSql(
         QStringLiteral("select %1 from sp_doc_acc_zag_one(:id_doc) d%2").arg(kZagColumns, kZagJoins));
     QSpDocAccZag.setInsertSql(QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, %1) values (:id_doc, 0, %2)")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -302,6 +304,66 @@ TEST(GridView, TypingFindsTheNextRowOfTheCurrentColumnThatBeginsWithIt)
     grid.setIncrementalSearch(false);
     type(grid, QStringLiteral("5"));
     EXPECT_EQ(grid.currentRecord(), 2);
+}
+
+// The search and the filter compare the texts the cells show; those are
+// kept between searches, so every way the shown text can change must reach
+// them.
+TEST(GridView, SearchAndFilterSeeEveryChangeOfTheShownTexts)
+{
+    struct Case
+    {
+        const char *change;
+        std::function<void(QStandardItemModel &, GridView &)> apply;
+        int column;            // searched and filtered
+        QString wanted;        // typed or filtered for
+        QList<int> found;      // records the filter keeps; the search finds the first
+    };
+    const QList<Case> cases = {
+        {"a cell's value", [](QStandardItemModel &m, GridView &) { m.item(2, 1)->setData(QStringLiteral("Окно зал"), Qt::EditRole); },
+         1, QStringLiteral("окно"), {1, 2, 3}},
+        {"a row appended",
+         [](QStandardItemModel &m, GridView &) {
+             QList<QStandardItem *> row;
+             for (const QVariant &v : {QVariant(9), QVariant(QStringLiteral("Окно новое")), QVariant(1), QVariant(0.0)}) {
+                 auto *item = new QStandardItem;
+                 item->setData(v, Qt::EditRole);
+                 row.append(item);
+             }
+             m.appendRow(row);
+         },
+         1, QStringLiteral("окно"), {1, 3, 4}},
+        {"a row removed", [](QStandardItemModel &m, GridView &) { m.removeRow(0); }, 1, QStringLiteral("окно"), {0, 2}},
+        {"the column's list", [](QStandardItemModel &, GridView &g) {
+             g.gridModel()->setColumnItems(2, {{QStringLiteral("Чёт"), 0}, {QStringLiteral("Нечет"), 1}});
+         },
+         2, QStringLiteral("нечет"), {1, 3}},
+        {"the column's display", [](QStandardItemModel &, GridView &g) {
+             g.gridModel()->setColumnDisplay(3, [](const QVariant &v) { return QStringLiteral("№%1").arg(v.toDouble() * 2); });
+         },
+         3, QStringLiteral("№3"), {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        GridView grid;
+        grid.setColumns(columns());
+        auto *source = namesSource(&grid, {QStringLiteral("Балкон"), QStringLiteral("Окно кухня"), QStringLiteral("Дверь"),
+                                           QStringLiteral("окно спальня")});
+        grid.setSourceModel(source);
+        // Texts made before the change.
+        grid.setCurrentIndex(grid.gridModel()->indexOfRecord(0).siblingAtColumn(c.column));
+        grid.keyboardSearch(QStringLiteral("ъ"));
+        grid.gridModel()->setColumnFilter(c.column, QStringLiteral("ъ"));
+        grid.gridModel()->setColumnFilter(c.column, QString());
+
+        c.apply(*source, grid);
+        grid.setCurrentIndex(grid.gridModel()->indexOfRecord(0).siblingAtColumn(c.column));
+        grid.keyboardSearch(c.wanted);
+        EXPECT_EQ(grid.currentRecord(), c.found.first());
+        EXPECT_EQ(grid.incrementalSearchText(), c.wanted);
+        grid.gridModel()->setColumnFilter(c.column, c.wanted);
+        EXPECT_EQ(grid.gridModel()->displayRecords(), c.found);
+    }
 }
 
 } // namespace

@@ -26,6 +26,16 @@ TQXSpr_mosk_cnt NetLine(int id_mat, int vid_rash, double norma, double w = 0, do
     return line;
 }
 
+// A reinforcement line applying under the conditions "name=value".
+TQXSpr_mosk_cnt Conditioned(const QList<QPair<QString, QString>> &conditions)
+{
+    TQXSpr_mosk_cnt line = NetLine(Reinforce, 0, 1);
+    int id = 0;
+    for (const auto &[name, value] : conditions)
+        line.params << TQXSpr_Mosk_Cnt_Params{++id, name, value, 0, 0};
+    return line;
+}
+
 TQXSpr_mosk_cnt Stepped(TQXSpr_mosk_cnt line, int step_w, int step_h, bool is_step = false, int delta_step = 0)
 {
     line.step_w = step_w;
@@ -245,13 +255,6 @@ TEST_F(NetSpec, OnlyTheColourIdIsSet)
 // parameters, letter case aside; a parameter left out fails the line.
 TEST_F(NetSpec, SashNetMatchesWholeParameterLines)
 {
-    const auto conditioned = [](QList<QPair<QString, QString>> conditions) {
-        TQXSpr_mosk_cnt line = NetLine(Reinforce, 0, 1);
-        int id = 0;
-        for (const auto &[name, value] : conditions)
-            line.params << TQXSpr_Mosk_Cnt_Params{++id, name, value, 0, 0};
-        return line;
-    };
     struct Case
     {
         const char *what;
@@ -259,15 +262,15 @@ TEST_F(NetSpec, SashNetMatchesWholeParameterLines)
         QStringList params;
         bool met;
     } cases[] = {
-        {"no conditions", conditioned({}), {"Тип=C"}, true},
-        {"met", conditioned({{"Тип", "B"}}), {"Тип=B", "Цвет=Белый"}, true},
-        {"letter case aside", conditioned({{"Тип", "B"}}), {"тип=b"}, true},
-        {"another value", conditioned({{"Тип", "B"}}), {"Тип=C"}, false},
-        {"the parameter left out", conditioned({{"Тип", "B"}}), {"Цвет=Белый"}, false},
-        {"no parameters at all", conditioned({{"Тип", "B"}}), {}, false},
-        {"one of two met", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B", "Цвет=Серый"}, false},
-        {"both met", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Цвет=Белый", "Тип=B"}, true},
-        {"a value with a trailing blank", conditioned({{"Тип", "B"}}), {"Тип=B "}, false},
+        {"no conditions", Conditioned({}), {"Тип=C"}, true},
+        {"met", Conditioned({{"Тип", "B"}}), {"Тип=B", "Цвет=Белый"}, true},
+        {"letter case aside", Conditioned({{"Тип", "B"}}), {"тип=b"}, true},
+        {"another value", Conditioned({{"Тип", "B"}}), {"Тип=C"}, false},
+        {"the parameter left out", Conditioned({{"Тип", "B"}}), {"Цвет=Белый"}, false},
+        {"no parameters at all", Conditioned({{"Тип", "B"}}), {}, false},
+        {"one of two met", Conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B", "Цвет=Серый"}, false},
+        {"both met", Conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Цвет=Белый", "Тип=B"}, true},
+        {"a value with a trailing blank", Conditioned({{"Тип", "B"}}), {"Тип=B "}, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(MatchMoskParams(c.params, c.line), c.met) << c.what;
@@ -284,13 +287,6 @@ TEST_F(NetSpec, SashNetMatchesWholeParameterLines)
 // letters, leaves the line in.
 TEST_F(NetSpec, OrderNetLineExcludedOnlyByAnotherValue)
 {
-    const auto conditioned = [](QList<QPair<QString, QString>> conditions) {
-        TQXSpr_mosk_cnt line = NetLine(Reinforce, 0, 1);
-        int id = 0;
-        for (const auto &[name, value] : conditions)
-            line.params << TQXSpr_Mosk_Cnt_Params{++id, name, value, 0, 0};
-        return line;
-    };
     struct Case
     {
         const char *what;
@@ -298,20 +294,20 @@ TEST_F(NetSpec, OrderNetLineExcludedOnlyByAnotherValue)
         QStringList params;
         bool applies;
     } cases[] = {
-        {"no conditions", conditioned({}), {"Тип=C"}, true},
-        {"met", conditioned({{"Ручка", "Да"}}), {"Ручка=Да", "Тип=A"}, true},
-        {"the parameter missing", conditioned({{"Ручка", "Да"}}), {"Тип=A"}, true},
-        {"no parameters at all", conditioned({{"Ручка", "Да"}}), {}, true},
-        {"another value", conditioned({{"Ручка", "Да"}}), {"Ручка=Нет"}, false},
-        {"the value in other letters", conditioned({{"Ручка", "Да"}}), {"Ручка=да"}, false},
-        {"the name in other letters is another parameter", conditioned({{"Ручка", "Да"}}), {"ручка=да"}, true},
-        {"an empty value is a value", conditioned({{"Ручка", "Да"}}), {"Ручка="}, false},
-        {"a value with a trailing blank", conditioned({{"Ручка", "Да"}}), {"Ручка=Да "}, false},
-        {"a line without a name", conditioned({{"Ручка", "Да"}}), {"Ручка"}, true},
-        {"one of two with another value", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B", "Цвет=Серый"},
+        {"no conditions", Conditioned({}), {"Тип=C"}, true},
+        {"met", Conditioned({{"Ручка", "Да"}}), {"Ручка=Да", "Тип=A"}, true},
+        {"the parameter missing", Conditioned({{"Ручка", "Да"}}), {"Тип=A"}, true},
+        {"no parameters at all", Conditioned({{"Ручка", "Да"}}), {}, true},
+        {"another value", Conditioned({{"Ручка", "Да"}}), {"Ручка=Нет"}, false},
+        {"the value in other letters", Conditioned({{"Ручка", "Да"}}), {"Ручка=да"}, false},
+        {"the name in other letters is another parameter", Conditioned({{"Ручка", "Да"}}), {"ручка=да"}, true},
+        {"an empty value is a value", Conditioned({{"Ручка", "Да"}}), {"Ручка="}, false},
+        {"a value with a trailing blank", Conditioned({{"Ручка", "Да"}}), {"Ручка=Да "}, false},
+        {"a line without a name", Conditioned({{"Ручка", "Да"}}), {"Ручка"}, true},
+        {"one of two with another value", Conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B", "Цвет=Серый"},
          false},
-        {"one of two missing", conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B"}, true},
-        {"the value after the first equals sign", conditioned({{"Код", "a=b"}}), {"Код=a=b"}, true},
+        {"one of two missing", Conditioned({{"Тип", "B"}, {"Цвет", "Белый"}}), {"Тип=B"}, true},
+        {"the value after the first equals sign", Conditioned({{"Код", "a=b"}}), {"Код=a=b"}, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(NetLineParamsMet(c.params, c.line), c.applies) << c.what;
@@ -320,7 +316,7 @@ TEST_F(NetSpec, OrderNetLineExcludedOnlyByAnotherValue)
     }
     // The same line on a sash keeps the sash's rule: a missing parameter or
     // a name in other letters count differently there.
-    UseLines({conditioned({{"Ручка", "Да"}})});
+    UseLines({Conditioned({{"Ручка", "Да"}})});
     for (const auto &[params, rows] : {std::pair<QStringList, int>{{"Тип=A"}, 0}, {{"ручка=да"}, 1}, {{"Ручка=Да"}, 1}}) {
         TQXKontur *k = Sash();
         k->mosk_params = params;

@@ -12,6 +12,7 @@
 #include "platform/wmf/WmfPlayer.h"
 #include "tests/core/forms/NextModal.h"
 
+#include <QCheckBox>
 #include <QToolBar>
 
 namespace {

@@ -55,14 +55,8 @@ void InstallRefBookWindows(TFrmData &data)
     w.SprStatus = bookWindow<TFrmSprStatus>(data);
     w.SprTipIzd = bookWindow<TFrmSprTipBauart>(data);
     w.SprAks = bookWindow<TFrmNaborAks>(data);
-    w.SprSys = [&data](QWidget *parent) {
-        {
-            TFrmSprSys3 window(data, parent);
-            window.exec();
-        }
-        // The main window's "Обновить справочники".
-        ReloadReferenceCache();
-    };
+    // The main window reads the reference cache again once it closes.
+    w.SprSys = bookWindow<TFrmSprSys3>(data);
     w.SprMat = [&data](QWidget *parent) {
         TFrmSprMat window(data, parent);
         window.EditMode = true;

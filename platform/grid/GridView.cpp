@@ -1,6 +1,5 @@
 #include "platform/grid/GridView.h"
 
-#include "platform/grid/GridColumnTexts.h"
 #include "platform/grid/GridFilterRow.h"
 
 #include <QHeaderView>
@@ -124,7 +123,7 @@ bool GridView::searchFor(const QString &text)
         return true;
     };
     // The column's texts are made once for all the searches that follow.
-    const std::vector<QString> *texts = &GridColumnTexts(*m_model, column);
+    const std::vector<QString> *texts = &m_model->columnTexts(column);
     const auto matches = [&](int record) { return (*texts)[size_t(record)].startsWith(text, Qt::CaseInsensitive); };
     for (qsizetype i = 0; i < records.size(); ++i) {
         const int record = records.at((start + i) % records.size());
@@ -138,7 +137,7 @@ bool GridView::searchFor(const QString &text)
     while (m_model->canFetchMore(QModelIndex()))
         m_model->fetchMore(QModelIndex());
     records = m_model->displayRecords();
-    texts = &GridColumnTexts(*m_model, column);
+    texts = &m_model->columnTexts(column);
     for (qsizetype i = read; i < records.size(); ++i)
         if (matches(records.at(i)))
             return go(records.at(i));

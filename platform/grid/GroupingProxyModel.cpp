@@ -1,6 +1,5 @@
 #include "platform/grid/GroupingProxyModel.h"
 
-#include "platform/grid/GridColumnTexts.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -40,27 +39,6 @@ int compareTexts(const QString &a, const QString &b)
     return byLocale != 0 ? byLocale : sign(QString::compare(a, b));
 }
 
-// The column texts of each model (GridColumnTexts), by column. Models live
-// and are used on the GUI thread only.
-using ColumnTexts = std::map<int, std::vector<QString>>;
-QHash<const GroupingProxyModel *, ColumnTexts> &textsOfModels()
-{
-    static QHash<const GroupingProxyModel *, ColumnTexts> texts;
-    return texts;
-}
-
-void dropTexts(const GroupingProxyModel *model)
-{
-    textsOfModels().remove(model);
-}
-
-void dropTexts(const GroupingProxyModel *model, int column)
-{
-    const auto it = textsOfModels().find(model);
-    if (it != textsOfModels().end())
-        it->erase(column);
-}
-
 } // namespace
 
 int compareGridValues(const QVariant &a, const QVariant &b)
@@ -85,10 +63,7 @@ GroupingProxyModel::GroupingProxyModel(QObject *parent) : QAbstractItemModel(par
 {
 }
 
-GroupingProxyModel::~GroupingProxyModel()
-{
-    dropTexts(this);
-}
+GroupingProxyModel::~GroupingProxyModel() = default;
 
 void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
 {
@@ -97,10 +72,10 @@ void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
         disconnect(c);
     m_connections.clear();
     m_source = model;
-    dropTexts(this);
+    m_columnTexts.clear();
     if (model) {
         const auto reset = [this] {
-            dropTexts(this);
+            m_columnTexts.clear();
             rebuild();
         };
         m_connections = {
@@ -122,7 +97,7 @@ void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
-    dropTexts(this);
+    m_columnTexts.clear();
     m_display.clear();
     m_foreground.clear();
     m_images.clear();
@@ -146,7 +121,7 @@ void GroupingProxyModel::setColumnItems(int column, const ComboItems &items)
     if (column < 0 || column >= m_columns.size())
         return;
     m_columns[column].items = items;
-    dropTexts(this, column);
+    m_columnTexts.erase(column);
     if (!m_root->children.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -323,7 +298,7 @@ int GroupingProxyModel::columnCount(const QModelIndex &) const
 void GroupingProxyModel::setColumnDisplay(int column, std::function<QString(const QVariant &value)> display)
 {
     m_display.insert(column, std::move(display));
-    dropTexts(this, column);
+    m_columnTexts.erase(column);
 }
 
 void GroupingProxyModel::setColumnImage(int column, std::function<QVariant(const QVariant &value)> image)
@@ -363,17 +338,16 @@ QString GroupingProxyModel::cellText(int record, int column) const
     return m_source->data(source, Qt::DisplayRole).toString();
 }
 
-const std::vector<QString> &GridColumnTexts(const GroupingProxyModel &model, int column)
+const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
 {
-    std::vector<QString> &texts = textsOfModels()[&model][column];
-    const QAbstractItemModel *source = model.sourceModel();
-    const int count = source && column >= 0 && column < model.columns().size() ? source->rowCount() : 0;
+    std::vector<QString> &texts = m_columnTexts[column];
+    const int count = m_source && column >= 0 && column < m_columns.size() ? m_source->rowCount() : 0;
     if (texts.size() > size_t(count))
         texts.clear();
     // Records appended since the texts were made are added.
     texts.reserve(size_t(count));
     for (int r = int(texts.size()); r < count; ++r)
-        texts.push_back(model.cellText(r, column));
+        texts.push_back(cellText(r, column));
     return texts;
 }
 
@@ -476,7 +450,7 @@ void GroupingProxyModel::build()
     records.reserve(size_t(count));
     std::vector<std::pair<const std::vector<QString> *, QString>> filters;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
-        filters.emplace_back(&GridColumnTexts(*this, it.key()), it.value());
+        filters.emplace_back(&columnTexts(it.key()), it.value());
     for (int r = 0; r < count; ++r) {
         bool shown = true;
         for (size_t f = 0; shown && f < filters.size(); ++f)
@@ -540,13 +514,9 @@ void GroupingProxyModel::forwardDataChanged(const QModelIndex &topLeft, const QM
                                             const QList<int> &roles)
 {
     // The kept texts of the changed records follow them.
-    const auto cached = textsOfModels().find(this);
-    if (cached != textsOfModels().end()) {
-        for (auto &[column, texts] : *cached) {
-            for (int r = std::max(topLeft.row(), 0); size_t(r) < texts.size() && r <= bottomRight.row(); ++r)
-                texts[size_t(r)] = cellText(r, column);
-        }
-    }
+    for (auto &[column, texts] : m_columnTexts)
+        for (int r = std::max(topLeft.row(), 0); size_t(r) < texts.size() && r <= bottomRight.row(); ++r)
+            texts[size_t(r)] = cellText(r, column);
     for (int field = topLeft.column(); field <= bottomRight.column(); ++field)
         if (usesField(field)) {
             rebuild();

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 
 #include <memory>
 #include <vector>
@@ -85,6 +86,11 @@ public:
     bool isFiltered() const { return !m_filters.isEmpty(); }
     // The text a record's cell shows in the column.
     QString cellText(int record, int column) const;
+    // The texts a column's cells show, by record, for every record the
+    // source has read: made once and kept until a record, the column's list
+    // or display, or the columns change, so that the incremental search and
+    // the filter row compare texts without asking the source for each cell.
+    const std::vector<QString> &columnTexts(int column) const;
 
     // When set, text shown after a group row's caption, given the group's
     // records (group summaries).
@@ -146,6 +152,8 @@ private:
     std::vector<Node *> m_recordNodes; // record -> its row
     std::function<QString(const QList<int> &)> m_groupSummary;
     QHash<int, std::function<QString(const QVariant &)>> m_display;
+    // columnTexts by column.
+    mutable std::map<int, std::vector<QString>> m_columnTexts;
     QHash<int, std::function<QVariant(int)>> m_foreground;
     QHash<int, std::function<QVariant(const QVariant &)>> m_images;
     QHash<int, QString> m_filters;

@@ -2,6 +2,7 @@
 #include "core/forms/LoginUser.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "model/QXIzd.h"
+#include "orders/AccMoney.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
@@ -209,7 +210,8 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
     EXPECT_DOUBLE_EQ(line[9].toDouble(), 1) << "the order's rate";
     EXPECT_NEAR(line[7].toDouble(), price, 1e-6);
     EXPECT_NEAR(line[8].toDouble(), price * 2, 1e-6);
-    const double total = price * 2 * 1.03;
+    // Kept to the cent, as every sum of the order.
+    const double total = AccMoneyRound(price * 2 * 1.03);
     EXPECT_NEAR(scalar(QStringLiteral("select syma from doc_acc_zag where id_doc = :d"), {{"d", idDoc}}).toDouble(),
                 total, 1e-6);
     EXPECT_NEAR(m_main->Journal->QSpDocAccZag.field(QStringLiteral("SYMA")).toDouble(), total, 1e-6)

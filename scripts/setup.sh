@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config ccache
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev qt6-translations-l10n
-  xvfb xauth libxcb1-dev fonts-dejavu-core fonts-liberation2
+  xvfb xauth x11-utils libxcb1-dev fonts-dejavu-core fonts-liberation2
   twm  # frames windows on a test display, as a desktop does
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libquazip1-qt6-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev

@@ -89,11 +89,14 @@ protected:
     }
 
     // The title of the program's main window once it is on the screen, or an
-    // empty text when it did not come within the deadline.
+    // empty text when it did not come within the deadline. Other tests run
+    // the program on the same display: its window is the one that names this
+    // test's database.
     QString waitForMainWindow()
     {
-        static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(Zelko Bauart 4\\.[^\"]*)\""),
-                                             QRegularExpression::MultilineOption);
+        const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(Zelko Bauart 4\\.[^\"]*") +
+                                          QRegularExpression::escape(databasePath()) + QStringLiteral(")\""),
+                                      QRegularExpression::MultilineOption);
         const QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired() && m_program.state() == QProcess::Running) {
             const QRegularExpressionMatch match = line.match(run({QStringLiteral("-root"), QStringLiteral("-tree")}));

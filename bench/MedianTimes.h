@@ -13,6 +13,16 @@
 #include <string>
 #include <vector>
 
+// The median of the times; 0 for none.
+inline double MedianOf(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t half = times.size() / 2;
+    return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
+}
+
 class MedianTimes : public benchmark::ConsoleReporter
 {
 public:
@@ -24,10 +34,10 @@ public:
                 continue;
             std::vector<double> &times = m_repetitions[run.benchmark_name()];
             times.push_back(run.real_accumulated_time / double(run.iterations));
-            median[run.benchmark_name()] = Median(times);
+            median[run.benchmark_name()] = MedianOf(times);
             std::vector<double> &cpuTimes = m_cpuRepetitions[run.benchmark_name()];
             cpuTimes.push_back(run.cpu_accumulated_time / double(run.iterations));
-            cpuMedian[run.benchmark_name()] = Median(cpuTimes);
+            cpuMedian[run.benchmark_name()] = MedianOf(cpuTimes);
         }
     }
 
@@ -35,13 +45,6 @@ public:
     std::map<std::string, double> cpuMedian;
 
 private:
-    static double Median(std::vector<double> times)
-    {
-        std::sort(times.begin(), times.end());
-        const std::size_t half = times.size() / 2;
-        return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
-    }
-
     std::map<std::string, std::vector<double>> m_repetitions;
     std::map<std::string, std::vector<double>> m_cpuRepetitions;
 };

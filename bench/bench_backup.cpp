@@ -7,6 +7,7 @@
 // ratios are printed at the end from the medians of every iteration of every
 // repetition (target: within 1.2 of gbak).
 
+#include "bench/MedianTimes.h"
 #include "core/DbBackup.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
@@ -108,15 +109,6 @@ std::map<std::string, std::vector<double>> &seconds()
     return s;
 }
 
-double median(std::vector<double> times)
-{
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    const std::size_t half = times.size() / 2;
-    return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
-}
-
 // Work returns whether it did its work; a failed iteration ends the
 // benchmark with an error and none of its times count.
 template <typename Work>
@@ -203,7 +195,7 @@ void summary()
     const auto &t = seconds();
     const auto at = [&t](const std::string &name) {
         const auto it = t.find(name);
-        return it == t.end() ? 0.0 : median(it->second);
+        return it == t.end() ? 0.0 : MedianOf(it->second);
     };
     for (const char *what : {"backup", "restore"}) {
         const double ours = at(std::string(what) + " ours");

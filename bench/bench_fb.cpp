@@ -11,6 +11,7 @@
 // Each figure is the median of its iterations, over all repetitions; a
 // benchmark that fails keeps none of its times.
 
+#include "bench/MedianTimes.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/LocalZone.h"
@@ -132,15 +133,6 @@ std::map<std::string, std::vector<double>> &seconds()
 {
     static std::map<std::string, std::vector<double>> s;
     return s;
-}
-
-double median(std::vector<double> times)
-{
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    const std::size_t half = times.size() / 2;
-    return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
 }
 
 double runIsql(benchmark::State &state, const QString &script)
@@ -431,7 +423,7 @@ void printSummary()
     const auto &s = seconds();
     const auto ms = [&s](const std::string &name) {
         const auto it = s.find(name);
-        return it == s.end() ? 0.0 : median(it->second) * 1000;
+        return it == s.end() ? 0.0 : MedianOf(it->second) * 1000;
     };
     const double startup = ms("startup/isql");
     if (ms("fetch/layer") > 0 && ms("fetch/bare") > 0)

@@ -9,6 +9,7 @@
 
 #include "model/CadObject.h"
 #include "model/Geometry.h"
+#include "model/MatPrice.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -66,17 +67,11 @@ TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QS
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
 {
     row.color = color;
-    if (const TQXSpr_Mat *mat = SprCache::current().findMat(row.mat.id_mat)) {
-        for (const TQXSpr_Mat_Zena &price : mat->prices) {
-            if (price.color.id_color == color.id_color) {
-                row.zena_seb = price.zena_seb;
-                row.zena_exp = price.zena_exp;
-                return;
-            }
-        }
-    }
-    row.zena_seb = 0;
-    row.zena_exp = 0;
+    const TMatPrice price = MatColorPrice(row.mat.id_mat, color.id_color);
+    row.zena_seb = price.zena_seb;
+    row.zena_exp = price.zena_exp;
+    if (price.found)
+        return;
     row.color.id_color = 0;
     row.color.name = msg(MsgId::Undefined);
 }

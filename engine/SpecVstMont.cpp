@@ -4,6 +4,7 @@
 #include "engine/SpecParams.h"
 
 #include "model/Geometry.h"
+#include "model/MatPrice.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -94,13 +95,9 @@ bool MontConditionsMet(const TQXSpr_Sys_Mont_Spec &line, const QStringList &para
 // entry, and the colour stays as it is.
 void SetMontPrice(TQXCadSpecDetals &row)
 {
-    if (const TQXSpr_Mat *mat = SprCache::current().findMat(row.mat.id_mat))
-        for (const TQXSpr_Mat_Zena &price : mat->prices)
-            if (price.color.id_color == row.color.id_color) {
-                row.zena_seb = price.zena_seb;
-                row.zena_exp = price.zena_exp;
-                return;
-            }
+    const TMatPrice price = MatColorPrice(row.mat.id_mat, row.color.id_color);
+    row.zena_seb = price.zena_seb;
+    row.zena_exp = price.zena_exp;
 }
 
 // A cut material along the perimeter comes in one piece per frame, each as

@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/ValueConv.h"
+#include "model/MatPrice.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -284,11 +285,8 @@ void TQXZapoln::Recalc(bool geometry_only)
             if (element.mat.id_mat != layer.mat.id_mat ||
                 (element.color.id_color != layer.color.id_color && element.color.id_color != 0))
                 continue;
-            const auto price = std::find_if(element.mat.prices.cbegin(), element.mat.prices.cend(),
-                                            [&](const TQXSpr_Mat_Zena &zena) {
-                                                return zena.color.id_color == layer.color.id_color;
-                                            });
-            if (price == element.mat.prices.cend())
+            const TQXSpr_Mat_Zena *price = FindMatColorPrice(element.mat, layer.color.id_color);
+            if (!price)
                 continue;
             if (!element.name.trimmed().isEmpty()) {
                 formula += separator + element.name;

@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Log.h"
+#include "model/MatPrice.h"
 #include "model/SprLookups.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -328,12 +329,7 @@ void SprCacheLoader::readMatColumns(SprQuery &q, TQXSpr_Mat &m)
 
 TQXSpr_Mat_Zena SprCacheLoader::price(int id_color, const QString &kod, double zena, double kurs, double prc_unit)
 {
-    TQXSpr_Mat_Zena p;
-    p.color = GetSprColorById(id_color, m_cache);
-    p.zena_seb = zena * kurs;
-    p.zena_exp = zena * kurs * prc_unit;
-    p.kod = kod;
-    return p;
+    return MatZena(GetSprColorById(id_color, m_cache), kod, zena, kurs, prc_unit);
 }
 
 void SprCacheLoader::loadMats()

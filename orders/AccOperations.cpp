@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "model/Geometry.h"
+#include "model/MatPrice.h"
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 #include "orders/AccSums.h"
@@ -58,17 +59,6 @@ int resolveLineColor(int lineColor, const TQXSpr_Color &chosen)
     default:
         return lineColor;
     }
-}
-
-// Whether the material has a price in the colour: a price row of a colour
-// group that holds the colour.
-bool hasPrice(fb::Transaction &transaction, int idMat, int idColor)
-{
-    return exists(transaction,
-                  QStringLiteral("select first 1 1 from spr_mat_zena z join spr_color_group3 g3 "
-                                 "on g3.id_group = z.id_group_color and g3.id_group_zena = z.id_group_zena "
-                                 "where z.id_mat = :id_mat and g3.id_color = :id_color"),
-                  {{QStringLiteral("id_mat"), idMat}, {QStringLiteral("id_color"), idColor}});
 }
 
 struct NaborLine
@@ -294,7 +284,9 @@ void AddAksNaborToAcc(fb::Transaction &transaction, int idDoc, int idStr, int id
     bool refused = false;
     for (const NaborLine &line : lines) {
         const int color = resolveLineColor(line.id_color, chosen);
-        if (hasPrice(transaction, line.id_mat, color))
+        // Checked where the price is taken from, so that no line passes
+        // and is then written without its price.
+        if (MatColorPrice(line.id_mat, color).found)
             continue;
         refused = true;
         const TQXSpr_Mat mat = GetSprMatById(line.id_mat);
@@ -319,15 +311,7 @@ void AddAksNaborToAcc(fb::Transaction &transaction, int idDoc, int idStr, int id
         for (const NaborLine &line : lines) {
             const int color = resolveLineColor(line.id_color, chosen);
             const TQXSpr_Mat mat = GetSprMatById(line.id_mat);
-            double zenaSeb = 0;
-            double zenaExp = 0;
-            for (const TQXSpr_Mat_Zena &price : mat.prices) {
-                if (price.color.id_color == color) {
-                    zenaSeb = price.zena_seb;
-                    zenaExp = price.zena_exp;
-                    break;
-                }
-            }
+            const TMatPrice price = MatColorPrice(mat, color);
             const int n = line.kol * count;
             const double size =
                 line.vid_rsh == 1 || line.vid_rsh == 2 ? RoundToStep((line.razmer + width) * line.koeff, line.step_round) : 0;
@@ -358,8 +342,8 @@ void AddAksNaborToAcc(fb::Transaction &transaction, int idDoc, int idStr, int id
             insert.setParam(QStringLiteral("is_cad"), isCad);
             insert.setParam(QStringLiteral("koeff"), mat.koeff);
             insert.setParam(QStringLiteral("massa"), mat.massa);
-            insert.setParam(QStringLiteral("zena_seb"), zenaSeb);
-            insert.setParam(QStringLiteral("zena_exp"), zenaExp);
+            insert.setParam(QStringLiteral("zena_seb"), price.zena_seb);
+            insert.setParam(QStringLiteral("zena_exp"), price.zena_exp);
             insert.setParam(QStringLiteral("kurs"), kurs);
             insert.setParam(QStringLiteral("s_not"), notCounted);
             insert.setParam(QStringLiteral("id_aks_nabor"), setNumber);

@@ -3,6 +3,7 @@
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "model/Geometry.h"
+#include "model/MatPrice.h"
 #include "model/QXAks.h"
 #include "model/QXIzd.h"
 #include "model/SprLookups.h"
@@ -89,13 +90,9 @@ void SaveIzdAksToAcc(fb::Transaction &transaction, const TQXIzd &izd, int idDoc,
             row.id_nabor = a->aks_nabor.id_nabor;
             row.koeff = l.mat.koeff;
             row.merge = l.mat.tip_razmer;
-            for (const TQXSpr_Mat_Zena &price : l.mat.prices) {
-                if (price.color.id_color == row.id_color) {
-                    row.zena_seb = price.zena_seb;
-                    row.zena_exp = price.zena_exp;
-                    break;
-                }
-            }
+            const TMatPrice price = MatColorPrice(l.mat, row.id_color);
+            row.zena_seb = price.zena_seb;
+            row.zena_exp = price.zena_exp;
             // A line of another counting kind takes its count alone, like kind 0.
             double m = l.kol;
             double len = 0;

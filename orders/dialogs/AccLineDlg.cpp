@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "model/MatPrice.h"
 #include "model/SprLookups.h"
 #include "orders/AccSums.h"
 #include "orders/dialogs/IzdSpec.h"
@@ -48,15 +49,6 @@ bool ZapolnSizeFits(int wMin, int wMax, double w, double h)
     return small >= wMin && large <= wMax;
 }
 
-std::optional<TQXSpr_Mat_Zena> MatColorPrice(int idMat, int idColor)
-{
-    const TQXSpr_Mat mat = GetSprMatById(idMat);
-    for (const TQXSpr_Mat_Zena &price : mat.prices)
-        if (price.color.id_color == idColor)
-            return price;
-    return std::nullopt;
-}
-
 bool CheckAndCountAksRow(Dataset &row, int tipRazmer)
 {
     const QVariant color = row.field(QStringLiteral("ID_COLOR"));
@@ -76,8 +68,8 @@ bool CheckAndCountAksRow(Dataset &row, int tipRazmer)
     }
     const int idMat = row.field(QStringLiteral("ID_MAT")).toInt();
     row.setField(QStringLiteral("KOEFF"), GetSprMatById(idMat).koeff);
-    if (const std::optional<TQXSpr_Mat_Zena> price = MatColorPrice(idMat, color.toInt()))
-        row.setField(QStringLiteral("ZENA_SEB"), price->zena_seb);
+    if (const TMatPrice price = MatColorPrice(idMat, color.toInt()); price.found)
+        row.setField(QStringLiteral("ZENA_SEB"), price.zena_seb);
     const int cnt = int(NumberOrZero(row.field(QStringLiteral("CNT"))));
     switch (tipRazmer) {
     case TipRazmerLength:

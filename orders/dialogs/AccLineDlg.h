@@ -9,7 +9,6 @@
 #include <optional>
 
 class Dataset;
-struct TQXSpr_Mat_Zena;
 
 namespace fb {
 class Transaction;
@@ -27,10 +26,6 @@ std::optional<int> LineIzdDiff(fb::Transaction &transaction, const QString &widt
 // set, the smaller side (rounded) must not be below the minimum and the
 // larger (rounded) not above the maximum.
 bool ZapolnSizeFits(int wMin, int wMax, double w, double h);
-
-// The material's price row of the colour in the reference cache; none when
-// the material has no price in that colour.
-std::optional<TQXSpr_Mat_Zena> MatColorPrice(int idMat, int idColor);
 
 // The OK test of an accessory row (the dataset in insert or edit state, its
 // fields written from the dialog; the count field ECNT already written into

@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
+#include "model/MatPrice.h"
 #include "model/SprLookups.h"
 #include "orders/dialogs/AccLineDlg.h"
 #include "orders/dialogs/IzdSpec.h"
@@ -102,9 +103,9 @@ void TFrmEDocAccCntAks::CmbMatChange()
 void TFrmEDocAccCntAks::CmbColorChange()
 {
     const int idMat = CurrentComboValue(*CmbMat).toInt();
-    if (const std::optional<TQXSpr_Mat_Zena> price = MatColorPrice(idMat, CurrentComboValue(*CmbColor).toInt())) {
-        EZenaExp->setText(NumberText(price->zena_exp));
-        EZenaSeb->setText(NumberText(price->zena_seb));
+    if (const TMatPrice price = MatColorPrice(idMat, CurrentComboValue(*CmbColor).toInt()); price.found) {
+        EZenaExp->setText(NumberText(price.zena_exp));
+        EZenaSeb->setText(NumberText(price.zena_seb));
     }
     EKoeff->setText(NumberText(GetSprMatById(idMat).koeff));
 }

@@ -4,7 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "model/QXTypesNSTR4.h"
+#include "model/MatPrice.h"
 #include "orders/dialogs/AccLineDlg.h"
 #include "orders/AccSide.h"
 #include "orders/dialogs/OrderDlgLists.h"
@@ -76,10 +76,10 @@ void TFrmEJobDocAcc::FillColors()
 
 void TFrmEJobDocAcc::CmbColorChange()
 {
-    if (const std::optional<TQXSpr_Mat_Zena> price =
-            MatColorPrice(CurrentComboValue(*cmbMat).toInt(), CurrentComboValue(*CmbColor).toInt())) {
-        EZenaSeb->setText(NumberText(price->zena_seb));
-        EZenaExp->setText(NumberText(price->zena_exp));
+    if (const TMatPrice price = MatColorPrice(CurrentComboValue(*cmbMat).toInt(), CurrentComboValue(*CmbColor).toInt());
+        price.found) {
+        EZenaSeb->setText(NumberText(price.zena_seb));
+        EZenaExp->setText(NumberText(price.zena_exp));
     }
 }
 

@@ -255,6 +255,17 @@ TEST_F(AccNabor, AMissingPriceRefusesTheWholeSetWithOneMessagePerLine)
     EXPECT_EQ(trace(), QStringLiteral("1/7;")) << "the scripts run also for a refused set";
 }
 
+TEST_F(AccNabor, APriceTheReferenceCacheDoesNotHoldRefusesTheSetInsteadOfWritingItUnpriced)
+{
+    // The database now prices the sill in golden oak; the cache, read before,
+    // does not.
+    exec(QStringLiteral("insert into spr_color_group3 (id_group, id_group_zena, id_color) values (1, 1, 3)"));
+    AddAksNaborToAcc(m_data.IBTransaction1, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 180, {}, 4, 1, -1);
+    exec(QStringLiteral("delete from spr_color_group3 where id_group = 1 and id_group_zena = 1 and id_color = 3"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Невозможно подобрать цвет золотой дуб для материала (PD200) Подоконник 200")});
+    EXPECT_TRUE(added().isEmpty());
+}
+
 TEST_F(AccNabor, ConditionsSidesAndSetNumbers)
 {
     fb::Transaction &tr = m_data.IBTransaction1;

@@ -1,0 +1,32 @@
+#include "model/MatPrice.h"
+
+TQXSpr_Mat_Zena MatZena(const TQXSpr_Color &color, const QString &kod, double zena, double kurs, double prc_unit)
+{
+    TQXSpr_Mat_Zena p;
+    p.color = color;
+    p.zena_seb = zena * kurs;
+    p.zena_exp = zena * kurs * prc_unit;
+    p.kod = kod;
+    return p;
+}
+
+const TQXSpr_Mat_Zena *FindMatColorPrice(const TQXSpr_Mat &mat, int id_color)
+{
+    for (const TQXSpr_Mat_Zena &price : mat.prices)
+        if (price.color.id_color == id_color)
+            return &price;
+    return nullptr;
+}
+
+TMatPrice MatColorPrice(const TQXSpr_Mat &mat, int id_color)
+{
+    if (const TQXSpr_Mat_Zena *price = FindMatColorPrice(mat, id_color))
+        return {.found = true, .zena_seb = price->zena_seb, .zena_exp = price->zena_exp};
+    return {};
+}
+
+TMatPrice MatColorPrice(int id_mat, int id_color, const SprCache &cache)
+{
+    const TQXSpr_Mat *mat = cache.findMat(id_mat);
+    return mat ? MatColorPrice(*mat, id_color) : TMatPrice{};
+}

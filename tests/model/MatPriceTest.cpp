@@ -1,0 +1,94 @@
+#include "model/MatPrice.h"
+
+#include "model/SprCache.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TQXSpr_Color Color(int id, const char *name)
+{
+    TQXSpr_Color c;
+    c.id_color = id;
+    c.name = QString::fromUtf8(name);
+    return c;
+}
+
+TQXSpr_Mat Mat(int id, QList<TQXSpr_Mat_Zena> prices)
+{
+    TQXSpr_Mat m;
+    m.id_mat = id;
+    m.prices = std::move(prices);
+    return m;
+}
+
+// Material 1 is priced in the program's own currency (rate 1) with a group
+// markup of 1.5; material 2 in a currency at 2.5 with a markup of 1.2, and
+// one of its entries has no colour. Material 1 lists colour 7 twice.
+SprCache PricedBooks()
+{
+    SprBooks books;
+    books.mats = {Mat(1, {MatZena(Color(3, "белый"), QStringLiteral("W"), 10, 1, 1.5),
+                          MatZena(Color(7, "дуб"), QStringLiteral("D"), 20, 1, 1.5),
+                          MatZena(Color(7, "дуб"), QStringLiteral("D2"), 99, 1, 1.5)}),
+                  Mat(2, {MatZena(Color(3, "белый"), QString(), 10, 2.5, 1.2),
+                          MatZena(Color(0, "не определен"), QString(), 4, 2.5, 1.2)}),
+                  Mat(3, {})};
+    return SprCache(std::move(books));
+}
+
+TEST(MatPrice, TheFirstEntryOfTheColourGivesCostAndSaleInTheProgramsMoney)
+{
+    const SprCache cache = PricedBooks();
+    struct Case
+    {
+        const char *what;
+        int id_mat;
+        int id_color;
+        bool found;
+        double seb;
+        double exp;
+        const char *kod;
+    };
+    const Case cases[] = {
+        {"own currency, one colour of several", 1, 3, true, 10, 15, "W"},
+        {"a colour listed twice: the first entry", 1, 7, true, 20, 30, "D"},
+        {"foreign currency: times the rate, sale times the markup", 2, 3, true, 25, 30, ""},
+        {"no entry of the colour", 1, 5, false, 0, 0, nullptr},
+        {"the colourless entry answers colour 0 only", 2, 0, true, 10, 12, ""},
+        {"no fallback to the colourless entry", 2, 7, false, 0, 0, nullptr},
+        {"a material without prices", 3, 3, false, 0, 0, nullptr},
+        {"a material that is not cached", 404, 3, false, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        const TMatPrice byId = MatColorPrice(c.id_mat, c.id_color, cache);
+        EXPECT_EQ(byId.found, c.found) << c.what;
+        EXPECT_DOUBLE_EQ(byId.zena_seb, c.seb) << c.what;
+        EXPECT_DOUBLE_EQ(byId.zena_exp, c.exp) << c.what;
+
+        const TQXSpr_Mat *mat = cache.findMat(c.id_mat);
+        const TQXSpr_Mat_Zena *entry = mat ? FindMatColorPrice(*mat, c.id_color) : nullptr;
+        ASSERT_EQ(entry != nullptr, c.found) << c.what;
+        if (entry) {
+            EXPECT_EQ(entry->kod, QString::fromLatin1(c.kod)) << c.what;
+            EXPECT_EQ(entry->color.id_color, c.id_color) << c.what;
+        }
+        if (mat) {
+            const TMatPrice byRecord = MatColorPrice(*mat, c.id_color);
+            EXPECT_EQ(byRecord.found, byId.found) << c.what;
+            EXPECT_EQ(byRecord.zena_seb, byId.zena_seb) << c.what;
+            EXPECT_EQ(byRecord.zena_exp, byId.zena_exp) << c.what;
+        }
+    }
+}
+
+TEST(MatPrice, ByIdReadsTheCurrentCacheUnlessGivenAnother)
+{
+    SprBooks books;
+    books.mats = {Mat(1, {MatZena(Color(3, "белый"), QString(), 8, 1, 2)})};
+    const SprCacheScope scope(books);
+    EXPECT_DOUBLE_EQ(MatColorPrice(1, 3).zena_exp, 16);
+    EXPECT_FALSE(MatColorPrice(1, 3, SprCache()).found);
+}
+
+} // namespace

@@ -86,17 +86,7 @@ void applyAccKurs(fb::Transaction &tr, int idDoc)
         update.setParam(id, idDoc);
         update.execute();
     }
-    QList<int> lines;
-    {
-        fb::Query q(tr, QStringLiteral("select id_str from doc_acc_cnt where id_doc = :id_doc"));
-        q.setParam(id, idDoc);
-        q.execute();
-        while (q.next())
-            lines << q.value(0).toInt();
-    }
-    for (const int idStr : lines)
-        RecalcAccCntZena(tr, idDoc, idStr);
-    RecalcAccZagSyma(tr, idDoc);
+    RecalcAcc(tr, idDoc);
 }
 
 } // namespace
@@ -126,8 +116,7 @@ bool RunProcessItem(TFrmData &data, const TProcessItem &item)
         recalcIzd(tr, item);
         break;
     case 2:
-        RecalcAccCntZena(tr, item.id_doc, item.id_str);
-        RecalcAccZagSyma(tr, item.id_doc);
+        RecalcAccLine(tr, item.id_doc, item.id_str);
         break;
     case 3:
         applyAccKurs(tr, item.id_doc);

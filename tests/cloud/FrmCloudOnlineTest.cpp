@@ -6,6 +6,7 @@
 #include "core/forms/LoginUser.h"
 #include "model/IzdDocument.h"
 #include "model/QXIzd.h"
+#include "orders/AccSums.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -17,7 +18,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -62,7 +65,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *table : {"process_items", "doc_acc_job", "doc_acc_cnt_aks", "doc_acc_cnt", "doc_acc_zag"})
+        for (const char *table :
+             {"process_items", "doc_acc_job", "doc_acc_cnt_aks", "doc_acc_cnt_detals", "doc_acc_cnt", "doc_acc_zag"})
             exec(QStringLiteral("delete from ") + QLatin1String(table));
         MainWindowTest::TearDown();
     }
@@ -209,6 +213,59 @@ TEST_F(CloudOnline, AfterTheDatabaseIsOpenedAgainTheServiceListensAgainAndServes
     window.AStop->trigger();
     window.KeepListening();
     EXPECT_FALSE(window.Running());
+}
+
+TEST_F(CloudOnline, AQueuedRepricingLeavesTheSumsTheOrderCodesRepricingLeaves)
+{
+    // Orders 1 and 2 are twins: a product line with a sale, a cost and a
+    // mounting row, priced accessories and jobs, a mounting surcharge and
+    // discounts.
+    for (int id : {1, 2}) {
+        const QVariantMap p{{QStringLiteral("id"), id}};
+        exec(QStringLiteral("update doc_acc_zag set prc_mont = 10, s_aks_prc = 5, s_acc_prc = 3 where id_doc = :id"), p);
+        for (const auto &[detal, vid, kol, seb, exp] : {std::tuple{1, 0, 2.5, 40.0, 60.0}, std::tuple{2, 11, 1.0, 0.0, 35.0}})
+            exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, "
+                                "kol, koeff, zena_seb, zena_exp, massa) values (:id, :id * 10, 1, 1, :vid, :detal, "
+                                ":kol, 1.2, :seb, :exp, 0.5)"),
+                 {{"id", id}, {"vid", vid}, {"detal", detal}, {"kol", kol}, {"seb", seb}, {"exp", exp}});
+        exec(QStringLiteral("update doc_acc_cnt_aks set zena_seb = 3, zena_exp = 4.5, kol = 7, koeff = 1 where id_doc = :id"), p);
+        exec(QStringLiteral("update doc_acc_job set zena_seb = 10, zena_exp = 25, kol = 2 where id_doc = :id"), p);
+    }
+    // What repricing writes: the line's prices and the order's totals.
+    const auto sums = [this](int idDoc) {
+        const QString where = QStringLiteral(" where id_doc = %1").arg(idDoc);
+        return column(QStringLiteral("select zena_seb || ' ' || zena_exp || ' ' || zena_mont || ' ' || massa "
+                                     "from doc_acc_cnt") + where) + QLatin1Char('/') +
+               column(QStringLiteral("select seb_syma || ' ' || syma || ' ' || syma_dolg || ' ' || s_acc_syma || ' ' || "
+                                     "s_aks_syma || ' ' || syma_mont || ' ' || massa from doc_acc_zag") + where);
+    };
+    const QString before = sums(1);
+    ASSERT_EQ(before, sums(2));
+
+    fb::Transaction &tr = m_data.IBTransaction1;
+    struct Case
+    {
+        const char *what;
+        int vid;
+        std::function<void()> orderCode;
+    };
+    const Case cases[] = {
+        {"a line's prices and the totals", 2, [&] { RecalcAccLine(tr, 2, 20); }},
+        {"the order's rate everywhere", 3,
+         [&] {
+             for (const char *table : {"doc_acc_cnt", "doc_acc_cnt_aks", "doc_acc_job"})
+                 exec(QStringLiteral("update %1 set kurs = 2 where id_doc = 2").arg(QLatin1String(table)));
+             RecalcAcc(tr, 2);
+         }},
+    };
+    int idProcess = 0;
+    for (const Case &c : cases) {
+        queue(++idProcess, c.vid, 1, 10);
+        EXPECT_TRUE(RunProcessItem(m_data, {idProcess, c.vid, 1, 10, {}})) << c.what;
+        c.orderCode();
+        EXPECT_EQ(sums(1), sums(2)) << c.what;
+    }
+    EXPECT_NE(sums(1), before);
 }
 
 // Products built from scripts with the window's books.

@@ -39,12 +39,18 @@ TAccCntSums AccCntDetalsSums(const std::vector<TAccDetal> &rows)
 
 TAccLinePrices AccLinePrices(const TAccCntSums &sums, double diffKoeff, double kurs)
 {
-    return {sums.syma_seb * kurs, sums.syma_exp * diffKoeff * kurs, sums.syma_mont * diffKoeff * kurs, sums.massa};
+    return {.zena_seb = sums.syma_seb * kurs,
+            .zena_exp = sums.syma_exp * diffKoeff * kurs,
+            .zena_mont = sums.syma_mont * diffKoeff * kurs,
+            .massa = sums.massa};
 }
 
 TAccCntSums AccLineSums(const TAccLine &line)
 {
-    return {line.massa * line.kol, line.zena_mont * line.kol, line.zena_exp * line.kol, line.zena_seb * line.kol};
+    return {.massa = line.massa * line.kol,
+            .syma_mont = line.zena_mont * line.kol,
+            .syma_exp = line.zena_exp * line.kol,
+            .syma_seb = line.zena_seb * line.kol};
 }
 
 double AccAksSale(const TAccAks &a)

@@ -18,15 +18,21 @@
 
 namespace {
 
-double num(const fb::Query &q, int field)
-{
-    return q.isNull(field) ? 0.0 : q.value(field).toDouble();
-}
-
+// Fields are read by the names the statements give them; NULL reads as 0.
 double num(const fb::Query &q, const char *field)
 {
     const QVariant v = q.value(QLatin1String(field));
     return v.isNull() ? 0.0 : v.toDouble();
+}
+
+int whole(const fb::Query &q, const char *field)
+{
+    return q.value(QLatin1String(field)).toInt();
+}
+
+QString text(const fb::Query &q, const char *field)
+{
+    return q.value(QLatin1String(field)).toString();
 }
 
 // One line (idStr not 0) or every line of the order.
@@ -47,16 +53,13 @@ std::vector<std::pair<int, TAccDetal>> readDetals(fb::Transaction &transaction, 
                                  .arg(idStr != 0 ? QStringLiteral(" and id_str = :id_str") : QString()));
     bindLine(q, idDoc, idStr);
     std::vector<std::pair<int, TAccDetal>> rows;
-    while (q.next()) {
-        TAccDetal d;
-        d.spr_vid = q.value(1).toInt();
-        d.zena_seb = num(q, 2);
-        d.zena_exp = num(q, 3);
-        d.kol = num(q, 4);
-        d.koeff = num(q, 5);
-        d.massa = num(q, 6);
-        rows.emplace_back(q.value(0).toInt(), d);
-    }
+    while (q.next())
+        rows.emplace_back(whole(q, "ID_STR"), TAccDetal{.spr_vid = whole(q, "SPR_VID"),
+                                                        .zena_seb = num(q, "ZENA_SEB"),
+                                                        .zena_exp = num(q, "ZENA_EXP"),
+                                                        .kol = num(q, "KOL"),
+                                                        .koeff = num(q, "KOEFF"),
+                                                        .massa = num(q, "MASSA")});
     return rows;
 }
 
@@ -72,16 +75,21 @@ struct LineTerms
 
 std::vector<LineTerms> readLineTerms(fb::Transaction &transaction, int idDoc, int idStr)
 {
-    fb::Query q(transaction, QStringLiteral("select c.id_str, c.kurs, c.is_manual, d.koeff, c.zena_seb, c.zena_exp, "
-                                            "c.zena_mont, c.massa from doc_acc_cnt c "
+    fb::Query q(transaction, QStringLiteral("select c.id_str, c.kurs, c.is_manual, d.koeff diff_koeff, c.zena_seb, "
+                                            "c.zena_exp, c.zena_mont, c.massa from doc_acc_cnt c "
                                             "left join spr_diff d on d.id_diff = c.id_diff where c.id_doc = :id_doc%1 "
                                             "order by c.id_str")
                                  .arg(idStr != 0 ? QStringLiteral(" and c.id_str = :id_str") : QString()));
     bindLine(q, idDoc, idStr);
     std::vector<LineTerms> lines;
-    while (q.next())
-        lines.push_back({q.value(0).toInt(), q.value(1), q.isNull(3) ? 1.0 : q.value(3).toDouble(),
-                         q.value(2).toString() == QLatin1String("T"), {q.value(4), q.value(5), q.value(6), q.value(7)}});
+    while (q.next()) {
+        const auto field = [&q](const char *name) { return q.value(QLatin1String(name)); };
+        lines.push_back({.id_str = whole(q, "ID_STR"),
+                         .kurs = field("KURS"),
+                         .diffKoeff = q.isNull(QStringLiteral("DIFF_KOEFF")) ? 1.0 : num(q, "DIFF_KOEFF"),
+                         .manual = text(q, "IS_MANUAL") == QLatin1String("T"),
+                         .stored = {field("ZENA_SEB"), field("ZENA_EXP"), field("ZENA_MONT"), field("MASSA")}});
+    }
     return lines;
 }
 
@@ -130,17 +138,17 @@ TAccZagTerms readTerms(fb::Transaction &transaction, int idDoc, bool *found)
     *found = zag.next();
     if (!*found)
         return t;
-    t.prc_mont = num(zag, 0);
-    t.acc_prc = num(zag, 1);
-    t.acc_syma = num(zag, 2);
-    t.izd_prc = num(zag, 3);
-    t.izd_syma = num(zag, 4);
-    t.aks_prc = num(zag, 5);
-    t.aks_syma = num(zag, 6);
-    t.job_prc = num(zag, 7);
-    t.job_syma = num(zag, 8);
-    t.only_bauart = zag.value(9).toString() == QLatin1String("T");
-    t.not_mont = num(zag, 10) == 1;
+    t.prc_mont = num(zag, "PRC_MONT");
+    t.acc_prc = num(zag, "S_ACC_PRC");
+    t.acc_syma = num(zag, "S_ACC_SYMA");
+    t.izd_prc = num(zag, "S_IZD_PRC");
+    t.izd_syma = num(zag, "S_IZD_SYMA");
+    t.aks_prc = num(zag, "S_AKS_PRC");
+    t.aks_syma = num(zag, "S_AKS_SYMA");
+    t.job_prc = num(zag, "S_JOB_PRC");
+    t.job_syma = num(zag, "S_JOB_SYMA");
+    t.only_bauart = text(zag, "S_ONLY_BAUART") == QLatin1String("T");
+    t.not_mont = num(zag, "S_NOT_MONT") == 1;
     return t;
 }
 
@@ -161,27 +169,43 @@ TAccOrder ReadAccOrder(fb::Transaction &transaction, int idDoc)
     if (!found)
         return order;
 
-    fb::Query lines(transaction, QStringLiteral("select coalesce(typ_izd, -1), kol, zena_seb, zena_exp, zena_mont, massa "
-                                                "from doc_acc_cnt where id_doc = :id_doc"));
+    fb::Query lines(transaction, QStringLiteral("select coalesce(typ_izd, -1) typ_izd, kol, zena_seb, zena_exp, "
+                                                "zena_mont, massa from doc_acc_cnt where id_doc = :id_doc"));
     for (run(lines, idDoc); lines.next();)
-        order.lines.push_back({lines.value(0).toInt(), num(lines, 1), num(lines, 2), num(lines, 3), num(lines, 4),
-                               num(lines, 5)});
+        order.lines.push_back({.typ_izd = whole(lines, "TYP_IZD"),
+                               .kol = num(lines, "KOL"),
+                               .zena_seb = num(lines, "ZENA_SEB"),
+                               .zena_exp = num(lines, "ZENA_EXP"),
+                               .zena_mont = num(lines, "ZENA_MONT"),
+                               .massa = num(lines, "MASSA")});
 
-    fb::Query aks(transaction, QStringLiteral("select zena_seb, zena_exp, kol, coalesce(koeff, 1), coalesce(kurs, 1), "
-                                              "massa, coalesce(s_not, 0) from doc_acc_cnt_aks where id_doc = :id_doc"));
+    fb::Query aks(transaction, QStringLiteral("select zena_seb, zena_exp, kol, coalesce(koeff, 1) koeff, "
+                                              "coalesce(kurs, 1) kurs, massa, coalesce(s_not, 0) s_not "
+                                              "from doc_acc_cnt_aks where id_doc = :id_doc"));
     for (run(aks, idDoc); aks.next();)
-        order.aks.push_back({num(aks, 0), num(aks, 1), num(aks, 2), num(aks, 3), num(aks, 4), num(aks, 5),
-                             aks.value(6).toInt() == 1});
+        order.aks.push_back({.zena_seb = num(aks, "ZENA_SEB"),
+                             .zena_exp = num(aks, "ZENA_EXP"),
+                             .kol = num(aks, "KOL"),
+                             .koeff = num(aks, "KOEFF"),
+                             .kurs = num(aks, "KURS"),
+                             .massa = num(aks, "MASSA"),
+                             .s_not = whole(aks, "S_NOT") == 1});
 
-    fb::Query jobs(transaction, QStringLiteral("select zena_seb, zena_exp, kol, coalesce(kurs, 1), massa "
+    fb::Query jobs(transaction, QStringLiteral("select zena_seb, zena_exp, kol, coalesce(kurs, 1) kurs, massa "
                                                "from doc_acc_job where id_doc = :id_doc"));
     for (run(jobs, idDoc); jobs.next();)
-        order.jobs.push_back({num(jobs, 0), num(jobs, 1), num(jobs, 2), num(jobs, 3), num(jobs, 4)});
+        order.jobs.push_back({.zena_seb = num(jobs, "ZENA_SEB"),
+                              .zena_exp = num(jobs, "ZENA_EXP"),
+                              .kol = num(jobs, "KOL"),
+                              .kurs = num(jobs, "KURS"),
+                              .massa = num(jobs, "MASSA")});
 
-    fb::Query plat(transaction, QStringLiteral("select syma, docdate, coalesce(not_act, 0) from doc_acc_plat "
+    fb::Query plat(transaction, QStringLiteral("select syma, docdate, coalesce(not_act, 0) not_act from doc_acc_plat "
                                                "where id_doc = :id_doc"));
     for (run(plat, idDoc); plat.next();)
-        order.plats.push_back({num(plat, 0), plat.value(1).toDate(), plat.value(2).toInt() == 0});
+        order.plats.push_back({.syma = num(plat, "SYMA"),
+                               .docdate = plat.value(QStringLiteral("DOCDATE")).toDate(),
+                               .counted = whole(plat, "NOT_ACT") == 0});
     return order;
 }
 

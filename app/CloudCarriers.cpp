@@ -23,13 +23,14 @@ bool TCloud2SettingsCarrier::Connected() const
 int TCloud2SettingsCarrier::Publish(const QByteArray &archive)
 {
     Cloud2UpdateSession();
-    return Cloud2SendNstr(archive);
+    // Below 1: refused; the reason is in the log.
+    return Cloud2SendNstr(archive).valueOr(0);
 }
 
 QByteArray TCloud2SettingsCarrier::Fetch()
 {
     Cloud2UpdateSession();
-    return Cloud2GetNstrByCodename();
+    return Cloud2GetNstrByCodename().valueOr(QByteArray());
 }
 
 int TCloud2SettingsCarrier::Version() const
@@ -59,16 +60,17 @@ int TCloud2PackCarrier::Send(const QByteArray &archive, const exchange::PackClou
     packet.nstr_ver = info.nstrVer;
     packet.depno = info.depno;
     packet.pack_guid = info.guid;
-    return Cloud2PackSend(archive, packet);
+    return Cloud2PackSend(archive, packet).valueOr(-1);
 }
 
 std::optional<QStringList> TCloud2PackCarrier::List()
 {
     Cloud2UpdateSession();
-    if (Cloud2PackGetList() != 0)
+    const CloudResult<QList<int>> list = Cloud2PackGetList();
+    if (!list)
         return std::nullopt;
     QStringList ids;
-    for (int id : Cloud2PackIds)
+    for (int id : *list)
         ids << QString::number(id);
     return ids;
 }
@@ -80,7 +82,7 @@ std::optional<exchange::PackCloudPacket> TCloud2PackCarrier::Load(const QString 
     if (!number)
         return std::nullopt;
     Cloud2UpdateSession();
-    const std::optional<TQXCloud2_PacketInfo> packet = Cloud2PackLoad(idPack);
+    const CloudResult<TQXCloud2_PacketInfo> packet = Cloud2PackLoad(idPack);
     if (!packet)
         return std::nullopt;
     // A body that is no Base64 is no package.
@@ -94,7 +96,7 @@ std::optional<exchange::PackCloudPacket> TCloud2PackCarrier::Load(const QString 
 int TCloud2PackCarrier::MarkTaken(const QString &guid)
 {
     Cloud2UpdateSession();
-    return Cloud2PackSetStatus(guid);
+    return Cloud2PackSetStatus(guid).valueOr(1);
 }
 
 void TCloud2PackCarrier::Received(int errors)

@@ -11,7 +11,6 @@
 #include <QUuid>
 
 thread_local TCloud2Session Cloud2Session;
-QList<int> Cloud2PackIds;
 
 namespace {
 
@@ -351,81 +350,61 @@ void QXCloud2_Feedback(const QString &progName, const QString &guid, const QStri
 
 bool Cloud2RefreshVersions()
 {
-    try {
-        const TQXCloud2_NstrVer ver = QXCloud2_GetNstrVerByCodename();
-        CloudState().NstrVer = ver.version;
-        CloudState().NstrKoeff = ver.koeff;
-        CloudState().Available = true;
-    } catch (const CloudError &) {
-        CloudState().Available = false;
+    const CloudResult<TQXCloud2_NstrVer> ver =
+        CloudTry(QStringLiteral("QXCloud2_GetNstrVerByCodename"), [] { return QXCloud2_GetNstrVerByCodename(); });
+    if (ver) {
+        CloudState().NstrVer = ver->version;
+        CloudState().NstrKoeff = ver->koeff;
     }
+    CloudState().Available = ver.ok();
     return CloudState().Available;
 }
 
-int Cloud2PackSetStatus(const QString &packGuid)
+CloudResult<int> Cloud2PackSetStatus(const QString &packGuid)
 {
-    try {
-        return QXCloud2_PackSetStatus(packGuid, 1);
-    } catch (const CloudError &) {
-        return 1;
-    }
+    return CloudTry(QStringLiteral("QXCloud2_PackSetStatus"), [&] { return QXCloud2_PackSetStatus(packGuid, 1); });
 }
 
-std::optional<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack)
+CloudResult<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack)
 {
-    try {
-        return QXCloud2_PackLoad(idPack);
-    } catch (const CloudError &) {
-        return std::nullopt;
-    }
+    return CloudTry(QStringLiteral("QXCloud2_PackLoad"), [&] { return QXCloud2_PackLoad(idPack); });
 }
 
-int Cloud2PackGetList()
+CloudResult<QList<int>> Cloud2PackGetList()
 {
-    Cloud2PackIds.clear();
-    QString reply;
-    try {
-        reply = QXCloud2_PackGetList();
-    } catch (const CloudError &) {
-        return -1;
-    }
-    if (reply.trimmed().isEmpty())
-        return 0;
-    for (const QString &piece : reply.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int id = piece.trimmed().toInt(&ok);
-        if (!ok)
-            return -1;
-        Cloud2PackIds.append(id);
-    }
-    return 0;
+    return CloudTry(QStringLiteral("QXCloud2_PackGetList"), [] {
+        const QString reply = QXCloud2_PackGetList();
+        QList<int> ids;
+        if (reply.trimmed().isEmpty())
+            return ids;
+        for (const QString &piece : reply.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int id = piece.trimmed().toInt(&ok);
+            if (!ok)
+                throw CloudError(msg(MsgId::CloudServerError));
+            ids.append(id);
+        }
+        return ids;
+    });
 }
 
-int Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info)
+CloudResult<int> Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info)
 {
     info.pack_body.clear();
-    try {
-        return QXCloud2_PackSend(QString::fromLatin1(packData.toBase64()), info);
-    } catch (const CloudError &) {
-        return -1;
-    }
+    return CloudTry(QStringLiteral("QXCloud2_PackSend"),
+                    [&] { return QXCloud2_PackSend(QString::fromLatin1(packData.toBase64()), info); });
 }
 
-QByteArray Cloud2GetNstrByCodename()
+CloudResult<QByteArray> Cloud2GetNstrByCodename()
 {
-    try {
+    return CloudTry(QStringLiteral("QXCloud2_GetNstrByCodename"), [] {
         const auto decoded = QByteArray::fromBase64Encoding(QXCloud2_GetNstrByCodename().toLatin1());
         return decoded ? *decoded : QByteArray();
-    } catch (const CloudError &) {
-        return {};
-    }
+    });
 }
 
-int Cloud2SendNstr(const QByteArray &data)
+CloudResult<int> Cloud2SendNstr(const QByteArray &data)
 {
-    try {
-        return QXCloud2_SendNstr(QString::fromLatin1(data.toBase64()));
-    } catch (const CloudError &) {
-        return 0;
-    }
+    return CloudTry(QStringLiteral("QXCloud2_SendNstr"),
+                    [&] { return QXCloud2_SendNstr(QString::fromLatin1(data.toBase64())); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudResult.h"
 #include "cloud/CloudState.h"
 
 #include <QByteArray>
@@ -11,7 +12,7 @@
 
 // The company-and-settings service: the company's account, its settings
 // archive and its order packages. The raw operations throw CloudError; the
-// wrappers the exchange uses never throw and map failures to fixed results.
+// wrappers the exchange uses never throw and give a CloudResult.
 
 struct TQXCloud2_Deps
 {
@@ -147,18 +148,16 @@ void QXCloud2_Feedback(const QString &progName, const QString &guid, const QStri
 // in CloudState(); false (and the cloud unavailable) when the call fails.
 bool Cloud2RefreshVersions();
 
-// The wrappers of the exchange.
-extern QList<int> Cloud2PackIds;
-// 0 done; 1 when the call failed.
-int Cloud2PackSetStatus(const QString &packGuid);
-// Nothing when the call failed.
-std::optional<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack);
-// Fills Cloud2PackIds: 0, or -1 when the call failed or the list is no list
-// of numbers.
-int Cloud2PackGetList();
-// The service's code (0 sent); -1 when the call failed.
-int Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info);
-// The settings archive; empty when the call failed.
-QByteArray Cloud2GetNstrByCodename();
-// The settings version the service gave the archive; 0 when the call failed.
-int Cloud2SendNstr(const QByteArray &data);
+// The wrappers of the exchange: the service's answer, or the reason the call
+// failed (logged under the operation's name).
+// The service's code (0 done).
+CloudResult<int> Cloud2PackSetStatus(const QString &packGuid);
+CloudResult<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack);
+// The waiting packages' ids; a list that is no list of numbers fails.
+CloudResult<QList<int>> Cloud2PackGetList();
+// The service's code (0 sent).
+CloudResult<int> Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info);
+// The settings archive; empty when the service has none.
+CloudResult<QByteArray> Cloud2GetNstrByCodename();
+// The settings version the service gave the archive.
+CloudResult<int> Cloud2SendNstr(const QByteArray &data);

@@ -2,6 +2,7 @@
 
 #include "cloud/Cloud2Client.h"
 #include "cloud/OrdersClient.h"
+#include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/Log.h"
 #include "core/Messages.h"
@@ -21,8 +22,7 @@ namespace {
 
 void showOperationError(const std::exception &e)
 {
-    ShowError(msg(MsgId::CloudDocOperationError) + QStringLiteral(": ") + QString::fromUtf8(e.what()),
-              msg(MsgId::Error));
+    ReportError(e, msg(MsgId::CloudDocOperationError), msg(MsgId::Error), QStringLiteral(": "));
 }
 
 // The confirmation of one new order: its number, its total and its prices.
@@ -181,7 +181,7 @@ int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, con
         values.phone = phone;
         return InsertPred(transaction, values);
     } catch (const fb::Error &e) {
-        WriteLog(QStringLiteral("FindOrAddCounterparty: ") + QString::fromUtf8(e.what()));
+        LogError(e, QStringLiteral("FindOrAddCounterparty:"));
         return 0;
     }
 }

@@ -1,9 +1,11 @@
 #include "cloud/CloudMeasures.h"
 
 #include "cloud/CloudDocOps.h"
+#include "cloud/CloudResult.h"
 #include "cloud/CloudTransport.h"
 #include "cloud/TasksClient.h"
 #include "cloud/TasksProgress.h"
+#include "core/DbError.h"
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "core/Log.h"
@@ -74,7 +76,7 @@ std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch
     try {
         response = TasksCall(operation, request);
     } catch (const CloudError &e) {
-        WriteLog(operation + QStringLiteral(": ") + e.text());
+        LogCloudFailure(operation, e.text());
         ShowError(msg(MsgId::CloudServiceUnreachable), msg(MsgId::Error));
         return std::nullopt;
     }
@@ -157,8 +159,7 @@ TCloudMeasuresLoaded LoadCloudMeasures(fb::Transaction &transaction, const QList
         result.done = true;
         return result;
     } catch (const std::exception &e) {
-        ShowError(msg(MsgId::CloudDocOperationError) + QStringLiteral(": ") + QString::fromUtf8(e.what()),
-                  msg(MsgId::Error));
+        ReportError(e, msg(MsgId::CloudDocOperationError), msg(MsgId::Error), QStringLiteral(": "));
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "cloud/OrdersClient.h"
 
+#include "cloud/CloudResult.h"
 #include "cloud/CloudTransport.h"
 #include "platform/text/Cp1251.h"
 
@@ -47,7 +48,8 @@ int call(const char *operation, const QString &login, const QString &pass, const
             *out = *bytes;
         }
         return OrdersDone;
-    } catch (const CloudError &) {
+    } catch (const CloudError &e) {
+        LogCloudFailure(QString::fromLatin1(operation), e.text());
         return OrdersFailed;
     }
 }

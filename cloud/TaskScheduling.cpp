@@ -1,5 +1,6 @@
 #include "cloud/TaskScheduling.h"
 
+#include "cloud/CloudResult.h"
 #include "cloud/CloudTransport.h"
 #include "cloud/TasksClient.h"
 #include "core/Messages.h"
@@ -27,7 +28,8 @@ std::optional<TBranch> callTasks(const QString &operation, const TBranch &reques
     TBranch response;
     try {
         response = TasksCall(operation, request);
-    } catch (const CloudError &) {
+    } catch (const CloudError &e) {
+        LogCloudFailure(operation, e.text());
         ShowError(msg(MsgId::CloudServiceUnreachable), msg(MsgId::Error));
         return std::nullopt;
     }

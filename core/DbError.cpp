@@ -105,12 +105,18 @@ QString ErrorTextForUser(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-void ReportError(const std::exception &error, const QString &action)
+void LogError(const std::exception &error, const QString &action)
 {
     const QString prefix = action.isEmpty() ? QString() : action + QLatin1Char(' ');
     WriteLogCode(QLatin1Char('E'),
                  prefix + ExceptionClassName(error) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(error.what()));
-    ShowError(action.isEmpty() ? ErrorTextForUser(error) : action + QLatin1Char('\n') + ErrorTextForUser(error));
+}
+
+void ReportError(const std::exception &error, const QString &action, const QString &caption,
+                 const QString &separator)
+{
+    LogError(error, action);
+    ShowError(action.isEmpty() ? ErrorTextForUser(error) : action + separator + ErrorTextForUser(error), caption);
 }
 
 bool RunReported(const std::function<bool()> &body)

@@ -27,7 +27,13 @@ QString ErrorTextForUser(const std::exception &error);
 // Logs such an error with code 'E' (its class, its full text and the
 // statement) and shows ErrorTextForUser in an error box. `action`, when
 // given, says what failed ("Ошибка создания базы!"): it heads both.
-void ReportError(const std::exception &error, const QString &action = {});
+// `caption` heads the box when given; `separator` stands between the action
+// and the error's text in the box.
+void ReportError(const std::exception &error, const QString &action = {}, const QString &caption = {},
+                 const QString &separator = QStringLiteral("\n"));
+// Logs the error as ReportError does, without a box: for work the user did
+// not start (a background refresh, a listener tried again later).
+void LogError(const std::exception &error, const QString &action = {});
 
 // Runs the body of an action the user started; an error that ends it is
 // reported as ReportError does, and the action counts as failed.

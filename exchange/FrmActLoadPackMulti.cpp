@@ -37,7 +37,7 @@ TFrmActLoadPackMulti::TFrmActLoadPackMulti(TFrmData &data, const QStringList &fi
             if (std::optional<BatchFile> file = ReadBatchFile(path))
                 m_files.push_back(std::move(*file));
         } catch (const std::exception &e) {
-            WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
+            LogError(e, QFileInfo(path).fileName());
             ShowMessage(msg(MsgId::LoadPackagesReadError) + QFileInfo(path).fileName());
         }
     }
@@ -127,8 +127,7 @@ void TFrmActLoadPackMulti::BtnLoadClick()
                              m_data.ImportMessages);
         } catch (const std::exception &e) {
             // What went in before stays; this order is left out and the window stays open.
-            WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
-            ShowError(msg(MsgId::PackNotImported) + QLatin1Char('\n') + ErrorTextForUser(e));
+            ReportError(e, msg(MsgId::PackNotImported));
             ProgressBar->setVisible(false);
             return;
         }

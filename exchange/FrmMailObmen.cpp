@@ -196,7 +196,7 @@ void TFrmMailObmen::ACheckMailExecute()
         ShowMessage(text);
     } catch (const std::exception &e) {
         reopen(0);
-        ShowError(QString::fromUtf8(e.what()));
+        ReportError(e);
     }
     BtnCancel->setVisible(false);
     ProgressBar->setVisible(false);
@@ -262,7 +262,7 @@ void TFrmMailObmen::AAnalizExecute()
     try {
         AnalyzeInboxRow(m_data.IBTransaction1, id, CodeName);
     } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ReportError(e);
     }
     reopen(id);
 }
@@ -276,7 +276,7 @@ void TFrmMailObmen::ALoadExecute()
     try {
         ImportInboxRow(m_data.IBTransaction1, id, CodeName, m_data.ImportMessages);
     } catch (const std::exception &e) {
-        ShowError(msg(MsgId::PackNotImported) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        ReportError(e, msg(MsgId::PackNotImported));
         reopen(id);
         return;
     }

@@ -150,10 +150,9 @@ bool SendPackByMail(const QString &fileName, const QByteArray &archive, const QS
                                   BuildPackLetter(account.login, to, depno, fileName, archive));
         return true;
     } catch (const std::exception &e) {
-        WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
-        ShowError(msg(MsgId::PackageSendDataError) + QLatin1Char('\n') + msg(MsgId::PackageSendAttention) +
-                  QLatin1Char(' ') + msg(MsgId::PackageSendNotSent) + QLatin1Char('\n') +
-                  msg(MsgId::PackageSendCheckInternet) + QLatin1Char('\n') + ErrorTextForUser(e));
+        ReportError(e, msg(MsgId::PackageSendDataError) + QLatin1Char('\n') + msg(MsgId::PackageSendAttention) +
+                           QLatin1Char(' ') + msg(MsgId::PackageSendNotSent) + QLatin1Char('\n') +
+                           msg(MsgId::PackageSendCheckInternet));
         return false;
     }
 }
@@ -263,8 +262,7 @@ void TFrmExportPack2::BtnSendClick()
         ShowMessage(msg(MsgId::PackageSendDone));
         accept();
     } catch (const std::exception &e) {
-        WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
-        ShowError(msg(MsgId::PackageSendExportError) + QLatin1Char(' ') + ErrorTextForUser(e));
+        ReportError(e, msg(MsgId::PackageSendExportError), {}, QStringLiteral(" "));
     }
 }
 
@@ -358,8 +356,7 @@ void TFrmJurnPackExport::BtnExportClick()
         accept();
     } catch (const std::exception &e) {
         BtnExport->setEnabled(true);
-        WriteLogCode(QLatin1Char('E'), QString::fromUtf8(e.what()));
-        ShowError(msg(MsgId::PackageSendExportError) + QLatin1Char(' ') + ErrorTextForUser(e));
+        ReportError(e, msg(MsgId::PackageSendExportError), {}, QStringLiteral(" "));
     }
 }
 

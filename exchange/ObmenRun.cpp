@@ -191,9 +191,8 @@ bool RunExport(const ObmenFields &fields, const ObmenContext &context)
                 setStatus(context, msg(MsgId::ExchangeSentClosing));
             } catch (const TransferError &e) {
                 // The archive stays in the folder; the upload's failure is said, not hidden.
-                WriteLog(QString::fromUtf8(e.what()));
                 setStatus(context, QString());
-                ShowMessage(msg(MsgId::ExchangeFtpError) + QLatin1Char('\n') + ErrorTextForUser(e));
+                ReportError(e, msg(MsgId::ExchangeFtpError));
                 return false;
             }
         } else if (fields.vidObmen == 2) {

@@ -158,7 +158,7 @@ void TFrmCloudOnline::KeepListening()
         listen();
     } catch (const std::exception &e) {
         // Tried again at the next check.
-        WriteLogCode(QLatin1Char('E'), ExceptionClassName(e) + msg(MsgId::ErrorWithMessage) + QString::fromUtf8(e.what()));
+        LogError(e);
         return;
     }
     ProcessQueue();

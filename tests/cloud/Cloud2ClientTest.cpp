@@ -120,21 +120,23 @@ TEST_F(Cloud2, TheCompanyRecordTravelsWholeBothWays)
     EXPECT_FALSE(QXCloud2_Login(QStringLiteral("u"), QStringLiteral("p")).has_value());
 }
 
-TEST_F(Cloud2, WrappersMapEveryFailureToTheirResult)
+TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
 {
-    for (const auto &[text, result, ids] : std::initializer_list<std::tuple<const char *, int, QList<int>>>{
-             {"12,15,20", 0, {12, 15, 20}}, {"", 0, {}}, {"12,x", -1, {12}}}) {
+    for (const auto &[text, ok, ids] : std::initializer_list<std::tuple<const char *, bool, QList<int>>>{
+             {"12,15,20", true, {12, 15, 20}}, {"", true, {}}, {"12,x", false, {}}}) {
         reply(SoapValue::string({}, QString::fromLatin1(text)));
-        EXPECT_EQ(Cloud2PackGetList(), result) << text;
-        if (result == 0) {
-            EXPECT_EQ(Cloud2PackIds, ids) << text;
-        }
+        const CloudResult<QList<int>> list = Cloud2PackGetList();
+        ASSERT_EQ(list.ok(), ok) << text;
+        if (ok)
+            EXPECT_EQ(*list, ids) << text;
+        else
+            EXPECT_EQ(list.error(), msg(MsgId::CloudServerError)) << text;
     }
 
     reply(SoapValue::string({}, QString::fromLatin1(QByteArrayLiteral("PK\x03\x04 archive").toBase64())));
-    EXPECT_EQ(Cloud2GetNstrByCodename(), QByteArrayLiteral("PK\x03\x04 archive"));
+    EXPECT_EQ(Cloud2GetNstrByCodename().value(), QByteArrayLiteral("PK\x03\x04 archive"));
     reply(SoapValue::integer({}, 7));
-    EXPECT_EQ(Cloud2SendNstr("zip"), 7);
+    EXPECT_EQ(Cloud2SendNstr("zip").value(), 7);
     reply(SoapValue{QStringLiteral("r"), QStringLiteral("NS2:TQXCloud2_NstrVer"), {}, {},
                     {SoapValue::integer(QStringLiteral("version"), 8), SoapValue::real(QStringLiteral("koeff"), 1.2)}, false});
     const TQXCloud2_NstrVer ver = QXCloud2_GetNstrVerByCodename();
@@ -143,7 +145,7 @@ TEST_F(Cloud2, WrappersMapEveryFailureToTheirResult)
 
     // A package is sent with its bytes in pack_data and an empty pack_body.
     reply(SoapValue::integer({}, 0));
-    EXPECT_EQ(Cloud2PackSend("bytes", {QStringLiteral("stale"), 3, 1, 0, QStringLiteral("{G}")}), 0);
+    EXPECT_EQ(Cloud2PackSend("bytes", {QStringLiteral("stale"), 3, 1, 0, QStringLiteral("{G}")}).value(), 0);
     const SoapValue info = server->calls.last().request.child(QStringLiteral("pack_info"));
     EXPECT_EQ(info.child(QStringLiteral("pack_body")).text, QString());
     EXPECT_EQ(info.child(QStringLiteral("pack_guid")).text, u"{G}");
@@ -153,20 +155,21 @@ TEST_F(Cloud2, WrappersMapEveryFailureToTheirResult)
                      SoapValue::integer(QStringLiteral("nstr_ver"), 3), SoapValue::integer(QStringLiteral("depno"), 2),
                      SoapValue::integer(QStringLiteral("depno_new"), 4), SoapValue::string(QStringLiteral("pack_guid"), QStringLiteral("{G}"))},
                     false});
-    EXPECT_EQ(Cloud2PackLoad(1), (TQXCloud2_PacketInfo{QStringLiteral("QUJD"), 3, 2, 4, QStringLiteral("{G}")}));
+    EXPECT_EQ(Cloud2PackLoad(1).value(), (TQXCloud2_PacketInfo{QStringLiteral("QUJD"), 3, 2, 4, QStringLiteral("{G}")}));
 
-    // The service unreachable or failing.
+    // The service unreachable or failing: every wrapper fails with the
+    // transport's or the service's words, never with an answer.
     for (auto misbehaviour : {CloudTestServer::Misbehaviour::Fault, CloudTestServer::Misbehaviour::Drop,
                               CloudTestServer::Misbehaviour::Garbage}) {
         SCOPED_TRACE(int(misbehaviour));
         Cloud2Compression = true;
         server->setMisbehaviour(misbehaviour);
-        EXPECT_EQ(Cloud2PackSetStatus(QStringLiteral("{G}")), 1);
-        EXPECT_FALSE(Cloud2PackLoad(1).has_value());
-        EXPECT_EQ(Cloud2PackGetList(), -1);
-        EXPECT_EQ(Cloud2PackSend("bytes", {}), -1);
-        EXPECT_EQ(Cloud2GetNstrByCodename(), QByteArray());
-        EXPECT_EQ(Cloud2SendNstr("zip"), 0);
+        const QStringList reasons{Cloud2PackSetStatus(QStringLiteral("{G}")).error(), Cloud2PackLoad(1).error(),
+                                  Cloud2PackGetList().error(), Cloud2PackSend("bytes", {}).error(),
+                                  Cloud2GetNstrByCodename().error(), Cloud2SendNstr("zip").error()};
+        for (const QString &reason : reasons)
+            EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(reasons.count(reasons.first()), reasons.size()) << reasons.join(u'|').toStdString();
     }
 }
 

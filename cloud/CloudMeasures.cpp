@@ -70,11 +70,12 @@ void attachFiles(fb::Transaction &transaction, int order, const TBranch &measure
 
 } // namespace
 
-std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch &request)
+std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch &request,
+                                         const CloudProgress &progress)
 {
     TBranch response;
     try {
-        response = TasksCall(operation, request);
+        response = TasksCall(operation, request, progress);
     } catch (const CloudError &e) {
         LogCloudFailure(operation, e.text());
         ShowError(msg(MsgId::CloudServiceUnreachable), msg(MsgId::Error));
@@ -91,7 +92,6 @@ std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch
 
 std::optional<TCloudMeasures> ReceiveCloudMeasures()
 {
-    SetTasksProgressTargets(nullptr, nullptr);
     std::optional<TBranch> response =
         TasksCallReported(QStringLiteral("ReceiveMeasurementsInfo"), TasksRequest(QStringLiteral("RECEIVE_MEASUREMENTS_INFO")));
     if (!response)
@@ -130,9 +130,8 @@ TCloudMeasuresLoaded LoadCloudMeasures(fb::Transaction &transaction, const QList
     for (int id : ids)
         if (id > 0)
             request.AddBranch(QString::number(id));
-    SetTasksProgressTargets(bar, nullptr);
-    const std::optional<TBranch> response = TasksCallReported(QStringLiteral("LoadMeasurements"), request);
-    SetTasksProgressTargets(nullptr, nullptr);
+    const std::optional<TBranch> response =
+        TasksCallReported(QStringLiteral("LoadMeasurements"), request, TTransferProgress(bar, nullptr));
     if (!response)
         return {};
     TCloudMeasuresLoaded result;

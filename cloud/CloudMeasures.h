@@ -5,6 +5,7 @@
 // shows its own messages and leaves the database as it was when it fails.
 
 #include "cloud/Branch.h"
+#include "cloud/CloudTransport.h"
 #include "cloud/MemTableStream.h"
 
 #include <QList>
@@ -20,7 +21,8 @@ class Transaction;
 // Calls a tasks operation with the request tree. Nothing after the message
 // when the call failed ("Не удалось связаться с облачным сервисом") or the
 // response reports an error ("Ошибка сервера: <branch>.<text>").
-std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch &request);
+std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch &request,
+                                         const CloudProgress &progress = {});
 
 struct TCloudMeasures
 {

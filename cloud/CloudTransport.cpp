@@ -1,6 +1,5 @@
 #include "cloud/CloudTransport.h"
 
-#include "cloud/TasksProgress.h"
 #include "core/Consts.h"
 #include "core/Messages.h"
 
@@ -138,12 +137,14 @@ QString CloudServiceNamespace(CloudService service)
     return QStringLiteral("urn:UQXCloudTasksIntf-IQXCloudTasks");
 }
 
-SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters)
+SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                    const CloudProgress &progress)
 {
-    return CloudCallResponse(service, operation, parameters).child(QStringLiteral("return"));
+    return CloudCallResponse(service, operation, parameters, progress).child(QStringLiteral("return"));
 }
 
-SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters)
+SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                            const CloudProgress &progress)
 {
     CallCanceller &canceller = CallCanceller::instance();
     if (cancelled)
@@ -184,11 +185,11 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
             reply->abort();
         }
     });
-    if (service == CloudService::Tasks) {
+    if (progress) {
         // Qt closes a transfer with a report of (0, 0), which is no progress.
-        const auto report = [](qint64 done, qint64 total) {
+        const auto report = [&progress](qint64 done, qint64 total) {
             if (done != 0 || total != 0)
-                TasksReceivingData(done, total);
+                progress(done, total);
         };
         QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, report);
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, report);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <stdexcept>
 
 // The HTTPS transport of the cloud services: one POST per call, the server's
@@ -41,14 +42,20 @@ private:
     QString text_;
 };
 
+// How far a call's transfer has come: bytes so far and the total (0 or less
+// when not known), posting and then receiving.
+using CloudProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Posts the operation and returns its result ("return" of the response;
 // an empty value for an operation without one). The caller's thread keeps
 // processing its events meanwhile; the call ends at the endpoint's time
 // limit or when CancelCloudCalls is called. Throws CloudError.
-SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters);
+SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                    const CloudProgress &progress = {});
 // The same, giving the whole response element: "return" and the operation's
 // out parameters.
-SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters);
+SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                            const CloudProgress &progress = {});
 
 // Ends every running call (with an error) and refuses new ones: the program
 // is closing.

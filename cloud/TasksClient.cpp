@@ -76,9 +76,10 @@ TBranch TasksRequest(const QString &name)
     return request;
 }
 
-TBranch TasksCall(const QString &operation, const TBranch &input)
+TBranch TasksCall(const QString &operation, const TBranch &input, const CloudProgress &progress)
 {
-    return BranchFromSoap(CloudCall(CloudService::Tasks, operation, {BranchToSoap(input, QStringLiteral("vInput"))}));
+    return BranchFromSoap(
+        CloudCall(CloudService::Tasks, operation, {BranchToSoap(input, QStringLiteral("vInput"))}, progress));
 }
 
 QString TaskResourceText(double reserved, double maximum)

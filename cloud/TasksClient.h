@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/Branch.h"
+#include "cloud/CloudTransport.h"
 #include "cloud/Soap.h"
 
 // The tasks service: every operation takes one tree and answers with one.
@@ -13,7 +14,7 @@ TBranch BranchFromSoap(const SoapValue &value);
 // PASSWORD (the hash of the stored login and password) and EXE_VERSION.
 TBranch TasksRequest(const QString &name);
 // Calls the operation with the tree as vInput; throws CloudError.
-TBranch TasksCall(const QString &operation, const TBranch &input);
+TBranch TasksCall(const QString &operation, const TBranch &input, const CloudProgress &progress = {});
 
 // A day's resource: reserved "/" maximum ("####0.##" and "#####.##"), or
 // "Не определено" when the maximum is 0.

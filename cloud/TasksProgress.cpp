@@ -8,9 +8,6 @@
 
 namespace {
 
-QPointer<QProgressBar> progressBar;
-QPointer<QLabel> progressLabel;
-
 // "00.##%": at least two whole digits, at most two decimals, no trailing zeros.
 QString percentText(double percent)
 {
@@ -27,26 +24,24 @@ QString percentText(double percent)
 
 } // namespace
 
-void SetTasksProgressTargets(QProgressBar *bar, QLabel *label)
+TTransferProgress::TTransferProgress(QProgressBar *bar, QLabel *label) : m_bar(bar), m_label(label)
 {
-    progressBar = bar;
-    progressLabel = label;
     if (bar) {
         bar->setMinimum(0);
         bar->setValue(0);
     }
 }
 
-void TasksReceivingData(qint64 done, qint64 total)
+void TTransferProgress::operator()(qint64 done, qint64 total) const
 {
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return; // the widgets belong to the GUI thread
-    if (progressBar) {
+    if (m_bar) {
         const int maximum = int(qMin<qint64>(qMax(total, done), INT_MAX));
-        if (total > 0 ? progressBar->maximum() != maximum : progressBar->maximum() < maximum)
-            progressBar->setMaximum(maximum);
-        progressBar->setValue(int(qMin<qint64>(done, INT_MAX)));
+        if (total > 0 ? m_bar->maximum() != maximum : m_bar->maximum() < maximum)
+            m_bar->setMaximum(maximum);
+        m_bar->setValue(int(qMin<qint64>(done, INT_MAX)));
     }
-    if (progressLabel && total > 0)
-        progressLabel->setText(percentText(100.0 * double(done) / double(total)));
+    if (m_label && total > 0)
+        m_label->setText(percentText(100.0 * double(done) / double(total)));
 }

@@ -1,16 +1,24 @@
 #pragma once
 
+#include <QPointer>
 #include <QtGlobal>
 
 class QLabel;
 class QProgressBar;
 
-// Where the tasks service shows how far a transfer has come: an optional
-// bar and label, kept until the next call sets others (nullptr for none).
-// A given bar starts at 0.
-void SetTasksProgressTargets(QProgressBar *bar, QLabel *label);
+// Where a window shows how far a transfer of the tasks service has come: an
+// optional bar and label of its own. Given to the call as its progress: the
+// bar's maximum follows the total, its position the bytes so far, and the
+// label shows the share as "00.##%". An unknown or zero total leaves the
+// label as it is. A given bar starts at 0; widgets gone meanwhile are left
+// alone.
+class TTransferProgress
+{
+public:
+    TTransferProgress(QProgressBar *bar, QLabel *label);
+    void operator()(qint64 done, qint64 total) const;
 
-// The transport's report while posting and receiving: the bar's maximum
-// follows the total, its position the bytes so far, and the label shows the
-// share as "00.##%". An unknown or zero total leaves the label as it is.
-void TasksReceivingData(qint64 done, qint64 total);
+private:
+    QPointer<QProgressBar> m_bar;
+    QPointer<QLabel> m_label;
+};

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <memory>
+
 namespace {
 
 TEST(TasksProgress, TheBarFollowsTheBytesAndTheLabelTheShare)
@@ -13,7 +15,7 @@ TEST(TasksProgress, TheBarFollowsTheBytesAndTheLabelTheShare)
     QProgressBar bar;
     QLabel label;
     bar.setValue(50);
-    SetTasksProgressTargets(&bar, &label);
+    const TTransferProgress progress(&bar, &label);
     EXPECT_EQ(bar.value(), 0);
 
     const struct
@@ -31,13 +33,18 @@ TEST(TasksProgress, TheBarFollowsTheBytesAndTheLabelTheShare)
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.done);
-        TasksReceivingData(s.done, s.total);
+        progress(s.done, s.total);
         EXPECT_EQ(bar.maximum(), s.maximum);
         EXPECT_EQ(bar.value(), s.value);
         EXPECT_EQ(label.text(), QString::fromLatin1(s.label));
     }
-    SetTasksProgressTargets(nullptr, nullptr);
-    TasksReceivingData(1, 2); // nothing to show it on
+    TTransferProgress(nullptr, nullptr)(1, 2); // nothing to show it on
+    {
+        auto gone = std::make_unique<QProgressBar>();
+        const TTransferProgress late(gone.get(), nullptr);
+        gone.reset();
+        late(1, 2); // the window closed meanwhile
+    }
 }
 
 class TasksTransfer : public CloudServerTest
@@ -48,15 +55,13 @@ TEST_F(TasksTransfer, ACallOfTheTasksServiceReportsItsProgress)
 {
     QProgressBar bar;
     QLabel label;
-    SetTasksProgressTargets(&bar, &label);
     server->setHandler([](const CloudTestServer::Call &) -> std::optional<SoapValue> {
         return SoapValue::string({}, QString(20000, QLatin1Char('x')));
     });
-    CloudCall(CloudService::Tasks, QStringLiteral("GetData"), {});
+    CloudCall(CloudService::Tasks, QStringLiteral("GetData"), {}, TTransferProgress(&bar, &label));
     EXPECT_GT(bar.value(), 0);
     EXPECT_EQ(bar.value(), bar.maximum());
     EXPECT_EQ(label.text(), u"100%");
-    SetTasksProgressTargets(nullptr, nullptr);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "core/Messages.h"
 #include "core/ValueConv.h"
 
-
 #include <cmath>
 
 namespace exchange {

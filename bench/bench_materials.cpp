@@ -22,6 +22,10 @@
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/PriceListLoad.h"
 #include "refbooks/PriceListXls.h"
+#include "tests/exchange/PeakMemory.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfileinfo.h>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -41,9 +46,15 @@ constexpr int kPriceRows = 50000;
 constexpr double kBookTarget = 0.3;
 constexpr double kLoadTarget = 5.0;
 
+constexpr int kGrowthRows[] = {10000, 50000, 200000};
+
 TFrmData *g_data = nullptr;
 QString g_priceList;
 QString g_priceListXls;
+// The .xlsx price lists of the growth run by their rows.
+std::map<int, QString> g_growthLists;
+// What a load held at its highest, and the workbook's unpacked size, by rows.
+std::map<int, std::pair<qint64, qint64>> g_memory;
 
 void BM_OpenMaterialsBook(benchmark::State &state)
 {
@@ -86,6 +97,42 @@ void BM_LoadPriceListXls(benchmark::State &state)
 }
 BENCHMARK(BM_LoadPriceListXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_ReadPriceList(benchmark::State &state)
+{
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = LoadPriceListXls(g_priceList).rows.size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ReadPriceList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bytes the workbook's parts unpack to.
+qint64 unpackedSize(const QString &fileName)
+{
+    QuaZip zip(fileName);
+    qint64 size = 0;
+    if (zip.open(QuaZip::mdUnzip))
+        for (const QuaZipFileInfo64 &info : zip.getFileInfoList64())
+            size += qint64(info.uncompressedSize);
+    return size;
+}
+
+void BM_LoadPriceListRows(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const QString &fileName = g_growthLists.at(rows);
+    loadPriceList(state, fileName);
+    // Once more, untimed, for the memory it holds.
+    const qint64 peak = exchangetest::PeakGrowth([&] {
+        const TPriceListRead read = LoadPriceListXls(fileName);
+        const TPricePlan plan = PlanPriceLoad(g_data->IBTransaction1, read.rows);
+        ApplyPriceLoad(g_data->IBTransaction1, plan.lines, TPriceLoadOptions{});
+    });
+    g_memory[rows] = {peak, unpackedSize(fileName)};
+    state.counters["peak_mb"] = double(peak) / (1 << 20);
+}
+BENCHMARK(BM_LoadPriceListRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(50000)->Arg(200000);
+
 void BM_ReloadCacheAfterLoad(benchmark::State &state)
 {
     for (auto _ : state)
@@ -122,19 +169,19 @@ void fill(TFrmData &data)
     data.IBTransaction1.commitRetaining();
 }
 
-// The prices of the first 5,000 materials, 10 each, as the book writes them,
-// into each file (the name gives the format).
-void writePriceList(TFrmData &data, const QStringList &fileNames)
+// The prices of the first rows / 10 materials, 10 each, as the book writes
+// them, into each file (the name gives the format).
+void writePriceList(TFrmData &data, const QStringList &fileNames, int rows = kPriceRows)
 {
     QList<TPriceSource> materials;
     fb::Query q(data.IBTransaction1, QStringLiteral("select first %1 id_mat, art, name, unit, koeff from spr_mat order by art")
-                                         .arg(kPriceRows / kPriceGroups));
+                                         .arg(rows / kPriceGroups));
     q.execute();
     while (q.next())
         materials.append({q.toInt(0), q.toString(1), q.toString(2), q.toString(3), q.toDouble(4), QStringLiteral("руб"), 1});
-    const TQXPriceMatArr rows = CollectPriceRows(data.IBTransaction1, materials, false, 1);
+    const TQXPriceMatArr prices = CollectPriceRows(data.IBTransaction1, materials, false, 1);
     for (const QString &fileName : fileNames)
-        SavePriceListXls(rows, fileName);
+        SavePriceListXls(prices, fileName);
 }
 
 } // namespace
@@ -155,6 +202,10 @@ int main(int argc, char **argv)
         g_priceList = dir.filePath(QStringLiteral("prices.xlsx"));
         g_priceListXls = dir.filePath(QStringLiteral("prices.xls"));
         writePriceList(data, {g_priceList, g_priceListXls});
+        for (int rows : kGrowthRows) {
+            g_growthLists[rows] = dir.filePath(QStringLiteral("prices%1.xlsx").arg(rows));
+            writePriceList(data, {g_growthLists[rows]}, rows);
+        }
         g_data = &data;
         benchmark::RunSpecifiedBenchmarks(&summary);
         g_data = nullptr;
@@ -175,6 +226,22 @@ int main(int argc, char **argv)
             std::printf("price list of %d rows loaded from %s: %.2f s (%.0f rows a second), %.2f of the %.0f s target\n",
                         kPriceRows, format, load->second, kPriceRows / load->second, load->second / kLoadTarget,
                         kLoadTarget);
+    }
+    const auto read = summary.median.find("BM_ReadPriceList/iterations:3");
+    if (read != summary.median.end())
+        std::printf("the .xlsx reader alone, %d rows: %.2f s (%.0f rows a second)\n", kPriceRows, read->second,
+                    kPriceRows / read->second);
+    for (int rows : kGrowthRows) {
+        const auto load = summary.median.find("BM_LoadPriceListRows/" + std::to_string(rows) + "/iterations:1");
+        if (load == summary.median.end())
+            continue;
+        std::printf("price list of %d rows loaded from .xlsx: %.2f s (%.1f us a row)", rows, load->second,
+                    load->second * 1e6 / rows);
+        const auto memory = g_memory.find(rows);
+        if (memory != g_memory.end() && memory->second.first >= 0)
+            std::printf("; held %.1f MB at its highest for %.1f MB unpacked, %.2f times", memory->second.first / 1048576.0,
+                        memory->second.second / 1048576.0, double(memory->second.first) / double(memory->second.second));
+        std::printf("\n");
     }
     const auto reload = summary.median.find("BM_ReloadCacheAfterLoad/iterations:3");
     if (reload != summary.median.end())

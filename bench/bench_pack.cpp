@@ -4,6 +4,9 @@
 // window, each with its lines, construction and specification rows, written
 // to an archive, and the archive imported into a second database. Target:
 // both together under 2 s, printed from the medians with its ratio at the end.
+// The same for packages of 10 and 1,000 orders, printed as the time an order
+// takes at each size, and the memory an import holds at its highest against
+// the size of the package's XML (target: at most twice).
 // The orders are a workshop's, not copies of one: each has a customer of its
 // own, its moment of creation, its dates, contract, comment, note and map,
 // an accessory, a job and payments. Each import goes into a database that
@@ -19,6 +22,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/exchange/PackFixture.h"
+#include "tests/exchange/PeakMemory.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -27,11 +31,21 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
 constexpr int kOrders = 100;
+constexpr int kLargest = 1000;
 constexpr double kTargetSeconds = 2.0;
+constexpr int kSizes[] = {10, kOrders, kLargest};
+
+// The package of `orders` orders is package `orders` + 100 (package 1 holds
+// the window's order, the order without lines and the copies).
+int packOf(int orders)
+{
+    return 100 + orders;
+}
 
 struct Source
 {
@@ -39,12 +53,20 @@ struct Source
     std::unique_ptr<TempDatabase> db = packtest::SourceDatabase();
     Source()
     {
-        // The window's order and 99 copies; the order without lines leaves the package.
-        packtest::AddCopies(*db, kOrders - 1);
+        // The window's order and its copies; the order without lines leaves the packages.
+        packtest::AddCopies(*db, kLargest - 1);
         packtest::Exec(*db, QStringLiteral("delete from DOC_PACK_CNT where ID_DOC_ACC = 2"));
-        FillCopies(*db, kOrders - 1);
+        FillCopies(*db, kLargest - 1);
+        for (int orders : kSizes) {
+            packtest::Exec(*db, QStringLiteral("insert into DOC_PACK_ZAG (ID_DOC, DOCNUM, DOCDATE, CNT_IZD_MAX) "
+                                               "values (%1, %1, '2026-03-10', 0)")
+                                    .arg(packOf(orders)));
+            packtest::Exec(*db, QStringLiteral("insert into DOC_PACK_CNT (ID_DOC, ID_STR, ID_DOC_ACC) select %1, ID_STR, "
+                                               "ID_DOC_ACC from DOC_PACK_CNT where ID_DOC = 1 and ID_STR < %2")
+                                    .arg(packOf(orders))
+                                    .arg(10 + orders - 1));
+        }
     }
-
     // The copies get what the copying leaves out, each its own values: five
     // orders a working day, each created at its own moment.
     static void FillCopies(TempDatabase &db, int count)
@@ -97,18 +119,40 @@ Source &source()
     return s;
 }
 
-void BM_ExportPackageOf100Orders(benchmark::State &state)
+// The archive of the package of `orders` orders.
+QByteArray exportArchive(int orders)
+{
+    return exchange::PackZip(QStringLiteral("Pack %1 dep 3").arg(orders),
+                             exchange::WritePackXml(packtest::ExportPackage(*source().db, packOf(orders))));
+}
+
+void BM_ExportPackage(benchmark::State &state)
 {
     QByteArray archive;
     for (auto _ : state)
-        archive = packtest::ExportArchive(*source().db);
+        archive = exportArchive(int(state.range(0)));
     state.counters["archive_kb"] = double(archive.size()) / 1024;
 }
-BENCHMARK(BM_ExportPackageOf100Orders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(kOrders)->Arg(kLargest);
 
-void BM_ImportPackageOf100Orders(benchmark::State &state)
+// What importing a package holds at its highest, by its size in orders, and
+// the size of its XML.
+std::map<int, std::pair<qint64, qint64>> g_memory;
+
+// Imports every document of the archive in one transaction.
+void importArchive(TempDatabase &target, const QByteArray &archive)
 {
-    const QByteArray archive = packtest::ExportArchive(*source().db);
+    QStringList messages;
+    fb::Transaction tr(target.connection());
+    for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(archive))
+        exchange::ImportPackXml(tr, exchange::ReadPackXml(entry.xml), messages);
+    tr.commit();
+}
+
+void BM_ImportPackage(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const QByteArray archive = exportArchive(size);
     auto target = packtest::BooksDatabase();
     packtest::Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (3, 'Дилер', 'F')"));
     const int booksCustomers = packtest::Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt();
@@ -116,37 +160,54 @@ void BM_ImportPackageOf100Orders(benchmark::State &state)
         packtest::Scalar(*target, QStringLiteral("select coalesce(max(ID_PRED), 0) from SPR_PRED")).toInt();
     int orders = 0;
     int customers = 0;
+    const auto empty = [&] {
+        packtest::Exec(*target, QStringLiteral("delete from DOC_ACC_ZAG"));
+        packtest::Exec(*target, QStringLiteral("delete from SPR_PRED where ID_PRED > %1").arg(lastBooksCustomer));
+    };
     for (auto _ : state) {
-        QStringList messages;
-        fb::Transaction tr(target->connection());
-        for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(archive))
-            exchange::ImportPackXml(tr, exchange::ReadPackXml(entry.xml), messages);
-        tr.commit();
+        importArchive(*target, archive);
         state.PauseTiming();
         orders = packtest::Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt();
         customers = packtest::Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt() - booksCustomers;
-        packtest::Exec(*target, QStringLiteral("delete from DOC_ACC_ZAG"));
-        packtest::Exec(*target, QStringLiteral("delete from SPR_PRED where ID_PRED > %1").arg(lastBooksCustomer));
+        empty();
         state.ResumeTiming();
-        if (orders != kOrders) {
+        if (orders != size) {
             state.SkipWithError("the import did not write every order");
             break;
         }
     }
     state.counters["orders"] = orders;
     state.counters["customers"] = customers;
+    // Once more, untimed, for the memory it holds.
+    qint64 xml = 0;
+    for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(archive))
+        xml += entry.xml.size();
+    const qint64 peak = exchangetest::PeakGrowth([&] { importArchive(*target, archive); });
+    empty();
+    g_memory[size] = {peak, xml};
+    state.counters["peak_mb"] = double(peak) / (1 << 20);
+    state.counters["xml_mb"] = double(xml) / (1 << 20);
 }
-BENCHMARK(BM_ImportPackageOf100Orders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(kOrders)->Arg(kLargest);
 
 void PrintSummary(const MedianTimes &summary)
 {
-    const auto exp = summary.median.find("BM_ExportPackageOf100Orders");
-    const auto imp = summary.median.find("BM_ImportPackageOf100Orders");
-    if (exp == summary.median.end() || imp == summary.median.end())
-        return;
-    const double total = exp->second + imp->second;
-    std::printf("package of %d orders: export %.0f ms + import %.0f ms = %.0f ms, %.2f of the %.0f s target\n", kOrders,
-                exp->second * 1e3, imp->second * 1e3, total * 1e3, total / kTargetSeconds, kTargetSeconds);
+    for (int orders : kSizes) {
+        const auto exp = summary.median.find("BM_ExportPackage/" + std::to_string(orders));
+        const auto imp = summary.median.find("BM_ImportPackage/" + std::to_string(orders));
+        if (exp == summary.median.end() || imp == summary.median.end())
+            continue;
+        const double total = exp->second + imp->second;
+        std::printf("package of %d orders: export %.0f ms + import %.0f ms = %.0f ms (%.1f ms an order)", orders,
+                    exp->second * 1e3, imp->second * 1e3, total * 1e3, total * 1e3 / orders);
+        if (orders == kOrders)
+            std::printf(", %.2f of the %.0f s target", total / kTargetSeconds, kTargetSeconds);
+        const auto memory = g_memory.find(orders);
+        if (memory != g_memory.end() && memory->second.first >= 0)
+            std::printf("; import held %.1f MB at its highest for %.1f MB of XML, %.2f times", memory->second.first / 1048576.0,
+                        memory->second.second / 1048576.0, double(memory->second.first) / double(memory->second.second));
+        std::printf("\n");
+    }
 }
 
 } // namespace
@@ -164,6 +225,8 @@ int main(int argc, char **argv)
     ProgramVersion = QStringLiteral("4.2.0.7");
     benchmark::Initialize(&argc, argv);
     MedianTimes summary;
+    // The databases are made before the first figure, not inside it.
+    source();
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     PrintSummary(summary);

@@ -5,6 +5,7 @@
 #include "platform/guard/XmlGuard.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -78,9 +79,44 @@ QByteArray WritePackXml(const PackNode &root)
     return out;
 }
 
+namespace {
+
+// Element and attribute names, and short values ("0", "F", a date), repeat
+// all through a package: each is kept once and shared by every node that
+// carries it. The table is bounded, so a document of ever new names costs no
+// more than one without the table.
+class SharedTexts
+{
+public:
+    QString get(QStringView text)
+    {
+        if (text.isEmpty() || text.size() > MaxSharedLength)
+            return text.toString();
+        const auto found = m_texts.constFind(QString::fromRawData(text.data(), text.size()));
+        if (found != m_texts.constEnd())
+            return *found;
+        QString copy = text.toString();
+        if (m_texts.size() < MaxShared)
+            m_texts.insert(copy);
+        return copy;
+    }
+
+private:
+    static constexpr qsizetype MaxSharedLength = 24;
+    static constexpr qsizetype MaxShared = 4096;
+    QSet<QString> m_texts;
+};
+
+} // namespace
+
 PackNode ReadPackXml(const QByteArray &text)
 {
-    QXmlStreamReader xml(text);
+    // Read through a device, the reader decodes a piece at a time rather
+    // than the whole text at once.
+    QBuffer device;
+    device.setData(text);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     xmlguard::Guard guard(MaxPackXmlSize);
     const auto fail = [&xml](const QString &reason) -> PackError {
         return PackError(msgFormat(MsgId::PackBadXml, reason, xml.lineNumber()));
@@ -88,6 +124,8 @@ PackNode ReadPackXml(const QByteArray &text)
     PackNode root;
     std::vector<PackNode *> path;
     qint64 elements = 0;
+    qint64 attributeCount = 0;
+    SharedTexts shared;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (!guard.Check(xml)) {
@@ -97,24 +135,29 @@ PackNode ReadPackXml(const QByteArray &text)
         }
         switch (token) {
         case QXmlStreamReader::StartElement: {
-            // Empty elements cost their node however short their text: they
-            // are counted against the characters read so far.
-            if (++elements > MaxPackElements ||
-                (elements > ElementsWithoutBytes && elements > xml.characterOffset() / MinPackBytesPerElement))
+            // Empty elements and attributes cost their node however short
+            // their text: they are counted against the characters read so far.
+            const qint64 read = xml.characterOffset();
+            if (++elements > MaxPackElements || (elements > ElementsWithoutBytes && elements > read / MinPackBytesPerElement))
                 throw fail(QStringLiteral("elements > %1").arg(elements - 1));
             if (int(path.size()) >= MaxPackDepth)
                 throw fail(QStringLiteral("depth > %1").arg(MaxPackDepth));
-            PackNode *node = path.empty() ? &root : &path.back()->add(xml.name().toString());
+            const QXmlStreamAttributes attributes = xml.attributes();
+            attributeCount += attributes.size();
+            if (attributeCount > AttributesWithoutBytes && attributeCount > read / MinPackBytesPerAttribute)
+                throw fail(QStringLiteral("attributes > %1").arg(read / MinPackBytesPerAttribute));
+            PackNode *node = path.empty() ? &root : &path.back()->add(shared.get(xml.name()));
             if (path.empty())
                 root.name = xml.name().toString();
-            const QXmlStreamAttributes attributes = xml.attributes();
             node->attrs.reserve(attributes.size());
             for (const QXmlStreamAttribute &a : attributes)
-                node->attrs.append({a.qualifiedName().toString(), a.value().toString()});
+                node->attrs.append({shared.get(a.qualifiedName()), shared.get(a.value())});
             path.push_back(node);
             break;
         }
         case QXmlStreamReader::EndElement:
+            // Its children are all read: no room kept for more.
+            path.back()->children.shrink_to_fit();
             path.pop_back();
             break;
         default:

@@ -56,7 +56,8 @@ QByteArray WritePackXml(const PackNode &root);
 // well-formed XML, has a document type declaration, nests deeper than
 // MaxPackDepth, or holds more elements than MaxPackElements or, past the
 // first ElementsWithoutBytes, than one per MinPackBytesPerElement of the
-// characters read, and "Архив пакета заказов слишком велик" for more
+// characters read, or past the first AttributesWithoutBytes more attributes
+// than one per MinPackBytesPerAttribute, and "Архив пакета заказов слишком велик" for more
 // characters than MaxPackXmlSize.
 PackNode ReadPackXml(const QByteArray &xml);
 
@@ -67,5 +68,9 @@ constexpr int MaxPackElements = 4'000'000;
 // elements, which would fill the memory from a small archive, does not.
 constexpr int MinPackBytesPerElement = 16;
 constexpr int ElementsWithoutBytes = 1 << 16;
+// The same for attributes: the writer's take some ten to twenty bytes each
+// with their names, while each one held costs a few dozen.
+constexpr int MinPackBytesPerAttribute = 8;
+constexpr int AttributesWithoutBytes = 1 << 16;
 
 } // namespace exchange

@@ -3,8 +3,6 @@
 #include "core/Messages.h"
 #include "core/ValueConv.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 
 namespace exchange {
@@ -187,9 +185,12 @@ double PackVarToFloat(const PackNode &node, QAnyStringView attr)
     if (!text)
         return 0;
     QString t = text->trimmed();
-    const qsizetype sep = t.indexOf(QRegularExpression(QStringLiteral("[,.]")));
-    if (sep >= 0)
-        t[sep] = QLatin1Char('.');
+    // The first "," or "." is the decimal point.
+    for (QChar &c : t)
+        if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+            c = QLatin1Char('.');
+            break;
+        }
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))

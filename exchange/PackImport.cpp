@@ -92,6 +92,7 @@ private:
     fb::Transaction &m_tr;
     QStringList &m_messages;
     QHash<QString, bool> m_known; // "TABLE.id"
+    int m_nextPred = 0;
     std::unique_ptr<fb::Query> m_find, m_dep, m_findPred, m_insZag, m_insCnt, m_insCons, m_insElem, m_insDetal,
         m_insAks, m_insJob, m_insPlat, m_insPred;
 };
@@ -175,7 +176,12 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
         find.close();
         return id;
     }
-    const int id = NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED);
+    // Keys taken inside this unit of work, the highest read once: a key
+    // another workstation stores meanwhile fails the whole import, which
+    // writes nothing.
+    if (m_nextPred == 0)
+        m_nextPred = NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED);
+    const int id = m_nextPred++;
     fb::Query &ins = query(m_insPred, QStringLiteral("insert into SPR_PRED (ID_PRED, ID_GROUP, NAME, ADRES, PHONE, INN, "
                                                       "OGRN, RS, KS, BIK, BANK, PASSPORT, DEPNO, COD_PRED) values (:ID_PRED, "
                                                       "0, :NAME, :ADRES, :PHONE, :INN, :OGRN, :RS, :KS, :BIK, :BANK, "

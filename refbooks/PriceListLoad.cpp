@@ -6,8 +6,11 @@
 #include "refbooks/SprMat.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -78,28 +81,53 @@ TQXPriceMatArr CollectPriceRows(fb::Transaction &tr, const QList<TPriceSource> &
 TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
 {
     // Articles and prices are read once: a price list may hold every
-    // material of the catalogue.
+    // material of the catalogue. The list's articles first, so that only
+    // their materials' prices are kept.
     QHash<QString, int> articles;
+    articles.reserve(rows.size() / 4 + 1);
+    constexpr int unknown = std::numeric_limits<int>::min();
+    for (const TQXPriceMat &row : rows)
+        articles.insert(row.art, unknown);
     {
-        fb::Query q(tr, QStringLiteral("select art, id_mat from spr_mat where art is not null order by id_mat"));
+        fb::Query q(tr, QStringLiteral("select art, id_mat from spr_mat where art is not null"));
         q.execute();
         while (q.next()) {
-            const QString art = q.toString(0);
-            if (!articles.contains(art))
-                articles.insert(art, q.toInt(1));
+            const auto article = articles.find(q.toString(0));
+            if (article == articles.end())
+                continue;
+            // Of several materials with the article, the one with the lowest key.
+            const int id = q.toInt(1);
+            if (*article == unknown || id < *article)
+                *article = id;
+        }
+    }
+    QSet<int> listed;
+    for (auto it = articles.begin(); it != articles.end();) {
+        if (*it == unknown) {
+            it = articles.erase(it);
+        } else {
+            listed.insert(*it);
+            ++it;
         }
     }
     QHash<QPair<int, QString>, TFoundPrice> prices;
     {
         fb::Query q(tr, QStringLiteral("select z.id_mat, c.name, z.zena, z.id_group_color, z.id_group_zena "
                                        "from SPR_MAT_ZENA z join spr_color_group2 c on c.id_group = z.id_group_color "
-                                       "and c.id_group_zena = z.id_group_zena "
-                                       "order by z.id_mat, z.id_group_color, z.id_group_zena"));
+                                       "and c.id_group_zena = z.id_group_zena"));
         q.execute();
         while (q.next()) {
-            const QPair<int, QString> key{q.toInt(0), q.toString(1)};
-            if (!prices.contains(key))
-                prices.insert(key, {q.toDouble(2), q.toInt(3), q.toInt(4)});
+            const int idMat = q.toInt(0);
+            if (!listed.contains(idMat))
+                continue;
+            // Of several price groups with the name, the first by colour group and price group.
+            const TFoundPrice found{q.toDouble(2), q.toInt(3), q.toInt(4)};
+            const QPair<int, QString> key{idMat, q.toString(1)};
+            const auto price = prices.find(key);
+            if (price == prices.end())
+                prices.insert(key, found);
+            else if (std::pair(found.idGroupColor, found.idGroupZena) < std::pair(price->idGroupColor, price->idGroupZena))
+                *price = found;
         }
     }
     TPricePlan plan;

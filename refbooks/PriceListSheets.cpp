@@ -9,6 +9,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfileinfo.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -103,7 +104,11 @@ QByteArray readPart(QuaZip &zip, const QString &part, bool required, const QStri
 void parsePart(const QByteArray &data, const QString &part, const QString &book,
                const std::function<void(QXmlStreamReader &)> &token)
 {
-    QXmlStreamReader xml(data);
+    // Through a device the reader decodes a piece at a time, not the whole part at once.
+    QBuffer device;
+    device.setData(data);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     xmlguard::Guard guard(kMaxPartBytes);
     while (!xml.atEnd()) {
         xml.readNext();

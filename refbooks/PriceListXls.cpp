@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -131,6 +132,7 @@ private:
         if (empty || caption)
             return;
         ++m_counted;
+        share(texts);
         TQXPriceMat price{texts[0], texts[1], texts[2], texts[3], 0, texts[5], 0};
         if (uncomputed || !cellPrice(cells[4], price.koeff) || !cellPrice(cells[6], price.zena)) {
             if (m_messages.size() < kMaxRowMessages)
@@ -142,6 +144,35 @@ private:
         m_rows.append(std::move(price));
     }
 
+    // A material's texts repeat in each of its rows, and a price group's
+    // name, a unit and a currency all through the list: each row takes the
+    // texts it repeats from the row before or from the names seen, so a
+    // list holds each once.
+    void share(std::array<QString, kColumns> &texts)
+    {
+        for (size_t c = 0; c < texts.size(); ++c) {
+            QString &text = texts[c];
+            if (c == 4 || c == 6 || text.isEmpty())
+                continue; // a number, or nothing to share
+            if (text == m_last[c]) {
+                text = m_last[c];
+                continue;
+            }
+            if (c > 1 && text.size() <= kMaxSharedLength) {
+                const auto seen = m_seen.constFind(text);
+                if (seen != m_seen.constEnd())
+                    text = *seen;
+                else if (m_seen.size() < kMaxShared)
+                    m_seen.insert(text);
+            }
+            m_last[c] = text;
+        }
+    }
+
+    static constexpr qsizetype kMaxSharedLength = 64;
+    static constexpr qsizetype kMaxShared = 4096;
+    std::array<QString, kColumns> m_last;
+    QSet<QString> m_seen;
     int m_row = -1;
     std::array<TSheetCell, kColumns> m_cells;
     bool m_any = false;

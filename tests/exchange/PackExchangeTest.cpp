@@ -257,6 +257,12 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
     const QByteArray entities = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                                 "<Orvanex-barter_4><paket id_doc=\"&b;\"/></Orvanex-barter_4>";
     const QString firstDetalMat = QStringLiteral("spr_vid=\"");
+    // An element with 900 short attributes of its own names, each far
+    // shorter than any the writer writes.
+    QByteArray manyAttributes("<a");
+    for (int i = 0; i < 900; ++i)
+        manyAttributes += " a" + QByteArray::number(i, 36) + "=\"\"";
+    manyAttributes += "/>";
     struct Case
     {
         const char *what;
@@ -295,6 +301,12 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
          exchangetest::RepeatedZip(QStringLiteral("p.xml"), "<Orvanex-barter_4><paket>", QByteArray("<a/>").repeated(1000),
                                    1000, "</paket></Orvanex-barter_4>", Z_HUFFMAN_ONLY),
          QStringLiteral("Документ пакета заказов повреждён (elements > 65536"), {}, 32 << 20},
+        // A million attributes in 7 MB, each held as a pair of texts: refused
+        // once they outnumber the bytes read.
+        {"empty attributes",
+         exchangetest::RepeatedZip(QStringLiteral("p.xml"), "<Orvanex-barter_4><paket>", manyAttributes, 1100,
+                                   "</paket></Orvanex-barter_4>", Z_HUFFMAN_ONLY),
+         QStringLiteral("Документ пакета заказов повреждён (attributes > "), {}, 24 << 20},
         {"another root", edited(QStringLiteral("Orvanex-barter_4"), QStringLiteral("obmen")),
          QStringLiteral("Файл не является пакетом заказов")},
         {"no package", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4><x/></Orvanex-barter_4>")}}),

@@ -469,3 +469,42 @@ TEST_F(PriceList, CancellingTheReadLeavesEverythingAsItWas)
     EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_EQ(prices(), before);
 }
+
+// An article several materials share names the one with the lowest key, and
+// a colour several price groups of a material share names the first by
+// colour group and price group, wherever the rows lie in their tables.
+TEST_F(PriceList, SharedArticlesAndColourNamesPlanTheLowestKeys)
+{
+    exec(QStringLiteral("insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff, id_val) "
+                        "values (0, 'P-200', 'Створка (старая)', 1, 1, 1, 'м', 1, 1)"));
+    exec(QStringLiteral("insert into spr_color_group2 (id_group, id_group_zena, name) values (0, 7, 'Ламинация')"));
+    exec(QStringLiteral("insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 9, 'Белый')"));
+    for (const char *row : {"(0, 1, 1, 30)", "(1, 1, 9, 90)", "(1, 0, 7, 70)"})
+        exec(QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) values %1").arg(QLatin1String(row)));
+    const auto row = [](const char *art, const char *color) {
+        return TQXPriceMat{QString::fromUtf8(art), QStringLiteral("x"), QString::fromUtf8(color), QStringLiteral("м"), 1,
+                           QStringLiteral("руб"), 5};
+    };
+    struct Case
+    {
+        TQXPriceMat row;
+        TPriceOp op;
+        int idMat, idGroupColor, idGroupZena;
+    };
+    const Case cases[] = {
+        {row("P-200", "Белый"), TPriceOp::UpdatePrice, 0, 1, 1},     // material 0 before 2
+        {row("P-100", "Белый"), TPriceOp::UpdatePrice, 1, 1, 1},     // group (1, 1) before (1, 9)
+        {row("P-100", "Ламинация"), TPriceOp::UpdatePrice, 1, 0, 7}, // group (0, 7) before (1, 2)
+        {row("P-200", "Окраска"), TPriceOp::NoColor, 0, 0, 0},       // material 0 has no such price
+        {row("Z-1", "Белый"), TPriceOp::NewMaterial, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const TPricePlan plan = PlanPriceLoad(m_data.IBTransaction1, {c.row});
+        ASSERT_EQ(plan.lines.size(), 1) << c.row.art.toStdString() << ' ' << c.row.color.toStdString();
+        const TPriceLoadLine &line = plan.lines.first();
+        EXPECT_EQ(line.kind, c.op) << c.row.art.toStdString() << ' ' << c.row.color.toStdString();
+        EXPECT_EQ(std::tuple(line.idMat, line.idGroupColor, line.idGroupZena),
+                  std::tuple(c.idMat, c.idGroupColor, c.idGroupZena))
+            << c.row.art.toStdString() << ' ' << c.row.color.toStdString();
+    }
+}

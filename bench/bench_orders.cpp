@@ -452,6 +452,13 @@ void PrintSummary(const MedianTimes &summary)
         const auto grid = find(gridName);
         if (!grid)
             continue;
+        std::printf("journal of %d orders into the grid: %.0f ms (%.1f us a row), processor %.0f ms", orders,
+                    *grid * 1e3, *grid * 1e6 / orders, cpu(gridName).value_or(0) * 1e3);
+        if (layer)
+            std::printf("; the layer's fetch %.0f ms, processor %.0f ms: %.2f times it (processor %.2f), target %.0f",
+                        *layer * 1e3, cpu(layerName).value_or(0) * 1e3, *grid / *layer,
+                        cpu(gridName).value_or(0) / cpu(layerName).value_or(1), kGridToLayerTarget);
+        std::printf("\n");
         // Linear: the time a row stays what it was at the smallest size.
         const double perRow = *grid / orders;
         if (!firstPerRow) {
@@ -461,13 +468,6 @@ void PrintSummary(const MedianTimes &summary)
             std::printf("journal of %d orders into the grid: %.2f times the time a row of %d orders\n", orders,
                         perRow / *firstPerRow, firstOrders);
         }
-        std::printf("journal of %d orders into the grid: %.0f ms (%.1f us a row), processor %.0f ms", orders,
-                    *grid * 1e3, *grid * 1e6 / orders, cpu(gridName).value_or(0) * 1e3);
-        if (layer)
-            std::printf("; the layer's fetch %.0f ms, processor %.0f ms: %.2f times it (processor %.2f), target %.0f",
-                        *layer * 1e3, cpu(layerName).value_or(0) * 1e3, *grid / *layer,
-                        cpu(gridName).value_or(0) / cpu(layerName).value_or(1), kGridToLayerTarget);
-        std::printf("\n");
     }
     if (const auto first = find("BM_JournalFirstSearchMissingKey/iterations:1"))
         std::printf("journal search of %d orders: the first search, reading every order, %.0f ms\n", kOrders,

@@ -10,8 +10,9 @@
 // - opening the journal on a period of 100,000 orders up to its first
 //   screen of rows (target: under 0.5 s, printed with its ratio);
 // - reading the journal of 50k, 100k, 200k and 400k orders into the main
-//   window's grid, against the Firebird layer reading the same select
-//   (target: at most twice the layer, linear in the orders);
+//   window's grid, against the Firebird layer reading the same select and
+//   against the journal's dataset alone (target: the grid at most twice the
+//   layer, linear in the orders);
 // - the first search on a freshly opened journal of 100,000 orders, for a
 //   key no order continues: the reading of every order included;
 // - the journal's incremental search over those orders once read, per key:
@@ -112,9 +113,11 @@ void BM_RecalcOrderOf500Lines(benchmark::State &state)
 BENCHMARK(BM_RecalcOrderOf500Lines)->Unit(benchmark::kMillisecond);
 
 // The journal's database: kGrowthMax orders shaped like a workshop's (a
-// customer, contract, comment and delivery address, a status, a creation
-// moment to the second, a readiness date, sums, every tenth with a note), one
-// line each. Their dates put the first 50,000 in January 2026, the next
+// customer, contract, comment and delivery address, a status, a letterhead,
+// a house type and a currency, a creation moment to the second, a readiness
+// date, sums, every tenth with a note, every seventh in the cloud), one to
+// three lines each, and every fourth order in one of the packages of a
+// hundred orders, each sent at its own moment. Their dates put the first 50,000 in January 2026, the next
 // 50,000 in February, the next 100,000 in March and the last 200,000 in
 // April, so that a period from January 1 holds 50k, 100k, 200k or 400k
 // orders. Built once for every benchmark that reads it.
@@ -150,15 +153,29 @@ struct JournalOrders
                                "update or insert into spr_status (id_status, idx, name, color) "
                                "values (1000 + :i, :i, 'Статус ' || :i, 255 * :i) matching (id_status); "
                                "i = i + 1; end end"));
+        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 4) do begin "
+                               "insert into spr_tip_doms (id_tip, name, vid) values (:i, 'Тип дома ' || :i, 0); "
+                               "if (i <= 3) then insert into spr_val (id_val, short_name, name, kurs) "
+                               "values (:i, 'В' || :i, 'Валюта ' || :i, :i); "
+                               "if (i <= 2) then insert into spr_blank (id_blank, idx, name) values (:i, :i, 'Бланк ' || :i); "
+                               "i = i + 1; end end"));
+        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                               "insert into doc_pack_zag (id_doc, docnum, docdate, date_send) values (:i, :i, "
+                               "dateadd(:i * 100 / 3334 day to date '2026-01-01'), "
+                               "dateadd(mod(:i * 7919, 86400) second to cast(dateadd(:i * 100 / 3334 day to "
+                               "date '2026-01-02') as timestamp))); i = i + 1; end end")
+                    .arg(kGrowthMax / 100));
         run(tr, QStringLiteral(
-                    "execute block as declare i integer = 1; declare d date; begin while (i <= %1) do begin "
+                    "execute block as declare i integer = 1; declare d date; declare k integer; "
+                    "begin while (i <= %1) do begin "
                     "d = case when i <= 50000 then dateadd(mod(:i, 31) day to date '2026-01-01') "
                     "when i <= 100000 then dateadd(mod(:i, 28) day to date '2026-02-01') "
                     "when i <= 200000 then dateadd(mod(:i, 31) day to date '2026-03-01') "
                     "else dateadd(mod(:i, 30) day to date '2026-04-01') end; "
                     "insert into doc_acc_zag (id_doc, depno, docnum, docdate, docyear, id_pred, dog_no, fin_vid, "
                     "findate, is_fact, is_pack, kurs, sotr_name, komment, prim, adres_dest, status, syma, syma_dolg, "
-                    "seb_syma, massa, date_full_plat, date_create, vid_create, userdata1, userstr1) "
+                    "seb_syma, massa, date_full_plat, date_create, vid_create, userdata1, userstr1, id_blank, "
+                    "typ_doma, id_val, cloud_id_doc, cloud_status) "
                     "values (:i, mod(:i, 3), :i, :d, 2026, mod(:i, 500) + 1, 'Д-' || :i, mod(:i, 4), "
                     "dateadd(14 day to :d), iif(mod(:i, 3) = 0, 1, 0), 0, 1, 'admin', "
                     "'Окна в кухню и зал, монтаж с откосами', iif(mod(:i, 10) = 0, 'Позвонить за день', null), "
@@ -166,9 +183,14 @@ struct JournalOrders
                     "1000 + mod(:i, 50000) / 7.0, iif(mod(:i, 2) = 0, 0, 500.25), 700.5, 85.5, "
                     "iif(mod(:i, 2) = 0, :d, null), "
                     "dateadd(28800 + mod(:i * 7919, 36000) second to cast(:d as timestamp)), 0, "
-                    "iif(mod(:i, 4) = 0, dateadd(3 day to :d), null), iif(mod(:i, 5) = 0, 'Этаж ' || mod(:i, 9), null)); "
+                    "iif(mod(:i, 4) = 0, dateadd(3 day to :d), null), iif(mod(:i, 5) = 0, 'Этаж ' || mod(:i, 9), null), "
+                    "1 + mod(:i, 2), 1 + mod(:i, 4), 1 + mod(:i, 3), iif(mod(:i, 7) = 0, :i, null), "
+                    "iif(mod(:i, 7) = 0, 1, null)); "
+                    "k = 0; while (k <= mod(i, 3)) do begin "
                     "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
-                    "values (:i, :i, 1, 0, 1, 1.5, 5); i = i + 1; end end")
+                    "values (:i, :k + 1, :k + 1, 0, 1 + :k, 1.5 - 0.25 * :k, 5 + :k); k = k + 1; end "
+                    "if (mod(i, 4) = 0) then insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) "
+                    "values ((:i - 1) / 100 + 1, :i, :i); i = i + 1; end end")
                     .arg(kGrowthMax));
         tr.commitRetaining();
         journal = std::make_unique<TAccJournal>(data);
@@ -296,6 +318,26 @@ void BM_JournalIntoGrid(benchmark::State &state)
         state.SkipWithError("the grid did not show every order");
 }
 
+// Opening the journal on a period and reading every order into its dataset,
+// without a grid: what the grid adds is the difference to BM_JournalIntoGrid.
+void BM_JournalIntoDataset(benchmark::State &state)
+{
+    const int orders = int(state.range(0));
+    TAccJournal &journal = *Orders().journal;
+    int rows = 0;
+    for (auto _ : state) {
+        journal.QSpDocAccZag.close();
+        journal.OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
+        journal.QSpDocAccZag.fetchAll();
+        rows = journal.QSpDocAccZag.rowCount();
+        state.PauseTiming();
+        journal.QSpDocAccZag.close();
+        state.ResumeTiming();
+    }
+    if (rows != orders)
+        state.SkipWithError("the dataset did not read every order");
+}
+
 void GrowthArgs(benchmark::internal::Benchmark *b)
 {
     for (int orders : {50000, 100000, 200000, 400000})
@@ -304,6 +346,7 @@ void GrowthArgs(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 BENCHMARK(BM_LayerFetchJournal)->Apply(GrowthArgs);
+BENCHMARK(BM_JournalIntoDataset)->Apply(GrowthArgs);
 BENCHMARK(BM_JournalIntoGrid)->Apply(GrowthArgs);
 
 // The first search a user makes on the freshly opened journal of 100,000
@@ -391,10 +434,21 @@ void PrintSummary(const MedianTimes &summary)
         const auto it = summary.cpuMedian.find(name);
         return it == summary.cpuMedian.end() ? std::nullopt : std::optional<double>(it->second);
     };
+    std::optional<double> firstPerRow;
+    int firstOrders = 0;
     for (int orders : {50000, 100000, 200000, 400000}) {
         const std::string layerName = "BM_LayerFetchJournal/" + std::to_string(orders) + "/iterations:1";
+        const std::string datasetName = "BM_JournalIntoDataset/" + std::to_string(orders) + "/iterations:1";
         const std::string gridName = "BM_JournalIntoGrid/" + std::to_string(orders) + "/iterations:1";
         const auto layer = find(layerName);
+        if (const auto dataset = find(datasetName)) {
+            std::printf("journal of %d orders into its dataset: %.0f ms, processor %.0f ms", orders, *dataset * 1e3,
+                        cpu(datasetName).value_or(0) * 1e3);
+            if (layer)
+                std::printf(": %.2f times the layer's fetch (processor %.2f)", *dataset / *layer,
+                            cpu(datasetName).value_or(0) / cpu(layerName).value_or(1));
+            std::printf("\n");
+        }
         const auto grid = find(gridName);
         if (!grid)
             continue;
@@ -405,6 +459,15 @@ void PrintSummary(const MedianTimes &summary)
                         *layer * 1e3, cpu(layerName).value_or(0) * 1e3, *grid / *layer,
                         cpu(gridName).value_or(0) / cpu(layerName).value_or(1), kGridToLayerTarget);
         std::printf("\n");
+        // Linear: the time a row stays what it was at the smallest size.
+        const double perRow = *grid / orders;
+        if (!firstPerRow) {
+            firstPerRow = perRow;
+            firstOrders = orders;
+        } else {
+            std::printf("journal of %d orders into the grid: %.2f times the time a row of %d orders\n", orders,
+                        perRow / *firstPerRow, firstOrders);
+        }
     }
     if (const auto first = find("BM_JournalFirstSearchMissingKey/iterations:1"))
         std::printf("journal search of %d orders: the first search, reading every order, %.0f ms\n", kOrders,

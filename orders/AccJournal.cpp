@@ -20,10 +20,10 @@
 
 namespace {
 
-// The journal row: the header's columns without its pictures, the
-// procedure's sums, and the names of what the header refers to. The package
-// comes from the procedure (one per order), not from a join that would list
-// an order once per package.
+// The journal row: the header's columns without its pictures, the order's
+// sums, and the names of what the header refers to. The package is the
+// order's first (one per order), not a join that would list an order once
+// per package.
 const QString kZagColumns = QStringLiteral(
     "d.id_doc, d.depno, d.docnum, d.docdate, d.docyear, d.id_pred, d.dog_no, d.fin_vid, d.findate, d.is_fact, "
     "d.is_pack, d.id_blank, d.typ_doma, d.id_val, d.kurs, d.sotr_name, d.komment, d.adres_dest, d.status, "
@@ -65,11 +65,37 @@ QString params(const QString &columns)
 
 } // namespace
 
+// The journal's rows of the orders `where` picks (on the header, alias z),
+// in one select: every header column, the number of products with their area
+// and perimeter (each line's one-product value times its count), the first
+// package that holds the order with the moment it was sent, and whether the
+// order is paid in full. Each order's lines and packages are summed by their
+// index on the order, so the cost follows the orders picked.
+QString AccJournalRows(const QString &where)
+{
+    return QStringLiteral(
+               "select z.id_doc, z.depno, z.docnum, z.docdate, z.docyear, z.id_pred, z.dog_no, z.fin_vid, z.findate, "
+               "z.is_fact, z.is_pack, z.id_blank, z.typ_doma, z.id_val, z.kurs, z.sotr_name, z.komment, z.prim, "
+               "z.adres_dest, z.img_map, z.status, z.s_acc_prc, z.s_acc_syma, z.s_izd_prc, z.s_izd_syma, z.s_aks_prc, "
+               "z.s_aks_syma, z.s_job_prc, z.s_job_syma, z.s_only_bauart, z.s_not_mont, z.prc_mont, z.syma_mont, "
+               "z.seb_syma, z.syma, z.syma_dolg, z.massa, z.date_full_plat, z.date_create, z.vid_create, "
+               "z.cloud_id_doc, z.cloud_status, z.userdata1, z.userdata2, z.userdata3, z.userstr1, "
+               "coalesce(c.kol_izd, 0) kol_izd, coalesce(c.square, 0) square, coalesce(c.perim, 0) perim, "
+               "k.id_doc idpack, iif(z.date_full_plat is null, 0, 1) is_plat, k.date_send date_exp "
+               "from doc_acc_zag z "
+               "left join (select id_doc, cast(sum(kol) as integer) kol_izd, sum(f_sqrt * kol) square, "
+               "sum(perimetr * kol) perim from doc_acc_cnt group by id_doc) c on c.id_doc = z.id_doc "
+               "left join (select id_doc_acc, min(id_doc) id_pack from doc_pack_cnt group by id_doc_acc) p "
+               "on p.id_doc_acc = z.id_doc "
+               "left join doc_pack_zag k on k.id_doc = p.id_pack "
+               "where %1")
+        .arg(where);
+}
+
 QString AccJournalSelect(const QString &columns, const QString &joins)
 {
-    return QStringLiteral("select %1 from sp_doc_acc_zag(:dat_beg, :dat_end) d%2 "
-                          "where (:filter = 1) or (d.sotr_name = :sotrname)")
-        .arg(columns, joins);
+    return QStringLiteral("select %1 from (%2) d%3 where (:filter = 1) or (d.sotr_name = :sotrname)")
+        .arg(columns, AccJournalRows(QStringLiteral("z.docdate between :dat_beg and :dat_end")), joins);
 }
 
 QString AccJournalZagSelect()
@@ -83,7 +109,8 @@ TAccJournal::TAccJournal(TFrmData &data, QObject *parent)
     QSpDocAccZag.setObjectName(QStringLiteral("QSpDocAccZag"));
     QSpDocAccZag.setSelectSql(AccJournalZagSelect());
     QSpDocAccZag.setRefreshSql(
-        QStringLiteral("select %1 from sp_doc_acc_zag_one(:id_doc) d%2").arg(kZagColumns, kZagJoins));
+        QStringLiteral("select %1 from (%2) d%3")
+            .arg(kZagColumns, AccJournalRows(QStringLiteral("z.id_doc = :id_doc")), kZagJoins));
     QSpDocAccZag.setInsertSql(QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, %1) values (:id_doc, 0, %2)")
                                   .arg(kZagEditable, params(kZagEditable).replace(QStringLiteral(":is_fact"), QStringLiteral("0"))));
     QSpDocAccZag.setModifySql(

@@ -6,3 +6,7 @@
 // parameters dat_beg, dat_end, filter and sotrname): for a reading of the
 // same rows outside the journal.
 QString AccJournalZagSelect();
+
+// The journal's rows (the columns of a journal row before its names) of the
+// orders `where` picks, a condition on the header under the alias z.
+QString AccJournalRows(const QString &where);

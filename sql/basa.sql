@@ -1639,8 +1639,10 @@ end ^
 
 /* One order's journal row: every header column, then the number of products,
    their area and perimeter (each line's one-product value times its count),
-   the package that holds the order and when that package was sent, and
-   whether the order is paid in full (1 once it has a full-payment date). */
+   the first package that holds the order and when that package was sent, and
+   whether the order is paid in full (1 once it has a full-payment date).
+   One select: the lines and packages are summed through their index on the
+   order, for the orders picked only. */
 CREATE PROCEDURE "SP_DOC_ACC_ZAG_ONE" 
 (
   "ID" INTEGER
@@ -1708,35 +1710,29 @@ begin
              z.s_izd_prc, z.s_izd_syma, z.s_aks_prc, z.s_aks_syma, z.s_job_prc, z.s_job_syma,
              z.s_only_bauart, z.s_not_mont, z.prc_mont, z.syma_mont, z.seb_syma, z.syma,
              z.syma_dolg, z.massa, z.date_full_plat, z.date_create, z.vid_create, z.cloud_id_doc,
-             z.cloud_status, z.userdata1, z.userdata2, z.userdata3, z.userstr1
+             z.cloud_status, z.userdata1, z.userdata2, z.userdata3, z.userstr1,
+             coalesce(c.kol_izd, 0), coalesce(c.square, 0), coalesce(c.perim, 0),
+             k.id_doc, iif(z.date_full_plat is null, 0, 1), k.date_send
         from doc_acc_zag z
+        left join (select id_doc, cast(sum(kol) as integer) kol_izd, sum(f_sqrt * kol) square,
+                          sum(perimetr * kol) perim
+                     from doc_acc_cnt group by id_doc) c on c.id_doc = z.id_doc
+        left join (select id_doc_acc, min(id_doc) id_pack
+                     from doc_pack_cnt group by id_doc_acc) p on p.id_doc_acc = z.id_doc
+        left join doc_pack_zag k on k.id_doc = p.id_pack
         where z.id_doc = :id
       into :id_doc, :depno, :docnum, :docdate, :docyear, :id_pred, :dog_no, :fin_vid, :findate,
            :is_fact, :is_pack, :id_blank, :typ_doma, :id_val, :kurs, :sotr_name, :komment, :prim,
            :adres_dest, :img_map, :status, :s_acc_prc, :s_acc_syma, :s_izd_prc, :s_izd_syma,
            :s_aks_prc, :s_aks_syma, :s_job_prc, :s_job_syma, :s_only_bauart, :s_not_mont, :prc_mont,
            :syma_mont, :seb_syma, :syma, :syma_dolg, :massa, :date_full_plat, :date_create,
-           :vid_create, :cloud_id_doc, :cloud_status, :userdata1, :userdata2, :userdata3, :userstr1 do
-  begin
-    select coalesce(sum(c.kol), 0), coalesce(sum(c.f_sqrt * c.kol), 0), coalesce(sum(c.perimetr * c.kol), 0)
-      from doc_acc_cnt c
-      where c.id_doc = :id
-      into :kol_izd, :square, :perim;
-    idpack = null;
-    date_exp = null;
-    select first 1 p.id_doc, k.date_send
-      from doc_pack_cnt p
-      left join doc_pack_zag k on k.id_doc = p.id_doc
-      where p.id_doc_acc = :id
-      order by p.id_doc
-      into :idpack, :date_exp;
-    is_plat = iif(date_full_plat is null, 0, 1);
+           :vid_create, :cloud_id_doc, :cloud_status, :userdata1, :userdata2, :userdata3, :userstr1,
+           :kol_izd, :square, :perim, :idpack, :is_plat, :date_exp do
     suspend;
-  end
 end ^
 
 /* The journal: the row of every order dated within the period, both days
-   included. */
+   included; the same select as SP_DOC_ACC_ZAG_ONE's over the period. */
 CREATE PROCEDURE "SP_DOC_ACC_ZAG" 
 (
   "DAT_BEG" DATE,
@@ -1798,20 +1794,32 @@ RETURNS
   "DATE_EXP" TIMESTAMP
 )
 AS
-declare variable id integer;
 begin
-  for select z.id_doc from doc_acc_zag z
+  for select z.id_doc, z.depno, z.docnum, z.docdate, z.docyear, z.id_pred, z.dog_no, z.fin_vid,
+             z.findate, z.is_fact, z.is_pack, z.id_blank, z.typ_doma, z.id_val, z.kurs, z.sotr_name,
+             z.komment, z.prim, z.adres_dest, z.img_map, z.status, z.s_acc_prc, z.s_acc_syma,
+             z.s_izd_prc, z.s_izd_syma, z.s_aks_prc, z.s_aks_syma, z.s_job_prc, z.s_job_syma,
+             z.s_only_bauart, z.s_not_mont, z.prc_mont, z.syma_mont, z.seb_syma, z.syma,
+             z.syma_dolg, z.massa, z.date_full_plat, z.date_create, z.vid_create, z.cloud_id_doc,
+             z.cloud_status, z.userdata1, z.userdata2, z.userdata3, z.userstr1,
+             coalesce(c.kol_izd, 0), coalesce(c.square, 0), coalesce(c.perim, 0),
+             k.id_doc, iif(z.date_full_plat is null, 0, 1), k.date_send
+        from doc_acc_zag z
+        left join (select id_doc, cast(sum(kol) as integer) kol_izd, sum(f_sqrt * kol) square,
+                          sum(perimetr * kol) perim
+                     from doc_acc_cnt group by id_doc) c on c.id_doc = z.id_doc
+        left join (select id_doc_acc, min(id_doc) id_pack
+                     from doc_pack_cnt group by id_doc_acc) p on p.id_doc_acc = z.id_doc
+        left join doc_pack_zag k on k.id_doc = p.id_pack
         where z.docdate between :dat_beg and :dat_end
-      into :id do
-    for select * from sp_doc_acc_zag_one(:id)
-        into :id_doc, :depno, :docnum, :docdate, :docyear, :id_pred, :dog_no, :fin_vid, :findate,
+      into :id_doc, :depno, :docnum, :docdate, :docyear, :id_pred, :dog_no, :fin_vid, :findate,
            :is_fact, :is_pack, :id_blank, :typ_doma, :id_val, :kurs, :sotr_name, :komment, :prim,
            :adres_dest, :img_map, :status, :s_acc_prc, :s_acc_syma, :s_izd_prc, :s_izd_syma,
            :s_aks_prc, :s_aks_syma, :s_job_prc, :s_job_syma, :s_only_bauart, :s_not_mont, :prc_mont,
            :syma_mont, :seb_syma, :syma, :syma_dolg, :massa, :date_full_plat, :date_create,
            :vid_create, :cloud_id_doc, :cloud_status, :userdata1, :userdata2, :userdata3, :userstr1,
-             :kol_izd, :square, :perim, :idpack, :is_plat, :date_exp do
-      suspend;
+           :kol_izd, :square, :perim, :idpack, :is_plat, :date_exp do
+    suspend;
 end ^
 
 /* The order packages dated within the period, with the number of their orders,

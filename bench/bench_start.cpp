@@ -7,7 +7,8 @@
 // The program runs on an X server of the benchmark's own (Xvfb), so no other
 // window and no window manager stand in the way. The benchmark watches the
 // screen's root window: the main window is shown when a top-level window that
-// names the database is mapped.
+// names the database is mapped. ZB_START_PROGRAM names another build of the
+// program to time, for figures side by side.
 
 #include "bench/MedianTimes.h"
 #include "exchange/SettingsArchive.h"
@@ -257,7 +258,7 @@ void BM_StartToMainWindow(benchmark::State &state)
         program.setProcessEnvironment(env);
         program.setStandardOutputFile(QProcess::nullDevice());
         const Clock::time_point start = Clock::now();
-        program.start(QStringLiteral(ZB_PROGRAM), {});
+        program.start(qEnvironmentVariable("ZB_START_PROGRAM", QStringLiteral(ZB_PROGRAM)), {});
         if (!program.waitForStarted()) {
             state.SkipWithError("the program did not start");
             return;

@@ -3,6 +3,7 @@
 // pick pass and one frame of the editor's GL view at 1000 x 700 pixels.
 
 #include "bench/GlView.h"
+#include "bench/MedianTimes.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "editor/EditorUndo.h"
@@ -86,6 +87,17 @@ void BM_Frame(benchmark::State &state)
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
+// Each benchmark's median time of an iteration, over all repetitions.
+void PrintSummary(const MedianTimes &summary)
+{
+    for (const auto &[name, seconds] : summary.median) {
+        if (seconds >= 1e-3)
+            std::printf("%s: %.2f ms (median)\n", name.c_str(), seconds * 1e3);
+        else
+            std::printf("%s: %.1f us (median)\n", name.c_str(), seconds * 1e6);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,6 +113,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    MedianTimes summary;
     try {
         fixturewindow::Books books;
         fixturewindow::Window window = fixturewindow::Build();
@@ -115,12 +128,13 @@ int main(int argc, char **argv)
             if (ShowBenchView(*view, ctl))
                 g_view = view.get();
         }
-        benchmark::RunSpecifiedBenchmarks();
+        benchmark::RunSpecifiedBenchmarks(&summary);
         g_view = nullptr;
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     benchmark::Shutdown();
+    PrintSummary(summary);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "model/RazmerChains.h"
 #include "platform/fb/Error.h"
 
+#include "bench/MedianTimes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -61,6 +63,17 @@ void BM_FillingPicture(benchmark::State &state)
 BENCHMARK(BM_FixtureWindowPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillingPicture)->Unit(benchmark::kMicrosecond);
 
+// Each benchmark's median time of an iteration, over all repetitions.
+void PrintSummary(const MedianTimes &summary)
+{
+    for (const auto &[name, seconds] : summary.median) {
+        if (seconds >= 1e-3)
+            std::printf("%s: %.2f ms (median)\n", name.c_str(), seconds * 1e3);
+        else
+            std::printf("%s: %.1f us (median)\n", name.c_str(), seconds * 1e6);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,13 +87,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    MedianTimes summary;
     try {
         const fixturewindow::Books books;
-        benchmark::RunSpecifiedBenchmarks();
+        benchmark::RunSpecifiedBenchmarks(&summary);
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));
         return 1;
     }
     benchmark::Shutdown();
+    PrintSummary(summary);
     return 0;
 }

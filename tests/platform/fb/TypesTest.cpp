@@ -264,6 +264,80 @@ TEST_F(TypesTest, TimestampsKeepTheirWallClockAcrossDaylightSavingWithThePinnedZ
     ::tzset();
 }
 
+// Every minute of the nights the clock changes, in zones that move it by an
+// hour and by half an hour, reads back as the QDateTime that the stored date
+// and time of day make: the same date, time and kind, also in the span the
+// clock skips (moved on as Qt moves it) and the one it repeats, and in the
+// hours around them; the same instant wherever the wall clock names one.
+TEST_F(TypesTest, TimestampsThroughTheNightsTheClockChangesAreTheStoredWallClock)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const struct
+    {
+        const char *zone;
+        const char *night;
+    } nights[] = {
+        {"Europe/Berlin", "2024-03-30 20:00:00"},       // 02:00 becomes 03:00
+        {"Europe/Berlin", "2024-10-26 20:00:00"},       // 03:00 becomes 02:00
+        {"Australia/Lord_Howe", "2024-04-06 20:00:00"}, // 02:00 becomes 01:30
+        {"Australia/Lord_Howe", "2024-10-05 20:00:00"}, // 02:00 becomes 02:30
+        {"UTC", "2024-03-30 20:00:00"},
+    };
+    constexpr int kMinutes = 14 * 60;
+    fb::Transaction tr(db->connection());
+    int first = 6000;
+    for (const auto &n : nights) {
+        fb::Query(tr, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                     "INSERT INTO T (ID, C_TIMESTAMP) VALUES (%2 + :I, "
+                                     "DATEADD(:I * 60000 + MOD(:I, 7) * 123 MILLISECOND TO TIMESTAMP '%3')); "
+                                     "I = I + 1; END END")
+                          .arg(kMinutes)
+                          .arg(first)
+                          .arg(QString::fromLatin1(n.night)))
+            .execute();
+        first += kMinutes;
+    }
+    first = 6000;
+    for (const auto &n : nights) {
+        SCOPED_TRACE(n.zone);
+        qputenv("TZ", n.zone);
+        ::tzset();
+        fb::Query select(tr, QStringLiteral("SELECT C_TIMESTAMP, CAST(C_TIMESTAMP AS DATE), "
+                                            "EXTRACT(HOUR FROM C_TIMESTAMP) * 3600000 + EXTRACT(MINUTE FROM C_TIMESTAMP) * 60000 + "
+                                            "CAST(EXTRACT(SECOND FROM C_TIMESTAMP) * 1000 AS INTEGER) "
+                                            "FROM T WHERE ID BETWEEN :A AND :B ORDER BY ID"));
+        select.setParam(QStringLiteral("A"), first);
+        select.setParam(QStringLiteral("B"), first + kMinutes - 1);
+        select.execute();
+        int rows = 0;
+        while (select.next()) {
+            const QDateTime expected(select.toDate(1), QTime::fromMSecsSinceStartOfDay(select.toInt(2)));
+            const QDateTime read = select.toDateTime(0);
+            ASSERT_EQ(read.date(), expected.date());
+            ASSERT_EQ(read.time(), expected.time()) << expected.toString(Qt::ISODateWithMs).toStdString();
+            ASSERT_EQ(read.timeSpec(), Qt::LocalTime);
+            // A repeated wall-clock time names two instants; the C library
+            // picks one as it likes.
+            const QDateTime otherOffset = QDateTime::fromMSecsSinceEpoch(
+                expected.toMSecsSinceEpoch() + qint64(expected.offsetFromUtc() - read.offsetFromUtc()) * 1000,
+                Qt::LocalTime);
+            ASSERT_TRUE(read == expected || (read.offsetFromUtc() != expected.offsetFromUtc() && otherOffset.time() == expected.time()))
+                << expected.toString(Qt::ISODateWithMs).toStdString();
+            ++rows;
+        }
+        EXPECT_EQ(rows, kMinutes);
+        first += kMinutes;
+    }
+    tr.rollback();
+
+    if (wasSet)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    ::tzset();
+}
+
 TEST_F(TypesTest, BigintNumericsAreExact)
 {
     fb::Transaction tr(db->connection());

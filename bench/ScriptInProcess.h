@@ -34,7 +34,7 @@ public:
         while (m_out.empty() && !m_in.empty()) {
             const QByteArray frame = m_in.front();
             m_in.pop_front();
-            const scriptwire::Reader in(frame);
+            scriptwire::Reader in(frame);
             if (in.op() == scriptwire::Op::Reset) {
                 m_session = NewScriptSession(m_channel, m_watchdog);
                 m_out.push_back(scriptwire::Writer(scriptwire::Op::Ack).bytes());

@@ -388,9 +388,8 @@ ScriptSessionPtr NewScriptSession(ScriptChannel &channel, ScriptWatchdog &watchd
     return ScriptSessionPtr(new ScriptSession(channel, watchdog));
 }
 
-bool ServeScriptFrame(ScriptSession &session, const Reader &frame, bool capping)
+bool ServeScriptFrame(ScriptSession &session, Reader &in, bool capping)
 {
-    Reader &in = const_cast<Reader &>(frame);
     switch (in.op()) {
     case Op::SetVariable: {
         const auto name = in.take<QString>();
@@ -435,7 +434,7 @@ int RunScriptWorker(int fd)
         const std::optional<QByteArray> frame = scriptwire::receive(fd);
         if (!frame)
             return 0;
-        const Reader in(*frame);
+        Reader in(*frame);
         if (in.op() == Op::Reset) {
             session.reset();
             session = NewScriptSession(channel, watchdog);

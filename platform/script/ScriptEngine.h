@@ -65,7 +65,7 @@ ScriptSessionPtr NewScriptSession(ScriptChannel &channel, ScriptWatchdog &watchd
 // address space is capped to what it holds plus the script's allowance
 // before each compile and run (the worker only: the cap holds for the whole
 // process). False for a frame the session does not take.
-bool ServeScriptFrame(ScriptSession &session, const scriptwire::Reader &frame, bool capMemory);
+bool ServeScriptFrame(ScriptSession &session, scriptwire::Reader &frame, bool capMemory);
 
 // The worker's loop over the channel on fd: one engine at a time, fresh on
 // each Reset, compiling and running what the program sends. Returns when the

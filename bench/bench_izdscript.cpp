@@ -5,11 +5,16 @@
 // for the order benchmarks); and building the window's frame
 // from a product script into a new line. The order and its lines carry what
 // a workshop's do (creation moment, contract, comments, counts). The
-// medians are printed at the end.
+// recalculation runs once more with an event script that notes each line's
+// size after it is saved, with the script in the worker process (/worker)
+// and with the same engine inside the benchmark's process (/in_process). The
+// medians, and the ratio of the two placements, are printed at the end.
 
 #include "bench/MedianTimes.h"
+#include "bench/ScriptInProcess.h"
 #include "model/IzdDocument.h"
 #include "orders/AccIzd.h"
+#include "orders/EventScripts.h"
 #include "orders/IzdScript.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -18,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -40,7 +46,35 @@ void newOrder(fb::Transaction &tr)
     tr.commitRetaining();
 }
 
-void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
+// Run after each line is saved: the line's size and count into its comment.
+const char kLineNote[] = R"js(// The line's size and count, as the price list names them.
+var line = Basa.query('select KOL, W, H from DOC_ACC_CNT where ID_DOC = :doc and ID_STR = :str');
+line.setParam('doc', id_doc_acc);
+line.setParam('str', id_str);
+line.open();
+if (!line.eof) {
+    var note = Math.round(line.field('W')) + 'x' + Math.round(line.field('H')) + ', ' + line.field('KOL') + ' шт.';
+    var update = Basa.query('update DOC_ACC_CNT set KOMMENT = :note where ID_DOC = :doc and ID_STR = :str');
+    update.setParam('note', note);
+    update.setParam('doc', id_doc_acc);
+    update.setParam('str', id_str);
+    if (update.exec() !== 1)
+        throw new Error('Строка ' + id_str + ' не найдена');
+}
+line.close();
+)js";
+
+void addLineNoteScript(fb::Transaction &tr)
+{
+    fb::Query event(tr, QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME, BODY) "
+                                       "values (1, :vid, 1, 'T', 'Размер строки', :body)"));
+    event.setParam(QStringLiteral("vid"), int(EventVidAfterIzdSave));
+    event.setParam(QStringLiteral("body"), EventBodyBytes(QString::fromUtf8(kLineNote)));
+    event.execute();
+    tr.commitRetaining();
+}
+
+void recalcStoredProducts(benchmark::State &state, bool withScript)
 {
     fixturewindow::Books books;
     const fixturewindow::Window w = fixturewindow::Build();
@@ -52,6 +86,8 @@ void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
     TempDatabase db(TempDatabase::basaScript());
     fb::Transaction tr(db.connection());
     newOrder(tr);
+    if (withScript)
+        addLineNoteScript(tr);
     int first = 0;
     for (int i = 0; i < kLines; ++i) {
         const int idStr = AddIzdToAcc(tr, 1, *w.izd, document, "picture",
@@ -69,7 +105,22 @@ void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
     }
     state.counters["lines"] = kLines;
 }
+
+void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
+{
+    recalcStoredProducts(state, false);
+}
 BENCHMARK(BM_RecalcStoredProductsOf100Lines)->Unit(benchmark::kMillisecond);
+
+// inProcess: the event script's engine inside this process instead of the worker.
+void BM_RecalcStoredProductsWithEventScript(benchmark::State &state, bool inProcess)
+{
+    ScriptWorker::setSource(inProcess ? LeaseInProcessScriptWorker : nullptr);
+    recalcStoredProducts(state, true);
+    ScriptWorker::setSource(nullptr);
+}
+BENCHMARK_CAPTURE(BM_RecalcStoredProductsWithEventScript, worker, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecalcStoredProductsWithEventScript, in_process, true)->Unit(benchmark::kMillisecond);
 
 void BM_CreateIzdByScript(benchmark::State &state)
 {
@@ -91,6 +142,12 @@ void PrintSummary(const MedianTimes &summary)
         if (it != summary.median.end())
             std::printf("%s: %.1f ms (median)\n", name, it->second * 1e3);
     }
+    const auto worker = summary.median.find("BM_RecalcStoredProductsWithEventScript/worker");
+    const auto local = summary.median.find("BM_RecalcStoredProductsWithEventScript/in_process");
+    if (worker != summary.median.end() && local != summary.median.end() && local->second > 0)
+        std::printf("BM_RecalcStoredProductsWithEventScript: worker %.1f ms, in process %.1f ms (medians), "
+                    "ratio %.2f\n",
+                    worker->second * 1e3, local->second * 1e3, worker->second / local->second);
 }
 
 } // namespace
@@ -107,6 +164,10 @@ int main(int argc, char **argv)
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
+    // Scripts run in the worker program beside the program, in the build tree.
+    if (!qEnvironmentVariableIsSet("ZB_SCRIPT_WORKER"))
+        qputenv("ZB_SCRIPT_WORKER", QFile::encodeName(QStringLiteral(ZB_BINARY_DIR_DEFAULT) +
+                                                      QStringLiteral("/app/Zelko_Bauart4_script")));
     benchmark::Initialize(&argc, argv);
     MedianTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);

@@ -4,8 +4,13 @@
 // prepared as for an event script (its fresh engine waits in the script
 // worker, built while the program went on); the same with the script
 // compiled; the same compiled and run; and the whole runner of the moment,
-// which also reads the script from SPR_EVENTS.
+// which also reads the script from SPR_EVENTS. Each with the script in the
+// worker process (/worker) and with the same engine inside the benchmark's
+// process (/in_process), as scripts ran before they had a worker; the medians
+// and their ratio are printed at the end.
 
+#include "bench/MedianTimes.h"
+#include "bench/ScriptInProcess.h"
 #include "orders/EventScripts.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
@@ -22,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -120,7 +126,6 @@ void BM_PreparedEngine(benchmark::State &state)
         RegisterEventScriptProcs(host);
     }
 }
-BENCHMARK(BM_PreparedEngine)->Unit(benchmark::kMillisecond);
 
 void BM_Compile(benchmark::State &state)
 {
@@ -133,7 +138,6 @@ void BM_Compile(benchmark::State &state)
             state.SkipWithError("does not compile");
     }
 }
-BENCHMARK(BM_Compile)->Unit(benchmark::kMillisecond);
 
 void BM_CompileAndRun(benchmark::State &state)
 {
@@ -148,7 +152,6 @@ void BM_CompileAndRun(benchmark::State &state)
     }
     g_setup->transaction->commitRetaining();
 }
-BENCHMARK(BM_CompileAndRun)->Unit(benchmark::kMillisecond);
 
 void BM_RunnerForOneLine(benchmark::State &state)
 {
@@ -156,7 +159,41 @@ void BM_RunnerForOneLine(benchmark::State &state)
         RunEventsAfterIzdSave(*g_setup->transaction, kDoc, kStr);
     g_setup->transaction->commitRetaining();
 }
-BENCHMARK(BM_RunnerForOneLine)->Unit(benchmark::kMillisecond);
+
+// Runs a benchmark with the scripts in the worker or in this process.
+template <void (*Measure)(benchmark::State &)>
+void placed(benchmark::State &state, bool inProcess)
+{
+    ScriptWorker::setSource(inProcess ? LeaseInProcessScriptWorker : nullptr);
+    Measure(state);
+    ScriptWorker::setSource(nullptr);
+}
+
+struct Measured
+{
+    const char *name;
+    void (*run)(benchmark::State &, bool);
+};
+
+const Measured kMeasured[] = {
+    {"BM_PreparedEngine", placed<BM_PreparedEngine>},
+    {"BM_Compile", placed<BM_Compile>},
+    {"BM_CompileAndRun", placed<BM_CompileAndRun>},
+    {"BM_RunnerForOneLine", placed<BM_RunnerForOneLine>},
+};
+
+void PrintSummary(const MedianTimes &summary)
+{
+    std::printf("\n%-22s %12s %14s %7s\n", "median", "worker", "in process", "ratio");
+    for (const Measured &m : kMeasured) {
+        const auto worker = summary.median.find(std::string(m.name) + "/worker");
+        const auto local = summary.median.find(std::string(m.name) + "/in_process");
+        if (worker == summary.median.end() || local == summary.median.end())
+            continue;
+        std::printf("%-22s %9.2f ms %11.2f ms %7.2f\n", m.name, worker->second * 1e3, local->second * 1e3,
+                    local->second > 0 ? worker->second / local->second : 0.0);
+    }
+}
 
 } // namespace
 
@@ -170,9 +207,17 @@ int main(int argc, char **argv)
                                                       QStringLiteral("/../app/Zelko_Bauart4_script")));
     QCoreApplication::setOrganizationName(QStringLiteral("Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_bench"));
+    for (const Measured &m : kMeasured) {
+        benchmark::RegisterBenchmark((std::string(m.name) + "/worker").c_str(), m.run, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(m.name) + "/in_process").c_str(), m.run, true)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     prepare(argv[0]);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianTimes summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    PrintSummary(summary);
     g_setup->transaction.reset();
     g_setup->connection.drop();
     delete g_setup;

@@ -25,22 +25,25 @@ using scriptwire::Outcome;
 using scriptwire::Reader;
 using scriptwire::Writer;
 
-scriptwire::Reader ScriptChannel::request(const Writer &frame)
+scriptwire::Reader ScriptChannel::replied(const QByteArray &answer)
 {
-    send(frame);
-    const std::optional<QByteArray> answer = scriptwire::receive(m_fd);
-    if (!answer)
-        std::_Exit(0);
-    Reader reply(*answer);
-    if (reply.op() != Op::Reply)
-        std::_Exit(0);
+    Reader reply(answer);
     if (!reply.take<bool>())
         throw Refused{reply.take<QString>()};
     reply.take<QString>();
     return reply;
 }
 
-void ScriptChannel::send(const Writer &frame)
+scriptwire::Reader ScriptSocketChannel::request(const Writer &frame)
+{
+    send(frame);
+    const std::optional<QByteArray> answer = scriptwire::receive(m_fd);
+    if (!answer || Reader(*answer).op() != Op::Reply)
+        std::_Exit(0);
+    return replied(*answer);
+}
+
+void ScriptSocketChannel::send(const Writer &frame)
 {
     if (!scriptwire::send(m_fd, frame))
         std::_Exit(0);
@@ -211,8 +214,8 @@ void installFaultHandlers()
 #endif
 }
 
-// One engine with what the program installed: named integer variables, named
-// procedures and the object Basa, and nothing else.
+} // namespace
+
 class ScriptSession
 {
 public:
@@ -375,14 +378,58 @@ void ScriptSession::setLive(bool live)
         m_database->setLive(live);
 }
 
-} // namespace
+void ScriptSessionDeleter::operator()(ScriptSession *session) const
+{
+    delete session;
+}
+
+ScriptSessionPtr NewScriptSession(ScriptChannel &channel, ScriptWatchdog &watchdog)
+{
+    return ScriptSessionPtr(new ScriptSession(channel, watchdog));
+}
+
+bool ServeScriptFrame(ScriptSession &session, Reader &in, bool capping)
+{
+    switch (in.op()) {
+    case Op::SetVariable: {
+        const auto name = in.take<QString>();
+        session.setVariable(name, in.take<qint32>());
+        return true;
+    }
+    case Op::AddProcedure:
+        session.addProcedure(in.take<QString>());
+        return true;
+    case Op::SetDatabase:
+        session.setDatabase();
+        return true;
+    case Op::Compile: {
+        const auto text = in.take<QString>();
+        const auto name = in.take<QString>();
+        const auto allowance = in.take<qint64>();
+        if (capping)
+            capMemory(allowance);
+        session.compile(text, name);
+        return true;
+    }
+    case Op::Run: {
+        const auto limit = std::chrono::milliseconds(in.take<qint64>());
+        const auto allowance = in.take<qint64>();
+        if (capping)
+            capMemory(allowance);
+        session.run(limit);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 int RunScriptWorker(int fd)
 {
     installFaultHandlers();
-    ScriptChannel channel(fd);
+    ScriptSocketChannel channel(fd);
     ScriptWatchdog watchdog;
-    std::unique_ptr<ScriptSession> session;
+    ScriptSessionPtr session;
     for (;;) {
         const std::optional<QByteArray> frame = scriptwire::receive(fd);
         if (!frame)
@@ -390,39 +437,11 @@ int RunScriptWorker(int fd)
         Reader in(*frame);
         if (in.op() == Op::Reset) {
             session.reset();
-            session = std::make_unique<ScriptSession>(channel, watchdog);
+            session = NewScriptSession(channel, watchdog);
             channel.send(Writer(Op::Ack));
             continue;
         }
-        if (!session)
+        if (!session || !ServeScriptFrame(*session, in, true))
             return 1;
-        switch (in.op()) {
-        case Op::SetVariable: {
-            const auto name = in.take<QString>();
-            session->setVariable(name, in.take<qint32>());
-            break;
-        }
-        case Op::AddProcedure:
-            session->addProcedure(in.take<QString>());
-            break;
-        case Op::SetDatabase:
-            session->setDatabase();
-            break;
-        case Op::Compile: {
-            const auto text = in.take<QString>();
-            const auto name = in.take<QString>();
-            capMemory(in.take<qint64>());
-            session->compile(text, name);
-            break;
-        }
-        case Op::Run: {
-            const auto limit = std::chrono::milliseconds(in.take<qint64>());
-            capMemory(in.take<qint64>());
-            session->run(limit);
-            break;
-        }
-        default:
-            return 1;
-        }
     }
 }

@@ -104,6 +104,11 @@ bool ScriptHost::attach(QString &error)
     m_worker = ScriptWorker::lease(error);
     if (!m_worker)
         return false;
+    m_worker->setServer([this](const QByteArray &frame) -> std::optional<QByteArray> {
+        if (std::optional<Writer> out = answer(frame))
+            return out->bytes();
+        return std::nullopt;
+    });
     configure();
     return true;
 }
@@ -164,14 +169,14 @@ std::optional<ScriptError> ScriptHost::compile(const QString &text, const QStrin
     return std::nullopt;
 }
 
-void ScriptHost::serve(const QByteArray &frame)
+std::optional<Writer> ScriptHost::answer(const QByteArray &frame)
 {
     Reader in(frame);
     if (in.op() == Op::Close) {
         // The worker does not wait for it.
         if (m_statements)
             m_statements->close(in.take<qint32>());
-        return;
+        return std::nullopt;
     }
     Writer out = reply(true);
     try {
@@ -216,7 +221,13 @@ void ScriptHost::serve(const QByteArray &frame)
     } catch (const std::exception &e) {
         out = reply(false, QString::fromUtf8(e.what()));
     }
-    m_worker->send(out);
+    return out;
+}
+
+void ScriptHost::serve(const QByteArray &frame)
+{
+    if (std::optional<Writer> out = answer(frame))
+        m_worker->send(*out);
 }
 
 void ScriptHost::run()

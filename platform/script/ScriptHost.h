@@ -13,6 +13,10 @@
 class ScriptStatements;
 class ScriptWorker;
 
+namespace scriptwire {
+class Writer;
+}
+
 namespace fb {
 class Transaction;
 }
@@ -112,6 +116,8 @@ private:
     bool attach(QString &error);
     void configure();
     ScriptError workerEnded();
+    // The reply to a frame of the script's; none for one that wants none.
+    std::optional<scriptwire::Writer> answer(const QByteArray &frame);
     void serve(const QByteArray &frame);
 
     std::unique_ptr<ScriptWorker> m_worker;

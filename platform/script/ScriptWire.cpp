@@ -16,6 +16,11 @@ namespace {
 constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
 // A frame longer than this is a broken channel, not a message.
 constexpr quint32 kMaxFrame = 64u << 20;
+// How long a read keeps asking for bytes before it sleeps until they come.
+// The two sides answer each other within tens of microseconds while a script
+// runs; a side that sleeps has to be woken for every answer, which costs
+// more than the answer itself.
+constexpr std::chrono::microseconds kSpin{150};
 
 // Moves size bytes, step by step (a call that answers how many it moved),
 // across interrupted calls; false when the other side is gone or a step
@@ -57,10 +62,24 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
     }
 }
 
+// Reads what is there within the spin, without sleeping; -1 with EAGAIN
+// when nothing came.
+ssize_t readSpinning(int fd, char *at, size_t left)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        const ssize_t n = ::recv(fd, at, left, MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= until)
+            return n;
+    }
+}
+
 bool readAll(int fd, char *data, size_t size, std::optional<std::chrono::steady_clock::time_point> deadline,
              bool *timedOut)
 {
     return whole(data, size, [&](char *at, size_t left) -> ssize_t {
+        if (const ssize_t n = readSpinning(fd, at, left); n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return n;
         if (deadline && !waitReadable(fd, *deadline)) {
             if (timedOut)
                 *timedOut = true;

@@ -58,6 +58,8 @@ public:
     }
     // The frame as it crosses the channel: its length, then its bytes.
     QByteArray framed() const;
+    // The frame's bytes, as a Reader takes them.
+    const QByteArray &bytes() const { return *m_bytes; }
 
 private:
     std::unique_ptr<QByteArray> m_bytes;

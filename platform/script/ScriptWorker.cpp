@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -67,6 +68,8 @@ Pool &pool()
     static Pool instance;
     return instance;
 }
+
+std::atomic<ScriptWorker::Source> g_source{nullptr};
 
 QString systemError(const char *what, int error)
 {
@@ -150,8 +153,15 @@ bool ScriptWorker::ready()
     return answer && scriptwire::Reader(*answer).op() == Op::Ack;
 }
 
+void ScriptWorker::setSource(Source source)
+{
+    g_source = source;
+}
+
 std::unique_ptr<ScriptWorker> ScriptWorker::lease(QString &error)
 {
+    if (const Source source = g_source)
+        return source(error);
     std::unique_ptr<ScriptWorker> worker;
     while (!worker) {
         std::unique_ptr<ScriptWorker> idle = pool().take();

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,7 @@ class ScriptWorker
 public:
     enum class End { Crashed, OutOfMemory };
 
-    ~ScriptWorker();
+    virtual ~ScriptWorker();
     ScriptWorker(const ScriptWorker &) = delete;
     ScriptWorker &operator=(const ScriptWorker &) = delete;
 
@@ -36,29 +37,48 @@ public:
     // Takes back a worker that is between messages.
     static void giveBack(std::unique_ptr<ScriptWorker> worker);
 
+    // Where leases come from instead of worker processes: a benchmark's
+    // engine inside its own process, to compare with. The program never sets
+    // it; null goes back to worker processes.
+    using Source = std::unique_ptr<ScriptWorker> (*)(QString &error);
+    static void setSource(Source source);
+
+    // What the host answers to a frame of the script's (a procedure, a
+    // statement): the reply, none for a frame that wants none. A worker in
+    // another process has its requests come through receive() instead.
+    using Server = std::function<std::optional<QByteArray>(const QByteArray &frame)>;
+    void setServer(Server server) { m_server = std::move(server); }
+
     // Queues a frame that wants no answer; it goes with the next send().
-    void post(const scriptwire::Writer &frame);
+    virtual void post(const scriptwire::Writer &frame);
     // Sends the queued frames and this one; false once the worker is gone.
-    bool send(const scriptwire::Writer &frame);
+    virtual bool send(const scriptwire::Writer &frame);
     // The next frame; none when the worker ended or the deadline passed
     // (timedOut says which).
-    std::optional<QByteArray> receive(std::chrono::steady_clock::time_point deadline, bool *timedOut = nullptr);
+    virtual std::optional<QByteArray> receive(std::chrono::steady_clock::time_point deadline,
+                                              bool *timedOut = nullptr);
 
     // Ends the worker at once (a script past its time limit).
-    void kill();
+    virtual void kill();
     // Waits for a worker whose channel broke to end, and tells how it ended.
-    End ended(QString &detail);
-    bool alive() const { return m_pid > 0; }
+    virtual End ended(QString &detail);
+    virtual bool alive() const { return m_pid > 0; }
 
     static QString program();
+
+protected:
+    ScriptWorker() : ScriptWorker(0, -1) {}
+    // Asks for a fresh engine without waiting for it; false for a worker
+    // that cannot be used again.
+    virtual bool renew();
+
+    Server m_server;
 
 private:
     ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
     static std::unique_ptr<ScriptWorker> start(QString &error);
     static void startSpare();
     bool flush();
-    // Asks for a fresh engine without waiting for it.
-    bool renew();
     // Waits for the fresh engine that renew() asked for.
     bool ready();
     int reap(bool force);

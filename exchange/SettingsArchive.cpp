@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace exchange {
@@ -22,23 +23,65 @@ namespace exchange {
 int ArchiveElement::appendRow()
 {
     const int row = rowCount();
-    m_values.resize(m_values.size() + size_t(width()));
-    m_present.resize(m_present.size() + size_t(width()), 0);
+    m_slots.resize(m_slots.size() + size_t(width()));
     return row;
+}
+
+char *ArchiveElement::reserve(Slot &slot, qsizetype size)
+{
+    if (m_blocks.empty() || qsizetype(m_blocks.back().capacity() - m_blocks.back().size()) < size) {
+        if (m_blocks.size() >= Absent)
+            throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+        // Blocks double up to their full size, so that small elements stay small.
+        const qsizetype grown = m_blocks.empty() ? FirstBlockSize : std::min(BlockSize, qsizetype(m_blocks.back().capacity()) * 2);
+        m_blocks.emplace_back().reserve(size_t(std::max(grown, size)));
+    }
+    std::vector<char> &block = m_blocks.back();
+    slot.block = quint32(m_blocks.size() - 1);
+    slot.offset = quint32(block.size());
+    block.resize(block.size() + size_t(size));
+    return block.data() + slot.offset;
+}
+
+void ArchiveElement::setUtf8(int row, int attr, QByteArrayView value)
+{
+    if (value.size() >= qsizetype(Absent))
+        throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+    Slot &target = slot(row, attr);
+    Slot placed;
+    if (!value.isEmpty())
+        std::memcpy(reserve(placed, value.size()), value.data(), size_t(value.size()));
+    placed.size = quint32(value.size());
+    target = placed;
 }
 
 void ArchiveElement::set(int row, int attr, const QString &value)
 {
-    const size_t at = size_t(row) * width() + attr;
-    m_values[at] = value;
-    m_present[at] = 1;
+    setUtf8(row, attr, value.toUtf8());
 }
 
 void ArchiveElement::unset(int row, int attr)
 {
-    const size_t at = size_t(row) * width() + attr;
-    m_values[at].clear();
-    m_present[at] = 0;
+    slot(row, attr) = Slot();
+}
+
+QByteArrayView ArchiveElement::utf8(int row, int attr) const
+{
+    const Slot &at = slot(row, attr);
+    if (at.size == Absent || at.size == 0)
+        return {};
+    return QByteArrayView(m_blocks[at.block].data() + at.offset, qsizetype(at.size));
+}
+
+bool ArchiveElement::operator==(const ArchiveElement &other) const
+{
+    if (m_table != other.m_table || m_slots.size() != other.m_slots.size())
+        return false;
+    for (int row = 0; row < rowCount(); ++row)
+        for (int attr = 0; attr < width(); ++attr)
+            if (has(row, attr) != other.has(row, attr) || utf8(row, attr) != other.utf8(row, attr))
+                return false;
+    return true;
 }
 
 const ArchiveElement *SettingsDocument::find(const ArchiveTable &table) const
@@ -192,11 +235,31 @@ private:
                                   ? i
                                   : table.attrIndex(name);
             if (index >= 0)
-                element.set(row, index, attribute.value().toString());
+                setValue(element, row, index, attribute.value());
+        }
+    }
+
+    // Kept as the UTF-8 it came in: plain ASCII, most values, is copied as it is.
+    void setValue(ArchiveElement &element, int row, int index, QStringView value)
+    {
+        const qsizetype size = value.size();
+        const char16_t *chars = value.utf16();
+        qsizetype i = 0;
+        while (i < size && chars[i] < 0x80)
+            ++i;
+        if (i == size) {
+            m_ascii.resize(size);
+            char *out = m_ascii.data();
+            for (qsizetype c = 0; c < size; ++c)
+                out[c] = char(chars[c]);
+            element.setUtf8(row, index, m_ascii);
+        } else {
+            element.setUtf8(row, index, value.toUtf8());
         }
     }
 
     QXmlStreamReader m_xml;
+    QByteArray m_ascii;
     xmlguard::Guard m_guard;
     qint64 m_maxValues;
     qint64 m_bytes = 0;

@@ -23,24 +23,31 @@ namespace exchange {
 int ArchiveElement::appendRow()
 {
     const int row = rowCount();
-    m_slots.resize(m_slots.size() + size_t(width()));
+    for (int i = 0; i < width(); ++i) {
+        if (m_pages.empty() || m_pages.back().size() == PageSlots)
+            m_pages.emplace_back();
+        m_pages.back().emplace_back();
+    }
+    m_slotCount += size_t(width());
     return row;
 }
 
 char *ArchiveElement::reserve(Slot &slot, qsizetype size)
 {
-    if (m_blocks.empty() || qsizetype(m_blocks.back().capacity() - m_blocks.back().size()) < size) {
-        if (m_blocks.size() >= Absent)
+    if (m_blocks.empty() || qsizetype(m_blocks.back().capacity() - m_blocks.back().size()) < size ||
+        qsizetype(m_blocks.back().size()) >= BlockSize) {
+        if (m_blocks.size() >= MaxBlocks)
             throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
         // Blocks double up to their full size, so that small elements stay small.
-        const qsizetype grown = m_blocks.empty() ? FirstBlockSize : std::min(BlockSize, qsizetype(m_blocks.back().capacity()) * 2);
+        const qsizetype grown =
+            m_blocks.empty() ? FirstBlockSize : std::min(BlockSize, qsizetype(m_blocks.back().capacity()) * 2);
         m_blocks.emplace_back().reserve(size_t(std::max(grown, size)));
     }
     std::vector<char> &block = m_blocks.back();
-    slot.block = quint32(m_blocks.size() - 1);
-    slot.offset = quint32(block.size());
+    // A value larger than a block is alone in its own, at its start.
+    slot.where = quint32((m_blocks.size() - 1) << OffsetBits) | quint32(block.size());
     block.resize(block.size() + size_t(size));
-    return block.data() + slot.offset;
+    return block.data() + (slot.where & ((1u << OffsetBits) - 1));
 }
 
 void ArchiveElement::setUtf8(int row, int attr, QByteArrayView value)
@@ -70,12 +77,13 @@ QByteArrayView ArchiveElement::utf8(int row, int attr) const
     const Slot &at = slot(row, attr);
     if (at.size == Absent || at.size == 0)
         return {};
-    return QByteArrayView(m_blocks[at.block].data() + at.offset, qsizetype(at.size));
+    return QByteArrayView(m_blocks[at.where >> OffsetBits].data() + (at.where & ((1u << OffsetBits) - 1)),
+                          qsizetype(at.size));
 }
 
 bool ArchiveElement::operator==(const ArchiveElement &other) const
 {
-    if (m_table != other.m_table || m_slots.size() != other.m_slots.size())
+    if (m_table != other.m_table || m_slotCount != other.m_slotCount)
         return false;
     for (int row = 0; row < rowCount(); ++row)
         for (int attr = 0; attr < width(); ++attr)

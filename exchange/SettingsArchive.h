@@ -21,7 +21,7 @@ public:
 
     const ArchiveTable &table() const { return *m_table; }
     int width() const { return int(m_table->attrs.size()); }
-    int rowCount() const { return width() ? int(m_slots.size() / size_t(width())) : 0; }
+    int rowCount() const { return width() ? int(m_slotCount / size_t(width())) : 0; }
 
     // Appends a record with every attribute absent and returns its row.
     int appendRow();
@@ -40,24 +40,38 @@ public:
 
 private:
     // Values are kept as UTF-8 in blocks of text that only grow, so that a
-    // value costs its bytes and its slot rather than a string of its own.
+    // value costs its bytes and a slot of eight bytes rather than a string of
+    // its own. Slots are kept in pages, so that neither the slots nor the
+    // text are ever copied whole as the element grows.
     struct Slot
     {
-        quint32 block = 0;
-        quint32 offset = 0;
+        quint32 where = 0; // the block (above OffsetBits) and the offset in it
         quint32 size = Absent;
     };
     static constexpr quint32 Absent = 0xFFFFFFFFu;
-    static constexpr qsizetype BlockSize = qsizetype(1) << 20;
+    static constexpr int OffsetBits = 20;
+    static constexpr qsizetype BlockSize = qsizetype(1) << OffsetBits; // a larger value has a block of its own
     static constexpr qsizetype FirstBlockSize = qsizetype(1) << 12;
+    static constexpr size_t MaxBlocks = size_t(1) << (32 - OffsetBits);
+    static constexpr int PageBits = 14;
+    static constexpr size_t PageSlots = size_t(1) << PageBits;
 
-    const Slot &slot(int row, int attr) const { return m_slots[size_t(row) * size_t(width()) + size_t(attr)]; }
-    Slot &slot(int row, int attr) { return m_slots[size_t(row) * size_t(width()) + size_t(attr)]; }
-    // Room for `size` more bytes; the slot's block and offset point at it.
+    const Slot &slot(int row, int attr) const
+    {
+        const size_t at = size_t(row) * size_t(width()) + size_t(attr);
+        return m_pages[at >> PageBits][at & (PageSlots - 1)];
+    }
+    Slot &slot(int row, int attr)
+    {
+        const size_t at = size_t(row) * size_t(width()) + size_t(attr);
+        return m_pages[at >> PageBits][at & (PageSlots - 1)];
+    }
+    // Room for `size` more bytes; the slot points at it.
     char *reserve(Slot &slot, qsizetype size);
 
     const ArchiveTable *m_table;
-    std::vector<Slot> m_slots;
+    size_t m_slotCount = 0;
+    std::vector<std::vector<Slot>> m_pages;
     std::vector<std::vector<char>> m_blocks;
 };
 

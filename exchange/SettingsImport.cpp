@@ -276,10 +276,22 @@ void check(PreparedTable &prepared, ImportResult &result)
 {
     TableRows &rows = prepared.rows;
     std::vector<QVariant> cells(static_cast<size_t>(rows.columns.size()));
+    // The primary key's values are kept as they go by, for a replacement in place.
+    std::vector<qsizetype> keyColumns;
+    if (prepared.info)
+        for (const QString &key : prepared.info->primaryKey)
+            keyColumns.push_back(rows.columns.indexOf(key));
+    const bool keysCarried =
+        !keyColumns.empty() && std::find(keyColumns.begin(), keyColumns.end(), -1) == keyColumns.end();
+    if (keysCarried)
+        rows.keys.reserve(size_t(rows.rowCount()) * keyColumns.size());
     for (int row = 0; row < rows.rowCount(); ++row) {
         fillRow(prepared, row, cells.data());
         if (prepared.info && rows.wholeNumberKeys)
             rows.wholeNumberKeys = WholeNumberKeys(*prepared.info, rows.columns, cells.data());
+        if (keysCarried && rows.wholeNumberKeys)
+            for (const qsizetype column : keyColumns)
+                rows.keys.push_back(cells[size_t(column)].toLongLong());
         if (prepared.isAct >= 0 && !prepared.trusted) {
             const size_t c = size_t(prepared.isAct);
             const int attr = prepared.attrs[c];
@@ -289,6 +301,8 @@ void check(PreparedTable &prepared, ImportResult &result)
                 ++result.eventsSwitchedOff;
         }
     }
+    if (!rows.wholeNumberKeys)
+        std::vector<qint64>().swap(rows.keys);
 }
 
 // Finds a supplier by name, creating it in group 0 under the next key.

@@ -211,13 +211,17 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
     // meets the stored row.
     const int count = rows.rowCount();
     std::vector<QVariant> cells(static_cast<size_t>(width));
-    std::vector<qint64> keys(static_cast<size_t>(count) * keyWidth);
-    for (int row = 0; row < count; ++row) {
-        rows.fill(row, cells.data());
-        for (size_t k = 0; k < keyWidth; ++k)
-            keys[size_t(row) * keyWidth + k] = cells[size_t(keyIndexes[k])].toLongLong();
+    std::vector<qint64> readKeys;
+    if (rows.keys.size() != size_t(count) * keyWidth) {
+        readKeys.resize(size_t(count) * keyWidth);
+        for (int row = 0; row < count; ++row) {
+            rows.fill(row, cells.data());
+            for (size_t k = 0; k < keyWidth; ++k)
+                readKeys[size_t(row) * keyWidth + k] = cells[size_t(keyIndexes[k])].toLongLong();
+        }
     }
-    const auto keyOf = [&](int row) { return &keys[size_t(row) * keyWidth]; };
+    const qint64 *keys = readKeys.empty() ? rows.keys.data() : readKeys.data();
+    const auto keyOf = [&](int row) { return keys + size_t(row) * keyWidth; };
     const auto less = [&](const qint64 *a, const qint64 *b) {
         return std::lexicographical_compare(a, a + keyWidth, b, b + keyWidth);
     };
@@ -288,7 +292,7 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
         if (!matched[size_t(row)])
             inserts.push_back(row);
     if (!inserts.empty()) {
-        TableRows added{rows.table, rows.columns, int(inserts.size()), rows.wholeNumberKeys,
+        TableRows added{rows.table, rows.columns, int(inserts.size()), rows.wholeNumberKeys, {},
                         [&](int row, QVariant *out) { rows.fill(inserts[size_t(row)], out); }};
         InsertRows(transaction, added);
     }

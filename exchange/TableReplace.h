@@ -58,6 +58,9 @@ struct TableRows
     int count = 0;
     // Whether every row's primary key values are whole numbers.
     bool wholeNumberKeys = true;
+    // The rows' primary key values, row after row, when their maker has them
+    // at hand; empty otherwise, and then they are read through `fill`.
+    std::vector<qint64> keys;
     // Fills `columns.size()` cells with the values of row `row` (0 .. count-1).
     std::function<void(int row, QVariant *cells)> fill;
     int rowCount() const { return columns.isEmpty() ? 0 : count; }

@@ -10,6 +10,12 @@
 // works on threads of its own too); its counters split the wall and CPU time
 // into reading the archive, checking the values, emptying tables, writing
 // the rows and the commit.
+// A growth run imports the large set scaled from a quarter to four times
+// (5,000 materials and 50,000 prices to 80,000 and 800,000), every price new
+// each time, and prints per size the time and the peak memory: the growth of
+// the process's peak resident size (VmHWM, set back before the import) while
+// the archive is read and imported, the embedded engine's page cache
+// included, beside the unpacked document's size.
 
 #include "bench/MedianTimes.h"
 #include "exchange/SettingsImport.h"
@@ -26,8 +32,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
+#include <malloc.h>
+
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 
 using namespace exchange;
@@ -80,13 +92,15 @@ ArchiveElement &element(SettingsDocument &document, const char *name)
     return document.elements.back();
 }
 
-SettingsDocument largeDocument(double priceRise = 0)
+// The large set, `scale` times its materials and prices.
+SettingsDocument largeDocument(double priceRise = 0, double scale = 1)
 {
     SettingsDocument document = ReadArchive(demoArchive());
     const auto n = [](qint64 v) { return QString::number(v); };
     ArchiveElement &materials = element(document, "spr_mat");
     ArchiveElement &prices = element(document, "spr_mat_zena");
-    for (int id = 10000; id < 10000 + kMaterials; ++id) {
+    const int materialCount = int(kMaterials * scale);
+    for (int id = 10000; id < 10000 + materialCount; ++id) {
         row(materials, {n(id), n(1 + id % 3), QStringLiteral("Материал %1").arg(id), QStringLiteral("м"),
                         QStringLiteral("ART-%1").arg(id), n(id % 5), n(60), QStringLiteral("60.5"),
                         QStringLiteral("комментарий"), QStringLiteral("F"), n(1 + id % 4), n(0), QStringLiteral("0.001"),
@@ -279,6 +293,73 @@ void BM_LargeArchiveOnly(benchmark::State &state)
 }
 BENCHMARK(BM_LargeArchiveOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A "Vm...:  1234 kB" line of /proc/self/status in bytes; -1 when missing.
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// How far the process's resident size grows at its highest while the work
+// runs; -1 where the system cannot tell.
+qint64 peakGrowth(const std::function<void()> &work)
+{
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+    refs.close();
+    const qint64 before = statusBytes("VmRSS");
+    work();
+    const qint64 peak = statusBytes("VmHWM");
+    return reset && before >= 0 && peak >= 0 ? peak - before : -1;
+}
+
+struct GrowthPoint
+{
+    double seconds = 0;
+    double peakMB = 0;
+    double documentMB = 0;
+};
+std::map<int, std::vector<GrowthPoint>> growth; // by the scale in quarters
+
+// Every price new, at a quarter to four times the large set: the database
+// first takes the set at that size, untimed, then the set with every price
+// raised is read and imported, timed and its memory measured.
+void BM_GrowthNewPrices(benchmark::State &state)
+{
+    static Database *database = new Database(QStringLiteral("growth.fdb"));
+    const int quarters = int(state.range(0));
+    const double scale = quarters / 4.0;
+    const QByteArray baseZip = PackArchive(WriteDocument(largeDocument(0, scale)));
+    const QByteArray raisedXml = WriteDocument(largeDocument(1, scale));
+    const QByteArray raisedZip = PackArchive(raisedXml);
+    ImportSettings(database->connection, ReadArchive(baseZip), {});
+    GrowthPoint point;
+    point.documentMB = double(raisedXml.size()) / 1e6;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        const qint64 peak = peakGrowth([&] {
+            clock.start();
+            ImportSettings(database->connection, ReadArchive(raisedZip), {});
+            point.seconds = double(clock.nsecsElapsed()) / 1e9;
+        });
+        point.peakMB = double(peak) / 1e6;
+    }
+    growth[quarters].push_back(point);
+    state.counters["document_MB"] = point.documentMB;
+    state.counters["peak_MB"] = point.peakMB;
+    state.counters["peak_per_document"] = point.peakMB / point.documentMB;
+}
+BENCHMARK(BM_GrowthNewPrices)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void PrintSummary(const MedianTimes &summary)
 {
     const char *const imports[][2] = {{"BM_LargeImportFirst/iterations:1/process_time/real_time", "into an empty database"},
@@ -293,6 +374,22 @@ void PrintSummary(const MedianTimes &summary)
                     "%.2f s CPU, %.2f of the target\n",
                     kMaterials, kPrices, kSystems, what, it->second, it->second / kLargeImportTarget,
                     kLargeImportTarget, cpu, cpu / kLargeImportTarget);
+    }
+    for (auto &[quarters, points] : growth) {
+        const auto median = [&points](double GrowthPoint::*field) {
+            std::vector<double> values;
+            for (const GrowthPoint &point : points)
+                values.push_back(point.*field);
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const double seconds = median(&GrowthPoint::seconds);
+        const double peak = median(&GrowthPoint::peakMB);
+        const double document = median(&GrowthPoint::documentMB);
+        std::printf("growth x%.2f (%d materials, %d prices), every price new: %.2f s, %.2f s per 100,000 prices; "
+                    "peak RSS growth %.0f MB for a %.0f MB document, %.2f of it\n",
+                    quarters / 4.0, int(kMaterials * quarters / 4.0), int(kMaterials * quarters / 4.0) * (kPrices / kMaterials),
+                    seconds, seconds / (quarters / 4.0 * kPrices / 1e5), peak, document, peak / document);
     }
     for (const auto &[name, seconds] : summary.median)
         if (name.rfind("BM_Demo", 0) == 0)

@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace exchange {
@@ -22,23 +23,73 @@ namespace exchange {
 int ArchiveElement::appendRow()
 {
     const int row = rowCount();
-    m_values.resize(m_values.size() + size_t(width()));
-    m_present.resize(m_present.size() + size_t(width()), 0);
+    for (int i = 0; i < width(); ++i) {
+        if (m_pages.empty() || m_pages.back().size() == PageSlots)
+            m_pages.emplace_back();
+        m_pages.back().emplace_back();
+    }
+    m_slotCount += size_t(width());
     return row;
+}
+
+char *ArchiveElement::reserve(Slot &slot, qsizetype size)
+{
+    if (m_blocks.empty() || qsizetype(m_blocks.back().capacity() - m_blocks.back().size()) < size ||
+        qsizetype(m_blocks.back().size()) >= BlockSize) {
+        if (m_blocks.size() >= MaxBlocks)
+            throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+        // Blocks double up to their full size, so that small elements stay small.
+        const qsizetype grown =
+            m_blocks.empty() ? FirstBlockSize : std::min(BlockSize, qsizetype(m_blocks.back().capacity()) * 2);
+        m_blocks.emplace_back().reserve(size_t(std::max(grown, size)));
+    }
+    std::vector<char> &block = m_blocks.back();
+    // A value larger than a block is alone in its own, at its start.
+    slot.where = quint32((m_blocks.size() - 1) << OffsetBits) | quint32(block.size());
+    block.resize(block.size() + size_t(size));
+    return block.data() + (slot.where & ((1u << OffsetBits) - 1));
+}
+
+void ArchiveElement::setUtf8(int row, int attr, QByteArrayView value)
+{
+    if (value.size() >= qsizetype(Absent))
+        throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+    Slot &target = slot(row, attr);
+    Slot placed;
+    if (!value.isEmpty())
+        std::memcpy(reserve(placed, value.size()), value.data(), size_t(value.size()));
+    placed.size = quint32(value.size());
+    target = placed;
 }
 
 void ArchiveElement::set(int row, int attr, const QString &value)
 {
-    const size_t at = size_t(row) * width() + attr;
-    m_values[at] = value;
-    m_present[at] = 1;
+    setUtf8(row, attr, value.toUtf8());
 }
 
 void ArchiveElement::unset(int row, int attr)
 {
-    const size_t at = size_t(row) * width() + attr;
-    m_values[at].clear();
-    m_present[at] = 0;
+    slot(row, attr) = Slot();
+}
+
+QByteArrayView ArchiveElement::utf8(int row, int attr) const
+{
+    const Slot &at = slot(row, attr);
+    if (at.size == Absent || at.size == 0)
+        return {};
+    return QByteArrayView(m_blocks[at.where >> OffsetBits].data() + (at.where & ((1u << OffsetBits) - 1)),
+                          qsizetype(at.size));
+}
+
+bool ArchiveElement::operator==(const ArchiveElement &other) const
+{
+    if (m_table != other.m_table || m_slotCount != other.m_slotCount)
+        return false;
+    for (int row = 0; row < rowCount(); ++row)
+        for (int attr = 0; attr < width(); ++attr)
+            if (has(row, attr) != other.has(row, attr) || utf8(row, attr) != other.utf8(row, attr))
+                return false;
+    return true;
 }
 
 const ArchiveElement *SettingsDocument::find(const ArchiveTable &table) const
@@ -192,11 +243,31 @@ private:
                                   ? i
                                   : table.attrIndex(name);
             if (index >= 0)
-                element.set(row, index, attribute.value().toString());
+                setValue(element, row, index, attribute.value());
+        }
+    }
+
+    // Kept as the UTF-8 it came in: plain ASCII, most values, is copied as it is.
+    void setValue(ArchiveElement &element, int row, int index, QStringView value)
+    {
+        const qsizetype size = value.size();
+        const char16_t *chars = value.utf16();
+        qsizetype i = 0;
+        while (i < size && chars[i] < 0x80)
+            ++i;
+        if (i == size) {
+            m_ascii.resize(size);
+            char *out = m_ascii.data();
+            for (qsizetype c = 0; c < size; ++c)
+                out[c] = char(chars[c]);
+            element.setUtf8(row, index, m_ascii);
+        } else {
+            element.setUtf8(row, index, value.toUtf8());
         }
     }
 
     QXmlStreamReader m_xml;
+    QByteArray m_ascii;
     xmlguard::Guard m_guard;
     qint64 m_maxValues;
     qint64 m_bytes = 0;

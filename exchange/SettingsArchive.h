@@ -3,6 +3,7 @@
 #include "exchange/ArchiveFormat.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -20,22 +21,58 @@ public:
 
     const ArchiveTable &table() const { return *m_table; }
     int width() const { return int(m_table->attrs.size()); }
-    int rowCount() const { return width() ? int(m_values.size()) / width() : 0; }
+    int rowCount() const { return width() ? int(m_slotCount / size_t(width())) : 0; }
 
     // Appends a record with every attribute absent and returns its row.
     int appendRow();
     void set(int row, int attr, const QString &value);
+    // The value as UTF-8 bytes, as a document carries it.
+    void setUtf8(int row, int attr, QByteArrayView value);
     void unset(int row, int attr);
-    bool has(int row, int attr) const { return m_present[size_t(row) * width() + attr]; }
+    bool has(int row, int attr) const { return slot(row, attr).size != Absent; }
     // Empty for an absent value.
-    const QString &value(int row, int attr) const { return m_values[size_t(row) * width() + attr]; }
+    QString value(int row, int attr) const { return QString::fromUtf8(utf8(row, attr)); }
+    // The same as UTF-8 bytes, valid until the element next changes.
+    QByteArrayView utf8(int row, int attr) const;
 
-    bool operator==(const ArchiveElement &other) const = default;
+    // Equal when the table and every value are.
+    bool operator==(const ArchiveElement &other) const;
 
 private:
+    // Values are kept as UTF-8 in blocks of text that only grow, so that a
+    // value costs its bytes and a slot of eight bytes rather than a string of
+    // its own. Slots are kept in pages, so that neither the slots nor the
+    // text are ever copied whole as the element grows.
+    struct Slot
+    {
+        quint32 where = 0; // the block (above OffsetBits) and the offset in it
+        quint32 size = Absent;
+    };
+    static constexpr quint32 Absent = 0xFFFFFFFFu;
+    static constexpr int OffsetBits = 20;
+    static constexpr qsizetype BlockSize = qsizetype(1) << OffsetBits; // a larger value has a block of its own
+    static constexpr qsizetype FirstBlockSize = qsizetype(1) << 12;
+    static constexpr size_t MaxBlocks = size_t(1) << (32 - OffsetBits);
+    static constexpr int PageBits = 14;
+    static constexpr size_t PageSlots = size_t(1) << PageBits;
+
+    const Slot &slot(int row, int attr) const
+    {
+        const size_t at = size_t(row) * size_t(width()) + size_t(attr);
+        return m_pages[at >> PageBits][at & (PageSlots - 1)];
+    }
+    Slot &slot(int row, int attr)
+    {
+        const size_t at = size_t(row) * size_t(width()) + size_t(attr);
+        return m_pages[at >> PageBits][at & (PageSlots - 1)];
+    }
+    // Room for `size` more bytes; the slot points at it.
+    char *reserve(Slot &slot, qsizetype size);
+
     const ArchiveTable *m_table;
-    std::vector<QString> m_values;
-    std::vector<std::uint8_t> m_present;
+    size_t m_slotCount = 0;
+    std::vector<std::vector<Slot>> m_pages;
+    std::vector<std::vector<char>> m_blocks;
 };
 
 struct SettingsDocument

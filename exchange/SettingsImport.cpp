@@ -10,6 +10,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
+#include <memory>
 
 namespace exchange {
 
@@ -75,17 +77,27 @@ bool restoredAttr(const ArchiveTable &table, const ArchiveAttr &attr)
            (t == QLatin1String("SPR_RSKL_ZAG") && name == QLatin1String("razmer"));
 }
 
-// One table's rows, converted and checked, ready to insert.
+class SupplierMap;
+
+// One table's rows as the document holds them, with how each column is
+// converted: the rows are converted when they are checked and again when
+// they are written, so that no table is ever held converted whole.
 struct PreparedTable
 {
     const ArchiveTable *table = nullptr;
+    const ArchiveElement *element = nullptr;
     TableRows rows;
-    std::vector<int> attrs;     // the attribute of each column
-    int predName = -1;          // spr_mat: the supplier name's attribute
-    std::vector<QString> preds; // spr_mat: per row
-    const TableInfo *info = nullptr; // the receiving table; null when the database lacks it
-    bool inPlace = false;            // replaced in place rather than emptied first
-    KeptColumns kept;                // emptied first: what the rows that stay keep
+    std::vector<int> attrs;            // the attribute of each column
+    std::vector<ColumnType> types;     // the stored type of each column
+    std::vector<int> sourceRows;       // the element's row of each row
+    int predName = -1;                 // spr_mat: the supplier name's attribute
+    int isAct = -1;                    // spr_events: the column switched off
+    bool trusted = false;
+    bool movePred = true;
+    SupplierMap *suppliers = nullptr;  // set once the rows are written
+    const TableInfo *info = nullptr;   // the receiving table; null when the database lacks it
+    bool inPlace = false;              // replaced in place rather than emptied first
+    KeptColumns kept;                  // emptied first: what the rows that stay keep
 };
 
 // Whether any record of the element carries the attribute.
@@ -97,65 +109,134 @@ bool carried(const ArchiveElement &element, int attr)
     return false;
 }
 
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The value without the blanks around it, when it is plain ASCII; empty
+// otherwise, and `ascii` tells which.
+QByteArrayView asciiTrimmed(QByteArrayView bytes, bool &ascii)
+{
+    ascii = true;
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            return {};
+        }
+    qsizetype first = 0;
+    qsizetype last = bytes.size();
+    while (first < last && isAsciiSpace(bytes[first]))
+        ++first;
+    while (last > first && isAsciiSpace(bytes[last - 1]))
+        --last;
+    return bytes.sliced(first, last - first);
+}
+
+// TextToInteger and TextToNumber read straight from the bytes in the common
+// case of plain digits; anything else goes the long way, with its answers.
+qint64 bytesToInteger(QByteArrayView bytes)
+{
+    bool ascii = false;
+    const QByteArrayView t = asciiTrimmed(bytes, ascii);
+    if (ascii) {
+        if (t.isEmpty())
+            return 0;
+        const qsizetype digits = t.size() - (t[0] == '-' ? 1 : 0);
+        if (digits > 0 && digits <= 18) {
+            qint64 value = 0;
+            const auto result = std::from_chars(t.data(), t.data() + t.size(), value);
+            if (result.ec == std::errc() && result.ptr == t.data() + t.size())
+                return value;
+        }
+    }
+    return TextToInteger(QString::fromUtf8(bytes));
+}
+
+double bytesToNumber(QByteArrayView bytes)
+{
+    bool ascii = false;
+    const QByteArrayView t = asciiTrimmed(bytes, ascii);
+    if (ascii) {
+        if (t.isEmpty())
+            return 0;
+        char text[64];
+        if (t.size() < qsizetype(sizeof text)) {
+            for (qsizetype i = 0; i < t.size(); ++i)
+                text[i] = t[i] == ',' ? '.' : t[i];
+            double value = 0;
+            const auto result = std::from_chars(text, text + t.size(), value);
+            if (result.ec == std::errc() && result.ptr == text + t.size())
+                return value;
+        }
+    }
+    return TextToNumber(QString::fromUtf8(bytes));
+}
+
 QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, const ArchiveElement &element,
                  int row, int index)
 {
-    const bool present = element.has(row, index);
-    const QString &text = element.value(row, index);
+    const QByteArrayView bytes = element.utf8(row, index);
     try {
         switch (attr.kind) {
         case AttrKind::I:
-            return TextToInteger(text);
+            return bytesToInteger(bytes);
         case AttrKind::N:
-            return TextToNumber(text);
+            return bytesToNumber(bytes);
         case AttrKind::D: {
-            const QDateTime moment = TextToDate(text);
+            const QDateTime moment = TextToDate(QString::fromUtf8(bytes));
             return moment.isValid() ? QVariant(moment) : QVariant();
         }
         case AttrKind::B: {
-            if (text.isEmpty() && table.tableName() == QLatin1String("SPR_REP_FORMS"))
+            if (bytes.isEmpty() && table.tableName() == QLatin1String("SPR_REP_FORMS"))
                 return QVariant();
-            const QByteArray bytes = Base64ToStr(text);
+            const QByteArray decoded = Base64ToStr(QString::fromUtf8(bytes));
             if (type == ColumnType::TextBlob)
-                return cp1251::decode(bytes);
-            return bytes;
+                return cp1251::decode(decoded);
+            return decoded;
         }
         case AttrKind::R: {
-            const QByteArray bytes = TextToRaw(text);
-            return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+            const QByteArray decoded = TextToRaw(QString::fromUtf8(bytes));
+            return decoded.isEmpty() ? QVariant() : QVariant(decoded);
         }
         default:
-            if (!present && table.tableName() == QLatin1String("SPR_PR_SYS") &&
+            if (!element.has(row, index) && table.tableName() == QLatin1String("SPR_PR_SYS") &&
                 QLatin1String(attr.name) == QLatin1String("is_hide"))
                 return QStringLiteral("F");
             if (type == ColumnType::BinaryBlob)
-                return text.toUtf8();
+                return bytes.toByteArray();
             // An empty flag stays empty rather than coming back as a blank.
-            if (text.isEmpty() && (type == ColumnType::Other || type == ColumnType::PaddedText))
+            if (bytes.isEmpty() && (type == ColumnType::Other || type == ColumnType::PaddedText))
                 return QVariant();
-            return text;
+            return QString::fromUtf8(bytes);
         }
     } catch (const ArchiveError &e) {
         if (attr.kind == AttrKind::B)
             throw;
         throw ArchiveError(msgFormat(MsgId::ExchangeBadValue, QString::fromLatin1(attr.name),
-                                     QString::fromLatin1(table.element), text));
+                                     QString::fromLatin1(table.element), element.value(row, index)));
     }
 }
 
-PreparedTable prepare(const ArchiveTable &table, const ArchiveElement *element, const TableInfos &infos,
-                      const ImportOptions &options, ImportResult &result)
+void fillRow(const PreparedTable &prepared, int row, QVariant *cells);
+
+// The columns of the table and the rows it takes; nothing is converted yet.
+std::unique_ptr<PreparedTable> prepare(const ArchiveTable &table, const ArchiveElement *element,
+                                       const TableInfos &infos, const ImportOptions &options)
 {
-    PreparedTable prepared;
-    prepared.table = &table;
-    TableRows &rows = prepared.rows;
+    auto prepared = std::make_unique<PreparedTable>();
+    prepared->table = &table;
+    prepared->element = element;
+    prepared->trusted = options.trusted;
+    prepared->movePred = options.movePred;
+    TableRows &rows = prepared->rows;
     rows.table = table.tableName();
     const auto info = infos.constFind(rows.table);
-    prepared.info = info == infos.constEnd() ? nullptr : &*info;
+    prepared->info = info == infos.constEnd() ? nullptr : &*info;
     for (size_t i = 0; i < table.attrs.size(); ++i) {
         const ArchiveAttr &attr = table.attrs[i];
         if (QLatin1String(attr.name) == QLatin1String("pred_name")) {
-            prepared.predName = int(i);
+            prepared->predName = int(i);
             continue;
         }
         if (attr.kind == AttrKind::X && !restoredAttr(table, attr))
@@ -163,44 +244,65 @@ PreparedTable prepare(const ArchiveTable &table, const ArchiveElement *element, 
         const QString column = QString::fromLatin1(attr.name).toUpper();
         // A column older writers leave out is written only when the file
         // carries it: otherwise the receiver's value stays.
-        if (attr.further && !(element && carried(*element, int(i)) && prepared.info &&
-                              prepared.info->columns.contains(column)))
+        if (attr.further && !(element && carried(*element, int(i)) && prepared->info &&
+                              prepared->info->columns.contains(column)))
             continue;
         rows.columns << column;
-        prepared.attrs.push_back(int(i));
+        prepared->attrs.push_back(int(i));
     }
-    if (prepared.predName >= 0)
+    if (prepared->predName >= 0)
         rows.columns << QStringLiteral("ID_PRED");
-    if (!element)
-        return prepared;
-    std::vector<ColumnType> columnTypes;
     for (const QString &column : rows.columns)
-        columnTypes.push_back(columnType(prepared.info, column));
-    const bool consts = rows.table == QLatin1String("SPR_CONST");
-    const bool events = rows.table == QLatin1String("SPR_EVENTS");
-    const int constName = consts ? table.attrIndex(u"name") : -1;
-    const int isAct = events ? int(rows.columns.indexOf(QStringLiteral("IS_ACT"))) : -1;
-    rows.cells.reserve(size_t(element->rowCount()) * size_t(rows.columns.size()));
-    for (int row = 0; row < element->rowCount(); ++row) {
-        if (consts && isOwnConstant(element->value(row, constName)))
-            continue;
-        const size_t first = rows.cells.size();
-        for (size_t c = 0; c < prepared.attrs.size(); ++c) {
-            const int index = prepared.attrs[c];
-            rows.cells.push_back(convert(table, table.attrs[size_t(index)], columnTypes[c], *element, row, index));
-        }
-        if (prepared.predName >= 0) {
-            rows.cells.emplace_back();
-            prepared.preds.push_back(element->value(row, prepared.predName).trimmed());
-        }
-        if (isAct >= 0 && !options.trusted) {
-            QVariant &act = rows.cells[first + size_t(isAct)];
+        prepared->types.push_back(columnType(prepared->info, column));
+    if (rows.table == QLatin1String("SPR_EVENTS"))
+        prepared->isAct = int(rows.columns.indexOf(QStringLiteral("IS_ACT")));
+    if (element) {
+        const bool consts = rows.table == QLatin1String("SPR_CONST");
+        const int constName = consts ? table.attrIndex(u"name") : -1;
+        prepared->sourceRows.reserve(size_t(element->rowCount()));
+        for (int row = 0; row < element->rowCount(); ++row)
+            if (!consts || !isOwnConstant(element->value(row, constName)))
+                prepared->sourceRows.push_back(row);
+    }
+    rows.count = int(prepared->sourceRows.size());
+    const PreparedTable *self = prepared.get();
+    rows.fill = [self](int row, QVariant *cells) { fillRow(*self, row, cells); };
+    return prepared;
+}
+
+// Converts every row once before anything is written: a value that does not
+// fit its kind throws here. Counts the event scripts switched off.
+void check(PreparedTable &prepared, ImportResult &result)
+{
+    TableRows &rows = prepared.rows;
+    std::vector<QVariant> cells(static_cast<size_t>(rows.columns.size()));
+    // The primary key's values are kept as they go by, for a replacement in place.
+    std::vector<qsizetype> keyColumns;
+    if (prepared.info)
+        for (const QString &key : prepared.info->primaryKey)
+            keyColumns.push_back(rows.columns.indexOf(key));
+    const bool keysCarried =
+        !keyColumns.empty() && std::find(keyColumns.begin(), keyColumns.end(), -1) == keyColumns.end();
+    if (keysCarried)
+        rows.keys.reserve(size_t(rows.rowCount()) * keyColumns.size());
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        fillRow(prepared, row, cells.data());
+        if (prepared.info && rows.wholeNumberKeys)
+            rows.wholeNumberKeys = WholeNumberKeys(*prepared.info, rows.columns, cells.data());
+        if (keysCarried && rows.wholeNumberKeys)
+            for (const qsizetype column : keyColumns)
+                rows.keys.push_back(cells[size_t(column)].toLongLong());
+        if (prepared.isAct >= 0 && !prepared.trusted) {
+            const size_t c = size_t(prepared.isAct);
+            const int attr = prepared.attrs[c];
+            const QVariant act = convert(*prepared.table, prepared.table->attrs[size_t(attr)], prepared.types[c],
+                                         *prepared.element, prepared.sourceRows[size_t(row)], attr);
             if (act.toString().trimmed() == QLatin1String("T"))
                 ++result.eventsSwitchedOff;
-            act = QStringLiteral("F");
         }
     }
-    return prepared;
+    if (!rows.wholeNumberKeys)
+        std::vector<qint64>().swap(rows.keys);
 }
 
 // Finds a supplier by name, creating it in group 0 under the next key.
@@ -248,17 +350,28 @@ private:
     QHash<QString, int> m_known;
 };
 
-// Gives each material the key of its supplier, by name.
-void mapSuppliers(PreparedTable &prepared, SupplierMap &suppliers, bool movePred)
+void fillRow(const PreparedTable &prepared, int row, QVariant *cells)
 {
-    if (prepared.predName < 0)
-        return;
-    TableRows &rows = prepared.rows;
-    const size_t width = size_t(rows.columns.size());
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        const QString &pred = prepared.preds[size_t(row)];
-        rows.cells[size_t(row) * width + width - 1] = movePred && !pred.isEmpty() ? suppliers.idOf(pred) : 0;
+    const ArchiveTable &table = *prepared.table;
+    const ArchiveElement &element = *prepared.element;
+    const int source = prepared.sourceRows[size_t(row)];
+    for (size_t c = 0; c < prepared.attrs.size(); ++c) {
+        const int index = prepared.attrs[c];
+        cells[c] = convert(table, table.attrs[size_t(index)], prepared.types[c], element, source, index);
     }
+    // Each material gets the key of its supplier, by name, once the rows
+    // are written; before that the check leaves it 0.
+    if (prepared.predName >= 0) {
+        int id = 0;
+        if (prepared.suppliers && prepared.movePred) {
+            const QString pred = element.value(source, prepared.predName).trimmed();
+            if (!pred.isEmpty())
+                id = prepared.suppliers->idOf(pred);
+        }
+        cells[prepared.attrs.size()] = id;
+    }
+    if (prepared.isAct >= 0 && !prepared.trusted)
+        cells[prepared.isAct] = QStringLiteral("F");
 }
 
 } // namespace
@@ -293,19 +406,20 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
     };
 
     // Everything is converted and checked before the first delete.
-    std::vector<PreparedTable> tables;
+    std::vector<std::unique_ptr<PreparedTable>> tables;
     for (const ArchiveTable *table : ImportOrder()) {
         if (!replaced(table->tableName()))
             continue;
-        tables.push_back(prepare(*table, document.find(*table), infos, options, result));
-        PreparedTable &prepared = tables.back();
+        tables.push_back(prepare(*table, document.find(*table), infos, options));
+        PreparedTable &prepared = *tables.back();
+        check(prepared, result);
         prepared.inPlace = CanReplaceInPlace(prepared.info, prepared.rows);
         if (!prepared.inPlace && prepared.info)
             prepared.kept = ReadKeptColumns(transaction, *prepared.info, prepared.rows);
     }
     const auto inPlace = [&](const QString &table) {
-        return std::any_of(tables.begin(), tables.end(), [&](const PreparedTable &prepared) {
-            return prepared.inPlace && prepared.rows.table == table;
+        return std::any_of(tables.begin(), tables.end(), [&](const std::unique_ptr<PreparedTable> &prepared) {
+            return prepared->inPlace && prepared->rows.table == table;
         });
     };
 
@@ -323,10 +437,11 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
     }
 
     SupplierMap suppliers(transaction);
-    for (PreparedTable &prepared : tables) {
+    for (const std::unique_ptr<PreparedTable> &table : tables) {
+        PreparedTable &prepared = *table;
         if (progress)
             progress(prepared.table->importPosition, msg(*prepared.table->importStatus));
-        mapSuppliers(prepared, suppliers, options.movePred);
+        prepared.suppliers = &suppliers;
         if (prepared.inPlace) {
             ReplaceInPlace(transaction, *prepared.info, prepared.rows);
         } else {

@@ -98,13 +98,6 @@ QString keyCondition(const QStringList &key)
     return terms.join(QStringLiteral(" and "));
 }
 
-using RowKey = QByteArray;
-
-void appendKeyPart(RowKey &key, qint64 value)
-{
-    key.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
-
 } // namespace
 
 TableInfos ReadTableInfos(fb::Transaction &transaction)
@@ -170,36 +163,42 @@ void InsertRows(fb::Transaction &transaction, const TableRows &rows)
                                       .arg(rows.table, rows.columns.join(QLatin1Char(',')),
                                            params.join(QLatin1Char(','))));
     const int width = int(rows.columns.size());
+    std::vector<QVariant> cells(static_cast<size_t>(width));
     for (int row = 0; row < rows.rowCount(); ++row) {
-        const QVariant *cells = &rows.cells[size_t(row) * size_t(width)];
+        rows.fill(row, cells.data());
         for (int c = 0; c < width; ++c)
-            insert.setParam(rows.columns[c], cells[c]);
+            insert.setParam(rows.columns[c], cells[size_t(c)]);
         insert.execute();
     }
 }
 
+bool WholeNumberKeys(const TableInfo &info, const QStringList &columns, const QVariant *cells)
+{
+    for (const QString &key : info.primaryKey) {
+        const qsizetype index = columns.indexOf(key);
+        if (index >= 0 && !isWholeNumber(cells[index]))
+            return false;
+    }
+    return true;
+}
+
 bool CanReplaceInPlace(const TableInfo *info, const TableRows &rows)
 {
-    if (!info || !info->plainRows || info->primaryKey.isEmpty() || rows.rowCount() == 0)
+    if (!info || !info->plainRows || info->primaryKey.isEmpty() || rows.rowCount() == 0 || !rows.wholeNumberKeys)
         return false;
     for (const QString &column : rows.columns)
         if (!info->columns.contains(column))
             return false;
-    const size_t width = size_t(rows.columns.size());
-    for (const QString &key : info->primaryKey) {
-        const qsizetype index = rows.columns.indexOf(key);
-        if (index < 0 || !isWholeNumberColumn(info->columns.value(key)))
+    for (const QString &key : info->primaryKey)
+        if (!rows.columns.contains(key) || !isWholeNumberColumn(info->columns.value(key)))
             return false;
-        for (size_t cell = size_t(index); cell < rows.cells.size(); cell += width)
-            if (!isWholeNumber(rows.cells[cell]))
-                return false;
-    }
     return true;
 }
 
 void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const TableRows &rows)
 {
     const int width = int(rows.columns.size());
+    const size_t keyWidth = size_t(info.primaryKey.size());
     std::vector<int> keyIndexes;
     for (const QString &key : info.primaryKey)
         keyIndexes.push_back(int(rows.columns.indexOf(key)));
@@ -207,55 +206,70 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
     for (const QString &column : rows.columns)
         columnInfos.push_back(info.columns.value(column));
 
-    // The rows there now, by key, in the columns the rows carry: the others
-    // are neither compared nor written.
-    std::vector<QVariant> stored;
-    QHash<RowKey, int> storedRows;
+    // The new rows' keys, and the rows in the order of their keys; rows of
+    // the same key stay in their order, so the first of them is the one that
+    // meets the stored row.
+    const int count = rows.rowCount();
+    std::vector<QVariant> cells(static_cast<size_t>(width));
+    std::vector<qint64> readKeys;
+    if (rows.keys.size() != size_t(count) * keyWidth) {
+        readKeys.resize(size_t(count) * keyWidth);
+        for (int row = 0; row < count; ++row) {
+            rows.fill(row, cells.data());
+            for (size_t k = 0; k < keyWidth; ++k)
+                readKeys[size_t(row) * keyWidth + k] = cells[size_t(keyIndexes[k])].toLongLong();
+        }
+    }
+    const qint64 *keys = readKeys.empty() ? rows.keys.data() : readKeys.data();
+    const auto keyOf = [&](int row) { return keys + size_t(row) * keyWidth; };
+    const auto less = [&](const qint64 *a, const qint64 *b) {
+        return std::lexicographical_compare(a, a + keyWidth, b, b + keyWidth);
+    };
+    std::vector<int> byKey(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row)
+        byKey[size_t(row)] = row;
+    std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) { return less(keyOf(a), keyOf(b)); });
+
+    // The rows there now, one at a time, in the columns the rows carry: the
+    // others are neither compared nor written. A stored row no new row meets
+    // is deleted, one that a new row changes is updated.
+    std::vector<bool> matched(static_cast<size_t>(count), false);
+    std::vector<int> updates;
+    std::vector<qint64> removed; // the keys of the stored rows to delete
     {
         fb::Query select(transaction, QStringLiteral("select %1 from %2").arg(rows.columns.join(QLatin1Char(',')), rows.table));
         select.execute();
+        std::vector<qint64> storedKey(keyWidth, 0);
+        
         while (select.next()) {
-            RowKey key;
-            for (const int index : keyIndexes)
-                appendKeyPart(key, select.toLongLong(index));
-            storedRows.insert(key, int(stored.size() / size_t(width)));
-            for (int c = 0; c < width; ++c)
-                stored.push_back(select.isNull(c) ? QVariant() : select.value(c));
+            for (size_t k = 0; k < keyWidth; ++k)
+                storedKey[k] = select.toLongLong(keyIndexes[k]);
+            const auto found = std::lower_bound(byKey.begin(), byKey.end(), storedKey.data(),
+                                                [&](int row, const qint64 *key) { return less(keyOf(row), key); });
+            if (found == byKey.end() || less(storedKey.data(), keyOf(*found))) {
+                removed.insert(removed.end(), storedKey.begin(), storedKey.end());
+                continue;
+            }
+            const int row = *found;
+            matched[size_t(row)] = true;
+            rows.fill(row, cells.data());
+            for (int c = 0; c < width; ++c) {
+                if (!SameStoredValue(columnInfos[size_t(c)], select.isNull(c) ? QVariant() : select.value(c),
+                                     cells[size_t(c)])) {
+                    updates.push_back(row);
+                    break;
+                }
+            }
         }
     }
-
-    const auto unchanged = [&](const QVariant *incoming, const QVariant *old) {
-        for (int c = 0; c < width; ++c)
-            if (!SameStoredValue(columnInfos[size_t(c)], old[c], incoming[c]))
-                return false;
-        return true;
-    };
-    std::vector<bool> matched(storedRows.size());
-    std::vector<int> updates;
-    std::vector<int> inserts;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        const QVariant *incoming = &rows.cells[size_t(row) * size_t(width)];
-        RowKey key;
-        for (const int index : keyIndexes)
-            appendKeyPart(key, incoming[index].toLongLong());
-        const auto found = storedRows.constFind(key);
-        if (found == storedRows.constEnd() || matched[size_t(*found)]) {
-            inserts.push_back(row);
-            continue;
-        }
-        matched[size_t(*found)] = true;
-        if (!unchanged(incoming, &stored[size_t(*found) * size_t(width)]))
-            updates.push_back(row);
-    }
+    std::sort(updates.begin(), updates.end());
 
     const QString where = keyCondition(info.primaryKey);
-    if (std::find(matched.begin(), matched.end(), false) != matched.end()) {
+    if (!removed.empty()) {
         fb::Query remove(transaction, QStringLiteral("DELETE FROM %1 WHERE %2").arg(rows.table, where));
-        for (size_t old = 0; old < matched.size(); ++old) {
-            if (matched[old])
-                continue;
-            for (size_t k = 0; k < keyIndexes.size(); ++k)
-                remove.setParam(info.primaryKey[qsizetype(k)], stored[old * size_t(width) + size_t(keyIndexes[k])]);
+        for (size_t at = 0; at < removed.size(); at += keyWidth) {
+            for (size_t k = 0; k < keyWidth; ++k)
+                remove.setParam(info.primaryKey[qsizetype(k)], removed[at + k]);
             remove.execute();
         }
     }
@@ -267,18 +281,19 @@ void ReplaceInPlace(fb::Transaction &transaction, const TableInfo &info, const T
         fb::Query update(transaction, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                           .arg(rows.table, assignments.join(QLatin1Char(',')), where));
         for (const int row : updates) {
-            const QVariant *incoming = &rows.cells[size_t(row) * size_t(width)];
+            rows.fill(row, cells.data());
             for (int c = 0; c < width; ++c)
-                update.setParam(rows.columns[c], incoming[c]);
+                update.setParam(rows.columns[c], cells[size_t(c)]);
             update.execute();
         }
     }
+    std::vector<int> inserts;
+    for (int row = 0; row < count; ++row)
+        if (!matched[size_t(row)])
+            inserts.push_back(row);
     if (!inserts.empty()) {
-        TableRows added{rows.table, rows.columns, {}};
-        added.cells.reserve(inserts.size() * size_t(width));
-        for (const int row : inserts)
-            added.cells.insert(added.cells.end(), rows.cells.begin() + qsizetype(row) * width,
-                               rows.cells.begin() + qsizetype(row + 1) * width);
+        TableRows added{rows.table, rows.columns, int(inserts.size()), rows.wholeNumberKeys, {},
+                        [&](int row, QVariant *out) { rows.fill(inserts[size_t(row)], out); }};
         InsertRows(transaction, added);
     }
 }

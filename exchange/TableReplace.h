@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace fb {
@@ -47,15 +48,26 @@ using TableInfos = QHash<QString, TableInfo>;
 // The user tables of the database.
 TableInfos ReadTableInfos(fb::Transaction &transaction);
 
-// New rows for one table: `columns.size()` cells per row, row after row.
-// Table and column names come from the program's own table list.
+// New rows for one table, made one at a time when they are needed, so that
+// a large table is never held converted whole. Table and column names come
+// from the program's own table list.
 struct TableRows
 {
     QString table;
     QStringList columns;
-    std::vector<QVariant> cells;
-    int rowCount() const { return columns.isEmpty() ? 0 : int(cells.size() / size_t(columns.size())); }
+    int count = 0;
+    // Whether every row's primary key values are whole numbers.
+    bool wholeNumberKeys = true;
+    // The rows' primary key values, row after row, when their maker has them
+    // at hand; empty otherwise, and then they are read through `fill`.
+    std::vector<qint64> keys;
+    // Fills `columns.size()` cells with the values of row `row` (0 .. count-1).
+    std::function<void(int row, QVariant *cells)> fill;
+    int rowCount() const { return columns.isEmpty() ? 0 : count; }
 };
+
+// Whether one row's cells in the primary key's columns are whole numbers.
+bool WholeNumberKeys(const TableInfo &info, const QStringList &columns, const QVariant *cells);
 
 // Inserts every row with one prepared statement.
 void InsertRows(fb::Transaction &transaction, const TableRows &rows);

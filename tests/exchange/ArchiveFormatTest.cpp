@@ -174,6 +174,60 @@ TEST(ArchiveDocument, WritesAndReadsBack)
     EXPECT_FALSE(back.elements[0].has(1, 2));
 }
 
+// Values set, replaced, emptied and left out read back as they were set,
+// however the element came to hold them.
+TEST(ArchiveDocument, ElementKeepsEveryValueAsSet)
+{
+    const ArchiveTable &table = *FindArchiveTable(u"rsh_param_name");
+    const QString large = QString(3 << 20, QChar(u'ж')) + QStringLiteral("end");
+    struct Case
+    {
+        const char *what;
+        std::vector<QString> writes; // in order; a null string leaves the value out
+        bool present;
+        QString value;
+    };
+    const Case cases[] = {
+        {"ASCII", {QStringLiteral("12.5")}, true, QStringLiteral("12.5")},
+        {"Cyrillic and marks", {QStringLiteral("Сторона \"открывания\" <&>\n")}, true,
+         QStringLiteral("Сторона \"открывания\" <&>\n")},
+        {"empty", {QStringLiteral("")}, true, QString()},
+        {"replaced", {QStringLiteral("first"), QStringLiteral("второй")}, true, QStringLiteral("второй")},
+        {"left out", {QStringLiteral("gone"), QString()}, false, QString()},
+        {"larger than a block", {QStringLiteral("x"), large}, true, large},
+        {"never set", {}, false, QString()},
+    };
+    ArchiveElement element(table);
+    ArchiveElement direct(table);
+    for (const Case &c : cases) {
+        const int row = element.appendRow();
+        direct.appendRow();
+        for (const QString &value : c.writes) {
+            if (value.isNull())
+                element.unset(row, 1);
+            else
+                element.set(row, 1, value);
+        }
+        if (c.present)
+            direct.set(row, 1, c.value);
+    }
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case &c = cases[row];
+        EXPECT_EQ(element.has(row, 1), c.present) << c.what;
+        EXPECT_EQ(element.value(row, 1), c.value) << c.what;
+        EXPECT_EQ(element.utf8(row, 1), c.value.toUtf8()) << c.what;
+        EXPECT_FALSE(element.has(row, 0)) << c.what;
+    }
+    // Equal to the element that had each value set once, and after a trip
+    // through XML.
+    EXPECT_TRUE(element == direct);
+    SettingsDocument document;
+    document.elements.push_back(element);
+    EXPECT_TRUE(ReadDocument(WriteDocument(document)).elements == document.elements);
+    direct.set(0, 1, QStringLiteral("12.6"));
+    EXPECT_FALSE(element == direct);
+}
+
 TEST(ArchiveDocument, ReaderTakesTheFirstElementOfANameAndIgnoresStrangers)
 {
     const QByteArray xml = "<?xml version=\"1.0\"?><Orvanex-синхронизация_данных_v4.0.0 Version=\"9\">"
@@ -413,6 +467,26 @@ TEST(ArchiveZip, HostileArchivesAreRefusedWithinTheirMemory)
         });
         EXPECT_LE(growth, c.maxGrowth) << c.what;
     }
+}
+
+// A large document is held in about the memory its text takes, not a string
+// per value.
+TEST(ArchiveDocument, LargeDocumentIsReadWithinItsSize)
+{
+    QByteArray xml = DocumentStart + "<spr_mat_zena>";
+    for (int id = 0; id < 200000; ++id)
+        xml += "<record id_mat=\"" + QByteArray::number(10000 + id / 10) + "\" id_group_color=\"" +
+               QByteArray::number(1 + id % 2) + "\" id_group_zena=\"" + QByteArray::number(1 + id % 10 / 2) +
+               "\" zena=\"" + QByteArray::number(10.5 + id % 10) + "\"/>";
+    xml += "</spr_mat_zena>" + DocumentEnd;
+    int rows = 0;
+    const qint64 growth = PeakGrowth([&] {
+        const SettingsDocument document = ReadDocument(xml);
+        rows = document.elements.empty() ? 0 : document.elements[0].rowCount();
+    });
+    EXPECT_EQ(rows, 200000);
+    if (growth >= 0)
+        EXPECT_LE(growth, xml.size() * 3 / 2) << xml.size();
 }
 
 } // namespace

@@ -243,6 +243,43 @@ TEST_F(SettingsExchange, ImportRescalesCloudPricesAndFillsMissingFlags)
     EXPECT_NEAR(Scalar(*target, QStringLiteral("select ZENA from SPR_MAT_ZENA where ID_MAT = 501")).toDouble(), 22, 1e-9);
 }
 
+// Numbers as other writers wrote them go in as the format reads them,
+// whether plain ASCII or not.
+TEST_F(SettingsExchange, NumbersGoInAsTheFormatReadsThem)
+{
+    struct Case
+    {
+        const char *attr;
+        const char *column;
+        const char *text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"w", "W", " 42 ", 42},
+        {"w", "W", "+7", 7},
+        {"l", "L", "007", 7},
+        {"w", "W", "\u00a0-3\u00a0", -3},
+        {"h_prof", "H_PROF", "12,5", 12.5},
+        {"h_prof", "H_PROF", " 1e2\t", 100},
+        {"massa", "MASSA", "\u00a02,25", 2.25},
+        {"massa", "MASSA", "", 0},
+    };
+    SettingsDocument archive = sourceArchive();
+    ArchiveElement &materials = elementOf(archive, "spr_mat");
+    ASSERT_GE(materials.rowCount(), int(std::size(cases)));
+    for (int row = 0; row < int(std::size(cases)); ++row)
+        materials.set(row, materials.table().attrIndex(QString::fromLatin1(cases[row].attr)),
+                      QString::fromUtf8(cases[row].text));
+    auto target = EmptyDatabase();
+    ImportSettings(target->connection(), archive, {});
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case &c = cases[row];
+        const QVariant stored = Scalar(*target, QStringLiteral("select %1 from SPR_MAT where ID_MAT = %2")
+                                                    .arg(QLatin1String(c.column), materials.value(row, 0)));
+        EXPECT_NEAR(stored.toDouble(), c.expected, 1e-9) << c.attr << " '" << c.text << "'";
+    }
+}
+
 // A broken archive or a row the database refuses leaves every table as it was.
 TEST_F(SettingsExchange, FailedImportLeavesEveryTableAsBefore)
 {

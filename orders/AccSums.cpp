@@ -39,26 +39,43 @@ void bindLine(fb::Query &q, int idDoc, int idStr)
 }
 
 // The specification rows of one line, or of every line (idStr 0) in line
-// order, each with its line id.
-std::vector<std::pair<int, TAccDetal>> readDetals(fb::Transaction &transaction, int idDoc, int idStr)
+// order, each with its line id, read one at a time as they are used.
+class DetalRows
 {
-    fb::Query q(transaction, QStringLiteral("select id_str, spr_vid, zena_seb, zena_exp, kol, koeff, massa "
-                                            "from doc_acc_cnt_detals where id_doc = :id_doc%1 order by id_str")
-                                 .arg(idStr != 0 ? QStringLiteral(" and id_str = :id_str") : QString()));
-    bindLine(q, idDoc, idStr);
-    std::vector<std::pair<int, TAccDetal>> rows;
-    while (q.next()) {
-        TAccDetal d;
-        d.spr_vid = q.value(1).toInt();
-        d.zena_seb = num(q, 2);
-        d.zena_exp = num(q, 3);
-        d.kol = num(q, 4);
-        d.koeff = num(q, 5);
-        d.massa = num(q, 6);
-        rows.emplace_back(q.value(0).toInt(), d);
+public:
+    DetalRows(fb::Transaction &transaction, int idDoc, int idStr)
+        : m_q(transaction, QStringLiteral("select id_str, spr_vid, zena_seb, zena_exp, kol, koeff, massa "
+                                          "from doc_acc_cnt_detals where id_doc = :id_doc%1 order by id_str")
+                               .arg(idStr != 0 ? QStringLiteral(" and id_str = :id_str") : QString()))
+    {
+        bindLine(m_q, idDoc, idStr);
+        advance();
     }
-    return rows;
-}
+
+    bool atEnd() const { return m_atEnd; }
+    int idStr() const { return m_idStr; }
+    const TAccDetal &row() const { return m_row; }
+
+    void advance()
+    {
+        m_atEnd = !m_q.next();
+        if (m_atEnd)
+            return;
+        m_idStr = m_q.value(0).toInt();
+        m_row.spr_vid = m_q.value(1).toInt();
+        m_row.zena_seb = num(m_q, 2);
+        m_row.zena_exp = num(m_q, 3);
+        m_row.kol = num(m_q, 4);
+        m_row.koeff = num(m_q, 5);
+        m_row.massa = num(m_q, 6);
+    }
+
+private:
+    fb::Query m_q;
+    bool m_atEnd = true;
+    int m_idStr = 0;
+    TAccDetal m_row;
+};
 
 // A line as repricing needs it.
 struct LineTerms
@@ -86,20 +103,18 @@ std::vector<LineTerms> readLineTerms(fb::Transaction &transaction, int idDoc, in
 }
 
 // Writes the prices of the lines from the rows read for them.
-void writeLinePrices(fb::Transaction &transaction, int idDoc, const std::vector<LineTerms> &lines,
-                     const std::vector<std::pair<int, TAccDetal>> &rows)
+void writeLinePrices(fb::Transaction &transaction, int idDoc, const std::vector<LineTerms> &lines, DetalRows &rows)
 {
     fb::Query update(transaction, QStringLiteral("update doc_acc_cnt set zena_seb = :zena_seb, zena_exp = :zena_exp, "
                                                  "zena_mont = :zena_mont, massa = :massa "
                                                  "where id_doc = :id_doc and id_str = :id_str"));
-    auto row = rows.begin();
     std::vector<TAccDetal> own;
     for (const LineTerms &line : lines) {
         own.clear();
-        while (row != rows.end() && row->first < line.id_str)
-            ++row;
-        for (; row != rows.end() && row->first == line.id_str; ++row)
-            own.push_back(row->second);
+        while (!rows.atEnd() && rows.idStr() < line.id_str)
+            rows.advance();
+        for (; !rows.atEnd() && rows.idStr() == line.id_str; rows.advance())
+            own.push_back(rows.row());
         if (line.manual)
             continue;
         const TAccLinePrices p = AccLinePrices(AccCntDetalsSums(own), line.diffKoeff, line.kurs.toDouble());
@@ -188,8 +203,8 @@ TAccOrder ReadAccOrder(fb::Transaction &transaction, int idDoc)
 TAccCntSums SumAccCntDetals(fb::Transaction &transaction, int idDoc, int idStr)
 {
     std::vector<TAccDetal> rows;
-    for (const auto &[id, row] : readDetals(transaction, idDoc, idStr))
-        rows.push_back(row);
+    for (DetalRows detals(transaction, idDoc, idStr); !detals.atEnd(); detals.advance())
+        rows.push_back(detals.row());
     return AccCntDetalsSums(rows);
 }
 
@@ -197,7 +212,9 @@ void RecalcAccCntZena(fb::Transaction &transaction, int idDoc, int idStr)
 {
     fb::Savepoint unit(transaction);
     RunEventsAfterIzdSave(transaction, idDoc, idStr);
-    writeLinePrices(transaction, idDoc, readLineTerms(transaction, idDoc, idStr), readDetals(transaction, idDoc, idStr));
+    const std::vector<LineTerms> lines = readLineTerms(transaction, idDoc, idStr);
+    DetalRows rows(transaction, idDoc, idStr);
+    writeLinePrices(transaction, idDoc, lines, rows);
     unit.release();
 }
 
@@ -255,7 +272,8 @@ void RecalcAcc(fb::Transaction &transaction, int idDoc)
     RunEventsAfterIzdSave(transaction, idDoc, ids);
     // What the scripts wrote is read after them.
     const std::vector<LineTerms> lines = readLineTerms(transaction, idDoc, 0);
-    writeLinePrices(transaction, idDoc, lines, readDetals(transaction, idDoc, 0));
+    DetalRows rows(transaction, idDoc, 0);
+    writeLinePrices(transaction, idDoc, lines, rows);
     RecalcAccZagSyma(transaction, idDoc);
     unit.release();
 }

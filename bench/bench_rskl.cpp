@@ -2,8 +2,9 @@
 // each with an 8 x 8 layout of glazing bars crossing at nodes, recalculated
 // in full with its specification, and one frame of it alone. The figures and
 // their ratios to the targets are printed at the end: the 16 frames should
-// stay under 16 ms. The same with 32 and 64 frames shows how the time grows
-// (the time a frame is printed), and geometry alone for 16 and 64. On an X
+// stay under 16 ms. The same with 32, 64 and 128 frames shows how the time
+// grows (the time a frame and the exponent of the growth are printed), and
+// so does geometry alone. On an X
 // display also one frame of the editor's GL view of the 16 frames at
 // 1000 x 700 pixels, timed as the editor benchmark times a frame of the
 // fixture window.
@@ -34,6 +35,7 @@
 #include <QDate>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -113,8 +115,8 @@ void BM_RecalcFramesGeometry(benchmark::State &state)
     RecalcFrames(state, true);
 }
 
-BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecalcFramesGeometry)->Arg(kFrames)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFramesGeometry)->Arg(kFrames)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 
 // One frame of the editor's view of the 16 frames, the whole product in
 // sight.
@@ -157,13 +159,24 @@ void PrintSummary(const MedianTimes &summary)
         std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
                     one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
     }
-    std::printf("full recalculation by frames:");
-    for (const int frames : {16, 32, 64}) {
-        const auto it = summary.median.find("BM_RecalcFrames/" + std::to_string(frames));
-        if (it != summary.median.end())
-            std::printf(" %d frames %.2f ms (%.3f ms a frame);", frames, it->second * 1e3, it->second * 1e3 / frames);
-    }
-    std::printf(" linear growth keeps the time a frame\n");
+    // The time a frame at 16, 32, 64 and 128 frames, and the exponent of the
+    // growth from 16 to 128 frames (1 for linear).
+    const auto growth = [&summary](const char *title, const std::string &name) {
+        std::printf("%s by frames:", title);
+        for (const int frames : {16, 32, 64, 128}) {
+            const auto it = summary.median.find(name + std::to_string(frames));
+            if (it != summary.median.end())
+                std::printf(" %d frames %.2f ms (%.3f ms a frame);", frames, it->second * 1e3,
+                            it->second * 1e3 / frames);
+        }
+        const auto first = summary.median.find(name + "16");
+        const auto last = summary.median.find(name + "128");
+        if (first != summary.median.end() && last != summary.median.end() && first->second > 0)
+            std::printf(" grows as n^%.2f from 16 to 128 frames (linear: n^1)", std::log(last->second / first->second) / std::log(8.0));
+        std::printf("\n");
+    };
+    growth("full recalculation", "BM_RecalcFrames/");
+    growth("geometry alone", "BM_RecalcFramesGeometry/");
     const auto frame = summary.median.find("BM_Frame");
     if (frame != summary.median.end())
         std::printf("a view frame of the 16 frames: %.2f ms\n", frame->second * 1e3);

@@ -1,6 +1,7 @@
 // The product's recalculation and price.
 
 #include "model/ElemEnds.h"
+#include "model/IzdLinks.h"
 #include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -9,6 +10,8 @@
 #include "model/QXZapoln.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 using elemends::AsElem;
 
@@ -57,20 +60,35 @@ void CalcBounds(TQXIzd &izd)
 
 // The first product-level joint that shares an object with the bar's ends:
 // the first object of its start joint, or the second object of its end joint.
-const TQXSoed *TouchingSoed(const TQXIzd &izd, const TQXElem &elem)
+const TQXSoed *TouchingSoed(const TIzdLinks &links, const TQXElem &elem)
 {
     const TCadObject *before = elem.soed1 ? elem.soed1->elem1 : nullptr;
     const TCadObject *after = elem.soed2 ? elem.soed2->elem2 : nullptr;
-    for (const auto &soed : izd.soeds) {
-        const TCadObject *first = soed->elem1;
-        const TCadObject *second = soed->elem2;
-        if (before && (first == before || second == before))
-            return soed.get();
-        if (after && (first == after || second == after))
-            return soed.get();
+    std::optional<std::size_t> first;
+    for (const TCadObject *object : {before, after}) {
+        if (!object)
+            continue;
+        const std::vector<std::size_t> &joints = links.JointsOf(object);
+        if (!joints.empty() && (!first || joints.front() < *first))
+            first = joints.front();
     }
-    return nullptr;
+    return first ? links.Joint(*first) : nullptr;
 }
+
+// Keeps the product's links for the length of a recalculation.
+class LinksScope
+{
+public:
+    explicit LinksScope(TQXIzd &izd) : m_izd(izd), m_links(izd), m_before(izd.links) { izd.links = &m_links; }
+    ~LinksScope() { m_izd.links = m_before; }
+    LinksScope(const LinksScope &) = delete;
+    LinksScope &operator=(const LinksScope &) = delete;
+
+private:
+    TQXIzd &m_izd;
+    const TIzdLinks m_links;
+    const TIzdLinks *m_before;
+};
 
 void Move(float &x, float &y, float dx, float dy)
 {
@@ -163,6 +181,7 @@ void MoveAll(TQXIzd &izd, double dx, double dy)
 void TQXIzd::Recalc(bool geometry_only)
 {
     calc_messages.clear();
+    const LinksScope scope(*this);
 
     for (const auto &kontur : konturs)
         for (const auto &elem : kontur->elems)
@@ -205,13 +224,33 @@ void TQXIzd::Recalc(bool geometry_only)
             if (!elem->is_outer)
                 continue;
             const double usable = elem->GetSegmentsLength(0);
-            const TQXSoed *touching = usable > 0.1 ? TouchingSoed(*this, *elem) : nullptr;
+            const TQXSoed *touching = usable > 0.1 ? TouchingSoed(*links, *elem) : nullptr;
             perimeter += touching ? usable + touching->SprRshPrilZag.delta_w / 2 : usable;
         }
 
     if (!geometry_only) {
         spec_detals.clear();
         CalcSpec();
+        // Room for every part's rows at once: the list grows in one step, not
+        // by copies of all it holds.
+        qsizetype rows = spec_detals.size();
+        for (const auto &soed : soeds)
+            rows += soed->spec_detals.size();
+        for (const auto &kontur : konturs) {
+            rows += kontur->spec_detals.size();
+            for (const auto &soed : kontur->soeds)
+                rows += soed->spec_detals.size();
+            for (const auto &zapoln : kontur->zapolns) {
+                rows += zapoln->spec_detals.size();
+                for (const auto &elem : zapoln->rskl_elems)
+                    rows += elem->spec_detals.size();
+                for (const auto &soed : zapoln->rskl_soeds)
+                    rows += soed->spec_detals.size();
+            }
+            for (const auto &elem : kontur->elems)
+                rows += elem->spec_detals.size();
+        }
+        spec_detals.reserve(rows);
         for (const auto &soed : soeds)
             AppendSpecDetals(*soed, *this);
         for (const auto &kontur : konturs) {

@@ -2,6 +2,7 @@
 
 #include "model/ElemEnds.h"
 #include "model/ElemVec.h"
+#include "model/IzdLinks.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
@@ -14,6 +15,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace elemends;
@@ -252,7 +254,10 @@ double TQXElem::GetSegmentsLength(int kind) const
             const TCadPoint q = LineCross(p1, p2, p, Add(p, dir));
             return (double(q.x) - p1.x) * u.x + (double(q.y) - p1.y) * u.y;
         };
-        for (const auto &joint : izd->soeds) {
+        std::optional<TIzdLinks> own;
+        const TIzdLinks &links = IzdLinksFor(*izd, own);
+        for (const std::size_t i : links.JointsOf(this)) {
+            const TQXSoed *joint = links.Joint(i);
             if (joint->tip_soed != TQXSoed::TipKontur)
                 continue;
             const TQXElem *f = nullptr;

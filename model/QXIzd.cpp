@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "model/ElemEnds.h"
 #include "model/Geometry.h"
+#include "model/IzdLinks.h"
 #include "model/OwnedList.h"
 #include "model/QXAks.h"
 #include "model/QXElem.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 using elemends::AsElem;
@@ -362,7 +364,10 @@ TCadPoint UnitOf(const TCadPoint &v)
 void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
 {
     std::vector<PlacePair> pairs;
-    for (const auto &soed : soeds) {
+    std::optional<TIzdLinks> own;
+    const TIzdLinks &links = IzdLinksFor(*this, own);
+    for (const std::size_t i : links.JointsFromKontur(inner)) {
+        const TQXSoed *soed = links.Joint(i);
         TQXElem *e = soed->elem2;
         TQXElem *f = AsElem(soed->elem1);
         if (e && f && e->kontur == outer && f->kontur == inner)

@@ -18,6 +18,7 @@
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
+class TIzdLinks;
 class TQXAks;
 class TQXElem;
 class TQXKontur;
@@ -92,6 +93,9 @@ public:
     // Messages raised by the last recalculation, for the caller to show; the
     // model itself never opens a message box.
     QStringList calc_messages;
+    // The neighbours of the parts while Recalc runs (model/IzdLinks.h), null
+    // otherwise.
+    const TIzdLinks *links = nullptr;
 
     // The id a new part takes: the given one, or last_id + 1 for 0; last_id
     // is raised to it. Every part constructor calls it.

@@ -5,6 +5,7 @@
 #include "model/ElemEnds.h"
 #include "model/Geometry.h"
 #include "model/IzdDocument.h"
+#include "model/IzdLinks.h"
 #include "model/OwnedList.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 using elemends::AsElem;
 
@@ -151,20 +154,26 @@ void TQXKontur::Recalc(bool geometry_only)
     recalcSoeds(6);
 
     if (izd) {
-        for (const auto &soed : izd->soeds)
-            if (InChildOf(AsElem(soed->elem1), this) && InChildOf(soed->elem2, this))
-                soed->Recalc(geometry_only);
+        std::optional<TIzdLinks> own;
+        const TIzdLinks &links = IzdLinksFor(*izd, own);
+        const std::vector<TQXKontur *> &sashes = links.Sashes(this);
+        // Joints between this contour's sashes, in the product's order.
+        std::vector<std::size_t> between;
+        for (const TQXKontur *child : sashes)
+            for (const std::size_t i : links.JointsFromKontur(child))
+                if (InChildOf(links.Joint(i)->elem2, this))
+                    between.push_back(i);
+        std::sort(between.begin(), between.end());
+        for (const std::size_t i : between)
+            links.Joint(i)->Recalc(geometry_only);
 
-        for (const auto &child : izd->konturs) {
-            if (child->parent_kontur != this)
-                continue;
-            for (const auto &soed : izd->soeds) {
-                const TQXElem *first = AsElem(soed->elem1);
-                if (soed->elem2 && soed->elem2->kontur == this && first &&
-                    first->kontur == child.get())
+        for (TQXKontur *child : sashes) {
+            for (const std::size_t i : links.JointsFromKontur(child)) {
+                TQXSoed *soed = links.Joint(i);
+                if (soed->elem2 && soed->elem2->kontur == this)
                     soed->Recalc(geometry_only);
             }
-            izd->PlaceInnerKontur(this, child.get());
+            izd->PlaceInnerKontur(this, child);
             child->Recalc(geometry_only);
         }
     }
@@ -211,10 +220,11 @@ void TQXKontur::Recalc(bool geometry_only)
     stv_w = 0;
     stv_h = 0;
     if (parent_kontur && izd) {
-        for (const auto &soed : izd->soeds) {
-            const TQXElem *first = AsElem(soed->elem1);
-            if (soed->tip_soed == 4 && first && first->kontur == this && soed->elem2 &&
-                soed->elem2->kontur == parent_kontur) {
+        std::optional<TIzdLinks> own;
+        const TIzdLinks &links = IzdLinksFor(*izd, own);
+        for (const std::size_t i : links.JointsFromKontur(this)) {
+            const TQXSoed *soed = links.Joint(i);
+            if (soed->tip_soed == 4 && soed->elem2 && soed->elem2->kontur == parent_kontur) {
                 const double delta = soed->SprRshPrilZag.delta_w;
                 stv_w = (x_max - x_min) - 2 * delta;
                 stv_h = (y_max - y_min) - 2 * delta;

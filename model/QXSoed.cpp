@@ -2,6 +2,7 @@
 
 #include "model/ElemEnds.h"
 #include "model/ElemVec.h"
+#include "model/IzdLinks.h"
 #include "model/KonturSoedCalc.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -13,6 +14,8 @@
 
 #include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
+
+#include <optional>
 
 
 using namespace elemends;
@@ -103,16 +106,21 @@ TQXSoed *FindFrameSoed(const TQXSoed &soed)
         return nullptr;
     TQXElem *f1 = nullptr;
     TQXElem *f2 = nullptr;
-    for (const auto &s : soed.izd->soeds) {
-        if (s->tip_soed != TQXSoed::TipKontur)
-            continue;
-        if (!f1 && s->elem1 && s->elem1 == soed.elem1)
-            f1 = s->elem2;
-        if (!f2 && s->elem1 && s->elem1 == soed.elem2)
-            f2 = s->elem2;
-        if (f1 && f2)
-            break;
-    }
+    std::optional<TIzdLinks> own;
+    const TIzdLinks &links = IzdLinksFor(*soed.izd, own);
+    // The first contour-to-contour joint of each bar, in the product's order.
+    const auto frameBar = [&links](const TCadObject *bar) -> TQXElem * {
+        if (!bar)
+            return nullptr;
+        for (const std::size_t i : links.JointsOf(bar)) {
+            const TQXSoed *s = links.Joint(i);
+            if (s->tip_soed == TQXSoed::TipKontur && s->elem1 == bar && s->elem2)
+                return s->elem2;
+        }
+        return nullptr;
+    };
+    f1 = frameBar(soed.elem1);
+    f2 = frameBar(soed.elem2);
     const auto among = [&](const TCadObject *e) { return e && (e == f1 || e == f2); };
     for (const auto &s : parent->soeds) {
         if (s->tip_soed == TQXSoed::TipCorner && f1 && f2 && s->elem1 == f1 && s->elem2 == f2)

@@ -45,23 +45,59 @@ void bindLine(fb::Query &q, int idDoc, int idStr)
 }
 
 // The specification rows of one line, or of every line (idStr 0) in line
-// order, each with its line id.
-std::vector<std::pair<int, TAccDetal>> readDetals(fb::Transaction &transaction, int idDoc, int idStr)
+// order, each with its line id, read one at a time as they are used.
+class DetalRows
 {
-    fb::Query q(transaction, QStringLiteral("select id_str, spr_vid, zena_seb, zena_exp, kol, koeff, massa "
-                                            "from doc_acc_cnt_detals where id_doc = :id_doc%1 order by id_str")
-                                 .arg(idStr != 0 ? QStringLiteral(" and id_str = :id_str") : QString()));
-    bindLine(q, idDoc, idStr);
-    std::vector<std::pair<int, TAccDetal>> rows;
-    while (q.next())
-        rows.emplace_back(whole(q, "ID_STR"), TAccDetal{.spr_vid = whole(q, "SPR_VID"),
-                                                        .zena_seb = num(q, "ZENA_SEB"),
-                                                        .zena_exp = num(q, "ZENA_EXP"),
-                                                        .kol = num(q, "KOL"),
-                                                        .koeff = num(q, "KOEFF"),
-                                                        .massa = num(q, "MASSA")});
-    return rows;
-}
+public:
+    DetalRows(fb::Transaction &transaction, int idDoc, int idStr)
+        : m_q(transaction, QStringLiteral("select id_str, spr_vid, zena_seb, zena_exp, kol, koeff, massa "
+                                          "from doc_acc_cnt_detals where id_doc = :id_doc%1 order by id_str")
+                               .arg(idStr != 0 ? QStringLiteral(" and id_str = :id_str") : QString()))
+    {
+        bindLine(m_q, idDoc, idStr);
+        const auto field = [this](const char *name) { return m_q.fieldIndex(QLatin1String(name)); };
+        m_f = {field("ID_STR"), field("SPR_VID"), field("ZENA_SEB"), field("ZENA_EXP"),
+               field("KOL"),    field("KOEFF"),   field("MASSA")};
+        advance();
+    }
+
+    bool atEnd() const { return m_atEnd; }
+    int idStr() const { return m_idStr; }
+    const TAccDetal &row() const { return m_row; }
+
+    void advance()
+    {
+        m_atEnd = !m_q.next();
+        if (m_atEnd)
+            return;
+        m_idStr = m_q.value(m_f.idStr).toInt();
+        m_row.spr_vid = m_q.value(m_f.sprVid).toInt();
+        m_row.zena_seb = number(m_f.zenaSeb);
+        m_row.zena_exp = number(m_f.zenaExp);
+        m_row.kol = number(m_f.kol);
+        m_row.koeff = number(m_f.koeff);
+        m_row.massa = number(m_f.massa);
+    }
+
+private:
+    // The columns, found by name once; NULL reads as 0.
+    struct Fields
+    {
+        int idStr, sprVid, zenaSeb, zenaExp, kol, koeff, massa;
+    };
+
+    double number(int field) const
+    {
+        const QVariant v = m_q.value(m_fields[field]);
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+
+    fb::Query m_q;
+    Fields m_f{};
+    bool m_atEnd = true;
+    int m_idStr = 0;
+    TAccDetal m_row;
+};
 
 // A line as repricing needs it.
 struct LineTerms
@@ -94,20 +130,18 @@ std::vector<LineTerms> readLineTerms(fb::Transaction &transaction, int idDoc, in
 }
 
 // Writes the prices of the lines from the rows read for them.
-void writeLinePrices(fb::Transaction &transaction, int idDoc, const std::vector<LineTerms> &lines,
-                     const std::vector<std::pair<int, TAccDetal>> &rows)
+void writeLinePrices(fb::Transaction &transaction, int idDoc, const std::vector<LineTerms> &lines, DetalRows &rows)
 {
     fb::Query update(transaction, QStringLiteral("update doc_acc_cnt set zena_seb = :zena_seb, zena_exp = :zena_exp, "
                                                  "zena_mont = :zena_mont, massa = :massa "
                                                  "where id_doc = :id_doc and id_str = :id_str"));
-    auto row = rows.begin();
     std::vector<TAccDetal> own;
     for (const LineTerms &line : lines) {
         own.clear();
-        while (row != rows.end() && row->first < line.id_str)
-            ++row;
-        for (; row != rows.end() && row->first == line.id_str; ++row)
-            own.push_back(row->second);
+        while (!rows.atEnd() && rows.idStr() < line.id_str)
+            rows.advance();
+        for (; !rows.atEnd() && rows.idStr() == line.id_str; rows.advance())
+            own.push_back(rows.row());
         if (line.manual)
             continue;
         const TAccLinePrices p = AccLinePrices(AccCntDetalsSums(own), line.diffKoeff, line.kurs.toDouble());
@@ -212,8 +246,8 @@ TAccOrder ReadAccOrder(fb::Transaction &transaction, int idDoc)
 TAccCntSums SumAccCntDetals(fb::Transaction &transaction, int idDoc, int idStr)
 {
     std::vector<TAccDetal> rows;
-    for (const auto &[id, row] : readDetals(transaction, idDoc, idStr))
-        rows.push_back(row);
+    for (DetalRows detals(transaction, idDoc, idStr); !detals.atEnd(); detals.advance())
+        rows.push_back(detals.row());
     return AccCntDetalsSums(rows);
 }
 
@@ -221,7 +255,9 @@ void RecalcAccCntZena(fb::Transaction &transaction, int idDoc, int idStr)
 {
     fb::Savepoint unit(transaction);
     RunEventsAfterIzdSave(transaction, idDoc, idStr);
-    writeLinePrices(transaction, idDoc, readLineTerms(transaction, idDoc, idStr), readDetals(transaction, idDoc, idStr));
+    const std::vector<LineTerms> lines = readLineTerms(transaction, idDoc, idStr);
+    DetalRows rows(transaction, idDoc, idStr);
+    writeLinePrices(transaction, idDoc, lines, rows);
     unit.release();
 }
 
@@ -279,7 +315,8 @@ void RecalcAcc(fb::Transaction &transaction, int idDoc)
     RunEventsAfterIzdSave(transaction, idDoc, ids);
     // What the scripts wrote is read after them.
     const std::vector<LineTerms> lines = readLineTerms(transaction, idDoc, 0);
-    writeLinePrices(transaction, idDoc, lines, readDetals(transaction, idDoc, 0));
+    DetalRows rows(transaction, idDoc, 0);
+    writeLinePrices(transaction, idDoc, lines, rows);
     RecalcAccZagSyma(transaction, idDoc);
     unit.release();
 }

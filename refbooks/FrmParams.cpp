@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
@@ -25,7 +26,7 @@ TFrmParams::TFrmParams(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pare
 
     Book->SetTable(QStringLiteral("RSH_PARAM_NAME"), QStringLiteral("ID_PARAM_NAME"),
                    {QStringLiteral("NAME"), QStringLiteral("IS_HIDE")}, QStringLiteral("name"));
-    Book->EditRight = 2;
+    Book->EditRight = Right::TechBooksEdit;
     Book->FeedsCache = true;
     // Values left by a parameter deleted before would fall to a new one.
     Book->NewKey = [&tr](Dataset &row) {
@@ -52,7 +53,7 @@ TFrmParams::TFrmParams(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pare
     Val->List.setSelectSql(QStringLiteral("select id_param_value, id_param_name, fvalue from rsh_param_value "
                                           "where id_param_name = :id_param_name order by id_param_value"));
     Val->List.setMaster(&Book->List);
-    Val->EditRight = 2;
+    Val->EditRight = Right::TechBooksEdit;
     Val->FeedsCache = true;
     // Value ids run over the whole table, so two parameters never share one.
     Val->NewKey = [this, &tr](Dataset &row) {

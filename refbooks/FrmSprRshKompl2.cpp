@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/BookKeys.h"
@@ -15,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kRightTechBooks = 2;
 
 ComboItems fixings()
 {
@@ -47,7 +46,7 @@ TFrmSprRshKompl2::TFrmSprRshKompl2(TFrmData &data, QWidget *parent)
     Book->SetTable(QStringLiteral("SPR_RSH_KOMPL_ZAG"), QStringLiteral("ID_KOMPL"), {QStringLiteral("NAME")},
                    QStringLiteral("id_kompl"));
     Book->FeedsCache = true;
-    Book->EditRight = kRightTechBooks;
+    Book->EditRight = Right::TechBooksEdit;
     Book->NewKey = [&tr](Dataset &row) {
         row.setField(QStringLiteral("ID_KOMPL"), NextFreeKey(tr, {{"SPR_RSH_KOMPL_ZAG", "ID_KOMPL"},
                                                                   {"SPR_RSH_KOMPL_CNT", "ID_KOMPL"},
@@ -89,7 +88,7 @@ TFrmSprRshKompl2::TFrmSprRshKompl2(TFrmData &data, QWidget *parent)
     Cnt->List.setMaster(&Book->List);
     Cnt->RefreshAfterWrite = true;
     Cnt->FeedsCache = true;
-    Cnt->EditRight = kRightTechBooks;
+    Cnt->EditRight = Right::TechBooksEdit;
     Cnt->NewKey = [this, &tr](Dataset &row) {
         const int kit = Book->CurrentKey().toInt();
         row.setField(QStringLiteral("ID_KOMPL"), kit);
@@ -139,7 +138,7 @@ TFrmSprRshKompl2::TFrmSprRshKompl2(TFrmData &data, QWidget *parent)
     Params->List.setMaster(&Cnt->List);
     Params->RefreshAfterWrite = true;
     Params->FeedsCache = true;
-    Params->EditRight = kRightTechBooks;
+    Params->EditRight = Right::TechBooksEdit;
     Params->NewKey = [this, &tr](Dataset &row) {
         const int kit = Cnt->List.field(QStringLiteral("ID_KOMPL")).toInt();
         const int line = Cnt->List.field(QStringLiteral("ID_KOMPL_CNT")).toInt();

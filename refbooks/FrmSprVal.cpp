@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "platform/fb/Query.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
@@ -31,7 +32,7 @@ TFrmSprVal::TFrmSprVal(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pare
     setWindowTitle(QStringLiteral("Справочник валют"));
     Book->SetTable(QStringLiteral("SPR_VAL"), QStringLiteral("ID_VAL"), {QStringLiteral("SHORT_NAME"), QStringLiteral("NAME")},
                    QStringLiteral("id_val"), {QStringLiteral("KURS")});
-    Book->EditRight = 50;
+    Book->EditRight = Right::CurrenciesEdit;
     Book->FeedsCache = true;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_VAL, IdColumn::ID_VAL);
     Book->IsUnused = [this](const Dataset &row) {
@@ -63,7 +64,7 @@ TFrmSprVal::TFrmSprVal(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pare
         "select id_val, fdate, kurs from spr_val_kurs where id_val = :old_id_val and fdate = :old_fdate with lock");
     Kurs->List.setMaster(&Book->List);
     Kurs->KeyField = QStringLiteral("FDATE");
-    Kurs->EditRight = 51;
+    Kurs->EditRight = Right::CurrenciesEditRates;
     Kurs->FeedsCache = true;
     Kurs->Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("FDATE"), QDate::currentDate());

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
@@ -19,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kRightTechBooks = 2;
 
 ComboItems layerKinds()
 {
@@ -85,7 +84,7 @@ TFrmSprZapoln::TFrmSprZapoln(TFrmData &data, QWidget *parent)
     Book->List.setRefreshSql(kElemSelect + QStringLiteral("where e.id_zapoln_elem = :id_zapoln_elem"));
     Book->RefreshAfterWrite = true;
     Book->FeedsCache = true;
-    Book->EditRight = kRightTechBooks;
+    Book->EditRight = Right::TechBooksEdit;
     Book->NewKey = [&tr](Dataset &row) {
         row.setField(QStringLiteral("ID_ZAPOLN_ELEM"), NextFreeKey(tr, {{"SPR_ZAPOLN_ELEM", "ID_ZAPOLN_ELEM"},
                                                                         {"SPR_ZAPOLN_ELEM_SPEC", "ID_ZAPOLN_ELEM"}}));
@@ -128,7 +127,7 @@ TFrmSprZapoln::TFrmSprZapoln(TFrmData &data, QWidget *parent)
     ElemCnt->List.setMaster(&Book->List);
     ElemCnt->RefreshAfterWrite = true;
     ElemCnt->FeedsCache = true;
-    ElemCnt->EditRight = kRightTechBooks;
+    ElemCnt->EditRight = Right::TechBooksEdit;
     ElemCnt->NewKey = [this, &tr](Dataset &row) {
         const int elem = Book->CurrentKey().toInt();
         row.setField(QStringLiteral("ID_ZAPOLN_ELEM"), elem);
@@ -163,7 +162,7 @@ TFrmSprZapoln::TFrmSprZapoln(TFrmData &data, QWidget *parent)
     Zag->SetTable(QStringLiteral("SPR_ZAPOLN_ZAG"), QStringLiteral("ID_ZAPOLN"), {QStringLiteral("NAME")},
                   QStringLiteral("name"));
     Zag->FeedsCache = true;
-    Zag->EditRight = kRightTechBooks;
+    Zag->EditRight = Right::TechBooksEdit;
     Zag->NewKey = [&tr](Dataset &row) {
         row.setField(QStringLiteral("ID_ZAPOLN"), NextFreeKey(tr, {{"SPR_ZAPOLN_ZAG", "ID_ZAPOLN"},
                                                                    {"SPR_ZAPOLN_CNT", "ID_ZAPOLN"},
@@ -205,7 +204,7 @@ TFrmSprZapoln::TFrmSprZapoln(TFrmData &data, QWidget *parent)
     Cnt->List.setMaster(&Zag->List);
     Cnt->RefreshAfterWrite = true;
     Cnt->FeedsCache = true;
-    Cnt->EditRight = kRightTechBooks;
+    Cnt->EditRight = Right::TechBooksEdit;
     Cnt->NewKey = [this, &tr](Dataset &row) {
         const int filling = Zag->CurrentKey().toInt();
         row.setField(QStringLiteral("ID_ZAPOLN"), filling);

@@ -10,6 +10,7 @@
 #include "cloud/CloudState.h"
 #include "cloud/QXCloud2ThreadLogin.h"
 #include "cloud/forms/FrmCloudDoc.h"
+#include "core/CloudTasks.h"
 #include "core/FrmData.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/FrmAboutBauart.h"
@@ -29,7 +30,6 @@
 #include "orders/ProgramWindows.h"
 #include "orders/ReportMessages.h"
 #include "orders/ReportPrint.h"
-#include "orders/dialogs/CloudTasks.h"
 #include "platform/report/ReportTexts.h"
 #include "refbooks/RefBookWindows.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/Branch.h"
-#include "orders/dialogs/CloudTasks.h"
+#include "core/CloudTasks.h"
 
 #include <optional>
 

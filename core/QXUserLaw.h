@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/QXUserLawRights.h"
+
 #include <QList>
 #include <QString>
 

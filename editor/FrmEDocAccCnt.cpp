@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "editor/CmdGeomWire.h"
 #include "editor/CmdObjectsWire.h"
 #include "editor/EditScope.h"
@@ -48,13 +49,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-
-namespace {
-
-// User right "Добавлять аксессуары в CAD системе".
-constexpr int RightAddAks = 34;
-
-} // namespace
 
 bool HasPriceEventScripts(fb::Transaction &transaction)
 {
@@ -469,7 +463,7 @@ void TFrmEDocAccCnt::FormShow()
     LastImpostColorId = 0;
     ChkShowHints->setChecked(CAD_SHOW_HINT);
     ctl.shown = true;
-    ctl.right_aks = FrmData && FrmData->Rights[RightAddAks];
+    ctl.right_aks = FrmData && FrmData->Rights[Right::AddAccessoriesInCad];
     findChild<QAction *>(QStringLiteral("AAddAks"))->setEnabled(ctl.right_aks);
     ctl.FToolMode = 0;
     LZenaCheck->setVisible(FrmData && FrmData->Connected() && HasPriceEventScripts(FrmData->IBTransaction1));

@@ -6,6 +6,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "exchange/FrmPackExport.h"
 #include "exchange/Inbox.h"
 #include "platform/fb/Query.h"
@@ -75,7 +76,7 @@ TFrmMailObmen::TFrmMailObmen(TFrmData &data, PackCloud *cloud, QWidget *parent)
     ALoad = action(this, "ALoad", QStringLiteral("Загрузить"));
     ANSTRMail = action(this, "ANSTRMail", QStringLiteral("Настроить"));
     AClose = action(this, "AClose", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape));
-    ACloudLoad->setEnabled(data.Rights[90] && m_cloud);
+    ACloudLoad->setEnabled(data.Rights[Right::ReceiveCloudOrders] && m_cloud);
     auto *tools = new QToolBar(this);
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tools->addActions({ACloudLoad, ACheckMail, AAnaliz, ADel, ALoad, ANSTRMail, AClose});

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/ReportMenu.h"
 #include "orders/ReportPrint.h"
@@ -253,7 +254,7 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
         const int id = CurrentId();
         if (id <= 0 || QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() == 0)
             return;
-        if (!m_data.Rights[37]) {
+        if (!m_data.Rights[Right::ManagePackages]) {
             ShowMessage(msg(MsgId::PackageNoRightChangeSent));
             return;
         }
@@ -295,7 +296,7 @@ void TFrmJurnPackAccZag::ARefreshExecute()
 
 void TFrmJurnPackAccZag::EnableActions()
 {
-    const bool manage = m_data.Rights[37];
+    const bool manage = m_data.Rights[Right::ManagePackages];
     const bool current = CurrentId() > 0;
     const bool sent = current && QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() != 0;
     AZagAdd->setEnabled(manage);
@@ -304,7 +305,7 @@ void TFrmJurnPackAccZag::EnableActions()
     ACloudExport->setEnabled(manage && current && bool(SendPackage));
     ASavePack->setEnabled(manage && current && bool(SendPackage));
     ASendToMail->setEnabled(manage && current && bool(SendPackage));
-    AUnSend->setEnabled(sent && m_data.Rights[91]);
+    AUnSend->setEnabled(sent && m_data.Rights[Right::CancelPackageSend]);
     // Orders join a package from the order journal; taking one out is managing the package.
     ACntAdd->setEnabled(false);
     ACntDel->setEnabled(manage && current && !sent);
@@ -345,7 +346,7 @@ TFrmSelectPack::TFrmSelectPack(TFrmData &data, int productCount, QWidget *parent
                 {"CNT", "В пакете"}, {"CNT_IZD_MAX", "Макс"}});
     AAddInPack = action(this, "AAddInPack", QStringLiteral("Добавить в пакет"));
     ACreateNewPack = action(this, "ACreateNewPack", QStringLiteral("Создать новый пакет"));
-    ACreateNewPack->setEnabled(data.Rights[37]);
+    ACreateNewPack->setEnabled(data.Rights[Right::ManagePackages]);
     QAction *cancel = action(this, "ACancel", QStringLiteral("Отмена"), QKeySequence(Qt::Key_Escape));
     auto *tools = new QToolBar(this);
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
 #include "orders/AccJournalSql.h"
 
@@ -391,7 +392,7 @@ bool TAccJournal::SetGotov(int isFact)
     if (QSpDocAccZag.isEmpty())
         return false;
     return RunReported([this, isFact] {
-        if (!IsOwnAcc(QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(), m_data.UserName) && !m_data.Rights[15]) {
+        if (!IsOwnAcc(QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(), m_data.UserName) && !m_data.Rights[Right::EditOthersAccounts]) {
             ShowMessage(msg(MsgId::MainOwnAccountsOnly));
             return false;
         }

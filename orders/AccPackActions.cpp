@@ -5,6 +5,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
 
 #include "platform/fb/Query.h"
@@ -43,17 +44,17 @@ bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QLis
                                 const std::function<std::optional<int>(int productCount)> &choosePack)
 {
     Dataset &zag = journal.QSpDocAccZag;
-    if (!data.Rights[23]) {
+    if (!data.Rights[Right::AddToPackage]) {
         ShowMessage(msg(MsgId::MainNoRightPack));
         return false;
     }
     if (zag.isEmpty() || selectedRecords.isEmpty())
         return false;
-    if (!data.Rights[26] && zag.field(QStringLiteral("FINDATE")).isNull()) {
+    if (!data.Rights[Right::PackAccountWithoutReadyDate] && zag.field(QStringLiteral("FINDATE")).isNull()) {
         ShowMessage(msg(MsgId::MainNoRightPackNoReadyDate));
         return false;
     }
-    if (!data.Rights[29] && zag.field(QStringLiteral("IS_FACT")).toInt() != 1) {
+    if (!data.Rights[Right::PackAccountNotReady] && zag.field(QStringLiteral("IS_FACT")).toInt() != 1) {
         ShowMessage(msg(MsgId::MainNoRightPackNotReady));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
 #include "orders/AccLock.h"
 
@@ -33,7 +34,7 @@ bool AccSearchFind(TFrmData &data, const TAccSearchJournal &journal, int depno, 
     q.setParam(QStringLiteral("DOCYEAR"), year);
     q.execute();
     // A user who sees only his own orders learns nothing of the others'.
-    if (!q.next() || (!data.Rights[16] && !IsOwnAcc(q.value(2).toString(), data.UserName))) {
+    if (!q.next() || (!data.Rights[Right::SeeAllAccounts] && !IsOwnAcc(q.value(2).toString(), data.UserName))) {
         ShowMessage(msg(MsgId::SearchAccountNotFound));
         return false;
     }

@@ -6,6 +6,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
 #include "orders/AccLock.h"
 #include "orders/AccSums.h"
@@ -204,7 +205,7 @@ bool TAccSidePages::canEdit()
 
 bool TAccSidePages::ownOrder()
 {
-    if (m_data.Rights[15]
+    if (m_data.Rights[Right::EditOthersAccounts]
         || IsOwnAcc(m_journal.QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(), m_data.UserName))
         return true;
     ShowMessage(msg(MsgId::MainOwnAccountsOnly));
@@ -213,11 +214,11 @@ bool TAccSidePages::ownOrder()
 
 bool TAccSidePages::platGuard(bool change)
 {
-    if (!m_data.Rights[22] || (change && !m_data.Rights[11])) {
+    if (!m_data.Rights[Right::EnterPayments] || (change && !m_data.Rights[Right::ChangePayments])) {
         ShowMessage(msg(change ? MsgId::MainNoRightEditPayments : MsgId::MainNoRightEnterPayments));
         return false;
     }
-    if (!m_data.Rights[31] && m_journal.QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt() == 0) {
+    if (!m_data.Rights[Right::EditPaymentsNotReady] && m_journal.QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt() == 0) {
         ShowMessage(msg(MsgId::MainPaymentsNeedReady));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "orders/AccOperations.h"
 #include "orders/AccSums.h"
 #include "orders/ProgramWindows.h"
@@ -288,7 +289,7 @@ void TAccZagEdit::PredChanged()
         for (int i = 0; i < 4; ++i)
             text += QLatin1Char('\n') + QString::fromUtf8(kLines[i]).arg(percents[i], 0, 'f', 2) + QLatin1Char('%');
         bool replace = true;
-        if (m_data.Rights[17])
+        if (m_data.Rights[Right::EditDiscounts])
             replace = AskQuestion(text + QStringLiteral("\nИзменить скидки на скидки по умолчанию?")) == MsgAnswer::Yes;
         else
             ShowMessage(text);
@@ -430,7 +431,7 @@ bool TAccZagEdit::CanClose()
         ShowMessage(msg(MsgId::HeaderNumberExists));
         return false;
     }
-    if (!m_data.Rights[33] && noPred(m_zag.field(QStringLiteral("ID_PRED")))) {
+    if (!m_data.Rights[Right::AccountWithoutClient] && noPred(m_zag.field(QStringLiteral("ID_PRED")))) {
         ShowMessage(msg(MsgId::HeaderClientRequired));
         return false;
     }
@@ -440,7 +441,7 @@ bool TAccZagEdit::CanClose()
         ShowMessage(msg(MsgId::HeaderRateMissing));
         return false;
     }
-    if (m_data.Rights[12])
+    if (m_data.Rights[Right::UnlimitedDiscounts])
         return true;
     struct Limit
     {

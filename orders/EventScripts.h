@@ -26,9 +26,6 @@ enum TEventVid {
     EventVidBeforeAccSum = 301, // first step of the order-total recalculation
 };
 
-// Right "Настройка событий": keeping the scripts, and making one active.
-constexpr int kRightEventSetup = 38;
-
 // What the scripts need of higher layers; the main window fills it.
 struct TEventScriptHooks
 {

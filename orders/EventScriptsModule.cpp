@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/ValueConv.h"
 #include "core/Versions.h"
 #include "orders/EventScripts.h"
@@ -76,7 +77,7 @@ bool SaveEventScript(fb::Transaction &transaction, TEventScriptRow &row, int old
     const bool isNew = row.ID_EVENT == 0 && oldId == 0;
     const int key = oldId != 0 ? oldId : row.ID_EVENT;
     const bool activates = row.IS_ACT == QLatin1String("T") && (isNew || !wasActive(transaction, key));
-    if (activates && !(FrmData && FrmData->Rights[kRightEventSetup])) {
+    if (activates && !(FrmData && FrmData->Rights[Right::EventSetup])) {
         ShowMessage(msg(MsgId::NoRightForOperation));
         return false;
     }

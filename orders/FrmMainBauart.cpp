@@ -18,6 +18,7 @@
 #include "core/forms/LoginUser.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/SetupUser.h"
 #include "core/forms/StartUp.h"
 #include "core/forms/FrmSprSotr.h"
@@ -346,24 +347,28 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     const auto productWindows = [this] { return AccWindows.CreateIzd && AccWindows.EditIzd; };
     const auto editor = [this] { return bool(AccWindows.EditIzd); };
     m_rightActions = {
-        {AChangeUser, 79, yes},  {ASetup, 78, yes},     {AAbout, 0, yes},
-        {ASprConst, 27, yes},    {ASprSotr, 1, yes},     {ADBBackup, 43, yes},
-        {ADBRestore, 44, yes},    {ACheckDataBaseFull, 81, yes},
-        {AInitSpr, 80, [] { return bool(DataModuleHooks.LoadAllSpr); }},
-        {AAccAdd, 13, headerEditor}, {AAccMod, 13, headerEditor}, {AAccDel, 13, yes},
-        {AAccRefresh, 0, yes},   {ASetStatusGotov, 14, yes}, {AUnSetGotov, 30, yes},
-        {AIzdAdd, 13, productWindows}, {AIzdMake, 13, editor}, {AIzdDel, 13, yes},
-        {AIzdMod, 13, [this] { return bool(AccWindows.EditAccCnt); }},
-        {AIzdModSpec, 7, yes},   {ASaveAsTipBauart, 0, yes},
-        {ASetupReports, 66, yes}, {ASprEvents, 38, yes},
-        {AObmenAll, 20, [] { return bool(ProgramWindows.ObmenAll); }},
-        {AJurnPackAcc, 84, [] { return bool(ProgramWindows.JurnPackAcc); }},
-        {ADocAccZagSetStatus, 23, [] { return bool(ProgramWindows.SelectPack); }},
-        {AMailObmen, 83, [] { return bool(ProgramWindows.MailObmen); }},
-        {ALoadXML, 82, [] { return bool(ProgramWindows.LoadPackMulti); }},
-        {AAccCopy, 13, yes}, {AAccSearch, 0, yes}, {AIzdCopy, 13, yes}, {AIzdPaste, 13, yes}, {AIzdPaste2, 13, yes},
-        {ACntRecalc, 13, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes}, {AIzdZoomInc, 0, yes},
-        {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes}, {AButtonIns, 0, yes},
+        {AChangeUser, Right::ChangeUser, yes}, {ASetup, Right::ChangeDatabase, yes}, {AAbout, 0, yes},
+        {ASprConst, Right::WorkstationSetup, yes}, {ASprSotr, Right::StaffRights, yes},
+        {ADBBackup, Right::CreateBackup, yes}, {ADBRestore, Right::RestoreBackup, yes},
+        {ACheckDataBaseFull, Right::FullDatabaseCheck, yes},
+        {AInitSpr, Right::UpdateReferenceBooks, [] { return bool(DataModuleHooks.LoadAllSpr); }},
+        {AAccAdd, Right::EditAccounts, headerEditor}, {AAccMod, Right::EditAccounts, headerEditor},
+        {AAccDel, Right::EditAccounts, yes}, {AAccRefresh, 0, yes}, {ASetStatusGotov, Right::SetReadyStatus, yes},
+        {AUnSetGotov, Right::ClearReadyStatus, yes}, {AIzdAdd, Right::EditAccounts, productWindows},
+        {AIzdMake, Right::EditAccounts, editor}, {AIzdDel, Right::EditAccounts, yes},
+        {AIzdMod, Right::EditAccounts, [this] { return bool(AccWindows.EditAccCnt); }},
+        {AIzdModSpec, Right::ViewProductSpec, yes}, {ASaveAsTipBauart, 0, yes},
+        {ASetupReports, Right::ReportsViewBook, yes}, {ASprEvents, Right::EventSetup, yes},
+        {AObmenAll, Right::SettingsExchange, [] { return bool(ProgramWindows.ObmenAll); }},
+        {AJurnPackAcc, Right::PackageJournal, [] { return bool(ProgramWindows.JurnPackAcc); }},
+        {ADocAccZagSetStatus, Right::AddToPackage, [] { return bool(ProgramWindows.SelectPack); }},
+        {AMailObmen, Right::Mail, [] { return bool(ProgramWindows.MailObmen); }},
+        {ALoadXML, Right::LoadPackageFromFile, [] { return bool(ProgramWindows.LoadPackMulti); }},
+        {AAccCopy, Right::EditAccounts, yes}, {AAccSearch, 0, yes}, {AIzdCopy, Right::EditAccounts, yes},
+        {AIzdPaste, Right::EditAccounts, yes}, {AIzdPaste2, Right::EditAccounts, yes},
+        {ACntRecalc, Right::EditAccounts, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes},
+        {AIzdZoomInc, 0, yes}, {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes},
+        {AButtonIns, 0, yes},
     };
     InstallEditAccZag(AccWindows, this);
     WireAccOperations(*this);
@@ -692,7 +697,7 @@ void TFrmMainBauart::OpenJournals()
         bindJournal();
     }
     RefreshVidGotColumn();
-    Journal->SetUser(FrmData->Rights[16], FrmData->UserName);
+    Journal->SetUser(FrmData->Rights[Right::SeeAllAccounts], FrmData->UserName);
     Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
     OpenAccSidePages(*this);
 }
@@ -830,7 +835,7 @@ void TFrmMainBauart::applyCostRight()
     // Cost prices only for users who may see them.
     const int cost = GrdCnt->columnByName(QStringLiteral("ColZenaSeb"));
     if (cost >= 0 && FrmData)
-        GrdCnt->setColumnHidden(cost, !FrmData->Rights[3]);
+        GrdCnt->setColumnHidden(cost, !FrmData->Rights[Right::ViewPurchasePrices]);
 }
 
 void TFrmMainBauart::AChangeUserExecute()

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
 #include "platform/report/ReportRender.h"
 
@@ -228,7 +229,7 @@ TFrmReportPreview::TFrmReportPreview(report::PreparedReport report, const QStrin
     tools->addSeparator();
     AEdit = action("AEdit", QStringLiteral("Редактировать"));
     AEdit->setCheckable(true);
-    AEdit->setVisible(FrmData && FrmData->Rights[kRightReportEditBeforePrint]);
+    AEdit->setVisible(FrmData && FrmData->Rights[Right::ReportsEditBeforePrint]);
     AClose = action("AClose", QStringLiteral("Закрыть"));
 
     Scroll = new QScrollArea(this);

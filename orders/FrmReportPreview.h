@@ -12,10 +12,6 @@ class QScrollArea;
 class QSpinBox;
 class ReportPagesView;
 
-// Right "Отчеты. Редактирование перед печатью": changing the texts of a
-// prepared report in its preview.
-constexpr int kRightReportEditBeforePrint = 9;
-
 // Paints the pages on the printer, each at its own paper size; false when the
 // printer cannot be started (no printer, a file that cannot be written).
 bool PrintPreparedReport(const report::PreparedReport &report, QPrinter &printer);

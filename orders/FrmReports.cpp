@@ -6,6 +6,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/ValueConv.h"
 #include "orders/FrmReportDesigner.h"
 #include "orders/ReportFile.h"
@@ -137,7 +138,7 @@ TFrmReports::TFrmReports(QWidget *parent)
       MemoImg(new QTextBrowser(this)), m_reports(new QStandardItemModel(this)), m_varModel(new QStandardItemModel(this))
 {
     setWindowTitle(QStringLiteral("Менеджер отчетов"));
-    const bool mayEdit = FrmData->Rights[kRightReportEditBook];
+    const bool mayEdit = FrmData->Rights[Right::ReportsEditBook];
     const auto action = [this, mayEdit](const char *name, const QString &text, bool needsRight,
                                         const QKeySequence &key, void (TFrmReports::*slot)()) {
         auto *a = new QAction(text, this);

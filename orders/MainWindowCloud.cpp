@@ -1,6 +1,7 @@
 // The main window's cloud: the cloud tool bar and its actions, the login
 // runs with the wait for them, and the strip banner.
 
+#include "core/QXUserLawRights.h"
 #include "orders/FrmMainBauart.h"
 
 #include "core/Consts.h"
@@ -35,9 +36,6 @@ bool IsWebLink(const QString &link)
 }
 
 namespace {
-
-// "Настройка компании": the conveyor works for the company's web front end.
-constexpr int kCloudOnlineRight = 40;
 
 bool hasRight(int right)
 {
@@ -201,7 +199,7 @@ void TFrmMainBauart::ShowCloudDocCounts(int measures, int requests)
 
 void TFrmMainBauart::ACloudPropertiesExecute()
 {
-    if (!ProgramWindows.CloudUser || !hasRight(39))
+    if (!ProgramWindows.CloudUser || !hasRight(Right::LoginSetup))
         return;
     ProgramWindows.CloudUser(this);
     ACloudRefresh->trigger();
@@ -209,13 +207,13 @@ void TFrmMainBauart::ACloudPropertiesExecute()
 
 void TFrmMainBauart::ACloudDepsExecute()
 {
-    if (ProgramWindows.CloudDeps && hasRight(40))
+    if (ProgramWindows.CloudDeps && hasRight(Right::CompanySetup))
         ProgramWindows.CloudDeps(this);
 }
 
 void TFrmMainBauart::ACloudNstrExecute()
 {
-    if (!ProgramWindows.ObmenCloud || !hasRight(41))
+    if (!ProgramWindows.ObmenCloud || !hasRight(Right::LoadUpdatedSettings))
         return;
     const int cloud = Cloud.NstrVer ? Cloud.NstrVer() : 0;
     if (cloud == 0) {
@@ -247,7 +245,7 @@ void TFrmMainBauart::ACloudDocExecute()
 
 void TFrmMainBauart::ACloudOnlineExecute()
 {
-    if (!ProgramWindows.CloudOnline || !ServesNetConveyor() || !hasRight(kCloudOnlineRight))
+    if (!ProgramWindows.CloudOnline || !ServesNetConveyor() || !hasRight(Right::CompanySetup))
         return;
     WriteLogCode(QLatin1Char('I'), msg(MsgId::MainOpeningDotNetPipeline));
     ProgramWindows.CloudOnline(this);

@@ -2,6 +2,7 @@
 // menus, the interface modes, the grid styles and page layout, the column
 // choice and the Ins key.
 
+#include "core/QXUserLawRights.h"
 #include "orders/FrmMainBauart.h"
 
 #include "core/Consts.h"
@@ -125,7 +126,7 @@ public:
 private:
     bool shows(const CardRow &r) const
     {
-        return std::strcmp(r.field, "ZENA_SEB") != 0 || (FrmData && FrmData->Rights[3]);
+        return std::strcmp(r.field, "ZENA_SEB") != 0 || (FrmData && FrmData->Rights[Right::ViewPurchasePrices]);
     }
 
     TFrmMainBauart &m_window;

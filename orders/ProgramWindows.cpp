@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/ProgramWindows.h"
 
 TProgramWindows ProgramWindows;
@@ -6,26 +7,26 @@ const QList<TRefBookAction> &RefBookActions()
 {
     using W = TProgramWindows;
     static const QList<TRefBookAction> actions = {
-        {"ASprPred", "Контрагенты", TRefBookAction::Books, 45, &W::SprPred},
-        {"ASprVal", "Валюты", TRefBookAction::Books, 49, &W::SprVal},
-        {"ASprTipDom", "Типы домов, виды готовности", TRefBookAction::Company, 60, &W::SprTipDom},
-        {"ASprTipPlat", "Типы оплаты", TRefBookAction::Company, 62, &W::SprTipPlat},
-        {"ASprBlank", "Бланки", TRefBookAction::Company, 54, &W::SprBlank},
-        {"ASprBrig", "Бригады", TRefBookAction::Company, 56, &W::SprBrig},
-        {"ASprBrigMoves", "Движения бригад", TRefBookAction::Company, 58, &W::SprBrigMoves},
-        {"ASprDep", "Отделы", TRefBookAction::Company, 52, &W::SprDep},
-        {"ASprDiff", "Сложность изделий", TRefBookAction::Company, 64, &W::SprDiff},
-        {"ASprStatus", "Статусы", TRefBookAction::Company, 68, &W::SprStatus},
-        {"ASprTipIzd", "Типовые изделия", TRefBookAction::Products, 4, &W::SprTipIzd},
-        {"ASprAks", "Комплекты аксессуаров", TRefBookAction::Products, 4, &W::SprAks},
-        {"ASprSys", "Профили", TRefBookAction::Products, 4, &W::SprSys},
-        {"ASprMat", "Материалы", TRefBookAction::Books, 69, &W::SprMat},
-        {"ASprParams", "Параметры", TRefBookAction::Products, 4, &W::SprParams},
-        {"ASprColor", "Цвета", TRefBookAction::Products, 4, &W::SprColor},
-        {"ASprZapoln", "Заполнения", TRefBookAction::Products, 4, &W::SprZapoln},
-        {"ASprMosk", "Москитные сетки", TRefBookAction::Products, 4, &W::SprMosk},
-        {"ASprKompl", "Комплекты", TRefBookAction::Products, 4, &W::SprKompl},
-        {"ASprFurns", "Фурнитура", TRefBookAction::Products, 4, &W::SprFurns},
+        {"ASprPred", "Контрагенты", TRefBookAction::Books, Right::CounterpartiesView, &W::SprPred},
+        {"ASprVal", "Валюты", TRefBookAction::Books, Right::CurrenciesView, &W::SprVal},
+        {"ASprTipDom", "Типы домов, виды готовности", TRefBookAction::Company, Right::HouseTypesView, &W::SprTipDom},
+        {"ASprTipPlat", "Типы оплаты", TRefBookAction::Company, Right::PaymentTypesView, &W::SprTipPlat},
+        {"ASprBlank", "Бланки", TRefBookAction::Company, Right::LetterheadsView, &W::SprBlank},
+        {"ASprBrig", "Бригады", TRefBookAction::Company, Right::BrigadesView, &W::SprBrig},
+        {"ASprBrigMoves", "Движения бригад", TRefBookAction::Company, Right::BrigadeMovesView, &W::SprBrigMoves},
+        {"ASprDep", "Отделы", TRefBookAction::Company, Right::DepartmentsView, &W::SprDep},
+        {"ASprDiff", "Сложность изделий", TRefBookAction::Company, Right::DifficultyView, &W::SprDiff},
+        {"ASprStatus", "Статусы", TRefBookAction::Company, Right::StatusesView, &W::SprStatus},
+        {"ASprTipIzd", "Типовые изделия", TRefBookAction::Products, Right::TechnologySettings, &W::SprTipIzd},
+        {"ASprAks", "Комплекты аксессуаров", TRefBookAction::Products, Right::TechnologySettings, &W::SprAks},
+        {"ASprSys", "Профили", TRefBookAction::Products, Right::TechnologySettings, &W::SprSys},
+        {"ASprMat", "Материалы", TRefBookAction::Books, Right::MaterialsView, &W::SprMat},
+        {"ASprParams", "Параметры", TRefBookAction::Products, Right::TechnologySettings, &W::SprParams},
+        {"ASprColor", "Цвета", TRefBookAction::Products, Right::TechnologySettings, &W::SprColor},
+        {"ASprZapoln", "Заполнения", TRefBookAction::Products, Right::TechnologySettings, &W::SprZapoln},
+        {"ASprMosk", "Москитные сетки", TRefBookAction::Products, Right::TechnologySettings, &W::SprMosk},
+        {"ASprKompl", "Комплекты", TRefBookAction::Products, Right::TechnologySettings, &W::SprKompl},
+        {"ASprFurns", "Фурнитура", TRefBookAction::Products, Right::TechnologySettings, &W::SprFurns},
     };
     return actions;
 }

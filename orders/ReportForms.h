@@ -13,10 +13,6 @@ namespace fb {
 class Transaction;
 }
 
-// Right "Отчеты. Редактирование справочника": changing, importing and
-// exporting reports and their variables.
-constexpr int kRightReportEditBook = 67;
-
 // One user variable of a report (SPR_REP_FORMS_VAL). The only kind
 // (TIP_VAL 1, "Тип группировки") takes an ID_TIP_GROUP of SPR_TIP_GROUP_MAT.
 struct TReportVarRow

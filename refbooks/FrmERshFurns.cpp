@@ -693,15 +693,13 @@ void TFrmERshFurns::FormClose()
     RegWriteSubkeyInt(kPlace, QStringLiteral("furn"), Book->CurrentKey().toInt());
     RegWriteSubkeyInt(kPlace, QStringLiteral("var"), Var->CurrentKey().toInt());
     RegWriteSubkeyInt(kPlace, QStringLiteral("str"), Str->CurrentKey().toInt());
-    // The lists the base window does not know of; it reads the cache again
-    // after a change of its own lists.
-    bool reloaded = Book->Changed();
-    for (TBookPane *pane : std::as_const(Panes))
-        reloaded = reloaded || pane->Book.Changed();
-    const bool changed = m_copied || Side->Changed() || Str->Changed();
     Side->List.close();
     Str->List.close();
     TFrmRefBook::FormClose();
-    if (changed && !reloaded)
-        ReloadReferenceCache();
+}
+
+bool TFrmERshFurns::ChangedCachedData() const
+{
+    // The lists the base window does not know of, and copied variants.
+    return m_copied || Side->Changed() || Str->Changed() || TFrmRefBook::ChangedCachedData();
 }

@@ -79,6 +79,7 @@ public:
     void CopyGroupTo(TFurnVarKey target);
     // A side limit changed in place.
     bool WriteSide(int record, const QString &field, const QVariant &value);
+    bool ChangedCachedData() const override;
 
 protected:
     void FormShow() override;

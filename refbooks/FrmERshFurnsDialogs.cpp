@@ -3,11 +3,11 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/ComboValues.h"
 #include "core/forms/ValueLists.h"
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
 #include "refbooks/BookSql.h"
-#include "orders/dialogs/OrderDlgLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>

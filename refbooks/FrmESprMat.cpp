@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
 #include "refbooks/MatEditors.h"
@@ -192,7 +193,7 @@ TFrmESprGMat::TFrmESprGMat(TFrmData &data, QWidget *parent) : TMyForm(parent), m
 void TFrmESprGMat::FormShow()
 {
     TMyForm::FormShow();
-    const bool purchase = m_data.Rights[3];
+    const bool purchase = m_data.Rights[Right::ViewPurchasePrices];
     LKoeff->setVisible(purchase);
     EKoeff_Put->setVisible(purchase);
 }

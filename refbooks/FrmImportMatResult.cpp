@@ -2,7 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
-#include "orders/dialogs/OrderDlgLists.h"
+#include "core/forms/ComboValues.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/SprMat.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
+#include "refbooks/AccessorySetBooks.h"
 
 class TParamConditions;
 class TSpecRowsActions;
@@ -10,9 +11,8 @@ class TSpecRowsActions;
 // group, the lines of the current set and the conditions of the current
 // line. Sets dropped on a group are copied there with their lines and
 // conditions; lines are copied and pasted through the program's copy
-// buffer of specification rows. A group that holds sets is not deleted, and
-// a deleted set takes its lines and conditions along, so that a set made
-// later under the same key starts empty.
+// buffer of specification rows. The lists and their rules are
+// TAccessorySetBooks.
 class TFrmNaborAks : public TFrmRefBook
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ class TFrmNaborAks : public TFrmRefBook
 public:
     explicit TFrmNaborAks(TFrmData &data, QWidget *parent = nullptr);
 
+    TAccessorySetBooks Books;
     TRefBook *Zag;
     TRefBook *Cnt;
     TParamConditions *Prim;

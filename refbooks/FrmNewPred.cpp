@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "platform/fb/Query.h"
 #include "core/forms/RefBook.h"
 
@@ -52,7 +53,7 @@ TFrmNewPred::TFrmNewPred(TFrmData &data, const TPredValues &values, bool withReq
     cxGroup->setObjectName(QStringLiteral("cxGroup"));
     cxINN = line(main, "cxINN", values.inn);
     cxPassport = line(main, "cxPassport", values.passport);
-    const bool discounts = data.Rights[32];
+    const bool discounts = data.Rights[Right::AssignClientDiscounts];
     EAccPrc = percent(main, "EAccPrc", values.s_acc_prc, discounts);
     EIzdPrc = percent(main, "EIzdPrc", values.s_izd_prc, discounts);
     EAksPrc = percent(main, "EAksPrc", values.s_aks_prc, discounts);

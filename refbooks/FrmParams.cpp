@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
@@ -18,51 +19,16 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TFrmParams::TFrmParams(TFrmData &data, QWidget *parent) : TFrmRefBook(data, parent), Val(new TRefBook(data, this))
+TFrmParams::TFrmParams(TFrmData &data, QWidget *parent)
+    : TFrmRefBook(data, parent), Books(data, *Book, this), Val(Books.Val)
 {
     setWindowTitle(QStringLiteral("Параметры фурнитуры"));
-    fb::Transaction &tr = data.IBTransaction1;
 
-    Book->SetTable(QStringLiteral("RSH_PARAM_NAME"), QStringLiteral("ID_PARAM_NAME"),
-                   {QStringLiteral("NAME"), QStringLiteral("IS_HIDE")}, QStringLiteral("name"));
-    Book->EditRight = 2;
-    Book->FeedsCache = true;
-    // Values left by a parameter deleted before would fall to a new one.
-    Book->NewKey = [&tr](Dataset &row) {
-        row.setField(QStringLiteral("ID_PARAM_NAME"),
-                     NextFreeKey(tr, {{"RSH_PARAM_NAME", "ID_PARAM_NAME"}, {"RSH_PARAM_VALUE", "ID_PARAM_NAME"}}));
-    };
-    Book->IsUnused = [&tr](const Dataset &row) {
-        return IsParamNameUnused(tr, row.field(QStringLiteral("ID_PARAM_NAME")).toInt());
-    };
-    Book->AfterWrite = [&tr](const QVariantMap &row, TRefBook::Write what) {
-        if (what != TRefBook::Write::Deleted)
-            return;
-        fb::Query q(tr, QStringLiteral("delete from rsh_param_value where id_param_name = :id_param_name"));
-        q.setParam(QStringLiteral("id_param_name"), row.value(QStringLiteral("ID_PARAM_NAME")));
-        q.execute();
-    };
     Pane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Параметры"), 240},
                       {QStringLiteral("IS_HIDE"), QStringLiteral("Скрывать"), 70, {{QStringLiteral("✔"), QStringLiteral("T")}}}});
     Pane->HideWithoutRight = true;
     Pane->Edit = [this](Dataset &row, bool isNew) { return editParam(row, isNew); };
 
-    Val->SetTable(QStringLiteral("RSH_PARAM_VALUE"), QStringLiteral("ID_PARAM_VALUE"),
-                  {QStringLiteral("ID_PARAM_NAME"), QStringLiteral("FVALUE")}, QStringLiteral("id_param_value"));
-    Val->List.setSelectSql(QStringLiteral("select id_param_value, id_param_name, fvalue from rsh_param_value "
-                                          "where id_param_name = :id_param_name order by id_param_value"));
-    Val->List.setMaster(&Book->List);
-    Val->EditRight = 2;
-    Val->FeedsCache = true;
-    // Value ids run over the whole table, so two parameters never share one.
-    Val->NewKey = [this, &tr](Dataset &row) {
-        row.setField(QStringLiteral("ID_PARAM_VALUE"), NextMaxId(tr, IdTable::RSH_PARAM_VALUE, IdColumn::ID_PARAM_VALUE));
-        row.setField(QStringLiteral("ID_PARAM_NAME"), Book->CurrentKey());
-    };
-    Val->IsUnused = [&tr](const Dataset &row) {
-        return IsParamValueUnused(tr, row.field(QStringLiteral("ID_PARAM_NAME")).toInt(),
-                                  row.field(QStringLiteral("ID_PARAM_VALUE")).toInt());
-    };
     ValPane = new TBookPane(*Val, QStringLiteral("Val"), false, this);
     ValPane->SetColumns({{QStringLiteral("FVALUE"), QStringLiteral("Значения параметров"), 240}});
     ValPane->HideWithoutRight = true;

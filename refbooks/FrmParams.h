@@ -1,15 +1,16 @@
 #pragma once
 
 #include "core/forms/FrmRefBook.h"
+#include "refbooks/ParamBooks.h"
 
 #include <QList>
 
-// "Параметры фурнитуры": the calculation parameters and their values. The
-// book, and a chooser of one parameter and one of its values: OK returns
-// the current parameter and value (SelectedParam, SelectedValue). A
-// parameter or value that settings use is neither deleted nor renamed
-// without the user knowing; a deleted parameter takes its values along.
-// Editing needs right 2; without it only choosing and closing remain.
+// "Параметры фурнитуры": the calculation parameters and their values (the
+// lists and their rules are TParamBooks). The book, and a chooser of one
+// parameter and one of its values: OK returns the current parameter and
+// value (SelectedParam, SelectedValue). A parameter or value that settings
+// use is neither deleted nor renamed without the user knowing. Without the
+// right to edit the technical books only choosing and closing remain.
 class TFrmParams : public TFrmRefBook
 {
     Q_OBJECT
@@ -17,6 +18,7 @@ class TFrmParams : public TFrmRefBook
 public:
     explicit TFrmParams(TFrmData &data, QWidget *parent = nullptr);
 
+    TParamBooks Books;
     TRefBook *Val;
     TBookPane *ValPane;
     // Parameters the caller already has: choosing one of them is refused.

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmSelectSpr.h"
 #include "orders/AccUsage.h"
 #include "platform/fb/Error.h"
@@ -70,7 +71,7 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     // without sorting every counterparty.
     Book->List.setSelectSql(kAllSql);
     Book->List.setParam(QStringLiteral("ID"), 0);
-    Book->EditRight = 48;
+    Book->EditRight = Right::CounterpartiesEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_PRED, IdColumn::ID_PRED);
     Book->Defaults = [this](Dataset &row) {
         row.setField(QStringLiteral("NAME"), msg(MsgId::CounterpartyNew));
@@ -186,7 +187,7 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     Pane->Grd->setSelectionMode(QAbstractItemView::SingleSelection);
     // A counterparty dragged onto a group moves there.
     DragRows(
-        Pane->Grd, TV, [this] { return !Book->IsEmpty() && Data.Rights[48]; },
+        Pane->Grd, TV, [this] { return !Book->IsEmpty() && Data.Rights[Right::CounterpartiesEdit]; },
         [this](const QPoint &at) {
             if (QTreeWidgetItem *target = TV->itemAt(at))
                 MovePred(target->data(0, kKeyRole).toInt());
@@ -418,10 +419,10 @@ TFrmD_Pred::TFrmD_Pred(TFrmData &data, Dataset &row, QWidget *parent)
                    {QStringLiteral("PHONE"), QStringLiteral("Телефон, факс")},
                    {QStringLiteral("INN"), QStringLiteral("ИНН")},
                    {QStringLiteral("PASSPORT"), QStringLiteral("Паспортные данные")},
-                   {QStringLiteral("S_ACC_PRC"), QStringLiteral("Скидка на счет, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[32]},
-                   {QStringLiteral("S_IZD_PRC"), QStringLiteral("Скидка на изделия, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[32]},
-                   {QStringLiteral("S_AKS_PRC"), QStringLiteral("Скидка на аксессуары, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[32]},
-                   {QStringLiteral("S_JOB_PRC"), QStringLiteral("Скидка на работы, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[32]}},
+                   {QStringLiteral("S_ACC_PRC"), QStringLiteral("Скидка на счет, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[Right::AssignClientDiscounts]},
+                   {QStringLiteral("S_IZD_PRC"), QStringLiteral("Скидка на изделия, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[Right::AssignClientDiscounts]},
+                   {QStringLiteral("S_AKS_PRC"), QStringLiteral("Скидка на аксессуары, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[Right::AssignClientDiscounts]},
+                   {QStringLiteral("S_JOB_PRC"), QStringLiteral("Скидка на работы, %"), TEditField::Float, {}, {}, {}, 0, 100, data.Rights[Right::AssignClientDiscounts]}},
                   parent)
 {
     resize(460, 320);
@@ -429,8 +430,8 @@ TFrmD_Pred::TFrmD_Pred(TFrmData &data, Dataset &row, QWidget *parent)
 
 TFrmESprPredRekv::TFrmESprPredRekv(TFrmData &data, Dataset &row, QWidget *parent)
     : TFrmRefEdit(row, QStringLiteral("Реквизит клиента"),
-                  {{QStringLiteral("NAME"), QStringLiteral("Реквизит"), TEditField::Text, {}, {}, {}, 0, 0, data.Rights[47]},
-                   {QStringLiteral("FVALUE"), QStringLiteral("Значение"), TEditField::Text, {}, {}, {}, 0, 0, data.Rights[48]}},
+                  {{QStringLiteral("NAME"), QStringLiteral("Реквизит"), TEditField::Text, {}, {}, {}, 0, 0, data.Rights[Right::CounterpartiesEditDetails]},
+                   {QStringLiteral("FVALUE"), QStringLiteral("Значение"), TEditField::Text, {}, {}, {}, 0, 0, data.Rights[Right::CounterpartiesEdit]}},
                   parent)
 {
 }

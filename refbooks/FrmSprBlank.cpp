@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/BookUsage.h"
 #include "refbooks/RtfText.h"
@@ -75,7 +76,7 @@ TFrmSprBlank::TFrmSprBlank(TFrmData &data, QWidget *parent) : TFrmRefBook(data, 
     for (const auto &[field, caption] : kRequisites)
         columns.append(QLatin1String(field));
     Book->SetTable(QStringLiteral("SPR_BLANK"), QStringLiteral("ID_BLANK"), columns, QStringLiteral("idx"));
-    Book->EditRight = 55;
+    Book->EditRight = Right::LetterheadsEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_BLANK, IdColumn::ID_BLANK);
     Book->IsUnused = [this](const Dataset &row) {
         return IsBookRowUnused(Data.IBTransaction1, TBookUse::Letterhead, row.field(QStringLiteral("ID_BLANK")).toInt());
@@ -100,7 +101,7 @@ TFrmSprBlank::TFrmSprBlank(TFrmData &data, QWidget *parent) : TFrmRefBook(data, 
 void TFrmSprBlank::FormShow()
 {
     TFrmRefBook::FormShow();
-    RichView->setEnabled(Data.Rights[55]);
+    RichView->setEnabled(Data.Rights[Right::LetterheadsEdit]);
     showBody();
 }
 

@@ -1,6 +1,7 @@
 #include "refbooks/FrmSprBrig.h"
 
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
 
@@ -12,7 +13,7 @@ TFrmSprBrig::TFrmSprBrig(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pa
     SelectNeedsRow = true;
     Book->SetTable(QStringLiteral("SPR_BRIG"), QStringLiteral("ID_BRIG"), {QStringLiteral("NAME"), QStringLiteral("KOMMENT")},
                    QStringLiteral("name"));
-    Book->EditRight = 57;
+    Book->EditRight = Right::BrigadesEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_BRIG, IdColumn::ID_BRIG);
     Book->IsUnused = [this](const Dataset &row) {
         return IsBookRowUnused(Data.IBTransaction1, TBookUse::Brigade, row.field(QStringLiteral("ID_BRIG")).toInt());

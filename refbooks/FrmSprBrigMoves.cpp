@@ -1,6 +1,7 @@
 #include "refbooks/FrmSprBrigMoves.h"
 
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
 
@@ -11,7 +12,7 @@ TFrmSprBrigMoves::TFrmSprBrigMoves(TFrmData &data, QWidget *parent) : TFrmRefBoo
                    {QStringLiteral("NAME"), QStringLiteral("SHOW_IN_GRID_DATE"), QStringLiteral("SHOW_IN_GRID_BRIG"),
                     QStringLiteral("NAME_HEAD_DATE"), QStringLiteral("NAME_HEAD_BRIG")},
                    QStringLiteral("name"), {QStringLiteral("CLOUD_ID_TASK")});
-    Book->EditRight = 59;
+    Book->EditRight = Right::BrigadeMovesEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_BRIG_MOVES, IdColumn::ID_MOVE);
     Book->IsUnused = [this](const Dataset &row) {
         return IsBookRowUnused(Data.IBTransaction1, TBookUse::MoveKind, row.field(QStringLiteral("ID_MOVE")).toInt());

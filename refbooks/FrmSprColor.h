@@ -2,18 +2,15 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
+#include "refbooks/ColorBooks.h"
 
 class QTabWidget;
 
 // "Справочник цветов": the colours, and the colour groups of materials with
 // their price groups and the colour codes of each price group, through which
-// a material gets a price per colour. A new price group gets a zero price
-// row for every material of its colour group; a deleted price group takes
-// its prices and codes with it, which needs the right to edit purchase
-// prices. A deleted colour takes its codes, a deleted colour group its price
-// groups, codes and prices; a colour group that materials belong to stays.
-// New keys lie above every key that rows of other tables still hold, so
-// nothing of a deleted row passes to a new one.
+// a material gets a price per colour. The lists and their rules are
+// TColorBooks; the window shows them and lets a price group (with its
+// prices) be deleted only with the right to edit purchase prices.
 class TFrmSprColor : public TFrmRefBook
 {
     Q_OBJECT
@@ -22,6 +19,7 @@ public:
     explicit TFrmSprColor(TFrmData &data, QWidget *parent = nullptr);
 
     QTabWidget *Pages;
+    TColorBooks Books;
     TRefBook *Group1;
     TRefBook *Group2;
     TRefBook *Kod;
@@ -29,14 +27,8 @@ public:
     TBookPane *Group2Pane;
     TBookPane *KodPane;
 
-    // Price rows made for the last price group added.
-    int MaterialsUpdated() const { return m_updated; }
-
 protected:
     void FormShow() override;
-
-private:
-    int m_updated = 0;
 };
 
 // "Цвет".

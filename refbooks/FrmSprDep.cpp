@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
 
@@ -40,7 +41,7 @@ TFrmSprDep::TFrmSprDep(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pare
                     QStringLiteral("CLOUD_PHONE"), QStringLiteral("CLOUD_IS_ACT"), QStringLiteral("ID"),
                     QStringLiteral("ID_KEY"), QStringLiteral("STR_GUID")},
                    QStringLiteral("depno"), {QStringLiteral("NSTR_DATETIME"), QStringLiteral("NSTR_VER")});
-    Book->EditRight = 53;
+    Book->EditRight = Right::DepartmentsEdit;
     // The number is taken before the dialog opens, and the user may change it.
     Book->Defaults = [this](Dataset &row) {
         row.setField(QStringLiteral("DEPNO"), NextMaxId(Data.IBTransaction1, IdTable::SPR_DEPS, IdColumn::DEPNO));

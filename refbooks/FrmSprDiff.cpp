@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/ValueLists.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
@@ -38,7 +39,7 @@ TFrmSprDiff::TFrmSprDiff(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pa
                     QStringLiteral("CNT_STV_MIN"), QStringLiteral("CNT_STV_MAX"), QStringLiteral("CNT_RAMA_MIN"),
                     QStringLiteral("CNT_RAMA_MAX"), QStringLiteral("TYP_IZD")},
                    QStringLiteral("name"));
-    Book->EditRight = 65;
+    Book->EditRight = Right::DifficultyEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_DIFF, IdColumn::ID_DIFF);
     Book->Defaults = [](Dataset &row) {
         const std::pair<const char *, QVariant> defaults[] = {

@@ -6,6 +6,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccUsage.h"
@@ -86,7 +87,7 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
         "left join spr_mat_group g on m.id_group = g.id_group left join spr_val v on v.id_val = m.id_val "
         "left join spr_pred p on p.id_pred = m.id_pred where m.id_mat = :ID_MAT"));
     Book->RefreshAfterWrite = true;
-    Book->EditRight = 74;
+    Book->EditRight = Right::MaterialsEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_MAT, IdColumn::ID_MAT);
     Book->Defaults = [this](Dataset &row) {
         if (m_copyFrom > 0)
@@ -172,7 +173,7 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     connect(GrdZena, &QAbstractItemView::doubleClicked, this, [this] {
         guarded([this] {
             const int row = QSprMatZena->currentRow();
-            if (row < 0 || !Data.Rights[73] || !Data.Rights[3])
+            if (row < 0 || !Data.Rights[Right::MaterialsEditPrices] || !Data.Rights[Right::ViewPurchasePrices])
                 return;
             bool ok = false;
             const double zena = QInputDialog::getDouble(this, QStringLiteral("Закуп"),
@@ -304,15 +305,15 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     // Materials dragged onto a group move there; a group dragged onto another
     // moves under it.
     DragRows(
-        Pane->Grd, TV, [this] { return !Book->IsEmpty() && Data.Rights[74]; },
+        Pane->Grd, TV, [this] { return !Book->IsEmpty() && Data.Rights[Right::MaterialsEdit]; },
         [this](const QPoint &at) {
-            if (QTreeWidgetItem *target = TV->itemAt(at); target && Data.Rights[2])
+            if (QTreeWidgetItem *target = TV->itemAt(at); target && Data.Rights[Right::TechBooksEdit])
                 MoveMaterials(target->data(0, kKeyRole).toInt());
         });
     DragRows(
-        TV, TV, [this] { return TV->currentItem() && SelectedGroup() > 0 && Data.Rights[70]; },
+        TV, TV, [this] { return TV->currentItem() && SelectedGroup() > 0 && Data.Rights[Right::MaterialsEditGroups]; },
         [this](const QPoint &at) {
-            if (QTreeWidgetItem *target = TV->itemAt(at); target && Data.Rights[2])
+            if (QTreeWidgetItem *target = TV->itemAt(at); target && Data.Rights[Right::TechBooksEdit])
                 MoveGroup(SelectedGroup(), target->data(0, kKeyRole).toInt());
         });
     resize(1100, 640);
@@ -403,12 +404,15 @@ void TFrmSprMat::applyRights()
 void TFrmSprMat::FormClose()
 {
     keepExpanded();
+    // The base reads the cache again when the book changed what it holds.
     TFrmRefBook::FormClose();
     QSprMatZena->close();
     QSpTipMat->close();
-    // After the book the program calculates with what it now holds.
-    if (Dirty())
-        ReloadReferenceCache();
+}
+
+bool TFrmSprMat::ChangedCachedData() const
+{
+    return Dirty() || TFrmRefBook::ChangedCachedData();
 }
 
 bool TFrmSprMat::Dirty() const
@@ -858,7 +862,7 @@ int TFrmSprMat::SavePriceFile(const QString &fileName)
                           list.value(row, unit).toString(), list.value(row, koeff).toDouble(),
                           list.value(row, val).toString(), markup.isNull() ? 1.0 : markup.toDouble()});
     }
-    const bool cost = ChkSeb->isChecked() && Data.Rights[3];
+    const bool cost = ChkSeb->isChecked() && Data.Rights[Right::ViewPurchasePrices];
     const TQXPriceMatArr rows = CollectPriceRows(Data.IBTransaction1, materials, cost, ECalcKoeff->value());
     Book->Locate(current);
     SavePriceListXls(rows, fileName);

@@ -124,6 +124,7 @@ public:
 
     // Something feeding the reference cache was written.
     bool Dirty() const;
+    bool ChangedCachedData() const override;
 
 protected:
     void FormShow() override;

@@ -2,13 +2,14 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
+#include "refbooks/NetBooks.h"
 
 class TParamConditions;
 
 // "Справочник москитных сеток": the kinds of nets, the bill of materials of
-// the current kind and the parameter conditions of the current line.
-// Materials are picked one after another in the materials book. A deleted
-// kind or line takes its lines and conditions. Editing needs right 2.
+// the current kind (their lists and rules are TNetBooks) and the parameter
+// conditions of the current line. Materials are picked one after another in
+// the materials book.
 class TFrmSprMosk : public TFrmRefBook
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ class TFrmSprMosk : public TFrmRefBook
 public:
     explicit TFrmSprMosk(TFrmData &data, QWidget *parent = nullptr);
 
+    TNetBooks Books;
     TRefBook *Cnt;
     TParamConditions *Prim;
     TBookPane *CntPane;

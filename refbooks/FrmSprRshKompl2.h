@@ -2,12 +2,12 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
+#include "refbooks/KitBooks.h"
 
 // "Справочник комплектов": the kits that fittings lines bring in, their
-// lines and the parameter conditions of the current line (kept in the
-// kits' own table). Materials are picked one after another in the
-// materials book. A deleted kit or line takes its lines and conditions; a
-// kit that fittings settings name stays. Editing needs right 2.
+// lines and the parameter conditions of the current line (the lists and
+// their rules are TKitBooks). Materials are picked one after another in the
+// materials book.
 class TFrmSprRshKompl2 : public TFrmRefBook
 {
     Q_OBJECT
@@ -15,6 +15,7 @@ class TFrmSprRshKompl2 : public TFrmRefBook
 public:
     explicit TFrmSprRshKompl2(TFrmData &data, QWidget *parent = nullptr);
 
+    TKitBooks Books;
     TRefBook *Cnt;
     TRefBook *Params;
     TBookPane *CntPane;

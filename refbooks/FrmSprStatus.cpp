@@ -1,6 +1,7 @@
 #include "refbooks/FrmSprStatus.h"
 
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
 
@@ -11,7 +12,7 @@ TFrmSprStatus::TFrmSprStatus(TFrmData &data, QWidget *parent) : TFrmRefBook(data
     setWindowTitle(QStringLiteral("Справочник статусов"));
     Book->SetTable(QStringLiteral("SPR_STATUS"), QStringLiteral("ID_STATUS"),
                    {QStringLiteral("IDX"), QStringLiteral("NAME"), QStringLiteral("COLOR")}, QStringLiteral("idx"));
-    Book->EditRight = 42;
+    Book->EditRight = Right::StatusesEdit;
     Book->RefreshAfterWrite = true;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_STATUS, IdColumn::ID_STATUS);
     Book->IsUnused = [this](const Dataset &row) {

@@ -6,6 +6,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmRefBook.h"
 #include "orders/AccUsage.h"
 #include "platform/fb/Query.h"
@@ -41,8 +42,6 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kVidRole = Qt::UserRole + 1;
 constexpr int kGroupRole = Qt::UserRole + 2;
 constexpr int kMaxDepth = 10;
-// The right that lets a user copy settings between systems by dragging.
-constexpr int kRightCopySettings = 2;
 
 int nodeLevel(const QTreeWidgetItem *node)
 {
@@ -338,7 +337,7 @@ void TFrmSprSys3::ShowTab(Tab tab)
     frame->Node = node;
     if (GridView *source = frame->DragSource())
         DragRows(
-            source, TVSys, [this] { return m_data.Rights[kRightCopySettings]; },
+            source, TVSys, [this] { return m_data.Rights[Right::TechBooksEdit]; },
             [this](const QPoint &at) { DropOnNode(TVSys->itemAt(at)); });
 }
 
@@ -440,7 +439,7 @@ void TFrmSprSys3::ASysDelExecute()
 
 void TFrmSprSys3::DropOnNode(QTreeWidgetItem *node)
 {
-    if (!CurFrame || !node || !m_data.Rights[kRightCopySettings])
+    if (!CurFrame || !node || !m_data.Rights[Right::TechBooksEdit])
         return;
     const TSysNodeData d = NodeData(node);
     if (d.IsGroup || !CurFrame->CanDropOn(d.Id))

@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
 
@@ -19,7 +20,7 @@ TFrmSprTipDom::TFrmSprTipDom(TFrmData &data, QWidget *parent) : TFrmRefBook(data
     setWindowTitle(QStringLiteral("Справочник типов домов, видов готовности"));
     Book->SetTable(QStringLiteral("SPR_TIP_DOMS"), QStringLiteral("ID_TIP"), {QStringLiteral("NAME"), QStringLiteral("VID")},
                    QStringLiteral("vid, name"));
-    Book->EditRight = 61;
+    Book->EditRight = Right::HouseTypesEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_TIP_DOMS, IdColumn::ID_TIP);
     Book->Defaults = [](Dataset &row) { row.setField(QStringLiteral("VID"), 0); };
     Book->IsUnused = [this](const Dataset &row) {

@@ -2,6 +2,7 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
 
@@ -10,7 +11,7 @@ TFrmSprTipPlat::TFrmSprTipPlat(TFrmData &data, QWidget *parent) : TFrmRefBook(da
     setWindowTitle(QStringLiteral("Справочник типов оплаты"));
     Book->SetTable(QStringLiteral("SPR_TIP_PLAT"), QStringLiteral("ID_TIP_PLAT"), {QStringLiteral("NAME")},
                    QStringLiteral("id_tip_plat"));
-    Book->EditRight = 63;
+    Book->EditRight = Right::PaymentTypesEdit;
     Book->NewKey = MaxKey(*Book, IdTable::SPR_TIP_PLAT, IdColumn::ID_TIP_PLAT);
     Book->IsUnused = [this](const Dataset &row) {
         return IsBookRowUnused(Data.IBTransaction1, TBookUse::PaymentType, row.field(QStringLiteral("ID_TIP_PLAT")).toInt());

@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "platform/fb/Query.h"
 #include "refbooks/BookUsage.h"
 #include "core/forms/RefBook.h"
@@ -10,66 +11,13 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-namespace {
-
-// The base currency constant names no stored currency.
-bool noBaseCurrency(fb::Transaction &tr)
-{
-    const int base = SpConstGet(tr, QStringLiteral("VAL_BASE")).i_value;
-    if (base <= 0)
-        return true;
-    fb::Query q(tr, QStringLiteral("select 1 from spr_val where id_val = :id_val"));
-    q.setParam(QStringLiteral("id_val"), base);
-    q.execute();
-    return !q.next();
-}
-
-} // namespace
-
-TFrmSprVal::TFrmSprVal(TFrmData &data, QWidget *parent) : TFrmRefBook(data, parent), Kurs(new TRefBook(data, this))
+TFrmSprVal::TFrmSprVal(TFrmData &data, QWidget *parent)
+    : TFrmRefBook(data, parent), Books(data, *Book, this), Kurs(Books.Kurs)
 {
     setWindowTitle(QStringLiteral("Справочник валют"));
-    Book->SetTable(QStringLiteral("SPR_VAL"), QStringLiteral("ID_VAL"), {QStringLiteral("SHORT_NAME"), QStringLiteral("NAME")},
-                   QStringLiteral("id_val"), {QStringLiteral("KURS")});
-    Book->EditRight = 50;
-    Book->FeedsCache = true;
-    Book->NewKey = MaxKey(*Book, IdTable::SPR_VAL, IdColumn::ID_VAL);
-    Book->IsUnused = [this](const Dataset &row) {
-        return IsBookRowUnused(Data.IBTransaction1, TBookUse::Currency, row.field(QStringLiteral("ID_VAL")).toInt());
-    };
-    Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
-        fb::Transaction &tr = Data.IBTransaction1;
-        const int idVal = row.value(QStringLiteral("ID_VAL")).toInt();
-        if (what == TRefBook::Write::Deleted) {
-            fb::Query q(tr, QStringLiteral("delete from spr_val_kurs where id_val = :id_val"));
-            q.setParam(QStringLiteral("id_val"), idVal);
-            q.execute();
-        } else if (noBaseCurrency(tr)) {
-            SetSprConst(tr, QStringLiteral("VAL_BASE"), QLatin1Char('I'), QString(), idVal, 0, QDateTime());
-            VAL_BASE = idVal;
-        }
-    };
     Pane->SetColumns({{QStringLiteral("SHORT_NAME"), QStringLiteral("Код"), 80},
                       {QStringLiteral("NAME"), QStringLiteral("Наименование"), 200}});
     Pane->Edit = [this](Dataset &row, bool) { return RunDialog<TFrmESprVal>(row, this); };
-
-    Kurs->List.setSelectSql(QStringLiteral("select id_val, fdate, kurs from spr_val_kurs where id_val = :id_val order by fdate"));
-    Kurs->List.setInsertSql(QStringLiteral("insert into spr_val_kurs (id_val, fdate, kurs) values (:id_val, :fdate, :kurs)"));
-    Kurs->List.setModifySql(QStringLiteral(
-        "update spr_val_kurs set fdate = :fdate, kurs = :kurs where id_val = :old_id_val and fdate = :old_fdate"));
-    Kurs->List.setDeleteSql(QStringLiteral("delete from spr_val_kurs where id_val = :old_id_val and fdate = :old_fdate"));
-    Kurs->List.setRefreshSql(QStringLiteral("select id_val, fdate, kurs from spr_val_kurs where id_val = :id_val and fdate = :fdate"));
-    Kurs->LockSql = QStringLiteral(
-        "select id_val, fdate, kurs from spr_val_kurs where id_val = :old_id_val and fdate = :old_fdate with lock");
-    Kurs->List.setMaster(&Book->List);
-    Kurs->KeyField = QStringLiteral("FDATE");
-    Kurs->EditRight = 51;
-    Kurs->FeedsCache = true;
-    Kurs->Defaults = [](Dataset &row) {
-        row.setField(QStringLiteral("FDATE"), QDate::currentDate());
-        row.setField(QStringLiteral("KURS"), 1.0);
-    };
-    Kurs->NewKey = [this](Dataset &row) { row.setField(QStringLiteral("ID_VAL"), Book->CurrentKey()); };
 
     KursPane = new TBookPane(*Kurs, QStringLiteral("Kurs"), false, this);
     KursPane->SetColumns({{QStringLiteral("FDATE"), QStringLiteral("Дата"), 100},

@@ -2,12 +2,10 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
+#include "refbooks/CurrencyBooks.h"
 
 // "Справочник валют": currencies and, beside them, the dated rates of the
-// current currency. A currency stored while the database has no base
-// currency becomes the base currency, so that a new database can take
-// orders once its currency and today's rate are entered. Deleting a
-// currency deletes its rates; one that orders or materials use stays.
+// current currency; the lists and their rules are TCurrencyBooks.
 class TFrmSprVal : public TFrmRefBook
 {
     Q_OBJECT
@@ -15,6 +13,7 @@ class TFrmSprVal : public TFrmRefBook
 public:
     explicit TFrmSprVal(TFrmData &data, QWidget *parent = nullptr);
 
+    TCurrencyBooks Books;
     TRefBook *Kurs;
     TBookPane *KursPane;
 };

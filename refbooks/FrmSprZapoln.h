@@ -2,6 +2,7 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
+#include "refbooks/FillingBooks.h"
 
 class QTabWidget;
 namespace fb {
@@ -10,9 +11,7 @@ class Transaction;
 
 // "Заполнения": the filling elements (the materials that may be a layer of a
 // filling) with the materials each brings along, and the typical fillings
-// with their layers in order. A deleted element or typical filling takes its
-// lines; one that a profile system or glazing bar names stays. Editing needs
-// right 2.
+// with their layers in order; the lists and their rules are TFillingBooks.
 class TFrmSprZapoln : public TFrmRefBook
 {
     Q_OBJECT
@@ -21,6 +20,7 @@ public:
     explicit TFrmSprZapoln(TFrmData &data, QWidget *parent = nullptr);
 
     QTabWidget *Pages;
+    TFillingBooks Books;
     TRefBook *ElemCnt;
     TRefBook *Zag;
     TRefBook *Cnt;

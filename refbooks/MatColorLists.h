@@ -1,9 +1,9 @@
 #pragma once
 
 // The value lists that the editors of specification lines show besides the
-// materials and priced colours of the order dialogs (OrderDlgLists.h).
+// materials and priced colours that every dialog shares (ComboValues.h).
 
-#include "orders/dialogs/OrderDlgLists.h"
+#include "core/forms/ComboValues.h"
 #include "platform/grid/ComboItems.h"
 
 #include <QVariantMap>

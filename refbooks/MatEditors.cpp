@@ -1,7 +1,7 @@
 #include "refbooks/MatEditors.h"
 
+#include "core/forms/ComboValues.h"
 #include "core/forms/ValueLists.h"
-#include "orders/dialogs/OrderDlgLists.h"
 #include "platform/grid/RadioGroup.h"
 #include "refbooks/SprMat.h"
 

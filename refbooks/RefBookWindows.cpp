@@ -57,9 +57,12 @@ void InstallRefBookWindows(TFrmData &data)
     w.SprAks = bookWindow<TFrmNaborAks>(data);
     // The main window reads the reference cache again once it closes.
     w.SprSys = bookWindow<TFrmSprSys3>(data);
+    // The main window reads the reference cache after it too, whatever the
+    // book changed; the book itself does not read it again.
     w.SprMat = [&data](QWidget *parent) {
         TFrmSprMat window(data, parent);
         window.EditMode = true;
+        window.OpenerReloadsCache = true;
         window.exec();
     };
     w.ChooseMat = [&data](QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once) {

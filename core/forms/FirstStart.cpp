@@ -40,10 +40,6 @@ bool AskLoadSystemSettings(TFrmData &data)
         return true;
     for (;;) {
         if (data.AttachedUsers().size() <= 1) {
-            reg::Key key = reg::Key::create(QStringLiteral("NSTR"));
-            key.writeBool(QStringLiteral("move_pred"), true);
-            key.writeBool(QStringLiteral("move_rep"), true);
-            key.writeBool(QStringLiteral("move_blank"), true);
             if (FirstStartHooks.LoadRepositorySettings)
                 FirstStartHooks.LoadRepositorySettings();
             return true;

@@ -31,7 +31,7 @@ extern TFirstStartHooks FirstStartHooks;
 
 // When the database has no material, asks whether to load the repository's
 // settings; on Yes waits (Retry/Cancel) until this workstation is alone on
-// the database, switches the exchange of suppliers, reports and letterheads
-// on (key NSTR) and runs the window. True when the materials were missing,
+// the database, then runs the window (which carries suppliers, reports and
+// letterheads whenever it opens). True when the materials were missing,
 // whatever the answer.
 bool AskLoadSystemSettings(TFrmData &data);

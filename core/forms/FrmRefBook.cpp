@@ -197,14 +197,20 @@ void TFrmRefBook::FormShow()
     Pane->Grd->setFocus();
 }
 
+bool TFrmRefBook::ChangedCachedData() const
+{
+    bool changed = Book->FeedsCache && Book->Changed();
+    for (const TBookPane *pane : Panes)
+        changed = changed || (pane->Book.FeedsCache && pane->Book.Changed());
+    return changed;
+}
+
 void TFrmRefBook::FormClose()
 {
     TMyForm::FormClose();
-    bool reload = Book->FeedsCache && Book->Changed();
-    for (TBookPane *pane : std::as_const(Panes)) {
-        reload = reload || (pane->Book.FeedsCache && pane->Book.Changed());
+    const bool reload = !OpenerReloadsCache && ChangedCachedData();
+    for (TBookPane *pane : std::as_const(Panes))
         pane->Book.List.close();
-    }
     if (reload)
         ReloadReferenceCache();
 }

@@ -114,6 +114,15 @@ public:
     // "Выбрать" ("ОК"): closes with OK (unless the list must hold a row).
     void ASelectExecute();
 
+    // The reference cache is read again once, when the window closes having
+    // changed what the cache holds; set when the opener reads it anyway after
+    // the window (the main window after the materials book), so that it is
+    // not read twice.
+    bool OpenerReloadsCache = false;
+    // Whether the window changed what the cache holds: a list that feeds the
+    // cache was written. Windows with lists or steps of their own add them.
+    virtual bool ChangedCachedData() const;
+
 protected:
     // The name and caption of "Выбрать" and "Закрыть" where a book has its own.
     void SetSelectAction(const QString &name, const QString &caption);

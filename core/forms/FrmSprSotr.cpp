@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/PasswordHash.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 
@@ -87,7 +88,7 @@ TFrmSprSotr::TFrmSprSotr(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pa
     Book->NewKey = MaxKey(*Book, IdTable::SPR_SOTR, IdColumn::ID_SOTR);
     Book->Defaults = [](Dataset &row) { row.setField(QStringLiteral("USER_LEVEL"), 0); };
     // The first user needs no right; every other change needs right 1.
-    Book->EditAllowed = [this] { return Data.Rights[1] || Book->IsEmpty(); };
+    Book->EditAllowed = [this] { return Data.Rights[Right::StaffRights] || Book->IsEmpty(); };
     Book->IsUnused = [this](const Dataset &row) {
         if (anotherAdministrator(Data.IBTransaction1, row.field(QStringLiteral("ID_SOTR"))))
             return true;
@@ -130,7 +131,7 @@ void TFrmSprSotr::FormShow()
 {
     TFrmRefBook::FormShow();
     Pane->EnableActions();
-    ASetPass->setEnabled(Data.Rights[1]);
+    ASetPass->setEnabled(Data.Rights[Right::StaffRights]);
 }
 
 void TFrmSprSotr::FormClose()
@@ -148,7 +149,7 @@ void TFrmSprSotr::FormClose()
 
 void TFrmSprSotr::ASetPassExecute()
 {
-    if (Book->IsEmpty() || !Data.Rights[1])
+    if (Book->IsEmpty() || !Data.Rights[Right::StaffRights])
         return;
     TFrmModPass dialog(this);
     if (dialog.exec() != QDialog::Accepted)

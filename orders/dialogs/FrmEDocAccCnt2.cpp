@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/ValueConv.h"
 #include "model/SprLookups.h"
 #include "orders/dialogs/AccLineDlg.h"
@@ -125,7 +126,7 @@ TFrmEDocAccCnt2::TFrmEDocAccCnt2(TFrmData &data, Dataset &row, int typIzd, QWidg
     chkChangeAksCnt->setEnabled(recount);
     chkChangeAksCnt->setChecked(recount && AKS_RECALC_FOR_IZD);
     LErrorAksCnt->setVisible(!recount);
-    cxDBCalcEdit1->setEnabled(data.Rights[5]);
+    cxDBCalcEdit1->setEnabled(data.Rights[Right::EditProductPrice]);
 
     connect(cxDBCalcEdit1, &QLineEdit::textEdited, this, [this] { CheckBox1->setChecked(false); });
     connect(EWidth, &QLineEdit::textChanged, this, &TFrmEDocAccCnt2::AChangeDiffExecute);

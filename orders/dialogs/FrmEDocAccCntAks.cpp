@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "model/MatPrice.h"
 #include "model/SprLookups.h"
 #include "orders/dialogs/AccLineDlg.h"
@@ -79,7 +80,7 @@ TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QW
     if (row.state() == Dataset::Insert && CmbColor->count() > 0)
         CmbColor->setCurrentIndex(0);
     CmbColorChange();
-    EZenaExp->setEnabled(data.Rights[92]);
+    EZenaExp->setEnabled(data.Rights[Right::AccessoryPriceManual]);
     // Another material takes its own prices in the colour, not the last one's.
     connect(CmbMat, &QComboBox::currentIndexChanged, this, [this] {
         CmbMatChange();

@@ -1,6 +1,7 @@
 #include "orders/dialogs/FrmEDocAccPlat.h"
 
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "orders/AccSide.h"
 
 #include "platform/dataset/Dataset.h"
@@ -82,7 +83,7 @@ TFrmEDocAccPlat::TFrmEDocAccPlat(TFrmData &data, Dataset &row, int idDoc, QWidge
     EDocNum->setText(docnum.isNull() ? QString() : docnum.toString());
     const QDate date = row.field(QStringLiteral("DOCDATE")).toDate();
     EDocDate->setDate(date.isValid() ? date : QDate::currentDate());
-    EDocDate->setEnabled(data.Rights[94]);
+    EDocDate->setEnabled(data.Rights[Right::AnyPaymentDate]);
     ESyma->setValue(row.field(QStringLiteral("SYMA")).toDouble());
     EKomment->setText(row.field(QStringLiteral("KOMMENT")).toString());
     ChkActive->setChecked(row.field(QStringLiteral("NOT_ACT")).toInt() == 0);

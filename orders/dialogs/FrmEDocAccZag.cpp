@@ -2,6 +2,7 @@
 
 #include "core/Consts.h"
 #include "core/FrmData.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccMoney.h"
 #include "orders/AccJournal.h"
@@ -550,7 +551,7 @@ void InstallEditAccZag(TAccWindows &windows, QWidget *parent)
         TFrmEDocAccZag window(*FrmData, zag, idDoc, parent);
         // Changing an order's discounts takes right 17; the window's own
         // rights then decide the percent and sum edits.
-        if (!isNew && !FrmData->Rights[17]) {
+        if (!isNew && !FrmData->Rights[Right::EditDiscounts]) {
             for (QWidget *w : std::initializer_list<QWidget *>{window.ESAcc, window.ESAccSyma, window.ESIzd, window.ESIzdSyma,
                                                              window.ESAks, window.ESAksSyma, window.ESJob, window.ESJobSyma,
                                                              window.cxDBCheckBox1, window.cxDBCheckBox2, window.BtnDelSAcc,

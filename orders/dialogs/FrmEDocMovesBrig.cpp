@@ -1,9 +1,9 @@
 #include "orders/dialogs/FrmEDocMovesBrig.h"
 
+#include "core/CloudTasks.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
-#include "orders/dialogs/CloudTasks.h"
 #include "orders/dialogs/OrderDlgLists.h"
 
 #include "platform/dataset/Dataset.h"

@@ -4,7 +4,9 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "model/MatPrice.h"
+#include "model/QXTypesNSTR4.h"
 #include "orders/dialogs/AccLineDlg.h"
 #include "orders/AccSide.h"
 #include "orders/dialogs/OrderDlgLists.h"
@@ -56,7 +58,7 @@ TFrmEJobDocAcc::TFrmEJobDocAcc(TFrmData &data, Dataset &row, QWidget *parent)
     EZenaSeb->setText(NumberText(row.field(QStringLiteral("ZENA_SEB"))));
     FillColors();
     CmbColorChange();
-    EZenaExp->setEnabled(data.Rights[93]);
+    EZenaExp->setEnabled(data.Rights[Right::JobPriceManual]);
     connect(cmbMat, &QComboBox::currentIndexChanged, this, [this] {
         FillColors();
         CmbColorChange();

@@ -5,6 +5,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmNstrGrid.h"
 #include "orders/AccJournal.h"
 #include "orders/AccLock.h"
@@ -214,11 +215,11 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
     cxGrid1DBTableView1_2->setSourceModel(m_model);
     BindGridToDataset(cxGrid1DBTableView1_2, &QSpec);
 
-    const bool edit = data.Rights[6];
+    const bool edit = data.Rights[Right::EditProductSpec];
     for (QAction *a : {AAdd, ADel, AMod, ASave})
         a->setEnabled(edit);
     cxGrid1DBTableView1_2->setColumnHidden(cxGrid1DBTableView1_2->columnByName(QStringLiteral("ColZenaSeb")),
-                                           !data.Rights[3]);
+                                           !data.Rights[Right::ViewPurchasePrices]);
 
     if (ProgramWindows.ChooseMat)
         ChooseMaterials = [this](const std::function<void(int)> &chosen) {
@@ -249,7 +250,7 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
 
 bool TFrmIzdSpec::ownOrder() const
 {
-    if (m_data.Rights[15])
+    if (m_data.Rights[Right::EditOthersAccounts])
         return true;
     fb::Query q(m_data.IBTransaction1, QStringLiteral("select sotr_name from doc_acc_zag where id_doc = :id_doc"));
     q.setParam(QStringLiteral("id_doc"), m_idDoc);

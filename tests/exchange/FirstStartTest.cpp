@@ -92,9 +92,6 @@ TEST_F(FirstStart, TheOfferIsMadeOnlyOnAnEmptyDatabaseAndWaitsForOtherUsers)
     boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_TRUE(AskLoadSystemSettings(m_data));
     EXPECT_EQ(runs, 1);
-    const reg::Key nstr = reg::Key::open(QStringLiteral("NSTR"));
-    EXPECT_TRUE(nstr.readBool(QStringLiteral("move_pred")) && nstr.readBool(QStringLiteral("move_rep")) &&
-                nstr.readBool(QStringLiteral("move_blank")));
     FirstStartHooks = {};
 }
 

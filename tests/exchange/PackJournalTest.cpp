@@ -1,4 +1,5 @@
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "exchange/FrmPackJournal.h"
 #include "exchange/PackJournal.h"
 #include "orders/AccJournalTotals.h"
@@ -128,11 +129,11 @@ TEST_F(PackJournal, JournalLocksASentPackageAndTakesTheSendingBackOnlyWithTheRig
     journal.grab().save(QDir(shots).filePath(QStringLiteral("pack_journal.png")));
 
     // Right 91 without right 37 enables the action, which then refuses.
-    m_data.Rights[37] = false;
+    m_data.Rights[Right::ManagePackages] = false;
     journal.AUnSend->trigger();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("У Вас нет прав изменять отправленные пакеты")});
     EXPECT_EQ(scalar(QStringLiteral("select VID_SEND from DOC_PACK_ZAG")).toInt(), 2);
-    m_data.Rights[37] = true;
+    m_data.Rights[Right::ManagePackages] = true;
     boxes.queueAnswer(MsgAnswer::Yes);
     journal.AUnSend->trigger();
     EXPECT_TRUE(scalar(QStringLiteral("select DATE_SEND from DOC_PACK_ZAG")).isNull());

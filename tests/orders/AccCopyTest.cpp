@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/AccCopy.h"
 #include "orders/AccCopyActions.h"
 
@@ -238,7 +239,7 @@ TEST_F(AccCopyActions, PasteChecksTheTargetAndRecomputesItsTotals)
 {
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 2));
     EXPECT_FALSE(AIzdPasteExecute(m_data, *m_journal, 1, 0, true)) << "an empty clipboard does nothing";
-    m_data.Rights[15] = false;
+    m_data.Rights[Right::EditOthersAccounts] = false;
     m_data.UserName = QStringLiteral("sidorov");
     EXPECT_FALSE(AIzdPasteExecute(m_data, *m_journal, 1, 12, true));
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::OwnAccountsOnly)});

@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
 
 #include "model/IzdDocument.h"
@@ -192,7 +193,7 @@ TEST_F(AccJournal, AFailedWriteLeavesTheOrderAndTheJournalAsTheyWere)
 TEST_F(AccJournal, ReadyDeleteAndTheirRights)
 {
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 102)); // petrov's
-    m_data.Rights[15] = false;
+    m_data.Rights[Right::EditOthersAccounts] = false;
     MsgRecorder boxes;
     EXPECT_FALSE(m_journal->SetGotov(1));
     EXPECT_FALSE(m_journal->AAccDelExecute());
@@ -201,7 +202,7 @@ TEST_F(AccJournal, ReadyDeleteAndTheirRights)
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
     ASSERT_TRUE(m_journal->SetGotov(1));
     EXPECT_EQ(published(QStringLiteral("select is_fact from doc_acc_zag where id_doc = 101")).toInt(), 1);
-    m_data.Rights[8] = false;
+    m_data.Rights[Right::EditReadyAccount] = false;
     boxes.clear();
     EXPECT_FALSE(m_journal->AAccDelExecute());
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainNoRightReady)});
@@ -288,7 +289,7 @@ TEST_F(AccJournalIzd, AddingAProductGoesThroughTheWizardAndTheEditorUnderTheLock
 
     // Another user's order, without right 15: refused before the wizard.
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 102));
-    m_data.Rights[15] = false;
+    m_data.Rights[Right::EditOthersAccounts] = false;
     MsgRecorder boxes;
     EXPECT_FALSE(m_journal->AIzdAddExecute());
     EXPECT_EQ(wizardCalls, 3);

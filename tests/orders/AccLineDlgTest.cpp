@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/dialogs/AccLineDlg.h"
 #include "orders/dialogs/FrmEDocAccCnt2.h"
 #include "orders/dialogs/FrmEDocAccCntAks.h"
@@ -122,12 +123,12 @@ TEST_F(AccLineDlg, TheDifficultyFollowsTheSizesAndAHandPriceTurnsTheRecalculatio
     auto journal = journalOn(31);
     Dataset &cnt = journal->QSpDocAccCnt;
     cnt.edit();
-    m_data.Rights[5] = false;
+    m_data.Rights[Right::EditProductPrice] = false;
     {
         TFrmEDocAccCnt2 net(m_data, cnt, 2);
         EXPECT_FALSE(net.cxDBCalcEdit1->isEnabled());
     }
-    m_data.Rights[5] = true;
+    m_data.Rights[Right::EditProductPrice] = true;
     TFrmEDocAccCnt2 net(m_data, cnt, 2);
     EXPECT_TRUE(net.cxDBCalcEdit1->isEnabled());
     net.EWidth->setText(QStringLiteral("1200"));
@@ -223,7 +224,7 @@ protected:
 
 TEST_F(AksDlg, QuantitiesFollowTheMaterialsSizeKind)
 {
-    m_data.Rights[92] = false;
+    m_data.Rights[Right::AccessoryPriceManual] = false;
     TFrmEDocAccCntAks dialog(m_data, *m_rows, 501);
     EXPECT_FALSE(dialog.EZenaExp->isEnabled());
     // A new row gets the first colour by name and its prices: antracite, 12 EUR.
@@ -295,7 +296,7 @@ TEST_F(AksDlg, AJobWithOneColourShowsItChosenAndTheListDisabled)
     jobs.append();
     jobs.setField(QStringLiteral("ID_MAT"), 805);
     jobs.setField(QStringLiteral("KOL"), 1);
-    m_data.Rights[93] = false;
+    m_data.Rights[Right::JobPriceManual] = false;
     TFrmEJobDocAcc job(m_data, jobs);
     EXPECT_EQ(CurrentComboValue(*job.CmbColor).toInt(), 1);
     EXPECT_FALSE(job.CmbColor->isEnabled());

@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/AccSearch.h"
 
 #include "core/Messages.h"
@@ -81,10 +82,10 @@ TEST_F(AccSearch, OutcomesWithTheirMessages)
 
     // Another user's order is not disclosed to a user who sees only his own.
     boxes.clear();
-    m_data.Rights[16] = false;
+    m_data.Rights[Right::SeeAllAccounts] = false;
     EXPECT_FALSE(find(1, 7, 2026));
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::SearchAccountNotFound)});
-    m_data.Rights[16] = true;
+    m_data.Rights[Right::SeeAllAccounts] = true;
 
     boxes.clear();
     EXPECT_TRUE(find(1, 5, 2026));

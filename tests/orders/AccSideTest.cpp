@@ -1,4 +1,5 @@
 #include "core/Consts.h"
+#include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/AccSide.h"
@@ -231,16 +232,16 @@ TEST_F(AccSideTest, GuardsRefuseBeforeAnyDialogAndLeaveNoLock)
     };
     std::optional<OtherSessionLock> holder;
     const Case cases[] = {
-        {"no right 13", [this] { m_data.Rights[13] = false; }, QString()},
+        {"no right 13", [this] { m_data.Rights[Right::EditAccounts] = false; }, QString()},
         {"ready without right 8",
          [this] {
-             m_data.Rights[8] = false;
+             m_data.Rights[Right::EditReadyAccount] = false;
              exec(QStringLiteral("update doc_acc_zag set is_fact = 1 where id_doc = 1001"));
          },
          QString()},
         {"someone else's order",
          [this] {
-             m_data.Rights[15] = false;
+             m_data.Rights[Right::EditOthersAccounts] = false;
              exec(QStringLiteral("update doc_acc_zag set sotr_name = 'petrov' where id_doc = 1001"));
          },
          QStringLiteral("Редактирование разрешено лишь для своих счетов!")},
@@ -369,14 +370,14 @@ TEST_F(AccSideTest, PaymentRightsReadinessAndOwnership)
 
     // Not ready: only with right 31.
     m_data.Rights.fill(true);
-    m_data.Rights[31] = false;
+    m_data.Rights[Right::EditPaymentsNotReady] = false;
     exec(QStringLiteral("update doc_acc_zag set is_fact = 0"));
     journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1001);
     journal->RefreshZagRow();
     box.clear();
     EXPECT_FALSE(pages->APlatAddExecute());
     EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Вы не можете менять оплаты для счета без статуса \"Готов\"")});
-    m_data.Rights[31] = true;
+    m_data.Rights[Right::EditPaymentsNotReady] = true;
     EXPECT_TRUE(pages->APlatAddExecute());
 }
 
@@ -423,7 +424,7 @@ TEST_F(AccSideTest, PaymentDialogButtonOnlyForANewPayment)
         EXPECT_TRUE(existing.ChkActive->isChecked());
         plat.cancel();
     }
-    m_data.Rights[94] = false;
+    m_data.Rights[Right::AnyPaymentDate] = false;
     plat.append();
     plat.setField(QStringLiteral("SYMA"), 400.0);
     plat.setField(QStringLiteral("NOT_ACT"), 0);
@@ -471,7 +472,7 @@ TEST_F(AccSideTest, CrewMovements)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_moves_brig")).toInt(), 1);
 
     // Someone else's order: only with right 15.
-    m_data.Rights[15] = false;
+    m_data.Rights[Right::EditOthersAccounts] = false;
     journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1002);
     box.clear();
     EXPECT_FALSE(pages->AReklZagAddExecute());

@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/AccZagEdit.h"
 #include "orders/ProgramWindows.h"
 
@@ -176,7 +177,7 @@ TEST_F(AccZagEdit, ChoosingACounterpartyOffersItsDiscounts)
     EXPECT_TRUE(boxes.texts().isEmpty());
 
     // Without right 17 the replacement is announced, not asked.
-    m_data.Rights[17] = false;
+    m_data.Rights[Right::EditDiscounts] = false;
     zag().setField(QStringLiteral("S_ACC_PRC"), 7);
     editor.PredChanged();
     EXPECT_EQ(boxes.texts(), QStringList{text});
@@ -235,8 +236,8 @@ TEST_F(AccZagEdit, OkChecksInTheirOrder)
 {
     TAccZagEdit editor(m_data, zag(), 1);
     editor.Open();
-    m_data.Rights[12] = false;
-    m_data.Rights[33] = false;
+    m_data.Rights[Right::UnlimitedDiscounts] = false;
+    m_data.Rights[Right::AccountWithoutClient] = false;
     m_data.MaxSaleIzd = 10;
     m_data.MinSaleIzd = 2;
     m_data.MaxSale = 0;
@@ -267,7 +268,7 @@ TEST_F(AccZagEdit, OkChecksInTheirOrder)
         EXPECT_EQ(editor.CanClose(), c.message.isEmpty()) << c.field;
         EXPECT_EQ(boxes.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.field;
     }
-    m_data.Rights[12] = true;
+    m_data.Rights[Right::UnlimitedDiscounts] = true;
     zag().setField(QStringLiteral("S_IZD_PRC"), 90);
     EXPECT_TRUE(editor.CanClose()) << "right 12 lifts the limits";
 }
@@ -318,8 +319,8 @@ TEST_F(AccZagEdit, TheWindowShowsTheRowAndMarksANumberInUse)
     zag().setField(QStringLiteral("KOMMENT"), QStringLiteral("балкон"));
     zag().setField(QStringLiteral("USERSTR1"), QStringLiteral("Иванов"));
     zag().setField(QStringLiteral("S_IZD_PRC"), 10);
-    m_data.Rights[24] = false;
-    m_data.Rights[86] = false;
+    m_data.Rights[Right::ChangeAccountDate] = false;
+    m_data.Rights[Right::ProductDiscountPercent] = false;
     TFrmEDocAccZag window(m_data, zag(), 1);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/ValueConv.h"
 #include "core/Versions.h"
 #include "orders/EventScripts.h"
@@ -223,7 +224,7 @@ TEST_F(EventModules, FilesOfEarlierVersionsAndMissingAttributesAreRead)
 
 TEST_F(EventModules, MakingAScriptActiveNeedsItsRight)
 {
-    m_data.Rights[kRightEventSetup] = false;
+    m_data.Rights[Right::EventSetup] = false;
     TEventScriptRow row;
     row.VID = EventVidAfterIzdSave;
     row.NAME = QStringLiteral("s");
@@ -240,10 +241,10 @@ TEST_F(EventModules, MakingAScriptActiveNeedsItsRight)
     EXPECT_FALSE(SaveEventScript(m_data.IBTransaction1, row));
     EXPECT_EQ(LoadEventScript(m_data.IBTransaction1, row.ID_EVENT).NAME, QStringLiteral("s"));
 
-    m_data.Rights[kRightEventSetup] = true;
+    m_data.Rights[Right::EventSetup] = true;
     ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
     // Keeping an active script active, under a new key, needs no right.
-    m_data.Rights[kRightEventSetup] = false;
+    m_data.Rights[Right::EventSetup] = false;
     const int oldId = row.ID_EVENT;
     row.ID_EVENT = 40;
     row.IDX = 5;

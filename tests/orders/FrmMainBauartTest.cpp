@@ -1,4 +1,5 @@
 #include "core/Consts.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
 #include "tests/orders/MainWindowFixture.h"
@@ -132,7 +133,7 @@ TEST_F(MainWindowSettings, RightsEnableTheActionsThatHaveTheirWindows)
     // The reference books' windows are not installed here.
     EXPECT_FALSE(window.findChild<QAction *>(QStringLiteral("ASprPred"))->isEnabled());
     EXPECT_EQ(m_data.UserLaw, law);
-    EXPECT_FALSE(m_data.Rights[78]);
+    EXPECT_FALSE(m_data.Rights[Right::ChangeDatabase]);
     EXPECT_TRUE(m_data.Rights[100]);
 
     // No staff user: every right.

@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "orders/FrmReportDesigner.h"
 #include "orders/FrmReports.h"
 #include "orders/ReportForms.h"
@@ -154,7 +155,7 @@ TEST_F(ReportManager, RtfDescriptionsAreShownAsText)
 TEST_F(ReportManager, WithoutTheRightOnlyBrowsingRemains)
 {
     addReport(QStringLiteral("Счет"), 1);
-    m_data.Rights[kRightReportEditBook] = false;
+    m_data.Rights[Right::ReportsEditBook] = false;
     TFrmReports window;
     window.show();
     for (QAction *a : window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^A")))) {

@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/IzdScript.h"
 
 #include "core/Consts.h"
@@ -191,7 +192,7 @@ TEST_F(IzdScriptOrder, ARefusedOrBadScriptChangesNothing)
     EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::IzdScriptBadNumber, 2, QStringLiteral("q"))});
 
     exec(QStringLiteral("update doc_acc_zag set is_fact = 1"));
-    m_data.Rights[8] = false; // a ready order needs right 8
+    m_data.Rights[Right::EditReadyAccount] = false; // a ready order needs right 8
     boxes.clear();
     EXPECT_FALSE(CreateIzdByScript(m_data, 1, id, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,900)")));
     EXPECT_FALSE(CreateIzdByScript(m_data, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,900)")));

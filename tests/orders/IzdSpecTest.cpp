@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "orders/dialogs/FrmIzdSpec.h"
 
 #include "core/Messages.h"
@@ -148,8 +149,8 @@ TEST_F(IzdSpec, ARowWithoutMaterialOrColourIsRefusedAndNotWritten)
 
 TEST_F(IzdSpec, RightsGoverneEditingAndTheCostColumnAndOthersOrdersAreRefused)
 {
-    m_data.Rights[6] = false;
-    m_data.Rights[3] = false;
+    m_data.Rights[Right::EditProductSpec] = false;
+    m_data.Rights[Right::ViewPurchasePrices] = false;
     {
         TFrmIzdSpec window(m_data, 501, 10);
         for (QAction *a : {window.AAdd, window.ADel, window.AMod, window.ASave})
@@ -158,8 +159,8 @@ TEST_F(IzdSpec, RightsGoverneEditingAndTheCostColumnAndOthersOrdersAreRefused)
         EXPECT_TRUE(grid->isColumnHidden(grid->columnByName(QStringLiteral("ColZenaSeb"))));
         EXPECT_EQ(window.QSpec.rowCount(), 1) << "the rows are still shown";
     }
-    m_data.Rights[6] = true;
-    m_data.Rights[15] = false;
+    m_data.Rights[Right::EditProductSpec] = true;
+    m_data.Rights[Right::EditOthersAccounts] = false;
     exec(QStringLiteral("update doc_acc_zag set sotr_name = 'petrov' where id_doc = 501"));
     TFrmIzdSpec window(m_data, 501, 10);
     bool chooserOpened = false;
@@ -256,7 +257,7 @@ TEST_F(IzdSpecAction, CancelLeavesNothingOfTheWindowDeletionsIncluded)
 TEST_F(IzdSpecAction, AnOrderTheUserMayNotEditIsRefusedBeforeTheWindow)
 {
     exec(QStringLiteral("update doc_acc_zag set is_fact = 1 where id_doc = 501"));
-    m_data.Rights[8] = false;
+    m_data.Rights[Right::EditReadyAccount] = false;
     MsgRecorder box;
     bool shown = false;
     EXPECT_FALSE(AIzdModSpecExecute(m_data, *m_journal, nullptr, [&](TFrmIzdSpec &) {

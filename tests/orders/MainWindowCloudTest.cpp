@@ -1,6 +1,7 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmSprConst.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/MainImages.h"
@@ -299,9 +300,9 @@ TEST_F(MainWindowCloudRuns, SettingsFromTheCloudByTheVersions)
     finishRun(true, 5);
 
     // Without right 41.
-    m_data.Rights[41] = false;
+    m_data.Rights[Right::LoadUpdatedSettings] = false;
     w().ACloudNstr->trigger();
-    m_data.Rights[41] = true;
+    m_data.Rights[Right::LoadUpdatedSettings] = true;
     // No settings published.
     cloudVersion = 0;
     w().ACloudNstr->trigger();
@@ -333,16 +334,16 @@ TEST_F(MainWindowCloudRuns, TheCloudWindowsByTheirRights)
     w().ACloudRefresh->trigger();
     finishRun(true);
     runs.clear();
-    m_data.Rights[39] = false;
-    m_data.Rights[40] = false;
+    m_data.Rights[Right::LoginSetup] = false;
+    m_data.Rights[Right::CompanySetup] = false;
     w().ACloudProperties->trigger();
     w().ACloudDeps->trigger();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.shown().at(0).text, msg(MsgId::NoRightForOperation));
 
-    m_data.Rights[39] = true;
-    m_data.Rights[40] = true;
+    m_data.Rights[Right::LoginSetup] = true;
+    m_data.Rights[Right::CompanySetup] = true;
     w().ACloudDeps->trigger();
     w().ACloudDoc->trigger();
     w().ACloudProperties->trigger();
@@ -350,7 +351,7 @@ TEST_F(MainWindowCloudRuns, TheCloudWindowsByTheirRights)
     EXPECT_EQ(runs, QList<bool>{false}) << "the account window is followed by a full run";
 
     finishRun(true);
-    m_data.Rights[83] = true;
+    m_data.Rights[Right::Mail] = true;
     w().ApplyUserRights();
     w().ACloudPack->trigger();
     EXPECT_EQ(opened.last(), QStringLiteral("MailObmen")) << "\"Заказы\" opens the inbox";
@@ -384,7 +385,7 @@ TEST_F(MainWindowCloudRuns, TheConveyorOnlyOnTheServingWorkstationAndWithTheRigh
             consts.deleteValue(QLatin1String(kNetConveyorSetting));
         else
             SetRegConstInt(QLatin1String(kNetConveyorSetting), c.setting);
-        m_data.Rights[40] = c.right;
+        m_data.Rights[Right::CompanySetup] = c.right;
         w().ReadSettings();
         opened.clear();
         messages.clear();

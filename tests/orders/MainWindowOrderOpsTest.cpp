@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmActSearch.h"
@@ -119,8 +120,8 @@ TEST_F(MainWindowOrderOps, ANewOrderThroughTheHeaderEditor)
 
     // Without right 17 the discounts stay as they are, except what the
     // editor's own rights open.
-    m_data.Rights[17] = false;
-    m_data.Rights[86] = false;
+    m_data.Rights[Right::EditDiscounts] = false;
+    m_data.Rights[Right::ProductDiscountPercent] = false;
     withHeaderEditor(m_main->AAccMod, [](TFrmEDocAccZag &editor) {
         EXPECT_FALSE(editor.BtnDelSAcc->isEnabled());
         EXPECT_FALSE(editor.cxDBCheckBox1->isEnabled());

@@ -1,6 +1,7 @@
 #include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
 #include "orders/FrmReportPreview.h"
 #include "tests/core/forms/NextModal.h"
@@ -84,12 +85,12 @@ TEST(ReportPreview, EditingNeedsItsRightAndReachesTheExport)
     TFrmData data;
     FrmData = &data;
     data.Rights.fill(true);
-    data.Rights[kRightReportEditBeforePrint] = false;
+    data.Rights[Right::ReportsEditBeforePrint] = false;
     {
         TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
         EXPECT_FALSE(preview.AEdit->isVisible());
     }
-    data.Rights[kRightReportEditBeforePrint] = true;
+    data.Rights[Right::ReportsEditBeforePrint] = true;
     TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
     FrmData = nullptr;
     EXPECT_TRUE(preview.AEdit->isVisible());

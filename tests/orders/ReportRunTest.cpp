@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/QXUserLawRights.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/FrmReportPreview.h"
@@ -129,7 +130,7 @@ TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
         {"no line", [&] { return f.RecalcLine(1, 0); }, {}},
         {"no right to edit orders",
          [&] {
-             m_data.Rights[13] = false;
+             m_data.Rights[Right::EditAccounts] = false;
              return f.RecalcLine(2, 200);
          },
          msg(MsgId::CanEditNoRight)},

@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "orders/EventScripts.h"
 #include "orders/ScriptEditor.h"
 #include "platform/fb/Connection.h"
@@ -83,11 +84,11 @@ TEST_F(ScriptEditor, OkWritesTheFieldsAndAGroupKindStaysUnlessAMomentIsChosen)
 
     editor.CmbVid->setCurrentIndex(editor.CmbVid->findData(int(EventVidBeforeAccSum)));
     editor.fsBody->setPlainText(QStringLiteral("// ✓"));
-    m_data.Rights[kRightEventSetup] = false;
+    m_data.Rights[Right::EventSetup] = false;
     editor.CbIsAct->setChecked(true);
     EXPECT_FALSE(editor.Post());
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::NoRightForOperation)});
-    m_data.Rights[kRightEventSetup] = true;
+    m_data.Rights[Right::EventSetup] = true;
     ASSERT_TRUE(editor.Post());
     stored = LoadEventScript(m_data.IBTransaction1, row.ID_EVENT);
     EXPECT_EQ(stored.VID, EventVidBeforeAccSum);

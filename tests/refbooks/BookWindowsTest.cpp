@@ -1,5 +1,6 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
 #include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
@@ -8,11 +9,13 @@
 #include "refbooks/FrmSD_Pred.h"
 #include "refbooks/FrmSprSys3.h"
 #include "refbooks/FrmSprColor.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprZapoln.h"
 #include "refbooks/FrmSprVal.h"
 #include "refbooks/RefBookWindows.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/refbooks/ScopedHook.h"
 
 #include <QAction>
 #include <QDir>
@@ -203,7 +206,7 @@ TEST_F(BookWindows, EveryBookIsAddedToChangedRefusedAndDeletedFromItsWindow)
 
 TEST_F(BookWindows, WithoutTheEditRightTheBookOnlyShows)
 {
-    m_data.Rights[61] = false;
+    m_data.Rights[Right::HouseTypesEdit] = false;
     inBook("ASprTipDom", [](TFrmRefBook &book) {
         EXPECT_FALSE(book.Pane->AAdd->isEnabled());
         EXPECT_FALSE(book.Pane->ADel->isEnabled());
@@ -289,8 +292,7 @@ TEST_F(BookWindows, TheProfileSystemBookOpensFromTheMainWindowAndTheCacheIsReadA
     exec(QStringLiteral("insert into spr_pr_sys_group (id_group, id_upper, name) values (1, 0, 'ПВХ')"));
     exec(QStringLiteral("insert into spr_pr_sys (id_sys, id_group, name, vid) values (1, 1, 'Система', 0)"));
     int reads = 0;
-    const auto load = DataModuleHooks.LoadAllSpr;
-    DataModuleHooks.LoadAllSpr = [&reads] { ++reads; };
+    const ScopedHook counted(DataModuleHooks.LoadAllSpr, std::function<void()>([&reads] { ++reads; }));
     QAction *a = action("ASprSys");
     ASSERT_TRUE(a && a->isEnabled());
     bool opened = false;
@@ -300,11 +302,43 @@ TEST_F(BookWindows, TheProfileSystemBookOpensFromTheMainWindowAndTheCacheIsReadA
         book.reject();
     });
     a->trigger();
-    DataModuleHooks.LoadAllSpr = load;
     exec(QStringLiteral("delete from spr_pr_sys"));
     exec(QStringLiteral("delete from spr_pr_sys_group"));
     EXPECT_TRUE(opened);
     EXPECT_EQ(reads, 1);
+}
+
+// The main window reads the cache after the materials book whether or not it
+// changed anything, and a changed book leaves that read to it instead of
+// reading the cache a second time itself.
+TEST_F(BookWindows, TheMaterialsBookFromTheMainWindowIsFollowedByOneReadOfTheCache)
+{
+    exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')"));
+    exec(QStringLiteral("insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 1, 'Белый')"));
+    exec(QStringLiteral("insert into spr_mat_group (id_group, id_upper, name, prc_unit) values (1, 0, 'Профили', 1)"));
+    exec(QStringLiteral("insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff) "
+                        "values (1, 'P-100', 'Рама', 1, 1, 1, 'м', 1)"));
+    exec(QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) values (1, 1, 1, 10)"));
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a price changed" : "nothing changed");
+        int reads = 0;
+        const ScopedHook counted(DataModuleHooks.LoadAllSpr, std::function<void()>([&reads] { ++reads; }));
+        bool dirty = false;
+        NextModal<TFrmSprMat> answer([&](TFrmSprMat &book) {
+            if (change && book.Book->Locate(1))
+                book.SetPrice(0, 11.5);
+            dirty = book.Dirty();
+            book.reject();
+        });
+        QAction *a = action("ASprMat");
+        ASSERT_TRUE(a && a->isEnabled());
+        a->trigger();
+        EXPECT_EQ(dirty, change);
+        EXPECT_EQ(reads, 1);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select zena from spr_mat_zena where id_mat = 1")).toDouble(), 11.5);
+    for (const char *table : {"spr_mat_zena", "spr_mat", "spr_mat_group", "spr_color_group2", "spr_color_group1"})
+        exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
 }
 
 TEST_F(BookWindows, TheTechnicalBooksOpenFromTheMainWindowWithTheirRows)

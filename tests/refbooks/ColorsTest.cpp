@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmRefEdit.h"
 #include "refbooks/FrmSprColor.h"
 #include "tests/refbooks/RefBookFixture.h"
@@ -116,7 +117,7 @@ TEST_F(Colors, ADeletedPriceGroupTakesExactlyItsPricesAndCodesAndNeedsThePriceRi
     EXPECT_EQ(scalar(QStringLiteral("select sum(zena) from spr_mat_zena where id_group_zena = 2")), 0.0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group3 where id_group_zena = 2")), 0);
 
-    m_data.Rights[73] = false;
+    m_data.Rights[Right::MaterialsEditPrices] = false;
     m_window->show();
     EXPECT_FALSE(m_window->Group2Pane->ADel->isEnabled());
     EXPECT_TRUE(m_window->Group2Pane->AAdd->isEnabled());

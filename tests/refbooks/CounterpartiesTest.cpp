@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
 #include "refbooks/FrmNewPred.h"
 #include "refbooks/FrmSD_Pred.h"
@@ -224,7 +225,7 @@ TEST_F(Counterparties, TheNewClientDialogListsGroupsAndRequisites)
     TPredValues given;
     given.id_group = 2;
     given.name = QStringLiteral("Сидоров");
-    m_data.Rights[32] = false;
+    m_data.Rights[Right::AssignClientDiscounts] = false;
     TFrmNewPred dialog(m_data, given, true);
     EXPECT_EQ(dialog.cxGroup->itemText(0), msg(MsgId::BookAll));
     EXPECT_EQ(dialog.cxGroup->currentText(), QStringLiteral("Частные"));

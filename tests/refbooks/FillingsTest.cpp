@@ -1,11 +1,13 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "engine/QXSpecEngine.h"
 #include "model/QXIzd.h"
 #include "model/SpecEngine.h"
 #include "model/SprCache.h"
 #include "refbooks/FrmSprZapoln.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/refbooks/ScopedHook.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QAction>
@@ -164,7 +166,7 @@ TEST_F(Fillings, DeletedHeadersTakeTheirLinesAndUsedFillingsStay)
 
 TEST_F(Fillings, WithoutRightTwoNothingIsEdited)
 {
-    m_data.Rights[2] = false;
+    m_data.Rights[Right::TechBooksEdit] = false;
     m_window.reset();
     TFrmSprZapoln window(m_data);
     window.show();
@@ -190,7 +192,7 @@ TEST_F(Fillings, TheNextCalculationSeesALayerAddedInTheBook)
     TSpecEngineScope installed(engine);
     const auto load = [this] { LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate()); };
     load();
-    DataModuleHooks.LoadAllSpr = load;
+    const ScopedHook reloads(DataModuleHooks.LoadAllSpr, std::function<void()>(load));
     const double before = fixturewindow::Build().izd->SpecDetalsTotal();
 
     TFrmSprZapoln window(m_data);
@@ -203,7 +205,6 @@ TEST_F(Fillings, TheNextCalculationSeesALayerAddedInTheBook)
         return true;
     }));
     window.reject();
-    DataModuleHooks.LoadAllSpr = nullptr;
     const double after = fixturewindow::Build().izd->SpecDetalsTotal();
     EXPECT_GT(after, before + 100) << before << " -> " << after;
     SprCache::makeCurrent(nullptr);

@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/FrmSprBlank.h"
 #include "refbooks/RtfText.h"
 #include "tests/refbooks/RefBookFixture.h"
@@ -191,7 +192,7 @@ TEST_F(RefBookTest, LetterheadsShowTheirTextAndWithoutTheRightOnlyShow)
          {{QStringLiteral("body"), QByteArray("{\\rtf1\\ansi \\b Bold\\b0  text}")}});
     exec(QStringLiteral("insert into spr_blank (id_blank, idx, name) values (2, 1, 'Первый')"));
     m_data.Rights.fill(true);
-    m_data.Rights[55] = false;
+    m_data.Rights[Right::LetterheadsEdit] = false;
     TFrmSprBlank book(m_data);
     book.show();
     EXPECT_EQ(book.Book->List.value(0, QStringLiteral("NAME")), QStringLiteral("Первый")) << "listed by number";

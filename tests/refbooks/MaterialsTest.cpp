@@ -1,5 +1,6 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
 #include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
@@ -367,8 +368,8 @@ TEST_F(Materials, SelectRunsTheCallersActionOrClosesOrEdits)
 
 TEST_F(Materials, PurchasePricesAndTheTypeFilterFollowTheRights)
 {
-    m_data.Rights[3] = false;
-    m_data.Rights[89] = false;
+    m_data.Rights[Right::ViewPurchasePrices] = false;
+    m_data.Rights[Right::ChangeMatTypeFilter] = false;
     GridView *grid = window().Pane->Grd;
     EXPECT_TRUE(grid->isColumnHidden(grid->columnByName(QStringLiteral("ColPRC_UNIT"))));
     EXPECT_TRUE(window().GrdZena->isColumnHidden(window().GrdZena->columnByName(QStringLiteral("ColZena"))));
@@ -570,7 +571,7 @@ TEST_F(Materials, TheHiddenActionsAnswerTheirKeysOnlyWithTheEditRight)
 {
     for (bool right : {true, false}) {
         SCOPED_TRACE(right);
-        m_data.Rights[74] = right;
+        m_data.Rights[Right::MaterialsEdit] = right;
         m_window.reset();
         window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));

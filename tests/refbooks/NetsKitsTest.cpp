@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/FrmSprMosk.h"
 #include "refbooks/FrmSprRshKompl2.h"
 #include "refbooks/ParamConditions.h"
@@ -151,7 +152,7 @@ TEST_F(NetsKits, KitLinesAreNumberedPerKitAndADeletedKitLeavesNothing)
 
 TEST_F(NetsKits, WithoutRightTwoNeitherBookEdits)
 {
-    m_data.Rights[2] = false;
+    m_data.Rights[Right::TechBooksEdit] = false;
     TFrmSprMosk nets(m_data);
     nets.show();
     for (TBookPane *pane : {nets.Pane, nets.CntPane, nets.PrimPane})

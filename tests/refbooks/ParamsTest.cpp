@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "refbooks/FrmParams.h"
 #include "tests/refbooks/RefBookFixture.h"
 
@@ -129,7 +130,7 @@ TEST_F(Params, TheChooserRefusesAnExcludedParameterAndAValueNeedsAParameter)
 
 TEST_F(Params, WithoutRightTwoOnlyChoosingAndClosingRemain)
 {
-    m_data.Rights[2] = false;
+    m_data.Rights[Right::TechBooksEdit] = false;
     m_window.reset();
     TFrmParams window(m_data);
     window.show();

@@ -1,6 +1,7 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
-#include "orders/dialogs/OrderDlgLists.h"
+#include "core/QXUserLawRights.h"
+#include "core/forms/ComboValues.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmImportMatResult.h"
 #include "refbooks/FrmSprMat.h"
@@ -171,7 +172,7 @@ TEST_F(PriceList, CostPricesTakeTheMarkupAndTheCoefficient)
         EXPECT_EQ(row.zena, 0);
 
     // Without the right to see purchase prices the box is off.
-    m_data.Rights[3] = false;
+    m_data.Rights[Right::ViewPurchasePrices] = false;
     m_window.reset();
     EXPECT_FALSE(window().ChkSeb->isEnabled());
     window().SavePriceFile(saved);

@@ -1,3 +1,4 @@
+#include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/FrameSprSysFurns.h"
@@ -435,9 +436,9 @@ TEST_F(SprSysTabs, DroppedEntriesAreCopiedAllOrNothing)
     z.CopyRow = copy;
 
     // Without right 2 nothing is dropped; groups take nothing.
-    m_data.Rights[2] = false;
+    m_data.Rights[Right::TechBooksEdit] = false;
     m_window->DropOnNode(node(QStringLiteral("Раскладка 18")));
-    m_data.Rights[2] = true;
+    m_data.Rights[Right::TechBooksEdit] = true;
     m_window->DropOnNode(node(QStringLiteral("ПВХ системы")));
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_zag where id_sys = 2")), 0);
 

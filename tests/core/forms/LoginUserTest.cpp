@@ -4,6 +4,7 @@
 #include "core/forms/LoginUser.h"
 #include "core/MsgBox.h"
 #include "core/PasswordHash.h"
+#include "core/QXUserLawRights.h"
 #include "core/forms/ReplacePass.h"
 #include "core/forms/SetupUser.h"
 #include "core/forms/StartUp.h"
@@ -252,8 +253,8 @@ TEST_F(LoginUserTest, RightPasswordLoadsTheUserAndPreparesTheMainWindowInOrder)
     EXPECT_EQ(m_data.MaxSale, 12.5);
     EXPECT_EQ(m_data.MinSaleJob, 1.5);
     EXPECT_EQ(m_data.UserLaw, QString(50, QLatin1Char('0')) + QString(50, QLatin1Char('1')));
-    EXPECT_FALSE(m_data.Rights[50]);
-    EXPECT_TRUE(m_data.Rights[51]);
+    EXPECT_FALSE(m_data.Rights[Right::CurrenciesEdit]);
+    EXPECT_TRUE(m_data.Rights[Right::CurrenciesEditRates]);
     EXPECT_EQ(context(QStringLiteral("QX_USER_ID")).toString(), QStringLiteral("1"));
     EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 4. [") + ProgramVersion + QStringLiteral("] ") + s_db->path());
     // The connection values that worked are kept.

@@ -2,7 +2,8 @@
 
 // What the order dialogs need of the cloud tasks service. The cloud client
 // fills these once it is connected; while they are empty the user counts as
-// not logged in to the cloud.
+// not logged in to the cloud. The table sits below both: the orders use it,
+// the cloud fills it.
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "orders/dialogs/CloudTasks.h"
+#include "core/CloudTasks.h"
 
 TCloudTasksHooks CloudTasks;
 

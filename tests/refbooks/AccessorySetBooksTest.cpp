@@ -1,0 +1,92 @@
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/AccessorySetBooks.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace {
+
+// The accessory-set book's lists and rules with no window: group 1 with set
+// 1 (line 1 with two conditions, line 2 with one) and set 2 (no lines);
+// group 2 empty.
+class AccessorySetBooks : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        for (const char *sql : {
+                 "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (1, 0, 'Подоконники', 50)",
+                 "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (2, 0, 'Отливы', 0)",
+                 "insert into aks_nabor_zag (id_nabor, id_group, name, stor_def, s_not) values (1, 1, 'ПВХ', 0, 0)",
+                 "insert into aks_nabor_zag (id_nabor, id_group, name, stor_def, s_not) values (2, 1, 'Камень', 0, 0)",
+                 "insert into aks_nabor_cnt (id_nabor, id_str, id_mat, kol, alp_min, alp_max) values (1, 1, 0, 2, 0, 360)",
+                 "insert into aks_nabor_cnt (id_nabor, id_str, id_mat, kol, alp_min, alp_max) values (1, 2, 0, 3, 0, 90)",
+                 "insert into spr_rsh_param_prim values (0, 6, 1, 1, 1, 1, 11)",
+                 "insert into spr_rsh_param_prim values (0, 6, 1, 1, 2, 1, 12)",
+                 "insert into spr_rsh_param_prim values (0, 6, 1, 2, 1, 1, 11)"})
+            exec(QString::fromUtf8(sql));
+        m_groups = new TRefBook(m_data, &m_owner);
+        m_books = std::make_unique<TAccessorySetBooks>(m_data, *m_groups, &m_owner);
+        for (TRefBook *b : {m_groups, m_books->Zag, m_books->Cnt})
+            b->Open();
+        ASSERT_TRUE(m_groups->Locate(1));
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        exec(QStringLiteral("delete from spr_rsh_param_prim"));
+        RefBookTest::TearDown();
+    }
+    QObject m_owner;
+    TRefBook *m_groups = nullptr;
+    std::unique_ptr<TAccessorySetBooks> m_books;
+};
+
+} // namespace
+
+// A group that holds sets stays; a deleted line takes its conditions, a
+// deleted set its lines and all their conditions.
+TEST_F(AccessorySetBooks, DeletionsTakeWhatHangsOnTheRowAndAGroupWithSetsStays)
+{
+    EXPECT_FALSE(m_groups->Delete());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+
+    ASSERT_TRUE(m_books->Zag->Locate(1));
+    ASSERT_TRUE(m_books->Cnt->Locate(2));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Cnt->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where vid = 6")), 2);
+
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Zag->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim")), 0);
+    EXPECT_EQ(column(QStringLiteral("select id_nabor from aks_nabor_zag")), (QVariantList{2}));
+}
+
+// Lines are numbered within their set and start with the book's defaults;
+// a new set belongs to the current group.
+TEST_F(AccessorySetBooks, NewLinesAreNumberedWithinTheirSet)
+{
+    ASSERT_TRUE(m_books->Zag->Locate(2));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(m_books->Cnt->Add([](Dataset &row) {
+            row.setField(QStringLiteral("ID_MAT"), 0);
+            return true;
+        }));
+    EXPECT_EQ(column(QStringLiteral("select id_str || ':' || kol || ':' || alp_max from aks_nabor_cnt where id_nabor = 2 "
+                                    "order by id_str")),
+              (QVariantList{QStringLiteral("1:1:360"), QStringLiteral("2:1:360")}));
+    ASSERT_TRUE(m_groups->Locate(2));
+    ASSERT_TRUE(m_books->Zag->Add([](Dataset &row) {
+        row.setField(QStringLiteral("NAME"), QStringLiteral("Оцинковка"));
+        return true;
+    }));
+    EXPECT_EQ(scalar(QStringLiteral("select id_nabor || ':' || id_group from aks_nabor_zag where name = 'Оцинковка'")),
+              QStringLiteral("3:2"));
+}

@@ -1,0 +1,152 @@
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/ColorBooks.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The colour book's lists and rules with no window: colours 1 to 3; colour
+// group 1 with three materials and price groups 1 (code of colour 1) and 2
+// (code of colour 2), each pricing every material; colour group 2 empty.
+class ColorBooks : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        fill();
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        m_owner.reset();
+        empty();
+        RefBookTest::TearDown();
+    }
+    void empty()
+    {
+        for (const char *table : {"spr_color", "spr_color_group1", "spr_color_group2", "spr_color_group3", "spr_mat",
+                                  "spr_mat_zena"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    }
+    // The rows above, and the four lists opened on them at colour group 1.
+    void fill()
+    {
+        for (const char *sql : {
+                 "insert into spr_color (id_color, name, vid, color) values (1, 'Белый', 0, 16777215)",
+                 "insert into spr_color (id_color, name, vid, color) values (2, 'Дуб', 0, 4210816)",
+                 "insert into spr_color (id_color, name, vid, color) values (3, 'Орех', 0, 2105376)",
+                 "insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')",
+                 "insert into spr_color_group1 (id_group, name) values (2, 'Алюминий')",
+                 "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 1, 'Белые')",
+                 "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 2, 'Ламинация')",
+                 "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 1, 1, 'W')",
+                 "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 2, 2, 'D')",
+                 "insert into spr_mat (id_mat, art, name, id_group_color) values (1, 'A1', 'Рама', 1)",
+                 "insert into spr_mat (id_mat, art, name, id_group_color) values (2, 'A2', 'Створка', 1)",
+                 "insert into spr_mat (id_mat, art, name, id_group_color) values (3, 'A3', 'Импост', 1)",
+                 "insert into spr_mat_zena select id_mat, 1, 1, 10 * id_mat from spr_mat",
+                 "insert into spr_mat_zena select id_mat, 1, 2, 20 * id_mat from spr_mat"})
+            exec(QString::fromUtf8(sql));
+        m_books.reset();
+        m_owner = std::make_unique<QObject>();
+        m_colors = new TRefBook(m_data, m_owner.get());
+        m_books = std::make_unique<TColorBooks>(m_data, *m_colors, m_owner.get());
+        for (TRefBook *b : {m_colors, m_books->Group1, m_books->Group2, m_books->Kod})
+            b->Open();
+        ASSERT_TRUE(m_books->Group1->Locate(1));
+    }
+    // Rows of the colour tables as "<table>:<count>", in a fixed order.
+    QStringList counts()
+    {
+        QStringList out;
+        for (const char *table : {"spr_color", "spr_color_group1", "spr_color_group2", "spr_color_group3", "spr_mat_zena"})
+            out << QStringLiteral("%1:%2").arg(QLatin1String(table), scalar(QStringLiteral("select count(*) from %1")
+                                                                                .arg(QLatin1String(table)))
+                                                                         .toString());
+        return out;
+    }
+
+    std::unique_ptr<QObject> m_owner;
+    TRefBook *m_colors = nullptr;
+    std::unique_ptr<TColorBooks> m_books;
+};
+
+} // namespace
+
+// What each deletion takes with it, and nothing more.
+TEST_F(ColorBooks, EachDeletionTakesExactlyWhatHangsOnTheDeletedRow)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<TRefBook *(TColorBooks &, TRefBook &colors)> locate;
+        QStringList after;
+    };
+    const QList<Case> cases = {
+        {"a coded colour: its code",
+         [](TColorBooks &, TRefBook &colors) { return colors.Locate(2) ? &colors : nullptr; },
+         {"spr_color:2", "spr_color_group1:2", "spr_color_group2:2", "spr_color_group3:1", "spr_mat_zena:6"}},
+        {"a price group: its prices and codes",
+         [](TColorBooks &books, TRefBook &) { return books.Group2->Locate(2) ? books.Group2 : nullptr; },
+         {"spr_color:3", "spr_color_group1:2", "spr_color_group2:1", "spr_color_group3:1", "spr_mat_zena:3"}},
+        {"an empty colour group: nothing else",
+         [](TColorBooks &books, TRefBook &) { return books.Group1->Locate(2) ? books.Group1 : nullptr; },
+         {"spr_color:3", "spr_color_group1:1", "spr_color_group2:2", "spr_color_group3:2", "spr_mat_zena:6"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        empty();
+        fill();
+        TRefBook *book = c.locate(*m_books, *m_colors);
+        ASSERT_TRUE(book);
+        boxes.queueAnswer(MsgAnswer::Yes);
+        ASSERT_TRUE(book->Delete());
+        EXPECT_EQ(counts(), c.after);
+    }
+}
+
+// A colour group that materials use stays; once free it goes with its price
+// groups, codes and prices, and the next group takes a key above every one
+// still held elsewhere.
+TEST_F(ColorBooks, AColourGroupGoesOnlyWhenNoMaterialUsesItAndTakesItsPrices)
+{
+    EXPECT_FALSE(m_books->Group1->Delete());
+    EXPECT_EQ(boxes.texts().last(), msg(MsgId::BookItemInUse));
+    exec(QStringLiteral("update spr_mat set id_group_color = 0"));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Group1->Delete());
+    EXPECT_EQ(counts(), (QStringList{"spr_color:3", "spr_color_group1:1", "spr_color_group2:0", "spr_color_group3:0",
+                                     "spr_mat_zena:0"}));
+    ASSERT_TRUE(m_books->Group1->Add([](Dataset &row) {
+        row.setField(QStringLiteral("NAME"), QStringLiteral("Дерево"));
+        return true;
+    }));
+    EXPECT_EQ(scalar(QStringLiteral("select id_group from spr_color_group1 where name = 'Дерево'")), 3);
+}
+
+// A new price group prices every material of its colour group at zero and
+// counts them; in a colour group without materials it prices nothing.
+TEST_F(ColorBooks, ANewPriceGroupPricesTheMaterialsOfItsColourGroup)
+{
+    const auto named = [](Dataset &row) {
+        row.setField(QStringLiteral("NAME"), QStringLiteral("Покраска"));
+        return true;
+    };
+    ASSERT_TRUE(m_books->AddPriceGroup(named));
+    EXPECT_EQ(m_books->PricedMaterials(), 3);
+    EXPECT_EQ(column(QStringLiteral("select id_mat || ':' || zena from spr_mat_zena where id_group_zena = 3 "
+                                    "order by id_mat")),
+              (QVariantList{QStringLiteral("1:0.000000000000000"), QStringLiteral("2:0.000000000000000"),
+                            QStringLiteral("3:0.000000000000000")}));
+    ASSERT_TRUE(m_books->Group1->Locate(2));
+    ASSERT_TRUE(m_books->AddPriceGroup(named));
+    EXPECT_EQ(m_books->PricedMaterials(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select id_group_zena from spr_color_group2 where id_group = 2")), 1);
+}

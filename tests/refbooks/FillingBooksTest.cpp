@@ -1,0 +1,100 @@
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/FillingBooks.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace {
+
+// The fillings book's lists and rules with no window: element 2 with one
+// line; typical filling 1 with two layers, filling 2 without.
+class FillingBooks : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        for (const char *sql : {
+                 "insert into spr_mat (id_mat, art, name) values (1, 'G4', 'Стекло 4')",
+                 "insert into spr_zapoln_elem (id_zapoln_elem, id_mat, id_color, name, vid, w_min, w_max) "
+                 "values (2, 1, 0, 'Стекло', 1, 0, 10000)",
+                 "insert into spr_zapoln_elem_spec (id_zapoln_elem, id_str, id_mat, id_color, kol) values (2, 1, 1, 0, 1)",
+                 "insert into spr_zapoln_zag (id_zapoln, name) values (1, '4-16-4')",
+                 "insert into spr_zapoln_zag (id_zapoln, name) values (2, '4-10-4')",
+                 "insert into spr_zapoln_cnt (id_zapoln, id_str, id_mat, id_color, vid) values (1, 1, 1, 0, 1)",
+                 "insert into spr_zapoln_cnt (id_zapoln, id_str, id_mat, id_color, vid) values (1, 2, 1, 0, 1)"})
+            exec(QString::fromUtf8(sql));
+        m_elems = new TRefBook(m_data, &m_owner);
+        m_books = std::make_unique<TFillingBooks>(m_data, *m_elems, &m_owner);
+        for (TRefBook *b : {m_elems, m_books->ElemCnt, m_books->Zag, m_books->Cnt})
+            b->Open();
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        for (const char *table : {"spr_mat", "spr_zapoln_elem", "spr_zapoln_elem_spec", "spr_zapoln_zag",
+                                  "spr_zapoln_cnt", "spr_pr_sys"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        RefBookTest::TearDown();
+    }
+    bool addMaterial(TRefBook &book)
+    {
+        return book.Add([](Dataset &row) {
+            row.setField(QStringLiteral("ID_MAT"), 1);
+            row.setField(QStringLiteral("ID_COLOR"), 0);
+            return true;
+        });
+    }
+
+    QObject m_owner;
+    TRefBook *m_elems = nullptr;
+    std::unique_ptr<TFillingBooks> m_books;
+};
+
+} // namespace
+
+// A typical filling that a profile system names stays; otherwise it goes
+// with its layers, and layers are numbered within their filling.
+TEST_F(FillingBooks, ATypicalFillingGoesOnlyUnusedAndTakesItsLayers)
+{
+    ASSERT_TRUE(m_books->Zag->Locate(2));
+    ASSERT_TRUE(addMaterial(*m_books->Cnt));
+    EXPECT_EQ(column(QStringLiteral("select id_zapoln || ':' || id_str from spr_zapoln_cnt order by 1")),
+              (QVariantList{QStringLiteral("1:1"), QStringLiteral("1:2"), QStringLiteral("2:1")}));
+
+    exec(QStringLiteral("insert into spr_pr_sys (id_sys, name, id_zapoln) values (1, 'Система', 1)"));
+    ASSERT_TRUE(m_books->Zag->Locate(1));
+    EXPECT_FALSE(m_books->Zag->Delete());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    exec(QStringLiteral("update spr_pr_sys set id_zapoln = 5"));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Zag->Delete());
+    EXPECT_EQ(column(QStringLiteral("select id_zapoln || ':' || id_str from spr_zapoln_cnt order by 1")),
+              (QVariantList{QStringLiteral("2:1")}));
+    ASSERT_TRUE(m_books->Zag->Add([](Dataset &row) {
+        row.setField(QStringLiteral("NAME"), QStringLiteral("4-12-4"));
+        return true;
+    }));
+    EXPECT_EQ(m_books->Zag->CurrentKey(), 6) << "above the key the system still holds";
+}
+
+// A deleted element takes the materials it brings along; a new one takes a
+// key above every one that element lines still hold.
+TEST_F(FillingBooks, ADeletedElementTakesItsLinesAndANewOneInheritsNone)
+{
+    exec(QStringLiteral("insert into spr_zapoln_elem_spec (id_zapoln_elem, id_str, id_mat, id_color, kol) "
+                        "values (4, 1, 1, 0, 1)"));
+    ASSERT_TRUE(m_elems->Locate(2));
+    ASSERT_TRUE(addMaterial(*m_books->ElemCnt));
+    EXPECT_EQ(scalar(QStringLiteral("select max(id_str) from spr_zapoln_elem_spec where id_zapoln_elem = 2")), 2);
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_elems->Delete());
+    EXPECT_EQ(column(QStringLiteral("select id_zapoln_elem from spr_zapoln_elem_spec")), (QVariantList{4}));
+    ASSERT_TRUE(addMaterial(*m_elems));
+    EXPECT_EQ(m_elems->CurrentKey(), 5);
+    EXPECT_EQ(m_books->ElemCnt->List.rowCount(), 0);
+}

@@ -1,0 +1,90 @@
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/NetBooks.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace {
+
+// The mosquito-net book's lists and rules with no window: kind 1 with line 1
+// (two conditions), kind 2 empty; material 1.
+class NetBooks : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        for (const char *sql : {
+                 "insert into spr_mat (id_mat, art, name, unit) values (1, 'P1', 'Полотно', 'м2')",
+                 "insert into spr_mosk_zag (id_mosk, name, delta_w, delta_h) values (1, 'Рамочная', -20, -20)",
+                 "insert into spr_mosk_zag (id_mosk, name, delta_w, delta_h) values (2, 'Плиссе', 0, 0)",
+                 "insert into spr_mosk_cnt (id_mosk, id_mosk_str, id_mat, norma, vid_rash) values (1, 1, 1, 1, 3)",
+                 "insert into spr_rsh_param_prim values (0, 7, 1, 1, 1, 1, 11)",
+                 "insert into spr_rsh_param_prim values (0, 7, 1, 1, 2, 1, 11)"})
+            exec(QString::fromUtf8(sql));
+        m_kinds = new TRefBook(m_data, &m_owner);
+        m_books = std::make_unique<TNetBooks>(m_data, *m_kinds, &m_owner);
+        m_kinds->Open();
+        m_books->Cnt->Open();
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        for (const char *table : {"spr_mat", "spr_mosk_zag", "spr_mosk_cnt", "spr_rsh_param_prim"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        RefBookTest::TearDown();
+    }
+    bool addLine()
+    {
+        return m_books->Cnt->Add([](Dataset &row) {
+            row.setField(QStringLiteral("ID_MAT"), 1);
+            return true;
+        });
+    }
+
+    QObject m_owner;
+    TRefBook *m_kinds = nullptr;
+    std::unique_ptr<TNetBooks> m_books;
+};
+
+} // namespace
+
+// A deleted line takes its conditions and leaves its kind; lines are
+// numbered within their kind and start with the book's defaults.
+TEST_F(NetBooks, LinesAreNumberedPerKindAndADeletedLineTakesItsConditions)
+{
+    ASSERT_TRUE(m_kinds->Locate(1));
+    ASSERT_TRUE(m_books->Cnt->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Cnt->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where vid = 7")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mosk_zag")), 2);
+
+    ASSERT_TRUE(addLine());
+    ASSERT_TRUE(m_kinds->Locate(2));
+    ASSERT_TRUE(addLine());
+    ASSERT_TRUE(addLine());
+    EXPECT_EQ(column(QStringLiteral("select id_mosk || ':' || id_mosk_str || ':' || vid_rash from spr_mosk_cnt "
+                                    "order by id_mosk, id_mosk_str")),
+              (QVariantList{QStringLiteral("1:1:100"), QStringLiteral("2:1:100"), QStringLiteral("2:2:100")}));
+}
+
+// A deleted kind takes its lines and their conditions; a new kind takes a key
+// above every one that lines still hold, so it inherits none of them.
+TEST_F(NetBooks, ADeletedKindTakesItsLinesAndANewKindInheritsNoLines)
+{
+    exec(QStringLiteral("insert into spr_mosk_cnt (id_mosk, id_mosk_str, id_mat, norma, vid_rash) values (5, 1, 1, 1, 3)"));
+    ASSERT_TRUE(m_kinds->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_kinds->Delete());
+    EXPECT_EQ(column(QStringLiteral("select id_mosk from spr_mosk_cnt")), (QVariantList{5}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where vid = 7")), 0);
+    ASSERT_TRUE(m_kinds->Add([](Dataset &) { return true; }));
+    EXPECT_EQ(m_kinds->CurrentKey(), 6);
+    EXPECT_EQ(m_kinds->List.field(QStringLiteral("NAME")), msg(MsgId::MosquitoNet));
+    EXPECT_EQ(m_books->Cnt->List.rowCount(), 0);
+}

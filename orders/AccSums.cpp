@@ -88,7 +88,7 @@ private:
 
     double number(int field) const
     {
-        const QVariant v = m_q.value(m_fields[field]);
+        const QVariant v = m_q.value(field);
         return v.isNull() ? 0.0 : v.toDouble();
     }
 

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ public:
 
     std::map<std::string, double> median;
     std::map<std::string, double> cpuMedian;
+
+    // Prints each benchmark's median time of an iteration, over all
+    // repetitions, in ms or, below a millisecond, in us.
+    void PrintMedians() const
+    {
+        for (const auto &[name, seconds] : median) {
+            if (seconds >= 1e-3)
+                std::printf("%s: %.2f ms (median)\n", name.c_str(), seconds * 1e3);
+            else
+                std::printf("%s: %.1f us (median)\n", name.c_str(), seconds * 1e6);
+        }
+    }
 
 private:
     std::map<std::string, std::vector<double>> m_repetitions;

@@ -87,16 +87,6 @@ void BM_Frame(benchmark::State &state)
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
-// Each benchmark's median time of an iteration, over all repetitions.
-void PrintSummary(const MedianTimes &summary)
-{
-    for (const auto &[name, seconds] : summary.median) {
-        if (seconds >= 1e-3)
-            std::printf("%s: %.2f ms (median)\n", name.c_str(), seconds * 1e3);
-        else
-            std::printf("%s: %.1f us (median)\n", name.c_str(), seconds * 1e6);
-    }
-}
 
 } // namespace
 
@@ -135,6 +125,6 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Shutdown();
-    PrintSummary(summary);
+    summary.PrintMedians();
     return 0;
 }

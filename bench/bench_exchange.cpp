@@ -23,6 +23,7 @@
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
+#include "tests/exchange/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +36,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <malloc.h>
 
 #include <cstdio>
 #include <ctime>
@@ -293,33 +293,6 @@ void BM_LargeArchiveOnly(benchmark::State &state)
 }
 BENCHMARK(BM_LargeArchiveOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A "Vm...:  1234 kB" line of /proc/self/status in bytes; -1 when missing.
-qint64 statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// How far the process's resident size grows at its highest while the work
-// runs; -1 where the system cannot tell.
-qint64 peakGrowth(const std::function<void()> &work)
-{
-    malloc_trim(0);
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    const bool reset = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-    refs.close();
-    const qint64 before = statusBytes("VmRSS");
-    work();
-    const qint64 peak = statusBytes("VmHWM");
-    return reset && before >= 0 && peak >= 0 ? peak - before : -1;
-}
-
 struct GrowthPoint
 {
     double seconds = 0;
@@ -344,7 +317,7 @@ void BM_GrowthNewPrices(benchmark::State &state)
     point.documentMB = double(raisedXml.size()) / 1e6;
     for (auto _ : state) {
         QElapsedTimer clock;
-        const qint64 peak = peakGrowth([&] {
+        const qint64 peak = exchangetest::PeakGrowth([&] {
             clock.start();
             ImportSettings(database->connection, ReadArchive(raisedZip), {});
             point.seconds = double(clock.nsecsElapsed()) / 1e9;

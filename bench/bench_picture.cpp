@@ -63,16 +63,6 @@ void BM_FillingPicture(benchmark::State &state)
 BENCHMARK(BM_FixtureWindowPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillingPicture)->Unit(benchmark::kMicrosecond);
 
-// Each benchmark's median time of an iteration, over all repetitions.
-void PrintSummary(const MedianTimes &summary)
-{
-    for (const auto &[name, seconds] : summary.median) {
-        if (seconds >= 1e-3)
-            std::printf("%s: %.2f ms (median)\n", name.c_str(), seconds * 1e3);
-        else
-            std::printf("%s: %.1f us (median)\n", name.c_str(), seconds * 1e6);
-    }
-}
 
 } // namespace
 
@@ -96,6 +86,6 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Shutdown();
-    PrintSummary(summary);
+    summary.PrintMedians();
     return 0;
 }

@@ -6,9 +6,6 @@
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/FrmSelectSpr.h"
-#include "orders/AccUsage.h"
-#include "platform/fb/Error.h"
-#include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/PredTree.h"
 #include "refbooks/RowDrag.h"
@@ -26,10 +23,6 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
-
-// The counterparties of all groups, or of one (not of its sub-groups).
-const QString kAllSql = QStringLiteral("select * from spr_pred order by name");
-const QString kGroupSql = QStringLiteral("select * from spr_pred where id_group = :id order by name");
 
 void addNodes(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<TPredTreeNode> &nodes)
 {
@@ -51,7 +44,7 @@ QAction *rename(QAction *action, const char *name)
 } // namespace
 
 TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
-    : TFrmRefBook(data, parent), TV(new QTreeWidget(this)), Rekv(new TRefBook(data, this))
+    : TFrmRefBook(data, parent), Books(data, *Book, this), TV(new QTreeWidget(this)), Rekv(Books.Rekv)
 {
     setWindowTitle(msg(MsgId::Counterparties));
     setMinimumSize(790, 393);
@@ -60,34 +53,6 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
     SelectNeedsRow = true;
     ARefresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
 
-    // Counterparties of the chosen group.
-    Book->SetTable(QStringLiteral("SPR_PRED"), QStringLiteral("ID_PRED"),
-                   {QStringLiteral("ID_GROUP"), QStringLiteral("NAME"), QStringLiteral("ADRES"), QStringLiteral("PHONE"),
-                    QStringLiteral("INN"), QStringLiteral("PASSPORT"), QStringLiteral("S_ACC_PRC"), QStringLiteral("S_IZD_PRC"),
-                    QStringLiteral("S_AKS_PRC"), QStringLiteral("S_JOB_PRC"), QStringLiteral("COD_PRED"), QStringLiteral("DEPNO"),
-                    QStringLiteral("OGRN"), QStringLiteral("RS"), QStringLiteral("KS"), QStringLiteral("BANK"), QStringLiteral("BIK")},
-                   QStringLiteral("name"));
-    // Both read in the order of an index, so that the first screen comes
-    // without sorting every counterparty.
-    Book->List.setSelectSql(kAllSql);
-    Book->List.setParam(QStringLiteral("ID"), 0);
-    Book->EditRight = Right::CounterpartiesEdit;
-    Book->NewKey = MaxKey(*Book, IdTable::SPR_PRED, IdColumn::ID_PRED);
-    Book->Defaults = [this](Dataset &row) {
-        row.setField(QStringLiteral("NAME"), msg(MsgId::CounterpartyNew));
-        row.setField(QStringLiteral("ID_GROUP"), qMax(0, SelectedGroup()));
-        for (const char *field : {"S_ACC_PRC", "S_IZD_PRC", "S_AKS_PRC", "S_JOB_PRC"})
-            row.setField(QLatin1String(field), 0);
-    };
-    Book->IsUnused = [this](const Dataset &row) {
-        return IsPredUnused(Data.IBTransaction1, row.field(QStringLiteral("ID_PRED")).toInt());
-    };
-    // Its requisite values go with it.
-    Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
-        if (what == TRefBook::Write::Deleted)
-            RunBookSql(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_value where id_pred = :id_pred"),
-                {{QStringLiteral("id_pred"), row.value(QStringLiteral("ID_PRED"))}});
-    };
     rename(Pane->AAdd, "AddItem");
     rename(Pane->ADel, "DelItem");
     rename(Pane->AMod, "ModItem");
@@ -107,36 +72,6 @@ TFrmSD_Pred::TFrmSD_Pred(TFrmData &data, QWidget *parent)
         return RunDialog<TFrmD_Pred>(Data, row, this);
     };
 
-    // Requisites of the current counterparty: every name, with its value.
-    const QString rekvSelect = QStringLiteral(
-        "select n.id_rekv id_rekv_name, n.name, v.fvalue, cast(:id_pred as integer) id_pred from spr_pred_rekv_name n "
-        "left join spr_pred_rekv_value v on v.id_rekv_name = n.id_rekv and v.id_pred = :id_pred ");
-    Rekv->List.setSelectSql(rekvSelect + QStringLiteral("order by n.name"));
-    // A value another workstation stored since the list was read is not
-    // written over.
-    Rekv->List.setRefreshSql(rekvSelect + QStringLiteral("where n.id_rekv = :id_rekv_name"));
-    const QString storeValue = QStringLiteral(
-        "update or insert into spr_pred_rekv_value (id_pred, id_rekv_name, fvalue) values (:id_pred, :id_rekv_name, :fvalue) "
-        "matching (id_pred, id_rekv_name)");
-    Rekv->List.setInsertSql(storeValue);
-    Rekv->List.setModifySql(storeValue);
-    Rekv->List.setMaster(&Book->List);
-    Rekv->KeyField = QStringLiteral("ID_REKV_NAME");
-    Rekv->NewKey = [this](Dataset &row) {
-        row.setField(QStringLiteral("ID_REKV_NAME"),
-                     NextMaxId(Data.IBTransaction1, IdTable::SPR_PRED_REKV_NAME, IdColumn::ID_REKV));
-        row.setField(QStringLiteral("ID_PRED"), Book->CurrentKey());
-    };
-    // The name is every counterparty's.
-    Rekv->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
-        const QVariantMap params{{QStringLiteral("id_rekv"), row.value(QStringLiteral("ID_REKV_NAME"))},
-                                 {QStringLiteral("name"), row.value(QStringLiteral("NAME")).toString().trimmed()}};
-        RunBookSql(Data.IBTransaction1,
-            what == TRefBook::Write::Inserted
-                ? QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (:id_rekv, :name)")
-                : QStringLiteral("update spr_pred_rekv_name set name = :name where id_rekv = :id_rekv"),
-            params);
-    };
     RekvPane = new TBookPane(*Rekv, QStringLiteral("Rec"), false, this);
     RekvPane->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Наименование"), 140},
                           {QStringLiteral("FVALUE"), QStringLiteral("Значение"), 160}});
@@ -237,11 +172,7 @@ void TFrmSD_Pred::FormShow()
 
 void TFrmSD_Pred::TVRequeryExecute()
 {
-    fb::Query q(Data.IBTransaction1, QStringLiteral("select id_group, id_upper, name from spr_pred_group order by id_upper, id_group"));
-    q.execute();
-    QList<TPredGroupRow> groups;
-    while (q.next())
-        groups.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
+    const QList<TPredGroupRow> groups = Books.Groups();
     const QSignalBlocker block(TV);
     TV->clear();
     addNodes(nullptr, TV, BuildPredTree(groups, msg(MsgId::Counterparties)));
@@ -269,12 +200,8 @@ void TFrmSD_Pred::SelectGroup(int key)
 
 void TFrmSD_Pred::showGroup()
 {
-    const int group = qMax(0, SelectedGroup());
-    if (!Book->List.isActive() || Book->List.param(QStringLiteral("ID")).toInt() == group)
-        return;
-    Book->List.setParam(QStringLiteral("ID"), group);
-    Book->List.setSelectSql(group == 0 ? kAllSql : kGroupSql);
-    Book->List.reopen();
+    if (Book->List.isActive())
+        Books.ShowGroup(qMax(0, SelectedGroup()));
 }
 
 void TFrmSD_Pred::AddZagExecute()
@@ -283,22 +210,7 @@ void TFrmSD_Pred::AddZagExecute()
     const TLineAnswer name = AskLine(msg(MsgId::CounterpartyEnterName), msg(MsgId::CounterpartyNewGroup), this);
     if (!name.ok)
         return;
-    fb::Transaction &tr = Data.IBTransaction1;
-    int key = 0;
-    for (int attempt = 1;; ++attempt) {
-        TUnitOfWork unit(tr);
-        key = NextMaxId(tr, IdTable::SPR_PRED_GROUP, IdColumn::ID_GROUP);
-        try {
-            RunBookSql(tr, QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (:id_group, :id_upper, :name)"),
-                {{QStringLiteral("id_group"), key}, {QStringLiteral("id_upper"), parentKey}, {QStringLiteral("name"), name.text}});
-            unit.Commit();
-            break;
-        } catch (const fb::Error &e) {
-            // Another workstation took the key: the next one.
-            if (e.kind() != fb::ErrorKind::UniqueKey || attempt >= 4)
-                throw;
-        }
-    }
+    const int key = Books.AddGroup(parentKey, name.text);
     QTreeWidgetItem *parentItem = TV->currentItem() ? TV->currentItem() : TV->topLevelItem(0);
     auto *item = new QTreeWidgetItem(parentItem);
     item->setText(0, name.text);
@@ -316,10 +228,7 @@ void TFrmSD_Pred::ModZagExecute()
     const TLineAnswer name = AskLine(msg(MsgId::CounterpartyEnterName), item->data(0, kNameRole).toString(), this);
     if (!name.ok)
         return;
-    TUnitOfWork unit(Data.IBTransaction1);
-    RunBookSql(Data.IBTransaction1, QStringLiteral("update spr_pred_group set name = :name where id_group = :id_group"),
-        {{QStringLiteral("name"), name.text}, {QStringLiteral("id_group"), item->data(0, kKeyRole)}});
-    unit.Commit();
+    Books.RenameGroup(item->data(0, kKeyRole).toInt(), name.text);
     item->setText(0, name.text);
     item->setData(0, kNameRole, name.text);
 }
@@ -331,24 +240,8 @@ void TFrmSD_Pred::DelZagExecute()
         return;
     if (AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
         return;
-    const int key = item->data(0, kKeyRole).toInt();
-    fb::Transaction &tr = Data.IBTransaction1;
-    TUnitOfWork unit(tr);
-    fb::Query upper(tr, QStringLiteral("select id_upper from spr_pred_group where id_group = :id_group with lock"));
-    upper.setParam(QStringLiteral("id_group"), key);
-    upper.execute();
-    if (!upper.next()) {
+    if (!Books.DeleteGroup(item->data(0, kKeyRole).toInt()))
         ShowMessage(msg(MsgId::CounterpartyDeleteError));
-    } else {
-        const QVariantMap params{{QStringLiteral("id_group"), key}, {QStringLiteral("id_upper"), upper.value(0).toInt()}};
-        upper.close();
-        // What the group held moves up a level, so that a group stored later
-        // under the same key does not take it over.
-        RunBookSql(tr, QStringLiteral("update spr_pred_group set id_upper = :id_upper where id_upper = :id_group"), params);
-        RunBookSql(tr, QStringLiteral("update spr_pred set id_group = :id_upper where id_group = :id_group"), params);
-        RunBookSql(tr, QStringLiteral("delete from spr_pred_group where id_group = :id_group"), params);
-    }
-    unit.Commit();
     TVRequeryExecute();
 }
 
@@ -358,44 +251,24 @@ void TFrmSD_Pred::ARecDelExecute()
         return;
     if (AskQuestion(msg(MsgId::CounterpartyAskDeleteDetail)) != MsgAnswer::Yes)
         return;
-    const QVariantMap params{{QStringLiteral("id_rekv"), Rekv->List.field(QStringLiteral("ID_REKV_NAME"))}};
-    TUnitOfWork unit(Data.IBTransaction1);
-    RunBookSql(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_value where id_rekv_name = :id_rekv"), params);
-    RunBookSql(Data.IBTransaction1, QStringLiteral("delete from spr_pred_rekv_name where id_rekv = :id_rekv"), params);
-    unit.Commit();
-    Rekv->List.reopen();
+    Books.DeleteRequisite();
 }
 
 void TFrmSD_Pred::MovePred(int idGroup)
 {
-    if (Book->IsEmpty())
-        return;
-    const QVariant key = Book->CurrentKey();
-    if (!Book->Modify([idGroup](Dataset &row) {
-            row.setField(QStringLiteral("ID_GROUP"), idGroup);
-            return true;
-        }))
-        return;
-    // Moved out of the group shown, it leaves the list.
-    if (qMax(0, SelectedGroup()) > 0) {
-        Book->List.reopen();
-        if (!Book->Locate(key) && !Book->IsEmpty())
-            Book->List.setCurrentRow(Book->List.rowCount() - 1);
-    }
+    Books.MovePred(idGroup);
 }
 
 void TFrmSD_Pred::AMoveExecute()
 {
     if (Book->IsEmpty() || !Book->CanEdit())
         return;
-    fb::Query q(Data.IBTransaction1, QStringLiteral("select id_group, name from spr_pred_group order by name"));
-    q.execute();
     auto *model = new QStandardItemModel(0, 2);
-    while (q.next()) {
+    for (const TPredGroupRow &group : Books.GroupsByName()) {
         auto *name = new QStandardItem;
-        name->setData(q.value(1), Qt::DisplayRole);
+        name->setData(group.name, Qt::DisplayRole);
         auto *id = new QStandardItem;
-        id->setData(q.value(0), Qt::DisplayRole);
+        id->setData(group.id_group, Qt::DisplayRole);
         model->appendRow({name, id});
     }
     TFrmSelectSpr select(this);

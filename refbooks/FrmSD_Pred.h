@@ -2,6 +2,7 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "core/forms/FrmRefEdit.h"
+#include "refbooks/CounterpartyBooks.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -10,11 +11,8 @@ class QTreeWidgetItem;
 // (the root lists all), with the requisites of the current counterparty
 // below the tree. Groups are added, renamed and deleted in the tree;
 // counterparties are edited in their dialog and moved to another group
-// ("Перенести", or dragged onto a group); requisite names are shared by all
-// counterparties, their values belong to one.
-//
-// A deleted group's sub-groups and counterparties move to its parent group,
-// so that a group made later under the same key does not take them over.
+// ("Перенести", or dragged onto a group). The lists and their rules are in
+// TCounterpartyBooks.
 class TFrmSD_Pred : public TFrmRefBook
 {
     Q_OBJECT
@@ -22,6 +20,7 @@ class TFrmSD_Pred : public TFrmRefBook
 public:
     explicit TFrmSD_Pred(TFrmData &data, QWidget *parent = nullptr);
 
+    TCounterpartyBooks Books;
     QTreeWidget *TV;
     TRefBook *Rekv;
     TBookPane *RekvPane;

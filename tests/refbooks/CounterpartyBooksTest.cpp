@@ -1,0 +1,145 @@
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/CounterpartyBooks.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace {
+
+// The counterparties book's lists and rules with no window: groups 1 "Юр.
+// лица" with sub-group 3 "Дилеры", and 2 "Частные"; one counterparty in each,
+// the first with a requisite value.
+class CounterpartyBooks : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        exec(QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (1, 0, 'Юр. лица')"));
+        exec(QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (2, 0, 'Частные')"));
+        exec(QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (3, 1, 'Дилеры')"));
+        exec(QStringLiteral("insert into spr_pred (id_pred, id_group, name) values (1, 1, 'ООО Окна')"));
+        exec(QStringLiteral("insert into spr_pred (id_pred, id_group, name) values (2, 2, 'Петров')"));
+        exec(QStringLiteral("insert into spr_pred (id_pred, id_group, name) values (3, 3, 'Дилер')"));
+        exec(QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (1, 'Директор')"));
+        exec(QStringLiteral("insert into spr_pred_rekv_value (id_pred, id_rekv_name, fvalue) values (1, 1, 'Иванов')"));
+        m_preds = new TRefBook(m_data, &m_owner);
+        m_books = std::make_unique<TCounterpartyBooks>(m_data, *m_preds, &m_owner);
+        m_preds->Open();
+        m_books->Rekv->Open();
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        RefBookTest::TearDown();
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (int row = 0; row < m_preds->List.rowCount(); ++row)
+            out << m_preds->List.value(row, QStringLiteral("NAME")).toString();
+        return out;
+    }
+    QStringList groups() const
+    {
+        QStringList out;
+        for (const TPredGroupRow &g : m_books->Groups())
+            out << QStringLiteral("%1<%2:%3").arg(g.id_group).arg(g.id_upper).arg(g.name);
+        return out;
+    }
+
+    QObject m_owner;
+    TRefBook *m_preds = nullptr;
+    std::unique_ptr<TCounterpartyBooks> m_books;
+};
+
+} // namespace
+
+// The group shown chooses the list (its own counterparties, all for the
+// root) and the group of a new counterparty.
+TEST_F(CounterpartyBooks, TheGroupShownChoosesTheListAndTheNewRowsGroup)
+{
+    struct Case
+    {
+        int group;
+        QStringList names;
+    };
+    for (const Case &c : {Case{1, {QStringLiteral("ООО Окна")}}, Case{3, {QStringLiteral("Дилер")}},
+                          Case{0, {QStringLiteral("Дилер"), QStringLiteral("ООО Окна"), QStringLiteral("Петров")}}}) {
+        m_books->ShowGroup(c.group);
+        EXPECT_EQ(m_books->ShownGroup(), c.group);
+        EXPECT_EQ(names(), c.names) << "group " << c.group;
+    }
+
+    m_books->ShowGroup(2);
+    ASSERT_TRUE(m_preds->Add([](Dataset &) { return true; }));
+    EXPECT_EQ(scalar(QStringLiteral("select name || '/' || id_group from spr_pred where id_pred = 4")).toString(),
+              msg(MsgId::CounterpartyNew) + QStringLiteral("/2"));
+    EXPECT_EQ(scalar(QStringLiteral("select s_acc_prc + s_izd_prc + s_aks_prc + s_job_prc from spr_pred where id_pred = 4")),
+              0.0);
+    EXPECT_EQ(names().size(), 2);
+}
+
+// One that an order names stays; a deleted one takes its requisite values,
+// the requisite name stays for the others.
+TEST_F(CounterpartyBooks, AnOrdersCustomerStaysAndADeletedOneTakesItsValues)
+{
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, id_pred) values (1, 1)"));
+    ASSERT_TRUE(m_preds->Locate(1));
+    EXPECT_FALSE(m_preds->Delete());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    exec(QStringLiteral("delete from doc_acc_zag"));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_preds->Delete());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred_rekv_value")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred_rekv_name")), 1);
+
+    // Deleting a requisite takes its name and every value.
+    exec(QStringLiteral("insert into spr_pred_rekv_value (id_pred, id_rekv_name, fvalue) values (2, 1, 'Петрова')"));
+    ASSERT_TRUE(m_preds->Locate(2));
+    ASSERT_EQ(m_books->Rekv->List.rowCount(), 1);
+    m_books->DeleteRequisite();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred_rekv_name")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred_rekv_value")), 0);
+    EXPECT_EQ(m_books->Rekv->List.rowCount(), 0);
+}
+
+// Groups are stored under their parent; a deleted group's sub-groups and
+// counterparties move a level up; a group already gone is reported.
+TEST_F(CounterpartyBooks, ADeletedGroupsContentsMoveUpALevel)
+{
+    EXPECT_EQ(m_books->AddGroup(3, QStringLiteral("Опт")), 4);
+    m_books->RenameGroup(2, QStringLiteral("Физ. лица"));
+    EXPECT_EQ(groups(), (QStringList{QStringLiteral("1<0:Юр. лица"), QStringLiteral("2<0:Физ. лица"),
+                                     QStringLiteral("3<1:Дилеры"), QStringLiteral("4<3:Опт")}));
+
+    EXPECT_TRUE(m_books->DeleteGroup(3));
+    EXPECT_EQ(groups(), (QStringList{QStringLiteral("1<0:Юр. лица"), QStringLiteral("2<0:Физ. лица"),
+                                     QStringLiteral("4<1:Опт")}));
+    EXPECT_EQ(scalar(QStringLiteral("select id_group from spr_pred where id_pred = 3")), 1);
+
+    otherWorkstation(QStringLiteral("delete from spr_pred_group where id_group = 2"));
+    EXPECT_FALSE(m_books->DeleteGroup(2));
+    EXPECT_EQ(m_books->AddGroup(0, QStringLiteral("Архив")), 5) << "keys are not given again while in the tree";
+}
+
+// Moved out of the group shown, a counterparty leaves the list; shown among
+// all, it stays.
+TEST_F(CounterpartyBooks, AMovedCounterpartyLeavesTheGroupShown)
+{
+    ASSERT_TRUE(m_preds->Locate(2));
+    EXPECT_TRUE(m_books->MovePred(1));
+    EXPECT_EQ(names().size(), 3);
+    m_books->ShowGroup(1);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("ООО Окна"), QStringLiteral("Петров")}));
+    ASSERT_TRUE(m_preds->Locate(2));
+    EXPECT_TRUE(m_books->MovePred(3));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("ООО Окна")});
+    EXPECT_EQ(m_preds->CurrentKey(), 1);
+    EXPECT_EQ(column(QStringLiteral("select id_pred || ':' || id_group from spr_pred order by id_pred")),
+              (QVariantList{QStringLiteral("1:1"), QStringLiteral("2:3"), QStringLiteral("3:3")}));
+}

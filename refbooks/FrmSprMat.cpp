@@ -68,7 +68,7 @@ void guarded(const std::function<void()> &fn)
 } // namespace
 
 TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
-    : TFrmRefBook(data, parent), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
+    : TFrmRefBook(data, parent), Books(data, *Book), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
       PagesTop(new QTabWidget(this)), PagesBottom(new QTabWidget(this)),
       QSprMatZena(new Dataset(data.IBTransaction1, this)), QSpTipMat(new Dataset(data.IBTransaction1, this)),
       GrdZena(new GridView(this)), GrdTip(new GridView(this))
@@ -79,48 +79,14 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     SetChooseMode(true);
 
     // The list.
-    Book->SetTable(QStringLiteral("SPR_MAT"), QStringLiteral("ID_MAT"), MatColumns(), QStringLiteral("art"));
-    Book->List.setSelectSql(MatListSql({}));
-    Book->List.setParam(QStringLiteral("ID"), 0);
-    Book->List.setRefreshSql(QStringLiteral(
-        "select m.*, g.prc_unit, g.name group_name, v.short_name val_name, p.name pred_name from SPR_MAT m "
-        "left join spr_mat_group g on m.id_group = g.id_group left join spr_val v on v.id_val = m.id_val "
-        "left join spr_pred p on p.id_pred = m.id_pred where m.id_mat = :ID_MAT"));
-    Book->RefreshAfterWrite = true;
-    Book->EditRight = Right::MaterialsEdit;
-    Book->NewKey = MaxKey(*Book, IdTable::SPR_MAT, IdColumn::ID_MAT);
-    Book->Defaults = [this](Dataset &row) {
-        if (m_copyFrom > 0)
-            return;
-        row.setField(QStringLiteral("NAME"), msg(MsgId::MaterialsNewObject));
-        row.setField(QStringLiteral("ID_GROUP"), qMax(0, SelectedGroup()));
-        row.setField(QStringLiteral("TIP_MAT"), 1);
-        row.setField(QStringLiteral("IS_MONT"), QStringLiteral("L"));
-        row.setField(QStringLiteral("KOEFF"), 1.0);
-        row.setField(QStringLiteral("TIP_RAZMER"), 0);
-        row.setField(QStringLiteral("ID_VAL"), VAL_BASE);
-        row.setField(QStringLiteral("DUBLE_RASKR"), 0);
-        row.setField(QStringLiteral("MASSA"), 0.0);
-    };
-    // Prices and marks are written in the material's own unit of work.
-    Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
-        fb::Transaction &tr = Data.IBTransaction1;
-        const int id = row.value(QStringLiteral("ID_MAT")).toInt();
-        const QVariant colorGroup = row.value(QStringLiteral("ID_GROUP_COLOR"));
-        if (what == TRefBook::Write::Inserted && m_copyFrom > 0)
-            CopyMatChildren(tr, m_copyFrom, id, colorGroup.toInt() == m_colorBefore.toInt(), colorGroup.toInt());
-        else if (what == TRefBook::Write::Inserted)
-            CreateZeroPrices(tr, id, colorGroup.toInt());
-        else if (what == TRefBook::Write::Modified && colorGroup.toInt() != m_colorBefore.toInt())
-            ResetPrices(tr, id, colorGroup.toInt());
-    };
+    Books.Group = [this] { return qMax(0, SelectedGroup()); };
     Pane->Edit = [this](Dataset &row, bool isNew) {
         if (isNew && SelectedGroup() < 0) {
             ShowMessage(msg(MsgId::MaterialsChooseGroupFirst));
             return false;
         }
         if (!isNew)
-            m_colorBefore = row.field(QStringLiteral("ID_GROUP_COLOR"));
+            Books.NoteColorGroup(row);
         return RunDialog<TFrmESprMat>(Data, row, this);
     };
     // Deleting and changing go over the selection.
@@ -544,7 +510,6 @@ void TFrmSprMat::AAddExecute()
         ShowMessage(msg(MsgId::MaterialsChooseGroupFirst));
         return;
     }
-    m_copyFrom = 0;
     Book->Add([this](Dataset &row) { return Pane->Edit(row, true); });
     reopenDetails();
 }
@@ -600,19 +565,7 @@ void TFrmSprMat::ADubleExecute()
 {
     if (!Book->CanEdit() || Book->IsEmpty())
         return;
-    QVariantMap source;
-    for (const char *column : {"DUBLE_RASKR", "ID_GROUP", "TYPEL", "W", "TIP_MAT", "VID_TIP_MAT", "L", "TIP_RAZMER",
-                               "ID_GROUP_COLOR", "ID_PRED", "NAME", "UNIT", "ART", "KOD_SO", "IS_MONT", "KOMMENT",
-                               "UNIT2", "H_PROF", "KOEFF", "ID_VAL", "NAPLAV"})
-        source.insert(QLatin1String(column), Book->List.field(QLatin1String(column)));
-    m_copyFrom = Book->List.field(QStringLiteral("ID_MAT")).toInt();
-    m_colorBefore = source.value(QStringLiteral("ID_GROUP_COLOR"));
-    Book->Add([this, &source](Dataset &row) {
-        for (auto it = source.begin(); it != source.end(); ++it)
-            row.setField(it.key(), it.value());
-        return RunDialog<TFrmESprMat>(Data, row, this);
-    });
-    m_copyFrom = 0;
+    Books.Duplicate([this](Dataset &row) { return RunDialog<TFrmESprMat>(Data, row, this); });
     reopenDetails();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/forms/FrmRefBook.h"
 #include "platform/grid/ComboItems.h"
+#include "refbooks/MaterialBooks.h"
 
 #include <QList>
 
@@ -26,9 +27,8 @@ class QTreeWidgetItem;
 // material. Choose mode: each "Выбрать" runs SelectAction and the window
 // stays open; without an action "Выбрать" closes with OK.
 //
-// A material's price rows follow its colour group: one row per price group,
-// made with price 0 when the material is added or moves to another colour
-// group. A deleted material takes its prices and marks with it.
+// A material's price rows follow its colour group (TMaterialBooks). A deleted
+// material takes its prices and marks with it.
 class TFrmSprMat : public TFrmRefBook
 {
     Q_OBJECT
@@ -39,6 +39,7 @@ public:
     bool EditMode = false;
     std::function<void()> SelectAction;
 
+    TMaterialBooks Books;
     QTreeWidget *TV;
     QListWidget *TipList;
     QTabWidget *PagesTop;
@@ -143,8 +144,6 @@ private:
 
     int m_idPred = 0;
     bool m_dirty = false;
-    int m_copyFrom = 0;
-    QVariant m_colorBefore;
 };
 
 // "Материалы" in choose mode: `choose` runs with the id of each material

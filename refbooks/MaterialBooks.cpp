@@ -1,0 +1,76 @@
+#include "refbooks/MaterialBooks.h"
+
+#include "core/Consts.h"
+#include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/QXUserLawRights.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/SprMat.h"
+
+TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats) : Mats(mats)
+{
+    fb::Transaction &tr = data.IBTransaction1;
+
+    Mats.SetTable(QStringLiteral("SPR_MAT"), QStringLiteral("ID_MAT"), MatColumns(), QStringLiteral("art"));
+    Mats.List.setSelectSql(MatListSql({}));
+    Mats.List.setParam(QStringLiteral("ID"), 0);
+    Mats.List.setRefreshSql(QStringLiteral(
+        "select m.*, g.prc_unit, g.name group_name, v.short_name val_name, p.name pred_name from SPR_MAT m "
+        "left join spr_mat_group g on m.id_group = g.id_group left join spr_val v on v.id_val = m.id_val "
+        "left join spr_pred p on p.id_pred = m.id_pred where m.id_mat = :ID_MAT"));
+    Mats.RefreshAfterWrite = true;
+    Mats.EditRight = Right::MaterialsEdit;
+    Mats.NewKey = MaxKey(Mats, IdTable::SPR_MAT, IdColumn::ID_MAT);
+    Mats.Defaults = [this](Dataset &row) {
+        if (m_copyFrom > 0)
+            return;
+        row.setField(QStringLiteral("NAME"), msg(MsgId::MaterialsNewObject));
+        row.setField(QStringLiteral("ID_GROUP"), Group ? Group() : 0);
+        row.setField(QStringLiteral("TIP_MAT"), 1);
+        row.setField(QStringLiteral("IS_MONT"), QStringLiteral("L"));
+        row.setField(QStringLiteral("KOEFF"), 1.0);
+        row.setField(QStringLiteral("TIP_RAZMER"), 0);
+        row.setField(QStringLiteral("ID_VAL"), VAL_BASE);
+        row.setField(QStringLiteral("DUBLE_RASKR"), 0);
+        row.setField(QStringLiteral("MASSA"), 0.0);
+    };
+    // Prices and marks are written in the material's own unit of work.
+    Mats.AfterWrite = [this, &tr](const QVariantMap &row, TRefBook::Write what) {
+        const int id = row.value(QStringLiteral("ID_MAT")).toInt();
+        const QVariant colorGroup = row.value(QStringLiteral("ID_GROUP_COLOR"));
+        if (what == TRefBook::Write::Inserted && m_copyFrom > 0)
+            CopyMatChildren(tr, m_copyFrom, id, colorGroup.toInt() == m_colorBefore.toInt(), colorGroup.toInt());
+        else if (what == TRefBook::Write::Inserted)
+            CreateZeroPrices(tr, id, colorGroup.toInt());
+        else if (what == TRefBook::Write::Modified && colorGroup.toInt() != m_colorBefore.toInt())
+            ResetPrices(tr, id, colorGroup.toInt());
+    };
+}
+
+void TMaterialBooks::NoteColorGroup(const Dataset &row)
+{
+    m_colorBefore = row.field(QStringLiteral("ID_GROUP_COLOR"));
+}
+
+bool TMaterialBooks::Duplicate(const std::function<bool(Dataset &row)> &edit)
+{
+    if (Mats.IsEmpty())
+        return false;
+    QVariantMap source;
+    for (const char *column : {"DUBLE_RASKR", "ID_GROUP", "TYPEL", "W", "TIP_MAT", "VID_TIP_MAT", "L", "TIP_RAZMER",
+                               "ID_GROUP_COLOR", "ID_PRED", "NAME", "UNIT", "ART", "KOD_SO", "IS_MONT", "KOMMENT",
+                               "UNIT2", "H_PROF", "KOEFF", "ID_VAL", "NAPLAV"})
+        source.insert(QLatin1String(column), Mats.List.field(QLatin1String(column)));
+    m_copyFrom = Mats.List.field(QStringLiteral("ID_MAT")).toInt();
+    m_colorBefore = source.value(QStringLiteral("ID_GROUP_COLOR"));
+    struct Reset
+    {
+        int &from;
+        ~Reset() { from = 0; }
+    } reset{m_copyFrom};
+    return Mats.Add([&source, &edit](Dataset &row) {
+        for (auto it = source.begin(); it != source.end(); ++it)
+            row.setField(it.key(), it.value());
+        return edit(row);
+    });
+}

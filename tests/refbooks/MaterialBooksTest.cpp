@@ -1,0 +1,131 @@
+#include "core/Consts.h"
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/MaterialBooks.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace {
+
+// The materials book's list and rules with no window: colour group 1 with
+// three price groups, 2 with one; material 1 of colour group 1 with two
+// prices and a grouping mark.
+class MaterialBooks : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        VAL_BASE = 1;
+        exec(QStringLiteral("insert into spr_val (id_val, name, short_name) values (1, 'Рубль', 'руб')"));
+        exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')"));
+        exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (2, 'Алюминий')"));
+        for (const char *row : {"(1, 1, 'Белый')", "(1, 2, 'Ламинация')", "(1, 3, 'Окраска')", "(2, 1, 'Серебро')"})
+            exec(QStringLiteral("insert into spr_color_group2 (id_group, id_group_zena, name) values %1").arg(QString::fromUtf8(row)));
+        exec(QStringLiteral("insert into spr_mat_group (id_group, id_upper, name, prc_unit) values (7, 0, 'Профили', 1)"));
+        exec(QStringLiteral("insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff, id_val) "
+                            "values (1, 'P-100', 'Рама', 1, 7, 1, 'м', 1, 1)"));
+        exec(QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) values (1, 1, 1, 10)"));
+        exec(QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) values (1, 1, 2, 12)"));
+        exec(QStringLiteral("insert into spr_tip_group_mat (id_tip_group, name) values (1, 'Акция')"));
+        exec(QStringLiteral("insert into spr_mat_tip (id_mat, id_tip_group) values (1, 1)"));
+        m_mats = new TRefBook(m_data, &m_owner);
+        m_books = std::make_unique<TMaterialBooks>(m_data, *m_mats);
+        m_books->Group = [] { return 7; };
+        m_mats->Open();
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        for (const char *table : {"spr_mat", "spr_mat_zena", "spr_mat_tip", "spr_mat_group", "spr_tip_group_mat",
+                                  "spr_color_group1", "spr_color_group2"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        RefBookTest::TearDown();
+    }
+    QStringList prices(int idMat)
+    {
+        QStringList out;
+        for (const QVariant &v : column(QStringLiteral("select id_group_color || '/' || id_group_zena || '=' || "
+                                                       "cast(zena as numeric(18, 2)) from spr_mat_zena where id_mat = %1 "
+                                                       "order by id_group_color, id_group_zena")
+                                            .arg(idMat)))
+            out << v.toString();
+        return out;
+    }
+    static std::function<bool(Dataset &)> colorGroup(const QVariant &group, const char *art)
+    {
+        return [group, art](Dataset &row) {
+            row.setField(QStringLiteral("ID_GROUP_COLOR"), group);
+            row.setField(QStringLiteral("ART"), QLatin1String(art));
+            return true;
+        };
+    }
+
+    QObject m_owner;
+    TRefBook *m_mats = nullptr;
+    std::unique_ptr<TMaterialBooks> m_books;
+};
+
+} // namespace
+
+// A new material gets the defaults, the group given and a zero price per
+// price group of its colour group (none without one).
+TEST_F(MaterialBooks, ANewMaterialGetsItsDefaultsAndAZeroPricePerPriceGroup)
+{
+    struct Case
+    {
+        QVariant colorGroup;
+        QStringList prices;
+    };
+    const Case cases[] = {{1, {"1/1=0.00", "1/2=0.00", "1/3=0.00"}}, {2, {"2/1=0.00"}}, {QVariant(), {}}};
+    int id = 1;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(m_mats->Add(colorGroup(c.colorGroup, "NEW")));
+        ++id;
+        EXPECT_EQ(prices(id), c.prices) << "colour group " << c.colorGroup.toInt();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select name || '|' || tip_mat || '|' || is_mont || '|' || id_val || '|' || id_group "
+                                    "from spr_mat where id_mat = 2"))
+                  .toString(),
+              msg(MsgId::MaterialsNewObject) + QStringLiteral("|1|L|1|7"));
+}
+
+// Prices stay while the colour group does; another one renews them.
+TEST_F(MaterialBooks, AnotherColourGroupRenewsThePrices)
+{
+    ASSERT_TRUE(m_mats->Locate(1));
+    m_books->NoteColorGroup(m_mats->List);
+    ASSERT_TRUE(m_mats->Modify(colorGroup(1, "P-101")));
+    EXPECT_EQ(prices(1), (QStringList{"1/1=10.00", "1/2=12.00"}));
+
+    m_books->NoteColorGroup(m_mats->List);
+    ASSERT_TRUE(m_mats->Modify(colorGroup(2, "P-101")));
+    EXPECT_EQ(prices(1), QStringList{"2/1=0.00"});
+}
+
+// A copy takes the marks, the prices while it keeps the colour group, and
+// is not taken for a copy once stored.
+TEST_F(MaterialBooks, ACopyTakesThePricesOnlyInTheSameColourGroup)
+{
+    ASSERT_TRUE(m_mats->Locate(1));
+    ASSERT_TRUE(m_books->Duplicate([](Dataset &row) {
+        EXPECT_EQ(row.field(QStringLiteral("ART")), QStringLiteral("P-100"));
+        row.setField(QStringLiteral("ART"), QStringLiteral("P-100/2"));
+        return true;
+    }));
+    EXPECT_EQ(prices(2), (QStringList{"1/1=10.00", "1/2=12.00"}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_tip where id_mat = 2")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select name from spr_mat where id_mat = 2")), QStringLiteral("Рама"));
+
+    ASSERT_TRUE(m_mats->Locate(1));
+    ASSERT_TRUE(m_books->Duplicate(colorGroup(2, "P-100/3")));
+    EXPECT_EQ(prices(3), QStringList{"2/1=0.00"});
+
+    ASSERT_TRUE(m_mats->Add(colorGroup(1, "NEW")));
+    EXPECT_EQ(scalar(QStringLiteral("select name from spr_mat where id_mat = 4")), msg(MsgId::MaterialsNewObject));
+    EXPECT_EQ(prices(4), (QStringList{"1/1=0.00", "1/2=0.00", "1/3=0.00"}));
+}

@@ -68,9 +68,9 @@ void guarded(const std::function<void()> &fn)
 } // namespace
 
 TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
-    : TFrmRefBook(data, parent), Books(data, *Book), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
+    : TFrmRefBook(data, parent), Books(data, *Book, this), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
       PagesTop(new QTabWidget(this)), PagesBottom(new QTabWidget(this)),
-      QSprMatZena(new Dataset(data.IBTransaction1, this)), QSpTipMat(new Dataset(data.IBTransaction1, this)),
+      QSprMatZena(Books.Zena), QSpTipMat(Books.Tips),
       GrdZena(new GridView(this)), GrdTip(new GridView(this))
 {
     setWindowTitle(QStringLiteral("Материалы"));
@@ -127,12 +127,6 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
                       {QStringLiteral("MASSA"), QStringLiteral("Масса"), 60}});
 
     // Prices of the current material.
-    QSprMatZena->setSelectSql(QStringLiteral(
-        "select z.*, g.name group_name, z.zena*mg.prc_unit zena_exp from SPR_MAT_ZENA z "
-        "left join SPR_COLOR_GROUP2 g on g.id_group = z.id_group_color and g.id_group_zena = z.id_group_zena "
-        "left join spr_mat m on z.id_mat = m.id_mat left join spr_mat_group mg on mg.id_group = m.id_group "
-        "where z.id_mat = :id_mat order by g.name"));
-    QSprMatZena->setMaster(&Book->List);
     GrdZena->setObjectName(QStringLiteral("GrdZena"));
     GrdZena->setSourceModel(new DatasetModel(QSprMatZena, this));
     BindGridToDataset(GrdZena, QSprMatZena);
@@ -152,11 +146,6 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     });
 
     // Grouping types with the current material's marks.
-    QSpTipMat->setSelectSql(QStringLiteral(
-        "select g.id_tip_group, g.name, count(t.id_mat) cnt, cast(:id_mat as integer) id_mat "
-        "from spr_tip_group_mat g left join spr_mat_tip t on t.id_mat = :id_mat and t.id_tip_group = g.id_tip_group "
-        "group by g.id_tip_group, g.name"));
-    QSpTipMat->setMaster(&Book->List);
     GrdTip->setObjectName(QStringLiteral("GrdTip"));
     GrdTip->setSourceModel(new DatasetModel(QSpTipMat, this));
     BindGridToDataset(GrdTip, QSpTipMat);
@@ -549,8 +538,7 @@ void TFrmSprMat::ADelExecute()
     const QList<int> ids = SelectedIds();
     if (AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
         return;
-    fb::Transaction &tr = Data.IBTransaction1;
-    const QList<int> kept = DeleteMaterials(tr, ids, [&tr](int id) { return IsMatUnused(tr, id); });
+    const QList<int> kept = Books.Delete(ids);
     if (kept.size() < ids.size())
         markDirty();
     const int row = Book->List.currentRow();
@@ -571,18 +559,8 @@ void TFrmSprMat::ADubleExecute()
 
 void TFrmSprMat::SetPrice(int row, double zena)
 {
-    fb::Transaction &tr = Data.IBTransaction1;
-    TUnitOfWork unit(tr);
-    fb::Query q(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
-                                   "and id_group_color = :id_group_color and id_group_zena = :id_group_zena"));
-    q.setParam(QStringLiteral("zena"), zena);
-    for (const char *key : {"ID_MAT", "ID_GROUP_COLOR", "ID_GROUP_ZENA"})
-        q.setParam(QLatin1String(key), QSprMatZena->value(row, QLatin1String(key)));
-    q.execute();
-    unit.Commit();
+    Books.SetPrice(row, zena);
     markDirty();
-    QSprMatZena->reopen();
-    QSprMatZena->setCurrentRow(qMin(row, QSprMatZena->rowCount() - 1));
 }
 
 void TFrmSprMat::AAddZagExecute()

@@ -5,9 +5,13 @@
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
+#include "orders/AccUsage.h"
+#include "platform/fb/Query.h"
 #include "refbooks/SprMat.h"
 
-TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats) : Mats(mats)
+TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
+    : Mats(mats), Zena(new Dataset(data.IBTransaction1, owner)), Tips(new Dataset(data.IBTransaction1, owner)),
+      m_data(data)
 {
     fb::Transaction &tr = data.IBTransaction1;
 
@@ -45,6 +49,46 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats) : Mats(mats)
         else if (what == TRefBook::Write::Modified && colorGroup.toInt() != m_colorBefore.toInt())
             ResetPrices(tr, id, colorGroup.toInt());
     };
+
+    // Prices of the current material.
+    Zena->setSelectSql(QStringLiteral(
+        "select z.*, g.name group_name, z.zena*mg.prc_unit zena_exp from SPR_MAT_ZENA z "
+        "left join SPR_COLOR_GROUP2 g on g.id_group = z.id_group_color and g.id_group_zena = z.id_group_zena "
+        "left join spr_mat m on z.id_mat = m.id_mat left join spr_mat_group mg on mg.id_group = m.id_group "
+        "where z.id_mat = :id_mat order by g.name"));
+    Zena->setMaster(&Mats.List);
+
+    // Grouping types with the current material's marks.
+    Tips->setSelectSql(QStringLiteral(
+        "select g.id_tip_group, g.name, count(t.id_mat) cnt, cast(:id_mat as integer) id_mat "
+        "from spr_tip_group_mat g left join spr_mat_tip t on t.id_mat = :id_mat and t.id_tip_group = g.id_tip_group "
+        "group by g.id_tip_group, g.name"));
+    Tips->setMaster(&Mats.List);
+}
+
+void TMaterialBooks::SetPrice(int row, double zena)
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    TUnitOfWork unit(tr);
+    fb::Query q(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
+                                   "and id_group_color = :id_group_color and id_group_zena = :id_group_zena"));
+    q.setParam(QStringLiteral("zena"), zena);
+    for (const char *key : {"ID_MAT", "ID_GROUP_COLOR", "ID_GROUP_ZENA"})
+        q.setParam(QLatin1String(key), Zena->value(row, QLatin1String(key)));
+    q.execute();
+    unit.Commit();
+    Mats.MarkChanged();
+    Zena->reopen();
+    Zena->setCurrentRow(qMin(row, Zena->rowCount() - 1));
+}
+
+QList<int> TMaterialBooks::Delete(const QList<int> &ids)
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    const QList<int> kept = DeleteMaterials(tr, ids, [&tr](int id) { return IsMatUnused(tr, id); });
+    if (kept.size() < ids.size())
+        Mats.MarkChanged();
+    return kept;
 }
 
 void TMaterialBooks::NoteColorGroup(const Dataset &row)

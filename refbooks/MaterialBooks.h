@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QVariant>
 
 #include <functional>
 
 class Dataset;
+class QObject;
 class TFrmData;
 class TRefBook;
 
@@ -14,16 +16,22 @@ class TRefBook;
 // colour group. A changed material that moved to another colour group gets
 // the zero rows of the new one in place of its prices. A copy takes the
 // source's grouping marks, and its prices while it keeps the source's colour
-// group.
+// group. Prices are changed one by one; a material that orders, fittings or
+// other books use is not deleted.
 class TMaterialBooks
 {
 public:
-    // Sets the rules on `mats`.
-    TMaterialBooks(TFrmData &data, TRefBook &mats);
+    // Sets the rules on `mats` and makes the price and grouping type lists,
+    // children of `owner` that follow the current material.
+    TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner);
     TMaterialBooks(const TMaterialBooks &) = delete;
     TMaterialBooks &operator=(const TMaterialBooks &) = delete;
 
     TRefBook &Mats;
+    // The current material's prices, one row per price group.
+    Dataset *Zena;
+    // Every grouping type, with the current material's mark (CNT 1).
+    Dataset *Tips;
     // The group a new material goes into; 0 when unset.
     std::function<int()> Group;
 
@@ -33,8 +41,15 @@ public:
     // Adds a copy of the current material, its columns set before `edit`
     // (the dialog) runs; true when stored.
     bool Duplicate(const std::function<bool(Dataset &row)> &edit);
+    // Stores the price of the price list's row and reads the list again.
+    // Both mark the material list changed when they wrote something.
+    void SetPrice(int row, double zena);
+    // Deletes the unused of the materials, each with its prices and marks;
+    // the ids kept.
+    QList<int> Delete(const QList<int> &ids);
 
 private:
+    TFrmData &m_data;
     int m_copyFrom = 0;
     QVariant m_colorBefore;
 };

@@ -34,14 +34,14 @@ protected:
         exec(QStringLiteral("insert into spr_tip_group_mat (id_tip_group, name) values (1, 'Акция')"));
         exec(QStringLiteral("insert into spr_mat_tip (id_mat, id_tip_group) values (1, 1)"));
         m_mats = new TRefBook(m_data, &m_owner);
-        m_books = std::make_unique<TMaterialBooks>(m_data, *m_mats);
+        m_books = std::make_unique<TMaterialBooks>(m_data, *m_mats, &m_owner);
         m_books->Group = [] { return 7; };
         m_mats->Open();
     }
     void TearDown() override
     {
         m_books.reset();
-        for (const char *table : {"spr_mat", "spr_mat_zena", "spr_mat_tip", "spr_mat_group", "spr_tip_group_mat",
+        for (const char *table : {"aks_nabor_zag", "spr_mat", "spr_mat_zena", "spr_mat_tip", "spr_mat_group", "spr_tip_group_mat",
                                   "spr_color_group1", "spr_color_group2"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
@@ -128,4 +128,26 @@ TEST_F(MaterialBooks, ACopyTakesThePricesOnlyInTheSameColourGroup)
     ASSERT_TRUE(m_mats->Add(colorGroup(1, "NEW")));
     EXPECT_EQ(scalar(QStringLiteral("select name from spr_mat where id_mat = 4")), msg(MsgId::MaterialsNewObject));
     EXPECT_EQ(prices(4), (QStringList{"1/1=0.00", "1/2=0.00", "1/3=0.00"}));
+}
+
+// A price is stored into its row; a material in use stays when the others
+// go with their prices and marks.
+TEST_F(MaterialBooks, PricesAreSetAndOnlyUnusedMaterialsGo)
+{
+    exec(QStringLiteral("insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff, id_val) "
+                        "values (2, 'P-200', 'Створка', 1, 7, 0, 'м', 1, 1)"));
+    ASSERT_TRUE(m_mats->Locate(1));
+    m_books->Zena->open();
+    ASSERT_EQ(m_books->Zena->rowCount(), 2);
+    EXPECT_FALSE(m_mats->Changed());
+    m_books->SetPrice(1, 14.5);
+    EXPECT_EQ(prices(1), (QStringList{"1/1=10.00", "1/2=14.50"}));
+    EXPECT_EQ(m_books->Zena->currentRow(), 1);
+    EXPECT_TRUE(m_mats->Changed());
+
+    exec(QStringLiteral("insert into aks_nabor_zag (id_nabor, id_mat) values (1, 2)"));
+    EXPECT_EQ(m_books->Delete({1, 2}), QList<int>{2});
+    EXPECT_EQ(column(QStringLiteral("select id_mat from spr_mat")), QVariantList{2});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_zena")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_tip")), 0);
 }

@@ -30,6 +30,17 @@ UPDATE SPR_MAT SET L = 60 WHERE ID_MAT IN (101, 102, 103);
 UPDATE SPR_MAT SET L = 20 WHERE ID_MAT = 104;
 UPDATE SPR_MAT SET L = 24 WHERE ID_MAT = 105;
 
+/* Each material of the tests' reference data under the type its name says
+   (the tests keep arbitrary ones): the materials book shows and filters by
+   it, and the material's window opens the pages of its type. */
+UPDATE SPR_MAT SET TIP_MAT = 1 WHERE ID_MAT = 703;
+UPDATE SPR_MAT SET TIP_MAT = 2 WHERE ID_MAT = 401;
+UPDATE SPR_MAT SET TIP_MAT = 3 WHERE ID_MAT IN (201, 203, 701, 801);
+UPDATE SPR_MAT SET TIP_MAT = 5 WHERE ID_MAT IN (202, 402, 704);
+UPDATE SPR_MAT SET TIP_MAT = 6 WHERE ID_MAT IN (601, 902);
+UPDATE SPR_MAT SET TIP_MAT = 7 WHERE ID_MAT IN (301, 302);
+UPDATE SPR_MAT SET TIP_MAT = 8 WHERE ID_MAT = 903;
+
 /* Prices of the laminated colours, and the seals' group with its factor. */
 INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (102, 1, 2, 13);
 INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (103, 1, 2, 11);

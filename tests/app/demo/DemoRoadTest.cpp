@@ -278,6 +278,24 @@ TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
     EXPECT_TRUE(specSeen);
 }
 
+// Each suite has a database of its own.
+using DemoMaterials = DemoSettings;
+
+TEST_F(DemoMaterials, StandUnderTheTypeTheirNamesSay)
+{
+    // What the materials book shows in its "Тип" column and filters by.
+    const struct
+    {
+        const char *art;
+        int type;
+    } cases[] = {{"R60", 1}, {"MP", 1}, {"A15", 2}, {"G4", 3}, {"M1", 3}, {"U1", 4},
+                 {"D16", 5}, {"C1", 6}, {"PN", 6}, {"H10", 7}, {"P100", 7}, {"MR", 8}};
+    for (const auto &c : cases)
+        EXPECT_EQ(scalar(QStringLiteral("select tip_mat from spr_mat where art = '%1'").arg(QLatin1String(c.art))).toInt(),
+                  c.type)
+            << c.art;
+}
+
 using DemoArchive = DemoSettings;
 
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)

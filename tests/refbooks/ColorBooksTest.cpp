@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/ColorBooks.h"
+#include "tests/refbooks/BookRows.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QObject>
@@ -38,21 +39,7 @@ protected:
     // The rows above, and the four lists opened on them at colour group 1.
     void fill()
     {
-        for (const char *sql : {
-                 "insert into spr_color (id_color, name, vid, color) values (1, 'Белый', 0, 16777215)",
-                 "insert into spr_color (id_color, name, vid, color) values (2, 'Дуб', 0, 4210816)",
-                 "insert into spr_color (id_color, name, vid, color) values (3, 'Орех', 0, 2105376)",
-                 "insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')",
-                 "insert into spr_color_group1 (id_group, name) values (2, 'Алюминий')",
-                 "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 1, 'Белые')",
-                 "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 2, 'Ламинация')",
-                 "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 1, 1, 'W')",
-                 "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 2, 2, 'D')",
-                 "insert into spr_mat (id_mat, art, name, id_group_color) values (1, 'A1', 'Рама', 1)",
-                 "insert into spr_mat (id_mat, art, name, id_group_color) values (2, 'A2', 'Створка', 1)",
-                 "insert into spr_mat (id_mat, art, name, id_group_color) values (3, 'A3', 'Импост', 1)",
-                 "insert into spr_mat_zena select id_mat, 1, 1, 10 * id_mat from spr_mat",
-                 "insert into spr_mat_zena select id_mat, 1, 2, 20 * id_mat from spr_mat"})
+        for (const char *sql : ColorBookRows)
             exec(QString::fromUtf8(sql));
         m_books.reset();
         m_owner = std::make_unique<QObject>();

@@ -2,6 +2,7 @@
 #include "core/QXUserLawRights.h"
 #include "core/forms/FrmRefEdit.h"
 #include "refbooks/FrmSprColor.h"
+#include "tests/refbooks/BookRows.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QAction>
@@ -19,21 +20,7 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
-        for (const char *sql : {
-                 "insert into spr_color (id_color, name, vid, color) values (1, 'Белый', 0, 16777215)",
-                 "insert into spr_color (id_color, name, vid, color) values (2, 'Дуб', 0, 4210816)",
-                 "insert into spr_color (id_color, name, vid, color) values (3, 'Орех', 0, 2105376)",
-                 "insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')",
-                 "insert into spr_color_group1 (id_group, name) values (2, 'Алюминий')",
-                 "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 1, 'Белые')",
-                 "insert into spr_color_group2 (id_group, id_group_zena, name) values (1, 2, 'Ламинация')",
-                 "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 1, 1, 'W')",
-                 "insert into spr_color_group3 (id_group, id_group_zena, id_color, kod) values (1, 2, 2, 'D')",
-                 "insert into spr_mat (id_mat, art, name, id_group_color) values (1, 'A1', 'Рама', 1)",
-                 "insert into spr_mat (id_mat, art, name, id_group_color) values (2, 'A2', 'Створка', 1)",
-                 "insert into spr_mat (id_mat, art, name, id_group_color) values (3, 'A3', 'Импост', 1)",
-                 "insert into spr_mat_zena select id_mat, 1, 1, 10 * id_mat from spr_mat",
-                 "insert into spr_mat_zena select id_mat, 1, 2, 20 * id_mat from spr_mat"})
+        for (const char *sql : ColorBookRows)
             exec(QString::fromUtf8(sql));
         m_window = std::make_unique<TFrmSprColor>(m_data);
         for (TRefBook *b : {m_window->Book, m_window->Group1, m_window->Group2, m_window->Kod})

@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/ParamBooks.h"
+#include "tests/refbooks/BookRows.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QObject>
@@ -18,13 +19,7 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
-        for (const char *sql : {
-                 "insert into rsh_param_name (id_param_name, name, is_hide) values (1, 'Ручка', 'F')",
-                 "insert into rsh_param_name (id_param_name, name, is_hide) values (2, 'Цвет ручки', 'T')",
-                 "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (11, 1, 'Слева')",
-                 "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (12, 1, 'Справа')",
-                 "insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (13, 2, 'Белый')",
-                 "insert into spr_rsh_param_prim values (0, 6, 1, 1, 1, 1, 12)"})
+        for (const char *sql : ParamBookRows)
             exec(QString::fromUtf8(sql));
         m_names = new TRefBook(m_data, &m_owner);
         m_books = std::make_unique<TParamBooks>(m_data, *m_names, &m_owner);

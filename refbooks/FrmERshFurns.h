@@ -4,6 +4,7 @@
 #include "refbooks/FurnSettings.h"
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QTabWidget;
@@ -12,6 +13,7 @@ class QToolButton;
 class QTreeView;
 class TFurnRowsModel;
 class TFurnTableModel;
+class TFurnBooks;
 
 // "Настройки фурнитуры": fitting types, the variants of the current type,
 // and of the current variant its side limits (edited in place, one row per
@@ -30,6 +32,10 @@ class TFrmERshFurns : public TFrmRefBook
 
 public:
     explicit TFrmERshFurns(TFrmData &data, QWidget *parent = nullptr);
+    ~TFrmERshFurns() override;
+
+    // The lists and their rules; the members below are its lists.
+    std::unique_ptr<TFurnBooks> Books;
 
     TRefBook *Var;    // variants of the current type
     TRefBook *Side;   // side limits of the current variant
@@ -95,11 +101,4 @@ private:
     bool strIsHeader() const;
     // The rows read again after a change that alters them or their counts.
     void rowsChanged();
-
-    // The variant a copy comes from while its copy is stored.
-    TFurnVarKey m_copySource;
-    // A detail was stored: the rows' counts are stale.
-    bool m_rowsStale = false;
-    // A group was copied.
-    bool m_copied = false;
 };

@@ -1,0 +1,173 @@
+#include "core/Messages.h"
+#include "core/forms/RefBook.h"
+#include "refbooks/FurnBooks.h"
+#include "tests/refbooks/RefBookFixture.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace {
+
+// The fittings settings' lists and rules with no window: type 1 with variant
+// 1 (two sides) that a profile system offers and variant 2 (no sides, no
+// rows); variant 1 holds group 1 (header row 1 with row 2, which has an
+// extra material, a kit, a condition and applicability on side 1). Type 2
+// has no variants.
+class FurnBooks : public RefBookTest
+{
+protected:
+    void SetUp() override
+    {
+        RefBookTest::SetUp();
+        m_data.Rights.fill(true);
+        for (const char *sql : {
+                 "insert into rsh_spr_tip_furn (id_tip_furn, name) values (1, 'Поворотная')",
+                 "insert into rsh_spr_tip_furn (id_tip_furn, name) values (2, 'Раздвижная')",
+                 "insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) values (1, 1, 'Левая', 2)",
+                 "insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) values (1, 2, 'Правая', 0)",
+                 "insert into rsh_spr_tip_furn_elem values (1, 1, 1, 100, 1200, 90, 90, 0, 0, 'F')",
+                 "insert into rsh_spr_tip_furn_elem values (1, 1, 2, 200, 2000, 85, 95, 0, 0, 'T')",
+                 "insert into rsh_str_furns values (1, 1, 1, 1, 0, 'Петли', 1, 0, 0, 0, 0, 0, 0)",
+                 "insert into rsh_str_furns values (1, 1, 2, 1, 1, null, 0, 0, 800, 2, 0, 0, 1)",
+                 "insert into rsh_str_furns_elems values (1, 1, 2, 1, 0, 0, 1)",
+                 "insert into rsh_str_furns_kompl values (1, 1, 2, 1, 0, 2)",
+                 "insert into rsh_str_furns_params values (1, 1, 2, 1, 0, 0)",
+                 "insert into rsh_str_furns_prim values (1, 1, 2, 1, 400, 1200, 0, 360, 0, 0)",
+                 "insert into spr_sys_furns (id_sys, id_tip_furn, id_var) values (1, 1, 1)"})
+            exec(QString::fromUtf8(sql));
+        m_types = new TRefBook(m_data, &m_owner);
+        m_books = std::make_unique<TFurnBooks>(m_data, *m_types, &m_owner);
+        for (TRefBook *b : {m_types, m_books->Var, m_books->Side, m_books->Str, m_books->Elems, m_books->Kompl,
+                            m_books->Params, m_books->Prim})
+            b->Open();
+        ASSERT_TRUE(m_types->Locate(1));
+        ASSERT_TRUE(m_books->Var->Locate(1));
+    }
+    void TearDown() override
+    {
+        m_books.reset();
+        for (const char *table : {"rsh_spr_tip_furn", "rsh_spr_tip_furn_var", "rsh_spr_tip_furn_elem", "rsh_str_furns",
+                                  "rsh_str_furns_elems", "rsh_str_furns_kompl", "rsh_str_furns_params",
+                                  "rsh_str_furns_prim", "spr_sys_furns"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        RefBookTest::TearDown();
+    }
+    static std::function<bool(Dataset &)> accept()
+    {
+        return [](Dataset &) { return true; };
+    }
+    QString rows(const char *table, const char *columns)
+    {
+        return column(QStringLiteral("select list(r, ' ') from (select %1 r from %2 order by 1)")
+                          .arg(QLatin1String(columns), QLatin1String(table)))
+            .value(0)
+            .toString();
+    }
+
+    QObject m_owner;
+    TRefBook *m_types = nullptr;
+    std::unique_ptr<TFurnBooks> m_books;
+};
+
+} // namespace
+
+// New keys are numbered within their owner: variants within the type, rows
+// and groups within the variant, details within their row; a new variant's
+// side rows follow its side count, and follow it again when it changes.
+TEST_F(FurnBooks, KeysAreNumberedWithinTheirOwnerAndSidesFollowTheCount)
+{
+    ASSERT_TRUE(m_books->Var->Add([](Dataset &row) {
+        row.setField(QStringLiteral("NAME"), QStringLiteral("Верхняя"));
+        row.setField(QStringLiteral("CNT_STOR"), 3);
+        return true;
+    }));
+    EXPECT_EQ(m_books->CurrentVar(), (TFurnVarKey{1, 3}));
+    EXPECT_EQ(rows("rsh_spr_tip_furn_elem where id_furn = 1 and id_var = 3", "n_stor"), QStringLiteral("1 2 3"));
+    ASSERT_TRUE(m_books->Var->Modify([](Dataset &row) {
+        row.setField(QStringLiteral("CNT_STOR"), 1);
+        return true;
+    }));
+    EXPECT_EQ(rows("rsh_spr_tip_furn_elem where id_furn = 1 and id_var = 3", "n_stor"), QStringLiteral("1"));
+
+    ASSERT_TRUE(m_books->Var->Locate(1));
+    ASSERT_TRUE(m_books->AddGroup(accept()));
+    EXPECT_TRUE(m_books->StrIsHeader());
+    ASSERT_TRUE(m_books->AddMaterialRow(7, accept()));
+    EXPECT_FALSE(m_books->StrIsHeader());
+    EXPECT_EQ(rows("rsh_str_furns where id_furn = 1 and id_furn_var = 1", "idx || ':' || id_group || ':' || id_upper || ':' || id_mat"),
+              QStringLiteral("1:1:0:0 2:1:1:0 3:2:0:0 4:2:3:7"));
+
+    ASSERT_TRUE(m_books->Str->Locate(2));
+    ASSERT_TRUE(m_books->AddDetailMaterial(9, accept()));
+    EXPECT_EQ(rows("rsh_str_furns_elems", "idx || ':' || id || ':' || id_mat || ':' || kol"),
+              QStringLiteral("2:1:0:1.000000000000000 2:2:9:1.000000000000000"));
+    EXPECT_TRUE(m_books->TakeRowsStale());
+    EXPECT_FALSE(m_books->TakeRowsStale());
+}
+
+// A variant that a profile system offers stays, and so does its type; an
+// unused variant goes with its content, a deleted header with its group's
+// rows and their details.
+TEST_F(FurnBooks, DeletesTakeWhatHangsOnTheRowAndOfferedFittingsStay)
+{
+    EXPECT_FALSE(m_books->Var->Delete());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::FittingsKitInUse)});
+    EXPECT_FALSE(m_types->Delete());
+    EXPECT_EQ(boxes.texts().last(), msg(MsgId::FittingsInUse));
+
+    // A row takes its details; a header its group's rows.
+    ASSERT_TRUE(m_books->Str->Locate(2));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Str->Delete());
+    for (const char *table : {"rsh_str_furns_elems", "rsh_str_furns_kompl", "rsh_str_furns_params", "rsh_str_furns_prim"})
+        EXPECT_EQ(rows(table, "idx"), QString()) << table;
+    EXPECT_EQ(rows("rsh_str_furns", "idx"), QStringLiteral("1"));
+    exec(QStringLiteral("insert into rsh_str_furns values (1, 1, 3, 1, 1, null, 0, 0, 800, 2, 0, 0, 1)"));
+    m_books->Str->Refresh();
+    ASSERT_TRUE(m_books->Str->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Str->Delete());
+    EXPECT_EQ(rows("rsh_str_furns", "idx"), QString());
+
+    exec(QStringLiteral("delete from spr_sys_furns"));
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_books->Var->Delete());
+    EXPECT_EQ(rows("rsh_spr_tip_furn_var", "id_var"), QStringLiteral("2"));
+    EXPECT_EQ(rows("rsh_spr_tip_furn_elem", "n_stor"), QString());
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(m_types->Delete());
+    EXPECT_EQ(rows("rsh_spr_tip_furn_var", "id_var"), QString());
+    EXPECT_EQ(rows("rsh_spr_tip_furn", "id_tip_furn"), QStringLiteral("2"));
+}
+
+// A copied variant shows the source's values under the copy's name and is
+// stored with the source's rows and details; a group copied into another
+// variant marks the cache changed.
+TEST_F(FurnBooks, CopiesCarryTheContentAndMarkTheCacheChanged)
+{
+    QString shownName;
+    ASSERT_TRUE(m_books->CopyVariant([&](Dataset &row) {
+        shownName = row.field(QStringLiteral("NAME")).toString();
+        EXPECT_EQ(row.field(QStringLiteral("CNT_STOR")).toInt(), 2);
+        return true;
+    }));
+    EXPECT_EQ(shownName, QStringLiteral("Левая ") + msg(MsgId::FittingsCopy));
+    EXPECT_EQ(m_books->CurrentVar(), (TFurnVarKey{1, 3}));
+    EXPECT_EQ(rows("rsh_str_furns where id_furn_var = 3", "idx"), QStringLiteral("1 2"));
+    EXPECT_EQ(rows("rsh_str_furns_elems where id_furn_var = 3", "idx"), QStringLiteral("2"));
+    EXPECT_EQ(rows("rsh_spr_tip_furn_elem where id_var = 3", "n_stor"), QStringLiteral("1 2"));
+    // The copy's defaults are the source's only while it is made.
+    ASSERT_TRUE(m_books->Var->Add([](Dataset &row) {
+        EXPECT_EQ(row.field(QStringLiteral("CNT_STOR")).toInt(), 4);
+        return true;
+    }));
+    EXPECT_EQ(rows("rsh_str_furns where id_furn_var = 4", "idx"), QString());
+
+    EXPECT_FALSE(m_books->Changed());
+    ASSERT_TRUE(m_books->Var->Locate(1));
+    ASSERT_TRUE(m_books->Str->Locate(1));
+    m_books->CopyGroupTo(TFurnVarKey{1, 2});
+    EXPECT_TRUE(m_books->Changed());
+    EXPECT_EQ(rows("rsh_str_furns where id_furn_var = 2", "idx || ':' || id_upper"), QStringLiteral("1:0 2:1"));
+}

@@ -232,8 +232,11 @@ void TEditorGlView::paintEvent(QPaintEvent *)
     // window over it shows the frames. Anywhere else (a grab, a render into
     // a picture) it paints a frame drawn for the purpose.
     QBackingStore *store = backingStore();
-    if (store && redirected(nullptr) == store->paintDevice())
+    if (store && redirected(nullptr) == store->paintDevice()) {
+        // An update through QWidget's own update() lands here.
+        update();
         return;
+    }
     const QImage frame = grabFramebuffer();
     QPainter painter(this);
     painter.drawImage(rect(), frame);

@@ -9,9 +9,9 @@
 // widget and lets the input through: the widget gets the mouse, the wheel,
 // the keys and the focus as any widget does, while a frame costs only its
 // drawing and a buffer swap. (Composing a frame rendered off screen into
-// the window's backing store, as QOpenGLWidget does, took twice the frame on
-// a software renderer.) A grab of the widget, or of a window holding it,
-// draws the frame anew off screen.
+// the window's backing store, as QOpenGLWidget does, took two thirds of the
+// frame on a software renderer.) A grab of the widget, or of a window
+// holding it, draws the frame anew off screen.
 
 #include "editor/EditorView.h"
 #include "model/Geometry.h"

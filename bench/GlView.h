@@ -11,22 +11,27 @@
 #include <GL/gl.h>
 
 // Shows the view drawing the controller's product and waits for its GL
-// context (5 s at most); whether the context can draw.
+// context and its first frame on screen (5 s at most); whether the context
+// can draw.
 inline bool ShowBenchView(TEditorGlView &view, TEditorCtl &ctl)
 {
     view.drawProduct = EditorDrawProduct(ctl, view);
     view.resize(1000, 700);
+    bool painted = false;
+    const QMetaObject::Connection frames =
+        QObject::connect(&view, &TEditorGlView::framePainted, [&painted] { painted = true; });
     view.show();
     QElapsedTimer wait;
     wait.start();
-    while (!view.isValid() && wait.elapsed() < 5000)
+    while ((!view.isValid() || !painted) && wait.elapsed() < 5000)
         QApplication::processEvents();
-    return view.glReady();
+    QObject::disconnect(frames);
+    return view.glReady() && painted;
 }
 
-// Reading the widget back with grabFramebuffer() would draw the frame a
+// Reading the view back with grabFramebuffer() would draw the frame a
 // second time, so a benchmark would count two frames for one.
-inline void WaitFrameDone(QOpenGLWidget &view)
+inline void WaitFrameDone(TEditorGlView &view)
 {
     view.makeCurrent();
     glFinish();

@@ -1,6 +1,7 @@
 // One step of a drag in the construction editor: the joints go back to the
 // press, the dragged bar is moved, the product recalculated and tested, as
-// one mouse move does; on an X display also with the frame the move draws.
+// one mouse move does; on an X display also with the frame the move draws,
+// drawn at once or asked for as the editor asks (served by the event loop).
 // On the fixture window (its impost) and on a product of 16 frames side by
 // side (the last frame's right bar, tested against the 15 others). Target:
 // under 16 ms a step, frame included, for the fixture window.
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -83,14 +85,22 @@ void Arm(Subject &s)
     s.ctl.Press(TMouseButton::Left, false, 10, 10, {s.bar}, s.at);
 }
 
+// How a step's frame is drawn: none, at once, or as the editor asks for it
+// (a request served by the event loop).
+enum FrameMode { NoFrame, FrameNow, FrameRequested };
+
 void BM_DragStep(benchmark::State &state)
 {
     Subject &s = *g_subjects[state.range(0)];
-    const bool frame = state.range(1) != 0;
-    if (frame && !s.view) {
+    const auto frame = FrameMode(state.range(1));
+    if (frame != NoFrame && !s.view) {
         state.SkipWithError("no X display");
         return;
     }
+    int frames = 0;
+    QMetaObject::Connection counting;
+    if (s.view)
+        counting = QObject::connect(s.view.get(), &TEditorGlView::framePainted, [&frames] { ++frames; });
     Arm(s);
     QString hint;
     int step = 0;
@@ -99,12 +109,25 @@ void BM_DragStep(benchmark::State &state)
         const float dx = (++step % 2) ? 30.0f : -30.0f;
         const TCadPoint c{s.at.x + dx, s.at.y, 0};
         s.ctl.Move(false, 20, 10, [c](QList<qint32> &, TCadPoint &world) { world = c; }, false, hint);
-        if (frame) {
+        if (frame == FrameNow) {
             s.view->repaint();
             QApplication::processEvents();
             WaitFrameDone(*s.view);
+        } else if (frame == FrameRequested) {
+            const int before = frames;
+            s.view->update();
+            QElapsedTimer wait;
+            wait.start();
+            while (frames == before && wait.elapsed() < 5000)
+                QApplication::processEvents();
+            if (frames == before) {
+                state.SkipWithError("no frame within 5 s");
+                break;
+            }
+            WaitFrameDone(*s.view);
         }
     }
+    QObject::disconnect(counting);
     // The bar followed the last step (30 one way or the other).
     const auto *bar = static_cast<const TQXElem *>(s.ctl.FIzd->FindObjectById(s.bar));
     state.counters["moved"] = bar && bar->soed1 ? std::abs(bar->soed1->x - s.at.x) : -1;
@@ -112,23 +135,25 @@ void BM_DragStep(benchmark::State &state)
 }
 BENCHMARK(BM_DragStep)
     ->ArgNames({"product", "frame"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->Args({0, NoFrame})
+    ->Args({0, FrameNow})
+    ->Args({0, FrameRequested})
+    ->Args({1, NoFrame})
+    ->Args({1, FrameNow})
+    ->Args({1, FrameRequested})
     ->Unit(benchmark::kMillisecond);
 
 void PrintSummary(const MedianTimes &summary)
 {
     const char *names[2] = {"fixture window", "16 frames"};
+    const char *frames[3] = {"without a frame", "with its frame", "with its frame through the event loop"};
     for (int p = 0; p < 2; ++p)
-        for (int f = 0; f < 2; ++f) {
+        for (int f = NoFrame; f <= FrameRequested; ++f) {
             const auto it = summary.median.find("BM_DragStep/product:" + std::to_string(p) + "/frame:" + std::to_string(f));
             if (it == summary.median.end())
                 continue;
-            std::printf("drag step, %s, %s: %.2f ms, %.2f of the 16 ms target%s\n", names[p],
-                        f ? "with its frame" : "without a frame", it->second * 1e3, it->second / kTargetSeconds,
-                        p == 0 && f == 1 ? "" : " (figure only)");
+            std::printf("drag step, %s, %s: %.2f ms, %.2f of the 16 ms target%s\n", names[p], frames[f],
+                        it->second * 1e3, it->second / kTargetSeconds, p == 0 && f == FrameNow ? "" : " (figure only)");
         }
 }
 

@@ -9,12 +9,18 @@
 #include "platform/gl/GlShared.h"
 #include "platform/gl/RealGlApi.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -40,6 +46,40 @@ int HighestLevel(const QList<TConsRazmer> &chains)
 
 } // namespace
 
+// The native window the view's frames go to. It takes neither input nor
+// focus: the pointer and the keys reach the view widget under it.
+class TEditorGlSurface : public QWindow
+{
+public:
+    TEditorGlSurface(TEditorGlView &view, const QSurfaceFormat &format) : m_view(view)
+    {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFormat(format);
+        setFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent *) override
+    {
+        if (isExposed())
+            m_view.RenderNow();
+    }
+
+    void resizeEvent(QResizeEvent *) override { m_view.update(); }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            m_view.RenderNow();
+            return true;
+        }
+        return QWindow::event(event);
+    }
+
+private:
+    TEditorGlView &m_view;
+};
+
 std::function<void(gl::GlApi &, bool)> EditorDrawProduct(TEditorCtl &ctl, TEditorGlView &view)
 {
     return [&ctl, &view](gl::GlApi &api, bool pick) {
@@ -55,7 +95,7 @@ std::function<void(gl::GlApi &, bool)> EditorDrawProduct(TEditorCtl &ctl, TEdito
     };
 }
 
-TEditorGlView::TEditorGlView(TEditorCtl &ctl, QWidget *parent) : QOpenGLWidget(parent), m_ctl(ctl)
+TEditorGlView::TEditorGlView(TEditorCtl &ctl, QWidget *parent) : QWidget(parent), m_ctl(ctl)
 {
     // Immediate-mode GL and GLU need the compatibility profile.
     QSurfaceFormat format;
@@ -64,18 +104,142 @@ TEditorGlView::TEditorGlView(TEditorCtl &ctl, QWidget *parent) : QOpenGLWidget(p
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     format.setDepthBufferSize(24);
-    setFormat(format);
+    m_surface = new TEditorGlSurface(*this, format);
+    QWidget *container = QWidget::createWindowContainer(m_surface, this);
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container->setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
+    // On screen the native window covers the widget: nothing to paint under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 
 TEditorGlView::~TEditorGlView()
 {
-    if (m_fontBuilt && context()) {
-        makeCurrent();
-        FreeGlFont();
-        doneCurrent();
+    if (m_context && m_context->makeCurrent(m_surface)) {
+        if (m_fontBuilt)
+            FreeGlFont();
+        m_grabTarget.reset();
+        m_context->doneCurrent();
     }
+}
+
+QOpenGLContext *TEditorGlView::context() const
+{
+    return m_context.get();
+}
+
+bool TEditorGlView::isValid() const
+{
+    return m_initialized && m_context && m_context->isValid();
+}
+
+bool TEditorGlView::EnsureContext()
+{
+    if (m_context)
+        return isValid();
+    if (!m_surface->handle())
+        m_surface->create();
+    m_context = std::make_unique<QOpenGLContext>();
+    m_context->setFormat(m_surface->requestedFormat());
+    if (QOpenGLContext *share = QOpenGLContext::globalShareContext())
+        m_context->setShareContext(share);
+    if (!m_context->create() || !m_context->makeCurrent(m_surface)) {
+        CheckGlPixelFormat(m_context.get(), &m_glError);
+        if (m_glError.isEmpty())
+            m_glError = QStringLiteral("No OpenGL context could be created");
+        emit glFailed(m_glError);
+        return false;
+    }
+    m_initialized = true;
+    initializeGL();
+    return true;
+}
+
+void TEditorGlView::makeCurrent()
+{
+    if (EnsureContext())
+        m_context->makeCurrent(m_surface);
+}
+
+void TEditorGlView::doneCurrent()
+{
+    if (m_context)
+        m_context->doneCurrent();
+}
+
+void TEditorGlView::update()
+{
+    // One frame for any number of requests before it; none while the
+    // window is off screen (showing it draws one).
+    if (m_updatePending || !m_surface->isExposed())
+        return;
+    m_updatePending = true;
+    QCoreApplication::postEvent(m_surface, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+void TEditorGlView::repaint()
+{
+    RenderNow();
+}
+
+void TEditorGlView::RenderNow()
+{
+    m_updatePending = false;
+    if (!m_surface->isExposed() || !EnsureContext())
+        return;
+    m_context->makeCurrent(m_surface);
+    const int w = GetDrawWidth();
+    const int h = GetDrawHeight();
+    if (w != m_glWidth || h != m_glHeight) {
+        m_glWidth = w;
+        m_glHeight = h;
+        resizeGL(w, h);
+    }
+    paintGL();
+    m_context->swapBuffers(m_surface);
+}
+
+QImage TEditorGlView::grabFramebuffer()
+{
+    if (!EnsureContext())
+        return {};
+    m_context->makeCurrent(m_surface);
+    const QSize size(std::max(GetDrawWidth(), 1), std::max(GetDrawHeight(), 1));
+    if (!m_grabTarget || m_grabTarget->size() != size)
+        m_grabTarget = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    m_grabTarget->bind();
+    paintGL();
+    QImage image = m_grabTarget->toImage().convertToFormat(QImage::Format_RGB32);
+    m_grabTarget->release();
+    image.setDevicePixelRatio(devicePixelRatioF());
+    return image;
+}
+
+void TEditorGlView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The context is made with the window, so that a failure shows at once.
+    EnsureContext();
+}
+
+void TEditorGlView::paintEvent(QPaintEvent *)
+{
+    // Into the window's backing store the widget paints nothing: the native
+    // window over it shows the frames. Anywhere else (a grab, a render into
+    // a picture) it paints a frame drawn for the purpose.
+    QBackingStore *store = backingStore();
+    if (store && redirected(nullptr) == store->paintDevice()) {
+        // An update through QWidget's own update() lands here.
+        update();
+        return;
+    }
+    const QImage frame = grabFramebuffer();
+    QPainter painter(this);
+    painter.drawImage(rect(), frame);
 }
 
 int TEditorGlView::GetDrawWidth() const
@@ -386,7 +550,7 @@ void TEditorGlView::wheelEvent(QWheelEvent *event)
 void TEditorGlView::keyPressEvent(QKeyEvent *event)
 {
     if (!FormKeyDown(event->key()))
-        QOpenGLWidget::keyPressEvent(event);
+        QWidget::keyPressEvent(event);
 }
 
 void TEditorGlView::enterEvent(QEnterEvent *)
@@ -401,6 +565,6 @@ void TEditorGlView::leaveEvent(QEvent *)
 
 void TEditorGlView::focusOutEvent(QFocusEvent *event)
 {
-    QOpenGLWidget::focusOutEvent(event);
+    QWidget::focusOutEvent(event);
     emit focusLost();
 }

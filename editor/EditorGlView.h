@@ -4,15 +4,25 @@
 // compatibility-profile context, drawn on demand, with the picking pass in
 // selection mode. It draws and picks; what a press or a move means is the
 // controller's.
+//
+// The frames go straight to a native window of their own that lies over the
+// widget and lets the input through: the widget gets the mouse, the wheel,
+// the keys and the focus as any widget does, while a frame costs only its
+// drawing and a buffer swap. (Composing a frame rendered off screen into
+// the window's backing store, as QOpenGLWidget does, took two thirds of the
+// frame on a software renderer.) A grab of the widget, or of a window
+// holding it, draws the frame anew off screen.
 
 #include "editor/EditorView.h"
 #include "model/Geometry.h"
 
+#include <QImage>
 #include <QList>
-#include <QOpenGLWidget>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class TEditorCtl;
 
@@ -20,19 +30,39 @@ namespace gl {
 class GlApi;
 }
 
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 class TEditorGlView;
+class TEditorGlSurface;
 
 // The model's drawing of the controller's product for the view: its
 // dimension mode, the view's level lines, text height and transparency.
 std::function<void(gl::GlApi &api, bool pick)> EditorDrawProduct(TEditorCtl &ctl, TEditorGlView &view);
 
-class TEditorGlView : public QOpenGLWidget
+class TEditorGlView : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TEditorGlView(TEditorCtl &ctl, QWidget *parent = nullptr);
     ~TEditorGlView() override;
+
+    // The view's GL context, once made (at the first show or the first use);
+    // whether it is made and initialised.
+    QOpenGLContext *context() const;
+    bool isValid() const;
+    // Makes the view's context current on its window (making the context
+    // first if need be); pick passes and reads of the GL state outside a
+    // frame go between the two.
+    void makeCurrent();
+    void doneCurrent();
+    // A new frame, drawn off screen at the view's size (device pixels), as
+    // the window shows it.
+    QImage grabFramebuffer();
+    // A frame soon (from the event loop), or now. They hide QWidget's own:
+    // the widget itself has nothing to paint on screen.
+    void update();
+    void repaint();
 
     // Draws the product (the model's drawing) in the current context; pick
     // is set in the selection pass.
@@ -88,9 +118,11 @@ signals:
     void focusLost();
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void initializeGL();
+    void resizeGL(int w, int h);
+    void paintGL();
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -102,6 +134,13 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    friend class TEditorGlSurface;
+
+    // Makes the context and initialises it, once; whether it is usable.
+    bool EnsureContext();
+    // Draws a frame into the native window and shows it, when the window is
+    // on screen.
+    void RenderNow();
     // Loads the projection of the view; with reset_viewport it sets the
     // viewport and starts from the identity (the pick pass has multiplied
     // its pick matrix already and passes false).
@@ -111,6 +150,13 @@ private:
     void DrawGrid();
 
     TEditorCtl &m_ctl;
+    TEditorGlSurface *m_surface = nullptr; // owned by its container, a child
+    std::unique_ptr<QOpenGLContext> m_context;
+    std::unique_ptr<QOpenGLFramebufferObject> m_grabTarget;
+    bool m_initialized = false;
+    bool m_updatePending = false;
+    int m_glWidth = -1;
+    int m_glHeight = -1;
     bool m_glReady = false;
     bool m_fontBuilt = false;
     QString m_glError;

@@ -3,6 +3,8 @@
 #include "cloud/CloudTransport.h"
 #include "tests/cloud/CloudTestServer.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 // A suite that talks to one loopback server (its certificates take a while
@@ -49,6 +51,14 @@ protected:
     static void endpoint(int timeoutMs, bool trusted = true)
     {
         SetCloudEndpoint({server->url(), trusted ? server->caFile() : QString(), timeoutMs});
+    }
+
+    // Waits, within a deadline, until the calls a test started have come
+    // back (`idle` holds).
+    template <typename Idle>
+    static bool settled(Idle idle)
+    {
+        return QTest::qWaitFor(idle, 30000);
     }
 
     static inline CloudTestServer *server = nullptr;

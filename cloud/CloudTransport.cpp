@@ -129,7 +129,8 @@ struct CallState
 };
 
 // The response element of a finished reply; throws CloudError.
-SoapValue readReply(CloudService service, const QString &operation, QNetworkReply *reply, const CallState &state)
+SoapValue readReply(CloudService service, const QString &operation, QNetworkReply *reply, const CallState &state,
+                    TCloudCompression &compression)
 {
     if (state.tooLarge)
         throw CloudError(msgFormat(MsgId::CloudAnswerTooLarge, MaxCloudReplySize >> 20));
@@ -144,7 +145,7 @@ SoapValue readReply(CloudService service, const QString &operation, QNetworkRepl
     const QByteArray body = reply->readAll();
 
     bool bomb = false;
-    const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body, &bomb));
+    const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body, compression, &bomb));
     if (bomb || message.refusal == xmlguard::Refusal::TooLarge)
         throw CloudError(msgFormat(MsgId::CloudAnswerUnpackedTooLarge, MaxCloudAnswerSize >> 20));
     if (message.refusal == xmlguard::Refusal::Dtd)
@@ -222,7 +223,7 @@ void TCloudClient::Post(CloudService service, const QString &operation, const QL
     state->cursor = onGuiThread();
     if (state->cursor)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QNetworkReply *reply = m_manager->post(request, WrapRequest(service, SoapRequestEnvelope(ns, operation, parameters)));
+    QNetworkReply *reply = m_manager->post(request, WrapRequest(service, SoapRequestEnvelope(ns, operation, parameters), Compression));
     ++m_running;
     reply->setProperty(ContextProperty, QVariant::fromValue(quintptr(context)));
     auto *limit = new QTimer(reply);
@@ -269,7 +270,7 @@ void TCloudClient::Post(CloudService service, const QString &operation, const QL
         SoapValue response;
         QString error;
         try {
-            response = readReply(service, operation, reply, *state);
+            response = readReply(service, operation, reply, *state, Compression);
         } catch (const CloudError &e) {
             error = e.text();
         }

@@ -98,6 +98,8 @@ public:
                    const CloudProgress &progress = {});
 
     TCloud2Session Session;
+    // The compression of this client's calls.
+    TCloudCompression Compression;
 
 private:
     class QNetworkAccessManager *m_manager;

@@ -162,7 +162,7 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
     for (auto misbehaviour : {CloudTestServer::Misbehaviour::Fault, CloudTestServer::Misbehaviour::Drop,
                               CloudTestServer::Misbehaviour::Garbage}) {
         SCOPED_TRACE(int(misbehaviour));
-        Cloud2Compression = true;
+        CloudClient().Compression.Cloud2 = true;
         server->setMisbehaviour(misbehaviour);
         const QStringList reasons{Cloud2PackSetStatus(QStringLiteral("{G}")).error(), Cloud2PackLoad(1).error(),
                                   Cloud2PackGetList().error(), Cloud2PackSend("bytes", {}).error(),

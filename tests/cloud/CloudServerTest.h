@@ -35,7 +35,7 @@ protected:
     {
         Base::SetUp();
         ASSERT_NE(server, nullptr) << qPrintable(startError);
-        Cloud2Compression = OrdersCompression = TasksCompression = true;
+        CloudClient().Compression.setAll(true);
         server->calls.clear();
         server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
         server->setHandler({});
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        Cloud2Compression = OrdersCompression = TasksCompression = true;
+        CloudClient().Compression.setAll(true);
         Base::TearDown();
     }
 

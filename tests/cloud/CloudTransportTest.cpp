@@ -40,7 +40,7 @@ TEST_F(Transport, EachServiceRoundTripsThroughTheLoopbackServer)
     for (CloudService service : {CloudService::Cloud2, CloudService::Orders, CloudService::Tasks})
         for (bool compression : {true, false}) {
             SCOPED_TRACE(int(service) * 10 + compression);
-            CloudCompression(service) = compression;
+            CloudClient().Compression[service] = compression;
             server->calls.clear();
             cursorDuringCall = Qt::ArrowCursor;
             const SoapValue r = CloudCall(service, QStringLiteral("Twice"), {SoapValue::integer(QStringLiteral("n"), 21)});
@@ -55,7 +55,7 @@ TEST_F(Transport, EachServiceRoundTripsThroughTheLoopbackServer)
                                                                 : QByteArray::fromHex("4c0041004e00470052005500"));
             EXPECT_EQ(cursorDuringCall, Qt::WaitCursor);
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-            EXPECT_EQ(CloudCompression(service).load(), compression);
+            EXPECT_EQ(CloudClient().Compression[service].load(), compression);
         }
 }
 
@@ -81,7 +81,7 @@ TEST_F(Transport, EveryMisbehaviourEndsTheCallWithItsMessage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.misbehaviour));
-        Cloud2Compression = true;
+        CloudClient().Compression.Cloud2 = true;
         server->setMisbehaviour(c.misbehaviour);
         endpoint(c.timeoutMs);
         const QString text = failure();
@@ -165,7 +165,7 @@ TEST_F(Transport, AnAnswerPastItsBoundsIsRefusedByNameWithoutBeingHeld)
         server->setRawAnswer(c.answer);
         EXPECT_EQ(failure(), c.expected);
         // The answer inflated or was cut off: it did not fail to inflate.
-        EXPECT_TRUE(Cloud2Compression);
+        EXPECT_TRUE(CloudClient().Compression.Cloud2);
     }
     // Reading stopped at the bound; the server would have gone on for ever.
     EXPECT_LT(server->flooded(), MaxCloudReplySize + (qint64(32) << 20));

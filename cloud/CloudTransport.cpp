@@ -326,8 +326,12 @@ TCloudClient &CloudClient()
 {
     if (threadClient)
         return *threadClient;
-    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
-        return *new TCloudClient(app);
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread()) {
+        // It goes as the application ends, while the network still stands.
+        auto *client = new TCloudClient;
+        qAddPostRoutine([] { delete threadClient; });
+        return *client;
+    }
     auto *client = new TCloudClient;
     if (QThread *thread = QThread::currentThread())
         QObject::connect(thread, &QThread::finished, client, [client] { delete client; }, Qt::DirectConnection);

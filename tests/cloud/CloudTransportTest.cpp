@@ -7,6 +7,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QThread>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
 
 #include <sys/resource.h>
 #include <zlib.h>
@@ -202,6 +207,69 @@ TEST_F(Transport, TheCallersThreadKeepsItsEventsAndCancellingEndsTheCall)
     AllowCloudCalls();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     EXPECT_EQ(failure(), QString());
+}
+
+TEST_F(Transport, ACallReturnsAtOnceAndItsEndComesOnTheCallersThread)
+{
+    server->setHandler([](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
+        return SoapValue::integer(QString(), call.request.child(QStringLiteral("n")).toInt() + 1);
+    });
+    TCloudClient &client = CloudClient();
+    int ends = 0;
+    int answer = 0;
+    QThread *endThread = nullptr;
+    client.Post(
+        CloudService::Tasks, QStringLiteral("Next"), {SoapValue::integer(QStringLiteral("n"), 41)},
+        [&](bool ok, const SoapValue &response, const QString &error) {
+            ++ends;
+            EXPECT_TRUE(ok) << qPrintable(error);
+            answer = response.child(QStringLiteral("return")).toInt();
+            endThread = QThread::currentThread();
+        });
+    EXPECT_EQ(ends, 0) << "the call returned before its end";
+    EXPECT_EQ(client.Running(), 1);
+    ASSERT_TRUE(settled([&] { return ends > 0; }));
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(endThread, QThread::currentThread());
+    EXPECT_EQ(client.Running(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Transport, ACallWhoseContextGoesEndsUnheard)
+{
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
+    endpoint(600000);
+    const struct
+    {
+        const char *what;
+        std::function<void(TCloudClient &, std::unique_ptr<QObject> &)> leave;
+    } cases[] = {
+        {"the context is destroyed", [](TCloudClient &, std::unique_ptr<QObject> &context) { context.reset(); }},
+        {"the context's calls are aborted",
+         [](TCloudClient &client, std::unique_ptr<QObject> &context) { client.Abort(context.get()); }},
+        {"the client is destroyed", [](TCloudClient &client, std::unique_ptr<QObject> &) { delete &client; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server->calls.clear();
+        // A client of the test's own, so that destroying it leaves the
+        // thread's client alone.
+        auto *client = new TCloudClient(QCoreApplication::instance());
+        QPointer<TCloudClient> alive(client);
+        auto context = std::make_unique<QObject>();
+        bool heard = false;
+        client->Post(
+            CloudService::Cloud2, QStringLiteral("Never"), {},
+            [&heard](bool, const SoapValue &, const QString &) { heard = true; }, context.get());
+        ASSERT_TRUE(settled([] { return server->calls.size() == 1; })) << "the request reached the server";
+        c.leave(*client, context);
+        EXPECT_TRUE(settled([&] { return !alive || alive->Running() == 0; }));
+        // Events after the end deliver nothing either.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(heard);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        delete alive.data();
+    }
 }
 
 } // namespace

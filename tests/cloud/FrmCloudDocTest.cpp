@@ -354,6 +354,32 @@ TEST_F(CloudDocWindow, AnAcceptThatFailsAnywhereLeavesNoOrder)
     }
 }
 
+TEST_F(CloudDocWindow, AWindowClosedBeforeTheConfirmationComesLeavesNoOrder)
+{
+    m_cloud.newDocs = docs({request(501, line(1, "4-16-4", 600, 800, 1))});
+    auto window = open();
+    select(window->GrdDocs, {0});
+    m_boxes.queueAnswer(MsgAnswer::Yes);
+    // The confirmation is on its way when the window goes.
+    bool confirming = false;
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
+    window->ADocLoad->trigger();
+    ASSERT_TRUE(settled([&] {
+        for (const CloudTestServer::Call &call : server->calls)
+            confirming = confirming || call.request.name == u"AcceptNewDocs";
+        return confirming;
+    }));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 1) << "made, not yet published";
+    window.reset();
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
+    EXPECT_TRUE(settled([] { return CloudClient().Running() == 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 0);
+    EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 0);
+    EXPECT_TRUE(m_journal.isEmpty());
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Загрузить выбранные документы?")});
+}
+
 TEST_F(CloudDocWindow, RejectingSendsTheSelectedRequestsAndWantsASelection)
 {
     m_cloud.newDocs = docs({request(501, line(1, "4-16-4", 600, 800, 1)), request(502, ""), request(503, "")});

@@ -149,6 +149,24 @@ TEST_F(FrmCloud2User, ClosingDuringTheCallTakesNothingOfItsResult)
     EXPECT_EQ(storedUser(), QString());
 }
 
+TEST_F(FrmCloud2User, WorkUnderWayIsNotStartedAgain)
+{
+    answer(QStringLiteral("QXCloud2_Register"), code(0));
+    TFrmCloud2_User window;
+    open(window, QStringLiteral("+7(900)111-2233"), QStringLiteral("x"));
+    window.ARegisterExecute();
+    EXPECT_FALSE(window.ELogin->isEnabled()) << "the controls are off while it runs";
+    window.ARegisterExecute();
+    window.AResetPasswordExecute();
+    window.ALoginExecute();
+    window.ALogoutExecute();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
+    EXPECT_EQ(operations(), QStringList{"QXCloud2_Register"});
+    EXPECT_TRUE(window.ELogin->isEnabled());
+    EXPECT_TRUE(window.isVisible()) << "the logout waited too";
+    EXPECT_EQ(window.LInfo->text(), u"Новый клиент зарегистрирован, пароль отправлен на телефон");
+}
+
 TEST_F(FrmCloud2User, ALogoutStoresTheEmptyLogin)
 {
     storeLogin(QStringLiteral("+7(912)345-6789"), QStringLiteral("секрет"));

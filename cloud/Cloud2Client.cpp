@@ -10,8 +10,6 @@
 #include <QSysInfo>
 #include <QUuid>
 
-thread_local TCloud2Session Cloud2Session;
-
 namespace {
 
 const QString DefaultLogin = QStringLiteral("7(   )   -    ");
@@ -176,22 +174,70 @@ V packetToSoap(const TQXCloud2_PacketInfo &x)
                    num("depno_new", x.depno_new), str("pack_guid", x.pack_guid)});
 }
 
-SoapValue call(const char *operation, const QList<V> &parameters)
+// The response element of the operation, on the calling thread's client.
+V respond(const char *operation, const QList<V> &parameters)
 {
-    return CloudCall(CloudService::Cloud2, QString::fromLatin1(operation), parameters);
+    return CloudCallResponse(CloudService::Cloud2, QString::fromLatin1(operation), parameters);
+}
+
+V ret(const V &response)
+{
+    return response.child(QStringLiteral("return"));
+}
+
+int retInt(const V &response)
+{
+    return ret(response).toInt();
 }
 
 // guid_work, prg_ver: the head of most calls.
-QList<V> head()
+QList<V> head(const TCloud2Session &s)
 {
-    return {str("guid_work", Cloud2Session.guid_work), str("prg_ver", Cloud2Session.prg_ver)};
+    return {str("guid_work", s.guid_work), str("prg_ver", s.prg_ver)};
 }
 
 // ..., user_name, pass, guid_db: the head of the package calls.
-QList<V> packHead()
+QList<V> packHead(const TCloud2Session &s)
 {
-    return head() + QList<V>{str("user_name", Cloud2Session.user_name), str("pass", Cloud2Session.pass),
-                             str("guid_db", Cloud2Session.guid_db)};
+    return head(s) + QList<V>{str("user_name", s.user_name), str("pass", s.pass),
+                              str("guid_db", s.guid_db)};
+}
+
+TCloud2Session &session()
+{
+    return CloudClient().Session;
+}
+
+QList<V> loginParameters(const TCloud2Session &s, const QString &userName, const QString &pass)
+{
+    return head(s) + QList<V>{str("user_name", userName), str("pass", pass)};
+}
+
+std::optional<TQXCloud2_Company> readCompany(const V &response)
+{
+    const V r = ret(response);
+    if (r.isNull || r.children.isEmpty())
+        return std::nullopt;
+    return companyFromSoap(r);
+}
+
+QList<V> nstrVerParameters(const TCloud2Session &s)
+{
+    return head(s) + QList<V>{str("code_name", s.code_name.toUpper()), str("guid_db", s.guid_db)};
+}
+
+TQXCloud2_NstrVer readNstrVer(const V &response)
+{
+    const V r = ret(response);
+    return {i(r, "version"), d(r, "koeff")};
+}
+
+template <typename T, typename Read>
+void post(TCloudClient &client, const char *operation, const QList<V> &parameters, QObject *context, Read read,
+          CloudDone<T> done)
+{
+    CloudPost<T>(client, CloudService::Cloud2, QString::fromLatin1(operation), parameters, context, std::move(read),
+                 std::move(done));
 }
 
 } // namespace
@@ -210,29 +256,44 @@ QString WorkstationId()
     return kept;
 }
 
+void Cloud2UpdateSession(TCloud2Session &s)
+{
+    s.guid_work = WorkstationId();
+    s.prg_ver = ProgramVersion;
+    s.guid_db = DatabaseGuid;
+    s.code_name = CodeName;
+    ReadCloud2Login(s);
+}
+
 void Cloud2UpdateSession()
 {
-    Cloud2Session.guid_work = WorkstationId();
-    Cloud2Session.prg_ver = ProgramVersion;
-    Cloud2Session.guid_db = DatabaseGuid;
-    Cloud2Session.code_name = CodeName;
-    LoadCloud2Login();
+    Cloud2UpdateSession(session());
+}
+
+void ReadCloud2Login(TCloud2Session &s)
+{
+    s.user_name = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("User"), DefaultLogin);
+    const QString stored = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), QString());
+    s.pass = UnsealSecret(stored).value_or(QString());
 }
 
 void LoadCloud2Login()
 {
-    Cloud2Session.user_name = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("User"), DefaultLogin);
-    const QString stored = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), QString());
-    Cloud2Session.pass = UnsealSecret(stored).value_or(QString());
+    ReadCloud2Login(session());
+}
+
+bool StoreCloud2Login(const TCloud2Session &s)
+{
+    const std::optional<QString> sealed = SealSecret(s.pass);
+    if (!sealed)
+        return false;
+    return RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("User"), s.user_name) &&
+           RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), *sealed);
 }
 
 bool SaveCloud2Login()
 {
-    const std::optional<QString> sealed = SealSecret(Cloud2Session.pass);
-    if (!sealed)
-        return false;
-    return RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("User"), Cloud2Session.user_name) &&
-           RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), *sealed);
+    return StoreCloud2Login(session());
 }
 
 QString Cloud2ErrorText(int code, const QString &successText)
@@ -261,71 +322,60 @@ QString Cloud2ErrorText(int code, const QString &successText)
 
 std::optional<TQXCloud2_Company> QXCloud2_Login(const QString &userName, const QString &pass)
 {
-    const V r = call("QXCloud2_Login", head() + QList<V>{str("user_name", userName), str("pass", pass)});
-    if (r.isNull || r.children.isEmpty())
-        return std::nullopt;
-    return companyFromSoap(r);
+    return readCompany(respond("QXCloud2_Login", loginParameters(session(), userName, pass)));
 }
 
 int QXCloud2_TryLogin(const QString &userName, const QString &pass)
 {
-    return call("QXCloud2_TryLogin", head() + QList<V>{str("user_name", userName), str("pass", pass)}).toInt();
+    return retInt(respond("QXCloud2_TryLogin", loginParameters(session(), userName, pass)));
 }
 
 int QXCloud2_Register(const QString &userName)
 {
-    return call("QXCloud2_Register", head() + QList<V>{str("user_name", userName)}).toInt();
+    return retInt(respond("QXCloud2_Register", head(session()) + QList<V>{str("user_name", userName)}));
 }
 
 int QXCloud2_ResetPassword(const QString &userName)
 {
-    return call("QXCloud2_ResetPassword", head() + QList<V>{str("user_name", userName)}).toInt();
+    return retInt(respond("QXCloud2_ResetPassword", head(session()) + QList<V>{str("user_name", userName)}));
 }
 
 int QXCloud2_UpdateCompany(const QString &userName, const QString &pass, const TQXCloud2_Company &company)
 {
-    return call("QXCloud2_UpdateCompany",
-                head() + QList<V>{str("user_name", userName), str("pass", pass), companyToSoap(company)})
-        .toInt();
+    return retInt(respond("QXCloud2_UpdateCompany", loginParameters(session(), userName, pass) << companyToSoap(company)));
 }
 
 int QXCloud2_SendNstr(const QString &nstrBase64)
 {
-    return call("QXCloud2_SendNstr",
-                {str("prg_ver", Cloud2Session.prg_ver), str("nstr", nstrBase64), str("user_name", Cloud2Session.user_name),
-                 str("pass", Cloud2Session.pass), str("guid_db", Cloud2Session.guid_db),
-                 str("guid_work", Cloud2Session.guid_work)})
-        .toInt();
+    const TCloud2Session &s = session();
+    return retInt(respond("QXCloud2_SendNstr", {str("prg_ver", s.prg_ver), str("nstr", nstrBase64),
+                                                str("user_name", s.user_name), str("pass", s.pass),
+                                                str("guid_db", s.guid_db), str("guid_work", s.guid_work)}));
 }
 
 TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename()
 {
-    const V r = call("QXCloud2_GetNstrVerByCodename",
-                     head() + QList<V>{str("code_name", Cloud2Session.code_name.toUpper()),
-                                       str("guid_db", Cloud2Session.guid_db)});
-    return {i(r, "version"), d(r, "koeff")};
+    return QXCloud2_GetNstrVerByCodename(CloudClient());
 }
 
 QString QXCloud2_GetNstrByCodename()
 {
-    return call("QXCloud2_GetNstrByCodename",
-                head() + QList<V>{str("code_name", Cloud2Session.code_name.toUpper()), str("guid_db", Cloud2Session.guid_db)})
-        .text;
+    return ret(respond("QXCloud2_GetNstrByCodename", nstrVerParameters(session()))).text;
 }
 
 int QXCloud2_PackSend(const QString &packData, const TQXCloud2_PacketInfo &info)
 {
-    return call("QXCloud2_PackSend", packHead() + QList<V>{str("pack_data", packData), packetToSoap(info)}).toInt();
+    return retInt(respond("QXCloud2_PackSend", packHead(session()) + QList<V>{str("pack_data", packData), packetToSoap(info)}));
 }
 
 QString QXCloud2_PackGetList()
 {
-    return call("QXCloud2_PackGetList", packHead()).text;
+    return ret(respond("QXCloud2_PackGetList", packHead(session()))).text;
 }
 
 TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack)
 {
-    const V r = call("QXCloud2_PackLoad", packHead() + QList<V>{num("id_pack", idPack)});
+    const V r = ret(respond("QXCloud2_PackLoad", packHead(session()) + QList<V>{num("id_pack", idPack)}));
     if (r.isNull || r.children.isEmpty())
         throw CloudError(msg(MsgId::CloudServerError));
     return {s(r, "pack_body"), i(r, "nstr_ver"), i(r, "depno"), i(r, "depno_new"), s(r, "pack_guid")};
@@ -333,19 +383,62 @@ TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack)
 
 int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew)
 {
-    return call("QXCloud2_PackSetStatus",
-                packHead() + QList<V>{str("pack_guid", packGuid), num("id_status_new", idStatusNew)})
-        .toInt();
+    return retInt(respond("QXCloud2_PackSetStatus",
+                          packHead(session()) + QList<V>{str("pack_guid", packGuid), num("id_status_new", idStatusNew)}));
 }
 
 QString GetInformations(const QString &sendData)
 {
-    return call("GetInformations", {str("send_data", sendData)}).text;
+    return GetInformations(CloudClient(), sendData);
 }
 
 void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt)
 {
-    call("QXCloud2_Feedback", {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)});
+    respond("QXCloud2_Feedback", {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)});
+}
+
+TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client)
+{
+    return readNstrVer(client.Wait(CloudService::Cloud2, QStringLiteral("QXCloud2_GetNstrVerByCodename"),
+                                   nstrVerParameters(client.Session)));
+}
+
+QString GetInformations(TCloudClient &client, const QString &sendData)
+{
+    return ret(client.Wait(CloudService::Cloud2, QStringLiteral("GetInformations"), {str("send_data", sendData)})).text;
+}
+
+void QXCloud2_Login(TCloudClient &client, const QString &userName, const QString &pass, QObject *context,
+                    CloudDone<std::optional<TQXCloud2_Company>> done)
+{
+    post(client, "QXCloud2_Login", loginParameters(client.Session, userName, pass), context, readCompany,
+         std::move(done));
+}
+
+void QXCloud2_TryLogin(TCloudClient &client, const QString &userName, const QString &pass, QObject *context,
+                       CloudDone<int> done)
+{
+    post(client, "QXCloud2_TryLogin", loginParameters(client.Session, userName, pass), context, retInt,
+         std::move(done));
+}
+
+void QXCloud2_Register(TCloudClient &client, const QString &userName, QObject *context, CloudDone<int> done)
+{
+    post(client, "QXCloud2_Register", head(client.Session) + QList<V>{str("user_name", userName)}, context, retInt,
+         std::move(done));
+}
+
+void QXCloud2_ResetPassword(TCloudClient &client, const QString &userName, QObject *context, CloudDone<int> done)
+{
+    post(client, "QXCloud2_ResetPassword", head(client.Session) + QList<V>{str("user_name", userName)}, context,
+         retInt, std::move(done));
+}
+
+void QXCloud2_UpdateCompany(TCloudClient &client, const QString &userName, const QString &pass,
+                            const TQXCloud2_Company &company, QObject *context, CloudDone<int> done)
+{
+    post(client, "QXCloud2_UpdateCompany", loginParameters(client.Session, userName, pass) << companyToSoap(company),
+         context, retInt, std::move(done));
 }
 
 bool Cloud2RefreshVersions()

@@ -97,38 +97,29 @@ struct TQXCloud2_PacketInfo
     bool operator==(const TQXCloud2_PacketInfo &) const = default;
 };
 
-// What every call sends of this workstation, this program and this database,
-// and the stored login. The program fills it after connecting to a database;
-// each thread has its own, and the cloud login run takes a copy of the GUI
-// thread's.
-struct TCloud2Session
-{
-    QString guid_work;
-    QString prg_ver;
-    QString user_name;
-    QString pass;
-    QString guid_db;
-    QString code_name;
-};
-extern thread_local TCloud2Session Cloud2Session;
-
 // A stable identifier of this machine, in GUID form.
 QString WorkstationId();
 
 // Fills the session from this machine, the running program, the open
-// database and the stored login; on the GUI thread, before cloud work.
+// database and the stored login; without one, the calling thread's client's
+// (on the GUI thread, before cloud work).
+void Cloud2UpdateSession(TCloud2Session &session);
 void Cloud2UpdateSession();
 
 // The login and password kept under the registry key Cloud2 (the password
-// sealed); the defaults "7(   )   -    " and empty.
+// sealed); the defaults "7(   )   -    " and empty. Without a session, the
+// calling thread's client's.
+void ReadCloud2Login(TCloud2Session &session);
 void LoadCloud2Login();
 // False when the password could not be sealed (nothing is then stored).
+bool StoreCloud2Login(const TCloud2Session &session);
 bool SaveCloud2Login();
 
 // The text of a service result code; 0 gives the caller's success text.
 QString Cloud2ErrorText(int code, const QString &successText);
 
-// The service's operations, as it defines them.
+// The service's operations, as it defines them, waiting on the calling
+// thread's client (with its session); they throw CloudError.
 std::optional<TQXCloud2_Company> QXCloud2_Login(const QString &userName, const QString &pass);
 int QXCloud2_TryLogin(const QString &userName, const QString &pass);
 int QXCloud2_Register(const QString &userName);
@@ -143,6 +134,21 @@ TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack);
 int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew);
 QString GetInformations(const QString &sendData);
 void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt);
+
+// The same operations for the windows: each returns at once and its end
+// comes back through `done` on the client's thread (with the client's
+// session), unless `context` is gone by then.
+void QXCloud2_Login(TCloudClient &client, const QString &userName, const QString &pass, QObject *context,
+                    CloudDone<std::optional<TQXCloud2_Company>> done);
+void QXCloud2_TryLogin(TCloudClient &client, const QString &userName, const QString &pass, QObject *context,
+                       CloudDone<int> done);
+void QXCloud2_Register(TCloudClient &client, const QString &userName, QObject *context, CloudDone<int> done);
+void QXCloud2_ResetPassword(TCloudClient &client, const QString &userName, QObject *context, CloudDone<int> done);
+void QXCloud2_UpdateCompany(TCloudClient &client, const QString &userName, const QString &pass,
+                            const TQXCloud2_Company &company, QObject *context, CloudDone<int> done);
+// The settings version and coefficient, from the given client's sequence.
+TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client);
+QString GetInformations(TCloudClient &client, const QString &sendData);
 
 // Asks the service for the settings version and coefficient and keeps them
 // in CloudState(); false (and the cloud unavailable) when the call fails.

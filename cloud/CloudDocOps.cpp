@@ -16,6 +16,8 @@
 
 #include <QHash>
 
+#include <memory>
+
 #include <stdexcept>
 
 namespace {
@@ -70,33 +72,42 @@ void GradeCloudDocs(fb::Transaction &transaction, std::vector<TCloudDoc> &docs)
     }
 }
 
-std::optional<std::vector<TCloudDoc>> ReceiveCloudDocs(fb::Transaction &transaction)
+void ReceiveCloudDocs(TCloudClient &client, fb::Transaction &transaction, QObject *context,
+                      std::function<void(std::optional<std::vector<TCloudDoc>>)> done)
 {
-    QByteArray stream;
-    const int code = OrdersReceiveNewDocs(Cloud2Session.user_name, Cloud2Session.pass, stream);
-    if (code != OrdersDone) {
-        ShowError(CloudCodeText(msg(MsgId::CloudDocNewOrdersError), code), msg(MsgId::Error));
-        return std::nullopt;
-    }
-    try {
-        std::vector<TCloudDoc> docs = ParseReceiveNewDocs(stream);
-        GradeCloudDocs(transaction, docs);
-        return docs;
-    } catch (const TPayloadError &e) {
-        WriteLog(QStringLiteral("ReceiveNewDocs: ") + e.text());
-        ShowError(msg(MsgId::CloudBadDocument), msg(MsgId::Error));
-    } catch (const std::exception &e) {
-        showOperationError(e);
-    }
-    return std::nullopt;
+    OrdersReceiveNewDocs(
+        client, client.Session.user_name, client.Session.pass, context,
+        [&transaction, done = std::move(done)](int code, const QByteArray &stream) {
+            if (code != OrdersDone) {
+                ShowError(CloudCodeText(msg(MsgId::CloudDocNewOrdersError), code), msg(MsgId::Error));
+                done(std::nullopt);
+                return;
+            }
+            try {
+                std::vector<TCloudDoc> docs = ParseReceiveNewDocs(stream);
+                GradeCloudDocs(transaction, docs);
+                done(std::move(docs));
+                return;
+            } catch (const TPayloadError &e) {
+                WriteLog(QStringLiteral("ReceiveNewDocs: ") + e.text());
+                ShowError(msg(MsgId::CloudBadDocument), msg(MsgId::Error));
+            } catch (const std::exception &e) {
+                showOperationError(e);
+            }
+            done(std::nullopt);
+        });
 }
 
-TCloudDocsAccepted AcceptCloudDocs(fb::Transaction &transaction, const std::vector<TCloudDoc> &docs)
+void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const std::vector<TCloudDoc> &docs,
+                     QObject *context, std::function<void(const TCloudDocsAccepted &)> done)
 {
     TCloudDocsAccepted result;
+    // The orders stay unpublished until the service's confirmation comes
+    // back; a call that never ends for the window undoes them with it.
+    std::shared_ptr<TUnitOfWork> unit;
+    QList<TAcceptedDoc> accepted;
     try {
-        TUnitOfWork unit(transaction);
-        QList<TAcceptedDoc> accepted;
+        unit = std::make_shared<TUnitOfWork>(transaction);
         const QDate today = QDate::currentDate();
         for (const TCloudDoc &doc : docs) {
             if (doc.VidError != CloudDocNoError)
@@ -119,31 +130,48 @@ TCloudDocsAccepted AcceptCloudDocs(fb::Transaction &transaction, const std::vect
             accepted.append(acceptedOrder(transaction, doc.id_doc, idDoc, docnum));
             result.lastOrder = idDoc;
         }
-        if (accepted.isEmpty())
-            return result;
-        const int code =
-            OrdersAcceptNewDocs(Cloud2Session.user_name, Cloud2Session.pass, AcceptNewDocsDocument(accepted));
-        if (code != OrdersDone) {
-            ShowError(CloudCodeText(msg(MsgId::CloudDocConfirmError), code), msg(MsgId::Error));
-            return {};
-        }
-        unit.Commit();
-        result.done = true;
-        result.orders = int(accepted.size());
-        return result;
     } catch (const std::exception &e) {
+        unit.reset();
         showOperationError(e);
-        return {};
+        done({});
+        return;
     }
+    if (accepted.isEmpty()) {
+        unit.reset();
+        done(result);
+        return;
+    }
+    result.orders = int(accepted.size());
+    OrdersAcceptNewDocs(client, client.Session.user_name, client.Session.pass, AcceptNewDocsDocument(accepted), context,
+                        [unit, result, done = std::move(done)](int code) mutable {
+                            if (code != OrdersDone) {
+                                unit.reset();
+                                ShowError(CloudCodeText(msg(MsgId::CloudDocConfirmError), code), msg(MsgId::Error));
+                                done({});
+                                return;
+                            }
+                            try {
+                                unit->Commit();
+                            } catch (const std::exception &e) {
+                                unit.reset();
+                                showOperationError(e);
+                                done({});
+                                return;
+                            }
+                            unit.reset();
+                            result.done = true;
+                            done(result);
+                        });
 }
 
-bool RejectCloudDocs(const QList<int> &ids)
+void RejectCloudDocs(TCloudClient &client, const QList<int> &ids, QObject *context, std::function<void(bool)> done)
 {
-    const int code = OrdersSendCancelled(Cloud2Session.user_name, Cloud2Session.pass, SendCancelledDocument(ids));
-    if (code == OrdersDone)
-        return true;
-    ShowError(CloudCodeText(msg(MsgId::CloudDocRejectError), code), msg(MsgId::Error));
-    return false;
+    OrdersSendCancelled(client, client.Session.user_name, client.Session.pass, SendCancelledDocument(ids), context,
+                        [done = std::move(done)](int code) {
+                            if (code != OrdersDone)
+                                ShowError(CloudCodeText(msg(MsgId::CloudDocRejectError), code), msg(MsgId::Error));
+                            done(code == OrdersDone);
+                        });
 }
 
 bool SetOrderCloudStatus(fb::Transaction &transaction, int idDoc, int status)

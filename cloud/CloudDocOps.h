@@ -9,8 +9,13 @@
 
 #include <QList>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
+
+class QObject;
+class TCloudClient;
 
 namespace fb {
 class Transaction;
@@ -27,9 +32,14 @@ enum TCloudDocLevel : int {
 // Finds each line's filling type by its name and sets each request's level.
 void GradeCloudDocs(fb::Transaction &transaction, std::vector<TCloudDoc> &docs);
 
+// The calls below return at once; their end comes back through `done` on
+// the client's thread (with the client's stored login), unless `context` is
+// gone by then.
+
 // The new requests of the stored cloud login, graded; nothing when the
 // service failed or sent a document that cannot be read (after the message).
-std::optional<std::vector<TCloudDoc>> ReceiveCloudDocs(fb::Transaction &transaction);
+void ReceiveCloudDocs(TCloudClient &client, fb::Transaction &transaction, QObject *context,
+                      std::function<void(std::optional<std::vector<TCloudDoc>>)> done);
 
 struct TCloudDocsAccepted
 {
@@ -40,11 +50,13 @@ struct TCloudDocsAccepted
 // Makes an order of every request without an error, in list order: its
 // lines are fillings priced by the workshop's own calculation. The orders
 // are published only when the service has confirmed them with their prices;
-// a refused confirmation or any error leaves no order behind.
-TCloudDocsAccepted AcceptCloudDocs(fb::Transaction &transaction, const std::vector<TCloudDoc> &docs);
+// a refused confirmation, any error or a context gone before the answer
+// leaves no order behind.
+void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const std::vector<TCloudDoc> &docs,
+                     QObject *context, std::function<void(const TCloudDocsAccepted &)> done);
 
 // Tells the service that the requests are rejected; false after the message.
-bool RejectCloudDocs(const QList<int> &ids);
+void RejectCloudDocs(TCloudClient &client, const QList<int> &ids, QObject *context, std::function<void(bool)> done);
 
 // Sets the order's cloud status when it came from the cloud (has a cloud
 // id); false when the order is missing or has none.

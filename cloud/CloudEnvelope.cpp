@@ -8,21 +8,17 @@
 
 #include <zlib.h>
 
-std::atomic<bool> Cloud2Compression{true};
-std::atomic<bool> OrdersCompression{true};
-std::atomic<bool> TasksCompression{true};
-
-std::atomic<bool> &CloudCompression(CloudService service)
+std::atomic<bool> &TCloudCompression::operator[](CloudService service)
 {
     switch (service) {
     case CloudService::Cloud2:
-        return Cloud2Compression;
+        return Cloud2;
     case CloudService::Orders:
-        return OrdersCompression;
+        return Orders;
     case CloudService::Tasks:
         break;
     }
-    return TasksCompression;
+    return Tasks;
 }
 
 QByteArray Utf16LeBytes(const QString &text)
@@ -89,10 +85,10 @@ QByteArray LanguageTag(CloudService service)
     return Utf16LeBytes(tag.left(6));
 }
 
-QByteArray WrapRequest(CloudService service, const QString &envelope)
+QByteArray WrapRequest(CloudService service, const QString &envelope, TCloudCompression &switches)
 {
     QByteArray body = Utf16LeBytes(envelope);
-    std::atomic<bool> &compression = CloudCompression(service);
+    std::atomic<bool> &compression = switches[service];
     if (compression) {
         const QByteArray packed = ZlibCompress(body);
         if (packed.isEmpty())
@@ -105,13 +101,13 @@ QByteArray WrapRequest(CloudService service, const QString &envelope)
     return body + LanguageTag(service);
 }
 
-QByteArray UnwrapResponse(CloudService service, QByteArray body, bool *tooLarge)
+QByteArray UnwrapResponse(CloudService service, QByteArray body, TCloudCompression &switches, bool *tooLarge)
 {
     if (tooLarge)
         *tooLarge = false;
     if (service == CloudService::Orders)
         XorUnchain(body);
-    std::atomic<bool> &compression = CloudCompression(service);
+    std::atomic<bool> &compression = switches[service];
     if (compression) {
         QByteArray inflated;
         bool bomb = false;
@@ -127,34 +123,34 @@ QByteArray UnwrapResponse(CloudService service, QByteArray body, bool *tooLarge)
     return body;
 }
 
-QByteArray Cloud2CompressRequest(const QString &envelope)
+QByteArray Cloud2CompressRequest(const QString &envelope, TCloudCompression &compression)
 {
-    return WrapRequest(CloudService::Cloud2, envelope);
+    return WrapRequest(CloudService::Cloud2, envelope, compression);
 }
 
-QByteArray Cloud2DecompressResponse(const QByteArray &body)
+QByteArray Cloud2DecompressResponse(const QByteArray &body, TCloudCompression &compression)
 {
-    return UnwrapResponse(CloudService::Cloud2, body);
+    return UnwrapResponse(CloudService::Cloud2, body, compression);
 }
 
-QByteArray OrdersWrapRequest(const QString &envelope)
+QByteArray OrdersWrapRequest(const QString &envelope, TCloudCompression &compression)
 {
-    return WrapRequest(CloudService::Orders, envelope);
+    return WrapRequest(CloudService::Orders, envelope, compression);
 }
 
-QByteArray OrdersUnwrapResponse(const QByteArray &body)
+QByteArray OrdersUnwrapResponse(const QByteArray &body, TCloudCompression &compression)
 {
-    return UnwrapResponse(CloudService::Orders, body);
+    return UnwrapResponse(CloudService::Orders, body, compression);
 }
 
-QByteArray TasksWrapRequest(const QString &envelope)
+QByteArray TasksWrapRequest(const QString &envelope, TCloudCompression &compression)
 {
-    return WrapRequest(CloudService::Tasks, envelope);
+    return WrapRequest(CloudService::Tasks, envelope, compression);
 }
 
-QByteArray TasksUnwrapResponse(const QByteArray &body)
+QByteArray TasksUnwrapResponse(const QByteArray &body, TCloudCompression &compression)
 {
-    return UnwrapResponse(CloudService::Tasks, body);
+    return UnwrapResponse(CloudService::Tasks, body, compression);
 }
 
 static QString PasswordHash(const QString &text)

@@ -14,11 +14,16 @@
 enum class CloudService { Cloud2, Orders, Tasks };
 
 // Per-service compression, on at start; a failed deflate or inflate turns
-// the service's switch off for the rest of the run.
-extern std::atomic<bool> Cloud2Compression;
-extern std::atomic<bool> OrdersCompression;
-extern std::atomic<bool> TasksCompression;
-std::atomic<bool> &CloudCompression(CloudService service);
+// the service's switch off for the rest of its owner's life (a client's).
+struct TCloudCompression
+{
+    std::atomic<bool> Cloud2{true};
+    std::atomic<bool> Orders{true};
+    std::atomic<bool> Tasks{true};
+    std::atomic<bool> &operator[](CloudService service);
+    // Every switch on, or every switch off.
+    void setAll(bool on) { Cloud2 = Orders = Tasks = on; }
+};
 
 // Every UTF-16 unit as two bytes, low byte first, no byte-order mark.
 QByteArray Utf16LeBytes(const QString &text);
@@ -52,15 +57,16 @@ QByteArray LanguageTag(CloudService service);
 // Unwrapping leaves the body as it is after the chain when it does not
 // inflate (and turns compression off). A body that inflates too far gives
 // nothing and sets tooLarge: it did inflate, so compression stays on.
-QByteArray WrapRequest(CloudService service, const QString &envelope);
-QByteArray UnwrapResponse(CloudService service, QByteArray body, bool *tooLarge = nullptr);
+QByteArray WrapRequest(CloudService service, const QString &envelope, TCloudCompression &compression);
+QByteArray UnwrapResponse(CloudService service, QByteArray body, TCloudCompression &compression,
+                          bool *tooLarge = nullptr);
 
-QByteArray Cloud2CompressRequest(const QString &envelope);
-QByteArray Cloud2DecompressResponse(const QByteArray &body);
-QByteArray OrdersWrapRequest(const QString &envelope);
-QByteArray OrdersUnwrapResponse(const QByteArray &body);
-QByteArray TasksWrapRequest(const QString &envelope);
-QByteArray TasksUnwrapResponse(const QByteArray &body);
+QByteArray Cloud2CompressRequest(const QString &envelope, TCloudCompression &compression);
+QByteArray Cloud2DecompressResponse(const QByteArray &body, TCloudCompression &compression);
+QByteArray OrdersWrapRequest(const QString &envelope, TCloudCompression &compression);
+QByteArray OrdersUnwrapResponse(const QByteArray &body, TCloudCompression &compression);
+QByteArray TasksWrapRequest(const QString &envelope, TCloudCompression &compression);
+QByteArray TasksUnwrapResponse(const QByteArray &body, TCloudCompression &compression);
 
 // The credential of the orders and tasks services: MD5 of the Windows-1251
 // bytes of login + ":" + password, 32 upper-case hex digits. It opens the

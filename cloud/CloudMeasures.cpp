@@ -14,6 +14,7 @@
 #include "orders/AccOperations.h"
 #include "platform/fb/Query.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -70,44 +71,54 @@ void attachFiles(fb::Transaction &transaction, int order, const TBranch &measure
 
 } // namespace
 
-std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch &request,
-                                         const CloudProgress &progress)
+void TasksCallReported(TCloudClient &client, const QString &operation, const TBranch &request, QObject *context,
+                       std::function<void(std::optional<TBranch>)> done, const CloudProgress &progress)
 {
-    TBranch response;
-    try {
-        response = TasksCall(operation, request, progress);
-    } catch (const CloudError &e) {
-        LogCloudFailure(operation, e.text());
-        ShowError(msg(MsgId::CloudServiceUnreachable), msg(MsgId::Error));
-        return std::nullopt;
-    }
-    if (response.FindLeaf(ErrorLeaf)) {
-        ShowError(msg(MsgId::CloudServerError) + QStringLiteral(": ") + response.BranchName + u'.' +
-                      response.LeafValue(ErrorLeaf).toString(),
-                  msg(MsgId::Error));
-        return std::nullopt;
-    }
-    return response;
+    TasksCall(
+        client, operation, request, context,
+        [done = std::move(done)](const CloudResult<TBranch> &response) {
+            if (!response) {
+                ShowError(msg(MsgId::CloudServiceUnreachable), msg(MsgId::Error));
+                done(std::nullopt);
+                return;
+            }
+            if (response->FindLeaf(ErrorLeaf)) {
+                ShowError(msg(MsgId::CloudServerError) + QStringLiteral(": ") + response->BranchName + u'.' +
+                              response->LeafValue(ErrorLeaf).toString(),
+                          msg(MsgId::Error));
+                done(std::nullopt);
+                return;
+            }
+            done(*response);
+        },
+        progress);
 }
 
-std::optional<TCloudMeasures> ReceiveCloudMeasures()
+void ReceiveCloudMeasures(TCloudClient &client, QObject *context,
+                          std::function<void(std::optional<TCloudMeasures>)> done)
 {
-    std::optional<TBranch> response =
-        TasksCallReported(QStringLiteral("ReceiveMeasurementsInfo"), TasksRequest(QStringLiteral("RECEIVE_MEASUREMENTS_INFO")));
-    if (!response)
-        return std::nullopt;
-    TCloudMeasures result;
-    if (const TLeaf *list = response->FindLeaf(QStringLiteral("DOC_ACC_ZAG"))) {
-        try {
-            result.measures = ReadMemTable(list->LeafBody);
-        } catch (const TMemTableError &e) {
-            WriteLog(QStringLiteral("ReceiveMeasurementsInfo: ") + e.text());
-            ShowError(msg(MsgId::CloudBadDocument), msg(MsgId::Error));
-            return std::nullopt;
-        }
-    }
-    result.info = std::move(*response);
-    return result;
+    TasksCallReported(
+        client, QStringLiteral("ReceiveMeasurementsInfo"),
+        TasksRequest(client.Session, QStringLiteral("RECEIVE_MEASUREMENTS_INFO")), context,
+        [done = std::move(done)](std::optional<TBranch> response) {
+            if (!response) {
+                done(std::nullopt);
+                return;
+            }
+            TCloudMeasures result;
+            if (const TLeaf *list = response->FindLeaf(QStringLiteral("DOC_ACC_ZAG"))) {
+                try {
+                    result.measures = ReadMemTable(list->LeafBody);
+                } catch (const TMemTableError &e) {
+                    WriteLog(QStringLiteral("ReceiveMeasurementsInfo: ") + e.text());
+                    ShowError(msg(MsgId::CloudBadDocument), msg(MsgId::Error));
+                    done(std::nullopt);
+                    return;
+                }
+            }
+            result.info = std::move(*response);
+            done(std::move(result));
+        });
 }
 
 TMemTable CloudMeasureFiles(const TBranch &info, int idDoc)
@@ -124,20 +135,23 @@ TMemTable CloudMeasureFiles(const TBranch &info, int idDoc)
     }
 }
 
-TCloudMeasuresLoaded LoadCloudMeasures(fb::Transaction &transaction, const QList<int> &ids, QProgressBar *bar)
+namespace {
+
+void reportOperationError(const std::exception &e)
 {
-    TBranch request = TasksRequest(QStringLiteral("LOAD_MEASUREMENTS"));
-    for (int id : ids)
-        if (id > 0)
-            request.AddBranch(QString::number(id));
-    const std::optional<TBranch> response =
-        TasksCallReported(QStringLiteral("LoadMeasurements"), request, TTransferProgress(bar, nullptr));
-    if (!response)
-        return {};
+    ReportError(e, msg(MsgId::CloudDocOperationError), msg(MsgId::Error), QStringLiteral(": "));
+}
+
+// The loaded measurements taken into orders, unpublished until the service
+// confirms them; a call that never ends for the window undoes them with it.
+void takeMeasures(TCloudClient &client, fb::Transaction &transaction, TBranch request, const TBranch &response,
+                  QObject *context, std::function<void(const TCloudMeasuresLoaded &)> done)
+{
     TCloudMeasuresLoaded result;
+    std::shared_ptr<TUnitOfWork> unit;
     try {
-        TUnitOfWork unit(transaction);
-        for (const TBranch &measure : response->BranchesArray) {
+        unit = std::make_shared<TUnitOfWork>(transaction);
+        for (const TBranch &measure : response.BranchesArray) {
             // Only what was asked for: the names are the ids sent.
             if (!request.FindBranch(measure.BranchName))
                 continue;
@@ -152,13 +166,50 @@ TCloudMeasuresLoaded LoadCloudMeasures(fb::Transaction &transaction, const QList
             attachFiles(transaction, order, measure);
             result.lastOrder = order;
         }
-        if (!TasksCallReported(QStringLiteral("AcceptMeasurements"), request))
-            return {};
-        unit.Commit();
-        result.done = true;
-        return result;
     } catch (const std::exception &e) {
-        ReportError(e, msg(MsgId::CloudDocOperationError), msg(MsgId::Error), QStringLiteral(": "));
-        return {};
+        unit.reset();
+        reportOperationError(e);
+        done({});
+        return;
     }
+    TasksCallReported(client, QStringLiteral("AcceptMeasurements"), request, context,
+                      [unit, result, done = std::move(done)](std::optional<TBranch> confirmed) mutable {
+                          if (!confirmed) {
+                              unit.reset();
+                              done({});
+                              return;
+                          }
+                          try {
+                              unit->Commit();
+                          } catch (const std::exception &e) {
+                              unit.reset();
+                              reportOperationError(e);
+                              done({});
+                              return;
+                          }
+                          unit.reset();
+                          result.done = true;
+                          done(result);
+                      });
+}
+
+} // namespace
+
+void LoadCloudMeasures(TCloudClient &client, fb::Transaction &transaction, const QList<int> &ids, QProgressBar *bar,
+                       QObject *context, std::function<void(const TCloudMeasuresLoaded &)> done)
+{
+    TBranch request = TasksRequest(client.Session, QStringLiteral("LOAD_MEASUREMENTS"));
+    for (int id : ids)
+        if (id > 0)
+            request.AddBranch(QString::number(id));
+    TasksCallReported(
+        client, QStringLiteral("LoadMeasurements"), request, context,
+        [&client, &transaction, request, context, done = std::move(done)](std::optional<TBranch> response) {
+            if (!response) {
+                done({});
+                return;
+            }
+            takeMeasures(client, transaction, request, *response, context, done);
+        },
+        TTransferProgress(bar, nullptr));
 }

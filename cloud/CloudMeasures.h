@@ -10,19 +10,27 @@
 
 #include <QList>
 
+#include <functional>
+
 #include <optional>
 
+class QObject;
 class QProgressBar;
+class TCloudClient;
 
 namespace fb {
 class Transaction;
 }
 
+// The calls below return at once; their end comes back through `done` on
+// the client's thread (with the client's stored login), unless `context` is
+// gone by then.
+
 // Calls a tasks operation with the request tree. Nothing after the message
 // when the call failed ("Не удалось связаться с облачным сервисом") or the
 // response reports an error ("Ошибка сервера: <branch>.<text>").
-std::optional<TBranch> TasksCallReported(const QString &operation, const TBranch &request,
-                                         const CloudProgress &progress = {});
+void TasksCallReported(TCloudClient &client, const QString &operation, const TBranch &request, QObject *context,
+                       std::function<void(std::optional<TBranch>)> done, const CloudProgress &progress = {});
 
 struct TCloudMeasures
 {
@@ -31,7 +39,8 @@ struct TCloudMeasures
 };
 // "RECEIVE_MEASUREMENTS_INFO"; nothing after the message when the call fails
 // or the list cannot be read.
-std::optional<TCloudMeasures> ReceiveCloudMeasures();
+void ReceiveCloudMeasures(TCloudClient &client, QObject *context,
+                          std::function<void(std::optional<TCloudMeasures>)> done);
 
 // The file list of a measurement from the response; empty when the response
 // has none for it or it cannot be read.
@@ -47,4 +56,5 @@ struct TCloudMeasuresLoaded
 // attaching its files; then confirms the ones taken. A measurement the
 // service reports an error for is named and left out. Nothing is published
 // unless the service has confirmed.
-TCloudMeasuresLoaded LoadCloudMeasures(fb::Transaction &transaction, const QList<int> &ids, QProgressBar *bar);
+void LoadCloudMeasures(TCloudClient &client, fb::Transaction &transaction, const QList<int> &ids, QProgressBar *bar,
+                       QObject *context, std::function<void(const TCloudMeasuresLoaded &)> done);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -66,4 +68,31 @@ auto CloudTry(const QString &operation, F &&call)
         LogCloudFailure(operation, e.text());
         return CloudResult<T>::failure(e.text());
     }
+}
+
+// Where a call's end goes.
+template <typename T>
+using CloudDone = std::function<void(const CloudResult<T> &)>;
+
+// Posts the operation on the client and returns at once; `done` gets what
+// `read` (which may throw CloudError) makes of the response element, or the
+// failure, logged under the operation's name. Nothing is delivered when
+// `context` is gone by then.
+template <typename T, typename Read>
+void CloudPost(TCloudClient &client, CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+               QObject *context, Read read, CloudDone<T> done, const CloudProgress &progress = {})
+{
+    client.Post(
+        service, operation, parameters,
+        [operation, read = std::move(read), done = std::move(done)](bool ok, const SoapValue &response,
+                                                                    const QString &error) {
+            if (!ok) {
+                LogCloudFailure(operation, error);
+                done(CloudResult<T>::failure(error));
+                return;
+            }
+            const CloudResult<T> result = CloudTry(operation, [&]() -> T { return read(response); });
+            done(result);
+        },
+        context, progress);
 }

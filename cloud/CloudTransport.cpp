@@ -10,11 +10,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -43,30 +45,6 @@ public:
     }
 signals:
     void cancelAll();
-};
-
-// The hourglass for calls made on the GUI thread; the login thread's calls
-// leave the cursor alone.
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-        on_ = app && QThread::currentThread() == app->thread();
-        if (on_)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool on_ = false;
 };
 
 QString servicePath(CloudService service)
@@ -137,87 +115,37 @@ QString CloudServiceNamespace(CloudService service)
     return QStringLiteral("urn:UQXCloudTasksIntf-IQXCloudTasks");
 }
 
-SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
-                    const CloudProgress &progress)
+namespace {
+
+thread_local TCloudClient *threadClient = nullptr;
+
+// What a call learnt besides its reply.
+struct CallState
 {
-    return CloudCallResponse(service, operation, parameters, progress).child(QStringLiteral("return"));
-}
-
-SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
-                            const CloudProgress &progress)
-{
-    CallCanceller &canceller = CallCanceller::instance();
-    if (cancelled)
-        throw CloudError(msg(MsgId::CloudServiceUnreachable));
-    const CloudEndpoint endpoint = CloudEndpointSettings();
-    QUrl url = endpoint.host;
-    url.setPath(servicePath(service));
-    const QString ns = CloudServiceNamespace(service);
-
-    WaitCursor cursor;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-    request.setRawHeader("SOAPAction", ('"' + ns + QLatin1Char('#') + operation + '"').toUtf8());
-    request.setSslConfiguration(sslConfiguration(endpoint));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(endpoint.timeoutMs);
-
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.post(request, WrapRequest(service, SoapRequestEnvelope(ns, operation, parameters)));
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
+    QUrl url;
     bool timedOut = false;
-    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(&canceller, &CallCanceller::cancelAll, reply, &QNetworkReply::abort);
-    // A cancel between the test above and the connection would be missed.
-    if (cancelled)
-        reply->abort();
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // An answer past the bound is cut off as it comes, never buffered whole.
     bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (!tooLarge && (received > MaxCloudReplySize || total > MaxCloudReplySize)) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    if (progress) {
-        // Qt closes a transfer with a report of (0, 0), which is no progress.
-        const auto report = [&progress](qint64 done, qint64 total) {
-            if (done != 0 || total != 0)
-                progress(done, total);
-        };
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, report);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, report);
-    }
-    limit.start(endpoint.timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-    limit.stop();
-    // The application quitting ends every event loop, this one unfinished.
-    const bool interrupted = !reply->isFinished();
-    if (interrupted)
-        reply->abort();
-    reply->deleteLater();
+    bool cursor = false;
+};
 
-    if (tooLarge)
+// The response element of a finished reply; throws CloudError.
+SoapValue readReply(CloudService service, const QString &operation, QNetworkReply *reply, const CallState &state,
+                    TCloudCompression &compression)
+{
+    if (state.tooLarge)
         throw CloudError(msgFormat(MsgId::CloudAnswerTooLarge, MaxCloudReplySize >> 20));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status != 500) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw CloudError(msgFormat(MsgId::CloudHttpStatus, reason, status, url.toString()));
+        throw CloudError(msgFormat(MsgId::CloudHttpStatus, reason, status, state.url.toString()));
     }
-    if (timedOut || cancelled || interrupted || (reply->error() != QNetworkReply::NoError && status != 500))
+    if (state.timedOut || cancelled || (reply->error() != QNetworkReply::NoError && status != 500))
         throw CloudError(msg(MsgId::CloudServiceUnreachable) + QStringLiteral(" (") +
-                         (timedOut ? msg(MsgId::CloudTimeout) : reply->errorString()) + QLatin1Char(')'));
+                         (state.timedOut ? msg(MsgId::CloudTimeout) : reply->errorString()) + QLatin1Char(')'));
     const QByteArray body = reply->readAll();
 
     bool bomb = false;
-    const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body, &bomb));
+    const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body, compression, &bomb));
     if (bomb || message.refusal == xmlguard::Refusal::TooLarge)
         throw CloudError(msgFormat(MsgId::CloudAnswerUnpackedTooLarge, MaxCloudAnswerSize >> 20));
     if (message.refusal == xmlguard::Refusal::Dtd)
@@ -229,6 +157,197 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
     if (message.body.name != operation + QStringLiteral("Response"))
         throw CloudError(msg(MsgId::CloudServerError));
     return message.body;
+}
+
+bool onGuiThread()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+const char *const ContextProperty = "cloudContext";
+const char *const DroppedProperty = "cloudDropped";
+
+} // namespace
+
+TCloudClient::TCloudClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    if (!threadClient)
+        threadClient = this;
+}
+
+TCloudClient::~TCloudClient()
+{
+    for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>()) {
+        reply->setProperty(DroppedProperty, true);
+        reply->abort();
+    }
+    if (threadClient == this)
+        threadClient = nullptr;
+}
+
+void TCloudClient::Post(CloudService service, const QString &operation, const QList<SoapValue> &parameters, Done done,
+                        QObject *context, const CloudProgress &progress)
+{
+    CallCanceller &canceller = CallCanceller::instance();
+    if (cancelled) {
+        // The end still comes after the return, as every call's does.
+        QPointer<QObject> alive(context);
+        const bool hasContext = context != nullptr;
+        QTimer::singleShot(0, this, [done, alive, hasContext] {
+            if (!hasContext || alive)
+                done(false, SoapValue(), msg(MsgId::CloudServiceUnreachable));
+        });
+        return;
+    }
+    const CloudEndpoint endpoint = CloudEndpointSettings();
+    if (endpoint.host != m_host || endpoint.caFile != m_caFile) {
+        m_manager->clearConnectionCache();
+        m_host = endpoint.host;
+        m_caFile = endpoint.caFile;
+    }
+    auto state = std::make_shared<CallState>();
+    state->url = endpoint.host;
+    state->url.setPath(servicePath(service));
+    const QString ns = CloudServiceNamespace(service);
+
+    QNetworkRequest request(state->url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+    request.setRawHeader("SOAPAction", ('"' + ns + QLatin1Char('#') + operation + '"').toUtf8());
+    request.setSslConfiguration(sslConfiguration(endpoint));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(endpoint.timeoutMs);
+
+    // The hourglass for calls made on the GUI thread; the login thread's
+    // calls leave the cursor alone.
+    state->cursor = onGuiThread();
+    if (state->cursor)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QNetworkReply *reply = m_manager->post(request, WrapRequest(service, SoapRequestEnvelope(ns, operation, parameters), Compression));
+    ++m_running;
+    reply->setProperty(ContextProperty, QVariant::fromValue(quintptr(context)));
+    auto *limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, [reply, state] {
+        state->timedOut = true;
+        reply->abort();
+    });
+    connect(&canceller, &CallCanceller::cancelAll, reply, &QNetworkReply::abort);
+    // A cancel between the test above and the connection would be missed.
+    if (cancelled)
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    // An answer past the bound is cut off as it comes, never buffered whole.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, state](qint64 received, qint64 total) {
+        if (!state->tooLarge && (received > MaxCloudReplySize || total > MaxCloudReplySize)) {
+            state->tooLarge = true;
+            reply->abort();
+        }
+    });
+    if (progress) {
+        // Qt closes a transfer with a report of (0, 0), which is no progress.
+        const auto report = [progress](qint64 doneBytes, qint64 total) {
+            if (doneBytes != 0 || total != 0)
+                progress(doneBytes, total);
+        };
+        connect(reply, &QNetworkReply::uploadProgress, reply, report);
+        connect(reply, &QNetworkReply::downloadProgress, reply, report);
+    }
+    const QPointer<QObject> alive(context);
+    const bool hasContext = context != nullptr;
+    if (context)
+        connect(context, &QObject::destroyed, reply, [reply] {
+            reply->setProperty(DroppedProperty, true);
+            reply->abort();
+        });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, state, service, operation, done, alive, hasContext] {
+        --m_running;
+        reply->disconnect(this);
+        reply->deleteLater();
+        if (state->cursor)
+            QGuiApplication::restoreOverrideCursor();
+        if (reply->property(DroppedProperty).toBool() || (hasContext && !alive))
+            return;
+        SoapValue response;
+        QString error;
+        try {
+            response = readReply(service, operation, reply, *state, Compression);
+        } catch (const CloudError &e) {
+            error = e.text();
+        }
+        if (error.isEmpty())
+            done(true, response, QString());
+        else
+            done(false, SoapValue(), error);
+    });
+    limit->start(endpoint.timeoutMs);
+}
+
+void TCloudClient::Abort(QObject *context)
+{
+    for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>())
+        if (reply->property(ContextProperty).value<quintptr>() == quintptr(context) && !reply->isFinished()) {
+            reply->setProperty(DroppedProperty, true);
+            reply->abort();
+        }
+}
+
+SoapValue TCloudClient::Wait(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                             const CloudProgress &progress)
+{
+    QObject waiter;
+    QEventLoop loop;
+    bool finished = false;
+    bool ok = false;
+    SoapValue response;
+    QString error;
+    Post(
+        service, operation, parameters,
+        [&](bool success, const SoapValue &value, const QString &reason) {
+            finished = true;
+            ok = success;
+            response = value;
+            error = reason;
+            loop.quit();
+        },
+        &waiter, progress);
+    if (!finished)
+        loop.exec();
+    if (!finished) {
+        // The application quitting ends every event loop, this one unfinished.
+        Abort(&waiter);
+        throw CloudError(msg(MsgId::CloudServiceUnreachable));
+    }
+    if (!ok)
+        throw CloudError(error);
+    return response;
+}
+
+TCloudClient &CloudClient()
+{
+    if (threadClient)
+        return *threadClient;
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread()) {
+        // It goes as the application ends, while the network still stands.
+        auto *client = new TCloudClient;
+        qAddPostRoutine([] { delete threadClient; });
+        return *client;
+    }
+    auto *client = new TCloudClient;
+    if (QThread *thread = QThread::currentThread())
+        QObject::connect(thread, &QThread::finished, client, [client] { delete client; }, Qt::DirectConnection);
+    return *client;
+}
+
+SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                    const CloudProgress &progress)
+{
+    return CloudCallResponse(service, operation, parameters, progress).child(QStringLiteral("return"));
+}
+
+SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                            const CloudProgress &progress)
+{
+    return CloudClient().Wait(service, operation, parameters, progress);
 }
 
 void CancelCloudCalls()

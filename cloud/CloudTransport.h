@@ -4,6 +4,7 @@
 #include "cloud/Soap.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -46,10 +47,77 @@ private:
 // when not known), posting and then receiving.
 using CloudProgress = std::function<void(qint64 done, qint64 total)>;
 
-// Posts the operation and returns its result ("return" of the response;
-// an empty value for an operation without one). The caller's thread keeps
-// processing its events meanwhile; the call ends at the endpoint's time
-// limit or when CancelCloudCalls is called. Throws CloudError.
+// What every call sends of this workstation, this program and this database,
+// and the stored login. Each client keeps its own; the program fills the GUI
+// thread's after connecting to a database, and the cloud login run takes a
+// copy of it.
+struct TCloud2Session
+{
+    QString guid_work;
+    QString prg_ver;
+    QString user_name;
+    QString pass;
+    QString guid_db;
+    QString code_name;
+};
+
+// The calls of one thread on one long-lived network manager. A call returns
+// at once and its end comes back on this client's thread: the response
+// element ("return" and the operation's out parameters) or the failure (the
+// transport's, the HTTP status's or the SOAP fault's text). Every call ends
+// at the endpoint's time limit or when CancelCloudCalls is called.
+//
+// Each thread that makes calls has one client: the GUI thread's lives with
+// the application, a worker thread holds its own for its run.
+class TCloudClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The first client made on a thread becomes that thread's.
+    explicit TCloudClient(QObject *parent = nullptr);
+    // Ends the calls still running; their ends are not delivered.
+    ~TCloudClient() override;
+
+    // The response element, or the reason the call failed.
+    using Done = std::function<void(bool ok, const SoapValue &response, const QString &error)>;
+    // Posts the operation and returns. `done` is called on this client's
+    // thread unless `context` (when given) is gone by then: a context's
+    // destruction aborts its calls. Call it on this client's thread.
+    void Post(CloudService service, const QString &operation, const QList<SoapValue> &parameters, Done done,
+              QObject *context = nullptr, const CloudProgress &progress = {});
+    // Ends the context's running calls now; their ends are not delivered.
+    void Abort(QObject *context);
+    // How many calls are running.
+    int Running() const { return m_running; }
+
+    // A worker thread's own sequence (and the exchange's and the task
+    // hooks' synchronous calls): posts and waits on this thread for the
+    // response element. Throws CloudError.
+    SoapValue Wait(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
+                   const CloudProgress &progress = {});
+
+    TCloud2Session Session;
+    // The compression of this client's calls.
+    TCloudCompression Compression;
+
+private:
+    class QNetworkAccessManager *m_manager;
+    int m_running = 0;
+    // Where the last call went: connections kept open are not reused for
+    // another host or another trust.
+    QUrl m_host;
+    QString m_caFile;
+};
+
+// The calling thread's client; made on first use when the thread has none
+// (the GUI thread's then belongs to the application, a worker's ends with
+// its thread).
+TCloudClient &CloudClient();
+
+// Posts the operation on the calling thread's client and waits for its
+// result ("return" of the response; an empty value for an operation without
+// one). Throws CloudError.
 SoapValue CloudCall(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
                     const CloudProgress &progress = {});
 // The same, giving the whole response element: "return" and the operation's

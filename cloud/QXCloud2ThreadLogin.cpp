@@ -104,11 +104,16 @@ void ApplyInformationResponse(const QString &response)
 
 TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request)
 {
+    return RunCloudLogin(CloudClient(), versionsOnly, request);
+}
+
+TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const QString &request)
+{
     TCloudLoginResult result;
     try {
         if (!versionsOnly)
-            ApplyInformationResponse(GetInformations(request));
-        const TQXCloud2_NstrVer version = QXCloud2_GetNstrVerByCodename();
+            ApplyInformationResponse(GetInformations(client, request));
+        const TQXCloud2_NstrVer version = QXCloud2_GetNstrVerByCodename(client);
         result.NstrVer = version.version;
         result.NstrKoeff = version.koeff;
         result.Status = 0;
@@ -123,15 +128,17 @@ TQXCloud2_ThreadLogin::TQXCloud2_ThreadLogin(bool versionsOnly, QObject *parent)
     : QThread(parent), VersionsOnly(versionsOnly)
 {
     Cloud2UpdateSession();
-    m_session = Cloud2Session;
+    m_session = CloudClient().Session;
     if (!versionsOnly)
         m_request = CloudInformationRequest(m_session, SplashBanner, StripBanners);
 }
 
 void TQXCloud2_ThreadLogin::run()
 {
-    Cloud2Session = m_session;
-    Result = RunCloudLogin(VersionsOnly, m_request);
+    // The run's own client: its calls wait on this thread, not the GUI's.
+    TCloudClient client;
+    client.Session = m_session;
+    Result = RunCloudLogin(client, VersionsOnly, m_request);
 }
 
 void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result)

@@ -42,9 +42,12 @@ void ApplyInformationResponse(const QString &response);
 // The run's work on the calling thread with the calling thread's session:
 // the information request (unless versions only) and the settings version.
 TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request);
+// The same on the given client with its session.
+TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const QString &request);
 
-// The worker thread of one run. It takes the GUI thread's session and
-// banner list when it is made, and the result is read after it finished.
+// The worker thread of one run, with a client of its own. It takes the GUI
+// thread's session and banner list when it is made, and the result is read
+// after it finished.
 class TQXCloud2_ThreadLogin : public QThread
 {
     Q_OBJECT

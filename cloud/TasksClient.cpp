@@ -67,19 +67,33 @@ TBranch BranchFromSoap(const SoapValue &value)
     return branch;
 }
 
-TBranch TasksRequest(const QString &name)
+TBranch TasksRequest(const TCloud2Session &session, const QString &name)
 {
     TBranch request(name);
-    request.SetLeaf(QStringLiteral("LOGIN"), Cloud2Session.user_name);
-    request.SetLeaf(QStringLiteral("PASSWORD"), TasksPasswordHash(Cloud2Session.user_name + u':' + Cloud2Session.pass));
+    request.SetLeaf(QStringLiteral("LOGIN"), session.user_name);
+    request.SetLeaf(QStringLiteral("PASSWORD"), TasksPasswordHash(session.user_name + u':' + session.pass));
     request.SetLeaf(QStringLiteral("EXE_VERSION"), QVariant::fromValue<qint64>(VersionToNumber(ProgramVersion)));
     return request;
+}
+
+TBranch TasksRequest(const QString &name)
+{
+    return TasksRequest(CloudClient().Session, name);
 }
 
 TBranch TasksCall(const QString &operation, const TBranch &input, const CloudProgress &progress)
 {
     return BranchFromSoap(
         CloudCall(CloudService::Tasks, operation, {BranchToSoap(input, QStringLiteral("vInput"))}, progress));
+}
+
+void TasksCall(TCloudClient &client, const QString &operation, const TBranch &input, QObject *context,
+               CloudDone<TBranch> done, const CloudProgress &progress)
+{
+    CloudPost<TBranch>(
+        client, CloudService::Tasks, operation, {BranchToSoap(input, QStringLiteral("vInput"))}, context,
+        [](const SoapValue &response) { return BranchFromSoap(response.child(QStringLiteral("return"))); },
+        std::move(done), progress);
 }
 
 QString TaskResourceText(double reserved, double maximum)

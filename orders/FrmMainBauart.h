@@ -232,6 +232,9 @@ public:
     // True at once while no login run is going; else shows "Ожидание" until
     // the run ends (true) or the user cancels the wait (false).
     bool WaitCloudIdle();
+    // Runs `then` now without a running login run, else after its end
+    // while a wait window shows; "Отмена" drops it. Returns at once.
+    void WhenCloudIdle(std::function<void()> then);
     bool CloudRunning() const { return m_cloudRunning; }
     void ACloudPropertiesExecute();
     void ACloudDepsExecute();

@@ -20,10 +20,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <functional>
 
 bool IsWebLink(const QString &link)
 {
@@ -134,19 +137,73 @@ void TFrmMainBauart::ACloudRefreshExecute()
     startCloudLogin(false);
 }
 
+namespace {
+
+const QString IdleWaitName = QStringLiteral("CloudIdleWait");
+
+// A tick's wait for the running login run: the wait window on screen and
+// what follows the run's end. "Отмена" drops both and leaves the run going.
+class TCloudIdleWait : public QObject
+{
+public:
+    TCloudIdleWait(QWidget *main, std::function<void()> then) : QObject(main), m_then(std::move(then))
+    {
+        setObjectName(IdleWaitName);
+        m_wait = new TFrmWait(main);
+        QObject::connect(m_wait, &TFrmWait::cancelled, this, [this] { end(false); });
+        m_wait->show();
+    }
+    ~TCloudIdleWait() override { delete m_wait; }
+
+    void end(bool go)
+    {
+        const std::function<void()> then = std::move(m_then);
+        m_wait->hide();
+        m_wait->deleteLater();
+        m_wait = nullptr;
+        deleteLater();
+        setObjectName(QString());
+        if (go && then)
+            then();
+    }
+
+    static TCloudIdleWait *of(QObject *main)
+    {
+        return static_cast<TCloudIdleWait *>(main->findChild<QObject *>(IdleWaitName, Qt::FindDirectChildrenOnly));
+    }
+
+private:
+    std::function<void()> m_then;
+    QPointer<TFrmWait> m_wait;
+};
+
+} // namespace
+
 void TFrmMainBauart::tmrCloudTimer()
 {
-    if (!Cloud.StartLogin || !WaitCloudIdle())
+    if (!Cloud.StartLogin)
         return;
-    startCloudLogin(true);
+    WhenCloudIdle([this] { startCloudLogin(true); });
+}
+
+void TFrmMainBauart::WhenCloudIdle(std::function<void()> then)
+{
+    if (!m_cloudRunning) {
+        then();
+        return;
+    }
+    // A wait already on screen (a tick during a wait) is not doubled.
+    if (m_cloudWaiting || TCloudIdleWait::of(this))
+        return;
+    new TCloudIdleWait(this, std::move(then));
 }
 
 bool TFrmMainBauart::WaitCloudIdle()
 {
     if (!m_cloudRunning)
         return true;
-    // A wait already on screen (a timer tick during a wait) is not doubled.
-    if (m_cloudWaiting)
+    // A wait already on screen (a timer tick's or another) is not doubled.
+    if (m_cloudWaiting || TCloudIdleWait::of(this))
         return false;
     m_cloudWaiting = true;
     TFrmWait wait(this);
@@ -175,6 +232,8 @@ void TFrmMainBauart::CloudLoginDone(const TCloudLoginOutcome &outcome)
     // "Обновить" enabled again is the end of the run.
     m_cloudRunning = false;
     ApplyCloudActions();
+    if (TCloudIdleWait *wait = TCloudIdleWait::of(this))
+        wait->end(true);
 }
 
 void TFrmMainBauart::ShowCloudPackCount(int waiting)

@@ -40,21 +40,19 @@ GridView *grid(const char *name, const QList<GridColumn> &columns, TCloudRecords
     return g;
 }
 
-// Runs a call of the orders service with the stored login while the action
-// is disabled: the tab keeps answering, and a second click would send
-// twice. Nothing when the tab went away meanwhile.
-std::optional<int> busyCall(QWidget *tab, QAction *action, const std::function<int(const QString &, const QString &)> &call)
+// Starts a call of the orders service with the stored login, the action
+// off until its end comes back: the tab keeps answering, and a second click
+// would send twice. `start` posts the call with the tab as its context, so a
+// tab gone meanwhile hears nothing.
+template <typename Start>
+void busyCall(QAction *action, Start start)
 {
-    QPointer<QWidget> alive(tab);
-    QPointer<QAction> busy(action);
+    if (!action->isEnabled())
+        return;
     action->setEnabled(false);
-    Cloud2UpdateSession();
-    const int code = call(Cloud2Session.user_name, Cloud2Session.pass);
-    if (busy)
-        busy->setEnabled(true);
-    if (!alive)
-        return std::nullopt;
-    return code;
+    TCloudClient &client = CloudClient();
+    Cloud2UpdateSession(client.Session);
+    start(client, client.Session.user_name, client.Session.pass);
 }
 
 void showCode(MsgId text, int code)
@@ -146,6 +144,11 @@ void TCloudDocOfferTab::Fill(QList<TCloudOffer> rows)
     CloudGridGoTo(Grd, focus);
 }
 
+bool TCloudDocOfferTab::Busy() const
+{
+    return !ARefresh->isEnabled() || !ASave->isEnabled();
+}
+
 QList<TCloudOffer> TCloudDocOfferTab::ActiveRows() const
 {
     QList<TCloudOffer> rows;
@@ -165,14 +168,18 @@ TCloudDocZapolnTab::TCloudDocZapolnTab(TFrmData &data, QWidget *parent)
 
 void TCloudDocZapolnTab::Refresh()
 {
-    QStringList offered;
-    const std::optional<int> code = busyCall(this, ARefresh, [&](const QString &login, const QString &pass) {
-        return OrdersReceiveSprConsts(login, pass, QString(), 0, offered);
+    busyCall(ARefresh, [this](TCloudClient &client, const QString &login, const QString &pass) {
+        OrdersReceiveSprConsts(client, login, pass, QString(), 0, this, [this](int code, const QStringList &offered) {
+            ARefresh->setEnabled(true);
+            Received(code, offered);
+        });
     });
-    if (!code)
-        return;
-    if (*code != OrdersDone) {
-        showCode(MsgId::CloudDocFillingsGetError, *code);
+}
+
+void TCloudDocZapolnTab::Received(int code, const QStringList &offered)
+{
+    if (code != OrdersDone) {
+        showCode(MsgId::CloudDocFillingsGetError, code);
         return;
     }
     QList<TCloudOffer> rows;
@@ -192,11 +199,13 @@ void TCloudDocZapolnTab::Save()
     QStringList names;
     for (const TCloudOffer &row : ActiveRows())
         names << row.name;
-    const std::optional<int> code = busyCall(this, ASave, [&](const QString &login, const QString &pass) {
-        return OrdersSendSprConsts(login, pass, 0, names);
+    busyCall(ASave, [this, names](TCloudClient &client, const QString &login, const QString &pass) {
+        OrdersSendSprConsts(client, login, pass, 0, names, this, [this](int code) {
+            ASave->setEnabled(true);
+            if (code != OrdersDone)
+                showCode(MsgId::CloudDocFillingsSendError, code);
+        });
     });
-    if (code && *code != OrdersDone)
-        showCode(MsgId::CloudDocFillingsSendError, *code);
 }
 
 TCloudDocBlankTab::TCloudDocBlankTab(TFrmData &data, QWidget *parent)
@@ -209,15 +218,19 @@ TCloudDocBlankTab::TCloudDocBlankTab(TFrmData &data, QWidget *parent)
 
 void TCloudDocBlankTab::Refresh()
 {
-    QByteArray stream;
-    const std::optional<int> code = busyCall(this, ARefresh, [&](const QString &login, const QString &pass) {
-        return OrdersReceiveSprBlanks(login, pass, stream);
+    busyCall(ARefresh, [this](TCloudClient &client, const QString &login, const QString &pass) {
+        OrdersReceiveSprBlanks(client, login, pass, this, [this](int code, const QByteArray &stream) {
+            ARefresh->setEnabled(true);
+            Received(code, stream);
+        });
     });
-    if (!code)
-        return;
-    const std::optional<QSet<int>> offered = *code == OrdersDone ? ReadSprBlanksDocument(stream) : std::nullopt;
+}
+
+void TCloudDocBlankTab::Received(int code, const QByteArray &stream)
+{
+    const std::optional<QSet<int>> offered = code == OrdersDone ? ReadSprBlanksDocument(stream) : std::nullopt;
     if (!offered) {
-        showCode(MsgId::CloudDocLetterheadsGetError, readCode(*code, offered));
+        showCode(MsgId::CloudDocLetterheadsGetError, readCode(code, offered));
         return;
     }
     // With nothing offered yet every blank is listed, so that the first
@@ -238,11 +251,13 @@ void TCloudDocBlankTab::Save()
     for (const TCloudOffer &row : ActiveRows())
         blanks.append({row.id, row.name});
     const QByteArray document = SendSprBlanksDocument(blanks);
-    const std::optional<int> code = busyCall(this, ASave, [&](const QString &login, const QString &pass) {
-        return OrdersSendSprBlanks(login, pass, document);
+    busyCall(ASave, [this, document](TCloudClient &client, const QString &login, const QString &pass) {
+        OrdersSendSprBlanks(client, login, pass, document, this, [this](int code) {
+            ASave->setEnabled(true);
+            if (code != OrdersDone)
+                showCode(MsgId::CloudDocLetterheadsSendError, code);
+        });
     });
-    if (code && *code != OrdersDone)
-        showCode(MsgId::CloudDocLetterheadsSendError, *code);
 }
 
 TCloudDocDepsTab::TCloudDocDepsTab(QWidget *parent) : QWidget(parent), EditDep(EditCloudDep)
@@ -288,15 +303,19 @@ TCloudDocDepsTab::TCloudDocDepsTab(QWidget *parent) : QWidget(parent), EditDep(E
 
 void TCloudDocDepsTab::ADepRefreshExecute()
 {
-    QByteArray stream;
-    const std::optional<int> code = busyCall(this, ADepRefresh, [&](const QString &login, const QString &pass) {
-        return OrdersReceiveDeps(login, pass, stream);
+    busyCall(ADepRefresh, [this](TCloudClient &client, const QString &login, const QString &pass) {
+        OrdersReceiveDeps(client, login, pass, this, [this](int code, const QByteArray &stream) {
+            ADepRefresh->setEnabled(true);
+            Received(code, stream);
+        });
     });
-    if (!code)
-        return;
-    std::optional<QList<TCloudDep>> deps = *code == OrdersDone ? ReadDepsDocument(stream) : std::nullopt;
+}
+
+void TCloudDocDepsTab::Received(int code, const QByteArray &stream)
+{
+    std::optional<QList<TCloudDep>> deps = code == OrdersDone ? ReadDepsDocument(stream) : std::nullopt;
     if (!deps) {
-        showCode(MsgId::CloudDocDepartmentsGetError, readCode(*code, deps));
+        showCode(MsgId::CloudDocDepartmentsGetError, readCode(code, deps));
         return;
     }
     const int current = Grd->currentRecord();
@@ -308,6 +327,11 @@ void TCloudDocDepsTab::ADepRefreshExecute()
         if (m_deps.at(r).user_name == focused)
             focus = r;
     CloudGridGoTo(Grd, focus);
+}
+
+bool TCloudDocDepsTab::Busy() const
+{
+    return !ADepRefresh->isEnabled() || !ADepSave->isEnabled();
 }
 
 void TCloudDocDepsTab::ADepAddExecute()
@@ -338,11 +362,13 @@ void TCloudDocDepsTab::ADepDelExecute()
 void TCloudDocDepsTab::ADepSaveExecute()
 {
     const QByteArray document = SendDepsDocument(m_deps);
-    const std::optional<int> code = busyCall(this, ADepSave, [&](const QString &login, const QString &pass) {
-        return OrdersSendDeps(login, pass, document);
+    busyCall(ADepSave, [this, document](TCloudClient &client, const QString &login, const QString &pass) {
+        OrdersSendDeps(client, login, pass, document, this, [this](int code) {
+            ADepSave->setEnabled(true);
+            if (code != OrdersDone)
+                showCode(MsgId::CloudDocDepartmentsSendError, code);
+        });
     });
-    if (code && *code != OrdersDone)
-        showCode(MsgId::CloudDocDepartmentsSendError, *code);
 }
 
 TCloudDocPublishTabs AddCloudDocPublishTabs(QTabWidget &tabs, TFrmData &data)

@@ -2,6 +2,8 @@
 
 #include "cloud/OrdersPayloadPublish.h"
 
+#include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -45,6 +47,8 @@ public:
     // Marks the selected rows; with none selected only the focused row,
     // and only when it is offered.
     void MarkRows(bool active);
+    // A refresh or a save is running (its action is off until it ends).
+    bool Busy() const;
 
 protected:
     struct Texts
@@ -76,6 +80,9 @@ public:
     explicit TCloudDocZapolnTab(TFrmData &data, QWidget *parent = nullptr);
     void Refresh() override;
     void Save() override;
+
+private:
+    void Received(int code, const QStringList &offered);
 };
 
 class TCloudDocBlankTab : public TCloudDocOfferTab
@@ -86,6 +93,9 @@ public:
     explicit TCloudDocBlankTab(TFrmData &data, QWidget *parent = nullptr);
     void Refresh() override;
     void Save() override;
+
+private:
+    void Received(int code, const QByteArray &stream);
 };
 
 class TCloudDocDepsTab : public QWidget
@@ -106,8 +116,11 @@ public:
     void ADepModExecute();
     void ADepDelExecute();
     void ADepSaveExecute();
+    // A refresh or a save is running (its action is off until it ends).
+    bool Busy() const;
 
 private:
+    void Received(int code, const QByteArray &stream);
     QList<TCloudDep> m_deps;
     TCloudRecordsModel *m_model;
 };

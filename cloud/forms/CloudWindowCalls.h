@@ -1,49 +1,53 @@
 #pragma once
 
+#include "cloud/CloudTransport.h"
+
 #include <QPointer>
 #include <QWidget>
 
-// The service calls of a cloud window. A call keeps the event loop running,
-// so while one runs the window's controls are off, and a window closed
-// during the call takes nothing of its result: its handler asks closed()
-// after the call and stops.
+// The service calls of a cloud window on the GUI thread's client. A call
+// returns at once and the window goes on where its end comes back; while a
+// piece of work runs the window's controls are off and the same work is not
+// started twice. Closing the window ends the running call, and its end is
+// dropped.
 class TCloudWindowCalls
 {
 public:
-    explicit TCloudWindowCalls(QWidget *controls) : m_controls(controls) {}
+    TCloudWindowCalls(QObject *window, QWidget *controls) : m_window(window), m_controls(controls) {}
 
-    bool running() const { return m_running > 0; }
-    bool closed() const { return m_closed; }
-    // From the window's done(): a close during a call.
+    TCloudClient &client() const { return CloudClient(); }
+    bool running() const { return m_running; }
+
+    // The start of a piece of work: the controls off. False when one runs.
+    bool start()
+    {
+        if (m_running)
+            return false;
+        m_running = true;
+        if (m_controls)
+            m_controls->setEnabled(false);
+        return true;
+    }
+    // Its end came back: the controls on.
+    void finish()
+    {
+        if (!m_running)
+            return;
+        m_running = false;
+        if (m_controls)
+            m_controls->setEnabled(true);
+    }
+    // From the window's done(): the running call ends unheard.
     void windowClosing()
     {
-        if (running())
-            m_closed = true;
+        if (!m_running)
+            return;
+        client().Abort(m_window);
+        finish();
     }
 
-    // Holds the controls off for the life of a call.
-    class Scope
-    {
-    public:
-        explicit Scope(TCloudWindowCalls &calls) : m_calls(calls)
-        {
-            if (m_calls.m_running++ == 0 && m_calls.m_controls)
-                m_calls.m_controls->setEnabled(false);
-        }
-        ~Scope()
-        {
-            if (--m_calls.m_running == 0 && m_calls.m_controls)
-                m_calls.m_controls->setEnabled(true);
-        }
-        Scope(const Scope &) = delete;
-        Scope &operator=(const Scope &) = delete;
-
-    private:
-        TCloudWindowCalls &m_calls;
-    };
-
 private:
+    QObject *m_window;
     QPointer<QWidget> m_controls;
-    int m_running = 0;
-    bool m_closed = false;
+    bool m_running = false;
 };

@@ -62,7 +62,7 @@ QLineEdit *field(QWidget *parent, QFormLayout *form, const char *name, const QSt
 
 } // namespace
 
-TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(new QWidget(this)), m_calls(m_controls)
+TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(new QWidget(this)), m_calls(this, m_controls)
 {
     setObjectName(QStringLiteral("FrmCloud2Deps"));
     setWindowTitle(QStringLiteral("Управление компанией"));
@@ -227,45 +227,53 @@ void TFrmCloud2Deps::done(int result)
         TMyForm::done(result);
         return;
     }
-    if (result == QDialog::Accepted && m_company && !Save())
+    if (result == QDialog::Accepted && m_company) {
+        Save();
         return;
+    }
     TMyForm::done(result);
 }
 
 void TFrmCloud2Deps::Load()
 {
-    if (m_calls.running())
+    if (!m_calls.start())
         return;
     m_company.reset();
     TableCompanyDataBases.clear();
     TableCompanyConditions.clear();
     reloadGrids();
-    Cloud2UpdateSession();
-    const QString login = Cloud2Session.user_name;
-    const QString pass = Cloud2Session.pass;
-    int code = 0;
-    std::optional<TQXCloud2_Company> company;
-    try {
-        TCloudWindowCalls::Scope scope(m_calls);
-        code = QXCloud2_TryLogin(login, pass);
-        if (code == 0 && !m_calls.closed())
-            company = QXCloud2_Login(login, pass);
-    } catch (const CloudError &e) {
-        if (!m_calls.closed())
-            ShowError(e.text());
-        return;
-    }
-    if (m_calls.closed())
-        return;
-    if (code != 0) {
-        ShowError(Cloud2ErrorText(code, {}));
-        return;
-    }
+    TCloudClient &client = m_calls.client();
+    Cloud2UpdateSession(client.Session);
+    const QString login = client.Session.user_name;
+    const QString pass = client.Session.pass;
+    QXCloud2_TryLogin(client, login, pass, this, [this, login, pass](const CloudResult<int> &code) {
+        if (!code) {
+            m_calls.finish();
+            ShowError(code.error());
+            return;
+        }
+        if (*code != 0) {
+            m_calls.finish();
+            ShowError(Cloud2ErrorText(*code, {}));
+            return;
+        }
+        QXCloud2_Login(m_calls.client(), login, pass, this,
+                       [this](const CloudResult<std::optional<TQXCloud2_Company>> &company) { companyRead(company); });
+    });
+}
+
+void TFrmCloud2Deps::companyRead(const CloudResult<std::optional<TQXCloud2_Company>> &company)
+{
+    m_calls.finish();
     if (!company) {
+        ShowError(company.error());
+        return;
+    }
+    if (!*company) {
         ShowError(msg(MsgId::CloudExchangeError));
         return;
     }
-    m_company = std::move(company);
+    m_company = *company;
     showCompany();
 }
 
@@ -280,7 +288,7 @@ void TFrmCloud2Deps::showCompany()
     EPhone->setText(c.Phone);
     ECoord->setText(c.Coord);
     for (const TQXCloud2_DB &db : c.CompanyDB)
-        TableCompanyDataBases.append({!db.guid_db.isEmpty() && db.guid_db == Cloud2Session.guid_db, db.guid_db,
+        TableCompanyDataBases.append({!db.guid_db.isEmpty() && db.guid_db == m_calls.client().Session.guid_db, db.guid_db,
                                       db.name, db.nstr_ver, dateOrNone(db.nstr_datetime), db.guid_work,
                                       dateOrNone(db.datetime_reg), db.id_db, db.scheme_xml});
     TableCompanyConditions = c.CompanyCondition;
@@ -295,10 +303,10 @@ void TFrmCloud2Deps::reloadGrids()
     CloudGridGoTo(GrdCond, 0);
 }
 
-bool TFrmCloud2Deps::Save()
+void TFrmCloud2Deps::Save()
 {
-    if (!m_company || m_calls.running())
-        return false;
+    if (!m_company || !m_calls.start())
+        return;
     WriteLog(msg(MsgId::CloudDepsSaving));
     TQXCloud2_Company company = *m_company;
     company.name = Ename->text();
@@ -312,23 +320,18 @@ bool TFrmCloud2Deps::Save()
                 db.scheme_xml = row.scheme_xml;
             }
     company.CompanyCondition = TableCompanyConditions;
-    int code = -1;
-    QString failure;
-    try {
-        TCloudWindowCalls::Scope scope(m_calls);
-        code = QXCloud2_UpdateCompany(Cloud2Session.user_name, Cloud2Session.pass, company);
-    } catch (const CloudError &e) {
-        failure = e.text();
-    }
-    if (m_calls.closed())
-        return false;
-    if (code != 0) {
-        ShowError(failure.isEmpty() ? msg(MsgId::CloudDepsCompanySaveError)
-                                    : msg(MsgId::CloudDepsCompanySaveError) + QLatin1Char('\n') + failure);
-        return false;
-    }
-    m_company = std::move(company);
-    return true;
+    TCloudClient &client = m_calls.client();
+    QXCloud2_UpdateCompany(client, client.Session.user_name, client.Session.pass, company, this,
+                           [this, company](const CloudResult<int> &code) {
+                               m_calls.finish();
+                               if (!code || *code != 0) {
+                                   const QString text = msg(MsgId::CloudDepsCompanySaveError);
+                                   ShowError(code ? text : text + QLatin1Char('\n') + code.error());
+                                   return;
+                               }
+                               m_company = company;
+                               TMyForm::done(QDialog::Accepted);
+                           });
 }
 
 ComboItems TFrmCloud2Deps::BaseChoices() const

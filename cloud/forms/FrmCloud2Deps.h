@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudResult.h"
 #include "cloud/Cloud2Client.h"
 #include "cloud/forms/CloudWindowCalls.h"
 #include "core/forms/MyForm.h"
@@ -52,11 +53,14 @@ public:
     const std::optional<TQXCloud2_Company> &Company() const { return m_company; }
 
     // Logs in with the stored login and reads the company; runs once after
-    // the window is first shown.
+    // the window is first shown. Returns at once; Busy() until it ends.
     void Load();
-    // Sends the window's company to the service; false (after a message)
-    // when it did not take it.
-    bool Save();
+    // Sends the window's company to the service and closes the window
+    // accepted when it took it; the window stays (after a message) when it
+    // did not. Returns at once; Busy() until it ends.
+    void Save();
+    // A call of the window is running.
+    bool Busy() const { return m_calls.running(); }
 
     void ADBModExecute();
     void actADeleteDBExecute();
@@ -76,6 +80,7 @@ protected:
 
 private:
     void showCompany();
+    void companyRead(const CloudResult<std::optional<TQXCloud2_Company>> &company);
     void reloadGrids();
     bool editCondition(TQXCloud2_Condition &rule);
 

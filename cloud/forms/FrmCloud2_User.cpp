@@ -27,7 +27,7 @@ QToolButton *button(QAction *action, QWidget *parent)
 
 } // namespace
 
-TFrmCloud2_User::TFrmCloud2_User(QWidget *parent) : TMyForm(parent), m_controls(new QWidget(this)), m_calls(m_controls)
+TFrmCloud2_User::TFrmCloud2_User(QWidget *parent) : TMyForm(parent), m_controls(new QWidget(this)), m_calls(this, m_controls)
 {
     setObjectName(QStringLiteral("FrmCloud2_User"));
     setWindowTitle(QStringLiteral("Учетная запись пользователя"));
@@ -77,9 +77,10 @@ TFrmCloud2_User::TFrmCloud2_User(QWidget *parent) : TMyForm(parent), m_controls(
 void TFrmCloud2_User::FormShow()
 {
     TMyForm::FormShow();
-    Cloud2UpdateSession();
-    ELogin->setPhone(Cloud2Session.user_name);
-    EPass->setText(Cloud2Session.pass);
+    TCloud2Session &session = m_calls.client().Session;
+    Cloud2UpdateSession(session);
+    ELogin->setPhone(session.user_name);
+    EPass->setText(session.pass);
 }
 
 void TFrmCloud2_User::done(int result)
@@ -88,29 +89,17 @@ void TFrmCloud2_User::done(int result)
     TMyForm::done(result);
 }
 
-template <typename F>
-bool TFrmCloud2_User::call(F &&f)
+void TFrmCloud2_User::sendToPhone(MsgId sending,
+                                  void (*operation)(TCloudClient &, const QString &, QObject *, CloudDone<int>),
+                                  MsgId sent)
 {
-    if (m_calls.running())
-        return false;
-    TCloudWindowCalls::Scope scope(m_calls);
-    try {
-        f();
-    } catch (const CloudError &e) {
-        if (!m_calls.closed())
-            LInfo->setText(e.text());
-        return false;
-    }
-    return !m_calls.closed();
-}
-
-void TFrmCloud2_User::sendToPhone(MsgId sending, int (*operation)(const QString &userName), MsgId sent)
-{
+    if (!m_calls.start())
+        return;
     LInfo->setText(msg(sending));
-    const QString login = ELogin->phone();
-    int code = 0;
-    if (call([&] { code = operation(login); }))
-        LInfo->setText(Cloud2ErrorText(code, msg(sent)));
+    operation(m_calls.client(), ELogin->phone(), this, [this, sent](const CloudResult<int> &code) {
+        m_calls.finish();
+        LInfo->setText(code ? Cloud2ErrorText(*code, msg(sent)) : code.error());
+    });
 }
 
 void TFrmCloud2_User::ARegisterExecute()
@@ -125,41 +114,63 @@ void TFrmCloud2_User::AResetPasswordExecute()
 
 void TFrmCloud2_User::ALoginExecute()
 {
+    if (!m_calls.start())
+        return;
     LInfo->setText(msg(MsgId::CloudUserLoginAttempt));
     const QString login = ELogin->phone();
     const QString pass = EPass->text();
-    int code = 0;
-    if (!call([&] { code = QXCloud2_TryLogin(login, pass); }))
-        return;
-    LInfo->setText(Cloud2ErrorText(code, msg(MsgId::CloudLoginApproved)));
-    // Only an approved login brings the company that confirms it.
-    if (code != 0)
-        return;
-    std::optional<TQXCloud2_Company> company;
-    if (!call([&] { company = QXCloud2_Login(login, pass); }))
-        return;
-    if (!company) {
-        LInfo->setText(msg(MsgId::CloudExchangeError));
-        return;
-    }
-    const TCloud2Session before = Cloud2Session;
-    Cloud2Session.user_name = login;
-    Cloud2Session.pass = pass;
-    if (!SaveCloud2Login()) {
-        Cloud2Session = before;
-        LInfo->setText(msg(MsgId::CloudLoginNotStored));
-        return;
-    }
-    accept();
+    QXCloud2_TryLogin(m_calls.client(), login, pass, this, [this, login, pass](const CloudResult<int> &code) {
+        if (!code) {
+            m_calls.finish();
+            LInfo->setText(code.error());
+            return;
+        }
+        LInfo->setText(Cloud2ErrorText(*code, msg(MsgId::CloudLoginApproved)));
+        // Only an approved login brings the company that confirms it.
+        if (*code != 0) {
+            m_calls.finish();
+            return;
+        }
+        loginApproved(login, pass);
+    });
+}
+
+void TFrmCloud2_User::loginApproved(const QString &login, const QString &pass)
+{
+    QXCloud2_Login(m_calls.client(), login, pass, this,
+                   [this, login, pass](const CloudResult<std::optional<TQXCloud2_Company>> &company) {
+                       m_calls.finish();
+                       if (!company) {
+                           LInfo->setText(company.error());
+                           return;
+                       }
+                       if (!*company) {
+                           LInfo->setText(msg(MsgId::CloudExchangeError));
+                           return;
+                       }
+                       TCloud2Session &session = m_calls.client().Session;
+                       const TCloud2Session before = session;
+                       session.user_name = login;
+                       session.pass = pass;
+                       if (!StoreCloud2Login(session)) {
+                           session = before;
+                           LInfo->setText(msg(MsgId::CloudLoginNotStored));
+                           return;
+                       }
+                       accept();
+                   });
 }
 
 void TFrmCloud2_User::ALogoutExecute()
 {
-    const TCloud2Session before = Cloud2Session;
-    Cloud2Session.user_name = QStringLiteral("(   )   -    ");
-    Cloud2Session.pass.clear();
-    if (!SaveCloud2Login()) {
-        Cloud2Session = before;
+    if (m_calls.running())
+        return;
+    TCloud2Session &session = m_calls.client().Session;
+    const TCloud2Session before = session;
+    session.user_name = QStringLiteral("(   )   -    ");
+    session.pass.clear();
+    if (!StoreCloud2Login(session)) {
+        session = before;
         LInfo->setText(msg(MsgId::CloudLoginNotStored));
         return;
     }

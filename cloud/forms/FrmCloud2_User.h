@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudResult.h"
 #include "cloud/forms/CloudWindowCalls.h"
 #include "core/Messages.h"
 #include "core/forms/MyForm.h"
@@ -31,19 +32,20 @@ public:
     void AResetPasswordExecute();
     void ALoginExecute();
     void ALogoutExecute();
+    // A call of the window is running.
+    bool Busy() const { return m_calls.running(); }
 
 protected:
     void FormShow() override;
     void done(int result) override;
 
 private:
-    // Runs one service call with the window's controls off; false (with the
-    // failure in the status line) when the call failed, and false without a
-    // word when the window was closed meanwhile.
-    template <typename F>
-    bool call(F &&f);
     // Asks the service to send a text message to the login's telephone.
-    void sendToPhone(MsgId sending, int (*operation)(const QString &userName), MsgId sent);
+    void sendToPhone(MsgId sending,
+                     void (*operation)(TCloudClient &, const QString &, QObject *, CloudDone<int>), MsgId sent);
+    // The end of an approved login: the company that confirms it, then the
+    // login stored.
+    void loginApproved(const QString &login, const QString &pass);
 
     QWidget *m_controls;
     TCloudWindowCalls m_calls;

@@ -195,6 +195,7 @@ TFrmCloudDoc::TFrmCloudDoc(TFrmData &data, TCloudDocHooks hooks, QWidget *parent
 
     Publish.zapoln->Refresh();
     Publish.blank->Refresh();
+    m_opening = 2;
     ADocRefreshExecute();
     Publish.deps->ADepRefreshExecute();
     AMeasureRefreshExecute();
@@ -203,12 +204,32 @@ TFrmCloudDoc::TFrmCloudDoc(TFrmData &data, TCloudDocHooks hooks, QWidget *parent
 void TFrmCloudDoc::FormShow()
 {
     TMyForm::FormShow();
+    m_shown = true;
+    if (m_opening == 0)
+        choosePage();
+}
+
+void TFrmCloudDoc::choosePage()
+{
     if (MemDocs->rowCount() > 0)
         PageControl->setCurrentWidget(TabDocs);
     else if (MemMeasures->rowCount() > 0)
         PageControl->setCurrentWidget(TabMeasures);
     else
         PageControl->setCurrentWidget(Publish.deps);
+}
+
+void TFrmCloudDoc::opened()
+{
+    // The page goes by the lists the window opened with.
+    if (m_opening > 0 && --m_opening == 0 && m_shown)
+        choosePage();
+}
+
+bool TFrmCloudDoc::Busy() const
+{
+    return m_docsRefreshing || m_docsLoading || m_docsRejecting || m_measuresRefreshing || m_measuresLoading ||
+           Publish.zapoln->Busy() || Publish.blank->Busy() || Publish.deps->Busy();
 }
 
 QList<int> TFrmCloudDoc::selectedRecords(const GridView *grid)
@@ -243,10 +264,23 @@ void TFrmCloudDoc::showDocLines()
 
 void TFrmCloudDoc::ADocRefreshExecute()
 {
-    Cloud2UpdateSession();
+    // A refresh asked for while one runs comes after it: the list it brings
+    // may be older than the ask.
+    if (m_docsRefreshing) {
+        m_docsRefreshAgain = true;
+        return;
+    }
+    m_docsRefreshing = true;
     ADocRefresh->setEnabled(false);
+    TCloudClient &client = CloudClient();
+    Cloud2UpdateSession(client.Session);
+    ReceiveCloudDocs(client, m_data.IBTransaction1, this,
+                     [this](std::optional<std::vector<TCloudDoc>> docs) { docsReceived(std::move(docs)); });
+}
+
+void TFrmCloudDoc::docsReceived(std::optional<std::vector<TCloudDoc>> docs)
+{
     CloudDocLines.clear();
-    std::optional<std::vector<TCloudDoc>> docs = ReceiveCloudDocs(m_data.IBTransaction1);
     if (docs) {
         const int current = GrdDocs->currentRecord();
         const int focused = current >= 0 ? MemDocs->table().value(current, QStringLiteral("id_doc")).toInt() : 0;
@@ -272,11 +306,18 @@ void TFrmCloudDoc::ADocRefreshExecute()
     }
     showDocLines();
     ADocRefresh->setEnabled(true);
+    m_docsRefreshing = false;
+    opened();
+    if (m_docsRefreshAgain) {
+        m_docsRefreshAgain = false;
+        ADocRefreshExecute();
+    }
 }
 
 void TFrmCloudDoc::ADocLoadExecute()
 {
-    Cloud2UpdateSession();
+    if (m_docsLoading)
+        return;
     const QList<int> records = selectedRecords(GrdDocs);
     if (records.isEmpty()) {
         ShowWarning(msg(MsgId::CloudDocSelectToLoad), msg(MsgId::CloudDocAttention));
@@ -287,17 +328,23 @@ void TFrmCloudDoc::ADocLoadExecute()
     std::vector<TCloudDoc> chosen;
     for (int record : records)
         chosen.push_back(m_docs[size_t(record)]);
+    m_docsLoading = true;
     ADocLoad->setEnabled(false);
-    const TCloudDocsAccepted accepted = AcceptCloudDocs(m_data.IBTransaction1, chosen);
-    if (accepted.done && m_hooks.JournalChanged)
-        m_hooks.JournalChanged(accepted.lastOrder);
-    ADocRefreshExecute();
-    ADocLoad->setEnabled(true);
+    TCloudClient &client = CloudClient();
+    Cloud2UpdateSession(client.Session);
+    AcceptCloudDocs(client, m_data.IBTransaction1, chosen, this, [this](const TCloudDocsAccepted &accepted) {
+        if (accepted.done && m_hooks.JournalChanged)
+            m_hooks.JournalChanged(accepted.lastOrder);
+        ADocLoad->setEnabled(true);
+        m_docsLoading = false;
+        ADocRefreshExecute();
+    });
 }
 
 void TFrmCloudDoc::ADocRejectExecute()
 {
-    Cloud2UpdateSession();
+    if (m_docsRejecting)
+        return;
     const QList<int> records = selectedRecords(GrdDocs);
     if (records.isEmpty()) {
         ShowWarning(msg(MsgId::CloudDocSelectToReject), msg(MsgId::CloudDocAttention));
@@ -308,10 +355,15 @@ void TFrmCloudDoc::ADocRejectExecute()
     QList<int> ids;
     for (int record : records)
         ids.append(m_docs[size_t(record)].id_doc);
+    m_docsRejecting = true;
     ADocReject->setEnabled(false);
-    RejectCloudDocs(ids);
-    ADocRefreshExecute();
-    ADocReject->setEnabled(true);
+    TCloudClient &client = CloudClient();
+    Cloud2UpdateSession(client.Session);
+    RejectCloudDocs(client, ids, this, [this](bool) {
+        ADocReject->setEnabled(true);
+        m_docsRejecting = false;
+        ADocRefreshExecute();
+    });
 }
 
 void TFrmCloudDoc::setMeasureColumns()
@@ -344,9 +396,20 @@ void TFrmCloudDoc::showFiles()
 
 void TFrmCloudDoc::AMeasureRefreshExecute()
 {
-    Cloud2UpdateSession();
+    if (m_measuresRefreshing) {
+        m_measuresRefreshAgain = true;
+        return;
+    }
+    m_measuresRefreshing = true;
     AMeasureRefresh->setEnabled(false);
-    std::optional<TCloudMeasures> measures = ReceiveCloudMeasures();
+    TCloudClient &client = CloudClient();
+    Cloud2UpdateSession(client.Session);
+    ReceiveCloudMeasures(client, this,
+                         [this](std::optional<TCloudMeasures> measures) { measuresReceived(std::move(measures)); });
+}
+
+void TFrmCloudDoc::measuresReceived(std::optional<TCloudMeasures> measures)
+{
     if (measures) {
         MeasurementsInfo = std::move(measures->info);
         MemMeasures->setTable(withFields(std::move(measures->measures),
@@ -361,11 +424,18 @@ void TFrmCloudDoc::AMeasureRefreshExecute()
         showCounts();
     }
     AMeasureRefresh->setEnabled(true);
+    m_measuresRefreshing = false;
+    opened();
+    if (m_measuresRefreshAgain) {
+        m_measuresRefreshAgain = false;
+        AMeasureRefreshExecute();
+    }
 }
 
 void TFrmCloudDoc::AMeasureLoadExecute()
 {
-    Cloud2UpdateSession();
+    if (m_measuresLoading)
+        return;
     const QList<int> records = selectedRecords(GrdMeasures);
     if (records.isEmpty()) {
         ShowWarning(msg(MsgId::CloudDocSelectToLoad), msg(MsgId::CloudDocAttention));
@@ -376,15 +446,20 @@ void TFrmCloudDoc::AMeasureLoadExecute()
     QList<int> ids;
     for (int record : records)
         ids.append(MemMeasures->table().value(record, QStringLiteral("id_doc")).toInt());
+    m_measuresLoading = true;
     AMeasureLoad->setEnabled(false);
-    const TCloudMeasuresLoaded loaded = LoadCloudMeasures(m_data.IBTransaction1, ids, ProgressBar);
-    if (loaded.done) {
+    TCloudClient &client = CloudClient();
+    Cloud2UpdateSession(client.Session);
+    LoadCloudMeasures(client, m_data.IBTransaction1, ids, ProgressBar, this, [this](const TCloudMeasuresLoaded &loaded) {
+        AMeasureLoad->setEnabled(true);
+        m_measuresLoading = false;
+        if (!loaded.done)
+            return;
         if (m_hooks.JournalChanged)
             m_hooks.JournalChanged(loaded.lastOrder);
+        // The refreshed list brings the counts with it.
         AMeasureRefreshExecute();
         ShowInfo(msg(MsgId::CloudDocLoaded), msg(MsgId::CloudDocOperationDone));
         ProgressBar->setValue(0);
-        showCounts();
-    }
-    AMeasureLoad->setEnabled(true);
+    });
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cloud/Branch.h"
+#include "cloud/CloudMeasures.h"
 #include "cloud/OrdersPayloadDocs.h"
 #include "cloud/forms/CloudDocPublishTabs.h"
 #include "core/forms/MyForm.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class GridView;
@@ -70,6 +72,8 @@ public:
     void ADocRejectExecute();
     void AMeasureRefreshExecute();
     void AMeasureLoadExecute();
+    // A call of the window is running.
+    bool Busy() const;
 
 protected:
     void FormShow() override;
@@ -82,7 +86,19 @@ private:
     // The selected records in the order of the list.
     static QList<int> selectedRecords(const GridView *grid);
 
+    void docsReceived(std::optional<std::vector<TCloudDoc>> docs);
+    void measuresReceived(std::optional<TCloudMeasures> measures);
+    // The tab the lists call for: requests, else measurements, else the
+    // departments.
+    void choosePage();
+    // One of the lists the window opens with came.
+    void opened();
+
     TFrmData &m_data;
     TCloudDocHooks m_hooks;
     std::vector<TCloudDoc> m_docs;
+    bool m_docsRefreshing = false, m_docsRefreshAgain = false, m_docsLoading = false, m_docsRejecting = false;
+    bool m_measuresRefreshing = false, m_measuresRefreshAgain = false, m_measuresLoading = false;
+    int m_opening = 0; // the lists the window opened with still to come
+    bool m_shown = false;
 };

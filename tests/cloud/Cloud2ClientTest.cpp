@@ -16,12 +16,12 @@ protected:
     void SetUp() override
     {
         CloudServerTest::SetUp();
-        Cloud2Session = {QStringLiteral("{WORK}"), QStringLiteral("4.1.0.7"), QStringLiteral("+7(912)345-6789"),
+        CloudClient().Session = {QStringLiteral("{WORK}"), QStringLiteral("4.1.0.7"), QStringLiteral("+7(912)345-6789"),
                          QStringLiteral("секрет"), QStringLiteral("{DB}"), QStringLiteral("zavod")};
     }
     void TearDown() override
     {
-        Cloud2Session = {};
+        CloudClient().Session = {};
         CloudServerTest::TearDown();
     }
 
@@ -162,7 +162,7 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
     for (auto misbehaviour : {CloudTestServer::Misbehaviour::Fault, CloudTestServer::Misbehaviour::Drop,
                               CloudTestServer::Misbehaviour::Garbage}) {
         SCOPED_TRACE(int(misbehaviour));
-        Cloud2Compression = true;
+        CloudClient().Compression.Cloud2 = true;
         server->setMisbehaviour(misbehaviour);
         const QStringList reasons{Cloud2PackSetStatus(QStringLiteral("{G}")).error(), Cloud2PackLoad(1).error(),
                                   Cloud2PackGetList().error(), Cloud2PackSend("bytes", {}).error(),
@@ -191,7 +191,7 @@ class Cloud2Login : public TempHome
 protected:
     void TearDown() override
     {
-        Cloud2Session = {};
+        CloudClient().Session = {};
         TempHome::TearDown();
     }
     TempRegistry m_registry;
@@ -200,16 +200,16 @@ protected:
 TEST_F(Cloud2Login, ThePasswordIsStoredSealedAndReadBack)
 {
     LoadCloud2Login();
-    EXPECT_EQ(Cloud2Session.user_name, u"7(   )   -    ");
-    EXPECT_EQ(Cloud2Session.pass, QString());
+    EXPECT_EQ(CloudClient().Session.user_name, u"7(   )   -    ");
+    EXPECT_EQ(CloudClient().Session.pass, QString());
 
-    Cloud2Session.user_name = QStringLiteral("+7(912)345-6789");
-    Cloud2Session.pass = QStringLiteral("секрет");
+    CloudClient().Session.user_name = QStringLiteral("+7(912)345-6789");
+    CloudClient().Session.pass = QStringLiteral("секрет");
     ASSERT_TRUE(SaveCloud2Login());
-    Cloud2Session = {};
+    CloudClient().Session = {};
     LoadCloud2Login();
-    EXPECT_EQ(Cloud2Session.user_name, u"+7(912)345-6789");
-    EXPECT_EQ(Cloud2Session.pass, u"секрет");
+    EXPECT_EQ(CloudClient().Session.user_name, u"+7(912)345-6789");
+    EXPECT_EQ(CloudClient().Session.pass, u"секрет");
 
     const QString stored = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Pass"), QString());
     EXPECT_TRUE(IsSealedSecret(stored));

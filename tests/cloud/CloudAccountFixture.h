@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        Cloud2Session = {};
+        CloudClient().Session = {};
         DatabaseGuid.clear();
         qputenv("HOME", m_oldHome);
         CloudServerTest::TearDown();
@@ -82,10 +82,10 @@ protected:
     // A stored login, as a login in the user window leaves it.
     static void storeLogin(const QString &user, const QString &pass)
     {
-        Cloud2Session.user_name = user;
-        Cloud2Session.pass = pass;
+        CloudClient().Session.user_name = user;
+        CloudClient().Session.pass = pass;
         ASSERT_TRUE(SaveCloud2Login());
-        Cloud2Session = {};
+        CloudClient().Session = {};
     }
 
     // A picture of the window when pictures are asked for (ZB_SHOTS_DIR).

@@ -16,7 +16,7 @@ protected:
         CloudState().NstrVer = 0;
         CloudState().NstrKoeff = 0;
         CloudState().WaitingPacks = 0;
-        Cloud2Session = {};
+        CloudClient().Session = {};
         CloudServerTest::TearDown();
     }
     TempRegistry m_registry;

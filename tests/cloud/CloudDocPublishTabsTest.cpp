@@ -84,10 +84,10 @@ protected:
     void SetUp() override
     {
         CloudServerFixture::SetUp();
-        Cloud2Session.user_name = Login;
-        Cloud2Session.pass = Pass;
+        CloudClient().Session.user_name = Login;
+        CloudClient().Session.pass = Pass;
         ASSERT_TRUE(SaveCloud2Login());
-        Cloud2Session = {};
+        CloudClient().Session = {};
         server->setHandler([this](const CloudTestServer::Call &call) { return m_web(call); });
         exec("insert into spr_zapoln_zag (id_zapoln, name) values (1, '4-16-4')");
         exec("insert into spr_zapoln_zag (id_zapoln, name) values (2, 'Сэндвич 24')");
@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        Cloud2Session = {};
+        CloudClient().Session = {};
         CloudServerFixture::TearDown();
     }
     void exec(const char *sql)
@@ -116,6 +116,11 @@ protected:
         for (const TCloudOffer &row : tab.Rows())
             out << (field == 0 ? QString(row.is_act ? u'+' : u'-') : field == 1 ? row.name : QString::number(row.id));
         return out;
+    }
+    // The calls the tabs started have come back.
+    void settle()
+    {
+        ASSERT_TRUE(settled([this] { return !m_tabs.zapoln->Busy() && !m_tabs.blank->Busy() && !m_tabs.deps->Busy(); }));
     }
     static void select(GridView *grid, const QList<int> &rows)
     {
@@ -146,9 +151,11 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
     m_web.consts = cp1251(QStringLiteral("4-16-4\r\nСтарый вариант\r\n"));
     TCloudDocZapolnTab &tab = *m_tabs.zapoln;
     tab.ASave->trigger();
+    settle();
     EXPECT_TRUE(m_web.calls.isEmpty()) << "nothing to send before a load";
 
     tab.ARefresh->trigger();
+    settle();
     // A name twice in the book is one row; a variant the book lacks is gone.
     EXPECT_EQ(column(tab, 1), (QStringList{"4-10-4-10-4", "4-16-4", "Сэндвич 24"}));
     EXPECT_EQ(column(tab, 0), (QStringList{"-", "+", "-"}));
@@ -168,17 +175,20 @@ TEST_F(PublishTabs, FillingVariantsLoadMarkAndSave)
 
     // No active variant: an empty text.
     tab.ASave->trigger();
+    settle();
     EXPECT_EQ(m_web.consts, QByteArray());
 
     select(tab.Grd, {0, 2});
     tab.AAct->trigger();
     EXPECT_EQ(column(tab, 0), (QStringList{"+", "-", "+"}));
     tab.ASave->trigger();
+    settle();
     EXPECT_EQ(m_web.consts, cp1251(QStringLiteral("4-10-4-10-4\r\nСэндвич 24\r\n")));
 
     // The focus comes back to the same row after a refresh.
     tab.Grd->setCurrentIndex(tab.Grd->indexOfRecord(2));
     tab.ARefresh->trigger();
+    settle();
     EXPECT_EQ(tab.Grd->currentRecord(), 2);
     EXPECT_EQ(column(tab, 0), (QStringList{"+", "-", "+"}));
 }
@@ -188,12 +198,14 @@ TEST_F(PublishTabs, BlanksLoadFromTheWebsListAndSaveTheOfferedOnes)
     TCloudDocBlankTab &tab = *m_tabs.blank;
     // Nothing offered yet: every blank is there to be offered.
     tab.ARefresh->trigger();
+    settle();
     EXPECT_EQ(column(tab, 1), (QStringList{"Стеклопакеты", "Окна", "Двери"}));
     EXPECT_EQ(column(tab, 0), (QStringList{"-", "-", "-"}));
 
     m_web.blanks = "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"9\"/><SPR_COMPANY_BLANK id_blank=\"5\"/>"
                    "<SPR_COMPANY_BLANK id_blank=\"77\"/></QXCloud2>";
     tab.ARefresh->trigger();
+    settle();
     EXPECT_EQ(column(tab, 0), (QStringList{"-", "+", "+"}));
     EXPECT_EQ(column(tab, 2), (QStringList{"2", "5", "9"}));
 
@@ -202,9 +214,11 @@ TEST_F(PublishTabs, BlanksLoadFromTheWebsListAndSaveTheOfferedOnes)
     select(tab.Grd, {0});
     tab.AAct->trigger();
     tab.ASave->trigger();
+    settle();
     EXPECT_EQ(m_web.blanks, Head + "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"2\" name=\"Стеклопакеты\"/>"
                                    "<SPR_COMPANY_BLANK id_blank=\"5\" name=\"Окна\"/></QXCloud2>\n");
     tab.ARefresh->trigger();
+    settle();
     EXPECT_EQ(column(tab, 0), (QStringList{"+", "+", "-"}));
 }
 
@@ -215,6 +229,7 @@ TEST_F(PublishTabs, DepartmentsAreAddedChangedDeletedAndSentWhole)
                  "<SPR_COMPANY_DEPS user_name=\"79008889900\" depno=\"x\" name=\"Север\" is_act=\"0\"/></QXCloud2>";
     TCloudDocDepsTab &tab = *m_tabs.deps;
     tab.ADepRefreshExecute();
+    settle();
     ASSERT_EQ(tab.Deps().size(), 2);
     EXPECT_EQ(tab.Deps().at(0), (TCloudDep{"79005556677", 2, "Дилер & Ко", 1.25, true, "D2"}));
     EXPECT_EQ(tab.Deps().at(1), (TCloudDep{"79008889900", 0, "Север", 0, false, ""}));
@@ -258,12 +273,14 @@ TEST_F(PublishTabs, DepartmentsAreAddedChangedDeletedAndSentWhole)
     ASSERT_EQ(tab.Deps().size(), 2);
 
     tab.ADepSaveExecute();
+    settle();
     EXPECT_EQ(m_web.deps,
               Head + "<QXCloud2><SPR_COMPANY_DEPS id_dep=\"0\" user_code=\"D2\" user_name=\"79005556677\" is_act=\"1\" "
                      "depno=\"2\" name=\"Дилер &amp; Ко\" koeff_price=\"1.25\"/>"
                      "<SPR_COMPANY_DEPS id_dep=\"0\" user_code=\"\" user_name=\"79001234567\" is_act=\"1\" depno=\"4\" "
                      "name=\"Юг\" koeff_price=\"1\"/></QXCloud2>\n");
     tab.ADepRefreshExecute();
+    settle();
     EXPECT_EQ(tab.Deps().size(), 2);
 }
 
@@ -272,22 +289,32 @@ TEST_F(PublishTabs, FailuresShowTheirCodeAndKeepWhatIsThere)
     m_web.consts = cp1251(QStringLiteral("4-16-4\r\n"));
     m_web.deps = "<QXCloud2><SPR_COMPANY_DEPS user_name=\"7900\" depno=\"1\" is_act=\"1\"/></QXCloud2>";
     m_tabs.zapoln->Refresh();
+    settle();
     m_tabs.deps->ADepRefreshExecute();
+    settle();
     m_tabs.blank->Refresh();
+    settle();
     MsgRecorder box;
 
     m_web.answer = 0;
     m_tabs.zapoln->Refresh();
+    settle();
     m_tabs.zapoln->Save();
+    settle();
     m_tabs.blank->Refresh();
+    settle();
     m_tabs.deps->ADepSaveExecute();
+    settle();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
     m_tabs.deps->ADepRefreshExecute();
+    settle();
     m_tabs.blank->Save();
+    settle();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     m_web.answer = 1;
     m_web.blanks = "<QXCloud2><SPR_COMPANY_BLANK id_blank=\"5\">"; // cut short
     m_tabs.blank->Refresh();
+    settle();
     EXPECT_EQ(box.texts(), (QStringList{"Ошибка получения списка заполнений из облака [101]",
                                         "Ошибка отправки списка заполнений в облако [101]",
                                         "Ошибка получения списка бланков из облака [101]",
@@ -316,8 +343,11 @@ TEST_F(PublishTabs, Screenshots)
     m_web.deps = "<QXCloud2><SPR_COMPANY_DEPS user_name=\"79005556677\" depno=\"2\" name=\"Дилер\" "
                  "koeff_price=\"1.25\" is_act=\"1\" user_code=\"D2\"/></QXCloud2>";
     m_tabs.zapoln->Refresh();
+    settle();
     m_tabs.blank->Refresh();
+    settle();
     m_tabs.deps->ADepRefreshExecute();
+    settle();
     QTemporaryDir temporary;
     const QDir folder(qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : temporary.path());
     m_window.resize(760, 420);

@@ -18,14 +18,13 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
-// Compression switches are process-wide: each test starts with them on.
+// Each test has its own compression switches, on at the start.
 class Envelope : public ::testing::Test
 {
 protected:
-    void SetUp() override { Cloud2Compression = OrdersCompression = TasksCompression = true; }
+    TCloudCompression m_switches;
     void TearDown() override
     {
-        Cloud2Compression = OrdersCompression = TasksCompression = true;
         Messages::setText(MsgId::LanguageCode, QStringLiteral("RU"));
     }
 };
@@ -51,52 +50,52 @@ TEST_F(Envelope, TagsAndLengths)
     const QString envelope = QStringLiteral("<a>Ж</a>");
     ASSERT_EQ(Utf16LeBytes(envelope), hex("3c0061003e0016043c002f0061003e00"));
 
-    Cloud2Compression = OrdersCompression = TasksCompression = false;
-    const QByteArray cloud2 = Cloud2CompressRequest(envelope);
+    m_switches.setAll(false);
+    const QByteArray cloud2 = Cloud2CompressRequest(envelope, m_switches);
     EXPECT_EQ(cloud2, Utf16LeBytes(envelope) + hex("4c0041004e00470052005500"));
-    const QByteArray tasks = TasksWrapRequest(envelope);
+    const QByteArray tasks = TasksWrapRequest(envelope, m_switches);
     EXPECT_EQ(tasks.size(), Utf16LeBytes(envelope).size() + 12);
     EXPECT_EQ(tasks.right(12), hex("4c0041004e00470052005500"));
     QByteArray chained = Utf16LeBytes(envelope);
     XorChain(chained);
-    EXPECT_EQ(OrdersWrapRequest(envelope), chained + QByteArrayLiteral("LANGRU"));
+    EXPECT_EQ(OrdersWrapRequest(envelope, m_switches), chained + QByteArrayLiteral("LANGRU"));
 
     // Compressed: n bytes of zlib, then the tag.
-    Cloud2Compression = OrdersCompression = TasksCompression = true;
+    m_switches.setAll(true);
     const QByteArray packed = ZlibCompress(Utf16LeBytes(envelope));
     ASSERT_EQ(quint8(packed[0]), 0x78);
-    EXPECT_EQ(Cloud2CompressRequest(envelope).size(), packed.size() + 12);
-    EXPECT_EQ(TasksWrapRequest(envelope), packed + hex("4c0041004e00470052005500"));
+    EXPECT_EQ(Cloud2CompressRequest(envelope, m_switches).size(), packed.size() + 12);
+    EXPECT_EQ(TasksWrapRequest(envelope, m_switches), packed + hex("4c0041004e00470052005500"));
     QByteArray packedChained = packed;
     XorChain(packedChained);
-    EXPECT_EQ(OrdersWrapRequest(envelope), packedChained + QByteArrayLiteral("LANGRU"));
+    EXPECT_EQ(OrdersWrapRequest(envelope, m_switches), packedChained + QByteArrayLiteral("LANGRU"));
 
     // A translation's code reaches the orders and tasks tags, not the company service's.
     Messages::setText(MsgId::LanguageCode, QStringLiteral("EN"));
-    EXPECT_TRUE(OrdersWrapRequest(envelope).endsWith("LANGEN"));
-    EXPECT_EQ(TasksWrapRequest(envelope).right(12), hex("4c0041004e00470045004e00"));
-    EXPECT_EQ(Cloud2CompressRequest(envelope).right(12), hex("4c0041004e00470052005500"));
+    EXPECT_TRUE(OrdersWrapRequest(envelope, m_switches).endsWith("LANGEN"));
+    EXPECT_EQ(TasksWrapRequest(envelope, m_switches).right(12), hex("4c0041004e00470045004e00"));
+    EXPECT_EQ(Cloud2CompressRequest(envelope, m_switches).right(12), hex("4c0041004e00470052005500"));
 }
 
 TEST_F(Envelope, ResponsesUnwrapAndAFailedInflateSwitchesCompressionOff)
 {
     const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?><x/>");
     QByteArray trailing = ZlibCompress(xml) + QByteArrayLiteral("tail");
-    EXPECT_EQ(Cloud2DecompressResponse(trailing), xml); // bytes after the stream are ignored
+    EXPECT_EQ(Cloud2DecompressResponse(trailing, m_switches), xml); // bytes after the stream are ignored
     QByteArray orders = ZlibCompress(xml);
     XorChain(orders);
-    EXPECT_EQ(OrdersUnwrapResponse(orders), xml);
+    EXPECT_EQ(OrdersUnwrapResponse(orders, m_switches), xml);
 
     QByteArray plain = xml;
     XorChain(plain);
-    EXPECT_EQ(OrdersUnwrapResponse(plain), xml); // left as it is after the chain
-    EXPECT_FALSE(OrdersCompression);
-    EXPECT_TRUE(Cloud2Compression);
+    EXPECT_EQ(OrdersUnwrapResponse(plain, m_switches), xml); // left as it is after the chain
+    EXPECT_FALSE(m_switches.Orders);
+    EXPECT_TRUE(m_switches.Cloud2);
     // The next request goes out unzipped, still chained and tagged.
     const QString envelope = QStringLiteral("<b/>");
     QByteArray expected = Utf16LeBytes(envelope);
     XorChain(expected);
-    EXPECT_EQ(OrdersWrapRequest(envelope), expected + QByteArrayLiteral("LANGRU"));
+    EXPECT_EQ(OrdersWrapRequest(envelope, m_switches), expected + QByteArrayLiteral("LANGRU"));
 }
 
 TEST_F(Envelope, PasswordHashIsUpperCaseMd5OfCp1251)
@@ -129,8 +128,8 @@ TEST_F(Envelope, RequestBodyIsPinned)
         "</NS1:QXCloud2_TryLogin></SOAP-ENV:Body></SOAP-ENV:Envelope>\n");
     ASSERT_EQ(text, expected);
 
-    Cloud2Compression = false;
-    const QByteArray body = Cloud2CompressRequest(text);
+    m_switches.Cloud2 = false;
+    const QByteArray body = Cloud2CompressRequest(text, m_switches);
     EXPECT_TRUE(body.startsWith(QByteArrayLiteral("<\0?\0x\0m\0l\0")));
     EXPECT_EQ(body.mid(body.indexOf(QByteArrayLiteral("p\0&\0")), 22),
               QByteArray("p\0&\0a\0m\0p\0;\0&\0l\0t\0;\0\x16\x04", 22)); // Ж is U+0416
@@ -139,8 +138,8 @@ TEST_F(Envelope, RequestBodyIsPinned)
     // What the server reads back is the same envelope, on every service and switch.
     for (CloudService service : {CloudService::Cloud2, CloudService::Orders, CloudService::Tasks})
         for (bool compression : {true, false}) {
-            CloudCompression(service) = compression;
-            const auto call = CloudTestServer::decode(service, WrapRequest(service, text));
+            m_switches[service] = compression;
+            const auto call = CloudTestServer::decode(service, WrapRequest(service, text, m_switches));
             ASSERT_TRUE(call.has_value());
             EXPECT_EQ(call->envelope, expected);
             EXPECT_EQ(call->compressed, compression);

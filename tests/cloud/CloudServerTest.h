@@ -3,6 +3,8 @@
 #include "cloud/CloudTransport.h"
 #include "tests/cloud/CloudTestServer.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 // A suite that talks to one loopback server (its certificates take a while
@@ -33,7 +35,7 @@ protected:
     {
         Base::SetUp();
         ASSERT_NE(server, nullptr) << qPrintable(startError);
-        Cloud2Compression = OrdersCompression = TasksCompression = true;
+        CloudClient().Compression.setAll(true);
         server->calls.clear();
         server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
         server->setHandler({});
@@ -42,13 +44,21 @@ protected:
     }
     void TearDown() override
     {
-        Cloud2Compression = OrdersCompression = TasksCompression = true;
+        CloudClient().Compression.setAll(true);
         Base::TearDown();
     }
 
     static void endpoint(int timeoutMs, bool trusted = true)
     {
         SetCloudEndpoint({server->url(), trusted ? server->caFile() : QString(), timeoutMs});
+    }
+
+    // Waits, within a deadline, until the calls a test started have come
+    // back (`idle` holds).
+    template <typename Idle>
+    static bool settled(Idle idle)
+    {
+        return QTest::qWaitFor(idle, 30000);
     }
 
     static inline CloudTestServer *server = nullptr;

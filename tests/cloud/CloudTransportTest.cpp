@@ -7,6 +7,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QThread>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
 
 #include <sys/resource.h>
 #include <zlib.h>
@@ -40,7 +45,7 @@ TEST_F(Transport, EachServiceRoundTripsThroughTheLoopbackServer)
     for (CloudService service : {CloudService::Cloud2, CloudService::Orders, CloudService::Tasks})
         for (bool compression : {true, false}) {
             SCOPED_TRACE(int(service) * 10 + compression);
-            CloudCompression(service) = compression;
+            CloudClient().Compression[service] = compression;
             server->calls.clear();
             cursorDuringCall = Qt::ArrowCursor;
             const SoapValue r = CloudCall(service, QStringLiteral("Twice"), {SoapValue::integer(QStringLiteral("n"), 21)});
@@ -55,7 +60,7 @@ TEST_F(Transport, EachServiceRoundTripsThroughTheLoopbackServer)
                                                                 : QByteArray::fromHex("4c0041004e00470052005500"));
             EXPECT_EQ(cursorDuringCall, Qt::WaitCursor);
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-            EXPECT_EQ(CloudCompression(service).load(), compression);
+            EXPECT_EQ(CloudClient().Compression[service].load(), compression);
         }
 }
 
@@ -81,7 +86,7 @@ TEST_F(Transport, EveryMisbehaviourEndsTheCallWithItsMessage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.misbehaviour));
-        Cloud2Compression = true;
+        CloudClient().Compression.Cloud2 = true;
         server->setMisbehaviour(c.misbehaviour);
         endpoint(c.timeoutMs);
         const QString text = failure();
@@ -165,7 +170,7 @@ TEST_F(Transport, AnAnswerPastItsBoundsIsRefusedByNameWithoutBeingHeld)
         server->setRawAnswer(c.answer);
         EXPECT_EQ(failure(), c.expected);
         // The answer inflated or was cut off: it did not fail to inflate.
-        EXPECT_TRUE(Cloud2Compression);
+        EXPECT_TRUE(CloudClient().Compression.Cloud2);
     }
     // Reading stopped at the bound; the server would have gone on for ever.
     EXPECT_LT(server->flooded(), MaxCloudReplySize + (qint64(32) << 20));
@@ -202,6 +207,69 @@ TEST_F(Transport, TheCallersThreadKeepsItsEventsAndCancellingEndsTheCall)
     AllowCloudCalls();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     EXPECT_EQ(failure(), QString());
+}
+
+TEST_F(Transport, ACallReturnsAtOnceAndItsEndComesOnTheCallersThread)
+{
+    server->setHandler([](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
+        return SoapValue::integer(QString(), call.request.child(QStringLiteral("n")).toInt() + 1);
+    });
+    TCloudClient &client = CloudClient();
+    int ends = 0;
+    int answer = 0;
+    QThread *endThread = nullptr;
+    client.Post(
+        CloudService::Tasks, QStringLiteral("Next"), {SoapValue::integer(QStringLiteral("n"), 41)},
+        [&](bool ok, const SoapValue &response, const QString &error) {
+            ++ends;
+            EXPECT_TRUE(ok) << qPrintable(error);
+            answer = response.child(QStringLiteral("return")).toInt();
+            endThread = QThread::currentThread();
+        });
+    EXPECT_EQ(ends, 0) << "the call returned before its end";
+    EXPECT_EQ(client.Running(), 1);
+    ASSERT_TRUE(settled([&] { return ends > 0; }));
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(endThread, QThread::currentThread());
+    EXPECT_EQ(client.Running(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Transport, ACallWhoseContextGoesEndsUnheard)
+{
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
+    endpoint(600000);
+    const struct
+    {
+        const char *what;
+        std::function<void(TCloudClient &, std::unique_ptr<QObject> &)> leave;
+    } cases[] = {
+        {"the context is destroyed", [](TCloudClient &, std::unique_ptr<QObject> &context) { context.reset(); }},
+        {"the context's calls are aborted",
+         [](TCloudClient &client, std::unique_ptr<QObject> &context) { client.Abort(context.get()); }},
+        {"the client is destroyed", [](TCloudClient &client, std::unique_ptr<QObject> &) { delete &client; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server->calls.clear();
+        // A client of the test's own, so that destroying it leaves the
+        // thread's client alone.
+        auto *client = new TCloudClient(QCoreApplication::instance());
+        QPointer<TCloudClient> alive(client);
+        auto context = std::make_unique<QObject>();
+        bool heard = false;
+        client->Post(
+            CloudService::Cloud2, QStringLiteral("Never"), {},
+            [&heard](bool, const SoapValue &, const QString &) { heard = true; }, context.get());
+        ASSERT_TRUE(settled([] { return server->calls.size() == 1; })) << "the request reached the server";
+        c.leave(*client, context);
+        EXPECT_TRUE(settled([&] { return !alive || alive->Running() == 0; }));
+        // Events after the end deliver nothing either.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(heard);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        delete alive.data();
+    }
 }
 
 } // namespace

@@ -77,6 +77,7 @@ TEST_F(FrmCloud2Deps, LoadsTheCompanyOfTheStoredLogin)
     EXPECT_EQ(window.PageControl->currentIndex(), TFrmCloud2Deps::PageCompany);
     EXPECT_FALSE(window.PageControl->isTabVisible(TFrmCloud2Deps::PageConditions));
     window.Load();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     ASSERT_TRUE(window.Company().has_value());
     ASSERT_EQ(operations(), (QStringList{"QXCloud2_TryLogin", "QXCloud2_Login"}));
     EXPECT_EQ(sent(0, "user_name"), u"+7(912)345-6789");
@@ -129,12 +130,14 @@ TEST_F(FrmCloud2Deps, AFailedLoadSaysWhyAndSavesNothing)
         TFrmCloud2Deps window;
         window.show();
         window.Load();
+        ASSERT_TRUE(settled([&] { return !window.Busy(); }));
         ASSERT_EQ(messages.texts().size(), 1);
         EXPECT_TRUE(messages.texts()[0].startsWith(c.message)) << qPrintable(messages.texts()[0]);
         EXPECT_FALSE(window.Company().has_value());
         EXPECT_TRUE(window.PageControl->isEnabled());
         server->calls.clear();
         window.accept();
+        ASSERT_TRUE(settled([&] { return !window.Busy(); }));
         EXPECT_EQ(window.result(), QDialog::Accepted);
         EXPECT_TRUE(server->calls.isEmpty());
     }
@@ -145,6 +148,7 @@ TEST_F(FrmCloud2Deps, AnEditedSchemeReplacesTheRulesOfItsBaseAndIsSaved)
     TFrmCloud2Deps window;
     window.show();
     window.Load();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     // The user makes the current base a supplier with two active users: one
     // gets the settings, one sends packages.
     window.ExecDialog = [](QDialog &dialog) {
@@ -196,6 +200,7 @@ TEST_F(FrmCloud2Deps, AnEditedSchemeReplacesTheRulesOfItsBaseAndIsSaved)
 
     window.EAdres->setText(QStringLiteral("Северодвинск"));
     window.accept();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     EXPECT_EQ(window.result(), QDialog::Accepted);
     ASSERT_EQ(operations().last(), u"QXCloud2_UpdateCompany");
     EXPECT_EQ(m_saved.child(QStringLiteral("user_name")).text, u"+7(912)345-6789");
@@ -213,6 +218,7 @@ TEST_F(FrmCloud2Deps, ACancelledSchemeChangesNothing)
     TFrmCloud2Deps window;
     window.show();
     window.Load();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     window.ExecDialog = [](QDialog &dialog) {
         dynamic_cast<TFrmCloud2DepsDB &>(dialog).EName->setText(QStringLiteral("другое"));
         return int(QDialog::Rejected);
@@ -227,6 +233,7 @@ TEST_F(FrmCloud2Deps, ADeletedBaseIsSentForDeletion)
     TFrmCloud2Deps window;
     window.show();
     window.Load();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     CloudGridGoTo(window.GrdDB, 1);
     {
         MsgRecorder answers;
@@ -240,6 +247,7 @@ TEST_F(FrmCloud2Deps, ADeletedBaseIsSentForDeletion)
     ASSERT_EQ(window.TableCompanyDataBases.size(), 1);
     EXPECT_EQ(window.TableCompanyDataBases[0].GuidDataBase, u"{DB-HERE}");
     window.accept();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     const TQXCloud2_Company sent = saved();
     ASSERT_EQ(sent.CompanyDB.size(), 2);
     EXPECT_EQ(sent.CompanyDB[0].id_db, 8);
@@ -253,14 +261,17 @@ TEST_F(FrmCloud2Deps, ARefusedSaveKeepsTheWindowOpen)
     TFrmCloud2Deps window;
     window.show();
     window.Load();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     MsgRecorder messages;
     window.accept();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(messages.texts(), QStringList{"Ошибка сохранение данных компании"});
 
     messages.clear();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Garbage);
     window.accept();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].startsWith(u"Ошибка сохранение данных компании\nОшибка сервера"));
@@ -268,6 +279,7 @@ TEST_F(FrmCloud2Deps, ARefusedSaveKeepsTheWindowOpen)
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     m_saveCode = 0;
     window.accept();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);
 }
@@ -277,6 +289,7 @@ TEST_F(FrmCloud2Deps, RulesAreAddedEditedAndDeletedByHand)
     TFrmCloud2Deps window;
     window.show();
     window.Load();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     window.PageControl->setCurrentIndex(TFrmCloud2Deps::PageConditions);
     window.ExecDialog = [](QDialog &dialog) {
         auto &rule = dynamic_cast<TFrmCloud2DepsCondition &>(dialog);
@@ -334,6 +347,7 @@ TEST_F(FrmCloud2Deps, ClosingDuringTheLoadShowsNothing)
     MsgRecorder messages;
     window.show();
     window.Load();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_FALSE(window.Company().has_value());
     EXPECT_EQ(operations(), QStringList{"QXCloud2_TryLogin"});

@@ -66,6 +66,7 @@ TEST_F(FrmCloud2User, ALoginStoresTheLoginTheServiceApproved)
     TFrmCloud2_User window;
     open(window, QStringLiteral("+7(912)345-6789"), QStringLiteral("пароль 1"));
     window.ALogin->trigger();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
 
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
@@ -79,8 +80,8 @@ TEST_F(FrmCloud2User, ALoginStoresTheLoginTheServiceApproved)
     EXPECT_EQ(storedUser(), u"+7(912)345-6789");
     EXPECT_TRUE(IsSealedSecret(storedPass()));
     EXPECT_EQ(UnsealSecret(storedPass()), QStringLiteral("пароль 1"));
-    EXPECT_EQ(Cloud2Session.user_name, u"+7(912)345-6789");
-    EXPECT_EQ(Cloud2Session.pass, u"пароль 1");
+    EXPECT_EQ(CloudClient().Session.user_name, u"+7(912)345-6789");
+    EXPECT_EQ(CloudClient().Session.pass, u"пароль 1");
 }
 
 TEST_F(FrmCloud2User, AFailedLoginKeepsTheWindowAndTheStoredLogin)
@@ -107,6 +108,7 @@ TEST_F(FrmCloud2User, AFailedLoginKeepsTheWindowAndTheStoredLogin)
         TFrmCloud2_User window;
         open(window, QStringLiteral("+7(912)345-6789"), QStringLiteral("неверный"));
         window.ALogin->trigger();
+        ASSERT_TRUE(settled([&] { return !window.Busy(); }));
         EXPECT_TRUE(window.isVisible());
         // A fault adds the service's own words.
         EXPECT_TRUE(window.LInfo->text().startsWith(c.info)) << qPrintable(window.LInfo->text());
@@ -124,6 +126,7 @@ TEST_F(FrmCloud2User, ASilentServerEndsTheCallAtTheTimeLimit)
     TFrmCloud2_User window;
     open(window, QStringLiteral("+7(912)345-6789"), QStringLiteral("x"));
     window.ALogin->trigger();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.LInfo->text().contains(u"Истекло время ожидания ответа")) << qPrintable(window.LInfo->text());
     EXPECT_TRUE(window.ELogin->isEnabled());
@@ -140,9 +143,28 @@ TEST_F(FrmCloud2User, ClosingDuringTheCallTakesNothingOfItsResult)
     });
     open(window, QStringLiteral("+7(912)345-6789"), QStringLiteral("x"));
     window.ALogin->trigger();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_EQ(operations(), QStringList{"QXCloud2_TryLogin"});
     EXPECT_EQ(storedUser(), QString());
+}
+
+TEST_F(FrmCloud2User, WorkUnderWayIsNotStartedAgain)
+{
+    answer(QStringLiteral("QXCloud2_Register"), code(0));
+    TFrmCloud2_User window;
+    open(window, QStringLiteral("+7(900)111-2233"), QStringLiteral("x"));
+    window.ARegisterExecute();
+    EXPECT_FALSE(window.ELogin->isEnabled()) << "the controls are off while it runs";
+    window.ARegisterExecute();
+    window.AResetPasswordExecute();
+    window.ALoginExecute();
+    window.ALogoutExecute();
+    ASSERT_TRUE(settled([&] { return !window.Busy(); }));
+    EXPECT_EQ(operations(), QStringList{"QXCloud2_Register"});
+    EXPECT_TRUE(window.ELogin->isEnabled());
+    EXPECT_TRUE(window.isVisible()) << "the logout waited too";
+    EXPECT_EQ(window.LInfo->text(), u"Новый клиент зарегистрирован, пароль отправлен на телефон");
 }
 
 TEST_F(FrmCloud2User, ALogoutStoresTheEmptyLogin)
@@ -179,6 +201,7 @@ TEST_F(FrmCloud2User, RegisterAndResetPasswordShowTheServiceAnswer)
         TFrmCloud2_User window;
         open(window, QStringLiteral("+7(900)111-2233"), QStringLiteral("не отправляется"));
         (window.*c.action)->trigger();
+        ASSERT_TRUE(settled([&] { return !window.Busy(); }));
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.LInfo->text(), c.info);
         ASSERT_EQ(operations(), QStringList{QLatin1String(c.operation)});

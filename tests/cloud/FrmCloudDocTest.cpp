@@ -125,8 +125,8 @@ protected:
         exec(QStringLiteral("update spr_zapoln_cnt set id_color = 1 where id_zapoln = 1"));
         startProgram();
         endpoint(20000); // the program's own points at a closed port
-        Cloud2Session.user_name = QStringLiteral("+7(900)111-2233");
-        Cloud2Session.pass = QStringLiteral("пароль");
+        CloudClient().Session.user_name = QStringLiteral("+7(900)111-2233");
+        CloudClient().Session.pass = QStringLiteral("пароль");
         // The window takes the stored login before its calls.
         ASSERT_TRUE(SaveCloud2Login());
         m_cloud.info = TBranch(QStringLiteral("RECEIVE_MEASUREMENTS_INFO"));
@@ -175,7 +175,15 @@ protected:
         TCloudDocHooks hooks;
         hooks.ShowCloudDocCounts = [this](int measurements, int requests) { m_counts.append({measurements, requests}); };
         hooks.JournalChanged = [this](int idDoc) { m_journal.append(idDoc); };
-        return std::make_unique<TFrmCloudDoc>(m_data, std::move(hooks));
+        auto window = std::make_unique<TFrmCloudDoc>(m_data, std::move(hooks));
+        // The window fetches its lists as it is made.
+        settle(*window);
+        return window;
+    }
+    // The calls the window started have come back.
+    static void settle(TFrmCloudDoc &window)
+    {
+        EXPECT_TRUE(settled([&window] { return !window.Busy(); }));
     }
     static void select(GridView *grid, const QList<int> &records)
     {
@@ -234,6 +242,7 @@ TEST_F(CloudDocWindow, RequestsAreGradedByTheirLinesAndTheWindowOpensOnThem)
     // A refresh keeps the request in focus.
     m_cloud.newDocs = docs({request(499, line(1, "4-16-4", 600, 800, 1)), request(502, line(1, "4-16-4", 600, 800, 1))});
     window->ADocRefresh->trigger();
+    settle(*window);
     EXPECT_EQ(window->MemDocs->table().value(window->GrdDocs->currentRecord(), QStringLiteral("id_doc")), 502);
     EXPECT_EQ(m_counts.last(), std::make_pair(0, 2));
 
@@ -252,6 +261,7 @@ TEST_F(CloudDocWindow, AcceptedRequestsBecomePricedOrdersConfirmedWithTheirPrice
     select(window->GrdDocs, {0, 1, 2});
     m_boxes.queueAnswer(MsgAnswer::Yes);
     window->ADocLoad->trigger();
+    settle(*window);
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Загрузить выбранные документы?")});
 
     // Published: another workstation sees both orders.
@@ -332,6 +342,7 @@ TEST_F(CloudDocWindow, AnAcceptThatFailsAnywhereLeavesNoOrder)
         // The refresh after the run finds the server behaving again.
         QTimer::singleShot(0, [] {});
         window->ADocLoad->trigger();
+        settle(*window);
         server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
         ASSERT_GE(m_boxes.texts().size(), 2);
         EXPECT_EQ(m_boxes.texts()[1], c.message);
@@ -343,13 +354,41 @@ TEST_F(CloudDocWindow, AnAcceptThatFailsAnywhereLeavesNoOrder)
     }
 }
 
+TEST_F(CloudDocWindow, AWindowClosedBeforeTheConfirmationComesLeavesNoOrder)
+{
+    m_cloud.newDocs = docs({request(501, line(1, "4-16-4", 600, 800, 1))});
+    auto window = open();
+    select(window->GrdDocs, {0});
+    m_boxes.queueAnswer(MsgAnswer::Yes);
+    // The confirmation is on its way when the window goes.
+    bool confirming = false;
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
+    window->ADocLoad->trigger();
+    ASSERT_TRUE(settled([&] {
+        for (const CloudTestServer::Call &call : server->calls)
+            confirming = confirming || call.request.name == u"AcceptNewDocs";
+        return confirming;
+    }));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 1) << "made, not yet published";
+    window.reset();
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
+    EXPECT_TRUE(settled([] { return CloudClient().Running() == 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 0);
+    EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 0);
+    EXPECT_TRUE(m_journal.isEmpty());
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Загрузить выбранные документы?")});
+}
+
 TEST_F(CloudDocWindow, RejectingSendsTheSelectedRequestsAndWantsASelection)
 {
     m_cloud.newDocs = docs({request(501, line(1, "4-16-4", 600, 800, 1)), request(502, ""), request(503, "")});
     const auto window = open();
     window->GrdDocs->clearSelection();
     window->ADocReject->trigger();
+    settle(*window);
     window->ADocLoad->trigger();
+    settle(*window);
     EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("Для отклонения документов необхоимо выделить их в списке"),
                                             QStringLiteral("Для загрузки документов необхоимо выделить их в списке")}));
     EXPECT_EQ(m_boxes.shown()[0].caption, u"Обратите внимание");
@@ -358,9 +397,11 @@ TEST_F(CloudDocWindow, RejectingSendsTheSelectedRequestsAndWantsASelection)
     select(window->GrdDocs, {2, 0});
     m_boxes.queueAnswer(MsgAnswer::No);
     window->ADocReject->trigger();
+    settle(*window);
     EXPECT_TRUE(m_cloud.cancelled.isEmpty());
     m_boxes.queueAnswer(MsgAnswer::Yes);
     window->ADocReject->trigger();
+    settle(*window);
     ASSERT_EQ(m_cloud.cancelled.size(), 1);
     EXPECT_TRUE(m_cloud.cancelled[0].endsWith(
         "<QXCloud2><DOC_ACC_ZAG id_doc=\"501\"/><DOC_ACC_ZAG id_doc=\"503\"/></QXCloud2>\n"));
@@ -395,6 +436,7 @@ TEST_F(CloudDocWindow, MalformedAnswersGiveAMessageAndChangeNothing)
             window->ADocRefresh->trigger();
         else
             window->AMeasureRefresh->trigger();
+        settle(*window);
         EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Ответ облачного сервиса не удалось прочитать")});
         EXPECT_EQ(window->MemDocs->rowCount(), 1);
         EXPECT_EQ(window->MemMeasures->rowCount(), 1);
@@ -435,6 +477,7 @@ TEST_F(CloudDocWindow, MeasurementsGoIntoTheirCrewsOrdersOrNewOnesWithTheirFiles
     m_cloud.acceptError = QStringLiteral("занято");
     m_boxes.queueAnswer(MsgAnswer::Yes);
     window->AMeasureLoad->trigger();
+    settle(*window);
     EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("Загрузить выбранные документы?"),
                                             QStringLiteral("Ошибка загрузки документа №704: занят"),
                                             QStringLiteral("Ошибка сервера: LOAD_MEASUREMENTS.занято")}));
@@ -451,6 +494,7 @@ TEST_F(CloudDocWindow, MeasurementsGoIntoTheirCrewsOrdersOrNewOnesWithTheirFiles
     select(window->GrdMeasures, {0, 1, 2});
     m_boxes.queueAnswer(MsgAnswer::Yes);
     window->AMeasureLoad->trigger();
+    settle(*window);
     EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("Загрузить выбранные документы?"),
                                             QStringLiteral("Ошибка загрузки документа №704: занят"),
                                             QStringLiteral("Документы успешно загружены")}));
@@ -463,7 +507,7 @@ TEST_F(CloudDocWindow, MeasurementsGoIntoTheirCrewsOrdersOrNewOnesWithTheirFiles
     for (const TBranch &b : m_cloud.measureRequests[1].BranchesArray)
         confirmed << b.BranchName;
     EXPECT_EQ(confirmed, (QStringList{"701", "702"}));
-    EXPECT_EQ(m_cloud.measureRequests[1].LeafValue(QStringLiteral("LOGIN")), Cloud2Session.user_name);
+    EXPECT_EQ(m_cloud.measureRequests[1].LeafValue(QStringLiteral("LOGIN")), CloudClient().Session.user_name);
 
     // The crew's order: comment and status.
     EXPECT_EQ(published(QStringLiteral("select komment, status from doc_acc_zag where id_doc = 900"))[0],
@@ -501,8 +545,8 @@ TEST_F(CloudDocWindow, TheMainWindowOpensItThroughItsSeam)
 {
     m_cloud.newDocs = docs({request(501, line(1, "4-16-4", 600, 800, 1))});
     ASSERT_TRUE(ProgramWindows.CloudDoc);
-    // The window fetches its lists while it is made; it is looked at once
-    // it shows.
+    // The window fetches its lists as it opens; it is looked at once it
+    // shows them.
     bool seen = false;
     QElapsedTimer deadline;
     deadline.start();
@@ -510,7 +554,8 @@ TEST_F(CloudDocWindow, TheMainWindowOpensItThroughItsSeam)
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *window = qobject_cast<TFrmCloudDoc *>(w); window && (window->isVisible() || deadline.hasExpired(20000))) {
+            if (auto *window = qobject_cast<TFrmCloudDoc *>(w);
+                window && ((window->isVisible() && !window->Busy()) || deadline.hasExpired(20000))) {
                 seen = window->isVisible() && window->MemDocs->rowCount() == 1 &&
                        window->PageControl->currentWidget() == window->TabDocs;
                 shot(*window, "cloud_doc_from_main.png");

@@ -57,7 +57,7 @@ protected:
         for (const char *table : {"doc_pack_zag", "doc_acc_zag", "mail_inbox"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         CloudState() = {};
-        Cloud2Session = {};
+        CloudClient().Session = {};
         CloudServerFixture::TearDown();
     }
 

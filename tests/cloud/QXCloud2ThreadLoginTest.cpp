@@ -71,7 +71,7 @@ protected:
         qputenv("HOME", QFile::encodeName(m_home.path()));
         FrmData = nullptr;
         ProgramVersion = QStringLiteral("4.1.2.3");
-        Cloud2Session = {};
+        CloudClient().Session = {};
         CodeName = QStringLiteral("zavod");
         DatabaseGuid = QStringLiteral("{DB}");
         m_main = std::make_unique<TFrmMainBauart>();
@@ -92,7 +92,7 @@ protected:
         SplashBanner = {};
         StripBanners.clear();
         StripPos = -1;
-        Cloud2Session = {};
+        CloudClient().Session = {};
         NSTR_VER = 0;
         AllowCloudCalls();
         qputenv("HOME", m_oldHome);

@@ -43,8 +43,8 @@ protected:
     void SetUp() override
     {
         CloudServerFixture::SetUp();
-        Cloud2Session.user_name = QStringLiteral("79001112233");
-        Cloud2Session.pass = QStringLiteral("secret");
+        CloudClient().Session.user_name = QStringLiteral("79001112233");
+        CloudClient().Session.pass = QStringLiteral("secret");
         exec("insert into spr_pred (id_pred, name, adres, phone) values (3, 'Петров', 'Лесная, 5', '+7 900 000')");
         exec("insert into doc_acc_zag (id_doc, depno, docnum, docdate, komment, id_pred, sotr_name, kurs, is_fact, "
              "is_pack, prc_mont, s_not_mont) values (501, 2, 17, '2024-06-03', 'второй этаж', 3, 'ivanov', 1, 0, 0, 0, 0)");
@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        Cloud2Session = {};
+        CloudClient().Session = {};
         CloudState().Available = false;
         CloudServerFixture::TearDown();
     }

@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
     for (CloudService service : {CloudService::Cloud2, CloudService::Orders}) {
-        CloudCompression(service) = true;
+        TCloudCompression switches;
         bool tooLarge = false;
-        const QByteArray envelope = UnwrapResponse(service, body, &tooLarge);
+        const QByteArray envelope = UnwrapResponse(service, body, switches, &tooLarge);
         if (tooLarge && !envelope.isEmpty())
             __builtin_trap();
         const SoapMessage message = ParseSoapEnvelope(envelope);

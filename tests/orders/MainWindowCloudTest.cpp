@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -44,6 +45,24 @@ public slots:
 
 // Presses "Отмена" of the wait window once it is shown (its picture first
 // when pictures are asked for).
+// The wait windows there are, shown or not yet freed.
+int waitWindows()
+{
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        count += qobject_cast<TFrmWait *>(w) != nullptr;
+    return count;
+}
+
+// A wait window is on screen.
+bool waitWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *wait = qobject_cast<TFrmWait *>(w); wait && wait->isVisible())
+            return true;
+    return false;
+}
+
 void cancelTheWaitSoon()
 {
     QTimer::singleShot(0, [] {
@@ -254,17 +273,23 @@ TEST_F(MainWindowCloudRuns, TheTimerWaitsForARunningRunAndACancelledWaitDoesNoth
     w().tmrCloudTimer();
     EXPECT_EQ(runs, QList<bool>{true}) << "the timer asks for the versions only";
 
-    cancelTheWaitSoon();
+    // A tick during the run waits for its end without holding the caller.
     w().tmrCloudTimer();
+    ASSERT_TRUE(waitWindow());
+    w().tmrCloudTimer();
+    EXPECT_EQ(waitWindows(), 1) << "a tick during a wait is not doubled";
+    cancelTheWaitSoon();
+    ASSERT_TRUE(QTest::qWaitFor([] { return waitWindows() == 0; }, 20000));
     EXPECT_EQ(runs.size(), 1) << "cancelled: the tick does nothing";
     EXPECT_TRUE(w().CloudRunning()) << "the run goes on";
 
     // The run ends while the next tick waits: the tick starts its own.
-    QTimer::singleShot(0, &w(), [this] { finishRun(true, 3); });
     w().tmrCloudTimer();
+    ASSERT_TRUE(waitWindow());
+    EXPECT_EQ(runs.size(), 1);
+    finishRun(true, 3);
     EXPECT_EQ(runs, (QList<bool>{true, true}));
-    for (QWidget *top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<TFrmWait *>(top)) << "the wait window is freed";
+    EXPECT_TRUE(QTest::qWaitFor([] { return waitWindows() == 0; }, 20000)) << "the wait window is freed";
 }
 
 TEST_F(MainWindowCloudRuns, WaitingIsAnsweredAtOnceWithoutARunAndAfterItsEnd)

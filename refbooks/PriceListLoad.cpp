@@ -81,36 +81,61 @@ TQXPriceMatArr CollectPriceRows(fb::Transaction &tr, const QList<TPriceSource> &
 TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
 {
     // Articles and prices are read once: a price list may hold every
-    // material of the catalogue. The list's articles first, so that only
-    // their materials' prices are kept.
-    QHash<QString, int> articles;
-    articles.reserve(rows.size() / 4 + 1);
+    // material of the catalogue. The list's articles and colours are
+    // numbered first, so that only their materials' prices are kept, under
+    // keys of two numbers.
     constexpr int unknown = std::numeric_limits<int>::min();
-    for (const TQXPriceMat &row : rows)
-        articles.insert(row.art, unknown);
+    QHash<QString, int> articles; // article -> its number
+    QList<int> materialOf;        // by article number: the material, or unknown
+    QHash<QString, int> colors;   // colour -> its number
+    QList<int> rowArticle(rows.size()), rowColor(rows.size());
+    articles.reserve(rows.size() / 4 + 1);
+    {
+        const QString *lastArt = nullptr;
+        int lastIndex = -1;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const TQXPriceMat &row = rows.at(i);
+            // A material's rows follow each other.
+            if (!lastArt || row.art != *lastArt) {
+                const auto article = articles.constFind(row.art);
+                if (article != articles.constEnd()) {
+                    lastIndex = *article;
+                } else {
+                    lastIndex = int(materialOf.size());
+                    articles.insert(row.art, lastIndex);
+                    materialOf.append(unknown);
+                }
+                lastArt = &row.art;
+            }
+            rowArticle[i] = lastIndex;
+            const auto color = colors.constFind(row.color);
+            rowColor[i] = color != colors.constEnd() ? *color : int(colors.size());
+            if (color == colors.constEnd())
+                colors.insert(row.color, rowColor[i]);
+        }
+    }
     {
         fb::Query q(tr, QStringLiteral("select art, id_mat from spr_mat where art is not null"));
         q.execute();
         while (q.next()) {
-            const auto article = articles.find(q.toString(0));
-            if (article == articles.end())
+            const auto article = articles.constFind(q.toString(0));
+            if (article == articles.constEnd())
                 continue;
             // Of several materials with the article, the one with the lowest key.
             const int id = q.toInt(1);
-            if (*article == unknown || id < *article)
-                *article = id;
+            int &material = materialOf[*article];
+            if (material == unknown || id < material)
+                material = id;
         }
     }
+    articles = {};
     QSet<int> listed;
-    for (auto it = articles.begin(); it != articles.end();) {
-        if (*it == unknown) {
-            it = articles.erase(it);
-        } else {
-            listed.insert(*it);
-            ++it;
-        }
-    }
-    QHash<QPair<int, QString>, TFoundPrice> prices;
+    listed.reserve(materialOf.size());
+    for (int id : std::as_const(materialOf))
+        if (id != unknown)
+            listed.insert(id);
+    const auto pairKey = [](int a, int b) { return (quint64(quint32(a)) << 32) | quint32(b); };
+    QHash<quint64, TFoundPrice> prices; // (material, colour number) -> the price
     {
         fb::Query q(tr, QStringLiteral("select z.id_mat, c.name, z.zena, z.id_group_color, z.id_group_zena "
                                        "from SPR_MAT_ZENA z join spr_color_group2 c on c.id_group = z.id_group_color "
@@ -120,57 +145,80 @@ TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
             const int idMat = q.toInt(0);
             if (!listed.contains(idMat))
                 continue;
+            const auto color = colors.constFind(q.toString(1));
+            if (color == colors.constEnd())
+                continue; // a colour no row names
             // Of several price groups with the name, the first by colour group and price group.
             const TFoundPrice found{q.toDouble(2), q.toInt(3), q.toInt(4)};
-            const QPair<int, QString> key{idMat, q.toString(1)};
-            const auto price = prices.find(key);
+            const auto price = prices.find(pairKey(idMat, *color));
             if (price == prices.end())
-                prices.insert(key, found);
+                prices.insert(pairKey(idMat, *color), found);
             else if (std::pair(found.idGroupColor, found.idGroupZena) < std::pair(price->idGroupColor, price->idGroupZena))
                 *price = found;
         }
     }
+    listed = {};
+    colors = {};
     TPricePlan plan;
-    plan.results.reserve(rows.size());
-    QString lastArt;
+    plan.results.m_rows = rows;
+    plan.lines.m_rows = rows;
+    plan.results.m_marks.reserve(rows.size());
     // The row (from 1) that first named each article and colour.
-    QHash<QPair<QString, QString>, int> named;
-    for (const TQXPriceMat &row : rows) {
-        TPriceResultRow result{row, TPriceOp::UpdatePrice, {}};
-        const bool another = row.art != lastArt;
-        const int first = named.value({row.art, row.color});
+    QHash<quint64, int> named;
+    named.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int source = int(i);
+        TPriceResults::Mark mark;
+        // The first row is another article unless its article is empty.
+        const bool another = i == 0 ? !rows.at(0).art.isEmpty() : rowArticle[i] != rowArticle[i - 1];
+        int &firstNamed = named[pairKey(rowArticle[i], rowColor[i])];
+        const int first = firstNamed;
         if (first == 0)
-            named.insert({row.art, row.color}, int(plan.results.size()) + 1);
-        const auto article = articles.constFind(row.art);
-        if (article == articles.constEnd()) {
-            result.op = TPriceOp::NewMaterial;
-            result.komment = msg(MsgId::MaterialsNoArticle);
+            firstNamed = source + 1;
+        mark.first = first;
+        const int idMat = materialOf[rowArticle[i]];
+        if (idMat == unknown) {
+            mark.op = TPriceOp::NewMaterial;
             if (another)
-                plan.lines.append({TPriceOp::NewMaterial, 0, row, 0, 0});
+                plan.lines.m_lines.append({TPriceOp::NewMaterial, 0, 0, 0, source});
         } else {
-            const auto price = prices.constFind({article.value(), row.color});
+            const auto price = prices.constFind(pairKey(idMat, rowColor[i]));
             if (price == prices.constEnd()) {
-                result.op = TPriceOp::NoColor;
-                result.komment = msg(MsgId::MaterialsNoColor);
+                mark.op = TPriceOp::NoColor;
                 if (another)
-                    plan.lines.append({TPriceOp::NoColor, article.value(), row, 0, 0});
-            } else if (first > 0) {
-                // The first row's price is loaded, as for a new material.
-                result.komment = msgFormat(MsgId::PriceListRepeatNotLoaded, first);
+                    plan.lines.m_lines.append({TPriceOp::NoColor, idMat, 0, 0, source});
             } else {
-                result.komment = msg(MsgId::MaterialsOldPrice) + QLatin1Char(' ') + priceText(price->zena);
-                plan.lines.append({TPriceOp::UpdatePrice, article.value(), row, price->idGroupColor, price->idGroupZena});
+                mark.oldPrice = price->zena;
+                // A repeat: the first row's price is loaded, as for a new material.
+                if (first == 0)
+                    plan.lines.m_lines.append({TPriceOp::UpdatePrice, idMat, price->idGroupColor, price->idGroupZena, source});
             }
         }
-        if (first > 0 && result.op != TPriceOp::UpdatePrice)
-            result.komment = msgFormat(MsgId::PriceListRepeat, first);
-        lastArt = row.art;
-        plan.results.append(result);
+        plan.results.m_marks.append(mark);
     }
+    plan.lines.m_lines.squeeze();
     return plan;
 }
 
-TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> &lines, const TPriceLoadOptions &options)
+QString TPriceResults::komment(qsizetype i) const
+{
+    const Mark &mark = m_marks.at(i);
+    if (mark.op != TPriceOp::UpdatePrice) {
+        if (mark.first > 0)
+            return msgFormat(MsgId::PriceListRepeat, mark.first);
+        return msg(mark.op == TPriceOp::NewMaterial ? MsgId::MaterialsNoArticle : MsgId::MaterialsNoColor);
+    }
+    if (mark.first > 0)
+        return msgFormat(MsgId::PriceListRepeatNotLoaded, mark.first);
+    return msg(MsgId::MaterialsOldPrice) + QLatin1Char(' ') + priceText(mark.oldPrice);
+}
+
+TPriceResultRow TPriceResults::at(qsizetype i) const
+{
+    return {row(i), op(i), komment(i)};
+}
+
+TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines, const TPriceLoadOptions &options)
 {
     TPriceLoadCount count;
     TUnitOfWork unit(tr);
@@ -180,9 +228,10 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> 
     QList<int> priceGroups;
     int nextId = 0;
     for (const TPriceLoadLine &line : lines) {
-        const double zena = line.row.zena * options.koeff;
+        const TQXPriceMat &row = lines.row(line);
+        const double zena = row.zena * options.koeff;
         if (!std::isfinite(zena))
-            throw TWorkbookError(PriceRowError(line.row));
+            throw TWorkbookError(PriceRowError(row));
         if (line.kind == TPriceOp::UpdatePrice) {
             update.setParam(QStringLiteral("zena"), zena);
             update.setParam(QStringLiteral("id_mat"), line.idMat);
@@ -213,13 +262,13 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> 
         }
         const int id = nextId++;
         insertMat->setParam(QStringLiteral("id_mat"), id);
-        insertMat->setParam(QStringLiteral("art"), line.row.art);
-        insertMat->setParam(QStringLiteral("name"), line.row.name);
-        insertMat->setParam(QStringLiteral("unit"), line.row.unit);
+        insertMat->setParam(QStringLiteral("art"), row.art);
+        insertMat->setParam(QStringLiteral("name"), row.name);
+        insertMat->setParam(QStringLiteral("unit"), row.unit);
         insertMat->setParam(QStringLiteral("id_pred"), options.idPred);
         insertMat->setParam(QStringLiteral("id_group"), options.idGroup);
         insertMat->setParam(QStringLiteral("id_val"), options.idVal);
-        insertMat->setParam(QStringLiteral("koeff"), line.row.koeff);
+        insertMat->setParam(QStringLiteral("koeff"), row.koeff);
         insertMat->setParam(QStringLiteral("id_group_color"), options.idGroupColor);
         insertMat->setParam(QStringLiteral("zena"), zena);
         insertMat->execute();

@@ -8,9 +8,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -129,36 +131,54 @@ TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
         }
     }
     articles = {};
-    QSet<int> listed;
+    const auto pairKey = [](int a, int b) { return (quint64(quint32(a)) << 32) | quint32(b); };
+    // The price groups whose names the list has, by their keys.
+    QHash<quint64, int> groupColors; // (colour group, price group) -> colour number
+    {
+        fb::Query q(tr, QStringLiteral("select id_group, id_group_zena, name from spr_color_group2"));
+        q.execute();
+        while (q.next()) {
+            const auto color = colors.constFind(q.toString(2));
+            if (color != colors.constEnd())
+                groupColors.insert(pairKey(q.toInt(0), q.toInt(1)), *color);
+        }
+    }
+    colors = {};
+    QList<int> listed;
     listed.reserve(materialOf.size());
     for (int id : std::as_const(materialOf))
         if (id != unknown)
-            listed.insert(id);
-    const auto pairKey = [](int a, int b) { return (quint64(quint32(a)) << 32) | quint32(b); };
+            listed.append(id);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
     QHash<quint64, TFoundPrice> prices; // (material, colour number) -> the price
-    {
-        fb::Query q(tr, QStringLiteral("select z.id_mat, c.name, z.zena, z.id_group_color, z.id_group_zena "
-                                       "from SPR_MAT_ZENA z join spr_color_group2 c on c.id_group = z.id_group_color "
-                                       "and c.id_group_zena = z.id_group_zena"));
+    prices.reserve(listed.size() * 4);
+    const auto readPrices = [&](fb::Query &q) {
         q.execute();
         while (q.next()) {
             const int idMat = q.toInt(0);
-            if (!listed.contains(idMat))
+            if (!std::binary_search(listed.cbegin(), listed.cend(), idMat))
                 continue;
-            const auto color = colors.constFind(q.toString(1));
-            if (color == colors.constEnd())
-                continue; // a colour no row names
+            const auto color = groupColors.constFind(pairKey(q.toInt(1), q.toInt(2)));
+            if (color == groupColors.constEnd())
+                continue; // a price group without a name the list has
             // Of several price groups with the name, the first by colour group and price group.
-            const TFoundPrice found{q.toDouble(2), q.toInt(3), q.toInt(4)};
+            const TFoundPrice found{q.toDouble(3), q.toInt(1), q.toInt(2)};
             const auto price = prices.find(pairKey(idMat, *color));
             if (price == prices.end())
                 prices.insert(pairKey(idMat, *color), found);
             else if (std::pair(found.idGroupColor, found.idGroupZena) < std::pair(price->idGroupColor, price->idGroupZena))
                 *price = found;
         }
+    };
+    if (!groupColors.isEmpty() && !listed.isEmpty()) {
+        // All of them: reading a part of the table by the materials' keys
+        // costs more than reading it whole, even for a list of a tenth of
+        // the catalogue.
+        fb::Query q(tr, QStringLiteral("select id_mat, id_group_color, id_group_zena, zena from SPR_MAT_ZENA"));
+        readPrices(q);
     }
     listed = {};
-    colors = {};
     TPricePlan plan;
     plan.results.m_rows = rows;
     plan.lines.m_rows = rows;
@@ -218,31 +238,115 @@ TPriceResultRow TPriceResults::at(qsizetype i) const
     return {row(i), op(i), komment(i)};
 }
 
+namespace {
+
+// The price updates of a load, written a block of rows per statement: one
+// statement a row costs the engine more than the update itself.
+class TPriceUpdates
+{
+public:
+    explicit TPriceUpdates(fb::Transaction &tr)
+        : m_single(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
+                                      "and id_group_color = :id_group_color and id_group_zena = :id_group_zena")),
+          m_tr(tr)
+    {
+        m_pending.reserve(kBlock);
+    }
+
+    void Add(const TPriceLoadLine &line, double zena)
+    {
+        m_pending.push_back({&line, zena});
+        if (m_pending.size() == kBlock)
+            Flush();
+    }
+
+    // Writes what is queued: whole blocks as one statement, the rest a row
+    // at a time.
+    void Flush()
+    {
+        if (m_pending.size() == kBlock) {
+            if (!m_block)
+                prepareBlock();
+            for (int i = 0; i < kBlock; ++i) {
+                const Pending &p = m_pending[size_t(i)];
+                m_block->setParam(m_names[size_t(4 * i)], p.zena);
+                m_block->setParam(m_names[size_t(4 * i + 1)], p.line->idMat);
+                m_block->setParam(m_names[size_t(4 * i + 2)], p.line->idGroupColor);
+                m_block->setParam(m_names[size_t(4 * i + 3)], p.line->idGroupZena);
+            }
+            m_block->execute();
+        } else {
+            for (const Pending &p : m_pending) {
+                m_single.setParam(QStringLiteral("zena"), p.zena);
+                m_single.setParam(QStringLiteral("id_mat"), p.line->idMat);
+                m_single.setParam(QStringLiteral("id_group_color"), p.line->idGroupColor);
+                m_single.setParam(QStringLiteral("id_group_zena"), p.line->idGroupZena);
+                m_single.execute();
+            }
+        }
+        m_pending.clear();
+    }
+
+private:
+    static constexpr int kBlock = 32;
+
+    void prepareBlock()
+    {
+        QString header, body;
+        for (int i = 0; i < kBlock; ++i) {
+            const QString n = QString::number(i);
+            for (const char *prefix : {"z", "m", "c", "g"})
+                m_names.push_back(QLatin1String(prefix) + n);
+            header += QStringLiteral("%1z%2 double precision = :z%2, m%2 integer = :m%2, c%2 integer = :c%2, "
+                                     "g%2 integer = :g%2")
+                          .arg(i == 0 ? QString() : QStringLiteral(", "), n);
+            body += QStringLiteral("update spr_mat_zena set zena = :z%1 where id_mat = :m%1 and id_group_color = :c%1 "
+                                   "and id_group_zena = :g%1; ")
+                        .arg(n);
+        }
+        m_block = std::make_unique<fb::Query>(
+            m_tr, QStringLiteral("execute block (%1) as begin %2end").arg(header, body));
+    }
+
+    struct Pending
+    {
+        const TPriceLoadLine *line;
+        double zena;
+    };
+    fb::Query m_single;
+    fb::Transaction &m_tr;
+    std::unique_ptr<fb::Query> m_block;
+    std::vector<QString> m_names;
+    std::vector<Pending> m_pending;
+};
+
+} // namespace
+
 TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines, const TPriceLoadOptions &options)
 {
     TPriceLoadCount count;
     TUnitOfWork unit(tr);
-    fb::Query update(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
-                                        "and id_group_color = :id_group_color and id_group_zena = :id_group_zena"));
+    // Updates are queued and written before anything else the load does
+    // or throws, so the writes and their errors keep the lines' order.
+    TPriceUpdates update(tr);
     std::unique_ptr<fb::Query> insertMat, insertZena;
     QList<int> priceGroups;
     int nextId = 0;
     for (const TPriceLoadLine &line : lines) {
         const TQXPriceMat &row = lines.row(line);
         const double zena = row.zena * options.koeff;
-        if (!std::isfinite(zena))
+        if (!std::isfinite(zena)) {
+            update.Flush();
             throw TWorkbookError(PriceRowError(row));
+        }
         if (line.kind == TPriceOp::UpdatePrice) {
-            update.setParam(QStringLiteral("zena"), zena);
-            update.setParam(QStringLiteral("id_mat"), line.idMat);
-            update.setParam(QStringLiteral("id_group_color"), line.idGroupColor);
-            update.setParam(QStringLiteral("id_group_zena"), line.idGroupZena);
-            update.execute();
+            update.Add(line, zena);
             ++count.updated;
             continue;
         }
         if (line.kind != TPriceOp::NewMaterial || !options.loadNew)
             continue;
+        update.Flush();
         if (!insertMat) {
             insertMat = std::make_unique<fb::Query>(
                 tr, QStringLiteral("insert into spr_mat (id_mat, art, name, unit, id_pred, id_group, id_val, koeff, "
@@ -281,6 +385,7 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
         }
         ++count.created;
     }
+    update.Flush();
     unit.Commit();
     return count;
 }

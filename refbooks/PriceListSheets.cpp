@@ -300,7 +300,7 @@ private:
             m_inCell = true;
             m_skip = m_column >= m_walk.columns;
             m_type = typeOf(a.value(QLatin1String("t")));
-            m_value.clear();
+            m_value.resize(0); // keeps its buffer for the next cell
             m_hasFormula = m_hasValue = m_inline = false;
         } else if (m_inCell) {
             if (name == u"v")
@@ -358,13 +358,13 @@ private:
             return;
         } else if (m_inline || m_type != TType::Number) {
             cell.kind = TCellKind::Text;
-            cell.text = m_value;
+            cell.text = QStringView(m_value).toString();
         } else {
             bool ok = false;
             cell.number = m_value.toDouble(&ok);
             cell.kind = ok ? TCellKind::Number : TCellKind::Text;
             if (!ok)
-                cell.text = m_value;
+                cell.text = QStringView(m_value).toString();
         }
         if (m_walk.cell)
             m_walk.cell(cell);

@@ -233,3 +233,31 @@ TEST(PriceListReader, ASavedNameKeepsAnExcelExtension)
     for (const Case &c : cases)
         EXPECT_EQ(PriceListFileName(QString::fromUtf8(c.typed), c.xlsx), QString::fromUtf8(c.saved)) << c.typed;
 }
+
+// Each cell's text is its own, whatever the cells before it held: long
+// texts, numbers in text columns and empty cells follow one another.
+TEST(PriceListReader, EachCellKeepsItsOwnText)
+{
+    const QString longArt(200, QLatin1Char('A'));
+    const QString longColor(100, QChar(0x0426));
+    QByteArray rows = SheetRow(1, kCaptions);
+    rows += SheetRow(2, {TextCell(longArt), TextCell(QStringLiteral("Рама")), TextCell(QStringLiteral("Белый")),
+                         TextCell(QStringLiteral("м")), NumberCell("1"), TextCell(QStringLiteral("руб")), NumberCell("10")});
+    rows += SheetRow(3, {NumberCell("12345"), TextCell(QStringLiteral("Б")), TextCell(longColor), {},
+                         TextCell(QStringLiteral("2")), TextCell(QStringLiteral("руб")), NumberCell("3.5")});
+    rows += SheetRow(4, {TextCell(QStringLiteral("P")), {}, TextCell(QStringLiteral("Белый")), TextCell(QStringLiteral("шт")),
+                         {}, {}, TextCell(QStringLiteral("7,25"))});
+    QTemporaryDir dir;
+    const TPriceListRead read = LoadPriceListXls(save(dir, QStringLiteral("texts.xlsx"), XlsxWithSheetData(rows)));
+    EXPECT_TRUE(read.messages.isEmpty());
+    const TQXPriceMatArr expected{
+        {longArt, QStringLiteral("Рама"), QStringLiteral("Белый"), QStringLiteral("м"), 1, QStringLiteral("руб"), 10},
+        {QStringLiteral("12345"), QStringLiteral("Б"), longColor, {}, 2, QStringLiteral("руб"), 3.5},
+        {QStringLiteral("P"), {}, QStringLiteral("Белый"), QStringLiteral("шт"), 0, {}, 7.25},
+    };
+    ASSERT_EQ(read.rows.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read.rows[i], expected[i]) << "row " << i + 2;
+        EXPECT_EQ(read.rows[i].art.size(), expected[i].art.size()) << "row " << i + 2;
+    }
+}

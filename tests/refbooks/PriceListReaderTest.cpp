@@ -261,3 +261,49 @@ TEST(PriceListReader, EachCellKeepsItsOwnText)
         EXPECT_EQ(read.rows[i].art.size(), expected[i].art.size()) << "row " << i + 2;
     }
 }
+
+// The shared texts part: a text in several runs with a reading hint is the
+// runs' text, an empty part has no texts, and a damaged part or one with a
+// document type declaration is refused by name.
+TEST(PriceListReader, SharedTextsAreReadOrTheirPartRefused)
+{
+    const QByteArray row = SheetRow(1, kCaptions) + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>"
+                                                    "<c r=\"C2\" t=\"s\"><v>2</v></c><c r=\"E2\"><v>1</v></c>"
+                                                    "<c r=\"G2\"><v>5</v></c></row>";
+    const QByteArray sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    struct Case
+    {
+        const char *what;
+        QByteArray part;
+        std::optional<MsgId> refusal; // none: read
+        QString refusedPart;
+    };
+    const QList<Case> cases{
+        {"runs and a hint", sst + "<si><r><t>P-</t></r><r><t>1</t></r><rPh><t>пэ</t></rPh></si>"
+                                  "<si><t>Рама</t></si><si><t xml:space=\"preserve\">Белый</t></si></sst>",
+         {}, {}},
+        {"an empty part", {}, MsgId::PriceListSheetNoString, {}},
+        {"a part cut short", sst + "<si><t>P-1</t></si><si><t>Ра", MsgId::PriceListPartDamaged, QStringLiteral("sharedStrings")},
+        {"a document type", "<!DOCTYPE sst [<!ENTITY a \"aaaa\">]>" + sst + "<si><t>&a;</t></si></sst>", MsgId::PriceListPartDtd,
+         QStringLiteral("sharedStrings")},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = save(dir, QStringLiteral("shared.xlsx"), XlsxWithSharedStrings(row, c.part));
+        if (!c.refusal) {
+            const TPriceListRead read = LoadPriceListXls(path);
+            EXPECT_TRUE(read.messages.isEmpty());
+            EXPECT_EQ(read.rows, (TQXPriceMatArr{{QStringLiteral("P-1"), QStringLiteral("Рама"), QStringLiteral("Белый"), {}, 1, {}, 5}}));
+            continue;
+        }
+        const QString expected = *c.refusal == MsgId::PriceListSheetNoString ? msgFormat(*c.refusal, QStringLiteral("Прайс"))
+                                                                             : msgFormat(*c.refusal, c.refusedPart, path);
+        try {
+            LoadPriceListXls(path);
+            ADD_FAILURE() << "read";
+        } catch (const TWorkbookError &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), expected);
+        }
+    }
+}

@@ -173,8 +173,8 @@ TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
     };
     if (!groupColors.isEmpty() && !listed.isEmpty()) {
         // All of them: reading a part of the table by the materials' keys
-        // costs more than reading it whole, even for a list of a tenth of
-        // the catalogue.
+        // costs as much as reading it whole for a list of a twentieth of
+        // the catalogue, and four times as much for a quarter.
         fb::Query q(tr, QStringLiteral("select id_mat, id_group_color, id_group_zena, zena from SPR_MAT_ZENA"));
         readPrices(q);
     }

@@ -7,7 +7,8 @@
 //   the window shown and painted (target: under 0.3 s);
 // - a price list of 50,000 rows loaded: the workbook read (as .xlsx and as
 //   the Excel 97-2003 .xls the book writes by default), every row matched
-//   and every price written in one unit of work (target: under 5 s);
+//   and every price written in one unit of work (target: under 5 s), each
+//   round told apart, the first one first;
 // - the reference cache read again after it.
 // Without a display the windows are painted offscreen.
 
@@ -33,8 +34,11 @@
 #include <QDate>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,26 +78,33 @@ void BM_OpenMaterialsBook(benchmark::State &state)
 }
 BENCHMARK(BM_OpenMaterialsBook)->Unit(benchmark::kMillisecond);
 
-void loadPriceList(benchmark::State &state, const QString &fileName)
+// Each round of each load by its file, the first one first: the first
+// round of a file pays for what is read or built the first time.
+std::map<std::string, std::vector<double>> g_rounds;
+
+void loadPriceList(benchmark::State &state, const QString &fileName, const std::string &name)
 {
     int updated = 0;
+    std::vector<double> &rounds = g_rounds[name];
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const TPriceListRead read = LoadPriceListXls(fileName);
         const TPricePlan plan = PlanPriceLoad(g_data->IBTransaction1, read.rows);
         updated = ApplyPriceLoad(g_data->IBTransaction1, plan.lines, TPriceLoadOptions{}).updated;
+        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["prices_updated"] = updated;
 }
 
 void BM_LoadPriceList(benchmark::State &state)
 {
-    loadPriceList(state, g_priceList);
+    loadPriceList(state, g_priceList, ".xlsx");
 }
 BENCHMARK(BM_LoadPriceList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadPriceListXls(benchmark::State &state)
 {
-    loadPriceList(state, g_priceListXls);
+    loadPriceList(state, g_priceListXls, ".xls");
 }
 BENCHMARK(BM_LoadPriceListXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -121,7 +132,7 @@ void BM_LoadPriceListRows(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     const QString &fileName = g_growthLists.at(rows);
-    loadPriceList(state, fileName);
+    loadPriceList(state, fileName, ".xlsx of " + std::to_string(rows) + " rows");
     // Once more, untimed, for the memory it holds.
     const qint64 peak = exchangetest::PeakGrowth([&] {
         const TPriceListRead read = LoadPriceListXls(fileName);
@@ -226,6 +237,15 @@ int main(int argc, char **argv)
             std::printf("price list of %d rows loaded from %s: %.2f s (%.0f rows a second), %.2f of the %.0f s target\n",
                         kPriceRows, format, load->second, kPriceRows / load->second, load->second / kLoadTarget,
                         kLoadTarget);
+    }
+    for (const char *name : {".xlsx", ".xls"}) {
+        const auto rounds = g_rounds.find(name);
+        if (rounds == g_rounds.end())
+            continue;
+        std::printf("price list of %d rows loaded from %s, each round: ", kPriceRows, name);
+        for (double round : rounds->second)
+            std::printf("%.2f ", round);
+        std::printf("s (the first one first)\n");
     }
     const auto read = summary.median.find("BM_ReadPriceList/iterations:3");
     if (read != summary.median.end())

@@ -29,7 +29,7 @@ namespace {
 class TResultModel : public QAbstractTableModel
 {
 public:
-    TResultModel(const QList<TPriceResultRow> &rows, QObject *parent) : QAbstractTableModel(parent), m_rows(rows) {}
+    TResultModel(const TPriceResults &rows, QObject *parent) : QAbstractTableModel(parent), m_rows(rows) {}
 
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 10; }
@@ -63,12 +63,12 @@ public:
     }
 
 private:
-    QList<TPriceResultRow> m_rows;
+    TPriceResults m_rows;
 };
 
 } // namespace
 
-TFrmImportMatResult::TFrmImportMatResult(TFrmData &data, const QList<TPriceResultRow> &results, const ComboItems &groups,
+TFrmImportMatResult::TFrmImportMatResult(TFrmData &data, const TPriceResults &results, const ComboItems &groups,
                                          int idGroup, int idPred, QWidget *parent)
     : TMyForm(parent), m_data(data)
 {

@@ -22,7 +22,7 @@ class TFrmImportMatResult : public TMyForm
 public:
     // `groups`: the materials book's tree as (indented name, id) in tree
     // order; `idGroup` and `idPred` are preset.
-    TFrmImportMatResult(TFrmData &data, const QList<TPriceResultRow> &results, const ComboItems &groups, int idGroup,
+    TFrmImportMatResult(TFrmData &data, const TPriceResults &results, const ComboItems &groups, int idGroup,
                         int idPred, QWidget *parent = nullptr);
 
     QTabWidget *Pages;

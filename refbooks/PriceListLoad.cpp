@@ -8,9 +8,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,119 +83,270 @@ TQXPriceMatArr CollectPriceRows(fb::Transaction &tr, const QList<TPriceSource> &
 TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
 {
     // Articles and prices are read once: a price list may hold every
-    // material of the catalogue. The list's articles first, so that only
-    // their materials' prices are kept.
-    QHash<QString, int> articles;
-    articles.reserve(rows.size() / 4 + 1);
+    // material of the catalogue. The list's articles and colours are
+    // numbered first, so that only their materials' prices are kept, under
+    // keys of two numbers.
     constexpr int unknown = std::numeric_limits<int>::min();
-    for (const TQXPriceMat &row : rows)
-        articles.insert(row.art, unknown);
+    QHash<QString, int> articles; // article -> its number
+    QList<int> materialOf;        // by article number: the material, or unknown
+    QHash<QString, int> colors;   // colour -> its number
+    QList<int> rowArticle(rows.size()), rowColor(rows.size());
+    articles.reserve(rows.size() / 4 + 1);
+    {
+        const QString *lastArt = nullptr;
+        int lastIndex = -1;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const TQXPriceMat &row = rows.at(i);
+            // A material's rows follow each other.
+            if (!lastArt || row.art != *lastArt) {
+                const auto article = articles.constFind(row.art);
+                if (article != articles.constEnd()) {
+                    lastIndex = *article;
+                } else {
+                    lastIndex = int(materialOf.size());
+                    articles.insert(row.art, lastIndex);
+                    materialOf.append(unknown);
+                }
+                lastArt = &row.art;
+            }
+            rowArticle[i] = lastIndex;
+            const auto color = colors.constFind(row.color);
+            rowColor[i] = color != colors.constEnd() ? *color : int(colors.size());
+            if (color == colors.constEnd())
+                colors.insert(row.color, rowColor[i]);
+        }
+    }
     {
         fb::Query q(tr, QStringLiteral("select art, id_mat from spr_mat where art is not null"));
         q.execute();
         while (q.next()) {
-            const auto article = articles.find(q.toString(0));
-            if (article == articles.end())
+            const auto article = articles.constFind(q.toString(0));
+            if (article == articles.constEnd())
                 continue;
             // Of several materials with the article, the one with the lowest key.
             const int id = q.toInt(1);
-            if (*article == unknown || id < *article)
-                *article = id;
+            int &material = materialOf[*article];
+            if (material == unknown || id < material)
+                material = id;
         }
     }
-    QSet<int> listed;
-    for (auto it = articles.begin(); it != articles.end();) {
-        if (*it == unknown) {
-            it = articles.erase(it);
-        } else {
-            listed.insert(*it);
-            ++it;
-        }
-    }
-    QHash<QPair<int, QString>, TFoundPrice> prices;
+    articles = {};
+    const auto pairKey = [](int a, int b) { return (quint64(quint32(a)) << 32) | quint32(b); };
+    // The price groups whose names the list has, by their keys.
+    QHash<quint64, int> groupColors; // (colour group, price group) -> colour number
     {
-        fb::Query q(tr, QStringLiteral("select z.id_mat, c.name, z.zena, z.id_group_color, z.id_group_zena "
-                                       "from SPR_MAT_ZENA z join spr_color_group2 c on c.id_group = z.id_group_color "
-                                       "and c.id_group_zena = z.id_group_zena"));
+        fb::Query q(tr, QStringLiteral("select id_group, id_group_zena, name from spr_color_group2"));
+        q.execute();
+        while (q.next()) {
+            const auto color = colors.constFind(q.toString(2));
+            if (color != colors.constEnd())
+                groupColors.insert(pairKey(q.toInt(0), q.toInt(1)), *color);
+        }
+    }
+    colors = {};
+    QList<int> listed;
+    listed.reserve(materialOf.size());
+    for (int id : std::as_const(materialOf))
+        if (id != unknown)
+            listed.append(id);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    QHash<quint64, TFoundPrice> prices; // (material, colour number) -> the price
+    prices.reserve(listed.size() * 4);
+    const auto readPrices = [&](fb::Query &q) {
         q.execute();
         while (q.next()) {
             const int idMat = q.toInt(0);
-            if (!listed.contains(idMat))
+            if (!std::binary_search(listed.cbegin(), listed.cend(), idMat))
                 continue;
+            const auto color = groupColors.constFind(pairKey(q.toInt(1), q.toInt(2)));
+            if (color == groupColors.constEnd())
+                continue; // a price group without a name the list has
             // Of several price groups with the name, the first by colour group and price group.
-            const TFoundPrice found{q.toDouble(2), q.toInt(3), q.toInt(4)};
-            const QPair<int, QString> key{idMat, q.toString(1)};
-            const auto price = prices.find(key);
+            const TFoundPrice found{q.toDouble(3), q.toInt(1), q.toInt(2)};
+            const auto price = prices.find(pairKey(idMat, *color));
             if (price == prices.end())
-                prices.insert(key, found);
+                prices.insert(pairKey(idMat, *color), found);
             else if (std::pair(found.idGroupColor, found.idGroupZena) < std::pair(price->idGroupColor, price->idGroupZena))
                 *price = found;
         }
+    };
+    if (!groupColors.isEmpty() && !listed.isEmpty()) {
+        // All of them: reading a part of the table by the materials' keys
+        // costs as much as reading it whole for a list of a twentieth of
+        // the catalogue, and four times as much for a quarter.
+        fb::Query q(tr, QStringLiteral("select id_mat, id_group_color, id_group_zena, zena from SPR_MAT_ZENA"));
+        readPrices(q);
     }
+    listed = {};
     TPricePlan plan;
-    plan.results.reserve(rows.size());
-    QString lastArt;
+    plan.results.m_rows = rows;
+    plan.lines.m_rows = rows;
+    plan.results.m_marks.reserve(rows.size());
     // The row (from 1) that first named each article and colour.
-    QHash<QPair<QString, QString>, int> named;
-    for (const TQXPriceMat &row : rows) {
-        TPriceResultRow result{row, TPriceOp::UpdatePrice, {}};
-        const bool another = row.art != lastArt;
-        const int first = named.value({row.art, row.color});
+    QHash<quint64, int> named;
+    named.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int source = int(i);
+        TPriceResults::Mark mark;
+        // The first row is another article unless its article is empty.
+        const bool another = i == 0 ? !rows.at(0).art.isEmpty() : rowArticle[i] != rowArticle[i - 1];
+        int &firstNamed = named[pairKey(rowArticle[i], rowColor[i])];
+        const int first = firstNamed;
         if (first == 0)
-            named.insert({row.art, row.color}, int(plan.results.size()) + 1);
-        const auto article = articles.constFind(row.art);
-        if (article == articles.constEnd()) {
-            result.op = TPriceOp::NewMaterial;
-            result.komment = msg(MsgId::MaterialsNoArticle);
+            firstNamed = source + 1;
+        mark.first = first;
+        const int idMat = materialOf[rowArticle[i]];
+        if (idMat == unknown) {
+            mark.op = TPriceOp::NewMaterial;
             if (another)
-                plan.lines.append({TPriceOp::NewMaterial, 0, row, 0, 0});
+                plan.lines.m_lines.append({TPriceOp::NewMaterial, 0, 0, 0, source});
         } else {
-            const auto price = prices.constFind({article.value(), row.color});
+            const auto price = prices.constFind(pairKey(idMat, rowColor[i]));
             if (price == prices.constEnd()) {
-                result.op = TPriceOp::NoColor;
-                result.komment = msg(MsgId::MaterialsNoColor);
+                mark.op = TPriceOp::NoColor;
                 if (another)
-                    plan.lines.append({TPriceOp::NoColor, article.value(), row, 0, 0});
-            } else if (first > 0) {
-                // The first row's price is loaded, as for a new material.
-                result.komment = msgFormat(MsgId::PriceListRepeatNotLoaded, first);
+                    plan.lines.m_lines.append({TPriceOp::NoColor, idMat, 0, 0, source});
             } else {
-                result.komment = msg(MsgId::MaterialsOldPrice) + QLatin1Char(' ') + priceText(price->zena);
-                plan.lines.append({TPriceOp::UpdatePrice, article.value(), row, price->idGroupColor, price->idGroupZena});
+                mark.oldPrice = price->zena;
+                // A repeat: the first row's price is loaded, as for a new material.
+                if (first == 0)
+                    plan.lines.m_lines.append({TPriceOp::UpdatePrice, idMat, price->idGroupColor, price->idGroupZena, source});
             }
         }
-        if (first > 0 && result.op != TPriceOp::UpdatePrice)
-            result.komment = msgFormat(MsgId::PriceListRepeat, first);
-        lastArt = row.art;
-        plan.results.append(result);
+        plan.results.m_marks.append(mark);
     }
+    plan.lines.m_lines.squeeze();
     return plan;
 }
 
-TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> &lines, const TPriceLoadOptions &options)
+QString TPriceResults::komment(qsizetype i) const
+{
+    const Mark &mark = m_marks.at(i);
+    if (mark.op != TPriceOp::UpdatePrice) {
+        if (mark.first > 0)
+            return msgFormat(MsgId::PriceListRepeat, mark.first);
+        return msg(mark.op == TPriceOp::NewMaterial ? MsgId::MaterialsNoArticle : MsgId::MaterialsNoColor);
+    }
+    if (mark.first > 0)
+        return msgFormat(MsgId::PriceListRepeatNotLoaded, mark.first);
+    return msg(MsgId::MaterialsOldPrice) + QLatin1Char(' ') + priceText(mark.oldPrice);
+}
+
+TPriceResultRow TPriceResults::at(qsizetype i) const
+{
+    return {row(i), op(i), komment(i)};
+}
+
+namespace {
+
+// The price updates of a load, written a block of rows per statement: one
+// statement a row costs the engine more than the update itself.
+class TPriceUpdates
+{
+public:
+    explicit TPriceUpdates(fb::Transaction &tr)
+        : m_single(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
+                                      "and id_group_color = :id_group_color and id_group_zena = :id_group_zena")),
+          m_tr(tr)
+    {
+        m_pending.reserve(kBlock);
+    }
+
+    void Add(const TPriceLoadLine &line, double zena)
+    {
+        m_pending.push_back({&line, zena});
+        if (m_pending.size() == kBlock)
+            Flush();
+    }
+
+    // Writes what is queued: whole blocks as one statement, the rest a row
+    // at a time.
+    void Flush()
+    {
+        if (m_pending.size() == kBlock) {
+            if (!m_block)
+                prepareBlock();
+            for (int i = 0; i < kBlock; ++i) {
+                const Pending &p = m_pending[size_t(i)];
+                m_block->setParam(m_names[size_t(4 * i)], p.zena);
+                m_block->setParam(m_names[size_t(4 * i + 1)], p.line->idMat);
+                m_block->setParam(m_names[size_t(4 * i + 2)], p.line->idGroupColor);
+                m_block->setParam(m_names[size_t(4 * i + 3)], p.line->idGroupZena);
+            }
+            m_block->execute();
+        } else {
+            for (const Pending &p : m_pending) {
+                m_single.setParam(QStringLiteral("zena"), p.zena);
+                m_single.setParam(QStringLiteral("id_mat"), p.line->idMat);
+                m_single.setParam(QStringLiteral("id_group_color"), p.line->idGroupColor);
+                m_single.setParam(QStringLiteral("id_group_zena"), p.line->idGroupZena);
+                m_single.execute();
+            }
+        }
+        m_pending.clear();
+    }
+
+private:
+    static constexpr int kBlock = 32;
+
+    void prepareBlock()
+    {
+        QString header, body;
+        for (int i = 0; i < kBlock; ++i) {
+            const QString n = QString::number(i);
+            for (const char *prefix : {"z", "m", "c", "g"})
+                m_names.push_back(QLatin1String(prefix) + n);
+            header += QStringLiteral("%1z%2 double precision = :z%2, m%2 integer = :m%2, c%2 integer = :c%2, "
+                                     "g%2 integer = :g%2")
+                          .arg(i == 0 ? QString() : QStringLiteral(", "), n);
+            body += QStringLiteral("update spr_mat_zena set zena = :z%1 where id_mat = :m%1 and id_group_color = :c%1 "
+                                   "and id_group_zena = :g%1; ")
+                        .arg(n);
+        }
+        m_block = std::make_unique<fb::Query>(
+            m_tr, QStringLiteral("execute block (%1) as begin %2end").arg(header, body));
+    }
+
+    struct Pending
+    {
+        const TPriceLoadLine *line;
+        double zena;
+    };
+    fb::Query m_single;
+    fb::Transaction &m_tr;
+    std::unique_ptr<fb::Query> m_block;
+    std::vector<QString> m_names;
+    std::vector<Pending> m_pending;
+};
+
+} // namespace
+
+TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines, const TPriceLoadOptions &options)
 {
     TPriceLoadCount count;
     TUnitOfWork unit(tr);
-    fb::Query update(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
-                                        "and id_group_color = :id_group_color and id_group_zena = :id_group_zena"));
+    // Updates are queued and written before anything else the load does
+    // or throws, so the writes and their errors keep the lines' order.
+    TPriceUpdates update(tr);
     std::unique_ptr<fb::Query> insertMat, insertZena;
     QList<int> priceGroups;
     int nextId = 0;
     for (const TPriceLoadLine &line : lines) {
-        const double zena = line.row.zena * options.koeff;
-        if (!std::isfinite(zena))
-            throw TWorkbookError(PriceRowError(line.row));
+        const TQXPriceMat &row = lines.row(line);
+        const double zena = row.zena * options.koeff;
+        if (!std::isfinite(zena)) {
+            update.Flush();
+            throw TWorkbookError(PriceRowError(row));
+        }
         if (line.kind == TPriceOp::UpdatePrice) {
-            update.setParam(QStringLiteral("zena"), zena);
-            update.setParam(QStringLiteral("id_mat"), line.idMat);
-            update.setParam(QStringLiteral("id_group_color"), line.idGroupColor);
-            update.setParam(QStringLiteral("id_group_zena"), line.idGroupZena);
-            update.execute();
+            update.Add(line, zena);
             ++count.updated;
             continue;
         }
         if (line.kind != TPriceOp::NewMaterial || !options.loadNew)
             continue;
+        update.Flush();
         if (!insertMat) {
             insertMat = std::make_unique<fb::Query>(
                 tr, QStringLiteral("insert into spr_mat (id_mat, art, name, unit, id_pred, id_group, id_val, koeff, "
@@ -213,13 +366,13 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> 
         }
         const int id = nextId++;
         insertMat->setParam(QStringLiteral("id_mat"), id);
-        insertMat->setParam(QStringLiteral("art"), line.row.art);
-        insertMat->setParam(QStringLiteral("name"), line.row.name);
-        insertMat->setParam(QStringLiteral("unit"), line.row.unit);
+        insertMat->setParam(QStringLiteral("art"), row.art);
+        insertMat->setParam(QStringLiteral("name"), row.name);
+        insertMat->setParam(QStringLiteral("unit"), row.unit);
         insertMat->setParam(QStringLiteral("id_pred"), options.idPred);
         insertMat->setParam(QStringLiteral("id_group"), options.idGroup);
         insertMat->setParam(QStringLiteral("id_val"), options.idVal);
-        insertMat->setParam(QStringLiteral("koeff"), line.row.koeff);
+        insertMat->setParam(QStringLiteral("koeff"), row.koeff);
         insertMat->setParam(QStringLiteral("id_group_color"), options.idGroupColor);
         insertMat->setParam(QStringLiteral("zena"), zena);
         insertMat->execute();
@@ -232,6 +385,7 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> 
         }
         ++count.created;
     }
+    update.Flush();
     unit.Commit();
     return count;
 }

@@ -14,6 +14,8 @@ class Transaction;
 }
 
 // A material of the book's list, as the price list writes it.
+struct TPricePlan;
+
 struct TPriceSource
 {
     int idMat = 0;
@@ -32,6 +34,7 @@ TQXPriceMatArr CollectPriceRows(fb::Transaction &tr, const QList<TPriceSource> &
 // The operation a file row plans.
 enum class TPriceOp { NewMaterial = 1, NoColor = 2, UpdatePrice = 3 };
 
+// A file row as the result window shows it.
 struct TPriceResultRow
 {
     TQXPriceMat row;
@@ -39,19 +42,65 @@ struct TPriceResultRow
     QString komment;
 };
 
+// What a plan says of each file row, in the file's order: the rows
+// themselves are the read rows (shared, not copied), each with its
+// operation, the row that first named its article and colour, and the
+// price it replaces; a row's comment is made when it is asked for.
+class TPriceResults
+{
+public:
+    qsizetype size() const { return m_marks.size(); }
+    bool isEmpty() const { return m_marks.isEmpty(); }
+    TPriceResultRow at(qsizetype i) const;
+    const TQXPriceMat &row(qsizetype i) const { return m_rows.at(i); }
+    TPriceOp op(qsizetype i) const { return m_marks.at(i).op; }
+    QString komment(qsizetype i) const;
+
+private:
+    friend TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows);
+    struct Mark
+    {
+        TPriceOp op = TPriceOp::UpdatePrice;
+        int first = 0; // the row (from 1) that named the article and colour before, or 0
+        double oldPrice = 0;
+    };
+    TQXPriceMatArr m_rows;
+    QList<Mark> m_marks;
+};
+
+// A write of the plan: keys and the file row it takes its values from.
 struct TPriceLoadLine
 {
     TPriceOp kind = TPriceOp::UpdatePrice;
     int idMat = 0;
-    TQXPriceMat row;
     int idGroupColor = 0;
     int idGroupZena = 0;
+    int source = 0; // the file row, from 0
+};
+
+// The writes of a plan, in the file's order, with the rows they take
+// their values from (shared with the read rows).
+class TPriceLoadLines
+{
+public:
+    qsizetype size() const { return m_lines.size(); }
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    const TPriceLoadLine &first() const { return m_lines.first(); }
+    const TPriceLoadLine &at(qsizetype i) const { return m_lines.at(i); }
+    auto begin() const { return m_lines.cbegin(); }
+    auto end() const { return m_lines.cend(); }
+    const TQXPriceMat &row(const TPriceLoadLine &line) const { return m_rows.at(line.source); }
+
+private:
+    friend TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows);
+    TQXPriceMatArr m_rows;
+    QList<TPriceLoadLine> m_lines;
 };
 
 struct TPricePlan
 {
-    QList<TPriceResultRow> results;
-    QList<TPriceLoadLine> lines;
+    TPriceResults results;
+    TPriceLoadLines lines;
 };
 
 // Matches each row's article to a material (the one with the lowest key
@@ -80,7 +129,7 @@ struct TPriceLoadCount
 
 // Writes the plan: updated prices and, when asked, new materials with one
 // price per price group of the chosen colour group. All of it or nothing.
-TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const QList<TPriceLoadLine> &lines, const TPriceLoadOptions &options);
+TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines, const TPriceLoadOptions &options);
 
 // The caption of an operation: "Новый материал", "Обновить материал",
 // "Обновить материал и цену".

@@ -120,19 +120,27 @@ void parsePart(const QByteArray &data, const QString &part, const QString &book,
         xmlFailed(guard, part, book);
 }
 
-QStringList sharedStrings(const QByteArray &data, const QString &book)
+// The shared texts, parsed as the part is unpacked, each kept at its own
+// size; none when the workbook has no such part or it is empty.
+QStringList sharedStrings(QuaZip &zip, const QString &book)
 {
     QStringList strings;
-    if (data.isEmpty())
-        return strings; // a workbook without shared texts
+    const QString part = QStringLiteral("xl/sharedStrings.xml");
+    const QString label = QStringLiteral("sharedStrings");
+    if (!selectPart(zip, part))
+        return strings;
+    QXmlStreamReader xml;
+    xmlguard::Guard guard(kMaxPartBytes);
     bool inItem = false, inText = false, inPhonetic = false;
     QString text;
-    parsePart(data, QStringLiteral("sharedStrings"), book, [&](QXmlStreamReader &xml) {
+    qint64 fed = 0;
+    bool xmlOk = true;
+    const auto token = [&] {
         switch (xml.tokenType()) {
         case QXmlStreamReader::StartElement:
             if (xml.name() == u"si") {
                 inItem = true;
-                text.clear();
+                text.resize(0);
             } else if (xml.name() == u"t") {
                 inText = inItem;
             } else if (xml.name() == u"rPh") {
@@ -145,7 +153,7 @@ QStringList sharedStrings(const QByteArray &data, const QString &book)
             break;
         case QXmlStreamReader::EndElement:
             if (xml.name() == u"si") {
-                strings.append(text);
+                strings.append(QStringView(text).toString());
                 inItem = false;
             } else if (xml.name() == u"t") {
                 inText = false;
@@ -156,7 +164,25 @@ QStringList sharedStrings(const QByteArray &data, const QString &book)
         default:
             break;
         }
+    };
+    const zipguard::Result result = zipguard::ReadCurrent(zip, {}, {kMaxPartBytes}, [&](const char *data, qint64 size) {
+        fed += size;
+        xml.addData(QByteArray(data, size));
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!guard.Check(xml))
+                return xmlOk = false;
+            token();
+        }
+        xmlOk = !xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        return xmlOk;
     });
+    if (xmlOk)
+        checkZip(result, part, book);
+    if (fed == 0)
+        return {}; // an empty part: no shared texts
+    if (xml.hasError())
+        xmlFailed(guard, label, book);
     return strings;
 }
 
@@ -300,7 +326,7 @@ private:
             m_inCell = true;
             m_skip = m_column >= m_walk.columns;
             m_type = typeOf(a.value(QLatin1String("t")));
-            m_value.clear();
+            m_value.resize(0); // keeps its buffer for the next cell
             m_hasFormula = m_hasValue = m_inline = false;
         } else if (m_inCell) {
             if (name == u"v")
@@ -358,13 +384,13 @@ private:
             return;
         } else if (m_inline || m_type != TType::Number) {
             cell.kind = TCellKind::Text;
-            cell.text = m_value;
+            cell.text = QStringView(m_value).toString();
         } else {
             bool ok = false;
             cell.number = m_value.toDouble(&ok);
             cell.kind = ok ? TCellKind::Number : TCellKind::Text;
             if (!ok)
-                cell.text = m_value;
+                cell.text = QStringView(m_value).toString();
         }
         if (m_walk.cell)
             m_walk.cell(cell);
@@ -409,7 +435,7 @@ void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, co
         total += size;
     }
     TProgress progress(control, total);
-    const QStringList strings = sharedStrings(readPart(zip, QStringLiteral("xl/sharedStrings.xml"), false, name), name);
+    const QStringList strings = sharedStrings(zip, name);
     progress.Add(stringsSize);
     for (const auto &sheet : std::as_const(sheets)) {
         if (walk.begin)

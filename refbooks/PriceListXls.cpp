@@ -123,6 +123,10 @@ private:
         bool caption = false;
         bool uncomputed = false;
         for (int c = 0; c < kColumns; ++c) {
+            if ((c == 4 || c == 6) && cells[size_t(c)].kind == TCellKind::Number) {
+                empty = false; // a number is neither empty nor a caption
+                continue;
+            }
             texts[size_t(c)] = cellText(cells[size_t(c)]);
             const QString text = texts[size_t(c)].trimmed();
             uncomputed = uncomputed || cells[size_t(c)].kind == TCellKind::Uncomputed;

@@ -51,8 +51,20 @@ QByteArray XlsxWithSheetData(const QByteArray &rows, int level)
 
 QByteArray XlsxWithSheet(const QByteArray &sheet, int level)
 {
+    return XlsxWithParts(sheet, {}, level);
+}
+
+QByteArray XlsxWithSharedStrings(const QByteArray &rows, const QByteArray &sharedStrings)
+{
+    return XlsxWithParts("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                             rows + "</sheetData></worksheet>",
+                         {{QStringLiteral("xl/sharedStrings.xml"), sharedStrings}}, 9);
+}
+
+QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level)
+{
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    const QList<QPair<QString, QByteArray>> parts{
+    QList<QPair<QString, QByteArray>> parts{
         {QStringLiteral("xl/workbook.xml"),
          "<workbook " + ns +
              " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
@@ -63,6 +75,7 @@ QByteArray XlsxWithSheet(const QByteArray &sheet, int level)
          " Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
     };
+    parts += more;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QuaZip zip(&buffer);

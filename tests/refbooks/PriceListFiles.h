@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,10 @@ void WriteXlsxWithOpenpyxl(const QString &file, const QString &sheets);
 QByteArray XlsxWithSheetData(const QByteArray &rows, int level = 9);
 // The same with the sheet's whole XML.
 QByteArray XlsxWithSheet(const QByteArray &sheet, int level = 9);
+// The same with further parts (name, bytes).
+QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level = 9);
+// An .xlsx whose <sheetData> holds `rows` and whose shared texts part holds `sharedStrings`.
+QByteArray XlsxWithSharedStrings(const QByteArray &rows, const QByteArray &sharedStrings);
 
 // A row of the sheet from its cells' XML; Cell* make the usual ones.
 QByteArray SheetRow(int row, const QList<QByteArray> &cells);

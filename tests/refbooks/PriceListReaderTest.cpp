@@ -233,3 +233,77 @@ TEST(PriceListReader, ASavedNameKeepsAnExcelExtension)
     for (const Case &c : cases)
         EXPECT_EQ(PriceListFileName(QString::fromUtf8(c.typed), c.xlsx), QString::fromUtf8(c.saved)) << c.typed;
 }
+
+// Each cell's text is its own, whatever the cells before it held: long
+// texts, numbers in text columns and empty cells follow one another.
+TEST(PriceListReader, EachCellKeepsItsOwnText)
+{
+    const QString longArt(200, QLatin1Char('A'));
+    const QString longColor(100, QChar(0x0426));
+    QByteArray rows = SheetRow(1, kCaptions);
+    rows += SheetRow(2, {TextCell(longArt), TextCell(QStringLiteral("Рама")), TextCell(QStringLiteral("Белый")),
+                         TextCell(QStringLiteral("м")), NumberCell("1"), TextCell(QStringLiteral("руб")), NumberCell("10")});
+    rows += SheetRow(3, {NumberCell("12345"), TextCell(QStringLiteral("Б")), TextCell(longColor), {},
+                         TextCell(QStringLiteral("2")), TextCell(QStringLiteral("руб")), NumberCell("3.5")});
+    rows += SheetRow(4, {TextCell(QStringLiteral("P")), {}, TextCell(QStringLiteral("Белый")), TextCell(QStringLiteral("шт")),
+                         {}, {}, TextCell(QStringLiteral("7,25"))});
+    QTemporaryDir dir;
+    const TPriceListRead read = LoadPriceListXls(save(dir, QStringLiteral("texts.xlsx"), XlsxWithSheetData(rows)));
+    EXPECT_TRUE(read.messages.isEmpty());
+    const TQXPriceMatArr expected{
+        {longArt, QStringLiteral("Рама"), QStringLiteral("Белый"), QStringLiteral("м"), 1, QStringLiteral("руб"), 10},
+        {QStringLiteral("12345"), QStringLiteral("Б"), longColor, {}, 2, QStringLiteral("руб"), 3.5},
+        {QStringLiteral("P"), {}, QStringLiteral("Белый"), QStringLiteral("шт"), 0, {}, 7.25},
+    };
+    ASSERT_EQ(read.rows.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read.rows[i], expected[i]) << "row " << i + 2;
+        EXPECT_EQ(read.rows[i].art.size(), expected[i].art.size()) << "row " << i + 2;
+    }
+}
+
+// The shared texts part: a text in several runs with a reading hint is the
+// runs' text, an empty part has no texts, and a damaged part or one with a
+// document type declaration is refused by name.
+TEST(PriceListReader, SharedTextsAreReadOrTheirPartRefused)
+{
+    const QByteArray row = SheetRow(1, kCaptions) + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>"
+                                                    "<c r=\"C2\" t=\"s\"><v>2</v></c><c r=\"E2\"><v>1</v></c>"
+                                                    "<c r=\"G2\"><v>5</v></c></row>";
+    const QByteArray sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    struct Case
+    {
+        const char *what;
+        QByteArray part;
+        std::optional<MsgId> refusal; // none: read
+        QString refusedPart;
+    };
+    const QList<Case> cases{
+        {"runs and a hint", sst + "<si><r><t>P-</t></r><r><t>1</t></r><rPh><t>пэ</t></rPh></si>"
+                                  "<si><t>Рама</t></si><si><t xml:space=\"preserve\">Белый</t></si></sst>",
+         {}, {}},
+        {"an empty part", {}, MsgId::PriceListSheetNoString, {}},
+        {"a part cut short", sst + "<si><t>P-1</t></si><si><t>Ра", MsgId::PriceListPartDamaged, QStringLiteral("sharedStrings")},
+        {"a document type", "<!DOCTYPE sst [<!ENTITY a \"aaaa\">]>" + sst + "<si><t>&a;</t></si></sst>", MsgId::PriceListPartDtd,
+         QStringLiteral("sharedStrings")},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = save(dir, QStringLiteral("shared.xlsx"), XlsxWithSharedStrings(row, c.part));
+        if (!c.refusal) {
+            const TPriceListRead read = LoadPriceListXls(path);
+            EXPECT_TRUE(read.messages.isEmpty());
+            EXPECT_EQ(read.rows, (TQXPriceMatArr{{QStringLiteral("P-1"), QStringLiteral("Рама"), QStringLiteral("Белый"), {}, 1, {}, 5}}));
+            continue;
+        }
+        const QString expected = *c.refusal == MsgId::PriceListSheetNoString ? msgFormat(*c.refusal, QStringLiteral("Прайс"))
+                                                                             : msgFormat(*c.refusal, c.refusedPart, path);
+        try {
+            LoadPriceListXls(path);
+            ADD_FAILURE() << "read";
+        } catch (const TWorkbookError &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), expected);
+        }
+    }
+}

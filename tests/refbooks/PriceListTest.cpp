@@ -509,3 +509,72 @@ TEST_F(PriceList, SharedArticlesAndColourNamesPlanTheLowestKeys)
             << c.row.art.toStdString() << ' ' << c.row.color.toStdString();
     }
 }
+
+// A list of many prices writes each of them whatever the number of rows,
+// with new materials and rows of unknown colours among them, and a price
+// that overflows late in the list leaves every price as it was.
+TEST_F(PriceList, EveryPriceOfALongListIsWrittenOrNone)
+{
+    constexpr int kMaterials = 45;
+    const char *colors[] = {"Белый", "Ламинация", "Окраска"};
+    for (int m = 10; m < 10 + kMaterials; ++m) {
+        exec(QStringLiteral("insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff, id_val) "
+                            "values (%1, 'B-%1', 'Брус %1', 1, 1, 1, 'м', 1, 1)").arg(m));
+        for (int g = 1; g <= 3; ++g)
+            exec(QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) values (%1, 1, %2, 1)")
+                     .arg(m)
+                     .arg(g));
+    }
+    struct Case
+    {
+        const char *what;
+        double overflowing; // the price of the 100th row, an update after the first hundred; 0 for none
+        bool written;
+    };
+    const Case cases[] = {{"an overflow late in the list", 1e308, false}, {"every price", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = prices();
+        TQXPriceMatArr rows;
+        QStringList expected;
+        for (int m = 10; m < 10 + kMaterials; ++m) {
+            for (int g = 1; g <= 3; ++g) {
+                rows.append({QStringLiteral("B-%1").arg(m), QStringLiteral("Брус"), QString::fromUtf8(colors[g - 1]),
+                             QStringLiteral("м"), 1, QStringLiteral("руб"), m * 10.0 + g});
+                expected << QStringLiteral("%1/%2=%3.00").arg(m).arg(g).arg((m * 10 + g) * 2);
+            }
+            if (m == 20) // a new material and a colour the material has no price for
+                rows.append({QStringLiteral("N-20"), QStringLiteral("Новый"), QStringLiteral("Белый"), QStringLiteral("м"),
+                             1, QStringLiteral("руб"), 7});
+            if (m == 30)
+                rows.append({QStringLiteral("B-30"), QStringLiteral("Брус"), QStringLiteral("Синий"), QStringLiteral("м"),
+                             1, QStringLiteral("руб"), 8});
+        }
+        if (c.overflowing > 0)
+            rows[99].zena = c.overflowing;
+        const TPricePlan plan = PlanPriceLoad(m_data.IBTransaction1, rows);
+        ASSERT_EQ(plan.results.size(), rows.size());
+        EXPECT_EQ(plan.results.op(33), TPriceOp::NewMaterial);
+        EXPECT_EQ(plan.results.op(64), TPriceOp::NoColor);
+        TPriceLoadOptions options;
+        options.koeff = 2;
+        options.loadNew = true;
+        options.idGroup = 1;
+        options.idGroupColor = 1;
+        options.idVal = 1;
+        if (!c.written) {
+            EXPECT_THROW(ApplyPriceLoad(m_data.IBTransaction1, plan.lines, options), TWorkbookError);
+            EXPECT_EQ(prices(), before);
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where art = 'N-20'")).toInt(), 0);
+            continue;
+        }
+        const TPriceLoadCount count = ApplyPriceLoad(m_data.IBTransaction1, plan.lines, options);
+        EXPECT_EQ(count.updated, 3 * kMaterials);
+        EXPECT_EQ(count.created, 1);
+        EXPECT_EQ(prices(QStringLiteral("id_mat >= 10 and id_mat < %1").arg(10 + kMaterials)), expected);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_zena z join spr_mat m on m.id_mat = z.id_mat "
+                                        "where m.art = 'N-20' and z.zena = 14"))
+                      .toInt(),
+                  3);
+    }
+}

@@ -49,13 +49,13 @@ void bindFields(fb::Query &q, const PackNode &node, std::span<const PackField> f
 
 int requiredInt(const PackNode &node, const char *attr)
 {
-    const QString *text = node.attr(QLatin1String(attr));
-    if (!text)
+    const QByteArrayView text = node.raw(QLatin1String(attr));
+    if (text.isNull())
         throw PackError(msgFormat(MsgId::PackMissingAttr, node.name, QLatin1String(attr)));
     bool ok = false;
-    const int v = text->trimmed().toInt(&ok);
+    const int v = QString::fromUtf8(text).trimmed().toInt(&ok);
     if (!ok)
-        throw PackError(msgFormat(MsgId::PackBadValue, QLatin1String(attr), node.name, *text));
+        throw PackError(msgFormat(MsgId::PackBadValue, QLatin1String(attr), node.name, QString::fromUtf8(text)));
     return v;
 }
 
@@ -114,7 +114,7 @@ bool Importer::exists(const char *table, const char *column, int id)
 
 void Importer::checkMaterial(const PackNode &record)
 {
-    const int idMat = PackVarToInt(record.attr(u"id_mat"));
+    const int idMat = PackVarToInt(record.raw(u"id_mat"));
     if (idMat != 0 && !exists("SPR_MAT", "ID_MAT", idMat))
         throw PackError(msgFormat(MsgId::PackUnknownMaterial, idMat));
 }
@@ -123,8 +123,8 @@ void Importer::setPrices(fb::Query &q, const PackNode &record, bool replacePrice
 {
     if (!replacePrices)
         return;
-    const TQXSpr_Mat mat = GetSprMatById(PackVarToInt(record.attr(u"id_mat")));
-    const int idColor = PackVarToInt(record.attr(u"id_color"));
+    const TQXSpr_Mat mat = GetSprMatById(PackVarToInt(record.raw(u"id_mat")));
+    const int idColor = PackVarToInt(record.raw(u"id_color"));
     double seb = 0, exp = 0;
     if (!mat.prices.isEmpty()) {
         const TQXSpr_Mat_Zena *price = &mat.prices.first();
@@ -157,10 +157,10 @@ void Importer::paket(const PackNode &paket)
 
 int Importer::pred(const PackNode &pred, int docnum, int depno)
 {
-    const QString *name = pred.attr(u"name");
+    const QString name = pred.value(u"name");
     // A customer is known by its name: without one the order comes without
     // a customer, and the user is told so.
-    if (!name || name->trimmed().isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         m_messages << msgFormat(MsgId::PackCustomerWithoutName, docnum, depno);
         return 0;
     }
@@ -168,7 +168,7 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
     const QString adres = pred.value(u"adres");
     fb::Query &find = query(m_findPred, QStringLiteral("select first 1 ID_PRED from SPR_PRED where NAME = :name and "
                                                         "coalesce(ADRES, '') = :adres order by ID_PRED"));
-    find.setParam(QStringLiteral("name"), *name);
+    find.setParam(QStringLiteral("name"), name);
     find.setParam(QStringLiteral("adres"), adres);
     find.execute();
     if (find.next()) {
@@ -189,11 +189,11 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
     ins.setParam(QStringLiteral("ID_PRED"), id);
     ins.setParam(QStringLiteral("ADRES"), adres);
     for (const char *text : {"name", "phone", "inn", "ogrn", "rs", "ks", "bik", "bank", "passport"}) {
-        const QString *value = pred.attr(QLatin1String(text));
-        ins.setParam(QLatin1String(text).toString().toUpper(), value ? QVariant(*value) : QVariant());
+        const QByteArrayView value = pred.raw(QLatin1String(text));
+        ins.setParam(QLatin1String(text).toString().toUpper(), value.isNull() ? QVariant() : QVariant(QString::fromUtf8(value)));
     }
-    ins.setParam(QStringLiteral("DEPNO"), PackVarToInt(pred.attr(u"depno")));
-    ins.setParam(QStringLiteral("COD_PRED"), PackVarToInt(pred.attr(u"cod_pred")));
+    ins.setParam(QStringLiteral("DEPNO"), PackVarToInt(pred.raw(u"depno")));
+    ins.setParam(QStringLiteral("COD_PRED"), PackVarToInt(pred.raw(u"cod_pred")));
     ins.execute();
     return id;
 }
@@ -251,7 +251,7 @@ int Importer::zakaz(const PackNode &zakaz)
     for (const PackNode &child : zakaz.children) {
         if (child.name == QLatin1String("izd")) {
             const int idStr = NextGenId(m_tr, Generator::GEN_ID_STR);
-            lines.append({PackVarToInt(child.attr(u"ordno")), idStr});
+            lines.append({PackVarToInt(child.raw(u"ordno")), idStr});
             izd(idDoc, idStr, replacePrices, kurs, child);
         } else if (child.name == QLatin1String("aks")) {
             fb::Query &aks = query(m_insAks, insertSql("DOC_ACC_CNT_AKS", AksFields(),
@@ -261,7 +261,7 @@ int Importer::zakaz(const PackNode &zakaz)
                 if (record.name != QLatin1String("record"))
                     continue;
                 checkMaterial(record);
-                const int ordno = PackVarToInt(record.attr(u"ordno"));
+                const int ordno = PackVarToInt(record.raw(u"ordno"));
                 int idStr = 0;
                 for (const auto &line : std::as_const(lines))
                     if (ordno != 0 && line.first == ordno) {
@@ -309,8 +309,8 @@ int Importer::zakaz(const PackNode &zakaz)
 
 void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd)
 {
-    const int typIzd = PackVarToInt(izd.attr(u"typ_izd"));
-    const int idSys = PackVarToInt(izd.attr(u"id_sys"));
+    const int typIzd = PackVarToInt(izd.raw(u"typ_izd"));
+    const int idSys = PackVarToInt(izd.raw(u"id_sys"));
     if (idSys != 0) {
         const bool known = typIzd == 0   ? exists("SPR_PR_SYS", "ID_SYS", idSys)
                            : typIzd == 2 ? exists("SPR_MOSK_ZAG", "ID_MOSK", idSys)
@@ -353,8 +353,8 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
             if (detals) {
                 checkMaterial(record);
                 setPrices(*q, record, replacePrices);
-                const QString *more180 = record.attr(u"more180");
-                q->setParam(QStringLiteral("MORE180"), more180 ? QVariant(*more180) : QVariant());
+                const QByteArrayView more180 = record.raw(u"more180");
+                q->setParam(QStringLiteral("MORE180"), more180.isNull() ? QVariant() : QVariant(QString::fromUtf8(more180)));
             }
             q->execute();
         }
@@ -416,7 +416,7 @@ std::vector<TPackRec> ListPackZakaz(const PackNode &paket)
         if (child.name != QLatin1String("zakaz"))
             continue;
         const QString date = child.value(u"docdate");
-        list.push_back({PackVarToInt(child.attr(u"docnum")), PackVarToInt(child.attr(u"depno")),
+        list.push_back({PackVarToInt(child.raw(u"docnum")), PackVarToInt(child.raw(u"depno")),
                         QDate::fromString(date, QStringLiteral("dd.MM.yyyy")), i});
     }
     return list;

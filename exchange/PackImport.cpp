@@ -7,13 +7,17 @@
 #include "exchange/PackFormat.h"
 #include "model/SprLookups.h"
 #include "orders/AccSums.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
 #include <QDateTime>
 #include <QHash>
 
+#include <limits>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace exchange {
 
@@ -84,6 +88,8 @@ private:
         return *q;
     }
     bool exists(const char *table, const char *column, int id);
+    // The first of `count` new values of the generator, the rest following it.
+    int takeIds(std::unique_ptr<fb::Query> &q, const char *generator, int count);
     void checkMaterial(const PackNode &record);
     int pred(const PackNode &pred, int docnum, int depno);
     void izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd);
@@ -92,7 +98,9 @@ private:
     fb::Transaction &m_tr;
     QStringList &m_messages;
     QHash<QString, bool> m_known; // "TABLE.id"
+    std::map<std::string, std::unique_ptr<fb::Query>> m_exists; // by table
     int m_nextPred = 0;
+    std::unique_ptr<fb::Query> m_genDoc, m_genStr, m_genPlat;
     std::unique_ptr<fb::Query> m_find, m_dep, m_findPred, m_insZag, m_insCnt, m_insCons, m_insElem, m_insDetal,
         m_insAks, m_insJob, m_insPlat, m_insPred;
 };
@@ -104,12 +112,29 @@ bool Importer::exists(const char *table, const char *column, int id)
     if (found != m_known.constEnd())
         return *found;
     // Table and column come from the fixed calls below.
-    fb::Query q(m_tr, QStringLiteral("select first 1 1 from %1 where %2 = :id").arg(QLatin1String(table), QLatin1String(column)));
+    fb::Query &q = query(m_exists[table], QStringLiteral("select first 1 1 from %1 where %2 = :id")
+                                              .arg(QLatin1String(table), QLatin1String(column)));
     q.setParam(QStringLiteral("id"), id);
     q.execute();
     const bool there = q.next();
+    q.close();
     m_known.insert(key, there);
     return there;
+}
+
+int Importer::takeIds(std::unique_ptr<fb::Query> &q, const char *generator, int count)
+{
+    // The generator's name comes from the fixed calls below.
+    fb::Query &gen = query(q, QStringLiteral("select gen_id(%1, cast(:step as bigint)) from RDB$DATABASE")
+                                   .arg(QLatin1String(generator)));
+    gen.setParam(QStringLiteral("step"), count);
+    gen.execute();
+    gen.next();
+    const qint64 last = gen.toLongLong(0);
+    gen.close();
+    if (last > std::numeric_limits<int>::max() || last - count + 1 < std::numeric_limits<int>::min())
+        throw fb::Error(QStringLiteral("%1: %2 is out of the integer range").arg(QLatin1String(generator)).arg(last));
+    return int(last - count + 1);
 }
 
 void Importer::checkMaterial(const PackNode &record)
@@ -227,7 +252,7 @@ int Importer::zakaz(const PackNode &zakaz)
     }
     dep.close();
 
-    const int idDoc = NextGenId(m_tr, Generator::GEN_ID_DOC);
+    const int idDoc = takeIds(m_genDoc, "GEN_ID_DOC", 1);
     int idPred = 0;
     if (!ignorePred)
         if (const PackNode *p = zakaz.child(u"pred"))
@@ -247,10 +272,22 @@ int Importer::zakaz(const PackNode &zakaz)
     zag.setParam(QStringLiteral("DATE_CREATE"), QDateTime::currentDateTime());
     zag.execute();
 
+    // The keys of the lines and payments, taken together.
+    int lineCount = 0, platCount = 0;
+    for (const PackNode &child : zakaz.children) {
+        if (child.name == QLatin1String("izd"))
+            ++lineCount;
+        else if (child.name == QLatin1String("plat"))
+            for (const PackNode &record : child.children)
+                platCount += record.name == QLatin1String("record");
+    }
+    int nextStr = lineCount > 0 ? takeIds(m_genStr, "GEN_ID_STR", lineCount) : 0;
+    int nextPlat = platCount > 0 ? takeIds(m_genPlat, "GEN_ID_PLAT", platCount) : 0;
+
     QList<QPair<int, int>> lines; // ordno, id_str
     for (const PackNode &child : zakaz.children) {
         if (child.name == QLatin1String("izd")) {
-            const int idStr = NextGenId(m_tr, Generator::GEN_ID_STR);
+            const int idStr = nextStr++;
             lines.append({PackVarToInt(child.raw(u"ordno")), idStr});
             izd(idDoc, idStr, replacePrices, kurs, child);
         } else if (child.name == QLatin1String("aks")) {
@@ -295,7 +332,7 @@ int Importer::zakaz(const PackNode &zakaz)
                     continue;
                 bindFields(plat, record, PlatFields());
                 plat.setParam(QStringLiteral("ID_DOC"), idDoc);
-                plat.setParam(QStringLiteral("ID_PLAT"), NextGenId(m_tr, Generator::GEN_ID_PLAT));
+                plat.setParam(QStringLiteral("ID_PLAT"), nextPlat++);
                 plat.execute();
             }
         }

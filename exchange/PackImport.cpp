@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <string>
 
 namespace exchange {
@@ -81,10 +82,17 @@ public:
     int zakaz(const PackNode &zakaz);
 
 private:
-    fb::Query &query(std::unique_ptr<fb::Query> &q, const QString &sql)
+    // The statement, prepared the first time; `sql` is a text or a function
+    // that makes it, called only then.
+    template <typename Sql>
+    fb::Query &query(std::unique_ptr<fb::Query> &q, Sql &&sql)
     {
-        if (!q)
-            q = std::make_unique<fb::Query>(m_tr, sql);
+        if (!q) {
+            if constexpr (std::is_invocable_v<Sql>)
+                q = std::make_unique<fb::Query>(m_tr, sql());
+            else
+                q = std::make_unique<fb::Query>(m_tr, QString(sql));
+        }
         return *q;
     }
     bool exists(const char *table, const char *column, int id);
@@ -259,10 +267,11 @@ int Importer::zakaz(const PackNode &zakaz)
             idPred = pred(*p, docnum, depno);
     const double kurs = PackVarToFloat(zakaz, u"kurs");
 
-    fb::Query &zag = query(m_insZag, insertSql("DOC_ACC_ZAG", ZakazFields(),
-                                                {QStringLiteral("ID_DOC"), QStringLiteral("ID_PRED"),
-                                                 QStringLiteral("IS_PACK"), QStringLiteral("IS_FACT"),
-                                                 QStringLiteral("VID_CREATE"), QStringLiteral("DATE_CREATE")}));
+    fb::Query &zag = query(m_insZag, [] {
+        return insertSql("DOC_ACC_ZAG", ZakazFields(),
+                         {QStringLiteral("ID_DOC"), QStringLiteral("ID_PRED"), QStringLiteral("IS_PACK"),
+                          QStringLiteral("IS_FACT"), QStringLiteral("VID_CREATE"), QStringLiteral("DATE_CREATE")});
+    });
     bindFields(zag, zakaz, ZakazFields());
     zag.setParam(QStringLiteral("ID_DOC"), idDoc);
     zag.setParam(QStringLiteral("ID_PRED"), idPred > 0 ? QVariant(idPred) : QVariant());
@@ -291,9 +300,10 @@ int Importer::zakaz(const PackNode &zakaz)
             lines.append({PackVarToInt(child.raw(u"ordno")), idStr});
             izd(idDoc, idStr, replacePrices, kurs, child);
         } else if (child.name == QLatin1String("aks")) {
-            fb::Query &aks = query(m_insAks, insertSql("DOC_ACC_CNT_AKS", AksFields(),
-                                                        {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"),
-                                                         QStringLiteral("KURS")}));
+            fb::Query &aks = query(m_insAks, [] {
+                return insertSql("DOC_ACC_CNT_AKS", AksFields(),
+                                 {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")});
+            });
             for (const PackNode &record : child.children) {
                 if (record.name != QLatin1String("record"))
                     continue;
@@ -313,8 +323,9 @@ int Importer::zakaz(const PackNode &zakaz)
                 aks.execute();
             }
         } else if (child.name == QLatin1String("job")) {
-            fb::Query &job = query(m_insJob, insertSql("DOC_ACC_JOB", JobFields(),
-                                                        {QStringLiteral("ID_DOC"), QStringLiteral("KURS")}));
+            fb::Query &job = query(m_insJob, [] {
+                return insertSql("DOC_ACC_JOB", JobFields(), {QStringLiteral("ID_DOC"), QStringLiteral("KURS")});
+            });
             for (const PackNode &record : child.children) {
                 if (record.name != QLatin1String("record"))
                     continue;
@@ -325,8 +336,9 @@ int Importer::zakaz(const PackNode &zakaz)
                 job.execute();
             }
         } else if (child.name == QLatin1String("plat")) {
-            fb::Query &plat = query(m_insPlat, insertSql("DOC_ACC_PLAT", PlatFields(),
-                                                          {QStringLiteral("ID_DOC"), QStringLiteral("ID_PLAT")}));
+            fb::Query &plat = query(m_insPlat, [] {
+                return insertSql("DOC_ACC_PLAT", PlatFields(), {QStringLiteral("ID_DOC"), QStringLiteral("ID_PLAT")});
+            });
             for (const PackNode &record : child.children) {
                 if (record.name != QLatin1String("record"))
                     continue;
@@ -356,8 +368,10 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
         if (!known)
             throw PackError(msgFormat(MsgId::PackUnknownSystem, typIzd, idSys));
     }
-    fb::Query &cnt = query(m_insCnt, insertSql("DOC_ACC_CNT", IzdFields(),
-                                                {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")}));
+    fb::Query &cnt = query(m_insCnt, [] {
+        return insertSql("DOC_ACC_CNT", IzdFields(),
+                         {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")});
+    });
     bindFields(cnt, izd, IzdFields());
     cnt.setParam(QStringLiteral("ID_DOC"), idDoc);
     cnt.setParam(QStringLiteral("ID_STR"), idStr);
@@ -370,13 +384,15 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
         std::span<const PackField> fields;
         const bool detals = part.name == QLatin1String("detals");
         if (part.name == QLatin1String("cons")) {
-            q = &query(m_insCons, insertSql("DOC_ACC_CNT_CONS", ConsFields(), keys));
+            q = &query(m_insCons, [&] { return insertSql("DOC_ACC_CNT_CONS", ConsFields(), keys); });
             fields = ConsFields();
         } else if (part.name == QLatin1String("elem")) {
-            q = &query(m_insElem, insertSql("DOC_ACC_CNT_ELEM", ElemFields(), keys));
+            q = &query(m_insElem, [&] { return insertSql("DOC_ACC_CNT_ELEM", ElemFields(), keys); });
             fields = ElemFields();
         } else if (detals) {
-            q = &query(m_insDetal, insertSql("DOC_ACC_CNT_DETALS", DetalFields(), keys + QStringList{QStringLiteral("MORE180")}));
+            q = &query(m_insDetal, [&] {
+                return insertSql("DOC_ACC_CNT_DETALS", DetalFields(), keys + QStringList{QStringLiteral("MORE180")});
+            });
             fields = DetalFields();
         } else {
             continue;

@@ -266,6 +266,44 @@ void appendName(QByteArray &out, QAnyStringView name)
 
 } // namespace
 
+class PackNodeAccess
+{
+public:
+    // What the node and its descendants hold of attributes, in bytes.
+    static qsizetype attrBytes(const PackNode &node)
+    {
+        qsizetype bytes = node.m_attrs.size();
+        for (const PackNode &c : node.children)
+            bytes += attrBytes(c);
+        return bytes;
+    }
+
+    // The element's attributes in the node's form, held without spare room.
+    static void setAttributes(PackNode &node, const QXmlStreamAttributes &attributes, QByteArray &scratch)
+    {
+        scratch.clear();
+        for (const QXmlStreamAttribute &a : attributes) {
+            appendName(scratch, a.qualifiedName());
+            const QStringView value = a.value();
+            if (value.size() < 0x80) {
+                const qsizetype lengthAt = scratch.size();
+                scratch.append(char(0));
+                appendUtf8(scratch, value);
+                const qsizetype size = scratch.size() - lengthAt - 1;
+                if (size < 0x80) {
+                    scratch[lengthAt] = char(size);
+                    continue;
+                }
+                scratch.truncate(lengthAt);
+            }
+            const QByteArray utf8 = value.toUtf8();
+            appendVarint(scratch, quint64(utf8.size()));
+            scratch += utf8;
+        }
+        node.m_attrs = QByteArray(scratch.constData(), scratch.size());
+    }
+};
+
 bool PackNode::nextAttr(qsizetype &pos, QByteArrayView &attrName, QByteArrayView &attrValue) const
 {
     if (pos >= m_attrs.size())
@@ -468,6 +506,9 @@ void writeNode(QByteArray &out, const PackNode &node)
 QByteArray WritePackXml(const PackNode &root)
 {
     QByteArray out("<?xml version=\"1.0\"?>");
+    // Names and quotes take about as much again as the values; room enough
+    // so that the text is not copied as it grows.
+    out.reserve(PackNodeAccess::attrBytes(root) * 5 / 2 + 4096);
     writeNode(out, root);
     out.append('\n');
     return out;
@@ -501,35 +542,6 @@ private:
 };
 
 } // namespace
-
-class PackReader
-{
-public:
-    // The element's attributes in the node's form, held without spare room.
-    static void setAttributes(PackNode &node, const QXmlStreamAttributes &attributes, QByteArray &scratch)
-    {
-        scratch.clear();
-        for (const QXmlStreamAttribute &a : attributes) {
-            appendName(scratch, a.qualifiedName());
-            const QStringView value = a.value();
-            if (value.size() < 0x80) {
-                const qsizetype lengthAt = scratch.size();
-                scratch.append(char(0));
-                appendUtf8(scratch, value);
-                const qsizetype size = scratch.size() - lengthAt - 1;
-                if (size < 0x80) {
-                    scratch[lengthAt] = char(size);
-                    continue;
-                }
-                scratch.truncate(lengthAt);
-            }
-            const QByteArray utf8 = value.toUtf8();
-            appendVarint(scratch, quint64(utf8.size()));
-            scratch += utf8;
-        }
-        node.m_attrs = QByteArray(scratch.constData(), scratch.size());
-    }
-};
 
 PackNode ReadPackXml(const QByteArray &text)
 {
@@ -573,7 +585,7 @@ PackNode ReadPackXml(const QByteArray &text)
             if (path.empty())
                 root.name = xml.name().toString();
             if (!attributes.isEmpty())
-                PackReader::setAttributes(*node, attributes, scratch);
+                PackNodeAccess::setAttributes(*node, attributes, scratch);
             path.push_back(node);
             break;
         }

@@ -58,7 +58,7 @@ struct PackNode
     const PackNode *child(QAnyStringView childName) const;
 
 private:
-    friend class PackReader;
+    friend class PackNodeAccess;
     QByteArray m_attrs;
 };
 

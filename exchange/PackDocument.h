@@ -84,7 +84,8 @@ constexpr int MaxPackElements = 4'000'000;
 constexpr int MinPackBytesPerElement = 16;
 constexpr int ElementsWithoutBytes = 1 << 16;
 // The same for attributes: the writer's take some ten to twenty bytes each
-// with their names, while each one held costs a few dozen.
+// with their names, while a document of empty ones with names of their own
+// would be held at several times its size.
 constexpr int MinPackBytesPerAttribute = 8;
 constexpr int AttributesWithoutBytes = 1 << 16;
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <string>
 
 namespace exchange {
@@ -45,11 +46,21 @@ QString insertSql(const char *table, std::span<const PackField> fields, const QS
         .arg(QLatin1String(table), columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
 }
 
+// A field's column name as the statements take it, made once per field.
+const QString &columnName(const PackField &f)
+{
+    thread_local std::unordered_map<const PackField *, QString> names;
+    auto found = names.find(&f);
+    if (found == names.end())
+        found = names.emplace(&f, QLatin1String(f.column)).first;
+    return found->second;
+}
+
 void bindFields(fb::Query &q, const PackNode &node, std::span<const PackField> fields)
 {
     for (const PackField &f : fields)
         if (isRead(f))
-            q.setParam(QLatin1String(f.column), PackReadValue(node, f));
+            q.setParam(columnName(f), PackReadValue(node, f));
 }
 
 int requiredInt(const PackNode &node, const char *attr)

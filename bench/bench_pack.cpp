@@ -184,6 +184,12 @@ void BM_ImportPackage(benchmark::State &state)
         xml += entry.xml.size();
     const qint64 peak = exchangetest::PeakGrowth([&] { importArchive(*target, archive); });
     empty();
+    // The part of it that the unpacked and read document takes, held as the import holds it.
+    const qint64 read = exchangetest::PeakGrowth([&] {
+        for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(archive))
+            benchmark::DoNotOptimize(exchange::ReadPackXml(entry.xml).children.size());
+    });
+    state.counters["read_mb"] = double(read) / (1 << 20);
     g_memory[size] = {peak, xml};
     state.counters["peak_mb"] = double(peak) / (1 << 20);
     state.counters["xml_mb"] = double(xml) / (1 << 20);

@@ -14,6 +14,8 @@
 #include <QTextCodec>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <zlib.h>
 
 namespace exchange {
@@ -114,8 +116,21 @@ std::vector<PackXmlEntry> UnpackPackXml(const QByteArray &zipBytes, const QStrin
         if (!zip.setCurrentFile(name, QuaZip::csSensitive))
             throw damaged();
         QByteArray xml;
+        // Room for the size the entry declares, which the unpacker holds to
+        // the limits below and checks at the end: the text is not copied
+        // over and over as it grows.
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            throw damaged();
+        const zipguard::Limits limits{MaxPackXmlSize - total, MaxPackRatio};
+        if (qint64(info.uncompressedSize) <= limits.maxBytes &&
+            qint64(info.uncompressedSize) <= std::max(limits.ratioFloor, qint64(info.compressedSize) * limits.maxRatio))
+            xml.reserve(qsizetype(info.uncompressedSize));
         // The documents together within the size, each within the ratio.
-        const zipguard::Result result = zipguard::ReadCurrent(zip, pass, {MaxPackXmlSize - total, MaxPackRatio}, xml);
+        const zipguard::Result result = zipguard::ReadCurrent(zip, pass, limits, [&xml](const char *data, qint64 n) {
+            xml.append(data, qsizetype(n));
+            return true;
+        });
         if (result == zipguard::Result::TooLarge)
             throw PackError(msg(MsgId::PackArchiveTooLarge));
         if (result != zipguard::Result::Ok)

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QAnyStringView>
-#include <QPair>
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -25,26 +24,42 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// An element of a package document. Its attributes are kept in written
+// order in one block of bytes: the names the format uses as a byte each,
+// other names spelled out, every value as its UTF-8 text, so that a node
+// holds less than its XML took; values are converted where they are used.
+// Nodes are values: a copy is changed without touching the original.
 struct PackNode
 {
     QString name;
-    QList<QPair<QString, QString>> attrs;
     std::vector<PackNode> children;
 
     PackNode() = default;
     explicit PackNode(const QString &elementName) : name(elementName) {}
 
-    // The attribute's value, or null when the element does not carry it.
-    const QString *attr(QAnyStringView attrName) const;
-    bool has(QAnyStringView attrName) const { return attr(attrName) != nullptr; }
+    // The attribute's value as UTF-8, a null view (isNull()) when the
+    // element does not carry it. Valid until the node is changed.
+    QByteArrayView raw(QAnyStringView attrName) const;
+    bool has(QAnyStringView attrName) const { return !raw(attrName).isNull(); }
     // The value, empty when missing.
     QString value(QAnyStringView attrName) const;
     // Replaces the attribute's value, or appends it.
-    void set(const QString &attrName, const QString &value);
+    void set(QAnyStringView attrName, const QString &value);
+    // Appends an attribute the element does not carry yet (the writer's way).
+    void append(QAnyStringView attrName, QByteArrayView utf8Value);
+    void append(QAnyStringView attrName, const QString &value);
+    // The attribute at `pos` (0 for the first) as UTF-8 name and value,
+    // moving `pos` to the next one; false past the last.
+    bool nextAttr(qsizetype &pos, QByteArrayView &attrName, QByteArrayView &attrValue) const;
+    qsizetype attrCount() const;
     // Appends a child and returns it.
     PackNode &add(const QString &childName);
     // The first child of that name, or null.
     const PackNode *child(QAnyStringView childName) const;
+
+private:
+    friend class PackNodeAccess;
+    QByteArray m_attrs;
 };
 
 // The document's root element name.
@@ -69,7 +84,8 @@ constexpr int MaxPackElements = 4'000'000;
 constexpr int MinPackBytesPerElement = 16;
 constexpr int ElementsWithoutBytes = 1 << 16;
 // The same for attributes: the writer's take some ten to twenty bytes each
-// with their names, while each one held costs a few dozen.
+// with their names, while a document of empty ones with names of their own
+// would be held at several times its size.
 constexpr int MinPackBytesPerAttribute = 8;
 constexpr int AttributesWithoutBytes = 1 << 16;
 

@@ -3,6 +3,8 @@
 #include "core/Messages.h"
 #include "core/ValueConv.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace exchange {
@@ -115,16 +117,74 @@ PackError badValue(const PackNode &node, QAnyStringView attr, const QString &tex
     return PackError(msgFormat(MsgId::PackBadValue, attr.toString(), node.name, text));
 }
 
-bool isNoDate(const QString *text)
+bool isAsciiSpace(char c)
 {
-    return !text || text->isEmpty() || *text == QLatin1String("0:00:00");
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-QDate readDate(const PackNode &node, QAnyStringView attr, const QString &text)
+// The text without the white space around it, when it is plain ASCII;
+// false for anything else, which takes the general way.
+bool asciiTrimmed(QByteArrayView text, QByteArrayView &out)
 {
-    const QDate date = text.size() == 10 ? QDate::fromString(text, QStringLiteral("dd.MM.yyyy")) : QDate();
+    qsizetype from = 0, to = text.size();
+    while (from < to && isAsciiSpace(text[from]))
+        ++from;
+    while (to > from && isAsciiSpace(text[to - 1]))
+        --to;
+    for (qsizetype i = from; i < to; ++i)
+        if (uchar(text[i]) >= 0x80)
+            return false;
+    out = text.sliced(from, to - from);
+    return true;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A whole number as QString::toInt reads it after trimming: digits with an
+// optional "-"; up to nine digits are read here, the rest the general way.
+bool readInt(QByteArrayView text, int &v)
+{
+    QByteArrayView t;
+    if (asciiTrimmed(text, t)) {
+        const bool negative = !t.isEmpty() && t[0] == '-';
+        const QByteArrayView digits = negative ? t.sliced(1) : t;
+        if (!digits.isEmpty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), isDigit)) {
+            int n = 0;
+            for (char c : digits)
+                n = n * 10 + (c - '0');
+            v = negative ? -n : n;
+            return true;
+        }
+    }
+    bool ok = false;
+    v = QString::fromUtf8(text).trimmed().toInt(&ok);
+    return ok;
+}
+
+bool isNoDate(QByteArrayView text)
+{
+    return text.isEmpty() || text == "0:00:00";
+}
+
+QDate readDate(const PackNode &node, QAnyStringView attr, QByteArrayView text)
+{
+    QDate date;
+    // "dd.mm.yyyy" read directly; anything else as the format reads it.
+    if (text.size() == 10 && text[2] == '.' && text[5] == '.' && isDigit(text[0]) && isDigit(text[1]) &&
+        isDigit(text[3]) && isDigit(text[4]) && isDigit(text[6]) && isDigit(text[7]) && isDigit(text[8]) &&
+        isDigit(text[9])) {
+        const auto at = [&text](int i) { return text[i] - '0'; };
+        const int year = at(6) * 1000 + at(7) * 100 + at(8) * 10 + at(9);
+        if (year > 0)
+            date = QDate(year, at(3) * 10 + at(4), at(0) * 10 + at(1));
+    } else if (text.size() == 10) {
+        date = QDate::fromString(QString::fromUtf8(text), QStringLiteral("dd.MM.yyyy"));
+    }
     if (!date.isValid())
-        throw badValue(node, attr, text);
+        throw badValue(node, attr, QString::fromUtf8(text));
     return date;
 }
 
@@ -170,72 +230,94 @@ QString PackValueText(PackKind kind, const QVariant &value)
     return {};
 }
 
-int PackVarToInt(const QString *text)
+int PackVarToInt(QByteArrayView text)
 {
-    if (!text)
-        return 0;
-    bool ok = false;
-    const int v = text->trimmed().toInt(&ok);
-    return ok ? v : 0;
+    int v = 0;
+    return !text.isNull() && readInt(text, v) ? v : 0;
 }
 
 double PackVarToFloat(const PackNode &node, QAnyStringView attr)
 {
-    const QString *text = node.attr(attr);
-    if (!text)
+    const QByteArrayView text = node.raw(attr);
+    if (text.isNull())
         return 0;
-    QString t = text->trimmed();
-    // The first "," or "." is the decimal point.
-    for (QChar &c : t)
+    // The first "," or "." is the decimal point. Plain numbers are read
+    // here, correctly rounded as QString::toDouble rounds them.
+    QByteArrayView t;
+    if (asciiTrimmed(text, t) && !t.isEmpty() && t.size() < 64) {
+        char buffer[64];
+        qsizetype n = 0;
+        bool point = false, plain = true;
+        for (qsizetype i = 0; i < t.size() && plain; ++i) {
+            char c = t[i];
+            if ((c == ',' || c == '.') && !point) {
+                c = '.';
+                point = true;
+                plain = i > (t[0] == '-' ? 1 : 0) && i + 1 < t.size();
+            } else if (c == '-') {
+                plain = i == 0 && t.size() > 1;
+            } else {
+                plain = isDigit(c);
+            }
+            buffer[n++] = c;
+        }
+        double v = 0;
+        if (plain && std::from_chars(buffer, buffer + n, v).ptr == buffer + n)
+            return v;
+    }
+    QString s = QString::fromUtf8(text).trimmed();
+    for (QChar &c : s)
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
             c = QLatin1Char('.');
             break;
         }
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const double v = s.toDouble(&ok);
     if (!ok || !std::isfinite(v))
-        throw badValue(node, attr, *text);
+        throw badValue(node, attr, QString::fromUtf8(text));
     return v;
 }
 
 QVariant PackReadValue(const PackNode &node, const PackField &field)
 {
     const QLatin1String attr(field.attr);
-    const QString *text = node.attr(attr);
+    const QByteArrayView text = node.raw(attr);
     switch (field.kind) {
     case K::Int:
         return PackVarToInt(text);
     case K::GeomInt: {
-        if (!text || text->isEmpty())
+        if (text.isEmpty())
             return 0;
-        bool ok = false;
-        const int v = text->trimmed().toInt(&ok);
-        if (!ok)
-            throw badValue(node, attr, *text);
+        int v = 0;
+        if (!readInt(text, v))
+            throw badValue(node, attr, QString::fromUtf8(text));
         return v;
     }
     case K::Float:
         return PackVarToFloat(node, attr);
     case K::Date:
-        return readDate(node, attr, text ? *text : QString());
+        return readDate(node, attr, text);
     case K::OptDate:
-        return isNoDate(text) ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(readDate(node, attr, *text));
+        return isNoDate(text) ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(readDate(node, attr, text));
     case K::Text:
-        return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString));
+        return !text.isNull() ? QVariant(QString::fromUtf8(text)) : QVariant(QMetaType(QMetaType::QString));
     case K::TextOrEmpty:
-        return text ? *text : QString(QLatin1String(""));
+        return !text.isNull() ? QString::fromUtf8(text) : QString(QLatin1String(""));
     case K::Flag:
-        return text ? *text : QStringLiteral("F");
-    case K::IntText:
-        return !text || text->trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(PackVarToInt(text));
+        return !text.isNull() ? QString::fromUtf8(text) : QStringLiteral("F");
+    case K::IntText: {
+        QByteArrayView t;
+        const bool blank = text.isNull() || (asciiTrimmed(text, t) ? t.isEmpty() : QString::fromUtf8(text).trimmed().isEmpty());
+        return blank ? QVariant(QMetaType(QMetaType::Int)) : QVariant(PackVarToInt(text));
+    }
     case K::Blob:
     case K::OptBlob: {
-        if (!text)
+        if (text.isNull())
             return field.kind == K::Blob ? QVariant(QByteArray("")) : QVariant(QMetaType(QMetaType::QByteArray));
         try {
-            return Base64ToStr(*text);
+            return Base64ToStr(QString::fromUtf8(text));
         } catch (const std::exception &) {
-            throw badValue(node, attr, text->left(40));
+            throw badValue(node, attr, QString::fromUtf8(text).left(40));
         }
     }
     case K::SkipInt:

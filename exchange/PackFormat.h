@@ -51,8 +51,9 @@ QString PackValueText(PackKind kind, const QVariant &value);
 // and the attribute for a value the kind refuses.
 QVariant PackReadValue(const PackNode &node, const PackField &field);
 
-// The tolerant readers of the import.
-int PackVarToInt(const QString *text);
+// The tolerant readers of the import, of an attribute's UTF-8 text (a null
+// view for a missing attribute).
+int PackVarToInt(QByteArrayView text);
 // Throws PackError for a text that is no number once its first "," or "."
 // is the decimal point.
 double PackVarToFloat(const PackNode &node, QAnyStringView attr);

@@ -7,13 +7,19 @@
 #include "exchange/PackFormat.h"
 #include "model/SprLookups.h"
 #include "orders/AccSums.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
 #include <QDateTime>
 #include <QHash>
 
+#include <limits>
+#include <map>
 #include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <string>
 
 namespace exchange {
 
@@ -40,22 +46,32 @@ QString insertSql(const char *table, std::span<const PackField> fields, const QS
         .arg(QLatin1String(table), columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
 }
 
+// A field's column name as the statements take it, made once per field.
+const QString &columnName(const PackField &f)
+{
+    thread_local std::unordered_map<const PackField *, QString> names;
+    auto found = names.find(&f);
+    if (found == names.end())
+        found = names.emplace(&f, QLatin1String(f.column)).first;
+    return found->second;
+}
+
 void bindFields(fb::Query &q, const PackNode &node, std::span<const PackField> fields)
 {
     for (const PackField &f : fields)
         if (isRead(f))
-            q.setParam(QLatin1String(f.column), PackReadValue(node, f));
+            q.setParam(columnName(f), PackReadValue(node, f));
 }
 
 int requiredInt(const PackNode &node, const char *attr)
 {
-    const QString *text = node.attr(QLatin1String(attr));
-    if (!text)
+    const QByteArrayView text = node.raw(QLatin1String(attr));
+    if (text.isNull())
         throw PackError(msgFormat(MsgId::PackMissingAttr, node.name, QLatin1String(attr)));
     bool ok = false;
-    const int v = text->trimmed().toInt(&ok);
+    const int v = QString::fromUtf8(text).trimmed().toInt(&ok);
     if (!ok)
-        throw PackError(msgFormat(MsgId::PackBadValue, QLatin1String(attr), node.name, *text));
+        throw PackError(msgFormat(MsgId::PackBadValue, QLatin1String(attr), node.name, QString::fromUtf8(text)));
     return v;
 }
 
@@ -77,13 +93,22 @@ public:
     int zakaz(const PackNode &zakaz);
 
 private:
-    fb::Query &query(std::unique_ptr<fb::Query> &q, const QString &sql)
+    // The statement, prepared the first time; `sql` is a text or a function
+    // that makes it, called only then.
+    template <typename Sql>
+    fb::Query &query(std::unique_ptr<fb::Query> &q, Sql &&sql)
     {
-        if (!q)
-            q = std::make_unique<fb::Query>(m_tr, sql);
+        if (!q) {
+            if constexpr (std::is_invocable_v<Sql>)
+                q = std::make_unique<fb::Query>(m_tr, sql());
+            else
+                q = std::make_unique<fb::Query>(m_tr, QString(sql));
+        }
         return *q;
     }
     bool exists(const char *table, const char *column, int id);
+    // The first of `count` new values of the generator, the rest following it.
+    int takeIds(std::unique_ptr<fb::Query> &q, const char *generator, int count);
     void checkMaterial(const PackNode &record);
     int pred(const PackNode &pred, int docnum, int depno);
     void izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd);
@@ -92,7 +117,9 @@ private:
     fb::Transaction &m_tr;
     QStringList &m_messages;
     QHash<QString, bool> m_known; // "TABLE.id"
+    std::map<std::string, std::unique_ptr<fb::Query>> m_exists; // by table
     int m_nextPred = 0;
+    std::unique_ptr<fb::Query> m_genDoc, m_genStr, m_genPlat;
     std::unique_ptr<fb::Query> m_find, m_dep, m_findPred, m_insZag, m_insCnt, m_insCons, m_insElem, m_insDetal,
         m_insAks, m_insJob, m_insPlat, m_insPred;
 };
@@ -104,17 +131,34 @@ bool Importer::exists(const char *table, const char *column, int id)
     if (found != m_known.constEnd())
         return *found;
     // Table and column come from the fixed calls below.
-    fb::Query q(m_tr, QStringLiteral("select first 1 1 from %1 where %2 = :id").arg(QLatin1String(table), QLatin1String(column)));
+    fb::Query &q = query(m_exists[table], QStringLiteral("select first 1 1 from %1 where %2 = :id")
+                                              .arg(QLatin1String(table), QLatin1String(column)));
     q.setParam(QStringLiteral("id"), id);
     q.execute();
     const bool there = q.next();
+    q.close();
     m_known.insert(key, there);
     return there;
 }
 
+int Importer::takeIds(std::unique_ptr<fb::Query> &q, const char *generator, int count)
+{
+    // The generator's name comes from the fixed calls below.
+    fb::Query &gen = query(q, QStringLiteral("select gen_id(%1, cast(:step as bigint)) from RDB$DATABASE")
+                                   .arg(QLatin1String(generator)));
+    gen.setParam(QStringLiteral("step"), count);
+    gen.execute();
+    gen.next();
+    const qint64 last = gen.toLongLong(0);
+    gen.close();
+    if (last > std::numeric_limits<int>::max() || last - count + 1 < std::numeric_limits<int>::min())
+        throw fb::Error(QStringLiteral("%1: %2 is out of the integer range").arg(QLatin1String(generator)).arg(last));
+    return int(last - count + 1);
+}
+
 void Importer::checkMaterial(const PackNode &record)
 {
-    const int idMat = PackVarToInt(record.attr(u"id_mat"));
+    const int idMat = PackVarToInt(record.raw(u"id_mat"));
     if (idMat != 0 && !exists("SPR_MAT", "ID_MAT", idMat))
         throw PackError(msgFormat(MsgId::PackUnknownMaterial, idMat));
 }
@@ -123,8 +167,8 @@ void Importer::setPrices(fb::Query &q, const PackNode &record, bool replacePrice
 {
     if (!replacePrices)
         return;
-    const TQXSpr_Mat mat = GetSprMatById(PackVarToInt(record.attr(u"id_mat")));
-    const int idColor = PackVarToInt(record.attr(u"id_color"));
+    const TQXSpr_Mat mat = GetSprMatById(PackVarToInt(record.raw(u"id_mat")));
+    const int idColor = PackVarToInt(record.raw(u"id_color"));
     double seb = 0, exp = 0;
     if (!mat.prices.isEmpty()) {
         const TQXSpr_Mat_Zena *price = &mat.prices.first();
@@ -157,10 +201,10 @@ void Importer::paket(const PackNode &paket)
 
 int Importer::pred(const PackNode &pred, int docnum, int depno)
 {
-    const QString *name = pred.attr(u"name");
+    const QString name = pred.value(u"name");
     // A customer is known by its name: without one the order comes without
     // a customer, and the user is told so.
-    if (!name || name->trimmed().isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         m_messages << msgFormat(MsgId::PackCustomerWithoutName, docnum, depno);
         return 0;
     }
@@ -168,7 +212,7 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
     const QString adres = pred.value(u"adres");
     fb::Query &find = query(m_findPred, QStringLiteral("select first 1 ID_PRED from SPR_PRED where NAME = :name and "
                                                         "coalesce(ADRES, '') = :adres order by ID_PRED"));
-    find.setParam(QStringLiteral("name"), *name);
+    find.setParam(QStringLiteral("name"), name);
     find.setParam(QStringLiteral("adres"), adres);
     find.execute();
     if (find.next()) {
@@ -189,11 +233,11 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
     ins.setParam(QStringLiteral("ID_PRED"), id);
     ins.setParam(QStringLiteral("ADRES"), adres);
     for (const char *text : {"name", "phone", "inn", "ogrn", "rs", "ks", "bik", "bank", "passport"}) {
-        const QString *value = pred.attr(QLatin1String(text));
-        ins.setParam(QLatin1String(text).toString().toUpper(), value ? QVariant(*value) : QVariant());
+        const QByteArrayView value = pred.raw(QLatin1String(text));
+        ins.setParam(QLatin1String(text).toString().toUpper(), value.isNull() ? QVariant() : QVariant(QString::fromUtf8(value)));
     }
-    ins.setParam(QStringLiteral("DEPNO"), PackVarToInt(pred.attr(u"depno")));
-    ins.setParam(QStringLiteral("COD_PRED"), PackVarToInt(pred.attr(u"cod_pred")));
+    ins.setParam(QStringLiteral("DEPNO"), PackVarToInt(pred.raw(u"depno")));
+    ins.setParam(QStringLiteral("COD_PRED"), PackVarToInt(pred.raw(u"cod_pred")));
     ins.execute();
     return id;
 }
@@ -227,17 +271,18 @@ int Importer::zakaz(const PackNode &zakaz)
     }
     dep.close();
 
-    const int idDoc = NextGenId(m_tr, Generator::GEN_ID_DOC);
+    const int idDoc = takeIds(m_genDoc, "GEN_ID_DOC", 1);
     int idPred = 0;
     if (!ignorePred)
         if (const PackNode *p = zakaz.child(u"pred"))
             idPred = pred(*p, docnum, depno);
     const double kurs = PackVarToFloat(zakaz, u"kurs");
 
-    fb::Query &zag = query(m_insZag, insertSql("DOC_ACC_ZAG", ZakazFields(),
-                                                {QStringLiteral("ID_DOC"), QStringLiteral("ID_PRED"),
-                                                 QStringLiteral("IS_PACK"), QStringLiteral("IS_FACT"),
-                                                 QStringLiteral("VID_CREATE"), QStringLiteral("DATE_CREATE")}));
+    fb::Query &zag = query(m_insZag, [] {
+        return insertSql("DOC_ACC_ZAG", ZakazFields(),
+                         {QStringLiteral("ID_DOC"), QStringLiteral("ID_PRED"), QStringLiteral("IS_PACK"),
+                          QStringLiteral("IS_FACT"), QStringLiteral("VID_CREATE"), QStringLiteral("DATE_CREATE")});
+    });
     bindFields(zag, zakaz, ZakazFields());
     zag.setParam(QStringLiteral("ID_DOC"), idDoc);
     zag.setParam(QStringLiteral("ID_PRED"), idPred > 0 ? QVariant(idPred) : QVariant());
@@ -247,21 +292,34 @@ int Importer::zakaz(const PackNode &zakaz)
     zag.setParam(QStringLiteral("DATE_CREATE"), QDateTime::currentDateTime());
     zag.execute();
 
+    // The keys of the lines and payments, taken together.
+    int lineCount = 0, platCount = 0;
+    for (const PackNode &child : zakaz.children) {
+        if (child.name == QLatin1String("izd"))
+            ++lineCount;
+        else if (child.name == QLatin1String("plat"))
+            for (const PackNode &record : child.children)
+                platCount += record.name == QLatin1String("record");
+    }
+    int nextStr = lineCount > 0 ? takeIds(m_genStr, "GEN_ID_STR", lineCount) : 0;
+    int nextPlat = platCount > 0 ? takeIds(m_genPlat, "GEN_ID_PLAT", platCount) : 0;
+
     QList<QPair<int, int>> lines; // ordno, id_str
     for (const PackNode &child : zakaz.children) {
         if (child.name == QLatin1String("izd")) {
-            const int idStr = NextGenId(m_tr, Generator::GEN_ID_STR);
-            lines.append({PackVarToInt(child.attr(u"ordno")), idStr});
+            const int idStr = nextStr++;
+            lines.append({PackVarToInt(child.raw(u"ordno")), idStr});
             izd(idDoc, idStr, replacePrices, kurs, child);
         } else if (child.name == QLatin1String("aks")) {
-            fb::Query &aks = query(m_insAks, insertSql("DOC_ACC_CNT_AKS", AksFields(),
-                                                        {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"),
-                                                         QStringLiteral("KURS")}));
+            fb::Query &aks = query(m_insAks, [] {
+                return insertSql("DOC_ACC_CNT_AKS", AksFields(),
+                                 {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")});
+            });
             for (const PackNode &record : child.children) {
                 if (record.name != QLatin1String("record"))
                     continue;
                 checkMaterial(record);
-                const int ordno = PackVarToInt(record.attr(u"ordno"));
+                const int ordno = PackVarToInt(record.raw(u"ordno"));
                 int idStr = 0;
                 for (const auto &line : std::as_const(lines))
                     if (ordno != 0 && line.first == ordno) {
@@ -276,8 +334,9 @@ int Importer::zakaz(const PackNode &zakaz)
                 aks.execute();
             }
         } else if (child.name == QLatin1String("job")) {
-            fb::Query &job = query(m_insJob, insertSql("DOC_ACC_JOB", JobFields(),
-                                                        {QStringLiteral("ID_DOC"), QStringLiteral("KURS")}));
+            fb::Query &job = query(m_insJob, [] {
+                return insertSql("DOC_ACC_JOB", JobFields(), {QStringLiteral("ID_DOC"), QStringLiteral("KURS")});
+            });
             for (const PackNode &record : child.children) {
                 if (record.name != QLatin1String("record"))
                     continue;
@@ -288,14 +347,15 @@ int Importer::zakaz(const PackNode &zakaz)
                 job.execute();
             }
         } else if (child.name == QLatin1String("plat")) {
-            fb::Query &plat = query(m_insPlat, insertSql("DOC_ACC_PLAT", PlatFields(),
-                                                          {QStringLiteral("ID_DOC"), QStringLiteral("ID_PLAT")}));
+            fb::Query &plat = query(m_insPlat, [] {
+                return insertSql("DOC_ACC_PLAT", PlatFields(), {QStringLiteral("ID_DOC"), QStringLiteral("ID_PLAT")});
+            });
             for (const PackNode &record : child.children) {
                 if (record.name != QLatin1String("record"))
                     continue;
                 bindFields(plat, record, PlatFields());
                 plat.setParam(QStringLiteral("ID_DOC"), idDoc);
-                plat.setParam(QStringLiteral("ID_PLAT"), NextGenId(m_tr, Generator::GEN_ID_PLAT));
+                plat.setParam(QStringLiteral("ID_PLAT"), nextPlat++);
                 plat.execute();
             }
         }
@@ -309,8 +369,8 @@ int Importer::zakaz(const PackNode &zakaz)
 
 void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd)
 {
-    const int typIzd = PackVarToInt(izd.attr(u"typ_izd"));
-    const int idSys = PackVarToInt(izd.attr(u"id_sys"));
+    const int typIzd = PackVarToInt(izd.raw(u"typ_izd"));
+    const int idSys = PackVarToInt(izd.raw(u"id_sys"));
     if (idSys != 0) {
         const bool known = typIzd == 0   ? exists("SPR_PR_SYS", "ID_SYS", idSys)
                            : typIzd == 2 ? exists("SPR_MOSK_ZAG", "ID_MOSK", idSys)
@@ -319,8 +379,10 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
         if (!known)
             throw PackError(msgFormat(MsgId::PackUnknownSystem, typIzd, idSys));
     }
-    fb::Query &cnt = query(m_insCnt, insertSql("DOC_ACC_CNT", IzdFields(),
-                                                {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")}));
+    fb::Query &cnt = query(m_insCnt, [] {
+        return insertSql("DOC_ACC_CNT", IzdFields(),
+                         {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")});
+    });
     bindFields(cnt, izd, IzdFields());
     cnt.setParam(QStringLiteral("ID_DOC"), idDoc);
     cnt.setParam(QStringLiteral("ID_STR"), idStr);
@@ -333,13 +395,15 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
         std::span<const PackField> fields;
         const bool detals = part.name == QLatin1String("detals");
         if (part.name == QLatin1String("cons")) {
-            q = &query(m_insCons, insertSql("DOC_ACC_CNT_CONS", ConsFields(), keys));
+            q = &query(m_insCons, [&] { return insertSql("DOC_ACC_CNT_CONS", ConsFields(), keys); });
             fields = ConsFields();
         } else if (part.name == QLatin1String("elem")) {
-            q = &query(m_insElem, insertSql("DOC_ACC_CNT_ELEM", ElemFields(), keys));
+            q = &query(m_insElem, [&] { return insertSql("DOC_ACC_CNT_ELEM", ElemFields(), keys); });
             fields = ElemFields();
         } else if (detals) {
-            q = &query(m_insDetal, insertSql("DOC_ACC_CNT_DETALS", DetalFields(), keys + QStringList{QStringLiteral("MORE180")}));
+            q = &query(m_insDetal, [&] {
+                return insertSql("DOC_ACC_CNT_DETALS", DetalFields(), keys + QStringList{QStringLiteral("MORE180")});
+            });
             fields = DetalFields();
         } else {
             continue;
@@ -353,8 +417,8 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
             if (detals) {
                 checkMaterial(record);
                 setPrices(*q, record, replacePrices);
-                const QString *more180 = record.attr(u"more180");
-                q->setParam(QStringLiteral("MORE180"), more180 ? QVariant(*more180) : QVariant());
+                const QByteArrayView more180 = record.raw(u"more180");
+                q->setParam(QStringLiteral("MORE180"), more180.isNull() ? QVariant() : QVariant(QString::fromUtf8(more180)));
             }
             q->execute();
         }
@@ -416,7 +480,7 @@ std::vector<TPackRec> ListPackZakaz(const PackNode &paket)
         if (child.name != QLatin1String("zakaz"))
             continue;
         const QString date = child.value(u"docdate");
-        list.push_back({PackVarToInt(child.attr(u"docnum")), PackVarToInt(child.attr(u"depno")),
+        list.push_back({PackVarToInt(child.raw(u"docnum")), PackVarToInt(child.raw(u"depno")),
                         QDate::fromString(date, QStringLiteral("dd.MM.yyyy")), i});
     }
     return list;

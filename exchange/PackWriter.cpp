@@ -25,17 +25,16 @@ QString columnList(std::span<const PackField> fields, const QString &alias = {})
 void writeFields(const fb::Query &q, std::span<const PackField> fields, PackNode &node,
                  const std::function<QString(const char *attr)> &looked = {}, bool omitNull = false)
 {
-    node.attrs.reserve(node.attrs.size() + qsizetype(fields.size()));
     int column = 0;
     for (const PackField &f : fields) {
         if (!f.column) {
-            node.attrs.append({QLatin1String(f.attr), looked ? looked(f.attr) : QString()});
+            node.append(QLatin1String(f.attr), looked ? looked(f.attr) : QString());
             continue;
         }
         const QVariant value = q.value(column++);
         if (omitNull && value.isNull())
             continue;
-        node.attrs.append({QLatin1String(f.attr), PackValueText(f.kind, value)});
+        node.append(QLatin1String(f.attr), PackValueText(f.kind, value));
     }
 }
 
@@ -171,7 +170,7 @@ void PackWriter::WritePackMaterial(int idMat, int idGroupZena, int idColor, Pack
         return;
     }
     const auto text = [&m](int i) { return PackValueText(PackKind::Text, m.value(i)); };
-    const auto put = [&record](const char *name, const QString &value) { record.attrs.append({QLatin1String(name), value}); };
+    const auto put = [&record](const char *name, const QString &value) { record.append(QLatin1String(name), value); };
     put("id_mat", PackValueText(PackKind::Int, m.value(0)));
     put("group_name", text(1));
     put("art", text(2));
@@ -357,10 +356,10 @@ PackNode MakePackDocument(fb::Transaction &transaction, const PackHeader &header
 {
     PackNode root(PackRootName());
     PackNode &paket = root.add(QStringLiteral("paket"));
-    paket.attrs = {{QStringLiteral("id_doc"), QString::number(header.idDoc)},
-                   {QStringLiteral("docdate"), PackValueText(PackKind::Date, header.docdate)},
-                   {QStringLiteral("depno"), QString::number(header.depno)},
-                   {QStringLiteral("version"), header.version}};
+    paket.append(QLatin1String("id_doc"), QString::number(header.idDoc));
+    paket.append(QLatin1String("docdate"), PackValueText(PackKind::Date, header.docdate));
+    paket.append(QLatin1String("depno"), QString::number(header.depno));
+    paket.append(QLatin1String("version"), header.version);
     PackWriter writer(transaction, content, progress);
     writer.WritePackBody(header.idDoc, paket);
     return root;

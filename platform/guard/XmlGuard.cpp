@@ -14,11 +14,14 @@ bool Guard::Check(QXmlStreamReader &reader)
         refused = Refusal::Dtd;
         reader.raiseError(QStringLiteral("DTD"));
         return false;
-    case QXmlStreamReader::StartElement:
+    case QXmlStreamReader::StartElement: {
         held += reader.name().size();
-        for (const QXmlStreamAttribute &a : reader.attributes())
+        // Held const, so the walk shares the reader's list instead of copying it.
+        const QXmlStreamAttributes attributes = reader.attributes();
+        for (const QXmlStreamAttribute &a : attributes)
             held += a.name().size() + a.value().size();
         break;
+    }
     case QXmlStreamReader::Characters:
     case QXmlStreamReader::Comment:
     case QXmlStreamReader::ProcessingInstruction:

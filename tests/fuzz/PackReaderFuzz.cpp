@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QXmlStreamReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,9 @@
 // Reads arbitrary bytes as an order package archive, or, when they are no
 // zip, as its document, and reads every attribute of every element by the
 // kind the import reads it with. A refusal is a PackError; a crash, a
-// sanitizer report, a leak, a hang or any other exception is a fault.
+// sanitizer report, a leak, a hang or any other exception is a fault. So is
+// a document read otherwise than Qt's own reader reads it, or one that does
+// not read back the same once written.
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -61,6 +64,33 @@ void readAll(const PackNode &node, const QString &parent)
         readAll(child, node.name);
 }
 
+// Every element's name and attributes, in document order, as text.
+void flatten(const PackNode &node, QStringList &out)
+{
+    out << node.name;
+    qsizetype pos = 0;
+    QByteArrayView name, value;
+    while (node.nextAttr(pos, name, value))
+        out << QString::fromUtf8(name) + QLatin1Char('=') + QString::fromUtf8(value);
+    for (const PackNode &child : node.children)
+        flatten(child, out);
+}
+
+// The same as Qt's reader gives it, for a document the package reader took.
+QStringList flattenWithQt(const QByteArray &xml)
+{
+    QStringList out;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            out << reader.name().toString();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &a : attributes)
+                out << a.qualifiedName().toString() + QLatin1Char('=') + a.value().toString();
+        }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -75,8 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const PackXmlEntry &entry : entries) {
             PackNode root = ReadPackXml(entry.xml);
             readAll(root, {});
+            QStringList read;
+            flatten(root, read);
+            if (read != flattenWithQt(entry.xml))
+                __builtin_trap();
             // What a written document reads back as must be what was read.
-            if (ReadPackXml(WritePackXml(root)).children.size() != root.children.size())
+            QStringList again;
+            flatten(ReadPackXml(WritePackXml(root)), again);
+            if (again != read)
                 __builtin_trap();
         }
     } catch (const PackError &) {

@@ -215,7 +215,7 @@ void Cloud2UpdateSession()
     Cloud2Session.guid_work = WorkstationId();
     Cloud2Session.prg_ver = ProgramVersion;
     Cloud2Session.guid_db = DatabaseGuid;
-    Cloud2Session.code_name = CodeName;
+    Cloud2Session.code_name = Settings().CodeName;
     LoadCloud2Login();
 }
 

@@ -52,7 +52,6 @@ void InitUnits()
 {
     InstallMsgBoxWindow();
     StartLog();
-    InitProgramVersion();
     BuildUserLaws();
 }
 

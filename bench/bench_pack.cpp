@@ -228,7 +228,6 @@ int main(int argc, char **argv)
         qputenv("ZB_BINARY_DIR", ZB_BINARY_DIR_DEFAULT);
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
-    ProgramVersion = QStringLiteral("4.2.0.7");
     benchmark::Initialize(&argc, argv);
     MedianTimes summary;
     // The databases are made before the first figure, not inside it.

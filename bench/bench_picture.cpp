@@ -30,7 +30,7 @@ namespace {
 void BM_FixtureWindowPicture(benchmark::State &state)
 {
     fixturewindow::Window w = fixturewindow::Build();
-    CAD_LEVEL_LINE = 1;
+    const TSettingsScope levels([](TSettings &s) { s.CAD_LEVEL_LINE = 1; });
     QString error;
     qsizetype bytes = 0;
     for (auto _ : state) {

@@ -32,12 +32,13 @@ QString leafText(const TBranch &branch, const char *name)
 int measureOrder(fb::Transaction &transaction, int cloudId, const TBranch &measure)
 {
     const QString komment = leafText(measure, "KOMMENT");
+    const int status = Settings().NEW_MEASURE_STATUS;
     const int order = FindMovesOrder(transaction, cloudId);
     if (order != -1) {
         fb::Query q(transaction,
                     QStringLiteral("update doc_acc_zag set komment = :komment, status = :status where id_doc = :id_doc"));
         q.setParam(QStringLiteral("komment"), komment);
-        q.setParam(QStringLiteral("status"), NEW_MEASURE_STATUS != 0 ? QVariant(NEW_MEASURE_STATUS) : QVariant());
+        q.setParam(QStringLiteral("status"), status != 0 ? QVariant(status) : QVariant());
         q.setParam(QStringLiteral("id_doc"), order);
         q.execute();
         return order;
@@ -50,8 +51,7 @@ int measureOrder(fb::Transaction &transaction, int cloudId, const TBranch &measu
     const QString prim = msg(MsgId::CloudDocFromMeasurement) +
                          measure.LeafValue(QStringLiteral("DATETIME_FINISH")).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     int docnum = 0;
-    return NewAccZag(transaction, komment, prim, QDateTime::currentDateTime(), 0, 0, NEW_MEASURE_STATUS, depno, 0, idPred,
-                     docnum);
+    return NewAccZag(transaction, komment, prim, QDateTime::currentDateTime(), 0, 0, status, depno, 0, idPred, docnum);
 }
 
 void attachFiles(fb::Transaction &transaction, int order, const TBranch &measure)

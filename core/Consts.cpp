@@ -9,44 +9,6 @@
 #include <QHash>
 #include <QLocale>
 
-int NEW_MEASURE_STATUS = 0;
-int PREVIEW_SIZE = 0;
-int CLOUD_REFRESH_TIME = 0;
-bool RSH_CHECK_VST = false;
-bool RSH_CHECK_MONT = false;
-int CAD_LEVEL_LINE = 0;
-int CAD_RAZMER = 0;
-int ACC_DAYS_BETWEEN_GOTOV = 0;
-int ACC_VID_GOTOV = 0;
-TCadBackground CAD_BACKGROUND;
-bool CAD_SHOW_HINT = false;
-QString DIVIDE_FORM_ZAPOLN;
-QString ACC_USERDATA1;
-QString ACC_USERSTR1;
-QString ACC_USERDATA2;
-QString ACC_USERDATA3;
-bool AKS_SPLIT_NABOR = false;
-bool AKS_RECALC_FOR_IZD = false;
-int SHEMA_WIDTH_LINE = 0;
-int VAL_BASE = 0;
-int BLANK_DEFAULT = 0;
-int RAZMER_WMF = 0;
-QString IMPORT_RECALC_OTHER_DEPS;
-bool IMPORT_UPDATE_ACC = false;
-bool IMPORT_UPDATE_ACC_BLOCK_GOTOV = false;
-bool IMPORT_UPDATE_ACC_BLOCK_PLAT = false;
-bool IMPORT_UPDATE_ACC_BLOCK_MOVES = false;
-bool AUTO_FILTER_MAT = false;
-int NSTR_VER = 0;
-QDateTime NSTR_DATETIME;
-QString CodeName;
-QString PackPassword;
-int ADMIN_PERIOD_BACKUP = 0;
-bool AKS_DEFAULT_WIDTH = false;
-int form_vid = 0;
-int izd_vid = 0;
-bool cad_super_draw = false;
-
 namespace {
 
 const QString kConsts = QStringLiteral("Consts");
@@ -64,6 +26,12 @@ QDateTime toDateTime(const QVariant &v)
     if (v.metaType().id() == QMetaType::QDate)
         return v.toDate().startOfDay();
     return v.toDateTime();
+}
+
+std::shared_ptr<const TSettings> &CurrentSettings()
+{
+    static std::shared_ptr<const TSettings> current = std::make_shared<const TSettings>();
+    return current;
 }
 
 // A setting of the wrong type is logged and read as absent.
@@ -287,78 +255,119 @@ QString InstallDistrPublicKey()
     return RegReadSubkeyStr(kInstall, QStringLiteral("distr_public_key"), QString());
 }
 
-TJournalPeriod ReadSettingsGlobals(fb::Transaction &transaction, const QString &codeName)
+TSettings TSettings::read(fb::Transaction &transaction, const QString &codeName, TJournalPeriod &period)
 {
     const SettingsConstants consts(transaction);
+    TSettings s;
     const auto flag = [&](const char *name) { return consts.number(name) == 1; };
     const auto number = [&](const char *name) { return consts.number(name); };
     const auto text = [&](const char *name) { return consts.text(name); };
 
-    NEW_MEASURE_STATUS = number("NEW_MEASURE_STATUS");
-    PREVIEW_SIZE = number("PREVIEW_SIZE");
-    if (PREVIEW_SIZE == 0)
-        PREVIEW_SIZE = 200;
-    CLOUD_REFRESH_TIME = GetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 5);
-    RSH_CHECK_VST = flag("RSH_CHECK_VST");
-    RSH_CHECK_MONT = flag("RSH_CHECK_MONT");
-    CAD_LEVEL_LINE = number("CAD_LEVEL_LINE");
+    s.NEW_MEASURE_STATUS = number("NEW_MEASURE_STATUS");
+    s.PREVIEW_SIZE = number("PREVIEW_SIZE");
+    if (s.PREVIEW_SIZE == 0)
+        s.PREVIEW_SIZE = 200;
+    s.CLOUD_REFRESH_TIME = GetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 5);
+    s.RSH_CHECK_VST = flag("RSH_CHECK_VST");
+    s.RSH_CHECK_MONT = flag("RSH_CHECK_MONT");
+    s.CAD_LEVEL_LINE = number("CAD_LEVEL_LINE");
     // The typed read gives a missing CAD_RAZMER as 1.
-    CAD_RAZMER = consts.number("CAD_RAZMER", 1);
-    ACC_DAYS_BETWEEN_GOTOV = number("ACC_DAYS_BETWEEN_GOTOV");
-    ACC_VID_GOTOV = number("ACC_VID_GOTOV");
+    s.CAD_RAZMER = consts.number("CAD_RAZMER", 1);
+    s.ACC_DAYS_BETWEEN_GOTOV = number("ACC_DAYS_BETWEEN_GOTOV");
+    s.ACC_VID_GOTOV = number("ACC_VID_GOTOV");
     const QString cad = QStringLiteral("CAD");
-    CAD_BACKGROUND.red = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_RED"), 1.0));
-    CAD_BACKGROUND.green = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_GREEN"), 1.0));
-    CAD_BACKGROUND.blue = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_BLUE"), 1.0));
-    CAD_SHOW_HINT = flag("CAD_SHOW_HINT");
-    DIVIDE_FORM_ZAPOLN = text("DIVIDE_FORM_ZAPOLN");
-    if (DIVIDE_FORM_ZAPOLN.trimmed().isEmpty())
-        DIVIDE_FORM_ZAPOLN = QStringLiteral("x");
-    ACC_USERDATA1 = text("ACC_USERDATA1");
-    ACC_USERSTR1 = text("ACC_USERSTR1");
-    ACC_USERDATA2 = text("ACC_USERDATA2");
-    ACC_USERDATA3 = text("ACC_USERDATA3");
-    AKS_SPLIT_NABOR = flag("AKS_SPLIT_NABOR");
-    AKS_RECALC_FOR_IZD = flag("AKS_RECALC_FOR_IZD");
-    SHEMA_WIDTH_LINE = number("SHEMA_WIDTH_LINE");
-    VAL_BASE = number("VAL_BASE");
-    BLANK_DEFAULT = number("BLANK_DEFAULT");
-    RAZMER_WMF = number("RAZMER_WMF");
+    s.CAD_BACKGROUND.red = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_RED"), 1.0));
+    s.CAD_BACKGROUND.green = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_GREEN"), 1.0));
+    s.CAD_BACKGROUND.blue = static_cast<float>(RegReadSubkeyFloat(cad, QStringLiteral("CAD_BACKGROUND_BLUE"), 1.0));
+    s.CAD_SHOW_HINT = flag("CAD_SHOW_HINT");
+    s.DIVIDE_FORM_ZAPOLN = text("DIVIDE_FORM_ZAPOLN");
+    if (s.DIVIDE_FORM_ZAPOLN.trimmed().isEmpty())
+        s.DIVIDE_FORM_ZAPOLN = QStringLiteral("x");
+    s.ACC_USERDATA1 = text("ACC_USERDATA1");
+    s.ACC_USERSTR1 = text("ACC_USERSTR1");
+    s.ACC_USERDATA2 = text("ACC_USERDATA2");
+    s.ACC_USERDATA3 = text("ACC_USERDATA3");
+    s.AKS_SPLIT_NABOR = flag("AKS_SPLIT_NABOR");
+    s.AKS_RECALC_FOR_IZD = flag("AKS_RECALC_FOR_IZD");
+    s.SHEMA_WIDTH_LINE = number("SHEMA_WIDTH_LINE");
+    s.VAL_BASE = number("VAL_BASE");
+    s.BLANK_DEFAULT = number("BLANK_DEFAULT");
+    s.RAZMER_WMF = number("RAZMER_WMF");
     switch (number("IMPORT_RECALC_OTHER_DEPS")) {
     case 1:
-        IMPORT_RECALC_OTHER_DEPS = QStringLiteral("T");
+        s.IMPORT_RECALC_OTHER_DEPS = QStringLiteral("T");
         break;
     case 2:
-        IMPORT_RECALC_OTHER_DEPS = QStringLiteral("C");
+        s.IMPORT_RECALC_OTHER_DEPS = QStringLiteral("C");
         break;
     default:
-        IMPORT_RECALC_OTHER_DEPS = QStringLiteral("F");
+        s.IMPORT_RECALC_OTHER_DEPS = QStringLiteral("F");
         break;
     }
-    IMPORT_UPDATE_ACC = flag("IMPORT_UPDATE_ACC");
-    IMPORT_UPDATE_ACC_BLOCK_GOTOV = flag("IMPORT_UPDATE_ACC_BLOCK_GOTOV");
-    IMPORT_UPDATE_ACC_BLOCK_PLAT = flag("IMPORT_UPDATE_ACC_BLOCK_PLAT");
-    IMPORT_UPDATE_ACC_BLOCK_MOVES = flag("IMPORT_UPDATE_ACC_BLOCK_MOVES");
-    AUTO_FILTER_MAT = text("AUTO_FILTER_MAT") == QLatin1String("T");
+    s.IMPORT_UPDATE_ACC = flag("IMPORT_UPDATE_ACC");
+    s.IMPORT_UPDATE_ACC_BLOCK_GOTOV = flag("IMPORT_UPDATE_ACC_BLOCK_GOTOV");
+    s.IMPORT_UPDATE_ACC_BLOCK_PLAT = flag("IMPORT_UPDATE_ACC_BLOCK_PLAT");
+    s.IMPORT_UPDATE_ACC_BLOCK_MOVES = flag("IMPORT_UPDATE_ACC_BLOCK_MOVES");
+    s.AUTO_FILTER_MAT = text("AUTO_FILTER_MAT") == QLatin1String("T");
 
-    TJournalPeriod period;
+    period = {};
     period.PER_VID_BEG = number("PER_VID_BEG");
     period.PER_DATE_BEG = consts.date("PER_DATE_BEG");
     period.PER_VID_END = number("PER_VID_END");
     period.PER_DATE_END = consts.date("PER_DATE_END");
 
-    NSTR_VER = number("NSTR_VER");
-    NSTR_DATETIME = consts.date("NSTR_DATETIME");
-    CodeName = codeName;
-    PackPassword = QLocale().toLower(codeName);
-    ADMIN_PERIOD_BACKUP = number("ADMIN_PERIOD_BACKUP");
-    if (ADMIN_PERIOD_BACKUP == 0)
-        ADMIN_PERIOD_BACKUP = 7;
-    AKS_DEFAULT_WIDTH = flag("AKS_DEFAULT_WIDTH");
+    s.NSTR_VER = number("NSTR_VER");
+    s.NSTR_DATETIME = consts.date("NSTR_DATETIME");
+    s.CodeName = codeName;
+    s.PackPassword = QLocale().toLower(codeName);
+    s.ADMIN_PERIOD_BACKUP = number("ADMIN_PERIOD_BACKUP");
+    if (s.ADMIN_PERIOD_BACKUP == 0)
+        s.ADMIN_PERIOD_BACKUP = 7;
+    s.AKS_DEFAULT_WIDTH = flag("AKS_DEFAULT_WIDTH");
 
     const QString forms = QStringLiteral("Forms\\default");
-    form_vid = RegReadSubkeyInt(forms, QStringLiteral("form_vid"), 0);
-    izd_vid = RegReadSubkeyInt(forms, QStringLiteral("izd_vid"), 0);
-    cad_super_draw = RegReadSubkeyInt(forms, QStringLiteral("cad_super_draw"), 1) != 0;
+    s.form_vid = RegReadSubkeyInt(forms, QStringLiteral("form_vid"), 0);
+    s.izd_vid = RegReadSubkeyInt(forms, QStringLiteral("izd_vid"), 0);
+    s.cad_super_draw = RegReadSubkeyInt(forms, QStringLiteral("cad_super_draw"), 1) != 0;
+    return s;
+}
+
+const TSettings &Settings()
+{
+    return *CurrentSettings();
+}
+
+std::shared_ptr<const TSettings> MakeSettingsCurrent(std::shared_ptr<const TSettings> settings)
+{
+    if (!settings)
+        settings = std::make_shared<const TSettings>();
+    CurrentSettings().swap(settings);
+    return settings;
+}
+
+void ChangeSettings(const std::function<void(TSettings &)> &change)
+{
+    auto changed = std::make_shared<TSettings>(Settings());
+    change(*changed);
+    MakeSettingsCurrent(std::move(changed));
+}
+
+TSettingsScope::TSettingsScope(const std::function<void(TSettings &)> &change)
+{
+    auto settings = std::make_shared<TSettings>(Settings());
+    if (change)
+        change(*settings);
+    m_previous = MakeSettingsCurrent(std::move(settings));
+}
+
+TSettingsScope::~TSettingsScope()
+{
+    MakeSettingsCurrent(std::move(m_previous));
+}
+
+TJournalPeriod LoadSettings(fb::Transaction &transaction, const QString &codeName)
+{
+    TJournalPeriod period;
+    MakeSettingsCurrent(std::make_shared<const TSettings>(TSettings::read(transaction, codeName, period)));
     return period;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 namespace fb {
 class Transaction;
 }
@@ -65,56 +68,6 @@ QString InstallMakerAddress();
 // by default, and then no installer is trusted.
 QString InstallDistrPublicKey();
 
-// The settings globals: copies of constants and registry values, replaced
-// wholesale by ReadSettingsGlobals after every login and after the settings
-// form. 0, false or empty until then, except the background colour.
-extern int NEW_MEASURE_STATUS;
-extern int PREVIEW_SIZE;
-extern int CLOUD_REFRESH_TIME; // minutes; 0 or less: no cloud refresh
-extern bool RSH_CHECK_VST;
-extern bool RSH_CHECK_MONT;
-extern int CAD_LEVEL_LINE;
-extern int CAD_RAZMER;
-extern int ACC_DAYS_BETWEEN_GOTOV;
-extern int ACC_VID_GOTOV;
-struct TCadBackground
-{
-    float red = 1.0f;
-    float green = 1.0f;
-    float blue = 1.0f;
-};
-extern TCadBackground CAD_BACKGROUND;
-extern bool CAD_SHOW_HINT;
-extern QString DIVIDE_FORM_ZAPOLN;
-extern QString ACC_USERDATA1;
-extern QString ACC_USERSTR1;
-extern QString ACC_USERDATA2;
-extern QString ACC_USERDATA3;
-extern bool AKS_SPLIT_NABOR;
-extern bool AKS_RECALC_FOR_IZD;
-extern int SHEMA_WIDTH_LINE;
-extern int VAL_BASE;
-extern int BLANK_DEFAULT;
-extern int RAZMER_WMF;
-extern QString IMPORT_RECALC_OTHER_DEPS; // "F" none, "T" prices, "C" products
-extern bool IMPORT_UPDATE_ACC;
-extern bool IMPORT_UPDATE_ACC_BLOCK_GOTOV;
-extern bool IMPORT_UPDATE_ACC_BLOCK_PLAT;
-extern bool IMPORT_UPDATE_ACC_BLOCK_MOVES;
-extern bool AUTO_FILTER_MAT;
-extern int NSTR_VER;
-extern QDateTime NSTR_DATETIME;
-// The installation's code name, and in lower case the default password of
-// order-package archives.
-extern QString CodeName;
-extern QString PackPassword;
-extern int ADMIN_PERIOD_BACKUP;
-extern bool AKS_DEFAULT_WIDTH;
-// Layout of the main window, read by its style refresh.
-extern int form_vid;
-extern int izd_vid;
-extern bool cad_super_draw;
-
 // The journal period of the settings, applied to the journal's pickers and
 // kept nowhere else.
 struct TJournalPeriod
@@ -125,6 +78,93 @@ struct TJournalPeriod
     QDateTime PER_DATE_END;
 };
 
-// Reads every settings global in turn, the code name given by the start-up,
-// and returns the journal period.
-TJournalPeriod ReadSettingsGlobals(fb::Transaction &transaction, const QString &codeName);
+struct TCadBackground
+{
+    float red = 1.0f;
+    float green = 1.0f;
+    float blue = 1.0f;
+};
+
+// The settings: copies of constants and registry values, read whole by
+// TSettings::read and made current whole after every login, after the
+// settings form and after a settings import. Before the first read every
+// setting is 0, false or empty, except the background colour.
+struct TSettings
+{
+    int NEW_MEASURE_STATUS = 0;
+    int PREVIEW_SIZE = 0;
+    int CLOUD_REFRESH_TIME = 0; // minutes; 0 or less: no cloud refresh
+    bool RSH_CHECK_VST = false;
+    bool RSH_CHECK_MONT = false;
+    int CAD_LEVEL_LINE = 0;
+    int CAD_RAZMER = 0;
+    int ACC_DAYS_BETWEEN_GOTOV = 0;
+    int ACC_VID_GOTOV = 0;
+    TCadBackground CAD_BACKGROUND;
+    bool CAD_SHOW_HINT = false;
+    QString DIVIDE_FORM_ZAPOLN;
+    QString ACC_USERDATA1;
+    QString ACC_USERSTR1;
+    QString ACC_USERDATA2;
+    QString ACC_USERDATA3;
+    bool AKS_SPLIT_NABOR = false;
+    bool AKS_RECALC_FOR_IZD = false;
+    int SHEMA_WIDTH_LINE = 0;
+    int VAL_BASE = 0;
+    int BLANK_DEFAULT = 0;
+    int RAZMER_WMF = 0;
+    QString IMPORT_RECALC_OTHER_DEPS; // "F" none, "T" prices, "C" products
+    bool IMPORT_UPDATE_ACC = false;
+    bool IMPORT_UPDATE_ACC_BLOCK_GOTOV = false;
+    bool IMPORT_UPDATE_ACC_BLOCK_PLAT = false;
+    bool IMPORT_UPDATE_ACC_BLOCK_MOVES = false;
+    bool AUTO_FILTER_MAT = false;
+    int NSTR_VER = 0;
+    QDateTime NSTR_DATETIME;
+    // The installation's code name, and in lower case the default password of
+    // order-package archives.
+    QString CodeName;
+    QString PackPassword;
+    int ADMIN_PERIOD_BACKUP = 0;
+    bool AKS_DEFAULT_WIDTH = false;
+    // Layout of the main window, read again by its style refresh.
+    int form_vid = 0;
+    int izd_vid = 0;
+    bool cad_super_draw = false;
+
+    // Reads every setting from the constants and the registry, the code name
+    // given by the start-up, and the journal period into `period`. Reading
+    // creates no registry key; database errors propagate.
+    static TSettings read(fb::Transaction &transaction, const QString &codeName, TJournalPeriod &period);
+};
+
+// The settings in force. GUI thread only: the reference is valid until the
+// next MakeSettingsCurrent or ChangeSettings, so read the members at once
+// and keep copies, not the reference.
+const TSettings &Settings();
+// Makes `settings` current (the defaults for null) and returns the settings
+// it replaces.
+std::shared_ptr<const TSettings> MakeSettingsCurrent(std::shared_ptr<const TSettings> settings);
+// Makes current a copy of the settings in force that `change` has edited:
+// for a setting a window changes for the rest of the run, until the
+// settings are read again.
+void ChangeSettings(const std::function<void(TSettings &)> &change);
+
+// Settings current for the life of the scope: a copy of the settings in
+// force that `change` has edited. The settings it replaced are current
+// again when it ends, whatever was made current meanwhile.
+class TSettingsScope
+{
+public:
+    explicit TSettingsScope(const std::function<void(TSettings &)> &change = {});
+    ~TSettingsScope();
+    TSettingsScope(const TSettingsScope &) = delete;
+    TSettingsScope &operator=(const TSettingsScope &) = delete;
+
+private:
+    std::shared_ptr<const TSettings> m_previous;
+};
+
+// Reads the settings (TSettings::read) and makes them current; returns the
+// journal period.
+TJournalPeriod LoadSettings(fb::Transaction &transaction, const QString &codeName);

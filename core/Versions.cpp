@@ -20,8 +20,8 @@
 
 #include <algorithm>
 
-QString ProgramVersion;
-qint64 ProgramVersionNumber = 0;
+const QString ProgramVersion = QString::fromLatin1(zb::kProgramVersion);
+const qint64 ProgramVersionNumber = zb::kProgramVersionNumber;
 
 namespace {
 
@@ -57,12 +57,6 @@ bool splitDistr(const QByteArray &installer, DistrParts &parts)
 }
 
 } // namespace
-
-void InitProgramVersion()
-{
-    ProgramVersion = QString::fromLatin1(zb::kProgramVersion);
-    ProgramVersionNumber = VersionToNumber(ProgramVersion);
-}
 
 qint64 VersionToNumber(const QString &version)
 {

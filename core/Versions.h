@@ -11,11 +11,9 @@ class Transaction;
 // and d are meant to stay below 100), and the program's installer kept in
 // the database for workstations whose program is older than the database.
 
-// The running program's version; empty and 0 until InitProgramVersion.
-extern QString ProgramVersion;
-extern qint64 ProgramVersionNumber;
-// Sets both from the version the program was built with.
-void InitProgramVersion();
+// The running program's version: the one it was built with.
+extern const QString ProgramVersion;
+extern const qint64 ProgramVersionNumber;
 
 // 0 unless the text is four decimal integers separated by ".".
 qint64 VersionToNumber(const QString &version);

@@ -48,7 +48,7 @@ TEditorCtl::TEditorCtl()
     : recalc([](TQXIzd &izd, bool skip_spec) {
           izd.Recalc(skip_spec);
           if (!skip_spec)
-              AddCalcCheckMessages(izd, {RSH_CHECK_VST, RSH_CHECK_MONT}, izd.calc_messages);
+              AddCalcCheckMessages(izd, {Settings().RSH_CHECK_VST, Settings().RSH_CHECK_MONT}, izd.calc_messages);
       }),
       price([](const TQXIzd &izd) { return izd.SpecDetalsTotal(); })
 {

@@ -66,9 +66,9 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
 
     // Settings first: the view and the pages show them.
     if (FrmData && FrmData->Connected())
-        ctl.settings = LoadEditorSettings(FrmData->IBTransaction1, RAZMER_WMF);
+        ctl.settings = LoadEditorSettings(FrmData->IBTransaction1, Settings().RAZMER_WMF);
     else
-        ctl.settings = EditorSettingsFrom([](const QString &) { return TEditorConst(); }, RAZMER_WMF);
+        ctl.settings = EditorSettingsFrom([](const QString &) { return TEditorConst(); }, Settings().RAZMER_WMF);
 
     m_view = new TEditorGlView(ctl, this);
     m_view->setObjectName(QStringLiteral("PnlDraw"));
@@ -162,8 +162,8 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     findChild<QAction *>(QStringLiteral("ARsklSoedSplit"))->setEnabled(false);
     bAlfa->setValue(0);
     ctl.DimMode = 2;
-    CmbRazmer->setCurrentIndex(std::clamp(CAD_RAZMER, 0, 4));
-    CmbLevelLine->setCurrentIndex(std::clamp(CAD_LEVEL_LINE, 0, 2));
+    CmbRazmer->setCurrentIndex(std::clamp(Settings().CAD_RAZMER, 0, 4));
+    CmbLevelLine->setCurrentIndex(std::clamp(Settings().CAD_LEVEL_LINE, 0, 2));
 
     ctl.panels = m_insp;
     if (FrmData && FrmData->Connected())
@@ -201,11 +201,13 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     });
     connect(ARepaintNew, &QAction::triggered, m_view, qOverload<>(&QWidget::update));
     connect(AColorBack, &QAction::triggered, this, [this] {
-        const QColor c = QColorDialog::getColor(QColor::fromRgbF(CAD_BACKGROUND.red, CAD_BACKGROUND.green,
-                                                                 CAD_BACKGROUND.blue), this);
+        const TCadBackground background = Settings().CAD_BACKGROUND;
+        const QColor c = QColorDialog::getColor(QColor::fromRgbF(background.red, background.green, background.blue), this);
         if (!c.isValid())
             return;
-        CAD_BACKGROUND = {float(c.redF()), float(c.greenF()), float(c.blueF())};
+        ChangeSettings([&](TSettings &s) {
+            s.CAD_BACKGROUND = {float(c.redF()), float(c.greenF()), float(c.blueF())};
+        });
         applySettings();
     });
     connect(ASelectGabar, &QAction::triggered, this, [this] { ctl.ASelectGabar(); ApplyStates(); });
@@ -360,10 +362,10 @@ void TFrmEDocAccCnt::applySettings()
     m_view->gridStep = FGridStep;
     m_view->razmerCad = ERazmer_CAD->value();
     m_view->razmerWmf = ERazmer_WMF->value();
-    m_view->levelLineMode = CAD_LEVEL_LINE;
-    m_view->backColor[0] = CAD_BACKGROUND.red;
-    m_view->backColor[1] = CAD_BACKGROUND.green;
-    m_view->backColor[2] = CAD_BACKGROUND.blue;
+    m_view->levelLineMode = Settings().CAD_LEVEL_LINE;
+    m_view->backColor[0] = Settings().CAD_BACKGROUND.red;
+    m_view->backColor[1] = Settings().CAD_BACKGROUND.green;
+    m_view->backColor[2] = Settings().CAD_BACKGROUND.blue;
     ctl.settings.auto_zoom = ChkAutoZoom->isChecked();
     m_view->update();
 }
@@ -417,7 +419,7 @@ void TFrmEDocAccCnt::connectView()
     });
     connect(CmbLevelLine, &QComboBox::currentIndexChanged, this, [this](int index) {
         // Stays in force for the program's run, until the settings are read again.
-        CAD_LEVEL_LINE = index;
+        ChangeSettings([index](TSettings &s) { s.CAD_LEVEL_LINE = index; });
         applySettings();
     });
     connect(CmbRazmer, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -454,14 +456,14 @@ void TFrmEDocAccCnt::EStepGridExit()
 void TFrmEDocAccCnt::FormShow()
 {
     TMyForm::FormShow();
-    ctl.DimMode = CAD_RAZMER;
+    ctl.DimMode = Settings().CAD_RAZMER;
     {
         const QSignalBlocker keep(CmbRazmer);
-        CmbRazmer->setCurrentIndex(std::clamp(CAD_RAZMER, 0, 4));
+        CmbRazmer->setCurrentIndex(std::clamp(Settings().CAD_RAZMER, 0, 4));
     }
     LastImpostMatId = 0;
     LastImpostColorId = 0;
-    ChkShowHints->setChecked(CAD_SHOW_HINT);
+    ChkShowHints->setChecked(Settings().CAD_SHOW_HINT);
     ctl.shown = true;
     ctl.right_aks = FrmData && FrmData->Rights[Right::AddAccessoriesInCad];
     findChild<QAction *>(QStringLiteral("AAddAks"))->setEnabled(ctl.right_aks);

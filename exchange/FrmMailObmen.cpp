@@ -186,7 +186,7 @@ void TFrmMailObmen::ACheckMailExecute()
     BtnCancel->setVisible(true);
     try {
         const InboxFetch fetched =
-            FetchInboxMail(m_data.IBTransaction1, account, CodeName, run, [this](int done, int total) {
+            FetchInboxMail(m_data.IBTransaction1, account, Settings().CodeName, run, [this](int done, int total) {
                 ProgressBar->setMaximum(std::max(total, 1));
                 ProgressBar->setValue(done);
             });
@@ -261,7 +261,7 @@ void TFrmMailObmen::AAnalizExecute()
     if (id <= 0)
         return;
     try {
-        AnalyzeInboxRow(m_data.IBTransaction1, id, CodeName);
+        AnalyzeInboxRow(m_data.IBTransaction1, id, Settings().CodeName);
     } catch (const std::exception &e) {
         ReportError(e);
     }
@@ -275,7 +275,7 @@ void TFrmMailObmen::ALoadExecute()
         return;
     m_data.ImportMessages.clear();
     try {
-        ImportInboxRow(m_data.IBTransaction1, id, CodeName, m_data.ImportMessages);
+        ImportInboxRow(m_data.IBTransaction1, id, Settings().CodeName, m_data.ImportMessages);
     } catch (const std::exception &e) {
         ReportError(e, msg(MsgId::PackNotImported));
         reopen(id);

@@ -25,8 +25,10 @@ ObmenContext DataModuleObmenContext(TFrmData &data, std::function<void()> reopen
             reopen();
     };
     context.settingsVersionChanged = [](int version) {
-        NSTR_VER = version;
-        NSTR_DATETIME = QDateTime::currentDateTime();
+        ChangeSettings([version](TSettings &s) {
+            s.NSTR_VER = version;
+            s.NSTR_DATETIME = QDateTime::currentDateTime();
+        });
     };
     context.programVersion = ProgramVersion;
     context.trustedArchive = DemoSettingsArchive();

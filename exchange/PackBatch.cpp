@@ -15,8 +15,9 @@ namespace exchange {
 
 BatchSettings CurrentBatchSettings()
 {
-    return {IMPORT_UPDATE_ACC, IMPORT_UPDATE_ACC_BLOCK_GOTOV, IMPORT_UPDATE_ACC_BLOCK_PLAT, IMPORT_UPDATE_ACC_BLOCK_MOVES,
-            IMPORT_RECALC_OTHER_DEPS};
+    const TSettings &s = Settings();
+    return {s.IMPORT_UPDATE_ACC, s.IMPORT_UPDATE_ACC_BLOCK_GOTOV, s.IMPORT_UPDATE_ACC_BLOCK_PLAT, s.IMPORT_UPDATE_ACC_BLOCK_MOVES,
+            s.IMPORT_RECALC_OTHER_DEPS};
 }
 
 int DecideBatchOrder(const TAccState &state, const BatchSettings &s)

@@ -67,7 +67,7 @@ QString FormatPictureReal(double value)
 
 int PictureLevelShift()
 {
-    return CAD_LEVEL_LINE == 1 || CAD_LEVEL_LINE == 2 ? 2 * SketchFontHeight : 0;
+    return Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2 ? 2 * SketchFontHeight : 0;
 }
 
 QPoint IzdPicturePoint(const TQXIzd &izd, double x, double y, int shift)
@@ -106,7 +106,7 @@ QByteArray MakeIzdPicture(TQXIzd &izd, int dimMode, double dimTextHeightWmf, QSt
 
     PictureScale = dimTextHeightWmf;
     SketchFontHeight = pictureRound(7 * dimTextHeightWmf);
-    const bool levels = CAD_LEVEL_LINE == 1 || CAD_LEVEL_LINE == 2;
+    const bool levels = Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2;
     const double a = levels ? SketchFontHeight + 20 : 0;
     const double b = levels ? 2.0 * SketchFontHeight : 0;
     izd.BuildRazmers(dimMode);

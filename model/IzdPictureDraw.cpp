@@ -73,7 +73,7 @@ void TQXElem::DrawWmf(WmfCanvas &canvas, int number) const
     MetafileComment(canvas, QStringLiteral("EB%1").arg(number));
     canvas.pen = WmfCanvas::Pen{wmf::PsSolid, 1, NextOutlineColor()};
     const int shift = PictureLevelShift();
-    canvas.pen.width = SHEMA_WIDTH_LINE;
+    canvas.pen.width = Settings().SHEMA_WIDTH_LINE;
     canvas.brush.color = pictureColor(color.color_in);
     canvas.polygon(picturePoints(*izd, outline, shift));
     TCadPoint mark_pos;
@@ -141,7 +141,7 @@ void TQXKontur::DrawWmf(WmfCanvas &canvas, int index) const
 
     if (is_stv) {
         const int u = SketchFontHeight;
-        const bool levels = CAD_LEVEL_LINE == 1 || CAD_LEVEL_LINE == 2;
+        const bool levels = Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2;
         const int markShift = levels ? 2 * u : 0;
         const int arrowShift = levels ? u + 20 : 0;
 

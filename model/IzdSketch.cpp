@@ -308,7 +308,7 @@ void DrawIzdSketch(const TQXIzd *izd, WmfCanvas &canvas, double dimTextHeightWmf
         return;
     const int f = roundEven(7 * dimTextHeightWmf);
     SketchFontHeight = f;
-    const bool levels = CAD_LEVEL_LINE == 1 || CAD_LEVEL_LINE == 2;
+    const bool levels = Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2;
     const int s = levels ? 2 * f : 0;
 
     canvas.font.faceName = "Arial";
@@ -320,7 +320,7 @@ void DrawIzdSketch(const TQXIzd *izd, WmfCanvas &canvas, double dimTextHeightWmf
 
     Sketch sketch(*izd, canvas, f);
     if (levels)
-        sketch.levelLines(CAD_LEVEL_LINE, s);
+        sketch.levelLines(Settings().CAD_LEVEL_LINE, s);
     sketch.horizontalChains(s);
     sketch.verticalChains(s);
 }

@@ -278,7 +278,7 @@ void TQXZapoln::Recalc(bool geometry_only)
     thickness = 0;
 
     const QString separator =
-        DIVIDE_FORM_ZAPOLN.trimmed().isEmpty() ? QStringLiteral("x") : DIVIDE_FORM_ZAPOLN;
+        Settings().DIVIDE_FORM_ZAPOLN.trimmed().isEmpty() ? QStringLiteral("x") : Settings().DIVIDE_FORM_ZAPOLN;
     for (const TQXSpr_Zapoln_Cnt &layer : layers) {
         thickness += layer.mat.l;
         for (const TQXSpr_Zapoln_Elem &element : SprCache::current().books().zapolnElems) {

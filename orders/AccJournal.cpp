@@ -302,11 +302,11 @@ bool TAccJournal::AAccAddExecute()
         z.append();
         z.setField(QStringLiteral("S_NOT_MONT"), 0);
         z.setField(QStringLiteral("DEPNO"), 0);
-        z.setField(QStringLiteral("FIN_VID"), ACC_VID_GOTOV);
+        z.setField(QStringLiteral("FIN_VID"), Settings().ACC_VID_GOTOV);
         z.setField(QStringLiteral("S_ONLY_BAUART"), QStringLiteral("F"));
         z.setField(QStringLiteral("DOCDATE"), today);
-        if (ACC_DAYS_BETWEEN_GOTOV > 0)
-            z.setField(QStringLiteral("FINDATE"), today.addDays(ACC_DAYS_BETWEEN_GOTOV));
+        if (Settings().ACC_DAYS_BETWEEN_GOTOV > 0)
+            z.setField(QStringLiteral("FINDATE"), today.addDays(Settings().ACC_DAYS_BETWEEN_GOTOV));
         z.setField(QStringLiteral("DOCNUM"), docnum);
         z.setField(QStringLiteral("PRC_MONT"), SpConstGet(tr, QStringLiteral("PRC_MONT")).i_value);
         for (const char *f : {"SYMA_MONT", "S_ACC_PRC", "S_ACC_SYMA", "S_IZD_PRC", "S_AKS_PRC", "S_JOB_PRC", "S_IZD_SYMA",
@@ -315,7 +315,7 @@ bool TAccJournal::AAccAddExecute()
         const int idVal = GetValBase(tr);
         z.setField(QStringLiteral("ID_VAL"), idVal);
         z.setField(QStringLiteral("KURS"), GetValKurs(tr, idVal, today));
-        int idBlank = BLANK_DEFAULT;
+        int idBlank = Settings().BLANK_DEFAULT;
         if (idBlank == 0) {
             fb::Query q(tr, QStringLiteral("select id_blank from spr_blank order by idx"));
             q.execute();

@@ -235,7 +235,7 @@ bool AddAccFile(fb::Transaction &transaction, int idDoc, const std::optional<QSt
 {
     TUnitOfWork unit(transaction);
     const int idFile = NextMaxId(transaction, IdTable::DOC_ACC_FILES, IdColumn::ID_FILE, {{IdColumn::ID_DOC, idDoc}});
-    const QByteArray preview = AccFilePreview(body, PREVIEW_SIZE);
+    const QByteArray preview = AccFilePreview(body, Settings().PREVIEW_SIZE);
     fb::Query q(transaction, QStringLiteral("insert into doc_acc_files (id_doc, id_file, komment, body, file_guid, "
                                             "file_name, file_ext, preview) values (:id_doc, :id_file, :komment, :body, "
                                             ":file_guid, :file_name, :file_ext, :preview)"));
@@ -298,7 +298,7 @@ void AddAksNaborToAcc(fb::Transaction &transaction, int idDoc, int idStr, int id
     TUnitOfWork unit(transaction);
     if (!refused && !lines.isEmpty()) {
         int setNumber = 0;
-        if (AKS_SPLIT_NABOR) {
+        if (Settings().AKS_SPLIT_NABOR) {
             fb::Query q(transaction, QStringLiteral("select max(id_aks_nabor) from doc_acc_cnt_aks where id_doc = :id_doc"));
             q.setParam(QStringLiteral("id_doc"), idDoc);
             setNumber = maxValue(q) + 1;

@@ -260,7 +260,7 @@ bool TAccSidePages::AAksAddExecute()
         TAccLock lock(m_data, idDoc());
         if (!lock.locked())
             return false;
-        Windows.ChooseMat(AUTO_FILTER_MAT ? kTipMatAks : 0, [this](int idMat) { AAksAddMat(idMat); });
+        Windows.ChooseMat(Settings().AUTO_FILTER_MAT ? kTipMatAks : 0, [this](int idMat) { AAksAddMat(idMat); });
         return true;
     });
 }
@@ -283,7 +283,7 @@ bool TAccSidePages::AAksAddMat(int idMat)
         a.append();
         a.setField(QStringLiteral("ID_STR"), idStr());
         a.setField(QStringLiteral("W"), 0);
-        a.setField(QStringLiteral("H"), AKS_DEFAULT_WIDTH && hProf != 0 && tipRazmer == 2 ? hProf : 0.0);
+        a.setField(QStringLiteral("H"), Settings().AKS_DEFAULT_WIDTH && hProf != 0 && tipRazmer == 2 ? hProf : 0.0);
         a.setField(QStringLiteral("S_NOT"), 0);
         a.setField(QStringLiteral("CNT"), lineKol());
         a.setField(QStringLiteral("KOL"), lineKol());
@@ -378,7 +378,7 @@ bool TAccSidePages::AJobAddExecute()
         TAccLock lock(m_data, idDoc());
         if (!lock.locked())
             return false;
-        Windows.ChooseMat(AUTO_FILTER_MAT ? kTipMatJob : 0, [this](int idMat) { AAddJobAcc(idMat); });
+        Windows.ChooseMat(Settings().AUTO_FILTER_MAT ? kTipMatJob : 0, [this](int idMat) { AAddJobAcc(idMat); });
         return true;
     });
 }

@@ -623,10 +623,10 @@ void TFrmMainBauart::ApplyUserRights()
 
 void TFrmMainBauart::ReadSettings()
 {
-    const TJournalPeriod period = ReadSettingsGlobals(FrmData->IBTransaction1, InstallCodeName());
+    const TJournalPeriod period = LoadSettings(FrmData->IBTransaction1, InstallCodeName());
 
-    if (CLOUD_REFRESH_TIME >= 1) {
-        tmrCloud->setInterval(CLOUD_REFRESH_TIME * 60000);
+    if (Settings().CLOUD_REFRESH_TIME >= 1) {
+        tmrCloud->setInterval(Settings().CLOUD_REFRESH_TIME * 60000);
         if (tmrCloudTag == -1) {
             tmrCloudTag = 0;
             tmrCloud->start();
@@ -801,10 +801,10 @@ void TFrmMainBauart::applyUserFields()
 {
     // The header's user fields show under the captions the settings give them,
     // and not at all without one.
-    const std::pair<const char *, const QString *> fields[] = {{"ColUserData1", &ACC_USERDATA1},
-                                                               {"ColUserData2", &ACC_USERDATA2},
-                                                               {"ColUserData3", &ACC_USERDATA3},
-                                                               {"ColUserStr1", &ACC_USERSTR1}};
+    const std::pair<const char *, const QString *> fields[] = {{"ColUserData1", &Settings().ACC_USERDATA1},
+                                                               {"ColUserData2", &Settings().ACC_USERDATA2},
+                                                               {"ColUserData3", &Settings().ACC_USERDATA3},
+                                                               {"ColUserStr1", &Settings().ACC_USERSTR1}};
     for (const auto &[name, caption] : fields) {
         const int column = GrdSpisok->columnByName(QLatin1String(name));
         if (column < 0)

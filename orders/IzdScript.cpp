@@ -186,7 +186,8 @@ void recalcTwice(TQXIzd &izd)
 QByteArray productPicture(TQXIzd &izd)
 {
     QString error;
-    const QByteArray picture = MakeIzdPicture(izd, CAD_RAZMER, IzdPictureTextHeight(izd, PictureTextPercent(RAZMER_WMF)), &error);
+    const double textHeight = IzdPictureTextHeight(izd, PictureTextPercent(Settings().RAZMER_WMF));
+    const QByteArray picture = MakeIzdPicture(izd, Settings().CAD_RAZMER, textHeight, &error);
     if (picture.isEmpty())
         WriteLog(error);
     return picture;

@@ -226,7 +226,7 @@ void TFrmMainBauart::CloudLoginDone(const TCloudLoginOutcome &outcome)
 {
     m_cloudAvailable = outcome.LoggedIn;
     SetImageIndex(BtnCloud, CloudButtonImage(outcome.LoggedIn));
-    SetImageIndex(ACloudNstr, CloudNstrImage(outcome.NstrVer, NSTR_VER));
+    SetImageIndex(ACloudNstr, CloudNstrImage(outcome.NstrVer, Settings().NSTR_VER));
     ShowCloudPackCount(outcome.WaitingPacks);
     ShowCloudDocCounts(outcome.Measures, outcome.Requests);
     // "Обновить" enabled again is the end of the run.
@@ -279,14 +279,14 @@ void TFrmMainBauart::ACloudNstrExecute()
         ShowMessage(msg(MsgId::MainSettingsServerMissing));
         return;
     }
-    if (NSTR_VER < cloud) {
+    if (Settings().NSTR_VER < cloud) {
         if (AskQuestion(msg(MsgId::MainAskUpdateSettings)) != MsgAnswer::Yes)
             return;
         ProgramWindows.ObmenCloud(this);
         ACloudRefresh->trigger();
         return;
     }
-    ShowMessage(msgFormat(MsgId::MainSettingsVersions, NSTR_VER, cloud) + QLatin1Char('\n') +
+    ShowMessage(msgFormat(MsgId::MainSettingsVersions, Settings().NSTR_VER, cloud) + QLatin1Char('\n') +
                 msg(MsgId::MainNoUpdateNeeded));
 }
 

@@ -297,17 +297,19 @@ void TFrmMainBauart::AStyleRefreshExecute()
             font.setPointSize(fontSize);
         grid->setFont(font);
     }
-    form_vid = RegReadSubkeyInt(kFormsDefault, QStringLiteral("form_vid"), 0);
-    izd_vid = RegReadSubkeyInt(kFormsDefault, QStringLiteral("izd_vid"), izd_vid);
-    cad_super_draw = RegReadSubkeyInt(kFormsDefault, QStringLiteral("cad_super_draw"), 1) != 0;
+    ChangeSettings([](TSettings &s) {
+        s.form_vid = RegReadSubkeyInt(kFormsDefault, QStringLiteral("form_vid"), 0);
+        s.izd_vid = RegReadSubkeyInt(kFormsDefault, QStringLiteral("izd_vid"), s.izd_vid);
+        s.cad_super_draw = RegReadSubkeyInt(kFormsDefault, QStringLiteral("cad_super_draw"), 1) != 0;
+    });
 
-    CardIzd->setFlow(izd_vid == 1 ? QListView::TopToBottom : QListView::LeftToRight);
+    CardIzd->setFlow(Settings().izd_vid == 1 ? QListView::TopToBottom : QListView::LeftToRight);
     QWidget *accounts = PCBottom->widget(0);
     // The journal with its footer.
     QWidget *panel = GrdSpisok;
     while (panel->parentWidget() && panel->parentWidget() != m_splitter && panel->parentWidget() != accounts)
         panel = panel->parentWidget();
-    if (form_vid == 1) {
+    if (Settings().form_vid == 1) {
         // The journal fills the page "Счета" above its pictures.
         if (panel->parentWidget() != accounts) {
             // The layout hands back the splitter's item, no longer its own.

@@ -117,7 +117,7 @@ void SaveIzdAksToAcc(fb::Transaction &transaction, const TQXIzd &izd, int idDoc,
     }
 
     std::vector<AksRow> kept;
-    if (AKS_SPLIT_NABOR) {
+    if (Settings().AKS_SPLIT_NABOR) {
         kept = built;
     } else {
         for (const AksRow &row : built) {

@@ -141,7 +141,8 @@ quint32 glassColor(fb::Transaction &tr, int idZapoln)
 QString zapolnFormula(int idZapoln)
 {
     const TQXSpr_Zapoln_Zag zag = GetSprZapolnZagById(idZapoln);
-    const QString divide = DIVIDE_FORM_ZAPOLN.trimmed().isEmpty() ? QStringLiteral("x") : DIVIDE_FORM_ZAPOLN;
+    const QString &setting = Settings().DIVIDE_FORM_ZAPOLN;
+    const QString divide = setting.trimmed().isEmpty() ? QStringLiteral("x") : setting;
     QString text;
     for (const TQXSpr_Zapoln_Cnt &layer : zag.layers)
         for (const TQXSpr_Zapoln_Elem &e : SprCache::current().books().zapolnElems)

@@ -48,7 +48,7 @@ TCurrencyBooks::TCurrencyBooks(TFrmData &data, TRefBook &currencies, QObject *ow
             q.execute();
         } else if (noBaseCurrency(tr)) {
             SetSprConst(tr, QStringLiteral("VAL_BASE"), QLatin1Char('I'), QString(), idVal, 0, QDateTime());
-            VAL_BASE = idVal;
+            ChangeSettings([idVal](TSettings &s) { s.VAL_BASE = idVal; });
         }
     };
 

@@ -68,7 +68,7 @@ TFrmSprDep::TFrmSprDep(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pare
 void TFrmSprDep::FormShow()
 {
     TFrmRefBook::FormShow();
-    LInfo->setText(DepVersionLine(NSTR_VER, NSTR_DATETIME));
+    LInfo->setText(DepVersionLine(Settings().NSTR_VER, Settings().NSTR_DATETIME));
     LInfo->setVisible(!LInfo->text().isEmpty());
 }
 

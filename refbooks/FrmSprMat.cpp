@@ -823,7 +823,7 @@ bool TFrmSprMat::LoadPriceFile(const QString &fileName)
     if (result.exec() != QDialog::Accepted)
         return false;
     TPriceLoadOptions options = result.Options();
-    options.idVal = VAL_BASE;
+    options.idVal = Settings().VAL_BASE;
     try {
         ApplyPriceLoad(Data.IBTransaction1, plan.lines, options);
     } catch (const std::exception &e) {

@@ -34,7 +34,7 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
         row.setField(QStringLiteral("IS_MONT"), QStringLiteral("L"));
         row.setField(QStringLiteral("KOEFF"), 1.0);
         row.setField(QStringLiteral("TIP_RAZMER"), 0);
-        row.setField(QStringLiteral("ID_VAL"), VAL_BASE);
+        row.setField(QStringLiteral("ID_VAL"), Settings().VAL_BASE);
         row.setField(QStringLiteral("DUBLE_RASKR"), 0);
         row.setField(QStringLiteral("MASSA"), 0.0);
     };

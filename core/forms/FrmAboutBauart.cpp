@@ -113,10 +113,10 @@ void TFrmAboutBauart::FormShow()
         mode += QLatin1Char(' ') + msg(MsgId::AboutLocalServer);
     LFBMode->setText(mode);
     LGuidDataBase->setText(msg(MsgId::AboutDatabaseCode) + QLatin1Char(' ') + DatabaseGuid);
-    LNstrVer->setVisible(NSTR_VER != 0);
-    if (NSTR_VER != 0)
-        LNstrVer->setText(msgFormat(MsgId::AboutSettingsVersion, NSTR_VER) + QLatin1Char(' ') +
-                          QLocale().toString(NSTR_DATETIME, QLocale::ShortFormat));
+    LNstrVer->setVisible(Settings().NSTR_VER != 0);
+    if (Settings().NSTR_VER != 0)
+        LNstrVer->setText(msgFormat(MsgId::AboutSettingsVersion, Settings().NSTR_VER) + QLatin1Char(' ') +
+                          QLocale().toString(Settings().NSTR_DATETIME, QLocale::ShortFormat));
     fillUsers();
 }
 

@@ -223,9 +223,9 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
     page->layout()->addWidget(other);
     finish(page);
     connect(cxColorComboBox1, &TColorButton::colorChanged, this, [](const QColor &color) {
-        CAD_BACKGROUND.red = float(color.red() / 255.0);
-        CAD_BACKGROUND.green = float(color.green() / 255.0);
-        CAD_BACKGROUND.blue = float(color.blue() / 255.0);
+        ChangeSettings([&](TSettings &s) {
+            s.CAD_BACKGROUND = {float(color.red() / 255.0), float(color.green() / 255.0), float(color.blue() / 255.0)};
+        });
     });
 
     // Ценообразование
@@ -403,18 +403,19 @@ void TFrmSprConst::readValues()
     ChkAutoFilter->setChecked(flagT("AUTO_FILTER_MAT"));
     EShema_Width_Line->setText(number("SHEMA_WIDTH_LINE", 1));
     setComboValue(CmbVal, p("VAL_BASE").i_value);
-    BLANK_DEFAULT = p("BLANK_DEFAULT").i_value;
-    setComboValue(cmbBlankDefault, BLANK_DEFAULT);
+    ChangeSettings([blank = p("BLANK_DEFAULT").i_value](TSettings &s) { s.BLANK_DEFAULT = blank; });
+    setComboValue(cmbBlankDefault, Settings().BLANK_DEFAULT);
     setComboValue(cmbImportRecalc, p("IMPORT_RECALC_OTHER_DEPS").i_value);
     ChkIMPORT_UPDATE_ACC->setChecked(p("IMPORT_UPDATE_ACC").i_value == 1);
     ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV->setChecked(p("IMPORT_UPDATE_ACC_BLOCK_GOTOV").i_value == 1);
     ChkIMPORT_UPDATE_ACC_BLOCK_PLAT->setChecked(p("IMPORT_UPDATE_ACC_BLOCK_PLAT").i_value == 1);
     ChkIMPORT_UPDATE_ACC_BLOCK_MOVES->setChecked(p("IMPORT_UPDATE_ACC_BLOCK_MOVES").i_value == 1);
 
-    setComboValue(CmbRazmer, CAD_RAZMER);
-    setComboValue(Cmb_LevelLine, CAD_LEVEL_LINE);
-    cxColorComboBox1->setColor(QColor(qRound(CAD_BACKGROUND.red * 255), qRound(CAD_BACKGROUND.green * 255),
-                                      qRound(CAD_BACKGROUND.blue * 255)));
+    setComboValue(CmbRazmer, Settings().CAD_RAZMER);
+    setComboValue(Cmb_LevelLine, Settings().CAD_LEVEL_LINE);
+    const TCadBackground background = Settings().CAD_BACKGROUND;
+    cxColorComboBox1->setColor(QColor(qRound(background.red * 255), qRound(background.green * 255),
+                                      qRound(background.blue * 255)));
 
     const bool haveForms = reg::keyExists(kFormsDefault);
     const auto formsInt = [&](const char *name, int def) {
@@ -574,9 +575,9 @@ bool TFrmSprConst::store()
     formsInt("cad_super_draw", ChkCadSuperDraw->isChecked() ? 1 : 0);
     formsInt("form_vid", comboValue(CmbVidForm).toInt());
     formsInt("izd_vid", comboValue(CmbVidIzd).toInt());
-    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_RED"), CAD_BACKGROUND.red);
-    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_GREEN"), CAD_BACKGROUND.green);
-    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_BLUE"), CAD_BACKGROUND.blue);
+    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_RED"), Settings().CAD_BACKGROUND.red);
+    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_GREEN"), Settings().CAD_BACKGROUND.green);
+    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_BLUE"), Settings().CAD_BACKGROUND.blue);
     SetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), ECloudRefreshTime->value());
     SetRegConstInt(QLatin1String(kNetConveyorSetting), chkNetConveyor->isChecked() ? 1 : 0);
     return true;

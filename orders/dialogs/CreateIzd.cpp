@@ -346,11 +346,11 @@ bool CheckNewIzdInput(const TNewIzdInput &input, int &emptyParam)
             ShowMessage(msg(MsgId::CreateProductNoFilling));
             return false;
         }
-        if (input.idVst == 0 && input.sysHasVst && RSH_CHECK_VST) {
+        if (input.idVst == 0 && input.sysHasVst && Settings().RSH_CHECK_VST) {
             ShowMessage(msg(MsgId::NoInsertChosen));
             return false;
         }
-        if (input.idMont == 0 && input.sysHasMont && RSH_CHECK_MONT) {
+        if (input.idMont == 0 && input.sysHasMont && Settings().RSH_CHECK_MONT) {
             ShowMessage(msg(MsgId::NoMountingChosen));
             return false;
         }

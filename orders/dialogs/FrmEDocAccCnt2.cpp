@@ -124,7 +124,7 @@ TFrmEDocAccCnt2::TFrmEDocAccCnt2(TFrmData &data, Dataset &row, int typIzd, QWidg
     const bool recount = AksRecountPossible(tr, row.field(QStringLiteral("ID_DOC")).toInt(),
                                             row.field(QStringLiteral("ID_STR")).toInt(), OldKol);
     chkChangeAksCnt->setEnabled(recount);
-    chkChangeAksCnt->setChecked(recount && AKS_RECALC_FOR_IZD);
+    chkChangeAksCnt->setChecked(recount && Settings().AKS_RECALC_FOR_IZD);
     LErrorAksCnt->setVisible(!recount);
     cxDBCalcEdit1->setEnabled(data.Rights[Right::EditProductPrice]);
 

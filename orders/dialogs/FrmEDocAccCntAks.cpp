@@ -44,7 +44,7 @@ TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QW
     BitBtn1->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Аксессуар"), MaterialChooserRow(*CmbMat, AUTO_FILTER_MAT ? kTipMatAks : 0));
+    form->addRow(QStringLiteral("Аксессуар"), MaterialChooserRow(*CmbMat, Settings().AUTO_FILTER_MAT ? kTipMatAks : 0));
     form->addRow(QStringLiteral("Цвет"), CmbColor);
     form->addRow(QStringLiteral("Длина"), EW);
     form->addRow(QStringLiteral("Ширина"), EH);

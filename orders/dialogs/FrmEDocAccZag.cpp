@@ -512,7 +512,10 @@ void TFrmEDocAccZag::FormShow()
     cxDBCalcEdit4->setEnabled(rights[18]);
 
     const std::pair<QLabel *, const QString *> userFields[] = {
-        {LData1, &ACC_USERDATA1}, {LData2, &ACC_USERDATA2}, {LData3, &ACC_USERDATA3}, {LStr1, &ACC_USERSTR1}};
+        {LData1, &Settings().ACC_USERDATA1},
+        {LData2, &Settings().ACC_USERDATA2},
+        {LData3, &Settings().ACC_USERDATA3},
+        {LStr1, &Settings().ACC_USERSTR1}};
     QWidget *const userEdits[] = {CalData1, CalData2, CalData3, EStr1};
     for (int i = 0; i < 4; ++i) {
         userFields[i].first->setText(*userFields[i].second);

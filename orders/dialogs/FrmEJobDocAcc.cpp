@@ -37,7 +37,7 @@ TFrmEJobDocAcc::TFrmEJobDocAcc(TFrmData &data, Dataset &row, QWidget *parent)
     EZenaSeb->hide();
     BitBtn1->setDefault(true);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat, AUTO_FILTER_MAT ? kTipMatJob : 0));
+    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat, Settings().AUTO_FILTER_MAT ? kTipMatJob : 0));
     form->addRow(QStringLiteral("Количество"), cxDBCalcEdit1);
     form->addRow(QStringLiteral("Цвет"), CmbColor);
     form->addRow(QStringLiteral("Цена в базовой валюте"), EZenaExp);

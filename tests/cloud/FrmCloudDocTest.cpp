@@ -166,7 +166,6 @@ protected:
     {
         exec(QStringLiteral("delete from spr_zapoln_zag where id_zapoln = 90"));
         exec(QStringLiteral("delete from spr_const where name in ('VAL_BASE', 'DEPNO')"));
-        NEW_MEASURE_STATUS = 0;
         CloudServerFixture<ProgramTest>::TearDown();
     }
 
@@ -210,6 +209,8 @@ protected:
         return path;
     }
 
+    // The settings the tests change, as they were before the test.
+    const TSettingsScope m_settings;
     FakeCloud m_cloud;
     QList<std::pair<int, int>> m_counts;
     QList<int> m_journal;
@@ -446,7 +447,7 @@ TEST_F(CloudDocWindow, MalformedAnswersGiveAMessageAndChangeNothing)
 
 TEST_F(CloudDocWindow, MeasurementsGoIntoTheirCrewsOrdersOrNewOnesWithTheirFiles)
 {
-    NEW_MEASURE_STATUS = 4;
+    ChangeSettings([](TSettings &s) { s.NEW_MEASURE_STATUS = 4; });
     SetSprConst(m_data.IBTransaction1, QStringLiteral("DEPNO"), u'I', {}, 5, 0, {});
     order(900, 1, 77, QStringLiteral("2026-02-01"));
     exec(QStringLiteral("insert into doc_moves_brig (id_doc, id_move, cloud_id_doc, komment) values (900, 1, 701, 'выезд')"));

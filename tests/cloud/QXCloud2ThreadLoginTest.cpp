@@ -70,9 +70,7 @@ protected:
         m_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
         FrmData = nullptr;
-        ProgramVersion = QStringLiteral("4.1.2.3");
         CloudClient().Session = {};
-        CodeName = QStringLiteral("zavod");
         DatabaseGuid = QStringLiteral("{DB}");
         m_main = std::make_unique<TFrmMainBauart>();
         m_login = std::make_unique<TCloudLogin>([this](const TCloudLoginResult &r) { ApplyResults(*m_main, r); });
@@ -81,7 +79,6 @@ protected:
         ProgramWindows.CloudDoc = [](QWidget *) {};
         ProgramWindows.CloudDeps = [](QWidget *) {};
         m_main->ApplyCloudActions();
-        NSTR_VER = 4;
     }
     void TearDown() override
     {
@@ -93,7 +90,6 @@ protected:
         StripBanners.clear();
         StripPos = -1;
         CloudClient().Session = {};
-        NSTR_VER = 0;
         AllowCloudCalls();
         qputenv("HOME", m_oldHome);
         CloudServerTest::TearDown();
@@ -121,6 +117,10 @@ protected:
     QTemporaryDir m_home;
     QByteArray m_oldHome;
     TempRegistry m_registry;
+    const TSettingsScope m_settings{[](TSettings &s) {
+        s.CodeName = QStringLiteral("zavod");
+        s.NSTR_VER = 4;
+    }};
     std::unique_ptr<TFrmMainBauart> m_main;
     std::unique_ptr<TCloudLogin> m_login;
 };

@@ -144,29 +144,30 @@ TEST_F(ConstsTest, WritesInsideACallersUnitArePublishedOrUndoneWithIt)
     EXPECT_EQ(published("BLANK_DEFAULT"), QStringLiteral("3/3"));
 }
 
-TEST_F(ConstsTest, SettingsGlobalsTakeTheirDefaultsOnAnEmptyDatabase)
+TEST_F(ConstsTest, SettingsTakeTheirDefaultsOnAnEmptyDatabase)
 {
-    CAD_BACKGROUND = {0.5f, 0.5f, 0.5f};
-    const TJournalPeriod period = ReadSettingsGlobals(*m_tr, QStringLiteral("Abc12"));
-    EXPECT_EQ(PREVIEW_SIZE, 200);
-    EXPECT_EQ(CLOUD_REFRESH_TIME, 5);
-    EXPECT_EQ(CAD_RAZMER, 1);
-    EXPECT_EQ(CAD_LEVEL_LINE, 0);
-    EXPECT_FLOAT_EQ(CAD_BACKGROUND.red, 1.0f);
-    EXPECT_FLOAT_EQ(CAD_BACKGROUND.green, 1.0f);
-    EXPECT_FLOAT_EQ(CAD_BACKGROUND.blue, 1.0f);
-    EXPECT_EQ(DIVIDE_FORM_ZAPOLN, QStringLiteral("x"));
-    EXPECT_EQ(IMPORT_RECALC_OTHER_DEPS, QStringLiteral("F"));
-    EXPECT_EQ(ADMIN_PERIOD_BACKUP, 7);
-    EXPECT_FALSE(RSH_CHECK_VST);
-    EXPECT_FALSE(AUTO_FILTER_MAT);
-    EXPECT_TRUE(ACC_USERDATA1.isEmpty());
-    EXPECT_EQ(NSTR_VER, 0);
-    EXPECT_FALSE(NSTR_DATETIME.isValid());
-    EXPECT_EQ(CodeName, QStringLiteral("Abc12"));
-    EXPECT_EQ(PackPassword, QStringLiteral("abc12"));
-    EXPECT_EQ(form_vid, 0);
-    EXPECT_TRUE(cad_super_draw);
+    TJournalPeriod period;
+    period.PER_VID_BEG = 3;
+    const TSettings s = TSettings::read(*m_tr, QStringLiteral("Abc12"), period);
+    EXPECT_EQ(s.PREVIEW_SIZE, 200);
+    EXPECT_EQ(s.CLOUD_REFRESH_TIME, 5);
+    EXPECT_EQ(s.CAD_RAZMER, 1);
+    EXPECT_EQ(s.CAD_LEVEL_LINE, 0);
+    EXPECT_FLOAT_EQ(s.CAD_BACKGROUND.red, 1.0f);
+    EXPECT_FLOAT_EQ(s.CAD_BACKGROUND.green, 1.0f);
+    EXPECT_FLOAT_EQ(s.CAD_BACKGROUND.blue, 1.0f);
+    EXPECT_EQ(s.DIVIDE_FORM_ZAPOLN, QStringLiteral("x"));
+    EXPECT_EQ(s.IMPORT_RECALC_OTHER_DEPS, QStringLiteral("F"));
+    EXPECT_EQ(s.ADMIN_PERIOD_BACKUP, 7);
+    EXPECT_FALSE(s.RSH_CHECK_VST);
+    EXPECT_FALSE(s.AUTO_FILTER_MAT);
+    EXPECT_TRUE(s.ACC_USERDATA1.isEmpty());
+    EXPECT_EQ(s.NSTR_VER, 0);
+    EXPECT_FALSE(s.NSTR_DATETIME.isValid());
+    EXPECT_EQ(s.CodeName, QStringLiteral("Abc12"));
+    EXPECT_EQ(s.PackPassword, QStringLiteral("abc12"));
+    EXPECT_EQ(s.form_vid, 0);
+    EXPECT_TRUE(s.cad_super_draw);
     EXPECT_EQ(period.PER_VID_BEG, 0);
     EXPECT_FALSE(period.PER_DATE_END.isValid());
     // Reading settings creates no registry key.
@@ -175,7 +176,7 @@ TEST_F(ConstsTest, SettingsGlobalsTakeTheirDefaultsOnAnEmptyDatabase)
     EXPECT_FALSE(reg::keyExists(QStringLiteral("Forms")));
 }
 
-TEST_F(ConstsTest, SettingsGlobalsFollowTheirRules)
+TEST_F(ConstsTest, SettingsFollowTheirRules)
 {
     fb::Transaction &tr = *m_tr;
     const auto setI = [&](const char *name, int value) {
@@ -202,24 +203,25 @@ TEST_F(ConstsTest, SettingsGlobalsFollowTheirRules)
     reg::Key::create(QStringLiteral("CAD")).writeReal(QStringLiteral("CAD_BACKGROUND_GREEN"), 0.25);
     RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("cad_super_draw"), 0);
 
-    const TJournalPeriod period = ReadSettingsGlobals(tr, QString());
-    EXPECT_EQ(PREVIEW_SIZE, 200);
-    EXPECT_EQ(ADMIN_PERIOD_BACKUP, 7);
-    EXPECT_EQ(CAD_RAZMER, 3);
-    EXPECT_TRUE(RSH_CHECK_VST);
-    EXPECT_FALSE(RSH_CHECK_MONT);
-    EXPECT_TRUE(CAD_SHOW_HINT);
-    EXPECT_TRUE(IMPORT_UPDATE_ACC_BLOCK_PLAT);
-    EXPECT_FALSE(IMPORT_UPDATE_ACC);
-    EXPECT_EQ(VAL_BASE, 4);
-    EXPECT_EQ(DIVIDE_FORM_ZAPOLN, QStringLiteral("x"));
-    EXPECT_EQ(ACC_USERSTR1, QStringLiteral("Этаж"));
-    EXPECT_TRUE(AUTO_FILTER_MAT);
-    EXPECT_EQ(CLOUD_REFRESH_TIME, 0);
-    EXPECT_FLOAT_EQ(CAD_BACKGROUND.green, 0.25f);
-    EXPECT_FLOAT_EQ(CAD_BACKGROUND.red, 1.0f);
-    EXPECT_FALSE(cad_super_draw);
-    EXPECT_EQ(NSTR_DATETIME, QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)));
+    TJournalPeriod period;
+    const TSettings s = TSettings::read(tr, QString(), period);
+    EXPECT_EQ(s.PREVIEW_SIZE, 200);
+    EXPECT_EQ(s.ADMIN_PERIOD_BACKUP, 7);
+    EXPECT_EQ(s.CAD_RAZMER, 3);
+    EXPECT_TRUE(s.RSH_CHECK_VST);
+    EXPECT_FALSE(s.RSH_CHECK_MONT);
+    EXPECT_TRUE(s.CAD_SHOW_HINT);
+    EXPECT_TRUE(s.IMPORT_UPDATE_ACC_BLOCK_PLAT);
+    EXPECT_FALSE(s.IMPORT_UPDATE_ACC);
+    EXPECT_EQ(s.VAL_BASE, 4);
+    EXPECT_EQ(s.DIVIDE_FORM_ZAPOLN, QStringLiteral("x"));
+    EXPECT_EQ(s.ACC_USERSTR1, QStringLiteral("Этаж"));
+    EXPECT_TRUE(s.AUTO_FILTER_MAT);
+    EXPECT_EQ(s.CLOUD_REFRESH_TIME, 0);
+    EXPECT_FLOAT_EQ(s.CAD_BACKGROUND.green, 0.25f);
+    EXPECT_FLOAT_EQ(s.CAD_BACKGROUND.red, 1.0f);
+    EXPECT_FALSE(s.cad_super_draw);
+    EXPECT_EQ(s.NSTR_DATETIME, QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)));
     EXPECT_EQ(period.PER_VID_END, 4);
     EXPECT_EQ(period.PER_DATE_END.date(), QDate(2024, 6, 30));
 
@@ -230,12 +232,62 @@ TEST_F(ConstsTest, SettingsGlobalsFollowTheirRules)
     };
     for (const Case c : {Case{1, "T"}, Case{2, "C"}, Case{3, "F"}, Case{0, "F"}}) {
         setI("IMPORT_RECALC_OTHER_DEPS", c.stored);
-        ReadSettingsGlobals(tr, QString());
-        EXPECT_EQ(IMPORT_RECALC_OTHER_DEPS, QLatin1String(c.read)) << c.stored;
+        EXPECT_EQ(TSettings::read(tr, QString(), period).IMPORT_RECALC_OTHER_DEPS, QLatin1String(c.read)) << c.stored;
     }
     setS("DIVIDE_FORM_ZAPOLN", QStringLiteral(" / "));
-    ReadSettingsGlobals(tr, QString());
-    EXPECT_EQ(DIVIDE_FORM_ZAPOLN, QStringLiteral(" / "));
+    EXPECT_EQ(TSettings::read(tr, QString(), period).DIVIDE_FORM_ZAPOLN, QStringLiteral(" / "));
+}
+
+// Loaded settings are current as a whole; a read that fails leaves the
+// settings in force as they were.
+TEST_F(ConstsTest, LoadedSettingsAreCurrentWholeAndAFailedLoadKeepsThePrevious)
+{
+    const TSettingsScope restore;
+    SetSprConst(*m_tr, QStringLiteral("VAL_BASE"), QLatin1Char('I'), QString(), 4, 0, QDateTime());
+    SetSprConst(*m_tr, QStringLiteral("ACC_USERSTR1"), QLatin1Char('S'), QStringLiteral("Этаж"), 0, 0, QDateTime());
+    SetSprConst(*m_tr, QStringLiteral("PER_VID_END"), QLatin1Char('I'), QString(), 2, 0, QDateTime());
+    ChangeSettings([](TSettings &s) { s.CAD_LEVEL_LINE = 2; });
+
+    EXPECT_EQ(LoadSettings(*m_tr, QStringLiteral("Abc12")).PER_VID_END, 2);
+    EXPECT_EQ(Settings().VAL_BASE, 4);
+    EXPECT_EQ(Settings().ACC_USERSTR1, QStringLiteral("Этаж"));
+    EXPECT_EQ(Settings().PackPassword, QStringLiteral("abc12"));
+    EXPECT_EQ(Settings().CAD_LEVEL_LINE, 0) << "a change made before the read is gone";
+
+    TempDatabase noTables;
+    fb::Transaction other(noTables.connection());
+    EXPECT_THROW(LoadSettings(other, QStringLiteral("Other")), fb::Error);
+    EXPECT_EQ(Settings().VAL_BASE, 4);
+    EXPECT_EQ(Settings().CodeName, QStringLiteral("Abc12"));
+}
+
+// A change copies the settings in force and keeps what it does not touch; a
+// scope makes current again what it replaced, whatever was made current
+// inside it, and snapshots handed out never change.
+TEST(SettingsSnapshot, ChangesKeepTheRestAndAScopeRestoresWhatItReplaced)
+{
+    const int base = Settings().VAL_BASE;
+    const int level = Settings().CAD_LEVEL_LINE;
+    {
+        const TSettingsScope scope([&](TSettings &s) {
+            s.VAL_BASE = base + 7;
+            s.CodeName = QStringLiteral("scope");
+        });
+        EXPECT_EQ(Settings().VAL_BASE, base + 7);
+        const std::shared_ptr<const TSettings> held = MakeSettingsCurrent(nullptr);
+        EXPECT_EQ(Settings().VAL_BASE, 0);
+        EXPECT_TRUE(Settings().CodeName.isEmpty());
+        EXPECT_FLOAT_EQ(Settings().CAD_BACKGROUND.red, 1.0f);
+        MakeSettingsCurrent(held);
+
+        ChangeSettings([&](TSettings &s) { s.CAD_LEVEL_LINE = level == 2 ? 1 : 2; });
+        EXPECT_EQ(Settings().CAD_LEVEL_LINE, level == 2 ? 1 : 2);
+        EXPECT_EQ(Settings().VAL_BASE, base + 7);
+        EXPECT_EQ(Settings().CodeName, QStringLiteral("scope"));
+        EXPECT_EQ(held->CAD_LEVEL_LINE, level);
+    }
+    EXPECT_EQ(Settings().VAL_BASE, base);
+    EXPECT_EQ(Settings().CAD_LEVEL_LINE, level);
 }
 
 TEST_F(ConstsTest, RegistryReadersGiveDefaultsAndCreateNothing)

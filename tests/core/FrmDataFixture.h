@@ -23,7 +23,6 @@ protected:
     {
         TempHome::SetUp();
         ASSERT_TRUE(m_registry.isValid());
-        InitProgramVersion();
     }
 
     // The creation script as the build configured it.

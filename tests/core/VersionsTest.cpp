@@ -54,7 +54,6 @@ TEST(VersionsTest, VersionTextsAndNumbers)
 
 TEST(VersionsTest, ProgramVersionIsTheBuiltOne)
 {
-    InitProgramVersion();
     EXPECT_EQ(ProgramVersion, QString::fromLatin1(zb::kProgramVersion));
     EXPECT_EQ(ProgramVersionNumber, zb::kProgramVersionNumber);
     EXPECT_EQ(VersionToNumber(ProgramVersion), ProgramVersionNumber);

@@ -38,15 +38,12 @@ protected:
     void SetUp() override
     {
         fixturewindow::Window window = fixturewindow::Build();
-        // The login's dimension mode: "Сокращённые".
-        CAD_RAZMER = 2;
         edtest::OpenEditorWindow(w, *window.izd);
     }
 
     void TearDown() override
     {
         edtest::CloseEditorWindow(*w);
-        CAD_RAZMER = 0;
     }
 
     // Where the selection pass draws something under this name: the middle
@@ -92,6 +89,8 @@ protected:
     }
 
     static std::unique_ptr<fixturewindow::Books> books_;
+    // The login's dimension mode: "Сокращённые".
+    const TSettingsScope razmer_{[](TSettings &s) { s.CAD_RAZMER = 2; }};
     std::unique_ptr<TFrmEDocAccCnt> w;
 };
 

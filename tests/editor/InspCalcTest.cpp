@@ -39,7 +39,7 @@ TEST_F(InspCalcTest, FixtureWindowMessagesAndPrice)
     // The parameter given a value, mounting and insert checked but chosen:
     // only the colours remain; the page is left where it was.
     ctl.FIzd->params[1] = "Сторона открывания=Левая";
-    RSH_CHECK_MONT = RSH_CHECK_VST = true;
+    ChangeSettings([](TSettings &s) { s.RSH_CHECK_MONT = s.RSH_CHECK_VST = true; });
     insp->cxPageControl3->setCurrentIndex(0);
     ctl.RshIzd();
     EXPECT_EQ(J(ctl.Messages()), J(expected.mid(0, 2)));
@@ -53,7 +53,7 @@ TEST_F(InspCalcTest, FixtureWindowMessagesAndPrice)
     ctl.FIzd->vst = GetSysVstZag(ctl.FIzd->sys, 0);
     ctl.RshIzd();
     EXPECT_EQ(J(ctl.Messages().mid(2)), J(QStringList{"Не выбран вариант монтажа", "Не выбрана вставка"}));
-    RSH_CHECK_MONT = RSH_CHECK_VST = false;
+    ChangeSettings([](TSettings &s) { s.RSH_CHECK_MONT = s.RSH_CHECK_VST = false; });
     ctl.RshIzd();
     EXPECT_EQ(ctl.Messages().size(), 2);
     EXPECT_EQ(insp->LBMessage->topLevelItemCount(), 2);
@@ -103,7 +103,7 @@ TEST_F(InspCalcTest, ChecksAndTheirOrder)
     fixed.soeds.back()->SprRshZapolnZag = {};
 
     QStringList messages;
-    RSH_CHECK_MONT = true;
+    ChangeSettings([](TSettings &s) { s.RSH_CHECK_MONT = true; });
     izd.mont = GetSysMontZag(izd.sys, 0);
     AddCalcCheckMessages(izd, {false, true}, messages);
     const QString right_bar = "(R60) Рама 60 Цвет белый, Радиус 0, Угол наклона 270, Длина 1400";

@@ -124,8 +124,6 @@ protected:
     ~InspTest() override
     {
         ctl.panels = nullptr;
-        RSH_CHECK_VST = false;
-        RSH_CHECK_MONT = false;
         QLocale::setDefault(QLocale::system());
     }
 
@@ -228,6 +226,8 @@ protected:
     static std::string J(const QStringList &lines) { return lines.join(u'\n').toStdString(); }
 
     static std::unique_ptr<Books> books_;
+    // The settings the tests change, as they were before the test.
+    const TSettingsScope settings_;
     QWidget host;
     TEditorCtl ctl;
     std::unique_ptr<TInspector> insp;

@@ -29,7 +29,7 @@ TEST_F(InspWindowTest, EditorShowsTheInspectorOfTheFixtureWindow)
     fixturewindow::Window window = fixturewindow::Build();
     const int fixed_glass = window.fixed_glass->id;
     const int sill = window.sill->id;
-    CAD_RAZMER = 2;
+    const TSettingsScope razmer([](TSettings &s) { s.CAD_RAZMER = 2; });
     auto w = std::make_unique<TFrmEDocAccCnt>();
     w->resize(1280, 900);
     w->Inspector()->product_colors = [](int group) { return LoadProductColors(books_->tr, group); };
@@ -88,7 +88,6 @@ TEST_F(InspWindowTest, EditorShowsTheInspectorOfTheFixtureWindow)
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::No);
     w->reject();
-    CAD_RAZMER = 0;
 }
 
 } // namespace

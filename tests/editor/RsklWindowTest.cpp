@@ -55,14 +55,12 @@ protected:
     {
         fixturewindow::Window window = fixturewindow::Build();
         glass_id = window.fixed_glass->id;
-        CAD_RAZMER = 2;
         edtest::OpenEditorWindow(w, *window.izd);
     }
 
     void TearDown() override
     {
         edtest::CloseEditorWindow(*w);
-        CAD_RAZMER = 0;
     }
 
     QAction *Action(const char *name) const { return w->findChild<QAction *>(QLatin1String(name)); }
@@ -71,6 +69,7 @@ protected:
     QPoint Pixel(double x, double y) { return edtest::ViewPixel(*w, x, y); }
 
     static std::unique_ptr<RsklBooks> books_;
+    const TSettingsScope razmer_{[](TSettings &s) { s.CAD_RAZMER = 2; }};
     std::unique_ptr<TFrmEDocAccCnt> w;
     int glass_id = 0;
 };

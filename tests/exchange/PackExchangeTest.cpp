@@ -34,9 +34,6 @@ class PackExchange : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // Packages carry the writing program's version.
-        if (ProgramVersion.isEmpty())
-            ProgramVersion = QStringLiteral("4.2.0.7");
         s_books = new fixturewindow::Books;
         s_source = SourceDatabase().release();
     }
@@ -207,7 +204,6 @@ TEST_F(PackExchange, CustomerWithoutANameIsSaidAndTheOrderComesWithoutOne)
 TEST_F(PackExchange, OldPackageIsReadAfterBothWarnings)
 {
     auto target = BooksDatabase();
-    const QString own = std::exchange(ProgramVersion, QStringLiteral("4.2.0.7"));
     QStringList messages;
     fb::Transaction tr(target->connection());
     ImportPackXml(tr, ReadPackXml("<Orvanex-barter_4><paket id_doc=\"4\" docdate=\"01.01.2026\" depno=\"2\"/></Orvanex-barter_4>"),
@@ -219,7 +215,6 @@ TEST_F(PackExchange, OldPackageIsReadAfterBothWarnings)
                                     ProgramVersion +
                                     QStringLiteral("\n\rВерсии различны, поэтому загрузка может быть не корректной!"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Пакет № 4 от 01.01.2026 отдел 2")});
-    ProgramVersion = own;
 }
 
 // --- Refusals -------------------------------------------------------------

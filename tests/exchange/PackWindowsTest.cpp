@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <optional>
+
 using namespace exchange;
 
 namespace {
@@ -205,9 +207,9 @@ TEST_F(PackWindows, BatchImportsTheMarkedOrdersAndReplacesWhereDecided)
     b.write("PK\x03\x04 nothing");
     b.close();
     exec(QStringLiteral("delete from DOC_PACK_ZAG"));
-    IMPORT_UPDATE_ACC = true;
+    std::optional<TSettingsScope> update(std::in_place, [](TSettings &s) { s.IMPORT_UPDATE_ACC = true; });
     TFrmActLoadPackMulti batch(m_data, {path, broken}, nullptr);
-    IMPORT_UPDATE_ACC = false;
+    update.reset();
     batch.show();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка чтения файла пакета broken.zip")});
     ASSERT_EQ(batch.Model->rowCount(), 2);

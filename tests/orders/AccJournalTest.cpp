@@ -12,6 +12,8 @@
 #include "platform/fb/Transaction.h"
 #include "tests/orders/MainWindowFixture.h"
 
+#include <optional>
+
 namespace {
 
 class AccJournal : public MainWindowTest
@@ -99,7 +101,7 @@ TEST_F(AccJournal, ANewOrderTakesTheNextNumberAndItsPresets)
     exec(QStringLiteral("insert into spr_const (name, i_value) values ('VAL_BASE', 5)"));
     exec(QStringLiteral("insert into spr_const (name, i_value) values ('PRC_MONT', 3)"));
     exec(QStringLiteral("insert into spr_val_kurs (id_val, fdate, kurs) values (5, '2026-03-01', 1.5)"));
-    ACC_DAYS_BETWEEN_GOTOV = 4;
+    std::optional<TSettingsScope> days(std::in_place, [](TSettings &s) { s.ACC_DAYS_BETWEEN_GOTOV = 4; });
     QVariantMap seen;
     m_journal->Windows.EditAccZag = [&](Dataset &z, bool isNew) {
         EXPECT_TRUE(isNew);
@@ -110,7 +112,7 @@ TEST_F(AccJournal, ANewOrderTakesTheNextNumberAndItsPresets)
         return true;
     };
     ASSERT_TRUE(m_journal->AAccAddExecute());
-    ACC_DAYS_BETWEEN_GOTOV = 0;
+    days.reset();
     EXPECT_EQ(seen.value("DOCNUM").toInt(), 58);
     EXPECT_EQ(seen.value("reserved").toInt(), 58) << "reserved for other workstations while the editor is open";
     EXPECT_EQ(seen.value("DOCDATE").toDate(), QDate(2026, 3, 10));

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(AccLineDlg, AccessoryCountsFollowTheLinesCountWhenEveryCountIsAMultiple)
 {
-    AKS_RECALC_FOR_IZD = true;
+    const TSettingsScope recalc([](TSettings &s) { s.AKS_RECALC_FOR_IZD = true; });
     line(20, 1, 0, 2);
     aks(1, 20, 4, 4);
     aks(2, 20, 6, 3);
@@ -77,7 +77,6 @@ TEST_F(AccLineDlg, AccessoryCountsFollowTheLinesCountWhenEveryCountIsAMultiple)
         });
     };
     ASSERT_TRUE(journal->AIzdModExecute());
-    AKS_RECALC_FOR_IZD = false;
     EXPECT_TRUE(ticked) << "ticked by the setting";
     EXPECT_FALSE(warned);
     EXPECT_EQ(published(QStringLiteral("select list(cnt || ':' || kol, ' ') from (select cnt, kol from doc_acc_cnt_aks "

@@ -20,15 +20,14 @@ class AccOperations : public OrderOpsTest
 protected:
     void TearDown() override
     {
-        AKS_SPLIT_NABOR = false;
-        PREVIEW_SIZE = m_previewSize;
         exec(QStringLiteral("delete from spr_events"));
         exec(QStringLiteral("delete from spr_const where name = 'TRACE'"));
         exec(QStringLiteral("delete from aks_nabor_cnt where id_nabor = 2"));
         exec(QStringLiteral("delete from aks_nabor_zag where id_nabor = 2"));
         OrderOpsTest::TearDown();
     }
-    int m_previewSize = PREVIEW_SIZE;
+    // The settings the tests change, as they were before the test.
+    const TSettingsScope m_settings;
 };
 
 TEST_F(AccOperations, NumbersRunPerDepartmentAndCalendarYear)
@@ -147,7 +146,7 @@ TEST_F(AccOperations, AttachedFilesAreNumberedWithinTheOrderAndPreviewed)
 {
     order(1, 1, 5, QStringLiteral("2026-02-01"));
     order(2, 1, 6, QStringLiteral("2026-02-01"));
-    PREVIEW_SIZE = 100;
+    ChangeSettings([](TSettings &s) { s.PREVIEW_SIZE = 100; });
     QImage picture(400, 200, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     QByteArray png;
@@ -281,7 +280,7 @@ TEST_F(AccNabor, ConditionsSidesAndSetNumbers)
     AddAksNaborToAcc(tr, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 0, {}, 1, 1, 0);
     EXPECT_EQ(added().size(), 1);
 
-    AKS_SPLIT_NABOR = true;
+    ChangeSettings([](TSettings &s) { s.AKS_SPLIT_NABOR = true; });
     AddAksNaborToAcc(tr, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 90, {}, 1, 1, 0);
     AddAksNaborToAcc(tr, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 90, {}, 1, 1, 0);
     const QList<QVariantList> numbers =

@@ -66,8 +66,6 @@ protected:
         line(1001, 2001, 1, 2, 100);
         line(1001, 2002, 2, 3, 50);
         m_data.Rights.fill(true);
-        AUTO_FILTER_MAT = false;
-        AKS_DEFAULT_WIDTH = false;
 
         journal = std::make_unique<TAccJournal>(m_data);
         journal->SetUser(true, m_data.UserName);
@@ -125,6 +123,11 @@ protected:
         return scalar(QStringLiteral("select syma from doc_acc_zag where id_doc = :d"), {{"d", idDoc}}).toDouble();
     }
 
+    // The settings of the accessory side, as they were before the test.
+    const TSettingsScope m_settings{[](TSettings &s) {
+        s.AUTO_FILTER_MAT = false;
+        s.AKS_DEFAULT_WIDTH = false;
+    }};
     std::unique_ptr<TAccJournal> journal;
     std::unique_ptr<TAccSidePages> pages;
     int recalcs = 0;
@@ -149,7 +152,7 @@ TEST_F(AccSideTest, NewAccessoryLineTakesItsDefaultsAndRecomputesTheOrder)
     const Case cases[] = {{true, 9501, true, 150}, {false, 9501, true, 0}, {true, 9502, true, 0}, {true, 9501, false, 150}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.defaultWidth << " " << c.idMat << " " << c.onLine);
-        AKS_DEFAULT_WIDTH = c.defaultWidth;
+        const TSettingsScope width([&](TSettings &s) { s.AKS_DEFAULT_WIDTH = c.defaultWidth; });
         ASSERT_TRUE(journal->QSpDocAccCnt.locate(QStringLiteral("ID_STR"), 2002));
         if (!c.onLine)
             exec(QStringLiteral("delete from doc_acc_cnt where id_doc = 1001"));

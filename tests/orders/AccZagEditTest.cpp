@@ -313,8 +313,7 @@ TEST_F(AccZagEdit, ANewOrderWithoutARateOfItsCurrencyIsRefused)
 
 TEST_F(AccZagEdit, TheWindowShowsTheRowAndMarksANumberInUse)
 {
-    ACC_USERSTR1 = QStringLiteral("Замерщик");
-    const auto restore = qScopeGuard([] { ACC_USERSTR1.clear(); });
+    const TSettingsScope field([](TSettings &s) { s.ACC_USERSTR1 = QStringLiteral("Замерщик"); });
     zag().setField(QStringLiteral("ID_PRED"), 1);
     zag().setField(QStringLiteral("KOMMENT"), QStringLiteral("балкон"));
     zag().setField(QStringLiteral("USERSTR1"), QStringLiteral("Иванов"));

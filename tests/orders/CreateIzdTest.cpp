@@ -35,12 +35,8 @@ QString dump(const QList<TSysTreeNode> &nodes, int depth = 0)
 class CreateIzd : public OrderDlgTest
 {
 protected:
-    void TearDown() override
-    {
-        RSH_CHECK_VST = false;
-        RSH_CHECK_MONT = false;
-        OrderDlgTest::TearDown();
-    }
+    // The checks of the settings, as they were before the test.
+    const TSettingsScope m_settings;
     std::optional<TIzdWizardResult> run(int idDoc, const std::function<void(TFrmCreateIzd &)> &fill)
     {
         return RunCreateIzd(m_data, idDoc, m_memory, nullptr, [&](TFrmCreateIzd &w) {
@@ -208,11 +204,13 @@ TEST_F(CreateIzd, ChecksOfOkInTheirOrder)
         // Without an insert while the setting asks for one; without mounting.
         w.EKol->setText(QStringLiteral("1"));
         SelectComboValue(*w.cmbVst, 0);
-        RSH_CHECK_VST = true;
+        ChangeSettings([](TSettings &s) { s.RSH_CHECK_VST = true; });
         EXPECT_FALSE(w.BitBtn1Click());
         EXPECT_EQ(box.texts().last(), msg(MsgId::NoInsertChosen));
-        RSH_CHECK_VST = false;
-        RSH_CHECK_MONT = true;
+        ChangeSettings([](TSettings &s) {
+            s.RSH_CHECK_VST = false;
+            s.RSH_CHECK_MONT = true;
+        });
         EXPECT_FALSE(w.BitBtn1Click());
         EXPECT_EQ(box.texts().last(), msg(MsgId::NoMountingChosen));
         SelectComboValue(*w.cmbMont, 1);

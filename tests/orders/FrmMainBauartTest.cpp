@@ -180,7 +180,7 @@ TEST_F(MainWindowSettings, JournalPeriodAndSettingsFromTheConstants)
     window.ReadSettings();
     EXPECT_EQ(window.CalBeg->date(), QDate(2023, 3, 5));
     EXPECT_EQ(window.CalEnd->dateTime(), QDateTime(QDate(QDate::currentDate().year(), 12, 31), QTime(0, 0)));
-    EXPECT_EQ(PREVIEW_SIZE, 200);
+    EXPECT_EQ(Settings().PREVIEW_SIZE, 200);
 
     exec(QStringLiteral("delete from SPR_CONST where NAME starting with 'PER_' or NAME = 'PREVIEW_SIZE'"));
 }

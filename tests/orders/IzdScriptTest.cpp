@@ -101,15 +101,15 @@ protected:
         exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, sotr_name) "
                             "values (1, 0, 1, '2026-03-01', 2, 'ivanov')"));
         m_books.emplace();
-        m_razmerWmf = RAZMER_WMF;
-        RAZMER_WMF = 10; // dimension texts of a size that shows in the picture
+        // Dimension texts of a size that shows in the picture.
+        m_settings.emplace([](TSettings &s) { s.RAZMER_WMF = 10; });
     }
     void TearDown() override
     {
         exec(QStringLiteral("delete from doc_acc_cnt"));
         exec(QStringLiteral("delete from doc_acc_zag"));
         m_books.reset();
-        RAZMER_WMF = m_razmerWmf;
+        m_settings.reset();
         MainWindowTest::TearDown();
     }
 
@@ -148,7 +148,7 @@ protected:
     }
 
     std::optional<fixturewindow::Books> m_books;
-    int m_razmerWmf = 0;
+    std::optional<TSettingsScope> m_settings;
 };
 
 const QString Frame = QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)\n");

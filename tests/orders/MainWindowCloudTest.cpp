@@ -190,7 +190,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        m_savedNstrVer = NSTR_VER;
         ProgramWindows.CloudUser = [this](QWidget *) { opened << QStringLiteral("CloudUser"); };
         ProgramWindows.CloudDeps = [this](QWidget *) { opened << QStringLiteral("CloudDeps"); };
         ProgramWindows.CloudDoc = [this](QWidget *) { opened << QStringLiteral("CloudDoc"); };
@@ -208,7 +207,6 @@ protected:
     {
         m_window.reset();
         ProgramWindows = {};
-        NSTR_VER = m_savedNstrVer;
         MainWindowTest::TearDown();
     }
     TFrmMainBauart &w() { return *m_window; }
@@ -225,7 +223,8 @@ protected:
 
 private:
     std::unique_ptr<TFrmMainBauart> m_window;
-    int m_savedNstrVer = 0;
+    // The settings version the tests change, as it was before the test.
+    const TSettingsScope m_settings;
 };
 
 TEST_F(MainWindowCloudRuns, ARunDisablesTheGroupAndItsEndSetsThemByTheLogin)
@@ -252,7 +251,7 @@ TEST_F(MainWindowCloudRuns, ARunDisablesTheGroupAndItsEndSetsThemByTheLogin)
     EXPECT_TRUE(w().ACloudProperties->isEnabled());
     EXPECT_EQ(ImageIndex(w().ACloudNstr), 89);
 
-    NSTR_VER = 4;
+    ChangeSettings([](TSettings &s) { s.NSTR_VER = 4; });
     w().ACloudRefresh->trigger();
     finishRun(true, 5);
     EXPECT_EQ(ImageIndex(w().BtnCloud), 105);
@@ -261,7 +260,7 @@ TEST_F(MainWindowCloudRuns, ARunDisablesTheGroupAndItsEndSetsThemByTheLogin)
     EXPECT_EQ(ImageIndex(w().ACloudNstr), 87);
     EXPECT_EQ(ImageIndex(w().ACloudPack), 138);
     EXPECT_EQ(ImageIndex(w().ACloudDoc), 127);
-    NSTR_VER = 5;
+    ChangeSettings([](TSettings &s) { s.NSTR_VER = 5; });
     w().ACloudRefresh->trigger();
     finishRun(true, 5);
     EXPECT_EQ(ImageIndex(w().ACloudNstr), 85);
@@ -320,7 +319,7 @@ TEST_F(MainWindowCloudRuns, ClosingDuringARunWaitsForItBeforeAsking)
 
 TEST_F(MainWindowCloudRuns, SettingsFromTheCloudByTheVersions)
 {
-    NSTR_VER = 5;
+    ChangeSettings([](TSettings &s) { s.NSTR_VER = 5; });
     w().ACloudRefresh->trigger();
     finishRun(true, 5);
 

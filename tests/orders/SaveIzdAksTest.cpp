@@ -55,7 +55,6 @@ protected:
     }
     void TearDown() override
     {
-        AKS_SPLIT_NABOR = false;
         exec(QStringLiteral("delete from doc_acc_zag"));
         MainWindowTest::TearDown();
     }
@@ -102,7 +101,7 @@ TEST_F(SaveIzdAks, EqualRowsOfASetMergeUnlessSplitBySetting)
     EXPECT_EQ(rows(), (QStringList{"5 501 7 T 6 1015 6090 3 0 2", "6 502 5 T - - 18 0 0 2"}));
 
     exec(QStringLiteral("delete from doc_acc_cnt_aks where id_str = 7"));
-    AKS_SPLIT_NABOR = true;
+    const TSettingsScope split([](TSettings &s) { s.AKS_SPLIT_NABOR = true; });
     SaveIzdAksToAcc(m_data.IBTransaction1, izd, 1, 3, 7);
     EXPECT_EQ(rows(), (QStringList{"5 501 7 T 3 1015 3045 3 1 2", "6 502 5 T - - 6 0 1 2", "7 501 7 T 3 1015 3045 3 2 2",
                                    "8 502 5 T - - 6 0 2 2", "9 502 5 T - - 6 0 3 2"}));

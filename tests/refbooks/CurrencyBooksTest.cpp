@@ -39,6 +39,8 @@ protected:
         });
     }
 
+    // The settings the books change, as they were before the test.
+    const TSettingsScope m_settings;
     QObject m_owner;
     TRefBook *m_currencies = nullptr;
     std::unique_ptr<TCurrencyBooks> m_books;
@@ -53,7 +55,7 @@ TEST_F(CurrencyBooks, TheFirstCurrencyIsTheBaseAndAUsedOneStays)
     ASSERT_TRUE(add("RUB"));
     ASSERT_TRUE(add("EUR"));
     EXPECT_EQ(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("VAL_BASE")), 1);
-    EXPECT_EQ(VAL_BASE, 1);
+    EXPECT_EQ(Settings().VAL_BASE, 1);
 
     ASSERT_TRUE(m_currencies->Locate(2));
     ASSERT_TRUE(m_books->Kurs->Add([](Dataset &) { return true; }));

@@ -20,7 +20,6 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
-        VAL_BASE = 1;
         exec(QStringLiteral("insert into spr_val (id_val, name, short_name) values (1, 'Рубль', 'руб')"));
         exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')"));
         exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (2, 'Алюминий')"));
@@ -65,6 +64,8 @@ protected:
         };
     }
 
+    // The base currency of the settings: the rouble.
+    const TSettingsScope m_settings{[](TSettings &s) { s.VAL_BASE = 1; }};
     QObject m_owner;
     TRefBook *m_mats = nullptr;
     std::unique_ptr<TMaterialBooks> m_books;

@@ -52,7 +52,6 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
-        VAL_BASE = 1;
         exec(QStringLiteral("insert into spr_val (id_val, name, short_name) values (1, 'Рубль', 'руб')"));
         // Colour group 1 with three price groups, 2 with one.
         exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')"));
@@ -119,6 +118,8 @@ protected:
         window().Book->List.setSelectedRows(rows);
     }
 
+    // The base currency of the settings: the rouble.
+    const TSettingsScope m_settings{[](TSettings &s) { s.VAL_BASE = 1; }};
     std::unique_ptr<TFrmSprMat> m_window;
 };
 

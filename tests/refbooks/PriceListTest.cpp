@@ -41,7 +41,6 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
-        VAL_BASE = 1;
         ASSERT_TRUE(m_dir.isValid());
         exec(QStringLiteral("insert into spr_val (id_val, name, short_name) values (1, 'Рубль', 'руб')"));
         exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')"));
@@ -102,6 +101,8 @@ protected:
         return window().LoadPriceFile(fileName);
     }
 
+    // The base currency of the settings: the rouble.
+    const TSettingsScope m_settings{[](TSettings &s) { s.VAL_BASE = 1; }};
     QTemporaryDir m_dir;
     std::unique_ptr<TFrmSprMat> m_window;
     int m_shown = -1;

@@ -69,15 +69,13 @@ protected:
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
     }
-    void TearDown() override
-    {
-        VAL_BASE = 0;
-        RefBookTest::TearDown();
-    }
     QVariantList keys(const BookCase &c)
     {
         return column(QStringLiteral("select %1 from %2 order by 1").arg(QLatin1String(c.key), QLatin1String(c.table)));
     }
+
+    // The settings the books change, as they were before the test.
+    const TSettingsScope m_settings;
 };
 
 } // namespace
@@ -252,7 +250,7 @@ TEST_F(SmallBooks, ANewDatabaseGetsItsBaseCurrencyAndTodaysRate)
         return named(row, QStringLiteral("Рубль"));
     }));
     EXPECT_EQ(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("VAL_BASE")), 1);
-    EXPECT_EQ(VAL_BASE, 1);
+    EXPECT_EQ(Settings().VAL_BASE, 1);
     ASSERT_TRUE(vals.Add([](Dataset &row) { return named(row, QStringLiteral("Евро")); }));
     EXPECT_EQ(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("VAL_BASE")), 1) << "the base stays";
 

@@ -111,7 +111,7 @@ protected:
 QStringList CalcMessages(const TQXIzd &izd)
 {
     QStringList messages;
-    AddCalcCheckMessages(izd, {RSH_CHECK_VST, RSH_CHECK_MONT}, messages);
+    AddCalcCheckMessages(izd, {Settings().RSH_CHECK_VST, Settings().RSH_CHECK_MONT}, messages);
     return messages;
 }
 

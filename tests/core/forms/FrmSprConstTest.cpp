@@ -32,17 +32,6 @@ namespace {
 class AdminFormsTest : public ConnectedDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        ConnectedDataModuleTest::SetUp();
-        m_background = CAD_BACKGROUND;
-    }
-    void TearDown() override
-    {
-        CAD_BACKGROUND = m_background;
-        ConnectedDataModuleTest::TearDown();
-    }
-
     QString constRow(const char *name)
     {
         fb::Query q(m_data.IBTransaction1, QStringLiteral("select vid_value, i_value, s_value from spr_const where name = :n"));
@@ -55,7 +44,8 @@ protected:
     }
 
     MsgRecorder m_boxes;
-    TCadBackground m_background;
+    // The settings the forms change, as they were before the test.
+    const TSettingsScope m_settings;
 };
 
 TEST_F(AdminFormsTest, SettingsFormShowsItsDefaultsOnAnEmptyDatabase)
@@ -176,8 +166,8 @@ TEST_F(AdminFormsTest, BackgroundColourFollowsTheChooserEvenOnCancel)
     TFrmSprConst form(m_data);
     form.show();
     form.cxColorComboBox1->setColor(QColor(255, 0, 51));
-    EXPECT_FLOAT_EQ(CAD_BACKGROUND.red, 1.0f);
-    EXPECT_FLOAT_EQ(CAD_BACKGROUND.blue, 0.2f);
+    EXPECT_FLOAT_EQ(Settings().CAD_BACKGROUND.red, 1.0f);
+    EXPECT_FLOAT_EQ(Settings().CAD_BACKGROUND.blue, 0.2f);
     form.reject();
     EXPECT_FALSE(reg::keyExists(QStringLiteral("CAD")));
 }
@@ -195,7 +185,7 @@ TEST_F(AdminFormsTest, ResettingTheFormLayoutsRemovesTheDefaultsToo)
 
 TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
 {
-    NSTR_VER = 0;
+    ChangeSettings([](TSettings &s) { s.NSTR_VER = 0; });
     TFrmAboutBauart about(m_data);
     about.show();
     EXPECT_TRUE(about.Version->text().startsWith(QStringLiteral("Версия программы: ")));
@@ -207,12 +197,13 @@ TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
     EXPECT_TRUE(about.tsUsers->isEnabled());
     EXPECT_FALSE(about.btnFeedback->isVisible());
 
-    NSTR_VER = 12;
-    NSTR_DATETIME = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
+    ChangeSettings([](TSettings &s) {
+        s.NSTR_VER = 12;
+        s.NSTR_DATETIME = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
+    });
     TFrmAboutBauart again(m_data);
     again.show();
     EXPECT_TRUE(again.LNstrVer->text().startsWith(QStringLiteral("Версия настроек 12 от ")));
-    NSTR_VER = 0;
 }
 
 TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)

@@ -38,7 +38,7 @@ std::unique_ptr<fixturewindow::Books> FixtureWindowPicture::books_;
 TEST_F(FixtureWindowPicture, MarkersSizeAndSketchTexts)
 {
     fixturewindow::Window w = fixturewindow::Build();
-    CAD_LEVEL_LINE = 1;
+    SetLevelLine(1);
     QString error;
     const QByteArray bytes = MakeIzdPicture(*w.izd, RazmerFull, 10, &error);
     ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();

@@ -59,7 +59,7 @@ TEST_F(IzdPicture, SizeIsTheProductWithRoomForChainsAndLevelLines)
     };
     for (const Case &c : cases) {
         const auto izd = Rect(1000, 1000);
-        CAD_LEVEL_LINE = c.level_line;
+        SetLevelLine(c.level_line);
         const picture::Picture p = picture::read(MakeIzdPicture(*izd, c.dim_mode, c.text_height));
         EXPECT_TRUE(p.placeable);
         EXPECT_EQ(p.bounds, QRect(QPoint(0, 0), c.size)) << c.level_line << " " << c.dim_mode;
@@ -105,7 +105,7 @@ TEST_F(IzdPicture, BarsAreFilledWithTheirInnerColourAndTheHandleMarkFollows)
     const auto izd = ImpostAndSash();
     TQXKontur &sash = *izd->konturs[1];
     sash.elems[3]->color.color_in = 0x123456;
-    SHEMA_WIDTH_LINE = 3;
+    ChangeSettings([](TSettings &s) { s.SHEMA_WIDTH_LINE = 3; });
     const picture::Picture p = picture::read(MakeIzdPicture(*izd, RazmerNone, 10));
     const QList<Drawn> handle = p.between("CB1", "CE1").between("EB3", "EE3").of(Drawn::Polygon);
     // The bar, the square and the lever.
@@ -152,7 +152,7 @@ TEST_F(IzdPicture, BarWithoutMaterialIsNotDrawnAndLevelLinesShiftEveryPoint)
     EXPECT_FALSE(plain.comments().contains("EB1"));
     EXPECT_EQ(plain.comments().mid(4), (QStringList{"EB3", "EE3", "EB2", "EE2", "EB0", "EE0", "CE0", "IE"}));
 
-    CAD_LEVEL_LINE = 1;
+    SetLevelLine(1);
     const picture::Picture shifted = picture::read(MakeIzdPicture(*izd, RazmerNone, 80 / 7.0));
     const QList<Drawn> a = plain.between("CB0", "CE0").of(Drawn::Polygon);
     const QList<Drawn> b = shifted.between("CB0", "CE0").of(Drawn::Polygon);

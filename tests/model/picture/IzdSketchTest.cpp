@@ -73,7 +73,7 @@ TEST_F(IzdSketch, LevelLinesMakeRoomAndTheFirstRowSitsBelowIt)
     build::SetUpProduct(izd_);
     Frame(izd_, 0, 0, 1000, 1000);
     izd_.BuildRazmers(RazmerOverall);
-    CAD_LEVEL_LINE = 1;
+    SetLevelLine(1);
     const picture::Picture p = Sketch(izd_, 10);
     // F 70, b 120, S 140.
     EXPECT_EQ(SketchFontHeight, 70);
@@ -112,7 +112,7 @@ TEST_F(IzdSketch, LevelLinesMakeRoomAndTheFirstRowSitsBelowIt)
     for (const Drawn &a : arrows)
         EXPECT_EQ(a.brushColor, 0u);
 
-    CAD_LEVEL_LINE = 0;
+    SetLevelLine(0);
     const picture::Picture plain = Sketch(izd_, 10);
     // Without level lines the row starts right at the product.
     const QList<Drawn> plainLines = plain.of(Drawn::Line);
@@ -151,11 +151,11 @@ TEST_F(IzdSketch, LevelMarksAbsoluteAndRelative)
     build::Bar(*k, izd_.mat_imp, a, b);
     izd_.BuildRazmers(RazmerNone);
 
-    CAD_LEVEL_LINE = 2;
+    SetLevelLine(2);
     const picture::Picture relative = Sketch(izd_);
     EXPECT_EQ(Texts(relative, 900), (QStringList{"700", "800"}));
     EXPECT_EQ(Texts(relative, 0), (QStringList{"1000"}));
-    CAD_LEVEL_LINE = 1;
+    SetLevelLine(1);
     const picture::Picture absolute = Sketch(izd_);
     EXPECT_EQ(Texts(absolute, 900), (QStringList{"700", "1500"}));
     EXPECT_EQ(Texts(absolute, 0), (QStringList{"1000"}));
@@ -183,9 +183,9 @@ TEST_F(IzdSketch, CoupledFramesShareOneWidthLevel)
     izd_.AddSoed(std::move(joint));
     izd_.BuildRazmers(RazmerNone);
 
-    CAD_LEVEL_LINE = 1;
+    SetLevelLine(1);
     EXPECT_EQ(Texts(Sketch(izd_), 0), (QStringList{"1205", "2400"}));
-    CAD_LEVEL_LINE = 2;
+    SetLevelLine(2);
     EXPECT_EQ(Texts(Sketch(izd_), 0), (QStringList{"1205", "1195"}));
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // Puts the program-wide drawing values back after each test.
 class PictureGlobals : public ::testing::Test
@@ -18,23 +19,29 @@ class PictureGlobals : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved_ = {CAD_LEVEL_LINE, SHEMA_WIDTH_LINE, SketchFontHeight, PictureScale};
-        CAD_LEVEL_LINE = 0;
-        SHEMA_WIDTH_LINE = 0;
+        saved_ = {SketchFontHeight, PictureScale};
+        settings_.emplace([](TSettings &s) {
+            s.CAD_LEVEL_LINE = 0;
+            s.SHEMA_WIDTH_LINE = 0;
+        });
     }
     void TearDown() override
     {
-        CAD_LEVEL_LINE = saved_.level;
-        SHEMA_WIDTH_LINE = saved_.width;
+        settings_.reset();
         SketchFontHeight = saved_.font;
         PictureScale = saved_.scale;
     }
 
+    // The level-line mode of the settings, until the test ends.
+    static void SetLevelLine(int mode)
+    {
+        ChangeSettings([mode](TSettings &s) { s.CAD_LEVEL_LINE = mode; });
+    }
+
 private:
+    std::optional<TSettingsScope> settings_;
     struct
     {
-        int level;
-        int width;
         int font;
         double scale;
     } saved_{};

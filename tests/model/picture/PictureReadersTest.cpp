@@ -29,7 +29,7 @@ using PictureReaders = PictureTest;
 TEST_F(PictureReaders, Wmf2SvgReadsTheProductAndTheFillingPictures)
 {
     const auto izd = ImpostAndSash();
-    CAD_LEVEL_LINE = 2;
+    SetLevelLine(2);
     QBuffer filling;
     filling.open(QIODevice::WriteOnly);
     const QByteArray product = MakeIzdPicture(*izd, RazmerFull, 10);
@@ -68,7 +68,7 @@ TEST_F(PictureReaders, PlayerDrawsOurPictureAsTheStoredImage)
 {
     const auto izd = ImpostAndSash();
     izd->konturs[1]->id_mosk = 1;
-    CAD_LEVEL_LINE = 1;
+    SetLevelLine(1);
     WmfPlayer player;
     ASSERT_TRUE(player.load(MakeIzdPicture(*izd, RazmerFull, 10))) << player.errorString().toStdString();
     const QSize size = player.bounds().size() / 3;

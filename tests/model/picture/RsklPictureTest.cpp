@@ -125,7 +125,7 @@ TEST_F(RsklPicture, ProductPictureShiftsBarsForLevelLines)
     const QList<Drawn> plain = draw();
     ASSERT_EQ(plain.size(), 1);
     EXPECT_EQ(plain[0].points, (QList<QPoint>{{0, 1990}, {1000, 1990}, {1000, 2010}, {0, 2010}}));
-    CAD_LEVEL_LINE = 1;
+    SetLevelLine(1);
     const QList<Drawn> shifted = draw();
     ASSERT_EQ(shifted.size(), 1);
     for (int i = 0; i < 4; ++i)

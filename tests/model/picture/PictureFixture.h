@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared ground of the picture tests: the program-wide drawing values put
-// back after each test, and a window built as the editor builds one.
+// Shared ground of the picture tests: the drawing settings put back after
+// each test, and a window built as the editor builds one.
 
 #include "../QXIzdBuild.h"
 
@@ -12,13 +12,13 @@
 
 #include <memory>
 
-// Puts the program-wide drawing values back after each test.
+// Puts the drawing settings back after each test.
 class PictureGlobals : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        saved_ = {CAD_LEVEL_LINE, SHEMA_WIDTH_LINE, SketchFontHeight, PictureScale};
+        saved_ = {CAD_LEVEL_LINE, SHEMA_WIDTH_LINE};
         CAD_LEVEL_LINE = 0;
         SHEMA_WIDTH_LINE = 0;
     }
@@ -26,8 +26,6 @@ protected:
     {
         CAD_LEVEL_LINE = saved_.level;
         SHEMA_WIDTH_LINE = saved_.width;
-        SketchFontHeight = saved_.font;
-        PictureScale = saved_.scale;
     }
 
 private:
@@ -35,8 +33,6 @@ private:
     {
         int level;
         int width;
-        int font;
-        double scale;
     } saved_{};
 };
 

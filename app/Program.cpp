@@ -57,6 +57,8 @@ struct TProgram::Impl
     // After the main window: a run still going when the program ends is
     // stopped before the window goes.
     TCloudLogin cloudLogin{[this](const TCloudLoginResult &result) { ApplyResults(mainWindow, result); }};
+    // The data module once it is attached: the editor works with it.
+    TFrmData *data = nullptr;
 };
 
 TProgram::TProgram() : m(std::make_unique<Impl>())
@@ -64,9 +66,10 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     TFrmMainBauart &main = m->mainWindow;
     main.InstallLoginHooks();
     // The order code reaches the construction editor through its windows.
-    main.AccWindows.EditIzd = [&main](const QByteArray &document, double scaleX,
-                                      double scaleY) -> std::optional<TIzdEditResult> {
+    main.AccWindows.EditIzd = [this, &main](const QByteArray &document, double scaleX,
+                                            double scaleY) -> std::optional<TIzdEditResult> {
         TEditorRun run;
+        run.data = m->data;
         run.document = document;
         run.scale_x = scaleX;
         run.scale_y = scaleY;
@@ -104,6 +107,7 @@ TProgram::~TProgram()
 
 void TProgram::AttachDataModule(TFrmData &data)
 {
+    m->data = &data;
     InstallSprCacheHook(data);
     InstallConnectionWait();
     InstallStructureUpgrade(data);

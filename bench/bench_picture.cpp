@@ -48,7 +48,7 @@ void BM_FixtureWindowPicture(benchmark::State &state)
 void BM_FillingPicture(benchmark::State &state)
 {
     fixturewindow::Window w = fixturewindow::Build();
-    PictureScale = 10;
+    w.izd->picture.text_height = 10;
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

@@ -116,8 +116,7 @@ void InsertImposts(TEditorCtl &ctl, bool vert)
     }
     ctl.FIzd->ClearSelection();
     scope.Commit(msg(MsgId::EditorBadSplitParams));
-    LastImpostMatId = result.id_mat;
-    LastImpostColorId = result.id_color;
+    ctl.last_impost = {result.id_mat, result.id_color};
 }
 
 void SplitCommand(TEditorCtl &ctl, bool vert)
@@ -179,8 +178,8 @@ bool ImpostDialogInput(const TEditorCtl &ctl, bool vert, TImpostDlgInput &input)
     input.light_y_max = light.y_max;
     input.sys = ctl.FIzd->sys;
     input.color = ctl.FIzd->color;
-    input.id_mat = LastImpostMatId;
-    input.id_color = LastImpostColorId;
+    input.id_mat = ctl.last_impost.id_mat;
+    input.id_color = ctl.last_impost.id_color;
     if (vert) {
         const double mid = (geo.x_min + geo.x_max) / 2;
         input.x1 = input.x2 = IntText(mid);

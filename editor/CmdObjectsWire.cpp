@@ -36,7 +36,7 @@ QList<bool> EntrySelection(const QListWidget &list)
 
 void WireObjectCommands(TFrmEDocAccCnt &w)
 {
-    auto dialogs = std::make_shared<TWindowObjectDialogs>(&w);
+    auto dialogs = std::make_shared<TWindowObjectDialogs>(w.Data(), &w);
     TEditorCtl &ctl = w.ctl;
     auto wire = [&w](const char *name, std::function<void()> command) {
         QAction *a = w.findChild<QAction *>(QLatin1String(name));

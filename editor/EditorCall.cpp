@@ -5,7 +5,7 @@
 
 int RunEditor(QWidget *parent, TEditorRun &run)
 {
-    TFrmEDocAccCnt editor(parent);
+    TFrmEDocAccCnt editor(run.data, parent);
     editor.SetScale(run.scale_x, run.scale_y);
     editor.SetDocument(run.document);
     editor.SetValName(run.val_name);

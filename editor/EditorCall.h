@@ -11,10 +11,14 @@
 #include <memory>
 
 class QWidget;
+class TFrmData;
 class TQXIzd;
 
 struct TEditorRun
 {
+    // In: the data module the editor reads its settings and lists from;
+    // none for an editor without a database.
+    TFrmData *data = nullptr;
     // In: the order line's document; out on the result 1: the product as saved.
     QByteArray document;
     // Wanted size over stored size (EditorScale); 0 for no scaling.

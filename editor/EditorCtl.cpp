@@ -20,9 +20,6 @@
 
 #include <cmath>
 
-int LastImpostMatId = 0;
-int LastImpostColorId = 0;
-
 int IzdDocumentKind(const QByteArray &document)
 {
     QXmlStreamReader r(document);
@@ -96,8 +93,7 @@ bool TEditorCtl::Open(QString &message)
     }
     FIzd = std::move(izd);
     m_undo.Clear();
-    LastImpostMatId = FIzd->sys.imp.id_mat;
-    LastImpostColorId = FIzd->color.id_color;
+    last_impost = {FIzd->sys.imp.id_mat, FIzd->color.id_color};
     RshIzd();
     RshIzd();
     AddInUndo();

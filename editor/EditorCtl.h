@@ -31,10 +31,14 @@ class TQXIzd;
 // The highest price a product may be saved with.
 constexpr double MaxIzdPrice = 10000000.0;
 
-// The impost material and colour last used, for the impost insertion; set
-// when the editor opens a product.
-extern int LastImpostMatId;
-extern int LastImpostColorId;
+// The impost material and colour last used, offered by the next impost
+// insertion: the product's own when the editor opens it or its system
+// changes, then those of the last imposts inserted.
+struct TLastImpost
+{
+    int id_mat = 0;
+    int id_color = 0;
+};
 
 // The inspector's panels: they rebuild themselves when asked.
 class TEditorPanels
@@ -124,6 +128,7 @@ public:
 
     TEditorSettings settings;
     TEditorViewState view;
+    TLastImpost last_impost;
     int DimMode = 2;
     bool right_aks = false; // user right 34
     bool shown = false;     // FShown

@@ -58,15 +58,15 @@ bool HasPriceEventScripts(fb::Transaction &transaction)
     return query.next();
 }
 
-TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
+TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent), m_data(data)
 {
     setObjectName(QStringLiteral("FrmEDocAccCnt"));
     setWindowTitle(QStringLiteral("САПР Orvanex"));
     resize(1200, 800);
 
     // Settings first: the view and the pages show them.
-    if (FrmData && FrmData->Connected())
-        ctl.settings = LoadEditorSettings(FrmData->IBTransaction1, Settings().RAZMER_WMF);
+    if (m_data && m_data->Connected())
+        ctl.settings = LoadEditorSettings(m_data->IBTransaction1, Settings().RAZMER_WMF);
     else
         ctl.settings = EditorSettingsFrom([](const QString &) { return TEditorConst(); }, Settings().RAZMER_WMF);
 
@@ -166,8 +166,8 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(QWidget *parent) : TMyForm(parent)
     CmbLevelLine->setCurrentIndex(std::clamp(Settings().CAD_LEVEL_LINE, 0, 2));
 
     ctl.panels = m_insp;
-    if (FrmData && FrmData->Connected())
-        m_insp->product_colors = [](int group) { return LoadProductColors(FrmData->IBTransaction1, group); };
+    if (m_data && m_data->Connected())
+        m_insp->product_colors = [data = m_data](int group) { return LoadProductColors(data->IBTransaction1, group); };
     m_insp->refresh_after_select = [this] { ARefreshAfterSelect->trigger(); };
     m_insp->changed = [this] {
         ApplyStates();
@@ -461,14 +461,13 @@ void TFrmEDocAccCnt::FormShow()
         const QSignalBlocker keep(CmbRazmer);
         CmbRazmer->setCurrentIndex(std::clamp(Settings().CAD_RAZMER, 0, 4));
     }
-    LastImpostMatId = 0;
-    LastImpostColorId = 0;
+    ctl.last_impost = {};
     ChkShowHints->setChecked(Settings().CAD_SHOW_HINT);
     ctl.shown = true;
-    ctl.right_aks = FrmData && FrmData->Rights[Right::AddAccessoriesInCad];
+    ctl.right_aks = m_data && m_data->Rights[Right::AddAccessoriesInCad];
     findChild<QAction *>(QStringLiteral("AAddAks"))->setEnabled(ctl.right_aks);
     ctl.FToolMode = 0;
-    LZenaCheck->setVisible(FrmData && FrmData->Connected() && HasPriceEventScripts(FrmData->IBTransaction1));
+    LZenaCheck->setVisible(m_data && m_data->Connected() && HasPriceEventScripts(m_data->IBTransaction1));
     cxPageControl3->setCurrentIndex(0);
 }
 

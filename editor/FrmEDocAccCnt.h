@@ -31,6 +31,7 @@ class QToolBar;
 class QTreeWidget;
 class QWheelEvent;
 class TEditorGlView;
+class TFrmData;
 class TInspector;
 class TPropGrid;
 
@@ -47,8 +48,13 @@ class TFrmEDocAccCnt : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmEDocAccCnt(QWidget *parent = nullptr);
+    // The data module gives the settings, the lists of the dialogs and the
+    // user's rights; without one (or while it is not connected) the window
+    // edits with default settings and offers no database lists.
+    explicit TFrmEDocAccCnt(TFrmData *data = nullptr, QWidget *parent = nullptr);
     ~TFrmEDocAccCnt() override;
+
+    TFrmData *Data() const { return m_data; }
 
     TEditorCtl ctl;
 
@@ -147,6 +153,7 @@ private:
     void onWheel(QWheelEvent *event);
     void EStepGridExit();
 
+    TFrmData *const m_data;
     TEditorGlView *m_view;
     TInspector *m_insp;
     QByteArray m_picture;

@@ -65,9 +65,9 @@ QString FormatPictureReal(double value)
     return QString::number(value + 0.0, 'g', 15).replace(u'.', u',');
 }
 
-int PictureLevelShift()
+int PictureLevelShift(const TQXIzd &izd)
 {
-    return Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2 ? 2 * SketchFontHeight : 0;
+    return Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2 ? 2 * izd.picture.font_height : 0;
 }
 
 QPoint IzdPicturePoint(const TQXIzd &izd, double x, double y, int shift)
@@ -104,16 +104,17 @@ QByteArray MakeIzdPicture(TQXIzd &izd, int dimMode, double dimTextHeightWmf, QSt
         return QByteArray();
     };
 
-    PictureScale = dimTextHeightWmf;
-    SketchFontHeight = pictureRound(7 * dimTextHeightWmf);
+    izd.picture.text_height = dimTextHeightWmf;
+    izd.picture.font_height = pictureRound(7 * dimTextHeightWmf);
+    const int font = izd.picture.font_height;
     const bool levels = Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2;
-    const double a = levels ? SketchFontHeight + 20 : 0;
-    const double b = levels ? 2.0 * SketchFontHeight : 0;
+    const double a = levels ? font + 20 : 0;
+    const double b = levels ? 2.0 * font : 0;
     izd.BuildRazmers(dimMode);
-    const double w = std::nearbyint(a + std::fabs(izd.maxX - izd.minX) + double(SketchFontHeight) * izd.rows_v + 50 + b);
-    const double h = std::nearbyint(a + std::fabs(izd.maxY - izd.minY) + double(SketchFontHeight) * izd.rows_h + 50 + b);
+    const double w = std::nearbyint(a + std::fabs(izd.maxX - izd.minX) + double(font) * izd.rows_v + 50 + b);
+    const double h = std::nearbyint(a + std::fabs(izd.maxY - izd.minY) + double(font) * izd.rows_h + 50 + b);
     izd.Y0 = izd.maxY;
-    OutlineColorCounter = 0;
+    izd.picture.outline_colors = 0;
     if (!(w > 0 && h > 0 && w < OutOfRange && h < OutOfRange))
         return fail(msgFormat(MsgId::IzdPictureBadSize, FormatPictureNumber(w), FormatPictureNumber(h)));
 

@@ -7,7 +7,7 @@
 // How a part draws itself into it (the pattern every DrawWmf follows):
 // - write its begin marker with MetafileComment, e.g. "EB" + its index;
 // - take every model point to the picture with IzdPicturePoint(izd, x, y,
-//   PictureLevelShift()): y is flipped about the product's Y0 and the
+//   PictureLevelShift(izd)): y is flipped about the product's Y0 and the
 //   picture keeps room for the level lines on the left and on the top;
 // - set the canvas's pen, brush and font and draw; the canvas writes the
 //   objects it needs;
@@ -30,9 +30,9 @@ QString FormatPictureNumber(double value, bool grouped = true);
 // same decimal comma.
 QString FormatPictureReal(double value);
 
-// 2 × SketchFontHeight when the picture carries level lines (CAD_LEVEL_LINE
-// 1 or 2), else 0.
-int PictureLevelShift();
+// 2 × the product picture's font height when the picture carries level
+// lines (CAD_LEVEL_LINE 1 or 2), else 0.
+int PictureLevelShift(const TQXIzd &izd);
 // Where the product picture draws the model point (x, y): (round(x),
 // round(Y0 − y)) moved right and down by shift, rounding halves to even.
 QPoint IzdPicturePoint(const TQXIzd &izd, double x, double y, int shift);
@@ -56,7 +56,7 @@ double IzdPictureTextHeight(const TQXIzd &izd, int percent);
 // Writes the product's picture for a dimension mode (TRazmerMode) and a text
 // height of the picture's dimensions (DimTextHeightWmf, the editor works it
 // out from its view): rebuilds the product's dimension chains for the mode,
-// sets PictureScale, SketchFontHeight and the product's Y0, and draws with
+// sets the product's picture state (TIzdPictureState) and Y0, and draws with
 // the level-line mode CAD_LEVEL_LINE and the line width SHEMA_WIDTH_LINE. A
 // picture wider or higher than the format holds is scaled down to fit. Empty,
 // with *error set, when it cannot be written.

@@ -71,8 +71,8 @@ void TQXElem::DrawWmf(WmfCanvas &canvas, int number) const
     if (mat.id_mat == 0)
         return;
     MetafileComment(canvas, QStringLiteral("EB%1").arg(number));
-    canvas.pen = WmfCanvas::Pen{wmf::PsSolid, 1, NextOutlineColor()};
-    const int shift = PictureLevelShift();
+    canvas.pen = WmfCanvas::Pen{wmf::PsSolid, 1, NextOutlineColor(izd->picture.outline_colors)};
+    const int shift = PictureLevelShift(*izd);
     canvas.pen.width = Settings().SHEMA_WIDTH_LINE;
     canvas.brush.color = pictureColor(color.color_in);
     canvas.polygon(picturePoints(*izd, outline, shift));
@@ -108,7 +108,7 @@ void TQXElem::DrawWmf(WmfCanvas &canvas, int number) const
 void TQXZapoln::DrawWmf(WmfCanvas &canvas, int index) const
 {
     MetafileComment(canvas, QStringLiteral("ZB%1").arg(index));
-    const int shift = PictureLevelShift();
+    const int shift = PictureLevelShift(*izd);
     // The front colour of the last glass or film layer, black without one.
     int fill = 0;
     for (qsizetype i = layers.size() - 1; i >= 0; --i) {
@@ -140,7 +140,7 @@ void TQXKontur::DrawWmf(WmfCanvas &canvas, int index) const
     canvas.pen = WmfCanvas::Pen();
 
     if (is_stv) {
-        const int u = SketchFontHeight;
+        const int u = izd->picture.font_height;
         const bool levels = Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2;
         const int markShift = levels ? 2 * u : 0;
         const int arrowShift = levels ? u + 20 : 0;

@@ -7,7 +7,6 @@
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
-#include "model/QxCadGlShared.h"
 #include "platform/wmf/WmfCanvas.h"
 
 #include <algorithm>
@@ -307,7 +306,6 @@ void DrawIzdSketch(const TQXIzd *izd, WmfCanvas &canvas, double dimTextHeightWmf
     if (!izd)
         return;
     const int f = roundEven(7 * dimTextHeightWmf);
-    SketchFontHeight = f;
     const bool levels = Settings().CAD_LEVEL_LINE == 1 || Settings().CAD_LEVEL_LINE == 2;
     const int s = levels ? 2 * f : 0;
 

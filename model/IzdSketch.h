@@ -10,8 +10,7 @@ class TQXIzd;
 class WmfCanvas;
 
 // Draws with the canvas's pen (the caller sets it: solid, width 1); texts in
-// "Arial" of height round(7 × dimTextHeightWmf), which also becomes
-// SketchFontHeight. Coordinates follow the product picture: y flipped about
+// "Arial" of height round(7 × dimTextHeightWmf). Coordinates follow the product picture: y flipped about
 // the product's Y0, shifted by the level lines' room. Nothing for a null
 // product.
 void DrawIzdSketch(const TQXIzd *izd, WmfCanvas &canvas, double dimTextHeightWmf);

@@ -42,6 +42,19 @@ struct TRazmerLine
     double pos = 0;    // its upper end (vid 1) or right end (vid 2)
 };
 
+// What the product's picture keeps while it is drawn (MakeIzdPicture sets it
+// afresh for each picture).
+struct TIzdPictureState
+{
+    // The height unit of the dimension texts the picture was drawn with; the
+    // pictures of the product's fillings take it too.
+    double text_height = 0;
+    // Height of the sketch's dimension font: round(7 × text_height).
+    int font_height = 0;
+    // The outline colours handed out so far (NextOutlineColor).
+    int outline_colors = 0;
+};
+
 class TQXIzd : public TCadObject
 {
 public:
@@ -72,6 +85,7 @@ public:
     std::vector<std::unique_ptr<TQXKontur>> konturs;
     int last_id = 0;
     double Y0 = 0; // pictures flip y about it
+    TIzdPictureState picture;
     double minX = 0;
     double maxX = 0;
     double minY = 0;

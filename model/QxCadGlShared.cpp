@@ -7,10 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-int OutlineColorCounter = 0;
-int SketchFontHeight = 0;
-double PictureScale = 0;
-
 namespace {
 
 constexpr std::array<quint8, 128> makeSelectionStipple()
@@ -42,16 +38,16 @@ bool MetafileComment(WmfCanvas &canvas, const QString &text)
     return canvas.ok();
 }
 
-quint32 NextOutlineColor()
+quint32 NextOutlineColor(int &handedOut)
 {
-    ++OutlineColorCounter;
-    if (OutlineColorCounter > 100)
-        OutlineColorCounter = 100;
-    const quint32 b = quint32(OutlineColorCounter / 3);
+    ++handedOut;
+    if (handedOut > 100)
+        handedOut = 100;
+    const quint32 b = quint32(handedOut / 3);
     quint32 red = b;
     quint32 green = b;
     quint32 blue = b;
-    switch (OutlineColorCounter % 3) {
+    switch (handedOut % 3) {
     case 0:
         red = b + 1;
         break;
@@ -63,9 +59,4 @@ quint32 NextOutlineColor()
         break;
     }
     return red + green * 256 + blue * 65536;
-}
-
-void ResetSketchFontHeight()
-{
-    SketchFontHeight = 80;
 }

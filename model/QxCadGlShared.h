@@ -13,12 +13,6 @@ class QString;
 class WmfCanvas;
 class WmfWriter;
 
-// Counts the outline colours handed out for the current picture.
-extern int OutlineColorCounter;
-// Height of the product sketch's dimension font.
-extern int SketchFontHeight;
-// Scale of the product picture, set by whoever draws one.
-extern double PictureScale;
 // 32 × 32 polygon stipple marking a selected object: diagonal lines every
 // eight pixels (row n has bit n mod 8 set in each of its four bytes).
 extern const std::array<quint8, 128> SelectionStipple;
@@ -30,8 +24,7 @@ bool MetafileComment(WmfWriter &canvas, const QString &text);
 bool MetafileComment(WmfCanvas &canvas, const QString &text);
 
 // The next near-black outline colour of a picture as a Windows RGB value
-// (red + green·256 + blue·65536); distinct for the first 100 calls after
-// OutlineColorCounter is set to 0, the colour of 100 after that.
-quint32 NextOutlineColor();
-
-void ResetSketchFontHeight();
+// (red + green·256 + blue·65536), counting the colours handed out in
+// `handedOut`: distinct for the first 100 calls from 0, the colour of 100
+// after that.
+quint32 NextOutlineColor(int &handedOut);

@@ -75,7 +75,7 @@ void TQXRsklElem::DrawWmf(WmfCanvas &canvas) const
 {
     if (!s1 || !s2 || !izd)
         return;
-    const int shift = PictureLevelShift();
+    const int shift = PictureLevelShift(*izd);
     QList<QPoint> points;
     for (const TCadPoint &p : ProductBand(*this))
         points.append(IzdPicturePoint(*izd, p.x, p.y, shift));

@@ -3,8 +3,8 @@
 
 #include "core/Messages.h"
 #include "model/IzdPicture.h"
+#include "model/QXIzd.h"
 #include "model/QXZapoln.h"
-#include "model/QxCadGlShared.h"
 #include "platform/wmf/WmfCanvas.h"
 #include "platform/wmf/WmfWriter.h"
 
@@ -68,7 +68,8 @@ bool TQXZapoln::SavePictureToStream(QIODevice &stream, QString *error) const
     const int Hr = r(H);
     const QList<double> xs = dimensionPositions(pos_x, x_min, has_rskl, rskl_soeds, true);
     const QList<double> ys = dimensionPositions(pos_y, y_min, has_rskl, rskl_soeds, false);
-    const int u = r(7 * PictureScale);
+    // The dimension rows take the text height of the product's picture.
+    const int u = r(7 * (izd ? izd->picture.text_height : 0.0));
     const double width = double(std::max<qsizetype>(ys.size() - 1, 0)) * u + Wr;
     const double height = double(std::max<qsizetype>(xs.size() - 1, 0)) * u + Hr;
 

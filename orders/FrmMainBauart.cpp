@@ -24,7 +24,6 @@
 #include "core/forms/FrmSprSotr.h"
 #include "core/forms/ValueLists.h"
 #include "core/forms/localize_dev.h"
-#include "model/QxCadGlShared.h"
 #include "orders/FrmEventsScript.h"
 #include "orders/FrmReports.h"
 #include "orders/ProgramWindows.h"
@@ -604,7 +603,8 @@ void TFrmMainBauart::InstallLoginHooks()
     LoginHooks.ReadSettings = [this] { ReadSettings(); };
     LoginHooks.OpenJournals = [this] { OpenJournals(); };
     LoginHooks.BuildReportMenus = [this] { BuildReportMenus(); };
-    LoginHooks.ResetSketchFontHeight = ResetSketchFontHeight;
+    // Each product picture sets its own font height now: nothing to reset.
+    LoginHooks.ResetSketchFontHeight = [] {};
     LoginHooks.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
     LoginHooks.BackupReminder = [this] {
         BackupReminder(*FrmData, ADBBackup->isEnabled(), [this] { ADBBackup->trigger(); }, QDate::currentDate());
@@ -892,7 +892,6 @@ void TFrmMainBauart::ASetupExecute()
 
 void TFrmMainBauart::AInitSprExecute()
 {
-    ResetSketchFontHeight();
     if (DataModuleHooks.LoadAllSpr)
         DataModuleHooks.LoadAllSpr();
     // The journal's readiness kinds are reference data too.

@@ -207,7 +207,7 @@ int SysSideOfAngle(int angle)
     return 3;
 }
 
-void ApplySelectSys(TQXIzd &izd, const TSelectSysResult &r)
+void ApplySelectSys(TQXIzd &izd, const TSelectSysResult &r, TLastImpost &lastImpost)
 {
     izd.sys = GetSprSysById(r.id_sys);
     const TQXSpr_Sys &sys = izd.sys;
@@ -257,8 +257,7 @@ void ApplySelectSys(TQXIzd &izd, const TSelectSysResult &r)
 
     izd.vst = GetSysVstZag(sys, r.id_vst);
     izd.mont = GetSysMontZag(sys, r.id_mont);
-    LastImpostMatId = sys.imp.id_mat;
-    LastImpostColorId = izd.color.id_color;
+    lastImpost = {sys.imp.id_mat, izd.color.id_color};
 }
 
 TFrmSelectSys::TFrmSelectSys(fb::Transaction &transaction, const TQXIzd &izd, int id_sys, QWidget *parent)

@@ -18,6 +18,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TQXIzd;
+struct TLastImpost;
 struct TQXSpr_Sys;
 
 namespace fb {
@@ -77,9 +78,9 @@ struct TSelectSysResult
 // colour, parameters, every bar's material by its side (sash materials in a
 // sash, the impost material for bars that do not start at a corner), reset
 // bars and joints, fillings, the system's locked parameters in the sashes'
-// fittings parameters, insert and mounting; the impost insertion remembers
-// the new impost material and the product's colour.
-void ApplySelectSys(TQXIzd &izd, const TSelectSysResult &result);
+// fittings parameters, insert and mounting; lastImpost takes the new impost
+// material and the product's colour for the next impost insertion.
+void ApplySelectSys(TQXIzd &izd, const TSelectSysResult &result, TLastImpost &lastImpost);
 
 class TFrmSelectSys : public TMyForm
 {

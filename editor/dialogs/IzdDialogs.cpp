@@ -83,7 +83,7 @@ void ASysExecute(TEditorCtl &ctl, fb::Transaction &transaction, QWidget *parent)
         return;
     TFrmSelectSys dialog(transaction, *ctl.FIzd, ctl.FIzd->sys.id_sys, parent);
     if (IzdDialogExec()(dialog) == QDialog::Accepted) {
-        ApplySelectSys(*ctl.FIzd, dialog.Result());
+        ApplySelectSys(*ctl.FIzd, dialog.Result(), ctl.last_impost);
         Commit(ctl);
     }
     Repaint(ctl);
@@ -155,9 +155,9 @@ void WireIzdDialogs(TFrmEDocAccCnt &window)
     TFrmEDocAccCnt *w = &window;
     const auto done = [w] { w->ApplyStates(); };
     QObject::connect(sys, &QAction::triggered, w, [w, done] {
-        if (!FrmData)
+        if (!w->Data())
             return;
-        ASysExecute(w->ctl, FrmData->IBTransaction1, w);
+        ASysExecute(w->ctl, w->Data()->IBTransaction1, w);
         done();
     });
     QObject::connect(furn, &QAction::triggered, w, [w, done] {
@@ -165,7 +165,8 @@ void WireIzdDialogs(TFrmEDocAccCnt &window)
         done();
     });
     QObject::connect(spec, &QAction::triggered, w, [w, done] {
-        ASpecIzdExecute(w->ctl, FrmData ? databaseValueSource(FrmData->IBTransaction1) : ParamGrid::ValueSource(), w);
+        ASpecIzdExecute(w->ctl, w->Data() ? databaseValueSource(w->Data()->IBTransaction1) : ParamGrid::ValueSource(),
+                        w);
         done();
     });
     QObject::connect(replace, &QAction::triggered, w, [w, done] {

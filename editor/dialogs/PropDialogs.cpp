@@ -99,9 +99,9 @@ int CmbIndexOf(const TCmbItems &items, int value)
 
 // ---- The editor's property dialogs ------------------------------------------------
 
-TEditorPropDialogs::TEditorPropDialogs(QObject *parent)
-    : QObject(parent), run([](QDialog &d) { return d.exec(); }), transaction([]() -> fb::Transaction * {
-          return FrmData && FrmData->Connected() ? &FrmData->IBTransaction1 : nullptr;
+TEditorPropDialogs::TEditorPropDialogs(TFrmData *data, QObject *parent)
+    : QObject(parent), run([](QDialog &d) { return d.exec(); }), transaction([data]() -> fb::Transaction * {
+          return data && data->Connected() ? &data->IBTransaction1 : nullptr;
       })
 {
 }
@@ -335,7 +335,7 @@ void APropSoedExecute(TEditorCtl &ctl, TEditorPropDialogs &dialogs)
 
 TEditorPropDialogs *WirePropertyDialogs(TFrmEDocAccCnt &window)
 {
-    auto *dialogs = new TEditorPropDialogs(&window);
+    auto *dialogs = new TEditorPropDialogs(window.Data(), &window);
     dialogs->owner = &window;
     window.ctl.dialogs = dialogs;
     TEditorCtl &ctl = window.ctl;

@@ -19,6 +19,7 @@
 
 class QComboBox;
 class QDialog;
+class TFrmData;
 class TFrmEDocAccCnt;
 
 namespace fb {
@@ -57,7 +58,9 @@ class TEditorPropDialogs : public QObject, public TEditorDialogs
     Q_OBJECT
 
 public:
-    explicit TEditorPropDialogs(QObject *parent = nullptr);
+    // The lists come from the data module's transaction while it is
+    // connected; none without a data module.
+    explicit TEditorPropDialogs(TFrmData *data = nullptr, QObject *parent = nullptr);
 
     // Runs a filled dialog modally; its modal result (1 OK, 2 Cancel).
     std::function<int(QDialog &)> run;

@@ -15,9 +15,9 @@ bool TWindowObjectDialogs::GetKoord(double &x1, double &y1, double &x2, double &
 
 bool TWindowObjectDialogs::InsertRazdv(const TQXSpr_Sys &sys, TRazdvAnswer &answer)
 {
-    if (!FrmData)
+    if (!m_data)
         return false;
-    TFrmInsertRazdv dialog(FrmData->IBTransaction1, sys, databaseValueSource(FrmData->IBTransaction1), m_window);
+    TFrmInsertRazdv dialog(m_data->IBTransaction1, sys, databaseValueSource(m_data->IBTransaction1), m_window);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     answer = dialog.Answer();
@@ -26,9 +26,9 @@ bool TWindowObjectDialogs::InsertRazdv(const TQXSpr_Sys &sys, TRazdvAnswer &answ
 
 bool TWindowObjectDialogs::SelectAks(const TQXIzd &izd, TSelectAksAnswer &answer)
 {
-    if (!FrmData)
+    if (!m_data)
         return false;
-    TFrmSelectAks dialog(FrmData->IBTransaction1, &izd, databaseValueSource(FrmData->IBTransaction1), m_window);
+    TFrmSelectAks dialog(m_data->IBTransaction1, &izd, databaseValueSource(m_data->IBTransaction1), m_window);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     answer = dialog.Answer();
@@ -37,9 +37,9 @@ bool TWindowObjectDialogs::SelectAks(const TQXIzd &izd, TSelectAksAnswer &answer
 
 bool TWindowObjectDialogs::SelectMosk(const TQXIzd &izd, int &id_mosk, QStringList &params)
 {
-    if (!FrmData)
+    if (!m_data)
         return false;
-    TFrmSelectMosk dialog(databaseValueSource(FrmData->IBTransaction1), m_window);
+    TFrmSelectMosk dialog(databaseValueSource(m_data->IBTransaction1), m_window);
     dialog.izd = &izd;
     dialog.id_mosk = id_mosk;
     dialog.params = params;

@@ -6,11 +6,13 @@
 #include "editor/CmdObjectDialogs.h"
 
 class QWidget;
+class TFrmData;
 
 class TWindowObjectDialogs : public TObjectCmdDialogs
 {
 public:
-    explicit TWindowObjectDialogs(QWidget *window) : m_window(window) {}
+    // Without a data module the dialogs that need the database lists refuse.
+    TWindowObjectDialogs(TFrmData *data, QWidget *window) : m_data(data), m_window(window) {}
 
     bool GetKoord(double &x1, double &y1, double &x2, double &y2) override;
     bool InsertRazdv(const TQXSpr_Sys &sys, TRazdvAnswer &answer) override;
@@ -18,5 +20,6 @@ public:
     bool SelectMosk(const TQXIzd &izd, int &id_mosk, QStringList &params) override;
 
 private:
+    TFrmData *m_data;
     QWidget *m_window;
 };

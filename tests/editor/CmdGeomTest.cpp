@@ -100,7 +100,7 @@ TEST_F(GeomCmdTest, OneHorizontalLineSplitsBothSelectedFillings)
     const int depth = ctl.undo.Count();
     Select({ZapolnAt(250)->id, ZapolnAt(750)->id});
     Lines({{0, 1000, 700, 700}});
-    LastImpostMatId = 0;
+    ctl.last_impost.id_mat = 0;
     AZSplitBExecute(ctl);
 
     EXPECT_EQ(geom.asked, QStringList{"imposts"});
@@ -124,8 +124,8 @@ TEST_F(GeomCmdTest, OneHorizontalLineSplitsBothSelectedFillings)
     EXPECT_EQ(Imposts().size(), 3u);
     EXPECT_TRUE(ctl.Selection().isEmpty());
     EXPECT_EQ(ctl.undo.Count(), depth + 1);
-    EXPECT_EQ(LastImpostMatId, ImpostMat);
-    EXPECT_EQ(LastImpostColorId, 1);
+    EXPECT_EQ(ctl.last_impost.id_mat, ImpostMat);
+    EXPECT_EQ(ctl.last_impost.id_color, 1);
     EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_TRUE(ctl.FIzd->IsGeometryValid());
 }
@@ -174,13 +174,12 @@ TEST_F(GeomCmdTest, WrongSelectionOrCancelChangesNothing)
 
     boxes.clear();
     Select({Glass});
-    LastImpostMatId = 777;
-    LastImpostColorId = 5;
+    ctl.last_impost = {777, 5};
     geom.impost_ok = false;
     AZSplitHExecute(ctl);
     EXPECT_EQ(geom.asked, QStringList{"imposts"});
-    EXPECT_EQ(LastImpostMatId, 777);
-    EXPECT_EQ(LastImpostColorId, 5);
+    EXPECT_EQ(ctl.last_impost.id_mat, 777);
+    EXPECT_EQ(ctl.last_impost.id_color, 5);
     EXPECT_TRUE(boxes.texts().isEmpty());
 
     // Nothing selected: the command ends at once.

@@ -25,8 +25,8 @@ TEST_F(EditorOpenTest, WholeProductTakesOneSnapshotAndCannotBeUndone)
     EXPECT_EQ(ctl.undo.Count(), 1);
     EXPECT_EQ(ctl.undo.Top(), 0);
     EXPECT_FALSE(ctl.Enabled("AUndo"));
-    EXPECT_EQ(LastImpostMatId, 120);
-    EXPECT_EQ(LastImpostColorId, 1);
+    EXPECT_EQ(ctl.last_impost.id_mat, 120);
+    EXPECT_EQ(ctl.last_impost.id_color, 1);
     EXPECT_EQ(panels.price, 1000);
     EXPECT_EQ(panels.header, 1);
     const QByteArray opened = ctl.undo.At(0);

@@ -26,31 +26,29 @@ QByteArray records(const WmfWriter &w)
 
 TEST(QxCadGlShared, OutlineColoursAreDistinctNearBlackUpToACapOf100)
 {
-    OutlineColorCounter = 0;
-    EXPECT_EQ(rgb(NextOutlineColor()), std::make_tuple(0, 0, 1));
-    EXPECT_EQ(rgb(NextOutlineColor()), std::make_tuple(0, 1, 0));
-    EXPECT_EQ(rgb(NextOutlineColor()), std::make_tuple(2, 1, 1));
+    int handedOut = 0;
+    EXPECT_EQ(rgb(NextOutlineColor(handedOut)), std::make_tuple(0, 0, 1));
+    EXPECT_EQ(rgb(NextOutlineColor(handedOut)), std::make_tuple(0, 1, 0));
+    EXPECT_EQ(rgb(NextOutlineColor(handedOut)), std::make_tuple(2, 1, 1));
+    EXPECT_EQ(handedOut, 3);
 
-    OutlineColorCounter = 0;
+    handedOut = 0;
     std::set<quint32> seen;
     for (int i = 1; i <= 100; ++i)
-        seen.insert(NextOutlineColor());
+        seen.insert(NextOutlineColor(handedOut));
     EXPECT_EQ(seen.size(), 100u);
     const quint32 capped = 33 + 33 * 256 + 34 * 65536;
     for (int i = 101; i <= 103; ++i) {
-        EXPECT_EQ(NextOutlineColor(), capped) << "call " << i;
-        EXPECT_EQ(OutlineColorCounter, 100);
+        EXPECT_EQ(NextOutlineColor(handedOut), capped) << "call " << i;
+        EXPECT_EQ(handedOut, 100);
     }
 }
 
-TEST(QxCadGlShared, SelectionStippleRowsAndSketchFontHeight)
+TEST(QxCadGlShared, SelectionStippleRows)
 {
     for (int row = 0; row < 32; ++row)
         for (int byte = 0; byte < 4; ++byte)
             EXPECT_EQ(SelectionStipple[row * 4 + byte], 1 << (row % 8)) << "row " << row;
-    SketchFontHeight = 7;
-    ResetSketchFontHeight();
-    EXPECT_EQ(SketchFontHeight, 80);
 }
 
 TEST(QxCadGlShared, MetafileCommentWritesTheTextsWindows1251Bytes)

@@ -1,6 +1,5 @@
 #include "core/Messages.h"
 #include "core/forms/SetupUser.h"
-#include "model/QxCadGlShared.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
@@ -83,10 +82,8 @@ TEST_F(MainWindowAdmin, ReloadOfReferenceBooksTakesWhatAnotherWorkstationChanged
     // Until the reload this workstation keeps the prices it read.
     EXPECT_DOUBLE_EQ(cachedCost(), m_cost);
 
-    SketchFontHeight = 140;
     window.AInitSpr->trigger();
     EXPECT_DOUBLE_EQ(cachedCost(), 2 * m_cost);
-    EXPECT_EQ(SketchFontHeight, 80);
 }
 
 TEST_F(MainWindowAdmin, ReloadNeedsItsRightAndTheCacheLoader)
@@ -139,11 +136,9 @@ TEST_F(MainWindowAdmin, MaterialAndProfileBooksReloadAfterTheyClose)
         auto *action = window.findChild<QAction *>(QLatin1String(c.action));
         ASSERT_TRUE(action);
         ASSERT_TRUE(action->isEnabled());
-        SketchFontHeight = 140;
         action->trigger();
         EXPECT_TRUE(opened);
         EXPECT_DOUBLE_EQ(cachedCost(), c.reloads ? 3 * m_cost : m_cost);
-        EXPECT_EQ(SketchFontHeight, c.reloads ? 80 : 140);
 
         ProgramWindows.*c.window = nullptr;
         setPriceFactor(1);

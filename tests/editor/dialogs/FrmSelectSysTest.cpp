@@ -177,7 +177,7 @@ TEST_F(SelectSysTest, OkMovesEveryBarToTheNewSystemInOneStep)
               (QStringList{"Москитная сетка=Да", "Сторона открывания=Левая", "Цвет уплотнителя=Черный"}));
     EXPECT_EQ(izd.vst.id_vst, 5);
     EXPECT_EQ(izd.mont.id_mont, 7);
-    EXPECT_EQ(LastImpostMatId, 901);
+    EXPECT_EQ(ctl.last_impost.id_mat, 901);
 }
 
 TEST_F(SelectSysTest, ChosenColourAndFillingReachEveryBarAndFilling)
@@ -187,7 +187,7 @@ TEST_F(SelectSysTest, ChosenColourAndFillingReachEveryBarAndFilling)
     r.id_color = 3;
     r.id_zapoln = 1;
     r.params = Izd().params;
-    ApplySelectSys(Izd(), r);
+    ApplySelectSys(Izd(), r, ctl.last_impost);
     EXPECT_EQ(Izd().color.id_color, 3);
     for (TQXElem *e : {w.frame_bars[0], w.frame_bars[3], w.impost, w.sash_bars[2]})
         EXPECT_EQ(e->color.id_color, 3);
@@ -197,7 +197,7 @@ TEST_F(SelectSysTest, ChosenColourAndFillingReachEveryBarAndFilling)
     EXPECT_EQ(w.fixed_glass->layers, layers);
     EXPECT_EQ(Izd().vst.id_vst, 0);
     EXPECT_EQ(Izd().mont.id_mont, 0);
-    EXPECT_EQ(LastImpostColorId, 3);
+    EXPECT_EQ(ctl.last_impost.id_color, 3);
 }
 
 TEST_F(SelectSysTest, CancelLeavesTheProductAlone)

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QPolygon>
 
+#include <cmath>
 #include <limits>
 
 using picture::Drawn;
@@ -73,7 +74,7 @@ TEST_F(IzdPicture, TwoSavesAreByteIdenticalWithTheSameOutlineColours)
 {
     const auto izd = ImpostAndSash();
     const QByteArray first = MakeIzdPicture(*izd, RazmerFull, 10);
-    OutlineColorCounter = 57;
+    izd->picture.outline_colors = 57;
     const QByteArray second = MakeIzdPicture(*izd, RazmerFull, 10);
     EXPECT_EQ(first, second);
 
@@ -245,6 +246,31 @@ TEST_F(IzdPicture, PictureBeyondTheFormatsRangeIsScaledDownToFit)
     EXPECT_NEAR(p.bounds.height(), (1000 + 70 + 50) * scale, 1);
     WmfPlayer player;
     EXPECT_TRUE(player.load(bytes)) << player.errorString().toStdString();
+}
+
+TEST_F(IzdPicture, FillingPicturesTakeTheTextHeightOfTheirProductsLastPicture)
+{
+    // Two products drawn one after the other: each filling's dimension rows
+    // (u = 7 × text height) follow its own product's picture.
+    const auto first = Rect(1000, 1000);
+    const auto second = Rect(1200, 900);
+    ASSERT_FALSE(MakeIzdPicture(*first, RazmerFull, 10).isEmpty());
+    ASSERT_FALSE(MakeIzdPicture(*second, RazmerFull, 20).isEmpty());
+    struct Case
+    {
+        const TQXIzd *izd;
+        int u;
+    };
+    for (const Case &c : {Case{first.get(), 70}, Case{second.get(), 140}}) {
+        const TQXZapoln &z = *c.izd->konturs.front()->zapolns.front();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        ASSERT_TRUE(z.SavePictureToStream(buffer, &error)) << error.toStdString();
+        const QRect bounds = picture::read(buffer.data()).bounds;
+        EXPECT_EQ(bounds.width(), int(std::nearbyint(z.x_max - z.x_min)) + c.u) << c.u;
+        EXPECT_EQ(bounds.height(), int(std::nearbyint(z.y_max - z.y_min)) + c.u) << c.u;
+    }
 }
 
 TEST_F(IzdPicture, ProductFarOutsideTheRangeIsRefusedWithAMessage)

@@ -76,7 +76,6 @@ TEST_F(IzdSketch, LevelLinesMakeRoomAndTheFirstRowSitsBelowIt)
     SetLevelLine(1);
     const picture::Picture p = Sketch(izd_, 10);
     // F 70, b 120, S 140.
-    EXPECT_EQ(SketchFontHeight, 70);
     for (const Drawn &t : p.of(Drawn::Text)) {
         EXPECT_EQ(t.fontHeight, 70);
         EXPECT_EQ(t.face, "Arial");

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared ground of the picture tests: the program-wide drawing values put
-// back after each test, and a window built as the editor builds one.
+// Shared ground of the picture tests: the drawing settings put back after
+// each test, and a window built as the editor builds one.
 
 #include "../QXIzdBuild.h"
 
@@ -13,13 +13,12 @@
 #include <memory>
 #include <optional>
 
-// Puts the program-wide drawing values back after each test.
+// Puts the drawing settings back after each test.
 class PictureGlobals : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        saved_ = {SketchFontHeight, PictureScale};
         settings_.emplace([](TSettings &s) {
             s.CAD_LEVEL_LINE = 0;
             s.SHEMA_WIDTH_LINE = 0;
@@ -28,8 +27,6 @@ protected:
     void TearDown() override
     {
         settings_.reset();
-        SketchFontHeight = saved_.font;
-        PictureScale = saved_.scale;
     }
 
     // The level-line mode of the settings, until the test ends.
@@ -40,11 +37,6 @@ protected:
 
 private:
     std::optional<TSettingsScope> settings_;
-    struct
-    {
-        int font;
-        double scale;
-    } saved_{};
 };
 
 // Products of the model's test system under a stand-in engine.

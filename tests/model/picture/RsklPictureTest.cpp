@@ -76,7 +76,7 @@ protected:
 
 TEST_F(RsklPicture, FillingPictureDrawsEachBarFromItsTopLeftCorner)
 {
-    PictureScale = 10;
+    izd_->picture.text_height = 10;
     z_->has_rskl = true;
     Bar(300, 200, 300, 1700);
     QBuffer buffer;
@@ -114,7 +114,7 @@ TEST_F(RsklPicture, ProductPictureShiftsBarsForLevelLines)
 {
     izd_->Y0 = 2000;
     Bar(0, 0, 1000, 0);
-    SketchFontHeight = 80;
+    izd_->picture.font_height = 80;
     const auto draw = [&] {
         WmfWriter writer;
         EXPECT_TRUE(writer.setPlaceableHeader(QRect(0, 0, 3000, 3000), 96));

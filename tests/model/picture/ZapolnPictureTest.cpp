@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         PictureTest::SetUp();
-        PictureScale = 10; // u = 70
         izd_ = std::make_unique<TQXIzd>();
+        izd_->picture.text_height = 10; // u = 70
         z_ = std::make_unique<TQXZapoln>(TQXSpr_Zapoln_Zag(), izd_.get(), nullptr, 0);
     }
 

@@ -74,7 +74,7 @@ protected:
         Cloud2Session = {};
         CodeName = QStringLiteral("zavod");
         DatabaseGuid = QStringLiteral("{DB}");
-        m_main = std::make_unique<TFrmMainBauart>();
+        m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_login = std::make_unique<TCloudLogin>([this](const TCloudLoginResult &r) { ApplyResults(*m_main, r); });
         m_main->Cloud.StartLogin = [this](bool versionsOnly) { m_login->Start(versionsOnly); };
         m_main->Cloud.ShowNextStripBanner = ShowNextStripBanner;
@@ -121,6 +121,8 @@ protected:
     QTemporaryDir m_home;
     QByteArray m_oldHome;
     TempRegistry m_registry;
+    // Outlives the window.
+    TMainWindowHooks m_mainHooks;
     std::unique_ptr<TFrmMainBauart> m_main;
     std::unique_ptr<TCloudLogin> m_login;
 };

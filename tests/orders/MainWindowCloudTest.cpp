@@ -61,7 +61,8 @@ void cancelTheWaitSoon()
 TEST(MainWindowCloud, TheCloudButtonShowsTheCloudToolBarWithItsActions)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
     ASSERT_TRUE(program);
     EXPECT_EQ(program->actions().value(0), window.BtnCloud);
@@ -119,7 +120,8 @@ TEST(MainWindowCloud, BannerLinksAreWebAddressesOnly)
         EXPECT_EQ(IsWebLink(QString::fromUtf8(c.link)), c.web) << c.link;
 
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     LinkCatcher browser;
     QString link;
     window.Cloud.StripBannerLink = [&] { return link; };
@@ -135,7 +137,8 @@ TEST(MainWindowCloud, BannerLinksAreWebAddressesOnly)
 TEST(MainWindowCloud, TheBannerTimerTurnsTheStripAfterTheFirstRun)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     QList<QLabel *> shown;
     window.Cloud.ShowNextStripBanner = [&](QLabel *image) { shown << image; };
     EXPECT_FALSE(window.tmrBanner->isActive());
@@ -150,7 +153,8 @@ TEST(MainWindowCloud, TheBannerTimerTurnsTheStripAfterTheFirstRun)
 TEST(MainWindowCloud, RequestCountsGiveThePictureAndTheHint)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     window.ShowCloudDocCounts(2, 12);
     EXPECT_EQ(ImageIndex(window.ACloudDoc), 137);
     EXPECT_EQ(window.ACloudDoc->toolTip(), QStringLiteral("Заявок на стеклопакеты: 12\nВыполненных замеров: 2"));
@@ -178,7 +182,7 @@ protected:
         ProgramWindows.CloudOnline = [this](QWidget *) { opened << QStringLiteral("CloudOnline"); };
         ProgramWindows.ObmenCloud = [this](QWidget *) { opened << QStringLiteral("ObmenCloud"); };
         ProgramWindows.MailObmen = [this](QWidget *, const std::function<void()> &) { opened << QStringLiteral("MailObmen"); };
-        m_window = std::make_unique<TFrmMainBauart>();
+        m_window = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_window->Cloud.StartLogin = [this](bool versionsOnly) { runs << versionsOnly; };
         m_window->Cloud.NstrVer = [this] { return cloudVersion; };
         m_window->CloudWaitPollMs = 10;
@@ -205,6 +209,8 @@ protected:
     MsgRecorder messages;
 
 private:
+    // Outlives the window.
+    TMainWindowHooks m_mainHooks;
     std::unique_ptr<TFrmMainBauart> m_window;
     int m_savedNstrVer = 0;
 };
@@ -406,7 +412,8 @@ TEST_F(MainWindowCloudRuns, TheCloudBarsStateIsKeptAcrossRuns)
 {
     reg::Key::create(QStringLiteral("Consts")).writeInteger(QStringLiteral("CLOUD_HIDE"), 1);
     {
-        TFrmMainBauart window;
+        TMainWindowHooks mainHooks;
+        TFrmMainBauart window(mainHooks);
         window.show();
         EXPECT_FALSE(window.BtnCloud->isChecked());
         EXPECT_FALSE(window.CBCloud->isVisible());

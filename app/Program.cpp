@@ -29,35 +29,28 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
 #include "orders/ReportMessages.h"
-#include "orders/ReportPrint.h"
 #include "platform/report/ReportTexts.h"
 #include "refbooks/RefBookWindows.h"
 
 #include <QAction>
-#include <QPrinter>
-
-namespace {
-
-void note(QStringList &empty, const char *name, bool filled)
-{
-    if (!filled)
-        empty.append(QLatin1String(name));
-}
-
-} // namespace
 
 struct TProgram::Impl
 {
+    // Before the main window, which fills and calls them until it goes.
+    TMainWindowHooks mainHooks;
     TQXSpecEngine engine;
     // Before the main window: a product made at any time calculates with it.
     TSpecEngineScope installed{engine};
-    TFrmMainBauart mainWindow;
+    TFrmMainBauart mainWindow{mainHooks};
     TCloud2SettingsCarrier settingsCloud;
     TCloud2PackCarrier packCloud;
     // After the main window: a run still going when the program ends is
     // stopped before the window goes.
     TCloudLogin cloudLogin{[this](const TCloudLoginResult &result) { ApplyResults(mainWindow, result); }};
-    // The data module once it is attached: the editor works with it.
+    // The data module once it is attached: the editor works with it. Its
+    // hooks are filled then; they reach nothing of the program, and the data
+    // module may go first (main() frees it before the program), so the
+    // program leaves them as they are.
     TFrmData *data = nullptr;
 };
 
@@ -83,10 +76,11 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     main.Cloud.ShowNextStripBanner = ShowNextStripBanner;
     main.Cloud.StripBannerLink = StripBannerLink;
     EventScriptHooks.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
-    ReportPrintHooks.NewPrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
-    AboutHooks.Feedback = [](const QString &program, const QString &installation, const QString &database,
-                             const QString &message) { QXCloud2_Feedback(program, installation, database, message); };
-    CloudTasks.LoggedIn = [] { return CloudState().Available; };
+    m->mainHooks.About.Feedback = [](const QString &program, const QString &installation, const QString &database,
+                                     const QString &message) {
+        QXCloud2_Feedback(program, installation, database, message);
+    };
+    m->mainHooks.CloudTasks.LoggedIn = [] { return CloudState().Available; };
     InstallReportTexts();
     ProgramWindows.CloudUser = [](QWidget *parent) { TFrmCloud2_User(parent).exec(); };
     ProgramWindows.CloudDeps = [](QWidget *parent) { TFrmCloud2Deps(parent).exec(); };
@@ -96,20 +90,15 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
 TProgram::~TProgram()
 {
     EventScriptHooks = {};
-    ReportPrintHooks = {};
-    AboutHooks = {};
-    CloudTasks = {};
     report::setReportTexts({});
     ProgramWindows = {};
-    DataModuleHooks = {};
-    FirstStartHooks = {};
 }
 
 void TProgram::AttachDataModule(TFrmData &data)
 {
     m->data = &data;
     InstallSprCacheHook(data);
-    InstallConnectionWait();
+    InstallConnectionWait(data);
     InstallStructureUpgrade(data);
     InstallRefBookWindows(data);
     TFrmMainBauart &main = m->mainWindow;
@@ -133,10 +122,11 @@ void TProgram::AttachDataModule(TFrmData &data)
         TFrmCloudOnline window(data, parent);
         window.exec();
     };
-    CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last, const QDate &first) {
+    m->mainHooks.CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last,
+                                                                     const QDate &first) {
         return LoadTaskResourcesAvailability(data.IBTransaction1, idDoc, idTask, first, last);
     };
-    CloudTasks.ReserveDateForTask = [&data](int idDoc, int idTask, const QDateTime &date) {
+    m->mainHooks.CloudTasks.ReserveDateForTask = [&data](int idDoc, int idTask, const QDateTime &date) {
         return ReserveDateForTask(data.IBTransaction1, idDoc, idTask, date);
     };
     ProgramWindows.CloudDoc = [&data, &main](QWidget *parent) {
@@ -152,10 +142,10 @@ void TProgram::AttachDataModule(TFrmData &data)
         TFrmCloudDoc window(data, std::move(hooks), parent);
         window.exec();
     };
-    FirstStartHooks.LoadRepositorySettings = [obmenContext, &main] {
+    m->mainHooks.FirstStart.LoadRepositorySettings = [obmenContext, &main] {
         exchange::ShowObmenWindow(&main, 1, obmenContext());
     };
-    FirstStartHooks.RepositoryOverNetwork = [] {
+    m->mainHooks.FirstStart.RepositoryOverNetwork = [] {
         return exchange::PlaceOf(SettingsRepository()) != exchange::RepositoryPlace::File;
     };
 }
@@ -165,57 +155,21 @@ TFrmMainBauart &TProgram::MainWindow() const
     return m->mainWindow;
 }
 
+TMainWindowHooks &TProgram::MainHooks() const
+{
+    return m->mainHooks;
+}
+
 QStringList TProgram::EmptySeams() const
 {
     QStringList empty;
-    note(empty, "DataModuleHooks.LoadAllSpr", bool(DataModuleHooks.LoadAllSpr));
-    note(empty, "DataModuleHooks.UpdateStructure", bool(DataModuleHooks.UpdateStructure));
-    note(empty, "DataModuleHooks.WaitForConnection", bool(DataModuleHooks.WaitForConnection));
-    note(empty, "LoginHooks.ApplyUserRights", bool(LoginHooks.ApplyUserRights));
-    note(empty, "LoginHooks.ForgetCopiedProduct", bool(LoginHooks.ForgetCopiedProduct));
-    note(empty, "LoginHooks.ReadSettings", bool(LoginHooks.ReadSettings));
-    note(empty, "LoginHooks.OpenJournals", bool(LoginHooks.OpenJournals));
-    note(empty, "LoginHooks.BuildReportMenus", bool(LoginHooks.BuildReportMenus));
-    note(empty, "LoginHooks.ResetSketchFontHeight", bool(LoginHooks.ResetSketchFontHeight));
-    note(empty, "LoginHooks.SetMainCaption", bool(LoginHooks.SetMainCaption));
-    note(empty, "LoginHooks.BackupReminder", bool(LoginHooks.BackupReminder));
-    const TAccWindows &windows = m->mainWindow.AccWindows;
-    const TMainCloud &cloud = m->mainWindow.Cloud;
-    note(empty, "Cloud.StartLogin", bool(cloud.StartLogin));
-    note(empty, "Cloud.NstrVer", bool(cloud.NstrVer));
-    note(empty, "Cloud.LoadLogin", bool(cloud.LoadLogin));
-    note(empty, "Cloud.ShowNextStripBanner", bool(cloud.ShowNextStripBanner));
-    note(empty, "Cloud.StripBannerLink", bool(cloud.StripBannerLink));
-    note(empty, "AccWindows.EditAccZag", bool(windows.EditAccZag));
-    note(empty, "AccWindows.CreateIzd", bool(windows.CreateIzd));
-    note(empty, "AccWindows.EditIzd", bool(windows.EditIzd));
-    note(empty, "AccWindows.EditAccCnt", bool(windows.EditAccCnt));
-    note(empty, "EventScriptHooks.RefreshAccCnt", bool(EventScriptHooks.RefreshAccCnt));
-    note(empty, "ReportPrintHooks.NewPrinter", bool(ReportPrintHooks.NewPrinter));
-    note(empty, "report::setReportTexts",
-         report::reportText(report::Text::NoPage) != report::defaultReportText(report::Text::NoPage));
-    note(empty, "ProgramWindows.SelectPred", bool(ProgramWindows.SelectPred));
-    note(empty, "ProgramWindows.EditPred", bool(ProgramWindows.EditPred));
-    note(empty, "ProgramWindows.ChooseMat", bool(ProgramWindows.ChooseMat));
-    for (const TRefBookAction &book : RefBookActions())
-        if (!(ProgramWindows.*book.window))
-            empty.append(QStringLiteral("ProgramWindows.") + QLatin1String(book.name).mid(1));
-    note(empty, "ProgramWindows.ObmenAll", bool(ProgramWindows.ObmenAll));
-    note(empty, "ProgramWindows.ObmenCloud", bool(ProgramWindows.ObmenCloud));
-    note(empty, "ProgramWindows.JurnPackAcc", bool(ProgramWindows.JurnPackAcc));
-    note(empty, "ProgramWindows.SelectPack", bool(ProgramWindows.SelectPack));
-    note(empty, "ProgramWindows.MailObmen", bool(ProgramWindows.MailObmen));
-    note(empty, "ProgramWindows.LoadPackMulti", bool(ProgramWindows.LoadPackMulti));
-    note(empty, "ProgramWindows.CloudUser", bool(ProgramWindows.CloudUser));
-    note(empty, "ProgramWindows.CloudDeps", bool(ProgramWindows.CloudDeps));
-    note(empty, "ProgramWindows.CloudDoc", bool(ProgramWindows.CloudDoc));
-    note(empty, "ProgramWindows.CloudOnline", bool(ProgramWindows.CloudOnline));
-    note(empty, "FirstStartHooks.LoadRepositorySettings", bool(FirstStartHooks.LoadRepositorySettings));
-    note(empty, "FirstStartHooks.RepositoryOverNetwork", bool(FirstStartHooks.RepositoryOverNetwork));
-    note(empty, "CloudTasks.LoggedIn", bool(CloudTasks.LoggedIn));
-    note(empty, "CloudTasks.LoadTaskResourcesAvailability", bool(CloudTasks.LoadTaskResourcesAvailability));
-    note(empty, "CloudTasks.ReserveDateForTask", bool(CloudTasks.ReserveDateForTask));
-    note(empty, "AboutHooks.Feedback", bool(AboutHooks.Feedback));
+    empty << EmptyHooks(m->data ? m->data->Hooks : TDataModuleHooks(), "DataModuleHooks") << EmptyHooks(m->mainHooks.Login, "LoginHooks")
+          << EmptyHooks(m->mainWindow.Cloud, "Cloud") << EmptyHooks(m->mainWindow.AccWindows, "AccWindows")
+          << EmptyHooks(EventScriptHooks, "EventScriptHooks")
+          << EmptyHooks(ProgramWindows, "ProgramWindows") << EmptyHooks(m->mainHooks.FirstStart, "FirstStartHooks")
+          << EmptyHooks(m->mainHooks.CloudTasks, "CloudTasks") << EmptyHooks(m->mainHooks.About, "AboutHooks");
+    if (report::reportText(report::Text::NoPage) == report::defaultReportText(report::Text::NoPage))
+        empty.append(QStringLiteral("report::setReportTexts"));
     if (!InstalledSpecEngine())
         empty.append(QStringLiteral("InstalledSpecEngine"));
     return empty;

@@ -5,8 +5,10 @@
 // lower library reaches a higher one (the data module's cache load and
 // connection wait, the login's main-window steps, the event scripts' and
 // the report functions' calls into the main window, the editor, the
-// windows of orders/ProgramWindows.h). main() builds one; the wiring test
-// builds the same and reads EmptySeams().
+// windows of orders/ProgramWindows.h). The program owns the main window's
+// hook tables and passes them to it; the data module's are its own, filled
+// here once attached. main() builds one; the wiring test builds the same
+// and reads EmptySeams().
 
 #include <QStringList>
 
@@ -14,6 +16,7 @@
 
 class TFrmData;
 class TFrmMainBauart;
+struct TMainWindowHooks;
 
 class TProgram
 {
@@ -31,8 +34,13 @@ public:
     void AttachDataModule(TFrmData &data);
 
     TFrmMainBauart &MainWindow() const;
+    // The tables the main window was given, which the program owns: the
+    // start-up's login and first start take theirs from here.
+    TMainWindowHooks &MainHooks() const;
 
-    // The seams still empty, by name ("LoginHooks.OpenJournals").
+    // The seams still empty, by name ("LoginHooks.OpenJournals"): every
+    // member of every table each table lists (core/HookTable.h), and the
+    // report texts and the engine.
     QStringList EmptySeams() const;
 
 private:

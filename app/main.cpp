@@ -99,12 +99,13 @@ int runProgram(TApplication &app)
     program.AttachDataModule(*data);
 
     LoadBasaConnectParams();
-    const bool loggedIn = RunConnectLoop(DataModuleServices(*data)) == TConnectLoopResult::LoggedIn;
+    const bool loggedIn =
+        RunConnectLoop(DataModuleServices(*data, program.MainHooks().Login)) == TConnectLoopResult::LoggedIn;
     splash.reset();
     if (loggedIn) {
         try {
             // A database without settings is offered the repository's.
-            AskLoadSystemSettings(*data);
+            AskLoadSystemSettings(*data, program.MainHooks().FirstStart);
             // The installer waits for the next start when it cannot be published now.
             StoreDistr(data->IBTransaction1);
         } catch (const std::exception &e) {

@@ -1,8 +1,6 @@
 #include "core/CloudTasks.h"
 
-TCloudTasksHooks CloudTasks;
-
-bool CloudLoggedIn()
+bool CloudLoggedIn(const TCloudTasksHooks &tasks)
 {
-    return CloudTasks.LoggedIn && CloudTasks.LoggedIn();
+    return tasks.LoggedIn && tasks.LoggedIn();
 }

@@ -5,6 +5,7 @@
 // not logged in to the cloud. The table sits below both: the orders use it,
 // the cloud fills it.
 
+#include "core/HookTable.h"
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -33,8 +34,15 @@ struct TCloudTasksHooks
     // Reserves the date for the order's task: the reservation's id (above
     // 0), or 0 after the client has shown its own error.
     std::function<int(int idDoc, int idTask, const QDateTime &date)> ReserveDateForTask;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TCloudTasksHooks, LoggedIn),
+                          ZB_HOOK(TCloudTasksHooks, LoadTaskResourcesAvailability),
+                          ZB_HOOK(TCloudTasksHooks, ReserveDateForTask)};
+    }
 };
-extern TCloudTasksHooks CloudTasks;
 
 // The cloud login has succeeded (false while the cloud client is not there).
-bool CloudLoggedIn();
+bool CloudLoggedIn(const TCloudTasksHooks &tasks);

@@ -21,7 +21,6 @@
 
 TFrmData *FrmData = nullptr;
 QString DatabaseGuid;
-TDataModuleHooks DataModuleHooks;
 
 namespace {
 
@@ -361,8 +360,8 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
         // A server may be slow to answer, or not answer at all: the attempt
         // runs beside the windows, which stay alive and can give it up.
         fb::AttachAttempt attempt(params);
-        if (DataModuleHooks.WaitForConnection)
-            DataModuleHooks.WaitForConnection(attempt);
+        if (Hooks.WaitForConnection)
+            Hooks.WaitForConnection(attempt);
         else
             attempt.wait();
         attempt.take(BASA);
@@ -420,8 +419,8 @@ void TFrmData::logConnectionError(QChar code, const fb::Error &error)
 
 void TFrmData::AfterConnect()
 {
-    if (DataModuleHooks.LoadAllSpr)
-        DataModuleHooks.LoadAllSpr();
+    if (Hooks.LoadAllSpr)
+        Hooks.LoadAllSpr();
 
     fb::Query context(IBTransaction1, kSetContext);
     for (const SpecialColor &color : kSpecialColors)
@@ -511,7 +510,7 @@ int TFrmData::CheckBasaVersion()
 
 bool TFrmData::CanUpdateBasaStructure() const
 {
-    return static_cast<bool>(DataModuleHooks.UpdateStructure);
+    return static_cast<bool>(Hooks.UpdateStructure);
 }
 
 bool TFrmData::UpdateBasaStructure()
@@ -521,7 +520,7 @@ bool TFrmData::UpdateBasaStructure()
     for (;;) {
         if (AttachedUsers().size() == 1) {
             WriteLog(msg(MsgId::UpgradingDatabaseToVersion) + ProgramVersion + QLatin1Char('\n'));
-            if (!DataModuleHooks.UpdateStructure()) {
+            if (!Hooks.UpdateStructure()) {
                 CloseBasa(false);
                 return false;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HookTable.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Transaction.h"
 
@@ -79,7 +80,8 @@ struct TLockStatus
     QString time_lock_;
 };
 
-// What the data module needs of higher layers; they fill these at start-up.
+// What the data module needs of higher layers: its member Hooks, which the
+// program fills at start-up.
 struct TDataModuleHooks
 {
     // Loads the reference cache after each connection to a database of the
@@ -92,8 +94,15 @@ struct TDataModuleHooks
     // alive, and lets the user give it up. While it is empty the attempt is
     // waited for without a window.
     std::function<void(fb::AttachAttempt &)> WaitForConnection;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TDataModuleHooks, LoadAllSpr),
+                          ZB_HOOK(TDataModuleHooks, UpdateStructure),
+                          ZB_HOOK(TDataModuleHooks, WaitForConnection)};
+    }
 };
-extern TDataModuleHooks DataModuleHooks;
 
 // True when a failed attach says there is no database file at the path: the
 // one failure after which creating the database can help.
@@ -120,6 +129,10 @@ public:
     ~TFrmData();
     TFrmData(const TFrmData &) = delete;
     TFrmData &operator=(const TFrmData &) = delete;
+
+    // The cache load, the structure upgrade and the connection wait of the
+    // layers above; each empty until they fill it.
+    TDataModuleHooks Hooks;
 
     // Opens BasaPath as BasaUser, offers to create a missing database from
     // basa.sql, compares versions; on result 0 the reference cache is

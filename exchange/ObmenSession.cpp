@@ -15,8 +15,8 @@ ObmenContext DataModuleObmenContext(TFrmData &data, std::function<void()> reopen
     context.commitWork = [&data] { data.CommitWork(); };
     context.afterImport = [&data, reopen = std::move(reopenMainWindow)] {
         data.CommitWork();
-        if (DataModuleHooks.LoadAllSpr)
-            DataModuleHooks.LoadAllSpr();
+        if (data.Hooks.LoadAllSpr)
+            data.Hooks.LoadAllSpr();
         if (data.QSprSotr.Active())
             data.QSprSotr.Open();
         if (data.QSprReports.Active())

@@ -1386,7 +1386,7 @@ void LoadAllSpr(fb::Transaction &transaction, const QDate &rateDate)
 
 void InstallSprCacheHook(TFrmData &data, std::function<QDate()> today)
 {
-    DataModuleHooks.LoadAllSpr = [&data, today = std::move(today)] { LoadAllSpr(data.IBTransaction1, today()); };
+    data.Hooks.LoadAllSpr = [&data, today = std::move(today)] { LoadAllSpr(data.IBTransaction1, today()); };
 }
 
 TQXKompl_Zag GetKomplZag(int id_kompl, const SprCache &cache)

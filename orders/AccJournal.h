@@ -4,6 +4,7 @@
 // period (QSpDocAccZag) and the lines of the current order (QSpDocAccCnt) as
 // datasets with their events, and the order actions that work on them.
 
+#include "core/HookTable.h"
 #include "orders/AccIzd.h"
 #include "platform/dataset/Dataset.h"
 
@@ -43,6 +44,15 @@ struct TAccWindows
     std::function<std::optional<TIzdEditResult>(const QByteArray &document, double scaleX, double scaleY)> EditIzd;
     // The line dialog on the current line, in edit state; nothing when cancelled.
     std::function<std::optional<TAccCntDialogResult>(Dataset &cnt)> EditAccCnt;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TAccWindows, EditAccZag),
+                          ZB_HOOK(TAccWindows, CreateIzd),
+                          ZB_HOOK(TAccWindows, EditIzd),
+                          ZB_HOOK(TAccWindows, EditAccCnt)};
+    }
 };
 
 class TAccJournal : public QObject

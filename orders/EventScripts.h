@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HookTable.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -31,6 +32,12 @@ struct TEventScriptHooks
 {
     // Reopens the current order's lines and goes back to the current line.
     std::function<void()> RefreshAccCnt;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TEventScriptHooks, RefreshAccCnt)};
+    }
 };
 extern TEventScriptHooks EventScriptHooks;
 

@@ -179,7 +179,7 @@ QDate PeriodEnd(int vid, const QDate &today, const QDate &fixed, const QDate &cu
     }
 }
 
-TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
+TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyForm(parent), m_hooks(hooks)
 {
     // The widgets' own texts, once and after the translation has been read.
     LocalizeDevExpress();
@@ -276,7 +276,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
     connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(*FrmData, this).exec(); });
     connect(AInitSpr, &QAction::triggered, this, &TFrmMainBauart::AInitSprExecute);
     connect(AExit, &QAction::triggered, this, &QWidget::close);
-    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(*FrmData, this).exec(); });
+    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(*FrmData, m_hooks.About, this).exec(); });
     connect(ASprConst, &QAction::triggered, this, [this] {
         if (TFrmSprConst(*FrmData, this).exec() != QDialog::Accepted)
             return;
@@ -350,7 +350,7 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
         {ASprConst, Right::WorkstationSetup, yes}, {ASprSotr, Right::StaffRights, yes},
         {ADBBackup, Right::CreateBackup, yes}, {ADBRestore, Right::RestoreBackup, yes},
         {ACheckDataBaseFull, Right::FullDatabaseCheck, yes},
-        {AInitSpr, Right::UpdateReferenceBooks, [] { return bool(DataModuleHooks.LoadAllSpr); }},
+        {AInitSpr, Right::UpdateReferenceBooks, [] { return FrmData && FrmData->Hooks.LoadAllSpr; }},
         {AAccAdd, Right::EditAccounts, headerEditor}, {AAccMod, Right::EditAccounts, headerEditor},
         {AAccDel, Right::EditAccounts, yes}, {AAccRefresh, 0, yes}, {ASetStatusGotov, Right::SetReadyStatus, yes},
         {AUnSetGotov, Right::ClearReadyStatus, yes}, {AIzdAdd, Right::EditAccounts, productWindows},
@@ -592,21 +592,19 @@ TFrmMainBauart::TFrmMainBauart(QWidget *parent) : TMyForm(parent)
 TFrmMainBauart::~TFrmMainBauart()
 {
     if (m_hooksInstalled)
-        LoginHooks = TLoginHooks();
+        m_hooks.Login = TLoginHooks();
 }
 
 void TFrmMainBauart::InstallLoginHooks()
 {
     m_hooksInstalled = true;
-    LoginHooks.ApplyUserRights = [this] { ApplyUserRights(); };
-    LoginHooks.ForgetCopiedProduct = [this] { ForgetCopiedProduct(); };
-    LoginHooks.ReadSettings = [this] { ReadSettings(); };
-    LoginHooks.OpenJournals = [this] { OpenJournals(); };
-    LoginHooks.BuildReportMenus = [this] { BuildReportMenus(); };
-    // Each product picture sets its own font height now: nothing to reset.
-    LoginHooks.ResetSketchFontHeight = [] {};
-    LoginHooks.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
-    LoginHooks.BackupReminder = [this] {
+    m_hooks.Login.ApplyUserRights = [this] { ApplyUserRights(); };
+    m_hooks.Login.ForgetCopiedProduct = [this] { ForgetCopiedProduct(); };
+    m_hooks.Login.ReadSettings = [this] { ReadSettings(); };
+    m_hooks.Login.OpenJournals = [this] { OpenJournals(); };
+    m_hooks.Login.BuildReportMenus = [this] { BuildReportMenus(); };
+    m_hooks.Login.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
+    m_hooks.Login.BackupReminder = [this] {
         BackupReminder(*FrmData, ADBBackup->isEnabled(), [this] { ADBBackup->trigger(); }, QDate::currentDate());
     };
 }
@@ -843,7 +841,7 @@ void TFrmMainBauart::AChangeUserExecute()
     if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes || !WaitCloudIdle())
         return;
     Timer1->stop();
-    if (LoginUser(*FrmData, false) != LoginOk) {
+    if (LoginUser(*FrmData, m_hooks.Login, false) != LoginOk) {
         Ending = true;
         QApplication::quit();
         return;
@@ -861,11 +859,11 @@ void TFrmMainBauart::ASetupExecute()
     if (!WaitCloudIdle())
         return;
     Timer1->stop();
-    switch (RunConnectLoop(ChangeDatabaseServices(*FrmData))) {
+    switch (RunConnectLoop(ChangeDatabaseServices(*FrmData, m_hooks.Login))) {
     case TConnectLoopResult::LoggedIn:
         // A new, empty database is offered the system's settings, as at start.
         try {
-            AskLoadSystemSettings(*FrmData);
+            AskLoadSystemSettings(*FrmData, m_hooks.FirstStart);
         } catch (const std::exception &e) {
             ReportError(e);
         }
@@ -892,8 +890,8 @@ void TFrmMainBauart::ASetupExecute()
 
 void TFrmMainBauart::AInitSprExecute()
 {
-    if (DataModuleHooks.LoadAllSpr)
-        DataModuleHooks.LoadAllSpr();
+    if (FrmData && FrmData->Hooks.LoadAllSpr)
+        FrmData->Hooks.LoadAllSpr();
     // The journal's readiness kinds are reference data too.
     if (Journal && FrmData && FrmData->Connected())
         RefreshVidGotColumn();

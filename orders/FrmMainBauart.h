@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/CloudTasks.h"
+#include "core/forms/FirstStart.h"
+#include "core/forms/FrmAboutBauart.h"
+#include "core/forms/LoginUser.h"
 #include "core/forms/MyForm.h"
 #include "orders/AccJournal.h"
 #include "orders/MainCloud.h"
@@ -23,6 +27,18 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 
+// The hook tables the main window fills or hands to what it opens: the about
+// box's, the login's (which the window fills with its own steps), the first
+// start's and the cloud tasks' of the crew movement dialog. The program owns
+// them; they outlive the window.
+struct TMainWindowHooks
+{
+    TAboutHooks About;
+    TLoginHooks Login;
+    TFirstStartHooks FirstStart;
+    TCloudTasksHooks CloudTasks;
+};
+
 // The program's main window. Creating it touches no database: the start-up
 // creates it before the data module, and a login prepares it for the user
 // through the login hooks it installs.
@@ -31,12 +47,14 @@ class TFrmMainBauart : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmMainBauart(QWidget *parent = nullptr);
+    explicit TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent = nullptr);
     ~TFrmMainBauart() override;
 
     // Makes the login call this window's rights, settings, report menus and
-    // caption.
+    // caption: fills the login table of the window's hooks.
     void InstallLoginHooks();
+    // The tables the window was given.
+    TMainWindowHooks &Hooks() const { return m_hooks; }
 
     // Loads the logged-in user's rights into the data module and enables the
     // actions by them; an action whose window the program does not have yet
@@ -312,6 +330,7 @@ private:
     DatasetModel *m_cntModel = nullptr;
     QList<RightAction> m_rightActions;
     bool m_shown = false;
+    TMainWindowHooks &m_hooks;
     bool m_hooksInstalled = false;
     QWidget *m_period = nullptr;
     QToolBar *m_accTools = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HookTable.h"
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,16 @@ struct TMainCloud
     // none or its file fails; and the link of the banner shown.
     std::function<void(QLabel *image)> ShowNextStripBanner;
     std::function<QString()> StripBannerLink;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TMainCloud, StartLogin),
+                          ZB_HOOK(TMainCloud, NstrVer),
+                          ZB_HOOK(TMainCloud, LoadLogin),
+                          ZB_HOOK(TMainCloud, ShowNextStripBanner),
+                          ZB_HOOK(TMainCloud, StripBannerLink)};
+    }
 };
 
 // What a cloud login run found, as the main window shows it.

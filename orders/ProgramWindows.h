@@ -6,9 +6,10 @@
 // fills them once, and the wiring test there names every one left empty.
 // An action whose window is empty stays disabled.
 //
-// Adding a window: a member here, the action that calls it in the order
-// code (enabled while the member is set), one line in the root.
+// Adding a window: a member here and in Hooks(), the action that calls it in
+// the order code (enabled while the member is set), one line in the root.
 
+#include "core/HookTable.h"
 #include "orders/AccZagEdit.h"
 
 #include <QDate>
@@ -79,6 +80,44 @@ struct TProgramWindows
     TBookWindow CloudDeps;
     TBookWindow CloudDoc;
     TBookWindow CloudOnline;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TProgramWindows, SelectPred),
+                          ZB_HOOK(TProgramWindows, EditPred),
+                          ZB_HOOK(TProgramWindows, SprPred),
+                          ZB_HOOK(TProgramWindows, SprVal),
+                          ZB_HOOK(TProgramWindows, SprTipDom),
+                          ZB_HOOK(TProgramWindows, SprTipPlat),
+                          ZB_HOOK(TProgramWindows, SprBlank),
+                          ZB_HOOK(TProgramWindows, SprBrig),
+                          ZB_HOOK(TProgramWindows, SprBrigMoves),
+                          ZB_HOOK(TProgramWindows, SprDep),
+                          ZB_HOOK(TProgramWindows, SprDiff),
+                          ZB_HOOK(TProgramWindows, SprStatus),
+                          ZB_HOOK(TProgramWindows, SprTipIzd),
+                          ZB_HOOK(TProgramWindows, SprAks),
+                          ZB_HOOK(TProgramWindows, SprSys),
+                          ZB_HOOK(TProgramWindows, SprMat),
+                          ZB_HOOK(TProgramWindows, SprFurns),
+                          ZB_HOOK(TProgramWindows, ChooseMat),
+                          ZB_HOOK(TProgramWindows, SprParams),
+                          ZB_HOOK(TProgramWindows, SprColor),
+                          ZB_HOOK(TProgramWindows, SprZapoln),
+                          ZB_HOOK(TProgramWindows, SprMosk),
+                          ZB_HOOK(TProgramWindows, SprKompl),
+                          ZB_HOOK(TProgramWindows, ObmenAll),
+                          ZB_HOOK(TProgramWindows, ObmenCloud),
+                          ZB_HOOK(TProgramWindows, JurnPackAcc),
+                          ZB_HOOK(TProgramWindows, SelectPack),
+                          ZB_HOOK(TProgramWindows, MailObmen),
+                          ZB_HOOK(TProgramWindows, LoadPackMulti),
+                          ZB_HOOK(TProgramWindows, CloudUser),
+                          ZB_HOOK(TProgramWindows, CloudDeps),
+                          ZB_HOOK(TProgramWindows, CloudDoc),
+                          ZB_HOOK(TProgramWindows, CloudOnline)};
+    }
 };
 extern TProgramWindows ProgramWindows;
 

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QPrinter>
 
-TReportPrintHooks ReportPrintHooks;
 
 namespace {
 
@@ -50,9 +49,9 @@ QString ReportWorkFolder()
 }
 
 TReportRunner::TReportRunner(fb::Transaction &transaction, ReportContext context, QString footerText,
-                             ReportArchives archives, QLocale locale)
+                             ReportArchives archives, QLocale locale, TReportPrintHooks print)
     : m_transaction(transaction), m_context(std::move(context)), m_footerText(std::move(footerText)),
-      m_archives(std::move(archives)), m_locale(std::move(locale))
+      m_archives(std::move(archives)), m_locale(std::move(locale)), m_print(std::move(print))
 {
 }
 
@@ -106,7 +105,7 @@ int TReportRunner::PrintReport(int idReport)
         return -1;
     }
     std::unique_ptr<QPrinter> printer =
-        ReportPrintHooks.NewPrinter ? ReportPrintHooks.NewPrinter() : std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_print.NewPrinter ? m_print.NewPrinter() : std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(form->name);
     if (!PrintPreparedReport(prepared, *printer)) {
         ShowError(msg(MsgId::ReportPrintFailed));

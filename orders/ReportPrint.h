@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HookTable.h"
 #include "orders/ReportVars.h"
 #include "orders/ReportZip.h"
 
@@ -35,14 +36,19 @@ struct ReportForm
 // was built (the caller says "Ошибка загрузки отчета").
 std::optional<ReportForm> ReadReportForm(fb::Transaction &transaction, int idForm);
 
-// Where printing without preview prints.
+// Where printing without preview prints; a runner holds its own copy.
 struct TReportPrintHooks
 {
     // The printer that printing without preview uses; the system's default
     // printer when empty.
     std::function<std::unique_ptr<QPrinter>()> NewPrinter;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TReportPrintHooks, NewPrinter)};
+    }
 };
-extern TReportPrintHooks ReportPrintHooks;
 
 // The folder the archive functions of reports work in: "Reports" in the
 // per-user data folder, made when missing.
@@ -55,7 +61,7 @@ class TReportRunner
 {
 public:
     TReportRunner(fb::Transaction &transaction, ReportContext context, QString footerText,
-                  ReportArchives archives, QLocale locale = QLocale::c());
+                  ReportArchives archives, QLocale locale = QLocale::c(), TReportPrintHooks print = {});
 
     // Prepares a stored report the way printing from a menu does: the
     // template from its body with the footer line on its report pages, its
@@ -77,6 +83,7 @@ private:
     QString m_footerText;
     ReportArchives m_archives;
     QLocale m_locale;
+    TReportPrintHooks m_print;
     int m_depth = 0;
 };
 

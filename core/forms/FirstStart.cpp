@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-TFirstStartHooks FirstStartHooks;
 
 QString DemoSettingsArchive()
 {
@@ -25,7 +24,7 @@ QString SettingsRepository()
     return stored.trimmed().isEmpty() ? DemoSettingsArchive() : stored.trimmed();
 }
 
-bool AskLoadSystemSettings(TFrmData &data)
+bool AskLoadSystemSettings(TFrmData &data, const TFirstStartHooks &hooks)
 {
     {
         fb::Query query(data.IBTransaction1, QStringLiteral("select first 1 id_mat from spr_mat"));
@@ -34,14 +33,14 @@ bool AskLoadSystemSettings(TFrmData &data)
             return false;
     }
     QString question = msg(MsgId::FirstStartEmptyDatabase) + QLatin1Char('\n') + msg(MsgId::FirstStartLoadFromRepository);
-    if (!FirstStartHooks.RepositoryOverNetwork || FirstStartHooks.RepositoryOverNetwork())
+    if (!hooks.RepositoryOverNetwork || hooks.RepositoryOverNetwork())
         question += QLatin1Char('\n') + msg(MsgId::FirstStartInternetNeeded);
     if (AskQuestion(question, MsgButtons::YesNo, msg(MsgId::ConfirmationRequired)) != MsgAnswer::Yes)
         return true;
     for (;;) {
         if (data.AttachedUsers().size() <= 1) {
-            if (FirstStartHooks.LoadRepositorySettings)
-                FirstStartHooks.LoadRepositorySettings();
+            if (hooks.LoadRepositorySettings)
+                hooks.LoadRepositorySettings();
             return true;
         }
         MsgRequest request;

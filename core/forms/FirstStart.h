@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HookTable.h"
 #include <QString>
 
 #include <functional>
@@ -26,12 +27,18 @@ struct TFirstStartHooks
     // the web) rather than being a file on this machine; the question then
     // says that a connection is needed.
     std::function<bool()> RepositoryOverNetwork;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TFirstStartHooks, LoadRepositorySettings),
+                          ZB_HOOK(TFirstStartHooks, RepositoryOverNetwork)};
+    }
 };
-extern TFirstStartHooks FirstStartHooks;
 
 // When the database has no material, asks whether to load the repository's
 // settings; on Yes waits (Retry/Cancel) until this workstation is alone on
 // the database, then runs the window (which carries suppliers, reports and
 // letterheads whenever it opens). True when the materials were missing,
 // whatever the answer.
-bool AskLoadSystemSettings(TFrmData &data);
+bool AskLoadSystemSettings(TFrmData &data, const TFirstStartHooks &hooks);

@@ -22,7 +22,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TAboutHooks AboutHooks;
 QDateTime TFrmAboutBauart::LastFeedback;
 std::function<QDateTime()> TFrmAboutBauart::Now = [] { return QDateTime::currentDateTime(); };
 
@@ -39,7 +38,8 @@ W *named(W *widget, const char *name)
 
 } // namespace
 
-TFrmAboutBauart::TFrmAboutBauart(TFrmData &data, QWidget *parent) : TMyForm(parent), m_data(data)
+TFrmAboutBauart::TFrmAboutBauart(TFrmData &data, const TAboutHooks &hooks, QWidget *parent)
+    : TMyForm(parent), m_data(data), m_hooks(hooks)
 {
     setObjectName(QStringLiteral("FrmAboutBauart"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -97,7 +97,7 @@ void TFrmAboutBauart::FormShow()
 {
     TMyForm::FormShow();
     PageControl1->setCurrentIndex(0);
-    btnFeedback->setVisible(bool(AboutHooks.Feedback));
+    btnFeedback->setVisible(bool(m_hooks.Feedback));
     Version->setText(msg(MsgId::AboutProgramVersion) + QLatin1Char(' ') + ProgramVersion);
 
     QString mode = QStringLiteral("Режим доступа: разделенный");
@@ -161,11 +161,11 @@ void TFrmAboutBauart::btnFeedbackClick()
     if (window.exec() != QDialog::Accepted)
         return;
     const QString text = window.mmoFeedback->toPlainText().trimmed();
-    if (text.isEmpty() || !AboutHooks.Feedback)
+    if (text.isEmpty() || !m_hooks.Feedback)
         return;
     try {
-        AboutHooks.Feedback(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(80), ProgramVersion,
-                            DatabaseGuid, text);
+        m_hooks.Feedback(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(80), ProgramVersion,
+                         DatabaseGuid, text);
     } catch (const std::exception &) {
         ShowMsg({MsgIcon::Error, MsgButtons::Ok, QStringLiteral("Очень жаль, но..."), QStringLiteral("Нет соединения с интернетом.")});
         return;

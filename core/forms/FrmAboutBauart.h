@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HookTable.h"
 #include "core/forms/MyForm.h"
 
 #include <QDateTime>
@@ -16,14 +17,19 @@ class TFrmData;
 // Sends a user's feedback to the cloud service: the program's name, two
 // texts that identify the installation and the message. Throws when it cannot
 // be sent. Filled by the cloud client; without it the about box offers no
-// feedback.
+// feedback. The program owns the table and hands it to the about box.
 struct TAboutHooks
 {
     std::function<void(const QString &program, const QString &installation, const QString &database,
                        const QString &message)>
         Feedback;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TAboutHooks, Feedback)};
+    }
 };
-extern TAboutHooks AboutHooks;
 
 // "О программе": the program's version, how the database is reached and by
 // how many users, the database's code and the version of the loaded settings,
@@ -33,7 +39,7 @@ class TFrmAboutBauart : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmAboutBauart(TFrmData &data, QWidget *parent = nullptr);
+    TFrmAboutBauart(TFrmData &data, const TAboutHooks &hooks, QWidget *parent = nullptr);
 
     QTabWidget *PageControl1;
     QWidget *tsMain;
@@ -60,6 +66,7 @@ private:
     void fillUsers();
 
     TFrmData &m_data;
+    const TAboutHooks &m_hooks;
 };
 
 // "Ваш отзыв": the text of a feedback, at most 1000 characters.

@@ -68,7 +68,7 @@ void TFrmActCheckDB::BitBtn1Click()
     };
     running(true);
     try {
-        RunDatabaseCheck(m_data, log, ReloadReferenceCache);
+        RunDatabaseCheck(m_data, log, [this] { ReloadReferenceCache(m_data); });
     } catch (const std::exception &e) {
         running(false);
         ReportError(e);

@@ -212,7 +212,7 @@ void TFrmRefBook::FormClose()
     for (TBookPane *pane : std::as_const(Panes))
         pane->Book.List.close();
     if (reload)
-        ReloadReferenceCache();
+        ReloadReferenceCache(Data);
 }
 
 TLineAnswer AskLine(const QString &label, const QString &text, QWidget *parent, const QString &caption)
@@ -236,12 +236,12 @@ bool EditNameLine(Dataset &row, const QString &field, const QString &label, cons
     return answer.ok;
 }
 
-void ReloadReferenceCache()
+void ReloadReferenceCache(TFrmData &data)
 {
-    if (!DataModuleHooks.LoadAllSpr)
+    if (!data.Hooks.LoadAllSpr)
         return;
     try {
-        DataModuleHooks.LoadAllSpr();
+        data.Hooks.LoadAllSpr();
     } catch (const std::exception &e) {
         ReportError(e);
     }

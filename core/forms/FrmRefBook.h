@@ -167,4 +167,4 @@ bool EditNameLine(Dataset &row, const QString &field, const QString &label, cons
 
 // Reads the reference cache again as the connection does; a failure is
 // reported and keeps the cache that was there.
-void ReloadReferenceCache();
+void ReloadReferenceCache(TFrmData &data);

@@ -14,7 +14,6 @@
 #include "platform/fb/Query.h"
 #include "platform/registry/Registry.h"
 
-TLoginHooks LoginHooks;
 
 namespace {
 
@@ -85,35 +84,34 @@ bool verifyRow(TFrmData &data, int row, const QString &typed)
     return check != PasswordCheck::Wrong;
 }
 
-void afterLogin(TFrmData &data)
+void afterLogin(TFrmData &data, const TLoginHooks &hooks)
 {
     SaveBasaConnectParams();
-    if (LoginHooks.ApplyUserRights)
-        LoginHooks.ApplyUserRights();
+    if (hooks.ApplyUserRights)
+        hooks.ApplyUserRights();
     else
         LoadUserRights(data);
-    callHook(LoginHooks.ForgetCopiedProduct);
-    callHook(LoginHooks.ReadSettings);
+    callHook(hooks.ForgetCopiedProduct);
+    callHook(hooks.ReadSettings);
     data.SetContextVariable(QStringLiteral("QX_USER_NAME"), data.UserName);
     data.SetContextVariable(QStringLiteral("QX_USER_ID"), QString::number(data.UserId));
     reg::Key::create(QString()).writeString(kLastUser, data.UserName);
-    callHook(LoginHooks.OpenJournals);
-    callHook(LoginHooks.BuildReportMenus);
+    callHook(hooks.OpenJournals);
+    callHook(hooks.BuildReportMenus);
     data.CommitWork();
-    callHook(LoginHooks.ResetSketchFontHeight);
-    if (LoginHooks.SetMainCaption)
-        LoginHooks.SetMainCaption(MainCaption(data.DatabaseName()));
-    callHook(LoginHooks.BackupReminder);
+    if (hooks.SetMainCaption)
+        hooks.SetMainCaption(MainCaption(data.DatabaseName()));
+    callHook(hooks.BackupReminder);
 }
 
 } // namespace
 
-int LoginUser(TFrmData &data, bool allowChangeDatabase)
+int LoginUser(TFrmData &data, const TLoginHooks &hooks, bool allowChangeDatabase)
 {
-    return LoginUser(data, allowChangeDatabase, EnterPassWindow(data));
+    return LoginUser(data, hooks, allowChangeDatabase, EnterPassWindow(data));
 }
 
-int LoginUser(TFrmData &data, bool allowChangeDatabase, const TEnterPassWindow &window)
+int LoginUser(TFrmData &data, const TLoginHooks &hooks, bool allowChangeDatabase, const TEnterPassWindow &window)
 {
     const QString lastUser = reg::Key::open(QString()).readString(kLastUser);
     data.QSprSotr.Open();
@@ -150,7 +148,7 @@ int LoginUser(TFrmData &data, bool allowChangeDatabase, const TEnterPassWindow &
             selected = qMin(answer.index, data.QSprSotr.RecordCount() - 1);
         }
     }
-    afterLogin(data);
+    afterLogin(data, hooks);
     return LoginOk;
 }
 

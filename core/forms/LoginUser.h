@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HookTable.h"
 #include <QString>
 #include <QStringList>
 
@@ -23,11 +24,21 @@ struct TLoginHooks
     std::function<void()> ReadSettings;
     std::function<void()> OpenJournals;
     std::function<void()> BuildReportMenus;
-    std::function<void()> ResetSketchFontHeight;
     std::function<void(const QString &caption)> SetMainCaption;
     std::function<void()> BackupReminder;
+
+    // Every member above, once; see core/HookTable.h.
+    static constexpr auto Hooks()
+    {
+        return std::tuple{ZB_HOOK(TLoginHooks, ApplyUserRights),
+                          ZB_HOOK(TLoginHooks, ForgetCopiedProduct),
+                          ZB_HOOK(TLoginHooks, ReadSettings),
+                          ZB_HOOK(TLoginHooks, OpenJournals),
+                          ZB_HOOK(TLoginHooks, BuildReportMenus),
+                          ZB_HOOK(TLoginHooks, SetMainCaption),
+                          ZB_HOOK(TLoginHooks, BackupReminder)};
+    }
 };
-extern TLoginHooks LoginHooks;
 
 // LoginUser results.
 enum { LoginOk = 0, LoginCancelled = 1, LoginChangeDatabase = 2 };
@@ -50,8 +61,9 @@ using TEnterPassWindow =
 // the user asked for another database (offered only when allowed). An empty
 // staff table logs in at once, with no user and every right. A failed or
 // cancelled login keeps the previous user. Database errors propagate.
-int LoginUser(TFrmData &data, bool allowChangeDatabase);
-int LoginUser(TFrmData &data, bool allowChangeDatabase, const TEnterPassWindow &window);
+// The hooks are the main window's steps.
+int LoginUser(TFrmData &data, const TLoginHooks &hooks, bool allowChangeDatabase);
+int LoginUser(TFrmData &data, const TLoginHooks &hooks, bool allowChangeDatabase, const TEnterPassWindow &window);
 
 // The user's rights from SPR_SOTR into the data module: LAW of the user's row
 // completed to 100 characters, or every right when there is no staff user

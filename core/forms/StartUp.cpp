@@ -178,9 +178,9 @@ void WaitForConnectionWindow(fb::AttachAttempt &attempt)
     attempt.wait();
 }
 
-void InstallConnectionWait()
+void InstallConnectionWait(TFrmData &data)
 {
-    DataModuleHooks.WaitForConnection = WaitForConnectionWindow;
+    data.Hooks.WaitForConnection = WaitForConnectionWindow;
 }
 
 void SetMainLoopRunning(bool running)
@@ -288,7 +288,7 @@ TConnectLoopResult RunConnectLoop(const TConnectLoopServices &s)
     return cancelled ? TConnectLoopResult::Cancelled : TConnectLoopResult::LoggedIn;
 }
 
-TConnectLoopServices DataModuleServices(TFrmData &data)
+TConnectLoopServices DataModuleServices(TFrmData &data, const TLoginHooks &login)
 {
     TConnectLoopServices s;
     s.ConnectBasa = [&data] { return data.ConnectBasa(); };
@@ -296,15 +296,15 @@ TConnectLoopServices DataModuleServices(TFrmData &data)
     s.UpdateBasaStructure = [&data] { return data.UpdateBasaStructure(); };
     s.ShowOldVerDlg = [] { return ShowOldVerDlg(); };
     s.ExtractDistr = [&data] { return ExtractDistr(data.IBTransaction1); };
-    s.LoginUser = [&data](bool allowChangeDatabase) { return LoginUser(data, allowChangeDatabase); };
+    s.LoginUser = [&data, &login](bool allowChangeDatabase) { return LoginUser(data, login, allowChangeDatabase); };
     s.ShowSetupUser = [] { return TFrmSetupUser::Execute(); };
     s.CloseBasa = [&data] { data.CloseBasa(false); };
     return s;
 }
 
-TConnectLoopServices ChangeDatabaseServices(TFrmData &data)
+TConnectLoopServices ChangeDatabaseServices(TFrmData &data, const TLoginHooks &login)
 {
-    TConnectLoopServices s = DataModuleServices(data);
+    TConnectLoopServices s = DataModuleServices(data, login);
     s.LoginUser = [&data, login = s.LoginUser](bool allowChangeDatabase) {
         const int result = login(allowChangeDatabase);
         if (result == LoginOk)

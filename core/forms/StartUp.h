@@ -11,6 +11,7 @@
 
 class QLockFile;
 class TFrmData;
+struct TLoginHooks;
 
 namespace fb {
 class AttachAttempt;
@@ -106,7 +107,7 @@ void ShowOtherGenerationMessage();
 // application-modal window.
 void WaitForConnectionWindow(fb::AttachAttempt &attempt);
 // The data module waits for its connections with that window.
-void InstallConnectionWait();
+void InstallConnectionWait(TFrmData &data);
 
 // What SIGINT and SIGTERM do (the program hands them to fb::ShutdownGuard).
 // Once the main event loop runs they end the session as a logout would: every
@@ -132,10 +133,11 @@ void GiveUpModalWindows();
 // line by line and loses nothing).
 [[noreturn]] void EndProcess(int code);
 
-// The loop's services on the data module and the program's windows.
-TConnectLoopServices DataModuleServices(TFrmData &data);
+// The loop's services on the data module and the program's windows; the
+// login takes the main window's steps from `login`, which outlives the loop.
+TConnectLoopServices DataModuleServices(TFrmData &data, const TLoginHooks &login);
 // The same for a change of database from the main window: a login that is
 // cancelled or fails lets the new database go again (without commit) and
 // leads back to the connection dialog, so that the program stays with the
 // database it had until another one is open and logged in to.
-TConnectLoopServices ChangeDatabaseServices(TFrmData &data);
+TConnectLoopServices ChangeDatabaseServices(TFrmData &data, const TLoginHooks &login);

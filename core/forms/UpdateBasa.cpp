@@ -125,7 +125,7 @@ void TFrmUpdateBasa::BtnCompareClick()
 
 void InstallStructureUpgrade(TFrmData &data)
 {
-    DataModuleHooks.UpdateStructure = [&data] {
+    data.Hooks.UpdateStructure = [&data] {
         TFrmUpdateBasa window(data);
         window.show();
         window.BtnCompareClick();

@@ -254,7 +254,7 @@ void OpenAccSidePages(TFrmMainBauart &w)
         return dialog.exec() == QDialog::Accepted;
     };
     pages->Windows.EditMove = [&w](Dataset &row, int idDoc, bool fromCloud) {
-        TFrmEDocMovesBrig dialog(*FrmData, row, idDoc, &w);
+        TFrmEDocMovesBrig dialog(*FrmData, w.Hooks().CloudTasks, row, idDoc, &w);
         if (fromCloud) {
             // The cloud's movement keeps its date and kind.
             for (QWidget *field : std::initializer_list<QWidget *>{dialog.cxDBDateEdit1, dialog.cxDBLookupComboBox1,

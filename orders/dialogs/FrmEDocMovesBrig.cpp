@@ -35,13 +35,15 @@ ComboItems items(fb::Transaction &tr, const QString &sql, const char *idField)
 
 } // namespace
 
-TFrmEDocMovesBrig::TFrmEDocMovesBrig(TFrmData &data, Dataset &row, int idDoc, QWidget *parent)
+TFrmEDocMovesBrig::TFrmEDocMovesBrig(TFrmData &data, const TCloudTasksHooks &cloud, Dataset &row, int idDoc,
+                                     QWidget *parent)
     : TMyForm(parent), cxDBSpinEdit1(new QSpinBox), cxDBDateEdit1(new QDateTimeEdit), cxDBLookupComboBox1(new QComboBox),
       cxDBLookupComboBox2(new QComboBox), cxDBTextEdit1(new QLineEdit), cxDBCalcEdit1(new QLineEdit),
       btnAssignDate(new QPushButton(QStringLiteral("Получить дату из облака"))),
       lblMoveWarning(new QLabel(QStringLiteral("Данный вид движения является задачей из облака"))),
       GrdDates(new QTreeWidget), BitBtn1(new QPushButton(QStringLiteral("OK"))),
-      BitBtn2(new QPushButton(QStringLiteral("Отмена"))), m_data(data), m_row(row), m_idDoc(idDoc)
+      BitBtn2(new QPushButton(QStringLiteral("Отмена"))), m_data(data), m_cloud(cloud), m_row(row),
+      m_idDoc(idDoc)
 {
     setWindowTitle(QStringLiteral("Движение бригады"));
     setMinimumWidth(780);
@@ -121,7 +123,7 @@ void TFrmEDocMovesBrig::cxDBLookupComboBox1CloseUp()
     if (cxDBLookupComboBox1->currentIndex() < 0)
         return;
     const bool task = CloudTask() > 0;
-    btnAssignDate->setEnabled(task && CloudLoggedIn());
+    btnAssignDate->setEnabled(task && CloudLoggedIn(m_cloud));
     lblMoveWarning->setVisible(task);
     GrdDates->clear();
 }
@@ -129,12 +131,12 @@ void TFrmEDocMovesBrig::cxDBLookupComboBox1CloseUp()
 void TFrmEDocMovesBrig::btnAssignDateClick()
 {
     const int task = CloudTask();
-    if (m_idDoc == 0 || task == 0 || !CloudTasks.LoadTaskResourcesAvailability || m_cloudCall)
+    if (m_idDoc == 0 || task == 0 || !m_cloud.LoadTaskResourcesAvailability || m_cloudCall)
         return;
     const QDate d = cxDBDateEdit1->date();
     m_cloudCall = true;
     const std::optional<QList<TCloudTaskDay>> days =
-        CloudTasks.LoadTaskResourcesAvailability(m_idDoc, task, d.addDays(3), d.addDays(-3));
+        m_cloud.LoadTaskResourcesAvailability(m_idDoc, task, d.addDays(3), d.addDays(-3));
     m_cloudCall = false;
     if (!days)
         return; // the days shown stay
@@ -180,13 +182,13 @@ bool TFrmEDocMovesBrig::FormCloseQuery()
     const bool reserved = cloudDoc.toInt() > 0 && date == m_openDate &&
                           CurrentComboValue(*cxDBLookupComboBox1).toString() == m_openKind.toString();
     if (task > 0 && !reserved) {
-        if (!CloudLoggedIn()) {
+        if (!CloudLoggedIn(m_cloud)) {
             ShowError(msg(MsgId::MoveDateFromCloud) + QStringLiteral("\n\r") + msg(MsgId::SetUpCloudConnection),
                       msg(MsgId::Error));
             return false;
         }
         m_cloudCall = true;
-        const int id = CloudTasks.ReserveDateForTask ? CloudTasks.ReserveDateForTask(m_idDoc, task, date) : 0;
+        const int id = m_cloud.ReserveDateForTask ? m_cloud.ReserveDateForTask(m_idDoc, task, date) : 0;
         m_cloudCall = false;
         if (id == 0) {
             ShowError(msg(MsgId::MoveDateNotReserved), msg(MsgId::Error));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CloudTasks.h"
 #include "core/forms/MyForm.h"
 
 #include <QDateTime>
@@ -24,7 +25,9 @@ class TFrmEDocMovesBrig : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmEDocMovesBrig(TFrmData &data, Dataset &row, int idDoc, QWidget *parent = nullptr);
+    // `cloud` reaches the cloud's task schedule; it outlives the dialog.
+    TFrmEDocMovesBrig(TFrmData &data, const TCloudTasksHooks &cloud, Dataset &row, int idDoc,
+                      QWidget *parent = nullptr);
 
     QSpinBox *cxDBSpinEdit1;
     QDateTimeEdit *cxDBDateEdit1;
@@ -56,6 +59,7 @@ private:
     void dayChosen();
 
     TFrmData &m_data;
+    const TCloudTasksHooks &m_cloud;
     Dataset &m_row;
     int m_idDoc;
     // What the row held when the dialog opened.

@@ -72,7 +72,7 @@ protected:
         FrmData = nullptr;
         CloudClient().Session = {};
         DatabaseGuid = QStringLiteral("{DB}");
-        m_main = std::make_unique<TFrmMainBauart>();
+        m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_login = std::make_unique<TCloudLogin>([this](const TCloudLoginResult &r) { ApplyResults(*m_main, r); });
         m_main->Cloud.StartLogin = [this](bool versionsOnly) { m_login->Start(versionsOnly); };
         m_main->Cloud.ShowNextStripBanner = ShowNextStripBanner;
@@ -121,6 +121,8 @@ protected:
         s.CodeName = QStringLiteral("zavod");
         s.NSTR_VER = 4;
     }};
+    // Outlives the window.
+    TMainWindowHooks m_mainHooks;
     std::unique_ptr<TFrmMainBauart> m_main;
     std::unique_ptr<TCloudLogin> m_login;
 };

@@ -5,6 +5,7 @@
 #include "cloud/TasksClient.h"
 #include "core/MsgBox.h"
 #include "core/forms/ComboValues.h"
+#include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmEDocMovesBrig.h"
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
@@ -201,7 +202,7 @@ TEST_F(TaskScheduling, TheCrewMovementDialogShowsTheDaysAndReservesTheChosenOne)
     rows.open();
     rows.append();
     rows.setField(QStringLiteral("FDATE"), QDateTime(QDate(2024, 6, 12), QTime(9, 30)));
-    TFrmEDocMovesBrig dialog(m_data, rows, 501);
+    TFrmEDocMovesBrig dialog(m_data, program.MainHooks().CloudTasks, rows, 501);
     SelectComboValue(*dialog.cxDBLookupComboBox1, 1);
     dialog.cxDBLookupComboBox1CloseUp();
     ASSERT_TRUE(dialog.btnAssignDate->isEnabled());

@@ -100,12 +100,10 @@ protected:
         BasaPath = m_dir.filePath(QStringLiteral("data/furns.gdb"));
         BasaUser = QStringLiteral("SYSDBA");
         BasaPass = QStringLiteral("pinecodex");
-        DataModuleHooks = {};
         DatabaseGuid.clear();
     }
     void TearDown() override
     {
-        DataModuleHooks = {};
         DataModuleTest::TearDown();
     }
 

@@ -34,14 +34,11 @@ protected:
         BasaUser = QStringLiteral("SYSDBA");
         BasaPass = QStringLiteral("pinecodex");
         m_loads = 0;
-        DataModuleHooks = {};
-        DataModuleHooks.LoadAllSpr = [this] { ++m_loads; };
         DatabaseGuid.clear();
         BasaConnectTimeout = 15;
     }
     void TearDown() override
     {
-        DataModuleHooks = {};
         DataModuleTest::TearDown();
     }
 
@@ -49,6 +46,7 @@ protected:
     {
         auto data = std::make_unique<TFrmData>();
         data->ScriptPath = basaScript();
+        data->Hooks.LoadAllSpr = [this] { ++m_loads; };
         return data;
     }
 
@@ -424,7 +422,7 @@ TEST_F(FrmDataTest, StructureUpgradeNeedsAnUpgraderAndExclusiveUse)
 
     int runs = 0;
     bool succeeds = true;
-    DataModuleHooks.UpdateStructure = [&] {
+    data->Hooks.UpdateStructure = [&] {
         ++runs;
         return succeeds;
     };

@@ -62,11 +62,12 @@ protected:
 TEST_F(FirstStart, TheOfferIsMadeOnlyOnAnEmptyDatabaseAndWaitsForOtherUsers)
 {
     int runs = 0;
-    FirstStartHooks.LoadRepositorySettings = [&] { ++runs; };
+    TFirstStartHooks hooks;
+    hooks.LoadRepositorySettings = [&] { ++runs; };
     {
         MsgRecorder boxes;
         boxes.queueAnswer(MsgAnswer::No);
-        EXPECT_TRUE(AskLoadSystemSettings(m_data));
+        EXPECT_TRUE(AskLoadSystemSettings(m_data, hooks));
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Требуется подтверждение"));
         EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Обнаружен запуск программы с пустой базой данных.\n"
@@ -81,7 +82,7 @@ TEST_F(FirstStart, TheOfferIsMadeOnlyOnAnEmptyDatabaseAndWaitsForOtherUsers)
         boxes.queueAnswer(MsgAnswer::Yes);
         boxes.queueAnswer(MsgAnswer::Retry);
         boxes.queueAnswer(MsgAnswer::Cancel);
-        EXPECT_TRUE(AskLoadSystemSettings(m_data));
+        EXPECT_TRUE(AskLoadSystemSettings(m_data, hooks));
         ASSERT_EQ(boxes.shown().size(), 3);
         EXPECT_EQ(boxes.shown()[1].caption, QStringLiteral("Операция отменена"));
         EXPECT_EQ(boxes.shown()[1].text, boxes.shown()[2].text);
@@ -90,9 +91,8 @@ TEST_F(FirstStart, TheOfferIsMadeOnlyOnAnEmptyDatabaseAndWaitsForOtherUsers)
     }
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
-    EXPECT_TRUE(AskLoadSystemSettings(m_data));
+    EXPECT_TRUE(AskLoadSystemSettings(m_data, hooks));
     EXPECT_EQ(runs, 1);
-    FirstStartHooks = {};
 }
 
 TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
@@ -101,7 +101,9 @@ TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
     program.AttachDataModule(m_data);
     TFrmMainBauart &main = program.MainWindow();
     main.resize(1200, 700);
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, program.MainHooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     EXPECT_EQ(SettingsRepository(), m_demo);
@@ -111,7 +113,7 @@ TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
     // The archive is not beside this test program, so it is no installed one
     // and its report template is offered for confirmation.
     boxes.queueAnswer(MsgAnswer::Yes);
-    ASSERT_TRUE(AskLoadSystemSettings(m_data));
+    ASSERT_TRUE(AskLoadSystemSettings(m_data, program.MainHooks().FirstStart));
     ASSERT_EQ(boxes.texts().size(), 3) << boxes.texts().join(QLatin1Char('|')).toStdString();
     // The repository is a file here: no connection is asked for.
     EXPECT_EQ(boxes.texts()[0], QStringLiteral("Обнаружен запуск программы с пустой базой данных.\n"
@@ -120,7 +122,7 @@ TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
     EXPECT_EQ(boxes.texts()[2], QStringLiteral("Операция завершена"));
     boxes.clear();
     // Loaded once: the next start asks nothing.
-    EXPECT_FALSE(AskLoadSystemSettings(m_data));
+    EXPECT_FALSE(AskLoadSystemSettings(m_data, program.MainHooks().FirstStart));
     EXPECT_TRUE(boxes.texts().isEmpty());
     ASSERT_TRUE(main.AObmenAll->isEnabled());
     ASSERT_FALSE(main.PMPrintAcc->actions().isEmpty()) << "the order report is in the print menu";

@@ -383,7 +383,8 @@ protected:
 
 TEST_F(InboxWindow, StoppingAFetchKeepsTheWindowAndTheMailboxAsTheyWere)
 {
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.ApplyUserRights();
     main.show();
     ASSERT_TRUE(main.AMailObmen->isEnabled());

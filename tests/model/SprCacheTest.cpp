@@ -648,8 +648,7 @@ TEST_F(SprCacheLoad, DataModuleLoadsThroughItsTransactionAtTheDayOfItsClock)
     fb::Query(data.IBTransaction1, QStringLiteral("insert into SPR_PR_SYS (ID_SYS, NAME) values (3, 'Новая')"))
         .execute();
     InstallSprCacheHook(data, [] { return QDate(2024, 3, 1); });
-    DataModuleHooks.LoadAllSpr();
-    DataModuleHooks = {};
+    data.Hooks.LoadAllSpr();
     data.IBTransaction1.rollback();
     EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
     EXPECT_EQ(Books().systems.size(), 3);

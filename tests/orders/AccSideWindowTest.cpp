@@ -118,10 +118,13 @@ TEST_F(AccSideWindow, JournalFooterAndSidePages)
     // The materials book the program installs; these pages only need one.
     ProgramWindows.ChooseMat = [](QWidget *, int, const std::function<void(int)> &, bool) {};
     const auto noBooks = qScopeGuard([] { ProgramWindows = {}; });
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
     main.resize(1250, 900);
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     ASSERT_TRUE(main.Journal);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

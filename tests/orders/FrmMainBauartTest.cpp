@@ -17,7 +17,8 @@ namespace {
 TEST(FrmMainBauart, CreationTouchesNoDatabase)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     for (QAction *a : {window.AChangeUser, window.ASetup, window.AAbout, window.ASprConst, window.ASprSotr,
                        window.ADBBackup, window.ADBRestore, window.ACheckDataBaseFull})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -50,7 +51,8 @@ QString ToolBarItems(const QToolBar &tools)
 TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
     ASSERT_TRUE(program);
     EXPECT_EQ(ToolBarItems(*program).toStdString(),
@@ -120,7 +122,9 @@ TEST_F(MainWindowSettings, RightsEnableTheActionsThatHaveTheirWindows)
     exec(QStringLiteral("insert into SPR_SOTR (ID_SOTR, NAME, LAW) values (5, 'u', :law)"), {{"law", law.left(90)}});
     m_data.UserId = 5;
 
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+
+    TFrmMainBauart window(mainHooks);
     window.ApplyUserRights();
     EXPECT_TRUE(window.AChangeUser->isEnabled());
     EXPECT_FALSE(window.ASetup->isEnabled());
@@ -144,7 +148,8 @@ TEST_F(MainWindowSettings, RightsEnableTheActionsThatHaveTheirWindows)
 
 TEST_F(MainWindowSettings, CloudTimerFollowsTheRefreshTime)
 {
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     SetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 10);
     window.ReadSettings();
     EXPECT_TRUE(window.tmrCloud->isActive());
@@ -175,7 +180,9 @@ TEST_F(MainWindowSettings, JournalPeriodAndSettingsFromTheConstants)
     SetSprConst(m_data.IBTransaction1, QStringLiteral("PER_VID_END"), QLatin1Char('I'), QString(), 3, 0, QDateTime());
     SetSprConst(m_data.IBTransaction1, QStringLiteral("PREVIEW_SIZE"), QLatin1Char('I'), QString(), 0, 0, QDateTime());
 
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+
+    TFrmMainBauart window(mainHooks);
     window.CalEnd->setDateTime(QDateTime(QDate(2022, 1, 1), QTime(13, 45)));
     window.ReadSettings();
     EXPECT_EQ(window.CalBeg->date(), QDate(2023, 3, 5));
@@ -188,11 +195,14 @@ TEST_F(MainWindowSettings, JournalPeriodAndSettingsFromTheConstants)
 TEST_F(MainWindowSettings, LoginPreparesTheWindowThroughItsHooks)
 {
     exec(QStringLiteral("delete from SPR_SOTR"));
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     window.InstallLoginHooks();
     window.CopiedIdStr = 7;
     window.CopiedIdDoc = 3;
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, window.Hooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     EXPECT_EQ(window.CopiedIdStr, 0);
     EXPECT_EQ(window.CopiedIdDoc, 0);
     EXPECT_TRUE(window.AChangeUser->isEnabled());

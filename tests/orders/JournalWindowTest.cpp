@@ -80,10 +80,13 @@ protected:
 
 TEST_F(JournalWindow, ShowsThePeriodsOrdersAndTheCurrentOrdersLines)
 {
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
     main.resize(1200, 800);
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     ASSERT_TRUE(main.Journal);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -141,10 +144,14 @@ TEST_F(JournalWindow, TheJournalAndTheHeaderEditorShowTheSameTotal)
                         "values (13, 2, 0, 1, 50, 1, 1, 'F', 1)"));
     RecalcAccZagSyma(m_data.IBTransaction1, 13);
 
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+
+    TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
     main.resize(1200, 800);
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     Dataset &zag = main.Journal->QSpDocAccZag;

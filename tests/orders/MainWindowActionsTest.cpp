@@ -43,10 +43,12 @@ protected:
                  {{"id", id}, {"d", QDate::currentDate()}});
         exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, name, kol, zena_exp, kurs) "
                             "values (1, 1, 1, 3, 'Стеклопакет', 2, 100, 1)"));
-        m_main = std::make_unique<TFrmMainBauart>();
+        m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_main->InstallLoginHooks();
         m_main->resize(1300, 700);
-        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
+                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+                  LoginOk);
         ASSERT_TRUE(m_main->Journal);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
@@ -69,6 +71,10 @@ protected:
             list << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         return list;
     }
+
+    // Outlives the window.
+
+    TMainWindowHooks m_mainHooks;
 
     std::unique_ptr<TFrmMainBauart> m_main;
     MsgRecorder m_boxes;

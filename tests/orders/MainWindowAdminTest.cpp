@@ -41,7 +41,6 @@ protected:
         ProgramWindows.SprMat = nullptr;
         ProgramWindows.SprSys = nullptr;
         ProgramWindows.SprColor = nullptr;
-        DataModuleHooks.LoadAllSpr = nullptr;
         OrderOpsTest::TearDown();
     }
 
@@ -73,7 +72,8 @@ protected:
 
 TEST_F(MainWindowAdmin, ReloadOfReferenceBooksTakesWhatAnotherWorkstationChanged)
 {
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     window.ApplyUserRights();
     ASSERT_TRUE(window.AInitSpr->isEnabled());
     EXPECT_EQ(window.AInitSpr->text(), QStringLiteral("Обновить справочники"));
@@ -96,13 +96,14 @@ TEST_F(MainWindowAdmin, ReloadNeedsItsRightAndTheCacheLoader)
         m_data.UserId = 0;
     });
     m_data.UserId = 77;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     window.ApplyUserRights();
     EXPECT_FALSE(window.AInitSpr->isEnabled());
     m_data.UserId = 0;
     window.ApplyUserRights();
     EXPECT_TRUE(window.AInitSpr->isEnabled());
-    DataModuleHooks.LoadAllSpr = nullptr;
+    m_data.Hooks.LoadAllSpr = nullptr;
     window.ApplyUserRights();
     EXPECT_FALSE(window.AInitSpr->isEnabled());
 }
@@ -131,7 +132,8 @@ TEST_F(MainWindowAdmin, MaterialAndProfileBooksReloadAfterTheyClose)
             setPriceFactor(3);
             EXPECT_DOUBLE_EQ(cachedCost(), m_cost);
         };
-        TFrmMainBauart window;
+        TMainWindowHooks mainHooks;
+        TFrmMainBauart window(mainHooks);
         window.ApplyUserRights();
         auto *action = window.findChild<QAction *>(QLatin1String(c.action));
         ASSERT_TRUE(action);
@@ -150,7 +152,8 @@ TEST_F(MainWindowAdmin, MaterialAndProfileBooksReloadAfterTheyClose)
 TEST_F(MainWindowAdmin, ExitClosesTheWindowAsTheExitQuestionDecides)
 {
     for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
-        TFrmMainBauart window;
+        TMainWindowHooks mainHooks;
+        TFrmMainBauart window(mainHooks);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(window.AExit->isEnabled());
@@ -180,7 +183,8 @@ TEST_F(MainWindowAdmin, ChangeToAnEmptyDatabaseOffersTheSystemSettings)
     const Case cases[] = {{empty.path(), true}, {s_db->path(), false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        TFrmMainBauart window;
+        TMainWindowHooks mainHooks;
+        TFrmMainBauart window(mainHooks);
         window.ApplyUserRights();
         ASSERT_TRUE(window.ASetup->isEnabled());
         MsgRecorder boxes;

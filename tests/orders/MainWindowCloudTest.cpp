@@ -80,7 +80,8 @@ void cancelTheWaitSoon()
 TEST(MainWindowCloud, TheCloudButtonShowsTheCloudToolBarWithItsActions)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
     ASSERT_TRUE(program);
     EXPECT_EQ(program->actions().value(0), window.BtnCloud);
@@ -138,7 +139,8 @@ TEST(MainWindowCloud, BannerLinksAreWebAddressesOnly)
         EXPECT_EQ(IsWebLink(QString::fromUtf8(c.link)), c.web) << c.link;
 
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     LinkCatcher browser;
     QString link;
     window.Cloud.StripBannerLink = [&] { return link; };
@@ -154,7 +156,8 @@ TEST(MainWindowCloud, BannerLinksAreWebAddressesOnly)
 TEST(MainWindowCloud, TheBannerTimerTurnsTheStripAfterTheFirstRun)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     QList<QLabel *> shown;
     window.Cloud.ShowNextStripBanner = [&](QLabel *image) { shown << image; };
     EXPECT_FALSE(window.tmrBanner->isActive());
@@ -169,7 +172,8 @@ TEST(MainWindowCloud, TheBannerTimerTurnsTheStripAfterTheFirstRun)
 TEST(MainWindowCloud, RequestCountsGiveThePictureAndTheHint)
 {
     FrmData = nullptr;
-    TFrmMainBauart window;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
     window.ShowCloudDocCounts(2, 12);
     EXPECT_EQ(ImageIndex(window.ACloudDoc), 137);
     EXPECT_EQ(window.ACloudDoc->toolTip(), QStringLiteral("Заявок на стеклопакеты: 12\nВыполненных замеров: 2"));
@@ -196,7 +200,7 @@ protected:
         ProgramWindows.CloudOnline = [this](QWidget *) { opened << QStringLiteral("CloudOnline"); };
         ProgramWindows.ObmenCloud = [this](QWidget *) { opened << QStringLiteral("ObmenCloud"); };
         ProgramWindows.MailObmen = [this](QWidget *, const std::function<void()> &) { opened << QStringLiteral("MailObmen"); };
-        m_window = std::make_unique<TFrmMainBauart>();
+        m_window = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_window->Cloud.StartLogin = [this](bool versionsOnly) { runs << versionsOnly; };
         m_window->Cloud.NstrVer = [this] { return cloudVersion; };
         m_window->CloudWaitPollMs = 10;
@@ -222,6 +226,8 @@ protected:
     MsgRecorder messages;
 
 private:
+    // Outlives the window.
+    TMainWindowHooks m_mainHooks;
     std::unique_ptr<TFrmMainBauart> m_window;
     // The settings version the tests change, as it was before the test.
     const TSettingsScope m_settings;
@@ -430,7 +436,8 @@ TEST_F(MainWindowCloudRuns, TheCloudBarsStateIsKeptAcrossRuns)
 {
     reg::Key::create(QStringLiteral("Consts")).writeInteger(QStringLiteral("CLOUD_HIDE"), 1);
     {
-        TFrmMainBauart window;
+        TMainWindowHooks mainHooks;
+        TFrmMainBauart window(mainHooks);
         window.show();
         EXPECT_FALSE(window.BtnCloud->isChecked());
         EXPECT_FALSE(window.CBCloud->isVisible());

@@ -33,9 +33,11 @@ protected:
         for (int id : {1, 2})
             addOrder(id);
 
-        m_main = std::make_unique<TFrmMainBauart>();
+        m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_main->InstallLoginHooks();
-        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
+                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+                  LoginOk);
         m_main->resize(1000, 600);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
@@ -90,6 +92,8 @@ protected:
     }
 
     std::unique_ptr<fb::Connection> m_other;
+    // Outlives the window.
+    TMainWindowHooks m_mainHooks;
     std::unique_ptr<TFrmMainBauart> m_main;
 };
 

@@ -38,7 +38,8 @@ TEST_F(MainWindowRestore, RestoreEndsTheProgramWithoutTheExitQuestion)
 {
     const QString zip = m_dir.filePath(QStringLiteral("copy.zip"));
     BackupToZip(BackupConnectionParams(m_data), zip, QString());
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.ApplyUserRights();
     main.show();
     ASSERT_TRUE(main.ADBRestore->isEnabled());

@@ -97,10 +97,14 @@ TEST_F(MoneyRounding, StoredAndShownAlike)
         EXPECT_EQ(AccZagTotal(m_data.IBTransaction1, id, TAccZagTerms()), c.cent) << c.value;
     }
 
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+
+    TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
     main.resize(1200, 800);
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     Dataset &zag = main.Journal->QSpDocAccZag;

@@ -32,15 +32,14 @@ protected:
     void TearDown() override
     {
         m_rows.reset();
-        CloudTasks = TCloudTasksHooks();
         OrderDlgTest::TearDown();
     }
     // A cloud that is logged in, lists the days given and answers each
     // reservation with the next id of `answers`.
     void cloud(const QList<QDate> &days, QList<int> answers)
     {
-        CloudTasks.LoggedIn = [] { return true; };
-        CloudTasks.LoadTaskResourcesAvailability = [this, days](int idDoc, int idTask, const QDate &last,
+        m_cloud.LoggedIn = [] { return true; };
+        m_cloud.LoadTaskResourcesAvailability = [this, days](int idDoc, int idTask, const QDate &last,
                                                                 const QDate &first) {
             m_asked = QStringLiteral("%1 %2 %3 %4").arg(idDoc).arg(idTask).arg(first.toString(Qt::ISODate),
                                                                                last.toString(Qt::ISODate));
@@ -49,7 +48,7 @@ protected:
                 out.append({d, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3.5")});
             return out;
         };
-        CloudTasks.ReserveDateForTask = [this, answers](int, int idTask, const QDateTime &date) mutable {
+        m_cloud.ReserveDateForTask = [this, answers](int, int idTask, const QDateTime &date) mutable {
             m_reserved << QStringLiteral("%1 %2").arg(idTask).arg(date.toString(QStringLiteral("dd.MM hh:mm")));
             return answers.isEmpty() ? 0 : answers.takeFirst();
         };
@@ -61,13 +60,14 @@ protected:
     }
 
     std::unique_ptr<Dataset> m_rows;
+    TCloudTasksHooks m_cloud;
     QString m_asked;
     QStringList m_reserved;
 };
 
 TEST_F(MovesBrig, WithoutTheCloudAKindThatIsACloudTaskIsRefusedAndOthersPass)
 {
-    TFrmEDocMovesBrig dialog(m_data, *m_rows, 501);
+    TFrmEDocMovesBrig dialog(m_data, m_cloud, *m_rows, 501);
     chooseKind(dialog, 1);
     EXPECT_FALSE(dialog.btnAssignDate->isEnabled());
     EXPECT_FALSE(dialog.lblMoveWarning->isHidden());
@@ -94,7 +94,7 @@ TEST_F(MovesBrig, TheTasksLoadAroundTheDateChoosesTheNearestListedDay)
 {
     // The 12th itself is not listed: the 11th is the nearest.
     cloud({QDate(2024, 6, 10), QDate(2024, 6, 11), QDate(2024, 6, 13), QDate(2024, 6, 15)}, {});
-    TFrmEDocMovesBrig dialog(m_data, *m_rows, 501);
+    TFrmEDocMovesBrig dialog(m_data, m_cloud, *m_rows, 501);
     chooseKind(dialog, 1);
     ASSERT_TRUE(dialog.btnAssignDate->isEnabled());
     dialog.btnAssignDateClick();
@@ -113,7 +113,7 @@ TEST_F(MovesBrig, TheDateIsReservedOnceAndAFailedReservationKeepsTheDialogOpen)
 {
     cloud({}, {0, 42, 43});
     {
-        TFrmEDocMovesBrig dialog(m_data, *m_rows, 501);
+        TFrmEDocMovesBrig dialog(m_data, m_cloud, *m_rows, 501);
         chooseKind(dialog, 1);
         MsgRecorder box;
         EXPECT_FALSE(dialog.FormCloseQuery());
@@ -123,7 +123,7 @@ TEST_F(MovesBrig, TheDateIsReservedOnceAndAFailedReservationKeepsTheDialogOpen)
     EXPECT_EQ(m_rows->field(QStringLiteral("CLOUD_ID_DOC")).toInt(), 42);
     {
         // Saved again unchanged: the day stays booked once.
-        TFrmEDocMovesBrig dialog(m_data, *m_rows, 501);
+        TFrmEDocMovesBrig dialog(m_data, m_cloud, *m_rows, 501);
         EXPECT_TRUE(dialog.FormCloseQuery());
         EXPECT_EQ(m_rows->field(QStringLiteral("CLOUD_ID_DOC")).toInt(), 42);
         // Another day needs a reservation of its own.
@@ -135,7 +135,7 @@ TEST_F(MovesBrig, TheDateIsReservedOnceAndAFailedReservationKeepsTheDialogOpen)
                                        QStringLiteral("7 14.06 09:30")}));
 
     // A kind without a cloud task never asks the cloud.
-    TFrmEDocMovesBrig plain(m_data, *m_rows, 501);
+    TFrmEDocMovesBrig plain(m_data, m_cloud, *m_rows, 501);
     chooseKind(plain, 2);
     EXPECT_TRUE(plain.FormCloseQuery());
     EXPECT_EQ(m_reserved.size(), 3);

@@ -34,7 +34,8 @@ TEST_F(OrderDialogsWiring, TheReportFunctionsWriteSetsNetsAndFillingsWithTheOrde
 
 TEST_F(OrderDialogsWiring, TheMainWindowOffersTheWizardTheLineDialogAndTheLineActions)
 {
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     EXPECT_TRUE(main.AccWindows.CreateIzd);
     EXPECT_TRUE(main.AccWindows.EditAccCnt);
     EXPECT_EQ(main.AIzdModSpec->text(), QStringLiteral("Специф."));

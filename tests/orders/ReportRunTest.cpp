@@ -57,7 +57,6 @@ protected:
     void TearDown() override
     {
         SprCache::makeCurrent(nullptr);
-        ReportPrintHooks = {};
         MainWindowTest::TearDown();
     }
 
@@ -210,7 +209,8 @@ TEST_F(ReportRun, PrintReportPrintsAnotherReportWithoutPreview)
 {
     QTemporaryDir tmp;
     int printed = 0;
-    ReportPrintHooks.NewPrinter = [&] {
+    TReportPrintHooks print;
+    print.NewPrinter = [&] {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(tmp.filePath(QStringLiteral("printed%1.pdf").arg(++printed)));
@@ -221,7 +221,8 @@ TEST_F(ReportRun, PrintReportPrintsAnotherReportWithoutPreview)
     addReport(3, QStringLiteral("Again [ПечатьОтчета(3, '')]"));
     ReportContext context;
     context.accId = 1;
-    TReportRunner runner(m_data.IBTransaction1, context, QStringLiteral("Footer line"), ReportArchives(tmp.path()));
+    TReportRunner runner(m_data.IBTransaction1, context, QStringLiteral("Footer line"), ReportArchives(tmp.path()),
+                         QLocale::c(), print);
 
     const report::PreparedReport main = runner.Prepare(*ReadReportForm(m_data.IBTransaction1, 1));
     EXPECT_EQ(main.pages.at(0).bands.at(0).objects.at(0).text, QStringLiteral("Main 0 -1"));
@@ -297,7 +298,8 @@ TEST_F(ReportRun, TheDemonstrationOrderDocumentReadsRightInItsPdf)
 TEST_F(ReportRun, TheMainWindowPrintsFromItsMenuAndRebuildsItAfterTheManager)
 {
     addReport(1, QStringLiteral("Для [Пользователь_Имя]"));
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.BuildReportMenus();
     ASSERT_EQ(main.PMPrintAcc->actions().size(), 1);
     // No production report: "Выполн." is not offered as an empty menu.

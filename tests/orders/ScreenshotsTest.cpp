@@ -73,9 +73,10 @@ TEST_F(Screenshots, StartUpWindows)
     login.reject();
 
     exec(QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME, FORM_TIP, IDX) values (1, 'Счет', 1, 1)"));
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
-    ASSERT_EQ(LoginUser(m_data, true,
+    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
                         [](const QStringList &, int, bool) {
                             return TEnterPassAnswer{TEnterPassAnswer::Ok, 0, QString()};
                         }),

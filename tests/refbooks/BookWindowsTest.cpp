@@ -37,11 +37,13 @@ protected:
     void SetUp() override
     {
         RefBookTest::SetUp();
-        m_main = std::make_unique<TFrmMainBauart>();
+        m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_main->InstallLoginHooks();
         InstallRefBookWindows(m_data);
         m_main->resize(1100, 700);
-        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
+                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+                  LoginOk);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
@@ -83,6 +85,10 @@ protected:
         });
         a->trigger();
     }
+
+    // Outlives the window.
+
+    TMainWindowHooks m_mainHooks;
 
     std::unique_ptr<TFrmMainBauart> m_main;
     QTemporaryDir m_temp;
@@ -292,7 +298,7 @@ TEST_F(BookWindows, TheProfileSystemBookOpensFromTheMainWindowAndTheCacheIsReadA
     exec(QStringLiteral("insert into spr_pr_sys_group (id_group, id_upper, name) values (1, 0, 'ПВХ')"));
     exec(QStringLiteral("insert into spr_pr_sys (id_sys, id_group, name, vid) values (1, 1, 'Система', 0)"));
     int reads = 0;
-    const ScopedHook counted(DataModuleHooks.LoadAllSpr, std::function<void()>([&reads] { ++reads; }));
+    const ScopedHook counted(m_data.Hooks.LoadAllSpr, std::function<void()>([&reads] { ++reads; }));
     QAction *a = action("ASprSys");
     ASSERT_TRUE(a && a->isEnabled());
     bool opened = false;
@@ -322,7 +328,7 @@ TEST_F(BookWindows, TheMaterialsBookFromTheMainWindowIsFollowedByOneReadOfTheCac
     for (const bool change : {false, true}) {
         SCOPED_TRACE(change ? "a price changed" : "nothing changed");
         int reads = 0;
-        const ScopedHook counted(DataModuleHooks.LoadAllSpr, std::function<void()>([&reads] { ++reads; }));
+        const ScopedHook counted(m_data.Hooks.LoadAllSpr, std::function<void()>([&reads] { ++reads; }));
         bool dirty = false;
         NextModal<TFrmSprMat> answer([&](TFrmSprMat &book) {
             if (change && book.Book->Locate(1))

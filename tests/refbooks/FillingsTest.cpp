@@ -192,7 +192,7 @@ TEST_F(Fillings, TheNextCalculationSeesALayerAddedInTheBook)
     TSpecEngineScope installed(engine);
     const auto load = [this] { LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate()); };
     load();
-    const ScopedHook reloads(DataModuleHooks.LoadAllSpr, std::function<void()>(load));
+    const ScopedHook reloads(m_data.Hooks.LoadAllSpr, std::function<void()>(load));
     const double before = fixturewindow::Build().izd->SpecDetalsTotal();
 
     TFrmSprZapoln window(m_data);

@@ -46,8 +46,8 @@ protected:
         OrderOpsTest::SetUp();
         if (scalar(QStringLiteral("select count(*) from spr_rsh_sys_mont where name = 'Монтаж стандарт'")).toInt() == 0)
             s_db->runScript(TempDatabase::fixturePath(QStringLiteral("window.sql")));
-        DataModuleHooks.LoadAllSpr = [this] { LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate()); };
-        DataModuleHooks.LoadAllSpr();
+        m_data.Hooks.LoadAllSpr = [this] { LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate()); };
+        m_data.Hooks.LoadAllSpr();
         m_data.Rights.fill(true);
         m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
     }
@@ -55,7 +55,6 @@ protected:
     {
         m_window.reset();
         ProgramWindows = {};
-        DataModuleHooks.LoadAllSpr = nullptr;
         // Back to the fixture's fittings for the next test.
         for (const char *table : {"rsh_spr_tip_furn", "rsh_spr_tip_furn_var", "rsh_spr_tip_furn_elem", "rsh_str_furns",
                                   "rsh_str_furns_elems", "rsh_str_furns_kompl", "rsh_str_furns_params",
@@ -132,10 +131,13 @@ protected:
 
 TEST_F(FurnWindow, OpensFromTheMainWindowOnEveryPage)
 {
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
     InstallRefBookWindows(m_data);
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     main.show();
     QAction *action = main.findChild<QAction *>(QStringLiteral("ASprFurns"));
     ASSERT_TRUE(action);

@@ -519,11 +519,14 @@ TEST_F(Materials, TheSupplierGoesToTheShownListOnly)
 
 TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
 {
-    TFrmMainBauart main;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
     InstallRefBookWindows(m_data);
     main.resize(1280, 800);
-    ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QTemporaryDir temp;

@@ -296,12 +296,12 @@ TEST_F(SmallBooks, TheReferenceCacheIsReadAgainAfterACurrencyChangeOnly)
 {
     int loads = 0;
     bool fail = false;
-    DataModuleHooks.LoadAllSpr = [&] {
+    m_data.Hooks.LoadAllSpr = [&] {
         ++loads;
         if (fail)
             throw fb::Error(QStringLiteral("cache load failed"));
     };
-    const auto restore = qScopeGuard([] { DataModuleHooks.LoadAllSpr = nullptr; });
+    const auto restore = qScopeGuard([this] { m_data.Hooks.LoadAllSpr = nullptr; });
     {
         TFrmSprTipPlat plat(m_data);
         plat.show();

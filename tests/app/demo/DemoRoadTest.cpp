@@ -71,14 +71,16 @@ protected:
         m_program->AttachDataModule(m_data);
         m_main = &m_program->MainWindow();
         m_main->resize(1200, 700);
-        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_EQ(LoginUser(m_data, m_program->MainHooks().Login, true,
+                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+                  LoginOk);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));
         ASSERT_EQ(scalar(QStringLiteral("select count(*) from spr_pr_sys")).toInt(), 0) << "an empty database";
         // Yes to loading, yes to the archive's report template.
         m_boxes.queueAnswer(MsgAnswer::Yes);
         m_boxes.queueAnswer(MsgAnswer::Yes);
-        ASSERT_TRUE(AskLoadSystemSettings(m_data));
+        ASSERT_TRUE(AskLoadSystemSettings(m_data, m_program->MainHooks().FirstStart));
         ASSERT_EQ(m_boxes.texts().last(), QStringLiteral("Операция завершена"))
             << m_boxes.texts().join(QLatin1Char('|')).toStdString();
         m_boxes.clear();

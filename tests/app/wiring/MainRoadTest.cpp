@@ -59,7 +59,9 @@ protected:
         startProgram();
         m_main = &m_program->MainWindow();
         m_main->resize(1200, 700);
-        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_EQ(LoginUser(m_data, m_program->MainHooks().Login, true,
+                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+                  LoginOk);
         ASSERT_TRUE(m_main->Journal);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));

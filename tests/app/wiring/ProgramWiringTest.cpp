@@ -30,7 +30,9 @@ protected:
 
     void logIn()
     {
-        ASSERT_EQ(LoginUser(m_data, true, [](const QStringList &, int, bool) { return TEnterPassAnswer(); }), LoginOk);
+        ASSERT_EQ(LoginUser(m_data, m_program->MainHooks().Login, true,
+                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+                  LoginOk);
         ASSERT_TRUE(m_program->MainWindow().Journal);
     }
 };

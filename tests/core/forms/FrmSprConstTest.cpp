@@ -186,7 +186,8 @@ TEST_F(AdminFormsTest, ResettingTheFormLayoutsRemovesTheDefaultsToo)
 TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
 {
     ChangeSettings([](TSettings &s) { s.NSTR_VER = 0; });
-    TFrmAboutBauart about(m_data);
+    const TAboutHooks noFeedback;
+    TFrmAboutBauart about(m_data, noFeedback);
     about.show();
     EXPECT_TRUE(about.Version->text().startsWith(QStringLiteral("Версия программы: ")));
     EXPECT_TRUE(about.LFBMode->text().contains(QStringLiteral("Подключено 1 пользователей"))) << about.LFBMode->text().toStdString();
@@ -201,7 +202,7 @@ TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
         s.NSTR_VER = 12;
         s.NSTR_DATETIME = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
     });
-    TFrmAboutBauart again(m_data);
+    TFrmAboutBauart again(m_data, noFeedback);
     again.show();
     EXPECT_TRUE(again.LNstrVer->text().startsWith(QStringLiteral("Версия настроек 12 от ")));
 }
@@ -209,7 +210,8 @@ TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
 TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
 {
     QStringList sent;
-    AboutHooks.Feedback = [&](const QString &, const QString &, const QString &, const QString &text) {
+    TAboutHooks hooks;
+    hooks.Feedback = [&](const QString &, const QString &, const QString &, const QString &text) {
         if (text == QLatin1String("fail"))
             throw std::runtime_error("offline");
         sent << text;
@@ -217,7 +219,7 @@ TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
     QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
     TFrmAboutBauart::Now = [&] { return now; };
     TFrmAboutBauart::LastFeedback = QDateTime();
-    TFrmAboutBauart about(m_data);
+    TFrmAboutBauart about(m_data, hooks);
     about.show();
     const auto send = [&](const QString &text) {
         NextModal<TFrmFeedback> answer([text](TFrmFeedback &w) {
@@ -243,7 +245,6 @@ TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
     send(QStringLiteral("ещё"));
     EXPECT_EQ(sent.size(), 2);
 
-    AboutHooks.Feedback = nullptr;
     TFrmAboutBauart::Now = [] { return QDateTime::currentDateTime(); };
 }
 

@@ -42,7 +42,6 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        LoginHooks = {};
         BasaPath = s_db->path();
         BasaUser = QStringLiteral("SYSDBA");
         BasaPass.clear();
@@ -52,7 +51,6 @@ protected:
     }
     void TearDown() override
     {
-        LoginHooks = {};
         m_data.CloseBasa(false);
         DataModuleTest::TearDown();
     }
@@ -127,6 +125,8 @@ protected:
 
     static TempDatabase *s_db;
     TFrmData m_data;
+    // The main window's steps a login takes; each test fills what it watches.
+    TLoginHooks m_login;
 };
 
 TempDatabase *LoginUserTest::s_db = nullptr;
@@ -134,7 +134,7 @@ TempDatabase *LoginUserTest::s_db = nullptr;
 TEST_F(LoginUserTest, EmptyStaffTableLogsInWithoutWindowAndEveryRight)
 {
     Window window;
-    EXPECT_EQ(LoginUser(m_data, true, window.show()), LoginOk);
+    EXPECT_EQ(LoginUser(m_data, m_login, true, window.show()), LoginOk);
     EXPECT_TRUE(window.names.isEmpty());
     EXPECT_EQ(m_data.UserId, 0);
     EXPECT_TRUE(m_data.UserName.isEmpty());
@@ -149,9 +149,9 @@ TEST_F(LoginUserTest, EmptyStaffTableLogsInWithoutWindowAndEveryRight)
 TEST_F(LoginUserTest, ChangeOfDatabaseNamesTheNewDatabaseOnlyOnceLoggedIn)
 {
     QStringList captions;
-    LoginHooks.SetMainCaption = [&](const QString &c) { captions << c; };
+    m_login.SetMainCaption = [&](const QString &c) { captions << c; };
     const QString title = QStringLiteral("Zelko Bauart 4. [") + ProgramVersion + QStringLiteral("] ");
-    TConnectLoopServices services = ChangeDatabaseServices(m_data);
+    TConnectLoopServices services = ChangeDatabaseServices(m_data, m_login);
     int dialogs = 0;
     services.ShowSetupUser = [&] {
         ++dialogs;
@@ -212,40 +212,39 @@ TEST_F(LoginUserTest, RightPasswordLoadsTheUserAndPreparesTheMainWindowInOrder)
     reg::Key::create(QString()).writeString(QStringLiteral("Last_User"), QStringLiteral("petrov"));
 
     QStringList calls;
-    LoginHooks.ApplyUserRights = [&] {
+    m_login.ApplyUserRights = [&] {
         calls << QStringLiteral("rights");
         LoadUserRights(m_data);
     };
-    LoginHooks.ForgetCopiedProduct = [&] { calls << QStringLiteral("forget"); };
-    LoginHooks.ReadSettings = [&] {
+    m_login.ForgetCopiedProduct = [&] { calls << QStringLiteral("forget"); };
+    m_login.ReadSettings = [&] {
         calls << QStringLiteral("settings");
         // The context is set after the settings, the journals after it.
         EXPECT_TRUE(context(QStringLiteral("QX_USER_NAME")).isNull());
     };
-    LoginHooks.OpenJournals = [&] {
+    m_login.OpenJournals = [&] {
         calls << QStringLiteral("journals");
         EXPECT_EQ(context(QStringLiteral("QX_USER_NAME")).toString(), QStringLiteral("ivanov"));
         EXPECT_EQ(reg::Key::open(QString()).readString(QStringLiteral("Last_User")), QStringLiteral("ivanov"));
     };
-    LoginHooks.BuildReportMenus = [&] { calls << QStringLiteral("reports"); };
-    LoginHooks.ResetSketchFontHeight = [&] { calls << QStringLiteral("font"); };
+    m_login.BuildReportMenus = [&] { calls << QStringLiteral("reports"); };
     QString caption;
-    LoginHooks.SetMainCaption = [&](const QString &c) {
+    m_login.SetMainCaption = [&](const QString &c) {
         calls << QStringLiteral("caption");
         caption = c;
     };
-    LoginHooks.BackupReminder = [&] { calls << QStringLiteral("backup"); };
+    m_login.BackupReminder = [&] { calls << QStringLiteral("backup"); };
 
     Window window;
     window.answers = {ok(0, QStringLiteral("one"))};
-    ASSERT_EQ(LoginUser(m_data, true, window.show()), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, m_login, true, window.show()), LoginOk);
 
     // Listed by NAME, shown by FULL_NAME, the last user preselected.
     EXPECT_EQ(window.names.first(), (QStringList{QStringLiteral("Иванов И. И."), QStringLiteral("Петров П. П.")}));
     EXPECT_EQ(window.selected.first(), 1);
     EXPECT_TRUE(window.showChangeDatabase.first());
 
-    EXPECT_EQ(calls, (QStringList{"rights", "forget", "settings", "journals", "reports", "font", "caption", "backup"}));
+    EXPECT_EQ(calls, (QStringList{"rights", "forget", "settings", "journals", "reports", "caption", "backup"}));
     EXPECT_EQ(m_data.UserId, 1);
     EXPECT_EQ(m_data.UserName, QStringLiteral("ivanov"));
     EXPECT_EQ(m_data.UserFullName, QStringLiteral("Иванов И. И."));
@@ -268,7 +267,7 @@ TEST_F(LoginUserTest, WrongPasswordIsToldAndTheSameUserOffersAgain)
     MsgRecorder boxes;
     Window window;
     window.answers = {ok(1, QStringLiteral("pa")), {TEnterPassAnswer::Other, 0, QString()}, ok(1, QStringLiteral("pb"))};
-    ASSERT_EQ(LoginUser(m_data, false, window.show()), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, m_login, false, window.show()), LoginOk);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Неверно указано имя пользователя или пароль!")});
     EXPECT_EQ(window.selected, (QList<int>{0, 1, 1}));
     EXPECT_EQ(window.showChangeDatabase, (QList<bool>{false, false, false}));
@@ -281,10 +280,10 @@ TEST_F(LoginUserTest, CancelAndChangeOfDatabaseKeepThePreviousUser)
     Window window;
     window.answers = {ok(0, QStringLiteral("pa")), {TEnterPassAnswer::Cancel, 0, QStringLiteral("pa")},
                       {TEnterPassAnswer::ChangeDatabase, 0, QString()}};
-    ASSERT_EQ(LoginUser(m_data, true, window.show()), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, m_login, true, window.show()), LoginOk);
     m_data.UserLevel = 7;
-    EXPECT_EQ(LoginUser(m_data, true, window.show()), LoginCancelled);
-    EXPECT_EQ(LoginUser(m_data, true, window.show()), LoginChangeDatabase);
+    EXPECT_EQ(LoginUser(m_data, m_login, true, window.show()), LoginCancelled);
+    EXPECT_EQ(LoginUser(m_data, m_login, true, window.show()), LoginChangeDatabase);
     EXPECT_EQ(m_data.UserId, 1);
     EXPECT_EQ(m_data.UserName, QStringLiteral("a"));
     EXPECT_EQ(m_data.UserLevel, 7);
@@ -293,7 +292,7 @@ TEST_F(LoginUserTest, CancelAndChangeOfDatabaseKeepThePreviousUser)
     SetSprConst(m_data.IBTransaction1, QStringLiteral("AUTHORIZED_DB_CHANGE_ONLY"), QLatin1Char('I'), QString(), 1,
                 0, QDateTime());
     window.answers = {{TEnterPassAnswer::Cancel, 0, QString()}};
-    LoginUser(m_data, true, window.show());
+    LoginUser(m_data, m_login, true, window.show());
     EXPECT_FALSE(window.showChangeDatabase.last());
 }
 
@@ -304,7 +303,7 @@ TEST_F(LoginUserTest, ClearPasswordsAreAcceptedOnceAndStoredProtected)
     MsgRecorder boxes;
     Window window;
     window.answers = {ok(0, QStringLiteral("old secre")), ok(0, QStringLiteral("old secret"))};
-    ASSERT_EQ(LoginUser(m_data, false, window.show()), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, m_login, false, window.show()), LoginOk);
     EXPECT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(storedPass(2), QString());
     const QString pass = storedPass(1);
@@ -312,12 +311,12 @@ TEST_F(LoginUserTest, ClearPasswordsAreAcceptedOnceAndStoredProtected)
     EXPECT_EQ(CheckPassword(QStringLiteral("old secret"), pass), PasswordCheck::Match);
 
     window.answers = {ok(1, QString())};
-    ASSERT_EQ(LoginUser(m_data, false, window.show()), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, m_login, false, window.show()), LoginOk);
     EXPECT_EQ(CheckPassword(QString(), storedPass(2)), PasswordCheck::Match);
 
     // The protected form now stands; the clear text no longer does anything special.
     window.answers = {ok(0, QStringLiteral("old secret"))};
-    EXPECT_EQ(LoginUser(m_data, false, window.show()), LoginOk);
+    EXPECT_EQ(LoginUser(m_data, m_login, false, window.show()), LoginOk);
     EXPECT_EQ(storedPass(1), pass);
 }
 
@@ -329,7 +328,7 @@ TEST_F(LoginUserTest, LastUserThatNoLongerExistsSelectsTheFirstEntry)
     reg::Key::create(QString()).writeString(QStringLiteral("Last_User"), QStringLiteral("gone"));
     Window window;
     window.answers = {ok(2, QString())};
-    ASSERT_EQ(LoginUser(m_data, false, window.show()), LoginOk);
+    ASSERT_EQ(LoginUser(m_data, m_login, false, window.show()), LoginOk);
     EXPECT_EQ(window.selected.first(), 0);
     // Of two equal full names the login takes the row at the chosen position.
     EXPECT_EQ(m_data.UserId, 3);

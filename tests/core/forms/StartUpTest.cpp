@@ -305,8 +305,6 @@ TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
     BasaPass = QStringLiteral("x");
     // Bounds the test should the window never show.
     BasaConnectTimeout = 60;
-    DataModuleHooks = {};
-    InstallConnectionWait();
     QString shownText;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -324,6 +322,7 @@ TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
     watcher.start(10);
     MsgRecorder boxes;
     auto data = std::make_unique<TFrmData>();
+    InstallConnectionWait(*data);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
@@ -331,7 +330,6 @@ TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
     EXPECT_EQ(shownText, QStringLiteral("Попытка подключения к базе ") + BasaPath);
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(data->Connected());
-    DataModuleHooks = {};
 
     // The attempt given up goes on in a thread of its own, inside the client
     // library, until the server hangs up; the test program must not exit

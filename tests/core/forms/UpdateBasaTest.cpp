@@ -32,7 +32,6 @@ protected:
     }
     void TearDown() override
     {
-        DataModuleHooks.UpdateStructure = nullptr;
         m_data.CloseBasa(false);
         DataModuleTest::TearDown();
     }

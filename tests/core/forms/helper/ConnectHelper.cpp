@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     BasaUser = QStringLiteral("SYSDBA");
     BasaPass = QStringLiteral("x");
     BasaConnectTimeout = 600;
-    InstallConnectionWait();
+    InstallConnectionWait(data);
     std::printf("connecting\n");
     std::fflush(stdout);
     const int result = data.ConnectBasa();

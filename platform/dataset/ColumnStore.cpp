@@ -49,46 +49,11 @@ void ColumnStore::clear()
     reset({});
 }
 
-void ColumnStore::grow()
-{
-    const bool newWord = (m_slots & 63) == 0;
-    for (Column &c : m_columns) {
-        if (newWord)
-            c.nulls.push_back(0);
-        setNullAt(c, m_slots, true);
-        switch (c.kind) {
-        case Kind::Int:
-        case Kind::LongLong:
-        case Kind::Bool:
-        case Kind::Date:
-        case Kind::Time:
-            c.integers.push_back(0);
-            break;
-        case Kind::Double:
-        case Kind::Float:
-            c.reals.push_back(0);
-            break;
-        case Kind::DateTime:
-            c.stamps.emplace_back();
-            break;
-        case Kind::String:
-            c.texts.emplace_back();
-            break;
-        case Kind::Bytes:
-            c.bytes.emplace_back();
-            break;
-        case Kind::Variant:
-            c.variants.emplace_back();
-            break;
-        }
-    }
-    ++m_slots;
-}
-
 quint32 ColumnStore::appendSlot()
 {
-    grow();
-    return m_slots - 1;
+    for (Column &c : m_columns)
+        appendNull(c, m_slots);
+    return m_slots++;
 }
 
 void ColumnStore::putText(Column &c, quint32 slot, QString &&text)
@@ -108,48 +73,105 @@ void ColumnStore::putText(Column &c, quint32 slot, QString &&text)
 
 quint32 ColumnStore::appendFrom(const fb::Query &query)
 {
-    grow();
-    const quint32 slot = m_slots - 1;
-    for (int i = 0; i < int(m_columns.size()); ++i) {
-        Column &c = m_columns[size_t(i)];
-        if (query.isNull(i))
-            continue;
-        setNullAt(c, slot, false);
-        switch (c.kind) {
-        case Kind::Int:
-        case Kind::LongLong:
-            c.integers[slot] = query.toLongLong(i);
-            break;
-        case Kind::Bool:
-            c.integers[slot] = query.value(i).toBool();
-            break;
-        case Kind::Double:
-        case Kind::Float:
-            c.reals[slot] = query.toDouble(i);
-            break;
-        case Kind::Date:
-            c.integers[slot] = query.toDate(i).toJulianDay();
-            break;
-        case Kind::Time: {
-            const QTime time = query.value(i).toTime();
-            c.integers[slot] = time.isValid() ? time.msecsSinceStartOfDay() : -1;
-            break;
-        }
-        case Kind::DateTime:
-            c.stamps[slot] = query.toDateTime(i);
-            break;
-        case Kind::String:
-            putText(c, slot, query.toString(i));
-            break;
-        case Kind::Bytes:
-            c.bytes[slot] = query.value(i).toByteArray();
-            break;
-        case Kind::Variant:
-            c.variants[slot] = query.value(i);
-            break;
-        }
+    // One pass a row: each column grows by the value read, or by an empty
+    // one behind its NULL bit.
+    const quint32 slot = m_slots;
+    const bool newWord = (slot & 63) == 0;
+    int i = 0;
+    try {
+        for (; i < int(m_columns.size()); ++i)
+            appendValue(m_columns[size_t(i)], slot, newWord, query, i);
+    } catch (...) {
+        // A value that could not be read (a blob, say): the slot is kept,
+        // every column as long as the others, so the store stays whole.
+        for (; i < int(m_columns.size()); ++i)
+            appendNull(m_columns[size_t(i)], slot);
+        ++m_slots;
+        throw;
     }
-    return slot;
+    return m_slots++;
+}
+
+void ColumnStore::appendNull(Column &c, quint32 slot)
+{
+    if (c.nulls.size() <= size_t(slot >> 6))
+        c.nulls.push_back(0);
+    setNullAt(c, slot, true);
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::LongLong:
+    case Kind::Bool:
+    case Kind::Date:
+    case Kind::Time:
+        if (c.integers.size() <= slot)
+            c.integers.push_back(0);
+        break;
+    case Kind::Double:
+    case Kind::Float:
+        if (c.reals.size() <= slot)
+            c.reals.push_back(0);
+        break;
+    case Kind::DateTime:
+        if (c.stamps.size() <= slot)
+            c.stamps.emplace_back();
+        break;
+    case Kind::String:
+        if (c.texts.size() <= slot)
+            c.texts.emplace_back();
+        break;
+    case Kind::Bytes:
+        if (c.bytes.size() <= slot)
+            c.bytes.emplace_back();
+        break;
+    case Kind::Variant:
+        if (c.variants.size() <= slot)
+            c.variants.emplace_back();
+        break;
+    }
+}
+
+void ColumnStore::appendValue(Column &c, quint32 slot, bool newWord, const fb::Query &query, int i)
+{
+    if (newWord)
+        c.nulls.push_back(0);
+    const bool null = query.isNull(i);
+    if (null)
+        setNullAt(c, slot, true);
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::LongLong:
+        c.integers.push_back(null ? 0 : query.toLongLong(i));
+        break;
+    case Kind::Bool:
+        c.integers.push_back(null ? 0 : query.value(i).toBool());
+        break;
+    case Kind::Double:
+    case Kind::Float:
+        c.reals.push_back(null ? 0 : query.toDouble(i));
+        break;
+    case Kind::Date:
+        c.integers.push_back(null ? 0 : query.toDate(i).toJulianDay());
+        break;
+    case Kind::Time: {
+        const QTime time = null ? QTime() : query.value(i).toTime();
+        c.integers.push_back(time.isValid() ? time.msecsSinceStartOfDay() : -1);
+        break;
+    }
+    case Kind::DateTime:
+        c.stamps.push_back(null ? QDateTime() : query.toDateTime(i));
+        break;
+    case Kind::String:
+        c.texts.emplace_back();
+        if (!null)
+            putText(c, slot, query.toString(i));
+        break;
+    case Kind::Bytes:
+        c.bytes.push_back(null ? QByteArray() : query.value(i).toByteArray());
+        break;
+    case Kind::Variant:
+        c.variants.push_back(null ? QVariant() : query.value(i));
+        break;
+    }
 }
 
 QVariant ColumnStore::value(quint32 slot, int field) const

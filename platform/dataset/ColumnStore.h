@@ -84,8 +84,10 @@ private:
         else
             c.nulls[slot >> 6] &= ~bit;
     }
-    // Grows every column by one slot, NULL.
-    void grow();
+    // Grows the column to hold `slot`, NULL there.
+    static void appendNull(Column &c, quint32 slot);
+    // Grows the column by the query's value of field `i`.
+    static void appendValue(Column &c, quint32 slot, bool newWord, const fb::Query &query, int i);
     // Writes a value of the column's own type; false for any other.
     static bool putTyped(Column &c, quint32 slot, const QVariant &value);
     static void putText(Column &c, quint32 slot, QString &&text);

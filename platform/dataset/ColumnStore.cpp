@@ -59,15 +59,19 @@ quint32 ColumnStore::appendSlot()
 void ColumnStore::putText(Column &c, quint32 slot, QString &&text)
 {
     // Rows of a journal repeat their customers, statuses and currencies:
-    // keep one copy of a text the last rows had.
-    for (const QString &seen : c.recent) {
-        if (seen.size() == text.size() && seen == text && !seen.isNull()) {
-            c.texts[slot] = seen;
-            return;
-        }
+    // a text read before is kept once. A column of texts that hardly repeat
+    // (numbers of contracts) stops collecting at a bound. Empty texts are
+    // kept as read: an empty and a null text compare equal.
+    if (text.isEmpty()) {
+        c.texts[slot] = std::move(text);
+        return;
     }
-    c.recent[c.recentNext] = text;
-    c.recentNext = (c.recentNext + 1) % Column::kRecent;
+    if (const auto seen = c.seen.constFind(text); seen != c.seen.cend()) {
+        c.texts[slot] = *seen;
+        return;
+    }
+    if (c.seen.size() < Column::kSeenMax)
+        c.seen.insert(text);
     c.texts[slot] = std::move(text);
 }
 

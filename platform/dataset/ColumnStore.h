@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -65,10 +66,9 @@ private:
         std::vector<QVariant> variants;
         // Values of another type than the column's, by slot.
         QHash<quint32, QVariant> foreign;
-        // The texts read last, shared by the rows that repeat them.
-        static constexpr int kRecent = 8;
-        QString recent[kRecent];
-        int recentNext = 0;
+        // The texts read so far, shared by the rows that repeat them.
+        static constexpr qsizetype kSeenMax = 4096;
+        QSet<QString> seen;
     };
 
     static Kind kindOf(QMetaType::Type type);

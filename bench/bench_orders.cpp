@@ -37,10 +37,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QDate>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -325,15 +328,22 @@ void BM_JournalIntoDataset(benchmark::State &state)
     const int orders = int(state.range(0));
     TAccJournal &journal = *Orders().journal;
     int rows = 0;
+    double heapPerRow = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         journal.QSpDocAccZag.close();
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        state.ResumeTiming();
         journal.OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
         journal.QSpDocAccZag.fetchAll();
         rows = journal.QSpDocAccZag.rowCount();
         state.PauseTiming();
+        // The heap the rows hold (the open cursor's buffers are noise).
+        heapPerRow = (double(mallinfo2().uordblks) - double(heapBefore)) / std::max(rows, 1);
         journal.QSpDocAccZag.close();
         state.ResumeTiming();
     }
+    state.counters["heap_bytes_a_row"] = heapPerRow;
     if (rows != orders)
         state.SkipWithError("the dataset did not read every order");
 }

@@ -90,19 +90,25 @@ void Dataset::open()
     }
     cursor->query.execute();
     QStringList fields;
-    for (int i = 0; i < cursor->query.fieldCount(); ++i)
+    QList<QMetaType::Type> types;
+    for (int i = 0; i < cursor->query.fieldCount(); ++i) {
         fields.append(cursor->query.fieldName(i).toUpper());
+        types.append(cursor->query.valueType(i));
+    }
 
     emit aboutToReset();
     m_cursor = std::move(cursor);
     m_fields = fields;
+    m_store.reset(types);
+    m_order.clear();
+    m_changeOf.clear();
     m_fieldIndexes.clear();
     // The first of equal names wins.
     for (qsizetype i = m_fields.size() - 1; i >= 0; --i)
         m_fieldIndexes.insert(m_fields[i], int(i));
     m_state = Browse;
     readRows(m_fetchBlock);
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_order.empty() ? -1 : 0;
     emit reset();
     emit stateChanged(m_state);
     emit currentRowChanged(m_current);
@@ -114,7 +120,9 @@ void Dataset::close()
         return;
     emit aboutToReset();
     m_cursor.reset();
-    m_rows.clear();
+    m_store.clear();
+    m_order.clear();
+    m_changeOf.clear();
     m_changes.clear();
     m_buffer.clear();
     m_selected.clear();
@@ -157,19 +165,16 @@ void Dataset::readRows(int count)
 {
     if (!m_cursor || m_cursor->atEnd)
         return;
-    std::vector<Row> fetched;
+    // Each value decoded once, into its column; the rows join the order
+    // shown when they are announced.
+    std::vector<quint32> fetched;
     fb::Query &q = m_cursor->query;
-    const int fields = q.fieldCount();
     while (int(fetched.size()) < count) {
         if (!q.next()) {
             m_cursor->atEnd = true;
             break;
         }
-        Row row;
-        row.values.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            row.values.append(q.value(i));
-        fetched.push_back(std::move(row));
+        fetched.push_back(m_store.appendFrom(q));
     }
     if (m_cursor->atEnd)
         q.close();
@@ -182,8 +187,7 @@ void Dataset::readRows(int count)
     const bool announce = first > 0;
     if (announce)
         emit rowsAboutToBeAppended(first, last);
-    for (Row &row : fetched)
-        m_rows.push_back(std::move(row));
+    m_order.insert(m_order.end(), fetched.begin(), fetched.end());
     if (announce)
         emit rowsAppended(first, last);
 }
@@ -209,7 +213,7 @@ QVariant Dataset::value(int row, int field) const
 {
     if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
         return QVariant();
-    return m_rows[size_t(row)].values.at(field);
+    return m_store.value(slotOf(row), field);
 }
 
 QVariant Dataset::value(int row, const QString &name) const
@@ -221,7 +225,7 @@ void Dataset::setCurrentRow(int row)
 {
     if (m_state == Insert || m_state == Edit)
         throw fb::Error(QStringLiteral("Dataset not in browse mode"));
-    if (row < -1 || row >= rowCount() || (row == -1 && !m_rows.empty()))
+    if (row < -1 || row >= rowCount() || (row == -1 && !m_order.empty()))
         return;
     if (row == m_current)
         return;
@@ -260,7 +264,7 @@ void Dataset::edit()
         return;
     if (m_state != Browse || m_current < 0)
         throw fb::Error(QStringLiteral("Cannot edit: no current row"));
-    m_buffer = m_rows[size_t(m_current)].values;
+    m_buffer = m_store.row(slotOf(m_current));
     setState(Edit);
 }
 
@@ -274,21 +278,24 @@ void Dataset::post()
         const int row = rowCount();
         m_changes.push_back({Change::Insert, m_buffer, {}});
         emit rowsAboutToBeAppended(row, row);
-        m_rows.push_back({m_buffer, int(m_changes.size()) - 1});
+        const quint32 slot = m_store.appendSlot();
+        m_store.setRow(slot, m_buffer);
+        setChangeOf(slot, int(m_changes.size()) - 1);
+        m_order.push_back(slot);
         m_buffer.clear();
         m_state = Browse;
         emit rowsAppended(row, row);
         m_current = row;
         emit currentRowChanged(row);
     } else {
-        Row &row = m_rows[size_t(m_current)];
-        if (row.change >= 0) {
-            m_changes[size_t(row.change)].values = m_buffer;
+        const quint32 slot = slotOf(m_current);
+        if (const int change = changeOf(slot); change >= 0) {
+            m_changes[size_t(change)].values = m_buffer;
         } else {
-            m_changes.push_back({Change::Modify, m_buffer, row.values});
-            row.change = int(m_changes.size()) - 1;
+            m_changes.push_back({Change::Modify, m_buffer, m_store.row(slot)});
+            setChangeOf(slot, int(m_changes.size()) - 1);
         }
-        row.values = m_buffer;
+        m_store.setRow(slot, m_buffer);
         m_buffer.clear();
         m_state = Browse;
         emit rowChanged(m_current);
@@ -315,15 +322,17 @@ void Dataset::remove()
     if (beforeDelete)
         beforeDelete(*this);
     const int index = m_current;
-    Row &row = m_rows[size_t(index)];
-    if (row.change >= 0 && m_changes[size_t(row.change)].kind == Change::Insert) {
-        m_changes[size_t(row.change)].kind = Change::None;
-    } else if (row.change >= 0) {
-        Change &c = m_changes[size_t(row.change)];
+    const quint32 slot = slotOf(index);
+    const int change = changeOf(slot);
+    if (change >= 0 && m_changes[size_t(change)].kind == Change::Insert) {
+        m_changes[size_t(change)].kind = Change::None;
+    } else if (change >= 0) {
+        Change &c = m_changes[size_t(change)];
         c.kind = Change::Delete;
         c.values = c.original;
     } else {
-        m_changes.push_back({Change::Delete, row.values, row.values});
+        const QVariantList values = m_store.row(slot);
+        m_changes.push_back({Change::Delete, values, values});
     }
     dropRow(index);
     if (afterDelete)
@@ -333,12 +342,16 @@ void Dataset::remove()
 void Dataset::dropRow(int index)
 {
     emit rowAboutToBeRemoved(index);
-    m_rows.erase(m_rows.begin() + index);
+    const quint32 slot = slotOf(index);
+    m_order.erase(m_order.begin() + index);
+    // The slot is not used again: its texts go now.
+    m_store.clearSlot(slot);
+    setChangeOf(slot, -1);
     m_selected.removeAll(index);
     for (int &s : m_selected)
         if (s > index)
             --s;
-    m_current = m_rows.empty() ? -1 : qMin(index, rowCount() - 1);
+    m_current = m_order.empty() ? -1 : qMin(index, rowCount() - 1);
     emit rowRemoved(index);
     emit currentRowChanged(m_current);
 }
@@ -430,17 +443,28 @@ void Dataset::checkUnchanged(const Change &c, const fb::Query &modify, const std
     }
 }
 
-void Dataset::readBack(Row &row, const StoredRow &stored)
+void Dataset::setChangeOf(quint32 slot, int change)
+{
+    if (slot >= m_changeOf.size()) {
+        if (change < 0)
+            return;
+        m_changeOf.resize(size_t(slot) + 1, -1);
+    }
+    m_changeOf[slot] = change;
+}
+
+void Dataset::readBack(quint32 slot, const StoredRow &stored)
 {
     if (stored.fields.isEmpty())
         return;
     fb::Query current(m_transaction, stored.sql);
-    bind(current, row.values, row.values);
+    const QVariantList values = m_store.row(slot);
+    bind(current, values, values);
     current.execute();
     if (!current.next())
         return;
     for (qsizetype i = 0; i < stored.fields.size(); ++i)
-        row.values[stored.fields.at(i)] = current.value(int(i));
+        m_store.setValue(slot, stored.fields.at(i), current.value(int(i)));
 }
 
 void Dataset::applyUpdates()
@@ -473,10 +497,10 @@ void Dataset::applyUpdates()
         // The written rows as the database keeps them (rounded, converted),
         // so that the next check compares like with like.
         if (stored) {
-            for (size_t r = 0; r < m_rows.size(); ++r) {
-                Row &row = m_rows[r];
-                if (row.change >= 0 && m_changes[size_t(row.change)].kind != Change::Delete) {
-                    readBack(row, *stored);
+            for (size_t r = 0; r < m_order.size(); ++r) {
+                const int change = changeOf(m_order[r]);
+                if (change >= 0 && m_changes[size_t(change)].kind != Change::Delete) {
+                    readBack(m_order[r], *stored);
                     reread.push_back(int(r));
                 }
             }
@@ -484,8 +508,7 @@ void Dataset::applyUpdates()
         unit.release();
     }
     m_changes.clear();
-    for (Row &row : m_rows)
-        row.change = -1;
+    m_changeOf.clear();
     for (int row : reread)
         emit rowChanged(row);
 }
@@ -510,8 +533,10 @@ bool Dataset::refreshRow()
     if (m_refreshSql.isEmpty())
         throw fb::Error(QStringLiteral("No refresh statement"));
     fb::Query query(m_transaction, m_refreshSql);
-    Row &row = m_rows[size_t(m_current)];
-    bind(query, row.values, row.change >= 0 ? m_changes[size_t(row.change)].original : row.values);
+    const quint32 slot = slotOf(m_current);
+    const int change = changeOf(slot);
+    const QVariantList values = m_store.row(slot);
+    bind(query, values, change >= 0 ? m_changes[size_t(change)].original : values);
     query.execute();
     if (!query.next()) {
         dropRow(m_current);
@@ -520,7 +545,7 @@ bool Dataset::refreshRow()
     for (int i = 0; i < query.fieldCount(); ++i) {
         const int field = fieldIndex(query.fieldName(i));
         if (field >= 0)
-            row.values[field] = query.value(i);
+            m_store.setValue(slot, field, query.value(i));
     }
     emit rowChanged(m_current);
     return true;
@@ -537,7 +562,7 @@ bool Dataset::locate(const QString &name, const QVariant &value)
             if (row >= rowCount())
                 return false;
         }
-        const QVariant &v = m_rows[size_t(row)].values.at(field);
+        const QVariant v = m_store.value(slotOf(row), field);
         if (!v.isNull() && v == value) {
             setCurrentRow(row);
             return true;

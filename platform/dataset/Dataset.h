@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "platform/dataset/ColumnStore.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,8 +80,8 @@ public:
     State state() const { return m_state; }
 
     // Rows read so far (the row being inserted not included).
-    int rowCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
+    int rowCount() const { return int(m_order.size()); }
+    bool isEmpty() const { return m_order.empty(); }
     bool canFetchMore() const;
     // Reads up to `rows` more rows (a block when not above 0).
     void fetchMore(int rows = 0);
@@ -174,11 +176,6 @@ private:
         QVariantList values;
         QVariantList original; // as read; empty for an insertion
     };
-    struct Row
-    {
-        QVariantList values;
-        int change = -1; // its pending insertion or modification
-    };
 
     void setState(State state);
     void masterMoved();
@@ -197,7 +194,11 @@ private:
     // since it was read (read again through the refresh statement, or else
     // through `stored`).
     void checkUnchanged(const Change &c, const fb::Query &modify, const std::optional<StoredRow> &stored) const;
-    void readBack(Row &row, const StoredRow &stored);
+    void readBack(quint32 slot, const StoredRow &stored);
+    quint32 slotOf(int row) const { return m_order[size_t(row)]; }
+    // The pending insertion or modification of a slot's row; -1 for none.
+    int changeOf(quint32 slot) const { return slot < m_changeOf.size() ? m_changeOf[slot] : -1; }
+    void setChangeOf(quint32 slot, int change);
     int checkedField(const QString &name) const;
 
     fb::Transaction &m_transaction;
@@ -212,7 +213,10 @@ private:
     std::unique_ptr<Cursor> m_cursor;
     QStringList m_fields;
     QHash<QString, int> m_fieldIndexes; // by upper-cased name
-    std::vector<Row> m_rows;
+    // The rows' values, and the slot of each row in the order shown.
+    ColumnStore m_store;
+    std::vector<quint32> m_order;
+    std::vector<int> m_changeOf; // by slot, as far as any was set
     int m_current = -1;
     QVariantList m_buffer; // the row being inserted or edited
     std::vector<Change> m_changes;

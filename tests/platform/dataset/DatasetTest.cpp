@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,21 @@ protected:
         QStringList rows;
         while (q.next())
             rows << QStringLiteral("%1=%2").arg(q.value(0).toInt()).arg(q.value(1).toDouble());
+        return rows;
+    }
+
+    // Every row of a select as the layer gives it.
+    std::vector<QVariantList> layerRows(const QString &sql)
+    {
+        fb::Query q(*m_tr, sql);
+        q.execute();
+        std::vector<QVariantList> rows;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row.append(q.value(i));
+            rows.push_back(row);
+        }
         return rows;
     }
 
@@ -432,6 +448,154 @@ TEST_F(DatasetTest, ForEachSelectedVisitsTheSelectedRowsInOrder)
     d.setCurrentRow(3);
     d.remove(); // no delete statement needed until applied
     EXPECT_EQ(d.selectedRows(), (QList<int>{0, 3}));
+}
+
+// The same value and the same type, NULL as an invalid variant.
+void expectSame(const QVariant &actual, const QVariant &expected, const std::string &where)
+{
+    EXPECT_EQ(actual.isValid(), expected.isValid()) << where;
+    EXPECT_EQ(actual.typeId(), expected.typeId()) << where;
+    EXPECT_EQ(actual, expected) << where;
+}
+
+const QString kTypedSelect = QStringLiteral("select t.*, null as nothing from typed t order by id");
+
+TEST_F(DatasetTest, RowsGiveTheLayersValuesOfEveryTypeAndNull)
+{
+    const std::vector<QVariantList> layer = layerRows(kTypedSelect);
+    ASSERT_EQ(layer.size(), 150u);
+    Dataset d(*m_tr);
+    d.setSelectSql(kTypedSelect);
+    d.setFetchBlock(40);
+    d.open();
+    d.fetchAll();
+    ASSERT_EQ(d.rowCount(), 150);
+    ASSERT_EQ(d.fieldCount(), 16);
+    for (int r = 0; r < d.rowCount(); ++r)
+        for (int f = 0; f < d.fieldCount(); ++f)
+            expectSame(d.value(r, f), layer[size_t(r)].at(f),
+                       "row " + std::to_string(r) + " " + d.fieldName(f).toStdString());
+    // Spot checks that the comparison above saw what the table holds.
+    EXPECT_EQ(d.value(0, QStringLiteral("VC")).toString(), QStringLiteral("Заказчик 1"));
+    EXPECT_EQ(d.value(9, QStringLiteral("VC")), QVariant(QString(QLatin1String(""))));
+    EXPECT_FALSE(d.value(8, QStringLiteral("VC")).isValid());
+    EXPECT_EQ(d.value(0, QStringLiteral("CH")).toString(), QStringLiteral("ab  "));
+    EXPECT_EQ(d.value(2, QStringLiteral("BO")), QVariant(true));
+    EXPECT_EQ(d.value(0, QStringLiteral("BI")), QVariant(qlonglong(9000000000)));
+    EXPECT_EQ(d.value(0, QStringLiteral("OC")), QVariant(QByteArray("\x00\xFF\x10", 3)));
+    EXPECT_EQ(d.value(0, QStringLiteral("TS")).toDateTime(), QDateTime(QDate(2026, 3, 28), QTime(22, 11, 59)));
+}
+
+// A value set is read back as it was set, also when its type is not the
+// column's; setting the column's own type again replaces it.
+TEST_F(DatasetTest, ValuesSetAreReadBackAsTheyWereSet)
+{
+    const struct
+    {
+        const char *field;
+        QVariant value;
+    } cases[] = {
+        {"DB", QVariant(3)},
+        {"DB", QVariant(2.75)},
+        {"SM", QVariant(QStringLiteral("12"))},
+        {"SM", QVariant(-4)},
+        {"BI", QVariant(qlonglong(-1))},
+        {"NU", QVariant(QStringLiteral("2.555"))},
+        {"FL", QVariant(1.5f)},
+        {"DT", QVariant(QDate())},
+        {"DT", QVariant(QDate(2026, 2, 28))},
+        {"TM", QVariant(QTime())},
+        {"TM", QVariant(QTime(23, 59, 59, 999))},
+        {"TS", QVariant(QDate(2026, 1, 2))},
+        {"TS", QVariant(QDateTime(QDate(2026, 10, 25), QTime(2, 30)))},
+        {"BO", QVariant(false)},
+        {"BO", QVariant(1)},
+        {"VC", QVariant(QString())},
+        {"VC", QVariant()},
+        {"VC", QVariant(QStringLiteral("Окно"))},
+        {"OC", QVariant(QByteArray("\0x", 2))},
+        {"TB", QVariant(QStringLiteral("длинный текст"))},
+        {"NOTHING", QVariant(5)},
+    };
+    const std::vector<QVariantList> layer = layerRows(kTypedSelect);
+    Dataset d(*m_tr);
+    d.setSelectSql(kTypedSelect);
+    d.open();
+    d.fetchAll();
+    d.setCurrentRow(70);
+    for (const auto &c : cases) {
+        const QString field = QLatin1String(c.field);
+        const std::string where = std::string(c.field) + " = " + c.value.toString().toStdString();
+        d.edit();
+        d.setField(field, c.value);
+        d.post();
+        expectSame(d.value(70, field), c.value, "edited " + where);
+        expectSame(d.field(field), c.value, "current " + where);
+        d.edit();
+        expectSame(d.field(field), c.value, "editing " + where);
+        d.cancel();
+
+        d.append();
+        d.setField(field, c.value);
+        d.post();
+        const int inserted = d.rowCount() - 1;
+        expectSame(d.value(inserted, field), c.value, "inserted " + where);
+        EXPECT_FALSE(d.value(inserted, QStringLiteral("ID")).isValid()) << where;
+        d.remove();
+        d.setCurrentRow(70);
+    }
+    // The neighbours kept theirs, and dropping the changes brings back
+    // what was read.
+    for (int f = 0; f < d.fieldCount(); ++f)
+        expectSame(d.value(69, f), layer[69].at(f), "neighbour " + d.fieldName(f).toStdString());
+    d.cancelUpdates();
+    for (int f = 0; f < d.fieldCount(); ++f)
+        expectSame(d.value(70, f), layer[70].at(f), "cancelled " + d.fieldName(f).toStdString());
+}
+
+TEST_F(DatasetTest, RowsRemovedAndAddedKeepEveryOtherRowsValues)
+{
+    const std::vector<QVariantList> layer = layerRows(kTypedSelect);
+    Dataset d(*m_tr);
+    d.setSelectSql(kTypedSelect);
+    d.setFetchBlock(64);
+    d.open();
+    // Rows 0 and 4 read the same text; changing one leaves the other.
+    ASSERT_EQ(d.value(4, QStringLiteral("VC")), d.value(0, QStringLiteral("VC")));
+    d.edit();
+    d.setField(QStringLiteral("VC"), QStringLiteral("Другой"));
+    d.post();
+    EXPECT_EQ(d.value(4, QStringLiteral("VC")).toString(), QStringLiteral("Заказчик 1"));
+
+    const int vc = d.fieldIndex(QStringLiteral("VC"));
+    std::vector<QVariantList> expected = layer;
+    expected[0][vc] = QStringLiteral("Другой");
+    // Removed: the first, one inside the first block, the last of it.
+    for (int row : {0, 30, 61}) {
+        d.setCurrentRow(row);
+        d.remove();
+        expected.erase(expected.begin() + row);
+    }
+    d.append();
+    d.setField(QStringLiteral("ID"), 1000);
+    d.setField(QStringLiteral("VC"), QStringLiteral("новый"));
+    d.post();
+    // Rows read after the changes follow them.
+    d.fetchAll();
+    ASSERT_EQ(d.rowCount(), 148);
+    QVariantList added(d.fieldCount());
+    added[0] = 1000;
+    added[vc] = QStringLiteral("новый");
+    expected.insert(expected.begin() + 61, added);
+    ASSERT_EQ(size_t(d.rowCount()), expected.size());
+    for (int r = 0; r < d.rowCount(); ++r)
+        for (int f = 0; f < d.fieldCount(); ++f)
+            expectSame(d.value(r, f), expected[size_t(r)].at(f),
+                       "row " + std::to_string(r) + " " + d.fieldName(f).toStdString());
+    EXPECT_TRUE(d.locate(QStringLiteral("ID"), 1000));
+    EXPECT_EQ(d.currentRow(), 61);
+    EXPECT_TRUE(d.locate(QStringLiteral("VC"), QStringLiteral("Заказчик 3")));
+    EXPECT_EQ(d.value(d.currentRow(), QStringLiteral("ID")), QVariant(3));
 }
 
 } // namespace

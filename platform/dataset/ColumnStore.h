@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+namespace fb {
+class Query;
+}
+
+// The values of a dataset's rows kept by column: each field in one array of
+// its own type (numbers, dates and times in eight bytes, text as shared
+// strings), with a bit per cell for NULL. Values are decoded once, when the
+// row is read, and a repeated text is kept once.
+//
+// A cell gives back exactly the QVariant it was given: a value of another
+// type than its column's (an integer set into a floating field, say) is kept
+// aside as it came. A NULL is an invalid QVariant.
+//
+// Rows are slots that never move; the dataset keeps their order.
+class ColumnStore
+{
+public:
+    // One column per field, of the type a query gives for its values
+    // (fb::Query::valueType); UnknownType keeps plain QVariants. Drops every row.
+    void reset(const QList<QMetaType::Type> &types);
+    void clear();
+
+    int fieldCount() const { return int(m_columns.size()); }
+    quint32 slotCount() const { return m_slots; }
+
+    // A new slot with every cell NULL.
+    quint32 appendSlot();
+    // A new slot with the query's current row.
+    quint32 appendFrom(const fb::Query &query);
+
+    QVariant value(quint32 slot, int field) const;
+    void setValue(quint32 slot, int field, const QVariant &value);
+    QVariantList row(quint32 slot) const;
+    void setRow(quint32 slot, const QVariantList &values);
+    // Every cell NULL again, its text released.
+    void clearSlot(quint32 slot);
+
+private:
+    enum class Kind : unsigned char { Int, LongLong, Bool, Double, Float, Date, Time, DateTime, String, Bytes, Variant };
+
+    struct Column
+    {
+        Kind kind = Kind::Variant;
+        QMetaType::Type type = QMetaType::UnknownType;
+        std::vector<std::uint64_t> nulls; // a bit a slot
+        // One of these holds the values, by kind.
+        std::vector<std::int64_t> integers; // Int, LongLong, Bool, Date (Julian day), Time (ms, -1 invalid)
+        std::vector<double> reals;          // Double, Float
+        std::vector<QDateTime> stamps;
+        std::vector<QString> texts;
+        std::vector<QByteArray> bytes;
+        std::vector<QVariant> variants;
+        // Values of another type than the column's, by slot.
+        QHash<quint32, QVariant> foreign;
+        // The texts read so far, shared by the rows that repeat them.
+        static constexpr qsizetype kSeenMax = 4096;
+        QSet<QString> seen;
+    };
+
+    static Kind kindOf(QMetaType::Type type);
+    static bool isNullAt(const Column &c, quint32 slot)
+    {
+        return (c.nulls[slot >> 6] >> (slot & 63)) & 1u;
+    }
+    static void setNullAt(Column &c, quint32 slot, bool null)
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (slot & 63);
+        if (null)
+            c.nulls[slot >> 6] |= bit;
+        else
+            c.nulls[slot >> 6] &= ~bit;
+    }
+    // Grows the column to hold `slot`, NULL there.
+    static void appendNull(Column &c, quint32 slot);
+    // Grows the column by the query's value of field `i`.
+    static void appendValue(Column &c, quint32 slot, bool newWord, const fb::Query &query, int i);
+    // Writes a value of the column's own type; false for any other.
+    static bool putTyped(Column &c, quint32 slot, const QVariant &value);
+    static void putText(Column &c, quint32 slot, QString &&text);
+    static void release(Column &c, quint32 slot);
+
+    std::vector<Column> m_columns;
+    quint32 m_slots = 0;
+};

@@ -36,6 +36,8 @@
 
 struct TProgram::Impl
 {
+    // The cloud's news pictures: the splash and the main window's strip.
+    TBanners banners;
     // Before the main window, which fills and calls them until it goes.
     TMainWindowHooks mainHooks;
     TQXSpecEngine engine;
@@ -46,7 +48,8 @@ struct TProgram::Impl
     TCloud2PackCarrier packCloud;
     // After the main window: a run still going when the program ends is
     // stopped before the window goes.
-    TCloudLogin cloudLogin{[this](const TCloudLoginResult &result) { ApplyResults(mainWindow, result); }};
+    TCloudLogin cloudLogin{banners,
+                           [this](const TCloudLoginResult &result) { ApplyResults(mainWindow, result, banners); }};
     // The data module once it is attached: the editor works with it. Its
     // hooks are filled then; they reach nothing of the program, and the data
     // module may go first (main() frees it before the program), so the
@@ -73,8 +76,8 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     main.Cloud.StartLogin = [this](bool versionsOnly) { m->cloudLogin.Start(versionsOnly); };
     main.Cloud.NstrVer = [] { return CloudState().NstrVer; };
     main.Cloud.LoadLogin = LoadCloud2Login;
-    main.Cloud.ShowNextStripBanner = ShowNextStripBanner;
-    main.Cloud.StripBannerLink = StripBannerLink;
+    main.Cloud.ShowNextStripBanner = [this](QLabel *image) { m->banners.ShowNextStrip(image); };
+    main.Cloud.StripBannerLink = [this] { return m->banners.StripLink(); };
     EventScriptHooks.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
     m->mainHooks.About.Feedback = [](const QString &program, const QString &installation, const QString &database,
                                      const QString &message) {
@@ -148,6 +151,11 @@ void TProgram::AttachDataModule(TFrmData &data)
     m->mainHooks.FirstStart.RepositoryOverNetwork = [] {
         return exchange::PlaceOf(SettingsRepository()) != exchange::RepositoryPlace::File;
     };
+}
+
+TBanners &TProgram::Banners() const
+{
+    return m->banners;
 }
 
 TFrmMainBauart &TProgram::MainWindow() const

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class TBanners;
 class TFrmData;
 class TFrmMainBauart;
 struct TMainWindowHooks;
@@ -34,6 +35,8 @@ public:
     void AttachDataModule(TFrmData &data);
 
     TFrmMainBauart &MainWindow() const;
+    // The banners, read at start and again after each cloud login run.
+    TBanners &Banners() const;
     // The tables the main window was given, which the program owns: the
     // start-up's login and first start take theirs from here.
     TMainWindowHooks &MainHooks() const;

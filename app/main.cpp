@@ -75,9 +75,6 @@ int runProgram(TApplication &app)
     auto splash = std::make_unique<TFrmSplashBase>();
     splash->ShowAnimated();
     splash->SetTexts(ProgramVersion, InstallCodeName());
-    LoadBanners();
-    if (!SplashBanner.FileName.isEmpty())
-        splash->LoadPicture(SplashBanner.FileName);
 
     TCopyLock machineLock(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
     if (!machineLock.TryLock()) {
@@ -88,6 +85,10 @@ int runProgram(TApplication &app)
     // Closing the main window ends the program, not closing the splash.
     TProgram program;
     TFrmMainBauart &mainWindow = program.MainWindow();
+    TBanners &banners = program.Banners();
+    banners.Load();
+    if (!banners.Splash.FileName.isEmpty())
+        splash->LoadPicture(banners.Splash.FileName);
 
     splash->repaint();
     SplashWait(SplashWaitTime());

@@ -18,10 +18,6 @@
 
 #include <stdexcept>
 
-TQXBannerImgs SplashBanner;
-QList<TQXBannerImgs> StripBanners;
-int StripPos = -1;
-
 namespace {
 
 const QString kBannersKey = QStringLiteral("Banners");
@@ -59,10 +55,10 @@ QString BannersFolder()
     return GetDataFolder() + QStringLiteral("Banners/");
 }
 
-void LoadBanners()
+void TBanners::Load()
 {
-    SplashBanner = TQXBannerImgs();
-    StripBanners.clear();
+    Splash = TQXBannerImgs();
+    Strip.clear();
     StripPos = -1;
 
     const reg::Key links = reg::Key::create(kBannersKey);
@@ -90,9 +86,9 @@ void LoadBanners()
                 banner.Link = links.readString(banner.Id);
 
             if (picture.size() == QSize(500, 353)) {
-                SplashBanner = banner;
+                Splash = banner;
             } else if (picture.size() == QSize(410, 53)) {
-                StripBanners.append(banner);
+                Strip.append(banner);
                 StripPos = 0;
             }
         }
@@ -119,7 +115,7 @@ bool SaveBanner(const QString &fileName, const QByteArray &body, const QString &
     return true;
 }
 
-void DeleteBanner(const QString &id)
+void DeleteBanner(const TBanners &loaded, const QString &id)
 {
     const QString key = id.trimmed();
     if (key.isEmpty() || !isValueName(key))
@@ -127,26 +123,26 @@ void DeleteBanner(const QString &id)
     reg::Key links = reg::Key::open(kBannersKey);
     if (links.valueExists(key))
         links.deleteValue(key);
-    if (!SplashBanner.FileName.isEmpty() && SplashBanner.Id == key) {
-        removeFile(SplashBanner.FileName);
+    if (!loaded.Splash.FileName.isEmpty() && loaded.Splash.Id == key) {
+        removeFile(loaded.Splash.FileName);
         return;
     }
-    for (const TQXBannerImgs &banner : std::as_const(StripBanners))
+    for (const TQXBannerImgs &banner : loaded.Strip)
         if (banner.Id == key) {
             removeFile(banner.FileName);
             return;
         }
 }
 
-void ShowNextStripBanner(QLabel *image)
+void TBanners::ShowNextStrip(QLabel *image)
 {
-    if (StripBanners.isEmpty()) {
+    if (Strip.isEmpty()) {
         image->hide();
         return;
     }
-    StripPos = StripPos + 1 < StripBanners.size() ? StripPos + 1 : 0;
+    StripPos = StripPos + 1 < Strip.size() ? StripPos + 1 : 0;
     QPixmap picture;
-    if (!picture.load(StripBanners.at(StripPos).FileName)) {
+    if (!picture.load(Strip.at(StripPos).FileName)) {
         image->hide();
         return;
     }
@@ -154,7 +150,7 @@ void ShowNextStripBanner(QLabel *image)
     image->show();
 }
 
-QString StripBannerLink()
+QString TBanners::StripLink() const
 {
-    return StripPos >= 0 && StripPos < StripBanners.size() ? StripBanners.at(StripPos).Link : QString();
+    return StripPos >= 0 && StripPos < Strip.size() ? Strip.at(StripPos).Link : QString();
 }

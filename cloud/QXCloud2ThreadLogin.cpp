@@ -27,12 +27,12 @@ CloudError badResponse(const QXmlStreamReader &xml)
     return CloudError(xml.hasError() ? xml.errorString() : QStringLiteral("Orvanex-updates"));
 }
 
-void applyBanner(const QXmlStreamAttributes &item)
+void applyBanner(const QXmlStreamAttributes &item, const TBanners &loaded)
 {
     const QString id = item.value(QStringLiteral("id")).toString();
     switch (item.value(QStringLiteral("vid_oper")).toInt()) {
     case -1:
-        DeleteBanner(id);
+        DeleteBanner(loaded, id);
         break;
     case 1: {
         const auto body = QByteArray::fromBase64Encoding(item.value(QStringLiteral("file_body")).toLatin1(),
@@ -74,7 +74,7 @@ QString CloudInformationRequest(const TCloud2Session &session, const TQXBannerIm
     return text;
 }
 
-void ApplyInformationResponse(const QString &response)
+void ApplyInformationResponse(const QString &response, const TBanners &loaded)
 {
     switch (CheckCloudXml(response)) {
     case xmlguard::Refusal::Dtd:
@@ -94,7 +94,7 @@ void ApplyInformationResponse(const QString &response)
         }
         while (xml.readNextStartElement()) {
             if (xml.name() == u"item")
-                applyBanner(xml.attributes());
+                applyBanner(xml.attributes(), loaded);
             xml.skipCurrentElement();
         }
     }
@@ -102,17 +102,18 @@ void ApplyInformationResponse(const QString &response)
         throw badResponse(xml);
 }
 
-TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request)
+TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request, const TBanners &loaded)
 {
-    return RunCloudLogin(CloudClient(), versionsOnly, request);
+    return RunCloudLogin(CloudClient(), versionsOnly, request, loaded);
 }
 
-TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const QString &request)
+TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const QString &request,
+                                const TBanners &loaded)
 {
     TCloudLoginResult result;
     try {
         if (!versionsOnly)
-            ApplyInformationResponse(GetInformations(client, request));
+            ApplyInformationResponse(GetInformations(client, request), loaded);
         const TQXCloud2_NstrVer version = QXCloud2_GetNstrVerByCodename(client);
         result.NstrVer = version.version;
         result.NstrKoeff = version.koeff;
@@ -124,13 +125,13 @@ TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const Q
     return result;
 }
 
-TQXCloud2_ThreadLogin::TQXCloud2_ThreadLogin(bool versionsOnly, QObject *parent)
-    : QThread(parent), VersionsOnly(versionsOnly)
+TQXCloud2_ThreadLogin::TQXCloud2_ThreadLogin(bool versionsOnly, const TBanners &banners, QObject *parent)
+    : QThread(parent), VersionsOnly(versionsOnly), m_banners(banners)
 {
     Cloud2UpdateSession();
     m_session = CloudClient().Session;
     if (!versionsOnly)
-        m_request = CloudInformationRequest(m_session, SplashBanner, StripBanners);
+        m_request = CloudInformationRequest(m_session, m_banners.Splash, m_banners.Strip);
 }
 
 void TQXCloud2_ThreadLogin::run()
@@ -138,10 +139,10 @@ void TQXCloud2_ThreadLogin::run()
     // The run's own client: its calls wait on this thread, not the GUI's.
     TCloudClient client;
     client.Session = m_session;
-    Result = RunCloudLogin(client, VersionsOnly, m_request);
+    Result = RunCloudLogin(client, VersionsOnly, m_request, m_banners);
 }
 
-void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result)
+void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result, TBanners &banners)
 {
     TCloudState &state = CloudState();
     state.Available = result.Status == 0;
@@ -149,12 +150,13 @@ void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result)
     state.NstrKoeff = result.NstrKoeff;
     state.WaitingPacks = result.WaitingPacks;
     main.CloudLoginDone({state.Available, result.NstrVer, result.WaitingPacks, result.Measures, result.Requests});
-    LoadBanners();
+    banners.Load();
     main.AStartBanners->trigger();
 }
 
-TCloudLogin::TCloudLogin(std::function<void(const TCloudLoginResult &)> apply, QObject *parent)
-    : QObject(parent), m_apply(std::move(apply))
+TCloudLogin::TCloudLogin(const TBanners &banners, std::function<void(const TCloudLoginResult &)> apply,
+                         QObject *parent)
+    : QObject(parent), m_banners(banners), m_apply(std::move(apply))
 {
 }
 
@@ -167,7 +169,7 @@ void TCloudLogin::Start(bool versionsOnly)
 {
     if (m_thread)
         throw std::logic_error("cloud login run already going");
-    auto *thread = new TQXCloud2_ThreadLogin(versionsOnly);
+    auto *thread = new TQXCloud2_ThreadLogin(versionsOnly, m_banners);
     m_thread = thread;
     connect(thread, &QThread::finished, this, [this, thread] {
         // A run that Stop ended is gone already.

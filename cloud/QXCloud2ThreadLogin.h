@@ -35,25 +35,26 @@ struct TCloudLoginResult
 QString CloudInformationRequest(const TCloud2Session &session, const TQXBannerImgs &splash,
                                 const QList<TQXBannerImgs> &strip);
 // Carries out the banner orders of an information response: -1 deletes a
-// banner, 1 saves one. Throws on a response that is no such document, a
+// banner of `loaded`, 1 saves one. Throws on a response that is no such document, a
 // picture that is no Base64 and on file or registry errors; what was done
 // before stays done.
-void ApplyInformationResponse(const QString &response);
+void ApplyInformationResponse(const QString &response, const TBanners &loaded);
 // The run's work on the calling thread with the calling thread's session:
 // the information request (unless versions only) and the settings version.
-TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request);
+TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request, const TBanners &loaded);
 // The same on the given client with its session.
-TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const QString &request);
+TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const QString &request,
+                                const TBanners &loaded);
 
 // The worker thread of one run, with a client of its own. It takes the GUI
-// thread's session and banner list when it is made, and the result is read
-// after it finished.
+// thread's session and a copy of the banners when it is made, and the result
+// is read after it finished.
 class TQXCloud2_ThreadLogin : public QThread
 {
     Q_OBJECT
 
 public:
-    explicit TQXCloud2_ThreadLogin(bool versionsOnly, QObject *parent = nullptr);
+    TQXCloud2_ThreadLogin(bool versionsOnly, const TBanners &banners, QObject *parent = nullptr);
 
     const bool VersionsOnly;
     TCloudLoginResult Result;
@@ -63,12 +64,13 @@ protected:
 
 private:
     TCloud2Session m_session;
+    const TBanners m_banners;
     QString m_request;
 };
 
 // The GUI-thread step at a run's end: the program's cloud state, the main
 // window's cloud button and actions, the banners read again and turned.
-void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result);
+void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result, TBanners &banners);
 
 // Starts the runs, one at a time, and ends a running one when the program
 // closes.
@@ -77,8 +79,10 @@ class TCloudLogin : public QObject
     Q_OBJECT
 
 public:
-    // `apply` gets each run's result on the GUI thread.
-    explicit TCloudLogin(std::function<void(const TCloudLoginResult &)> apply, QObject *parent = nullptr);
+    // `apply` gets each run's result on the GUI thread; each run starts
+    // with a copy of `banners` as they are then.
+    TCloudLogin(const TBanners &banners, std::function<void(const TCloudLoginResult &)> apply,
+                QObject *parent = nullptr);
     ~TCloudLogin() override;
 
     // Throws std::logic_error while a run is going.
@@ -89,6 +93,7 @@ public:
     void Stop();
 
 private:
+    const TBanners &m_banners;
     std::function<void(const TCloudLoginResult &)> m_apply;
     QPointer<TQXCloud2_ThreadLogin> m_thread;
 };

@@ -7,7 +7,11 @@
 
 namespace {
 
-using Banners = BannersFixture;
+class Banners : public BannersFixture
+{
+protected:
+    TBanners b;
+};
 
 TEST_F(Banners, PicturesAreSortedBySizeAndKnownByTheirMd5)
 {
@@ -21,45 +25,45 @@ TEST_F(Banners, PicturesAreSortedBySizeAndKnownByTheirMd5)
     put(QStringLiteral("strip.jpg"), png(410, 53, 0x123456));
     reg::Key::create(QStringLiteral("Banners")).writeString(md5(splash), QStringLiteral("https://example.org/news"));
 
-    LoadBanners();
-    EXPECT_EQ(SplashBanner.FileName, splashFile);
-    EXPECT_EQ(SplashBanner.Id, md5(splash));
-    EXPECT_EQ(SplashBanner.Id.size(), 32);
-    EXPECT_EQ(SplashBanner.Link, QStringLiteral("https://example.org/news"));
-    ASSERT_EQ(StripBanners.size(), 2);
-    QStringList ids{StripBanners[0].Id, StripBanners[1].Id};
+    b.Load();
+    EXPECT_EQ(b.Splash.FileName, splashFile);
+    EXPECT_EQ(b.Splash.Id, md5(splash));
+    EXPECT_EQ(b.Splash.Id.size(), 32);
+    EXPECT_EQ(b.Splash.Link, QStringLiteral("https://example.org/news"));
+    ASSERT_EQ(b.Strip.size(), 2);
+    QStringList ids{b.Strip[0].Id, b.Strip[1].Id};
     ids.sort();
     QStringList expected{md5(strip1), md5(strip2)};
     expected.sort();
     EXPECT_EQ(ids, expected);
-    EXPECT_TRUE(StripBanners[0].Link.isEmpty());
-    EXPECT_EQ(StripPos, 0);
+    EXPECT_TRUE(b.Strip[0].Link.isEmpty());
+    EXPECT_EQ(b.StripPos, 0);
 
     // A renamed file keeps its id and its link.
     QFile::rename(splashFile, BannersFolder() + QStringLiteral("renamed.png"));
-    LoadBanners();
-    EXPECT_EQ(SplashBanner.Id, md5(splash));
-    EXPECT_EQ(SplashBanner.Link, QStringLiteral("https://example.org/news"));
+    b.Load();
+    EXPECT_EQ(b.Splash.Id, md5(splash));
+    EXPECT_EQ(b.Splash.Link, QStringLiteral("https://example.org/news"));
 }
 
 TEST_F(Banners, NoPicturesLeaveEmptyListsAndMakeTheFolder)
 {
-    SplashBanner.FileName = QStringLiteral("stale");
-    StripBanners.append(TQXBannerImgs());
-    StripPos = 3;
-    LoadBanners();
+    b.Splash.FileName = QStringLiteral("stale");
+    b.Strip.append(TQXBannerImgs());
+    b.StripPos = 3;
+    b.Load();
     EXPECT_TRUE(QDir(BannersFolder()).exists());
-    EXPECT_TRUE(SplashBanner.FileName.isEmpty());
-    EXPECT_TRUE(StripBanners.isEmpty());
-    EXPECT_EQ(StripPos, -1);
+    EXPECT_TRUE(b.Splash.FileName.isEmpty());
+    EXPECT_TRUE(b.Strip.isEmpty());
+    EXPECT_EQ(b.StripPos, -1);
 }
 
 TEST_F(Banners, BrokenPictureEndsTheScanAndIsLogged)
 {
     StartLog();
     put(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n not a picture"));
-    LoadBanners();
-    EXPECT_TRUE(SplashBanner.FileName.isEmpty());
+    b.Load();
+    EXPECT_TRUE(b.Splash.FileName.isEmpty());
     const QStringList logs = QDir(GetDataFolder() + QStringLiteral("LOG")).entryList(QDir::Files);
     ASSERT_EQ(logs.size(), 1);
     QFile log(GetDataFolder() + QStringLiteral("LOG/") + logs.first());
@@ -72,31 +76,31 @@ TEST_F(Banners, BrokenPictureEndsTheScanAndIsLogged)
 TEST_F(Banners, TheStripTurnsFromTheSecondAndHidesWithoutBanners)
 {
     QLabel image;
-    ShowNextStripBanner(&image);
+    b.ShowNextStrip(&image);
     EXPECT_TRUE(image.isHidden()) << "no banners";
 
     const QString first = put(QStringLiteral("a.png"), png(410, 53, 0x00ff00));
     const QString second = put(QStringLiteral("b.png"), png(410, 53, 0x0000ff));
-    LoadBanners();
-    ASSERT_EQ(StripBanners.size(), 2);
+    b.Load();
+    ASSERT_EQ(b.Strip.size(), 2);
     image.show();
-    ShowNextStripBanner(&image);
-    EXPECT_EQ(StripPos, 1);
+    b.ShowNextStrip(&image);
+    EXPECT_EQ(b.StripPos, 1);
     EXPECT_FALSE(image.isHidden());
     EXPECT_EQ(image.pixmap().size(), QSize(410, 53));
-    ShowNextStripBanner(&image);
-    EXPECT_EQ(StripPos, 0);
-    EXPECT_EQ(StripBannerLink(), QString());
-    reg::Key::create(QStringLiteral("Banners")).writeString(StripBanners[0].Id, QStringLiteral("https://example.org"));
-    LoadBanners();
-    ShowNextStripBanner(&image);
-    ShowNextStripBanner(&image);
-    EXPECT_EQ(StripBannerLink(), QStringLiteral("https://example.org"));
+    b.ShowNextStrip(&image);
+    EXPECT_EQ(b.StripPos, 0);
+    EXPECT_EQ(b.StripLink(), QString());
+    reg::Key::create(QStringLiteral("Banners")).writeString(b.Strip[0].Id, QStringLiteral("https://example.org"));
+    b.Load();
+    b.ShowNextStrip(&image);
+    b.ShowNextStrip(&image);
+    EXPECT_EQ(b.StripLink(), QStringLiteral("https://example.org"));
 
     // A file gone since the load hides the picture.
     QFile::remove(first);
     QFile::remove(second);
-    ShowNextStripBanner(&image);
+    b.ShowNextStrip(&image);
     EXPECT_TRUE(image.isHidden());
 }
 
@@ -125,22 +129,22 @@ TEST_F(Banners, DeletingTheSplashBannerKeepsItUntilTheNextLoad)
     const QString splashFile = put(QStringLiteral("splash.png"), splash);
     const QString stripFile = put(QStringLiteral("strip.png"), strip);
     reg::Key::create(QStringLiteral("Banners")).writeString(md5(splash), QStringLiteral("https://example.org"));
-    LoadBanners();
+    b.Load();
 
-    DeleteBanner(QStringLiteral("  "));
-    DeleteBanner(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    DeleteBanner(b, QStringLiteral("  "));
+    DeleteBanner(b, QStringLiteral("0123456789abcdef0123456789abcdef"));
     EXPECT_TRUE(QFile::exists(splashFile));
     EXPECT_TRUE(QFile::exists(stripFile));
 
-    DeleteBanner(md5(splash));
+    DeleteBanner(b, md5(splash));
     EXPECT_FALSE(QFile::exists(splashFile));
     EXPECT_FALSE(reg::Key::open(QStringLiteral("Banners")).valueExists(md5(splash)));
-    EXPECT_EQ(SplashBanner.FileName, splashFile) << "the lists change at the next load";
-    DeleteBanner(md5(strip));
+    EXPECT_EQ(b.Splash.FileName, splashFile) << "the lists change at the next load";
+    DeleteBanner(b, md5(strip));
     EXPECT_FALSE(QFile::exists(stripFile));
-    LoadBanners();
-    EXPECT_TRUE(SplashBanner.FileName.isEmpty());
-    EXPECT_TRUE(StripBanners.isEmpty());
+    b.Load();
+    EXPECT_TRUE(b.Splash.FileName.isEmpty());
+    EXPECT_TRUE(b.Strip.isEmpty());
 }
 
 } // namespace

@@ -186,7 +186,7 @@ TEST_F(Envelope, DocumentsInsideAnAnswerRefuseADocumentType)
     EXPECT_FALSE(ReadDepsDocument((entity + QStringLiteral("<QXCloud2><SPR_COMPANY_DEPS depno=\"&a;\"/></QXCloud2>")).toUtf8()));
     EXPECT_TRUE(ReadDepsDocument("<QXCloud2><SPR_COMPANY_DEPS depno=\"1\"/></QXCloud2>"));
     try {
-        ApplyInformationResponse(entity + QStringLiteral("<Orvanex-updates ver=\"&a;\"/>"));
+        ApplyInformationResponse(entity + QStringLiteral("<Orvanex-updates ver=\"&a;\"/>"), TBanners());
         ADD_FAILURE() << "the news were read";
     } catch (const CloudError &e) {
         EXPECT_EQ(e.text(), msg(MsgId::CloudAnswerDtd));

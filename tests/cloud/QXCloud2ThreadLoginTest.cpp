@@ -73,9 +73,10 @@ protected:
         CloudClient().Session = {};
         DatabaseGuid = QStringLiteral("{DB}");
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
-        m_login = std::make_unique<TCloudLogin>([this](const TCloudLoginResult &r) { ApplyResults(*m_main, r); });
+        m_login = std::make_unique<TCloudLogin>(
+            m_banners, [this](const TCloudLoginResult &r) { ApplyResults(*m_main, r, m_banners); });
         m_main->Cloud.StartLogin = [this](bool versionsOnly) { m_login->Start(versionsOnly); };
-        m_main->Cloud.ShowNextStripBanner = ShowNextStripBanner;
+        m_main->Cloud.ShowNextStripBanner = [this](QLabel *image) { m_banners.ShowNextStrip(image); };
         ProgramWindows.CloudDoc = [](QWidget *) {};
         ProgramWindows.CloudDeps = [](QWidget *) {};
         m_main->ApplyCloudActions();
@@ -86,9 +87,6 @@ protected:
         m_main.reset();
         ProgramWindows = {};
         CloudState() = {};
-        SplashBanner = {};
-        StripBanners.clear();
-        StripPos = -1;
         CloudClient().Session = {};
         AllowCloudCalls();
         qputenv("HOME", m_oldHome);
@@ -121,8 +119,9 @@ protected:
         s.CodeName = QStringLiteral("zavod");
         s.NSTR_VER = 4;
     }};
-    // Outlives the window.
+    // Outlive the window.
     TMainWindowHooks m_mainHooks;
+    TBanners m_banners;
     std::unique_ptr<TFrmMainBauart> m_main;
     std::unique_ptr<TCloudLogin> m_login;
 };
@@ -156,7 +155,7 @@ TEST_F(CloudLoginRun, AFullRunTakesTheNewsAndTheSettingsVersion)
     PutBanner(QStringLiteral("kept.png"), kept);
     const QString goneFile = PutBanner(QStringLiteral("gone.png"), gone);
     reg::Key::create(QStringLiteral("Banners")).writeString(BannerMd5(gone), QStringLiteral("https://old"));
-    LoadBanners();
+    m_banners.Load();
 
     server->setHandler([&](const CloudTestServer::Call &call) -> CloudTestServer::Reply {
         if (call.request.name == u"GetInformations")
@@ -181,7 +180,7 @@ TEST_F(CloudLoginRun, AFullRunTakesTheNewsAndTheSettingsVersion)
     EXPECT_FALSE(QFile::exists(goneFile));
     EXPECT_FALSE(reg::Key::open(QStringLiteral("Banners")).valueExists(BannerMd5(gone)));
     QStringList ids;
-    for (const TQXBannerImgs &b : StripBanners)
+    for (const TQXBannerImgs &b : m_banners.Strip)
         ids << b.Id + QLatin1Char(' ') + b.Link;
     ids.sort();
     QStringList expected{BannerMd5(kept) + QLatin1Char(' '), BannerMd5(added) + QStringLiteral(" https://example.org/a")};
@@ -235,7 +234,7 @@ TEST_F(CloudLoginRun, TheMainWindowAfterARunShowsTheCloudAndTheBanner)
 TEST_F(CloudLoginRun, TheTimersRunAsksForTheVersionOnlyAndLeavesTheBannersAlone)
 {
     const QString file = PutBanner(QStringLiteral("kept.png"), BannerPng(410, 53, 0x00ff00));
-    LoadBanners();
+    m_banners.Load();
     server->setHandler([](const CloudTestServer::Call &) -> CloudTestServer::Reply { return nstrVer(4, 1); });
     run(true);
     EXPECT_EQ(operations(), QStringList{"QXCloud2_GetNstrVerByCodename"});
@@ -248,7 +247,7 @@ TEST_F(CloudLoginRun, AnUnreachableServiceShowsTheFailureAndFreesTheRefresh)
 {
     CloudState() = {true, 5, 1, 0};
     const QString file = PutBanner(QStringLiteral("kept.png"), BannerPng(410, 53, 0x00ff00));
-    LoadBanners();
+    m_banners.Load();
     struct Case
     {
         CloudTestServer::Misbehaviour misbehaviour;

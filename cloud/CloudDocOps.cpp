@@ -1,6 +1,7 @@
 #include "cloud/CloudDocOps.h"
 
 #include "cloud/Cloud2Client.h"
+#include "cloud/ConfirmedUnit.h"
 #include "cloud/OrdersClient.h"
 #include "core/DbError.h"
 #include "core/DbUtils.h"
@@ -147,20 +148,8 @@ void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const s
                             if (code != OrdersDone) {
                                 unit.reset();
                                 ShowError(CloudCodeText(msg(MsgId::CloudDocConfirmError), code), msg(MsgId::Error));
-                                done({});
-                                return;
                             }
-                            try {
-                                unit->Commit();
-                            } catch (const std::exception &e) {
-                                unit.reset();
-                                showOperationError(e);
-                                done({});
-                                return;
-                            }
-                            unit.reset();
-                            result.done = true;
-                            done(result);
+                            FinishConfirmedUnit(unit, code == OrdersDone, result, done, showOperationError);
                         });
 }
 

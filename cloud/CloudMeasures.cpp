@@ -1,6 +1,7 @@
 #include "cloud/CloudMeasures.h"
 
 #include "cloud/CloudDocOps.h"
+#include "cloud/ConfirmedUnit.h"
 #include "cloud/CloudResult.h"
 #include "cloud/CloudTransport.h"
 #include "cloud/TasksClient.h"
@@ -174,22 +175,7 @@ void takeMeasures(TCloudClient &client, fb::Transaction &transaction, TBranch re
     }
     TasksCallReported(client, QStringLiteral("AcceptMeasurements"), request, context,
                       [unit, result, done = std::move(done)](std::optional<TBranch> confirmed) mutable {
-                          if (!confirmed) {
-                              unit.reset();
-                              done({});
-                              return;
-                          }
-                          try {
-                              unit->Commit();
-                          } catch (const std::exception &e) {
-                              unit.reset();
-                              reportOperationError(e);
-                              done({});
-                              return;
-                          }
-                          unit.reset();
-                          result.done = true;
-                          done(result);
+                          FinishConfirmedUnit(unit, confirmed.has_value(), result, done, reportOperationError);
                       });
 }
 

@@ -264,6 +264,30 @@ void appendName(QByteArray &out, QAnyStringView name)
     }
 }
 
+// A value: its UTF-8 bytes after their length. Short ASCII is written straight
+// after a one-byte length, which is fixed once the text is in.
+void appendValue(QByteArray &out, QStringView value)
+{
+    if (value.size() < 0x80) {
+        const qsizetype lengthAt = out.size();
+        out.append(char(0));
+        appendUtf8(out, value);
+        const qsizetype size = out.size() - lengthAt - 1;
+        if (size < 0x80) {
+            out[lengthAt] = char(size);
+            return;
+        }
+        const QByteArray utf8 = out.mid(lengthAt + 1);
+        out.truncate(lengthAt);
+        appendVarint(out, quint64(utf8.size()));
+        out += utf8;
+        return;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    appendVarint(out, quint64(utf8.size()));
+    out += utf8;
+}
+
 } // namespace
 
 class PackNodeAccess
@@ -284,21 +308,7 @@ public:
         scratch.clear();
         for (const QXmlStreamAttribute &a : attributes) {
             appendName(scratch, a.qualifiedName());
-            const QStringView value = a.value();
-            if (value.size() < 0x80) {
-                const qsizetype lengthAt = scratch.size();
-                scratch.append(char(0));
-                appendUtf8(scratch, value);
-                const qsizetype size = scratch.size() - lengthAt - 1;
-                if (size < 0x80) {
-                    scratch[lengthAt] = char(size);
-                    continue;
-                }
-                scratch.truncate(lengthAt);
-            }
-            const QByteArray utf8 = value.toUtf8();
-            appendVarint(scratch, quint64(utf8.size()));
-            scratch += utf8;
+            appendValue(scratch, a.value());
         }
         node.m_attrs = QByteArray(scratch.constData(), scratch.size());
     }
@@ -399,25 +409,7 @@ void PackNode::append(QAnyStringView attrName, QByteArrayView utf8Value)
 void PackNode::append(QAnyStringView attrName, const QString &value)
 {
     appendName(m_attrs, attrName);
-    if (value.size() < 0x80) {
-        // One byte of length for ASCII, fixed after the text for anything longer.
-        const qsizetype lengthAt = m_attrs.size();
-        m_attrs.append(char(0));
-        appendUtf8(m_attrs, value);
-        const qsizetype size = m_attrs.size() - lengthAt - 1;
-        if (size < 0x80) {
-            m_attrs[lengthAt] = char(size);
-            return;
-        }
-        const QByteArray utf8 = m_attrs.mid(lengthAt + 1);
-        m_attrs.truncate(lengthAt);
-        appendVarint(m_attrs, quint64(utf8.size()));
-        m_attrs += utf8;
-        return;
-    }
-    const QByteArray utf8 = value.toUtf8();
-    appendVarint(m_attrs, quint64(utf8.size()));
-    m_attrs += utf8;
+    appendValue(m_attrs, value);
 }
 
 PackNode &PackNode::add(const QString &childName)

@@ -62,6 +62,26 @@ ComboItems readItems(fb::Transaction &tr, const QString &sql)
     return items;
 }
 
+// A page's rows of captioned fields, below what the page holds so far.
+QFormLayout *pageForm(QWidget *page)
+{
+    auto *form = new QFormLayout;
+    static_cast<QVBoxLayout *>(page->layout())->addLayout(form);
+    return form;
+}
+
+QCheckBox *pageCheck(QWidget *page, const char *name, const QString &text)
+{
+    auto *box = named(new QCheckBox(text, page), name);
+    static_cast<QVBoxLayout *>(page->layout())->addWidget(box);
+    return box;
+}
+
+void finishPage(QWidget *page)
+{
+    static_cast<QVBoxLayout *>(page->layout())->addStretch();
+}
+
 } // namespace
 
 QColor ColorFromBgr(int bgr)
@@ -114,21 +134,45 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
     TreeView1->setFixedWidth(190);
     PageControl1 = named(new QStackedWidget(this), "PageControl1");
 
-    const auto form = [](QWidget *page) {
-        auto *f = new QFormLayout;
-        static_cast<QVBoxLayout *>(page->layout())->addLayout(f);
-        return f;
-    };
-    const auto check = [](QWidget *page, const char *name, const QString &text) {
-        auto *box = named(new QCheckBox(text, page), name);
-        static_cast<QVBoxLayout *>(page->layout())->addWidget(box);
-        return box;
-    };
-    const auto finish = [](QWidget *page) { static_cast<QVBoxLayout *>(page->layout())->addStretch(); };
+    // One page a group of settings, in the tree's order.
+    addDepartmentPage();
+    addAccessoriesPage();
+    addJournalsPage();
+    addCadPage();
+    addPricingPage();
+    addTablesPage();
+    addExchangePage();
+    addAdministrationPage();
+    addCalculationPage();
+    addCloudPage();
 
-    // Отдел
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            PageControl1->setCurrentIndex(TreeView1->indexOfTopLevelItem(item));
+    });
+
+    BitBtn5 = named(new QPushButton(QStringLiteral("OK"), this), "BitBtn5");
+    BitBtn5->setDefault(true);
+    BitBtn1 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn1");
+    connect(BitBtn5, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    auto *body = new QHBoxLayout;
+    body->addWidget(TreeView1);
+    body->addWidget(PageControl1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn5);
+    buttons->addWidget(BitBtn1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+    resize(760, 560);
+}
+
+void TFrmSprConst::addDepartmentPage()
+{
     QWidget *page = addPage(msg(MsgId::Department));
-    QFormLayout *f = form(page);
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("№ отдела"), EDepNo = named(new QLineEdit(page), "EDepNo"));
     f->addRow(QStringLiteral("% на монтаж по умолчанию"), EMont = named(new QLineEdit(page), "EMont"));
     f->addRow(QStringLiteral("Бланк по умолчанию"), cmbBlankDefault = named(new QComboBox(page), "cmbBlankDefault"));
@@ -136,20 +180,24 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
               EAccDaysBetweenGotov = named(new QSpinBox(page), "EAccDaysBetweenGotov"));
     EAccDaysBetweenGotov->setRange(0, 9999);
     f->addRow(QStringLiteral("Вид готовности по умолчанию"), cmbAccVidGotov = named(new QComboBox(page), "cmbAccVidGotov"));
-    finish(page);
+    finishPage(page);
+}
 
-    // Аксессуары
-    page = addPage(msg(MsgId::OptionsAccessories));
-    ChkAksNaborSplit = check(page, "ChkAksNaborSplit", QStringLiteral("Разделять аксессуары, созданные в CAD по наборам"));
-    ChkAksRecalc = check(page, "ChkAksRecalc",
-                         QStringLiteral("Автоматический пересчет связанных акссесуаров с изделием по умолчанию"));
-    chkAksDefaultWidth = check(page, "chkAksDefaultWidth",
-                               QStringLiteral("При добавлении аксессуара выставлять ширину по умолчанию из справочника материалов"));
-    finish(page);
+void TFrmSprConst::addAccessoriesPage()
+{
+    QWidget *page = addPage(msg(MsgId::OptionsAccessories));
+    ChkAksNaborSplit = pageCheck(page, "ChkAksNaborSplit", QStringLiteral("Разделять аксессуары, созданные в CAD по наборам"));
+    ChkAksRecalc = pageCheck(page, "ChkAksRecalc",
+                             QStringLiteral("Автоматический пересчет связанных акссесуаров с изделием по умолчанию"));
+    chkAksDefaultWidth = pageCheck(page, "chkAksDefaultWidth",
+                                   QStringLiteral("При добавлении аксессуара выставлять ширину по умолчанию из справочника материалов"));
+    finishPage(page);
+}
 
-    // Журналы
-    page = addPage(msg(MsgId::OptionsJournals));
-    f = form(page);
+void TFrmSprConst::addJournalsPage()
+{
+    QWidget *page = addPage(msg(MsgId::OptionsJournals));
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("Вид главного окна программы"), CmbVidForm = named(new QComboBox(page), "CmbVidForm"));
     setComboItems(*CmbVidForm, {{msg(MsgId::OptionsExpanded), 0}, {msg(MsgId::OptionsShortened), 1}});
     f->addRow(QStringLiteral("Вид списка изделий"), CmbVidIzd = named(new QComboBox(page), "CmbVidIzd"));
@@ -177,8 +225,8 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
                {QStringLiteral("Текущая дата"), QStringLiteral("Конец месяца"), QStringLiteral("Конец квартала"),
                 QStringLiteral("Конец года"), QString()});
     static_cast<QVBoxLayout *>(page->layout())->addLayout(period);
-    ChkAutoFilter = check(page, "ChkAutoFilter",
-                          QStringLiteral("Автоматический фильтр типов материалов при добавлении аксессуаров и работ в счет"));
+    ChkAutoFilter = pageCheck(page, "ChkAutoFilter",
+                              QStringLiteral("Автоматический фильтр типов материалов при добавлении аксессуаров и работ в счет"));
     auto *extra = named(new QGroupBox(QStringLiteral(" Дополнительные поля  счета "), page), "GroupBox1");
     auto *extraForm = new QFormLayout(extra);
     extraForm->addRow(QStringLiteral("Дата 1"), EAccUserData1 = named(new QLineEdit(extra), "EAccUserData1"));
@@ -186,24 +234,26 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
     extraForm->addRow(QStringLiteral("Дата 3"), EAccUserData3 = named(new QLineEdit(extra), "EAccUserData3"));
     extraForm->addRow(QStringLiteral("Строка 1"), EAccUserStr1 = named(new QLineEdit(extra), "EAccUserStr1"));
     page->layout()->addWidget(extra);
-    finish(page);
+    finishPage(page);
+}
 
-    // CAD-система
-    page = addPage(msg(MsgId::OptionsCadSystem));
-    f = form(page);
+void TFrmSprConst::addCadPage()
+{
+    QWidget *page = addPage(msg(MsgId::OptionsCadSystem));
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("Размерные линии"), CmbRazmer = named(new QComboBox(page), "CmbRazmer"));
     f->addRow(QStringLiteral("Прозрачность"), bAlfa = named(new QSlider(Qt::Horizontal, page), "bAlfa"));
     bAlfa->setRange(0, 100);
     f->addRow(QStringLiteral("Линии уровня"), Cmb_LevelLine = named(new QComboBox(page), "Cmb_LevelLine"));
     f->addRow(QStringLiteral("Цвет фона в CAD системе"), cxColorComboBox1 = named(new TColorButton(page), "cxColorComboBox1"));
-    Chk3D = check(page, "Chk3D", QStringLiteral("3D режим"));
-    ChkAutoZoom = check(page, "ChkAutoZoom",
-                        QStringLiteral("Атоматически изменять масштаб и центровать после изменения габаритов"));
-    ChkCadSuperDraw = check(page, "ChkCadSuperDraw",
-                            QStringLiteral("Дополнительная прорисовка (использовать если рисунок не полностью прорисовывается)"));
+    Chk3D = pageCheck(page, "Chk3D", QStringLiteral("3D режим"));
+    ChkAutoZoom = pageCheck(page, "ChkAutoZoom",
+                            QStringLiteral("Атоматически изменять масштаб и центровать после изменения габаритов"));
+    ChkCadSuperDraw = pageCheck(page, "ChkCadSuperDraw",
+                                QStringLiteral("Дополнительная прорисовка (использовать если рисунок не полностью прорисовывается)"));
     ChkCadSuperDraw->setVisible(false);
-    ChkCadSmooth = check(page, "ChkCadSmooth", QStringLiteral("Включить сглаживание"));
-    chkCadShowHint = check(page, "chkCadShowHint", QStringLiteral("Показывать хинты (всплывающие подсказки)"));
+    ChkCadSmooth = pageCheck(page, "ChkCadSmooth", QStringLiteral("Включить сглаживание"));
+    chkCadShowHint = pageCheck(page, "chkCadShowHint", QStringLiteral("Показывать хинты (всплывающие подсказки)"));
     auto *grid = named(new QGroupBox(QStringLiteral(" Сетка "), page), "GroupBox2");
     auto *gridForm = new QFormLayout(grid);
     gridForm->addRow(QStringLiteral("Шаг сетки, мм"), EGridStep = named(new QLineEdit(grid), "EGridStep"));
@@ -221,22 +271,26 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
     otherForm->addRow(QStringLiteral("Разделитель элементов в формуре заполнения"),
                       Econst_divide_form_zapoln = named(new QLineEdit(other), "Econst_divide_form_zapoln"));
     page->layout()->addWidget(other);
-    finish(page);
+    finishPage(page);
     connect(cxColorComboBox1, &TColorButton::colorChanged, this, [](const QColor &color) {
         ChangeSettings([&](TSettings &s) {
             s.CAD_BACKGROUND = {float(color.red() / 255.0), float(color.green() / 255.0), float(color.blue() / 255.0)};
         });
     });
+}
 
-    // Ценообразование
-    page = addPage(msg(MsgId::OptionsPricing));
-    f = form(page);
+void TFrmSprConst::addPricingPage()
+{
+    QWidget *page = addPage(msg(MsgId::OptionsPricing));
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("Базовая валюта"), CmbVal = named(new QComboBox(page), "CmbVal"));
-    finish(page);
+    finishPage(page);
+}
 
-    // Таблицы
-    page = addPage(msg(MsgId::OptionsTables));
-    f = form(page);
+void TFrmSprConst::addTablesPage()
+{
+    QWidget *page = addPage(msg(MsgId::OptionsTables));
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("Четная строка"), ccb_contentevent = named(new TColorButton(page), "ccb_contentevent"));
     f->addRow(QStringLiteral("Нечетная строка"), ccb_contentodd = named(new TColorButton(page), "ccb_contentodd"));
     f->addRow(QStringLiteral("Выбранная строка"), ccb_selection = named(new TColorButton(page), "ccb_selection"));
@@ -250,7 +304,7 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
     BitBtn2 = named(new QPushButton(QStringLiteral("Сбросить настройки форм"), page), "BitBtn2");
     page->layout()->addWidget(BitBtn42);
     page->layout()->addWidget(BitBtn2);
-    finish(page);
+    finishPage(page);
     connect(BitBtn42, &QPushButton::clicked, this, [this] {
         ccb_contentevent->setColor(ColorFromBgr(kDefaultEvenRow));
         ccb_contentodd->setColor(ColorFromBgr(0xFFFFFF));
@@ -263,75 +317,61 @@ TFrmSprConst::TFrmSprConst(TFrmData &data, QWidget *parent) : TMyForm(parent), m
         if (AskQuestion(msg(MsgId::OptionsAskResetFormLayouts), MsgButtons::YesNo) == MsgAnswer::Yes)
             reg::deleteKey(QStringLiteral("Forms"));
     });
+}
 
-    // Обмен пакетами
-    page = addPage(msg(MsgId::GroupExchange));
-    ChkIMPORT_UPDATE_ACC = check(page, "ChkIMPORT_UPDATE_ACC", QStringLiteral("Замещать счета при загрузке"));
-    ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV = check(page, "ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV",
-                                             QStringLiteral("Не замещать счета со статусом \"Готов\""));
-    ChkIMPORT_UPDATE_ACC_BLOCK_PLAT = check(page, "ChkIMPORT_UPDATE_ACC_BLOCK_PLAT", QStringLiteral("Не замещать счета с оплатами"));
-    ChkIMPORT_UPDATE_ACC_BLOCK_MOVES = check(page, "ChkIMPORT_UPDATE_ACC_BLOCK_MOVES",
-                                             QStringLiteral("Не замещать счета с движениями"));
-    f = form(page);
+void TFrmSprConst::addExchangePage()
+{
+    QWidget *page = addPage(msg(MsgId::GroupExchange));
+    ChkIMPORT_UPDATE_ACC = pageCheck(page, "ChkIMPORT_UPDATE_ACC", QStringLiteral("Замещать счета при загрузке"));
+    ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV = pageCheck(page, "ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV",
+                                                 QStringLiteral("Не замещать счета со статусом \"Готов\""));
+    ChkIMPORT_UPDATE_ACC_BLOCK_PLAT = pageCheck(page, "ChkIMPORT_UPDATE_ACC_BLOCK_PLAT", QStringLiteral("Не замещать счета с оплатами"));
+    ChkIMPORT_UPDATE_ACC_BLOCK_MOVES = pageCheck(page, "ChkIMPORT_UPDATE_ACC_BLOCK_MOVES",
+                                                 QStringLiteral("Не замещать счета с движениями"));
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("Пересчет при загрузке из других отделов"), cmbImportRecalc = named(new QComboBox(page), "cmbImportRecalc"));
     setComboItems(*cmbImportRecalc,
                   {{msg(MsgId::NoRecalculation), 0}, {msg(MsgId::RecalcPrice), 1}, {msg(MsgId::RecalcProducts), 2}});
-    finish(page);
+    finishPage(page);
+}
 
-    // Администрирование
-    page = addPage(msg(MsgId::GroupAdministration));
-    f = form(page);
+void TFrmSprConst::addAdministrationPage()
+{
+    QWidget *page = addPage(msg(MsgId::GroupAdministration));
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("Срок через который напоминать о том что надо сделать резервную копию базы"),
               EAdminPeriodBackup = named(new QSpinBox(page), "EAdminPeriodBackup"));
     EAdminPeriodBackup->setRange(0, 9999);
     f->addRow(QStringLiteral("Период обновления облака, мин"), ECloudRefreshTime = named(new QSpinBox(page), "ECloudRefreshTime"));
     ECloudRefreshTime->setRange(0, 9999);
-    chkAuthorizedDBChangeOnly = check(page, "chkAuthorizedDBChangeOnly",
-                                      QStringLiteral("Запрет выбора базы данных не авторизованному пользователю"));
-    chkAdminNotAskBackup = check(page, "chkAdminNotAskBackup", QStringLiteral("Не напоминать о резервном копировании базы"));
-    finish(page);
+    chkAuthorizedDBChangeOnly = pageCheck(page, "chkAuthorizedDBChangeOnly",
+                                          QStringLiteral("Запрет выбора базы данных не авторизованному пользователю"));
+    chkAdminNotAskBackup = pageCheck(page, "chkAdminNotAskBackup", QStringLiteral("Не напоминать о резервном копировании базы"));
+    finishPage(page);
+}
 
-    // Расчет
-    page = addPage(msg(MsgId::OptionsCalculation));
-    chkRshCheckVst = check(page, "chkRshCheckVst",
-                           QStringLiteral("Требовать выбрать вставку если они есть у профильной системы"));
-    chkRshCheckMont = check(page, "chkRshCheckMont",
-                            QStringLiteral("Требовать выбрать вариант монтажа если они есть у профильной системы"));
-    finish(page);
+void TFrmSprConst::addCalculationPage()
+{
+    QWidget *page = addPage(msg(MsgId::OptionsCalculation));
+    chkRshCheckVst = pageCheck(page, "chkRshCheckVst",
+                               QStringLiteral("Требовать выбрать вставку если они есть у профильной системы"));
+    chkRshCheckMont = pageCheck(page, "chkRshCheckMont",
+                                QStringLiteral("Требовать выбрать вариант монтажа если они есть у профильной системы"));
+    finishPage(page);
+}
 
-    // Облако
-    page = addPage(msg(MsgId::OptionsCloud));
-    f = form(page);
+void TFrmSprConst::addCloudPage()
+{
+    QWidget *page = addPage(msg(MsgId::OptionsCloud));
+    QFormLayout *f = pageForm(page);
     f->addRow(QStringLiteral("Размер наибольшей стороны миниатюры файла сопровождения"),
               cxseImagePreviewMaxSize = named(new QSpinBox(page), "cxseImagePreviewMaxSize"));
     cxseImagePreviewMaxSize->setRange(0, 10000);
     f->addRow(QStringLiteral("Статус заказа, по которому получен замер"),
               imgNewMeasureStatus = named(new QComboBox(page), "imgNewMeasureStatus"));
-    chkNetConveyor = check(page, "chkNetConveyor",
-                           QStringLiteral("Рабочее место обслуживает веб-интерфейс (конвеер .NET)"));
-    finish(page);
-
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (item)
-            PageControl1->setCurrentIndex(TreeView1->indexOfTopLevelItem(item));
-    });
-
-    BitBtn5 = named(new QPushButton(QStringLiteral("OK"), this), "BitBtn5");
-    BitBtn5->setDefault(true);
-    BitBtn1 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn1");
-    connect(BitBtn5, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    auto *body = new QHBoxLayout;
-    body->addWidget(TreeView1);
-    body->addWidget(PageControl1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn5);
-    buttons->addWidget(BitBtn1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(buttons);
-    resize(760, 560);
+    chkNetConveyor = pageCheck(page, "chkNetConveyor",
+                               QStringLiteral("Рабочее место обслуживает веб-интерфейс (конвеер .NET)"));
+    finishPage(page);
 }
 
 void TFrmSprConst::FormShow()

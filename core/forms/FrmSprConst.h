@@ -134,6 +134,17 @@ protected:
 
 private:
     QWidget *addPage(const QString &title);
+    // The pages, each with its fields.
+    void addDepartmentPage();
+    void addAccessoriesPage();
+    void addJournalsPage();
+    void addCadPage();
+    void addPricingPage();
+    void addTablesPage();
+    void addExchangePage();
+    void addAdministrationPage();
+    void addCalculationPage();
+    void addCloudPage();
     void readValues();
     // Checks the numbers, then stores; false (with the reason shown) when
     // nothing was stored.

@@ -78,7 +78,17 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     AClose->setShortcut(Qt::Key_Escape);
     SetChooseMode(true);
 
-    // The list.
+    setUpList();
+    setUpPricesAndTypes();
+    createActions();
+    layOut();
+    setUpGroupTree();
+    resize(1100, 640);
+}
+
+// The list: its columns, and adding, changing, deleting and choosing over the selection.
+void TFrmSprMat::setUpList()
+{
     Books.Group = [this] { return qMax(0, SelectedGroup()); };
     Pane->Edit = [this](Dataset &row, bool isNew) {
         if (isNew && SelectedGroup() < 0) {
@@ -125,7 +135,11 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
                       {QStringLiteral("DUBLE_RASKR"), QStringLiteral("Кроить"), 50, yesNo},
                       {QStringLiteral("VAL_NAME"), QStringLiteral("Валюта"), 60},
                       {QStringLiteral("MASSA"), QStringLiteral("Масса"), 60}});
+}
 
+// The prices of the current material, and the grouping types with its marks.
+void TFrmSprMat::setUpPricesAndTypes()
+{
     // Prices of the current material.
     GrdZena->setObjectName(QStringLiteral("GrdZena"));
     GrdZena->setSourceModel(new DatasetModel(QSprMatZena, this));
@@ -150,8 +164,11 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     GrdTip->setSourceModel(new DatasetModel(QSpTipMat, this));
     BindGridToDataset(GrdTip, QSpTipMat);
     connect(GrdTip, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { ATipGroupInvertExecute(); }); });
+}
 
-    // Actions of the tree, the grouping types and the supplier.
+// The actions of the tree, the grouping types and the supplier.
+void TFrmSprMat::createActions()
+{
     AAddZag = action("AAddZag", QStringLiteral("Добавить"), &TFrmSprMat::AAddZagExecute);
     ADelZag = action("ADelZag", QStringLiteral("Удалить"), &TFrmSprMat::ADelZagExecute);
     AModZag = action("AModZag", QStringLiteral("Изменить"), &TFrmSprMat::AModZagExecute);
@@ -173,8 +190,12 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     connect(APredClear, &QAction::triggered, this, [this] { SetPred(0); });
     APredItem = action("APredItem", QStringLiteral("Элементу"), &TFrmSprMat::APredItemExecute);
     APredList = action("APredList", QStringLiteral("Списку"), &TFrmSprMat::APredListExecute);
+}
 
-    // Top panel: cost price, the price lists, the supplier.
+// The top panel (cost price, the price lists, the supplier) above the groups, the
+// type filter, the grouping types and the prices on the left, and the list.
+void TFrmSprMat::layOut()
+{
     auto *top = new QHBoxLayout;
     ChkSeb = new QCheckBox(QStringLiteral("Формирование себестоимости"), this);
     ChkSeb->setObjectName(QStringLiteral("ChkSeb"));
@@ -254,7 +275,12 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
     splitter->setSizes({280, 760});
     Body->addLayout(top);
     Body->addWidget(splitter, 1);
+}
 
+// The tree shows the chosen group; materials dragged onto a group move there,
+// a group dragged onto another moves under it.
+void TFrmSprMat::setUpGroupTree()
+{
     connect(TV, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { ShowGroup(); }); });
     connect(TipList, &QListWidget::itemChanged, this, [this] { guarded([this] { ShowGroup(); }); });
     // Materials dragged onto a group move there; a group dragged onto another
@@ -271,7 +297,6 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
             if (QTreeWidgetItem *target = TV->itemAt(at); target && Data.Rights[Right::TechBooksEdit])
                 MoveGroup(SelectedGroup(), target->data(0, kKeyRole).toInt());
         });
-    resize(1100, 640);
 }
 
 QAction *TFrmSprMat::action(const char *name, const QString &text, void (TFrmSprMat::*slot)())

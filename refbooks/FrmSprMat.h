@@ -132,6 +132,13 @@ protected:
     void FormClose() override;
 
 private:
+    // The constructor's steps, in its order.
+    void setUpList();
+    void setUpPricesAndTypes();
+    void createActions();
+    void layOut();
+    void setUpGroupTree();
+
     QAction *action(const char *name, const QString &text, void (TFrmSprMat::*slot)());
     void addNodes(QTreeWidgetItem *parent, const struct TMatGroupNode &node);
     void applyRights();

@@ -98,6 +98,24 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
 {
     setWindowTitle(QStringLiteral("Журнал пакетов заказов"));
     resize(900, 600);
+    openDatasets(beg, end);
+    createActions();
+    createGrids();
+    layOut();
+
+    BuildReportMenu(3, PMReport, data.IBTransaction1, data.UserLevel, [this](int idForm) {
+        ReportContext context = SessionReportContext();
+        context.packageId = CurrentId();
+        APrintReportForm(this, idForm, context);
+    });
+
+    connectActions();
+    EnableActions();
+}
+
+// The packages of the period and the orders of the current one.
+void TFrmJurnPackAccZag::openDatasets(const QDate &beg, const QDate &end)
+{
     QSpDocPackZag.setSelectSql(QStringLiteral("select * from SP_DOC_PACK_ZAG(:beg_per, :end_per) order by DOCDATE, ID_DOC"));
     QSpDocPackCnt.setSelectSql(QStringLiteral(
         "select c.ID_STR, c.ID_DOC, c.ID_DOC_ACC, sp.NAME, z.DEPNO, z.DOCNUM, z.DOCDATE, z.SYMA, "
@@ -111,7 +129,10 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
     QSpDocPackZag.setParam(QStringLiteral("end_per"), end);
     QSpDocPackZag.open();
     QSpDocPackCnt.open();
+}
 
+void TFrmJurnPackAccZag::createActions()
+{
     AZagAdd = action(this, "AZagAdd", QStringLiteral("Добавить"));
     AZagDel = action(this, "AZagDel", QStringLiteral("Удалить"));
     AZagMod = action(this, "AZagMod", QStringLiteral("Изменить"));
@@ -123,7 +144,10 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
     ASendToMail = action(this, "ASendToMail", QStringLiteral("По почте"));
     ARefresh = action(this, "ARefresh", QStringLiteral("Обновить"), QKeySequence(Qt::Key_F5));
     AClose = action(this, "AClose", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape));
+}
 
+void TFrmJurnPackAccZag::createGrids()
+{
     GrdZag = grid(this, "GrdZag", QSpDocPackZag,
                   {{"DOCDATE", "Дата"}, {"ID_DOC", "№"}, {"COUNT_ACC", "Счетов"}, {"COUNT_IZD", "Изделий"},
                    {"SYMA_ACC", "Сумма"}, {"SQRT_IZD", "Площадь"}, {"DATE_SEND", "Отправлен"}, {"VID_SEND", "Вид"},
@@ -150,7 +174,11 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
     GrdZag->gridModel()->setColumnDisplay(GrdZag->columnByName(QStringLiteral("ColSQRT_IZD")), quantity);
     GrdCnt->gridModel()->setColumnDisplay(GrdCnt->columnByName(QStringLiteral("ColSYMA")), money);
     GrdCnt->gridModel()->setColumnDisplay(GrdCnt->columnByName(QStringLiteral("ColSQUARE")), quantity);
+}
 
+// The packages' tools, the period and the packages above the orders' tools and the orders.
+void TFrmJurnPackAccZag::layOut()
+{
     auto *zagTools = new QToolBar(this);
     zagTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     zagTools->addActions({AZagAdd, AZagDel, AZagMod});
@@ -192,82 +220,93 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
     splitter->addWidget(lower);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+}
 
-    BuildReportMenu(3, PMReport, data.IBTransaction1, data.UserLevel, [this](int idForm) {
-        ReportContext context = SessionReportContext();
-        context.packageId = CurrentId();
-        APrintReportForm(this, idForm, context);
-    });
-
+void TFrmJurnPackAccZag::connectActions()
+{
     connect(CalBeg, &QDateEdit::dateChanged, this, &TFrmJurnPackAccZag::ARefreshExecute);
     connect(CalEnd, &QDateEdit::dateChanged, this, &TFrmJurnPackAccZag::ARefreshExecute);
     connect(ARefresh, &QAction::triggered, this, &TFrmJurnPackAccZag::ARefreshExecute);
     connect(AClose, &QAction::triggered, this, &QDialog::reject);
     connect(&QSpDocPackZag, &Dataset::currentRowChanged, this, &TFrmJurnPackAccZag::EnableActions);
-    connect(AZagAdd, &QAction::triggered, this, [this] {
-        TFrmEDocPackAccZag header({0, QDate::currentDate(), {}, 0}, {}, this);
-        if (header.exec() == QDialog::Accepted)
-            Run([&] {
-                const int id = InsertPackage(m_data.IBTransaction1, header.Values());
-                ARefreshExecute();
-                QSpDocPackZag.locate(QStringLiteral("ID_DOC"), id);
-            });
-    });
-    connect(AZagMod, &QAction::triggered, this, [this] {
-        const int id = CurrentId();
-        if (id <= 0)
-            return;
-        const auto f = [this](const char *name) { return QSpDocPackZag.field(QLatin1String(name)); };
-        TFrmEDocPackAccZag header({f("DOCNUM").toInt(), f("DOCDATE").toDate(), f("KOMMENT").toString(),
-                                   f("CNT_IZD_MAX").toInt()},
-                                  QStringLiteral("№ %1   Заказов: %2   Изделий: %3   Сумма: %4   Площадь, м2: %5")
-                                      .arg(id)
-                                      .arg(f("COUNT_ACC").toInt())
-                                      .arg(f("COUNT_IZD").toInt())
-                                      .arg(AccMoneyText(f("SYMA_ACC").toDouble()))
-                                      .arg(AccQuantityText(f("SQRT_IZD").toDouble())),
-                                  this);
-        if (header.exec() == QDialog::Accepted)
-            Run([&] {
-                UpdatePackage(m_data.IBTransaction1, id, header.Values());
-                ARefreshExecute();
-            });
-    });
-    connect(AZagDel, &QAction::triggered, this, [this] {
-        const int id = CurrentId();
-        if (id > 0 && AskQuestion(msg(MsgId::PackageAskDelete)) == MsgAnswer::Yes)
-            Run([&] {
-                DeletePackage(m_data.IBTransaction1, id);
-                ARefreshExecute();
-            });
-    });
-    connect(ACntDel, &QAction::triggered, this, [this] {
-        const int id = CurrentId();
-        if (id <= 0 || QSpDocPackCnt.isEmpty() || AskQuestion(msg(MsgId::PackageAskRemoveOrder)) != MsgAnswer::Yes)
-            return;
-        Run([&] {
-            RemoveFromPackage(m_data.IBTransaction1, id, QSpDocPackCnt.field(QStringLiteral("ID_STR")).toInt());
-            ARefreshExecute();
-        });
-    });
-    connect(AUnSend, &QAction::triggered, this, [this] {
-        const int id = CurrentId();
-        if (id <= 0 || QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() == 0)
-            return;
-        if (!m_data.Rights[Right::ManagePackages]) {
-            ShowMessage(msg(MsgId::PackageNoRightChangeSent));
-            return;
-        }
-        if (AskQuestion(msg(MsgId::PackageAskMarkUnsent)) == MsgAnswer::Yes)
-            Run([&] {
-                MarkPackageUnsent(m_data.IBTransaction1, id);
-                ARefreshExecute();
-            });
-    });
+    connect(AZagAdd, &QAction::triggered, this, &TFrmJurnPackAccZag::AZagAddExecute);
+    connect(AZagMod, &QAction::triggered, this, &TFrmJurnPackAccZag::AZagModExecute);
+    connect(AZagDel, &QAction::triggered, this, &TFrmJurnPackAccZag::AZagDelExecute);
+    connect(ACntDel, &QAction::triggered, this, &TFrmJurnPackAccZag::ACntDelExecute);
+    connect(AUnSend, &QAction::triggered, this, &TFrmJurnPackAccZag::AUnSendExecute);
     connect(ACloudExport, &QAction::triggered, this, [this] { Send(false, false); });
     connect(ASavePack, &QAction::triggered, this, [this] { Send(true, false); });
     connect(ASendToMail, &QAction::triggered, this, [this] { Send(true, true); });
-    EnableActions();
+}
+
+void TFrmJurnPackAccZag::AZagAddExecute()
+{
+    TFrmEDocPackAccZag header({0, QDate::currentDate(), {}, 0}, {}, this);
+    if (header.exec() == QDialog::Accepted)
+        Run([&] {
+            const int id = InsertPackage(m_data.IBTransaction1, header.Values());
+            ARefreshExecute();
+            QSpDocPackZag.locate(QStringLiteral("ID_DOC"), id);
+        });
+}
+
+void TFrmJurnPackAccZag::AZagModExecute()
+{
+    const int id = CurrentId();
+    if (id <= 0)
+        return;
+    const auto f = [this](const char *name) { return QSpDocPackZag.field(QLatin1String(name)); };
+    TFrmEDocPackAccZag header({f("DOCNUM").toInt(), f("DOCDATE").toDate(), f("KOMMENT").toString(),
+                               f("CNT_IZD_MAX").toInt()},
+                              QStringLiteral("№ %1   Заказов: %2   Изделий: %3   Сумма: %4   Площадь, м2: %5")
+                                  .arg(id)
+                                  .arg(f("COUNT_ACC").toInt())
+                                  .arg(f("COUNT_IZD").toInt())
+                                  .arg(AccMoneyText(f("SYMA_ACC").toDouble()))
+                                  .arg(AccQuantityText(f("SQRT_IZD").toDouble())),
+                              this);
+    if (header.exec() == QDialog::Accepted)
+        Run([&] {
+            UpdatePackage(m_data.IBTransaction1, id, header.Values());
+            ARefreshExecute();
+        });
+}
+
+void TFrmJurnPackAccZag::AZagDelExecute()
+{
+    const int id = CurrentId();
+    if (id > 0 && AskQuestion(msg(MsgId::PackageAskDelete)) == MsgAnswer::Yes)
+        Run([&] {
+            DeletePackage(m_data.IBTransaction1, id);
+            ARefreshExecute();
+        });
+}
+
+void TFrmJurnPackAccZag::ACntDelExecute()
+{
+    const int id = CurrentId();
+    if (id <= 0 || QSpDocPackCnt.isEmpty() || AskQuestion(msg(MsgId::PackageAskRemoveOrder)) != MsgAnswer::Yes)
+        return;
+    Run([&] {
+        RemoveFromPackage(m_data.IBTransaction1, id, QSpDocPackCnt.field(QStringLiteral("ID_STR")).toInt());
+        ARefreshExecute();
+    });
+}
+
+void TFrmJurnPackAccZag::AUnSendExecute()
+{
+    const int id = CurrentId();
+    if (id <= 0 || QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() == 0)
+        return;
+    if (!m_data.Rights[Right::ManagePackages]) {
+        ShowMessage(msg(MsgId::PackageNoRightChangeSent));
+        return;
+    }
+    if (AskQuestion(msg(MsgId::PackageAskMarkUnsent)) == MsgAnswer::Yes)
+        Run([&] {
+            MarkPackageUnsent(m_data.IBTransaction1, id);
+            ARefreshExecute();
+        });
 }
 
 int TFrmJurnPackAccZag::CurrentId() const

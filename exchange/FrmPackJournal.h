@@ -59,6 +59,17 @@ public:
 
 private:
     void Send(bool toFileOnly, bool byMail);
+    // The constructor's steps, in its order.
+    void openDatasets(const QDate &beg, const QDate &end);
+    void createActions();
+    void createGrids();
+    void layOut();
+    void connectActions();
+    void AZagAddExecute();
+    void AZagModExecute();
+    void AZagDelExecute();
+    void ACntDelExecute();
+    void AUnSendExecute();
     void Run(const std::function<void()> &work);
 
     TFrmData &m_data;

@@ -218,6 +218,36 @@ TFrmKoordImpostStep::TFrmKoordImpostStep(QWidget *parent) : TMyForm(parent)
     setObjectName(QStringLiteral("FrmKoordImpostStep"));
     setWindowTitle(QStringLiteral("Вставка импостов"));
 
+    QLayout *top = materialRow();
+
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("cxPageControl1"));
+    addStraightPage();
+    addInclinedPage();
+    addSeveralPage();
+
+    BitBtnOk = new QPushButton(QStringLiteral("Ok"), this);
+    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
+    BitBtnOk->setDefault(true);
+    BitBtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(BitBtnOk);
+    bottom->addWidget(BitBtnCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Pages, 1);
+    layout->addLayout(bottom);
+
+    connectInputs();
+    resize(560, 380);
+}
+
+// The impost's material and colour, with the button back to the defaults.
+QLayout *TFrmKoordImpostStep::materialRow()
+{
     CmbMat = new QComboBox(this);
     CmbMat->setObjectName(QStringLiteral("CmbMat"));
     CmbColor = new QComboBox(this);
@@ -233,11 +263,12 @@ TFrmKoordImpostStep::TFrmKoordImpostStep(QWidget *parent) : TMyForm(parent)
     top->addWidget(CmbColor, 1, 1);
     top->addWidget(Button1, 0, 2, 2, 1);
     top->setColumnStretch(1, 1);
+    return top;
+}
 
-    Pages = new QTabWidget(this);
-    Pages->setObjectName(QStringLiteral("cxPageControl1"));
-
-    // Page 0: one straight impost.
+// One straight impost.
+void TFrmKoordImpostStep::addStraightPage()
+{
     auto *page0 = new QWidget(Pages);
     auto *vertBox = new QGroupBox(QStringLiteral("Ориентация вставки импоста"), page0);
     cxRadioGroupVert = new QButtonGroup(this);
@@ -254,8 +285,11 @@ TFrmKoordImpostStep::TFrmKoordImpostStep(QWidget *parent) : TMyForm(parent)
     p0->addWidget(cxCalcDefaultEdit);
     p0->addStretch();
     Pages->addTab(page0, QStringLiteral("Прямой импост"));
+}
 
-    // Page 1: an inclined impost.
+// An inclined impost.
+void TFrmKoordImpostStep::addInclinedPage()
+{
     auto *page1 = new QWidget(Pages);
     const auto edit = [page1](const char *name) {
         auto *e = new QLineEdit(page1);
@@ -293,8 +327,11 @@ TFrmKoordImpostStep::TFrmKoordImpostStep(QWidget *parent) : TMyForm(parent)
     p1->addWidget(alpBox, 3, 0, 1, 5);
     p1->setRowStretch(4, 1);
     Pages->addTab(page1, QStringLiteral("Наклонный импост"));
+}
 
-    // Page 2: several imposts.
+// Several imposts.
+void TFrmKoordImpostStep::addSeveralPage()
+{
     auto *page2 = new QWidget(Pages);
     Label9 = new QLabel(QStringLiteral("Слева"), page2);
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -347,22 +384,10 @@ TFrmKoordImpostStep::TFrmKoordImpostStep(QWidget *parent) : TMyForm(parent)
     p2->addWidget(typeBox, 2, 2, 3, 1);
     p2->setRowStretch(5, 1);
     Pages->addTab(page2, QStringLiteral("Несколько импостов"));
+}
 
-    BitBtnOk = new QPushButton(QStringLiteral("Ok"), this);
-    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
-    BitBtnOk->setDefault(true);
-    BitBtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(BitBtnOk);
-    bottom->addWidget(BitBtnCancel);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(Pages, 1);
-    layout->addLayout(bottom);
-
+void TFrmKoordImpostStep::connectInputs()
+{
     connect(BitBtnOk, &QPushButton::clicked, this, &TFrmKoordImpostStep::accept);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CmbMat, &QComboBox::currentIndexChanged, this, [this] {
@@ -393,7 +418,6 @@ TFrmKoordImpostStep::TFrmKoordImpostStep(QWidget *parent) : TMyForm(parent)
     for (QDoubleSpinBox *s : {cxCalcLeft, cxCalcRigth})
         connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ShowWarnings(); });
     connect(RadioGroupType, &QButtonGroup::idClicked, this, [this] { ShowWarnings(); });
-    resize(560, 380);
 }
 
 void TFrmKoordImpostStep::SetInput(const TImpostDlgInput &input)

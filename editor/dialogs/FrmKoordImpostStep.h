@@ -17,6 +17,7 @@ class QButtonGroup;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -116,6 +117,12 @@ protected:
     void FormShow() override;
 
 private:
+    // The constructor's steps.
+    QLayout *materialRow();
+    void addStraightPage();
+    void addInclinedPage();
+    void addSeveralPage();
+    void connectInputs();
     TImpostSeveral Several() const;
     void FillColors();
     void MarkMaterial();

@@ -74,6 +74,23 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent
     m_view->setObjectName(QStringLiteral("PnlDraw"));
     m_view->drawProduct = EditorDrawProduct(ctl, *m_view);
 
+    createCommands();
+    buildToolBars();
+    buildPages();
+    layOut();
+    wireController();
+    connectCommands();
+    connectView();
+    applySettings();
+    WireIzdDialogs(*this);
+    WireCmdGeom(*this);
+    WireObjectCommands(*this);
+    WireRskl(*this);
+}
+
+// The window's own commands.
+void TFrmEDocAccCnt::createCommands()
+{
     AOk = addCommand("AOk", QStringLiteral("ОК"),
                      QStringLiteral("Выход из режима проектирования с сохранением текущего изделия"));
     ACancel = addCommand("ACancel", QStringLiteral("Отмена"));
@@ -92,7 +109,12 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent
                           QStringLiteral("Выделение всех контурных элементов изделия (кроме нижней рамы)"));
     AClearAnimate = addCommand("AClearAnimate", QStringLiteral("Очистить анимацию"));
     ARefreshAfterSelect = addCommand("ARefreshAfterSelect", QStringLiteral("Обновить после выделения"));
+}
 
+// The top tool bar with the construction commands, the side one with the glazing bars'
+// and the view's pop-up menu.
+void TFrmEDocAccCnt::buildToolBars()
+{
     ToolBar1 = new TToolFlow(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     for (QAction *a : {AOk, ACancel, AUndo, ARshIzd, AAutoZoom, ASelectGabar, ASelectP})
@@ -137,9 +159,11 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent
     for (const char *name : {"AZSplitH", "AZSplitB", "AZStvIns", "ADelElem", "APropFurn", "ASelectMosk",
                              "APropSoed", "ASelectProperty", "ARasklNew", "ASplitLevel"})
         PM->addAction(findChild<QAction *>(QLatin1String(name)));
+}
 
-    buildPages();
-
+// The tool bar above the side tool bar, the view and the pages.
+void TFrmEDocAccCnt::layOut()
+{
     cxSplitter100 = new QSplitter(Qt::Horizontal, this);
     cxSplitter100->setObjectName(QStringLiteral("cxSplitter100"));
     cxSplitter100->addWidget(m_view);
@@ -157,7 +181,11 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent
     layout->setSpacing(0);
     layout->addWidget(ToolBar1);
     layout->addLayout(middle, 1);
+}
 
+// The starting states, and what the controller and the pages call back.
+void TFrmEDocAccCnt::wireController()
+{
     findChild<QAction *>(QStringLiteral("AUnionRsklElem"))->setEnabled(false);
     findChild<QAction *>(QStringLiteral("ARsklSoedSplit"))->setEnabled(false);
     bAlfa->setValue(0);
@@ -178,7 +206,10 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent
     ctl.resize = [this] { m_view->Resize(); };
     ctl.repaint = [this] { m_view->update(); };
     WirePropertyDialogs(*this);
+}
 
+void TFrmEDocAccCnt::connectCommands()
+{
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccCnt::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &TFrmEDocAccCnt::ACancelExecute);
     connect(AAddInUndo, &QAction::triggered, this, [this] {
@@ -221,12 +252,6 @@ TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent
         ctl.RefreshAfterSelect();
         ApplyStates();
     });
-    connectView();
-    applySettings();
-    WireIzdDialogs(*this);
-    WireCmdGeom(*this);
-    WireObjectCommands(*this);
-    WireRskl(*this);
 }
 
 TFrmEDocAccCnt::~TFrmEDocAccCnt()

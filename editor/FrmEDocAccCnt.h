@@ -145,6 +145,12 @@ protected:
 private:
     QAction *addCommand(const char *name, const QString &caption, const QString &hint = {});
     void buildPages();
+    // The constructor's other steps, in its order.
+    void createCommands();
+    void buildToolBars();
+    void layOut();
+    void wireController();
+    void connectCommands();
     void connectView();
     void applySettings();
     void onPress(QMouseEvent *event);

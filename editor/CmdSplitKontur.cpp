@@ -84,6 +84,91 @@ const TQXSpr_Mat &FrameMaterial(const TQXSpr_Sys &sys, int alp)
     return sys.rama4;
 }
 
+// The bars of a filling that the line from (x1, y1) to (x2, y2) crosses: the
+// first and the last in the filling's order, with the points where it crosses.
+struct TCrossedBars
+{
+    TQXElem *e1 = nullptr;
+    TQXElem *e2 = nullptr;
+    TCadPoint p1, p2;
+};
+
+TCrossedBars FindCrossedBars(const TQXZapoln &z, const std::vector<TArrTempElem> &chain, double x1, double y1,
+                             double x2, double y2)
+{
+    TCrossedBars found;
+    const TCadPoint l1{float(x1), float(y1), 0};
+    const TCadPoint l2{float(x2), float(y2), 0};
+    for (const TQXSoed *s : z.soeds) {
+        TQXElem *e = s->elem2;
+        if (!HasEnds(e))
+            continue;
+        TCadPoint p;
+        LinesCross(x1, y1, x2, y2, e->soed1->x, e->soed1->y, e->soed2->x, e->soed2->y, p);
+        p.z = 0;
+        bool crossed = false;
+        if (e->h == 0) {
+            crossed = CrossWithinChain(p, e, chain);
+        } else {
+            e->CalcArc();
+            const TCadPoint a = e->h > 0 ? End(e) : Start(e);
+            const TCadPoint b = e->h > 0 ? Start(e) : End(e);
+            crossed = ArcLineCross(a, b, e->arc_centre.x, e->arc_centre.y, e->r, l1, l2, p);
+            p.z = 0;
+        }
+        if (!crossed)
+            continue;
+        if (!found.e1) {
+            found.e1 = e;
+            found.p1 = p;
+        } else {
+            found.e2 = e;
+            found.p2 = p;
+        }
+    }
+    return found;
+}
+
+// Joints and bars of the old frame that belong to neither piece (division
+// points) leave the product cleanly.
+void DropLeftovers(TQXKontur &k, std::vector<std::unique_ptr<TQXSoed>> &soeds,
+                   std::vector<std::unique_ptr<TQXElem>> &elems)
+{
+    for (auto &s : soeds)
+        if (s) {
+            TQXSoed *raw = s.get();
+            k.AddSoed(std::move(s));
+            k.RemoveSoed(raw);
+        }
+    for (auto &e : elems)
+        if (e) {
+            TQXElem *raw = e.get();
+            k.AddElem(std::move(e));
+            k.RemoveElem(raw);
+        }
+}
+
+void RemoveInvalidFrameJoints(TQXIzd &izd)
+{
+    std::vector<TQXSoed *> invalid;
+    for (const auto &s : izd.soeds)
+        if (s->tip_soed == TQXSoed::TipKontur && !s->IsKonturSoedValid())
+            invalid.push_back(s.get());
+    for (TQXSoed *s : invalid)
+        izd.RemoveSoed(s);
+}
+
+// A joint at a bar that a joint had before the split takes that joint's
+// connection settings when it has none of its own.
+void RestoreJointSettings(TQXIzd &izd, const std::vector<Remembered> &remembered)
+{
+    for (const Remembered &r : remembered)
+        for (const auto &x : izd.soeds)
+            if ((x->elem1 == r.elem1 || x->elem1 == r.elem2 || x->elem2 == r.elem1 || x->elem2 == r.elem2) &&
+                x->SprRshPrilZag.name.isEmpty())
+                x->SprRshPrilZag = r.pril;
+}
+
 } // namespace
 
 bool CrossWithinChain(const TCadPoint &p, const TQXElem *e, const std::vector<TArrTempElem> &chain)
@@ -184,39 +269,13 @@ void SplitKonturByLine(TEditorCtl &ctl, TQXKontur *k, double x1, double y1, doub
     std::vector<TArrTempElem> chain;
     const bool closed = FillingCorners(*z, false, chain);
 
-    // The crossed bars: the first and the last in the filling's order.
-    const TCadPoint l1{float(x1), float(y1), 0};
-    const TCadPoint l2{float(x2), float(y2), 0};
-    TQXElem *e1 = nullptr, *e2 = nullptr;
-    TCadPoint p1, p2;
+    TCrossedBars crossed;
     if (closed)
-        for (const TQXSoed *s : z->soeds) {
-            TQXElem *e = s->elem2;
-            if (!HasEnds(e))
-                continue;
-            TCadPoint p;
-            LinesCross(x1, y1, x2, y2, e->soed1->x, e->soed1->y, e->soed2->x, e->soed2->y, p);
-            p.z = 0;
-            bool crossed = false;
-            if (e->h == 0) {
-                crossed = CrossWithinChain(p, e, chain);
-            } else {
-                e->CalcArc();
-                const TCadPoint a = e->h > 0 ? End(e) : Start(e);
-                const TCadPoint b = e->h > 0 ? Start(e) : End(e);
-                crossed = ArcLineCross(a, b, e->arc_centre.x, e->arc_centre.y, e->r, l1, l2, p);
-                p.z = 0;
-            }
-            if (!crossed)
-                continue;
-            if (!e1) {
-                e1 = e;
-                p1 = p;
-            } else {
-                e2 = e;
-                p2 = p;
-            }
-        }
+        crossed = FindCrossedBars(*z, chain, x1, y1, x2, y2);
+    TQXElem *const e1 = crossed.e1;
+    TQXElem *const e2 = crossed.e2;
+    const TCadPoint p1 = crossed.p1;
+    const TCadPoint p2 = crossed.p2;
     if (!e1 || !e2) {
         ShowMessage(msg(MsgId::EditorElementSearchError));
         return;
@@ -357,33 +416,9 @@ void SplitKonturByLine(TEditorCtl &ctl, TQXKontur *k, double x1, double y1, doub
         f->layers = old->layers;
     }
 
-    // Joints of the old frame that belong to neither piece (division points)
-    // leave the product cleanly.
-    for (auto &s : soed_pool)
-        if (s) {
-            TQXSoed *raw = s.get();
-            k->AddSoed(std::move(s));
-            k->RemoveSoed(raw);
-        }
-    for (auto &e : elem_pool)
-        if (e) {
-            TQXElem *raw = e.get();
-            k->AddElem(std::move(e));
-            k->RemoveElem(raw);
-        }
-
-    std::vector<TQXSoed *> invalid;
-    for (const auto &s : izd.soeds)
-        if (s->tip_soed == TQXSoed::TipKontur && !s->IsKonturSoedValid())
-            invalid.push_back(s.get());
-    for (TQXSoed *s : invalid)
-        izd.RemoveSoed(s);
-
-    for (const Remembered &r : remembered)
-        for (const auto &x : izd.soeds)
-            if ((x->elem1 == r.elem1 || x->elem1 == r.elem2 || x->elem2 == r.elem1 || x->elem2 == r.elem2) &&
-                x->SprRshPrilZag.name.isEmpty())
-                x->SprRshPrilZag = r.pril;
+    DropLeftovers(*k, soed_pool, elem_pool);
+    RemoveInvalidFrameJoints(izd);
+    RestoreJointSettings(izd, remembered);
 
     // Two frames built anew settle on each other in a second pass.
     ctl.RshIzd();

@@ -82,6 +82,33 @@ TMatExtraPage MatExtraPageOf(int tipMat)
 
 TMatEditors::TMatEditors(QWidget *owner, QVBoxLayout *layout, fb::Transaction &tr, bool bulk) : QObject(owner)
 {
+    addNameRow(owner, layout);
+
+    Pages = new QTabWidget(owner);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    layout->addWidget(Pages, 1);
+
+    Pages->addTab(mainPage(tr, bulk), bulk ? QStringLiteral("Основные ") : QStringLiteral("Основные"));
+
+    // "Дополнительно" with one inner page per kind of material.
+    auto *extra = new QWidget(Pages);
+    extra->setObjectName(QStringLiteral("TabExtra"));
+    auto *extraLayout = new QVBoxLayout(extra);
+    ExtraPages = new QTabWidget(extra);
+    ExtraPages->setObjectName(QStringLiteral("ExtraPages"));
+    extraLayout->addWidget(ExtraPages);
+    ExtraPages->addTab(profilePage(), QStringLiteral("Профиль"));
+    ExtraPages->addTab(sheetPage(), QStringLiteral("Листовой материал"));
+    ExtraPages->addTab(new QWidget(ExtraPages), QStringLiteral("Штучный"));
+    ExtraPages->addTab(accessoryPage(), QStringLiteral("Аксессуар"));
+    Pages->addTab(extra, QStringLiteral("Дополнительно"));
+
+    watchColumns();
+}
+
+// The name and the article, with the warning beside an article that is not unique.
+void TMatEditors::addNameRow(QWidget *owner, QVBoxLayout *layout)
+{
     auto *top = new QFormLayout;
     EName = lineEdit(owner, "EName", 100);
     EArt = lineEdit(owner, "EArt", 80);
@@ -95,12 +122,12 @@ TMatEditors::TMatEditors(QWidget *owner, QVBoxLayout *layout, fb::Transaction &t
     artRow->addWidget(LArtWarning);
     top->addRow(QStringLiteral("Артикул:"), artRow);
     layout->addLayout(top);
+}
 
-    Pages = new QTabWidget(owner);
-    Pages->setObjectName(QStringLiteral("Pages"));
-    layout->addWidget(Pages, 1);
-
-    // "Основные".
+// The page "Основные": the type, units, colour group, currency and supplier,
+// and how the material is counted and sized.
+QWidget *TMatEditors::mainPage(fb::Transaction &tr, bool bulk)
+{
     auto *main = new QWidget(Pages);
     main->setObjectName(QStringLiteral("TabMain"));
     auto *mainLayout = new QHBoxLayout(main);
@@ -148,16 +175,11 @@ TMatEditors::TMatEditors(QWidget *owner, QVBoxLayout *layout, fb::Transaction &t
     right->addWidget(ChkRaskr);
     right->addStretch(1);
     mainLayout->addLayout(right);
-    Pages->addTab(main, bulk ? QStringLiteral("Основные ") : QStringLiteral("Основные"));
+    return main;
+}
 
-    // "Дополнительно" with one inner page per kind of material.
-    auto *extra = new QWidget(Pages);
-    extra->setObjectName(QStringLiteral("TabExtra"));
-    auto *extraLayout = new QVBoxLayout(extra);
-    ExtraPages = new QTabWidget(extra);
-    ExtraPages->setObjectName(QStringLiteral("ExtraPages"));
-    extraLayout->addWidget(ExtraPages);
-
+QWidget *TMatEditors::profilePage()
+{
     auto *profile = new QWidget(ExtraPages);
     auto *profileLayout = new QHBoxLayout(profile);
     auto *geometry = new QGroupBox(QStringLiteral(" Геометрия профиля "), profile);
@@ -172,8 +194,11 @@ TMatEditors::TMatEditors(QWidget *owner, QVBoxLayout *layout, fb::Transaction &t
     SetVidProfilCaptions(*RgVidProfil);
     profileLayout->addWidget(geometry, 1);
     profileLayout->addWidget(RgVidProfil);
-    ExtraPages->addTab(profile, QStringLiteral("Профиль"));
+    return profile;
+}
 
+QWidget *TMatEditors::sheetPage()
+{
     auto *sheet = new QWidget(ExtraPages);
     auto *sheetLayout = new QHBoxLayout(sheet);
     RgVidSheet = radio(sheet, "RgVidSheet", QStringLiteral(" Вид листового материала "), kinds({2, 4, 3, 5, 6}));
@@ -183,10 +208,11 @@ TMatEditors::TMatEditors(QWidget *owner, QVBoxLayout *layout, fb::Transaction &t
     sheetForm->addRow(QStringLiteral("Толщина, мм:"), ELSheet);
     sheetLayout->addWidget(RgVidSheet);
     sheetLayout->addLayout(sheetForm, 1);
-    ExtraPages->addTab(sheet, QStringLiteral("Листовой материал"));
+    return sheet;
+}
 
-    ExtraPages->addTab(new QWidget(ExtraPages), QStringLiteral("Штучный"));
-
+QWidget *TMatEditors::accessoryPage()
+{
     auto *acc = new QWidget(ExtraPages);
     auto *accLayout = new QHBoxLayout(acc);
     RgVidAcc = radio(acc, "RgVidAcc", QStringLiteral(" Вид аксессуара "), kinds({2, 4, 3, 5, 6, 7, 8}));
@@ -199,9 +225,12 @@ TMatEditors::TMatEditors(QWidget *owner, QVBoxLayout *layout, fb::Transaction &t
     accForm->addRow(QStringLiteral("Толщина аксессуара, мм:"), ELAcc);
     accLayout->addWidget(RgVidAcc);
     accLayout->addWidget(accGeometry, 1);
-    ExtraPages->addTab(acc, QStringLiteral("Аксессуар"));
-    Pages->addTab(extra, QStringLiteral("Дополнительно"));
+    return acc;
+}
 
+// Each editor marks its column as changed.
+void TMatEditors::watchColumns()
+{
     watch(EUnit, QStringLiteral("UNIT"));
     watch(EUnit2, QStringLiteral("UNIT2"));
     watch(EKoeff, QStringLiteral("KOEFF"));

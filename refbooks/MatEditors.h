@@ -88,5 +88,12 @@ public:
     bool Loading = false;
 
 private:
+    // The constructor's steps.
+    void addNameRow(QWidget *owner, QVBoxLayout *layout);
+    QWidget *mainPage(fb::Transaction &tr, bool bulk);
+    QWidget *profilePage();
+    QWidget *sheetPage();
+    QWidget *accessoryPage();
+    void watchColumns();
     void watch(QObject *editor, const QString &column);
 };

@@ -29,15 +29,16 @@ bool isAttached(const QSplitter *splitter)
     return splitter->count() >= 2;
 }
 
-void saveSplitter(const QString &path, const QSplitter *splitter)
+// The splitter's values under `sub` of the window's key. A window writes
+// all of its layout through its one key, so the file is written once.
+void saveSplitter(reg::Key &key, const QString &sub, const QSplitter *splitter)
 {
-    reg::Key key = reg::Key::create(path);
     const QRect pane = splitter->widget(0)->geometry();
-    key.writeString(QStringLiteral("name"), splitter->objectName());
-    key.writeInteger(QStringLiteral("left"), pane.x());
-    key.writeInteger(QStringLiteral("top"), pane.y());
-    key.writeInteger(QStringLiteral("height"), pane.height());
-    key.writeInteger(QStringLiteral("width"), pane.width());
+    key.writeString(subKeyPath(sub, QStringLiteral("name")), splitter->objectName());
+    key.writeInteger(subKeyPath(sub, QStringLiteral("left")), pane.x());
+    key.writeInteger(subKeyPath(sub, QStringLiteral("top")), pane.y());
+    key.writeInteger(subKeyPath(sub, QStringLiteral("height")), pane.height());
+    key.writeInteger(subKeyPath(sub, QStringLiteral("width")), pane.width());
 }
 
 void restoreSplitter(const reg::Key &key, QSplitter *splitter)
@@ -54,18 +55,19 @@ void restoreSplitter(const reg::Key &key, QSplitter *splitter)
     splitter->setSizes(sizes);
 }
 
-void saveGrid(const QString &path, const GridView *grid)
+// The grid's name and its columns under `sub` of the window's key.
+void saveGrid(reg::Key &key, const QString &sub, const GridView *grid)
 {
-    reg::Key key = reg::Key::create(path);
-    key.writeString(QStringLiteral("name"), grid->objectName());
+    key.writeString(subKeyPath(sub, QStringLiteral("name")), grid->objectName());
     for (const GridColumnState &s : grid->columnStates()) {
-        reg::Key column = reg::Key::create(subKeyPath(subKeyPath(path, kColumnsKey), s.name));
-        column.writeInteger(QStringLiteral("position"), s.position);
-        column.writeInteger(QStringLiteral("width"), s.width);
-        column.writeBool(QStringLiteral("visible"), s.visible);
-        column.writeInteger(QStringLiteral("groupIndex"), s.groupIndex);
-        column.writeInteger(QStringLiteral("sortIndex"), s.sortIndex);
-        column.writeInteger(QStringLiteral("sortOrder"), s.sortOrder == Qt::DescendingOrder ? 1 : 0);
+        const QString column = subKeyPath(subKeyPath(sub, kColumnsKey), s.name);
+        const auto value = [&](const char *name) { return subKeyPath(column, QLatin1String(name)); };
+        key.writeInteger(value("position"), s.position);
+        key.writeInteger(value("width"), s.width);
+        key.writeBool(value("visible"), s.visible);
+        key.writeInteger(value("groupIndex"), s.groupIndex);
+        key.writeInteger(value("sortIndex"), s.sortIndex);
+        key.writeInteger(value("sortOrder"), s.sortOrder == Qt::DescendingOrder ? 1 : 0);
     }
 }
 
@@ -250,11 +252,11 @@ void SaveFormLayout(QWidget *window)
     int splitters = 0;
     for (QObject *o : components)
         if (auto *splitter = qobject_cast<QSplitter *>(o); splitter && isAttached(splitter))
-            saveSplitter(subKeyPath(path, QStringLiteral("spl%1").arg(++splitters)), splitter);
+            saveSplitter(key, QStringLiteral("spl%1").arg(++splitters), splitter);
     int views = 0;
     for (QObject *o : components)
         if (auto *grid = qobject_cast<GridView *>(o))
-            saveGrid(subKeyPath(path, QStringLiteral("Tview%1").arg(++views)), grid);
+            saveGrid(key, QStringLiteral("Tview%1").arg(++views), grid);
 }
 
 void LoadFormLayout(QWidget *window)

@@ -344,6 +344,14 @@ bool Key::write(const QString &name, const QVariant &value)
 {
     if (!m_settings)
         return false;
+    // A value the file already holds, with its type, leaves the file as it
+    // is: rewriting it costs a synchronous write, and windows save their
+    // places and columns on every close.
+    if (m_settings->contains(name)) {
+        const QVariant held = m_settings->value(name);
+        if (held.metaType() == value.metaType() && held == value)
+            return true;
+    }
     createPrivate(m_settings->fileName());
     m_settings->setValue(name, value);
     return true;

@@ -115,6 +115,41 @@ TEST_F(RegistryTest, TypedValuesSurviveTheFile)
     EXPECT_EQ(key.valueType(QStringLiteral("missing")), reg::ValueType::None);
 }
 
+// The file is replaced on each write that changes it; one that changes
+// nothing leaves it alone.
+TEST_F(RegistryTest, WritingWhatTheFileHoldsLeavesTheFileAlone)
+{
+    const auto inode = [this] {
+        struct stat st;
+        return ::stat(QFile::encodeName(fileName()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const QDateTime when(QDate(2026, 3, 29), QTime(2, 30, 15, 250));
+    const auto writeAll = [&](const QString &text) {
+        reg::Key key = reg::Key::create(QStringLiteral("Forms\\TFrmMain"));
+        key.writeString(QStringLiteral("name"), text);
+        key.writeInteger(QStringLiteral("left"), 12);
+        key.writeBool(QStringLiteral("max"), true);
+        key.writeReal(QStringLiteral("zoom"), 1.25);
+        key.writeBinary(QStringLiteral("state"), QByteArray("\x00\x01\xff", 3));
+        key.writeDateTime(QStringLiteral("seen"), when);
+    };
+    writeAll(QStringLiteral("Главное"));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+
+    writeAll(QStringLiteral("Главное"));
+    EXPECT_EQ(inode(), first);
+
+    writeAll(QStringLiteral("Другое"));
+    const ino_t changed = inode();
+    EXPECT_NE(changed, first);
+
+    // The same text under another type is a change.
+    reg::Key::create(QStringLiteral("Forms\\TFrmMain")).writeString(QStringLiteral("left"), QStringLiteral("12"));
+    EXPECT_NE(inode(), changed);
+    EXPECT_EQ(reg::Key::open(QStringLiteral("Forms\\TFrmMain")).valueType(QStringLiteral("left")), reg::ValueType::Text);
+}
+
 TEST_F(RegistryTest, ReadingAnotherTypeIsAnError)
 {
     reg::Key key = reg::Key::create(QStringLiteral("Consts"));

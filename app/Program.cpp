@@ -85,8 +85,8 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     };
     m->mainHooks.CloudTasks.LoggedIn = [] { return CloudState().Available; };
     InstallReportTexts();
-    ProgramWindows.CloudUser = [](QWidget *parent) { TFrmCloud2_User(parent).exec(); };
-    ProgramWindows.CloudDeps = [](QWidget *parent) { TFrmCloud2Deps(parent).exec(); };
+    m->mainHooks.Windows.CloudUser = [](QWidget *parent) { TFrmCloud2_User(parent).exec(); };
+    m->mainHooks.Windows.CloudDeps = [](QWidget *parent) { TFrmCloud2Deps(parent).exec(); };
     main.ApplyCloudActions();
 }
 
@@ -94,7 +94,6 @@ TProgram::~TProgram()
 {
     EventScriptHooks = {};
     report::setReportTexts({});
-    ProgramWindows = {};
 }
 
 void TProgram::AttachDataModule(TFrmData &data)
@@ -103,7 +102,7 @@ void TProgram::AttachDataModule(TFrmData &data)
     InstallSprCacheHook(data);
     InstallConnectionWait(data);
     InstallStructureUpgrade(data);
-    InstallRefBookWindows(data);
+    InstallRefBookWindows(data, m->mainHooks.Windows);
     TFrmMainBauart &main = m->mainWindow;
     // After a settings import the main window shows the new settings and
     // asks the cloud again how they compare with its own.
@@ -117,11 +116,11 @@ void TProgram::AttachDataModule(TFrmData &data)
         context.cloud = cloud;
         return context;
     };
-    ProgramWindows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
-    ProgramWindows.ObmenCloud = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 2, obmenContext()); };
+    m->mainHooks.Windows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
+    m->mainHooks.Windows.ObmenCloud = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 2, obmenContext()); };
     m->packCloud.ShowWaiting = [&main](int waiting) { main.ShowCloudPackCount(waiting); };
-    exchange::InstallPackWindows(data, &m->packCloud);
-    ProgramWindows.CloudOnline = [&data](QWidget *parent) {
+    exchange::InstallPackWindows(data, m->mainHooks.Windows, &m->packCloud);
+    m->mainHooks.Windows.CloudOnline = [&data](QWidget *parent) {
         TFrmCloudOnline window(data, parent);
         window.exec();
     };
@@ -132,7 +131,7 @@ void TProgram::AttachDataModule(TFrmData &data)
     m->mainHooks.CloudTasks.ReserveDateForTask = [&data](int idDoc, int idTask, const QDateTime &date) {
         return ReserveDateForTask(data.IBTransaction1, idDoc, idTask, date);
     };
-    ProgramWindows.CloudDoc = [&data, &main](QWidget *parent) {
+    m->mainHooks.Windows.CloudDoc = [&data, &main](QWidget *parent) {
         TCloudDocHooks hooks;
         hooks.ShowCloudDocCounts = [&main](int measurements, int requests) {
             main.ShowCloudDocCounts(measurements, requests);
@@ -174,7 +173,7 @@ QStringList TProgram::EmptySeams() const
     empty << EmptyHooks(m->data ? m->data->Hooks : TDataModuleHooks(), "DataModuleHooks") << EmptyHooks(m->mainHooks.Login, "LoginHooks")
           << EmptyHooks(m->mainWindow.Cloud, "Cloud") << EmptyHooks(m->mainWindow.AccWindows, "AccWindows")
           << EmptyHooks(EventScriptHooks, "EventScriptHooks")
-          << EmptyHooks(ProgramWindows, "ProgramWindows") << EmptyHooks(m->mainHooks.FirstStart, "FirstStartHooks")
+          << EmptyHooks(m->mainHooks.Windows, "ProgramWindows") << EmptyHooks(m->mainHooks.FirstStart, "FirstStartHooks")
           << EmptyHooks(m->mainHooks.CloudTasks, "CloudTasks") << EmptyHooks(m->mainHooks.About, "AboutHooks");
     if (report::reportText(report::Text::NoPage) == report::defaultReportText(report::Text::NoPage))
         empty.append(QStringLiteral("report::setReportTexts"));

@@ -45,9 +45,9 @@ std::optional<PackSendKind> sendPackage(TFrmData &data, PackCloud *cloud, QWidge
 
 } // namespace
 
-void InstallPackWindows(TFrmData &data, PackCloud *cloud)
+void InstallPackWindows(TFrmData &data, TProgramWindows &windows, PackCloud *cloud)
 {
-    ProgramWindows.JurnPackAcc = [&data, cloud](QWidget *parent, const QDate &beg, const QDate &end) {
+    windows.JurnPackAcc = [&data, cloud](QWidget *parent, const QDate &beg, const QDate &end) {
         TFrmJurnPackAccZag journal(data, beg, end, parent);
         journal.SendPackage = [&data, cloud, &journal](QWidget *owner, int idPack, bool toFileOnly, bool byMail) {
             return sendPackage(data, cloud, owner, idPack,
@@ -56,18 +56,18 @@ void InstallPackWindows(TFrmData &data, PackCloud *cloud)
         journal.EnableActions();
         journal.exec();
     };
-    ProgramWindows.SelectPack = [&data](QWidget *parent, int productCount) -> std::optional<int> {
+    windows.SelectPack = [&data](QWidget *parent, int productCount) -> std::optional<int> {
         TFrmSelectPack choice(data, productCount, parent);
         if (choice.exec() != QDialog::Accepted)
             return std::nullopt;
         return choice.ChosenId();
     };
-    ProgramWindows.MailObmen = [&data, cloud](QWidget *parent, const std::function<void()> &journalChanged) {
+    windows.MailObmen = [&data, cloud](QWidget *parent, const std::function<void()> &journalChanged) {
         TFrmMailObmen inbox(data, cloud, parent);
         inbox.JournalChanged = journalChanged;
         inbox.exec();
     };
-    ProgramWindows.LoadPackMulti = [&data](QWidget *parent, const QStringList &files) {
+    windows.LoadPackMulti = [&data](QWidget *parent, const QStringList &files) {
         TFrmActLoadPackMulti batch(data, files, parent);
         return batch.exec() == QDialog::Accepted;
     };

@@ -123,7 +123,8 @@ int InsertPred(fb::Transaction &transaction, const TPredValues &v)
     return idPred;
 }
 
-TAccZagEdit::TAccZagEdit(TFrmData &data, Dataset &zag, int idDoc) : m_data(data), m_zag(zag), m_idDoc(idDoc)
+TAccZagEdit::TAccZagEdit(TFrmData &data, Dataset &zag, int idDoc, const TProgramWindows &windows)
+    : m_data(data), m_zag(zag), m_idDoc(idDoc), m_windows(windows)
 {
 }
 
@@ -312,9 +313,9 @@ void TAccZagEdit::ChoosePred(int idPred)
 
 void TAccZagEdit::NewPred()
 {
-    if (!ProgramWindows.EditPred)
+    if (!m_windows.EditPred)
         return;
-    const std::optional<TPredValues> values = ProgramWindows.EditPred(TPredValues(), true);
+    const std::optional<TPredValues> values = m_windows.EditPred(TPredValues(), true);
     if (!values)
         return;
     const int idPred = InsertPred(m_data.IBTransaction1, *values);
@@ -336,7 +337,7 @@ void TAccZagEdit::ModifyPred()
         NewPred();
         return;
     }
-    if (!ProgramWindows.EditPred)
+    if (!m_windows.EditPred)
         return;
     const int idPred = current.toInt();
     fb::Transaction &tr = m_data.IBTransaction1;
@@ -363,7 +364,7 @@ void TAccZagEdit::ModifyPred()
 
     const bool react = m_react;
     m_react = false;
-    const std::optional<TPredValues> edited = ProgramWindows.EditPred(stored, false);
+    const std::optional<TPredValues> edited = m_windows.EditPred(stored, false);
     if (edited) {
         TUnitOfWork unit(tr);
         fb::Query update(tr, QStringLiteral("update spr_pred set id_group = :id_group, name = :name, adres = :adres, "

@@ -48,11 +48,14 @@ struct TPredValues
 // with a value) and publishes it; returns the id.
 int InsertPred(fb::Transaction &transaction, const TPredValues &values);
 
+struct TProgramWindows;
+
 class TAccZagEdit
 {
 public:
-    // `idDoc` 0 for a new order.
-    TAccZagEdit(TFrmData &data, Dataset &zag, int idDoc);
+    // `idDoc` 0 for a new order. The counterparty dialog is the one of
+    // `windows`, which outlives the editor.
+    TAccZagEdit(TFrmData &data, Dataset &zag, int idDoc, const TProgramWindows &windows);
 
     // Loads the discount state from the header (an existing order) and
     // computes the total; the reaction to edits starts.
@@ -80,7 +83,7 @@ public:
     // The counterparty picked from the list ("Выбрать"): into the order,
     // then as PredChanged.
     void ChoosePred(int idPred);
-    // "Новый", "Изменить" through AccZagPredWindows.
+    // "Новый", "Изменить" through the counterparty dialog of the windows.
     void NewPred();
     void ModifyPred();
 
@@ -105,6 +108,7 @@ private:
     TFrmData &m_data;
     Dataset &m_zag;
     int m_idDoc;
+    const TProgramWindows &m_windows;
     TAccZagTerms m_discounts;
     double m_total = 0;
     bool m_react = false;

@@ -291,36 +291,36 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
         BuildReportMenus();
     });
     connect(AObmenAll, &QAction::triggered, this, [this] {
-        if (!ProgramWindows.ObmenAll)
+        if (!m_hooks.Windows.ObmenAll)
             return;
-        ProgramWindows.ObmenAll(this);
+        m_hooks.Windows.ObmenAll(this);
         BuildReportMenus();
     });
     connect(AJurnPackAcc, &QAction::triggered, this, [this] {
-        if (!ProgramWindows.JurnPackAcc)
+        if (!m_hooks.Windows.JurnPackAcc)
             return;
-        ProgramWindows.JurnPackAcc(this, CalBeg->date(), CalEnd->date());
+        m_hooks.Windows.JurnPackAcc(this, CalBeg->date(), CalEnd->date());
         if (Journal)
             Journal->Refresh(AAccRefreshTag);
     });
     connect(AMailObmen, &QAction::triggered, this, [this] {
-        if (ProgramWindows.MailObmen)
-            ProgramWindows.MailObmen(this, [this] {
+        if (m_hooks.Windows.MailObmen)
+            m_hooks.Windows.MailObmen(this, [this] {
                 if (Journal)
                     Journal->Refresh(AAccRefreshTag);
             });
     });
     connect(ALoadXML, &QAction::triggered, this, [this] {
-        if (!ProgramWindows.LoadPackMulti)
+        if (!m_hooks.Windows.LoadPackMulti)
             return;
         const QStringList files = QFileDialog::getOpenFileNames(this, {}, {}, QStringLiteral("Архив (*.zip)"));
-        if (!files.isEmpty() && ProgramWindows.LoadPackMulti(this, files))
+        if (!files.isEmpty() && m_hooks.Windows.LoadPackMulti(this, files))
             CalBegChange();
     });
     connect(ADocAccZagSetStatus, &QAction::triggered, this, [this] {
-        if (Journal && ProgramWindows.SelectPack)
+        if (Journal && m_hooks.Windows.SelectPack)
             ADocAccZagSetStatusExecute(*FrmData, *Journal, SelectedJournalRecords(),
-                                       [this](int count) { return ProgramWindows.SelectPack(this, count); });
+                                       [this](int count) { return m_hooks.Windows.SelectPack(this, count); });
     });
     connect(ASprEvents, &QAction::triggered, this, [this] {
         TFrmEventsScript events(this);
@@ -358,18 +358,18 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
         {AIzdMod, Right::EditAccounts, [this] { return bool(AccWindows.EditAccCnt); }},
         {AIzdModSpec, Right::ViewProductSpec, yes}, {ASaveAsTipBauart, 0, yes},
         {ASetupReports, Right::ReportsViewBook, yes}, {ASprEvents, Right::EventSetup, yes},
-        {AObmenAll, Right::SettingsExchange, [] { return bool(ProgramWindows.ObmenAll); }},
-        {AJurnPackAcc, Right::PackageJournal, [] { return bool(ProgramWindows.JurnPackAcc); }},
-        {ADocAccZagSetStatus, Right::AddToPackage, [] { return bool(ProgramWindows.SelectPack); }},
-        {AMailObmen, Right::Mail, [] { return bool(ProgramWindows.MailObmen); }},
-        {ALoadXML, Right::LoadPackageFromFile, [] { return bool(ProgramWindows.LoadPackMulti); }},
+        {AObmenAll, Right::SettingsExchange, [this] { return bool(m_hooks.Windows.ObmenAll); }},
+        {AJurnPackAcc, Right::PackageJournal, [this] { return bool(m_hooks.Windows.JurnPackAcc); }},
+        {ADocAccZagSetStatus, Right::AddToPackage, [this] { return bool(m_hooks.Windows.SelectPack); }},
+        {AMailObmen, Right::Mail, [this] { return bool(m_hooks.Windows.MailObmen); }},
+        {ALoadXML, Right::LoadPackageFromFile, [this] { return bool(m_hooks.Windows.LoadPackMulti); }},
         {AAccCopy, Right::EditAccounts, yes}, {AAccSearch, 0, yes}, {AIzdCopy, Right::EditAccounts, yes},
         {AIzdPaste, Right::EditAccounts, yes}, {AIzdPaste2, Right::EditAccounts, yes},
         {ACntRecalc, Right::EditAccounts, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes},
         {AIzdZoomInc, 0, yes}, {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes},
         {AButtonIns, 0, yes},
     };
-    InstallEditAccZag(AccWindows, this);
+    InstallEditAccZag(AccWindows, m_hooks.Windows, this);
     WireAccOperations(*this);
 
     // The program's tool bar: reference books, settings, administration and
@@ -396,13 +396,13 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
         // again once their book closes.
         const bool reloadsCache = qstrcmp(book.name, "ASprMat") == 0 || qstrcmp(book.name, "ASprSys") == 0;
         connect(action, &QAction::triggered, this, [this, window = book.window, reloadsCache] {
-            if (!(ProgramWindows.*window))
+            if (!(m_hooks.Windows.*window))
                 return;
-            (ProgramWindows.*window)(this);
+            (m_hooks.Windows.*window)(this);
             if (reloadsCache)
                 AInitSprExecute();
         });
-        m_rightActions.append({action, book.right, [window = book.window] { return bool(ProgramWindows.*window); }});
+        m_rightActions.append({action, book.right, [this, window = book.window] { return bool(m_hooks.Windows.*window); }});
         bookMenus[book.menu]->addAction(action);
         if (qstrcmp(book.name, "ASprPred") == 0)
             company->addAction(ASprSotr);

@@ -7,6 +7,7 @@
 #include "core/forms/MyForm.h"
 #include "orders/AccJournal.h"
 #include "orders/MainCloud.h"
+#include "orders/ProgramWindows.h"
 #include "orders/ReportVars.h"
 
 #include <QDate>
@@ -29,14 +30,16 @@ class QToolBar;
 
 // The hook tables the main window fills or hands to what it opens: the about
 // box's, the login's (which the window fills with its own steps), the first
-// start's and the cloud tasks' of the crew movement dialog. The program owns
-// them; they outlive the window.
+// start's, the cloud tasks' of the crew movement dialog, and the windows of
+// the libraries above the order code that the window and its order dialogs
+// open. The program owns them; they outlive the window.
 struct TMainWindowHooks
 {
     TAboutHooks About;
     TLoginHooks Login;
     TFirstStartHooks FirstStart;
     TCloudTasksHooks CloudTasks;
+    TProgramWindows Windows;
 };
 
 // The program's main window. Creating it touches no database: the start-up

@@ -99,11 +99,11 @@ void TFrmMainBauart::ApplyCloudActions()
     const bool idle = !m_cloudRunning;
     const bool online = idle && m_cloudAvailable;
     ACloudRefresh->setEnabled(idle && bool(Cloud.StartLogin));
-    ACloudProperties->setEnabled(idle && bool(ProgramWindows.CloudUser));
-    ACloudDeps->setEnabled(online && bool(ProgramWindows.CloudDeps));
-    ACloudDoc->setEnabled(online && bool(ProgramWindows.CloudDoc));
-    ACloudNstr->setEnabled(online && bool(ProgramWindows.ObmenCloud));
-    ACloudPack->setEnabled(online && bool(ProgramWindows.MailObmen));
+    ACloudProperties->setEnabled(idle && bool(m_hooks.Windows.CloudUser));
+    ACloudDeps->setEnabled(online && bool(m_hooks.Windows.CloudDeps));
+    ACloudDoc->setEnabled(online && bool(m_hooks.Windows.CloudDoc));
+    ACloudNstr->setEnabled(online && bool(m_hooks.Windows.ObmenCloud));
+    ACloudPack->setEnabled(online && bool(m_hooks.Windows.MailObmen));
     ApplyCloudOnline();
 }
 
@@ -112,7 +112,7 @@ void TFrmMainBauart::ApplyCloudOnline()
     // The conveyor serves the web front end's queue and edits its typical
     // constructions: it is offered only on the workstation set up for that,
     // and only where its window is there.
-    const bool offered = bool(ProgramWindows.CloudOnline) && ServesNetConveyor();
+    const bool offered = bool(m_hooks.Windows.CloudOnline) && ServesNetConveyor();
     ACloudOnline->setVisible(offered);
     ACloudOnline->setEnabled(offered);
 }
@@ -258,21 +258,21 @@ void TFrmMainBauart::ShowCloudDocCounts(int measures, int requests)
 
 void TFrmMainBauart::ACloudPropertiesExecute()
 {
-    if (!ProgramWindows.CloudUser || !hasRight(Right::LoginSetup))
+    if (!m_hooks.Windows.CloudUser || !hasRight(Right::LoginSetup))
         return;
-    ProgramWindows.CloudUser(this);
+    m_hooks.Windows.CloudUser(this);
     ACloudRefresh->trigger();
 }
 
 void TFrmMainBauart::ACloudDepsExecute()
 {
-    if (ProgramWindows.CloudDeps && hasRight(Right::CompanySetup))
-        ProgramWindows.CloudDeps(this);
+    if (m_hooks.Windows.CloudDeps && hasRight(Right::CompanySetup))
+        m_hooks.Windows.CloudDeps(this);
 }
 
 void TFrmMainBauart::ACloudNstrExecute()
 {
-    if (!ProgramWindows.ObmenCloud || !hasRight(Right::LoadUpdatedSettings))
+    if (!m_hooks.Windows.ObmenCloud || !hasRight(Right::LoadUpdatedSettings))
         return;
     const int cloud = Cloud.NstrVer ? Cloud.NstrVer() : 0;
     if (cloud == 0) {
@@ -282,7 +282,7 @@ void TFrmMainBauart::ACloudNstrExecute()
     if (Settings().NSTR_VER < cloud) {
         if (AskQuestion(msg(MsgId::MainAskUpdateSettings)) != MsgAnswer::Yes)
             return;
-        ProgramWindows.ObmenCloud(this);
+        m_hooks.Windows.ObmenCloud(this);
         ACloudRefresh->trigger();
         return;
     }
@@ -298,16 +298,16 @@ void TFrmMainBauart::ACloudPackExecute()
 
 void TFrmMainBauart::ACloudDocExecute()
 {
-    if (ProgramWindows.CloudDoc)
-        ProgramWindows.CloudDoc(this);
+    if (m_hooks.Windows.CloudDoc)
+        m_hooks.Windows.CloudDoc(this);
 }
 
 void TFrmMainBauart::ACloudOnlineExecute()
 {
-    if (!ProgramWindows.CloudOnline || !ServesNetConveyor() || !hasRight(Right::CompanySetup))
+    if (!m_hooks.Windows.CloudOnline || !ServesNetConveyor() || !hasRight(Right::CompanySetup))
         return;
     WriteLogCode(QLatin1Char('I'), msg(MsgId::MainOpeningDotNetPipeline));
-    ProgramWindows.CloudOnline(this);
+    m_hooks.Windows.CloudOnline(this);
 }
 
 void TFrmMainBauart::BtnCloudClick()

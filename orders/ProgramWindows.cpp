@@ -1,8 +1,6 @@
 #include "core/QXUserLawRights.h"
 #include "orders/ProgramWindows.h"
 
-TProgramWindows ProgramWindows;
-
 const QList<TRefBookAction> &RefBookActions()
 {
     using W = TProgramWindows;

@@ -3,8 +3,9 @@
 // The windows of the libraries above the order code (reference books, the
 // settings exchange, the cloud) that the main window and the order dialogs
 // open. The order code only declares them; the program's root (app/Program)
-// fills them once, and the wiring test there names every one left empty.
-// An action whose window is empty stays disabled.
+// owns the table, fills it once and hands it to the main window, which passes
+// it on to the dialogs it opens; the wiring test there names every member
+// left empty. An action whose window is empty stays disabled.
 //
 // Adding a window: a member here and in Hooks(), the action that calls it in
 // the order code (enabled while the member is set), one line in the root.
@@ -119,7 +120,6 @@ struct TProgramWindows
                           ZB_HOOK(TProgramWindows, CloudOnline)};
     }
 };
-extern TProgramWindows ProgramWindows;
 
 // The main window's reference-book actions: the action's name and caption,
 // the menu it stands in, the right that opens the book and its window.

@@ -40,9 +40,8 @@ TBookWindow bookWindow(TFrmData &data)
 
 } // namespace
 
-void InstallRefBookWindows(TFrmData &data)
+void InstallRefBookWindows(TFrmData &data, TProgramWindows &w)
 {
-    TProgramWindows &w = ProgramWindows;
     w.SprPred = bookWindow<TFrmSD_Pred>(data);
     w.SprVal = bookWindow<TFrmSprVal>(data);
     w.SprTipDom = bookWindow<TFrmSprTipDom>(data);

@@ -241,16 +241,16 @@ void OpenAccSidePages(TFrmMainBauart &w)
     }
     pages = new TAccSidePages(*FrmData, *w.Journal, &w);
     pages->setObjectName(QStringLiteral("AccSidePages"));
-    if (ProgramWindows.ChooseMat)
+    if (w.Hooks().Windows.ChooseMat)
         pages->Windows.ChooseMat = [&w](int tipMat, const std::function<void(int)> &choose) {
-            ProgramWindows.ChooseMat(&w, tipMat, choose, false);
+            w.Hooks().Windows.ChooseMat(&w, tipMat, choose, false);
         };
     pages->Windows.EditAks = [&w](Dataset &row, int idDoc) {
-        TFrmEDocAccCntAks dialog(*FrmData, row, idDoc, &w);
+        TFrmEDocAccCntAks dialog(*FrmData, row, idDoc, w.Hooks().Windows, &w);
         return dialog.exec() == QDialog::Accepted;
     };
     pages->Windows.EditJob = [&w](Dataset &row) {
-        TFrmEJobDocAcc dialog(*FrmData, row, &w);
+        TFrmEJobDocAcc dialog(*FrmData, row, w.Hooks().Windows, &w);
         return dialog.exec() == QDialog::Accepted;
     };
     pages->Windows.EditMove = [&w](Dataset &row, int idDoc, bool fromCloud) {

@@ -20,7 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QWidget *parent)
+TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, const TProgramWindows &windows,
+                                     QWidget *parent)
     : TMyForm(parent), CmbMat(new QComboBox(this)), CmbColor(new QComboBox(this)), EW(new QLineEdit(this)),
       EH(new QLineEdit(this)), ECNT(new QLineEdit(this)), CmbStr(new QComboBox(this)), EZenaExp(new QLineEdit(this)),
       EKoeff(new QLineEdit(this)), EZenaSeb(new QLineEdit(this)),
@@ -44,7 +45,7 @@ TFrmEDocAccCntAks::TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QW
     BitBtn1->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Аксессуар"), MaterialChooserRow(*CmbMat, Settings().AUTO_FILTER_MAT ? kTipMatAks : 0));
+    form->addRow(QStringLiteral("Аксессуар"), MaterialChooserRow(*CmbMat, windows, Settings().AUTO_FILTER_MAT ? kTipMatAks : 0));
     form->addRow(QStringLiteral("Цвет"), CmbColor);
     form->addRow(QStringLiteral("Длина"), EW);
     form->addRow(QStringLiteral("Ширина"), EH);

@@ -8,6 +8,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TFrmData;
+struct TProgramWindows;
 
 // "Аксессуар": one accessory row of an order (the current row of the
 // caller's dataset, in insert or edit state). The sizes it asks for follow
@@ -18,7 +19,10 @@ class TFrmEDocAccCntAks : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, QWidget *parent = nullptr);
+    // The accessory's "..." chooses in the materials book of `windows`, which
+    // outlives the dialog.
+    TFrmEDocAccCntAks(TFrmData &data, Dataset &row, int idDoc, const TProgramWindows &windows,
+                      QWidget *parent = nullptr);
 
     QComboBox *CmbMat;
     QComboBox *CmbColor;

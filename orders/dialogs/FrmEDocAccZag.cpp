@@ -109,8 +109,9 @@ void fillFromQuery(fb::Transaction &tr, QComboBox *combo, const QString &sql)
 
 } // namespace
 
-TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, QWidget *parent)
-    : TMyForm(parent), m_data(data), m_zag(zag), m_editor(data, zag, idDoc)
+TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TProgramWindows &windows,
+                               QWidget *parent)
+    : TMyForm(parent), m_data(data), m_zag(zag), m_windows(windows), m_editor(data, zag, idDoc, windows)
 {
     setWindowTitle(QStringLiteral("Заказ"));
 
@@ -280,9 +281,9 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, QWidget 
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccZag::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &QDialog::reject);
     connect(ASelectPred, &QAction::triggered, this, [this] {
-        if (!ProgramWindows.SelectPred)
+        if (!m_windows.SelectPred)
             return;
-        const std::optional<int> chosen = ProgramWindows.SelectPred();
+        const std::optional<int> chosen = m_windows.SelectPred();
         if (!chosen)
             return;
         // The list may have gained the counterparty just now.
@@ -505,9 +506,9 @@ void TFrmEDocAccZag::FormShow()
     cxDBDateEdit2->setEnabled(rights[24]);
     for (QLineEdit *sum : {ESAccSyma, ESIzdSyma, ESAksSyma, ESJobSyma})
         sum->setEnabled(rights[35]);
-    ASelectPred->setEnabled(bool(ProgramWindows.SelectPred));
-    ANewPred->setEnabled(rights[36] && bool(ProgramWindows.EditPred));
-    APredMod->setEnabled(rights[36] && bool(ProgramWindows.EditPred));
+    ASelectPred->setEnabled(bool(m_windows.SelectPred));
+    ANewPred->setEnabled(rights[36] && bool(m_windows.EditPred));
+    APredMod->setEnabled(rights[36] && bool(m_windows.EditPred));
     cmbPred->setEnabled(rights[36]);
     cxDBCalcEdit4->setEnabled(rights[18]);
 
@@ -547,11 +548,11 @@ bool TFrmEDocAccZag::AOkExecute()
     return true;
 }
 
-void InstallEditAccZag(TAccWindows &windows, QWidget *parent)
+void InstallEditAccZag(TAccWindows &windows, const TProgramWindows &programWindows, QWidget *parent)
 {
-    windows.EditAccZag = [parent](Dataset &zag, bool isNew) {
+    windows.EditAccZag = [&programWindows, parent](Dataset &zag, bool isNew) {
         const int idDoc = isNew ? 0 : zag.field(QStringLiteral("ID_DOC")).toInt();
-        TFrmEDocAccZag window(*FrmData, zag, idDoc, parent);
+        TFrmEDocAccZag window(*FrmData, zag, idDoc, programWindows, parent);
         // Changing an order's discounts takes right 17; the window's own
         // rights then decide the percent and sum edits.
         if (!isNew && !FrmData->Rights[Right::EditDiscounts]) {

@@ -26,8 +26,9 @@ class TFrmEDocAccZag : public TMyForm
     Q_OBJECT
 
 public:
-    // `idDoc`: the order being edited, 0 for a new one.
-    TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, QWidget *parent = nullptr);
+    // `idDoc`: the order being edited, 0 for a new one. The counterparty
+    // windows are those of `windows`, which outlives the window.
+    TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TProgramWindows &windows, QWidget *parent = nullptr);
     ~TFrmEDocAccZag() override;
 
     // The checks of OK; accepts the window when they pass.
@@ -104,12 +105,14 @@ private:
 
     TFrmData &m_data;
     Dataset &m_zag;
+    const TProgramWindows &m_windows;
     TAccZagEdit m_editor;
     // Loaders of the bound controls, run by loadControls.
     QList<std::function<void()>> m_loaders;
     bool m_loading = false;
 };
 
-// Installs the header editor as the window the order actions open.
+// Installs the header editor as the window the order actions open; its
+// counterparty windows are those of `programWindows`.
 struct TAccWindows;
-void InstallEditAccZag(TAccWindows &windows, QWidget *parent);
+void InstallEditAccZag(TAccWindows &windows, const TProgramWindows &programWindows, QWidget *parent);

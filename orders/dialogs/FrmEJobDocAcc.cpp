@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmEJobDocAcc::TFrmEJobDocAcc(TFrmData &data, Dataset &row, QWidget *parent)
+TFrmEJobDocAcc::TFrmEJobDocAcc(TFrmData &data, Dataset &row, const TProgramWindows &windows, QWidget *parent)
     : TMyForm(parent), cmbMat(new QComboBox(this)), cxDBCalcEdit1(new QLineEdit(this)), CmbColor(new QComboBox(this)),
       EZenaExp(new QLineEdit(this)), EZenaSeb(new QLineEdit(this)), BitBtn1(new QPushButton(QStringLiteral("OK"), this)),
       BitBtn2(new QPushButton(QStringLiteral("Отмена"), this)), m_data(data), m_row(row)
@@ -37,7 +37,7 @@ TFrmEJobDocAcc::TFrmEJobDocAcc(TFrmData &data, Dataset &row, QWidget *parent)
     EZenaSeb->hide();
     BitBtn1->setDefault(true);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat, Settings().AUTO_FILTER_MAT ? kTipMatJob : 0));
+    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat, windows, Settings().AUTO_FILTER_MAT ? kTipMatJob : 0));
     form->addRow(QStringLiteral("Количество"), cxDBCalcEdit1);
     form->addRow(QStringLiteral("Цвет"), CmbColor);
     form->addRow(QStringLiteral("Цена в базовой валюте"), EZenaExp);

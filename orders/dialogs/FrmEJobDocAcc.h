@@ -7,6 +7,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TFrmData;
+struct TProgramWindows;
 
 // "Работа по счету": one job row of an order (the current row of the
 // caller's dataset, in insert or edit state): the job, its count, its colour
@@ -16,7 +17,9 @@ class TFrmEJobDocAcc : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmEJobDocAcc(TFrmData &data, Dataset &row, QWidget *parent = nullptr);
+    // The material's "..." chooses in the materials book of `windows`, which
+    // outlives the dialog.
+    TFrmEJobDocAcc(TFrmData &data, Dataset &row, const TProgramWindows &windows, QWidget *parent = nullptr);
 
     QComboBox *cmbMat;
     QLineEdit *cxDBCalcEdit1;

@@ -59,7 +59,8 @@ QLineEdit *numberEdit(QWidget *parent, const char *name, bool integer)
 
 } // namespace
 
-TFrmEIzdSpec::TFrmEIzdSpec(Dataset &row, fb::Transaction &transaction, int idDoc, QWidget *parent)
+TFrmEIzdSpec::TFrmEIzdSpec(Dataset &row, fb::Transaction &transaction, int idDoc, const TProgramWindows &windows,
+                           QWidget *parent)
     : TMyForm(parent), cmbMat(new QComboBox(this)), cmbColor(new QComboBox(this)), EW(numberEdit(this, "EW", false)),
       EH(numberEdit(this, "EH", false)), EQTY(numberEdit(this, "EQTY", true)), ER(numberEdit(this, "ER", true)),
       EAlp1(numberEdit(this, "EAlp1", true)), EAlp2(numberEdit(this, "EAlp2", true)),
@@ -74,7 +75,7 @@ TFrmEIzdSpec::TFrmEIzdSpec(Dataset &row, fb::Transaction &transaction, int idDoc
     BitBtn1->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat));
+    form->addRow(QStringLiteral("Материал"), MaterialChooserRow(*cmbMat, windows));
     form->addRow(QStringLiteral("Цвет"), cmbColor);
     form->addRow(QStringLiteral("Длина"), EW);
     form->addRow(QStringLiteral("Ширина"), EH);
@@ -139,9 +140,9 @@ void TFrmEIzdSpec::accept()
         TMyForm::accept();
 }
 
-TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
+TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, const TProgramWindows &windows, QWidget *parent)
     : TMyForm(parent), LInfo(new QLabel(this)), cxGrid1DBTableView1_2(new GridView(this)), QSpec(data.IBTransaction1),
-      m_data(data), m_idDoc(idDoc), m_idStr(idStr)
+      m_data(data), m_idDoc(idDoc), m_idStr(idStr), m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Спецификация"));
     LInfo->setObjectName(QStringLiteral("LInfo"));
@@ -221,12 +222,12 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent)
     cxGrid1DBTableView1_2->setColumnHidden(cxGrid1DBTableView1_2->columnByName(QStringLiteral("ColZenaSeb")),
                                            !data.Rights[Right::ViewPurchasePrices]);
 
-    if (ProgramWindows.ChooseMat)
+    if (windows.ChooseMat)
         ChooseMaterials = [this](const std::function<void(int)> &chosen) {
-            ProgramWindows.ChooseMat(this, 0, chosen, false);
+            m_windows.ChooseMat(this, 0, chosen, false);
         };
     EditRow = [this](Dataset &row) {
-        TFrmEIzdSpec dialog(row, m_data.IBTransaction1, m_idDoc, this);
+        TFrmEIzdSpec dialog(row, m_data.IBTransaction1, m_idDoc, m_windows, this);
         return dialog.exec() == QDialog::Accepted;
     };
     // Every column as wide as its caption and rows (a long name cut at a
@@ -368,7 +369,7 @@ void TFrmIzdSpec::ANstrExecute()
         grid->setColumnHidden(c, nstr.CLB->item(c)->checkState() != Qt::Checked);
 }
 
-bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, QWidget *parent,
+bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, const TProgramWindows &windows, QWidget *parent,
                         const std::function<int(TFrmIzdSpec &)> &show)
 {
     const int idDoc = journal.CurrentIdDoc();
@@ -385,7 +386,7 @@ bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, QWidget *parent,
     // new prices and the order's totals, or not at all.
     TUnitOfWork unit(tr);
     {
-        TFrmIzdSpec window(data, idDoc, idStr, parent);
+        TFrmIzdSpec window(data, idDoc, idStr, windows, parent);
         window.LInfo->setText(msgFormat(MsgId::MainAccountDepartmentProduct,
                                         journal.QSpDocAccZag.field(QStringLiteral("DOCNUM")).toInt(),
                                         journal.QSpDocAccZag.field(QStringLiteral("DEPNO")).toInt(),

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class TAccJournal;
 class TFrmData;
+struct TProgramWindows;
 
 namespace fb {
 class Transaction;
@@ -28,7 +29,9 @@ class TFrmEIzdSpec : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmEIzdSpec(Dataset &row, fb::Transaction &transaction, int idDoc, QWidget *parent = nullptr);
+    // The material's "..." chooses in the materials book of `windows`.
+    TFrmEIzdSpec(Dataset &row, fb::Transaction &transaction, int idDoc, const TProgramWindows &windows,
+                 QWidget *parent = nullptr);
 
     QComboBox *cmbMat;
     QComboBox *cmbColor;
@@ -64,7 +67,9 @@ class TFrmIzdSpec : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, QWidget *parent = nullptr);
+    // The materials are chosen in the materials book of `windows`, which
+    // outlives the window.
+    TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, const TProgramWindows &windows, QWidget *parent = nullptr);
 
     QLabel *LInfo;
     GridView *cxGrid1DBTableView1_2;
@@ -100,6 +105,7 @@ private:
     TFrmData &m_data;
     int m_idDoc;
     int m_idStr;
+    const TProgramWindows &m_windows;
     DatasetModel *m_model;
 };
 
@@ -107,5 +113,5 @@ private:
 // test, the order's lock, the window; on "Сохранить" the line's
 // specification becomes manual and the line and the order are recomputed,
 // all published together; on anything else nothing of the window stays.
-bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, QWidget *parent,
+bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, const TProgramWindows &windows, QWidget *parent,
                         const std::function<int(TFrmIzdSpec &)> &show = {});

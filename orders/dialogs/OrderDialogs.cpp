@@ -35,7 +35,7 @@ void WireOrderDialogs(TFrmMainBauart &window)
         };
     };
     QObject::connect(window.AIzdModSpec, &QAction::triggered, &window,
-                     onLine([&window](TAccJournal &j) { return AIzdModSpecExecute(*FrmData, j, &window); }));
+                     onLine([&window](TAccJournal &j) { return AIzdModSpecExecute(*FrmData, j, window.Hooks().Windows, &window); }));
     QObject::connect(window.ASaveAsTipBauart, &QAction::triggered, &window,
                      onLine([&window](TAccJournal &j) { return ASaveAsTipBauartExecute(*FrmData, j, &window); }));
 }

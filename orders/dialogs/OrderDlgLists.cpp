@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-QWidget *MaterialChooserRow(QComboBox &combo, int tipMat)
+QWidget *MaterialChooserRow(QComboBox &combo, const TProgramWindows &windows, int tipMat)
 {
     auto *row = new QWidget(combo.parentWidget());
     auto *layout = new QHBoxLayout(row);
@@ -17,11 +17,11 @@ QWidget *MaterialChooserRow(QComboBox &combo, int tipMat)
     auto *choose = new QToolButton(row);
     choose->setObjectName(combo.objectName() + QStringLiteral("Choose"));
     choose->setText(QStringLiteral("..."));
-    choose->setEnabled(bool(ProgramWindows.ChooseMat));
+    choose->setEnabled(bool(windows.ChooseMat));
     layout->addWidget(choose);
-    QObject::connect(choose, &QToolButton::clicked, &combo, [&combo, tipMat] {
-        if (ProgramWindows.ChooseMat)
-            ProgramWindows.ChooseMat(combo.window(), tipMat, [&combo](int idMat) { SelectComboValue(combo, idMat); }, true);
+    QObject::connect(choose, &QToolButton::clicked, &combo, [&combo, &windows, tipMat] {
+        if (windows.ChooseMat)
+            windows.ChooseMat(combo.window(), tipMat, [&combo](int idMat) { SelectComboValue(combo, idMat); }, true);
     });
     return row;
 }

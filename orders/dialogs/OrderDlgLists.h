@@ -11,14 +11,16 @@
 
 class QComboBox;
 class QWidget;
+struct TProgramWindows;
 
 namespace fb {
 class Transaction;
 }
 
 // The material box with a button "..." beside it that chooses the material
-// in the materials book (while the program has it); the row to put into a form.
-QWidget *MaterialChooserRow(QComboBox &combo, int tipMat = 0);
+// in the materials book of `windows` (while the program has it; the table
+// outlives the row); the row to put into a form.
+QWidget *MaterialChooserRow(QComboBox &combo, const TProgramWindows &windows, int tipMat = 0);
 
 // The order's lines as "К изделию" offers them: a first empty item of value
 // 0, then every line by ordno (text ordno, value id_str).

@@ -545,7 +545,7 @@ TEST_F(CloudDocWindow, MeasurementsGoIntoTheirCrewsOrdersOrNewOnesWithTheirFiles
 TEST_F(CloudDocWindow, TheMainWindowOpensItThroughItsSeam)
 {
     m_cloud.newDocs = docs({request(501, line(1, "4-16-4", 600, 800, 1))});
-    ASSERT_TRUE(ProgramWindows.CloudDoc);
+    ASSERT_TRUE(m_program->MainHooks().Windows.CloudDoc);
     // The window fetches its lists as it opens; it is looked at once it
     // shows them.
     bool seen = false;

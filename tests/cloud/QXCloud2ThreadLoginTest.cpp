@@ -77,15 +77,14 @@ protected:
             m_banners, [this](const TCloudLoginResult &r) { ApplyResults(*m_main, r, m_banners); });
         m_main->Cloud.StartLogin = [this](bool versionsOnly) { m_login->Start(versionsOnly); };
         m_main->Cloud.ShowNextStripBanner = [this](QLabel *image) { m_banners.ShowNextStrip(image); };
-        ProgramWindows.CloudDoc = [](QWidget *) {};
-        ProgramWindows.CloudDeps = [](QWidget *) {};
+        m_mainHooks.Windows.CloudDoc = [](QWidget *) {};
+        m_mainHooks.Windows.CloudDeps = [](QWidget *) {};
         m_main->ApplyCloudActions();
     }
     void TearDown() override
     {
         m_login.reset();
         m_main.reset();
-        ProgramWindows = {};
         CloudState() = {};
         CloudClient().Session = {};
         AllowCloudCalls();

@@ -370,20 +370,20 @@ protected:
     {
         MainWindowTest::SetUp();
         m_data.Rights.fill(true);
-        InstallPackWindows(m_data);
+        InstallPackWindows(m_data, mainHooks.Windows);
     }
     void TearDown() override
     {
-        ProgramWindows = {};
         exec(QStringLiteral("delete from MAIL_INBOX"));
         MainWindowTest::TearDown();
     }
     MsgRecorder boxes;
+    // The main window's tables with the package windows.
+    TMainWindowHooks mainHooks;
 };
 
 TEST_F(InboxWindow, StoppingAFetchKeepsTheWindowAndTheMailboxAsTheyWere)
 {
-    TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
     main.ApplyUserRights();
     main.show();

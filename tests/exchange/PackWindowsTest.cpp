@@ -108,8 +108,8 @@ TEST_F(PackWindows, ExportToAFileRemembersItsChoicesAndAsksBeforeReplacing)
 TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
 {
     const exchangetest::ScopedHome home;
-    const TProgramWindows before = ProgramWindows;
-    InstallPackWindows(m_data);
+    TProgramWindows windows;
+    InstallPackWindows(m_data, windows);
     QString proposed;
     QTimer::singleShot(0, [&proposed] {
         auto *journal = qobject_cast<TFrmJurnPackAccZag *>(QApplication::activeModalWidget());
@@ -132,8 +132,7 @@ TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
             w->close();
     });
     guard.start(20000);
-    ProgramWindows.JurnPackAcc(nullptr, QDate(2026, 1, 1), QDate(2026, 12, 31));
-    ProgramWindows = before;
+    windows.JurnPackAcc(nullptr, QDate(2026, 1, 1), QDate(2026, 12, 31));
     const QString expected = home.path() + QStringLiteral("/Documents/Pack № 1 dep %1.zip")
                                                .arg(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("DEPNO")));
     EXPECT_EQ(proposed, expected);

@@ -3,6 +3,7 @@
 #include "orders/dialogs/FrmEDocAccCnt2.h"
 #include "orders/dialogs/FrmEDocAccCntAks.h"
 #include "orders/dialogs/FrmEJobDocAcc.h"
+#include "orders/ProgramWindows.h"
 #include "orders/dialogs/OrderDlgLists.h"
 
 #include "core/Consts.h"
@@ -40,6 +41,8 @@ protected:
         EXPECT_TRUE(journal->QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr));
         return journal;
     }
+    // The program's windows the dialogs are given: none, so no materials book.
+    const TProgramWindows m_windows{};
 };
 
 TEST_F(AccLineDlg, AccessoryCountsFollowTheLinesCountWhenEveryCountIsAMultiple)
@@ -224,7 +227,7 @@ protected:
 TEST_F(AksDlg, QuantitiesFollowTheMaterialsSizeKind)
 {
     m_data.Rights[Right::AccessoryPriceManual] = false;
-    TFrmEDocAccCntAks dialog(m_data, *m_rows, 501);
+    TFrmEDocAccCntAks dialog(m_data, *m_rows, 501, m_windows);
     EXPECT_FALSE(dialog.EZenaExp->isEnabled());
     // A new row gets the first colour by name and its prices: antracite, 12 EUR.
     EXPECT_EQ(CurrentComboValue(*dialog.CmbColor).toInt(), 3);
@@ -262,7 +265,7 @@ TEST_F(AksDlg, QuantitiesFollowTheMaterialsSizeKind)
 
 TEST_F(AksDlg, IncompleteRowsAreRefusedAndAColourWithoutPriceKeepsTypedPrices)
 {
-    TFrmEDocAccCntAks dialog(m_data, *m_rows, 501);
+    TFrmEDocAccCntAks dialog(m_data, *m_rows, 501, m_windows);
     MsgRecorder box;
     dialog.CmbColor->setCurrentIndex(-1);
     EXPECT_FALSE(dialog.FormCloseQuery());
@@ -296,7 +299,7 @@ TEST_F(AksDlg, AJobWithOneColourShowsItChosenAndTheListDisabled)
     jobs.setField(QStringLiteral("ID_MAT"), 805);
     jobs.setField(QStringLiteral("KOL"), 1);
     m_data.Rights[Right::JobPriceManual] = false;
-    TFrmEJobDocAcc job(m_data, jobs);
+    TFrmEJobDocAcc job(m_data, jobs, m_windows);
     EXPECT_EQ(CurrentComboValue(*job.CmbColor).toInt(), 1);
     EXPECT_FALSE(job.CmbColor->isEnabled());
     EXPECT_FALSE(job.EZenaExp->isEnabled());

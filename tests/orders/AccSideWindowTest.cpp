@@ -115,10 +115,9 @@ protected:
 TEST_F(AccSideWindow, JournalFooterAndSidePages)
 {
     QLocale::setDefault(QLocale::c());
-    // The materials book the program installs; these pages only need one.
-    ProgramWindows.ChooseMat = [](QWidget *, int, const std::function<void(int)> &, bool) {};
-    const auto noBooks = qScopeGuard([] { ProgramWindows = {}; });
     TMainWindowHooks mainHooks;
+    // The materials book the program installs; these pages only need one.
+    mainHooks.Windows.ChooseMat = [](QWidget *, int, const std::function<void(int)> &, bool) {};
     TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
     main.resize(1250, 900);

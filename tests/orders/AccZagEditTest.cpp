@@ -56,7 +56,6 @@ protected:
     }
     void TearDown() override
     {
-        ProgramWindows = {};
         if (zag().state() != Dataset::Browse)
             zag().cancel();
         m_journal.reset();
@@ -66,6 +65,8 @@ protected:
     Dataset &zag() { return m_journal->QSpDocAccZag; }
 
     std::unique_ptr<TAccJournal> m_journal;
+    // The program's windows the editors are given; none unless a test sets one.
+    TProgramWindows windows;
     MsgRecorder boxes;
 };
 
@@ -109,7 +110,7 @@ TEST_F(AccZagEdit, TheTotalShownIsTheTotalStored)
     m_journal->OpenPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
     ASSERT_TRUE(zag().locate(QStringLiteral("ID_DOC"), 4));
     zag().edit();
-    TAccZagEdit editor(m_data, zag(), 4);
+    TAccZagEdit editor(m_data, zag(), 4, windows);
     editor.Open();
     EXPECT_EQ(editor.Total(), 187); // 200 - 10 % of 80 - 10 % of 50
     RecalcAccZagSyma(m_data.IBTransaction1, 4);
@@ -121,7 +122,7 @@ TEST_F(AccZagEdit, TheTotalShownIsTheTotalStored)
 
 TEST_F(AccZagEdit, APercentAndASumOfACategoryExcludeEachOther)
 {
-    TAccZagEdit editor(m_data, zag(), 1);
+    TAccZagEdit editor(m_data, zag(), 1, windows);
     editor.SetPercent(TDiscount::Izd, 5);
     EXPECT_EQ(zag().field(QStringLiteral("S_IZD_PRC")).toDouble(), 0) << "no reaction before the window opens";
     editor.Open();
@@ -153,7 +154,7 @@ TEST_F(AccZagEdit, ChoosingACounterpartyOffersItsDiscounts)
 {
     const QString text = QStringLiteral("Скидки по счету отличаются от скидок для клиента и будут заменены\n"
                                         "на счет: 1.00 %\nна изделия: 2.00 %\nна аксессуары: 3.00 %\nна работы: 4.00 %");
-    TAccZagEdit editor(m_data, zag(), 1);
+    TAccZagEdit editor(m_data, zag(), 1, windows);
     editor.Open();
     zag().setField(QStringLiteral("S_JOB_SYMA"), 9);
     zag().setField(QStringLiteral("ID_PRED"), 1);
@@ -194,7 +195,7 @@ TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
     given.s_izd_prc = 5;
     given.requisites = {{1, QStringLiteral(" 7701 ")}, {2, QStringLiteral("  ")}, {0, QStringLiteral("без имени")}};
     bool withRequisites = false;
-    ProgramWindows.EditPred = [&](const TPredValues &values, bool requisites) -> std::optional<TPredValues> {
+    windows.EditPred = [&](const TPredValues &values, bool requisites) -> std::optional<TPredValues> {
         withRequisites = requisites;
         if (!requisites) {
             TPredValues changed = values;
@@ -203,7 +204,7 @@ TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
         }
         return given;
     };
-    TAccZagEdit editor(m_data, zag(), 1);
+    TAccZagEdit editor(m_data, zag(), 1, windows);
     editor.Open();
     zag().setField(QStringLiteral("S_AKS_SYMA"), 4);
     editor.ModifyPred(); // no counterparty yet: a new one
@@ -234,7 +235,7 @@ TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
 
 TEST_F(AccZagEdit, OkChecksInTheirOrder)
 {
-    TAccZagEdit editor(m_data, zag(), 1);
+    TAccZagEdit editor(m_data, zag(), 1, windows);
     editor.Open();
     m_data.Rights[Right::UnlimitedDiscounts] = false;
     m_data.Rights[Right::AccountWithoutClient] = false;
@@ -298,7 +299,7 @@ TEST_F(AccZagEdit, ANewOrderWithoutARateOfItsCurrencyIsRefused)
             EXPECT_TRUE(isNew);
             z.setField(QStringLiteral("ID_PRED"), 1);
             kurs = z.field(QStringLiteral("KURS")).toDouble();
-            TAccZagEdit editor(m_data, z, 0);
+            TAccZagEdit editor(m_data, z, 0, windows);
             editor.Open();
             boxes.clear();
             return editor.CanClose();
@@ -320,7 +321,7 @@ TEST_F(AccZagEdit, TheWindowShowsTheRowAndMarksANumberInUse)
     zag().setField(QStringLiteral("S_IZD_PRC"), 10);
     m_data.Rights[Right::ChangeAccountDate] = false;
     m_data.Rights[Right::ProductDiscountPercent] = false;
-    TFrmEDocAccZag window(m_data, zag(), 1);
+    TFrmEDocAccZag window(m_data, zag(), 1, windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.cxDBSpinEdit1->text(), QStringLiteral("5"));
@@ -373,7 +374,7 @@ TEST_F(AccZagEdit, Screenshot)
     zag().setField(QStringLiteral("FINDATE"), QDate(2026, 2, 20));
     zag().setField(QStringLiteral("PRC_MONT"), 10);
     zag().setField(QStringLiteral("S_IZD_PRC"), 5);
-    TFrmEDocAccZag window(m_data, zag(), 1);
+    TFrmEDocAccZag window(m_data, zag(), 1, windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTemporaryDir temp;

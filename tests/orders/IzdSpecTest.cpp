@@ -5,6 +5,7 @@
 #include "core/MsgBox.h"
 #include "orders/AccJournal.h"
 #include "orders/dialogs/IzdSpec.h"
+#include "orders/ProgramWindows.h"
 #include "orders/dialogs/OrderDlgLists.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/OrderDlgFixture.h"
@@ -41,7 +42,7 @@ protected:
     void typeInto(TFrmIzdSpec &window, const Input &in)
     {
         window.EditRow = [this, in](Dataset &row) {
-            TFrmEIzdSpec dialog(row, m_data.IBTransaction1, 501);
+            TFrmEIzdSpec dialog(row, m_data.IBTransaction1, 501, m_windows);
             SelectComboValue(*dialog.cmbColor, in.idColor);
             dialog.EW->setText(in.w);
             dialog.EH->setText(in.h);
@@ -62,6 +63,8 @@ protected:
                 row.insert(q.fieldName(i), q.value(i));
         return row;
     }
+    // The program's windows the dialogs are given: none, so no materials book.
+    const TProgramWindows m_windows{};
 };
 
 TEST_F(IzdSpec, ManualRowsArePricedByTheirMaterialsSizeKindAndNumberedFromOne)
@@ -81,7 +84,7 @@ TEST_F(IzdSpec, ManualRowsArePricedByTheirMaterialsSizeKindAndNumberedFromOne)
         {802, {1, "2", "0,5", "3"}, 5, 7.5, 1.1, 3, false, false, true, true, false},
         {803, {1, "5", "", "4"}, 2, 3, 1, 4, true, true, false, false, false},
     };
-    TFrmIzdSpec window(m_data, 501, 10);
+    TFrmIzdSpec window(m_data, 501, 10, m_windows);
     int detal = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.idMat);
@@ -89,7 +92,7 @@ TEST_F(IzdSpec, ManualRowsArePricedByTheirMaterialsSizeKindAndNumberedFromOne)
         bool enabled[3] = {};
         const auto edit = window.EditRow;
         window.EditRow = [&](Dataset &row) {
-            TFrmEIzdSpec probe(row, m_data.IBTransaction1, 501);
+            TFrmEIzdSpec probe(row, m_data.IBTransaction1, 501, m_windows);
             enabled[0] = probe.EW->isEnabled();
             enabled[1] = probe.EH->isEnabled();
             enabled[2] = probe.EAlp1->isEnabled() && probe.ER->isEnabled();
@@ -128,11 +131,11 @@ TEST_F(IzdSpec, AColourWithoutAPriceRowPricesNothing)
 
 TEST_F(IzdSpec, ARowWithoutMaterialOrColourIsRefusedAndNotWritten)
 {
-    TFrmIzdSpec window(m_data, 501, 10);
+    TFrmIzdSpec window(m_data, 501, 10, m_windows);
     MsgRecorder box;
     QStringList refusals;
     window.EditRow = [&](Dataset &row) {
-        TFrmEIzdSpec dialog(row, m_data.IBTransaction1, 501);
+        TFrmEIzdSpec dialog(row, m_data.IBTransaction1, 501, m_windows);
         dialog.cmbMat->setCurrentIndex(-1);
         EXPECT_FALSE(dialog.FormCloseQuery());
         SelectComboValue(*dialog.cmbMat, 801);
@@ -152,7 +155,7 @@ TEST_F(IzdSpec, RightsGoverneEditingAndTheCostColumnAndOthersOrdersAreRefused)
     m_data.Rights[Right::EditProductSpec] = false;
     m_data.Rights[Right::ViewPurchasePrices] = false;
     {
-        TFrmIzdSpec window(m_data, 501, 10);
+        TFrmIzdSpec window(m_data, 501, 10, m_windows);
         for (QAction *a : {window.AAdd, window.ADel, window.AMod, window.ASave})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         GridView *grid = window.cxGrid1DBTableView1_2;
@@ -162,7 +165,7 @@ TEST_F(IzdSpec, RightsGoverneEditingAndTheCostColumnAndOthersOrdersAreRefused)
     m_data.Rights[Right::EditProductSpec] = true;
     m_data.Rights[Right::EditOthersAccounts] = false;
     exec(QStringLiteral("update doc_acc_zag set sotr_name = 'petrov' where id_doc = 501"));
-    TFrmIzdSpec window(m_data, 501, 10);
+    TFrmIzdSpec window(m_data, 501, 10, m_windows);
     bool chooserOpened = false;
     window.ChooseMaterials = [&](const std::function<void(int)> &) { chooserOpened = true; };
     MsgRecorder box;
@@ -184,7 +187,7 @@ TEST_F(IzdSpec, TheWindowOpensWideEnoughForItsPriceColumns)
     // A long name among the rows, as a workshop's materials have them.
     exec(QStringLiteral("update spr_mat set name = 'Профиль подставочный усиленный для тяжелых конструкций' "
                         "where id_mat = 803"));
-    TFrmIzdSpec window(m_data, 501, 10);
+    TFrmIzdSpec window(m_data, 501, 10, m_windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     GridView *grid = window.cxGrid1DBTableView1_2;
@@ -232,7 +235,7 @@ protected:
 
 TEST_F(IzdSpecAction, SaveMarksTheSpecificationManualAndRecomputesTheLineAndOrderTogether)
 {
-    ASSERT_TRUE(AIzdModSpecExecute(m_data, *m_journal, nullptr,
+    ASSERT_TRUE(AIzdModSpecExecute(m_data, *m_journal, m_windows, nullptr,
                                    [&](TFrmIzdSpec &w) { return changeRows(w, QDialog::Accepted); }));
     // 2 m of the white sill at 10 EUR x 100 with the mark-up 1.5.
     EXPECT_EQ(published(QStringLiteral("select spec_is_manual from doc_acc_cnt where id_str = 10")).toString(),
@@ -245,7 +248,7 @@ TEST_F(IzdSpecAction, SaveMarksTheSpecificationManualAndRecomputesTheLineAndOrde
 
 TEST_F(IzdSpecAction, CancelLeavesNothingOfTheWindowDeletionsIncluded)
 {
-    EXPECT_FALSE(AIzdModSpecExecute(m_data, *m_journal, nullptr,
+    EXPECT_FALSE(AIzdModSpecExecute(m_data, *m_journal, m_windows, nullptr,
                                     [&](TFrmIzdSpec &w) { return changeRows(w, QDialog::Rejected); }));
     m_data.CommitWork();
     EXPECT_EQ(published(QStringLiteral("select list(id_detal) from doc_acc_cnt_detals")).toString(), QStringLiteral("5"));
@@ -260,7 +263,7 @@ TEST_F(IzdSpecAction, AnOrderTheUserMayNotEditIsRefusedBeforeTheWindow)
     m_data.Rights[Right::EditReadyAccount] = false;
     MsgRecorder box;
     bool shown = false;
-    EXPECT_FALSE(AIzdModSpecExecute(m_data, *m_journal, nullptr, [&](TFrmIzdSpec &) {
+    EXPECT_FALSE(AIzdModSpecExecute(m_data, *m_journal, m_windows, nullptr, [&](TFrmIzdSpec &) {
         shown = true;
         return int(QDialog::Accepted);
     }));

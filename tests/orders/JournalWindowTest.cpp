@@ -167,7 +167,7 @@ TEST_F(JournalWindow, TheJournalAndTheHeaderEditorShowTheSameTotal)
     shoot(main, QStringLiteral("journal-discounts.png"));
 
     zag.edit();
-    TFrmEDocAccZag editor(m_data, zag, 13);
+    TFrmEDocAccZag editor(m_data, zag, 13, mainHooks.Windows);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     EXPECT_EQ(editor.ESymaAcc->text(), total);

@@ -38,9 +38,6 @@ protected:
         if (m_other && m_priceFactor != 1)
             setPriceFactor(1);
         m_other.reset();
-        ProgramWindows.SprMat = nullptr;
-        ProgramWindows.SprSys = nullptr;
-        ProgramWindows.SprColor = nullptr;
         OrderOpsTest::TearDown();
     }
 
@@ -126,13 +123,13 @@ TEST_F(MainWindowAdmin, MaterialAndProfileBooksReloadAfterTheyClose)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         bool opened = false;
+        TMainWindowHooks mainHooks;
         // The book's window: the prices change while it is open.
-        ProgramWindows.*c.window = [&](QWidget *) {
+        mainHooks.Windows.*c.window = [&](QWidget *) {
             opened = true;
             setPriceFactor(3);
             EXPECT_DOUBLE_EQ(cachedCost(), m_cost);
         };
-        TMainWindowHooks mainHooks;
         TFrmMainBauart window(mainHooks);
         window.ApplyUserRights();
         auto *action = window.findChild<QAction *>(QLatin1String(c.action));
@@ -142,7 +139,6 @@ TEST_F(MainWindowAdmin, MaterialAndProfileBooksReloadAfterTheyClose)
         EXPECT_TRUE(opened);
         EXPECT_DOUBLE_EQ(cachedCost(), c.reloads ? 3 * m_cost : m_cost);
 
-        ProgramWindows.*c.window = nullptr;
         setPriceFactor(1);
         LoadAllSpr(m_data.IBTransaction1, QDate::currentDate());
     }

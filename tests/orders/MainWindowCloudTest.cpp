@@ -194,12 +194,12 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ProgramWindows.CloudUser = [this](QWidget *) { opened << QStringLiteral("CloudUser"); };
-        ProgramWindows.CloudDeps = [this](QWidget *) { opened << QStringLiteral("CloudDeps"); };
-        ProgramWindows.CloudDoc = [this](QWidget *) { opened << QStringLiteral("CloudDoc"); };
-        ProgramWindows.CloudOnline = [this](QWidget *) { opened << QStringLiteral("CloudOnline"); };
-        ProgramWindows.ObmenCloud = [this](QWidget *) { opened << QStringLiteral("ObmenCloud"); };
-        ProgramWindows.MailObmen = [this](QWidget *, const std::function<void()> &) { opened << QStringLiteral("MailObmen"); };
+        m_mainHooks.Windows.CloudUser = [this](QWidget *) { opened << QStringLiteral("CloudUser"); };
+        m_mainHooks.Windows.CloudDeps = [this](QWidget *) { opened << QStringLiteral("CloudDeps"); };
+        m_mainHooks.Windows.CloudDoc = [this](QWidget *) { opened << QStringLiteral("CloudDoc"); };
+        m_mainHooks.Windows.CloudOnline = [this](QWidget *) { opened << QStringLiteral("CloudOnline"); };
+        m_mainHooks.Windows.ObmenCloud = [this](QWidget *) { opened << QStringLiteral("ObmenCloud"); };
+        m_mainHooks.Windows.MailObmen = [this](QWidget *, const std::function<void()> &) { opened << QStringLiteral("MailObmen"); };
         m_window = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_window->Cloud.StartLogin = [this](bool versionsOnly) { runs << versionsOnly; };
         m_window->Cloud.NstrVer = [this] { return cloudVersion; };
@@ -210,7 +210,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        ProgramWindows = {};
         MainWindowTest::TearDown();
     }
     TFrmMainBauart &w() { return *m_window; }

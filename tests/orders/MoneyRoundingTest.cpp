@@ -123,7 +123,7 @@ TEST_F(MoneyRounding, StoredAndShownAlike)
         EXPECT_EQ(main.ESyma->text(), QString::fromLatin1(c.text)) << c.value;
 
         zag.edit();
-        TFrmEDocAccZag editor(m_data, zag, id);
+        TFrmEDocAccZag editor(m_data, zag, id, mainHooks.Windows);
         editor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
         EXPECT_EQ(editor.ESymaAcc->text(), QString::fromLatin1(c.text)) << c.value;

@@ -39,7 +39,7 @@ protected:
         RefBookTest::SetUp();
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_main->InstallLoginHooks();
-        InstallRefBookWindows(m_data);
+        InstallRefBookWindows(m_data, m_mainHooks.Windows);
         m_main->resize(1100, 700);
         ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
                             [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
@@ -51,7 +51,6 @@ protected:
     void TearDown() override
     {
         m_main.reset();
-        ProgramWindows = {};
         RefBookTest::TearDown();
     }
     QAction *action(const char *name) const { return m_main->findChild<QAction *>(QLatin1String(name)); }

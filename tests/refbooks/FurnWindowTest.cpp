@@ -54,7 +54,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        ProgramWindows = {};
         // Back to the fixture's fittings for the next test.
         for (const char *table : {"rsh_spr_tip_furn", "rsh_spr_tip_furn_var", "rsh_spr_tip_furn_elem", "rsh_str_furns",
                                   "rsh_str_furns_elems", "rsh_str_furns_kompl", "rsh_str_furns_params",
@@ -134,7 +133,7 @@ TEST_F(FurnWindow, OpensFromTheMainWindowOnEveryPage)
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
-    InstallRefBookWindows(m_data);
+    InstallRefBookWindows(m_data, mainHooks.Windows);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
                         [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
               LoginOk);

@@ -522,7 +522,7 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
     main.InstallLoginHooks();
-    InstallRefBookWindows(m_data);
+    InstallRefBookWindows(m_data, mainHooks.Windows);
     main.resize(1280, 800);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
                         [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
@@ -556,10 +556,10 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
 
     // The accessory and job dialogs choose through the book, which closes
     // with the material chosen.
-    ASSERT_TRUE(ProgramWindows.ChooseMat);
+    ASSERT_TRUE(mainHooks.Windows.ChooseMat);
     QComboBox combo(&main);
     setComboItems(combo, MaterialItems(m_data.IBTransaction1));
-    QWidget *row = MaterialChooserRow(combo, 8);
+    QWidget *row = MaterialChooserRow(combo, mainHooks.Windows, 8);
     NextModal<TFrmSprMat> choose([](TFrmSprMat &w) {
         EXPECT_EQ(w.CheckedTypes(), QList<int>{8});
         EXPECT_EQ(w.Book->List.rowCount(), 1);
@@ -568,7 +568,6 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
     });
     row->findChild<QToolButton *>()->click();
     EXPECT_EQ(CurrentComboValue(combo).toInt(), 3);
-    ProgramWindows = {};
 }
 
 TEST_F(Materials, TheHiddenActionsAnswerTheirKeysOnlyWithTheEditRight)

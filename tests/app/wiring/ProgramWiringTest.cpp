@@ -12,6 +12,7 @@
 #include "platform/wmf/WmfPlayer.h"
 #include "tests/core/forms/NextModal.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QToolBar>
 
@@ -76,6 +77,39 @@ TEST_F(ProgramWiring, TheConveyorActionShowsOnceTheWorkstationIsSetToServeTheWeb
         main.ACloudOnline->trigger();
     }
     EXPECT_EQ(title, u"Конвеер Zelko .NET");
+}
+
+// The windows of the libraries above the order code reach the main window
+// through the program's table: each action opens its own window.
+TEST_F(ProgramWiring, TheMainWindowOpensTheBooksAndThePackageJournalOfTheProgram)
+{
+    logIn();
+    TFrmMainBauart &main = m_program->MainWindow();
+    const struct
+    {
+        const char *action;
+        const char *window;
+    } cases[] = {
+        {"ASprVal", "TFrmSprVal"},
+        {"ASprMat", "TFrmSprMat"},
+        {"AJurnPackAcc", "TFrmJurnPackAccZag"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        auto *action = main.findChild<QAction *>(QLatin1String(c.action));
+        ASSERT_TRUE(action);
+        ASSERT_TRUE(action->isEnabled());
+        QString shown;
+        {
+            NextModal<QDialog> answer([&](QDialog &window) {
+                shown = QLatin1String(window.metaObject()->className());
+                window.reject();
+            });
+            action->trigger();
+        }
+        EXPECT_EQ(shown, QLatin1String(c.window));
+    }
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
 }
 
 TEST_F(ProgramWiring, AProductMadeBeforeTheProgramCalculatesWithItsEngine)

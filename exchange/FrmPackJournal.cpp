@@ -194,9 +194,9 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
     layout->addWidget(splitter);
 
     BuildReportMenu(3, PMReport, data.IBTransaction1, data.UserLevel, [this](int idForm) {
-        ReportContext context = SessionReportContext();
+        ReportContext context = SessionReportContext(m_data);
         context.packageId = CurrentId();
-        APrintReportForm(this, idForm, context);
+        APrintReportForm(m_data, this, idForm, context);
     });
 
     connect(CalBeg, &QDateEdit::dateChanged, this, &TFrmJurnPackAccZag::ARefreshExecute);

@@ -110,6 +110,7 @@ private:
     bool m_loading = false;
 };
 
-// Installs the header editor as the window the order actions open.
+// Installs the header editor as the window the order actions open; it works
+// through the data module `data` gives when it opens.
 struct TAccWindows;
-void InstallEditAccZag(TAccWindows &windows, QWidget *parent);
+void InstallEditAccZag(TAccWindows &windows, std::function<TFrmData &()> data, QWidget *parent);

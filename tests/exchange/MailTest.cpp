@@ -385,6 +385,7 @@ TEST_F(InboxWindow, StoppingAFetchKeepsTheWindowAndTheMailboxAsTheyWere)
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.ApplyUserRights();
     main.show();
     ASSERT_TRUE(main.AMailObmen->isEnabled());

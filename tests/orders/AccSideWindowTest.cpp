@@ -120,6 +120,7 @@ TEST_F(AccSideWindow, JournalFooterAndSidePages)
     const auto noBooks = qScopeGuard([] { ProgramWindows = {}; });
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1250, 900);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,

@@ -133,6 +133,7 @@ TEST_F(FurnWindow, OpensFromTheMainWindowOnEveryPage)
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     InstallRefBookWindows(m_data);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,

@@ -99,6 +99,7 @@ TProgram::~TProgram()
 void TProgram::AttachDataModule(TFrmData &data)
 {
     m->data = &data;
+    m->mainWindow.AttachData(data);
     InstallSprCacheHook(data);
     InstallConnectionWait(data);
     InstallStructureUpgrade(data);

@@ -96,7 +96,6 @@ int runProgram(TApplication &app)
     std::unique_ptr<TFrmData> data = CreateDataModule([] { return std::make_unique<TFrmData>(); });
     if (!data)
         return 1;
-    FrmData = data.get();
     program.AttachDataModule(*data);
 
     LoadBasaConnectParams();
@@ -127,7 +126,6 @@ int runProgram(TApplication &app)
         SetMainLoopRunning(false);
         SetSessionEnd({});
     }
-    FrmData = nullptr;
     return result;
 }
 

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <span>
 
-TFrmData *FrmData = nullptr;
 QString DatabaseGuid;
 
 namespace {

@@ -232,6 +232,5 @@ private:
     QString m_databaseName;
 };
 
-extern TFrmData *FrmData;
 // GUID_DATABASE of the open database.
 extern QString DatabaseGuid;

@@ -104,9 +104,9 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const Q
     layOut();
 
     BuildReportMenu(3, PMReport, data.IBTransaction1, data.UserLevel, [this](int idForm) {
-        ReportContext context = SessionReportContext();
+        ReportContext context = SessionReportContext(m_data);
         context.packageId = CurrentId();
-        APrintReportForm(this, idForm, context);
+        APrintReportForm(m_data, this, idForm, context);
     });
 
     connectActions();

@@ -72,12 +72,13 @@ TEventScriptRow LoadEventScript(fb::Transaction &transaction, int idEvent)
     return row;
 }
 
-bool SaveEventScript(fb::Transaction &transaction, TEventScriptRow &row, int oldId)
+bool SaveEventScript(TFrmData &data, TEventScriptRow &row, int oldId)
 {
+    fb::Transaction &transaction = data.IBTransaction1;
     const bool isNew = row.ID_EVENT == 0 && oldId == 0;
     const int key = oldId != 0 ? oldId : row.ID_EVENT;
     const bool activates = row.IS_ACT == QLatin1String("T") && (isNew || !wasActive(transaction, key));
-    if (activates && !(FrmData && FrmData->Rights[Right::EventSetup])) {
+    if (activates && !data.Rights[Right::EventSetup]) {
         ShowMessage(msg(MsgId::NoRightForOperation));
         return false;
     }

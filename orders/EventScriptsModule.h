@@ -14,6 +14,8 @@ namespace fb {
 class Transaction;
 }
 
+class TFrmData;
+
 // One row of SPR_EVENTS.
 struct TEventScriptRow
 {
@@ -35,9 +37,10 @@ TEventScriptRow LoadEventScript(fb::Transaction &transaction, int idEvent);
 // takes the next free key, which is written back into it; a changed row is
 // found by oldId (its own ID_EVENT when 0), so that its key may change. Making a
 // script active (IS_ACT "T" on a new row or one that was not active) needs the right
-// "Настройка событий": without it nothing is written, the refusal is shown
-// and the answer is false.
-bool SaveEventScript(fb::Transaction &transaction, TEventScriptRow &row, int oldId = 0);
+// "Настройка событий" of the data module's user: without it nothing is
+// written, the refusal is shown and the answer is false. The work is done in
+// the data module's transaction.
+bool SaveEventScript(TFrmData &data, TEventScriptRow &row, int oldId = 0);
 
 // Deletes the script as a unit of work.
 void DeleteEventScript(fb::Transaction &transaction, int idEvent);

@@ -23,8 +23,9 @@ const QString ModuleFilter = QStringLiteral("Zelko модули (*.zlm)");
 
 } // namespace
 
-TFrmEventsScript::TFrmEventsScript(QWidget *parent)
-    : TMyForm(parent), TV(new QTreeWidget(this)), Grd(new GridView(this)), m_model(new QStandardItemModel(this))
+TFrmEventsScript::TFrmEventsScript(TFrmData &data, QWidget *parent)
+    : TMyForm(parent), TV(new QTreeWidget(this)), Grd(new GridView(this)), m_data(data),
+      m_model(new QStandardItemModel(this))
 {
     setWindowTitle(QStringLiteral("Обработка событий"));
     const auto action = [this](const char *name, const QString &text, const QKeySequence &key,
@@ -143,7 +144,7 @@ void TFrmEventsScript::SelectVid(int vid)
 void TFrmEventsScript::reopen()
 {
     const int current = CurrentId();
-    m_rows = ListEventScripts(FrmData->IBTransaction1, SelectedVid());
+    m_rows = ListEventScripts(m_data.IBTransaction1, SelectedVid());
     m_model->removeRows(0, m_model->rowCount());
     for (const TEventScriptListRow &r : std::as_const(m_rows)) {
         QList<QStandardItem *> items;
@@ -179,7 +180,7 @@ void TFrmEventsScript::SelectScript(int idEvent)
 
 bool TFrmEventsScript::edit(TEventScriptRow &row)
 {
-    TFrmEEventsScript editor(row, this);
+    TFrmEEventsScript editor(m_data, row, this);
     return editor.exec() == QDialog::Accepted;
 }
 
@@ -203,7 +204,7 @@ void TFrmEventsScript::AModExecute()
     const int id = CurrentId();
     if (id == 0)
         return;
-    TEventScriptRow row = LoadEventScript(FrmData->IBTransaction1, id);
+    TEventScriptRow row = LoadEventScript(m_data.IBTransaction1, id);
     if (edit(row))
         reopen();
     SelectScript(row.ID_EVENT);
@@ -214,7 +215,7 @@ void TFrmEventsScript::ADelExecute()
     const int id = CurrentId();
     if (id == 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
         return;
-    DeleteEventScript(FrmData->IBTransaction1, id);
+    DeleteEventScript(m_data.IBTransaction1, id);
     reopen();
 }
 
@@ -234,7 +235,7 @@ void TFrmEventsScript::AImportExecute()
     dialog.setDefaultSuffix(QStringLiteral("zlm"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    ImportEventModules(FrmData->IBTransaction1, dialog.selectedFiles());
+    ImportEventModules(m_data.IBTransaction1, dialog.selectedFiles());
     reopen();
 }
 
@@ -243,7 +244,7 @@ void TFrmEventsScript::AExportExecute()
     const int id = CurrentId();
     if (id == 0)
         return;
-    const TEventScriptRow row = LoadEventScript(FrmData->IBTransaction1, id);
+    const TEventScriptRow row = LoadEventScript(m_data.IBTransaction1, id);
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -252,5 +253,5 @@ void TFrmEventsScript::AExportExecute()
     dialog.selectFile(QString(row.NAME).replace(QLatin1Char('/'), QLatin1Char('_')));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    ExportEventModule(FrmData->IBTransaction1, id, dialog.selectedFiles().constFirst());
+    ExportEventModule(m_data.IBTransaction1, id, dialog.selectedFiles().constFirst());
 }

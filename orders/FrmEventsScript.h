@@ -18,7 +18,7 @@ class TFrmEventsScript : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmEventsScript(QWidget *parent = nullptr);
+    explicit TFrmEventsScript(TFrmData &data, QWidget *parent = nullptr);
 
     // The kind of the selected node; 0 for the root or none.
     int SelectedVid() const;
@@ -55,6 +55,7 @@ private:
     bool edit(TEventScriptRow &row);
     void guarded(const std::function<void()> &action);
 
+    TFrmData &m_data;
     QStandardItemModel *m_model;
     QList<TEventScriptListRow> m_rows;
 };

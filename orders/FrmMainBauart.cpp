@@ -64,6 +64,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace {
 
 QAction *makeAction(QObject *parent, const char *name, const QString &text)
@@ -264,28 +266,28 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     });
     connect(AAccRefresh, &QAction::triggered, this, &TFrmMainBauart::AAccRefreshExecute);
     connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
-    connect(ADBBackup, &QAction::triggered, this, [this] { ShowBackupWindow(*FrmData, this); });
+    connect(ADBBackup, &QAction::triggered, this, [this] { ShowBackupWindow(Data(), this); });
     connect(ADBRestore, &QAction::triggered, this, [this] {
         // The database was replaced and is closed: the program ends without
         // the exit question and starts afresh on it.
-        if (ShowRestoreWindow(*FrmData, this)) {
+        if (ShowRestoreWindow(Data(), this)) {
             Ending = true;
             QApplication::quit();
         }
     });
-    connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(*FrmData, this).exec(); });
+    connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(Data(), this).exec(); });
     connect(AInitSpr, &QAction::triggered, this, &TFrmMainBauart::AInitSprExecute);
     connect(AExit, &QAction::triggered, this, &QWidget::close);
-    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(*FrmData, m_hooks.About, this).exec(); });
+    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(Data(), m_hooks.About, this).exec(); });
     connect(ASprConst, &QAction::triggered, this, [this] {
-        if (TFrmSprConst(*FrmData, this).exec() != QDialog::Accepted)
+        if (TFrmSprConst(Data(), this).exec() != QDialog::Accepted)
             return;
         ReadSettings();
         AStyleRefresh->trigger();
     });
     connect(ASetupReports, &QAction::triggered, this, [this] {
         {
-            TFrmReports reports(this);
+            TFrmReports reports(Data(), this);
             reports.exec();
         }
         BuildReportMenus();
@@ -319,15 +321,15 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     });
     connect(ADocAccZagSetStatus, &QAction::triggered, this, [this] {
         if (Journal && m_hooks.Windows.SelectPack)
-            ADocAccZagSetStatusExecute(*FrmData, *Journal, SelectedJournalRecords(),
+            ADocAccZagSetStatusExecute(Data(), *Journal, SelectedJournalRecords(),
                                        [this](int count) { return m_hooks.Windows.SelectPack(this, count); });
     });
     connect(ASprEvents, &QAction::triggered, this, [this] {
-        TFrmEventsScript events(this);
+        TFrmEventsScript events(Data(), this);
         events.exec();
     });
     APrintExecute = [this](int idForm) {
-        if (APrintReportForm(this, idForm, ReportContextOfJournal()) && Journal) {
+        if (APrintReportForm(Data(), this, idForm, ReportContextOfJournal()) && Journal) {
             Journal->RefreshAccCnt();
             Journal->RefreshZagRow();
         }
@@ -350,7 +352,7 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
         {ASprConst, Right::WorkstationSetup, yes}, {ASprSotr, Right::StaffRights, yes},
         {ADBBackup, Right::CreateBackup, yes}, {ADBRestore, Right::RestoreBackup, yes},
         {ACheckDataBaseFull, Right::FullDatabaseCheck, yes},
-        {AInitSpr, Right::UpdateReferenceBooks, [] { return FrmData && FrmData->Hooks.LoadAllSpr; }},
+        {AInitSpr, Right::UpdateReferenceBooks, [this] { return m_data && m_data->Hooks.LoadAllSpr; }},
         {AAccAdd, Right::EditAccounts, headerEditor}, {AAccMod, Right::EditAccounts, headerEditor},
         {AAccDel, Right::EditAccounts, yes}, {AAccRefresh, 0, yes}, {ASetStatusGotov, Right::SetReadyStatus, yes},
         {AUnSetGotov, Right::ClearReadyStatus, yes}, {AIzdAdd, Right::EditAccounts, productWindows},
@@ -369,7 +371,7 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
         {AIzdZoomInc, 0, yes}, {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes},
         {AButtonIns, 0, yes},
     };
-    InstallEditAccZag(AccWindows, m_hooks.Windows, this);
+    InstallEditAccZag(AccWindows, [this]() -> TFrmData & { return Data(); }, m_hooks.Windows, this);
     WireAccOperations(*this);
 
     // The program's tool bar: reference books, settings, administration and
@@ -412,7 +414,7 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     nstr->addAction(AObmenAll);
     connect(ASprSotr, &QAction::triggered, this, [this] {
         {
-            TFrmSprSotr staff(*FrmData, this);
+            TFrmSprSotr staff(Data(), this);
             staff.exec();
         }
         ApplyUserRights();
@@ -605,15 +607,22 @@ void TFrmMainBauart::InstallLoginHooks()
     m_hooks.Login.BuildReportMenus = [this] { BuildReportMenus(); };
     m_hooks.Login.SetMainCaption = [this](const QString &caption) { setWindowTitle(caption); };
     m_hooks.Login.BackupReminder = [this] {
-        BackupReminder(*FrmData, ADBBackup->isEnabled(), [this] { ADBBackup->trigger(); }, QDate::currentDate());
+        BackupReminder(Data(), ADBBackup->isEnabled(), [this] { ADBBackup->trigger(); }, QDate::currentDate());
     };
+}
+
+TFrmData &TFrmMainBauart::Data() const
+{
+    if (!m_data)
+        throw std::logic_error("the main window has no data module yet");
+    return *m_data;
 }
 
 void TFrmMainBauart::ApplyUserRights()
 {
-    LoadUserRights(*FrmData);
+    LoadUserRights(Data());
     for (const RightAction &a : std::as_const(m_rightActions))
-        a.action->setEnabled(a.available() && (a.right == 0 || FrmData->Rights[a.right]));
+        a.action->setEnabled(a.available() && (a.right == 0 || Data().Rights[a.right]));
     applyCostRight();
     ApplyAccSideRights(*this);
     ApplyCloudActions();
@@ -621,7 +630,7 @@ void TFrmMainBauart::ApplyUserRights()
 
 void TFrmMainBauart::ReadSettings()
 {
-    const TJournalPeriod period = LoadSettings(FrmData->IBTransaction1, InstallCodeName());
+    const TJournalPeriod period = LoadSettings(Data().IBTransaction1, InstallCodeName());
 
     if (Settings().CLOUD_REFRESH_TIME >= 1) {
         tmrCloud->setInterval(Settings().CLOUD_REFRESH_TIME * 60000);
@@ -645,8 +654,8 @@ void TFrmMainBauart::ReadSettings()
 
 void TFrmMainBauart::BuildReportMenus()
 {
-    BuildReportMenu(1, PMPrintAcc, FrmData->IBTransaction1, FrmData->UserLevel, APrintExecute);
-    BuildReportMenu(2, PMPrintRun, FrmData->IBTransaction1, FrmData->UserLevel, APrintExecute);
+    BuildReportMenu(1, PMPrintAcc, Data().IBTransaction1, Data().UserLevel, APrintExecute);
+    BuildReportMenu(2, PMPrintRun, Data().IBTransaction1, Data().UserLevel, APrintExecute);
     // A button whose menu would drop down empty is not shown.
     m_printAccTool->setVisible(!PMPrintAcc->isEmpty());
     m_printRunTool->setVisible(!PMPrintRun->isEmpty());
@@ -654,7 +663,7 @@ void TFrmMainBauart::BuildReportMenus()
 
 ReportContext TFrmMainBauart::ReportContextOfJournal() const
 {
-    ReportContext context = SessionReportContext();
+    ReportContext context = SessionReportContext(Data());
     if (!Journal)
         return context;
     context.accId = Journal->CurrentIdDoc();
@@ -690,12 +699,12 @@ void TFrmMainBauart::ForgetCopiedProduct()
 void TFrmMainBauart::OpenJournals()
 {
     if (!Journal) {
-        Journal = new TAccJournal(*FrmData, this);
+        Journal = new TAccJournal(Data(), this);
         Journal->Windows = AccWindows;
         bindJournal();
     }
     RefreshVidGotColumn();
-    Journal->SetUser(FrmData->Rights[Right::SeeAllAccounts], FrmData->UserName);
+    Journal->SetUser(Data().Rights[Right::SeeAllAccounts], Data().UserName);
     Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
     OpenAccSidePages(*this);
 }
@@ -703,7 +712,7 @@ void TFrmMainBauart::OpenJournals()
 void TFrmMainBauart::RefreshVidGotColumn()
 {
     ComboItems kinds;
-    FillVidGotCombo(FrmData->IBTransaction1, kinds);
+    FillVidGotCombo(Data().IBTransaction1, kinds);
     GrdSpisok->gridModel()->setColumnItems(GrdSpisok->columnByName(QStringLiteral("ColFinVid")), kinds);
 }
 
@@ -711,11 +720,11 @@ void TFrmMainBauart::CalBegChange()
 {
     if (!Journal || !Journal->QSpDocAccZag.isActive())
         return;
-    FrmData->RefreshAllowed = false;
+    Data().RefreshAllowed = false;
     GrdSpisok->setEnabled(false);
     Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
     GrdSpisok->setEnabled(true);
-    FrmData->RefreshAllowed = true;
+    Data().RefreshAllowed = true;
 }
 
 void TFrmMainBauart::RefreshAccCnt()
@@ -832,8 +841,8 @@ void TFrmMainBauart::applyCostRight()
 {
     // Cost prices only for users who may see them.
     const int cost = GrdCnt->columnByName(QStringLiteral("ColZenaSeb"));
-    if (cost >= 0 && FrmData)
-        GrdCnt->setColumnHidden(cost, !FrmData->Rights[Right::ViewPurchasePrices]);
+    if (cost >= 0 && m_data)
+        GrdCnt->setColumnHidden(cost, !m_data->Rights[Right::ViewPurchasePrices]);
 }
 
 void TFrmMainBauart::AChangeUserExecute()
@@ -841,7 +850,7 @@ void TFrmMainBauart::AChangeUserExecute()
     if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes || !WaitCloudIdle())
         return;
     Timer1->stop();
-    if (LoginUser(*FrmData, m_hooks.Login, false) != LoginOk) {
+    if (LoginUser(Data(), m_hooks.Login, false) != LoginOk) {
         Ending = true;
         QApplication::quit();
         return;
@@ -854,16 +863,16 @@ void TFrmMainBauart::ASetupExecute()
 {
     if (!TFrmSetupUser::Execute(this))
         return;
-    if (FrmData->Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
+    if (Data().Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
         return;
     if (!WaitCloudIdle())
         return;
     Timer1->stop();
-    switch (RunConnectLoop(ChangeDatabaseServices(*FrmData, m_hooks.Login))) {
+    switch (RunConnectLoop(ChangeDatabaseServices(Data(), m_hooks.Login))) {
     case TConnectLoopResult::LoggedIn:
         // A new, empty database is offered the system's settings, as at start.
         try {
-            AskLoadSystemSettings(*FrmData, m_hooks.FirstStart);
+            AskLoadSystemSettings(Data(), m_hooks.FirstStart);
         } catch (const std::exception &e) {
             ReportError(e);
         }
@@ -875,25 +884,25 @@ void TFrmMainBauart::ASetupExecute()
         QApplication::quit();
         break;
     case TConnectLoopResult::Cancelled:
-        if (!FrmData->Connected()) {
+        if (!Data().Connected()) {
             LoadBasaConnectParams();
-            if (FrmData->ConnectBasa() == TFrmData::ConnectOk) {
-                FrmData->SetContextVariable(QStringLiteral("QX_USER_NAME"), FrmData->UserName);
-                FrmData->SetContextVariable(QStringLiteral("QX_USER_ID"), QString::number(FrmData->UserId));
+            if (Data().ConnectBasa() == TFrmData::ConnectOk) {
+                Data().SetContextVariable(QStringLiteral("QX_USER_NAME"), Data().UserName);
+                Data().SetContextVariable(QStringLiteral("QX_USER_ID"), QString::number(Data().UserId));
             }
         }
         break;
     }
-    if (FrmData->Connected())
+    if (Data().Connected())
         Timer1->start();
 }
 
 void TFrmMainBauart::AInitSprExecute()
 {
-    if (FrmData && FrmData->Hooks.LoadAllSpr)
-        FrmData->Hooks.LoadAllSpr();
+    if (m_data && m_data->Hooks.LoadAllSpr)
+        m_data->Hooks.LoadAllSpr();
     // The journal's readiness kinds are reference data too.
-    if (Journal && FrmData && FrmData->Connected())
+    if (Journal && m_data && m_data->Connected())
         RefreshVidGotColumn();
 }
 
@@ -912,13 +921,13 @@ void TFrmMainBauart::FormShow()
         AInterCompactExecute();
     if (Cloud.ShowNextStripBanner)
         Cloud.ShowNextStripBanner(imgBanner);
-    if (!m_shown && FrmData) {
+    if (!m_shown && m_data) {
         m_shown = true;
-        FrmData->RefreshAllowed = true;
+        m_data->RefreshAllowed = true;
         if (BtnCloud->isChecked())
             ACloudRefresh->trigger();
     }
-    if (FrmData && FrmData->Connected())
+    if (m_data && m_data->Connected())
         Timer1->start();
 }
 
@@ -946,8 +955,8 @@ void TFrmMainBauart::AAccRefreshExecute()
         reconnect(true);
         return;
     }
-    FrmData->RefreshAllowed = false;
-    const auto allow = qScopeGuard([] { FrmData->RefreshAllowed = true; });
+    Data().RefreshAllowed = false;
+    const auto allow = qScopeGuard([this] { Data().RefreshAllowed = true; });
     try {
         Journal->Refresh(AAccRefreshTag);
         // The order's pages are read again too.
@@ -973,7 +982,7 @@ void TFrmMainBauart::connectionLost(const std::exception &error)
 
 bool TFrmMainBauart::reconnect(bool warn)
 {
-    if (!FrmData->Reconnect(warn))
+    if (!Data().Reconnect(warn))
         return false;
     m_connectionLost = false;
     OpenJournals();
@@ -982,16 +991,16 @@ bool TFrmMainBauart::reconnect(bool warn)
 
 void TFrmMainBauart::Timer1Timer()
 {
-    if (!Journal || !FrmData || !FrmData->RefreshAllowed)
+    if (!Journal || !m_data || !m_data->RefreshAllowed)
         return;
     if (m_connectionLost) {
         reconnect(false);
         return;
     }
-    if (!FrmData->Connected())
+    if (!Data().Connected())
         return;
     try {
-        if (FrmData->AttachedUsers().size() == 1)
+        if (Data().AttachedUsers().size() == 1)
             return;
         if (GrdSpisok->selectionModel()->selectedRows().size() != 1)
             return;
@@ -1022,7 +1031,7 @@ void TFrmMainBauart::ACntRecalcExecute()
     const int idDoc = Journal->CurrentIdDoc();
     const int idStr = Journal->CurrentIdStr();
     try {
-        if (RecalcAccIzd(FrmData->IBTransaction1, idDoc, idStr) != RecalcIzdDone)
+        if (RecalcAccIzd(Data().IBTransaction1, idDoc, idStr) != RecalcIzdDone)
             ShowMessage(msg(MsgId::MainRecalcOnlyInCad));
     } catch (const std::exception &e) {
         ReportError(e);
@@ -1031,7 +1040,7 @@ void TFrmMainBauart::ACntRecalcExecute()
     Journal->RefreshAccCnt();
     if (TAccSidePages *pages = AccSidePagesOf(*this))
         pages->QSpDocAccAks.reopen();
-    FrmData->CommitWork();
+    Data().CommitWork();
 }
 
 bool TFrmMainBauart::FormCloseQuery()
@@ -1054,8 +1063,8 @@ void TFrmMainBauart::closeEvent(QCloseEvent *event)
 
 void TFrmMainBauart::FormActivate()
 {
-    if (FrmData)
-        setWindowTitle(MainCaption(FrmData->DatabaseName()));
+    if (m_data)
+        setWindowTitle(MainCaption(m_data->DatabaseName()));
 }
 
 void TFrmMainBauart::changeEvent(QEvent *event)

@@ -58,6 +58,13 @@ public:
     void InstallLoginHooks();
     // The tables the window was given.
     TMainWindowHooks &Hooks() const { return m_hooks; }
+    // The data module, which the program makes after the window and hands
+    // to it before the first login. The window and what it opens work
+    // through it.
+    void AttachData(TFrmData &data) { m_data = &data; }
+    bool HasData() const { return m_data != nullptr; }
+    // Throws std::logic_error before AttachData.
+    TFrmData &Data() const;
 
     // Loads the logged-in user's rights into the data module and enables the
     // actions by them; an action whose window the program does not have yet
@@ -334,6 +341,9 @@ private:
     QList<RightAction> m_rightActions;
     bool m_shown = false;
     TMainWindowHooks &m_hooks;
+    TFrmData *m_data = nullptr;
+    // The user has the right; else "no right" is shown and false.
+    bool hasRight(int right) const;
     bool m_hooksInstalled = false;
     QWidget *m_period = nullptr;
     QToolBar *m_accTools = nullptr;

@@ -55,11 +55,12 @@ QString outlineText(const QXmlStreamReader &xml)
 
 } // namespace
 
-TFrmReportDesigner::TFrmReportDesigner(const QByteArray &body, int formTip, int idForm, QWidget *parent)
+TFrmReportDesigner::TFrmReportDesigner(TFrmData &data, const QByteArray &body, int formTip, int idForm,
+                                       QWidget *parent)
     : TMyForm(parent), EBody(new QPlainTextEdit(this)), TVOutline(new QTreeWidget(this)), LStatus(new QLabel(this)),
       LPreview(new QLabel), EAccId(new QSpinBox(this)), EPage(new QSpinBox(this)),
       BtnSave(new QPushButton(QStringLiteral("Сохранить"), this)),
-      BtnClose(new QPushButton(QStringLiteral("Закрыть"), this)), m_formTip(formTip), m_idForm(idForm),
+      BtnClose(new QPushButton(QStringLiteral("Закрыть"), this)), m_data(data), m_formTip(formTip), m_idForm(idForm),
       m_check(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Дизайнер отчета"));
@@ -150,14 +151,14 @@ QString TFrmReportDesigner::Validate()
         RegisterReportFunctions(evaluator);
         RegisterInertReportFunctions(evaluator);
         const report::Engine engine(std::move(tmpl), evaluator);
-        if (FrmData && FrmData->Connected()) {
+        if (m_data.Connected()) {
             report::Variables variables;
-            SetReportVars(m_formTip, m_idForm, variables, FrmData->IBTransaction1);
-            ReportContext context = SessionReportContext();
+            SetReportVars(m_formTip, m_idForm, variables, m_data.IBTransaction1);
+            ReportContext context = SessionReportContext(m_data);
             context.accId = EAccId->value();
             context.selectedAccIds = {context.accId};
             SetReportValueHandler(variables, context);
-            report::FbDataSource source(FrmData->BASA);
+            report::FbDataSource source(m_data.BASA);
             const report::PreparedReport prepared = engine.prepare(source, variables, QLocale::system());
             EPage->setMaximum(std::max(1, int(prepared.pages.size())));
             if (!prepared.pages.isEmpty())

@@ -12,6 +12,7 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class QTreeWidget;
+class TFrmData;
 
 // The template editor: the template's XML in a text editor beside its
 // outline (datasets, pages, bands and objects; a double click goes to the
@@ -25,7 +26,7 @@ class TFrmReportDesigner : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmReportDesigner(const QByteArray &body, int formTip, int idForm, QWidget *parent = nullptr);
+    TFrmReportDesigner(TFrmData &data, const QByteArray &body, int formTip, int idForm, QWidget *parent = nullptr);
 
     // Writes the template where it belongs; true when it was written.
     std::function<bool(const QByteArray &body)> OnSave;
@@ -52,6 +53,7 @@ protected:
 private:
     void fillOutline();
 
+    TFrmData &m_data;
     int m_formTip;
     int m_idForm;
     bool m_modified = false;

@@ -181,7 +181,8 @@ bool PrintPreparedReport(const report::PreparedReport &report, QPrinter &printer
     return !painter.isActive() || painter.end();
 }
 
-TFrmReportPreview::TFrmReportPreview(report::PreparedReport report, const QString &title, QWidget *parent)
+TFrmReportPreview::TFrmReportPreview(const TFrmData &data, report::PreparedReport report, const QString &title,
+                                     QWidget *parent)
     : TMyForm(parent), m_report(std::move(report)), m_title(title)
 {
     setWindowTitle(title);
@@ -229,7 +230,7 @@ TFrmReportPreview::TFrmReportPreview(report::PreparedReport report, const QStrin
     tools->addSeparator();
     AEdit = action("AEdit", QStringLiteral("Редактировать"));
     AEdit->setCheckable(true);
-    AEdit->setVisible(FrmData && FrmData->Rights[Right::ReportsEditBeforePrint]);
+    AEdit->setVisible(data.Rights[Right::ReportsEditBeforePrint]);
     AClose = action("AClose", QStringLiteral("Закрыть"));
 
     Scroll = new QScrollArea(this);

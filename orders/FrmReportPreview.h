@@ -11,6 +11,7 @@ class QPrinter;
 class QScrollArea;
 class QSpinBox;
 class ReportPagesView;
+class TFrmData;
 
 // Paints the pages on the printer, each at its own paper size; false when the
 // printer cannot be started (no printer, a file that cannot be written).
@@ -26,7 +27,9 @@ class TFrmReportPreview : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmReportPreview(report::PreparedReport report, const QString &title, QWidget *parent = nullptr);
+    // The right to edit is the data module's user's.
+    TFrmReportPreview(const TFrmData &data, report::PreparedReport report, const QString &title,
+                      QWidget *parent = nullptr);
     ~TFrmReportPreview() override;
 
     const report::PreparedReport &Report() const { return m_report; }

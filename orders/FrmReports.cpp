@@ -106,7 +106,7 @@ TFrmEReport::TFrmEReport(QWidget *parent)
     resize(520, 360);
 }
 
-TFrmEReportVal::TFrmEReportVal(QWidget *parent)
+TFrmEReportVal::TFrmEReportVal(TFrmData &data, QWidget *parent)
     : TMyForm(parent), EName(new QLineEdit(this)), CmbTip(new QComboBox(this)), CmbValue(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Переменная отчета"));
@@ -117,7 +117,7 @@ TFrmEReportVal::TFrmEReportVal(QWidget *parent)
     setComboItems(*CmbTip, {{msg(MsgId::GroupingType), 1}});
     CmbTip->setCurrentIndex(0);
     ComboItems values;
-    fb::Query q(FrmData->IBTransaction1, QStringLiteral("select ID_TIP_GROUP, NAME from SPR_TIP_GROUP_MAT order by NAME"));
+    fb::Query q(data.IBTransaction1, QStringLiteral("select ID_TIP_GROUP, NAME from SPR_TIP_GROUP_MAT order by NAME"));
     q.execute();
     while (q.next())
         values << ComboItem{VarToStrDef(q.value(1)), q.value(0).toInt()};
@@ -133,12 +133,13 @@ TFrmEReportVal::TFrmEReportVal(QWidget *parent)
     resize(420, 170);
 }
 
-TFrmReports::TFrmReports(QWidget *parent)
+TFrmReports::TFrmReports(TFrmData &data, QWidget *parent)
     : TMyForm(parent), GrdReports(new GridView(this)), GrdVars(new GridView(this)), PageControl(new QTabWidget(this)),
-      MemoImg(new QTextBrowser(this)), m_reports(new QStandardItemModel(this)), m_varModel(new QStandardItemModel(this))
+      MemoImg(new QTextBrowser(this)), m_data(data), m_reports(new QStandardItemModel(this)),
+      m_varModel(new QStandardItemModel(this))
 {
     setWindowTitle(QStringLiteral("Менеджер отчетов"));
-    const bool mayEdit = FrmData->Rights[Right::ReportsEditBook];
+    const bool mayEdit = m_data.Rights[Right::ReportsEditBook];
     const auto action = [this, mayEdit](const char *name, const QString &text, bool needsRight,
                                         const QKeySequence &key, void (TFrmReports::*slot)()) {
         auto *a = new QAction(text, this);
@@ -241,8 +242,8 @@ void TFrmReports::FormShow()
     TMyForm::FormShow();
     PageControl->setCurrentIndex(0);
     guarded([this] {
-        if (!FrmData->QSprReports.Active())
-            FrmData->QSprReports.Open();
+        if (!m_data.QSprReports.Active())
+            m_data.QSprReports.Open();
         fillReports();
     });
 }
@@ -258,7 +259,7 @@ void TFrmReports::guarded(const std::function<void()> &action)
 
 void TFrmReports::fillReports()
 {
-    const TDataModuleQuery &q = FrmData->QSprReports;
+    const TDataModuleQuery &q = m_data.QSprReports;
     const int current = CurrentRow() >= 0 ? q.Key(CurrentRow()) : 0;
     m_reports->clear();
     for (int row = 0; row < q.RecordCount(); ++row) {
@@ -277,7 +278,7 @@ int TFrmReports::CurrentRow() const
 {
     // The grid's records are the rows of QSprReports in their order.
     const int record = GrdReports->currentRecord();
-    return record < FrmData->QSprReports.RecordCount() ? record : -1;
+    return record < m_data.QSprReports.RecordCount() ? record : -1;
 }
 
 void TFrmReports::SelectReport(int idForm)
@@ -306,11 +307,11 @@ void TFrmReports::showCurrent()
         MemoImg->clear();
         return;
     }
-    const TDataModuleQuery &q = FrmData->QSprReports;
+    const TDataModuleQuery &q = m_data.QSprReports;
     MemoImg->setPlainText(RtfToPlainText(q.FieldByName(row, QStringLiteral("IMG")).toByteArray()));
-    m_vars = LoadReportVars(FrmData->IBTransaction1, q.Key(row));
+    m_vars = LoadReportVars(m_data.IBTransaction1, q.Key(row));
     QHash<int, QString> groupNames;
-    fb::Query names(FrmData->IBTransaction1, QStringLiteral("select ID_TIP_GROUP, NAME from SPR_TIP_GROUP_MAT"));
+    fb::Query names(m_data.IBTransaction1, QStringLiteral("select ID_TIP_GROUP, NAME from SPR_TIP_GROUP_MAT"));
     names.execute();
     while (names.next())
         groupNames.insert(names.value(0).toInt(), VarToStrDef(names.value(1)));
@@ -360,7 +361,7 @@ void TFrmReports::AZagAddExecute()
                                     {QStringLiteral("USER_LEVEL"), 0}});
     if (!values)
         return;
-    const int idForm = FrmData->QSprReports.Insert(*values);
+    const int idForm = m_data.QSprReports.Insert(*values);
     fillReports();
     SelectReport(idForm);
 }
@@ -370,7 +371,7 @@ void TFrmReports::AZagEditExecute()
     int row = CurrentRow();
     if (row < 0)
         return;
-    TDataModuleQuery &q = FrmData->QSprReports;
+    TDataModuleQuery &q = m_data.QSprReports;
     const int idForm = q.Key(row);
     if (!q.RefreshRow(row)) {
         fillReports();
@@ -392,14 +393,14 @@ void TFrmReports::AZagDelExecute()
     const int row = CurrentRow();
     if (row < 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
         return;
-    DeleteReport(*FrmData, row);
+    DeleteReport(m_data, row);
     fillReports();
 }
 
 void TFrmReports::ARefreshExecute()
 {
-    const int idForm = CurrentRow() >= 0 ? FrmData->QSprReports.Key(CurrentRow()) : 0;
-    FrmData->QSprReports.Open();
+    const int idForm = CurrentRow() >= 0 ? m_data.QSprReports.Key(CurrentRow()) : 0;
+    m_data.QSprReports.Open();
     fillReports();
     SelectReport(idForm);
 }
@@ -409,7 +410,7 @@ void TFrmReports::AZagDesignExecute()
     int row = CurrentRow();
     if (row < 0)
         return;
-    TDataModuleQuery &q = FrmData->QSprReports;
+    TDataModuleQuery &q = m_data.QSprReports;
     const int idForm = q.Key(row);
     const int tip = q.FieldByName(row, QStringLiteral("FORM_TIP")).toInt();
     if (tip < 0) {
@@ -427,9 +428,10 @@ void TFrmReports::AZagDesignExecute()
         fillReports();
         return;
     }
-    TFrmReportDesigner designer(q.FieldByName(row, QStringLiteral("FORM_BODY")).toByteArray(), tip, idForm, this);
-    designer.OnSave = [idForm](const QByteArray &body) {
-        TDataModuleQuery &reports = FrmData->QSprReports;
+    TFrmReportDesigner designer(m_data, q.FieldByName(row, QStringLiteral("FORM_BODY")).toByteArray(), tip, idForm,
+                                this);
+    designer.OnSave = [this, idForm](const QByteArray &body) {
+        TDataModuleQuery &reports = m_data.QSprReports;
         try {
             const int current = reports.Locate(idForm);
             if (current < 0)
@@ -454,7 +456,7 @@ void TFrmReports::AZagLoadExecute()
     if (files.isEmpty())
         return;
     try {
-        ImportReportFiles(*FrmData, files);
+        ImportReportFiles(m_data, files);
     } catch (...) {
         fillReports();
         throw;
@@ -467,7 +469,7 @@ void TFrmReports::AZagSaveExecute()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    TDataModuleQuery &q = FrmData->QSprReports;
+    TDataModuleQuery &q = m_data.QSprReports;
     const int idForm = q.Key(row);
     if (!q.RefreshRow(row)) {
         fillReports();
@@ -478,7 +480,7 @@ void TFrmReports::AZagSaveExecute()
     dialog->selectFile(ReportFileName(VarToStrDef(q.FieldByName(row, QStringLiteral("FORM_NAME")))));
     const QStringList files = chosenFiles(*dialog);
     if (!files.isEmpty())
-        ExportReportFile(*FrmData, q.Locate(idForm), files.constFirst());
+        ExportReportFile(m_data, q.Locate(idForm), files.constFirst());
 }
 
 void TFrmReports::AKommentImportExecute()
@@ -490,8 +492,8 @@ void TFrmReports::AKommentImportExecute()
     const QStringList files = chosenFiles(*dialog);
     if (files.isEmpty())
         return;
-    const int idForm = FrmData->QSprReports.Key(row);
-    FrmData->QSprReports.Modify(row, {{QStringLiteral("IMG"), LoadFileToStr(files.constFirst())}});
+    const int idForm = m_data.QSprReports.Key(row);
+    m_data.QSprReports.Modify(row, {{QStringLiteral("IMG"), LoadFileToStr(files.constFirst())}});
     fillReports();
     SelectReport(idForm);
 }
@@ -505,12 +507,12 @@ void TFrmReports::AKommentExportExecute()
     dialog->setDefaultSuffix(QStringLiteral("rtf"));
     const QStringList files = chosenFiles(*dialog);
     if (!files.isEmpty())
-        writeFile(files.constFirst(), FrmData->QSprReports.FieldByName(row, QStringLiteral("IMG")).toByteArray());
+        writeFile(files.constFirst(), m_data.QSprReports.FieldByName(row, QStringLiteral("IMG")).toByteArray());
 }
 
 bool TFrmReports::editVar(TReportVarRow &row)
 {
-    TFrmEReportVal dialog(this);
+    TFrmEReportVal dialog(m_data, this);
     dialog.EName->setText(row.NAME);
     dialog.CmbValue->setCurrentIndex(dialog.CmbValue->findData(row.ID));
     if (dialog.exec() != QDialog::Accepted)
@@ -526,11 +528,11 @@ void TFrmReports::AVarAddExecute()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    const int idForm = FrmData->QSprReports.Key(row);
+    const int idForm = m_data.QSprReports.Key(row);
     TReportVarRow v{idForm, 0, 1, 0, {}};
     if (!editVar(v))
         return;
-    SaveReportVar(FrmData->IBTransaction1, v);
+    SaveReportVar(m_data.IBTransaction1, v);
     showCurrent();
 }
 
@@ -542,7 +544,7 @@ void TFrmReports::AVarModExecute()
     TReportVarRow v = m_vars.at(index);
     if (!editVar(v))
         return;
-    SaveReportVar(FrmData->IBTransaction1, v);
+    SaveReportVar(m_data.IBTransaction1, v);
     showCurrent();
 }
 
@@ -551,6 +553,6 @@ void TFrmReports::AVarDelExecute()
     const int index = CurrentVar();
     if (index < 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
         return;
-    DeleteReportVar(FrmData->IBTransaction1, m_vars.at(index).ID_FORM, m_vars.at(index).ID_VAL);
+    DeleteReportVar(m_data.IBTransaction1, m_vars.at(index).ID_FORM, m_vars.at(index).ID_VAL);
     showCurrent();
 }

@@ -18,6 +18,7 @@ class QSpinBox;
 class QStandardItemModel;
 class QTabWidget;
 class QTextBrowser;
+class TFrmData;
 
 // The kinds of report as the lists show them: 1 "Счета (печать)", 3
 // "Пакеты заказов (печать)", 2 "Счета (действие)".
@@ -44,7 +45,8 @@ class TFrmEReportVal : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmEReportVal(QWidget *parent = nullptr);
+    // The grouping types are read from the data module.
+    explicit TFrmEReportVal(TFrmData &data, QWidget *parent = nullptr);
 
     QLineEdit *EName;
     QComboBox *CmbTip;
@@ -61,7 +63,7 @@ class TFrmReports : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmReports(QWidget *parent = nullptr);
+    explicit TFrmReports(TFrmData &data, QWidget *parent = nullptr);
 
     // The row of QSprReports shown as current; -1 without one.
     int CurrentRow() const;
@@ -115,6 +117,7 @@ private:
     // Runs an action, showing what went wrong.
     void guarded(const std::function<void()> &action);
 
+    TFrmData &m_data;
     QStandardItemModel *m_reports;
     QStandardItemModel *m_varModel;
     QList<TReportVarRow> m_vars;

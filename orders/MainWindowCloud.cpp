@@ -38,17 +38,13 @@ bool IsWebLink(const QString &link)
     return url.isValid() && !url.host().isEmpty();
 }
 
-namespace {
-
-bool hasRight(int right)
+bool TFrmMainBauart::hasRight(int right) const
 {
-    if (FrmData && FrmData->Rights[right])
+    if (m_data && m_data->Rights[right])
         return true;
     ShowMessage(msg(MsgId::NoRightForOperation));
     return false;
 }
-
-} // namespace
 
 QWidget *TFrmMainBauart::buildCloud()
 {

@@ -126,7 +126,8 @@ public:
 private:
     bool shows(const CardRow &r) const
     {
-        return std::strcmp(r.field, "ZENA_SEB") != 0 || (FrmData && FrmData->Rights[Right::ViewPurchasePrices]);
+        return std::strcmp(r.field, "ZENA_SEB") != 0 ||
+               (m_window.HasData() && m_window.Data().Rights[Right::ViewPurchasePrices]);
     }
 
     TFrmMainBauart &m_window;

@@ -48,10 +48,11 @@ QString ReportWorkFolder()
     return folder;
 }
 
-TReportRunner::TReportRunner(fb::Transaction &transaction, ReportContext context, QString footerText,
-                             ReportArchives archives, QLocale locale, TReportPrintHooks print)
-    : m_transaction(transaction), m_context(std::move(context)), m_footerText(std::move(footerText)),
-      m_archives(std::move(archives)), m_locale(std::move(locale)), m_print(std::move(print))
+TReportRunner::TReportRunner(TFrmData &data, ReportContext context, QString footerText, ReportArchives archives,
+                             QLocale locale, TReportPrintHooks print)
+    : m_data(data), m_transaction(data.IBTransaction1), m_context(std::move(context)),
+      m_footerText(std::move(footerText)), m_archives(std::move(archives)), m_locale(std::move(locale)),
+      m_print(std::move(print))
 {
 }
 
@@ -59,7 +60,7 @@ report::PreparedReport TReportRunner::Prepare(const ReportForm &form)
 {
     report::Template tmpl = report::Template::parse(form.body);
     AddReportFooter(tmpl, m_footerText);
-    TReportOrderFunctions orderFunctions(*FrmData);
+    TReportOrderFunctions orderFunctions(m_data);
     // A report laid out twice (to number its pages) prints another report once.
     QHash<int, int> printed;
     report::SimpleEvaluator evaluator(m_locale);
@@ -127,19 +128,19 @@ void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator)
         evaluator.addFunction(QString::fromUtf8(name), [refusal](const QVariantList &) { return refusal; });
 }
 
-report::PreparedReport PrepareReportForm(const ReportForm &form, fb::Transaction &transaction,
-                                         const ReportContext &context, const QString &footerText,
-                                         const ReportArchives &archives, const QLocale &locale)
+report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data, const ReportContext &context,
+                                         const QString &footerText, const ReportArchives &archives,
+                                         const QLocale &locale)
 {
-    return TReportRunner(transaction, context, footerText, archives, locale).Prepare(form);
+    return TReportRunner(data, context, footerText, archives, locale).Prepare(form);
 }
 
-ReportContext SessionReportContext()
+ReportContext SessionReportContext(const TFrmData &data)
 {
     ReportContext context;
-    context.userName = FrmData->UserName;
-    context.userFullName = FrmData->UserFullName;
-    context.userId = FrmData->UserId;
+    context.userName = data.UserName;
+    context.userFullName = data.UserFullName;
+    context.userId = data.UserId;
     return context;
 }
 
@@ -148,15 +149,15 @@ QString DefaultReportFooterText()
     return ReportFooterText(InstallMakerAddress(), ProgramVersion);
 }
 
-bool APrintReportForm(QWidget *parent, int idForm, const ReportContext &context)
+bool APrintReportForm(TFrmData &data, QWidget *parent, int idForm, const ReportContext &context)
 {
-    fb::Transaction &transaction = FrmData->IBTransaction1;
+    fb::Transaction &transaction = data.IBTransaction1;
     const std::optional<ReportForm> form = ReadReportForm(transaction, idForm);
     if (!form) {
         ShowMessage(msg(MsgId::MainReportLoadError));
         return false;
     }
-    TReportRunner runner(transaction, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
+    TReportRunner runner(data, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
                          QLocale::system());
     report::PreparedReport prepared;
     {
@@ -170,10 +171,10 @@ bool APrintReportForm(QWidget *parent, int idForm, const ReportContext &context)
         unit.Commit();
     }
     {
-        TFrmReportPreview preview(std::move(prepared), form->name, parent);
+        TFrmReportPreview preview(data, std::move(prepared), form->name, parent);
         preview.exec();
     }
     // The report's user functions may have written; their work is published.
-    FrmData->CommitWork();
+    data.CommitWork();
     return true;
 }

@@ -14,6 +14,7 @@
 
 class QPrinter;
 class QWidget;
+class TFrmData;
 
 namespace fb {
 class Transaction;
@@ -56,12 +57,13 @@ QString ReportWorkFolder();
 
 // Runs stored reports with what they are given: the main window's values,
 // the footer line, the archive folder and every user function, ПечатьОтчета
-// included, which prints another stored report through this runner.
+// included, which prints another stored report through this runner. The
+// reports read and the order functions work in the data module's transaction.
 class TReportRunner
 {
 public:
-    TReportRunner(fb::Transaction &transaction, ReportContext context, QString footerText,
-                  ReportArchives archives, QLocale locale = QLocale::c(), TReportPrintHooks print = {});
+    TReportRunner(TFrmData &data, ReportContext context, QString footerText, ReportArchives archives,
+                  QLocale locale = QLocale::c(), TReportPrintHooks print = {});
 
     // Prepares a stored report the way printing from a menu does: the
     // template from its body with the footer line on its report pages, its
@@ -78,6 +80,7 @@ public:
     int PrintReport(int idReport);
 
 private:
+    TFrmData &m_data;
     fb::Transaction &m_transaction;
     ReportContext m_context;
     QString m_footerText;
@@ -93,13 +96,13 @@ private:
 void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator);
 
 // TReportRunner::Prepare for one report.
-report::PreparedReport PrepareReportForm(const ReportForm &form, fb::Transaction &transaction,
+report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data,
                                          const ReportContext &context, const QString &footerText,
                                          const ReportArchives &archives, const QLocale &locale);
 
 // The session's part of a report's values: the logged-in user's name, full
 // name and id; the caller adds the orders and the package.
-ReportContext SessionReportContext();
+ReportContext SessionReportContext(const TFrmData &data);
 
 // The footer line of printed reports: the maker's address and the program's version.
 QString DefaultReportFooterText();
@@ -110,4 +113,4 @@ QString DefaultReportFooterText();
 // the modal preview, and then the work is published with a retaining commit.
 // False when the report did not run; after true the caller refreshes what
 // the report may have changed.
-bool APrintReportForm(QWidget *parent, int idForm, const ReportContext &context);
+bool APrintReportForm(TFrmData &data, QWidget *parent, int idForm, const ReportContext &context);

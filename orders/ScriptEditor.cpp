@@ -175,12 +175,12 @@ void TFrmEnterValueFromDebugEvent::done(int result)
     TMyForm::done(result);
 }
 
-TFrmEEventsScript::TFrmEEventsScript(TEventScriptRow &row, QWidget *parent)
+TFrmEEventsScript::TFrmEEventsScript(TFrmData &data, TEventScriptRow &row, QWidget *parent)
     : TMyForm(parent), EIdx(new QSpinBox(this)), EName(new QLineEdit(this)),
       CbIsAct(new QCheckBox(QStringLiteral("Активно"), this)), CmbVid(new QComboBox(this)),
       fsBody(new QPlainTextEdit(this)), fsTree1(new QTreeWidget(this)),
       BtnOk(new QPushButton(QStringLiteral("ОК"), this)), BtnCancel(new QPushButton(QStringLiteral("Отмена"), this)),
-      BtnDebug(new QPushButton(QStringLiteral("Отладка"), this)), m_row(row)
+      BtnDebug(new QPushButton(QStringLiteral("Отладка"), this)), m_data(data), m_row(row)
 {
     setWindowTitle(QStringLiteral("Обработка события"));
     EIdx->setObjectName(QStringLiteral("EIdx"));
@@ -264,7 +264,7 @@ void TFrmEEventsScript::FillTree()
 {
     fsTree1->clear();
     ScriptHost host;
-    PrepareEventScript(host, FrmData->IBTransaction1, 0, 0);
+    PrepareEventScript(host, m_data.IBTransaction1, 0, 0);
     RegisterEventScriptProcs(host);
     const QList<ScriptHost::Entry> entries = host.registry();
     const std::pair<ScriptHost::Entry::Kind, QString> groups[] = {
@@ -300,7 +300,7 @@ bool TFrmEEventsScript::Post()
     if (CmbVid->currentIndex() >= 0)
         row.VID = CmbVid->currentData().toInt();
     row.BODY = EventBodyFromEditor(m_row.BODY, fsBody->toPlainText());
-    if (!SaveEventScript(FrmData->IBTransaction1, row))
+    if (!SaveEventScript(m_data, row))
         return false;
     m_row = row;
     return true;
@@ -317,7 +317,7 @@ void TFrmEEventsScript::BtnDebugClick()
 
 void TFrmEEventsScript::DebugRun(int idDocAcc, int idStr)
 {
-    fb::Transaction &transaction = FrmData->IBTransaction1;
+    fb::Transaction &transaction = m_data.IBTransaction1;
     ScriptHost host;
     PrepareEventScript(host, transaction, idDocAcc, idStr);
     RegisterEventScriptProcs(host);
@@ -346,5 +346,5 @@ void TFrmEEventsScript::DebugRun(int idDocAcc, int idStr)
         return;
     }
     unit.release();
-    FrmData->CommitWork();
+    m_data.CommitWork();
 }

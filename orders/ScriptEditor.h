@@ -48,7 +48,7 @@ class TFrmEEventsScript : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmEEventsScript(TEventScriptRow &row, QWidget *parent = nullptr);
+    TFrmEEventsScript(TFrmData &data, TEventScriptRow &row, QWidget *parent = nullptr);
 
     // Copies the fields into the row and writes it; false (the window stays
     // open) when the write was refused.
@@ -77,5 +77,6 @@ private:
     void FillTree();
     void BtnDebugClick();
 
+    TFrmData &m_data;
     TEventScriptRow &m_row;
 };

@@ -86,11 +86,8 @@ namespace {
 
 // The materials book in choose mode, handing on each chosen material with
 // its name.
-void chooseInBook(QWidget *parent, const TChosenMaterial &chosen)
+void chooseInBook(TFrmData &data, QWidget *parent, const TChosenMaterial &chosen)
 {
-    if (!FrmData)
-        return;
-    TFrmData &data = *FrmData;
     ChooseMaterials(
         data, parent, 0,
         [&data, &chosen](int idMat) {
@@ -106,7 +103,7 @@ void chooseInBook(QWidget *parent, const TChosenMaterial &chosen)
 
 TMaterialChooser &SysMaterialChooser()
 {
-    static TMaterialChooser chooser = chooseInBook;
+    static TMaterialChooser chooser;
     return chooser;
 }
 
@@ -267,12 +264,16 @@ void TFrameSprSysSettings::throughMaterials(TSysLevel &l, const std::function<vo
     connect(l.Pane->AAdd, &QAction::triggered, this, [this, book = l.Book, pane = l.Pane, prepare] {
         if (book != Zag.Book && Zag.Book->IsEmpty())
             return;
-        SysMaterialChooser()(this, [book, pane, prepare](int idMat, const QString &name) {
+        const TChosenMaterial chosen = [book, pane, prepare](int idMat, const QString &name) {
             book->Add([&](Dataset &row) {
                 prepare(row, idMat, name);
                 return !pane->Edit || pane->Edit(row, true);
             });
-        });
+        };
+        if (SysMaterialChooser())
+            SysMaterialChooser()(this, chosen);
+        else
+            chooseInBook(Data, this, chosen);
     });
 }
 

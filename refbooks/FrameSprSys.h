@@ -68,6 +68,8 @@ public:
 // user chooses while the book stays open.
 using TChosenMaterial = std::function<void(int idMat, const QString &name)>;
 using TMaterialChooser = std::function<void(QWidget *parent, const TChosenMaterial &chosen)>;
+// What the settings tabs choose materials with instead of the frame's data
+// module's materials book; empty (the book) unless a test sets it.
 TMaterialChooser &SysMaterialChooser();
 
 // A stored table of one level of a settings tab.

@@ -102,15 +102,15 @@ void TFrmOldVerDlg::keyPressEvent(QKeyEvent *event)
     TMyForm::keyPressEvent(event);
 }
 
-int ShowOldVerDlg()
+int ShowOldVerDlg(TFrmData &data)
 {
     TOldVerInfo info;
-    info.databaseName = FrmData->DatabaseName();
-    info.basaVersion = FrmData->BasaVersion;
-    info.expectedVersion = FrmData->ExpectedVersion;
+    info.databaseName = data.DatabaseName();
+    info.basaVersion = data.BasaVersion;
+    info.expectedVersion = data.ExpectedVersion;
     info.distrStored = info.basaVersion > info.expectedVersion &&
-                       !GetDbVersionWithDistr(FrmData->IBTransaction1).isEmpty();
-    info.canUpdate = FrmData->CanUpdateBasaStructure();
+                       !GetDbVersionWithDistr(data.IBTransaction1).isEmpty();
+    info.canUpdate = data.CanUpdateBasaStructure();
     TFrmOldVerDlg dialog(info);
     return dialog.exec() == QDialog::Accepted ? dialog.Choice() : 0;
 }

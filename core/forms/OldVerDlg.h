@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class TFrmData;
 
 // What the dialog for a program and database of different versions shows.
 struct TOldVerInfo
@@ -57,4 +58,4 @@ private:
 
 // Shows the dialog for the open database of the data module; the choice made,
 // or 0 when the dialog was closed otherwise.
-int ShowOldVerDlg();
+int ShowOldVerDlg(TFrmData &data);

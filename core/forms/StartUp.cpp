@@ -294,7 +294,7 @@ TConnectLoopServices DataModuleServices(TFrmData &data, const TLoginHooks &login
     s.ConnectBasa = [&data] { return data.ConnectBasa(); };
     s.BasaVersion = [&data] { return data.BasaVersion; };
     s.UpdateBasaStructure = [&data] { return data.UpdateBasaStructure(); };
-    s.ShowOldVerDlg = [] { return ShowOldVerDlg(); };
+    s.ShowOldVerDlg = [&data] { return ShowOldVerDlg(data); };
     s.ExtractDistr = [&data] { return ExtractDistr(data.IBTransaction1); };
     s.LoginUser = [&data, &login](bool allowChangeDatabase) { return LoginUser(data, login, allowChangeDatabase); };
     s.ShowSetupUser = [] { return TFrmSetupUser::Execute(); };

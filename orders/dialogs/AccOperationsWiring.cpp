@@ -29,7 +29,7 @@ TFrmActSearch *searchWindow(TFrmMainBauart &w)
 {
     if (auto *existing = w.findChild<TFrmActSearch *>(QStringLiteral("FrmActSearch")))
         return existing;
-    auto *search = new TFrmActSearch(*FrmData, &w);
+    auto *search = new TFrmActSearch(w.Data(), &w);
     search->setObjectName(QStringLiteral("FrmActSearch"));
     search->Journal = [&w] {
         TAccSearchJournal journal;
@@ -52,7 +52,7 @@ void WireAccOperations(TFrmMainBauart &w)
 {
     QObject::connect(w.AAccCopy, &QAction::triggered, &w, [&w] {
         if (w.Journal)
-            AAccCopyExecute(*FrmData, *w.Journal, QDate::currentDate());
+            AAccCopyExecute(w.Data(), *w.Journal, QDate::currentDate());
     });
     QObject::connect(w.AIzdCopy, &QAction::triggered, &w, [&w] {
         if (!w.Journal || w.Journal->CurrentIdStr() == 0)
@@ -62,11 +62,11 @@ void WireAccOperations(TFrmMainBauart &w)
     });
     QObject::connect(w.AIzdPaste, &QAction::triggered, &w, [&w] {
         if (w.Journal)
-            AIzdPasteExecute(*FrmData, *w.Journal, w.CopiedIdDoc, w.CopiedIdStr, false);
+            AIzdPasteExecute(w.Data(), *w.Journal, w.CopiedIdDoc, w.CopiedIdStr, false);
     });
     QObject::connect(w.AIzdPaste2, &QAction::triggered, &w, [&w] {
         if (w.Journal)
-            AIzdPasteExecute(*FrmData, *w.Journal, w.CopiedIdDoc, w.CopiedIdStr, true);
+            AIzdPasteExecute(w.Data(), *w.Journal, w.CopiedIdDoc, w.CopiedIdStr, true);
     });
     QObject::connect(w.AAccSearch, &QAction::triggered, &w, [&w] {
         TFrmActSearch *search = searchWindow(w);

@@ -239,22 +239,22 @@ void OpenAccSidePages(TFrmMainBauart &w)
         pages->Reopen();
         return;
     }
-    pages = new TAccSidePages(*FrmData, *w.Journal, &w);
+    pages = new TAccSidePages(w.Data(), *w.Journal, &w);
     pages->setObjectName(QStringLiteral("AccSidePages"));
     if (w.Hooks().Windows.ChooseMat)
         pages->Windows.ChooseMat = [&w](int tipMat, const std::function<void(int)> &choose) {
             w.Hooks().Windows.ChooseMat(&w, tipMat, choose, false);
         };
     pages->Windows.EditAks = [&w](Dataset &row, int idDoc) {
-        TFrmEDocAccCntAks dialog(*FrmData, row, idDoc, w.Hooks().Windows, &w);
+        TFrmEDocAccCntAks dialog(w.Data(), row, idDoc, w.Hooks().Windows, &w);
         return dialog.exec() == QDialog::Accepted;
     };
     pages->Windows.EditJob = [&w](Dataset &row) {
-        TFrmEJobDocAcc dialog(*FrmData, row, w.Hooks().Windows, &w);
+        TFrmEJobDocAcc dialog(w.Data(), row, w.Hooks().Windows, &w);
         return dialog.exec() == QDialog::Accepted;
     };
     pages->Windows.EditMove = [&w](Dataset &row, int idDoc, bool fromCloud) {
-        TFrmEDocMovesBrig dialog(*FrmData, w.Hooks().CloudTasks, row, idDoc, &w);
+        TFrmEDocMovesBrig dialog(w.Data(), w.Hooks().CloudTasks, row, idDoc, &w);
         if (fromCloud) {
             // The cloud's movement keeps its date and kind.
             for (QWidget *field : std::initializer_list<QWidget *>{dialog.cxDBDateEdit1, dialog.cxDBLookupComboBox1,
@@ -264,9 +264,9 @@ void OpenAccSidePages(TFrmMainBauart &w)
         }
         return dialog.exec() == QDialog::Accepted;
     };
-    pages->Windows.AddKompl = [&w](int idDoc, int idStr) { return AAksAddKomplExecute(*FrmData, idDoc, idStr, &w); };
+    pages->Windows.AddKompl = [&w](int idDoc, int idStr) { return AAksAddKomplExecute(w.Data(), idDoc, idStr, &w); };
     pages->Windows.EditPlat = [&w](Dataset &row, int idDoc) {
-        TFrmEDocAccPlat dialog(*FrmData, row, idDoc, &w);
+        TFrmEDocAccPlat dialog(w.Data(), row, idDoc, &w);
         return dialog.exec() == QDialog::Accepted;
     };
     pages->Open();
@@ -319,7 +319,7 @@ void OpenAccSidePages(TFrmMainBauart &w)
 void ApplyAccSideRights(TFrmMainBauart &w)
 {
     TAccSidePages *pages = AccSidePagesOf(w);
-    const auto &rights = FrmData->Rights;
+    const auto &rights = w.Data().Rights;
     const auto enable = [&w](const char *name, bool on) {
         if (auto *action = w.findChild<QAction *>(QLatin1String(name)))
             action->setEnabled(on);

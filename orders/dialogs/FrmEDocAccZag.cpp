@@ -548,14 +548,15 @@ bool TFrmEDocAccZag::AOkExecute()
     return true;
 }
 
-void InstallEditAccZag(TAccWindows &windows, const TProgramWindows &programWindows, QWidget *parent)
+void InstallEditAccZag(TAccWindows &windows, std::function<TFrmData &()> data, const TProgramWindows &programWindows,
+                       QWidget *parent)
 {
-    windows.EditAccZag = [&programWindows, parent](Dataset &zag, bool isNew) {
+    windows.EditAccZag = [data = std::move(data), &programWindows, parent](Dataset &zag, bool isNew) {
         const int idDoc = isNew ? 0 : zag.field(QStringLiteral("ID_DOC")).toInt();
-        TFrmEDocAccZag window(*FrmData, zag, idDoc, programWindows, parent);
+        TFrmEDocAccZag window(data(), zag, idDoc, programWindows, parent);
         // Changing an order's discounts takes right 17; the window's own
         // rights then decide the percent and sum edits.
-        if (!isNew && !FrmData->Rights[Right::EditDiscounts]) {
+        if (!isNew && !data().Rights[Right::EditDiscounts]) {
             for (QWidget *w : std::initializer_list<QWidget *>{window.ESAcc, window.ESAccSyma, window.ESIzd, window.ESIzdSyma,
                                                              window.ESAks, window.ESAksSyma, window.ESJob, window.ESJobSyma,
                                                              window.cxDBCheckBox1, window.cxDBCheckBox2, window.BtnDelSAcc,

@@ -112,7 +112,9 @@ private:
     bool m_loading = false;
 };
 
-// Installs the header editor as the window the order actions open; its
-// counterparty windows are those of `programWindows`.
+// Installs the header editor as the window the order actions open; it works
+// through the data module `data` gives when it opens, and its counterparty
+// windows are those of `programWindows`.
 struct TAccWindows;
-void InstallEditAccZag(TAccWindows &windows, const TProgramWindows &programWindows, QWidget *parent);
+void InstallEditAccZag(TAccWindows &windows, std::function<TFrmData &()> data, const TProgramWindows &programWindows,
+                       QWidget *parent);

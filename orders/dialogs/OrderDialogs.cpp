@@ -18,9 +18,9 @@ void WireOrderDialogs(TFrmMainBauart &window)
     // The last new construction lives as long as the main window.
     auto memory = std::make_shared<TLastNewIzd>();
     window.AccWindows.CreateIzd = [&window, memory](int idDoc) {
-        return RunCreateIzd(*FrmData, idDoc, *memory, &window);
+        return RunCreateIzd(window.Data(), idDoc, *memory, &window);
     };
-    window.AccWindows.EditAccCnt = [&window](Dataset &cnt) { return EditAccCntLine(*FrmData, cnt, &window); };
+    window.AccWindows.EditAccCnt = [&window](Dataset &cnt) { return EditAccCntLine(window.Data(), cnt, &window); };
 
     const auto onLine = [&window](const std::function<bool(TAccJournal &)> &action) {
         return [&window, action] {
@@ -35,7 +35,7 @@ void WireOrderDialogs(TFrmMainBauart &window)
         };
     };
     QObject::connect(window.AIzdModSpec, &QAction::triggered, &window,
-                     onLine([&window](TAccJournal &j) { return AIzdModSpecExecute(*FrmData, j, window.Hooks().Windows, &window); }));
+                     onLine([&window](TAccJournal &j) { return AIzdModSpecExecute(window.Data(), j, window.Hooks().Windows, &window); }));
     QObject::connect(window.ASaveAsTipBauart, &QAction::triggered, &window,
-                     onLine([&window](TAccJournal &j) { return ASaveAsTipBauartExecute(*FrmData, j, &window); }));
+                     onLine([&window](TAccJournal &j) { return ASaveAsTipBauartExecute(window.Data(), j, &window); }));
 }

@@ -69,7 +69,6 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         m_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
-        FrmData = nullptr;
         CloudClient().Session = {};
         DatabaseGuid = QStringLiteral("{DB}");
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);

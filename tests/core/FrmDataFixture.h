@@ -57,8 +57,8 @@ protected:
 };
 
 // The data module connected as the program connects it to a database that it
-// creates on a private server, as the program's FrmData; skipped where the
-// server cannot run. Other workstations attach with ServerParams().
+// creates on a private server; skipped where the server cannot run. Other
+// workstations attach with ServerParams().
 class ServerDataModuleTest : public DataModuleTest
 {
 protected:
@@ -76,11 +76,9 @@ protected:
         m_boxes.queueAnswer(MsgAnswer::Yes); // create the database
         ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
         m_boxes.clear();
-        FrmData = &m_data;
     }
     void TearDown() override
     {
-        FrmData = nullptr;
         if (m_server)
             m_data.CloseBasa(true);
         DataModuleTest::TearDown();

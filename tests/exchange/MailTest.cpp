@@ -385,6 +385,7 @@ protected:
 TEST_F(InboxWindow, StoppingAFetchKeepsTheWindowAndTheMailboxAsTheyWere)
 {
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.ApplyUserRights();
     main.show();
     ASSERT_TRUE(main.AMailObmen->isEnabled());

@@ -119,6 +119,7 @@ TEST_F(AccSideWindow, JournalFooterAndSidePages)
     // The materials book the program installs; these pages only need one.
     mainHooks.Windows.ChooseMat = [](QWidget *, int, const std::function<void(int)> &, bool) {};
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1250, 900);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,

@@ -70,7 +70,7 @@ TEST_F(EventModules, ExportAndImportKeepTheScriptByteForByteAndImportedScriptsAr
     row.NAME = QStringLiteral("Комплект & <скидка>");
     row.BODY = body;
     row.NEW_ID_STATUS = 7;
-    ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
+    ASSERT_TRUE(SaveEventScript(m_data, row));
     ASSERT_GT(row.ID_EVENT, 0);
     EXPECT_EQ(storedBody(row.ID_EVENT), body.toUtf8());
 
@@ -149,10 +149,10 @@ TEST_F(EventModules, ABodyIsReadInItsEncodingAndWrittenBackInIt)
         EXPECT_EQ(row.BODY, c.body);
         const QString edit = QStringLiteral("\r\n// Правка");
         row.BODY += edit;
-        ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
+        ASSERT_TRUE(SaveEventScript(m_data, row));
         EXPECT_EQ(storedBody(id), c.bytes + (c.coding == TEventBodyCoding::Cp1251 ? cp1251::encode(edit) : edit.toUtf8()));
         row.BODY += QStringLiteral(" ✓");
-        ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
+        ASSERT_TRUE(SaveEventScript(m_data, row));
         EXPECT_EQ(LoadEventScript(m_data.IBTransaction1, id).BODY, row.BODY);
     }
     EXPECT_EQ(EventBodyBytes(legacy, TEventBodyCoding::Cp1251), cp1251::encode(legacy));
@@ -230,25 +230,25 @@ TEST_F(EventModules, MakingAScriptActiveNeedsItsRight)
     row.NAME = QStringLiteral("s");
     row.BODY = QStringLiteral("var a;");
     row.IS_ACT = QStringLiteral("T");
-    EXPECT_FALSE(SaveEventScript(m_data.IBTransaction1, row));
+    EXPECT_FALSE(SaveEventScript(m_data, row));
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::NoRightForOperation)});
     EXPECT_EQ(rows(), 0);
 
     row.IS_ACT = QStringLiteral("F");
-    ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
+    ASSERT_TRUE(SaveEventScript(m_data, row));
     row.IS_ACT = QStringLiteral("T");
     row.NAME = QStringLiteral("changed");
-    EXPECT_FALSE(SaveEventScript(m_data.IBTransaction1, row));
+    EXPECT_FALSE(SaveEventScript(m_data, row));
     EXPECT_EQ(LoadEventScript(m_data.IBTransaction1, row.ID_EVENT).NAME, QStringLiteral("s"));
 
     m_data.Rights[Right::EventSetup] = true;
-    ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row));
+    ASSERT_TRUE(SaveEventScript(m_data, row));
     // Keeping an active script active, under a new key, needs no right.
     m_data.Rights[Right::EventSetup] = false;
     const int oldId = row.ID_EVENT;
     row.ID_EVENT = 40;
     row.IDX = 5;
-    ASSERT_TRUE(SaveEventScript(m_data.IBTransaction1, row, oldId));
+    ASSERT_TRUE(SaveEventScript(m_data, row, oldId));
     const TEventScriptRow stored = LoadEventScript(m_data.IBTransaction1, 40);
     EXPECT_EQ(stored.IS_ACT, QStringLiteral("T"));
     EXPECT_EQ(stored.IDX, 5);

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(EventsScriptList, ANodeShowsTheScriptsOfItsKind)
 {
-    TFrmEventsScript window;
+    TFrmEventsScript window(m_data);
     window.show();
     EXPECT_EQ(window.TV->topLevelItem(0)->text(0), QStringLiteral("События"));
     EXPECT_EQ(window.TV->topLevelItem(0)->child(1)->child(0)->text(0), QStringLiteral("Добавление комплекта"));
@@ -68,7 +68,7 @@ TEST_F(EventsScriptList, ANodeShowsTheScriptsOfItsKind)
 
 TEST_F(EventsScriptList, AddUnderANodeDeleteAndMoveThroughModuleFiles)
 {
-    TFrmEventsScript window;
+    TFrmEventsScript window(m_data);
     window.show();
     window.SelectVid(0);
     window.AAdd->trigger(); // the root takes no scripts: nothing opens

@@ -16,7 +16,6 @@ namespace {
 
 TEST(FrmMainBauart, CreationTouchesNoDatabase)
 {
-    FrmData = nullptr;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
     for (QAction *a : {window.AChangeUser, window.ASetup, window.AAbout, window.ASprConst, window.ASprSotr,
@@ -50,7 +49,6 @@ QString ToolBarItems(const QToolBar &tools)
 
 TEST(FrmMainBauart, ProgramToolBarThenThePeriodAboveTheOrderToolBar)
 {
-    FrmData = nullptr;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
     auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
@@ -125,6 +123,7 @@ TEST_F(MainWindowSettings, RightsEnableTheActionsThatHaveTheirWindows)
     TMainWindowHooks mainHooks;
 
     TFrmMainBauart window(mainHooks);
+    window.AttachData(m_data);
     window.ApplyUserRights();
     EXPECT_TRUE(window.AChangeUser->isEnabled());
     EXPECT_FALSE(window.ASetup->isEnabled());
@@ -150,6 +149,7 @@ TEST_F(MainWindowSettings, CloudTimerFollowsTheRefreshTime)
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
+    window.AttachData(m_data);
     SetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 10);
     window.ReadSettings();
     EXPECT_TRUE(window.tmrCloud->isActive());
@@ -183,6 +183,7 @@ TEST_F(MainWindowSettings, JournalPeriodAndSettingsFromTheConstants)
     TMainWindowHooks mainHooks;
 
     TFrmMainBauart window(mainHooks);
+    window.AttachData(m_data);
     window.CalEnd->setDateTime(QDateTime(QDate(2022, 1, 1), QTime(13, 45)));
     window.ReadSettings();
     EXPECT_EQ(window.CalBeg->date(), QDate(2023, 3, 5));
@@ -197,6 +198,7 @@ TEST_F(MainWindowSettings, LoginPreparesTheWindowThroughItsHooks)
     exec(QStringLiteral("delete from SPR_SOTR"));
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
+    window.AttachData(m_data);
     window.InstallLoginHooks();
     window.CopiedIdStr = 7;
     window.CopiedIdDoc = 3;

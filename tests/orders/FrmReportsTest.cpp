@@ -156,7 +156,7 @@ TEST_F(ReportManager, WithoutTheRightOnlyBrowsingRemains)
 {
     addReport(QStringLiteral("Счет"), 1);
     m_data.Rights[Right::ReportsEditBook] = false;
-    TFrmReports window;
+    TFrmReports window(m_data);
     window.show();
     for (QAction *a : window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^A")))) {
         const bool browsing = a == window.ARefresh || a == window.AClose;
@@ -170,7 +170,7 @@ TEST_F(ReportManager, WithoutTheRightOnlyBrowsingRemains)
 TEST_F(ReportManager, TheListIsOnThePageReportsAndTheDescriptionShowsFirst)
 {
     addReport(QStringLiteral("Счет"), 1);
-    TFrmReports window;
+    TFrmReports window(m_data);
     window.show();
     auto *reports = window.findChild<QTabWidget *>(QStringLiteral("PageControlReports"));
     ASSERT_TRUE(reports);
@@ -182,7 +182,7 @@ TEST_F(ReportManager, TheListIsOnThePageReportsAndTheDescriptionShowsFirst)
 
 TEST_F(ReportManager, AddEditVariablesAndDeleteThroughTheWindow)
 {
-    TFrmReports window;
+    TFrmReports window(m_data);
     window.show();
     EXPECT_EQ(window.CurrentRow(), -1);
     window.AVarAdd->trigger(); // no report: nothing happens
@@ -235,7 +235,7 @@ TEST_F(ReportManager, ANegativeKindTakesItsTemplateFromAFileAsBytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(frx);
     f.close();
-    TFrmReports window;
+    TFrmReports window(m_data);
     window.show();
     NextModal<QFileDialog> choose([&](QFileDialog &d) {
         EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("Отчеты FastReport.NET (*.frx)")});
@@ -251,7 +251,7 @@ TEST_F(ReportManager, ANegativeKindTakesItsTemplateFromAFileAsBytes)
 TEST_F(ReportManager, TheDesignerChecksAsItIsTypedAndSavesOnlyARunnableTemplate)
 {
     const int id = addReport(QStringLiteral("Счет"), 1);
-    TFrmReports window;
+    TFrmReports window(m_data);
     window.show();
     bool checked = false;
     NextModal<TFrmReportDesigner> design([&](TFrmReportDesigner &d) {
@@ -285,7 +285,7 @@ TEST_F(ReportManager, TheDesignerRefusesAnEntityBombTemplateWithoutExpandingIt)
 {
     const qint64 before = reporttest::PeakMemory();
     addReport(QStringLiteral("Бомба"), 1, reporttest::TemplateEntityBomb(304 * 1024, false));
-    TFrmReports window;
+    TFrmReports window(m_data);
     window.show();
     bool opened = false;
     NextModal<TFrmReportDesigner> design([&](TFrmReportDesigner &d) {
@@ -303,7 +303,7 @@ TEST_F(ReportManager, TheDesignerRefusesAnEntityBombTemplateWithoutExpandingIt)
 TEST_F(ReportManager, ExportOffersTheNameWithoutSeparators)
 {
     addReport(QStringLiteral("Счета/Заказ:2"), 1);
-    TFrmReports window;
+    TFrmReports window(m_data);
     window.show();
     NextModal<QFileDialog> save([&](QFileDialog &d) {
         EXPECT_EQ(d.defaultSuffix(), QStringLiteral("xmlb"));

@@ -82,6 +82,7 @@ TEST_F(JournalWindow, ShowsThePeriodsOrdersAndTheCurrentOrdersLines)
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1200, 800);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
@@ -147,6 +148,7 @@ TEST_F(JournalWindow, TheJournalAndTheHeaderEditorShowTheSameTotal)
     TMainWindowHooks mainHooks;
 
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1200, 800);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,

@@ -44,6 +44,7 @@ protected:
         exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, name, kol, zena_exp, kurs) "
                             "values (1, 1, 1, 3, 'Стеклопакет', 2, 100, 1)"));
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
+        m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
         m_main->resize(1300, 700);
         ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,

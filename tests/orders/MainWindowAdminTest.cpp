@@ -71,6 +71,7 @@ TEST_F(MainWindowAdmin, ReloadOfReferenceBooksTakesWhatAnotherWorkstationChanged
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
+    window.AttachData(m_data);
     window.ApplyUserRights();
     ASSERT_TRUE(window.AInitSpr->isEnabled());
     EXPECT_EQ(window.AInitSpr->text(), QStringLiteral("Обновить справочники"));
@@ -95,6 +96,7 @@ TEST_F(MainWindowAdmin, ReloadNeedsItsRightAndTheCacheLoader)
     m_data.UserId = 77;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
+    window.AttachData(m_data);
     window.ApplyUserRights();
     EXPECT_FALSE(window.AInitSpr->isEnabled());
     m_data.UserId = 0;
@@ -131,6 +133,7 @@ TEST_F(MainWindowAdmin, MaterialAndProfileBooksReloadAfterTheyClose)
             EXPECT_DOUBLE_EQ(cachedCost(), m_cost);
         };
         TFrmMainBauart window(mainHooks);
+        window.AttachData(m_data);
         window.ApplyUserRights();
         auto *action = window.findChild<QAction *>(QLatin1String(c.action));
         ASSERT_TRUE(action);
@@ -150,6 +153,7 @@ TEST_F(MainWindowAdmin, ExitClosesTheWindowAsTheExitQuestionDecides)
     for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
         TMainWindowHooks mainHooks;
         TFrmMainBauart window(mainHooks);
+        window.AttachData(m_data);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(window.AExit->isEnabled());
@@ -181,6 +185,7 @@ TEST_F(MainWindowAdmin, ChangeToAnEmptyDatabaseOffersTheSystemSettings)
         SCOPED_TRACE(c.path.toStdString());
         TMainWindowHooks mainHooks;
         TFrmMainBauart window(mainHooks);
+        window.AttachData(m_data);
         window.ApplyUserRights();
         ASSERT_TRUE(window.ASetup->isEnabled());
         MsgRecorder boxes;

@@ -79,7 +79,6 @@ void cancelTheWaitSoon()
 
 TEST(MainWindowCloud, TheCloudButtonShowsTheCloudToolBarWithItsActions)
 {
-    FrmData = nullptr;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
     auto *program = window.findChild<QToolBar *>(QStringLiteral("ToolBar8"));
@@ -138,7 +137,6 @@ TEST(MainWindowCloud, BannerLinksAreWebAddressesOnly)
                          Case{"javascript:alert(1)", false}, Case{"https://", false}, Case{"example.org", false}})
         EXPECT_EQ(IsWebLink(QString::fromUtf8(c.link)), c.web) << c.link;
 
-    FrmData = nullptr;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
     LinkCatcher browser;
@@ -155,7 +153,6 @@ TEST(MainWindowCloud, BannerLinksAreWebAddressesOnly)
 
 TEST(MainWindowCloud, TheBannerTimerTurnsTheStripAfterTheFirstRun)
 {
-    FrmData = nullptr;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
     QList<QLabel *> shown;
@@ -171,7 +168,6 @@ TEST(MainWindowCloud, TheBannerTimerTurnsTheStripAfterTheFirstRun)
 
 TEST(MainWindowCloud, RequestCountsGiveThePictureAndTheHint)
 {
-    FrmData = nullptr;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
     window.ShowCloudDocCounts(2, 12);
@@ -201,6 +197,7 @@ protected:
         m_mainHooks.Windows.ObmenCloud = [this](QWidget *) { opened << QStringLiteral("ObmenCloud"); };
         m_mainHooks.Windows.MailObmen = [this](QWidget *, const std::function<void()> &) { opened << QStringLiteral("MailObmen"); };
         m_window = std::make_unique<TFrmMainBauart>(m_mainHooks);
+        m_window->AttachData(m_data);
         m_window->Cloud.StartLogin = [this](bool versionsOnly) { runs << versionsOnly; };
         m_window->Cloud.NstrVer = [this] { return cloudVersion; };
         m_window->CloudWaitPollMs = 10;
@@ -437,6 +434,7 @@ TEST_F(MainWindowCloudRuns, TheCloudBarsStateIsKeptAcrossRuns)
     {
         TMainWindowHooks mainHooks;
         TFrmMainBauart window(mainHooks);
+        window.AttachData(m_data);
         window.show();
         EXPECT_FALSE(window.BtnCloud->isChecked());
         EXPECT_FALSE(window.CBCloud->isVisible());

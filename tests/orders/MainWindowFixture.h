@@ -12,8 +12,7 @@
 #include <gtest/gtest.h>
 
 // One database from the creation script for the suite, made by its first
-// test, and a data module connected to it as the program's FrmData for each
-// test.
+// test, and a data module connected to it for each test.
 class MainWindowTest : public DataModuleTest
 {
 protected:
@@ -32,11 +31,9 @@ protected:
         BasaUser = QStringLiteral("SYSDBA");
         BasaPass.clear();
         ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
-        FrmData = &m_data;
     }
     void TearDown() override
     {
-        FrmData = nullptr;
         m_data.CloseBasa(false);
         DataModuleTest::TearDown();
     }

@@ -34,6 +34,7 @@ protected:
             addOrder(id);
 
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
+        m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
         ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
                             [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),

@@ -18,17 +18,6 @@ namespace {
 class MainWindowRestore : public ConnectedDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        ConnectedDataModuleTest::SetUp();
-        FrmData = &m_data;
-    }
-    void TearDown() override
-    {
-        FrmData = nullptr;
-        ConnectedDataModuleTest::TearDown();
-    }
-
     QTemporaryDir m_dir;
 };
 
@@ -40,6 +29,7 @@ TEST_F(MainWindowRestore, RestoreEndsTheProgramWithoutTheExitQuestion)
     BackupToZip(BackupConnectionParams(m_data), zip, QString());
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.ApplyUserRights();
     main.show();
     ASSERT_TRUE(main.ADBRestore->isEnabled());

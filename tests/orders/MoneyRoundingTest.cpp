@@ -100,6 +100,7 @@ TEST_F(MoneyRounding, StoredAndShownAlike)
     TMainWindowHooks mainHooks;
 
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1200, 800);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,

@@ -36,6 +36,7 @@ TEST_F(OrderDialogsWiring, TheMainWindowOffersTheWizardTheLineDialogAndTheLineAc
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     EXPECT_TRUE(main.AccWindows.CreateIzd);
     EXPECT_TRUE(main.AccWindows.EditAccCnt);
     EXPECT_EQ(main.AIzdModSpec->text(), QStringLiteral("Специф."));

@@ -41,7 +41,8 @@ QString pdfText(const QString &pdf)
 TEST(ReportPreview, NavigatesZoomsAndFindsTexts)
 {
     MsgRecorder boxes;
-    TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
+    const TFrmData data;
+    TFrmReportPreview preview(data, prepareFixture(), QStringLiteral("Счет"));
     ASSERT_EQ(preview.Report().pages.size(), 3);
     EXPECT_EQ(preview.LPages->text(), QStringLiteral(" из 3 "));
     EXPECT_EQ(preview.CurrentPage(), 0);
@@ -83,16 +84,14 @@ TEST(ReportPreview, NavigatesZoomsAndFindsTexts)
 TEST(ReportPreview, EditingNeedsItsRightAndReachesTheExport)
 {
     TFrmData data;
-    FrmData = &data;
     data.Rights.fill(true);
     data.Rights[Right::ReportsEditBeforePrint] = false;
     {
-        TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
+        TFrmReportPreview preview(data, prepareFixture(), QStringLiteral("Счет"));
         EXPECT_FALSE(preview.AEdit->isVisible());
     }
     data.Rights[Right::ReportsEditBeforePrint] = true;
-    TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет"));
-    FrmData = nullptr;
+    TFrmReportPreview preview(data, prepareFixture(), QStringLiteral("Счет"));
     EXPECT_TRUE(preview.AEdit->isVisible());
 
     // The title "Счет № 2026-17" sits at the top left of the first sheet.
@@ -123,7 +122,8 @@ TEST(ReportPreview, FilesAreProposedInTheDocumentsFolderNotWhereTheProgramRuns)
 {
     const QString folder = GetDocumentsFolder();
     ASSERT_NE(QDir(folder).canonicalPath(), QDir::current().canonicalPath()) << "the test would prove nothing";
-    TFrmReportPreview preview(prepareFixture(), QStringLiteral("Счет 1/2"));
+    const TFrmData data;
+    TFrmReportPreview preview(data, prepareFixture(), QStringLiteral("Счет 1/2"));
     QString exportFolder;
     {
         NextModal<QFileDialog> answer([&](QFileDialog &dialog) {

@@ -39,7 +39,7 @@ TEST_F(ReportPrint, StoredReportIsPreparedWithItsVariablesFunctionsAndFooter)
     context.accId = 9001;
     context.selectedAccIds = {9001, 9002};
     QTemporaryDir work;
-    const report::PreparedReport r = PrepareReportForm(*form, m_data.IBTransaction1, context, QStringLiteral("Подвал"),
+    const report::PreparedReport r = PrepareReportForm(*form, m_data, context, QStringLiteral("Подвал"),
                                                        ReportArchives(work.path()), QLocale::c());
     ASSERT_EQ(r.pages.size(), 1);
     const report::PreparedPage &page = r.pages[0];
@@ -53,7 +53,7 @@ TEST_F(ReportPrint, StoredReportIsPreparedWithItsVariablesFunctionsAndFooter)
          {{"body", QByteArray("<report><page name='Page1'><band type='title' height='9'>"
                               "<text x='0' y='0' w='9' h='9'>[Zag.NOPE]</text></band></page></report>")}});
     try {
-        PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 50), m_data.IBTransaction1, context, QString(),
+        PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 50), m_data, context, QString(),
                           ReportArchives(work.path()), QLocale::c());
         ADD_FAILURE() << "a broken template was prepared";
     } catch (const report::Error &e) {

@@ -181,7 +181,7 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
             EXPECT_EQ(published(1), 0) << "published before the preview closes";
             preview.reject();
         });
-        EXPECT_TRUE(APrintReportForm(nullptr, 1, context));
+        EXPECT_TRUE(APrintReportForm(m_data, nullptr, 1, context));
     }
     // Laid out twice for its page count, the report still adds one filling.
     EXPECT_EQ(fillings(1).size(), 1);
@@ -192,7 +192,7 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
 
     context.accId = 2;
-    EXPECT_FALSE(APrintReportForm(nullptr, 2, context));
+    EXPECT_FALSE(APrintReportForm(m_data, nullptr, 2, context));
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Пропись"))) << boxes.texts()[0].toStdString();
     EXPECT_EQ(syma(m_data.IBTransaction1, 2), 999) << "the failed report's writes are undone";
@@ -201,7 +201,7 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
     EXPECT_EQ(locks(), 0);
 
     boxes.clear();
-    EXPECT_FALSE(APrintReportForm(nullptr, 3, context));
+    EXPECT_FALSE(APrintReportForm(m_data, nullptr, 3, context));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка загрузки отчета")});
 }
 
@@ -221,8 +221,8 @@ TEST_F(ReportRun, PrintReportPrintsAnotherReportWithoutPreview)
     addReport(3, QStringLiteral("Again [ПечатьОтчета(3, '')]"));
     ReportContext context;
     context.accId = 1;
-    TReportRunner runner(m_data.IBTransaction1, context, QStringLiteral("Footer line"), ReportArchives(tmp.path()),
-                         QLocale::c(), print);
+    TReportRunner runner(m_data, context, QStringLiteral("Footer line"), ReportArchives(tmp.path()), QLocale::c(),
+                         print);
 
     const report::PreparedReport main = runner.Prepare(*ReadReportForm(m_data.IBTransaction1, 1));
     EXPECT_EQ(main.pages.at(0).bands.at(0).objects.at(0).text, QStringLiteral("Main 0 -1"));
@@ -268,7 +268,7 @@ TEST_F(ReportRun, TheDemonstrationOrderDocumentReadsRightInItsPdf)
     QTemporaryDir tmp;
     const auto pdfText = [&](const ReportContext &context) {
         const report::PreparedReport prepared =
-            PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 1), m_data.IBTransaction1, context,
+            PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 1), m_data, context,
                               ReportFooterText(QString(), QStringLiteral("4.0.7.1")), ReportArchives(tmp.path()),
                               QLocale::c());
         const QString pdf = tmp.filePath(QStringLiteral("order.pdf"));
@@ -300,6 +300,7 @@ TEST_F(ReportRun, TheMainWindowPrintsFromItsMenuAndRebuildsItAfterTheManager)
     addReport(1, QStringLiteral("Для [Пользователь_Имя]"));
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.BuildReportMenus();
     ASSERT_EQ(main.PMPrintAcc->actions().size(), 1);
     // No production report: "Выполн." is not offered as an empty menu.

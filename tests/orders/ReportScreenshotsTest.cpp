@@ -72,8 +72,7 @@ TEST_F(ReportScreenshots, PreviewManagerDesignerAndEventList)
     EXPECT_TRUE(page.save(file(QStringLiteral("report_page1.png"))));
 
     m_data.Rights.fill(true);
-    FrmData = &m_data;
-    TFrmReportPreview preview(fixture, QStringLiteral("Счет 2026-17"));
+    TFrmReportPreview preview(m_data, fixture, QStringLiteral("Счет 2026-17"));
     preview.resize(1000, 820);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
@@ -100,7 +99,7 @@ TEST_F(ReportScreenshots, PreviewManagerDesignerAndEventList)
     m_data.QSprReports.Insert({{"FORM_NAME", QStringLiteral("Пакет заказов")}, {"FORM_TIP", 3}, {"IDX", 1}, {"USER_LEVEL", 0}});
     exec(QStringLiteral("insert into SPR_REP_FORMS_VAL (ID_FORM, ID_VAL, TIP_VAL, ID, NAME) values (:id, 1, 1, 7, 'Группа профиля')"),
          {{"id", invoice}});
-    TFrmReports manager;
+    TFrmReports manager(m_data);
     manager.resize(1000, 520);
     save(manager, QStringLiteral("report_manager.png"));
     manager.reject();
@@ -110,7 +109,7 @@ TEST_F(ReportScreenshots, PreviewManagerDesignerAndEventList)
     for (int i = 1; i <= 3; ++i)
         exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR, ORDNO, NAME, KOL) values (17, :s, :n, :name, :n)"),
              {{"s", 1700 + i}, {"n", i}, {"name", QStringLiteral("Окно ПВХ %1").arg(i)}});
-    TFrmReportDesigner designer(OrderTemplate, 1, invoice);
+    TFrmReportDesigner designer(m_data, OrderTemplate, 1, invoice);
     designer.EAccId->setValue(17);
     EXPECT_TRUE(designer.Validate().isEmpty());
     save(designer, QStringLiteral("report_designer.png"));
@@ -119,7 +118,7 @@ TEST_F(ReportScreenshots, PreviewManagerDesignerAndEventList)
     exec(QStringLiteral("delete from SPR_EVENTS"));
     exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME) values (1, 101, 1, 'T', 'Наценка на цвет')"));
     exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME) values (2, 301, 1, 'F', 'Округление суммы')"));
-    TFrmEventsScript events;
+    TFrmEventsScript events(m_data);
     save(events, QStringLiteral("events_list.png"));
     events.reject();
 }

@@ -75,6 +75,7 @@ TEST_F(Screenshots, StartUpWindows)
     exec(QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME, FORM_TIP, IDX) values (1, 'Счет', 1, 1)"));
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
                         [](const QStringList &, int, bool) {

@@ -67,7 +67,7 @@ TEST_F(ScriptEditor, OkWritesTheFieldsAndAGroupKindStaysUnlessAMomentIsChosen)
     TEventScriptRow row;
     row.VID = EventVidAccGroup;
     row.BODY = EventScriptTemplate();
-    TFrmEEventsScript editor(row);
+    TFrmEEventsScript editor(m_data, row);
     EXPECT_EQ(editor.CmbVid->count(), 3);
     EXPECT_EQ(editor.CmbVid->currentIndex(), -1);
     EXPECT_EQ(editor.fsBody->toPlainText().split(QLatin1Char('\n')).size(), 12);
@@ -115,7 +115,7 @@ TEST_F(ScriptEditor, OkKeepsTheBodysLineEndsAndByteOrderMark)
         TEventScriptRow row;
         row.VID = EventVidAccGroup;
         row.BODY = c.body;
-        TFrmEEventsScript editor(row);
+        TFrmEEventsScript editor(m_data, row);
         if (!c.typed.isEmpty())
             editor.fsBody->setPlainText(editor.fsBody->toPlainText() + c.typed);
         ASSERT_TRUE(editor.Post());
@@ -126,7 +126,7 @@ TEST_F(ScriptEditor, OkKeepsTheBodysLineEndsAndByteOrderMark)
 TEST_F(ScriptEditor, ADebugRunThatDoesNotCompileShowsMessageAndPosition)
 {
     TEventScriptRow row;
-    TFrmEEventsScript editor(row);
+    TFrmEEventsScript editor(m_data, row);
     editor.fsBody->setPlainText(writesDebug() + QStringLiteral("var x = ;\n"));
     editor.DebugRun(5, 6);
     ASSERT_EQ(boxes.texts().size(), 1);
@@ -139,7 +139,7 @@ TEST_F(ScriptEditor, ADebugRunThatDoesNotCompileShowsMessageAndPosition)
 TEST_F(ScriptEditor, ADebugRunIsKeptOnlyWhenConfirmed)
 {
     TEventScriptRow row;
-    TFrmEEventsScript editor(row);
+    TFrmEEventsScript editor(m_data, row);
     editor.fsBody->setPlainText(writesDebug());
 
     boxes.queueAnswer(MsgAnswer::No);
@@ -195,7 +195,7 @@ TEST_F(ScriptEditor, Screenshot)
                               "}\n"
                               "q.close();\n"
                               "RefreshCurrentDoc(); // обновить строки\n");
-    TFrmEEventsScript editor(row);
+    TFrmEEventsScript editor(m_data, row);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     QTreeWidget *tree = editor.fsTree1;

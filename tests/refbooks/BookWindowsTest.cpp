@@ -38,6 +38,7 @@ protected:
     {
         RefBookTest::SetUp();
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
+        m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
         InstallRefBookWindows(m_data, m_mainHooks.Windows);
         m_main->resize(1100, 700);

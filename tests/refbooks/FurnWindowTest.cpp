@@ -132,6 +132,7 @@ TEST_F(FurnWindow, OpensFromTheMainWindowOnEveryPage)
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     InstallRefBookWindows(m_data, mainHooks.Windows);
     ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,

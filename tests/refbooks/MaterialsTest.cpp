@@ -521,6 +521,7 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
 {
     TMainWindowHooks mainHooks;
     TFrmMainBauart main(mainHooks);
+    main.AttachData(m_data);
     main.InstallLoginHooks();
     InstallRefBookWindows(m_data, mainHooks.Windows);
     main.resize(1280, 800);

@@ -6,9 +6,9 @@
 
 #include <QVariant>
 
-// A database from the creation script for the suite, the data module on it
-// as FrmData, and helpers to read it and to write it from a second
-// workstation (a connection of its own).
+// A database from the creation script for the suite, the data module on it,
+// and helpers to read it and to write it from a second workstation (a
+// connection of its own).
 class RefBookTest : public MainWindowTest
 {
 protected:

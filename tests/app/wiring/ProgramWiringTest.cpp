@@ -7,7 +7,9 @@
 #include "model/QXZapoln.h"
 #include "model/SpecEngine.h"
 #include "orders/EventScripts.h"
+#include "orders/FrmEventsScript.h"
 #include "orders/FrmMainBauart.h"
+#include "orders/FrmReports.h"
 #include "orders/SaveIzdSpec.h"
 #include "platform/wmf/WmfPlayer.h"
 #include "tests/core/forms/NextModal.h"
@@ -138,6 +140,45 @@ TEST_F(ProgramWiring, ASavedWindowKeepsItsFillingsPictures)
         ASSERT_TRUE(player.load(row.at(0).toByteArray()));
         EXPECT_FALSE(player.bounds().isEmpty());
     }
+}
+
+// The settings menu's windows are opened by the program's main window on the
+// data module main() made and the program handed on.
+TEST_F(ProgramWiring, TheReportManagerAndTheEventScriptsShowTheProgramsDatabase)
+{
+    exec(QStringLiteral("delete from SPR_REP_FORMS_VAL"));
+    exec(QStringLiteral("delete from SPR_REP_FORMS"));
+    exec(QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME, FORM_TIP, IDX, USER_LEVEL) "
+                        "values (5, 'Счета.Счет', 1, 1, 0)"));
+    exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME) values (3, :vid, 0, 'F', 'line')"),
+         {{"vid", EventVidBeforeAccSum}});
+    logIn();
+    TFrmMainBauart &main = m_program->MainWindow();
+    ASSERT_TRUE(main.ASetupReports->isEnabled());
+    ASSERT_TRUE(main.ASprEvents->isEnabled());
+
+    int shownReport = 0;
+    {
+        NextModal<TFrmReports> manager([&](TFrmReports &window) {
+            if (window.CurrentRow() >= 0)
+                shownReport = m_data.QSprReports.Key(window.CurrentRow());
+            window.reject();
+        });
+        main.ASetupReports->trigger();
+    }
+    EXPECT_EQ(shownReport, 5);
+
+    QList<int> shownScripts;
+    {
+        NextModal<TFrmEventsScript> scripts([&](TFrmEventsScript &window) {
+            window.SelectVid(0);
+            for (const TEventScriptListRow &row : window.Rows())
+                shownScripts << row.ID_EVENT;
+            window.reject();
+        });
+        main.ASprEvents->trigger();
+    }
+    EXPECT_EQ(shownScripts, QList<int>{3});
 }
 
 TEST_F(ProgramWiring, TheScriptRefreshReopensTheMainWindowsLines)

@@ -99,7 +99,7 @@ int runProgram(TApplication &app)
     FrmData = data.get();
     program.AttachDataModule(*data);
 
-    LoadBasaConnectParams();
+    data->Connection = LoadBasaConnectParams();
     const bool loggedIn =
         RunConnectLoop(DataModuleServices(*data, program.MainHooks().Login)) == TConnectLoopResult::LoggedIn;
     splash.reset();

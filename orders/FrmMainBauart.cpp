@@ -852,7 +852,7 @@ void TFrmMainBauart::AChangeUserExecute()
 
 void TFrmMainBauart::ASetupExecute()
 {
-    if (!TFrmSetupUser::Execute(this))
+    if (!EditBasaConnection(*FrmData, this))
         return;
     if (FrmData->Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
         return;
@@ -876,7 +876,7 @@ void TFrmMainBauart::ASetupExecute()
         break;
     case TConnectLoopResult::Cancelled:
         if (!FrmData->Connected()) {
-            LoadBasaConnectParams();
+            FrmData->Connection = LoadBasaConnectParams();
             if (FrmData->ConnectBasa() == TFrmData::ConnectOk) {
                 FrmData->SetContextVariable(QStringLiteral("QX_USER_NAME"), FrmData->UserName);
                 FrmData->SetContextVariable(QStringLiteral("QX_USER_ID"), QString::number(FrmData->UserId));

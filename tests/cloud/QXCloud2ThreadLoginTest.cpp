@@ -71,7 +71,7 @@ protected:
         qputenv("HOME", QFile::encodeName(m_home.path()));
         FrmData = nullptr;
         CloudClient().Session = {};
-        DatabaseGuid = QStringLiteral("{DB}");
+        CloudClient().Session.guid_db = QStringLiteral("{DB}");
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_login = std::make_unique<TCloudLogin>(
             m_banners, [this](const TCloudLoginResult &r) { ApplyResults(*m_main, r, m_banners); });

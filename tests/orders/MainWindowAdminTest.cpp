@@ -198,7 +198,7 @@ TEST_F(MainWindowAdmin, ChangeToAnEmptyDatabaseOffersTheSystemSettings)
         });
         window.ASetup->trigger();
         ASSERT_TRUE(m_data.Connected());
-        EXPECT_EQ(BasaPath, c.path);
+        EXPECT_EQ(m_data.Connection.Path, c.path);
         EXPECT_EQ(boxes.texts().contains(offer), c.offered) << boxes.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(boxes.texts().first(), msg(MsgId::MainAskChangeDatabase));
         EXPECT_TRUE(window.Timer1->isActive());

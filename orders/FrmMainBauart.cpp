@@ -852,12 +852,16 @@ void TFrmMainBauart::AChangeUserExecute()
 
 void TFrmMainBauart::ASetupExecute()
 {
-    if (!EditBasaConnection(*FrmData, this))
+    const std::optional<TBasaConnectParams> edited = TFrmSetupUser::Execute(FrmData->Connection, this);
+    if (!edited)
         return;
     if (FrmData->Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
         return;
     if (!WaitCloudIdle())
         return;
+    // Only now: a change not made leaves the open database's values, which
+    // a reconnection after a broken connection and the backup use.
+    FrmData->Connection = *edited;
     Timer1->stop();
     switch (RunConnectLoop(ChangeDatabaseServices(*FrmData, m_hooks.Login))) {
     case TConnectLoopResult::LoggedIn:

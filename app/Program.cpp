@@ -104,6 +104,8 @@ void TProgram::AttachDataModule(TFrmData &data)
     InstallConnectionWait(data);
     InstallStructureUpgrade(data);
     InstallRefBookWindows(data, m->mainHooks.Windows);
+    // The cloud's calls name the database the program works with.
+    data.Hooks.DatabaseAttached = [](const QString &guid) { CloudClient().Session.guid_db = guid; };
     TFrmMainBauart &main = m->mainWindow;
     // After a settings import the main window shows the new settings and
     // asks the cloud again how they compare with its own.

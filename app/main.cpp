@@ -98,7 +98,7 @@ int runProgram(TApplication &app)
         return 1;
     program.AttachDataModule(*data);
 
-    LoadBasaConnectParams();
+    data->Connection = LoadBasaConnectParams();
     const bool loggedIn =
         RunConnectLoop(DataModuleServices(*data, program.MainHooks().Login)) == TConnectLoopResult::LoggedIn;
     splash.reset();

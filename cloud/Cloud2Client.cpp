@@ -260,7 +260,6 @@ void Cloud2UpdateSession(TCloud2Session &s)
 {
     s.guid_work = WorkstationId();
     s.prg_ver = ProgramVersion;
-    s.guid_db = DatabaseGuid;
     s.code_name = Settings().CodeName;
     ReadCloud2Login(s);
 }

@@ -100,9 +100,11 @@ struct TQXCloud2_PacketInfo
 // A stable identifier of this machine, in GUID form.
 QString WorkstationId();
 
-// Fills the session from this machine, the running program, the open
-// database and the stored login; without one, the calling thread's client's
-// (on the GUI thread, before cloud work).
+// Fills the session from this machine, the running program and the stored
+// login; without one, the calling thread's client's (on the GUI thread,
+// before cloud work). The database's code (guid_db) is not touched: the
+// program gives it to the GUI thread's session each time a database is
+// attached.
 void Cloud2UpdateSession(TCloud2Session &session);
 void Cloud2UpdateSession();
 

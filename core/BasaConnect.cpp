@@ -5,11 +5,6 @@
 #include "core/Log.h"
 #include "core/SecretStore.h"
 
-QString BasaPath;
-QString BasaUser;
-QString BasaPass;
-int BasaConnectTimeout = 15;
-
 namespace {
 
 // Values of the program's root key.
@@ -18,7 +13,6 @@ const QString kPath = QStringLiteral("Path");
 const QString kUser = QStringLiteral("user");
 const QString kPass = QStringLiteral("pass");
 const QString kConnectTimeout = QStringLiteral("ConnectTimeout");
-constexpr int kDefaultConnectTimeout = 15;
 
 } // namespace
 
@@ -27,28 +21,31 @@ QString DefaultBasaPath()
     return GetDataFolder() + QStringLiteral("furns.gdb");
 }
 
-void LoadBasaConnectParams()
+TBasaConnectParams LoadBasaConnectParams()
 {
-    BasaPath = RegReadSubkeyStr(kRoot, kPath, DefaultBasaPath());
-    BasaUser = RegReadSubkeyStr(kRoot, kUser, InstallDefaultBasaUser());
+    TBasaConnectParams params;
+    params.Path = RegReadSubkeyStr(kRoot, kPath, DefaultBasaPath());
+    params.User = RegReadSubkeyStr(kRoot, kUser, InstallDefaultBasaUser());
     // Absent or unreadable, the installation's password stands.
-    BasaPass = InstallDefaultBasaPass();
-    if (const std::optional<QString> pass = UnsealSecret(RegReadSubkeyStr(kRoot, kPass, BasaPass)))
-        BasaPass = *pass;
+    params.Pass = InstallDefaultBasaPass();
+    if (const std::optional<QString> pass = UnsealSecret(RegReadSubkeyStr(kRoot, kPass, params.Pass)))
+        params.Pass = *pass;
     else
         WriteLogCode(QLatin1Char('E'), QStringLiteral("The stored database password cannot be opened with the key in %1")
                                            .arg(SecretKeyPath()));
-    BasaConnectTimeout = RegReadSubkeyInt(kRoot, kConnectTimeout, kDefaultConnectTimeout);
-    if (BasaConnectTimeout <= 0)
-        BasaConnectTimeout = kDefaultConnectTimeout;
+    params.ConnectTimeout =
+        RegReadSubkeyInt(kRoot, kConnectTimeout, TBasaConnectParams::kDefaultConnectTimeout);
+    if (params.ConnectTimeout <= 0)
+        params.ConnectTimeout = TBasaConnectParams::kDefaultConnectTimeout;
+    return params;
 }
 
-void SaveBasaConnectParams()
+void SaveBasaConnectParams(const TBasaConnectParams &params)
 {
-    RegWriteSubkeyStr(kRoot, kPath, BasaPath);
-    RegWriteSubkeyStr(kRoot, kUser, BasaUser);
+    RegWriteSubkeyStr(kRoot, kPath, params.Path);
+    RegWriteSubkeyStr(kRoot, kUser, params.User);
     // Never in clear: without a key the stored password stays as it was.
-    if (const std::optional<QString> sealed = SealSecret(BasaPass))
+    if (const std::optional<QString> sealed = SealSecret(params.Pass))
         RegWriteSubkeyStr(kRoot, kPass, *sealed);
     else
         WriteLogCode(QLatin1Char('E'), QStringLiteral("The database password is not saved: no key in %1").arg(SecretKeyPath()));

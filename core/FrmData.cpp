@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <span>
 
-QString DatabaseGuid;
 
 namespace {
 
@@ -284,11 +283,11 @@ void TFrmData::ResetSession()
 fb::ConnectionParams TFrmData::connectionParams() const
 {
     fb::ConnectionParams params;
-    params.database = BasaPath;
-    params.user = BasaUser;
-    params.password = BasaPass;
+    params.database = Connection.Path;
+    params.user = Connection.User;
+    params.password = Connection.Pass;
     params.charset = QStringLiteral("WIN1251");
-    params.connectTimeout = BasaConnectTimeout;
+    params.connectTimeout = Connection.ConnectTimeout;
     return params;
 }
 
@@ -296,13 +295,13 @@ int TFrmData::ConnectBasa()
 {
     CloseBasa(true);
     const fb::ConnectionParams params = connectionParams();
-    WriteLogCode(QLatin1Char('I'), msg(MsgId::ConnectingToDatabase) + BasaPath);
+    WriteLogCode(QLatin1Char('I'), msg(MsgId::ConnectingToDatabase) + params.database);
     if (const std::optional<fb::Error> error = open(params)) {
         const fb::ErrorKind kind = error->kind();
         // The default database is missing at the first start: nothing went
         // wrong, it only has to be created. Neither is an attempt the user
         // gave up an error.
-        const bool firstStart = kind == fb::ErrorKind::DatabaseNotFound && BasaPath == DefaultBasaPath();
+        const bool firstStart = kind == fb::ErrorKind::DatabaseNotFound && params.database == DefaultBasaPath();
         const bool cancelled = kind == fb::ErrorKind::Cancelled;
         logConnectionError(firstStart || cancelled ? QLatin1Char('I') : QLatin1Char('E'), *error);
         if (cancelled)
@@ -313,7 +312,7 @@ int TFrmData::ConnectBasa()
         // server not reached or a file that is no database stay as they are.
         if (!DatabaseFileMissing(*error))
             return ConnectFailed;
-        if (AskQuestion(BasaPath + QStringLiteral("\n\r") + msg(MsgId::AskCreateDatabaseAtPath), MsgButtons::YesNo,
+        if (AskQuestion(params.database + QStringLiteral("\n\r") + msg(MsgId::AskCreateDatabaseAtPath), MsgButtons::YesNo,
                         msg(MsgId::ConfirmationRequired)) != MsgAnswer::Yes)
             return ConnectFailed;
         if (!CreateBasa())
@@ -431,6 +430,8 @@ void TFrmData::AfterConnect()
         DatabaseGuid = NewGuidStr();
         SetSprConst(IBTransaction1, QStringLiteral("GUID_DATABASE"), QLatin1Char('S'), DatabaseGuid, 0, 0, QDateTime());
     }
+    if (Hooks.DatabaseAttached)
+        Hooks.DatabaseAttached(DatabaseGuid);
 }
 
 bool TFrmData::CreateBasa()
@@ -459,7 +460,7 @@ bool TFrmData::CreateBasa()
         creator.create(connectionParams());
         created = true;
         // It will hold the staff's password hashes.
-        MakeLocalFilePrivate(BasaPath);
+        MakeLocalFilePrivate(Connection.Path);
         fb::ScriptRunner(creator).runFile(ScriptPath);
         creator.detach();
         return true;
@@ -473,7 +474,7 @@ bool TFrmData::CreateBasa()
                 // The error below is what the user needs to know.
             }
         }
-        WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseCreationError) + BasaPath);
+        WriteLogCode(QLatin1Char('E'), msg(MsgId::DatabaseCreationError) + Connection.Path);
         WriteLogCode(QLatin1Char('E'), DbErrorLogText(e));
         ShowMessage(msg(MsgId::DatabaseCreationErrorExcl) + QLatin1Char('\n') + DbErrorText(e));
         return false;

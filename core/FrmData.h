@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BasaConnect.h"
 #include "core/HookTable.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Transaction.h"
@@ -94,13 +95,17 @@ struct TDataModuleHooks
     // alive, and lets the user give it up. While it is empty the attempt is
     // waited for without a window.
     std::function<void(fb::AttachAttempt &)> WaitForConnection;
+    // Hears the code (GUID_DATABASE) of each database the module has attached
+    // to, once the attach is complete: the cloud's calls name the database by it.
+    std::function<void(const QString &databaseGuid)> DatabaseAttached;
 
     // Every member above, once; see core/HookTable.h.
     static constexpr auto Hooks()
     {
         return std::tuple{ZB_HOOK(TDataModuleHooks, LoadAllSpr),
                           ZB_HOOK(TDataModuleHooks, UpdateStructure),
-                          ZB_HOOK(TDataModuleHooks, WaitForConnection)};
+                          ZB_HOOK(TDataModuleHooks, WaitForConnection),
+                          ZB_HOOK(TDataModuleHooks, DatabaseAttached)};
     }
 };
 
@@ -134,9 +139,9 @@ public:
     // layers above; each empty until they fill it.
     TDataModuleHooks Hooks;
 
-    // Opens BasaPath as BasaUser, offers to create a missing database from
-    // basa.sql, compares versions; on result 0 the reference cache is
-    // loaded, the colour names are set and DatabaseGuid is known. The offer
+    // Opens Connection's database as its user, offers to create a missing
+    // database from basa.sql, compares versions; on result 0 the reference
+    // cache is loaded, the colour names are set and DatabaseGuid is known. The offer
     // comes only when the engine found no database file at the path
     // (DatabaseFileMissing); a refused login never gets it.
     int ConnectBasa();
@@ -182,6 +187,13 @@ public:
 
     // Where the creation script is read from; beside the program by default.
     QString ScriptPath;
+
+    // The database to connect to and how: the start-up reads it from the
+    // registry, the connection dialog changes it. The password lives here
+    // and in the registry (sealed), nowhere else.
+    TBasaConnectParams Connection;
+    // GUID_DATABASE of the database last attached to; empty before the first.
+    QString DatabaseGuid;
 
     fb::Connection BASA;
     fb::Transaction IBTransaction1;
@@ -232,5 +244,3 @@ private:
     QString m_databaseName;
 };
 
-// GUID_DATABASE of the open database.
-extern QString DatabaseGuid;

@@ -861,12 +861,16 @@ void TFrmMainBauart::AChangeUserExecute()
 
 void TFrmMainBauart::ASetupExecute()
 {
-    if (!TFrmSetupUser::Execute(this))
+    const std::optional<TBasaConnectParams> edited = TFrmSetupUser::Execute(Data().Connection, this);
+    if (!edited)
         return;
     if (Data().Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
         return;
     if (!WaitCloudIdle())
         return;
+    // Only now: a change not made leaves the open database's values, which
+    // a reconnection after a broken connection and the backup use.
+    Data().Connection = *edited;
     Timer1->stop();
     switch (RunConnectLoop(ChangeDatabaseServices(Data(), m_hooks.Login))) {
     case TConnectLoopResult::LoggedIn:
@@ -885,7 +889,7 @@ void TFrmMainBauart::ASetupExecute()
         break;
     case TConnectLoopResult::Cancelled:
         if (!Data().Connected()) {
-            LoadBasaConnectParams();
+            Data().Connection = LoadBasaConnectParams();
             if (Data().ConnectBasa() == TFrmData::ConnectOk) {
                 Data().SetContextVariable(QStringLiteral("QX_USER_NAME"), Data().UserName);
                 Data().SetContextVariable(QStringLiteral("QX_USER_ID"), QString::number(Data().UserId));

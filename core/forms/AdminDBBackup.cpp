@@ -306,7 +306,7 @@ bool TFrmAdminDBBackup::RunRestore()
 fb::ConnectionParams BackupConnectionParams(const TFrmData &data)
 {
     fb::ConnectionParams params = data.BASA.params();
-    params.password = BasaPass;
+    params.password = data.Connection.Pass;
     return params;
 }
 

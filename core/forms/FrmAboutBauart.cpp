@@ -112,7 +112,7 @@ void TFrmAboutBauart::FormShow()
     if (IsLocalDatabase(m_data.DatabaseName()))
         mode += QLatin1Char(' ') + msg(MsgId::AboutLocalServer);
     LFBMode->setText(mode);
-    LGuidDataBase->setText(msg(MsgId::AboutDatabaseCode) + QLatin1Char(' ') + DatabaseGuid);
+    LGuidDataBase->setText(msg(MsgId::AboutDatabaseCode) + QLatin1Char(' ') + m_data.DatabaseGuid);
     LNstrVer->setVisible(Settings().NSTR_VER != 0);
     if (Settings().NSTR_VER != 0)
         LNstrVer->setText(msgFormat(MsgId::AboutSettingsVersion, Settings().NSTR_VER) + QLatin1Char(' ') +
@@ -165,7 +165,7 @@ void TFrmAboutBauart::btnFeedbackClick()
         return;
     try {
         m_hooks.Feedback(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(80), ProgramVersion,
-                         DatabaseGuid, text);
+                         m_data.DatabaseGuid, text);
     } catch (const std::exception &) {
         ShowMsg({MsgIcon::Error, MsgButtons::Ok, QStringLiteral("Очень жаль, но..."), QStringLiteral("Нет соединения с интернетом.")});
         return;

@@ -86,7 +86,7 @@ bool verifyRow(TFrmData &data, int row, const QString &typed)
 
 void afterLogin(TFrmData &data, const TLoginHooks &hooks)
 {
-    SaveBasaConnectParams();
+    SaveBasaConnectParams(data.Connection);
     if (hooks.ApplyUserRights)
         hooks.ApplyUserRights();
     else

@@ -1,5 +1,7 @@
 #include "core/forms/SetupUser.h"
 
+#include "core/FrmData.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFont>
@@ -10,8 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TFrmSetupUser::TFrmSetupUser(QWidget *parent)
-    : TMyForm(parent)
+TFrmSetupUser::TFrmSetupUser(const TBasaConnectParams &values, QWidget *parent)
+    : TMyForm(parent), m_values(values)
 {
     setObjectName(QStringLiteral("FrmSetupUser"));
     setWindowTitle(QStringLiteral("Подключение к базе"));
@@ -73,17 +75,17 @@ TFrmSetupUser::TFrmSetupUser(QWidget *parent)
 void TFrmSetupUser::FormShow()
 {
     TMyForm::FormShow();
-    EPath->setText(BasaPath);
-    EUser->setText(BasaUser);
-    EPass->setText(BasaPass);
+    EPath->setText(m_values.Path);
+    EUser->setText(m_values.User);
+    EPass->setText(m_values.Pass);
     m_pages->setCurrentIndex(0);
 }
 
 void TFrmSetupUser::StoreValues()
 {
-    BasaPath = EPath->text().trimmed();
-    BasaUser = EUser->text().trimmed();
-    BasaPass = EPass->text().trimmed();
+    m_values.Path = EPath->text().trimmed();
+    m_values.User = EUser->text().trimmed();
+    m_values.Pass = EPass->text().trimmed();
 }
 
 void TFrmSetupUser::BtnSelectClick()
@@ -104,8 +106,19 @@ void TFrmSetupUser::done(int result)
     TMyForm::done(result);
 }
 
-bool TFrmSetupUser::Execute(QWidget *parent)
+std::optional<TBasaConnectParams> TFrmSetupUser::Execute(const TBasaConnectParams &values, QWidget *parent)
 {
-    TFrmSetupUser dialog(parent);
-    return dialog.exec() == QDialog::Accepted;
+    TFrmSetupUser dialog(values, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Values();
+}
+
+bool EditBasaConnection(TFrmData &data, QWidget *parent)
+{
+    const std::optional<TBasaConnectParams> edited = TFrmSetupUser::Execute(data.Connection, parent);
+    if (!edited)
+        return false;
+    data.Connection = *edited;
+    return true;
 }

@@ -297,7 +297,7 @@ TConnectLoopServices DataModuleServices(TFrmData &data, const TLoginHooks &login
     s.ShowOldVerDlg = [&data] { return ShowOldVerDlg(data); };
     s.ExtractDistr = [&data] { return ExtractDistr(data.IBTransaction1); };
     s.LoginUser = [&data, &login](bool allowChangeDatabase) { return LoginUser(data, login, allowChangeDatabase); };
-    s.ShowSetupUser = [] { return TFrmSetupUser::Execute(); };
+    s.ShowSetupUser = [&data] { return EditBasaConnection(data); };
     s.CloseBasa = [&data] { data.CloseBasa(false); };
     return s;
 }

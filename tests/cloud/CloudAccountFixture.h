@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         m_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
-        DatabaseGuid = QStringLiteral("{DB-HERE}");
+        CloudClient().Session.guid_db = QStringLiteral("{DB-HERE}");
         server->setHandler([this](const CloudTestServer::Call &call) -> CloudTestServer::Reply {
             const auto answer = m_answers.constFind(call.request.name);
             if (answer == m_answers.cend())
@@ -41,7 +41,6 @@ protected:
     void TearDown() override
     {
         CloudClient().Session = {};
-        DatabaseGuid.clear();
         qputenv("HOME", m_oldHome);
         CloudServerTest::TearDown();
     }
@@ -85,7 +84,10 @@ protected:
         CloudClient().Session.user_name = user;
         CloudClient().Session.pass = pass;
         ASSERT_TRUE(SaveCloud2Login());
+        // Only the registry keeps the login; the database stays the session's.
+        const QString database = CloudClient().Session.guid_db;
         CloudClient().Session = {};
+        CloudClient().Session.guid_db = database;
     }
 
     // A picture of the window when pictures are asked for (ZB_SHOTS_DIR).

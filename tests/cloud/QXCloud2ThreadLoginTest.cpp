@@ -70,7 +70,7 @@ protected:
         m_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
         CloudClient().Session = {};
-        DatabaseGuid = QStringLiteral("{DB}");
+        CloudClient().Session.guid_db = QStringLiteral("{DB}");
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_login = std::make_unique<TCloudLogin>(
             m_banners, [this](const TCloudLoginResult &r) { ApplyResults(*m_main, r, m_banners); });

@@ -97,10 +97,8 @@ protected:
         ASSERT_TRUE(QFile::copy(builtTemplate(), m_template));
         ASSERT_TRUE(QFile::setPermissions(m_template, QFile::ReadOwner | QFile::WriteOwner));
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data"))));
-        BasaPath = m_dir.filePath(QStringLiteral("data/furns.gdb"));
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass = QStringLiteral("pinecodex");
-        DatabaseGuid.clear();
+        m_connection = {m_dir.filePath(QStringLiteral("data/furns.gdb")), QStringLiteral("SYSDBA"),
+                        QStringLiteral("pinecodex")};
     }
     void TearDown() override
     {
@@ -131,9 +129,11 @@ protected:
     {
         boxes.queueAnswer(MsgAnswer::Yes);
         TFrmData data;
+        data.Connection = m_connection;
         data.ScriptPath = m_script;
         const int result = data.ConnectBasa();
         m_version = data.BasaVersion;
+        m_guid = data.DatabaseGuid;
         data.CloseBasa(true);
         return result;
     }
@@ -141,7 +141,9 @@ protected:
     QTemporaryDir m_dir;
     QString m_script;
     QString m_template;
+    TBasaConnectParams m_connection;
     qint64 m_version = 0;
+    QString m_guid; // of the last connection
 };
 
 // A database copied from the template is the one the script makes, private
@@ -152,14 +154,14 @@ TEST_F(BasaTemplateTest, NewDatabaseFromTheTemplateEqualsOneFromTheScript)
     MsgRecorder boxes;
     ASSERT_EQ(connectCreating(boxes), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_version, zb::kProgramVersionNumber);
-    EXPECT_EQ(QFile::permissions(BasaPath) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(m_connection.Path) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(dataFolder(), QStringList{QStringLiteral("furns.gdb")});
-    EXPECT_FALSE(DatabaseGuid.isEmpty());
+    EXPECT_FALSE(m_guid.isEmpty());
     EXPECT_TRUE(logText().contains(QStringLiteral("База данных создана из шаблона ") + m_template)) << logText().toStdString();
 
-    const QString guid = DatabaseGuid;
+    const QString guid = m_guid;
     {
-        fb::Connection fromTemplate(params(BasaPath));
+        fb::Connection fromTemplate(params(m_connection.Path));
         fb::Transaction transaction(fromTemplate);
         EXPECT_EQ(GetSprConstStr(transaction, QStringLiteral("GUID_DATABASE")), guid);
     }
@@ -179,7 +181,7 @@ TEST_F(BasaTemplateTest, NewDatabaseFromTheTemplateEqualsOneFromTheScript)
         SetSprConst(transaction, QStringLiteral("GUID_DATABASE"), QLatin1Char('S'), guid, 0, 0, QDateTime());
         transaction.commit();
     }
-    const DatabaseContent a = ContentOf(params(BasaPath));
+    const DatabaseContent a = ContentOf(params(m_connection.Path));
     const DatabaseContent b = ContentOf(params(scripted.path()));
     EXPECT_GT(a.schema.size(), 100);
     EXPECT_EQ(a.schema, b.schema);
@@ -229,7 +231,7 @@ TEST_F(BasaTemplateTest, UnfitTemplateFallsBackToTheScript)
         ASSERT_TRUE(QFile::setPermissions(m_template, QFile::ReadOwner | QFile::WriteOwner));
         c.spoil(m_template);
         QString why;
-        EXPECT_EQ(CopyBasaTemplate(m_template, params(BasaPath), zb::kProgramVersionNumber, &why), c.expected);
+        EXPECT_EQ(CopyBasaTemplate(m_template, params(m_connection.Path), zb::kProgramVersionNumber, &why), c.expected);
         EXPECT_EQ(why.isEmpty(), c.expected == TBasaTemplateCopy::NoTemplate) << why.toStdString();
         EXPECT_EQ(dataFolder(), QStringList());
     }
@@ -251,7 +253,7 @@ TEST_F(BasaTemplateTest, UnfitTemplateFallsBackToTheScript)
 TEST_F(BasaTemplateTest, ServerPathIsNotCopied)
 {
     QString why;
-    EXPECT_EQ(CopyBasaTemplate(m_template, params(QStringLiteral("localhost:") + BasaPath), zb::kProgramVersionNumber, &why),
+    EXPECT_EQ(CopyBasaTemplate(m_template, params(QStringLiteral("localhost:") + m_connection.Path), zb::kProgramVersionNumber, &why),
               TBasaTemplateCopy::NotLocal);
     EXPECT_EQ(dataFolder(), QStringList());
 }
@@ -266,16 +268,16 @@ TEST_F(BasaTemplateTest, FailedCopyLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));
 
     // A file at the path is never replaced, and the copy made for it is removed.
-    QFile existing(BasaPath);
+    QFile existing(m_connection.Path);
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("mine");
     existing.close();
-    EXPECT_EQ(CopyBasaTemplate(m_template, params(BasaPath), zb::kProgramVersionNumber, &why), TBasaTemplateCopy::Failed);
+    EXPECT_EQ(CopyBasaTemplate(m_template, params(m_connection.Path), zb::kProgramVersionNumber, &why), TBasaTemplateCopy::Failed);
     EXPECT_EQ(dataFolder(), QStringList{QStringLiteral("furns.gdb")});
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("mine"));
     existing.close();
-    ASSERT_TRUE(QFile::remove(BasaPath));
+    ASSERT_TRUE(QFile::remove(m_connection.Path));
 
     // Neither the template nor the script works: the creation fails whole.
     QFile file(m_template);

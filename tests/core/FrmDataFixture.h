@@ -40,9 +40,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        BasaPath = m_db.path();
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass.clear();
+        m_data.Connection = {m_db.path(), QStringLiteral("SYSDBA"), QString()};
         m_db.connection().detach();
         ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
     }
@@ -69,9 +67,7 @@ protected:
             GTEST_SKIP() << why.toStdString();
         m_server = std::make_unique<FbServer>();
         ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
-        BasaPath = m_server->databaseUrl(QStringLiteral("furns.fdb"));
-        BasaUser = m_server->user();
-        BasaPass = m_server->password();
+        m_data.Connection = {m_server->databaseUrl(QStringLiteral("furns.fdb")), m_server->user(), m_server->password()};
         m_data.ScriptPath = basaScript();
         m_boxes.queueAnswer(MsgAnswer::Yes); // create the database
         ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << m_boxes.texts().join(QLatin1Char('|')).toStdString();

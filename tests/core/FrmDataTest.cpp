@@ -30,12 +30,10 @@ protected:
     {
         DataModuleTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        BasaPath = m_dir.filePath(QStringLiteral("furns.gdb"));
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass = QStringLiteral("pinecodex");
+        m_connection = {m_dir.filePath(QStringLiteral("furns.gdb")), QStringLiteral("SYSDBA"),
+                        QStringLiteral("pinecodex")};
         m_loads = 0;
-        DatabaseGuid.clear();
-        BasaConnectTimeout = 15;
+        m_attached.clear();
     }
     void TearDown() override
     {
@@ -45,8 +43,10 @@ protected:
     std::unique_ptr<TFrmData> dataModule()
     {
         auto data = std::make_unique<TFrmData>();
+        data->Connection = m_connection;
         data->ScriptPath = basaScript();
         data->Hooks.LoadAllSpr = [this] { ++m_loads; };
+        data->Hooks.DatabaseAttached = [this](const QString &guid) { m_attached.append(guid); };
         return data;
     }
 
@@ -79,7 +79,11 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // What each data module made by dataModule() connects with.
+    TBasaConnectParams m_connection;
     int m_loads = 0;
+    // The codes the modules' attaches told.
+    QStringList m_attached;
 };
 
 TEST_F(FrmDataTest, StartsWithNoUserAndEveryRight)
@@ -108,10 +112,10 @@ TEST_F(FrmDataTest, MissingDatabaseRefusedCreationGivesTwoAndCreatesNothing)
     EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("База данных не найдена по указанному пути."));
     EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Ошибка подключения к базе данных"));
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Warning);
-    EXPECT_EQ(boxes.shown()[1].text, BasaPath + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
+    EXPECT_EQ(boxes.shown()[1].text, m_connection.Path + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
     EXPECT_EQ(boxes.shown()[1].caption, QStringLiteral("Требуется подтверждение"));
     EXPECT_EQ(boxes.shown()[1].buttons, MsgButtons::YesNo);
-    EXPECT_FALSE(QFile::exists(BasaPath));
+    EXPECT_FALSE(QFile::exists(m_connection.Path));
     EXPECT_FALSE(data->Connected());
     EXPECT_EQ(m_loads, 0);
 }
@@ -119,7 +123,7 @@ TEST_F(FrmDataTest, MissingDatabaseRefusedCreationGivesTwoAndCreatesNothing)
 TEST_F(FrmDataTest, MissingDatabaseIsCreatedFromTheScriptAndGetsAGuidOnce)
 {
     // A quote in the password must not change what the creation does.
-    BasaPass = QStringLiteral("it's'); drop");
+    m_connection.Pass = QStringLiteral("it's'); drop");
     QString guid;
     {
         MsgRecorder boxes;
@@ -129,26 +133,28 @@ TEST_F(FrmDataTest, MissingDatabaseIsCreatedFromTheScriptAndGetsAGuidOnce)
         EXPECT_TRUE(data->Connected());
         EXPECT_EQ(data->BasaVersion, zb::kProgramVersionNumber);
         EXPECT_EQ(data->ExpectedVersion, zb::kProgramVersionNumber);
-        EXPECT_EQ(data->DatabaseName(), BasaPath);
-        EXPECT_EQ(QFile::permissions(BasaPath) & ~(QFile::ReadUser | QFile::WriteUser),
+        EXPECT_EQ(data->DatabaseName(), m_connection.Path);
+        EXPECT_EQ(QFile::permissions(m_connection.Path) & ~(QFile::ReadUser | QFile::WriteUser),
                   QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(m_loads, 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
-                        .match(DatabaseGuid)
+                        .match(data->DatabaseGuid)
                         .hasMatch())
-            << DatabaseGuid.toStdString();
-        EXPECT_EQ(GetSprConstStr(data->IBTransaction1, QStringLiteral("GUID_DATABASE")), DatabaseGuid);
+            << data->DatabaseGuid.toStdString();
+        EXPECT_EQ(GetSprConstStr(data->IBTransaction1, QStringLiteral("GUID_DATABASE")), data->DatabaseGuid);
         EXPECT_EQ(contextValue(*data, QStringLiteral("QX_COLOR0")).toString(), QStringLiteral("Любой"));
         EXPECT_EQ(contextValue(*data, QStringLiteral("QX_COLOR-11")).toString(), QStringLiteral("Как артикул 1 снаружи"));
         EXPECT_EQ(contextValue(*data, QStringLiteral("QX_COLOR-43")).toString(), QStringLiteral("Как цвет изделия изнутри"));
-        guid = DatabaseGuid;
+        guid = data->DatabaseGuid;
     }
-    DatabaseGuid.clear();
     MsgRecorder boxes;
     auto data = dataModule();
+    EXPECT_TRUE(data->DatabaseGuid.isEmpty());
     ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk);
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(DatabaseGuid, guid);
+    EXPECT_EQ(data->DatabaseGuid, guid);
+    // Each attach tells the layers above which database it is.
+    EXPECT_EQ(m_attached, QStringList({guid, guid}));
 }
 
 TEST_F(FrmDataTest, FailedCreationLeavesNoDatabaseBehind)
@@ -169,10 +175,10 @@ TEST_F(FrmDataTest, FailedCreationLeavesNoDatabaseBehind)
     EXPECT_EQ(boxes.texts().last(),
               QStringLiteral("Ошибка создания базы!\nОшибка базы данных. Подробности записаны в журнал программы."));
     const QString log = logText();
-    EXPECT_TRUE(log.contains(QStringLiteral(":E: ")) && log.contains(QStringLiteral("Ошибка создания базы") + BasaPath))
+    EXPECT_TRUE(log.contains(QStringLiteral(":E: ")) && log.contains(QStringLiteral("Ошибка создания базы") + m_connection.Path))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("SQL: CREATE TABLE T1 (ID INTEGER)"))) << log.toStdString();
-    EXPECT_FALSE(QFile::exists(BasaPath));
+    EXPECT_FALSE(QFile::exists(m_connection.Path));
     EXPECT_FALSE(data->Connected());
 }
 
@@ -180,16 +186,16 @@ TEST_F(FrmDataTest, FailedCreationLeavesNoDatabaseBehind)
 // error, the offer to create it comes at once.
 TEST_F(FrmDataTest, MissingDefaultDatabaseGoesStraightToTheOffer)
 {
-    BasaPath = DefaultBasaPath();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(BasaPath).path()));
+    m_connection.Path = DefaultBasaPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(m_connection.Path).path()));
     StartLog();
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
     auto data = dataModule();
     ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].text, BasaPath + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
-    EXPECT_TRUE(QFile::exists(BasaPath));
+    EXPECT_EQ(boxes.shown()[0].text, m_connection.Path + QStringLiteral("\n\rПопытаться создать базу данных по указанному пути?"));
+    EXPECT_TRUE(QFile::exists(m_connection.Path));
     // The log keeps the engine's text, as information.
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral(":I: ")) && log.contains(QStringLiteral("No such file or directory")))
@@ -218,7 +224,7 @@ TEST_F(FrmDataTest, ConnectionAndCreationErrorsNameTheCause)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        BasaPath = c.path;
+        m_connection.Path = c.path;
         MsgRecorder boxes;
         boxes.queueAnswer(MsgAnswer::Yes);
         auto data = dataModule();
@@ -285,9 +291,9 @@ TEST_F(FrmDataTest, WrongPasswordOnAServerOffersNoCreation)
         existing.create(server.params(QStringLiteral("furns.fdb")));
         existing.detach();
     }
-    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
-    BasaUser = server.user();
-    BasaPass = server.password() + QStringLiteral("x");
+    m_connection.Path = server.databaseUrl(QStringLiteral("furns.fdb"));
+    m_connection.User = server.user();
+    m_connection.Pass = server.password() + QStringLiteral("x");
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
     auto data = dataModule();
@@ -298,7 +304,7 @@ TEST_F(FrmDataTest, WrongPasswordOnAServerOffersNoCreation)
     EXPECT_FALSE(data->Connected());
 
     // The right password opens the database as it was: nothing was made anew.
-    BasaPass = server.password();
+    data->Connection.Pass = server.password();
     MsgRecorder again;
     EXPECT_NE(data->ConnectBasa(), TFrmData::ConnectFailed);
     EXPECT_TRUE(again.shown().isEmpty()) << again.texts().join(QLatin1Char('|')).toStdString();
@@ -310,14 +316,14 @@ TEST_F(FrmDataTest, WrongPasswordOnAServerOffersNoCreation)
 TEST_F(FrmDataTest, FailedAttemptKeepsTheNameOfTheDatabaseLastOpened)
 {
     TempDatabase db(basaScript());
-    BasaPath = db.path();
+    m_connection.Path = db.path();
     auto data = dataModule();
     {
         MsgRecorder boxes;
         ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(data->DatabaseName(), db.path());
-    BasaPath = m_dir.filePath(QStringLiteral("other.gdb"));
+    data->Connection.Path = m_dir.filePath(QStringLiteral("other.gdb"));
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::No);
     EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
@@ -331,8 +337,8 @@ TEST_F(FrmDataTest, SilentServerGivesUpWithinTheTimeoutAndOffersNothing)
 {
     SilentServer server;
     ASSERT_TRUE(server.isListening());
-    BasaPath = server.databaseUrl();
-    BasaConnectTimeout = 1;
+    m_connection.Path = server.databaseUrl();
+    m_connection.ConnectTimeout = 1;
     MsgRecorder boxes;
     auto data = dataModule();
     QElapsedTimer clock;
@@ -366,7 +372,7 @@ TEST_F(FrmDataTest, VersionOfTheDatabaseDecidesTheResult)
         {999, TFrmData::ConnectOtherGen, 999},
     };
     TempDatabase db(basaScript());
-    BasaPath = db.path();
+    m_connection.Path = db.path();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
         setVersion(db.connection(), c.version);
@@ -391,7 +397,7 @@ TEST_F(FrmDataTest, DatabaseWithoutVersionIsNotTakenForAnOldOne)
         fb::Query(tr, QStringLiteral("create table CUSTOMERS (ID integer)")).execute();
         tr.commit();
     }
-    BasaPath = db.path();
+    m_connection.Path = db.path();
     MsgRecorder boxes;
     auto data = dataModule();
     EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectOtherGen);
@@ -410,7 +416,7 @@ TEST_F(FrmDataTest, StructureUpgradeNeedsAnUpgraderAndExclusiveUse)
 {
     TempDatabase db(basaScript());
     setVersion(db.connection(), 0);
-    BasaPath = db.path();
+    m_connection.Path = db.path();
     MsgRecorder boxes;
     auto data = dataModule();
     ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOlder);
@@ -449,7 +455,7 @@ TEST_F(FrmDataTest, StructureUpgradeNeedsAnUpgraderAndExclusiveUse)
 TEST_F(FrmDataTest, StaffAndReportRowsTakeTheNextKeyAndArePublished)
 {
     TempDatabase db(basaScript());
-    BasaPath = db.path();
+    m_connection.Path = db.path();
     auto data = dataModule();
     ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk);
     TDataModuleQuery &sotr = data->QSprSotr;
@@ -504,7 +510,7 @@ TEST_F(FrmDataTest, StaffAndReportRowsTakeTheNextKeyAndArePublished)
 TEST_F(FrmDataTest, RowWritesJoinTheCallersUnitAndLocksCommitOnTheirOwn)
 {
     TempDatabase db(basaScript());
-    BasaPath = db.path();
+    m_connection.Path = db.path();
     auto data = dataModule();
     ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk);
     const auto published = [&](const char *table) {
@@ -566,7 +572,7 @@ TEST_F(FrmDataTest, RecordLocksBetweenTwoAttachments)
 {
     TempDatabase db(basaScript());
     db.connection().detach();
-    BasaPath = db.path();
+    m_connection.Path = db.path();
     auto first = dataModule();
     auto second = dataModule();
     ASSERT_EQ(first->ConnectBasa(), TFrmData::ConnectOk);
@@ -581,9 +587,9 @@ TEST_F(FrmDataTest, RecordLocksOnAServer)
         GTEST_SKIP() << why.toStdString();
     FbServer server;
     ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
-    BasaPath = server.databaseUrl(QStringLiteral("furns.fdb"));
-    BasaUser = server.user();
-    BasaPass = server.password();
+    m_connection.Path = server.databaseUrl(QStringLiteral("furns.fdb"));
+    m_connection.User = server.user();
+    m_connection.Pass = server.password();
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
     auto first = dataModule();

@@ -248,6 +248,7 @@ TEST_F(AccCopyActions, PasteChecksTheTargetAndRecomputesItsTotals)
     // Another workstation works on the order.
     m_data.UserName = QStringLiteral("ivanov");
     TFrmData other;
+    other.Connection = m_data.Connection;
     ASSERT_EQ(other.ConnectBasa(), TFrmData::ConnectOk);
     other.UserName = QStringLiteral("petrov");
     ASSERT_TRUE(LockRecord(other, 2));

@@ -59,6 +59,7 @@ protected:
 TEST_F(AccLock, ASecondUserSeesTheHolderAndTimeUntilTheLockIsReleased)
 {
     TFrmData second;
+    second.Connection = m_data.Connection;
     ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
     second.UserName = QStringLiteral("petrov");
     MsgRecorder boxes;
@@ -169,9 +170,8 @@ protected:
             GTEST_SKIP() << why.toStdString();
         server = std::make_unique<FbServer>();
         ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        BasaPath = server->databaseUrl(QStringLiteral("furns.fdb"));
-        BasaUser = server->user();
-        BasaPass = server->password();
+        first.Connection = {server->databaseUrl(QStringLiteral("furns.fdb")), server->user(), server->password()};
+        second.Connection = first.Connection;
         boxes.queueAnswer(MsgAnswer::Yes); // create the database
         first.ScriptPath = basaScript();
         ASSERT_EQ(first.ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
@@ -295,7 +295,7 @@ TEST_F(AccLockOnServer, SessionsOfOneUserAndAKilledSessionOnAServer)
 
     QProcess killed;
     killed.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), server->user(),
-                                             QStringLiteral("-password"), server->password(), BasaPath});
+                                             QStringLiteral("-password"), server->password(), first.Connection.Path});
     ASSERT_TRUE(killed.waitForStarted());
     killed.write("execute procedure sp_lock_set(1, 9, 'petrov', '10:00:00');\ncommit;\n"
                  "select 'lock' || 'held' from rdb$database;\n");

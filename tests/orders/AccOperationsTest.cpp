@@ -88,6 +88,7 @@ TEST_F(AccOperations, TwoWorkstationsNeverTakeTheSameNumber)
 {
     order(1, 0, 10, QStringLiteral("2026-02-01"));
     TFrmData second;
+    second.Connection = m_data.Connection;
     ASSERT_EQ(second.ConnectBasa(), TFrmData::ConnectOk);
     const QDateTime date(QDate(2026, 3, 1), QTime(9, 0));
     int first = 0;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -199,12 +200,37 @@ TEST_F(MainWindowAdmin, ChangeToAnEmptyDatabaseOffersTheSystemSettings)
         });
         window.ASetup->trigger();
         ASSERT_TRUE(m_data.Connected());
-        EXPECT_EQ(BasaPath, c.path);
+        EXPECT_EQ(m_data.Connection.Path, c.path);
         EXPECT_EQ(boxes.texts().contains(offer), c.offered) << boxes.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(boxes.texts().first(), msg(MsgId::MainAskChangeDatabase));
         EXPECT_TRUE(window.Timer1->isActive());
         window.Timer1->stop();
     }
+}
+
+// Other values given in the connection dialog and the change then declined:
+// the data module keeps the values of the database it has open, so that a
+// reconnection after a broken connection opens that database again.
+TEST_F(MainWindowAdmin, DeclinedChangeOfDatabaseKeepsTheOpenDatabasesValues)
+{
+    QTemporaryDir dir;
+    const TBasaConnectParams before = m_data.Connection;
+    TMainWindowHooks mainHooks;
+    TFrmMainBauart window(mainHooks);
+    window.ApplyUserRights();
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::No); // keep the present connection
+    NextModal<TFrmSetupUser> setup([&](TFrmSetupUser &dialog) {
+        dialog.EPath->setText(dir.filePath(QStringLiteral("other.gdb")));
+        dialog.EPass->setText(QStringLiteral("other"));
+        dialog.accept();
+    });
+    window.ASetup->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainAskChangeDatabase)});
+    EXPECT_TRUE(m_data.Connection == before);
+    ASSERT_TRUE(m_data.Connected());
+    ASSERT_TRUE(m_data.Reconnect(false));
+    EXPECT_EQ(m_data.DatabaseName(), s_db->path());
 }
 
 } // namespace

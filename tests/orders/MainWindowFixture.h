@@ -27,9 +27,7 @@ protected:
         DataModuleTest::SetUp();
         if (!s_db)
             s_db = new TempDatabase(basaScript());
-        BasaPath = s_db->path();
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass.clear();
+        m_data.Connection = {s_db->path(), QStringLiteral("SYSDBA"), QString()};
         ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
     }
     void TearDown() override

@@ -57,7 +57,7 @@ TEST_F(Screenshots, StartUpWindows)
     EXPECT_TRUE(QTest::qWaitFor([&splash] { return splash.windowOpacity() == 1.0; }, 5000)) << "never faded in";
     save(splash, QStringLiteral("splash.png"));
 
-    TFrmSetupUser setup;
+    TFrmSetupUser setup(m_data.Connection);
     save(setup, QStringLiteral("connection.png"));
     setup.reject();
 

@@ -1,5 +1,6 @@
 #include "tests/app/wiring/ProgramFixture.h"
 
+#include "cloud/Cloud2Client.h"
 #include "cloud/forms/FrmCloudOnline.h"
 #include "core/forms/FrmSprConst.h"
 #include "core/forms/LoginUser.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace {
@@ -46,6 +48,19 @@ TEST_F(ProgramWiring, EverySeamIsFilledButThoseOfWindowsTheProgramDoesNotHaveYet
     const QStringList notYetBuilt{
     };
     EXPECT_EQ(m_program->EmptySeams(), notYetBuilt);
+}
+
+// The cloud's calls name the database the data module attached to, each
+// time it attaches; filling the session from the workstation keeps it.
+TEST_F(ProgramWiring, TheCloudNamesTheDatabaseTheDataModuleAttached)
+{
+    const auto reset = qScopeGuard([] { CloudClient().Session = {}; });
+    CloudClient().Session = {};
+    ASSERT_TRUE(m_data.Reconnect(false));
+    ASSERT_FALSE(m_data.DatabaseGuid.isEmpty());
+    EXPECT_EQ(CloudClient().Session.guid_db, m_data.DatabaseGuid);
+    Cloud2UpdateSession();
+    EXPECT_EQ(CloudClient().Session.guid_db, m_data.DatabaseGuid);
 }
 
 // The conveyor has no other way in than its action on the cloud tool bar,

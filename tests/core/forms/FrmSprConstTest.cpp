@@ -193,6 +193,9 @@ TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
     EXPECT_TRUE(about.LFBMode->text().contains(QStringLiteral("Подключено 1 пользователей"))) << about.LFBMode->text().toStdString();
     EXPECT_TRUE(about.LFBMode->text().contains(QStringLiteral("(локальный)")));
     EXPECT_TRUE(about.LGuidDataBase->text().startsWith(QStringLiteral("Код базы данных ")));
+    // The code of the database this data module attached to.
+    ASSERT_FALSE(m_data.DatabaseGuid.isEmpty());
+    EXPECT_EQ(about.LGuidDataBase->text(), QStringLiteral("Код базы данных ") + m_data.DatabaseGuid);
     EXPECT_FALSE(about.LNstrVer->isVisible());
     EXPECT_EQ(about.MemUsers->rowCount(), 1);
     EXPECT_TRUE(about.tsUsers->isEnabled());
@@ -210,11 +213,13 @@ TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
 TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
 {
     QStringList sent;
+    QStringList databases;
     TAboutHooks hooks;
-    hooks.Feedback = [&](const QString &, const QString &, const QString &, const QString &text) {
+    hooks.Feedback = [&](const QString &, const QString &, const QString &database, const QString &text) {
         if (text == QLatin1String("fail"))
             throw std::runtime_error("offline");
         sent << text;
+        databases << database;
     };
     QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
     TFrmAboutBauart::Now = [&] { return now; };
@@ -244,6 +249,9 @@ TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
     now = now.addSecs(1);
     send(QStringLiteral("ещё"));
     EXPECT_EQ(sent.size(), 2);
+    // Each names the database by the data module's code.
+    ASSERT_FALSE(m_data.DatabaseGuid.isEmpty());
+    EXPECT_EQ(databases, QStringList(2, m_data.DatabaseGuid));
 
     TFrmAboutBauart::Now = [] { return QDateTime::currentDateTime(); };
 }

@@ -42,9 +42,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        BasaPath = s_db->path();
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass.clear();
+        m_data.Connection = {s_db->path(), QStringLiteral("SYSDBA"), QString()};
         ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
         exec(QStringLiteral("delete from SPR_SOTR"));
         exec(QStringLiteral("delete from SPR_CONST where NAME = 'AUTHORIZED_DB_CHANGE_ONLY'"));
@@ -160,7 +158,7 @@ TEST_F(LoginUserTest, ChangeOfDatabaseNamesTheNewDatabaseOnlyOnceLoggedIn)
 
     // No database at the path, creation refused, then the dialog cancelled.
     QTemporaryDir dir;
-    BasaPath = dir.filePath(QStringLiteral("other.gdb"));
+    m_data.Connection.Path = dir.filePath(QStringLiteral("other.gdb"));
     {
         MsgRecorder boxes;
         boxes.queueAnswer(MsgAnswer::No);
@@ -172,7 +170,7 @@ TEST_F(LoginUserTest, ChangeOfDatabaseNamesTheNewDatabaseOnlyOnceLoggedIn)
 
     // A database that opens but whose login is cancelled is let go again.
     TempDatabase other(basaScript());
-    BasaPath = other.path();
+    m_data.Connection.Path = other.path();
     {
         fb::Transaction tr(other.connection());
         fb::Query(tr, QStringLiteral("insert into SPR_SOTR (ID_SOTR, NAME, FULL_NAME, PASS) values (1, 'a', 'A', '')"))

@@ -300,11 +300,6 @@ TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
 {
     auto server = std::make_unique<SilentServer>();
     ASSERT_TRUE(server->isListening());
-    BasaPath = server->databaseUrl();
-    BasaUser = QStringLiteral("SYSDBA");
-    BasaPass = QStringLiteral("x");
-    // Bounds the test should the window never show.
-    BasaConnectTimeout = 60;
     QString shownText;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -322,12 +317,14 @@ TEST_F(SplashTest, ConnectionWindowCancelsTheAttempt)
     watcher.start(10);
     MsgRecorder boxes;
     auto data = std::make_unique<TFrmData>();
+    // Bounds the test should the window never show.
+    data->Connection = {server->databaseUrl(), QStringLiteral("SYSDBA"), QStringLiteral("x"), 60};
     InstallConnectionWait(*data);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
     EXPECT_LT(clock.elapsed(), 60000);
-    EXPECT_EQ(shownText, QStringLiteral("Попытка подключения к базе ") + BasaPath);
+    EXPECT_EQ(shownText, QStringLiteral("Попытка подключения к базе ") + data->Connection.Path);
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(data->Connected());
 

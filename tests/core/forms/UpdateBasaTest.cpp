@@ -23,9 +23,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        BasaPath = m_db.path();
-        BasaUser = QStringLiteral("SYSDBA");
-        BasaPass.clear();
+        m_data.Connection = {m_db.path(), QStringLiteral("SYSDBA"), QString()};
         m_db.connection().detach();
         InstallStructureUpgrade(m_data);
         m_data.ScriptPath = TempDatabase::basaScript();

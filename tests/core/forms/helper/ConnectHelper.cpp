@@ -21,10 +21,7 @@ int main(int argc, char **argv)
         return 2;
     fb::ShutdownGuard guard(OnTerminationSignal);
     TFrmData data;
-    BasaPath = QString::fromLocal8Bit(argv[1]);
-    BasaUser = QStringLiteral("SYSDBA");
-    BasaPass = QStringLiteral("x");
-    BasaConnectTimeout = 600;
+    data.Connection = {QString::fromLocal8Bit(argv[1]), QStringLiteral("SYSDBA"), QStringLiteral("x"), 600};
     InstallConnectionWait(data);
     std::printf("connecting\n");
     std::fflush(stdout);

@@ -392,9 +392,12 @@ QString GetInformations(const QString &sendData)
     return GetInformations(CloudClient(), sendData);
 }
 
-void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt)
+void QXCloud2_Feedback(TCloudClient &client, const QString &progName, const QString &guid, const QString &text,
+                       const QString &msgTxt, QObject *context, CloudDone<std::monostate> done)
 {
-    respond("QXCloud2_Feedback", {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)});
+    post(client, "QXCloud2_Feedback",
+         {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)}, context,
+         [](const V &) { return std::monostate{}; }, std::move(done));
 }
 
 TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client)

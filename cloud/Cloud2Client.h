@@ -133,7 +133,6 @@ QString QXCloud2_PackGetList();
 TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack);
 int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew);
 QString GetInformations(const QString &sendData);
-void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt);
 
 // The same operations for the windows: each returns at once and its end
 // comes back through `done` on the client's thread (with the client's
@@ -146,6 +145,8 @@ void QXCloud2_Register(TCloudClient &client, const QString &userName, QObject *c
 void QXCloud2_ResetPassword(TCloudClient &client, const QString &userName, QObject *context, CloudDone<int> done);
 void QXCloud2_UpdateCompany(TCloudClient &client, const QString &userName, const QString &pass,
                             const TQXCloud2_Company &company, QObject *context, CloudDone<int> done);
+void QXCloud2_Feedback(TCloudClient &client, const QString &progName, const QString &guid, const QString &text,
+                       const QString &msgTxt, QObject *context, CloudDone<std::monostate> done);
 // The settings version and coefficient, from the given client's sequence.
 TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client);
 QString GetInformations(TCloudClient &client, const QString &sendData);

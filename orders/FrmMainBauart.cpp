@@ -838,8 +838,13 @@ void TFrmMainBauart::applyCostRight()
 
 void TFrmMainBauart::AChangeUserExecute()
 {
-    if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes || !WaitCloudIdle())
+    if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes)
         return;
+    WhenCloudIdle([this] { changeUser(); });
+}
+
+void TFrmMainBauart::changeUser()
+{
     Timer1->stop();
     if (LoginUser(*FrmData, m_hooks.Login, false) != LoginOk) {
         Ending = true;
@@ -856,8 +861,11 @@ void TFrmMainBauart::ASetupExecute()
         return;
     if (FrmData->Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
         return;
-    if (!WaitCloudIdle())
-        return;
+    WhenCloudIdle([this] { changeDatabase(); });
+}
+
+void TFrmMainBauart::changeDatabase()
+{
     Timer1->stop();
     switch (RunConnectLoop(ChangeDatabaseServices(*FrmData, m_hooks.Login))) {
     case TConnectLoopResult::LoggedIn:
@@ -1038,8 +1046,21 @@ bool TFrmMainBauart::FormCloseQuery()
 {
     if (Ending)
         return true;
-    // A cloud run still going is waited for; a cancelled wait keeps the window.
-    return WaitCloudIdle() && AskQuestion(msg(MsgId::MainAskExit)) == MsgAnswer::Yes;
+    if (m_exitConfirmed)
+        return true;
+    // A cloud run still going is waited for without holding the window, and
+    // the question follows its end; a cancelled wait keeps the window.
+    if (CloudRunning()) {
+        WhenCloudIdle([this] {
+            if (AskQuestion(msg(MsgId::MainAskExit)) != MsgAnswer::Yes)
+                return;
+            m_exitConfirmed = true;
+            close();
+            m_exitConfirmed = false;
+        });
+        return false;
+    }
+    return AskQuestion(msg(MsgId::MainAskExit)) == MsgAnswer::Yes;
 }
 
 void TFrmMainBauart::closeEvent(QCloseEvent *event)

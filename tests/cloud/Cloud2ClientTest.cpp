@@ -76,7 +76,12 @@ TEST_F(Cloud2, EveryOperationSendsItsParametersInOrder)
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}",
           "pack_guid={P}", "id_status_new=1"}},
         {[] { GetInformations(QStringLiteral("<x/>")); }, QStringLiteral("GetInformations"), {"send_data=<x/>"}},
-        {[] { QXCloud2_Feedback(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")); },
+        {[] {
+             bool ended = false;
+             QXCloud2_Feedback(CloudClient(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                               QStringLiteral("d"), nullptr, [&](const CloudResult<std::monostate> &) { ended = true; });
+             settled([&] { return ended; });
+         },
          QStringLiteral("QXCloud2_Feedback"), {"ProgName=a", "GUID=b", "text=c", "MsgTxt=d"}},
     };
     for (const auto &c : cases) {

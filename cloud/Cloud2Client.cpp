@@ -232,6 +232,32 @@ TQXCloud2_NstrVer readNstrVer(const V &response)
     return {i(r, "version"), d(r, "koeff")};
 }
 
+// A package of the store; an empty answer is none.
+TQXCloud2_PacketInfo readPacket(const V &response)
+{
+    const V r = ret(response);
+    if (r.isNull || r.children.isEmpty())
+        throw CloudError(msg(MsgId::CloudServerError));
+    return {s(r, "pack_body"), i(r, "nstr_ver"), i(r, "depno"), i(r, "depno_new"), s(r, "pack_guid")};
+}
+
+// The ids of "11, 12"; a list that is no list of numbers fails.
+QList<int> readPackList(const V &response)
+{
+    const QString reply = ret(response).text;
+    QList<int> ids;
+    if (reply.trimmed().isEmpty())
+        return ids;
+    for (const QString &piece : reply.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int id = piece.trimmed().toInt(&ok);
+        if (!ok)
+            throw CloudError(msg(MsgId::CloudServerError));
+        ids.append(id);
+    }
+    return ids;
+}
+
 template <typename T, typename Read>
 void post(TCloudClient &client, const char *operation, const QList<V> &parameters, QObject *context, Read read,
           CloudDone<T> done)
@@ -375,10 +401,7 @@ QString QXCloud2_PackGetList()
 
 TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack)
 {
-    const V r = ret(respond("QXCloud2_PackLoad", packHead(session()) + QList<V>{num("id_pack", idPack)}));
-    if (r.isNull || r.children.isEmpty())
-        throw CloudError(msg(MsgId::CloudServerError));
-    return {s(r, "pack_body"), i(r, "nstr_ver"), i(r, "depno"), i(r, "depno_new"), s(r, "pack_guid")};
+    return readPacket(respond("QXCloud2_PackLoad", packHead(session()) + QList<V>{num("id_pack", idPack)}));
 }
 
 int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew)
@@ -456,39 +479,44 @@ bool Cloud2RefreshVersions()
     return CloudState().Available;
 }
 
-CloudResult<int> Cloud2PackSetStatus(const QString &packGuid)
+void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_PackSetStatus"), [&] { return QXCloud2_PackSetStatus(packGuid, 1); });
+    post(client, "QXCloud2_GetNstrVerByCodename", nstrVerParameters(client.Session), context, readNstrVer,
+         CloudDone<TQXCloud2_NstrVer>([done = std::move(done)](const CloudResult<TQXCloud2_NstrVer> &ver) {
+             if (ver) {
+                 CloudState().NstrVer = ver->version;
+                 CloudState().NstrKoeff = ver->koeff;
+             }
+             CloudState().Available = ver.ok();
+             done(ver.ok());
+         }));
 }
 
-CloudResult<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack)
+void Cloud2PackSetStatus(TCloudClient &client, const QString &packGuid, QObject *context, CloudDone<int> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_PackLoad"), [&] { return QXCloud2_PackLoad(idPack); });
+    post(client, "QXCloud2_PackSetStatus",
+         packHead(client.Session) + QList<V>{str("pack_guid", packGuid), num("id_status_new", 1)}, context, retInt,
+         std::move(done));
 }
 
-CloudResult<QList<int>> Cloud2PackGetList()
+void Cloud2PackLoad(TCloudClient &client, int idPack, QObject *context, CloudDone<TQXCloud2_PacketInfo> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_PackGetList"), [] {
-        const QString reply = QXCloud2_PackGetList();
-        QList<int> ids;
-        if (reply.trimmed().isEmpty())
-            return ids;
-        for (const QString &piece : reply.split(QLatin1Char(','))) {
-            bool ok = false;
-            const int id = piece.trimmed().toInt(&ok);
-            if (!ok)
-                throw CloudError(msg(MsgId::CloudServerError));
-            ids.append(id);
-        }
-        return ids;
-    });
+    post(client, "QXCloud2_PackLoad", packHead(client.Session) + QList<V>{num("id_pack", idPack)}, context,
+         readPacket, std::move(done));
 }
 
-CloudResult<int> Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info)
+void Cloud2PackGetList(TCloudClient &client, QObject *context, CloudDone<QList<int>> done)
+{
+    post(client, "QXCloud2_PackGetList", packHead(client.Session), context, readPackList, std::move(done));
+}
+
+void Cloud2PackSend(TCloudClient &client, const QByteArray &packData, TQXCloud2_PacketInfo info, QObject *context,
+                    CloudDone<int> done)
 {
     info.pack_body.clear();
-    return CloudTry(QStringLiteral("QXCloud2_PackSend"),
-                    [&] { return QXCloud2_PackSend(QString::fromLatin1(packData.toBase64()), info); });
+    post(client, "QXCloud2_PackSend",
+         packHead(client.Session) + QList<V>{str("pack_data", QString::fromLatin1(packData.toBase64())), packetToSoap(info)},
+         context, retInt, std::move(done));
 }
 
 CloudResult<QByteArray> Cloud2GetNstrByCodename()

@@ -155,15 +155,22 @@ QString GetInformations(TCloudClient &client, const QString &sendData);
 // in CloudState(); false (and the cloud unavailable) when the call fails.
 bool Cloud2RefreshVersions();
 
+// The same from a window: returns at once, `done` hears on the client's
+// thread whether the service answered, unless `context` is gone by then.
+void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done);
+
 // The wrappers of the exchange: the service's answer, or the reason the call
 // failed (logged under the operation's name).
+// The package calls return at once and their end comes to `done` on the
+// client's thread (with the client's session), unless `context` is gone.
 // The service's code (0 done).
-CloudResult<int> Cloud2PackSetStatus(const QString &packGuid);
-CloudResult<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack);
+void Cloud2PackSetStatus(TCloudClient &client, const QString &packGuid, QObject *context, CloudDone<int> done);
+void Cloud2PackLoad(TCloudClient &client, int idPack, QObject *context, CloudDone<TQXCloud2_PacketInfo> done);
 // The waiting packages' ids; a list that is no list of numbers fails.
-CloudResult<QList<int>> Cloud2PackGetList();
+void Cloud2PackGetList(TCloudClient &client, QObject *context, CloudDone<QList<int>> done);
 // The service's code (0 sent).
-CloudResult<int> Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info);
+void Cloud2PackSend(TCloudClient &client, const QByteArray &packData, TQXCloud2_PacketInfo info, QObject *context,
+                    CloudDone<int> done);
 // The settings archive; empty when the service has none.
 CloudResult<QByteArray> Cloud2GetNstrByCodename();
 // The settings version the service gave the archive.

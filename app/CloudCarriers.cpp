@@ -5,32 +5,37 @@
 namespace {
 
 // Until a cloud login has found the service, ask the service itself.
-bool cloudConnected()
+void whenConnected(QObject *context, std::function<void(bool)> done)
 {
-    if (CloudState().Available)
-        return true;
+    if (CloudState().Available) {
+        done(true);
+        return;
+    }
     Cloud2UpdateSession();
-    return Cloud2RefreshVersions();
+    Cloud2RefreshVersions(CloudClient(), context, std::move(done));
 }
 
 } // namespace
 
-bool TCloud2SettingsCarrier::Connected() const
+void TCloud2SettingsCarrier::Connected(QObject *context, std::function<void(bool)> done)
 {
-    return cloudConnected();
+    whenConnected(context, std::move(done));
 }
 
-int TCloud2SettingsCarrier::Publish(const QByteArray &archive)
+void TCloud2SettingsCarrier::Publish(const QByteArray &archive, QObject *context, std::function<void(int)> done)
 {
     Cloud2UpdateSession();
     // Below 1: refused; the reason is in the log.
-    return Cloud2SendNstr(archive).valueOr(0);
+    Cloud2SendNstr(CloudClient(), archive, context,
+                   [done = std::move(done)](const CloudResult<int> &version) { done(version.valueOr(0)); });
 }
 
-QByteArray TCloud2SettingsCarrier::Fetch()
+void TCloud2SettingsCarrier::Fetch(QObject *context, std::function<void(const QByteArray &)> done)
 {
     Cloud2UpdateSession();
-    return Cloud2GetNstrByCodename().valueOr(QByteArray());
+    Cloud2GetNstrByCodename(CloudClient(), context, [done = std::move(done)](const CloudResult<QByteArray> &archive) {
+        done(archive.valueOr(QByteArray()));
+    });
 }
 
 int TCloud2SettingsCarrier::Version() const
@@ -45,13 +50,7 @@ double TCloud2SettingsCarrier::PriceCoefficient() const
 
 void TCloud2PackCarrier::Connected(QObject *context, std::function<void(bool)> done)
 {
-    if (CloudState().Available) {
-        done(true);
-        return;
-    }
-    // Until a cloud login has found the service, ask the service itself.
-    Cloud2UpdateSession();
-    Cloud2RefreshVersions(CloudClient(), context, std::move(done));
+    whenConnected(context, std::move(done));
 }
 
 int TCloud2PackCarrier::Waiting() const

@@ -11,9 +11,10 @@
 class TCloud2SettingsCarrier : public exchange::SettingsCloud
 {
 public:
-    bool Connected() const override;
-    int Publish(const QByteArray &archive) override;
-    QByteArray Fetch() override;
+    // On the GUI thread's client, returning at once.
+    void Connected(QObject *context, std::function<void(bool)> done) override;
+    void Publish(const QByteArray &archive, QObject *context, std::function<void(int)> done) override;
+    void Fetch(QObject *context, std::function<void(const QByteArray &)> done) override;
     int Version() const override;
     double PriceCoefficient() const override;
 };

@@ -226,6 +226,12 @@ QList<V> nstrVerParameters(const TCloud2Session &s)
     return head(s) + QList<V>{str("code_name", s.code_name.toUpper()), str("guid_db", s.guid_db)};
 }
 
+QList<V> sendNstrParameters(const TCloud2Session &s, const QString &nstrBase64)
+{
+    return {str("prg_ver", s.prg_ver), str("nstr", nstrBase64), str("user_name", s.user_name), str("pass", s.pass),
+            str("guid_db", s.guid_db), str("guid_work", s.guid_work)};
+}
+
 TQXCloud2_NstrVer readNstrVer(const V &response)
 {
     const V r = ret(response);
@@ -373,10 +379,7 @@ int QXCloud2_UpdateCompany(const QString &userName, const QString &pass, const T
 
 int QXCloud2_SendNstr(const QString &nstrBase64)
 {
-    const TCloud2Session &s = session();
-    return retInt(respond("QXCloud2_SendNstr", {str("prg_ver", s.prg_ver), str("nstr", nstrBase64),
-                                                str("user_name", s.user_name), str("pass", s.pass),
-                                                str("guid_db", s.guid_db), str("guid_work", s.guid_work)}));
+    return retInt(respond("QXCloud2_SendNstr", sendNstrParameters(session(), nstrBase64)));
 }
 
 TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename()
@@ -467,18 +470,6 @@ void QXCloud2_UpdateCompany(TCloudClient &client, const QString &userName, const
          context, retInt, std::move(done));
 }
 
-bool Cloud2RefreshVersions()
-{
-    const CloudResult<TQXCloud2_NstrVer> ver =
-        CloudTry(QStringLiteral("QXCloud2_GetNstrVerByCodename"), [] { return QXCloud2_GetNstrVerByCodename(); });
-    if (ver) {
-        CloudState().NstrVer = ver->version;
-        CloudState().NstrKoeff = ver->koeff;
-    }
-    CloudState().Available = ver.ok();
-    return CloudState().Available;
-}
-
 void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done)
 {
     post(client, "QXCloud2_GetNstrVerByCodename", nstrVerParameters(client.Session), context, readNstrVer,
@@ -519,16 +510,18 @@ void Cloud2PackSend(TCloudClient &client, const QByteArray &packData, TQXCloud2_
          context, retInt, std::move(done));
 }
 
-CloudResult<QByteArray> Cloud2GetNstrByCodename()
+void Cloud2GetNstrByCodename(TCloudClient &client, QObject *context, CloudDone<QByteArray> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_GetNstrByCodename"), [] {
-        const auto decoded = QByteArray::fromBase64Encoding(QXCloud2_GetNstrByCodename().toLatin1());
-        return decoded ? *decoded : QByteArray();
-    });
+    post(client, "QXCloud2_GetNstrByCodename", nstrVerParameters(client.Session), context,
+         [](const V &response) {
+             const auto decoded = QByteArray::fromBase64Encoding(ret(response).text.toLatin1());
+             return decoded ? *decoded : QByteArray();
+         },
+         std::move(done));
 }
 
-CloudResult<int> Cloud2SendNstr(const QByteArray &data)
+void Cloud2SendNstr(TCloudClient &client, const QByteArray &data, QObject *context, CloudDone<int> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_SendNstr"),
-                    [&] { return QXCloud2_SendNstr(QString::fromLatin1(data.toBase64())); });
+    post(client, "QXCloud2_SendNstr", sendNstrParameters(client.Session, QString::fromLatin1(data.toBase64())),
+         context, retInt, std::move(done));
 }

@@ -152,11 +152,9 @@ TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client);
 QString GetInformations(TCloudClient &client, const QString &sendData);
 
 // Asks the service for the settings version and coefficient and keeps them
-// in CloudState(); false (and the cloud unavailable) when the call fails.
-bool Cloud2RefreshVersions();
-
-// The same from a window: returns at once, `done` hears on the client's
-// thread whether the service answered, unless `context` is gone by then.
+// in CloudState(), the cloud unavailable when the call fails. Returns at
+// once; `done` hears on the client's thread whether the service answered,
+// unless `context` is gone by then.
 void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done);
 
 // The wrappers of the exchange: the service's answer, or the reason the call
@@ -172,6 +170,6 @@ void Cloud2PackGetList(TCloudClient &client, QObject *context, CloudDone<QList<i
 void Cloud2PackSend(TCloudClient &client, const QByteArray &packData, TQXCloud2_PacketInfo info, QObject *context,
                     CloudDone<int> done);
 // The settings archive; empty when the service has none.
-CloudResult<QByteArray> Cloud2GetNstrByCodename();
+void Cloud2GetNstrByCodename(TCloudClient &client, QObject *context, CloudDone<QByteArray> done);
 // The settings version the service gave the archive.
-CloudResult<int> Cloud2SendNstr(const QByteArray &data);
+void Cloud2SendNstr(TCloudClient &client, const QByteArray &data, QObject *context, CloudDone<int> done);

@@ -49,6 +49,14 @@ protected:
         return awaited<TQXCloud2_PacketInfo>(
             [&](CloudDone<TQXCloud2_PacketInfo> done) { Cloud2PackLoad(CloudClient(), id, nullptr, done); });
     }
+    static CloudResult<int> sendNstr(const QByteArray &data)
+    {
+        return awaited<int>([&](CloudDone<int> done) { Cloud2SendNstr(CloudClient(), data, nullptr, done); });
+    }
+    static CloudResult<QByteArray> getNstr()
+    {
+        return awaited<QByteArray>([](CloudDone<QByteArray> done) { Cloud2GetNstrByCodename(CloudClient(), nullptr, done); });
+    }
     static CloudResult<int> packSetStatus(const QString &guid)
     {
         return awaited<int>([&](CloudDone<int> done) { Cloud2PackSetStatus(CloudClient(), guid, nullptr, done); });
@@ -88,11 +96,11 @@ TEST_F(Cloud2, EveryOperationSendsItsParametersInOrder)
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u"}},
         {[] { QXCloud2_UpdateCompany(QStringLiteral("u"), QStringLiteral("p"), {}); }, QStringLiteral("QXCloud2_UpdateCompany"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u", "pass=p", "company=NS2:TQXCloud2_Company"}},
-        {[] { Cloud2SendNstr("zip"); }, QStringLiteral("QXCloud2_SendNstr"),
+        {[] { sendNstr("zip"); }, QStringLiteral("QXCloud2_SendNstr"),
          {"prg_ver=4.1.0.7", "nstr=emlw", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}", "guid_work={WORK}"}},
         {[] { QXCloud2_GetNstrVerByCodename(); }, QStringLiteral("QXCloud2_GetNstrVerByCodename"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "code_name=ZAVOD", "guid_db={DB}"}},
-        {[] { Cloud2GetNstrByCodename(); }, QStringLiteral("QXCloud2_GetNstrByCodename"),
+        {[] { getNstr(); }, QStringLiteral("QXCloud2_GetNstrByCodename"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "code_name=ZAVOD", "guid_db={DB}"}},
         {[&] { packSend("pack", info); }, QStringLiteral("QXCloud2_PackSend"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}",
@@ -168,9 +176,9 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
     }
 
     reply(SoapValue::string({}, QString::fromLatin1(QByteArrayLiteral("PK\x03\x04 archive").toBase64())));
-    EXPECT_EQ(Cloud2GetNstrByCodename().value(), QByteArrayLiteral("PK\x03\x04 archive"));
+    EXPECT_EQ(getNstr().value(), QByteArrayLiteral("PK\x03\x04 archive"));
     reply(SoapValue::integer({}, 7));
-    EXPECT_EQ(Cloud2SendNstr("zip").value(), 7);
+    EXPECT_EQ(sendNstr("zip").value(), 7);
     reply(SoapValue{QStringLiteral("r"), QStringLiteral("NS2:TQXCloud2_NstrVer"), {}, {},
                     {SoapValue::integer(QStringLiteral("version"), 8), SoapValue::real(QStringLiteral("koeff"), 1.2)}, false});
     const TQXCloud2_NstrVer ver = QXCloud2_GetNstrVerByCodename();
@@ -200,7 +208,7 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
         server->setMisbehaviour(misbehaviour);
         const QStringList reasons{packSetStatus(QStringLiteral("{G}")).error(), packLoad(1).error(),
                                   packList().error(), packSend("bytes", {}).error(),
-                                  Cloud2GetNstrByCodename().error(), Cloud2SendNstr("zip").error()};
+                                  getNstr().error(), sendNstr("zip").error()};
         for (const QString &reason : reasons)
             EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(reasons.count(reasons.first()), reasons.size()) << reasons.join(u'|').toStdString();

@@ -23,10 +23,29 @@ protected:
     TCloud2SettingsCarrier m_carrier;
 };
 
+// The carriers' calls, their end waited for.
+template <typename T, typename Start>
+T awaited(Start start)
+{
+    std::optional<T> result;
+    start([&](const T &value) { result = value; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+    return result.value_or(T{});
+}
+
 TEST_F(SettingsCarrier, ConnectsWhenTheServiceAnswersAndCarriesTheArchive)
 {
+    const auto connected = [this] { return awaited<bool>([&](const auto &done) { m_carrier.Connected(nullptr, done); }); };
+    const auto publish = [this](const QByteArray &archive) {
+        return awaited<int>([&](const auto &done) {
+            const qsizetype before = server->calls.size();
+            m_carrier.Publish(archive, nullptr, done);
+            EXPECT_EQ(server->calls.size(), before) << "the call returns before the service has it";
+        });
+    };
+    const auto fetch = [this] { return awaited<QByteArray>([&](const auto &done) { m_carrier.Fetch(nullptr, done); }); };
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
-    EXPECT_FALSE(m_carrier.Connected());
+    EXPECT_FALSE(connected());
 
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     QByteArray published;
@@ -42,18 +61,18 @@ TEST_F(SettingsCarrier, ConnectsWhenTheServiceAnswersAndCarriesTheArchive)
         }
         return SoapValue::string({}, QString::fromLatin1(QByteArrayLiteral("PK archive").toBase64()));
     });
-    EXPECT_TRUE(m_carrier.Connected());
+    EXPECT_TRUE(connected());
     EXPECT_EQ(m_carrier.Version(), 8);
     EXPECT_DOUBLE_EQ(m_carrier.PriceCoefficient(), 1.2);
-    EXPECT_EQ(m_carrier.Publish("PK zip"), 9);
+    EXPECT_EQ(publish("PK zip"), 9);
     EXPECT_EQ(published, "PK zip");
-    EXPECT_EQ(m_carrier.Fetch(), "PK archive");
+    EXPECT_EQ(fetch(), "PK archive");
     // The fetch names this workstation.
     EXPECT_EQ(server->calls.last().request.child(QStringLiteral("guid_work")).text, WorkstationId());
 
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Fault);
-    EXPECT_EQ(m_carrier.Publish("PK zip"), 0);
-    EXPECT_EQ(m_carrier.Fetch(), QByteArray());
+    EXPECT_EQ(publish("PK zip"), 0);
+    EXPECT_EQ(fetch(), QByteArray());
 }
 
 class PackCarrier : public SettingsCarrier

@@ -5,32 +5,37 @@
 namespace {
 
 // Until a cloud login has found the service, ask the service itself.
-bool cloudConnected()
+void whenConnected(QObject *context, std::function<void(bool)> done)
 {
-    if (CloudState().Available)
-        return true;
+    if (CloudState().Available) {
+        done(true);
+        return;
+    }
     Cloud2UpdateSession();
-    return Cloud2RefreshVersions();
+    Cloud2RefreshVersions(CloudClient(), context, std::move(done));
 }
 
 } // namespace
 
-bool TCloud2SettingsCarrier::Connected() const
+void TCloud2SettingsCarrier::Connected(QObject *context, std::function<void(bool)> done)
 {
-    return cloudConnected();
+    whenConnected(context, std::move(done));
 }
 
-int TCloud2SettingsCarrier::Publish(const QByteArray &archive)
+void TCloud2SettingsCarrier::Publish(const QByteArray &archive, QObject *context, std::function<void(int)> done)
 {
     Cloud2UpdateSession();
     // Below 1: refused; the reason is in the log.
-    return Cloud2SendNstr(archive).valueOr(0);
+    Cloud2SendNstr(CloudClient(), archive, context,
+                   [done = std::move(done)](const CloudResult<int> &version) { done(version.valueOr(0)); });
 }
 
-QByteArray TCloud2SettingsCarrier::Fetch()
+void TCloud2SettingsCarrier::Fetch(QObject *context, std::function<void(const QByteArray &)> done)
 {
     Cloud2UpdateSession();
-    return Cloud2GetNstrByCodename().valueOr(QByteArray());
+    Cloud2GetNstrByCodename(CloudClient(), context, [done = std::move(done)](const CloudResult<QByteArray> &archive) {
+        done(archive.valueOr(QByteArray()));
+    });
 }
 
 int TCloud2SettingsCarrier::Version() const
@@ -43,9 +48,9 @@ double TCloud2SettingsCarrier::PriceCoefficient() const
     return CloudState().NstrKoeff;
 }
 
-bool TCloud2PackCarrier::Connected() const
+void TCloud2PackCarrier::Connected(QObject *context, std::function<void(bool)> done)
 {
-    return cloudConnected();
+    whenConnected(context, std::move(done));
 }
 
 int TCloud2PackCarrier::Waiting() const
@@ -53,50 +58,66 @@ int TCloud2PackCarrier::Waiting() const
     return CloudState().WaitingPacks;
 }
 
-int TCloud2PackCarrier::Send(const QByteArray &archive, const exchange::PackCloudInfo &info)
+void TCloud2PackCarrier::Send(const QByteArray &archive, const exchange::PackCloudInfo &info, QObject *context,
+                              std::function<void(int)> done)
 {
     Cloud2UpdateSession();
     TQXCloud2_PacketInfo packet;
     packet.nstr_ver = info.nstrVer;
     packet.depno = info.depno;
     packet.pack_guid = info.guid;
-    return Cloud2PackSend(archive, packet).valueOr(-1);
+    Cloud2PackSend(CloudClient(), archive, packet, context,
+                   [done = std::move(done)](const CloudResult<int> &code) { done(code.valueOr(-1)); });
 }
 
-std::optional<QStringList> TCloud2PackCarrier::List()
+void TCloud2PackCarrier::List(QObject *context, std::function<void(const std::optional<QStringList> &)> done)
 {
     Cloud2UpdateSession();
-    const CloudResult<QList<int>> list = Cloud2PackGetList();
-    if (!list)
-        return std::nullopt;
-    QStringList ids;
-    for (int id : *list)
-        ids << QString::number(id);
-    return ids;
+    Cloud2PackGetList(CloudClient(), context, [done = std::move(done)](const CloudResult<QList<int>> &list) {
+        if (!list) {
+            done(std::nullopt);
+            return;
+        }
+        QStringList ids;
+        for (int id : *list)
+            ids << QString::number(id);
+        done(ids);
+    });
 }
 
-std::optional<exchange::PackCloudPacket> TCloud2PackCarrier::Load(const QString &id)
+void TCloud2PackCarrier::Load(const QString &id, QObject *context,
+                              std::function<void(const std::optional<exchange::PackCloudPacket> &)> done)
 {
     bool number = false;
     const int idPack = id.toInt(&number);
-    if (!number)
-        return std::nullopt;
+    if (!number) {
+        done(std::nullopt);
+        return;
+    }
     Cloud2UpdateSession();
-    const CloudResult<TQXCloud2_PacketInfo> packet = Cloud2PackLoad(idPack);
-    if (!packet)
-        return std::nullopt;
-    // A body that is no Base64 is no package.
-    const QByteArray::FromBase64Result body =
-        QByteArray::fromBase64Encoding(packet->pack_body.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!body || body.decoded.isEmpty())
-        return std::nullopt;
-    return exchange::PackCloudPacket{packet->pack_guid, body.decoded, packet->depno, packet->depno_new};
+    Cloud2PackLoad(CloudClient(), idPack, context,
+                   [done = std::move(done)](const CloudResult<TQXCloud2_PacketInfo> &packet) {
+                       if (!packet) {
+                           done(std::nullopt);
+                           return;
+                       }
+                       // A body that is no Base64 is no package.
+                       const QByteArray::FromBase64Result body = QByteArray::fromBase64Encoding(
+                           packet->pack_body.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                       if (!body || body.decoded.isEmpty()) {
+                           done(std::nullopt);
+                           return;
+                       }
+                       done(exchange::PackCloudPacket{packet->pack_guid, body.decoded, packet->depno,
+                                                      packet->depno_new});
+                   });
 }
 
-int TCloud2PackCarrier::MarkTaken(const QString &guid)
+void TCloud2PackCarrier::MarkTaken(const QString &guid, QObject *context, std::function<void(int)> done)
 {
     Cloud2UpdateSession();
-    return Cloud2PackSetStatus(guid).valueOr(1);
+    Cloud2PackSetStatus(CloudClient(), guid, context,
+                        [done = std::move(done)](const CloudResult<int> &code) { done(code.valueOr(1)); });
 }
 
 void TCloud2PackCarrier::Received(int errors)

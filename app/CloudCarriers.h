@@ -11,24 +11,28 @@
 class TCloud2SettingsCarrier : public exchange::SettingsCloud
 {
 public:
-    bool Connected() const override;
-    int Publish(const QByteArray &archive) override;
-    QByteArray Fetch() override;
+    // On the GUI thread's client, returning at once.
+    void Connected(QObject *context, std::function<void(bool)> done) override;
+    void Publish(const QByteArray &archive, QObject *context, std::function<void(int)> done) override;
+    void Fetch(QObject *context, std::function<void(const QByteArray &)> done) override;
     int Version() const override;
     double PriceCoefficient() const override;
 };
 
 // The order packages' cloud: the company-and-settings service's package
-// store, connected as the settings carrier is.
+// store, connected as the settings carrier is. Its calls go on the GUI
+// thread's client and return at once.
 class TCloud2PackCarrier : public exchange::PackCloud
 {
 public:
-    bool Connected() const override;
+    void Connected(QObject *context, std::function<void(bool)> done) override;
     int Waiting() const override;
-    int Send(const QByteArray &archive, const exchange::PackCloudInfo &info) override;
-    std::optional<QStringList> List() override;
-    std::optional<exchange::PackCloudPacket> Load(const QString &id) override;
-    int MarkTaken(const QString &guid) override;
+    void Send(const QByteArray &archive, const exchange::PackCloudInfo &info, QObject *context,
+              std::function<void(int)> done) override;
+    void List(QObject *context, std::function<void(const std::optional<QStringList> &)> done) override;
+    void Load(const QString &id, QObject *context,
+              std::function<void(const std::optional<exchange::PackCloudPacket> &)> done) override;
+    void MarkTaken(const QString &guid, QObject *context, std::function<void(int)> done) override;
     void Received(int errors) override;
 
     // Shows the count of packages on the main window's cloud action.

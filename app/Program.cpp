@@ -80,8 +80,9 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     main.Cloud.StripBannerLink = [this] { return m->banners.StripLink(); };
     EventScriptHooks.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
     m->mainHooks.About.Feedback = [](const QString &program, const QString &installation, const QString &database,
-                                     const QString &message) {
-        QXCloud2_Feedback(program, installation, database, message);
+                                     const QString &message, QObject *context, std::function<void(bool)> done) {
+        QXCloud2_Feedback(CloudClient(), program, installation, database, message, context,
+                          [done](const CloudResult<std::monostate> &result) { done(result.ok()); });
     };
     m->mainHooks.CloudTasks.LoggedIn = [] { return CloudState().Available; };
     InstallReportTexts();
@@ -128,11 +129,13 @@ void TProgram::AttachDataModule(TFrmData &data)
         window.exec();
     };
     m->mainHooks.CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last,
-                                                                     const QDate &first) {
-        return LoadTaskResourcesAvailability(data.IBTransaction1, idDoc, idTask, first, last);
+                                                                     const QDate &first, QObject *context,
+                                                                     TCloudTasksHooks::DaysDone done) {
+        LoadTaskResourcesAvailability(data.IBTransaction1, idDoc, idTask, first, last, context, std::move(done));
     };
-    m->mainHooks.CloudTasks.ReserveDateForTask = [&data](int idDoc, int idTask, const QDateTime &date) {
-        return ReserveDateForTask(data.IBTransaction1, idDoc, idTask, date);
+    m->mainHooks.CloudTasks.ReserveDateForTask = [&data](int idDoc, int idTask, const QDateTime &date,
+                                                          QObject *context, TCloudTasksHooks::ReserveDone done) {
+        ReserveDateForTask(data.IBTransaction1, idDoc, idTask, date, context, std::move(done));
     };
     m->mainHooks.Windows.CloudDoc = [&data, &main](QWidget *parent) {
         TCloudDocHooks hooks;

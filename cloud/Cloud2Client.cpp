@@ -226,10 +226,42 @@ QList<V> nstrVerParameters(const TCloud2Session &s)
     return head(s) + QList<V>{str("code_name", s.code_name.toUpper()), str("guid_db", s.guid_db)};
 }
 
+QList<V> sendNstrParameters(const TCloud2Session &s, const QString &nstrBase64)
+{
+    return {str("prg_ver", s.prg_ver), str("nstr", nstrBase64), str("user_name", s.user_name), str("pass", s.pass),
+            str("guid_db", s.guid_db), str("guid_work", s.guid_work)};
+}
+
 TQXCloud2_NstrVer readNstrVer(const V &response)
 {
     const V r = ret(response);
     return {i(r, "version"), d(r, "koeff")};
+}
+
+// A package of the store; an empty answer is none.
+TQXCloud2_PacketInfo readPacket(const V &response)
+{
+    const V r = ret(response);
+    if (r.isNull || r.children.isEmpty())
+        throw CloudError(msg(MsgId::CloudServerError));
+    return {s(r, "pack_body"), i(r, "nstr_ver"), i(r, "depno"), i(r, "depno_new"), s(r, "pack_guid")};
+}
+
+// The ids of "11, 12"; a list that is no list of numbers fails.
+QList<int> readPackList(const V &response)
+{
+    const QString reply = ret(response).text;
+    QList<int> ids;
+    if (reply.trimmed().isEmpty())
+        return ids;
+    for (const QString &piece : reply.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int id = piece.trimmed().toInt(&ok);
+        if (!ok)
+            throw CloudError(msg(MsgId::CloudServerError));
+        ids.append(id);
+    }
+    return ids;
 }
 
 template <typename T, typename Read>
@@ -346,10 +378,7 @@ int QXCloud2_UpdateCompany(const QString &userName, const QString &pass, const T
 
 int QXCloud2_SendNstr(const QString &nstrBase64)
 {
-    const TCloud2Session &s = session();
-    return retInt(respond("QXCloud2_SendNstr", {str("prg_ver", s.prg_ver), str("nstr", nstrBase64),
-                                                str("user_name", s.user_name), str("pass", s.pass),
-                                                str("guid_db", s.guid_db), str("guid_work", s.guid_work)}));
+    return retInt(respond("QXCloud2_SendNstr", sendNstrParameters(session(), nstrBase64)));
 }
 
 TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename()
@@ -374,10 +403,7 @@ QString QXCloud2_PackGetList()
 
 TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack)
 {
-    const V r = ret(respond("QXCloud2_PackLoad", packHead(session()) + QList<V>{num("id_pack", idPack)}));
-    if (r.isNull || r.children.isEmpty())
-        throw CloudError(msg(MsgId::CloudServerError));
-    return {s(r, "pack_body"), i(r, "nstr_ver"), i(r, "depno"), i(r, "depno_new"), s(r, "pack_guid")};
+    return readPacket(respond("QXCloud2_PackLoad", packHead(session()) + QList<V>{num("id_pack", idPack)}));
 }
 
 int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew)
@@ -391,9 +417,12 @@ QString GetInformations(const QString &sendData)
     return GetInformations(CloudClient(), sendData);
 }
 
-void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt)
+void QXCloud2_Feedback(TCloudClient &client, const QString &progName, const QString &guid, const QString &text,
+                       const QString &msgTxt, QObject *context, CloudDone<std::monostate> done)
 {
-    respond("QXCloud2_Feedback", {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)});
+    post(client, "QXCloud2_Feedback",
+         {str("ProgName", progName), str("GUID", guid), str("text", text), str("MsgTxt", msgTxt)}, context,
+         [](const V &) { return std::monostate{}; }, std::move(done));
 }
 
 TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client)
@@ -440,63 +469,58 @@ void QXCloud2_UpdateCompany(TCloudClient &client, const QString &userName, const
          context, retInt, std::move(done));
 }
 
-bool Cloud2RefreshVersions()
+void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done)
 {
-    const CloudResult<TQXCloud2_NstrVer> ver =
-        CloudTry(QStringLiteral("QXCloud2_GetNstrVerByCodename"), [] { return QXCloud2_GetNstrVerByCodename(); });
-    if (ver) {
-        CloudState().NstrVer = ver->version;
-        CloudState().NstrKoeff = ver->koeff;
-    }
-    CloudState().Available = ver.ok();
-    return CloudState().Available;
+    post(client, "QXCloud2_GetNstrVerByCodename", nstrVerParameters(client.Session), context, readNstrVer,
+         CloudDone<TQXCloud2_NstrVer>([done = std::move(done)](const CloudResult<TQXCloud2_NstrVer> &ver) {
+             if (ver) {
+                 CloudState().NstrVer = ver->version;
+                 CloudState().NstrKoeff = ver->koeff;
+             }
+             CloudState().Available = ver.ok();
+             done(ver.ok());
+         }));
 }
 
-CloudResult<int> Cloud2PackSetStatus(const QString &packGuid)
+void Cloud2PackSetStatus(TCloudClient &client, const QString &packGuid, QObject *context, CloudDone<int> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_PackSetStatus"), [&] { return QXCloud2_PackSetStatus(packGuid, 1); });
+    post(client, "QXCloud2_PackSetStatus",
+         packHead(client.Session) + QList<V>{str("pack_guid", packGuid), num("id_status_new", 1)}, context, retInt,
+         std::move(done));
 }
 
-CloudResult<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack)
+void Cloud2PackLoad(TCloudClient &client, int idPack, QObject *context, CloudDone<TQXCloud2_PacketInfo> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_PackLoad"), [&] { return QXCloud2_PackLoad(idPack); });
+    post(client, "QXCloud2_PackLoad", packHead(client.Session) + QList<V>{num("id_pack", idPack)}, context,
+         readPacket, std::move(done));
 }
 
-CloudResult<QList<int>> Cloud2PackGetList()
+void Cloud2PackGetList(TCloudClient &client, QObject *context, CloudDone<QList<int>> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_PackGetList"), [] {
-        const QString reply = QXCloud2_PackGetList();
-        QList<int> ids;
-        if (reply.trimmed().isEmpty())
-            return ids;
-        for (const QString &piece : reply.split(QLatin1Char(','))) {
-            bool ok = false;
-            const int id = piece.trimmed().toInt(&ok);
-            if (!ok)
-                throw CloudError(msg(MsgId::CloudServerError));
-            ids.append(id);
-        }
-        return ids;
-    });
+    post(client, "QXCloud2_PackGetList", packHead(client.Session), context, readPackList, std::move(done));
 }
 
-CloudResult<int> Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info)
+void Cloud2PackSend(TCloudClient &client, const QByteArray &packData, TQXCloud2_PacketInfo info, QObject *context,
+                    CloudDone<int> done)
 {
     info.pack_body.clear();
-    return CloudTry(QStringLiteral("QXCloud2_PackSend"),
-                    [&] { return QXCloud2_PackSend(QString::fromLatin1(packData.toBase64()), info); });
+    post(client, "QXCloud2_PackSend",
+         packHead(client.Session) + QList<V>{str("pack_data", QString::fromLatin1(packData.toBase64())), packetToSoap(info)},
+         context, retInt, std::move(done));
 }
 
-CloudResult<QByteArray> Cloud2GetNstrByCodename()
+void Cloud2GetNstrByCodename(TCloudClient &client, QObject *context, CloudDone<QByteArray> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_GetNstrByCodename"), [] {
-        const auto decoded = QByteArray::fromBase64Encoding(QXCloud2_GetNstrByCodename().toLatin1());
-        return decoded ? *decoded : QByteArray();
-    });
+    post(client, "QXCloud2_GetNstrByCodename", nstrVerParameters(client.Session), context,
+         [](const V &response) {
+             const auto decoded = QByteArray::fromBase64Encoding(ret(response).text.toLatin1());
+             return decoded ? *decoded : QByteArray();
+         },
+         std::move(done));
 }
 
-CloudResult<int> Cloud2SendNstr(const QByteArray &data)
+void Cloud2SendNstr(TCloudClient &client, const QByteArray &data, QObject *context, CloudDone<int> done)
 {
-    return CloudTry(QStringLiteral("QXCloud2_SendNstr"),
-                    [&] { return QXCloud2_SendNstr(QString::fromLatin1(data.toBase64())); });
+    post(client, "QXCloud2_SendNstr", sendNstrParameters(client.Session, QString::fromLatin1(data.toBase64())),
+         context, retInt, std::move(done));
 }

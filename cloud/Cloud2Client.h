@@ -135,7 +135,6 @@ QString QXCloud2_PackGetList();
 TQXCloud2_PacketInfo QXCloud2_PackLoad(int idPack);
 int QXCloud2_PackSetStatus(const QString &packGuid, int idStatusNew);
 QString GetInformations(const QString &sendData);
-void QXCloud2_Feedback(const QString &progName, const QString &guid, const QString &text, const QString &msgTxt);
 
 // The same operations for the windows: each returns at once and its end
 // comes back through `done` on the client's thread (with the client's
@@ -148,24 +147,31 @@ void QXCloud2_Register(TCloudClient &client, const QString &userName, QObject *c
 void QXCloud2_ResetPassword(TCloudClient &client, const QString &userName, QObject *context, CloudDone<int> done);
 void QXCloud2_UpdateCompany(TCloudClient &client, const QString &userName, const QString &pass,
                             const TQXCloud2_Company &company, QObject *context, CloudDone<int> done);
+void QXCloud2_Feedback(TCloudClient &client, const QString &progName, const QString &guid, const QString &text,
+                       const QString &msgTxt, QObject *context, CloudDone<std::monostate> done);
 // The settings version and coefficient, from the given client's sequence.
 TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client);
 QString GetInformations(TCloudClient &client, const QString &sendData);
 
 // Asks the service for the settings version and coefficient and keeps them
-// in CloudState(); false (and the cloud unavailable) when the call fails.
-bool Cloud2RefreshVersions();
+// in CloudState(), the cloud unavailable when the call fails. Returns at
+// once; `done` hears on the client's thread whether the service answered,
+// unless `context` is gone by then.
+void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done);
 
 // The wrappers of the exchange: the service's answer, or the reason the call
 // failed (logged under the operation's name).
+// The package calls return at once and their end comes to `done` on the
+// client's thread (with the client's session), unless `context` is gone.
 // The service's code (0 done).
-CloudResult<int> Cloud2PackSetStatus(const QString &packGuid);
-CloudResult<TQXCloud2_PacketInfo> Cloud2PackLoad(int idPack);
+void Cloud2PackSetStatus(TCloudClient &client, const QString &packGuid, QObject *context, CloudDone<int> done);
+void Cloud2PackLoad(TCloudClient &client, int idPack, QObject *context, CloudDone<TQXCloud2_PacketInfo> done);
 // The waiting packages' ids; a list that is no list of numbers fails.
-CloudResult<QList<int>> Cloud2PackGetList();
+void Cloud2PackGetList(TCloudClient &client, QObject *context, CloudDone<QList<int>> done);
 // The service's code (0 sent).
-CloudResult<int> Cloud2PackSend(const QByteArray &packData, TQXCloud2_PacketInfo info);
+void Cloud2PackSend(TCloudClient &client, const QByteArray &packData, TQXCloud2_PacketInfo info, QObject *context,
+                    CloudDone<int> done);
 // The settings archive; empty when the service has none.
-CloudResult<QByteArray> Cloud2GetNstrByCodename();
+void Cloud2GetNstrByCodename(TCloudClient &client, QObject *context, CloudDone<QByteArray> done);
 // The settings version the service gave the archive.
-CloudResult<int> Cloud2SendNstr(const QByteArray &data);
+void Cloud2SendNstr(TCloudClient &client, const QByteArray &data, QObject *context, CloudDone<int> done);

@@ -91,9 +91,9 @@ public:
     // How many calls are running.
     int Running() const { return m_running; }
 
-    // A worker thread's own sequence (and the exchange's and the task
-    // hooks' synchronous calls): posts and waits on this thread for the
-    // response element. Throws CloudError.
+    // A worker thread's own sequence (the cloud login run): posts and waits
+    // on this thread for the response element. The GUI thread's callers
+    // post instead and go on with the answer. Throws CloudError.
     SoapValue Wait(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
                    const CloudProgress &progress = {});
 

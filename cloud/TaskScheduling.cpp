@@ -22,24 +22,48 @@ double orderSum(fb::Transaction &transaction, const QString &sql, int idDoc)
     }
 }
 
-// The service's answer, or nothing after the box that says why not.
-std::optional<TBranch> callTasks(const QString &operation, const TBranch &request)
+// Posts the call; `done` gets the service's answer, or nothing after the
+// box that says why not.
+void callTasks(const QString &operation, const TBranch &request, QObject *context,
+               std::function<void(const std::optional<TBranch> &)> done)
 {
-    TBranch response;
-    try {
-        response = TasksCall(operation, request);
-    } catch (const CloudError &e) {
-        LogCloudFailure(operation, e.text());
-        ShowError(msg(MsgId::CloudServiceUnreachable), msg(MsgId::Error));
-        return std::nullopt;
+    // The failure is logged by the call.
+    TasksCall(CloudClient(), operation, request, context, [done = std::move(done)](const CloudResult<TBranch> &result) {
+        if (!result) {
+            ShowError(msg(MsgId::CloudServiceUnreachable), msg(MsgId::Error));
+            done(std::nullopt);
+            return;
+        }
+        if (const TLeaf *error = result->FindLeaf(QStringLiteral("ERROR_MESSAGE"))) {
+            ShowError(msg(MsgId::CloudServerError) + QStringLiteral(": ") + result->BranchName + u'.' +
+                          error->GetValue().toString(),
+                      msg(MsgId::Error));
+            done(std::nullopt);
+            return;
+        }
+        done(*result);
+    });
+}
+
+// The days of the service's answer with their load.
+QList<TCloudTaskDay> taskDays(const TBranch &response)
+{
+    QList<TCloudTaskDay> days;
+    for (const TBranch &day : response.BranchesArray) {
+        TCloudTaskDay row;
+        row.date = day.LeafValue(QStringLiteral("DATE")).toDateTime().date();
+        for (const TBranch &resource : day.BranchesArray) {
+            QString *text = resource.BranchName == u"1"   ? &row.docsCnt
+                            : resource.BranchName == u"2" ? &row.conCnt
+                            : resource.BranchName == u"3" ? &row.conSqr
+                                                          : nullptr;
+            if (text)
+                *text = TaskResourceText(resource.LeafValue(QStringLiteral("RESERVED")).toDouble(),
+                                         resource.LeafValue(QStringLiteral("MAX")).toDouble());
+        }
+        days.append(row);
     }
-    if (const TLeaf *error = response.FindLeaf(QStringLiteral("ERROR_MESSAGE"))) {
-        ShowError(msg(MsgId::CloudServerError) + QStringLiteral(": ") + response.BranchName + u'.' +
-                      error->GetValue().toString(),
-                  msg(MsgId::Error));
-        return std::nullopt;
-    }
-    return response;
+    return days;
 }
 
 double dayNumber(const QDate &date)
@@ -69,36 +93,25 @@ void AddTaskResources(fb::Transaction &transaction, TBranch &request, int idDoc)
     resources.SetLeaf(QStringLiteral("3"), GetAccIzdArea(transaction, idDoc));
 }
 
-std::optional<QList<TCloudTaskDay>> LoadTaskResourcesAvailability(fb::Transaction &transaction, int idDoc, int idTask,
-                                                                  const QDate &fromDate, const QDate &toDate)
+void LoadTaskResourcesAvailability(fb::Transaction &transaction, int idDoc, int idTask, const QDate &fromDate,
+                                   const QDate &toDate, QObject *context, TCloudTasksHooks::DaysDone done)
 {
     TBranch request = TasksRequest(QStringLiteral("GET_TASK_RESOURCES_AVAILABILITY"));
     request.SetLeaf(QStringLiteral("ID_TASK"), idTask);
     request.SetLeaf(QStringLiteral("FROM_DATE"), dayNumber(fromDate));
     request.SetLeaf(QStringLiteral("TO_DATE"), dayNumber(toDate));
     AddTaskResources(transaction, request, idDoc);
-    const std::optional<TBranch> response = callTasks(QStringLiteral("GetTaskResourcesAvailability"), request);
-    if (!response)
-        return std::nullopt;
-    QList<TCloudTaskDay> days;
-    for (const TBranch &day : response->BranchesArray) {
-        TCloudTaskDay row;
-        row.date = day.LeafValue(QStringLiteral("DATE")).toDateTime().date();
-        for (const TBranch &resource : day.BranchesArray) {
-            QString *text = resource.BranchName == u"1"   ? &row.docsCnt
-                            : resource.BranchName == u"2" ? &row.conCnt
-                            : resource.BranchName == u"3" ? &row.conSqr
-                                                          : nullptr;
-            if (text)
-                *text = TaskResourceText(resource.LeafValue(QStringLiteral("RESERVED")).toDouble(),
-                                         resource.LeafValue(QStringLiteral("MAX")).toDouble());
-        }
-        days.append(row);
-    }
-    return days;
+    callTasks(QStringLiteral("GetTaskResourcesAvailability"), request, context,
+              [done = std::move(done)](const std::optional<TBranch> &response) {
+                  if (!response)
+                      done(std::nullopt);
+                  else
+                      done(taskDays(*response));
+              });
 }
 
-int ReserveDateForTask(fb::Transaction &transaction, int idDoc, int idTask, const QDateTime &datePlan)
+void ReserveDateForTask(fb::Transaction &transaction, int idDoc, int idTask, const QDateTime &datePlan,
+                        QObject *context, TCloudTasksHooks::ReserveDone done)
 {
     TBranch request = TasksRequest(QStringLiteral("RESERVE_DATE_FOR_TASK"));
     request.SetLeaf(QStringLiteral("ID_TASK"), idTask);
@@ -122,6 +135,8 @@ int ReserveDateForTask(fb::Transaction &transaction, int idDoc, int idTask, cons
         // Sent without the order's details, as for an order that is gone.
     }
     AddTaskResources(transaction, request, idDoc);
-    const std::optional<TBranch> response = callTasks(QStringLiteral("ReserveDateForTask"), request);
-    return response ? response->LeafValue(QStringLiteral("ID_DOC")).toInt() : 0;
+    callTasks(QStringLiteral("ReserveDateForTask"), request, context,
+              [done = std::move(done)](const std::optional<TBranch> &response) {
+                  done(response ? response->LeafValue(QStringLiteral("ID_DOC")).toInt() : 0);
+              });
 }

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -27,13 +28,19 @@ struct TCloudTasksHooks
 {
     // Whether the cloud login has succeeded.
     std::function<bool()> LoggedIn;
+    // Both calls return at once; their `done` is called later on the
+    // caller's thread, unless `context` is gone by then.
+    //
     // The task's load per day from `first` to `last`, one entry a day;
     // nothing when the client could not get it (it has said why).
-    std::function<std::optional<QList<TCloudTaskDay>>(int idDoc, int idTask, const QDate &last, const QDate &first)>
+    using DaysDone = std::function<void(const std::optional<QList<TCloudTaskDay>> &days)>;
+    std::function<void(int idDoc, int idTask, const QDate &last, const QDate &first, QObject *context, DaysDone done)>
         LoadTaskResourcesAvailability;
     // Reserves the date for the order's task: the reservation's id (above
     // 0), or 0 after the client has shown its own error.
-    std::function<int(int idDoc, int idTask, const QDateTime &date)> ReserveDateForTask;
+    using ReserveDone = std::function<void(int idReservation)>;
+    std::function<void(int idDoc, int idTask, const QDateTime &date, QObject *context, ReserveDone done)>
+        ReserveDateForTask;
 
     // Every member above, once; see core/HookTable.h.
     static constexpr auto Hooks()

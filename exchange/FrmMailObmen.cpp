@@ -145,7 +145,7 @@ void TFrmMailObmen::reopen(int id)
 void TFrmMailObmen::changeEvent(QEvent *event)
 {
     TMyForm::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !ACloudLoad->isEnabled())
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !ACloudLoad->isEnabled() || m_fetching)
         return;
     const int waiting = m_cloud->Waiting();
     if (waiting > 0 && AskQuestion(msgFormat(MsgId::MailAskReceiveFromCloud, waiting)) == MsgAnswer::Yes)
@@ -210,21 +210,30 @@ void TFrmMailObmen::ACloudLoadExecute()
 {
     if (!m_cloud || m_fetching)
         return;
-    const QScopedValueRollback<bool> fetching(m_fetching, true);
+    m_fetching = true;
     ProgressBar->setValue(0);
-    const std::optional<QStringList> ids = m_cloud->List();
-    if (!ids) {
-        ShowMessage(msg(MsgId::MailPackageListError));
+    m_cloud->List(this, [this](const std::optional<QStringList> &ids) {
+        if (!ids) {
+            m_fetching = false;
+            ShowMessage(msg(MsgId::MailPackageListError));
+            return;
+        }
+        receiveFromCloud(*ids, 0, 0);
+    });
+}
+
+void TFrmMailObmen::receiveFromCloud(const QStringList &ids, int next, int errors)
+{
+    if (next >= ids.size()) {
+        cloudReceived(errors);
         return;
     }
-    int errors = 0;
-    for (int i = 0; i < ids->size(); ++i) {
-        ProgressBar->setMaximum(100);
-        ProgressBar->setValue((i + 1) * 100 / int(ids->size()));
-        const std::optional<PackCloudPacket> packet = m_cloud->Load(ids->at(i));
+    ProgressBar->setMaximum(100);
+    ProgressBar->setValue((next + 1) * 100 / int(ids.size()));
+    m_cloud->Load(ids.at(next), this, [this, ids, next, errors](const std::optional<PackCloudPacket> &packet) {
         if (!packet) {
-            ++errors;
-            continue;
+            receiveFromCloud(ids, next + 1, errors + 1);
+            return;
         }
         RunReported([&] {
             TUnitOfWork unit(m_data.IBTransaction1);
@@ -243,12 +252,18 @@ void TFrmMailObmen::ACloudLoadExecute()
             unit.Commit();
             return true;
         });
-        if (m_cloud->MarkTaken(packet->guid) != 0)
-            ++errors;
-    }
+        m_cloud->MarkTaken(packet->guid, this, [this, ids, next, errors](int code) {
+            receiveFromCloud(ids, next + 1, errors + (code != 0 ? 1 : 0));
+        });
+    });
+}
+
+void TFrmMailObmen::cloudReceived(int errors)
+{
     ProgressBar->setValue(100);
     reopen(0);
     m_cloud->Received(errors);
+    m_fetching = false;
     if (errors > 0)
         ShowMessage(msgFormat(MsgId::MailLoadErrors, errors));
     else

@@ -38,7 +38,12 @@ public:
     QAction *ACloudLoad, *ACheckMail, *AAnaliz, *ADel, *ALoad, *ANSTRMail, *AClose;
 
     void ACheckMailExecute();
+    // Takes the packages waiting in the cloud into the inbox, one after
+    // another; returns at once, the window answering meanwhile, and ends
+    // with its message.
     void ACloudLoadExecute();
+    // A fetch from the mail box or the cloud is going.
+    bool Fetching() const { return m_fetching; }
     void AAnalizExecute();
     void ALoadExecute();
 
@@ -50,6 +55,9 @@ protected:
 private:
     int currentId() const;
     void reopen(int id);
+    // The cloud fetch from package `next` of `ids` on, `errors` so far.
+    void receiveFromCloud(const QStringList &ids, int next, int errors);
+    void cloudReceived(int errors);
 
     TFrmData &m_data;
     exchange::PackCloud *m_cloud;

@@ -183,6 +183,7 @@ TFrmObmen_MN::TFrmObmen_MN(const ObmenContext &context, QWidget *parent) : TMyFo
     connect(cmbVidObmen, &QComboBox::currentIndexChanged, this, &TFrmObmen_MN::cmbVidObmenPropertiesChange);
     connect(RGVidOut, &QButtonGroup::idClicked, this, &TFrmObmen_MN::RGVidOutClick);
 
+    m_context.window = this;
     m_context.status = [this](const QString &text) {
         LInfo->setText(text);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -336,10 +337,18 @@ void TFrmObmen_MN::showRepository()
     }
 }
 
+void TFrmObmen_MN::reject()
+{
+    // A cloud call's answer must reach the run: a version published is
+    // recorded, an archive fetched is imported.
+    if (m_running)
+        return;
+    TMyForm::reject();
+}
+
 void TFrmObmen_MN::runAutomatic()
 {
-    BtnNSTRImportClick();
-    close();
+    runImport([this] { close(); });
 }
 
 void TFrmObmen_MN::FormClose()
@@ -384,15 +393,32 @@ void TFrmObmen_MN::setBusy(bool busy)
 void TFrmObmen_MN::BitBtn2Click()
 {
     EFtpPath->setText(EFtpPath->text().trimmed());
+    if (m_running)
+        return;
+    m_running = true;
     setBusy(true);
-    RunExport(Fields(), m_context);
-    // The buttons come back after an error too.
-    setBusy(false);
+    RunExport(Fields(), m_context, [this](bool) {
+        m_running = false;
+        // The buttons come back after an error too.
+        setBusy(false);
+    });
 }
 
 void TFrmObmen_MN::BtnNSTRImportClick()
 {
+    runImport([] {});
+}
+
+void TFrmObmen_MN::runImport(std::function<void()> then)
+{
+    if (m_running)
+        return;
+    m_running = true;
     setBusy(true);
-    ImportOk = RunImport(Fields(), ObmenMode, m_context);
-    setBusy(false);
+    RunImport(Fields(), ObmenMode, m_context, [this, then = std::move(then)](bool imported) {
+        m_running = false;
+        ImportOk = imported;
+        setBusy(false);
+        then();
+    });
 }

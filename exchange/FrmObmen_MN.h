@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/forms/MyForm.h"
 #include "exchange/ObmenRun.h"
 
@@ -41,6 +43,8 @@ public:
 
     void BitBtn2Click();          // export
     void BtnNSTRImportClick();    // import
+    // An export or import runs (awaiting the cloud).
+    bool Running() const { return m_running; }
     void BitBtn3Click();          // choose the folder
     void cmbVidObmenPropertiesChange();
     void RGVidOutClick();
@@ -77,6 +81,7 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    void reject() override;
 
 private:
     void readRegistry();
@@ -84,8 +89,13 @@ private:
     void setBusy(bool busy);
     void showRepository();
     void runAutomatic();
+    // Runs the import and then `then`; a run going refuses another.
+    void runImport(std::function<void()> then);
 
     exchange::ObmenContext m_context;
+    // An export or import runs: the window answers meanwhile (a cloud
+    // call's answer is awaited), and it is neither run again nor closed.
+    bool m_running = false;
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_repositoryFile; // a repository that is a file, read where it lies
     bool m_activated = false;

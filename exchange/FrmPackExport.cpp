@@ -221,12 +221,40 @@ void TFrmExportPack2::BtnSendClick()
 {
     if (m_sending)
         return;
-    const QScopedValueRollback<bool> sending(m_sending, true);
     const int kind = Kind();
-    if (kind == 2 && !(m_cloud && m_cloud->Connected())) {
-        ShowMessage(msg(MsgId::PackageSendCloudUnavailable) + QStringLiteral("\n\r") + msg(MsgId::SetUpCloudConnection));
+    if (kind != 2) {
+        send(kind);
         return;
     }
+    const auto unavailable = [] {
+        ShowMessage(msg(MsgId::PackageSendCloudUnavailable) + QStringLiteral("\n\r") + msg(MsgId::SetUpCloudConnection));
+    };
+    if (!m_cloud) {
+        unavailable();
+        return;
+    }
+    // The cloud may be asked whether it is there: the window goes on
+    // meanwhile, and a second click is ignored.
+    m_sending = true;
+    m_cloud->Connected(this, [this, unavailable](bool connected) {
+        m_sending = false;
+        if (connected)
+            send(2);
+        else
+            unavailable();
+    });
+}
+
+void TFrmExportPack2::send(int kind)
+{
+    m_sending = true;
+    sendNow(kind);
+    // A cloud sending goes on until its answer.
+    m_sending = m_cloudSending;
+}
+
+void TFrmExportPack2::sendNow(int kind)
+{
     const QString target = EPath->text().trimmed();
     try {
         WriteLogCode(QLatin1Char('I'), msg(MsgId::PackageSendNumberKind) + QLatin1Char(' ') +
@@ -247,15 +275,35 @@ void TFrmExportPack2::BtnSendClick()
             }
         } else if (kind == 2) {
             showProgress(LInfo, msg(MsgId::PackageSendingCloud));
-            PackCloudInfo info{GetSprConstInt(m_data.IBTransaction1, QStringLiteral("NSTR_VER")),
-                               PackageDepno(m_data.IBTransaction1, m_subject.idPack), NewGuidStr()};
-            if (m_cloud->Send(archive, info) != 0) {
-                LInfo->setText(msg(MsgId::PackageSendCloudError));
-                WriteLogCode(QLatin1Char('E'), msg(MsgId::PackageSendCloudError));
-                return;
-            }
-            m_guid = info.guid;
+            const PackCloudInfo info{GetSprConstInt(m_data.IBTransaction1, QStringLiteral("NSTR_VER")),
+                                     PackageDepno(m_data.IBTransaction1, m_subject.idPack), NewGuidStr()};
+            // The window answers while the cloud takes the package; its
+            // answer finishes the sending.
+            m_cloudSending = true;
+            m_cloud->Send(archive, info, this, [this, target, archive, guid = info.guid](int code) {
+                m_cloudSending = false;
+                m_sending = false;
+                if (code != 0) {
+                    LInfo->setText(msg(MsgId::PackageSendCloudError));
+                    WriteLogCode(QLatin1Char('E'), msg(MsgId::PackageSendCloudError));
+                    return;
+                }
+                m_guid = guid;
+                m_sending = true;
+                sent(target, archive);
+                m_sending = false;
+            });
+            return;
         }
+        sent(target, archive);
+    } catch (const std::exception &e) {
+        ReportError(e, msg(MsgId::PackageSendExportError), {}, QStringLiteral(" "));
+    }
+}
+
+void TFrmExportPack2::sent(const QString &target, const QByteArray &archive)
+{
+    try {
         SaveWhole(target, archive);
         LInfo->clear();
         WriteLogCode(QLatin1Char('I'), msg(MsgId::PackageSendDone));
@@ -268,6 +316,10 @@ void TFrmExportPack2::BtnSendClick()
 
 void TFrmExportPack2::done(int result)
 {
+    // The cloud's answer must reach the window: the package may be there
+    // already, and the journal records it only through this window.
+    if (m_cloudSending && result != QDialog::Accepted)
+        return;
     if (result == QDialog::Accepted) {
         reg::Key::create(QStringLiteral("Export_Pack"))
             .writeString(QStringLiteral("LastPath"), QFileInfo(EPath->text()).absolutePath() + QLatin1Char('/'));

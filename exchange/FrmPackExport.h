@@ -57,7 +57,10 @@ public:
     QProgressBar *ProgressBar;
     QLabel *LInfo;
 
+    // Sends by the chosen kind; a cloud sending returns at once and goes on
+    // with the cloud's answers, the window answering meanwhile.
     void BtnSendClick();
+    bool Sending() const { return m_sending; }
 
 protected:
     void done(int result) override;
@@ -70,6 +73,12 @@ private:
     // A sending runs: a letter or the cloud keeps the window answering, and
     // a second click would send the package twice.
     bool m_sending = false;
+    // The cloud's answer to a package sent is awaited.
+    bool m_cloudSending = false;
+    void send(int kind);
+    void sendNow(int kind);
+    // The package went: kept in the file, the window closes.
+    void sent(const QString &target, const QByteArray &archive);
 };
 
 // "Выгрузка": to a file with an optional password, and by mail.

@@ -59,22 +59,13 @@ bool sameFile(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// Fetches the archive into the folder; false when it did not come.
-bool fetch(const ObmenFields &fields, const ObmenContext &context, const QString &archivePath, bool &cloudEmpty)
+// Fetches the archive from the repository into the folder; false when it
+// did not come.
+bool fetch(const ObmenFields &fields, const ObmenContext &context, const QString &archivePath)
 {
     try {
         QByteArray bytes;
-        if (fields.vidObmen == 2) {
-            WriteLog(msg(MsgId::ExchangeLoadingFromCloud));
-            setStatus(context, msg(MsgId::ExchangeConnectingCloud));
-            if (context.cloud)
-                bytes = context.cloud->Fetch();
-            if (bytes.isEmpty()) {
-                ShowMessage(msg(MsgId::ExchangeCloudGetError));
-                cloudEmpty = true;
-                return false;
-            }
-        } else if (fields.outVid == 1) {
+        if (fields.outVid == 1) {
             setStatus(context, msg(MsgId::ExchangeConnectingFtp));
             setStatus(context, msg(MsgId::ExchangeLoadingFile));
             bytes = FtpDownload(fields.download, transferProgress(context));
@@ -152,12 +143,19 @@ FtpPlace FtpPlaceOf(const QString &address)
     return place;
 }
 
-bool RunExport(const ObmenFields &fields, const ObmenContext &context)
+namespace {
+
+void exportFinished(const ObmenContext &context, const std::function<void(bool)> &done)
 {
-    if (fields.vidObmen == 2 && !(context.cloud && context.cloud->Connected())) {
-        ShowMessage(lines(MsgId::ExchangeCloudUnavailable, MsgId::ExchangeSetUpCloud));
-        return false;
-    }
+    setStatus(context, QString());
+    ShowMessage(msg(MsgId::ExportFinished));
+    WriteLog(msg(MsgId::ExchangeExportDone));
+    done(true);
+}
+
+// The export once the cloud, when it is the way, is there.
+void exportArchive(const ObmenFields &fields, const ObmenContext &context, std::function<void(bool)> done)
+{
     try {
         QDir().mkpath(fields.localPath);
         const QString archivePath = ArchivePathIn(fields.localPath);
@@ -193,72 +191,77 @@ bool RunExport(const ObmenFields &fields, const ObmenContext &context)
                 // The archive stays in the folder; the upload's failure is said, not hidden.
                 setStatus(context, QString());
                 ReportError(e, msg(MsgId::ExchangeFtpError));
-                return false;
+                done(false);
+                return;
             }
         } else if (fields.vidObmen == 2) {
             setStatus(context, msg(MsgId::ExchangeSendingToCloud));
-            const int version = context.cloud->Publish(zip);
-            if (version < 1) {
-                ShowMessage(msg(MsgId::ExchangeSendError));
-            } else {
-                const QDateTime now = QDateTime::currentDateTime();
-                SetSprConst(*context.transaction, QStringLiteral("NSTR_VER"), QLatin1Char('I'), {}, version, 0, {});
-                SetSprConst(*context.transaction, QStringLiteral("NSTR_DATETIME"), QLatin1Char('D'), {}, 0, 0, now);
-                if (context.settingsVersionChanged)
-                    context.settingsVersionChanged(version);
-            }
+            // The window answers while the cloud takes the archive.
+            context.cloud->Publish(zip, context.window, [context, done](int version) {
+                try {
+                    if (version < 1) {
+                        ShowMessage(msg(MsgId::ExchangeSendError));
+                    } else {
+                        const QDateTime now = QDateTime::currentDateTime();
+                        SetSprConst(*context.transaction, QStringLiteral("NSTR_VER"), QLatin1Char('I'), {}, version, 0, {});
+                        SetSprConst(*context.transaction, QStringLiteral("NSTR_DATETIME"), QLatin1Char('D'), {}, 0, 0, now);
+                        if (context.settingsVersionChanged)
+                            context.settingsVersionChanged(version);
+                    }
+                } catch (const std::exception &e) {
+                    setStatus(context, QString());
+                    ReportError(e);
+                    done(false);
+                    return;
+                }
+                exportFinished(context, done);
+            });
+            return;
         }
-        setStatus(context, QString());
-        ShowMessage(msg(MsgId::ExportFinished));
-        WriteLog(msg(MsgId::ExchangeExportDone));
-        return true;
     } catch (const std::exception &e) {
         setStatus(context, QString());
         ReportError(e);
-        return false;
+        done(false);
+        return;
     }
+    exportFinished(context, done);
 }
 
-bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
-{
-    QDir().mkpath(fields.localPath);
-    const QString archivePath = fields.vidObmen == 0 && !fields.archiveFile.isEmpty() ? fields.archiveFile
-                                                                                      : ArchivePathIn(fields.localPath);
-    bool ok = true;
-    int others = 0;
-    if (!RunReported([&] {
-            others = OtherAttachments(*context.transaction);
-            return true;
-        })) {
-        ok = false;
-    } else if (others > 0) {
-        WriteLog(msg(MsgId::ExchangeUsersAttached));
-        ShowMessage(msg(MsgId::ExchangeUsersAttached));
-        ok = false;
-    } else if (mode == 0 &&
-               AskQuestion(lines(MsgId::ExchangeOldWillBeDeleted, MsgId::ExchangeAskLoad)) != MsgAnswer::Yes) {
-        ok = false;
-    }
-    if (ok && fields.vidObmen == 1 && QFile::exists(archivePath))
-        QFile::remove(archivePath);
-    if (ok && (fields.vidObmen == 1 || fields.vidObmen == 2)) {
-        bool cloudEmpty = false;
-        ok = fetch(fields, context, archivePath, cloudEmpty);
-        if (cloudEmpty) {
-            setStatus(context, QString());
-            return false;
-        }
-    }
-    if (!ok) {
-        setStatus(context, QString());
-        ShowMessage(msg(MsgId::ExchangeNotLoaded));
-        return false;
-    }
+} // namespace
 
+void RunExport(const ObmenFields &fields, const ObmenContext &context, std::function<void(bool)> done)
+{
+    if (fields.vidObmen != 2) {
+        exportArchive(fields, context, std::move(done));
+        return;
+    }
+    const auto unavailable = [](const std::function<void(bool)> &end) {
+        ShowMessage(lines(MsgId::ExchangeCloudUnavailable, MsgId::ExchangeSetUpCloud));
+        end(false);
+    };
+    if (!context.cloud) {
+        unavailable(done);
+        return;
+    }
+    context.cloud->Connected(context.window, [fields, context, done, unavailable](bool connected) {
+        if (connected)
+            exportArchive(fields, context, done);
+        else
+            unavailable(done);
+    });
+}
+
+namespace {
+
+// The import of the archive in the folder.
+void importArchive(const ObmenFields &fields, int mode, const ObmenContext &context, const QString &archivePath,
+                   const std::function<void(bool)> &done)
+{
     if (!QFile::exists(archivePath)) {
         ShowMessage(msg(MsgId::ExchangeFileNotFound) + archivePath);
         ShowMessage(msg(MsgId::ExchangeNotLoaded));
-        return false;
+        done(false);
+        return;
     }
     ImportResult result;
     try {
@@ -273,7 +276,8 @@ bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
             setStatus(context, QString());
             ReportError(e);
             ShowMessage(msg(MsgId::ExchangeNotLoaded));
-            return false;
+            done(false);
+            return;
         }
         // What the session has pending is published first: the import runs in
         // a transaction of its own.
@@ -302,7 +306,8 @@ bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
         setStatus(context, QString());
         ReportError(e);
         ShowMessage(msg(MsgId::ExchangeNotLoaded));
-        return false;
+        done(false);
+        return;
     }
 
     setStatus(context, QString());
@@ -324,7 +329,74 @@ bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context)
     ShowMessage(msg(MsgId::ExchangeOperationDone));
     if (result.eventsSwitchedOff > 0)
         ShowInfo(msg(MsgId::ExchangeScriptsInactive));
-    return true;
+    done(true);
+}
+
+} // namespace
+
+void RunImport(const ObmenFields &fields, int mode, const ObmenContext &context, std::function<void(bool)> done)
+{
+    QDir().mkpath(fields.localPath);
+    const QString archivePath = fields.vidObmen == 0 && !fields.archiveFile.isEmpty() ? fields.archiveFile
+                                                                                      : ArchivePathIn(fields.localPath);
+    bool ok = true;
+    int others = 0;
+    if (!RunReported([&] {
+            others = OtherAttachments(*context.transaction);
+            return true;
+        })) {
+        ok = false;
+    } else if (others > 0) {
+        WriteLog(msg(MsgId::ExchangeUsersAttached));
+        ShowMessage(msg(MsgId::ExchangeUsersAttached));
+        ok = false;
+    } else if (mode == 0 &&
+               AskQuestion(lines(MsgId::ExchangeOldWillBeDeleted, MsgId::ExchangeAskLoad)) != MsgAnswer::Yes) {
+        ok = false;
+    }
+    if (ok && fields.vidObmen == 1 && QFile::exists(archivePath))
+        QFile::remove(archivePath);
+    const auto notLoaded = [context](const std::function<void(bool)> &end) {
+        setStatus(context, QString());
+        ShowMessage(msg(MsgId::ExchangeNotLoaded));
+        end(false);
+    };
+    if (!ok) {
+        notLoaded(done);
+        return;
+    }
+    if (fields.vidObmen == 2) {
+        WriteLog(msg(MsgId::ExchangeLoadingFromCloud));
+        setStatus(context, msg(MsgId::ExchangeConnectingCloud));
+        // The window answers while the archive comes.
+        const auto fetched = [fields, mode, context, archivePath, done, notLoaded](const QByteArray &bytes) {
+            if (bytes.isEmpty()) {
+                ShowMessage(msg(MsgId::ExchangeCloudGetError));
+                setStatus(context, QString());
+                done(false);
+                return;
+            }
+            try {
+                SaveArchive(archivePath, bytes);
+                setProgress(context, 0);
+            } catch (const std::exception &e) {
+                ReportError(e);
+                notLoaded(done);
+                return;
+            }
+            importArchive(fields, mode, context, archivePath, done);
+        };
+        if (context.cloud)
+            context.cloud->Fetch(context.window, fetched);
+        else
+            fetched(QByteArray());
+        return;
+    }
+    if (fields.vidObmen == 1 && !fetch(fields, context, archivePath)) {
+        notLoaded(done);
+        return;
+    }
+    importArchive(fields, mode, context, archivePath, std::move(done));
 }
 
 } // namespace exchange

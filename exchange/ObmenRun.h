@@ -2,6 +2,8 @@
 
 #include "exchange/Transfer.h"
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -49,16 +51,18 @@ std::optional<QString> LocalFileOf(const QString &address);
 FtpPlace FtpPlaceOf(const QString &address);
 
 // The cloud's side of the exchange; the cloud client provides it. Without
-// one the cloud counts as not connected.
+// one the cloud counts as not connected. The calls that ask the cloud
+// return at once; their `done` comes later on the caller's thread, unless
+// `context` is gone by then.
 class SettingsCloud
 {
 public:
     virtual ~SettingsCloud() = default;
-    virtual bool Connected() const = 0;
+    virtual void Connected(QObject *context, std::function<void(bool connected)> done) = 0;
     // The new settings version, below 1 when refused.
-    virtual int Publish(const QByteArray &archive) = 0;
+    virtual void Publish(const QByteArray &archive, QObject *context, std::function<void(int version)> done) = 0;
     // Empty when the cloud has nothing.
-    virtual QByteArray Fetch() = 0;
+    virtual void Fetch(QObject *context, std::function<void(const QByteArray &archive)> done) = 0;
     virtual int Version() const = 0;
     virtual double PriceCoefficient() const = 0;
 };
@@ -74,6 +78,9 @@ struct ObmenContext
     // The new settings version after a cloud publication or import.
     std::function<void(int version)> settingsVersionChanged;
     SettingsCloud *cloud = nullptr;
+    // The window the run belongs to: a cloud answer that comes after it is
+    // gone is dropped.
+    QObject *window = nullptr;
     QString programVersion;
     // The archive installed with the program: its event scripts keep their state.
     QString trustedArchive;
@@ -82,10 +89,13 @@ struct ObmenContext
     std::function<void(int position, int maximum)> progress;
 };
 
+// Both return once they wait for the cloud (at once, without it), and end
+// in `done` on the caller's thread.
 // The export; false when it stopped at an error (already shown).
-bool RunExport(const ObmenFields &fields, const ObmenContext &context);
+void RunExport(const ObmenFields &fields, const ObmenContext &context, std::function<void(bool exported)> done);
 // The import in mode 0 (asks first), 1 (repository) or 2 (cloud); true when
 // the settings were replaced.
-bool RunImport(const ObmenFields &fields, int mode, const ObmenContext &context);
+void RunImport(const ObmenFields &fields, int mode, const ObmenContext &context,
+               std::function<void(bool imported)> done);
 
 } // namespace exchange

@@ -3,7 +3,12 @@
 #include "exchange/PackWriter.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace fb {
 class Transaction;
@@ -32,22 +37,26 @@ struct PackCloudPacket
 };
 
 // The cloud's side of the package exchange; the cloud client provides it.
-// Without one the cloud counts as not connected.
+// Without one the cloud counts as not connected. The calls that ask the
+// cloud return at once; their `done` comes later on the caller's thread,
+// unless `context` is gone by then.
 class PackCloud
 {
 public:
     virtual ~PackCloud() = default;
-    virtual bool Connected() const = 0;
+    virtual void Connected(QObject *context, std::function<void(bool connected)> done) = 0;
     // The count of packages waiting for this database.
     virtual int Waiting() const = 0;
     // 0 when the cloud took the package.
-    virtual int Send(const QByteArray &archive, const PackCloudInfo &info) = 0;
+    virtual void Send(const QByteArray &archive, const PackCloudInfo &info, QObject *context,
+                      std::function<void(int code)> done) = 0;
     // The waiting packages' ids; nothing on a failure.
-    virtual std::optional<QStringList> List() = 0;
+    virtual void List(QObject *context, std::function<void(const std::optional<QStringList> &ids)> done) = 0;
     // The package, nothing when it does not come.
-    virtual std::optional<PackCloudPacket> Load(const QString &id) = 0;
+    virtual void Load(const QString &id, QObject *context,
+                      std::function<void(const std::optional<PackCloudPacket> &packet)> done) = 0;
     // 0 when the package is marked as taken.
-    virtual int MarkTaken(const QString &guid) = 0;
+    virtual void MarkTaken(const QString &guid, QObject *context, std::function<void(int code)> done) = 0;
     // A fetch of the waiting packages has ended, `errors` of them not taken
     // in: none wait any more when all came.
     virtual void Received(int errors) = 0;

@@ -847,8 +847,13 @@ void TFrmMainBauart::applyCostRight()
 
 void TFrmMainBauart::AChangeUserExecute()
 {
-    if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes || !WaitCloudIdle())
+    if (AskQuestion(msg(MsgId::MainAskChangeUser)) != MsgAnswer::Yes)
         return;
+    WhenCloudIdle([this] { changeUser(); });
+}
+
+void TFrmMainBauart::changeUser()
+{
     Timer1->stop();
     if (LoginUser(Data(), m_hooks.Login, false) != LoginOk) {
         Ending = true;
@@ -866,11 +871,14 @@ void TFrmMainBauart::ASetupExecute()
         return;
     if (Data().Connected() && AskQuestion(msg(MsgId::MainAskChangeDatabase)) == MsgAnswer::No)
         return;
-    if (!WaitCloudIdle())
-        return;
+    WhenCloudIdle([this, values = *edited] { changeDatabase(values); });
+}
+
+void TFrmMainBauart::changeDatabase(const TBasaConnectParams &values)
+{
     // Only now: a change not made leaves the open database's values, which
     // a reconnection after a broken connection and the backup use.
-    Data().Connection = *edited;
+    Data().Connection = values;
     Timer1->stop();
     switch (RunConnectLoop(ChangeDatabaseServices(Data(), m_hooks.Login))) {
     case TConnectLoopResult::LoggedIn:
@@ -1051,8 +1059,21 @@ bool TFrmMainBauart::FormCloseQuery()
 {
     if (Ending)
         return true;
-    // A cloud run still going is waited for; a cancelled wait keeps the window.
-    return WaitCloudIdle() && AskQuestion(msg(MsgId::MainAskExit)) == MsgAnswer::Yes;
+    if (m_exitConfirmed)
+        return true;
+    // A cloud run still going is waited for without holding the window, and
+    // the question follows its end; a cancelled wait keeps the window.
+    if (CloudRunning()) {
+        WhenCloudIdle([this] {
+            if (AskQuestion(msg(MsgId::MainAskExit)) != MsgAnswer::Yes)
+                return;
+            m_exitConfirmed = true;
+            close();
+            m_exitConfirmed = false;
+        });
+        return false;
+    }
+    return AskQuestion(msg(MsgId::MainAskExit)) == MsgAnswer::Yes;
 }
 
 void TFrmMainBauart::closeEvent(QCloseEvent *event)

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+struct TBasaConnectParams;
 class DatasetModel;
 class GridView;
 class QAction;
@@ -249,19 +250,15 @@ public:
     QLabel *imgBanner;
     QTimer *tmrBanner;
     TMainCloud Cloud;
-    // How often a wait for the cloud looks whether the run has ended.
-    int CloudWaitPollMs = 200;
 
     // Starts a full login run ("Обновить"); an error while starting it is
     // ignored.
     void ACloudRefreshExecute();
     // A versions-only run once a running one has ended.
     void tmrCloudTimer();
-    // True at once while no login run is going; else shows "Ожидание" until
-    // the run ends (true) or the user cancels the wait (false).
-    bool WaitCloudIdle();
     // Runs `then` now without a running login run, else after its end
-    // while a wait window shows; "Отмена" drops it. Returns at once.
+    // while a wait window shows; "Отмена" drops it. Returns at once. While a
+    // wait shows, another `then` is dropped: one wait at a time.
     void WhenCloudIdle(std::function<void()> then);
     bool CloudRunning() const { return m_cloudRunning; }
     void ACloudPropertiesExecute();
@@ -322,7 +319,12 @@ private:
     void startCloudLogin(bool versionsOnly);
     bool m_cloudRunning = false;
     bool m_cloudAvailable = false;
-    bool m_cloudWaiting = false;
+    // Changing the user or the database once no cloud login run is going.
+    void changeUser();
+    void changeDatabase(const TBasaConnectParams &values);
+    // The exit was asked after a wait for the cloud: the close that follows
+    // asks nothing more.
+    bool m_exitConfirmed = false;
     // Builds the product cards, the popups and the view actions (MainWindowView.cpp).
     void buildViews(QWidget *pageIzd);
     void chooseColumns(GridView *grid, bool withGrouping);

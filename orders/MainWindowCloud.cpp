@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -189,33 +188,9 @@ void TFrmMainBauart::WhenCloudIdle(std::function<void()> then)
         return;
     }
     // A wait already on screen (a tick during a wait) is not doubled.
-    if (m_cloudWaiting || TCloudIdleWait::of(this))
+    if (TCloudIdleWait::of(this))
         return;
     new TCloudIdleWait(this, std::move(then));
-}
-
-bool TFrmMainBauart::WaitCloudIdle()
-{
-    if (!m_cloudRunning)
-        return true;
-    // A wait already on screen (a timer tick's or another) is not doubled.
-    if (m_cloudWaiting || TCloudIdleWait::of(this))
-        return false;
-    m_cloudWaiting = true;
-    TFrmWait wait(this);
-    wait.show();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(CloudWaitPollMs);
-    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (!m_cloudRunning)
-            loop.quit();
-    });
-    connect(&wait, &TFrmWait::cancelled, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    m_cloudWaiting = false;
-    return !wait.Cancelled;
 }
 
 void TFrmMainBauart::CloudLoginDone(const TCloudLoginOutcome &outcome)

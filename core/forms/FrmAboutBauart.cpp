@@ -152,6 +152,9 @@ void TFrmAboutBauart::fillUsers()
 
 void TFrmAboutBauart::btnFeedbackClick()
 {
+    // One feedback at a time: a click while one is on its way is ignored.
+    if (m_sending)
+        return;
     const QDateTime now = Now();
     if (LastFeedback.isValid() && LastFeedback.secsTo(now) < 60) {
         ShowInfo(QStringLiteral("Пожалуйста, подождите немного. Очередь сообщений переполнена."));
@@ -163,14 +166,21 @@ void TFrmAboutBauart::btnFeedbackClick()
     const QString text = window.mmoFeedback->toPlainText().trimmed();
     if (text.isEmpty() || !m_hooks.Feedback)
         return;
-    try {
-        m_hooks.Feedback(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(80), ProgramVersion,
-                         m_data.DatabaseGuid, text);
-    } catch (const std::exception &) {
+    m_sending = true;
+    btnFeedback->setEnabled(false);
+    m_hooks.Feedback(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(80), ProgramVersion,
+                     m_data.DatabaseGuid, text, this, [this, now](bool sent) { feedbackEnded(sent, now); });
+}
+
+void TFrmAboutBauart::feedbackEnded(bool sent, const QDateTime &asked)
+{
+    m_sending = false;
+    btnFeedback->setEnabled(true);
+    if (!sent) {
         ShowMsg({MsgIcon::Error, MsgButtons::Ok, QStringLiteral("Очень жаль, но..."), QStringLiteral("Нет соединения с интернетом.")});
         return;
     }
-    LastFeedback = now;
+    LastFeedback = asked;
     ShowInfo(QStringLiteral("Благодарим Вас за сотрудничество.\nВаш отзыв очень важен для нас."));
 }
 

@@ -15,13 +15,15 @@ class QTableWidget;
 class TFrmData;
 
 // Sends a user's feedback to the cloud service: the program's name, two
-// texts that identify the installation and the message. Throws when it cannot
-// be sent. Filled by the cloud client; without it the about box offers no
-// feedback. The program owns the table and hands it to the about box.
+// texts that identify the installation and the message. Returns at once;
+// `done` hears later, on the caller's thread, whether it was sent, unless
+// `context` is gone by then. Filled by the cloud client; without it the
+// about box offers no feedback. The program owns the table and hands it to
+// the about box.
 struct TAboutHooks
 {
     std::function<void(const QString &program, const QString &installation, const QString &database,
-                       const QString &message)>
+                       const QString &message, QObject *context, std::function<void(bool sent)> done)>
         Feedback;
 
     // Every member above, once; see core/HookTable.h.
@@ -52,7 +54,11 @@ public:
     QPushButton *OKButton;
     QTableWidget *MemUsers;
 
+    // Asks for the text and sends it; the window goes on meanwhile with the
+    // button disabled, and the answer comes as a message.
     void btnFeedbackClick();
+    // A feedback is on its way.
+    bool Sending() const { return m_sending; }
 
     // When the last feedback of this run was sent; a minute must pass before
     // the next. Tests set it.
@@ -64,9 +70,11 @@ protected:
 
 private:
     void fillUsers();
+    void feedbackEnded(bool sent, const QDateTime &asked);
 
     TFrmData &m_data;
     const TAboutHooks &m_hooks;
+    bool m_sending = false;
 };
 
 // "Ваш отзыв": the text of a feedback, at most 1000 characters.

@@ -135,14 +135,20 @@ void TFrmEDocMovesBrig::btnAssignDateClick()
         return;
     const QDate d = cxDBDateEdit1->date();
     m_cloudCall = true;
-    const std::optional<QList<TCloudTaskDay>> days =
-        m_cloud.LoadTaskResourcesAvailability(m_idDoc, task, d.addDays(3), d.addDays(-3));
-    m_cloudCall = false;
-    if (!days)
-        return; // the days shown stay
+    m_cloud.LoadTaskResourcesAvailability(m_idDoc, task, d.addDays(3), d.addDays(-3), this,
+                                          [this, d](const std::optional<QList<TCloudTaskDay>> &days) {
+                                              m_cloudCall = false;
+                                              // After a failure the days shown stay.
+                                              if (days)
+                                                  showDays(*days, d);
+                                          });
+}
+
+void TFrmEDocMovesBrig::showDays(const QList<TCloudTaskDay> &days, const QDate &d)
+{
     m_loading = true;
     GrdDates->clear();
-    for (const TCloudTaskDay &day : *days) {
+    for (const TCloudTaskDay &day : days) {
         auto *item = new QTreeWidgetItem(GrdDates, {day.date.toString(QStringLiteral("dd.MM.yyyy")), day.docsCnt,
                                                     day.conCnt, day.conSqr});
         item->setData(0, Qt::UserRole, day.date);
@@ -172,30 +178,48 @@ void TFrmEDocMovesBrig::dayChosen()
     cxDBDateEdit1->setDateTime(QDateTime(day, cxDBDateEdit1->time()));
 }
 
-bool TFrmEDocMovesBrig::FormCloseQuery()
+void TFrmEDocMovesBrig::FormCloseQuery(std::function<void(bool written)> done)
 {
     const int task = CloudTask();
     const QDateTime date = cxDBDateEdit1->dateTime();
-    QVariant cloudDoc = m_row.field(QStringLiteral("CLOUD_ID_DOC"));
+    const QVariant cloudDoc = m_row.field(QStringLiteral("CLOUD_ID_DOC"));
     // A movement reserved before keeps its reservation while neither its
     // kind nor its date changes: reserving again would book the day twice.
     const bool reserved = cloudDoc.toInt() > 0 && date == m_openDate &&
                           CurrentComboValue(*cxDBLookupComboBox1).toString() == m_openKind.toString();
-    if (task > 0 && !reserved) {
-        if (!CloudLoggedIn(m_cloud)) {
-            ShowError(msg(MsgId::MoveDateFromCloud) + QStringLiteral("\n\r") + msg(MsgId::SetUpCloudConnection),
-                      msg(MsgId::Error));
-            return false;
-        }
-        m_cloudCall = true;
-        const int id = m_cloud.ReserveDateForTask ? m_cloud.ReserveDateForTask(m_idDoc, task, date) : 0;
+    if (task == 0 || reserved) {
+        writeRow(date, cloudDoc);
+        done(true);
+        return;
+    }
+    if (!CloudLoggedIn(m_cloud)) {
+        ShowError(msg(MsgId::MoveDateFromCloud) + QStringLiteral("\n\r") + msg(MsgId::SetUpCloudConnection),
+                  msg(MsgId::Error));
+        done(false);
+        return;
+    }
+    if (!m_cloud.ReserveDateForTask) {
+        ShowError(msg(MsgId::MoveDateNotReserved), msg(MsgId::Error));
+        done(false);
+        return;
+    }
+    m_cloudCall = true;
+    m_reserving = true;
+    m_cloud.ReserveDateForTask(m_idDoc, task, date, this, [this, date, done = std::move(done)](int id) {
         m_cloudCall = false;
+        m_reserving = false;
         if (id == 0) {
             ShowError(msg(MsgId::MoveDateNotReserved), msg(MsgId::Error));
-            return false;
+            done(false);
+            return;
         }
-        cloudDoc = id;
-    }
+        writeRow(date, id);
+        done(true);
+    });
+}
+
+void TFrmEDocMovesBrig::writeRow(const QDateTime &date, const QVariant &cloudDoc)
+{
     m_row.setField(QStringLiteral("DOCNUM"), cxDBSpinEdit1->value());
     m_row.setField(QStringLiteral("FDATE"), date);
     m_row.setField(QStringLiteral("ID_VID_MOVE"), CurrentComboValue(*cxDBLookupComboBox1));
@@ -203,11 +227,21 @@ bool TFrmEDocMovesBrig::FormCloseQuery()
     m_row.setField(QStringLiteral("KOMMENT"), cxDBTextEdit1->text());
     m_row.setField(QStringLiteral("SYMA"), NumberValue(cxDBCalcEdit1->text()));
     m_row.setField(QStringLiteral("CLOUD_ID_DOC"), cloudDoc);
-    return true;
 }
 
 void TFrmEDocMovesBrig::accept()
 {
-    if (!m_cloudCall && FormCloseQuery())
-        TMyForm::accept();
+    if (m_cloudCall)
+        return;
+    FormCloseQuery([this](bool written) {
+        if (written)
+            TMyForm::accept();
+    });
+}
+
+void TFrmEDocMovesBrig::reject()
+{
+    if (m_reserving)
+        return;
+    TMyForm::reject();
 }

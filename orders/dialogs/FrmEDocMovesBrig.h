@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 class Dataset;
 class QComboBox;
 class QDateTimeEdit;
@@ -46,17 +48,26 @@ public:
     void cxDBLookupComboBox1CloseUp();
     // "Получить дату из облака": the task's load from three days before to
     // three days after the dialog's date, positioned on that date or the
-    // nearest listed day.
+    // nearest listed day. Returns at once; the days come with the answer.
     void btnAssignDateClick();
     // The cloud task of the chosen kind; 0 when it is none.
     int CloudTask() const;
     // Writes the fields into the row, reserving the date in the cloud for a
-    // cloud task; false (with its message) keeps the dialog open.
-    bool FormCloseQuery();
+    // cloud task first; false (with its message) keeps the dialog open.
+    // Returns at once: `done` hears whether the row was written, at once or
+    // when the reservation's answer comes.
+    void FormCloseQuery(std::function<void(bool written)> done);
+    // OK: the row written, the dialog closes. While a reservation is on its
+    // way, OK and Cancel are ignored: its answer must reach the row.
     void accept() override;
+    void reject() override;
+    // A cloud call is on its way.
+    bool CloudCallRunning() const { return m_cloudCall; }
 
 private:
     void dayChosen();
+    void showDays(const QList<TCloudTaskDay> &days, const QDate &around);
+    void writeRow(const QDateTime &date, const QVariant &cloudDoc);
 
     TFrmData &m_data;
     const TCloudTasksHooks &m_cloud;
@@ -69,4 +80,5 @@ private:
     // A cloud call runs: the window keeps answering meanwhile, and a second
     // OK or load would reserve or ask twice.
     bool m_cloudCall = false;
+    bool m_reserving = false;
 };

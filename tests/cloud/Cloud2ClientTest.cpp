@@ -25,6 +25,43 @@ protected:
         CloudServerTest::TearDown();
     }
 
+    // The package calls' end, waited for; each returns before it.
+    template <typename T, typename Start>
+    static CloudResult<T> awaited(Start start)
+    {
+        std::optional<CloudResult<T>> result;
+        start([&](const CloudResult<T> &end) { result = end; });
+        EXPECT_FALSE(result.has_value()) << "the call returns before its end";
+        if (!settled([&] { return result.has_value(); }))
+            return CloudResult<T>::failure(QStringLiteral("no end"));
+        return *result;
+    }
+    static CloudResult<int> packSend(const QByteArray &data, const TQXCloud2_PacketInfo &info)
+    {
+        return awaited<int>([&](CloudDone<int> done) { Cloud2PackSend(CloudClient(), data, info, nullptr, done); });
+    }
+    static CloudResult<QList<int>> packList()
+    {
+        return awaited<QList<int>>([](CloudDone<QList<int>> done) { Cloud2PackGetList(CloudClient(), nullptr, done); });
+    }
+    static CloudResult<TQXCloud2_PacketInfo> packLoad(int id)
+    {
+        return awaited<TQXCloud2_PacketInfo>(
+            [&](CloudDone<TQXCloud2_PacketInfo> done) { Cloud2PackLoad(CloudClient(), id, nullptr, done); });
+    }
+    static CloudResult<int> sendNstr(const QByteArray &data)
+    {
+        return awaited<int>([&](CloudDone<int> done) { Cloud2SendNstr(CloudClient(), data, nullptr, done); });
+    }
+    static CloudResult<QByteArray> getNstr()
+    {
+        return awaited<QByteArray>([](CloudDone<QByteArray> done) { Cloud2GetNstrByCodename(CloudClient(), nullptr, done); });
+    }
+    static CloudResult<int> packSetStatus(const QString &guid)
+    {
+        return awaited<int>([&](CloudDone<int> done) { Cloud2PackSetStatus(CloudClient(), guid, nullptr, done); });
+    }
+
     // Answers every call with this result.
     static void reply(const SoapValue &result)
     {
@@ -59,24 +96,29 @@ TEST_F(Cloud2, EveryOperationSendsItsParametersInOrder)
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u"}},
         {[] { QXCloud2_UpdateCompany(QStringLiteral("u"), QStringLiteral("p"), {}); }, QStringLiteral("QXCloud2_UpdateCompany"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=u", "pass=p", "company=NS2:TQXCloud2_Company"}},
-        {[] { Cloud2SendNstr("zip"); }, QStringLiteral("QXCloud2_SendNstr"),
+        {[] { sendNstr("zip"); }, QStringLiteral("QXCloud2_SendNstr"),
          {"prg_ver=4.1.0.7", "nstr=emlw", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}", "guid_work={WORK}"}},
         {[] { QXCloud2_GetNstrVerByCodename(); }, QStringLiteral("QXCloud2_GetNstrVerByCodename"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "code_name=ZAVOD", "guid_db={DB}"}},
-        {[] { Cloud2GetNstrByCodename(); }, QStringLiteral("QXCloud2_GetNstrByCodename"),
+        {[] { getNstr(); }, QStringLiteral("QXCloud2_GetNstrByCodename"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "code_name=ZAVOD", "guid_db={DB}"}},
-        {[&] { Cloud2PackSend("pack", info); }, QStringLiteral("QXCloud2_PackSend"),
+        {[&] { packSend("pack", info); }, QStringLiteral("QXCloud2_PackSend"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}",
           "pack_data=cGFjaw==", "pack_info=NS2:TQXCloud2_PacketInfo"}},
-        {[] { Cloud2PackGetList(); }, QStringLiteral("QXCloud2_PackGetList"),
+        {[] { packList(); }, QStringLiteral("QXCloud2_PackGetList"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}"}},
-        {[] { Cloud2PackLoad(15); }, QStringLiteral("QXCloud2_PackLoad"),
+        {[] { packLoad(15); }, QStringLiteral("QXCloud2_PackLoad"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}", "id_pack=15"}},
-        {[] { Cloud2PackSetStatus(QStringLiteral("{P}")); }, QStringLiteral("QXCloud2_PackSetStatus"),
+        {[] { packSetStatus(QStringLiteral("{P}")); }, QStringLiteral("QXCloud2_PackSetStatus"),
          {"guid_work={WORK}", "prg_ver=4.1.0.7", "user_name=+7(912)345-6789", "pass=секрет", "guid_db={DB}",
           "pack_guid={P}", "id_status_new=1"}},
         {[] { GetInformations(QStringLiteral("<x/>")); }, QStringLiteral("GetInformations"), {"send_data=<x/>"}},
-        {[] { QXCloud2_Feedback(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")); },
+        {[] {
+             bool ended = false;
+             QXCloud2_Feedback(CloudClient(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                               QStringLiteral("d"), nullptr, [&](const CloudResult<std::monostate> &) { ended = true; });
+             settled([&] { return ended; });
+         },
          QStringLiteral("QXCloud2_Feedback"), {"ProgName=a", "GUID=b", "text=c", "MsgTxt=d"}},
     };
     for (const auto &c : cases) {
@@ -125,7 +167,7 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
     for (const auto &[text, ok, ids] : std::initializer_list<std::tuple<const char *, bool, QList<int>>>{
              {"12,15,20", true, {12, 15, 20}}, {"", true, {}}, {"12,x", false, {}}}) {
         reply(SoapValue::string({}, QString::fromLatin1(text)));
-        const CloudResult<QList<int>> list = Cloud2PackGetList();
+        const CloudResult<QList<int>> list = packList();
         ASSERT_EQ(list.ok(), ok) << text;
         if (ok)
             EXPECT_EQ(*list, ids) << text;
@@ -134,9 +176,9 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
     }
 
     reply(SoapValue::string({}, QString::fromLatin1(QByteArrayLiteral("PK\x03\x04 archive").toBase64())));
-    EXPECT_EQ(Cloud2GetNstrByCodename().value(), QByteArrayLiteral("PK\x03\x04 archive"));
+    EXPECT_EQ(getNstr().value(), QByteArrayLiteral("PK\x03\x04 archive"));
     reply(SoapValue::integer({}, 7));
-    EXPECT_EQ(Cloud2SendNstr("zip").value(), 7);
+    EXPECT_EQ(sendNstr("zip").value(), 7);
     reply(SoapValue{QStringLiteral("r"), QStringLiteral("NS2:TQXCloud2_NstrVer"), {}, {},
                     {SoapValue::integer(QStringLiteral("version"), 8), SoapValue::real(QStringLiteral("koeff"), 1.2)}, false});
     const TQXCloud2_NstrVer ver = QXCloud2_GetNstrVerByCodename();
@@ -145,7 +187,7 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
 
     // A package is sent with its bytes in pack_data and an empty pack_body.
     reply(SoapValue::integer({}, 0));
-    EXPECT_EQ(Cloud2PackSend("bytes", {QStringLiteral("stale"), 3, 1, 0, QStringLiteral("{G}")}).value(), 0);
+    EXPECT_EQ(packSend("bytes", {QStringLiteral("stale"), 3, 1, 0, QStringLiteral("{G}")}).value(), 0);
     const SoapValue info = server->calls.last().request.child(QStringLiteral("pack_info"));
     EXPECT_EQ(info.child(QStringLiteral("pack_body")).text, QString());
     EXPECT_EQ(info.child(QStringLiteral("pack_guid")).text, u"{G}");
@@ -155,7 +197,7 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
                      SoapValue::integer(QStringLiteral("nstr_ver"), 3), SoapValue::integer(QStringLiteral("depno"), 2),
                      SoapValue::integer(QStringLiteral("depno_new"), 4), SoapValue::string(QStringLiteral("pack_guid"), QStringLiteral("{G}"))},
                     false});
-    EXPECT_EQ(Cloud2PackLoad(1).value(), (TQXCloud2_PacketInfo{QStringLiteral("QUJD"), 3, 2, 4, QStringLiteral("{G}")}));
+    EXPECT_EQ(packLoad(1).value(), (TQXCloud2_PacketInfo{QStringLiteral("QUJD"), 3, 2, 4, QStringLiteral("{G}")}));
 
     // The service unreachable or failing: every wrapper fails with the
     // transport's or the service's words, never with an answer.
@@ -164,9 +206,9 @@ TEST_F(Cloud2, WrappersGiveTheAnswerOrTheReasonOfTheFailure)
         SCOPED_TRACE(int(misbehaviour));
         CloudClient().Compression.Cloud2 = true;
         server->setMisbehaviour(misbehaviour);
-        const QStringList reasons{Cloud2PackSetStatus(QStringLiteral("{G}")).error(), Cloud2PackLoad(1).error(),
-                                  Cloud2PackGetList().error(), Cloud2PackSend("bytes", {}).error(),
-                                  Cloud2GetNstrByCodename().error(), Cloud2SendNstr("zip").error()};
+        const QStringList reasons{packSetStatus(QStringLiteral("{G}")).error(), packLoad(1).error(),
+                                  packList().error(), packSend("bytes", {}).error(),
+                                  getNstr().error(), sendNstr("zip").error()};
         for (const QString &reason : reasons)
             EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(reasons.count(reasons.first()), reasons.size()) << reasons.join(u'|').toStdString();

@@ -23,10 +23,29 @@ protected:
     TCloud2SettingsCarrier m_carrier;
 };
 
+// The carriers' calls, their end waited for.
+template <typename T, typename Start>
+T awaited(Start start)
+{
+    std::optional<T> result;
+    start([&](const T &value) { result = value; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+    return result.value_or(T{});
+}
+
 TEST_F(SettingsCarrier, ConnectsWhenTheServiceAnswersAndCarriesTheArchive)
 {
+    const auto connected = [this] { return awaited<bool>([&](const auto &done) { m_carrier.Connected(nullptr, done); }); };
+    const auto publish = [this](const QByteArray &archive) {
+        return awaited<int>([&](const auto &done) {
+            const qsizetype before = server->calls.size();
+            m_carrier.Publish(archive, nullptr, done);
+            EXPECT_EQ(server->calls.size(), before) << "the call returns before the service has it";
+        });
+    };
+    const auto fetch = [this] { return awaited<QByteArray>([&](const auto &done) { m_carrier.Fetch(nullptr, done); }); };
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
-    EXPECT_FALSE(m_carrier.Connected());
+    EXPECT_FALSE(connected());
 
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     QByteArray published;
@@ -42,23 +61,53 @@ TEST_F(SettingsCarrier, ConnectsWhenTheServiceAnswersAndCarriesTheArchive)
         }
         return SoapValue::string({}, QString::fromLatin1(QByteArrayLiteral("PK archive").toBase64()));
     });
-    EXPECT_TRUE(m_carrier.Connected());
+    EXPECT_TRUE(connected());
     EXPECT_EQ(m_carrier.Version(), 8);
     EXPECT_DOUBLE_EQ(m_carrier.PriceCoefficient(), 1.2);
-    EXPECT_EQ(m_carrier.Publish("PK zip"), 9);
+    EXPECT_EQ(publish("PK zip"), 9);
     EXPECT_EQ(published, "PK zip");
-    EXPECT_EQ(m_carrier.Fetch(), "PK archive");
+    EXPECT_EQ(fetch(), "PK archive");
     // The fetch names this workstation.
     EXPECT_EQ(server->calls.last().request.child(QStringLiteral("guid_work")).text, WorkstationId());
 
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Fault);
-    EXPECT_EQ(m_carrier.Publish("PK zip"), 0);
-    EXPECT_EQ(m_carrier.Fetch(), QByteArray());
+    EXPECT_EQ(publish("PK zip"), 0);
+    EXPECT_EQ(fetch(), QByteArray());
 }
 
 class PackCarrier : public SettingsCarrier
 {
 protected:
+    // The carrier's calls, their end waited for.
+    template <typename T, typename Start>
+    static T awaited(Start start)
+    {
+        std::optional<T> result;
+        start([&](const T &value) { result = value; });
+        EXPECT_TRUE(settled([&] { return result.has_value(); }));
+        return result.value_or(T{});
+    }
+    bool connected()
+    {
+        return awaited<bool>([&](const auto &done) { m_packs.Connected(nullptr, done); });
+    }
+    int send(const QByteArray &archive, const exchange::PackCloudInfo &info)
+    {
+        return awaited<int>([&](const auto &done) { m_packs.Send(archive, info, nullptr, done); });
+    }
+    std::optional<QStringList> list()
+    {
+        return awaited<std::optional<QStringList>>([&](const auto &done) { m_packs.List(nullptr, done); });
+    }
+    std::optional<exchange::PackCloudPacket> load(const QString &id)
+    {
+        return awaited<std::optional<exchange::PackCloudPacket>>([&](const auto &done) { m_packs.Load(id, nullptr, done); });
+    }
+    int markTaken(const QString &guid)
+    {
+        return awaited<int>([&](const auto &done) { m_packs.MarkTaken(guid, nullptr, done); });
+    }
+
     TCloud2PackCarrier m_packs;
 };
 
@@ -66,7 +115,7 @@ TEST_F(PackCarrier, APackageSentComesBackListedLoadedAndMarkedTaken)
 {
     CloudState().Available = true;
     CloudState().WaitingPacks = 2;
-    EXPECT_TRUE(m_packs.Connected());
+    EXPECT_TRUE(connected());
     EXPECT_EQ(m_packs.Waiting(), 2);
     EXPECT_TRUE(server->calls.isEmpty()) << "the login run's state is enough";
 
@@ -101,7 +150,7 @@ TEST_F(PackCarrier, APackageSentComesBackListedLoadedAndMarkedTaken)
 
     const QByteArray archive = QByteArrayLiteral("PK\x03\x04 orders\x00\xff");
     const QString guid = QStringLiteral("{0A1B2C3D-0000-4000-8000-123456789ABC}");
-    EXPECT_EQ(m_packs.Send(archive, {5, 2, guid}), 0);
+    EXPECT_EQ(send(archive, {5, 2, guid}), 0);
     const SoapValue &sent = server->calls.last().request;
     EXPECT_EQ(sent.child(QStringLiteral("pack_info")).child(QStringLiteral("pack_body")).text, QString());
     EXPECT_EQ(sent.child(QStringLiteral("pack_info")).child(QStringLiteral("nstr_ver")).toInt(), 5);
@@ -109,31 +158,31 @@ TEST_F(PackCarrier, APackageSentComesBackListedLoadedAndMarkedTaken)
     EXPECT_EQ(sent.child(QStringLiteral("pack_info")).child(QStringLiteral("pack_guid")).text, guid);
     EXPECT_EQ(sent.child(QStringLiteral("guid_work")).text, WorkstationId());
 
-    EXPECT_EQ(m_packs.List(), (QStringList{"11", "12"}));
-    const std::optional<exchange::PackCloudPacket> packet = m_packs.Load(QStringLiteral("11"));
+    EXPECT_EQ(list(), (QStringList{"11", "12"}));
+    const std::optional<exchange::PackCloudPacket> packet = load(QStringLiteral("11"));
     ASSERT_TRUE(packet);
     EXPECT_EQ(packet->body, archive);
     EXPECT_EQ(packet->guid, guid);
     EXPECT_EQ(packet->depno, 2);
     EXPECT_EQ(packet->depnoNew, 4);
-    EXPECT_EQ(m_packs.Load(QStringLiteral("12")), std::nullopt) << "an empty answer";
-    EXPECT_EQ(m_packs.Load(QStringLiteral("x")), std::nullopt);
-    EXPECT_EQ(m_packs.MarkTaken(guid), 0);
+    EXPECT_EQ(load(QStringLiteral("12")), std::nullopt) << "an empty answer";
+    EXPECT_EQ(load(QStringLiteral("x")), std::nullopt);
+    EXPECT_EQ(markTaken(guid), 0);
     EXPECT_EQ(marked, QStringList{guid + QStringLiteral(" 1")});
 
     // A body that is no Base64 is no package.
     store[11].children[0].text = QStringLiteral("not*base64");
-    EXPECT_EQ(m_packs.Load(QStringLiteral("11")), std::nullopt);
+    EXPECT_EQ(load(QStringLiteral("11")), std::nullopt);
 
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
-    EXPECT_NE(m_packs.Send(archive, {5, 2, guid}), 0);
-    EXPECT_EQ(m_packs.List(), std::nullopt);
-    EXPECT_EQ(m_packs.Load(QStringLiteral("11")), std::nullopt);
-    EXPECT_NE(m_packs.MarkTaken(guid), 0);
+    EXPECT_NE(send(archive, {5, 2, guid}), 0);
+    EXPECT_EQ(list(), std::nullopt);
+    EXPECT_EQ(load(QStringLiteral("11")), std::nullopt);
+    EXPECT_NE(markTaken(guid), 0);
 
     // Before a login run the carrier asks the service.
     CloudState().Available = false;
-    EXPECT_FALSE(m_packs.Connected());
+    EXPECT_FALSE(connected());
 }
 
 } // namespace

@@ -40,6 +40,7 @@ protected:
         server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
         server->setHandler({});
         server->setRawAnswer({});
+        server->release();
         endpoint(20000);
     }
     void TearDown() override

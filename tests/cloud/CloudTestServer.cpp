@@ -10,6 +10,7 @@
 #include <QSslSocket>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -180,9 +181,22 @@ void CloudTestServer::onReadyRead(QSslSocket *socket)
     answer(socket, requestLine.value(1), soapAction, body);
 }
 
+void CloudTestServer::release()
+{
+    holding_ = false;
+    const QList<Held> held = std::exchange(held_, {});
+    for (const Held &h : held)
+        if (h.socket)
+            answer(h.socket, h.path, h.soapAction, h.body);
+}
+
 void CloudTestServer::answer(QSslSocket *socket, const QByteArray &path, const QByteArray &soapAction,
                              const QByteArray &body)
 {
+    if (holding_) {
+        held_.append({socket, path, soapAction, body});
+        return;
+    }
     std::optional<CloudService> service;
     for (CloudService s : Services)
         if (CloudServiceUrl(s).path().toUtf8() == path)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslServer>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -76,6 +77,11 @@ public:
     void setRawAnswer(QByteArray body) { rawAnswer_ = std::move(body); }
     // The bytes of body a flood has written so far.
     qint64 flooded() const { return flooded_; }
+    // While holding, requests are read and kept unanswered; release()
+    // stops holding and answers the kept ones as they would have been.
+    void hold() { holding_ = true; }
+    void release();
+    int held() const { return int(held_.size()); }
 
     QList<Call> calls;
 
@@ -98,5 +104,12 @@ private:
     Misbehaviour misbehaviour_ = Misbehaviour::None;
     QByteArray rawAnswer_;
     qint64 flooded_ = 0;
+    struct Held
+    {
+        QPointer<QSslSocket> socket;
+        QByteArray path, soapAction, body;
+    };
+    bool holding_ = false;
+    QList<Held> held_;
     QString error_;
 };

@@ -75,14 +75,21 @@ TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
     TFrmMailObmen inbox(m_data, &m_cloud, nullptr);
     // The windows keep answering during a call: a second click then is
     // no second package and no second fetch.
+    // Closing the sending window then waits for the cloud's answer.
     m_again = [&](const QString &operation) {
-        if (operation == u"QXCloud2_PackSend")
+        if (operation == u"QXCloud2_PackSend") {
             window.BtnSendClick();
-        else if (operation == u"QXCloud2_PackLoad")
+            window.reject();
+        } else if (operation == u"QXCloud2_PackLoad") {
             inbox.ACloudLoadExecute();
+        }
     };
     window.cmbVidExport->setCurrentIndex(2);
     window.BtnSendClick();
+    EXPECT_TRUE(m_calls.isEmpty()) << "the click returns before the cloud hears of the package";
+    EXPECT_TRUE(window.Sending());
+    ASSERT_TRUE(settled([&] { return !window.Sending(); }));
+    EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Выгрузка успешно завершена")});
     ASSERT_FALSE(m_waiting.children.isEmpty());
     EXPECT_EQ(m_waiting.child(QStringLiteral("depno")).toInt(), 3);
@@ -94,6 +101,8 @@ TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
     QList<int> shown;
     m_cloud.ShowWaiting = [&shown](int waiting) { shown << waiting; };
     inbox.ACloudLoadExecute();
+    EXPECT_TRUE(inbox.Fetching()) << "the fetch returns before the cloud answers";
+    ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
     EXPECT_EQ(shown, QList<int>{0}) << "the main window's action shows that none wait";
     EXPECT_EQ(CloudState().WaitingPacks, 0);
     EXPECT_EQ(m_boxes.texts().size(), 2);
@@ -108,6 +117,7 @@ TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
 
     // Nothing waits any more: a second fetch adds nothing.
     inbox.ACloudLoadExecute();
+    ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
 }
 

@@ -82,6 +82,34 @@ protected:
                 r->LeafValue(QStringLiteral("3")).toDouble()};
     }
 
+    // The calls as the dialog makes them, waited for here; each returns
+    // before its answer.
+    std::optional<QList<TCloudTaskDay>> load(int idDoc)
+    {
+        bool ended = false;
+        std::optional<QList<TCloudTaskDay>> days;
+        LoadTaskResourcesAvailability(m_data.IBTransaction1, idDoc, 7, QDate(2024, 6, 9), QDate(2024, 6, 15), nullptr,
+                                      [&](const std::optional<QList<TCloudTaskDay>> &answer) {
+                                          days = answer;
+                                          ended = true;
+                                      });
+        EXPECT_FALSE(ended) << "the call returns before its answer";
+        EXPECT_TRUE(settled([&] { return ended; }));
+        return days;
+    }
+    int reserve(int idDoc, const QDateTime &date)
+    {
+        bool ended = false;
+        int id = -1;
+        ReserveDateForTask(m_data.IBTransaction1, idDoc, 7, date, nullptr, [&](int answer) {
+            id = answer;
+            ended = true;
+        });
+        EXPECT_FALSE(ended) << "the call returns before its answer";
+        EXPECT_TRUE(settled([&] { return ended; }));
+        return id;
+    }
+
     TBranch m_request;
 };
 
@@ -99,7 +127,7 @@ TEST_F(TaskScheduling, TheDaysComeWithTheirLoadForTheOrdersResources)
     resource(second, QStringLiteral("3"), 0, 0.5);
     answer(response);
 
-    const auto days = LoadTaskResourcesAvailability(m_data.IBTransaction1, 501, 7, QDate(2024, 6, 9), QDate(2024, 6, 15));
+    const auto days = load(501);
     ASSERT_TRUE(days);
     ASSERT_EQ(days->size(), 2);
     const QString dp = QLocale().decimalPoint();
@@ -126,7 +154,7 @@ TEST_F(TaskScheduling, TheDaysComeWithTheirLoadForTheOrdersResources)
     EXPECT_EQ(resources(m_request), (QList<double>{1, 3, 5}));
 
     // An order without lines asks for one order and nothing more.
-    LoadTaskResourcesAvailability(m_data.IBTransaction1, 999, 7, QDate(2024, 6, 9), QDate(2024, 6, 15));
+    load(999);
     EXPECT_EQ(resources(m_request), (QList<double>{1, 0, 0}));
 }
 
@@ -136,7 +164,7 @@ TEST_F(TaskScheduling, AReservationSendsTheOrderAndItsClient)
     response.SetLeaf(QStringLiteral("ID_DOC"), 77);
     answer(response);
 
-    EXPECT_EQ(ReserveDateForTask(m_data.IBTransaction1, 501, 7, QDateTime(QDate(2024, 6, 12), QTime(9, 30))), 77);
+    EXPECT_EQ(reserve(501, QDateTime(QDate(2024, 6, 12), QTime(9, 30))), 77);
     EXPECT_EQ(m_request.BranchName, u"RESERVE_DATE_FOR_TASK");
     EXPECT_EQ(leafNames(m_request),
               (QStringList{"CLIENT_ADDRESS", "CLIENT_NAME", "CLIENT_PHONE", "COMMENT", "DATE_PLAN", "DEPNO", "DOCDATE",
@@ -154,7 +182,7 @@ TEST_F(TaskScheduling, AReservationSendsTheOrderAndItsClient)
     EXPECT_EQ(resources(m_request), (QList<double>{1, 3, 5}));
 
     // An order that is gone goes without its details.
-    EXPECT_EQ(ReserveDateForTask(m_data.IBTransaction1, 999, 7, QDateTime(QDate(2024, 6, 12), QTime(9, 30))), 77);
+    EXPECT_EQ(reserve(999, QDateTime(QDate(2024, 6, 12), QTime(9, 30))), 77);
     EXPECT_EQ(leafNames(m_request), (QStringList{"DATE_PLAN", "EXE_VERSION", "ID_TASK", "LOGIN", "PASSWORD"}));
 }
 
@@ -165,13 +193,13 @@ TEST_F(TaskScheduling, FailuresAreShownAndGiveNothing)
     refusal.SetLeaf(QStringLiteral("ID_DOC"), 5);
     answer(refusal);
     MsgRecorder box;
-    EXPECT_EQ(ReserveDateForTask(m_data.IBTransaction1, 501, 7, QDateTime::currentDateTime()), 0);
-    EXPECT_FALSE(LoadTaskResourcesAvailability(m_data.IBTransaction1, 501, 7, QDate(2024, 6, 9), QDate(2024, 6, 15)));
+    EXPECT_EQ(reserve(501, QDateTime::currentDateTime()), 0);
+    EXPECT_FALSE(load(501));
 
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
-    EXPECT_EQ(ReserveDateForTask(m_data.IBTransaction1, 501, 7, QDateTime::currentDateTime()), 0);
+    EXPECT_EQ(reserve(501, QDateTime::currentDateTime()), 0);
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Fault);
-    EXPECT_FALSE(LoadTaskResourcesAvailability(m_data.IBTransaction1, 501, 7, QDate(2024, 6, 9), QDate(2024, 6, 15)));
+    EXPECT_FALSE(load(501));
 
     const QString unreachable = QStringLiteral("Не удалось связаться с облачным сервисом");
     EXPECT_EQ(box.texts(), (QStringList{QStringLiteral("Ошибка сервера: RESERVE_DATE_FOR_TASK.Нет свободных бригад"),
@@ -207,6 +235,8 @@ TEST_F(TaskScheduling, TheCrewMovementDialogShowsTheDaysAndReservesTheChosenOne)
     dialog.cxDBLookupComboBox1CloseUp();
     ASSERT_TRUE(dialog.btnAssignDate->isEnabled());
     dialog.btnAssignDateClick();
+    EXPECT_TRUE(server->calls.isEmpty()) << "the click returns before the call reaches the service";
+    ASSERT_TRUE(settled([&] { return !dialog.CloudCallRunning(); }));
     ASSERT_EQ(dialog.GrdDates->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.GrdDates->topLevelItem(1)->text(0), u"13.06.2024");
     EXPECT_EQ(dialog.GrdDates->topLevelItem(1)->text(1), u"3/4");
@@ -222,6 +252,7 @@ TEST_F(TaskScheduling, TheCrewMovementDialogShowsTheDaysAndReservesTheChosenOne)
     {
         MsgRecorder box;
         dialog.btnAssignDateClick();
+        ASSERT_TRUE(settled([&] { return !dialog.CloudCallRunning(); }));
         EXPECT_EQ(box.texts().size(), 1);
     }
     EXPECT_EQ(dialog.GrdDates->topLevelItemCount(), 2);
@@ -239,7 +270,19 @@ TEST_F(TaskScheduling, TheCrewMovementDialogShowsTheDaysAndReservesTheChosenOne)
         return BranchToSoap(reservation, QStringLiteral("return"));
     });
     server->calls.clear();
+    // Held by the service: the dialog keeps answering, and OK, Cancel and
+    // the load meanwhile change nothing.
+    server->hold();
     dialog.accept();
+    ASSERT_TRUE(settled([] { return server->held() == 1; }));
+    dialog.accept();
+    dialog.reject();
+    dialog.btnAssignDateClick();
+    EXPECT_EQ(CloudClient().Running(), 1);
+    EXPECT_TRUE(dialog.CloudCallRunning());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    server->release();
+    ASSERT_TRUE(settled([&] { return !dialog.CloudCallRunning(); }));
     EXPECT_EQ(server->calls.size(), 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(m_request.BranchName, u"RESERVE_DATE_FOR_TASK");

@@ -100,6 +100,51 @@ struct Session
     int reloads = 0;
 };
 
+// The runs as the window makes them; without the cloud they end before
+// they return.
+bool runExport(const ObmenFields &fields, const ObmenContext &context)
+{
+    std::optional<bool> exported;
+    RunExport(fields, context, [&](bool ok) { exported = ok; });
+    EXPECT_TRUE(exported.has_value());
+    return exported.value_or(false);
+}
+
+bool runImport(const ObmenFields &fields, int mode, const ObmenContext &context)
+{
+    std::optional<bool> imported;
+    RunImport(fields, mode, context, [&](bool ok) { imported = ok; });
+    EXPECT_TRUE(imported.has_value());
+    return imported.value_or(false);
+}
+
+// A cloud that answers each call when the test says so.
+class HeldCloud : public SettingsCloud
+{
+public:
+    void Connected(QObject *, std::function<void(bool)> done) override
+    {
+        pending.append([done] { done(true); });
+    }
+    void Publish(const QByteArray &zip, QObject *, std::function<void(int)> done) override
+    {
+        published = zip;
+        pending.append([done] { done(9); });
+    }
+    void Fetch(QObject *, std::function<void(const QByteArray &)> done) override
+    {
+        pending.append([this, done] { done(archive); });
+    }
+    int Version() const override { return 9; }
+    double PriceCoefficient() const override { return 1; }
+    // Answers the oldest call.
+    void answer() { pending.takeFirst()(); }
+
+    QList<std::function<void()>> pending;
+    QByteArray published;
+    QByteArray archive;
+};
+
 class ObmenRun : public ::testing::Test
 {
 protected:
@@ -124,7 +169,7 @@ TEST_F(ObmenRun, FtpRoundTripBetweenTwoDatabases)
         m_fields.vidObmen = 1;
         m_fields.upload = ftp.place(QStringLiteral(" obmen/dealers "));
         MsgRecorder boxes;
-        ASSERT_TRUE(RunExport(m_fields, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
+        ASSERT_TRUE(runExport(m_fields, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Выгрузка завершена!")});
         EXPECT_TRUE(session.statuses.contains(QStringLiteral("Выгрузка таблицы материалов")));
         EXPECT_TRUE(session.statuses.contains(QStringLiteral("Отправка завершена, закрываем соединение ...")));
@@ -148,7 +193,7 @@ TEST_F(ObmenRun, FtpRoundTripBetweenTwoDatabases)
     MsgRecorder boxes;
     // Report templates from elsewhere only with the user's yes.
     boxes.queueAnswer(MsgAnswer::Yes);
-    ASSERT_TRUE(RunImport(download, 1, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
+    ASSERT_TRUE(runImport(download, 1, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
     EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Архив настроек содержит шаблоны отчетов (1): \"Счет\"\n"
                                                          "Заменить ими отчеты базы?"),
                                           QStringLiteral("Операция завершена"), msg(MsgId::ExchangeScriptsInactive)}));
@@ -223,6 +268,54 @@ TEST_F(ObmenRun, RepositoryOnAnFtpServerIsLoadedFromThere)
     EXPECT_GT(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT")).toInt(), 0);
 }
 
+TEST_F(ObmenRun, TheCloudWayReturnsWhileTheCloudAnswersAndGoesOnWithItsAnswers)
+{
+    auto source = SourceDatabase();
+    HeldCloud cloud;
+    {
+        Session session(*source);
+        session.context.cloud = &cloud;
+        int changed = 0;
+        session.context.settingsVersionChanged = [&](int version) { changed = version; };
+        m_fields.vidObmen = 2;
+        MsgRecorder boxes;
+        std::optional<bool> exported;
+        RunExport(m_fields, session.context, [&](bool ok) { exported = ok; });
+        ASSERT_EQ(cloud.pending.size(), 1) << "asked whether the cloud is there";
+        cloud.answer();
+        ASSERT_EQ(cloud.pending.size(), 1) << "the archive on its way";
+        EXPECT_FALSE(exported.has_value());
+        EXPECT_TRUE(boxes.texts().isEmpty());
+        cloud.answer();
+        EXPECT_EQ(exported, std::optional<bool>(true));
+        EXPECT_EQ(changed, 9);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Выгрузка завершена!")});
+        session.transaction.commit();
+    }
+    ASSERT_FALSE(cloud.published.isEmpty());
+
+    // The archive comes back from the cloud into another database.
+    auto target = EmptyDatabase();
+    QTemporaryDir otherFolder;
+    ObmenFields download;
+    download.localPath = otherFolder.path();
+    download.vidObmen = 2;
+    cloud.archive = cloud.published;
+    Session session(*target);
+    session.context.cloud = &cloud;
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    std::optional<bool> imported;
+    RunImport(download, 2, session.context, [&](bool ok) { imported = ok; });
+    ASSERT_EQ(cloud.pending.size(), 1);
+    EXPECT_FALSE(imported.has_value());
+    EXPECT_EQ(session.reloads, 0);
+    cloud.answer();
+    EXPECT_EQ(imported, std::optional<bool>(true)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
+    EXPECT_EQ(session.reloads, 1);
+    session.transaction.commit();
+}
+
 TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
 {
     auto db = SourceDatabase();
@@ -234,7 +327,7 @@ TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
         m_fields.vidObmen = 1;
         m_fields.upload = nowhere;
         MsgRecorder boxes;
-        EXPECT_FALSE(RunExport(m_fields, session.context));
+        EXPECT_FALSE(runExport(m_fields, session.context));
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("Ошибка соединения с ftp\n")));
         // The archive was written all the same.
@@ -244,7 +337,7 @@ TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
         m_fields.outVid = 1;
         m_fields.download = nowhere;
         MsgRecorder boxes;
-        EXPECT_FALSE(RunImport(m_fields, 1, session.context));
+        EXPECT_FALSE(runImport(m_fields, 1, session.context));
         EXPECT_EQ(boxes.texts().first(), QStringLiteral("Ошибка соединения с ftp"));
         EXPECT_EQ(boxes.texts().last(), QStringLiteral("Настройки не загружены"));
     }
@@ -253,23 +346,23 @@ TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
         m_fields.outVid = 0;
         m_fields.httpAddress = QStringLiteral("http://127.0.0.1:%1/4.0.7/obmen.zip").arg(closedPort());
         MsgRecorder boxes;
-        EXPECT_FALSE(RunImport(m_fields, 1, session.context));
+        EXPECT_FALSE(runImport(m_fields, 1, session.context));
         EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::ExchangePlainHttpRefused), QStringLiteral("Настройки не загружены")}));
         m_fields.allowPlainHttp = true;
         boxes.clear();
-        EXPECT_FALSE(RunImport(m_fields, 1, session.context));
+        EXPECT_FALSE(runImport(m_fields, 1, session.context));
         EXPECT_EQ(boxes.texts().last(), QStringLiteral("Настройки не загружены"));
     }
     {
         // The cloud without a connection.
         m_fields.vidObmen = 2;
         MsgRecorder boxes;
-        EXPECT_FALSE(RunExport(m_fields, session.context));
+        EXPECT_FALSE(runExport(m_fields, session.context));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
                                      "Выгрузка в \"Облако Orvanex\" не возможна т.к. нет соединения с облаком\n"
                                      "Настройте соединение в главной панели облака")});
         boxes.clear();
-        EXPECT_FALSE(RunImport(m_fields, 2, session.context));
+        EXPECT_FALSE(runImport(m_fields, 2, session.context));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка получения настроек из облака")});
     }
     session.transaction.commit();
@@ -322,7 +415,7 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
         }
         MsgRecorder boxes;
         boxes.queueAnswer(c.answer);
-        EXPECT_FALSE(RunImport(m_fields, 0, session.context)) << c.what;
+        EXPECT_FALSE(runImport(m_fields, 0, session.context)) << c.what;
         EXPECT_EQ(boxes.texts(), c.texts) << c.what;
     }
     {
@@ -332,7 +425,7 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
         MsgRecorder boxes;
         boxes.queueAnswer(MsgAnswer::Yes);
         boxes.queueAnswer(MsgAnswer::No);
-        EXPECT_TRUE(RunImport(m_fields, 0, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+        EXPECT_TRUE(runImport(m_fields, 0, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('|')));
         session.transaction.commitRetaining();
         EXPECT_EQ(Scalar(*db, QStringLiteral("select list(FORM_NAME) from SPR_REP_FORMS")).toString(),
                   QStringLiteral("Свой отчет"));
@@ -344,7 +437,7 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
         // Another workstation attached: refused before the question.
         fb::Connection other(db->params());
         MsgRecorder boxes;
-        EXPECT_FALSE(RunImport(m_fields, 0, session.context));
+        EXPECT_FALSE(runImport(m_fields, 0, session.context));
         EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Загрузка настроек невозможна, т.к. другие пользователи "
                                                              "работают в базе!"),
                                               QStringLiteral("Настройки не загружены")}));

@@ -200,7 +200,6 @@ protected:
         m_window->AttachData(m_data);
         m_window->Cloud.StartLogin = [this](bool versionsOnly) { runs << versionsOnly; };
         m_window->Cloud.NstrVer = [this] { return cloudVersion; };
-        m_window->CloudWaitPollMs = 10;
         m_data.UserId = 0;
         m_window->ApplyUserRights();
     }
@@ -293,30 +292,69 @@ TEST_F(MainWindowCloudRuns, TheTimerWaitsForARunningRunAndACancelledWaitDoesNoth
     EXPECT_TRUE(QTest::qWaitFor([] { return waitWindows() == 0; }, 20000)) << "the wait window is freed";
 }
 
-TEST_F(MainWindowCloudRuns, WaitingIsAnsweredAtOnceWithoutARunAndAfterItsEnd)
+TEST_F(MainWindowCloudRuns, ChangingTheUserGoesOnAtOnceWithoutARunAndAfterTheRunsEnd)
 {
-    EXPECT_TRUE(w().WaitCloudIdle());
+    // The test database has no staff: a login goes through at once, and a
+    // full run follows it.
+    messages.queueAnswer(MsgAnswer::Yes);
+    w().AChangeUserExecute();
+    EXPECT_EQ(runs, QList<bool>{false});
+    finishRun(true);
+
     w().ACloudRefresh->trigger();
+    messages.queueAnswer(MsgAnswer::Yes);
+    w().AChangeUserExecute();
+    EXPECT_EQ(messages.shown().last().text, msg(MsgId::MainAskChangeUser));
+    // The action has returned with the run still going; the window's
+    // events go on meanwhile.
+    EXPECT_TRUE(waitWindow());
+    bool ticked = false;
+    QTimer::singleShot(0, &w(), [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 20000));
+    EXPECT_EQ(runs.size(), 2) << "nothing changed before the run's end";
+    finishRun(true);
+    EXPECT_EQ(runs, (QList<bool>{false, false, false})) << "the login came after the run";
+
+    // During the run that followed the login: a cancelled wait changes
+    // nothing.
+    messages.queueAnswer(MsgAnswer::Yes);
+    w().AChangeUserExecute();
     cancelTheWaitSoon();
-    EXPECT_FALSE(w().WaitCloudIdle());
-    QTimer::singleShot(0, &w(), [this] { finishRun(false); });
-    EXPECT_TRUE(w().WaitCloudIdle());
-    EXPECT_TRUE(w().WaitCloudIdle());
+    ASSERT_TRUE(QTest::qWaitFor([] { return waitWindows() == 0; }, 20000));
+    finishRun(true);
+    EXPECT_EQ(runs.size(), 3);
 }
 
 TEST_F(MainWindowCloudRuns, ClosingDuringARunWaitsForItBeforeAsking)
 {
     w().show();
-    w().ACloudRefresh->trigger();
-    cancelTheWaitSoon();
-    EXPECT_FALSE(w().close()) << "a cancelled wait keeps the window";
-    EXPECT_TRUE(messages.shown().isEmpty()) << "and asks nothing";
-
-    QTimer::singleShot(0, &w(), [this] { finishRun(true); });
+    // Without a run (the one the showing started has ended) the question
+    // comes at once.
+    finishRun(true);
     messages.queueAnswer(MsgAnswer::No);
     EXPECT_FALSE(w().close());
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown().at(0).text, msg(MsgId::MainAskExit));
+
+    w().ACloudRefresh->trigger();
+    EXPECT_FALSE(w().close()) << "the close returns while the run goes on";
+    EXPECT_TRUE(waitWindow());
+    EXPECT_FALSE(w().close());
+    EXPECT_EQ(waitWindows(), 1) << "a second close does not double the wait";
+    cancelTheWaitSoon();
+    ASSERT_TRUE(QTest::qWaitFor([] { return waitWindows() == 0; }, 20000));
+    EXPECT_EQ(messages.shown().size(), 1) << "a cancelled wait keeps the window and asks nothing";
+    EXPECT_TRUE(w().isVisible());
+
+    // The run ends during the wait: then the question; No keeps the window.
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        EXPECT_FALSE(w().close());
+        messages.queueAnswer(answer);
+        finishRun(true);
+        EXPECT_EQ(messages.shown().last().text, msg(MsgId::MainAskExit));
+        EXPECT_EQ(w().isVisible(), answer == MsgAnswer::No);
+        w().ACloudRefresh->trigger();
+    }
+    EXPECT_EQ(messages.shown().size(), 3);
 }
 
 TEST_F(MainWindowCloudRuns, SettingsFromTheCloudByTheVersions)

@@ -25,6 +25,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -215,11 +217,13 @@ TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
     QStringList sent;
     QStringList databases;
     TAboutHooks hooks;
-    hooks.Feedback = [&](const QString &, const QString &, const QString &database, const QString &text) {
-        if (text == QLatin1String("fail"))
-            throw std::runtime_error("offline");
-        sent << text;
-        databases << database;
+    hooks.Feedback = [&](const QString &, const QString &, const QString &database, const QString &text, QObject *,
+                         const std::function<void(bool)> &done) {
+        if (text != QLatin1String("fail")) {
+            sent << text;
+            databases << database;
+        }
+        done(text != QLatin1String("fail"));
     };
     QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
     TFrmAboutBauart::Now = [&] { return now; };
@@ -254,6 +258,52 @@ TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
     EXPECT_EQ(databases, QStringList(2, m_data.DatabaseGuid));
 
     TFrmAboutBauart::Now = [] { return QDateTime::currentDateTime(); };
+}
+
+TEST_F(AdminFormsTest, AFeedbackOnItsWayLeavesTheWindowAnsweringAndRefusesASecond)
+{
+    // The service answers when the test says so.
+    std::function<void(bool)> answer;
+    int calls = 0;
+    TAboutHooks hooks;
+    hooks.Feedback = [&](const QString &, const QString &, const QString &, const QString &, QObject *,
+                         std::function<void(bool)> done) {
+        ++calls;
+        answer = std::move(done);
+    };
+    TFrmAboutBauart::LastFeedback = QDateTime();
+    TFrmAboutBauart about(m_data, hooks);
+    about.show();
+    {
+        NextModal<TFrmFeedback> typed([](TFrmFeedback &w) {
+            w.mmoFeedback->setPlainText(QStringLiteral("отзыв"));
+            w.accept();
+        });
+        about.btnFeedbackClick();
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(about.Sending());
+    EXPECT_FALSE(about.btnFeedback->isEnabled());
+    // The window's events go on while the answer is awaited.
+    bool ticked = false;
+    QTimer::singleShot(0, &about, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 20000));
+    {
+        NextModal<TFrmFeedback> typed([](TFrmFeedback &w) {
+            w.mmoFeedback->setPlainText(QStringLiteral("ещё"));
+            w.accept();
+        });
+        about.btnFeedbackClick();
+    }
+    EXPECT_EQ(calls, 1) << "a second feedback waits for the first";
+    EXPECT_TRUE(m_boxes.texts().isEmpty());
+    EXPECT_FALSE(TFrmAboutBauart::LastFeedback.isValid());
+
+    std::exchange(answer, nullptr)(true);
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Благодарим Вас за сотрудничество.\nВаш отзыв очень важен для нас.")});
+    EXPECT_TRUE(about.btnFeedback->isEnabled());
+    EXPECT_FALSE(about.Sending());
+    EXPECT_TRUE(TFrmAboutBauart::LastFeedback.isValid());
 }
 
 } // namespace

@@ -217,6 +217,7 @@ TEST_F(MainWindowAdmin, DeclinedChangeOfDatabaseKeepsTheOpenDatabasesValues)
     const TBasaConnectParams before = m_data.Connection;
     TMainWindowHooks mainHooks;
     TFrmMainBauart window(mainHooks);
+    window.AttachData(m_data);
     window.ApplyUserRights();
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::No); // keep the present connection

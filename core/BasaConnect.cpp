@@ -44,6 +44,11 @@ void SaveBasaConnectParams(const TBasaConnectParams &params)
 {
     RegWriteSubkeyStr(kRoot, kPath, params.Path);
     RegWriteSubkeyStr(kRoot, kUser, params.User);
+    // A password already stored sealed stays as it is: sealing it again
+    // would only rewrite the settings file at every login.
+    const QString stored = RegReadSubkeyStr(kRoot, kPass, QString());
+    if (IsSealedSecret(stored) && UnsealSecret(stored) == params.Pass)
+        return;
     // Never in clear: without a key the stored password stays as it was.
     if (const std::optional<QString> sealed = SealSecret(params.Pass))
         RegWriteSubkeyStr(kRoot, kPass, *sealed);

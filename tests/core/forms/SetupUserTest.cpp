@@ -67,6 +67,16 @@ TEST_F(SetupUserTest, SavedValuesComeBackWithThePasswordSealed)
     EXPECT_EQ(loaded.User, QStringLiteral("ivanov"));
     EXPECT_EQ(loaded.Pass, QStringLiteral("s3cret"));
 
+    // Saved again unchanged, the sealed form stays byte for byte; another
+    // password is sealed anew.
+    const QString sealed = storedPass();
+    SaveBasaConnectParams(loaded);
+    EXPECT_EQ(storedPass(), sealed);
+    saved.Pass = QStringLiteral("n3w");
+    SaveBasaConnectParams(saved);
+    EXPECT_NE(storedPass(), sealed);
+    EXPECT_EQ(LoadBasaConnectParams().Pass, QStringLiteral("n3w"));
+
     // An empty password is a password too, not an absent one.
     saved.Pass.clear();
     SaveBasaConnectParams(saved);

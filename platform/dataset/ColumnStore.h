@@ -66,8 +66,11 @@ private:
         std::vector<QVariant> variants;
         // Values of another type than the column's, by slot.
         QHash<quint32, QVariant> foreign;
-        // The texts read so far, shared by the rows that repeat them.
+        // The texts read so far, shared by the rows that repeat them: by the
+        // bytes they came in, so that a repeated text is not decoded again,
+        // or (a text without its bytes, as from a blob) by the text.
         static constexpr qsizetype kSeenMax = 4096;
+        QHash<QByteArray, QString> decoded;
         QSet<QString> seen;
     };
 
@@ -91,6 +94,7 @@ private:
     // Writes a value of the column's own type; false for any other.
     static bool putTyped(Column &c, quint32 slot, const QVariant &value);
     static void putText(Column &c, quint32 slot, QString &&text);
+    static void readText(Column &c, quint32 slot, const fb::Query &query, int i);
     static void release(Column &c, quint32 slot);
 
     std::vector<Column> m_columns;

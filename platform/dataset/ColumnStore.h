@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/dataset/SegmentedArray.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -57,13 +59,14 @@ private:
         Kind kind = Kind::Variant;
         QMetaType::Type type = QMetaType::UnknownType;
         std::vector<std::uint64_t> nulls; // a bit a slot
-        // One of these holds the values, by kind.
-        std::vector<std::int64_t> integers; // Int, LongLong, Bool, Date (Julian day), Time (ms, -1 invalid)
-        std::vector<double> reals;          // Double, Float
-        std::vector<QDateTime> stamps;
-        std::vector<QString> texts;
-        std::vector<QByteArray> bytes;
-        std::vector<QVariant> variants;
+        // One of these holds the values, by kind; growing, they stay where
+        // they are.
+        SegmentedArray<std::int64_t> integers; // Int, LongLong, Bool, Date (Julian day), Time (ms, -1 invalid)
+        SegmentedArray<double> reals;          // Double, Float
+        SegmentedArray<QDateTime> stamps;
+        SegmentedArray<QString> texts;
+        SegmentedArray<QByteArray> bytes;
+        SegmentedArray<QVariant> variants;
         // Values of another type than the column's, by slot.
         QHash<quint32, QVariant> foreign;
         // The texts read so far, shared by the rows that repeat them: by the

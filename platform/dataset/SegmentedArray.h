@@ -2,7 +2,7 @@
 
 #include <bit>
 #include <cstddef>
-#include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,6 +17,24 @@ template <typename T>
 class SegmentedArray
 {
 public:
+    SegmentedArray() = default;
+    SegmentedArray(SegmentedArray &&other) noexcept
+        : m_blocks(std::move(other.m_blocks)), m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    SegmentedArray &operator=(SegmentedArray &&other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            m_blocks = std::move(other.m_blocks);
+            m_size = std::exchange(other.m_size, 0);
+        }
+        return *this;
+    }
+    SegmentedArray(const SegmentedArray &) = delete;
+    SegmentedArray &operator=(const SegmentedArray &) = delete;
+    ~SegmentedArray() { clear(); }
+
     std::size_t size() const { return m_size; }
 
     T &operator[](std::size_t i)
@@ -30,18 +48,26 @@ public:
         return m_blocks[block][offset];
     }
 
-    void push_back(T value) { next() = std::move(value); }
+    void push_back(T value)
+    {
+        new (next()) T(std::move(value));
+        ++m_size;
+    }
     // A new last element, as its type makes it by default.
     T &emplace_back()
     {
-        T &last = next();
-        if constexpr (std::is_trivially_default_constructible_v<T>)
-            last = T();
-        return last;
+        T *last = new (next()) T();
+        ++m_size;
+        return *last;
     }
 
     void clear()
     {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (std::size_t i = 0; i < m_size; ++i)
+                (*this)[i].~T();
+        for (T *block : m_blocks)
+            ::operator delete(block, std::align_val_t(alignof(T)));
         m_blocks.clear();
         m_size = 0;
     }
@@ -57,22 +83,19 @@ private:
         return {top - kFirstShift, shifted - (std::size_t(1) << top)};
     }
 
-    // The slot of a new last element; numbers come with whatever the
-    // memory held, objects made by default.
-    T &next()
+    // The memory of a new last element, not made yet: each element is
+    // written once, when it comes.
+    void *next()
     {
         const auto [block, offset] = place(m_size);
         if (block == m_blocks.size()) {
             const std::size_t count = std::size_t(1) << (block + kFirstShift);
-            if constexpr (std::is_trivially_default_constructible_v<T>)
-                m_blocks.push_back(std::make_unique_for_overwrite<T[]>(count));
-            else
-                m_blocks.push_back(std::make_unique<T[]>(count));
+            m_blocks.reserve(m_blocks.size() + 1);
+            m_blocks.push_back(static_cast<T *>(::operator new(count * sizeof(T), std::align_val_t(alignof(T)))));
         }
-        ++m_size;
-        return m_blocks[block][offset];
+        return m_blocks[block] + offset;
     }
 
-    std::vector<std::unique_ptr<T[]>> m_blocks;
+    std::vector<T *> m_blocks;
     std::size_t m_size = 0;
 };

@@ -255,8 +255,6 @@ void GroupingProxyModel::sourceRowsInserted(const QModelIndex &parent, int first
     }
     // Appended to the list of every record: each shows in its own order.
     beginInsertRows(QModelIndex(), first, last);
-    m_shown.reserve(last + 1);
-    m_recordRow.reserve(size_t(last) + 1);
     for (int r = first; r <= last; ++r) {
         m_recordRow.push_back(int(m_shown.size()));
         m_shown.append(r);

@@ -10,9 +10,9 @@
 // - opening the journal on a period of 100,000 orders up to its first
 //   screen of rows (target: under 0.5 s, printed with its ratio);
 // - reading the journal of 50k, 100k, 200k and 400k orders into the main
-//   window's grid, against the Firebird layer reading the same select and
-//   against the journal's dataset alone (target: the grid at most twice the
-//   layer, linear in the orders);
+//   window's grid up to its first paint, against the Firebird layer reading
+//   the same select and against the journal's dataset alone (target: the
+//   grid at most twice the layer, linear in the orders);
 // - the first search on a freshly opened journal of 100,000 orders, for a
 //   key no order continues: the reading of every order included;
 // - the journal's incremental search over those orders once read, per key:
@@ -302,7 +302,8 @@ void BM_LayerFetchJournal(benchmark::State &state)
 }
 
 // Opening the journal on a period and reading every order into the grid (as
-// the first search, a sort or a grouping does).
+// the first search, a sort or a grouping does), up to the grid's first
+// picture: its rows laid out and the first screen painted.
 void BM_JournalIntoGrid(benchmark::State &state)
 {
     const int orders = int(state.range(0));
@@ -311,6 +312,7 @@ void BM_JournalIntoGrid(benchmark::State &state)
     for (auto _ : state) {
         auto g = std::make_unique<JournalGrid>(orders);
         g->readAll();
+        benchmark::DoNotOptimize(g->grid.grab());
         rows = g->grid.gridModel()->rowCount();
         state.PauseTiming();
         g.reset();
@@ -319,6 +321,14 @@ void BM_JournalIntoGrid(benchmark::State &state)
     }
     if (rows != orders)
         state.SkipWithError("the grid did not show every order");
+}
+
+// The heap in use: the arenas' chunks and the large blocks mapped apart (a
+// column's array past a size), which the arenas' figure leaves out.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // Opening the journal on a period and reading every order into its dataset,
@@ -332,14 +342,14 @@ void BM_JournalIntoDataset(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         journal.QSpDocAccZag.close();
-        const std::size_t heapBefore = mallinfo2().uordblks;
+        const std::size_t heapBefore = HeapInUse();
         state.ResumeTiming();
         journal.OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
         journal.QSpDocAccZag.fetchAll();
         rows = journal.QSpDocAccZag.rowCount();
         state.PauseTiming();
         // The heap the rows hold (the open cursor's buffers are noise).
-        heapPerRow = (double(mallinfo2().uordblks) - double(heapBefore)) / std::max(rows, 1);
+        heapPerRow = (double(HeapInUse()) - double(heapBefore)) / std::max(rows, 1);
         journal.QSpDocAccZag.close();
         state.ResumeTiming();
     }

@@ -75,6 +75,26 @@ void ColumnStore::putText(Column &c, quint32 slot, QString &&text)
     c.texts[slot] = std::move(text);
 }
 
+void ColumnStore::readText(Column &c, quint32 slot, const fb::Query &query, int i)
+{
+    // A text whose bytes came before takes the text they were decoded to.
+    // Empty texts are read as they are.
+    const QByteArrayView bytes = query.textBytes(i);
+    if (bytes.isEmpty()) {
+        putText(c, slot, query.toString(i));
+        return;
+    }
+    if (const auto known = c.decoded.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        known != c.decoded.cend()) {
+        c.texts[slot] = *known;
+        return;
+    }
+    QString text = query.toString(i);
+    if (c.decoded.size() < Column::kSeenMax)
+        c.decoded.insert(bytes.toByteArray(), text);
+    c.texts[slot] = std::move(text);
+}
+
 quint32 ColumnStore::appendFrom(const fb::Query &query)
 {
     // One pass a row: each column grows by the value read, or by an empty
@@ -167,7 +187,7 @@ void ColumnStore::appendValue(Column &c, quint32 slot, bool newWord, const fb::Q
     case Kind::String:
         c.texts.emplace_back();
         if (!null)
-            putText(c, slot, query.toString(i));
+            readText(c, slot, query, i);
         break;
     case Kind::Bytes:
         c.bytes.push_back(null ? QByteArray() : query.value(i).toByteArray());

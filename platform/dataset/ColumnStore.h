@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/dataset/SegmentedArray.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -57,17 +59,21 @@ private:
         Kind kind = Kind::Variant;
         QMetaType::Type type = QMetaType::UnknownType;
         std::vector<std::uint64_t> nulls; // a bit a slot
-        // One of these holds the values, by kind.
-        std::vector<std::int64_t> integers; // Int, LongLong, Bool, Date (Julian day), Time (ms, -1 invalid)
-        std::vector<double> reals;          // Double, Float
-        std::vector<QDateTime> stamps;
-        std::vector<QString> texts;
-        std::vector<QByteArray> bytes;
-        std::vector<QVariant> variants;
+        // One of these holds the values, by kind; growing, they stay where
+        // they are.
+        SegmentedArray<std::int64_t> integers; // Int, LongLong, Bool, Date (Julian day), Time (ms, -1 invalid)
+        SegmentedArray<double> reals;          // Double, Float
+        SegmentedArray<QDateTime> stamps;
+        SegmentedArray<QString> texts;
+        SegmentedArray<QByteArray> bytes;
+        SegmentedArray<QVariant> variants;
         // Values of another type than the column's, by slot.
         QHash<quint32, QVariant> foreign;
-        // The texts read so far, shared by the rows that repeat them.
+        // The texts read so far, shared by the rows that repeat them: by the
+        // bytes they came in, so that a repeated text is not decoded again,
+        // or (a text without its bytes, as from a blob) by the text.
         static constexpr qsizetype kSeenMax = 4096;
+        QHash<QByteArray, QString> decoded;
         QSet<QString> seen;
     };
 
@@ -91,6 +97,7 @@ private:
     // Writes a value of the column's own type; false for any other.
     static bool putTyped(Column &c, quint32 slot, const QVariant &value);
     static void putText(Column &c, quint32 slot, QString &&text);
+    static void readText(Column &c, quint32 slot, const fb::Query &query, int i);
     static void release(Column &c, quint32 slot);
 
     std::vector<Column> m_columns;

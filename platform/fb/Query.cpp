@@ -1019,6 +1019,21 @@ QString Query::toString(int index) const
     return d->fieldValue(index).toString();
 }
 
+QByteArrayView Query::textBytes(int index) const
+{
+    const XSQLVAR *v = d->present(index);
+    if (!v)
+        return {};
+    switch (d->columns[index].read) {
+    case Read::Varying:
+        return QByteArrayView(v->sqldata + 2, valueAt<short>(v->sqldata));
+    case Read::Char:
+        return QByteArrayView(v->sqldata, v->sqllen);
+    default:
+        return {};
+    }
+}
+
 QDate Query::toDate(int index) const
 {
     const XSQLVAR *v = d->present(index);

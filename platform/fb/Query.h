@@ -2,6 +2,7 @@
 
 #include "platform/fb/Decimal.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -89,6 +90,11 @@ public:
     QString toString(int index) const;
     QDate toDate(int index) const;
     QDateTime toDateTime(int index) const;
+    // A CHAR or VARCHAR text's bytes as the engine hands them over, before
+    // decoding (a CHAR with its padding): equal bytes of one field are equal
+    // texts, so a reader of many rows can decode a repeated text once. A null
+    // view for NULL and for fields of other types. Valid until the next row.
+    QByteArrayView textBytes(int index) const;
 
     // An exact numeric (integer or scaled) field; throws for other types.
     Decimal decimal(int index) const;

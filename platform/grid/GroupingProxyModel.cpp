@@ -7,16 +7,21 @@
 #include <algorithm>
 #include <map>
 
+// A group row, or the root.
 struct GroupingProxyModel::Node
 {
     Node *parent = nullptr;
     int row = 0; // among the parent's children
     int level = 0;
-    bool group = false;
-    int record = -1; // a record row's record; a group's first record
+    int record = -1; // the first record it holds
     QVariant value;  // a group's value
+    // The rows below are records (the last grouping level, or the root when
+    // nothing groups), else the groups in `children`.
+    bool holdsRecords = false;
     QList<Node *> children;
-    QList<int> records; // a group's records in display order
+    // Its records in display order: m_shown[first, first + count).
+    int first = 0;
+    int count = 0;
 };
 
 namespace {
@@ -122,7 +127,7 @@ void GroupingProxyModel::setColumnItems(int column, const ComboItems &items)
         return;
     m_columns[column].items = items;
     m_columnTexts.erase(column);
-    if (!m_root->children.isEmpty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -167,25 +172,34 @@ void GroupingProxyModel::sort(int column, Qt::SortOrder order)
 
 bool GroupingProxyModel::isGroup(const QModelIndex &index) const
 {
-    return index.isValid() && nodeOf(index)->group;
+    return index.isValid() && !isRecordIndex(index);
 }
 
 int GroupingProxyModel::level(const QModelIndex &index) const
 {
-    return index.isValid() ? nodeOf(index)->level : -1;
+    if (!index.isValid())
+        return -1;
+    const Node *node = nodeOf(index);
+    if (!isRecordIndex(index))
+        return node->level;
+    return node == m_root.get() ? 0 : node->level + 1;
 }
 
 int GroupingProxyModel::record(const QModelIndex &index) const
 {
-    return index.isValid() ? nodeOf(index)->record : -1;
+    if (!index.isValid())
+        return -1;
+    return isRecordIndex(index) ? recordAt(index) : nodeOf(index)->record;
 }
 
 QList<int> GroupingProxyModel::groupRecords(const QModelIndex &index) const
 {
     if (!index.isValid())
         return {};
+    if (isRecordIndex(index))
+        return {recordAt(index)};
     const Node *node = nodeOf(index);
-    return node->group ? node->records : QList<int>{node->record};
+    return m_shown.mid(node->first, node->count);
 }
 
 QVariant GroupingProxyModel::recordKey(int record) const
@@ -208,26 +222,15 @@ int GroupingProxyModel::recordByKey(const QVariant &key) const
 
 QModelIndex GroupingProxyModel::indexOfRecord(int record) const
 {
-    if (record < 0 || size_t(record) >= m_recordNodes.size() || !m_recordNodes[size_t(record)])
+    if (record < 0 || size_t(record) >= m_recordRow.size() || m_recordRow[size_t(record)] < 0)
         return QModelIndex();
-    Node *node = m_recordNodes[size_t(record)];
-    return createIndex(node->row, 0, node);
+    Node *holder = m_recordGroup.empty() ? m_root.get() : m_recordGroup[size_t(record)];
+    return recordIndex(holder, m_recordRow[size_t(record)], 0);
 }
 
 QList<int> GroupingProxyModel::displayRecords() const
 {
-    QList<int> records;
-    records.reserve(qsizetype(m_recordNodes.size()));
-    const auto walk = [&records](auto &self, const Node *node) -> void {
-        for (const Node *child : node->children) {
-            if (child->group)
-                self(self, child);
-            else
-                records.append(child->record);
-        }
-    };
-    walk(walk, m_root.get());
-    return records;
+    return m_shown;
 }
 
 bool GroupingProxyModel::canFetchMore(const QModelIndex &parent) const
@@ -246,28 +249,27 @@ void GroupingProxyModel::sourceRowsInserted(const QModelIndex &parent, int first
     if (m_building)
         return;
     const bool plain = m_grouping.isEmpty() && m_sorting.isEmpty() && m_filters.isEmpty() && !m_columns.isEmpty();
-    if (parent.isValid() || !plain || size_t(first) != m_recordNodes.size()) {
+    if (parent.isValid() || !plain || size_t(first) != m_recordRow.size()) {
         rebuild();
         return;
     }
+    // Appended to the list of every record: each shows in its own order.
     beginInsertRows(QModelIndex(), first, last);
     for (int r = first; r <= last; ++r) {
-        m_nodes.push_back(std::make_unique<Node>());
-        Node *node = m_nodes.back().get();
-        node->parent = m_root.get();
-        node->row = int(m_root->children.size());
-        node->record = r;
-        m_root->children.append(node);
-        m_recordNodes.push_back(node);
+        m_recordRow.push_back(int(m_shown.size()));
+        m_shown.append(r);
     }
+    m_root->count = int(m_shown.size());
     endInsertRows();
 }
 
 QModelIndex GroupingProxyModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= m_columns.size() || parent.column() > 0)
+    if (row < 0 || column < 0 || column >= m_columns.size() || parent.column() > 0 || isRecordIndex(parent))
         return QModelIndex();
-    const Node *p = nodeOf(parent);
+    Node *p = nodeOf(parent);
+    if (p->holdsRecords)
+        return row < p->count ? recordIndex(p, row, column) : QModelIndex();
     if (row >= p->children.size())
         return QModelIndex();
     return createIndex(row, column, p->children.at(row));
@@ -277,7 +279,8 @@ QModelIndex GroupingProxyModel::parent(const QModelIndex &child) const
 {
     if (!child.isValid())
         return QModelIndex();
-    Node *p = nodeOf(child)->parent;
+    Node *node = nodeOf(child);
+    Node *p = isRecordIndex(child) ? node : node->parent;
     if (!p || p == m_root.get())
         return QModelIndex();
     return createIndex(p->row, 0, p);
@@ -285,9 +288,10 @@ QModelIndex GroupingProxyModel::parent(const QModelIndex &child) const
 
 int GroupingProxyModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
+    if (parent.column() > 0 || isRecordIndex(parent))
         return 0;
-    return int(nodeOf(parent)->children.size());
+    const Node *p = nodeOf(parent);
+    return p->holdsRecords ? p->count : int(p->children.size());
 }
 
 int GroupingProxyModel::columnCount(const QModelIndex &) const
@@ -360,8 +364,8 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_source)
         return QVariant();
-    const Node *node = nodeOf(index);
-    if (node->group) {
+    if (!isRecordIndex(index)) {
+        const Node *node = nodeOf(index);
         if (role != Qt::DisplayRole)
             return QVariant();
         const int column = m_grouping.at(node->level);
@@ -373,8 +377,9 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
         }
         return text;
     }
+    const int record = recordAt(index);
     const GridColumn &column = m_columns.at(index.column());
-    const QModelIndex source = m_source->index(node->record, column.field);
+    const QModelIndex source = m_source->index(record, column.field);
     const auto image = m_images.constFind(index.column());
     if (image != m_images.cend()) {
         if (role == Qt::DecorationRole)
@@ -383,11 +388,11 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
             return QVariant();
     }
     if (role == Qt::DisplayRole && (!column.items.isEmpty() || m_display.contains(index.column())))
-        return cellText(node->record, index.column());
+        return cellText(record, index.column());
     if (role == Qt::ForegroundRole) {
         const auto foreground = m_foreground.constFind(index.column());
         if (foreground != m_foreground.cend()) {
-            const QVariant colour = (*foreground)(node->record);
+            const QVariant colour = (*foreground)(record);
             if (colour.isValid())
                 return colour;
         }
@@ -407,7 +412,7 @@ Qt::ItemFlags GroupingProxyModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!nodeOf(index)->group)
+    if (isRecordIndex(index))
         f |= Qt::ItemNeverHasChildren;
     return f;
 }
@@ -423,7 +428,9 @@ void GroupingProxyModel::build()
 {
     m_nodes.clear();
     m_root = std::make_unique<Node>();
-    m_recordNodes.clear();
+    m_shown.clear();
+    m_recordRow.clear();
+    m_recordGroup.clear();
     if (m_source && (!m_grouping.isEmpty() || !m_sorting.isEmpty() || !m_filters.isEmpty())) {
         m_building = true;
         const auto done = qScopeGuard([this] { m_building = false; });
@@ -431,7 +438,9 @@ void GroupingProxyModel::build()
             m_source->fetchMore(QModelIndex());
     }
     const int count = m_source ? m_source->rowCount() : 0;
-    m_recordNodes.assign(size_t(count), nullptr);
+    const int groupLevels = int(m_grouping.size());
+    m_root->holdsRecords = groupLevels == 0;
+    m_recordRow.assign(size_t(count), -1);
     if (count == 0 || m_columns.isEmpty())
         return;
 
@@ -446,8 +455,8 @@ void GroupingProxyModel::build()
         if (!m_grouping.contains(k.column))
             keys.append(k);
 
-    std::vector<int> records;
-    records.reserve(size_t(count));
+    QList<int> records;
+    records.reserve(count);
     std::vector<std::pair<const std::vector<QString> *, QString>> filters;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
         filters.emplace_back(&columnTexts(it.key()), it.value());
@@ -456,25 +465,30 @@ void GroupingProxyModel::build()
         for (size_t f = 0; shown && f < filters.size(); ++f)
             shown = (*filters[f].first)[size_t(r)].contains(filters[f].second, Qt::CaseInsensitive);
         if (shown)
-            records.push_back(r);
+            records.append(r);
     }
-    std::vector<std::vector<QVariant>> values(static_cast<size_t>(count));
-    for (int r : records) {
-        values[size_t(r)].reserve(size_t(keys.size()));
-        for (const GridSortKey &k : std::as_const(keys))
-            values[size_t(r)].push_back(fieldValue(r, k.column));
-    }
-    std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const int c = compareGridValues(values[size_t(a)][size_t(i)], values[size_t(b)][size_t(i)]);
-            if (c != 0)
-                return keys.at(i).order == Qt::AscendingOrder ? c < 0 : c > 0;
-        }
-        return false;
-    });
+    // The key values of record r at [r * keyCount, (r + 1) * keyCount).
+    const size_t keyCount = size_t(keys.size());
+    std::vector<QVariant> values(keyCount ? size_t(count) * keyCount : 0);
+    const auto valueOf = [&values, keyCount](int record, qsizetype key) -> const QVariant & {
+        return values[size_t(record) * keyCount + size_t(key)];
+    };
+    for (int r : std::as_const(records))
+        for (size_t i = 0; i < keyCount; ++i)
+            values[size_t(r) * keyCount + i] = fieldValue(r, keys.at(qsizetype(i)).column);
+    if (keyCount)
+        std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                const int c = compareGridValues(valueOf(a, i), valueOf(b, i));
+                if (c != 0)
+                    return keys.at(i).order == Qt::AscendingOrder ? c < 0 : c > 0;
+            }
+            return false;
+        });
 
-    const int groupLevels = int(m_grouping.size());
-    const auto addNode = [this](Node *parent) {
+    if (groupLevels > 0)
+        m_recordGroup.assign(size_t(count), nullptr);
+    const auto addGroup = [this](Node *parent) {
         m_nodes.push_back(std::make_unique<Node>());
         Node *node = m_nodes.back().get();
         node->parent = parent;
@@ -482,32 +496,34 @@ void GroupingProxyModel::build()
         parent->children.append(node);
         return node;
     };
-    const auto addLevel = [&](auto &self, Node *parent, size_t begin, size_t end, int level) -> void {
+    const auto addLevel = [&](auto &self, Node *parent, qsizetype begin, qsizetype end, int level) -> void {
+        parent->first = int(begin);
+        parent->count = int(end - begin);
         if (level == groupLevels) {
-            for (size_t i = begin; i < end; ++i) {
-                Node *node = addNode(parent);
-                node->level = level;
-                node->record = records[i];
-                m_recordNodes[size_t(records[i])] = node;
+            parent->holdsRecords = true;
+            for (qsizetype i = begin; i < end; ++i) {
+                const size_t record = size_t(records.at(i));
+                m_recordRow[record] = int(i - begin);
+                if (groupLevels > 0)
+                    m_recordGroup[record] = parent;
             }
             return;
         }
-        for (size_t i = begin; i < end;) {
-            const QVariant &value = values[size_t(records[i])][size_t(level)];
-            size_t j = i + 1;
-            while (j < end && compareGridValues(values[size_t(records[j])][size_t(level)], value) == 0)
+        for (qsizetype i = begin; i < end;) {
+            const QVariant &value = valueOf(records.at(i), level);
+            qsizetype j = i + 1;
+            while (j < end && compareGridValues(valueOf(records.at(j), level), value) == 0)
                 ++j;
-            Node *group = addNode(parent);
-            group->group = true;
+            Node *group = addGroup(parent);
             group->level = level;
             group->value = value;
-            group->record = records[i];
-            group->records = QList<int>(records.begin() + qsizetype(i), records.begin() + qsizetype(j));
+            group->record = records.at(i);
             self(self, group, i, j, level + 1);
             i = j;
         }
     };
     addLevel(addLevel, m_root.get(), 0, records.size(), 0);
+    m_shown = std::move(records);
 }
 
 void GroupingProxyModel::forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -522,17 +538,28 @@ void GroupingProxyModel::forwardDataChanged(const QModelIndex &topLeft, const QM
             rebuild();
             return;
         }
-    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
-        if (r < 0 || size_t(r) >= m_recordNodes.size() || !m_recordNodes[size_t(r)])
+    for (int r = std::max(topLeft.row(), 0); r <= bottomRight.row() && size_t(r) < m_recordRow.size(); ++r) {
+        const int row = m_recordRow[size_t(r)];
+        if (row < 0)
             continue;
-        Node *node = m_recordNodes[size_t(r)];
-        emit dataChanged(createIndex(node->row, 0, node), createIndex(node->row, columnCount() - 1, node), roles);
+        Node *holder = m_recordGroup.empty() ? m_root.get() : m_recordGroup[size_t(r)];
+        emit dataChanged(recordIndex(holder, row, 0), recordIndex(holder, row, columnCount() - 1), roles);
     }
 }
 
 GroupingProxyModel::Node *GroupingProxyModel::nodeOf(const QModelIndex &index) const
 {
-    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
+    return index.isValid() ? reinterpret_cast<Node *>(index.internalId() & ~quintptr(1)) : m_root.get();
+}
+
+QModelIndex GroupingProxyModel::recordIndex(Node *holder, int row, int column) const
+{
+    return createIndex(row, column, reinterpret_cast<quintptr>(holder) | 1u);
+}
+
+int GroupingProxyModel::recordAt(const QModelIndex &index) const
+{
+    return m_shown.at(nodeOf(index)->first + index.row());
 }
 
 QVariant GroupingProxyModel::fieldValue(int record, int column) const

@@ -135,7 +135,15 @@ private:
     void build();
     void sourceRowsInserted(const QModelIndex &parent, int first, int last);
     void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    // Only group rows have nodes. A record row's index names the node whose
+    // records it lies among (the root when nothing groups) with the low bit
+    // set, and its row there: a list of records costs no node a record.
+    static bool isRecordIndex(const QModelIndex &index) { return index.internalId() & 1u; }
+    // The node a row's index stands for (a group), or the one whose records
+    // it lies among (a record); the root for an invalid index.
     Node *nodeOf(const QModelIndex &index) const;
+    QModelIndex recordIndex(Node *holder, int row, int column) const;
+    int recordAt(const QModelIndex &index) const;
     QVariant fieldValue(int record, int column) const;
     QString displayText(int column, const QVariant &value) const;
     bool usesField(int field) const;
@@ -148,8 +156,13 @@ private:
     int m_keyField = 0;
     bool m_building = false; // reading the source to its end
     std::unique_ptr<Node> m_root;
-    std::vector<std::unique_ptr<Node>> m_nodes;
-    std::vector<Node *> m_recordNodes; // record -> its row
+    std::vector<std::unique_ptr<Node>> m_nodes; // the groups
+    // The records shown, in display order; a group's are a range of them.
+    QList<int> m_shown;
+    // By record: its row among its group's records (-1 when not shown), and
+    // that group while grouping (else the root holds every record).
+    std::vector<int> m_recordRow;
+    std::vector<Node *> m_recordGroup;
     std::function<QString(const QList<int> &)> m_groupSummary;
     QHash<int, std::function<QString(const QVariant &)>> m_display;
     // columnTexts by column.

@@ -486,6 +486,36 @@ TEST_F(DatasetTest, RowsGiveTheLayersValuesOfEveryTypeAndNull)
     EXPECT_EQ(d.value(0, QStringLiteral("TS")).toDateTime(), QDateTime(QDate(2026, 3, 28), QTime(22, 11, 59)));
 }
 
+// Texts that repeat, beyond the number of distinct texts a column keeps once:
+// each row still gives the layer's text, CHAR padding and case kept apart.
+TEST_F(DatasetTest, ManyDistinctRepeatedTextsReadAsTheLayerGivesThem)
+{
+    const QString sql = QStringLiteral(
+        "select cast('текст ' || mod(a.id * 250 + b.id, 6000) as varchar(20)) vc, "
+        "cast(iif(mod(b.id, 3) = 0, 'Аб', iif(mod(b.id, 3) = 1, 'аб', 'Аб ')) as char(5)) ch, "
+        "iif(mod(b.id, 2) = 0, cast('Аб' as varchar(5)), cast('Аб ' as varchar(5))) vtrail "
+        "from master a cross join master b where a.id <= 40 order by a.id, b.id");
+    const std::vector<QVariantList> layer = layerRows(sql);
+    ASSERT_EQ(layer.size(), 10000u);
+    Dataset d(*m_tr);
+    d.setSelectSql(sql);
+    d.setFetchBlock(1000);
+    d.open();
+    d.fetchAll();
+    ASSERT_EQ(d.rowCount(), 10000);
+    for (int r = 0; r < d.rowCount(); ++r)
+        for (int f = 0; f < d.fieldCount(); ++f)
+            if (d.value(r, f) != layer[size_t(r)].at(f))
+                FAIL() << "row " << r << " " << d.fieldName(f).toStdString() << ": "
+                       << d.value(r, f).toString().toStdString() << " for "
+                       << layer[size_t(r)].at(f).toString().toStdString();
+    EXPECT_EQ(d.value(0, 0).toString(), QStringLiteral("текст 251"));
+    EXPECT_EQ(d.value(9999, 0).toString(), QStringLiteral("текст 4250"));
+    EXPECT_EQ(d.value(0, 1).toString(), QStringLiteral("аб   "));
+    EXPECT_EQ(d.value(0, 2).toString(), QStringLiteral("Аб "));
+    EXPECT_EQ(d.value(1, 2).toString(), QStringLiteral("Аб"));
+}
+
 // A value set is read back as it was set, also when its type is not the
 // column's; setting the column's own type again replaces it.
 TEST_F(DatasetTest, ValuesSetAreReadBackAsTheyWereSet)

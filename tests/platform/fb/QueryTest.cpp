@@ -150,6 +150,27 @@ TEST_F(QueryTest, FieldsByNameIgnoreCaseAndByIndex)
     EXPECT_THROW(q.value(0), fb::Error); // no current row past the end
 }
 
+// A text's bytes as they came: the value's own for VARCHAR, the padded
+// buffer for CHAR, nothing for NULL and for what is not text.
+TEST_F(QueryTest, TextBytesAreTheUndecodedTextsOnly)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT NAME, CAST(NAME AS CHAR(8)) FIXED, CAST('' AS VARCHAR(5)) EMPTY, "
+                                   "CAST(NULL AS VARCHAR(5)) NOTHING, ID, CAST('ab' AS VARCHAR(5) CHARACTER SET "
+                                   "OCTETS) RAW FROM ITEMS WHERE ID = 1"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(QString::fromUtf8(q.textBytes(0)), QStringLiteral("Рама"));
+    const QByteArrayView fixed = q.textBytes(1);
+    EXPECT_TRUE(QString::fromUtf8(fixed).startsWith(QStringLiteral("Рама    "))) << "padded to the buffer";
+    EXPECT_EQ(q.toString(1), QStringLiteral("Рама    "));
+    EXPECT_FALSE(q.textBytes(2).isNull());
+    EXPECT_TRUE(q.textBytes(2).isEmpty());
+    EXPECT_TRUE(q.textBytes(3).isNull());
+    EXPECT_TRUE(q.textBytes(4).isNull());
+    EXPECT_TRUE(q.textBytes(5).isNull());
+}
+
 TEST_F(QueryTest, ExecutableProcedureGivesOneRowAtOnce)
 {
     fb::Transaction tr(db->connection());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -157,6 +158,93 @@ TEST(GroupingProxyModel, AnImageColumnShowsItsValuesImageInPlaceOfTheText)
     EXPECT_EQ(m.rowCount(), 2) << "the filter goes by the value";
     m.setColumns(columns());
     EXPECT_EQ(m.index(2, 1).data(Qt::DisplayRole).toString(), QStringLiteral("дуб")) << "new columns, no image";
+}
+
+// The records below `parent`, depth first in row order, each record row
+// checked against the record it shows: found again by its record, one level
+// below the last grouping level.
+QList<int> walkRecords(const GroupingProxyModel &m, int levels, const QModelIndex &parent = QModelIndex())
+{
+    QList<int> records;
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex row = m.index(r, 0, parent);
+        if (m.isGroup(row)) {
+            EXPECT_EQ(m.groupRecords(row).value(0), m.record(row)) << "a group stands for its first record";
+            const QList<int> below = walkRecords(m, levels, row);
+            EXPECT_EQ(below, m.groupRecords(row));
+            records += below;
+            continue;
+        }
+        const int record = m.record(row);
+        EXPECT_EQ(m.indexOfRecord(record), row) << "record " << record;
+        EXPECT_EQ(m.level(row), levels);
+        EXPECT_EQ(m.rowCount(row), 0);
+        EXPECT_EQ(m.index(r, 2, parent).data(Qt::EditRole), m.sourceModel()->index(record, 3).data(Qt::EditRole));
+        records.append(record);
+    }
+    return records;
+}
+
+QStringList g_modelWarnings;
+
+TEST(GroupingProxyModel, EveryArrangementIsAConsistentTreeWithRowsAppendedAndChanged)
+{
+    const struct
+    {
+        const char *name;
+        QList<int> grouping;
+        QList<GridSortKey> sorting;
+        QString colourFilter;
+        QList<int> shown;         // records in display order
+        QList<int> shownAfterAdd; // with record 6 (kind 1, дуб, "Уплотнитель") appended
+    } cases[] = {
+        {"plain", {}, {}, {}, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5, 6}},
+        {"sorted", {}, {{2, Qt::DescendingOrder}}, {}, {5, 1, 0, 2, 3, 4}, {5, 6, 1, 0, 2, 3, 4}},
+        {"filtered", {}, {}, QStringLiteral("ду"), {2, 3}, {2, 3, 6}},
+        {"grouped", {0}, {{2, Qt::AscendingOrder}}, {}, {3, 1, 5, 4, 2, 0}, {3, 1, 6, 5, 4, 2, 0}},
+        {"grouped twice", {0, 1}, {}, {}, {5, 1, 3, 0, 4, 2}, {5, 1, 3, 6, 0, 4, 2}},
+    };
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        g_modelWarnings.append(text);
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_modelWarnings.clear();
+        QObject owner;
+        QStandardItemModel *source = makeSource(&owner);
+        GroupingProxyModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Warning);
+        m.setSourceModel(source);
+        m.setColumns(columns());
+        m.setGrouping(c.grouping);
+        m.setSorting(c.sorting);
+        m.setColumnFilter(1, c.colourFilter);
+        EXPECT_EQ(walkRecords(m, int(c.grouping.size())), c.shown);
+        EXPECT_EQ(m.displayRecords(), c.shown);
+
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        QList<QStandardItem *> items;
+        for (const QVariant &v : {QVariant(16), QVariant(1), QVariant(QStringLiteral("дуб")), QVariant(QStringLiteral("Уплотнитель"))}) {
+            auto *item = new QStandardItem;
+            item->setData(v, Qt::EditRole);
+            items.append(item);
+        }
+        source->appendRow(items);
+        EXPECT_EQ(resets.size(), c.grouping.isEmpty() && c.sorting.isEmpty() && c.colourFilter.isEmpty() ? 0 : 1)
+            << "a plain list takes appended rows without a reset";
+        EXPECT_EQ(walkRecords(m, int(c.grouping.size())), c.shownAfterAdd);
+        EXPECT_EQ(m.displayRecords(), c.shownAfterAdd);
+
+        // A change of a field that orders nothing reaches the record's row.
+        QSignalSpy changes(&m, &QAbstractItemModel::dataChanged);
+        source->setData(source->index(6, 0), 26);
+        ASSERT_EQ(changes.size(), 1);
+        const QModelIndex changed = changes.at(0).at(0).value<QModelIndex>();
+        EXPECT_EQ(changed, m.indexOfRecord(6));
+        EXPECT_EQ(m.recordKey(m.record(changed)), QVariant(26));
+        EXPECT_EQ(g_modelWarnings, QStringList());
+    }
+    qInstallMessageHandler(previous);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -198,7 +199,10 @@ TEST_F(MainWindowActions, EveryMenuDropsDownOnTheScreenWithItsItems)
     const auto open = [&](QMenu *menu, const QPoint &at, const QString &what) {
         EXPECT_FALSE(menu->actions().isEmpty()) << what.toStdString();
         menu->popup(at);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << what.toStdString();
+        // Shown, not exposed: the tests share one X server, and another
+        // test's window may lie over the menu for a moment.
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->windowHandle() && menu->windowHandle()->isVisible(); }))
+            << what.toStdString();
         EXPECT_TRUE(screen->availableGeometry().contains(menu->geometry())) << what.toStdString();
         EXPECT_TRUE(screen->grabWindow(0).save(QDir(m_shots).filePath(QStringLiteral("main-menu-%1.png").arg(what))));
         menu->hide();

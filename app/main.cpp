@@ -82,6 +82,14 @@ int runProgram(TApplication &app)
         return 0;
     }
 
+    // The database attaches while the windows are built and the splash
+    // waits. Made first, the data module also outlives the windows that use it.
+    std::unique_ptr<TFrmData> data = CreateDataModule([] { return std::make_unique<TFrmData>(); });
+    if (!data)
+        return 1;
+    data->Connection = LoadBasaConnectParams();
+    data->StartAttach();
+
     // Closing the main window ends the program, not closing the splash.
     TProgram program;
     TFrmMainBauart &mainWindow = program.MainWindow();
@@ -93,12 +101,7 @@ int runProgram(TApplication &app)
     splash->repaint();
     SplashWait(SplashWaitTime());
 
-    std::unique_ptr<TFrmData> data = CreateDataModule([] { return std::make_unique<TFrmData>(); });
-    if (!data)
-        return 1;
     program.AttachDataModule(*data);
-
-    data->Connection = LoadBasaConnectParams();
     const bool loggedIn =
         RunConnectLoop(DataModuleServices(*data, program.MainHooks().Login)) == TConnectLoopResult::LoggedIn;
     splash.reset();

@@ -22,6 +22,12 @@
 
 namespace {
 
+bool sameConnection(const fb::ConnectionParams &a, const fb::ConnectionParams &b)
+{
+    return a.database == b.database && a.user == b.user && a.password == b.password && a.role == b.role &&
+           a.charset == b.charset && a.connectTimeout == b.connectTimeout;
+}
+
 // Tables of the data module: select, key and the columns its statements write.
 struct TableInfo
 {
@@ -291,6 +297,11 @@ fb::ConnectionParams TFrmData::connectionParams() const
     return params;
 }
 
+void TFrmData::StartAttach()
+{
+    m_early = std::make_unique<fb::AttachAttempt>(connectionParams());
+}
+
 int TFrmData::ConnectBasa()
 {
     CloseBasa(true);
@@ -354,10 +365,15 @@ int TFrmData::ConnectBasa()
 
 std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
 {
+    // An attachment started early with these very values is the one to
+    // wait for; one with other values is given up.
+    std::unique_ptr<fb::AttachAttempt> early = std::move(m_early);
+    if (early && !sameConnection(early->params(), params))
+        early.reset();
     try {
         // A server may be slow to answer, or not answer at all: the attempt
         // runs beside the windows, which stay alive and can give it up.
-        fb::AttachAttempt attempt(params);
+        fb::AttachAttempt &attempt = early ? *early : *(early = std::make_unique<fb::AttachAttempt>(params));
         if (Hooks.WaitForConnection)
             Hooks.WaitForConnection(attempt);
         else

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -145,6 +146,11 @@ public:
     // comes only when the engine found no database file at the path
     // (DatabaseFileMissing); a refused login never gets it.
     int ConnectBasa();
+    // Starts attaching with the connection values as they are now, beside
+    // whatever the caller does next; the next connection with the same
+    // values takes that attachment instead of starting its own. The program
+    // calls it as soon as it has read the values.
+    void StartAttach();
     int CheckBasaVersion();
     // Brings the structure up to the program's version when this workstation
     // is alone on the database; false when it is not done.
@@ -242,5 +248,8 @@ private:
     void AfterConnect();
 
     QString m_databaseName;
+    // The attachment StartAttach began, until a connection takes it or
+    // gives it up.
+    std::unique_ptr<fb::AttachAttempt> m_early;
 };
 

@@ -330,6 +330,34 @@ TEST_F(FrmDataTest, FailedAttemptKeepsTheNameOfTheDatabaseLastOpened)
     EXPECT_EQ(data->DatabaseName(), db.path());
 }
 
+// An attachment started early serves the connection with the same values;
+// values changed meanwhile (the connection dialog) connect to what they name.
+TEST_F(FrmDataTest, EarlyAttachServesOnlyTheValuesItStartedWith)
+{
+    TempDatabase first(basaScript());
+    TempDatabase second(basaScript());
+    m_connection.Path = first.path();
+    for (const bool changed : {false, true}) {
+        auto data = dataModule();
+        data->StartAttach();
+        if (changed)
+            data->Connection.Path = second.path();
+        MsgRecorder boxes;
+        ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(data->DatabaseName(), changed ? second.path() : first.path());
+        EXPECT_EQ(data->BASA.params().database, changed ? second.path() : first.path());
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+    // An early attempt that fails is reported like any other.
+    m_connection.Path = m_dir.filePath(QStringLiteral("missing.gdb"));
+    auto data = dataModule();
+    data->StartAttach();
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::No);
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    EXPECT_FALSE(data->Connected());
+}
+
 // A server that accepts the connection and never answers: the attempt ends
 // within the connection's timeout, says so, and offers no database on a
 // server it could not reach.

@@ -103,12 +103,7 @@ bool Overlaps(const TQXIzd &izd, const TQXElem *e)
 void CleanKonturSoeds(TQXIzd &izd, TQXElem *e)
 {
     AddPrilSoeds(izd, e);
-    std::vector<TQXSoed *> invalid;
-    for (const auto &s : izd.soeds)
-        if (s->tip_soed == TQXSoed::TipKontur && !s->IsKonturSoedValid())
-            invalid.push_back(s.get());
-    for (TQXSoed *s : invalid)
-        izd.RemoveSoed(s);
+    RemoveInvalidKonturSoeds(izd);
     for (const auto &s : izd.soeds)
         if (s->elem1 == e || s->elem2 == e)
             s->Recalc(true);

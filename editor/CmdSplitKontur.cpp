@@ -6,6 +6,7 @@
 #include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "model/ElemEnds.h"
+#include "model/IzdOps.h"
 #include "model/IzdSplit.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -146,16 +147,6 @@ void DropLeftovers(TQXKontur &k, std::vector<std::unique_ptr<TQXSoed>> &soeds,
             k.AddElem(std::move(e));
             k.RemoveElem(raw);
         }
-}
-
-void RemoveInvalidFrameJoints(TQXIzd &izd)
-{
-    std::vector<TQXSoed *> invalid;
-    for (const auto &s : izd.soeds)
-        if (s->tip_soed == TQXSoed::TipKontur && !s->IsKonturSoedValid())
-            invalid.push_back(s.get());
-    for (TQXSoed *s : invalid)
-        izd.RemoveSoed(s);
 }
 
 // A joint at a bar that a joint had before the split takes that joint's
@@ -417,7 +408,7 @@ void SplitKonturByLine(TEditorCtl &ctl, TQXKontur *k, double x1, double y1, doub
     }
 
     DropLeftovers(*k, soed_pool, elem_pool);
-    RemoveInvalidFrameJoints(izd);
+    RemoveInvalidKonturSoeds(izd);
     RestoreJointSettings(izd, remembered);
 
     // Two frames built anew settle on each other in a second pass.

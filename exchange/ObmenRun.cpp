@@ -145,6 +145,14 @@ FtpPlace FtpPlaceOf(const QString &address)
 
 namespace {
 
+// An export stopped by an error: the error is shown and the run ends unsent.
+void exportFailed(const ObmenContext &context, const std::exception &e, const std::function<void(bool)> &done)
+{
+    setStatus(context, QString());
+    ReportError(e);
+    done(false);
+}
+
 void exportFinished(const ObmenContext &context, const std::function<void(bool)> &done)
 {
     setStatus(context, QString());
@@ -209,9 +217,7 @@ void exportArchive(const ObmenFields &fields, const ObmenContext &context, std::
                             context.settingsVersionChanged(version);
                     }
                 } catch (const std::exception &e) {
-                    setStatus(context, QString());
-                    ReportError(e);
-                    done(false);
+                    exportFailed(context, e, done);
                     return;
                 }
                 exportFinished(context, done);
@@ -219,9 +225,7 @@ void exportArchive(const ObmenFields &fields, const ObmenContext &context, std::
             return;
         }
     } catch (const std::exception &e) {
-        setStatus(context, QString());
-        ReportError(e);
-        done(false);
+        exportFailed(context, e, done);
         return;
     }
     exportFinished(context, done);

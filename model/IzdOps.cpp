@@ -149,6 +149,16 @@ bool KontursOverlap(const TQXKontur &a, const TQXKontur &b)
     return CornerInside(cornersA, cornersB, b) || CornerInside(cornersB, cornersA, a);
 }
 
+void RemoveInvalidKonturSoeds(TQXIzd &izd)
+{
+    std::vector<TQXSoed *> invalid;
+    for (const auto &s : izd.soeds)
+        if (s->tip_soed == TQXSoed::TipKontur && !s->IsKonturSoedValid())
+            invalid.push_back(s.get());
+    for (TQXSoed *s : invalid)
+        izd.RemoveSoed(s);
+}
+
 void AddPrilSoeds(TQXIzd &izd, TQXElem *elem)
 {
     if (!elem || !elem->kontur || elem->kontur->parent_kontur)

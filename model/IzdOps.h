@@ -26,6 +26,10 @@ bool KontursOverlap(const TQXKontur &a, const TQXKontur &b);
 // share such a joint, lie within its gap and run beside each other.
 void AddPrilSoeds(TQXIzd &izd, TQXElem *elem);
 
+// Removes the contour-to-contour joints whose bars no longer lie beside each
+// other (after a frame moved or was split).
+void RemoveInvalidKonturSoeds(TQXIzd &izd);
+
 // Spreads the selection of e across the contour-to-contour joints, bringing
 // each joint on the way up to date.
 void SelectLinkedElems(TQXIzd &izd, TQXElem *e);

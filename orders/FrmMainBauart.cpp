@@ -191,149 +191,8 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     setMinimumSize(652, 492);
     resize(1024, 768);
 
-    AChangeUser = makeAction(this, "AChangeUser", QStringLiteral("Войти под другим пользователем"));
-    ASetup = makeAction(this, "ASetup", QStringLiteral("Сменить базу данных"));
-    AAbout = makeAction(this, "AAbout", QStringLiteral("О программе"));
-    ASprConst = makeAction(this, "ASprConst", QStringLiteral("Значения по умолчанию"));
-    ASprSotr = makeAction(this, "ASprSotr", QStringLiteral("Сотрудники"));
-    ADBBackup = makeAction(this, "ADBBackup", QStringLiteral("Создание резервной копии базы"));
-    ADBRestore = makeAction(this, "ADBRestore", QStringLiteral("Восстановление из резервной копии базы"));
-    ACheckDataBaseFull = makeAction(this, "ACheckDataBaseFull", QStringLiteral("Проверка базы полная"));
-    AInitSpr = makeAction(this, "AInitSpr", QStringLiteral("Обновить справочники"));
-    AExit = makeAction(this, "AExit", QStringLiteral("Выход"));
-    // Leaving the program needs no right.
-    AExit->setEnabled(true);
-    ASetupReports = makeAction(this, "ASetupReports", QStringLiteral("Менеджер отчетов"));
-    ASprEvents = makeAction(this, "ASprEvents", QStringLiteral("События"));
-    AObmenAll = makeAction(this, "AObmenAll", QStringLiteral("Обмен настройками"));
-    AJurnPackAcc = makeAction(this, "AJurnPackAcc", QStringLiteral("Пакеты"));
-    ADocAccZagSetStatus = makeAction(this, "ADocAccZagSetStatus", QStringLiteral("В пакет"));
-    ADocAccZagSetStatus->setToolTip(QStringLiteral("Отправить выделенные зааз в пакет"));
-    AMailObmen = makeAction(this, "AMailObmen", QStringLiteral("Входящие пакеты заказов"));
-    ALoadXML = makeAction(this, "ALoadXML", QStringLiteral("Загрузить пакет из файла"));
-
-    AAccAdd = makeAction(this, "AAccAdd", QStringLiteral("Добавить"));
-    AAccDel = makeAction(this, "AAccDel", QStringLiteral("Удалить"));
-    AAccMod = makeAction(this, "AAccMod", QStringLiteral("Изменить"));
-    AAccRefresh = makeAction(this, "AAccRefresh", QStringLiteral("Обновить"));
-    ASetStatusGotov = makeAction(this, "ASetStatusGotov", QStringLiteral("Готов"));
-    ASetStatusGotov->setToolTip(QStringLiteral("Пометить заказ статусом \"Готов\""));
-    AUnSetGotov = makeAction(this, "AUnSetGotov", QStringLiteral("Не готов"));
-    AUnSetGotov->setToolTip(QStringLiteral("Снять статус \"Готов\" с заказа"));
-    AIzdAdd = makeAction(this, "AIzdAdd", QStringLiteral("Добавить"));
-    AIzdMake = makeAction(this, "AIzdMake", QStringLiteral("Чертеж"));
-    AIzdMod = makeAction(this, "AIzdMod", QStringLiteral("Изменить"));
-    AIzdDel = makeAction(this, "AIzdDel", QStringLiteral("Удалить"));
-    AAccCopy = makeAction(this, "AAccCopy", QStringLiteral("Копия"));
-    AAccCopy->setToolTip(QStringLiteral("Копировать заказ - будет создана полная копия выделенного заказа"));
-    AAccSearch = makeAction(this, "AAccSearch", QStringLiteral("Найти"));
-    AIzdCopy = makeAction(this, "AIzdCopy", QStringLiteral("Копировать изделие"));
-    AIzdPaste = makeAction(this, "AIzdPaste", QStringLiteral("Вставить изделие без аксессуаров"));
-    AIzdPaste2 = makeAction(this, "AIzdPaste2", QStringLiteral("Вставить изделие с аксессуарами"));
-    AIzdModSpec = makeAction(this, "AIzdModSpec", QStringLiteral("Специф."));
-    AIzdModSpec->setToolTip(QStringLiteral("Спецификация по изделию"));
-    ASaveAsTipBauart = makeAction(this, "ASaveAsTipBauart", QStringLiteral("В типовые"));
-    ASaveAsTipBauart->setToolTip(QStringLiteral("Сохранить выбранное изделие как типовую схему"));
-    ACloudRefresh = makeAction(this, "ACloudRefresh", QStringLiteral("Обновить"));
-    ACloudProperties = makeAction(this, "ACloudProperties", QStringLiteral("Вход"));
-    ACloudDeps = makeAction(this, "ACloudDeps", QStringLiteral("Компания"));
-    ACloudNstr = makeAction(this, "ACloudNstr", QStringLiteral("Настройки"));
-    ACloudPack = makeAction(this, "ACloudPack", QStringLiteral("Заказы"));
-    ACloudDoc = makeAction(this, "ACloudDoc", QStringLiteral("Заявки"));
-    ACloudOnline = makeAction(this, "ACloudOnline", QStringLiteral(".NET"));
-
-    connect(AChangeUser, &QAction::triggered, this, &TFrmMainBauart::AChangeUserExecute);
-    const auto journalAction = [this](QAction *action, bool (TAccJournal::*run)()) {
-        connect(action, &QAction::triggered, this, [this, run] {
-            if (Journal)
-                (Journal->*run)();
-        });
-    };
-    journalAction(AAccAdd, &TAccJournal::AAccAddExecute);
-    journalAction(AAccMod, &TAccJournal::AAccModExecute);
-    journalAction(AAccDel, &TAccJournal::AAccDelExecute);
-    journalAction(AIzdAdd, &TAccJournal::AIzdAddExecute);
-    journalAction(AIzdMake, &TAccJournal::AIzdMakeExecute);
-    journalAction(AIzdMod, &TAccJournal::AIzdModExecute);
-    journalAction(AIzdDel, &TAccJournal::AIzdDelExecute);
-    connect(ASetStatusGotov, &QAction::triggered, this, [this] {
-        if (Journal)
-            Journal->SetGotov(1);
-    });
-    connect(AUnSetGotov, &QAction::triggered, this, [this] {
-        if (Journal)
-            Journal->SetGotov(0);
-    });
-    connect(AAccRefresh, &QAction::triggered, this, &TFrmMainBauart::AAccRefreshExecute);
-    connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
-    connect(ADBBackup, &QAction::triggered, this, [this] { ShowBackupWindow(Data(), this); });
-    connect(ADBRestore, &QAction::triggered, this, [this] {
-        // The database was replaced and is closed: the program ends without
-        // the exit question and starts afresh on it.
-        if (ShowRestoreWindow(Data(), this)) {
-            Ending = true;
-            QApplication::quit();
-        }
-    });
-    connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(Data(), this).exec(); });
-    connect(AInitSpr, &QAction::triggered, this, &TFrmMainBauart::AInitSprExecute);
-    connect(AExit, &QAction::triggered, this, &QWidget::close);
-    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(Data(), m_hooks.About, this).exec(); });
-    connect(ASprConst, &QAction::triggered, this, [this] {
-        if (TFrmSprConst(Data(), this).exec() != QDialog::Accepted)
-            return;
-        ReadSettings();
-        AStyleRefresh->trigger();
-    });
-    connect(ASetupReports, &QAction::triggered, this, [this] {
-        {
-            TFrmReports reports(Data(), this);
-            reports.exec();
-        }
-        BuildReportMenus();
-    });
-    connect(AObmenAll, &QAction::triggered, this, [this] {
-        if (!m_hooks.Windows.ObmenAll)
-            return;
-        m_hooks.Windows.ObmenAll(this);
-        BuildReportMenus();
-    });
-    connect(AJurnPackAcc, &QAction::triggered, this, [this] {
-        if (!m_hooks.Windows.JurnPackAcc)
-            return;
-        m_hooks.Windows.JurnPackAcc(this, CalBeg->date(), CalEnd->date());
-        if (Journal)
-            Journal->Refresh(AAccRefreshTag);
-    });
-    connect(AMailObmen, &QAction::triggered, this, [this] {
-        if (m_hooks.Windows.MailObmen)
-            m_hooks.Windows.MailObmen(this, [this] {
-                if (Journal)
-                    Journal->Refresh(AAccRefreshTag);
-            });
-    });
-    connect(ALoadXML, &QAction::triggered, this, [this] {
-        if (!m_hooks.Windows.LoadPackMulti)
-            return;
-        const QStringList files = QFileDialog::getOpenFileNames(this, {}, {}, QStringLiteral("Архив (*.zip)"));
-        if (!files.isEmpty() && m_hooks.Windows.LoadPackMulti(this, files))
-            CalBegChange();
-    });
-    connect(ADocAccZagSetStatus, &QAction::triggered, this, [this] {
-        if (Journal && m_hooks.Windows.SelectPack)
-            ADocAccZagSetStatusExecute(Data(), *Journal, SelectedJournalRecords(),
-                                       [this](int count) { return m_hooks.Windows.SelectPack(this, count); });
-    });
-    connect(ASprEvents, &QAction::triggered, this, [this] {
-        TFrmEventsScript events(Data(), this);
-        events.exec();
-    });
-    APrintExecute = [this](int idForm) {
-        if (APrintReportForm(Data(), this, idForm, ReportContextOfJournal()) && Journal) {
-            Journal->RefreshAccCnt();
-            Journal->RefreshZagRow();
-        }
-    };
+    createActions();
+    connectActions();
 
     GrdSpisok = new GridView(this);
     GrdCnt = new GridView(this);
@@ -589,6 +448,158 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     WireOrderDialogs(*this);
     WireAccSidePages(*this);
     applyInterface();
+}
+
+// The main window's own actions, each by its name.
+void TFrmMainBauart::createActions()
+{
+    AChangeUser = makeAction(this, "AChangeUser", QStringLiteral("Войти под другим пользователем"));
+    ASetup = makeAction(this, "ASetup", QStringLiteral("Сменить базу данных"));
+    AAbout = makeAction(this, "AAbout", QStringLiteral("О программе"));
+    ASprConst = makeAction(this, "ASprConst", QStringLiteral("Значения по умолчанию"));
+    ASprSotr = makeAction(this, "ASprSotr", QStringLiteral("Сотрудники"));
+    ADBBackup = makeAction(this, "ADBBackup", QStringLiteral("Создание резервной копии базы"));
+    ADBRestore = makeAction(this, "ADBRestore", QStringLiteral("Восстановление из резервной копии базы"));
+    ACheckDataBaseFull = makeAction(this, "ACheckDataBaseFull", QStringLiteral("Проверка базы полная"));
+    AInitSpr = makeAction(this, "AInitSpr", QStringLiteral("Обновить справочники"));
+    AExit = makeAction(this, "AExit", QStringLiteral("Выход"));
+    // Leaving the program needs no right.
+    AExit->setEnabled(true);
+    ASetupReports = makeAction(this, "ASetupReports", QStringLiteral("Менеджер отчетов"));
+    ASprEvents = makeAction(this, "ASprEvents", QStringLiteral("События"));
+    AObmenAll = makeAction(this, "AObmenAll", QStringLiteral("Обмен настройками"));
+    AJurnPackAcc = makeAction(this, "AJurnPackAcc", QStringLiteral("Пакеты"));
+    ADocAccZagSetStatus = makeAction(this, "ADocAccZagSetStatus", QStringLiteral("В пакет"));
+    ADocAccZagSetStatus->setToolTip(QStringLiteral("Отправить выделенные зааз в пакет"));
+    AMailObmen = makeAction(this, "AMailObmen", QStringLiteral("Входящие пакеты заказов"));
+    ALoadXML = makeAction(this, "ALoadXML", QStringLiteral("Загрузить пакет из файла"));
+
+    AAccAdd = makeAction(this, "AAccAdd", QStringLiteral("Добавить"));
+    AAccDel = makeAction(this, "AAccDel", QStringLiteral("Удалить"));
+    AAccMod = makeAction(this, "AAccMod", QStringLiteral("Изменить"));
+    AAccRefresh = makeAction(this, "AAccRefresh", QStringLiteral("Обновить"));
+    ASetStatusGotov = makeAction(this, "ASetStatusGotov", QStringLiteral("Готов"));
+    ASetStatusGotov->setToolTip(QStringLiteral("Пометить заказ статусом \"Готов\""));
+    AUnSetGotov = makeAction(this, "AUnSetGotov", QStringLiteral("Не готов"));
+    AUnSetGotov->setToolTip(QStringLiteral("Снять статус \"Готов\" с заказа"));
+    AIzdAdd = makeAction(this, "AIzdAdd", QStringLiteral("Добавить"));
+    AIzdMake = makeAction(this, "AIzdMake", QStringLiteral("Чертеж"));
+    AIzdMod = makeAction(this, "AIzdMod", QStringLiteral("Изменить"));
+    AIzdDel = makeAction(this, "AIzdDel", QStringLiteral("Удалить"));
+    AAccCopy = makeAction(this, "AAccCopy", QStringLiteral("Копия"));
+    AAccCopy->setToolTip(QStringLiteral("Копировать заказ - будет создана полная копия выделенного заказа"));
+    AAccSearch = makeAction(this, "AAccSearch", QStringLiteral("Найти"));
+    AIzdCopy = makeAction(this, "AIzdCopy", QStringLiteral("Копировать изделие"));
+    AIzdPaste = makeAction(this, "AIzdPaste", QStringLiteral("Вставить изделие без аксессуаров"));
+    AIzdPaste2 = makeAction(this, "AIzdPaste2", QStringLiteral("Вставить изделие с аксессуарами"));
+    AIzdModSpec = makeAction(this, "AIzdModSpec", QStringLiteral("Специф."));
+    AIzdModSpec->setToolTip(QStringLiteral("Спецификация по изделию"));
+    ASaveAsTipBauart = makeAction(this, "ASaveAsTipBauart", QStringLiteral("В типовые"));
+    ASaveAsTipBauart->setToolTip(QStringLiteral("Сохранить выбранное изделие как типовую схему"));
+    ACloudRefresh = makeAction(this, "ACloudRefresh", QStringLiteral("Обновить"));
+    ACloudProperties = makeAction(this, "ACloudProperties", QStringLiteral("Вход"));
+    ACloudDeps = makeAction(this, "ACloudDeps", QStringLiteral("Компания"));
+    ACloudNstr = makeAction(this, "ACloudNstr", QStringLiteral("Настройки"));
+    ACloudPack = makeAction(this, "ACloudPack", QStringLiteral("Заказы"));
+    ACloudDoc = makeAction(this, "ACloudDoc", QStringLiteral("Заявки"));
+    ACloudOnline = makeAction(this, "ACloudOnline", QStringLiteral(".NET"));
+}
+
+// What the actions above do; the journal's act on the current order.
+void TFrmMainBauart::connectActions()
+{
+    connect(AChangeUser, &QAction::triggered, this, &TFrmMainBauart::AChangeUserExecute);
+    const auto journalAction = [this](QAction *action, bool (TAccJournal::*run)()) {
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (Journal)
+                (Journal->*run)();
+        });
+    };
+    journalAction(AAccAdd, &TAccJournal::AAccAddExecute);
+    journalAction(AAccMod, &TAccJournal::AAccModExecute);
+    journalAction(AAccDel, &TAccJournal::AAccDelExecute);
+    journalAction(AIzdAdd, &TAccJournal::AIzdAddExecute);
+    journalAction(AIzdMake, &TAccJournal::AIzdMakeExecute);
+    journalAction(AIzdMod, &TAccJournal::AIzdModExecute);
+    journalAction(AIzdDel, &TAccJournal::AIzdDelExecute);
+    connect(ASetStatusGotov, &QAction::triggered, this, [this] {
+        if (Journal)
+            Journal->SetGotov(1);
+    });
+    connect(AUnSetGotov, &QAction::triggered, this, [this] {
+        if (Journal)
+            Journal->SetGotov(0);
+    });
+    connect(AAccRefresh, &QAction::triggered, this, &TFrmMainBauart::AAccRefreshExecute);
+    connect(ASetup, &QAction::triggered, this, &TFrmMainBauart::ASetupExecute);
+    connect(ADBBackup, &QAction::triggered, this, [this] { ShowBackupWindow(Data(), this); });
+    connect(ADBRestore, &QAction::triggered, this, [this] {
+        // The database was replaced and is closed: the program ends without
+        // the exit question and starts afresh on it.
+        if (ShowRestoreWindow(Data(), this)) {
+            Ending = true;
+            QApplication::quit();
+        }
+    });
+    connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(Data(), this).exec(); });
+    connect(AInitSpr, &QAction::triggered, this, &TFrmMainBauart::AInitSprExecute);
+    connect(AExit, &QAction::triggered, this, &QWidget::close);
+    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(Data(), m_hooks.About, this).exec(); });
+    connect(ASprConst, &QAction::triggered, this, [this] {
+        if (TFrmSprConst(Data(), this).exec() != QDialog::Accepted)
+            return;
+        ReadSettings();
+        AStyleRefresh->trigger();
+    });
+    connect(ASetupReports, &QAction::triggered, this, [this] {
+        {
+            TFrmReports reports(Data(), this);
+            reports.exec();
+        }
+        BuildReportMenus();
+    });
+    connect(AObmenAll, &QAction::triggered, this, [this] {
+        if (!m_hooks.Windows.ObmenAll)
+            return;
+        m_hooks.Windows.ObmenAll(this);
+        BuildReportMenus();
+    });
+    connect(AJurnPackAcc, &QAction::triggered, this, [this] {
+        if (!m_hooks.Windows.JurnPackAcc)
+            return;
+        m_hooks.Windows.JurnPackAcc(this, CalBeg->date(), CalEnd->date());
+        if (Journal)
+            Journal->Refresh(AAccRefreshTag);
+    });
+    connect(AMailObmen, &QAction::triggered, this, [this] {
+        if (m_hooks.Windows.MailObmen)
+            m_hooks.Windows.MailObmen(this, [this] {
+                if (Journal)
+                    Journal->Refresh(AAccRefreshTag);
+            });
+    });
+    connect(ALoadXML, &QAction::triggered, this, [this] {
+        if (!m_hooks.Windows.LoadPackMulti)
+            return;
+        const QStringList files = QFileDialog::getOpenFileNames(this, {}, {}, QStringLiteral("Архив (*.zip)"));
+        if (!files.isEmpty() && m_hooks.Windows.LoadPackMulti(this, files))
+            CalBegChange();
+    });
+    connect(ADocAccZagSetStatus, &QAction::triggered, this, [this] {
+        if (Journal && m_hooks.Windows.SelectPack)
+            ADocAccZagSetStatusExecute(Data(), *Journal, SelectedJournalRecords(),
+                                       [this](int count) { return m_hooks.Windows.SelectPack(this, count); });
+    });
+    connect(ASprEvents, &QAction::triggered, this, [this] {
+        TFrmEventsScript events(Data(), this);
+        events.exec();
+    });
+    APrintExecute = [this](int idForm) {
+        if (APrintReportForm(Data(), this, idForm, ReportContextOfJournal()) && Journal) {
+            Journal->RefreshAccCnt();
+            Journal->RefreshZagRow();
+        }
+    };
 }
 
 TFrmMainBauart::~TFrmMainBauart()

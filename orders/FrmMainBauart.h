@@ -325,6 +325,9 @@ private:
     // The exit was asked after a wait for the cloud: the close that follows
     // asks nothing more.
     bool m_exitConfirmed = false;
+    // The constructor's first steps: the window's own actions, and what they do.
+    void createActions();
+    void connectActions();
     // Builds the product cards, the popups and the view actions (MainWindowView.cpp).
     void buildViews(QWidget *pageIzd);
     void chooseColumns(GridView *grid, bool withGrouping);

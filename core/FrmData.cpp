@@ -373,7 +373,9 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
     try {
         // A server may be slow to answer, or not answer at all: the attempt
         // runs beside the windows, which stay alive and can give it up.
-        fb::AttachAttempt &attempt = early ? *early : *(early = std::make_unique<fb::AttachAttempt>(params));
+        if (!early)
+            early = std::make_unique<fb::AttachAttempt>(params);
+        fb::AttachAttempt &attempt = *early;
         if (Hooks.WaitForConnection)
             Hooks.WaitForConnection(attempt);
         else

@@ -85,6 +85,13 @@ QDateTimeEdit *makePicker(QWidget *parent, const char *name)
     return picker;
 }
 
+QMenu *namedMenu(QWidget *parent, const char *name)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QLatin1String(name));
+    return menu;
+}
+
 QToolButton *menuButton(QWidget *parent, const QString &text, QMenu *menu)
 {
     auto *button = new QToolButton(parent);
@@ -199,6 +206,27 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     auto *pageIzd = new QWidget(this);
     buildViews(pageIzd);
 
+    listActionRights();
+    InstallEditAccZag(AccWindows, [this]() -> TFrmData & { return Data(); }, m_hooks.Windows, this);
+    WireAccOperations(*this);
+    QLayout *toolRow = buildProgramTools();
+    buildJournal();
+    QWidget *pageAcc = buildSchemesPage();
+    buildProductsPage(pageIzd);
+    buildLayout(toolRow, pageAcc, pageIzd);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300000);
+    connect(Timer1, &QTimer::timeout, this, &TFrmMainBauart::Timer1Timer);
+
+    WireOrderDialogs(*this);
+    WireAccSidePages(*this);
+    applyInterface();
+}
+
+void TFrmMainBauart::listActionRights()
+{
     // Each action with the right that enables it and whether its window is
     // there: an action whose window is missing stays disabled whatever the
     // rights.
@@ -230,24 +258,18 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
         {AIzdZoomInc, 0, yes}, {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes},
         {AButtonIns, 0, yes},
     };
-    InstallEditAccZag(AccWindows, [this]() -> TFrmData & { return Data(); }, m_hooks.Windows, this);
-    WireAccOperations(*this);
+}
 
-    // The program's tool bar: reference books, settings, administration and
-    // the about window, each menu behind its button.
-    const auto namedMenu = [this](const char *name) {
-        auto *menu = new QMenu(this);
-        menu->setObjectName(QLatin1String(name));
-        return menu;
-    };
-    QMenu *company = namedMenu("PMCompany");
-    QMenu *nstr = namedMenu("PMNstr");
+std::pair<QMenu *, QMenu *> TFrmMainBauart::buildBookMenus()
+{
+    QMenu *company = namedMenu(this, "PMCompany");
+    QMenu *nstr = namedMenu(this, "PMNstr");
     nstr->addAction(ASprConst);
     nstr->addAction(ASetupReports);
     nstr->addAction(ASprEvents);
     nstr->addSeparator();
     // The reference books; each opens by its right once its window exists.
-    QMenu *companyBooks = namedMenu("PMCompanyBooks");
+    QMenu *companyBooks = namedMenu(this, "PMCompanyBooks");
     companyBooks->setTitle(QStringLiteral("Компания"));
     companyBooks->menuAction()->setObjectName(QStringLiteral("PMCompanyBooks"));
     QMenu *bookMenus[] = {company, companyBooks, nstr};
@@ -282,7 +304,15 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     nstr->addAction(AStyleRefresh);
     nstr->addAction(AInterFull);
     nstr->addAction(AInterCompact);
-    QMenu *admin = namedMenu("PMAdmin");
+    return {company, nstr};
+}
+
+QLayout *TFrmMainBauart::buildProgramTools()
+{
+    // The program's tool bar: reference books, settings, administration and
+    // the about window, each menu behind its button.
+    const auto [company, nstr] = buildBookMenus();
+    QMenu *admin = namedMenu(this, "PMAdmin");
     admin->addAction(ASetup);
     admin->addAction(AChangeUser);
     admin->addSeparator();
@@ -299,12 +329,24 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     programTools->addWidget(menuButton(programTools, QStringLiteral("Справочники"), company));
     programTools->addWidget(menuButton(programTools, QStringLiteral("Настройки"), nstr));
     programTools->addAction(AJurnPackAcc);
-    QMenu *obmen = namedMenu("PMObmen");
+    QMenu *obmen = namedMenu(this, "PMObmen");
     obmen->addActions({ALoadXML, AMailObmen});
     programTools->addWidget(menuButton(programTools, QStringLiteral("Обмен"), obmen));
     programTools->addWidget(menuButton(programTools, QStringLiteral("Сервис"), admin));
     programTools->addAction(AAbout);
 
+    // The program's and the cloud's tool bars, the banner beside them.
+    auto *top = new QHBoxLayout;
+    auto *bars = new QVBoxLayout;
+    bars->addWidget(programTools);
+    bars->addWidget(CBCloud);
+    top->addLayout(bars, 1);
+    top->addWidget(banner, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return top;
+}
+
+void TFrmMainBauart::buildJournal()
+{
     PMPrintAcc = new QMenu(this);
     PMPrintAcc->setObjectName(QStringLiteral("PMPrintAcc"));
     PMPrintRun = new QMenu(this);
@@ -346,7 +388,12 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     GrdSpisok->setSelectionBehavior(QAbstractItemView::SelectRows);
     GrdSpisok->setFilterRowVisible(true);
     connect(GrdSpisok, &QAbstractItemView::doubleClicked, AAccMod, &QAction::trigger);
+    connect(CalBeg, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
+    connect(CalEnd, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
+}
 
+QWidget *TFrmMainBauart::buildSchemesPage()
+{
     CardSchemes = new QListView(this);
     CardSchemes->setObjectName(QStringLiteral("cxGrid4DBCardView1"));
     CardSchemes->setViewMode(QListView::IconMode);
@@ -361,7 +408,11 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     auto *accLayout = new QVBoxLayout(pageAcc);
     accLayout->setContentsMargins(0, 0, 0, 0);
     accLayout->addWidget(CardSchemes, 1);
+    return pageAcc;
+}
 
+void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
+{
     auto *izdTools = new QToolBar(pageIzd);
     izdTools->setObjectName(QStringLiteral("ToolBar2"));
     izdTools->addAction(AIzdAdd);
@@ -407,7 +458,10 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     izdLayout->addWidget(izdTools);
     izdLayout->addWidget(cxGrid6, 1);
     izdLayout->addWidget(totals);
+}
 
+void TFrmMainBauart::buildLayout(QLayout *toolRow, QWidget *pageAcc, QWidget *pageIzd)
+{
     PCBottom = new QTabWidget(this);
     PCBottom->setObjectName(QStringLiteral("PCBottom"));
     PCBottom->addTab(pageAcc, QStringLiteral("Счета"));
@@ -422,32 +476,14 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     m_splitter = splitter;
-    connect(CalBeg, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
-    connect(CalEnd, &QDateTimeEdit::dateChanged, this, &TFrmMainBauart::CalBegChange);
 
-    // The program's and the cloud's tool bars, the banner beside them.
-    auto *top = new QHBoxLayout;
-    auto *bars = new QVBoxLayout;
-    bars->addWidget(programTools);
-    bars->addWidget(CBCloud);
-    top->addLayout(bars, 1);
-    top->addWidget(banner, 0, Qt::AlignRight | Qt::AlignVCenter);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(top);
-    layout->addWidget(period);
-    layout->addWidget(tools);
+    layout->addLayout(toolRow);
+    layout->addWidget(m_period);
+    layout->addWidget(m_accTools);
     layout->addWidget(splitter, 1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(300000);
-    connect(Timer1, &QTimer::timeout, this, &TFrmMainBauart::Timer1Timer);
-
-    WireOrderDialogs(*this);
-    WireAccSidePages(*this);
-    applyInterface();
 }
 
 // The main window's own actions, each by its name.

@@ -13,6 +13,7 @@
 #include <QDate>
 
 #include <functional>
+#include <utility>
 
 struct TBasaConnectParams;
 class DatasetModel;
@@ -20,6 +21,7 @@ class GridView;
 class QAction;
 class QDateTimeEdit;
 class QLabel;
+class QLayout;
 class QSplitter;
 class QStackedWidget;
 class QLineEdit;
@@ -328,6 +330,18 @@ private:
     // The constructor's first steps: the window's own actions, and what they do.
     void createActions();
     void connectActions();
+    // The constructor's next steps: each action with its right, the program's
+    // tool bar, the journal with its period and tool bar, the pages of the
+    // order's schemes and products, and the window's layout.
+    void listActionRights();
+    // The menus "Справочники" and "Настройки".
+    std::pair<QMenu *, QMenu *> buildBookMenus();
+    // The program's and the cloud's tool bars with the banner, as one row.
+    QLayout *buildProgramTools();
+    void buildJournal();
+    QWidget *buildSchemesPage();
+    void buildProductsPage(QWidget *pageIzd);
+    void buildLayout(QLayout *toolRow, QWidget *pageAcc, QWidget *pageIzd);
     // Builds the product cards, the popups and the view actions (MainWindowView.cpp).
     void buildViews(QWidget *pageIzd);
     void chooseColumns(GridView *grid, bool withGrouping);

@@ -97,6 +97,16 @@ int comboIndexOf(const QComboBox *combo, const QVariant &value)
     return -1;
 }
 
+// A button that triggers `action` and follows its enabled state.
+QPushButton *actionButton(QWidget *parent, QAction *action)
+{
+    auto *button = new QPushButton(action->text(), parent);
+    button->setObjectName(QStringLiteral("Btn") + action->objectName());
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    return button;
+}
+
 void fillFromQuery(fb::Transaction &tr, QComboBox *combo, const QString &sql)
 {
     const QSignalBlocker blocker(combo);
@@ -117,7 +127,26 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
+    QWidget *pageMain = buildMainControls();
+    buildPredList();
+    createActions();
+    layoutMainPage(pageMain);
+    buildDiscountsPage();
+    buildNotePage();
+    QLayout *buttons = buildButtonRow();
 
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl);
+    layout->addLayout(buttons);
+    resize(560, 640);
+
+    connectActions();
+    bindControls();
+    connectControls();
+}
+
+QWidget *TFrmEDocAccZag::buildMainControls()
+{
     // Page "Основные".
     auto *pageMain = new QWidget(PageControl);
     cxDBSpinEdit1 = lineEdit(pageMain, "cxDBSpinEdit1");
@@ -153,7 +182,11 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
     LAccNot = label("LAccNot", QStringLiteral("Счет не уникален!!!"));
     LAccNot->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     LAccNot->hide();
+    return pageMain;
+}
 
+void TFrmEDocAccZag::buildPredList()
+{
     // The counterparty list shows name and address.
     auto *predModel = new QStandardItemModel(0, 2, cmbPred);
     cmbPred->setModel(predModel);
@@ -166,7 +199,10 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
     cmbPred->setView(predView);
     cmbPred->setMaxVisibleItems(20);
     cmbPred->setMinimumContentsLength(24);
+}
 
+void TFrmEDocAccZag::createActions()
+{
     ASelectPred = new QAction(QStringLiteral("Выбрать"), this);
     ASelectPred->setObjectName(QStringLiteral("ASelectPred"));
     ANewPred = new QAction(QStringLiteral("Новый"), this);
@@ -175,13 +211,10 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
     APredMod->setObjectName(QStringLiteral("APredMod"));
     ARefreshDiscount = new QAction(this);
     ARefreshDiscount->setObjectName(QStringLiteral("ARefreshDiscount"));
-    const auto actionButton = [](QWidget *parent, QAction *action) {
-        auto *button = new QPushButton(action->text(), parent);
-        button->setObjectName(QStringLiteral("Btn") + action->objectName());
-        QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-        return button;
-    };
+}
+
+void TFrmEDocAccZag::layoutMainPage(QWidget *pageMain)
+{
     auto *predRow = new QHBoxLayout;
     predRow->addWidget(cmbPred, 1);
     predRow->addWidget(actionButton(pageMain, ASelectPred));
@@ -212,7 +245,10 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
     main->addRow(LStr1, EStr1);
     main->addRow(QStringLiteral("Статус"), cmbStatus);
     PageControl->addTab(pageMain, QStringLiteral("Основные"));
+}
 
+void TFrmEDocAccZag::buildDiscountsPage()
+{
     // Page "Скидки".
     auto *pageDiscounts = new QWidget(PageControl);
     auto *discounts = new QVBoxLayout(pageDiscounts);
@@ -253,12 +289,18 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
     discounts->addWidget(totalBox);
     discounts->addStretch();
     PageControl->addTab(pageDiscounts, QStringLiteral("Скидки"));
+}
 
+void TFrmEDocAccZag::buildNotePage()
+{
     // Page "Примечание".
     cxDBMemo1 = new QPlainTextEdit(PageControl);
     cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
     PageControl->addTab(cxDBMemo1, QStringLiteral("Примечание"));
+}
 
+QLayout *TFrmEDocAccZag::buildButtonRow()
+{
     AOk = new QAction(QStringLiteral("ОК"), this);
     AOk->setObjectName(QStringLiteral("AOk"));
     AOk->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -272,12 +314,11 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
     buttons->addStretch();
     buttons->addWidget(BtnOk);
     buttons->addWidget(cancel);
+    return buttons;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl);
-    layout->addLayout(buttons);
-    resize(560, 640);
-
+void TFrmEDocAccZag::connectActions()
+{
     connect(AOk, &QAction::triggered, this, &TFrmEDocAccZag::AOkExecute);
     connect(ACancel, &QAction::triggered, this, &QDialog::reject);
     connect(ASelectPred, &QAction::triggered, this, [this] {
@@ -305,7 +346,10 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
         showTotal();
     });
     m_editor.FieldsChanged = [this] { loadControls(); };
+}
 
+void TFrmEDocAccZag::bindControls()
+{
     bindNumber(cxDBSpinEdit1, "DOCNUM", true);
     bindNumber(cxDBSpinEdit2, "DEPNO", true);
     bindDate(cxDBDateEdit2, "DOCDATE");
@@ -334,6 +378,10 @@ TFrmEDocAccZag::TFrmEDocAccZag(TFrmData &data, Dataset &zag, int idDoc, const TP
         cxDBCheckBox2->setChecked(m_zag.field(QStringLiteral("S_NOT_MONT")).toInt() == 1);
         cxDBMemo1->setPlainText(m_zag.field(QStringLiteral("PRIM")).toString());
     };
+}
+
+void TFrmEDocAccZag::connectControls()
+{
     connect(cxDBCheckBox1, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading)
             return;

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -92,6 +93,20 @@ protected:
     void FormShow() override;
 
 private:
+    // The constructor's steps: the controls of the page "Основные", the
+    // counterparty list, the window's actions, the pages and the buttons;
+    // then what the actions do, the controls bound to the row's fields and
+    // the controls whose change reaches the editor.
+    QWidget *buildMainControls();
+    void buildPredList();
+    void createActions();
+    void layoutMainPage(QWidget *pageMain);
+    void buildDiscountsPage();
+    void buildNotePage();
+    QLayout *buildButtonRow();
+    void connectActions();
+    void bindControls();
+    void connectControls();
     // Shows the row's values in the controls without reacting to them.
     void loadControls();
     void fillPredList();

@@ -94,14 +94,33 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
     setMinimumSize(652, 492);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    buildSystemPage();
+    buildTypicalPage();
+    buildNetPage();
+    buildFillingPage();
+    QWidget *panel = buildBottomPanel();
 
-    // Page 0: a new construction.
-    auto *tab1 = new QWidget;
-    tab1->setObjectName(QStringLiteral("TabSheet1"));
-    TVSys = new QTreeWidget(tab1);
-    TVSys->setObjectName(QStringLiteral("TVSys"));
-    TVSys->setHeaderHidden(true);
-    TVSys->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(panel);
+
+    connectSignals();
+
+    // The window as it opens: page 0 with the systems, the nets with the
+    // first one's parameters, the fillings and the typical constructions.
+    PageControl1->setCurrentIndex(0);
+    AInitExecute();
+    loadNets();
+    loadFillings();
+    loadTypicalConstructions();
+    FillCmbZapoln();
+    EWidth->setFocus();
+    resize(760, 560);
+}
+
+// The system page's filling, colour, insert and mounting with their labels.
+QGroupBox *TFrmCreateIzd::buildBasics(QWidget *tab1)
+{
     auto *basics = new QGroupBox(QStringLiteral(" Основные элементы "), tab1);
     const auto combo = [&](const char *name) {
         auto *c = new QComboBox(basics);
@@ -132,6 +151,19 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
     }
     basicsLayout->addWidget(BtnSetDefault, row, 1, Qt::AlignRight);
     basicsLayout->setColumnStretch(1, 1);
+    return basics;
+}
+
+void TFrmCreateIzd::buildSystemPage()
+{
+    // Page 0: a new construction.
+    auto *tab1 = new QWidget;
+    tab1->setObjectName(QStringLiteral("TabSheet1"));
+    TVSys = new QTreeWidget(tab1);
+    TVSys->setObjectName(QStringLiteral("TVSys"));
+    TVSys->setHeaderHidden(true);
+    TVSys->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QGroupBox *basics = buildBasics(tab1);
     PnlParamsInfo = new QLabel(QStringLiteral("Параметры изделия"), tab1);
     PnlParamsInfo->setObjectName(QStringLiteral("PnlParamsInfo"));
     PnlParamsInfo->setFrameShape(QFrame::Panel);
@@ -148,7 +180,10 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
     tab1Layout->addWidget(TVSys, 1);
     tab1Layout->addLayout(right, 1);
     PageControl1->addTab(tab1, QStringLiteral("Новое изделие"));
+}
 
+void TFrmCreateIzd::buildTypicalPage()
+{
     // Page 1: a typical construction.
     auto *tab2 = new QWidget;
     tab2->setObjectName(QStringLiteral("TabSheet2"));
@@ -159,7 +194,10 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
     GrdTipBauart->setColumnWidth(0, 120);
     (new QVBoxLayout(tab2))->addWidget(GrdTipBauart);
     PageControl1->addTab(tab2, QStringLiteral("Выбор из типовых схем"));
+}
 
+void TFrmCreateIzd::buildNetPage()
+{
     // Page 2: a mosquito net.
     auto *tab3 = new QWidget;
     tab3->setObjectName(QStringLiteral("TabSheet3"));
@@ -173,7 +211,10 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
     tab3Layout->addWidget(GrdMosk, 1);
     tab3Layout->addWidget(GrdMoskParams, 1);
     PageControl1->addTab(tab3, QStringLiteral("Москитная сетка"));
+}
 
+void TFrmCreateIzd::buildFillingPage()
+{
     // Page 3: a filling.
     auto *tab4 = new QWidget;
     tab4->setObjectName(QStringLiteral("TabSheet4"));
@@ -181,7 +222,10 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
                                              QStringLiteral("Размер max")});
     (new QVBoxLayout(tab4))->addWidget(GrdZapoln);
     PageControl1->addTab(tab4, QStringLiteral("Стеклопакет"));
+}
 
+QWidget *TFrmCreateIzd::buildBottomPanel()
+{
     // The bottom panel.
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -215,12 +259,12 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     panelLayout->addLayout(buttons, 2, 0, 1, 8);
+    return panel;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1, 1);
-    layout->addWidget(panel);
-
-    fb::Transaction &tr = data.IBTransaction1;
+void TFrmCreateIzd::connectSignals()
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
     GrdParams->setValueSource(databaseValueSource(tr));
     GrdMoskParams->setValueSource(databaseValueSource(tr));
     for (ParamGrid *grid : {GrdParams, GrdMoskParams})
@@ -234,58 +278,59 @@ TFrmCreateIzd::TFrmCreateIzd(TFrmData &data, int idDoc, TLastNewIzd &memory, QWi
     connect(EHeight, &QLineEdit::textChanged, this, &TFrmCreateIzd::AChangeDiffExecute);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFrmCreateIzd::AChangeDiffExecute);
     connect(GrdZapoln, &QTreeWidget::currentItemChanged, this, &TFrmCreateIzd::AChangeDiffExecute);
+}
 
-    // The window as it opens: page 0 with the systems, the nets with the
-    // first one's parameters, the fillings and the typical constructions.
-    PageControl1->setCurrentIndex(0);
-    AInitExecute();
-    {
-        fb::Query q(tr, QStringLiteral("select id_mosk, name from SPR_MOSK_ZAG order by name"));
-        q.execute();
-        while (q.next()) {
-            auto *item = new QTreeWidgetItem(GrdMosk, {q.value(1).toString()});
-            item->setData(0, RoleId, q.value(0));
-        }
-        if (GrdMosk->topLevelItemCount() > 0)
-            GrdMosk->setCurrentItem(GrdMosk->topLevelItem(0));
-        GetMoskParams();
+void TFrmCreateIzd::loadNets()
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    fb::Query q(tr, QStringLiteral("select id_mosk, name from SPR_MOSK_ZAG order by name"));
+    q.execute();
+    while (q.next()) {
+        auto *item = new QTreeWidgetItem(GrdMosk, {q.value(1).toString()});
+        item->setData(0, RoleId, q.value(0));
     }
-    {
-        fb::Query q(tr, QStringLiteral("select id_zapoln, name from SPR_ZAPOLN_ZAG order by name"));
-        q.execute();
-        while (q.next()) {
-            const TQXSpr_Zapoln_Zag z = GetSprZapolnZagById(q.value(0).toInt());
-            auto *item = new QTreeWidgetItem(GrdZapoln, {q.value(1).toString(), QString::number(z.w_min),
-                                                         QString::number(z.w_max)});
-            item->setData(0, RoleId, q.value(0));
-            item->setData(1, RoleId, z.w_min);
-            item->setData(2, RoleId, z.w_max);
-        }
-        if (GrdZapoln->topLevelItemCount() > 0)
-            GrdZapoln->setCurrentItem(GrdZapoln->topLevelItem(0));
+    if (GrdMosk->topLevelItemCount() > 0)
+        GrdMosk->setCurrentItem(GrdMosk->topLevelItem(0));
+    GetMoskParams();
+}
+
+void TFrmCreateIzd::loadFillings()
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    fb::Query q(tr, QStringLiteral("select id_zapoln, name from SPR_ZAPOLN_ZAG order by name"));
+    q.execute();
+    while (q.next()) {
+        const TQXSpr_Zapoln_Zag z = GetSprZapolnZagById(q.value(0).toInt());
+        auto *item = new QTreeWidgetItem(GrdZapoln, {q.value(1).toString(), QString::number(z.w_min),
+                                                     QString::number(z.w_max)});
+        item->setData(0, RoleId, q.value(0));
+        item->setData(1, RoleId, z.w_min);
+        item->setData(2, RoleId, z.w_max);
     }
-    {
-        fb::Query q(tr, QStringLiteral("select k.*, s.name sys_name from SPR_TIP_BAUART k left join spr_pr_sys s on "
-                                       "k.id_sys = s.id_sys order by k.NAME"));
-        q.execute();
-        while (q.next()) {
-            auto *item = new QTreeWidgetItem(
-                GrdTipBauart, {QString(), q.value(QStringLiteral("SYS_NAME")).toString(),
-                               q.value(QStringLiteral("NAME")).toString(), q.value(QStringLiteral("KOMMENT")).toString(),
-                               NumberText(q.value(QStringLiteral("W"))), NumberText(q.value(QStringLiteral("H")))});
-            item->setData(0, RoleId, q.value(QStringLiteral("ID_BAUART")));
-            item->setData(0, RoleBody, q.value(QStringLiteral("SHEMA")));
-            item->setData(1, RoleBody, q.value(QStringLiteral("BODY")));
-            item->setData(4, RoleId, q.value(QStringLiteral("W")));
-            item->setData(5, RoleId, q.value(QStringLiteral("H")));
-            item->setSizeHint(0, QSize(120, 100));
-        }
-        if (GrdTipBauart->topLevelItemCount() > 0)
-            GrdTipBauart->setCurrentItem(GrdTipBauart->topLevelItem(0));
+    if (GrdZapoln->topLevelItemCount() > 0)
+        GrdZapoln->setCurrentItem(GrdZapoln->topLevelItem(0));
+}
+
+void TFrmCreateIzd::loadTypicalConstructions()
+{
+    fb::Transaction &tr = m_data.IBTransaction1;
+    fb::Query q(tr, QStringLiteral("select k.*, s.name sys_name from SPR_TIP_BAUART k left join spr_pr_sys s on "
+                                   "k.id_sys = s.id_sys order by k.NAME"));
+    q.execute();
+    while (q.next()) {
+        auto *item = new QTreeWidgetItem(
+            GrdTipBauart, {QString(), q.value(QStringLiteral("SYS_NAME")).toString(),
+                           q.value(QStringLiteral("NAME")).toString(), q.value(QStringLiteral("KOMMENT")).toString(),
+                           NumberText(q.value(QStringLiteral("W"))), NumberText(q.value(QStringLiteral("H")))});
+        item->setData(0, RoleId, q.value(QStringLiteral("ID_BAUART")));
+        item->setData(0, RoleBody, q.value(QStringLiteral("SHEMA")));
+        item->setData(1, RoleBody, q.value(QStringLiteral("BODY")));
+        item->setData(4, RoleId, q.value(QStringLiteral("W")));
+        item->setData(5, RoleId, q.value(QStringLiteral("H")));
+        item->setSizeHint(0, QSize(120, 100));
     }
-    FillCmbZapoln();
-    EWidth->setFocus();
-    resize(760, 560);
+    if (GrdTipBauart->topLevelItemCount() > 0)
+        GrdTipBauart->setCurrentItem(GrdTipBauart->topLevelItem(0));
 }
 
 void TFrmCreateIzd::AInitExecute()

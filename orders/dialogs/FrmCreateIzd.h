@@ -9,6 +9,7 @@
 
 class ParamGrid;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -94,6 +95,20 @@ public:
     TIzdWizardResult Result() const;
 
 private:
+    // The constructor's steps: the four pages, the bottom panel, the
+    // signals, and the lists of nets, fillings and typical constructions
+    // read from the database.
+    void buildSystemPage();
+    QGroupBox *buildBasics(QWidget *tab1);
+    void buildTypicalPage();
+    void buildNetPage();
+    void buildFillingPage();
+    QWidget *buildBottomPanel();
+    void connectSignals();
+    void loadNets();
+    void loadFillings();
+    void loadTypicalConstructions();
+
     void applyMemory(bool colourOnly);
     void markDefault(QLabel *label, bool changed);
 

@@ -5,21 +5,21 @@
 namespace {
 
 // Until a cloud login has found the service, ask the service itself.
-void whenConnected(QObject *context, std::function<void(bool)> done)
+void whenConnected(TCloudState &state, QObject *context, std::function<void(bool)> done)
 {
-    if (CloudState().Available) {
+    if (state.Available) {
         done(true);
         return;
     }
     Cloud2UpdateSession();
-    Cloud2RefreshVersions(CloudClient(), context, std::move(done));
+    Cloud2RefreshVersions(CloudClient(), state, context, std::move(done));
 }
 
 } // namespace
 
 void TCloud2SettingsCarrier::Connected(QObject *context, std::function<void(bool)> done)
 {
-    whenConnected(context, std::move(done));
+    whenConnected(m_state, context, std::move(done));
 }
 
 void TCloud2SettingsCarrier::Publish(const QByteArray &archive, QObject *context, std::function<void(int)> done)
@@ -40,22 +40,22 @@ void TCloud2SettingsCarrier::Fetch(QObject *context, std::function<void(const QB
 
 int TCloud2SettingsCarrier::Version() const
 {
-    return CloudState().NstrVer;
+    return m_state.NstrVer;
 }
 
 double TCloud2SettingsCarrier::PriceCoefficient() const
 {
-    return CloudState().NstrKoeff;
+    return m_state.NstrKoeff;
 }
 
 void TCloud2PackCarrier::Connected(QObject *context, std::function<void(bool)> done)
 {
-    whenConnected(context, std::move(done));
+    whenConnected(m_state, context, std::move(done));
 }
 
 int TCloud2PackCarrier::Waiting() const
 {
-    return CloudState().WaitingPacks;
+    return m_state.WaitingPacks;
 }
 
 void TCloud2PackCarrier::Send(const QByteArray &archive, const exchange::PackCloudInfo &info, QObject *context,
@@ -123,7 +123,7 @@ void TCloud2PackCarrier::MarkTaken(const QString &guid, QObject *context, std::f
 void TCloud2PackCarrier::Received(int errors)
 {
     if (errors == 0)
-        CloudState().WaitingPacks = 0;
+        m_state.WaitingPacks = 0;
     if (ShowWaiting)
         ShowWaiting(errors);
 }

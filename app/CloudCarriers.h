@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudState.h"
 #include "exchange/ObmenRun.h"
 #include "exchange/PackExport.h"
 
@@ -11,12 +12,19 @@
 class TCloud2SettingsCarrier : public exchange::SettingsCloud
 {
 public:
+    // What the last cloud login found, which the carrier reads and updates;
+    // it outlives the carrier.
+    explicit TCloud2SettingsCarrier(TCloudState &state) : m_state(state) {}
+
     // On the GUI thread's client, returning at once.
     void Connected(QObject *context, std::function<void(bool)> done) override;
     void Publish(const QByteArray &archive, QObject *context, std::function<void(int)> done) override;
     void Fetch(QObject *context, std::function<void(const QByteArray &)> done) override;
     int Version() const override;
     double PriceCoefficient() const override;
+
+private:
+    TCloudState &m_state;
 };
 
 // The order packages' cloud: the company-and-settings service's package
@@ -25,6 +33,9 @@ public:
 class TCloud2PackCarrier : public exchange::PackCloud
 {
 public:
+    // The program's cloud state, as the settings carrier's.
+    explicit TCloud2PackCarrier(TCloudState &state) : m_state(state) {}
+
     void Connected(QObject *context, std::function<void(bool)> done) override;
     int Waiting() const override;
     void Send(const QByteArray &archive, const exchange::PackCloudInfo &info, QObject *context,
@@ -37,4 +48,7 @@ public:
 
     // Shows the count of packages on the main window's cloud action.
     std::function<void(int waiting)> ShowWaiting;
+
+private:
+    TCloudState &m_state;
 };

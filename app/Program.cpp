@@ -44,12 +44,17 @@ struct TProgram::Impl
     // Before the main window: a product made at any time calculates with it.
     TSpecEngineScope installed{engine};
     TFrmMainBauart mainWindow{mainHooks};
-    TCloud2SettingsCarrier settingsCloud;
-    TCloud2PackCarrier packCloud;
+    // What the last cloud login found, and the switch that ends every cloud
+    // call at quit; both outlive the carriers and the login run.
+    TCloudState cloudState;
+    TCloudCalls cloudCalls;
+    TCloud2SettingsCarrier settingsCloud{cloudState};
+    TCloud2PackCarrier packCloud{cloudState};
     // After the main window: a run still going when the program ends is
     // stopped before the window goes.
-    TCloudLogin cloudLogin{banners,
-                           [this](const TCloudLoginResult &result) { ApplyResults(mainWindow, result, banners); }};
+    TCloudLogin cloudLogin{banners, cloudCalls, [this](const TCloudLoginResult &result) {
+                               ApplyResults(mainWindow, cloudState, result, banners);
+                           }};
     // The data module once it is attached: the editor works with it. Its
     // hooks are filled then; they reach nothing of the program, and the data
     // module may go first (main() frees it before the program), so the
@@ -59,6 +64,8 @@ struct TProgram::Impl
 
 TProgram::TProgram() : m(std::make_unique<Impl>())
 {
+    // The GUI thread's cloud calls end with the program's.
+    CloudClient().Follow(&m->cloudCalls);
     TFrmMainBauart &main = m->mainWindow;
     main.InstallLoginHooks();
     // The order code reaches the construction editor through its windows.
@@ -74,7 +81,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
         return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
     };
     main.Cloud.StartLogin = [this](bool versionsOnly) { m->cloudLogin.Start(versionsOnly); };
-    main.Cloud.NstrVer = [] { return CloudState().NstrVer; };
+    main.Cloud.NstrVer = [this] { return m->cloudState.NstrVer; };
     main.Cloud.LoadLogin = LoadCloud2Login;
     main.Cloud.ShowNextStripBanner = [this](QLabel *image) { m->banners.ShowNextStrip(image); };
     main.Cloud.StripBannerLink = [this] { return m->banners.StripLink(); };
@@ -84,7 +91,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
         QXCloud2_Feedback(CloudClient(), program, installation, database, message, context,
                           [done](const CloudResult<std::monostate> &result) { done(result.ok()); });
     };
-    m->mainHooks.CloudTasks.LoggedIn = [] { return CloudState().Available; };
+    m->mainHooks.CloudTasks.LoggedIn = [this] { return m->cloudState.Available; };
     InstallReportTexts();
     m->mainHooks.Windows.CloudUser = [](QWidget *parent) { TFrmCloud2_User(parent).exec(); };
     m->mainHooks.Windows.CloudDeps = [](QWidget *parent) { TFrmCloud2Deps(parent).exec(); };
@@ -171,6 +178,11 @@ TFrmMainBauart &TProgram::MainWindow() const
 TMainWindowHooks &TProgram::MainHooks() const
 {
     return m->mainHooks;
+}
+
+TCloudState &TProgram::CloudState() const
+{
+    return m->cloudState;
 }
 
 QStringList TProgram::EmptySeams() const

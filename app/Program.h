@@ -17,6 +17,7 @@
 class TBanners;
 class TFrmData;
 class TFrmMainBauart;
+struct TCloudState;
 struct TMainWindowHooks;
 
 class TProgram
@@ -40,6 +41,8 @@ public:
     // The tables the main window was given, which the program owns: the
     // start-up's login and first start take theirs from here.
     TMainWindowHooks &MainHooks() const;
+    // What the last cloud login found.
+    TCloudState &CloudState() const;
 
     // The seams still empty, by name ("LoginHooks.OpenJournals"): every
     // member of every table each table lists (core/HookTable.h), and the

@@ -6,9 +6,12 @@
 
 #include "bench/MedianTimes.h"
 #include "cloud/CloudTransport.h"
+#include "core/Consts.h"
+#include "platform/registry/Registry.h"
 #include "tests/cloud/CloudTestServer.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <cstdio>
@@ -83,7 +86,16 @@ int main(int argc, char **argv)
     loopback.setHandler([](const CloudTestServer::Call &call) -> std::optional<SoapValue> {
         return call.request.child(QStringLiteral("ConstStream"));
     });
-    SetCloudEndpoint({loopback.url(), loopback.caFile(), 20000});
+    // The endpoint goes in a registry of the run's own.
+    QTemporaryDir registry;
+    if (!registry.isValid()) {
+        std::fprintf(stderr, "registry folder: %s\n", qPrintable(registry.errorString()));
+        return 1;
+    }
+    reg::setFolder(registry.path());
+    RegWriteSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("Url"), loopback.url().toString());
+    RegWriteSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("CaFile"), loopback.caFile());
+    RegWriteSubkeyInt(QStringLiteral("Cloud"), QStringLiteral("Timeout"), 20);
     benchmark::Initialize(&argc, argv);
     MedianTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);

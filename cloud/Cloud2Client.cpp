@@ -469,15 +469,16 @@ void QXCloud2_UpdateCompany(TCloudClient &client, const QString &userName, const
          context, retInt, std::move(done));
 }
 
-void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done)
+void Cloud2RefreshVersions(TCloudClient &client, TCloudState &state, QObject *context,
+                           std::function<void(bool available)> done)
 {
     post(client, "QXCloud2_GetNstrVerByCodename", nstrVerParameters(client.Session), context, readNstrVer,
-         CloudDone<TQXCloud2_NstrVer>([done = std::move(done)](const CloudResult<TQXCloud2_NstrVer> &ver) {
+         CloudDone<TQXCloud2_NstrVer>([&state, done = std::move(done)](const CloudResult<TQXCloud2_NstrVer> &ver) {
              if (ver) {
-                 CloudState().NstrVer = ver->version;
-                 CloudState().NstrKoeff = ver->koeff;
+                 state.NstrVer = ver->version;
+                 state.NstrKoeff = ver->koeff;
              }
-             CloudState().Available = ver.ok();
+             state.Available = ver.ok();
              done(ver.ok());
          }));
 }

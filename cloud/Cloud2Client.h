@@ -154,10 +154,11 @@ TQXCloud2_NstrVer QXCloud2_GetNstrVerByCodename(TCloudClient &client);
 QString GetInformations(TCloudClient &client, const QString &sendData);
 
 // Asks the service for the settings version and coefficient and keeps them
-// in CloudState(), the cloud unavailable when the call fails. Returns at
-// once; `done` hears on the client's thread whether the service answered,
-// unless `context` is gone by then.
-void Cloud2RefreshVersions(TCloudClient &client, QObject *context, std::function<void(bool available)> done);
+// in `state`, the cloud unavailable when the call fails. Returns at once;
+// `done` hears on the client's thread whether the service answered, unless
+// `context` is gone by then. `state` outlives the call or its context.
+void Cloud2RefreshVersions(TCloudClient &client, TCloudState &state, QObject *context,
+                           std::function<void(bool available)> done);
 
 // The wrappers of the exchange: the service's answer, or the reason the call
 // failed (logged under the operation's name).

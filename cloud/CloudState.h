@@ -1,8 +1,8 @@
 #pragma once
 
-// What the last cloud login run found. The login run's last step writes it
-// on the GUI thread; the main window's cloud actions, the exchange windows'
-// cloud carriers and the order dialogs read it there.
+// What the last cloud login run found. The program owns one: the login
+// run's last step writes it on the GUI thread; the main window's cloud
+// actions and the exchange windows' cloud carriers read it there.
 struct TCloudState
 {
     bool Available = false; // the last login run reached the service
@@ -10,5 +10,3 @@ struct TCloudState
     double NstrKoeff = 0;   // price coefficient granted with those settings
     int WaitingPacks = 0;   // order packages waiting in the cloud
 };
-
-TCloudState &CloudState();

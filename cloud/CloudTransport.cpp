@@ -17,35 +17,8 @@
 #include <QTimer>
 
 #include <memory>
-#include <mutex>
-#include <optional>
 
 namespace {
-
-std::mutex endpointMutex;
-std::optional<CloudEndpoint> endpointOverride;
-std::atomic<bool> cancelled{false};
-
-// Lives on the GUI thread; every running call listens to it.
-class CallCanceller : public QObject
-{
-    Q_OBJECT
-public:
-    static CallCanceller &instance()
-    {
-        static CallCanceller *canceller = [] {
-            auto *c = new CallCanceller;
-            if (QCoreApplication *app = QCoreApplication::instance()) {
-                c->moveToThread(app->thread());
-                QObject::connect(app, &QCoreApplication::aboutToQuit, c, [] { CancelCloudCalls(); });
-            }
-            return c;
-        }();
-        return *canceller;
-    }
-signals:
-    void cancelAll();
-};
 
 QString servicePath(CloudService service)
 {
@@ -76,23 +49,12 @@ QSslConfiguration sslConfiguration(const CloudEndpoint &endpoint)
 
 CloudEndpoint CloudEndpointSettings()
 {
-    {
-        std::lock_guard lock(endpointMutex);
-        if (endpointOverride)
-            return *endpointOverride;
-    }
     CloudEndpoint endpoint;
     endpoint.host = QUrl(RegReadSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("Url"),
                                           QStringLiteral("https://cloud.orvanex.ru")));
     endpoint.caFile = RegReadSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("CaFile"), QString());
     endpoint.timeoutMs = qMax(1, RegReadSubkeyInt(QStringLiteral("Cloud"), QStringLiteral("Timeout"), 60)) * 1000;
     return endpoint;
-}
-
-void SetCloudEndpoint(const CloudEndpoint &endpoint)
-{
-    std::lock_guard lock(endpointMutex);
-    endpointOverride = endpoint;
 }
 
 QUrl CloudServiceUrl(CloudService service)
@@ -130,7 +92,7 @@ struct CallState
 
 // The response element of a finished reply; throws CloudError.
 SoapValue readReply(CloudService service, const QString &operation, QNetworkReply *reply, const CallState &state,
-                    TCloudCompression &compression)
+                    bool cancelled, TCloudCompression &compression)
 {
     if (state.tooLarge)
         throw CloudError(msgFormat(MsgId::CloudAnswerTooLarge, MaxCloudReplySize >> 20));
@@ -186,11 +148,16 @@ TCloudClient::~TCloudClient()
         threadClient = nullptr;
 }
 
+void TCloudClient::Follow(TCloudCalls *calls)
+{
+    m_calls = calls;
+}
+
 void TCloudClient::Post(CloudService service, const QString &operation, const QList<SoapValue> &parameters, Done done,
                         QObject *context, const CloudProgress &progress)
 {
-    CallCanceller &canceller = CallCanceller::instance();
-    if (cancelled) {
+    TCloudCalls *calls = m_calls;
+    if (calls && calls->IsCancelled()) {
         // The end still comes after the return, as every call's does.
         QPointer<QObject> alive(context);
         const bool hasContext = context != nullptr;
@@ -232,10 +199,13 @@ void TCloudClient::Post(CloudService service, const QString &operation, const QL
         state->timedOut = true;
         reply->abort();
     });
-    connect(&canceller, &CallCanceller::cancelAll, reply, &QNetworkReply::abort);
-    // A cancel between the test above and the connection would be missed.
-    if (cancelled)
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    const QPointer<TCloudCalls> followed(calls);
+    if (calls) {
+        connect(calls, &TCloudCalls::cancelAll, reply, &QNetworkReply::abort);
+        // A cancel between the test above and the connection would be missed.
+        if (calls->IsCancelled())
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
     // An answer past the bound is cut off as it comes, never buffered whole.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, state](qint64 received, qint64 total) {
         if (!state->tooLarge && (received > MaxCloudReplySize || total > MaxCloudReplySize)) {
@@ -259,7 +229,8 @@ void TCloudClient::Post(CloudService service, const QString &operation, const QL
             reply->setProperty(DroppedProperty, true);
             reply->abort();
         });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, state, service, operation, done, alive, hasContext] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, state, service, operation, done, alive, hasContext,
+                                                    followed] {
         --m_running;
         reply->disconnect(this);
         reply->deleteLater();
@@ -270,7 +241,7 @@ void TCloudClient::Post(CloudService service, const QString &operation, const QL
         SoapValue response;
         QString error;
         try {
-            response = readReply(service, operation, reply, *state, Compression);
+            response = readReply(service, operation, reply, *state, followed && followed->IsCancelled(), Compression);
         } catch (const CloudError &e) {
             error = e.text();
         }
@@ -350,15 +321,20 @@ SoapValue CloudCallResponse(CloudService service, const QString &operation, cons
     return CloudClient().Wait(service, operation, parameters, progress);
 }
 
-void CancelCloudCalls()
+TCloudCalls::TCloudCalls(QObject *parent) : QObject(parent)
 {
-    cancelled = true;
-    emit CallCanceller::instance().cancelAll();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &TCloudCalls::Cancel);
 }
 
-void AllowCloudCalls()
+void TCloudCalls::Cancel()
 {
-    cancelled = false;
+    m_cancelled = true;
+    emit cancelAll();
 }
 
-#include "CloudTransport.moc"
+void TCloudCalls::Allow()
+{
+    m_cancelled = false;
+}
+

@@ -5,9 +5,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -24,8 +26,6 @@ struct CloudEndpoint
     int timeoutMs = 60000;
 };
 CloudEndpoint CloudEndpointSettings();
-// Replaces the settings for the rest of the run (tests, a private cloud).
-void SetCloudEndpoint(const CloudEndpoint &endpoint);
 
 // The service's address: the host with the service's path.
 QUrl CloudServiceUrl(CloudService service);
@@ -47,6 +47,31 @@ private:
 // when not known), posting and then receiving.
 using CloudProgress = std::function<void(qint64 done, qint64 total)>;
 
+// The switch over the calls of the clients that follow it, on every thread:
+// cancelling ends each running call at once (with an error) and refuses new
+// ones until calls are allowed again. The program owns one, which cancels
+// when the application is about to quit and when the cloud login run is
+// stopped. It lives on the thread that made it; Cancel and Allow are called
+// there.
+class TCloudCalls : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TCloudCalls(QObject *parent = nullptr);
+
+    void Cancel();
+    void Allow();
+    bool IsCancelled() const { return m_cancelled; }
+
+signals:
+    // Every running call of a following client listens to it.
+    void cancelAll();
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};
+
 // What every call sends of this workstation, this program and this database,
 // and the stored login. Each client keeps its own; the program fills the GUI
 // thread's after connecting to a database, and the cloud login run takes a
@@ -65,7 +90,7 @@ struct TCloud2Session
 // at once and its end comes back on this client's thread: the response
 // element ("return" and the operation's out parameters) or the failure (the
 // transport's, the HTTP status's or the SOAP fault's text). Every call ends
-// at the endpoint's time limit or when CancelCloudCalls is called.
+// at the endpoint's time limit or when the calls it follows are cancelled.
 //
 // Each thread that makes calls has one client: the GUI thread's lives with
 // the application, a worker thread holds its own for its run.
@@ -90,6 +115,10 @@ public:
     void Abort(QObject *context);
     // How many calls are running.
     int Running() const { return m_running; }
+    // From now on this client's calls end when `calls` cancels and are
+    // refused while it stays cancelled; null follows none. Call it on this
+    // client's thread; `calls` going first is followed no longer.
+    void Follow(TCloudCalls *calls);
 
     // A worker thread's own sequence (the cloud login run): posts and waits
     // on this thread for the response element. The GUI thread's callers
@@ -108,6 +137,7 @@ private:
     // another host or another trust.
     QUrl m_host;
     QString m_caFile;
+    QPointer<TCloudCalls> m_calls;
 };
 
 // The calling thread's client; made on first use when the thread has none
@@ -124,9 +154,3 @@ SoapValue CloudCall(CloudService service, const QString &operation, const QList<
 // out parameters.
 SoapValue CloudCallResponse(CloudService service, const QString &operation, const QList<SoapValue> &parameters,
                             const CloudProgress &progress = {});
-
-// Ends every running call (with an error) and refuses new ones: the program
-// is closing.
-void CancelCloudCalls();
-// Lets calls run again after CancelCloudCalls (tests).
-void AllowCloudCalls();

@@ -1,6 +1,5 @@
 #include "cloud/QXCloud2ThreadLogin.h"
 
-#include "cloud/CloudState.h"
 #include "cloud/CloudTransport.h"
 #include "core/Messages.h"
 #include "orders/FrmMainBauart.h"
@@ -125,8 +124,9 @@ TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const Q
     return result;
 }
 
-TQXCloud2_ThreadLogin::TQXCloud2_ThreadLogin(bool versionsOnly, const TBanners &banners, QObject *parent)
-    : QThread(parent), VersionsOnly(versionsOnly), m_banners(banners)
+TQXCloud2_ThreadLogin::TQXCloud2_ThreadLogin(bool versionsOnly, const TBanners &banners, TCloudCalls &calls,
+                                             QObject *parent)
+    : QThread(parent), VersionsOnly(versionsOnly), m_banners(banners), m_calls(calls)
 {
     Cloud2UpdateSession();
     m_session = CloudClient().Session;
@@ -138,13 +138,13 @@ void TQXCloud2_ThreadLogin::run()
 {
     // The run's own client: its calls wait on this thread, not the GUI's.
     TCloudClient client;
+    client.Follow(&m_calls);
     client.Session = m_session;
     Result = RunCloudLogin(client, VersionsOnly, m_request, m_banners);
 }
 
-void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result, TBanners &banners)
+void ApplyResults(TFrmMainBauart &main, TCloudState &state, const TCloudLoginResult &result, TBanners &banners)
 {
-    TCloudState &state = CloudState();
     state.Available = result.Status == 0;
     state.NstrVer = result.NstrVer;
     state.NstrKoeff = result.NstrKoeff;
@@ -154,9 +154,9 @@ void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result, TBanner
     main.AStartBanners->trigger();
 }
 
-TCloudLogin::TCloudLogin(const TBanners &banners, std::function<void(const TCloudLoginResult &)> apply,
-                         QObject *parent)
-    : QObject(parent), m_banners(banners), m_apply(std::move(apply))
+TCloudLogin::TCloudLogin(const TBanners &banners, TCloudCalls &calls,
+                         std::function<void(const TCloudLoginResult &)> apply, QObject *parent)
+    : QObject(parent), m_banners(banners), m_calls(calls), m_apply(std::move(apply))
 {
 }
 
@@ -169,7 +169,7 @@ void TCloudLogin::Start(bool versionsOnly)
 {
     if (m_thread)
         throw std::logic_error("cloud login run already going");
-    auto *thread = new TQXCloud2_ThreadLogin(versionsOnly, m_banners);
+    auto *thread = new TQXCloud2_ThreadLogin(versionsOnly, m_banners, m_calls);
     m_thread = thread;
     connect(thread, &QThread::finished, this, [this, thread] {
         // A run that Stop ended is gone already.
@@ -191,7 +191,7 @@ void TCloudLogin::Stop()
     TQXCloud2_ThreadLogin *thread = m_thread;
     m_thread = nullptr;
     disconnect(thread, nullptr, this, nullptr);
-    CancelCloudCalls();
+    m_calls.Cancel();
     thread->wait();
     delete thread;
 }

@@ -2,6 +2,7 @@
 
 #include "cloud/Banners.h"
 #include "cloud/Cloud2Client.h"
+#include "cloud/CloudState.h"
 
 #include <QList>
 #include <QObject>
@@ -46,15 +47,15 @@ TCloudLoginResult RunCloudLogin(bool versionsOnly, const QString &request, const
 TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const QString &request,
                                 const TBanners &loaded);
 
-// The worker thread of one run, with a client of its own. It takes the GUI
-// thread's session and a copy of the banners when it is made, and the result
-// is read after it finished.
+// The worker thread of one run, with a client of its own that follows
+// `calls`. It takes the GUI thread's session and a copy of the banners when
+// it is made, and the result is read after it finished.
 class TQXCloud2_ThreadLogin : public QThread
 {
     Q_OBJECT
 
 public:
-    TQXCloud2_ThreadLogin(bool versionsOnly, const TBanners &banners, QObject *parent = nullptr);
+    TQXCloud2_ThreadLogin(bool versionsOnly, const TBanners &banners, TCloudCalls &calls, QObject *parent = nullptr);
 
     const bool VersionsOnly;
     TCloudLoginResult Result;
@@ -66,11 +67,12 @@ private:
     TCloud2Session m_session;
     const TBanners m_banners;
     QString m_request;
+    TCloudCalls &m_calls;
 };
 
 // The GUI-thread step at a run's end: the program's cloud state, the main
 // window's cloud button and actions, the banners read again and turned.
-void ApplyResults(TFrmMainBauart &main, const TCloudLoginResult &result, TBanners &banners);
+void ApplyResults(TFrmMainBauart &main, TCloudState &state, const TCloudLoginResult &result, TBanners &banners);
 
 // Starts the runs, one at a time, and ends a running one when the program
 // closes.
@@ -80,20 +82,23 @@ class TCloudLogin : public QObject
 
 public:
     // `apply` gets each run's result on the GUI thread; each run starts
-    // with a copy of `banners` as they are then.
-    TCloudLogin(const TBanners &banners, std::function<void(const TCloudLoginResult &)> apply,
+    // with a copy of `banners` as they are then, and its calls follow
+    // `calls`. Both outlive the runs.
+    TCloudLogin(const TBanners &banners, TCloudCalls &calls, std::function<void(const TCloudLoginResult &)> apply,
                 QObject *parent = nullptr);
     ~TCloudLogin() override;
 
     // Throws std::logic_error while a run is going.
     void Start(bool versionsOnly);
     bool Running() const { return bool(m_thread); }
-    // Ends a running run at once: its call is aborted, the cloud refuses
-    // further calls, the thread is waited for and its result dropped.
+    // Ends a running run at once: `calls` is cancelled, so its call is
+    // aborted and the cloud refuses further calls; the thread is waited for
+    // and its result dropped.
     void Stop();
 
 private:
     const TBanners &m_banners;
+    TCloudCalls &m_calls;
     std::function<void(const TCloudLoginResult &)> m_apply;
     QPointer<TQXCloud2_ThreadLogin> m_thread;
 };

@@ -12,15 +12,12 @@ class SettingsCarrier : public CloudServerTest
 protected:
     void TearDown() override
     {
-        CloudState().Available = false;
-        CloudState().NstrVer = 0;
-        CloudState().NstrKoeff = 0;
-        CloudState().WaitingPacks = 0;
         CloudClient().Session = {};
         CloudServerTest::TearDown();
     }
     TempRegistry m_registry;
-    TCloud2SettingsCarrier m_carrier;
+    TCloudState m_state;
+    TCloud2SettingsCarrier m_carrier{m_state};
 };
 
 // The carriers' calls, their end waited for.
@@ -108,13 +105,13 @@ protected:
         return awaited<int>([&](const auto &done) { m_packs.MarkTaken(guid, nullptr, done); });
     }
 
-    TCloud2PackCarrier m_packs;
+    TCloud2PackCarrier m_packs{m_state};
 };
 
 TEST_F(PackCarrier, APackageSentComesBackListedLoadedAndMarkedTaken)
 {
-    CloudState().Available = true;
-    CloudState().WaitingPacks = 2;
+    m_state.Available = true;
+    m_state.WaitingPacks = 2;
     EXPECT_TRUE(connected());
     EXPECT_EQ(m_packs.Waiting(), 2);
     EXPECT_TRUE(server->calls.isEmpty()) << "the login run's state is enough";
@@ -181,7 +178,7 @@ TEST_F(PackCarrier, APackageSentComesBackListedLoadedAndMarkedTaken)
     EXPECT_NE(markTaken(guid), 0);
 
     // Before a login run the carrier asks the service.
-    CloudState().Available = false;
+    m_state.Available = false;
     EXPECT_FALSE(connected());
 }
 

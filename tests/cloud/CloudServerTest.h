@@ -1,17 +1,27 @@
 #pragma once
 
 #include "cloud/CloudTransport.h"
+#include "core/Consts.h"
 #include "tests/cloud/CloudTestServer.h"
+#include "tests/support/TempRegistry.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+// A test with a registry of its own, which holds the endpoint.
+class CloudRegistryTest : public ::testing::Test
+{
+private:
+    TempRegistry m_cloudRegistry;
+};
+
 // A suite that talks to one loopback server (its certificates take a while
 // to make); every test starts with the server behaving, no handler, the
 // compression switches on and calls trusted to it. `Base` is the suite's
-// other fixture (a database, a data module).
-template <class Base = ::testing::Test>
+// other fixture (a database, a data module), with a registry of the test's
+// own, where the endpoint is written.
+template <class Base = CloudRegistryTest>
 class CloudServerFixture : public Base
 {
 protected:
@@ -41,7 +51,7 @@ protected:
         server->setHandler({});
         server->setRawAnswer({});
         server->release();
-        endpoint(20000);
+        endpoint(20);
     }
     void TearDown() override
     {
@@ -49,9 +59,14 @@ protected:
         Base::TearDown();
     }
 
-    static void endpoint(int timeoutMs, bool trusted = true)
+    // The settings of the cloud's endpoint: this server, trusted or not, and
+    // the time limit of a call in seconds.
+    static void endpoint(int timeoutSeconds, bool trusted = true)
     {
-        SetCloudEndpoint({server->url(), trusted ? server->caFile() : QString(), timeoutMs});
+        const QString key = QStringLiteral("Cloud");
+        RegWriteSubkeyStr(key, QStringLiteral("Url"), server->url().toString());
+        RegWriteSubkeyStr(key, QStringLiteral("CaFile"), trusted ? server->caFile() : QString());
+        RegWriteSubkeyInt(key, QStringLiteral("Timeout"), timeoutSeconds);
     }
 
     // Waits, within a deadline, until the calls a test started have come

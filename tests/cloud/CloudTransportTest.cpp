@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QThread>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
@@ -73,22 +74,22 @@ TEST_F(Transport, EveryMisbehaviourEndsTheCallWithItsMessage)
     const struct
     {
         M misbehaviour;
-        int timeoutMs;
+        int timeout; // seconds
         QString expected; // the text the error starts with
     } cases[] = {
-        {M::Silent, 300, unreachable + QStringLiteral(" (") + msg(MsgId::CloudTimeout) + u')'},
-        {M::Fault, 20000, serverError + QStringLiteral(": Сбой службы")},
-        {M::Drop, 20000, unreachable + QStringLiteral(" (")},
-        {M::Garbage, 20000, serverError},
-        {M::LongerLength, 20000, unreachable + QStringLiteral(" (")},
-        {M::ShorterLength, 20000, serverError},
-        {M::NotFound, 20000, QStringLiteral("Not Found (404) - '") + url + u'\''},
+        {M::Silent, 1, unreachable + QStringLiteral(" (") + msg(MsgId::CloudTimeout) + u')'},
+        {M::Fault, 20, serverError + QStringLiteral(": Сбой службы")},
+        {M::Drop, 20, unreachable + QStringLiteral(" (")},
+        {M::Garbage, 20, serverError},
+        {M::LongerLength, 20, unreachable + QStringLiteral(" (")},
+        {M::ShorterLength, 20, serverError},
+        {M::NotFound, 20, QStringLiteral("Not Found (404) - '") + url + u'\''},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.misbehaviour));
         CloudClient().Compression.Cloud2 = true;
         server->setMisbehaviour(c.misbehaviour);
-        endpoint(c.timeoutMs);
+        endpoint(c.timeout);
         const QString text = failure();
         EXPECT_TRUE(text.startsWith(c.expected)) << qPrintable(text);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -180,7 +181,7 @@ TEST_F(Transport, AnAnswerPastItsBoundsIsRefusedByNameWithoutBeingHeld)
 
 TEST_F(Transport, AServerOutsideTheTrustedAuthoritiesIsRefused)
 {
-    endpoint(20000, false);
+    endpoint(20, false);
     const QString text = failure();
     EXPECT_TRUE(text.startsWith(msg(MsgId::CloudServiceUnreachable))) << qPrintable(text);
     EXPECT_TRUE(server->calls.isEmpty());
@@ -189,12 +190,15 @@ TEST_F(Transport, AServerOutsideTheTrustedAuthoritiesIsRefused)
 TEST_F(Transport, TheCallersThreadKeepsItsEventsAndCancellingEndsTheCall)
 {
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
-    endpoint(600000);
+    endpoint(600);
+    TCloudCalls calls;
+    CloudClient().Follow(&calls);
+    const auto unfollow = qScopeGuard([] { CloudClient().Follow(nullptr); });
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (++ticks == 5)
-            CancelCloudCalls(); // the program closes during the call
+            calls.Cancel(); // the program closes during the call
     });
     ticker.start(10);
     const QString text = failure();
@@ -204,7 +208,7 @@ TEST_F(Transport, TheCallersThreadKeepsItsEventsAndCancellingEndsTheCall)
     server->calls.clear();
     EXPECT_EQ(failure(), msg(MsgId::CloudServiceUnreachable));
     EXPECT_TRUE(server->calls.isEmpty());
-    AllowCloudCalls();
+    calls.Allow();
     server->setMisbehaviour(CloudTestServer::Misbehaviour::None);
     EXPECT_EQ(failure(), QString());
 }
@@ -238,7 +242,7 @@ TEST_F(Transport, ACallReturnsAtOnceAndItsEndComesOnTheCallersThread)
 TEST_F(Transport, ACallWhoseContextGoesEndsUnheard)
 {
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
-    endpoint(600000);
+    endpoint(600);
     const struct
     {
         const char *what;

@@ -125,7 +125,7 @@ TEST_F(FrmCloud2Deps, AFailedLoadSaysWhyAndSavesNothing)
         server->setMisbehaviour(c.misbehaviour);
         // Only the silent server is waited out; a busy machine must not turn
         // the others' answers into time-outs.
-        endpoint(c.misbehaviour == CloudTestServer::Misbehaviour::Silent ? 300 : 20000);
+        endpoint(c.misbehaviour == CloudTestServer::Misbehaviour::Silent ? 1 : 20);
         MsgRecorder messages;
         TFrmCloud2Deps window;
         window.show();

@@ -122,7 +122,7 @@ TEST_F(FrmCloud2User, AFailedLoginKeepsTheWindowAndTheStoredLogin)
 TEST_F(FrmCloud2User, ASilentServerEndsTheCallAtTheTimeLimit)
 {
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
-    endpoint(300);
+    endpoint(1);
     TFrmCloud2_User window;
     open(window, QStringLiteral("+7(912)345-6789"), QStringLiteral("x"));
     window.ALogin->trigger();

@@ -124,7 +124,7 @@ protected:
         exec(QStringLiteral("update spr_zapoln_elem_spec set id_color = 1 where id_zapoln_elem = 1"));
         exec(QStringLiteral("update spr_zapoln_cnt set id_color = 1 where id_zapoln = 1"));
         startProgram();
-        endpoint(20000); // the program's own points at a closed port
+        endpoint(20); // the program's own points at a closed port
         CloudClient().Session.user_name = QStringLiteral("+7(900)111-2233");
         CloudClient().Session.pass = QStringLiteral("пароль");
         // The window takes the stored login before its calls.

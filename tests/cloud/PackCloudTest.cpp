@@ -24,7 +24,7 @@ protected:
     {
         CloudServerFixture::SetUp();
         m_data.Rights.fill(true);
-        CloudState().Available = true;
+        m_state.Available = true;
         exec(QStringLiteral("insert into DOC_ACC_ZAG (ID_DOC, DEPNO, DOCNUM, DOCDATE, KURS, SYMA) values "
                             "(90000, 3, 15, '2026-03-01', 1, 100)"));
         exec(QStringLiteral("insert into DOC_PACK_ZAG (ID_DOC, DOCDATE, VID_SEND) values (1, '2026-03-10', 0)"));
@@ -56,7 +56,6 @@ protected:
     {
         for (const char *table : {"doc_pack_zag", "doc_acc_zag", "mail_inbox"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
-        CloudState() = {};
         CloudClient().Session = {};
         CloudServerFixture::TearDown();
     }
@@ -64,7 +63,8 @@ protected:
     SoapValue m_waiting;
     QStringList m_calls;
     std::function<void(const QString &operation)> m_again;
-    TCloud2PackCarrier m_cloud;
+    TCloudState m_state;
+    TCloud2PackCarrier m_cloud{m_state};
     QTemporaryDir m_temp;
     MsgRecorder m_boxes;
 };
@@ -97,14 +97,14 @@ TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
     EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackSend")), 1);
 
     ASSERT_TRUE(inbox.ACloudLoad->isEnabled());
-    CloudState().WaitingPacks = 1;
+    m_state.WaitingPacks = 1;
     QList<int> shown;
     m_cloud.ShowWaiting = [&shown](int waiting) { shown << waiting; };
     inbox.ACloudLoadExecute();
     EXPECT_TRUE(inbox.Fetching()) << "the fetch returns before the cloud answers";
     ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
     EXPECT_EQ(shown, QList<int>{0}) << "the main window's action shows that none wait";
-    EXPECT_EQ(CloudState().WaitingPacks, 0);
+    EXPECT_EQ(m_state.WaitingPacks, 0);
     EXPECT_EQ(m_boxes.texts().size(), 2);
     EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
     EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackLoad")), 1);

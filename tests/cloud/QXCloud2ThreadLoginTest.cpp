@@ -73,7 +73,7 @@ protected:
         CloudClient().Session.guid_db = QStringLiteral("{DB}");
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_login = std::make_unique<TCloudLogin>(
-            m_banners, [this](const TCloudLoginResult &r) { ApplyResults(*m_main, r, m_banners); });
+            m_banners, m_calls, [this](const TCloudLoginResult &r) { ApplyResults(*m_main, m_state, r, m_banners); });
         m_main->Cloud.StartLogin = [this](bool versionsOnly) { m_login->Start(versionsOnly); };
         m_main->Cloud.ShowNextStripBanner = [this](QLabel *image) { m_banners.ShowNextStrip(image); };
         m_mainHooks.Windows.CloudDoc = [](QWidget *) {};
@@ -84,9 +84,7 @@ protected:
     {
         m_login.reset();
         m_main.reset();
-        CloudState() = {};
         CloudClient().Session = {};
-        AllowCloudCalls();
         qputenv("HOME", m_oldHome);
         CloudServerTest::TearDown();
     }
@@ -120,6 +118,8 @@ protected:
     // Outlive the window.
     TMainWindowHooks m_mainHooks;
     TBanners m_banners;
+    TCloudState m_state;
+    TCloudCalls m_calls;
     std::unique_ptr<TFrmMainBauart> m_main;
     std::unique_ptr<TCloudLogin> m_login;
 };
@@ -187,10 +187,10 @@ TEST_F(CloudLoginRun, AFullRunTakesTheNewsAndTheSettingsVersion)
     EXPECT_TRUE(m_main->tmrBanner->isActive());
 
     // The results.
-    EXPECT_TRUE(CloudState().Available);
-    EXPECT_EQ(CloudState().NstrVer, 5);
-    EXPECT_DOUBLE_EQ(CloudState().NstrKoeff, 1.25);
-    EXPECT_EQ(CloudState().WaitingPacks, 0);
+    EXPECT_TRUE(m_state.Available);
+    EXPECT_EQ(m_state.NstrVer, 5);
+    EXPECT_DOUBLE_EQ(m_state.NstrKoeff, 1.25);
+    EXPECT_EQ(m_state.WaitingPacks, 0);
     EXPECT_EQ(ImageIndex(m_main->BtnCloud), 105);
     EXPECT_EQ(ImageIndex(m_main->ACloudNstr), 87);
     EXPECT_EQ(ImageIndex(m_main->ACloudPack), 138);
@@ -238,12 +238,12 @@ TEST_F(CloudLoginRun, TheTimersRunAsksForTheVersionOnlyAndLeavesTheBannersAlone)
     EXPECT_EQ(operations(), QStringList{"QXCloud2_GetNstrVerByCodename"});
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(ImageIndex(m_main->ACloudNstr), 85);
-    EXPECT_EQ(CloudState().NstrVer, 4);
+    EXPECT_EQ(m_state.NstrVer, 4);
 }
 
 TEST_F(CloudLoginRun, AnUnreachableServiceShowsTheFailureAndFreesTheRefresh)
 {
-    CloudState() = {true, 5, 1, 0};
+    m_state = {true, 5, 1, 0};
     const QString file = PutBanner(QStringLiteral("kept.png"), BannerPng(410, 53, 0x00ff00));
     m_banners.Load();
     struct Case
@@ -266,8 +266,8 @@ TEST_F(CloudLoginRun, AnUnreachableServiceShowsTheFailureAndFreesTheRefresh)
             return nstrVer(5, 1);
         });
         run(false);
-        EXPECT_FALSE(CloudState().Available) << c.reply;
-        EXPECT_EQ(CloudState().NstrVer, 0);
+        EXPECT_FALSE(m_state.Available) << c.reply;
+        EXPECT_EQ(m_state.NstrVer, 0);
         EXPECT_EQ(ImageIndex(m_main->BtnCloud), 107);
         EXPECT_EQ(ImageIndex(m_main->ACloudNstr), 89);
         EXPECT_FALSE(m_main->ACloudDoc->isEnabled());
@@ -281,7 +281,7 @@ TEST_F(CloudLoginRun, AnUnreachableServiceShowsTheFailureAndFreesTheRefresh)
 TEST_F(CloudLoginRun, ClosingDuringASilentCallEndsTheRunAtOnce)
 {
     server->setMisbehaviour(CloudTestServer::Misbehaviour::Silent);
-    endpoint(60000);
+    endpoint(60);
     m_main->ACloudRefresh->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return !server->calls.isEmpty(); }, 20000));
     QElapsedTimer clock;
@@ -292,7 +292,7 @@ TEST_F(CloudLoginRun, ClosingDuringASilentCallEndsTheRunAtOnce)
     // Its result is dropped: the window closing does not hear from it.
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_main->CloudRunning());
-    EXPECT_FALSE(CloudState().Available);
+    EXPECT_FALSE(m_state.Available);
 }
 
 } // namespace

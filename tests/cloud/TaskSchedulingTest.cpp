@@ -56,7 +56,6 @@ protected:
     void TearDown() override
     {
         CloudClient().Session = {};
-        CloudState().Available = false;
         CloudServerFixture::TearDown();
     }
     void exec(const char *sql)
@@ -215,7 +214,7 @@ TEST_F(TaskScheduling, TheCrewMovementDialogShowsTheDaysAndReservesTheChosenOne)
 {
     TProgram program;
     program.AttachDataModule(m_data);
-    CloudState().Available = true;
+    program.CloudState().Available = true;
     TBranch days(QStringLiteral("GET_TASK_RESOURCES_AVAILABILITY"));
     for (int d : {11, 13}) {
         TBranch &day = days.AddBranch(QString::number(d));

@@ -7,7 +7,7 @@
 //   startProgram();                              // after any data of its own
 
 #include "app/Program.h"
-#include "cloud/CloudTransport.h"
+#include "core/Consts.h"
 #include "core/MsgBox.h"
 #include "tests/orders/OrderOpsFixture.h"
 #include "tests/support/FixtureWindow.h"
@@ -34,7 +34,9 @@ protected:
     {
         LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
         // The window's cloud runs find a closed port on this machine, never the real service.
-        SetCloudEndpoint({QUrl(QStringLiteral("https://127.0.0.1:9")), {}, 5000});
+        RegWriteSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("Url"), QStringLiteral("https://127.0.0.1:9"));
+        RegWriteSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("CaFile"), QString());
+        RegWriteSubkeyInt(QStringLiteral("Cloud"), QStringLiteral("Timeout"), 5);
         m_program = std::make_unique<TProgram>();
         m_program->AttachDataModule(m_data);
     }

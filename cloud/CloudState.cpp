@@ -1,7 +1,0 @@
-#include "cloud/CloudState.h"
-
-TCloudState &CloudState()
-{
-    static TCloudState state;
-    return state;
-}

@@ -68,9 +68,6 @@ public:
 // user chooses while the book stays open.
 using TChosenMaterial = std::function<void(int idMat, const QString &name)>;
 using TMaterialChooser = std::function<void(QWidget *parent, const TChosenMaterial &chosen)>;
-// What the settings tabs choose materials with instead of the frame's data
-// module's materials book; empty (the book) unless a test sets it.
-TMaterialChooser &SysMaterialChooser();
 
 // A stored table of one level of a settings tab.
 struct TSysTable
@@ -137,6 +134,9 @@ public:
     TSysLevel Prim;
     QAction *ASpecCopy = nullptr;
     QAction *ASpecPaste = nullptr;
+    // What the tab chooses materials with instead of its data module's
+    // materials book; empty (the book) unless a test sets it.
+    TMaterialChooser ChooseMaterial;
     QSplitter *Splitter;
     QTabWidget *Pages;
 

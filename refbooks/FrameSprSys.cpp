@@ -356,6 +356,12 @@ void TFrameSprSysSettings::CopyEntriesBy(int (*copy)(fb::Transaction &, int, int
     };
 }
 
+void TFrameSprSysSettings::UseCopyBuffer(TSysCopyPaste &buffer)
+{
+    if (m_copy)
+        m_copy->UseBuffer(buffer);
+}
+
 void TFrameSprSysSettings::UpdatePasteAction()
 {
     if (m_copy)

@@ -503,7 +503,6 @@ TEST_F(SprSysTabs, LinesComeFromTheMaterialsBookWhichStaysOpenForMore)
 
 TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
 {
-    SpecRowsClipboard().clear();
     open();
     ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
     auto &s = tab<TFrameSprSysSoed>(TFrmSprSys3::Soed);
@@ -527,5 +526,6 @@ TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_soed_spec where id_sys = 2")), 2 * lines);
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_param_prim where id_sys = 2 and vid = 3")), 2)
         << "with their conditions";
-    SpecRowsClipboard().clear();
+    EXPECT_TRUE(tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln).ASpecPaste->isEnabled())
+        << "every tab of the window pastes from its buffer";
 }

@@ -124,9 +124,7 @@ int runProgram(TApplication &app)
             mainWindow.Ending = true;
             mainWindow.close();
         });
-        SetMainLoopRunning(true);
         result = app.exec();
-        SetMainLoopRunning(false);
         SetSessionEnd({});
     }
     return result;

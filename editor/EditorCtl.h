@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class TCadObject;
 class TCmdGeomDialogs;
 class TEditorCtl;
@@ -107,6 +108,9 @@ public:
     std::function<void()> repaint;
     // Draws the product picture; false when it could not be drawn.
     std::function<bool()> save_picture;
+    // Shows a product-level dialog (IzdDialogs.h) modally and returns its
+    // result; empty: QDialog::exec. A test fills the dialog and ends it.
+    std::function<int(QDialog &dialog)> run_dialog;
     TEditorPanels *panels = nullptr;
     TEditorDialogs *dialogs = nullptr;
     // The dialogs of the drag, impost, split and dimension commands.

@@ -101,12 +101,6 @@ void chooseInBook(TFrmData &data, QWidget *parent, const TChosenMaterial &chosen
 
 } // namespace
 
-TMaterialChooser &SysMaterialChooser()
-{
-    static TMaterialChooser chooser;
-    return chooser;
-}
-
 TSysTable WithMatColorNames(TSysTable table)
 {
     table.names += QStringLiteral(", m.art mat_art, m.name mat_name, c.name color_name");
@@ -270,8 +264,8 @@ void TFrameSprSysSettings::throughMaterials(TSysLevel &l, const std::function<vo
                 return !pane->Edit || pane->Edit(row, true);
             });
         };
-        if (SysMaterialChooser())
-            SysMaterialChooser()(this, chosen);
+        if (ChooseMaterial)
+            ChooseMaterial(this, chosen);
         else
             chooseInBook(Data, this, chosen);
     });
@@ -360,6 +354,12 @@ void TFrameSprSysSettings::CopyEntriesBy(int (*copy)(fb::Transaction &, int, int
     CopyRow = [this, copy](fb::Transaction &tr, int idSys, const QVariantMap &row) {
         copy(tr, idSys, row.value(QStringLiteral("ID_SYS")).toInt(), row.value(ZagKey()).toInt());
     };
+}
+
+void TFrameSprSysSettings::UseCopyBuffer(TSysCopyPaste &buffer)
+{
+    if (m_copy)
+        m_copy->UseBuffer(buffer);
 }
 
 void TFrameSprSysSettings::UpdatePasteAction()

@@ -45,6 +45,9 @@ public:
     virtual void LoadData(int &paneHeight);
     // May the user leave the frame now.
     virtual bool CanLeave() { return true; }
+    // The copy buffer of specification lines the window's tabs share; a tab
+    // without copy and paste ignores it.
+    virtual void UseCopyBuffer(TSysCopyPaste &) {}
     // The height of the upper (header) pane that carries over to the next
     // tab; 0 for a tab without one.
     virtual int UpperPaneHeight() const { return 0; }
@@ -68,9 +71,6 @@ public:
 // user chooses while the book stays open.
 using TChosenMaterial = std::function<void(int idMat, const QString &name)>;
 using TMaterialChooser = std::function<void(QWidget *parent, const TChosenMaterial &chosen)>;
-// What the settings tabs choose materials with instead of the frame's data
-// module's materials book; empty (the book) unless a test sets it.
-TMaterialChooser &SysMaterialChooser();
 
 // A stored table of one level of a settings tab.
 struct TSysTable
@@ -137,6 +137,9 @@ public:
     TSysLevel Prim;
     QAction *ASpecCopy = nullptr;
     QAction *ASpecPaste = nullptr;
+    // What the tab chooses materials with instead of its data module's
+    // materials book; empty (the book) unless a test sets it.
+    TMaterialChooser ChooseMaterial;
     QSplitter *Splitter;
     QTabWidget *Pages;
 
@@ -144,6 +147,7 @@ public:
     int UpperPaneHeight() const override;
     GridView *DragSource() const override;
     TRefBook *DragBook() const override { return Zag.Book; }
+    void UseCopyBuffer(TSysCopyPaste &buffer) override;
 
     // "Вставить" is enabled exactly when the copy buffer holds lines.
     void UpdatePasteAction();
@@ -168,7 +172,7 @@ protected:
     // Headers dropped on a system are copied there by `copy` (source system,
     // header key).
     void CopyEntriesBy(int (*copy)(fb::Transaction &, int targetSys, int sourceSys, int key));
-    // Copy and paste of lines through the program's buffer.
+    // Copy and paste of lines through the window's buffer (UseCopyBuffer).
     void EnableCopyPaste(TSpecKind kind);
     // Every grid selects one row at a time, and nothing is dragged.
     void SelectSingleRows();

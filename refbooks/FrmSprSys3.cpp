@@ -302,6 +302,13 @@ TFrameSprSys *TFrmSprSys3::createFrame(Tab tab)
     return nullptr;
 }
 
+void TFrmSprSys3::UseCopyBuffer(TSysCopyPaste &buffer)
+{
+    m_buffer = &buffer;
+    if (CurFrame)
+        CurFrame->UseCopyBuffer(buffer);
+}
+
 void TFrmSprSys3::ShowTab(Tab tab)
 {
     if (CurFrame) {
@@ -332,6 +339,7 @@ void TFrmSprSys3::ShowTab(Tab tab)
         frame->Vid = d.Vid;
         frame->IsGroup = d.IsGroup;
     }
+    frame->UseCopyBuffer(*m_buffer);
     frame->LoadData(PaneHeight);
     frame->show();
     frame->Node = node;

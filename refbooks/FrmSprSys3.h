@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/forms/MyForm.h"
+#include "refbooks/SysCopyPaste.h"
 
 #include <QList>
 
@@ -70,6 +71,10 @@ public:
     void ASysDelExecute();
     // The rows selected in the shown tab copied onto the node's system.
     void DropOnNode(QTreeWidgetItem *node);
+    // The copy buffer of specification lines that the tabs copy to and paste
+    // from: the window's own until its opener hands it one it shares with
+    // other windows.
+    void UseCopyBuffer(TSysCopyPaste &buffer);
     // Something was stored while the window was open.
     bool Changed = false;
 
@@ -91,4 +96,6 @@ private:
     QWidget *m_pnlFrame;
     QTreeWidgetItem *m_curNode = nullptr;
     bool m_reverting = false;
+    TSysCopyPaste m_ownBuffer;
+    TSysCopyPaste *m_buffer = &m_ownBuffer;
 };

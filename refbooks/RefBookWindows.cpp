@@ -22,10 +22,13 @@
 #include "refbooks/FrmSprTipDom.h"
 #include "refbooks/FrmSprTipPlat.h"
 #include "refbooks/FrmSprVal.h"
+#include "refbooks/SpecRowsActions.h"
 
 #include "core/forms/FrmRefBook.h"
 
 #include <QApplication>
+
+#include <memory>
 
 namespace {
 
@@ -53,9 +56,21 @@ void InstallRefBookWindows(TFrmData &data, TProgramWindows &w)
     w.SprDiff = bookWindow<TFrmSprDiff>(data);
     w.SprStatus = bookWindow<TFrmSprStatus>(data);
     w.SprTipIzd = bookWindow<TFrmSprTipBauart>(data);
-    w.SprAks = bookWindow<TFrmNaborAks>(data);
+    // The accessory-set and system books copy and paste specification lines
+    // through one buffer, kept from one opening to the next while these
+    // windows are installed.
+    const auto specRows = std::make_shared<TSysCopyPaste>();
+    w.SprAks = [&data, specRows](QWidget *parent) {
+        TFrmNaborAks window(data, parent);
+        window.Spec->UseBuffer(*specRows);
+        window.exec();
+    };
     // The main window reads the reference cache again once it closes.
-    w.SprSys = bookWindow<TFrmSprSys3>(data);
+    w.SprSys = [&data, specRows](QWidget *parent) {
+        TFrmSprSys3 window(data, parent);
+        window.UseCopyBuffer(*specRows);
+        window.exec();
+    };
     // The main window reads the reference cache after it too, whatever the
     // book changed; the book itself does not read it again.
     w.SprMat = [&data](QWidget *parent) {

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
@@ -21,7 +22,6 @@
 #include <QVariant>
 #include <QUrl>
 
-#include <atomic>
 #include <cctype>
 #include <vector>
 
@@ -261,8 +261,6 @@ QString linkOf(const QString &instruction)
     return address;
 }
 
-std::atomic<quint64> g_imageNumber{0};
-
 // The document's property that holds its kept groups by image name.
 constexpr char kGroupsProperty[] = "rtfKeptGroups";
 
@@ -376,7 +374,11 @@ private:
         const Picture picture = pictureIn(group);
         QImage image = picture.image;
         QTextImageFormat f;
-        f.setName(QStringLiteral("rtf-image:%1").arg(++g_imageNumber));
+        // Named by its bytes: a name stands for one group in every document,
+        // so one pasted from another letterhead never takes the place of a
+        // different group of this one.
+        f.setName(QStringLiteral("rtf-image:%1")
+                      .arg(QLatin1String(QCryptographicHash::hash(group, QCryptographicHash::Sha1).toHex())));
         f.setProperty(rtftext::RawGroup, group);
         m_groups.insert(f.name(), group);
         if (image.isNull()) {

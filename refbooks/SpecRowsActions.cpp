@@ -21,13 +21,19 @@ TSpecRowsActions::TSpecRowsActions(TFrmData &data, TSpecKind kind, Dataset &line
 
 void TSpecRowsActions::UpdatePaste()
 {
-    ASpecPaste->setEnabled(!SpecRowsClipboard().isEmpty());
+    ASpecPaste->setEnabled(!m_buffer->isEmpty());
+}
+
+void TSpecRowsActions::UseBuffer(TSysCopyPaste &buffer)
+{
+    m_buffer = &buffer;
+    UpdatePaste();
 }
 
 void TSpecRowsActions::ASpecCopyExecute()
 {
     try {
-        CopySpecRows(SpecRowsClipboard(), m_kind, m_lines, m_data.IBTransaction1);
+        CopySpecRows(*m_buffer, m_kind, m_lines, m_data.IBTransaction1);
     } catch (const std::exception &e) {
         ReportError(e);
     }
@@ -36,10 +42,10 @@ void TSpecRowsActions::ASpecCopyExecute()
 
 void TSpecRowsActions::ASpecPasteExecute()
 {
-    if (SpecRowsClipboard().isEmpty() || m_headers.isEmpty())
+    if (m_buffer->isEmpty() || m_headers.isEmpty())
         return;
     try {
-        PasteSpecRows(SpecRowsClipboard(), m_kind, m_headers, m_data.IBTransaction1);
+        PasteSpecRows(*m_buffer, m_kind, m_headers, m_data.IBTransaction1);
     } catch (const std::exception &e) {
         ReportError(e);
         return;

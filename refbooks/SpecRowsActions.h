@@ -11,7 +11,7 @@ class QWidget;
 class TFrmData;
 
 // "Копировать" (ASpecCopy) and "Вставить" (ASpecPaste) of a book with
-// specification lines, over the program's copy buffer:
+// specification lines, over a copy buffer (TSysCopyPaste):
 //
 //   auto *spec = new TSpecRowsActions(Data, TSpecKind::Joint, Lines->List, Headers->List, this);
 //   LinesPane->Tools->addActions({spec->ASpecCopy, spec->ASpecPaste});
@@ -36,6 +36,9 @@ public:
     void ASpecCopyExecute();
     void ASpecPasteExecute();
     void UpdatePaste();
+    // The buffer the actions copy to and paste from: one of their own until
+    // the book hands them the one it shares with other windows.
+    void UseBuffer(TSysCopyPaste &buffer);
 
 signals:
     // Lines were pasted and published.
@@ -46,4 +49,6 @@ private:
     TSpecKind m_kind;
     Dataset &m_lines;
     Dataset &m_headers;
+    TSysCopyPaste m_ownBuffer;
+    TSysCopyPaste *m_buffer = &m_ownBuffer;
 };

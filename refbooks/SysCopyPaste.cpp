@@ -90,12 +90,6 @@ QString ownerWhere(const KindTable &t, bool withLine)
 
 } // namespace
 
-TSysCopyPaste &SpecRowsClipboard()
-{
-    static TSysCopyPaste buffer;
-    return buffer;
-}
-
 QString SpecHeaderColumn(TSpecKind kind)
 {
     return QLatin1String(tableOf(kind).header);

@@ -3,10 +3,11 @@
 #include <QList>
 #include <QString>
 
-// The program-wide buffer of specification lines that the reference books
-// copy from one header's lines and paste into other headers, with the
-// routines that fill it and paste it. It lives in memory from start to
-// exit; it is not the system clipboard.
+// The buffer of specification lines that the reference books copy from one
+// header's lines and paste into other headers, with the routines that fill
+// it and paste it. The program's books share one from start to exit (the
+// book windows the program installs hold it, RefBookWindows.h); it is not
+// the system clipboard.
 //
 // A book with specification lines gives its line list "Копировать" and its
 // header list "Вставить" through TSpecRowsActions (SpecRowsActions.h), or
@@ -47,12 +48,9 @@ struct TSysElemSpec
     QList<TSysElemSpecParam> params;
 };
 
-// The buffer: a plain list of lines, with no owner, system or header.
+// The buffer: a plain list of lines, with no owner, system or header. It
+// starts empty, so that no book offers to paste before something was copied.
 using TSysCopyPaste = QList<TSysElemSpec>;
-
-// The one buffer of the program. It starts empty, so that no book offers to
-// paste before something was copied.
-TSysCopyPaste &SpecRowsClipboard();
 
 // The books whose lines the buffer serves, by the kind of their conditions
 // (SPR_RSH_PARAM_PRIM.VID).

@@ -34,7 +34,6 @@
 
 namespace {
 
-bool mainLoopRunning = false;
 std::function<void()> sessionEnd;
 
 // How long a connection attempt may take before its window shows: a local
@@ -183,11 +182,6 @@ void InstallConnectionWait(TFrmData &data)
     data.Hooks.WaitForConnection = WaitForConnectionWindow;
 }
 
-void SetMainLoopRunning(bool running)
-{
-    mainLoopRunning = running;
-}
-
 void SetSessionEnd(std::function<void()> closeMainWindow)
 {
     sessionEnd = std::move(closeMainWindow);
@@ -212,7 +206,7 @@ void GiveUpModalWindows()
 
 void OnTerminationSignal()
 {
-    if (!mainLoopRunning || fb::AttachAttempt::waitedFor() != 0)
+    if (!sessionEnd || fb::AttachAttempt::waitedFor() != 0)
         EndProcess(0);
     // Not quit(): that closes the windows first and lets the main window ask
     // whether to exit, and waits for the answer.

@@ -120,9 +120,8 @@ void InstallConnectionWait(TFrmData &data);
 // of the user's pending, and the process ends at once; so does it while a
 // connection attempt is waited for later on.
 void OnTerminationSignal();
-void SetMainLoopRunning(bool running);
-// What closes the main window when the session ends by a signal; empty
-// while there is none.
+// What closes the main window when the session ends by a signal, set for as
+// long as the main event loop runs; empty while there is none.
 void SetSessionEnd(std::function<void()> closeMainWindow);
 // Gives up the open modal windows, the innermost first, each as its Cancel
 // (or close box) would.

@@ -152,7 +152,7 @@ void TFrmPropIzd::ANstrExecute()
         group->setFlags(group->flags() | Qt::ItemIsUserCheckable);
         group->setCheckState(Qt::Unchecked);
     }
-    if (IzdDialogExec()(setup) != QDialog::Accepted)
+    if ((RunSetup ? RunSetup(setup) : setup.exec()) != QDialog::Accepted)
         return;
     for (int column = 0; column < grd2Model->columnCount() && column < setup.CLB->count(); ++column)
         header->setSectionHidden(column, setup.CLB->item(column)->checkState() != Qt::Checked);

@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 class QStandardItemModel;
@@ -47,6 +49,9 @@ public:
 
     // Column setup of the specification: which columns show.
     void ANstrExecute();
+    // Shows the column setup modally; empty: QDialog::exec. The editor's
+    // dialog runner (TEditorCtl::run_dialog) when it opens this one.
+    std::function<int(QDialog &dialog)> RunSetup;
 
 protected:
     void FormShow() override;

@@ -71,10 +71,9 @@ private:
 
 } // namespace
 
-TIzdDialogExec &IzdDialogExec()
+int RunIzdDialog(const TEditorCtl &ctl, QDialog &dialog)
 {
-    static TIzdDialogExec exec = [](QDialog &dialog) { return dialog.exec(); };
-    return exec;
+    return ctl.run_dialog ? ctl.run_dialog(dialog) : dialog.exec();
 }
 
 void ASysExecute(TEditorCtl &ctl, fb::Transaction &transaction, QWidget *parent)
@@ -82,7 +81,7 @@ void ASysExecute(TEditorCtl &ctl, fb::Transaction &transaction, QWidget *parent)
     if (!ctl.FIzd)
         return;
     TFrmSelectSys dialog(transaction, *ctl.FIzd, ctl.FIzd->sys.id_sys, parent);
-    if (IzdDialogExec()(dialog) == QDialog::Accepted) {
+    if (RunIzdDialog(ctl, dialog) == QDialog::Accepted) {
         ApplySelectSys(*ctl.FIzd, dialog.Result(), ctl.last_impost);
         Commit(ctl);
     }
@@ -97,7 +96,7 @@ void APropFurnExecute(TEditorCtl &ctl, QWidget *parent)
     if (!sash)
         return;
     TFrmGetRshUser dialog(ctl.FIzd->sys, *sash, parent);
-    const int result = IzdDialogExec()(dialog);
+    const int result = RunIzdDialog(ctl, dialog);
     if (result == QDialog::Accepted && dialog.CurrentRow() >= 0) {
         ApplyFurn(*sash, dialog.Rows()[dialog.CurrentRow()], dialog.GrdParams->paramLines(), dialog.EPl->value());
         Commit(ctl);
@@ -113,7 +112,8 @@ void ASpecIzdExecute(TEditorCtl &ctl, const std::function<QStringList(const QStr
     if (!ctl.FIzd)
         return;
     TFrmPropIzd dialog(*ctl.FIzd, values, parent);
-    if (IzdDialogExec()(dialog) == QDialog::Accepted) {
+    dialog.RunSetup = ctl.run_dialog;
+    if (RunIzdDialog(ctl, dialog) == QDialog::Accepted) {
         ApplyPropIzd(*ctl.FIzd, dialog.GrdParams->paramLines(), ComboValue(*dialog.cmbVst),
                      ComboValue(*dialog.cmbMont));
         Commit(ctl);
@@ -129,7 +129,7 @@ void AReplaceArtActionExecute(TEditorCtl &ctl, QWidget *parent)
     if (!ctl.FIzd)
         return;
     TFrmReplaseArt2 dialog(*ctl.FIzd, parent);
-    if (IzdDialogExec()(dialog) != QDialog::Accepted)
+    if (RunIzdDialog(ctl, dialog) != QDialog::Accepted)
         return;
     ReplaceArt(*ctl.FIzd, ComboValue(*dialog.cmbSrcMat), ComboValue(*dialog.cmbSrcColor),
                ComboValue(*dialog.cmbDestMat), ComboValue(*dialog.cmbDestColor));

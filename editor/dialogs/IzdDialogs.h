@@ -21,10 +21,12 @@ namespace fb {
 class Transaction;
 }
 
-// Shows a dialog modally and returns its result (QDialog::exec). Tests put
-// their own in place to fill a dialog and end it without an event loop.
+// Shows a dialog modally and returns its result (QDialog::exec): the
+// editor's TEditorCtl::run_dialog. Tests put their own in place to fill a
+// dialog and end it without an event loop.
 using TIzdDialogExec = std::function<int(QDialog &)>;
-TIzdDialogExec &IzdDialogExec();
+// Runs the dialog with the editor's runner, or QDialog::exec without one.
+int RunIzdDialog(const TEditorCtl &ctl, QDialog &dialog);
 
 // ASys: the profile-system dialog; `transaction` reads the systems, their
 // parameters, fillings and colours.

@@ -6,20 +6,13 @@
 #include <ibase.h>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 
 namespace fb {
 
-namespace {
-
-std::atomic<quint64> savepointCount{0};
-
-} // namespace
-
 Savepoint::Savepoint(Transaction &transaction)
     : m_transaction(&transaction),
-      m_name(QStringLiteral("ZB_UNIT_%1").arg(++savepointCount)),
+      m_name(QStringLiteral("ZB_UNIT_%1").arg(++transaction.m_savepointNumber)),
       m_uncaught(std::uncaught_exceptions())
 {
     execute(QStringLiteral("SAVEPOINT ") + m_name);

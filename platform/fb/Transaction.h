@@ -60,6 +60,10 @@ private:
     TransactionOptions m_options;
     Connection::Handle m_handle = 0;
     std::vector<Savepoint *> m_savepoints;
+    // Numbers the savepoints' names: a name need only be unique within its
+    // transaction, and a number is never given twice, so a savepoint left
+    // set in the engine by a failed release is never named again.
+    quint64 m_savepointNumber = 0;
 };
 
 } // namespace fb

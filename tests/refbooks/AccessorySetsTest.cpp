@@ -1,9 +1,14 @@
 #include "core/Messages.h"
+#include "orders/ProgramWindows.h"
+#include "refbooks/FrameSprSys.h"
 #include "refbooks/FrmNaborAks.h"
+#include "refbooks/FrmSprSys3.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 #include "refbooks/NaborAksCopy.h"
 #include "refbooks/ParamConditions.h"
+#include "refbooks/RefBookWindows.h"
 #include "refbooks/SpecRowsActions.h"
+#include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QAction>
@@ -47,7 +52,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        SpecRowsClipboard().clear();
         for (const char *table : {"aks_nabor_group", "aks_nabor_zag", "aks_nabor_cnt", "spr_rsh_param_prim",
                                   "rsh_param_name", "rsh_param_value"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
@@ -133,6 +137,46 @@ TEST_F(AccessorySets, CopiedLinesArePastedIntoEverySelectedSet)
     EXPECT_EQ(column(QStringLiteral("select id_nabor || '/' || id_str || '/' || kol from aks_nabor_cnt order by 1")),
               (QVariantList{QStringLiteral("1/1/2"), QStringLiteral("1/2/3"), QStringLiteral("1/3/2"), QStringLiteral("2/1/2")}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 2 and id_obj_cnt = 1")), 2);
+}
+
+TEST_F(AccessorySets, TheProgramsBooksShareCopiedLinesFromOneOpeningToTheNext)
+{
+    TProgramWindows windows;
+    InstallRefBookWindows(m_data, windows);
+    const auto pasteOffered = [&windows] {
+        bool offered = false;
+        NextModal<TFrmNaborAks> look([&offered](TFrmNaborAks &book) {
+            offered = book.Spec->ASpecPaste->isEnabled();
+            book.reject();
+        });
+        windows.SprAks(nullptr);
+        return offered;
+    };
+    EXPECT_FALSE(pasteOffered());
+
+    NextModal<TFrmNaborAks> copy([](TFrmNaborAks &book) {
+        const bool located = book.Book->Locate(1) && book.Zag->Locate(1);
+        EXPECT_TRUE(located);
+        if (located) {
+            book.Cnt->List.setSelectedRows({0});
+            book.Spec->ASpecCopyExecute();
+            EXPECT_TRUE(book.Spec->ASpecPaste->isEnabled());
+        }
+        book.reject();
+    });
+    windows.SprAks(nullptr);
+    EXPECT_TRUE(pasteOffered());
+    EXPECT_FALSE(m_window->Spec->ASpecPaste->isEnabled()) << "a book opened on its own has a buffer of its own";
+
+    bool offeredInSystems = false;
+    NextModal<TFrmSprSys3> systems([&offeredInSystems](TFrmSprSys3 &book) {
+        book.ShowTab(TFrmSprSys3::Soed);
+        if (auto *tab = dynamic_cast<TFrameSprSysSettings *>(book.CurFrame))
+            offeredInSystems = tab->ASpecPaste->isEnabled();
+        book.reject();
+    });
+    windows.SprSys(nullptr);
+    EXPECT_TRUE(offeredInSystems);
 }
 
 TEST_F(AccessorySets, ThePickerNeedsAParameterAndOneOfItsValues)

@@ -186,6 +186,38 @@ TEST(RtfText, BrokenInputReadsWhatItCanAndNeverFails)
     EXPECT_EQ(deep.toPlainText(), QStringLiteral("deep"));
 }
 
+TEST(RtfText, APictureCopiedFromAnotherLetterheadNeverBecomesOneOfThisOnes)
+{
+    const auto picture = [](int width) {
+        return "{\\pict\\pngblip\\picw" + QByteArray::number(width) + "\\pich3 " + pngHex(width, 3) + "}";
+    };
+    const QByteArray own = picture(4);
+    struct Case
+    {
+        QByteArray copied;
+        qsizetype ownAfterPaste;
+    };
+    const Case cases[] = {
+        {picture(5), 1}, // another picture: this letterhead's own stays once
+        {own, 2},        // the same picture: pasted, it is written again
+    };
+    for (const Case &c : cases) {
+        QTextEdit from;
+        RtfToDocument("{\\rtf1 a " + c.copied + " b}", *from.document(), QString());
+        QTextEdit into;
+        RtfToDocument("{\\rtf1 c " + own + " d}", *into.document(), QString());
+        QTextCursor cursor(from.document());
+        cursor.setPosition(int(from.toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter))));
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        from.setTextCursor(cursor);
+        from.copy();
+        into.moveCursor(QTextCursor::End);
+        into.paste();
+        ASSERT_EQ(imagesOf(*into.document()).size(), 2);
+        EXPECT_EQ(keptGroups(DocumentToRtf(*into.document())).count(own), c.ownAfterPaste);
+    }
+}
+
 TEST_F(RefBookTest, LetterheadsShowTheirTextAndWithoutTheRightOnlyShow)
 {
     exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (1, 2, 'Второй', :body)"),

@@ -31,7 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        SpecRowsClipboard().clear();
         for (const char *table : {"spr_rsh_pril_cnt", "spr_rsh_zapoln_spec", "spr_rsh_sys_mont_spec", "aks_nabor_cnt",
                                   "spr_rsh_param_prim"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
@@ -99,7 +98,7 @@ TEST_F(SpecRows, TheListsGiveTheFocusedOwnerAndTheSelectedRows)
     lines.open();
     lines.setCurrentRow(1);
     lines.setSelectedRows({1});
-    TSysCopyPaste &buffer = SpecRowsClipboard();
+    TSysCopyPaste buffer;
     CopySpecRows(buffer, TSpecKind::Adjacency, lines, m_data.IBTransaction1);
     ASSERT_EQ(buffer.size(), 1);
     EXPECT_EQ(buffer[0].id_mat, 11);

@@ -33,10 +33,10 @@ bool add(TSysLevel &level, const QVariantMap &values)
 
 // Chooses the materials one after another in the materials book; the line
 // or entry dialog each opens is confirmed with what `dialog` sets.
-void chooseThrough(TSysLevel &level, QList<int> materials, const QVariantMap &dialog = {})
+void chooseThrough(TFrameSprSysSettings &tab, TSysLevel &level, QList<int> materials, const QVariantMap &dialog = {})
 {
-    const TMaterialChooser book = SysMaterialChooser();
-    SysMaterialChooser() = [materials](QWidget *, const TChosenMaterial &chosen) {
+    const TMaterialChooser book = tab.ChooseMaterial;
+    tab.ChooseMaterial = [materials](QWidget *, const TChosenMaterial &chosen) {
         for (int id : materials)
             chosen(id, QStringLiteral("материал %1").arg(id));
     };
@@ -45,7 +45,7 @@ void chooseThrough(TSysLevel &level, QList<int> materials, const QVariantMap &di
         return true;
     };
     level.Pane->AAdd->trigger();
-    SysMaterialChooser() = book;
+    tab.ChooseMaterial = book;
 }
 
 void pick(TFrameSprSysShared &shared, const QString &column, const QVariant &value)
@@ -78,7 +78,7 @@ TEST_F(SprSysEndToEnd, ASystemBuiltInTheBookIsPricedByTheEngine)
 
     // Profiles: frame, sash and impost, named after their materials.
     auto &profils = tab<TFrameSprSysProfils>(TFrmSprSys3::Profils);
-    chooseThrough(profils.Zag, {101, 102, 103});
+    chooseThrough(profils, profils.Zag, {101, 102, 103});
     ASSERT_EQ(profils.Zag.Book->List.rowCount(), 3);
     // The frame profile's own line: the bar by its length, cut at 45°.
     ASSERT_TRUE(profils.Zag.Book->List.locate(QStringLiteral("ID_MAT"), 101));
@@ -102,13 +102,13 @@ TEST_F(SprSysEndToEnd, ASystemBuiltInTheBookIsPricedByTheEngine)
     ASSERT_TRUE(add(soed.Zag, {{"TIP", 11}, {"NAME", "Сварка рамы"}, {"ALP_MIN", 0}, {"ALP_MAX", 360}}));
     ASSERT_TRUE(add(soed.Elem, {{"IDX_ART", 1}, {"ID_MAT", 101}, {"ID_COLOR", 0}}));
     ASSERT_TRUE(add(soed.Elem, {{"IDX_ART", 2}, {"ID_MAT", 101}, {"ID_COLOR", 0}}));
-    chooseThrough(soed.Spec, {601}, {{"ID_COLOR", 1}});
+    chooseThrough(soed, soed.Spec, {601}, {{"ID_COLOR", 1}});
 
     // Fillings: any unit in a frame profile, sealed along its length.
     auto &zapoln = tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln);
     ASSERT_TRUE(add(zapoln.Zag, {{"NAME", "Пакет"}, {"W_MIN", 0}, {"W_MAX", 100}}));
     ASSERT_TRUE(add(zapoln.Elem, {{"ID_MAT", 101}, {"ID_COLOR", 0}}));
-    chooseThrough(zapoln.Spec, {501}, {{"ID_COLOR", 1}, {"VID_RASH", 1}});
+    chooseThrough(zapoln, zapoln.Spec, {501}, {{"ID_COLOR", 1}, {"VID_RASH", 1}});
     m_window->reject();
 
     LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());

@@ -33,14 +33,16 @@ bool add(TSysLevel &level, const QVariantMap &values)
 // Chooses the materials one after another in the materials book.
 struct ChosenInBook
 {
-    explicit ChosenInBook(QList<std::pair<int, QString>> materials) : m_book(SysMaterialChooser())
+    ChosenInBook(TFrameSprSysSettings &tab, QList<std::pair<int, QString>> materials)
+        : m_tab(tab), m_book(tab.ChooseMaterial)
     {
-        SysMaterialChooser() = [materials](QWidget *, const TChosenMaterial &chosen) {
+        tab.ChooseMaterial = [materials](QWidget *, const TChosenMaterial &chosen) {
             for (const auto &[id, name] : materials)
                 chosen(id, name);
         };
     }
-    ~ChosenInBook() { SysMaterialChooser() = m_book; }
+    ~ChosenInBook() { m_tab.ChooseMaterial = m_book; }
+    TFrameSprSysSettings &m_tab;
     const TMaterialChooser m_book;
 };
 
@@ -61,7 +63,7 @@ TEST_F(SprSysTabs, FillingSettingsAreNumberedPerSystemAndTheirLinesAcrossTheSyst
     // Lines come through the materials book, one per chosen material, each
     // through its dialog; one numbering for the system.
     {
-        ChosenInBook chosen({{901, "Подставочный"}, {601, "Уплотнитель"}});
+        ChosenInBook chosen(z, {{901, "Подставочный"}, {601, "Уплотнитель"}});
         int dialogs = 0;
         z.Spec.Pane->Edit = [&](Dataset &, bool isNew) { return isNew && ++dialogs > 0; };
         ASSERT_TRUE(z.Zag.Book->Locate(1));
@@ -292,7 +294,7 @@ TEST_F(SprSysTabs, JointKindsFollowTheSystemAndTheirDialogsTheKind)
     EXPECT_EQ(TFrameSprSysSoed::SpecialColors(10), (QList<int>{-1, -21, -11}));
     EXPECT_TRUE(TFrameSprSysSoed::SpecialColors(11).isEmpty());
     {
-        ChosenInBook chosen({{601, "Соединитель"}});
+        ChosenInBook chosen(s, {{601, "Соединитель"}});
         lookAtDialog<TFrmESprSoedSpec>(s.Spec, true, [](TFrmESprSoedSpec &d) {
             EXPECT_FALSE(values(ComboOf(d, QStringLiteral("ID_COLOR"))).contains(-1));
         });
@@ -311,7 +313,7 @@ TEST_F(SprSysTabs, InsertsStartNamedWithOneRowAtATimeAndKeepTheirNumbers)
     EXPECT_EQ(scalar(QStringLiteral("select name || '/' || id_por from spr_pr_sys_vst_zag where id_sys = 1 and id_vst = %1").arg(first)),
               QStringLiteral("Новая вставка/1"));
     {
-        ChosenInBook chosen({{901, "Подставочный профиль"}});
+        ChosenInBook chosen(v, {{901, "Подставочный профиль"}});
         lookAtDialog<TFrmESysVstSpec>(v.Spec, true, [](TFrmESysVstSpec &d) {
             EXPECT_EQ(values(ComboOf(d, QStringLiteral("ID_COLOR"))).mid(0, 3), (QVariantList{-41, -42, -43}));
             EXPECT_EQ(d.EditorValue(QStringLiteral("KOL")), 1) << "a line starts with a quantity";
@@ -331,7 +333,7 @@ TEST_F(SprSysTabs, ProfileEntriesComeFromTheMaterialsBookNamedAfterTheirMaterial
     auto &p = tab<TFrameSprSysProfils>(TFrmSprSys3::Profils);
     const int highest = scalar(QStringLiteral("select max(id_sys_str) from spr_pr_sys_profils")).toInt();
     {
-        ChosenInBook chosen({{101, "Рама 60"}, {102, "Створка 60"}, {401, "Армирование"}});
+        ChosenInBook chosen(p, {{101, "Рама 60"}, {102, "Створка 60"}, {401, "Армирование"}});
         p.Zag.Pane->Edit = [](Dataset &, bool) { return true; };
         p.Zag.Pane->AAdd->trigger();
     }
@@ -501,7 +503,6 @@ TEST_F(SprSysTabs, LinesComeFromTheMaterialsBookWhichStaysOpenForMore)
 
 TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
 {
-    SpecRowsClipboard().clear();
     open();
     ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
     auto &s = tab<TFrameSprSysSoed>(TFrmSprSys3::Soed);
@@ -525,5 +526,6 @@ TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_soed_spec where id_sys = 2")), 2 * lines);
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_param_prim where id_sys = 2 and vid = 3")), 2)
         << "with their conditions";
-    SpecRowsClipboard().clear();
+    EXPECT_TRUE(tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln).ASpecPaste->isEnabled())
+        << "every tab of the window pastes from its buffer";
 }

@@ -83,17 +83,18 @@ COMMIT;
 )SQL";
 }
 
-// Puts a dialog runner in place for its lifetime: `run` fills the dialog and
-// says how it ends.
+// Puts a dialog runner in the editor's place for its lifetime: `run` fills
+// the dialog and says how it ends.
 class ExecScope
 {
 public:
-    explicit ExecScope(TIzdDialogExec run) : saved_(IzdDialogExec()) { IzdDialogExec() = std::move(run); }
-    ~ExecScope() { IzdDialogExec() = saved_; }
+    ExecScope(TEditorCtl &ctl, TIzdDialogExec run) : ctl_(ctl), saved_(ctl.run_dialog) { ctl.run_dialog = std::move(run); }
+    ~ExecScope() { ctl_.run_dialog = saved_; }
     ExecScope(const ExecScope &) = delete;
     ExecScope &operator=(const ExecScope &) = delete;
 
 private:
+    TEditorCtl &ctl_;
     TIzdDialogExec saved_;
 };
 

@@ -60,7 +60,7 @@ TEST_F(GetRshUserTest, TheSashIsTheLastSelectedContourWithAParent)
     // Nothing selected: no dialog, nothing changes.
     Izd().ClearSelection();
     int shown = 0;
-    ExecScope run([&shown](QDialog &) { return ++shown, int(QDialog::Accepted); });
+    ExecScope run(ctl, [&shown](QDialog &) { return ++shown, int(QDialog::Accepted); });
     APropFurnExecute(ctl, nullptr);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(ctl.undo.Count(), 1);
@@ -175,7 +175,7 @@ TEST_F(GetRshUserTest, OkPutsTheChosenVariantOnTheSash)
 {
     SelectSashGlass();
     {
-        ExecScope run([](QDialog &d) {
+        ExecScope run(ctl, [](QDialog &d) {
             auto &dialog = static_cast<TFrmGetRshUser &>(d);
             dialog.cxGrid1DBTableView1->setCurrentCell(0, 1);
             dialog.EPl->setValue(2);
@@ -202,7 +202,7 @@ TEST_F(GetRshUserTest, WithoutFittingsTheSashBecomesAPlainContour)
 {
     SelectSashGlass();
     {
-        ExecScope run([](QDialog &d) { return End(d, ResultNoFurn); });
+        ExecScope run(ctl, [](QDialog &d) { return End(d, ResultNoFurn); });
         APropFurnExecute(ctl, nullptr);
     }
     EXPECT_EQ(recalcs, 1);
@@ -223,7 +223,7 @@ TEST_F(GetRshUserTest, CancelLeavesTheSashAlone)
 {
     SelectSashGlass();
     const QByteArray before = Doc();
-    ExecScope run([](QDialog &d) {
+    ExecScope run(ctl, [](QDialog &d) {
         auto &dialog = static_cast<TFrmGetRshUser &>(d);
         dialog.cxGrid1DBTableView1->setCurrentCell(0, 1);
         return End(d, QDialog::Rejected);

@@ -48,7 +48,7 @@ TEST_F(PropIzdTest, OkWritesParametersInsertAndMounting)
     int resized = 0;
     ctl.resize = [&resized] { ++resized; };
     {
-        ExecScope run([](QDialog &d) {
+        ExecScope run(ctl, [](QDialog &d) {
             auto &dialog = static_cast<TFrmPropIzd &>(d);
             dialog.GrdParams->setParamValue(1, QStringLiteral("Левая"));
             dialog.GrdParams->setParamValue(2, QStringLiteral("Серый"));
@@ -70,7 +70,7 @@ TEST_F(PropIzdTest, OkWritesParametersInsertAndMounting)
 TEST_F(PropIzdTest, WithoutParametersTheGridHidesAndOkStillAppliesInsertAndMounting)
 {
     Izd().params.clear();
-    ExecScope run([](QDialog &d) {
+    ExecScope run(ctl, [](QDialog &d) {
         auto &dialog = static_cast<TFrmPropIzd &>(d);
         EXPECT_TRUE(dialog.GrdParams->isHidden());
         dialog.cmbVst->setCurrentIndex(1);
@@ -88,7 +88,7 @@ TEST_F(PropIzdTest, ColumnSetupChangesOnlyWhatShowsAndCancelChangesNothing)
 {
     const QByteArray before = Doc();
     int setups = 0;
-    ExecScope run([&setups](QDialog &d) {
+    ExecScope run(ctl, [&setups](QDialog &d) {
         if (auto *setup = qobject_cast<TFrmNstrGrid *>(&d)) {
             ++setups;
             EXPECT_EQ(setup->CLB->count(), 14);

@@ -74,7 +74,7 @@ TEST_F(ReplaceArtTest, AnyColourReplacesEveryBarOfTheMaterialAndNothingElse)
     const QList<TQXSpr_Zapoln_Cnt> glass = w.sash_glass->layers;
     const TQXAks_Nabor_Zag sill = w.sill->aks_nabor;
     {
-        ExecScope run([](QDialog &d) {
+        ExecScope run(ctl, [](QDialog &d) {
             auto &dialog = static_cast<TFrmReplaseArt2 &>(d);
             dialog.cmbSrcMat->setCurrentIndex(0);   // Рама 60
             dialog.cmbSrcColor->setCurrentIndex(0); // Любой
@@ -110,7 +110,7 @@ TEST_F(ReplaceArtTest, AColourMatchesOnlyBarsOfThatColour)
     // calculation and one snapshot.
     for (TQXElem *e : w.sash_bars)
         e->color = GetSprColorById(2);
-    ExecScope run([white](QDialog &d) {
+    ExecScope run(ctl, [white](QDialog &d) {
         auto &dialog = static_cast<TFrmReplaseArt2 &>(d);
         dialog.cmbSrcMat->setCurrentIndex(dialog.cmbSrcMat->findData(102));
         dialog.cmbSrcColor->setCurrentIndex(dialog.cmbSrcColor->findData(white));
@@ -127,7 +127,7 @@ TEST_F(ReplaceArtTest, AColourMatchesOnlyBarsOfThatColour)
 TEST_F(ReplaceArtTest, CancelLeavesTheProductAlone)
 {
     const QByteArray before = Doc();
-    ExecScope run([](QDialog &d) { return End(d, QDialog::Rejected); });
+    ExecScope run(ctl, [](QDialog &d) { return End(d, QDialog::Rejected); });
     AReplaceArtActionExecute(ctl, nullptr);
     EXPECT_EQ(Doc(), before);
     EXPECT_EQ(recalcs, 0);

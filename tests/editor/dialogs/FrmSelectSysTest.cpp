@@ -141,7 +141,7 @@ TEST_F(SelectSysTest, OkMovesEveryBarToTheNewSystemInOneStep)
     const TQXSpr_Color white = Izd().color;
     ASSERT_EQ(ctl.undo.Count(), 1);
     {
-        ExecScope run([](QDialog &d) {
+        ExecScope run(ctl, [](QDialog &d) {
             auto &dialog = static_cast<TFrmSelectSys &>(d);
             dialog.SelectSys(3);
             dialog.cmbVst->setCurrentIndex(1);
@@ -203,7 +203,7 @@ TEST_F(SelectSysTest, ChosenColourAndFillingReachEveryBarAndFilling)
 TEST_F(SelectSysTest, CancelLeavesTheProductAlone)
 {
     const QByteArray before = Doc();
-    ExecScope run([](QDialog &d) {
+    ExecScope run(ctl, [](QDialog &d) {
         auto &dialog = static_cast<TFrmSelectSys &>(d);
         dialog.SelectSys(3);
         dialog.CMBColor->setCurrentIndex(2);

@@ -58,7 +58,7 @@ TEST_F(IzdDialogsWindowTest, TheEditorsActionsOpenTheDialogs)
     EXPECT_EQ(popup.indexOf(action("AReplaceArtAction")) + 1, popup.indexOf(action("ASplitLevel")));
 
     QStringList opened;
-    ExecScope run([&opened](QDialog &d) {
+    ExecScope run(window->ctl, [&opened](QDialog &d) {
         opened << QString::fromLatin1(d.metaObject()->className());
         return End(d, QDialog::Rejected);
     });

@@ -139,6 +139,34 @@ TEST_F(SavepointTest, UnitsNestUnderNamesOfTheirOwn)
     outer.release();
 }
 
+TEST_F(SavepointTest, TwoTransactionsOnOneConnectionKeepTheirUnitsApart)
+{
+    fb::Transaction first(db->connection());
+    fb::Transaction second(db->connection());
+    fb::Savepoint a(first);
+    insert(first, 2);
+    fb::Savepoint b(second);
+    ASSERT_EQ(a.name(), b.name()) << "each transaction names its own units";
+    insert(second, 3);
+    {
+        fb::Savepoint inner(second);
+        EXPECT_NE(inner.name(), b.name());
+        insert(second, 4);
+        inner.rollback();
+    }
+    EXPECT_EQ(ids(second), (QList<int>{1, 3}));
+    b.rollback();
+    EXPECT_EQ(ids(second), QList<int>{1});
+    EXPECT_EQ(ids(first), (QList<int>{1, 2})) << "the other transaction's unit is untouched";
+    {
+        fb::Savepoint inner(first);
+        insert(first, 5);
+    }
+    a.release();
+    first.commit();
+    EXPECT_EQ(published(), (QList<int>{1, 2, 5}));
+}
+
 TEST_F(SavepointTest, NothingIsPublishedOrDroppedFromInsideAUnit)
 {
     fb::Transaction tr(db->connection());

@@ -81,9 +81,7 @@ int main(int argc, char **argv)
         main.Ending = true;
         main.close();
     });
-    SetMainLoopRunning(true);
     const int result = app.exec();
-    SetMainLoopRunning(false);
     SetSessionEnd({});
     say("ended");
     return result;

@@ -196,6 +196,29 @@ TEST_F(ProgramWiring, TheReportManagerAndTheEventScriptsShowTheProgramsDatabase)
     EXPECT_EQ(shownScripts, QList<int>{3});
 }
 
+TEST_F(ProgramWiring, TheScriptRefreshReopensTheMainWindowsLines)
+{
+    order(1, 0, 1, QDate::currentDate().toString(Qt::ISODate));
+    logIn();
+    TAccJournal &journal = *m_program->MainWindow().Journal;
+    ASSERT_EQ(journal.CurrentIdDoc(), 1);
+    ASSERT_EQ(journal.QSpDocAccCnt.rowCount(), 0);
+
+    exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME, BODY) "
+                        "values (1, :vid, 0, 'T', 'line', :body)"),
+         {{"vid", EventVidBeforeAccSum},
+          {"body", EventBodyBytes(QStringLiteral(
+                       "var q = Basa.query(\"insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) "
+                       "values (:id, 77, 1, 3, 1, 1)\");\n"
+                       "q.setParam('id', id_doc_acc);\n"
+                       "q.exec();\n"
+                       "ОбновитьСодержимоеСчета();\n"))}});
+    RunEventsBeforeAccSum(m_data.IBTransaction1, m_program->MainHooks().EventScripts, 1);
+    ASSERT_EQ(journal.QSpDocAccCnt.rowCount(), 1);
+    EXPECT_EQ(journal.CurrentIdStr(), 77);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+}
+
 // A script run by an order action of the main window (pasting a line
 // recalculates the order's totals) reaches the window with its refresh
 // call: the lines are reopened there and then, showing what the script wrote

@@ -85,7 +85,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     main.Cloud.LoadLogin = LoadCloud2Login;
     main.Cloud.ShowNextStripBanner = [this](QLabel *image) { m->banners.ShowNextStrip(image); };
     main.Cloud.StripBannerLink = [this] { return m->banners.StripLink(); };
-    EventScriptHooks.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
+    m->mainHooks.EventScripts.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
     m->mainHooks.About.Feedback = [](const QString &program, const QString &installation, const QString &database,
                                      const QString &message, QObject *context, std::function<void(bool)> done) {
         QXCloud2_Feedback(CloudClient(), program, installation, database, message, context,
@@ -100,7 +100,6 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
 
 TProgram::~TProgram()
 {
-    EventScriptHooks = {};
     report::setReportTexts({});
 }
 
@@ -130,9 +129,9 @@ void TProgram::AttachDataModule(TFrmData &data)
     m->mainHooks.Windows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
     m->mainHooks.Windows.ObmenCloud = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 2, obmenContext()); };
     m->packCloud.ShowWaiting = [&main](int waiting) { main.ShowCloudPackCount(waiting); };
-    exchange::InstallPackWindows(data, m->mainHooks.Windows, &m->packCloud);
-    m->mainHooks.Windows.CloudOnline = [&data](QWidget *parent) {
-        TFrmCloudOnline window(data, parent);
+    exchange::InstallPackWindows(data, m->mainHooks.Windows, m->mainHooks.EventScripts, &m->packCloud);
+    m->mainHooks.Windows.CloudOnline = [&data, &events = m->mainHooks.EventScripts](QWidget *parent) {
+        TFrmCloudOnline window(data, events, parent);
         window.exec();
     };
     m->mainHooks.CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last,
@@ -144,7 +143,7 @@ void TProgram::AttachDataModule(TFrmData &data)
                                                           QObject *context, TCloudTasksHooks::ReserveDone done) {
         ReserveDateForTask(data.IBTransaction1, idDoc, idTask, date, context, std::move(done));
     };
-    m->mainHooks.Windows.CloudDoc = [&data, &main](QWidget *parent) {
+    m->mainHooks.Windows.CloudDoc = [&data, &main, &events = m->mainHooks.EventScripts](QWidget *parent) {
         TCloudDocHooks hooks;
         hooks.ShowCloudDocCounts = [&main](int measurements, int requests) {
             main.ShowCloudDocCounts(measurements, requests);
@@ -154,7 +153,7 @@ void TProgram::AttachDataModule(TFrmData &data)
             if (main.Journal)
                 main.Journal->Refresh(main.AAccRefreshTag);
         };
-        TFrmCloudDoc window(data, std::move(hooks), parent);
+        TFrmCloudDoc window(data, events, std::move(hooks), parent);
         window.exec();
     };
     m->mainHooks.FirstStart.LoadRepositorySettings = [obmenContext, &main] {
@@ -190,7 +189,7 @@ QStringList TProgram::EmptySeams() const
     QStringList empty;
     empty << EmptyHooks(m->data ? m->data->Hooks : TDataModuleHooks(), "DataModuleHooks") << EmptyHooks(m->mainHooks.Login, "LoginHooks")
           << EmptyHooks(m->mainWindow.Cloud, "Cloud") << EmptyHooks(m->mainWindow.AccWindows, "AccWindows")
-          << EmptyHooks(EventScriptHooks, "EventScriptHooks")
+          << EmptyHooks(m->mainHooks.EventScripts, "EventScriptHooks")
           << EmptyHooks(m->mainHooks.Windows, "ProgramWindows") << EmptyHooks(m->mainHooks.FirstStart, "FirstStartHooks")
           << EmptyHooks(m->mainHooks.CloudTasks, "CloudTasks") << EmptyHooks(m->mainHooks.About, "AboutHooks");
     if (report::reportText(report::Text::NoPage) == report::defaultReportText(report::Text::NoPage))

@@ -90,17 +90,17 @@ void recalcStoredProducts(benchmark::State &state, bool withScript)
         addLineNoteScript(tr);
     int first = 0;
     for (int i = 0; i < kLines; ++i) {
-        const int idStr = AddIzdToAcc(tr, 1, *w.izd, document, "picture",
+        const int idStr = AddIzdToAcc(tr, TEventScriptHooks{}, 1, *w.izd, document, "picture",
                                         {QStringLiteral("Окно %1").arg(i + 1), 1 + i % 3,
                                          i % 2 ? QStringLiteral("в зал") : QStringLiteral("кухня")});
         first = first ? first : idStr;
     }
-    if (RecalcAccIzd(tr, 1, first) != RecalcIzdDone) {
+    if (RecalcAccIzd(tr, TEventScriptHooks{}, 1, first) != RecalcIzdDone) {
         state.SkipWithError("the fixture window is not recalculated from its document");
         return;
     }
     for (auto _ : state) {
-        RecalcAccIzds(tr, 1);
+        RecalcAccIzds(tr, TEventScriptHooks{}, 1);
         tr.commitRetaining();
     }
     state.counters["lines"] = kLines;
@@ -131,7 +131,7 @@ void BM_CreateIzdByScript(benchmark::State &state)
     const QString script = QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)\n"
                                           "InsStv(0,0,1,1,'Сторона открывания=Левая',1,TRUE)");
     for (auto _ : state)
-        StoreIzdByScript(tr, 1, 0, script);
+        StoreIzdByScript(tr, TEventScriptHooks{}, 1, 0, script);
 }
 BENCHMARK(BM_CreateIzdByScript)->Unit(benchmark::kMillisecond);
 

@@ -34,6 +34,7 @@
 #include "platform/grid/GridView.h"
 #include "tests/support/FixtureWindow.h"
 #include "tests/support/TempDatabase.h"
+#include "orders/EventScripts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +77,7 @@ void BM_SaveFixtureWindow(benchmark::State &state)
     run(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) values (1, 0, 1, '2026-03-01', 1)"));
     tr.commitRetaining();
     for (auto _ : state)
-        AddIzdToAcc(tr, 1, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1, {}});
+        AddIzdToAcc(tr, TEventScriptHooks{}, 1, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1, {}});
     fb::Query rows(tr, QStringLiteral("select count(*) from doc_acc_cnt_detals"));
     rows.execute();
     rows.next();
@@ -109,7 +110,7 @@ void BM_RecalcOrderOf500Lines(benchmark::State &state)
                     .arg(idDoc));
         tr.commitRetaining();
         state.ResumeTiming();
-        RecalcAcc(tr, idDoc);
+        RecalcAcc(tr, TEventScriptHooks{}, idDoc);
         tr.commitRetaining();
     }
 }
@@ -196,11 +197,12 @@ struct JournalOrders
                     "values ((:i - 1) / 100 + 1, :i, :i); i = i + 1; end end")
                     .arg(kGrowthMax));
         tr.commitRetaining();
-        journal = std::make_unique<TAccJournal>(data);
+        journal = std::make_unique<TAccJournal>(data, noWindow);
         journal->SetUser(true, QStringLiteral("admin"));
     }
     TempDatabase db;
     TFrmData data;
+    const TEventScriptHooks noWindow; // no main window refreshes
     std::unique_ptr<TAccJournal> journal;
 };
 

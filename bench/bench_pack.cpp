@@ -24,6 +24,7 @@
 #include "tests/exchange/PackFixture.h"
 #include "tests/exchange/PeakMemory.h"
 #include "tests/support/FixtureWindow.h"
+#include "orders/EventScripts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,7 +109,7 @@ struct Source
                 .arg(count));
         fb::Transaction tr(db.connection());
         for (int i = 0; i < count; ++i)
-            RecalcAccZagSyma(tr, 1000 + i);
+            RecalcAccZagSyma(tr, TEventScriptHooks{}, 1000 + i);
         tr.commit();
     }
 };
@@ -145,7 +146,7 @@ void importArchive(TempDatabase &target, const QByteArray &archive)
     QStringList messages;
     fb::Transaction tr(target.connection());
     for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(archive))
-        exchange::ImportPackXml(tr, exchange::ReadPackXml(entry.xml), messages);
+        exchange::ImportPackXml(tr, TEventScriptHooks{}, exchange::ReadPackXml(entry.xml), messages);
     tr.commit();
 }
 

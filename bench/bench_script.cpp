@@ -118,12 +118,15 @@ void prepare(const char *argv0)
     tr.commitRetaining();
 }
 
+// No window shows the order: the scripts' refresh call does nothing.
+const TEventScriptHooks kNoWindow;
+
 void BM_PreparedEngine(benchmark::State &state)
 {
     for (auto _ : state) {
         ScriptHost host;
         PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-        RegisterEventScriptProcs(host);
+        RegisterEventScriptProcs(host, kNoWindow);
     }
 }
 
@@ -133,7 +136,7 @@ void BM_Compile(benchmark::State &state)
     for (auto _ : state) {
         ScriptHost host;
         PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-        RegisterEventScriptProcs(host);
+        RegisterEventScriptProcs(host, kNoWindow);
         if (host.compile(text))
             state.SkipWithError("does not compile");
     }
@@ -145,7 +148,7 @@ void BM_CompileAndRun(benchmark::State &state)
     for (auto _ : state) {
         ScriptHost host;
         PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-        RegisterEventScriptProcs(host);
+        RegisterEventScriptProcs(host, kNoWindow);
         if (host.compile(text))
             state.SkipWithError("does not compile");
         host.run();
@@ -156,7 +159,7 @@ void BM_CompileAndRun(benchmark::State &state)
 void BM_RunnerForOneLine(benchmark::State &state)
 {
     for (auto _ : state)
-        RunEventsAfterIzdSave(*g_setup->transaction, kDoc, kStr);
+        RunEventsAfterIzdSave(*g_setup->transaction, kNoWindow, kDoc, kStr);
     g_setup->transaction->commitRetaining();
 }
 

@@ -99,8 +99,9 @@ void ReceiveCloudDocs(TCloudClient &client, fb::Transaction &transaction, QObjec
         });
 }
 
-void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const std::vector<TCloudDoc> &docs,
-                     QObject *context, std::function<void(const TCloudDocsAccepted &)> done)
+void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const TEventScriptHooks &events,
+                     const std::vector<TCloudDoc> &docs, QObject *context,
+                     std::function<void(const TCloudDocsAccepted &)> done)
 {
     TCloudDocsAccepted result;
     // The orders stay unpublished until the service's confirmation comes
@@ -124,9 +125,9 @@ void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const s
                 // The filling type went from the books since the list was read.
                 if (idStr == 0)
                     throw std::runtime_error(msgFormat(MsgId::CloudDocNoFillingType, line.form_name).toStdString());
-                RecalcAccCntZena(transaction, idDoc, idStr);
+                RecalcAccCntZena(transaction, events, idDoc, idStr);
             }
-            RecalcAccZagSyma(transaction, idDoc);
+            RecalcAccZagSyma(transaction, events, idDoc);
             SetOrderCloudStatus(transaction, idDoc, 1);
             accepted.append(acceptedOrder(transaction, doc.id_doc, idDoc, docnum));
             result.lastOrder = idDoc;

@@ -16,6 +16,7 @@
 
 class QObject;
 class TCloudClient;
+struct TEventScriptHooks;
 
 namespace fb {
 class Transaction;
@@ -51,9 +52,11 @@ struct TCloudDocsAccepted
 // lines are fillings priced by the workshop's own calculation. The orders
 // are published only when the service has confirmed them with their prices;
 // a refused confirmation, any error or a context gone before the answer
-// leaves no order behind.
-void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const std::vector<TCloudDoc> &docs,
-                     QObject *context, std::function<void(const TCloudDocsAccepted &)> done);
+// leaves no order behind. The event scripts of the pricing call `events`
+// before this returns.
+void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const TEventScriptHooks &events,
+                     const std::vector<TCloudDoc> &docs, QObject *context,
+                     std::function<void(const TCloudDocsAccepted &)> done);
 
 // Tells the service that the requests are rejected; false after the message.
 void RejectCloudDocs(TCloudClient &client, const QList<int> &ids, QObject *context, std::function<void(bool)> done);

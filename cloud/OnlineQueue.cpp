@@ -37,24 +37,24 @@ bool takeItem(fb::Transaction &tr, int idProcess)
     return del.rowsAffected() > 0;
 }
 
-void buildByScript(TFrmData &data, const TProcessItem &item)
+void buildByScript(TFrmData &data, const TEventScriptHooks &events, const TProcessItem &item)
 {
     if (!CanEditAcc(data.IBTransaction1, item.id_doc, data.Rights, data.UserName))
         throw TProcessRefused();
     const TAccLock lock(data, item.id_doc);
     if (!lock.locked())
         throw TProcessRefused(true);
-    StoreIzdByScript(data.IBTransaction1, item.id_doc, item.id_str, item.script);
+    StoreIzdByScript(data.IBTransaction1, events, item.id_doc, item.id_str, item.script);
 }
 
 // A line that cannot be recalculated (gone, no product, a parameter without
 // a value) fails the job rather than passing for done; its reason is in the
 // program's log.
-void recalcIzd(fb::Transaction &tr, const TProcessItem &item)
+void recalcIzd(fb::Transaction &tr, const TEventScriptHooks &events, const TProcessItem &item)
 {
     if (item.id_str == 0)
-        RecalcAccIzds(tr, item.id_doc);
-    else if (RecalcAccIzd(tr, item.id_doc, item.id_str) == RecalcIzdFailed)
+        RecalcAccIzds(tr, events, item.id_doc);
+    else if (RecalcAccIzd(tr, events, item.id_doc, item.id_str) == RecalcIzdFailed)
         throw std::runtime_error(msg(MsgId::MainRecalcOnlyInCad).toStdString());
 }
 
@@ -71,7 +71,7 @@ bool passingFailure(const TFrmData &data, const std::exception &e)
     return !data.Connected();
 }
 
-void applyAccKurs(fb::Transaction &tr, int idDoc)
+void applyAccKurs(fb::Transaction &tr, const TEventScriptHooks &events, int idDoc)
 {
     const QString id = QStringLiteral("id_doc");
     fb::Query kurs(tr, QStringLiteral("select kurs from doc_acc_zag where id_doc = :id_doc"));
@@ -86,7 +86,7 @@ void applyAccKurs(fb::Transaction &tr, int idDoc)
         update.setParam(id, idDoc);
         update.execute();
     }
-    RecalcAcc(tr, idDoc);
+    RecalcAcc(tr, events, idDoc);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ QList<TProcessItem> ReadProcessItems(fb::Transaction &transaction)
     return items;
 }
 
-bool RunProcessItem(TFrmData &data, const TProcessItem &item)
+bool RunProcessItem(TFrmData &data, const TEventScriptHooks &events, const TProcessItem &item)
 {
     fb::Transaction &tr = data.IBTransaction1;
     TUnitOfWork unit(tr);
@@ -110,16 +110,16 @@ bool RunProcessItem(TFrmData &data, const TProcessItem &item)
         return false;
     switch (item.vid) {
     case 0:
-        buildByScript(data, item);
+        buildByScript(data, events, item);
         break;
     case 1:
-        recalcIzd(tr, item);
+        recalcIzd(tr, events, item);
         break;
     case 2:
-        RecalcAccLine(tr, item.id_doc, item.id_str);
+        RecalcAccLine(tr, events, item.id_doc, item.id_str);
         break;
     case 3:
-        applyAccKurs(tr, item.id_doc);
+        applyAccKurs(tr, events, item.id_doc);
         break;
     default:
         break;
@@ -140,7 +140,7 @@ QString ProcessItemLogLine(const TProcessItem &item, const QDateTime &when)
                .arg(item.vid);
 }
 
-bool RunProcessQueue(TFrmData &data, const std::function<void(const QString &)> &log,
+bool RunProcessQueue(TFrmData &data, const TEventScriptHooks &events, const std::function<void(const QString &)> &log,
                      const std::function<bool()> &goOn, QSet<int> *failed)
 {
     QList<TProcessItem> items;
@@ -157,7 +157,7 @@ bool RunProcessQueue(TFrmData &data, const std::function<void(const QString &)> 
             continue;
         const MsgTap shown;
         try {
-            if (RunProcessItem(data, item))
+            if (RunProcessItem(data, events, item))
                 log(ProcessItemLogLine(item, QDateTime::currentDateTime()));
         } catch (const std::exception &e) {
             // A refusal has shown its message already.

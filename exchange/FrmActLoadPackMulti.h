@@ -9,15 +9,18 @@ class QPushButton;
 class QStandardItemModel;
 class QTreeView;
 class TFrmData;
+struct TEventScriptHooks;
 
 // "Загрузка пакетов заказов": the orders of several package files, each with
-// its decision, imported as the user marked them.
+// its decision, imported as the user marked them. The event scripts of the
+// import call `events`, which outlives the window.
 class TFrmActLoadPackMulti : public TMyForm
 {
     Q_OBJECT
 
 public:
-    TFrmActLoadPackMulti(TFrmData &data, const QStringList &files, QWidget *parent = nullptr);
+    TFrmActLoadPackMulti(TFrmData &data, const TEventScriptHooks &events, const QStringList &files,
+                         QWidget *parent = nullptr);
     ~TFrmActLoadPackMulti() override;
 
     enum Column { ColLoad, ColFile, ColDate, ColNum, ColDep, ColYear, ColResult };
@@ -42,6 +45,7 @@ private:
     void mark(bool on);
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     exchange::BatchSettings m_settings;
     std::vector<exchange::BatchFile> m_files;
     std::vector<Row> m_rows;

@@ -41,10 +41,10 @@ QAction *action(QWidget *owner, const char *name, const QString &caption, const 
 
 } // namespace
 
-TFrmMailObmen::TFrmMailObmen(TFrmData &data, PackCloud *cloud, QWidget *parent)
+TFrmMailObmen::TFrmMailObmen(TFrmData &data, const TEventScriptHooks &events, PackCloud *cloud, QWidget *parent)
     : TMyForm(parent), QMail(data.IBTransaction1, this), Grd(new GridView(this)), MemoList(new QPlainTextEdit(this)),
       ProgressBar(new QProgressBar(this)), BtnCancel(new QPushButton(msg(MsgId::MailCancel), this)), m_data(data),
-      m_cloud(cloud)
+      m_events(events), m_cloud(cloud)
 {
     setWindowTitle(QStringLiteral("Входящие пакеты заказов"));
     resize(900, 500);
@@ -290,7 +290,7 @@ void TFrmMailObmen::ALoadExecute()
         return;
     m_data.ImportMessages.clear();
     try {
-        ImportInboxRow(m_data.IBTransaction1, id, Settings().CodeName, m_data.ImportMessages);
+        ImportInboxRow(m_data.IBTransaction1, m_events, id, Settings().CodeName, m_data.ImportMessages);
     } catch (const std::exception &e) {
         ReportError(e, msg(MsgId::PackNotImported));
         reopen(id);

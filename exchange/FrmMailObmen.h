@@ -12,19 +12,22 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class TFrmData;
+struct TEventScriptHooks;
 
 namespace exchange {
 struct MailRun;
 }
 
 // "Входящие пакеты заказов": received packages from the mail box or the
-// cloud, described and imported on request.
+// cloud, described and imported on request. The event scripts of an import
+// call `events`, which outlives the window.
 class TFrmMailObmen : public TMyForm
 {
     Q_OBJECT
 
 public:
-    TFrmMailObmen(TFrmData &data, exchange::PackCloud *cloud, QWidget *parent = nullptr);
+    TFrmMailObmen(TFrmData &data, const TEventScriptHooks &events, exchange::PackCloud *cloud,
+                  QWidget *parent = nullptr);
 
     // Reopens the main window's journal after an import.
     std::function<void()> JournalChanged;
@@ -60,6 +63,7 @@ private:
     void cloudReceived(int errors);
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     exchange::PackCloud *m_cloud;
     // A fetch runs; the window keeps answering meanwhile, and a second fetch
     // would take the same packages again.

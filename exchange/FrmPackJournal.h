@@ -14,6 +14,7 @@ class QLineEdit;
 class QMenu;
 class QSpinBox;
 class TFrmData;
+struct TEventScriptHooks;
 
 // "Пакет заказов": the header of a package; the caller stores the values on OK.
 class TFrmEDocPackAccZag : public TMyForm
@@ -31,13 +32,16 @@ public:
 };
 
 // "Журнал пакетов заказов": the packages of a period with their orders;
-// creating, changing, deleting, sending and taking back a sending.
+// creating, changing, deleting, sending and taking back a sending. The
+// event scripts of its reports' order functions call `events`, which
+// outlives the window.
 class TFrmJurnPackAccZag : public TMyForm
 {
     Q_OBJECT
 
 public:
-    TFrmJurnPackAccZag(TFrmData &data, const QDate &beg, const QDate &end, QWidget *parent = nullptr);
+    TFrmJurnPackAccZag(TFrmData &data, const TEventScriptHooks &events, const QDate &beg, const QDate &end,
+                       QWidget *parent = nullptr);
 
     // Sends the package of that id by the export windows: its kind on success.
     std::function<std::optional<exchange::PackSendKind>(QWidget *parent, int idPack, bool toFileOnly, bool byMail)>
@@ -73,6 +77,7 @@ private:
     void Run(const std::function<void()> &work);
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
 };
 
 // "Выбор пакета": an open package for the orders the main window puts into

@@ -132,7 +132,8 @@ QString AnalyzeInboxRow(fb::Transaction &transaction, int idMail, const QString 
     return description;
 }
 
-void ImportInboxRow(fb::Transaction &transaction, int idMail, const QString &codeName, QStringList &messages)
+void ImportInboxRow(fb::Transaction &transaction, const TEventScriptHooks &events, int idMail, const QString &codeName,
+                    QStringList &messages)
 {
     QVariant depnoNew;
     std::vector<PackNode> documents = OpenPackArchive(rowBody(transaction, idMail, &depnoNew), codeName);
@@ -140,7 +141,7 @@ void ImportInboxRow(fb::Transaction &transaction, int idMail, const QString &cod
     for (PackNode &root : documents) {
         if (depnoNew.toInt() > 0)
             SetXmlAttrDeep(root, QStringLiteral("depno"), depnoNew.toString());
-        ImportPackXml(transaction, root, messages);
+        ImportPackXml(transaction, events, root, messages);
     }
     fb::Query q(transaction, QStringLiteral("update MAIL_INBOX set IS_LOAD = 'T' where ID_MAIL = :id"));
     q.setParam(QStringLiteral("id"), idMail);

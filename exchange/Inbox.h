@@ -7,6 +7,8 @@
 
 #include <functional>
 
+struct TEventScriptHooks;
+
 namespace fb {
 class Transaction;
 }
@@ -41,7 +43,9 @@ QString AnalyzeInboxRow(fb::Transaction &transaction, int idMail, const QString 
 
 // The row's package imported (each document one unit of work; a department
 // number given by the cloud replaces every "depno"), then marked loaded.
-void ImportInboxRow(fb::Transaction &transaction, int idMail, const QString &codeName, QStringList &messages);
+// The event scripts of the repricing call `events`.
+void ImportInboxRow(fb::Transaction &transaction, const TEventScriptHooks &events, int idMail, const QString &codeName,
+                    QStringList &messages);
 
 // The package documents of an archive, opened with the code name or without a password.
 std::vector<PackNode> OpenPackArchive(const QByteArray &zip, const QString &codeName);

@@ -76,8 +76,8 @@ std::optional<BatchFile> ReadBatchFile(const QString &path)
     return batch;
 }
 
-int ImportBatchOrder(fb::Transaction &transaction, const BatchFile &file, const TPackRec &order, int decision,
-                     const BatchSettings &settings, QStringList &messages)
+int ImportBatchOrder(fb::Transaction &transaction, const TEventScriptHooks &events, const BatchFile &file,
+                     const TPackRec &order, int decision, const BatchSettings &settings, QStringList &messages)
 {
     const PackNode &zakaz = file.root.child(u"paket")->children.at(size_t(order.index));
     const int year = order.docdate.isValid() ? order.docdate.year() : 0;
@@ -95,7 +95,7 @@ int ImportBatchOrder(fb::Transaction &transaction, const BatchFile &file, const 
         del.setParam(QStringLiteral("y"), year);
         del.execute();
     }
-    const int idDoc = ImportPackZakaz(transaction, zakaz, messages);
+    const int idDoc = ImportPackZakaz(transaction, events, zakaz, messages);
     if (idDoc > 0) {
         fb::Query dep(transaction, QStringLiteral("select IS_RECALC_ZENA from SPR_DEPS where DEPNO = :d"));
         dep.setParam(QStringLiteral("d"), order.depno);
@@ -103,7 +103,7 @@ int ImportBatchOrder(fb::Transaction &transaction, const BatchFile &file, const 
         const QString mode = dep.next() ? dep.toString(0).trimmed() : settings.otherDeps;
         dep.close();
         if (mode == QLatin1String("C"))
-            RecalcAccIzds(transaction, idDoc);
+            RecalcAccIzds(transaction, events, idDoc);
     }
     unit.Commit();
     return idDoc;

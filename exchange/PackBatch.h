@@ -7,6 +7,7 @@
 #include <optional>
 
 struct TAccState;
+struct TEventScriptHooks;
 
 // The batch import of package files: every order of every file is listed
 // with a decision, the user marks the ones to import, and each is imported
@@ -42,8 +43,9 @@ std::optional<BatchFile> ReadBatchFile(const QString &path);
 
 // The order at the record's place of the file's "paket", imported; the new
 // id, 0 when it was skipped. Throws PackError when the order's state no
-// longer allows what was decided.
-int ImportBatchOrder(fb::Transaction &transaction, const BatchFile &file, const TPackRec &order, int decision,
-                     const BatchSettings &settings, QStringList &messages);
+// longer allows what was decided. The event scripts of the repricing call
+// `events`.
+int ImportBatchOrder(fb::Transaction &transaction, const TEventScriptHooks &events, const BatchFile &file,
+                     const TPackRec &order, int decision, const BatchSettings &settings, QStringList &messages);
 
 } // namespace exchange

@@ -87,7 +87,10 @@ QDate requiredDate(const PackNode &node)
 class Importer
 {
 public:
-    Importer(fb::Transaction &transaction, QStringList &messages) : m_tr(transaction), m_messages(messages) {}
+    Importer(fb::Transaction &transaction, const TEventScriptHooks &events, QStringList &messages)
+        : m_tr(transaction), m_events(events), m_messages(messages)
+    {
+    }
 
     void paket(const PackNode &paket);
     int zakaz(const PackNode &zakaz);
@@ -115,6 +118,7 @@ private:
     void setPrices(fb::Query &q, const PackNode &record, bool replacePrices);
 
     fb::Transaction &m_tr;
+    const TEventScriptHooks &m_events;
     QStringList &m_messages;
     QHash<QString, bool> m_known; // "TABLE.id"
     std::map<std::string, std::unique_ptr<fb::Query>> m_exists; // by table
@@ -362,7 +366,7 @@ int Importer::zakaz(const PackNode &zakaz)
     }
     // The receiver's prices: every line, then the order's totals, by the order code.
     if (replacePrices)
-        RecalcAcc(m_tr, idDoc);
+        RecalcAcc(m_tr, m_events, idDoc);
     m_messages << msgFormat(MsgId::PackOrderAdded, docnum, depno);
     return idDoc;
 }
@@ -437,12 +441,13 @@ void CheckPackRoot(const PackNode &root)
     throw PackError(msg(MsgId::PackNotPackage));
 }
 
-void ImportPackXml(fb::Transaction &transaction, const PackNode &root, QStringList &messages)
+void ImportPackXml(fb::Transaction &transaction, const TEventScriptHooks &events, const PackNode &root,
+                   QStringList &messages)
 {
     CheckPackRoot(root);
     QStringList lines;
     TUnitOfWork unit(transaction);
-    Importer importer(transaction, lines);
+    Importer importer(transaction, events, lines);
     for (const PackNode &child : root.children) {
         if (child.name == QLatin1String("paket"))
             importer.paket(child);
@@ -453,11 +458,12 @@ void ImportPackXml(fb::Transaction &transaction, const PackNode &root, QStringLi
     messages << lines;
 }
 
-int ImportPackZakaz(fb::Transaction &transaction, const PackNode &zakaz, QStringList &messages)
+int ImportPackZakaz(fb::Transaction &transaction, const TEventScriptHooks &events, const PackNode &zakaz,
+                    QStringList &messages)
 {
     QStringList lines;
     TUnitOfWork unit(transaction);
-    Importer importer(transaction, lines);
+    Importer importer(transaction, events, lines);
     const int id = importer.zakaz(zakaz);
     unit.Commit();
     messages << lines;

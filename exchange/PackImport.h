@@ -7,6 +7,8 @@
 
 #include <vector>
 
+struct TEventScriptHooks;
+
 namespace fb {
 class Transaction;
 }
@@ -35,12 +37,15 @@ struct TPackRec
 
 // The root's "paket" elements and legacy "Заказ" orders. Shows the version
 // warnings of each package and appends the import's lines to `messages`.
-// Throws PackError (or fb::Error) with nothing written.
-void ImportPackXml(fb::Transaction &transaction, const PackNode &root, QStringList &messages);
+// Throws PackError (or fb::Error) with nothing written. The event scripts of
+// the repricing call `events`.
+void ImportPackXml(fb::Transaction &transaction, const TEventScriptHooks &events, const PackNode &root,
+                   QStringList &messages);
 
 // One order (the batch import's step) as one unit of work: the new order's
 // id, 0 when an order of that number, department and year exists.
-int ImportPackZakaz(fb::Transaction &transaction, const PackNode &zakaz, QStringList &messages);
+int ImportPackZakaz(fb::Transaction &transaction, const TEventScriptHooks &events, const PackNode &zakaz,
+                    QStringList &messages);
 
 // Throws PackError when the document is no order package: another root, or
 // neither a "paket" nor an order in it.

@@ -45,10 +45,10 @@ std::optional<PackSendKind> sendPackage(TFrmData &data, PackCloud *cloud, QWidge
 
 } // namespace
 
-void InstallPackWindows(TFrmData &data, TProgramWindows &windows, PackCloud *cloud)
+void InstallPackWindows(TFrmData &data, TProgramWindows &windows, const TEventScriptHooks &events, PackCloud *cloud)
 {
-    windows.JurnPackAcc = [&data, cloud](QWidget *parent, const QDate &beg, const QDate &end) {
-        TFrmJurnPackAccZag journal(data, beg, end, parent);
+    windows.JurnPackAcc = [&data, &events, cloud](QWidget *parent, const QDate &beg, const QDate &end) {
+        TFrmJurnPackAccZag journal(data, events, beg, end, parent);
         journal.SendPackage = [&data, cloud, &journal](QWidget *owner, int idPack, bool toFileOnly, bool byMail) {
             return sendPackage(data, cloud, owner, idPack,
                                journal.QSpDocPackZag.field(QStringLiteral("DOCDATE")).toDate(), toFileOnly, byMail);
@@ -62,13 +62,13 @@ void InstallPackWindows(TFrmData &data, TProgramWindows &windows, PackCloud *clo
             return std::nullopt;
         return choice.ChosenId();
     };
-    windows.MailObmen = [&data, cloud](QWidget *parent, const std::function<void()> &journalChanged) {
-        TFrmMailObmen inbox(data, cloud, parent);
+    windows.MailObmen = [&data, &events, cloud](QWidget *parent, const std::function<void()> &journalChanged) {
+        TFrmMailObmen inbox(data, events, cloud, parent);
         inbox.JournalChanged = journalChanged;
         inbox.exec();
     };
-    windows.LoadPackMulti = [&data](QWidget *parent, const QStringList &files) {
-        TFrmActLoadPackMulti batch(data, files, parent);
+    windows.LoadPackMulti = [&data, &events](QWidget *parent, const QStringList &files) {
+        TFrmActLoadPackMulti batch(data, events, files, parent);
         return batch.exec() == QDialog::Accepted;
     };
 }

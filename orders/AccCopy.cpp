@@ -51,7 +51,7 @@ QStringList columnList(const char *columns)
 
 } // namespace
 
-int CopyAcc(fb::Transaction &transaction, int idDoc, const QDate &docdate)
+int CopyAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, const QDate &docdate)
 {
     TUnitOfWork unit(transaction);
     fb::Query source(transaction, QStringLiteral("select depno, syma, kurs from doc_acc_zag where id_doc = :id_doc"));
@@ -96,17 +96,18 @@ int CopyAcc(fb::Transaction &transaction, int idDoc, const QDate &docdate)
     while (lines.next())
         ids << lines.value(0).toInt();
     for (int idStr : std::as_const(ids)) {
-        if (CopyAccCnt(transaction, idDoc, idStr, newId, true) == 0)
+        if (CopyAccCnt(transaction, events, idDoc, idStr, newId, true) == 0)
             throw fb::Error(QStringLiteral("Line %1 of order %2 not copied").arg(idStr).arg(idDoc));
     }
     // Lines of another rate than the header's were priced anew: the copied
     // totals would no longer be the lines' sum.
-    RecalcAccZagSyma(transaction, newId);
+    RecalcAccZagSyma(transaction, events, newId);
     unit.Commit();
     return newId;
 }
 
-int CopyAccCnt(fb::Transaction &transaction, int idDocSource, int idStrSource, int idDocTarget, bool withAks)
+int CopyAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocSource, int idStrSource,
+               int idDocTarget, bool withAks)
 {
     fb::Query target(transaction, QStringLiteral("select is_pack, kurs from doc_acc_zag where id_doc = :id_doc"));
     target.setParam(QStringLiteral("id_doc"), idDocTarget);
@@ -197,7 +198,7 @@ int CopyAccCnt(fb::Transaction &transaction, int idDocSource, int idStrSource, i
     // Line prices are in the order's currency at its rate: a line pasted from
     // an order of another rate is priced anew from its rows.
     if (rateChanged && !manual)
-        RecalcAccCntZena(transaction, idDocTarget, idStr);
+        RecalcAccCntZena(transaction, events, idDocTarget, idStr);
     unit.Commit();
     return idStr;
 }

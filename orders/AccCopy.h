@@ -3,8 +3,11 @@
 // Copies of whole orders and of order lines inside the database. Each is one
 // unit of work (TUnitOfWork): on its own it publishes the copy, inside a
 // caller's unit it becomes part of it; a failure part-way leaves nothing.
+// The event scripts of the repricing call back into the given table.
 
 #include <QDate>
+
+struct TEventScriptHooks;
 
 namespace fb {
 class Transaction;
@@ -16,7 +19,7 @@ class Transaction;
 // total), not ready, in no package and without readiness date, status,
 // creation, delivery address, user fields or cloud link. Its totals are those
 // of its lines, accessories and jobs. Returns the new id.
-int CopyAcc(fb::Transaction &transaction, int idDoc, const QDate &docdate);
+int CopyAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, const QDate &docdate);
 
 // Copies an order line with its contours, elements and specification rows
 // (and its accessory rows when `withAks`) to the end of the target order,
@@ -24,4 +27,5 @@ int CopyAcc(fb::Transaction &transaction, int idDoc, const QDate &docdate);
 // A missing target ("Ошибка копирования изделия") or one in a package ("Счет
 // в пакете заказов - копирование не возможно") is refused with its message
 // and 0. Returns the new line's id_str.
-int CopyAccCnt(fb::Transaction &transaction, int idDocSource, int idStrSource, int idDocTarget, bool withAks);
+int CopyAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocSource, int idStrSource,
+               int idDocTarget, bool withAks);

@@ -23,7 +23,7 @@ bool AAccCopyExecute(TFrmData &data, TAccJournal &journal, const QDate &today)
         const auto refreshOn = qScopeGuard([&data] { data.RefreshAllowed = true; });
         if (AskQuestion(msg(MsgId::MainAskCopyAccount)) != MsgAnswer::Yes)
             return false;
-        int newId = CopyAcc(data.IBTransaction1, journal.CurrentIdDoc(), today);
+        int newId = CopyAcc(data.IBTransaction1, journal.EventScripts(), journal.CurrentIdDoc(), today);
         journal.Refresh(newId);
         return true;
     });
@@ -42,9 +42,9 @@ bool AIzdPasteExecute(TFrmData &data, TAccJournal &journal, int copiedIdDoc, int
         if (!lock.locked())
             return false;
         TUnitOfWork unit(tr);
-        const int idStr = CopyAccCnt(tr, copiedIdDoc, copiedIdStr, idDoc, withAks);
+        const int idStr = CopyAccCnt(tr, journal.EventScripts(), copiedIdDoc, copiedIdStr, idDoc, withAks);
         if (idStr > 0)
-            RecalcAccZagSyma(tr, idDoc);
+            RecalcAccZagSyma(tr, journal.EventScripts(), idDoc);
         unit.Commit();
         if (idStr <= 0)
             return false;

@@ -80,8 +80,8 @@ double GetAccKurs(fb::Transaction &transaction, int idDoc)
     return q.next() && !q.isNull(0) ? q.value(0).toDouble() : 0.0;
 }
 
-int AddIzdToAcc(fb::Transaction &transaction, int idDoc, const TQXIzd &izd, const QByteArray &document,
-                const QByteArray &picture, const TNewIzdLine &line)
+int AddIzdToAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, const TQXIzd &izd,
+                const QByteArray &document, const QByteArray &picture, const TNewIzdLine &line)
 {
     TUnitOfWork unit(transaction);
     const int idStr = NextGenId(transaction, Generator::GEN_ID_STR);
@@ -101,13 +101,13 @@ int AddIzdToAcc(fb::Transaction &transaction, int idDoc, const TQXIzd &izd, cons
     bindProduct(insert, transaction, izd, document, picture);
     insert.execute();
     SaveIzdSpecToAcc(transaction, izd, idDoc, line.kol, idStr);
-    RecalcAccLine(transaction, idDoc, idStr);
+    RecalcAccLine(transaction, events, idDoc, idStr);
     unit.Commit();
     return idStr;
 }
 
-void StoreIzdInAcc(fb::Transaction &transaction, int idDoc, int idStr, const TQXIzd &izd, const QByteArray &document,
-                   const QByteArray &picture)
+void StoreIzdInAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr,
+                   const TQXIzd &izd, const QByteArray &document, const QByteArray &picture)
 {
     TUnitOfWork unit(transaction);
     const int kol = lineKol(transaction, idDoc, idStr);
@@ -121,11 +121,11 @@ void StoreIzdInAcc(fb::Transaction &transaction, int idDoc, int idStr, const TQX
     bindProduct(update, transaction, izd, document, picture);
     update.execute();
     SaveIzdSpecToAcc(transaction, izd, idDoc, kol, idStr);
-    RecalcAccLine(transaction, idDoc, idStr);
+    RecalcAccLine(transaction, events, idDoc, idStr);
     unit.Commit();
 }
 
-void DeleteAccCnt(fb::Transaction &transaction, int idDoc, int idStr)
+void DeleteAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr)
 {
     TUnitOfWork unit(transaction);
     for (const QString &sql : {QStringLiteral("delete from doc_acc_cnt_aks where id_doc = :id_doc and id_str = :id_str"),
@@ -148,7 +148,7 @@ void DeleteAccCnt(fb::Transaction &transaction, int idDoc, int idStr)
         renumber.setParam(QStringLiteral("id_str"), lines.value(0));
         renumber.execute();
     }
-    RecalcAccZagSyma(transaction, idDoc);
+    RecalcAccZagSyma(transaction, events, idDoc);
     unit.Commit();
 }
 

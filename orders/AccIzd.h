@@ -4,7 +4,8 @@
 // them. Each routine is one unit of work: the line, its rows, the line's
 // prices and the order's totals are published together, or nothing of them
 // is (a failure part-way, a database error or a script's, leaves the order as
-// it was and reaches the caller).
+// it was and reaches the caller). The event scripts that the recalculation
+// runs call back into the given table.
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class TQXIzd;
+struct TEventScriptHooks;
 
 namespace fb {
 class Transaction;
@@ -70,16 +72,16 @@ struct TIzdEditResult
 // Appends a constructed product (line kind 0) with its document and picture,
 // writes its rows and recomputes the line and the order. Returns the new
 // line's id_str.
-int AddIzdToAcc(fb::Transaction &transaction, int idDoc, const TQXIzd &izd, const QByteArray &document,
-                const QByteArray &picture, const TNewIzdLine &line);
+int AddIzdToAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, const TQXIzd &izd,
+                const QByteArray &document, const QByteArray &picture, const TNewIzdLine &line);
 // Stores a redrawn product into its existing line (its name, count and
 // comment stay) and recomputes the line and the order.
-void StoreIzdInAcc(fb::Transaction &transaction, int idDoc, int idStr, const TQXIzd &izd, const QByteArray &document,
-                   const QByteArray &picture);
+void StoreIzdInAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr,
+                   const TQXIzd &izd, const QByteArray &document, const QByteArray &picture);
 
 // Deletes a line with its accessory rows, numbers the remaining lines 1..n
 // in id_str order and recomputes the order.
-void DeleteAccCnt(fb::Transaction &transaction, int idDoc, int idStr);
+void DeleteAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr);
 
 // Scales the line's accessory rows from oldKol to newKol products: counts
 // and quantities, with counts rounded to whole pieces.

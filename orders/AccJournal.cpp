@@ -104,8 +104,9 @@ QString AccJournalZagSelect()
     return AccJournalSelect(kZagColumns, kZagJoins);
 }
 
-TAccJournal::TAccJournal(TFrmData &data, QObject *parent)
-    : QObject(parent), QSpDocAccZag(data.IBTransaction1), QSpDocAccCnt(data.IBTransaction1), m_data(data)
+TAccJournal::TAccJournal(TFrmData &data, const TEventScriptHooks &events, QObject *parent)
+    : QObject(parent), QSpDocAccZag(data.IBTransaction1), QSpDocAccCnt(data.IBTransaction1), m_data(data),
+      m_events(events)
 {
     QSpDocAccZag.setObjectName(QStringLiteral("QSpDocAccZag"));
     QSpDocAccZag.setSelectSql(AccJournalZagSelect());
@@ -265,9 +266,9 @@ void TAccJournal::applyZag(bool recalc)
         }
         QSpDocAccZag.applyUpdates();
         if (writeKurs)
-            RecalcAcc(tr, idDoc);
+            RecalcAcc(tr, m_events, idDoc);
         else if (recalc && idDoc > 0)
-            RecalcAccZagSyma(tr, idDoc);
+            RecalcAccZagSyma(tr, m_events, idDoc);
         unit.Commit();
     } catch (...) {
         // Nothing of the change stays, in the database or in the journal.
@@ -444,7 +445,7 @@ bool TAccJournal::AIzdAddExecute()
                 ShowMessage(msg(MsgId::MainFillingImpossible));
                 return false;
             }
-            RecalcAccLine(tr, idDoc, idStr);
+            RecalcAccLine(tr, m_events, idDoc, idStr);
             unit.Commit();
             RefreshAccCnt();
             QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr);
@@ -463,8 +464,8 @@ bool TAccJournal::AIzdAddExecute()
         }
         if (!edited || !edited->izd)
             return false;
-        const int idStr =
-            AddIzdToAcc(m_data.IBTransaction1, idDoc, *edited->izd, edited->document, edited->picture, wizard->line);
+        const int idStr = AddIzdToAcc(m_data.IBTransaction1, m_events, idDoc, *edited->izd, edited->document,
+                                      edited->picture, wizard->line);
         RefreshAccCnt();
         QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr);
         RefreshZagRow();
@@ -493,7 +494,7 @@ bool TAccJournal::AIzdMakeExecute()
         const std::optional<TIzdEditResult> edited = Windows.EditIzd(document, 0, 0);
         if (!edited || !edited->izd)
             return false;
-        StoreIzdInAcc(m_data.IBTransaction1, idDoc, idStr, *edited->izd, edited->document, edited->picture);
+        StoreIzdInAcc(m_data.IBTransaction1, m_events, idDoc, idStr, *edited->izd, edited->document, edited->picture);
         RefreshAccCnt();
         RefreshZagRow();
         return true;
@@ -512,7 +513,7 @@ bool TAccJournal::AIzdDelExecute()
         TAccLock lock(m_data, idDoc);
         if (!lock.locked() || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
             return false;
-        DeleteAccCnt(m_data.IBTransaction1, idDoc, idStr);
+        DeleteAccCnt(m_data.IBTransaction1, m_events, idDoc, idStr);
         RefreshAccCnt();
         RefreshZagRow();
         return true;
@@ -547,7 +548,7 @@ bool TAccJournal::AIzdModExecute()
             if (typ == 0) {
                 // The line and the order are brought up to date even so.
                 TUnitOfWork unit(tr);
-                RecalcAccLine(tr, idDoc, idStr);
+                RecalcAccLine(tr, m_events, idDoc, idStr);
                 unit.Commit();
                 RefreshAccCnt();
                 RefreshZagRow();
@@ -578,7 +579,7 @@ bool TAccJournal::AIzdModExecute()
                                    value("KURS").toDouble(), value("KOMMENT").toString());
             if (result->changeAksCnt)
                 RescaleAccCntAks(tr, idDoc, idStr, result->oldKol, value("KOL").toInt());
-            RecalcAccLine(tr, idDoc, idStr);
+            RecalcAccLine(tr, m_events, idDoc, idStr);
             unit.Commit();
         } catch (...) {
             cnt.cancel();

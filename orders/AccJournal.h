@@ -15,6 +15,7 @@
 #include <optional>
 
 class TFrmData;
+struct TEventScriptHooks;
 
 // Windows of other parts that the order actions open; each is empty until
 // that part of the program is there, and its action then stays disabled.
@@ -60,7 +61,9 @@ class TAccJournal : public QObject
     Q_OBJECT
 
 public:
-    explicit TAccJournal(TFrmData &data, QObject *parent = nullptr);
+    // The order actions' event scripts call back into `events`, which
+    // outlives the journal.
+    TAccJournal(TFrmData &data, const TEventScriptHooks &events, QObject *parent = nullptr);
 
     Dataset QSpDocAccZag;
     Dataset QSpDocAccCnt;
@@ -85,6 +88,9 @@ public:
     void RefreshAccCnt();
     // Reads the current journal row again.
     void RefreshZagRow();
+
+    // The table the event scripts of this journal's order actions call.
+    const TEventScriptHooks &EventScripts() const { return m_events; }
 
     int CurrentIdDoc() const;
     int CurrentIdStr() const;
@@ -113,6 +119,7 @@ private:
     void applyZag(bool recalc);
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     int m_closedIdDoc = 0;
     double m_newKurs = 0;
     bool m_writeKurs = false;

@@ -272,9 +272,9 @@ void GetAccStateByNumber(fb::Transaction &transaction, int docnum, int depno, in
     state.hasMoves = exists(transaction, QStringLiteral("select first 1 1 from doc_moves_brig where id_doc = :id"), id);
 }
 
-void AddAksNaborToAcc(fb::Transaction &transaction, int idDoc, int idStr, int idNabor, int count, double width,
-                      double height, const QString &isCad, int sideAngle, const QStringList &params, int idColor,
-                      double kurs, int notCounted)
+void AddAksNaborToAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr, int idNabor,
+                      int count, double width, double height, const QString &isCad, int sideAngle,
+                      const QStringList &params, int idColor, double kurs, int notCounted)
 {
     const TQXSpr_Color chosen = GetSprColorById(idColor);
     if (notCounted == -1)
@@ -354,6 +354,6 @@ void AddAksNaborToAcc(fb::Transaction &transaction, int idDoc, int idStr, int id
             insert.execute();
         }
     }
-    RunEventsAksNaborAdd(transaction, idDoc, idStr);
+    RunEventsAksNaborAdd(transaction, events, idDoc, idStr);
     unit.Commit();
 }

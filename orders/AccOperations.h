@@ -14,6 +14,8 @@
 
 #include <optional>
 
+struct TEventScriptHooks;
+
 namespace fb {
 class Transaction;
 }
@@ -73,6 +75,6 @@ enum TAksNaborSide { AksSideTop = 0, AksSideLeft = 90, AksSideBottom = 180, AksS
 // per such line and writes nothing. The event scripts of kind 201 run for
 // the order and the line in every case. notCounted -1 takes the set's own
 // flag.
-void AddAksNaborToAcc(fb::Transaction &transaction, int idDoc, int idStr, int idNabor, int count, double width,
-                      double height, const QString &isCad, int sideAngle, const QStringList &params, int idColor,
-                      double kurs, int notCounted);
+void AddAksNaborToAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr, int idNabor,
+                      int count, double width, double height, const QString &isCad, int sideAngle,
+                      const QStringList &params, int idColor, double kurs, int notCounted);

@@ -31,7 +31,8 @@ constexpr int kRotateQuality = 90;
 TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *parent)
     : QObject(parent), QSpDocAccAks(data.IBTransaction1), QSpDocAccJob(data.IBTransaction1),
       QSpDocAccPlat(data.IBTransaction1), QSpDocMovesBrig(data.IBTransaction1), QSpDocAccFiles(data.IBTransaction1),
-      RecalcZag(RecalcAccZagSyma), m_data(data), m_journal(journal)
+      RecalcZag([&journal](fb::Transaction &tr, int idDoc) { RecalcAccZagSyma(tr, journal.EventScripts(), idDoc); }),
+      m_data(data), m_journal(journal)
 {
     // A new row of the order takes the order's id and the next number among
     // the order's rows.

@@ -251,10 +251,10 @@ TAccCntSums SumAccCntDetals(fb::Transaction &transaction, int idDoc, int idStr)
     return AccCntDetalsSums(rows);
 }
 
-void RecalcAccCntZena(fb::Transaction &transaction, int idDoc, int idStr)
+void RecalcAccCntZena(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr)
 {
     fb::Savepoint unit(transaction);
-    RunEventsAfterIzdSave(transaction, idDoc, idStr);
+    RunEventsAfterIzdSave(transaction, events, idDoc, idStr);
     const std::vector<LineTerms> lines = readLineTerms(transaction, idDoc, idStr);
     DetalRows rows(transaction, idDoc, idStr);
     writeLinePrices(transaction, idDoc, lines, rows);
@@ -266,10 +266,10 @@ TAccZagSums SumAccZag(fb::Transaction &transaction, int idDoc)
     return AccZagSums(ReadAccOrder(transaction, idDoc));
 }
 
-void RecalcAccZagSyma(fb::Transaction &transaction, int idDoc)
+void RecalcAccZagSyma(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc)
 {
     fb::Savepoint unit(transaction);
-    RunEventsBeforeAccSum(transaction, idDoc);
+    RunEventsBeforeAccSum(transaction, events, idDoc);
     const TAccOrder order = ReadAccOrder(transaction, idDoc);
     const TAccZagSums s = AccZagSums(order);
     const QDate paid = AccPaidDate(s, order.plats);
@@ -298,26 +298,26 @@ void RecalcAccZagSyma(fb::Transaction &transaction, int idDoc)
     unit.release();
 }
 
-void RecalcAccLine(fb::Transaction &transaction, int idDoc, int idStr)
+void RecalcAccLine(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr)
 {
     fb::Savepoint unit(transaction);
-    RecalcAccCntZena(transaction, idDoc, idStr);
-    RecalcAccZagSyma(transaction, idDoc);
+    RecalcAccCntZena(transaction, events, idDoc, idStr);
+    RecalcAccZagSyma(transaction, events, idDoc);
     unit.release();
 }
 
-void RecalcAcc(fb::Transaction &transaction, int idDoc)
+void RecalcAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc)
 {
     fb::Savepoint unit(transaction);
     QList<int> ids;
     for (const LineTerms &line : readLineTerms(transaction, idDoc, 0))
         ids << line.id_str;
-    RunEventsAfterIzdSave(transaction, idDoc, ids);
+    RunEventsAfterIzdSave(transaction, events, idDoc, ids);
     // What the scripts wrote is read after them.
     const std::vector<LineTerms> lines = readLineTerms(transaction, idDoc, 0);
     DetalRows rows(transaction, idDoc, 0);
     writeLinePrices(transaction, idDoc, lines, rows);
-    RecalcAccZagSyma(transaction, idDoc);
+    RecalcAccZagSyma(transaction, events, idDoc);
     unit.release();
 }
 

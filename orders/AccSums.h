@@ -6,7 +6,9 @@
 // rates.
 //
 // Every routine runs in the given transaction (the program's) and commits
-// nothing; the caller publishes. A routine that fails part-way (a script or a
+// nothing; the caller publishes. The routines that run event scripts take the
+// table their refresh call goes to (the program's, or an empty one where no
+// window shows the order). A routine that fails part-way (a script or a
 // statement) leaves nothing of its own work behind: it works inside a
 // savepoint, so inside a caller's unit of work it is part of that unit.
 
@@ -15,6 +17,7 @@
 #include <QDate>
 
 class TQXIzd;
+struct TEventScriptHooks;
 
 namespace fb {
 class Transaction;
@@ -30,7 +33,7 @@ TAccCntSums SumAccCntDetals(fb::Transaction &transaction, int idDoc, int idStr);
 // line's prices in the order's currency (sale and mounting with the
 // difficulty coefficient) and mass. A line priced by hand keeps its prices.
 // The order's totals are left as they were: RecalcAccLine does both.
-void RecalcAccCntZena(fb::Transaction &transaction, int idDoc, int idStr);
+void RecalcAccCntZena(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr);
 
 // The order's totals and discounts; a discount whose percent is 0 keeps the
 // amount stored in the header.
@@ -40,14 +43,14 @@ TAccZagSums SumAccZag(fb::Transaction &transaction, int idDoc);
 // the debt, the discounts, the mounting surcharge, the mass and the date the
 // order was paid in full (NULL while it is not). For a change of accessories,
 // jobs, payments or the header; a changed line goes through RecalcAccLine.
-void RecalcAccZagSyma(fb::Transaction &transaction, int idDoc);
+void RecalcAccZagSyma(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc);
 
 // A line changed: its prices, then its order's totals.
-void RecalcAccLine(fb::Transaction &transaction, int idDoc, int idStr);
+void RecalcAccLine(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr);
 
 // Every line's prices, then the order's totals: the rows of all lines are
 // read at once and each line written once.
-void RecalcAcc(fb::Transaction &transaction, int idDoc);
+void RecalcAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc);
 
 // The difficulty of a constructed product from its contours, bars and
 // corners; 0 when no rule applies. The chosen difficulty is not used.

@@ -11,8 +11,6 @@
 #include <QList>
 #include <QStringDecoder>
 
-TEventScriptHooks EventScriptHooks;
-
 namespace {
 
 const QString kRefreshRu = QStringLiteral("ОбновитьСодержимоеСчета");
@@ -68,31 +66,31 @@ void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDo
     host.setTimeLimit(std::chrono::seconds(EventScriptTimeLimit()));
 }
 
-void RegisterEventScriptProcs(ScriptHost &host)
+void RegisterEventScriptProcs(ScriptHost &host, const TEventScriptHooks &events)
 {
-    host.addProcedure(kRefreshRu, QStringLiteral("Счета"), QStringLiteral("Обновляет содержимое текущего счета"),
-                      EventScriptCallMethod);
-    host.addProcedure(kRefreshEn, QStringLiteral("Accounts"), QStringLiteral("Refresh current account"),
-                      EventScriptCallMethod);
+    const auto call = [&events](const QString &methodName) { EventScriptCallMethod(events, methodName); };
+    host.addProcedure(kRefreshRu, QStringLiteral("Счета"), QStringLiteral("Обновляет содержимое текущего счета"), call);
+    host.addProcedure(kRefreshEn, QStringLiteral("Accounts"), QStringLiteral("Refresh current account"), call);
 }
 
-void EventScriptCallMethod(const QString &methodName)
+void EventScriptCallMethod(const TEventScriptHooks &events, const QString &methodName)
 {
     const QString name = methodName.toUpper();
-    if ((name == kRefreshRu.toUpper() || name == kRefreshEn.toUpper()) && EventScriptHooks.RefreshAccCnt)
-        EventScriptHooks.RefreshAccCnt();
+    if ((name == kRefreshRu.toUpper() || name == kRefreshEn.toUpper()) && events.RefreshAccCnt)
+        events.RefreshAccCnt();
 }
 
 namespace {
 
-void runScripts(const QList<EventRow> &scripts, fb::Transaction &transaction, int idDocAcc, int idStr)
+void runScripts(const QList<EventRow> &scripts, fb::Transaction &transaction, const TEventScriptHooks &events,
+                int idDocAcc, int idStr)
 {
     // Every script gets an engine of its own, compiled afresh: nothing of
     // one script or run survives into the next.
     for (const EventRow &row : scripts) {
         ScriptHost host;
         PrepareEventScript(host, transaction, idDocAcc, idStr);
-        RegisterEventScriptProcs(host);
+        RegisterEventScriptProcs(host, events);
         if (host.compile(row.body, row.name)) {
             const QString text = msg(MsgId::EventScriptFailed) + row.name;
             WriteLogCode(QLatin1Char('E'), text);
@@ -112,32 +110,33 @@ void runScripts(const QList<EventRow> &scripts, fb::Transaction &transaction, in
 
 } // namespace
 
-void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int idStr)
+void RunEventScripts(fb::Transaction &transaction, const TEventScriptHooks &events, int vid, int idDocAcc, int idStr)
 {
     if (vid % 100 != 0)
-        runScripts(activeScripts(transaction, vid), transaction, idDocAcc, idStr);
+        runScripts(activeScripts(transaction, vid), transaction, events, idDocAcc, idStr);
 }
 
-void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, const QList<int> &idStrs)
+void RunEventsAfterIzdSave(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc,
+                           const QList<int> &idStrs)
 {
     const QList<EventRow> scripts = activeScripts(transaction, EventVidAfterIzdSave);
     for (int idStr : idStrs)
-        runScripts(scripts, transaction, idDocAcc, idStr);
+        runScripts(scripts, transaction, events, idDocAcc, idStr);
 }
 
-void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, int idStr)
+void RunEventsAfterIzdSave(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc, int idStr)
 {
-    RunEventScripts(transaction, EventVidAfterIzdSave, idDocAcc, idStr);
+    RunEventScripts(transaction, events, EventVidAfterIzdSave, idDocAcc, idStr);
 }
 
-void RunEventsAksNaborAdd(fb::Transaction &transaction, int idDocAcc, int idStr)
+void RunEventsAksNaborAdd(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc, int idStr)
 {
-    RunEventScripts(transaction, EventVidAksNaborAdd, idDocAcc, idStr);
+    RunEventScripts(transaction, events, EventVidAksNaborAdd, idDocAcc, idStr);
 }
 
-void RunEventsBeforeAccSum(fb::Transaction &transaction, int idDocAcc)
+void RunEventsBeforeAccSum(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc)
 {
-    RunEventScripts(transaction, EventVidBeforeAccSum, idDocAcc, 0);
+    RunEventScripts(transaction, events, EventVidBeforeAccSum, idDocAcc, 0);
 }
 
 QString EventBodyText(const QVariant &body, TEventBodyCoding *coding)

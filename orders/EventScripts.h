@@ -27,7 +27,10 @@ enum TEventVid {
     EventVidBeforeAccSum = 301, // first step of the order-total recalculation
 };
 
-// What the scripts need of higher layers; the main window fills it.
+// What the scripts need of higher layers. The program fills one table with
+// its main window's steps and hands it to every path that runs scripts; a
+// path with no window to refresh passes an empty one, and the refresh then
+// does nothing.
 struct TEventScriptHooks
 {
     // Reopens the current order's lines and goes back to the current line.
@@ -39,7 +42,6 @@ struct TEventScriptHooks
         return std::tuple{ZB_HOOK(TEventScriptHooks, RefreshAccCnt)};
     }
 };
-extern TEventScriptHooks EventScriptHooks;
 
 // The moments. Each runs the active scripts of its kind in IDX order with the
 // order and line ids, in the given transaction (the program's), and never
@@ -47,15 +49,16 @@ extern TEventScriptHooks EventScriptHooks;
 // A script that does not compile is reported by name (log and message box)
 // and skipped; an error raised while one runs (ScriptError, also when it ran
 // past its time limit) stops the rest and reaches the caller.
-void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, int idStr);
+void RunEventsAfterIzdSave(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc, int idStr);
 // The same for several lines of the order, in their order; the scripts are
 // read once.
-void RunEventsAfterIzdSave(fb::Transaction &transaction, int idDocAcc, const QList<int> &idStrs);
-void RunEventsAksNaborAdd(fb::Transaction &transaction, int idDocAcc, int idStr);
-void RunEventsBeforeAccSum(fb::Transaction &transaction, int idDocAcc);
+void RunEventsAfterIzdSave(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc,
+                           const QList<int> &idStrs);
+void RunEventsAksNaborAdd(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc, int idStr);
+void RunEventsBeforeAccSum(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc);
 
 // The runner behind the moments; a group kind runs nothing.
-void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int idStr);
+void RunEventScripts(fb::Transaction &transaction, const TEventScriptHooks &events, int vid, int idDocAcc, int idStr);
 
 // Gives a host what every event script sees: the variables id_doc_acc and
 // id_str, the object Basa on the transaction, and the time limit of the
@@ -63,11 +66,12 @@ void RunEventScripts(fb::Transaction &transaction, int vid, int idDocAcc, int id
 // above 0).
 void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDocAcc, int idStr);
 // Adds the refresh procedure under its two names, "ОбновитьСодержимоеСчета"
-// and "RefreshCurrentDoc", both calling EventScriptCallMethod.
-void RegisterEventScriptProcs(ScriptHost &host);
-// Refreshes the current order's lines when the name is one of the two
-// procedure names under any letter case.
-void EventScriptCallMethod(const QString &methodName);
+// and "RefreshCurrentDoc", both calling EventScriptCallMethod with the
+// table, which must outlive the host.
+void RegisterEventScriptProcs(ScriptHost &host, const TEventScriptHooks &events);
+// Refreshes the current order's lines (the table's RefreshAccCnt) when the
+// name is one of the two procedure names under any letter case.
+void EventScriptCallMethod(const TEventScriptHooks &events, const QString &methodName);
 int EventScriptTimeLimit();
 // What the user reads of a script's error: the message table's text for a
 // script past its time limit or one that ended its worker (crash, memory),

@@ -23,8 +23,8 @@ const QString ModuleFilter = QStringLiteral("Zelko модули (*.zlm)");
 
 } // namespace
 
-TFrmEventsScript::TFrmEventsScript(TFrmData &data, QWidget *parent)
-    : TMyForm(parent), TV(new QTreeWidget(this)), Grd(new GridView(this)), m_data(data),
+TFrmEventsScript::TFrmEventsScript(TFrmData &data, const TEventScriptHooks &events, QWidget *parent)
+    : TMyForm(parent), TV(new QTreeWidget(this)), Grd(new GridView(this)), m_data(data), m_events(events),
       m_model(new QStandardItemModel(this))
 {
     setWindowTitle(QStringLiteral("Обработка событий"));
@@ -180,7 +180,7 @@ void TFrmEventsScript::SelectScript(int idEvent)
 
 bool TFrmEventsScript::edit(TEventScriptRow &row)
 {
-    TFrmEEventsScript editor(m_data, row, this);
+    TFrmEEventsScript editor(m_data, m_events, row, this);
     return editor.exec() == QDialog::Accepted;
 }
 

@@ -7,18 +7,20 @@ class GridView;
 class QAction;
 class QStandardItemModel;
 class QTreeWidget;
+struct TEventScriptHooks;
 
 // "Обработка событий": the event scripts under the tree of their kinds. A
 // node shows its scripts (the root all, a group those of its moment); a
 // script is added under a selected node other than the root and edited in
 // TFrmEEventsScript; module files (".zlm") carry scripts to and from other
-// databases, imported scripts arriving inactive.
+// databases, imported scripts arriving inactive. The editor's debug runs
+// call `events`, which outlives the window.
 class TFrmEventsScript : public TMyForm
 {
     Q_OBJECT
 
 public:
-    explicit TFrmEventsScript(TFrmData &data, QWidget *parent = nullptr);
+    TFrmEventsScript(TFrmData &data, const TEventScriptHooks &events, QWidget *parent = nullptr);
 
     // The kind of the selected node; 0 for the root or none.
     int SelectedVid() const;
@@ -56,6 +58,7 @@ private:
     void guarded(const std::function<void()> &action);
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     QStandardItemModel *m_model;
     QList<TEventScriptListRow> m_rows;
 };

@@ -627,11 +627,11 @@ void TFrmMainBauart::connectActions()
                                        [this](int count) { return m_hooks.Windows.SelectPack(this, count); });
     });
     connect(ASprEvents, &QAction::triggered, this, [this] {
-        TFrmEventsScript events(Data(), this);
+        TFrmEventsScript events(Data(), m_hooks.EventScripts, this);
         events.exec();
     });
     APrintExecute = [this](int idForm) {
-        if (APrintReportForm(Data(), this, idForm, ReportContextOfJournal()) && Journal) {
+        if (APrintReportForm(Data(), m_hooks.EventScripts, this, idForm, ReportContextOfJournal()) && Journal) {
             Journal->RefreshAccCnt();
             Journal->RefreshZagRow();
         }
@@ -746,7 +746,7 @@ void TFrmMainBauart::ForgetCopiedProduct()
 void TFrmMainBauart::OpenJournals()
 {
     if (!Journal) {
-        Journal = new TAccJournal(Data(), this);
+        Journal = new TAccJournal(Data(), m_hooks.EventScripts, this);
         Journal->Windows = AccWindows;
         bindJournal();
     }
@@ -1090,7 +1090,7 @@ void TFrmMainBauart::ACntRecalcExecute()
     const int idDoc = Journal->CurrentIdDoc();
     const int idStr = Journal->CurrentIdStr();
     try {
-        if (RecalcAccIzd(Data().IBTransaction1, idDoc, idStr) != RecalcIzdDone)
+        if (RecalcAccIzd(Data().IBTransaction1, m_hooks.EventScripts, idDoc, idStr) != RecalcIzdDone)
             ShowMessage(msg(MsgId::MainRecalcOnlyInCad));
     } catch (const std::exception &e) {
         ReportError(e);

@@ -6,6 +6,7 @@
 #include "core/forms/LoginUser.h"
 #include "core/forms/MyForm.h"
 #include "orders/AccJournal.h"
+#include "orders/EventScripts.h"
 #include "orders/MainCloud.h"
 #include "orders/ProgramWindows.h"
 #include "orders/ReportVars.h"
@@ -33,9 +34,10 @@ class QToolBar;
 
 // The hook tables the main window fills or hands to what it opens: the about
 // box's, the login's (which the window fills with its own steps), the first
-// start's, the cloud tasks' of the crew movement dialog, and the windows of
+// start's, the cloud tasks' of the crew movement dialog, the windows of
 // the libraries above the order code that the window and its order dialogs
-// open. The program owns them; they outlive the window.
+// open, and the event scripts' (which every path that runs them from this
+// window is given). The program owns them; they outlive the window.
 struct TMainWindowHooks
 {
     TAboutHooks About;
@@ -43,6 +45,7 @@ struct TMainWindowHooks
     TFirstStartHooks FirstStart;
     TCloudTasksHooks CloudTasks;
     TProgramWindows Windows;
+    TEventScriptHooks EventScripts;
 };
 
 // The program's main window. Creating it touches no database: the start-up

@@ -230,7 +230,8 @@ void RunIzdScript(TQXIzd &izd, const QString &script, std::chrono::steady_clock:
     }
 }
 
-int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const QString &script)
+int StoreIzdByScript(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr,
+                     const QString &script)
 {
     TQXIzd izd;
     RunIzdScript(izd, script);
@@ -273,12 +274,12 @@ int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const Q
         write.setParam(QStringLiteral("kurs"), GetAccKurs(transaction, idDoc));
     write.execute();
     SaveIzdSpecToAcc(transaction, izd, idDoc, kol, idStr);
-    RecalcAccLine(transaction, idDoc, idStr);
+    RecalcAccLine(transaction, events, idDoc, idStr);
     unit.Commit();
     return idStr;
 }
 
-bool CreateIzdByScript(TFrmData &data, int idDoc, int idStr, const QString &script)
+bool CreateIzdByScript(TFrmData &data, const TEventScriptHooks &events, int idDoc, int idStr, const QString &script)
 {
     if (!CanEditAcc(data.IBTransaction1, idDoc, data.Rights, data.UserName))
         return false;
@@ -286,7 +287,7 @@ bool CreateIzdByScript(TFrmData &data, int idDoc, int idStr, const QString &scri
     if (!lock.locked())
         return false;
     try {
-        StoreIzdByScript(data.IBTransaction1, idDoc, idStr, script);
+        StoreIzdByScript(data.IBTransaction1, events, idDoc, idStr, script);
         return true;
     } catch (const IzdScriptError &e) {
         ShowError(e.text);
@@ -296,7 +297,7 @@ bool CreateIzdByScript(TFrmData &data, int idDoc, int idStr, const QString &scri
     return false;
 }
 
-int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr)
+int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr)
 {
     WriteLog(msg(MsgId::RecalcProductLog) + QString::number(idDoc) + u':' + QString::number(idStr));
     fb::Query line(transaction, QStringLiteral("select kol, scheme2, spec_is_manual from doc_acc_cnt "
@@ -342,12 +343,12 @@ int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr)
     update.setParam(QStringLiteral("id_str"), idStr);
     update.execute();
     SaveIzdSpecToAcc(transaction, *izd, idDoc, kol, idStr);
-    RecalcAccLine(transaction, idDoc, idStr);
+    RecalcAccLine(transaction, events, idDoc, idStr);
     unit.Commit();
     return RecalcIzdDone;
 }
 
-int RecalcAccIzds(fb::Transaction &transaction, int idDoc, QList<int> *manual)
+int RecalcAccIzds(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, QList<int> *manual)
 {
     QList<int> ids;
     {
@@ -360,7 +361,7 @@ int RecalcAccIzds(fb::Transaction &transaction, int idDoc, QList<int> *manual)
     for (const int idStr : ids) {
         int result = RecalcIzdFailed;
         try {
-            result = RecalcAccIzd(transaction, idDoc, idStr);
+            result = RecalcAccIzd(transaction, events, idDoc, idStr);
         } catch (const std::exception &e) {
             WriteLog(QString::fromUtf8(e.what()));
         }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 class TFrmData;
+struct TEventScriptHooks;
 class TQXIzd;
 
 namespace fb {
@@ -49,14 +50,16 @@ void RunIzdScript(TQXIzd &izd, const QString &script,
 // the order's line idStr (0: a new line id), replacing a line of that id:
 // line kind 0, numbered after the order's last line unless it replaces one,
 // count 1 for a new line and the replaced line's count otherwise, the order's
-// rate, its rows, prices and the order's totals. One unit of work in the
-// given transaction; no checks. Returns the line's id_str.
-int StoreIzdByScript(fb::Transaction &transaction, int idDoc, int idStr, const QString &script);
+// rate, its rows, prices and the order's totals (whose event scripts call
+// back into `events`). One unit of work in the given transaction; no checks.
+// Returns the line's id_str.
+int StoreIzdByScript(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr,
+                     const QString &script);
 
 // StoreIzdByScript as an order action of the session's user: the may-edit
 // test, the order's record lock, the work published at once. A refusal or a
 // failure shows its message and answers false, leaving the order as it was.
-bool CreateIzdByScript(TFrmData &data, int idDoc, int idStr, const QString &script);
+bool CreateIzdByScript(TFrmData &data, const TEventScriptHooks &events, int idDoc, int idStr, const QString &script);
 
 // Results of RecalcAccIzd.
 constexpr int RecalcIzdDone = 0;
@@ -68,9 +71,10 @@ constexpr int RecalcIzdManualSpec = -2; // rows edited by hand: left as they are
 // twice and rewrites the line with its new document and picture, its rows,
 // prices and the order's totals; the line keeps its count and rate. A line
 // whose rows were edited by hand is not touched. One unit of work inside the caller's; the caller publishes.
-int RecalcAccIzd(fb::Transaction &transaction, int idDoc, int idStr);
+int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr);
 
 // RecalcAccIzd for every line of the order; a line that fails is left as it
 // was and the next one goes on. The lines left for their hand-edited rows go
 // into `manual` when given. Answers 0.
-int RecalcAccIzds(fb::Transaction &transaction, int idDoc, QList<int> *manual = nullptr);
+int RecalcAccIzds(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc,
+                  QList<int> *manual = nullptr);

@@ -85,7 +85,7 @@ int TReportOrderFunctions::RecalcLine(int idDoc, int idStr)
     if (idStr == 0)
         return -1;
     return change(idDoc, idStr, -1, [&] {
-        RecalcAccCntZena(m_data.IBTransaction1, idDoc, idStr);
+        RecalcAccCntZena(m_data.IBTransaction1, m_events, idDoc, idStr);
         return 0;
     });
 }
@@ -93,7 +93,7 @@ int TReportOrderFunctions::RecalcLine(int idDoc, int idStr)
 int TReportOrderFunctions::RecalcOrder(int idDoc)
 {
     return change(idDoc, 0, -1, [&] {
-        RecalcAccZagSyma(m_data.IBTransaction1, idDoc);
+        RecalcAccZagSyma(m_data.IBTransaction1, m_events, idDoc);
         return 0;
     });
 }
@@ -105,7 +105,7 @@ int TReportOrderFunctions::AddAksNabor(int idDoc, int idStr, int idNabor, int co
         return -1;
     return change(idDoc, idStr, -1, [&] {
         fb::Transaction &tr = m_data.IBTransaction1;
-        AddAksNaborToAcc(tr, idDoc, idStr, idNabor, count, w, h, QStringLiteral("F"), alp,
+        AddAksNaborToAcc(tr, m_events, idDoc, idStr, idNabor, count, w, h, QStringLiteral("F"), alp,
                          params.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts), idColor,
                          GetAccKurs(tr, idDoc), sNot);
         return 0;
@@ -143,7 +143,7 @@ int TReportOrderFunctions::CreateIzd(int idDoc, int idStr, const QString &script
             return 1;
     }
     return change(idDoc, 0, 1, [&] {
-        StoreIzdByScript(m_data.IBTransaction1, idDoc, idStr, script);
+        StoreIzdByScript(m_data.IBTransaction1, m_events, idDoc, idStr, script);
         return 0;
     });
 }

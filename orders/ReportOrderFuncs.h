@@ -8,6 +8,7 @@
 #include <functional>
 
 class TFrmData;
+struct TEventScriptHooks;
 
 namespace report {
 class SimpleEvaluator;
@@ -27,8 +28,8 @@ class TReportOrderFunctions
 {
 public:
     // The session and the lock come from the data module, the work is done
-    // in its transaction.
-    explicit TReportOrderFunctions(TFrmData &data) : m_data(data) {}
+    // in its transaction; the event scripts of the repricing call `events`.
+    TReportOrderFunctions(TFrmData &data, const TEventScriptHooks &events) : m_data(data), m_events(events) {}
 
     // Registers the functions on the evaluator; it must not outlive this.
     void Register(report::SimpleEvaluator &evaluator);
@@ -50,5 +51,6 @@ private:
     QVariant once(const QString &name, const QVariantList &args, const std::function<QVariant()> &call);
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     QHash<QString, QVariant> m_done;
 };

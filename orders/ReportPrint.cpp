@@ -48,9 +48,9 @@ QString ReportWorkFolder()
     return folder;
 }
 
-TReportRunner::TReportRunner(TFrmData &data, ReportContext context, QString footerText, ReportArchives archives,
-                             QLocale locale, TReportPrintHooks print)
-    : m_data(data), m_transaction(data.IBTransaction1), m_context(std::move(context)),
+TReportRunner::TReportRunner(TFrmData &data, const TEventScriptHooks &events, ReportContext context,
+                             QString footerText, ReportArchives archives, QLocale locale, TReportPrintHooks print)
+    : m_data(data), m_events(events), m_transaction(data.IBTransaction1), m_context(std::move(context)),
       m_footerText(std::move(footerText)), m_archives(std::move(archives)), m_locale(std::move(locale)),
       m_print(std::move(print))
 {
@@ -60,7 +60,7 @@ report::PreparedReport TReportRunner::Prepare(const ReportForm &form)
 {
     report::Template tmpl = report::Template::parse(form.body);
     AddReportFooter(tmpl, m_footerText);
-    TReportOrderFunctions orderFunctions(m_data);
+    TReportOrderFunctions orderFunctions(m_data, m_events);
     // A report laid out twice (to number its pages) prints another report once.
     QHash<int, int> printed;
     report::SimpleEvaluator evaluator(m_locale);
@@ -128,11 +128,11 @@ void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator)
         evaluator.addFunction(QString::fromUtf8(name), [refusal](const QVariantList &) { return refusal; });
 }
 
-report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data, const ReportContext &context,
-                                         const QString &footerText, const ReportArchives &archives,
-                                         const QLocale &locale)
+report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data, const TEventScriptHooks &events,
+                                         const ReportContext &context, const QString &footerText,
+                                         const ReportArchives &archives, const QLocale &locale)
 {
-    return TReportRunner(data, context, footerText, archives, locale).Prepare(form);
+    return TReportRunner(data, events, context, footerText, archives, locale).Prepare(form);
 }
 
 ReportContext SessionReportContext(const TFrmData &data)
@@ -149,7 +149,8 @@ QString DefaultReportFooterText()
     return ReportFooterText(InstallMakerAddress(), ProgramVersion);
 }
 
-bool APrintReportForm(TFrmData &data, QWidget *parent, int idForm, const ReportContext &context)
+bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, QWidget *parent, int idForm,
+                      const ReportContext &context)
 {
     fb::Transaction &transaction = data.IBTransaction1;
     const std::optional<ReportForm> form = ReadReportForm(transaction, idForm);
@@ -157,7 +158,7 @@ bool APrintReportForm(TFrmData &data, QWidget *parent, int idForm, const ReportC
         ShowMessage(msg(MsgId::MainReportLoadError));
         return false;
     }
-    TReportRunner runner(data, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
+    TReportRunner runner(data, events, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
                          QLocale::system());
     report::PreparedReport prepared;
     {

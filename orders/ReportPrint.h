@@ -15,6 +15,7 @@
 class QPrinter;
 class QWidget;
 class TFrmData;
+struct TEventScriptHooks;
 
 namespace fb {
 class Transaction;
@@ -58,12 +59,13 @@ QString ReportWorkFolder();
 // Runs stored reports with what they are given: the main window's values,
 // the footer line, the archive folder and every user function, ПечатьОтчета
 // included, which prints another stored report through this runner. The
-// reports read and the order functions work in the data module's transaction.
+// reports read and the order functions work in the data module's transaction;
+// the event scripts those run call `events`, which outlives the runner.
 class TReportRunner
 {
 public:
-    TReportRunner(TFrmData &data, ReportContext context, QString footerText, ReportArchives archives,
-                  QLocale locale = QLocale::c(), TReportPrintHooks print = {});
+    TReportRunner(TFrmData &data, const TEventScriptHooks &events, ReportContext context, QString footerText,
+                  ReportArchives archives, QLocale locale = QLocale::c(), TReportPrintHooks print = {});
 
     // Prepares a stored report the way printing from a menu does: the
     // template from its body with the footer line on its report pages, its
@@ -81,6 +83,7 @@ public:
 
 private:
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     fb::Transaction &m_transaction;
     ReportContext m_context;
     QString m_footerText;
@@ -96,7 +99,7 @@ private:
 void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator);
 
 // TReportRunner::Prepare for one report.
-report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data,
+report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data, const TEventScriptHooks &events,
                                          const ReportContext &context, const QString &footerText,
                                          const ReportArchives &archives, const QLocale &locale);
 
@@ -113,4 +116,5 @@ QString DefaultReportFooterText();
 // the modal preview, and then the work is published with a retaining commit.
 // False when the report did not run; after true the caller refreshes what
 // the report may have changed.
-bool APrintReportForm(TFrmData &data, QWidget *parent, int idForm, const ReportContext &context);
+bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, QWidget *parent, int idForm,
+                      const ReportContext &context);

@@ -175,12 +175,13 @@ void TFrmEnterValueFromDebugEvent::done(int result)
     TMyForm::done(result);
 }
 
-TFrmEEventsScript::TFrmEEventsScript(TFrmData &data, TEventScriptRow &row, QWidget *parent)
+TFrmEEventsScript::TFrmEEventsScript(TFrmData &data, const TEventScriptHooks &events, TEventScriptRow &row,
+                                     QWidget *parent)
     : TMyForm(parent), EIdx(new QSpinBox(this)), EName(new QLineEdit(this)),
       CbIsAct(new QCheckBox(QStringLiteral("Активно"), this)), CmbVid(new QComboBox(this)),
       fsBody(new QPlainTextEdit(this)), fsTree1(new QTreeWidget(this)),
       BtnOk(new QPushButton(QStringLiteral("ОК"), this)), BtnCancel(new QPushButton(QStringLiteral("Отмена"), this)),
-      BtnDebug(new QPushButton(QStringLiteral("Отладка"), this)), m_data(data), m_row(row)
+      BtnDebug(new QPushButton(QStringLiteral("Отладка"), this)), m_data(data), m_events(events), m_row(row)
 {
     setWindowTitle(QStringLiteral("Обработка события"));
     EIdx->setObjectName(QStringLiteral("EIdx"));
@@ -265,7 +266,7 @@ void TFrmEEventsScript::FillTree()
     fsTree1->clear();
     ScriptHost host;
     PrepareEventScript(host, m_data.IBTransaction1, 0, 0);
-    RegisterEventScriptProcs(host);
+    RegisterEventScriptProcs(host, m_events);
     const QList<ScriptHost::Entry> entries = host.registry();
     const std::pair<ScriptHost::Entry::Kind, QString> groups[] = {
         {ScriptHost::Entry::Variable, QStringLiteral("Переменные")},
@@ -320,7 +321,7 @@ void TFrmEEventsScript::DebugRun(int idDocAcc, int idStr)
     fb::Transaction &transaction = m_data.IBTransaction1;
     ScriptHost host;
     PrepareEventScript(host, transaction, idDocAcc, idStr);
-    RegisterEventScriptProcs(host);
+    RegisterEventScriptProcs(host, m_events);
     if (const auto error = host.compile(fsBody->toPlainText(), EName->text())) {
         ShowMessage(msg(MsgId::ScriptModuleError) + QLatin1Char('\n') + msg(MsgId::ScriptMessage) +
                     QStringLiteral(": ") + error->message() + QLatin1Char('\n') + msg(MsgId::ScriptPosition) +

@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+struct TEventScriptHooks;
 
 // The text a new script starts with.
 QString EventScriptTemplate();
@@ -42,13 +43,14 @@ protected:
 
 // "Обработка события": edits one script. OK writes the row (SaveEventScript:
 // making it active needs its right) and closes; "Отладка" runs the editor's
-// text at once for an order and a line.
+// text at once for an order and a line; its refresh call goes to `events`,
+// which outlives the window.
 class TFrmEEventsScript : public TMyForm
 {
     Q_OBJECT
 
 public:
-    TFrmEEventsScript(TFrmData &data, TEventScriptRow &row, QWidget *parent = nullptr);
+    TFrmEEventsScript(TFrmData &data, const TEventScriptHooks &events, TEventScriptRow &row, QWidget *parent = nullptr);
 
     // Copies the fields into the row and writes it; false (the window stays
     // open) when the write was refused.
@@ -78,5 +80,6 @@ private:
     void BtnDebugClick();
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     TEventScriptRow &m_row;
 };

@@ -97,13 +97,13 @@ TMemTable withFields(TMemTable table, const QStringList &names)
 
 } // namespace
 
-TFrmCloudDoc::TFrmCloudDoc(TFrmData &data, TCloudDocHooks hooks, QWidget *parent)
+TFrmCloudDoc::TFrmCloudDoc(TFrmData &data, const TEventScriptHooks &events, TCloudDocHooks hooks, QWidget *parent)
     : TMyForm(parent), PageControl(new QTabWidget(this)), TabDocs(new QWidget), TabMeasures(new QWidget),
       GrdDocs(grid(TabDocs, "GrdDocs", true)), GrdDocCnt(grid(TabDocs, "GrdDocCnt", false)),
       MemDocs(new TMemTableModel(this)), MemDocCnt(new TMemTableModel(this)),
       GrdMeasures(grid(TabMeasures, "GrdMeasures", true)), GrdFiles(grid(TabMeasures, "GrdFiles", false)),
       MemMeasures(new TMemTableModel(this)), MemFiles(new TMemTableModel(this)), ProgressBar(new QProgressBar),
-      m_data(data), m_hooks(std::move(hooks))
+      m_data(data), m_events(events), m_hooks(std::move(hooks))
 {
     setWindowTitle(QStringLiteral("Заявки"));
     resize(1000, 650);
@@ -332,7 +332,7 @@ void TFrmCloudDoc::ADocLoadExecute()
     ADocLoad->setEnabled(false);
     TCloudClient &client = CloudClient();
     Cloud2UpdateSession(client.Session);
-    AcceptCloudDocs(client, m_data.IBTransaction1, chosen, this, [this](const TCloudDocsAccepted &accepted) {
+    AcceptCloudDocs(client, m_data.IBTransaction1, m_events, chosen, this, [this](const TCloudDocsAccepted &accepted) {
         if (accepted.done && m_hooks.JournalChanged)
             m_hooks.JournalChanged(accepted.lastOrder);
         ADocLoad->setEnabled(true);

@@ -15,6 +15,7 @@ class QAction;
 class QProgressBar;
 class QTabWidget;
 class TFrmData;
+struct TEventScriptHooks;
 class TMemTableModel;
 
 // What the requests window tells the main window.
@@ -39,7 +40,8 @@ class TFrmCloudDoc : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmCloudDoc(TFrmData &data, TCloudDocHooks hooks, QWidget *parent = nullptr);
+    // The new orders' event scripts call `events`, which outlives the window.
+    TFrmCloudDoc(TFrmData &data, const TEventScriptHooks &events, TCloudDocHooks hooks, QWidget *parent = nullptr);
 
     QTabWidget *PageControl;
     QWidget *TabDocs;
@@ -95,6 +97,7 @@ private:
     void opened();
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     TCloudDocHooks m_hooks;
     std::vector<TCloudDoc> m_docs;
     bool m_docsRefreshing = false, m_docsRefreshAgain = false, m_docsLoading = false, m_docsRejecting = false;

@@ -25,8 +25,8 @@ constexpr int kWatchMs = 30000;
 
 } // namespace
 
-TFrmCloudOnline::TFrmCloudOnline(TFrmData &data, QWidget *parent)
-    : TMyForm(parent), Log(new QPlainTextEdit(this)), m_data(data), m_watch(new QTimer(this))
+TFrmCloudOnline::TFrmCloudOnline(TFrmData &data, const TEventScriptHooks &events, QWidget *parent)
+    : TMyForm(parent), Log(new QPlainTextEdit(this)), m_data(data), m_events(events), m_watch(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Конвеер Zelko .NET"));
     const auto action = [this](const char *name, const QString &text, void (TFrmCloudOnline::*slot)()) {
@@ -143,7 +143,7 @@ void TFrmCloudOnline::ProcessQueue()
     do {
         m_again = false;
         done = RunProcessQueue(
-            m_data, [this](const QString &line) { Log->appendPlainText(line); }, [this] { return Running(); },
+            m_data, m_events, [this](const QString &line) { Log->appendPlainText(line); }, [this] { return Running(); },
             &m_failed);
     } while (done && m_again && Running());
     m_again = false;

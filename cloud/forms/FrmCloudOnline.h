@@ -8,6 +8,7 @@ class QAction;
 class QPlainTextEdit;
 class QTimer;
 class TFrmData;
+struct TEventScriptHooks;
 
 namespace fb {
 class EventListener;
@@ -23,7 +24,8 @@ class TFrmCloudOnline : public TMyForm
     Q_OBJECT
 
 public:
-    explicit TFrmCloudOnline(TFrmData &data, QWidget *parent = nullptr);
+    // The jobs' event scripts call `events`, which outlives the window.
+    TFrmCloudOnline(TFrmData &data, const TEventScriptHooks &events, QWidget *parent = nullptr);
     ~TFrmCloudOnline() override;
 
     QAction *ARun;
@@ -56,6 +58,7 @@ private:
     void dropListener();
 
     TFrmData &m_data;
+    const TEventScriptHooks &m_events;
     fb::EventListener *m_listener = nullptr;
     QTimer *m_watch;
     bool m_busy = false;

@@ -264,7 +264,9 @@ void OpenAccSidePages(TFrmMainBauart &w)
         }
         return dialog.exec() == QDialog::Accepted;
     };
-    pages->Windows.AddKompl = [&w](int idDoc, int idStr) { return AAksAddKomplExecute(w.Data(), idDoc, idStr, &w); };
+    pages->Windows.AddKompl = [&w](int idDoc, int idStr) {
+        return AAksAddKomplExecute(w.Data(), w.Hooks().EventScripts, idDoc, idStr, &w);
+    };
     pages->Windows.EditPlat = [&w](Dataset &row, int idDoc) {
         TFrmEDocAccPlat dialog(w.Data(), row, idDoc, &w);
         return dialog.exec() == QDialog::Accepted;

@@ -157,7 +157,7 @@ void TFrmAksAddKompl::accept()
         TMyForm::accept();
 }
 
-bool AAksAddKomplExecute(TFrmData &data, int idDoc, int idStr, QWidget *parent,
+bool AAksAddKomplExecute(TFrmData &data, const TEventScriptHooks &events, int idDoc, int idStr, QWidget *parent,
                          const std::function<int(TFrmAksAddKompl &)> &show)
 {
     fb::Transaction &tr = data.IBTransaction1;
@@ -171,12 +171,11 @@ bool AAksAddKomplExecute(TFrmData &data, int idDoc, int idStr, QWidget *parent,
     if (result != QDialog::Accepted)
         return false;
     TUnitOfWork unit(tr);
-    AddAksNaborToAcc(tr, idDoc, dialog.IdStr(), dialog.IdNabor(), dialog.EKol->value(),
-                                          NumberValue(dialog.EW->text()).toDouble(),
-                                          NumberValue(dialog.EH->text()).toDouble(), QStringLiteral("F"), dialog.Alp(),
-                                          dialog.Params(), dialog.IdColor(), GetAccKurs(tr, idDoc),
-                                          dialog.chkS_Not->isChecked() ? 1 : 0);
-    RecalcAccZagSyma(tr, idDoc);
+    AddAksNaborToAcc(tr, events, idDoc, dialog.IdStr(), dialog.IdNabor(), dialog.EKol->value(),
+                     NumberValue(dialog.EW->text()).toDouble(), NumberValue(dialog.EH->text()).toDouble(),
+                     QStringLiteral("F"), dialog.Alp(), dialog.Params(), dialog.IdColor(), GetAccKurs(tr, idDoc),
+                     dialog.chkS_Not->isChecked() ? 1 : 0);
+    RecalcAccZagSyma(tr, events, idDoc);
     unit.Commit();
     return true;
 }

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class TFrmData;
+struct TEventScriptHooks;
 
 // "Вставка комплекта аксессуаров": what putting an accessory set into an
 // order needs: the set, the product line it goes with, its length, width,
@@ -66,6 +67,6 @@ private:
 // lock, the dialog (by `show` in tests, else modally); on OK the set goes
 // into the order at the order's rate and the order's totals are recomputed,
 // published together (a set refused for a missing price writes no rows).
-// True when the dialog was confirmed.
-bool AAksAddKomplExecute(TFrmData &data, int idDoc, int idStr, QWidget *parent,
+// The event scripts of both call `events`. True when the dialog was confirmed.
+bool AAksAddKomplExecute(TFrmData &data, const TEventScriptHooks &events, int idDoc, int idStr, QWidget *parent,
                          const std::function<int(TFrmAksAddKompl &)> &show = {});

@@ -399,7 +399,7 @@ bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, const TProgramWind
     q.setParam(QStringLiteral("id_doc"), idDoc);
     q.setParam(QStringLiteral("id_str"), idStr);
     q.execute();
-    RecalcAccLine(tr, idDoc, idStr);
+    RecalcAccLine(tr, journal.EventScripts(), idDoc, idStr);
     unit.Commit();
     journal.RefreshAccCnt();
     journal.RefreshZagRow();

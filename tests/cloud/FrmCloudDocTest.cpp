@@ -11,6 +11,7 @@
 #include "platform/grid/GridView.h"
 #include "tests/app/wiring/ProgramFixture.h"
 #include "tests/cloud/CloudServerTest.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,7 +175,7 @@ protected:
         TCloudDocHooks hooks;
         hooks.ShowCloudDocCounts = [this](int measurements, int requests) { m_counts.append({measurements, requests}); };
         hooks.JournalChanged = [this](int idDoc) { m_journal.append(idDoc); };
-        auto window = std::make_unique<TFrmCloudDoc>(m_data, std::move(hooks));
+        auto window = std::make_unique<TFrmCloudDoc>(m_data, m_events, std::move(hooks));
         // The window fetches its lists as it is made.
         settle(*window);
         return window;
@@ -214,6 +215,7 @@ protected:
     FakeCloud m_cloud;
     QList<std::pair<int, int>> m_counts;
     QList<int> m_journal;
+    const TEventScriptHooks m_events;
     QTemporaryDir m_temp;
 };
 

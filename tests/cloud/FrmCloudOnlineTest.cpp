@@ -12,6 +12,7 @@
 #include "platform/fb/Transaction.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/support/FixtureWindow.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -93,6 +94,8 @@ protected:
                column(QStringLiteral("select kurs from doc_acc_cnt_aks") + where) + QLatin1Char('/') +
                column(QStringLiteral("select kurs from doc_acc_job") + where);
     }
+
+    const TEventScriptHooks noWindow;
 };
 
 TEST_F(CloudOnline, PuskServesTheQueueInIdOrderAndLogsEachItem)
@@ -100,7 +103,7 @@ TEST_F(CloudOnline, PuskServesTheQueueInIdOrderAndLogsEachItem)
     queue(3, 7, 2, 20);  // unknown kind: only taken off
     queue(1, 2, 1, 10);  // the line's prices, then the totals
     queue(2, 3, 1, 0);   // the order's rate everywhere
-    TFrmCloudOnline window(m_data);
+    TFrmCloudOnline window(m_data, noWindow);
     EXPECT_EQ(window.Log->toPlainText(), QStringLiteral("Нажмите на кнопку \"Пуск\" для запуска сервиса"));
     EXPECT_TRUE(window.AStop->isChecked());
 
@@ -129,7 +132,7 @@ TEST_F(CloudOnline, PuskServesTheQueueInIdOrderAndLogsEachItem)
 TEST_F(CloudOnline, SettingsOnlyWhileStoppedAndStopEndsListening)
 {
     MsgRecorder boxes;
-    TFrmCloudOnline window(m_data);
+    TFrmCloudOnline window(m_data, noWindow);
     window.ARun->trigger();
     window.ARun->trigger(); // already running: nothing
     EXPECT_TRUE(window.Log->toPlainText().isEmpty());
@@ -150,7 +153,7 @@ TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndLaterEventsPassItOverUn
     queue(1, 7, 1, 0);
     queue(2, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,q)"));
     queue(3, 7, 1, 0);
-    TFrmCloudOnline window(m_data);
+    TFrmCloudOnline window(m_data, noWindow);
     // Events keep coming while the error is on the screen.
     QStringList shown;
     SetMsgHandler([&](const MsgRequest &request) {
@@ -199,7 +202,7 @@ TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndLaterEventsPassItOverUn
 
 TEST_F(CloudOnline, AfterTheDatabaseIsOpenedAgainTheServiceListensAgainAndServesWhatWasQueued)
 {
-    TFrmCloudOnline window(m_data);
+    TFrmCloudOnline window(m_data, noWindow);
     window.ARun->trigger();
     ASSERT_TRUE(m_data.Reconnect(false));
     queue(1, 7, 1, 0);
@@ -250,18 +253,18 @@ TEST_F(CloudOnline, AQueuedRepricingLeavesTheSumsTheOrderCodesRepricingLeaves)
         std::function<void()> orderCode;
     };
     const Case cases[] = {
-        {"a line's prices and the totals", 2, [&] { RecalcAccLine(tr, 2, 20); }},
+        {"a line's prices and the totals", 2, [&] { RecalcAccLine(tr, TEventScriptHooks{}, 2, 20); }},
         {"the order's rate everywhere", 3,
          [&] {
              for (const char *table : {"doc_acc_cnt", "doc_acc_cnt_aks", "doc_acc_job"})
                  exec(QStringLiteral("update %1 set kurs = 2 where id_doc = 2").arg(QLatin1String(table)));
-             RecalcAcc(tr, 2);
+             RecalcAcc(tr, TEventScriptHooks{}, 2);
          }},
     };
     int idProcess = 0;
     for (const Case &c : cases) {
         queue(++idProcess, c.vid, 1, 10);
-        EXPECT_TRUE(RunProcessItem(m_data, {idProcess, c.vid, 1, 10, {}})) << c.what;
+        EXPECT_TRUE(RunProcessItem(m_data, TEventScriptHooks{}, {idProcess, c.vid, 1, 10, {}})) << c.what;
         c.orderCode();
         EXPECT_EQ(sums(1), sums(2)) << c.what;
     }
@@ -290,7 +293,7 @@ TEST_F(CloudOnlineProducts, ScriptJobsBuildLinesAndKindOneWithoutALineRecalculat
 {
     queue(1, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)"));
     queue(2, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(800,1200)"));
-    TFrmCloudOnline window(m_data);
+    TFrmCloudOnline window(m_data, noWindow);
     window.ARun->trigger();
     ASSERT_EQ(logLines(window).size(), 2);
     const QString built = QStringLiteral("select w from doc_acc_cnt where typ_izd = 0 order by w");
@@ -357,11 +360,12 @@ protected:
     }
 
     std::unique_ptr<fb::Connection> m_web;
+    const TEventScriptHooks noWindow;
 };
 
 TEST_F(CloudOnlineServer, AJobQueuedByAnotherAttachmentIsServedAtItsEvent)
 {
-    TFrmCloudOnline window(m_data);
+    TFrmCloudOnline window(m_data, noWindow);
     window.ARun->trigger();
     ASSERT_TRUE(window.Running());
     // The listener's first report only sets its baseline: queue until a job

@@ -6,6 +6,7 @@
 #include "exchange/PackArchive.h"
 #include "tests/cloud/CloudServerTest.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -72,7 +73,8 @@ protected:
 TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
 {
     TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QStringLiteral("p.zip"))}, &m_cloud);
-    TFrmMailObmen inbox(m_data, &m_cloud, nullptr);
+    const TEventScriptHooks noWindow;
+    TFrmMailObmen inbox(m_data, noWindow, &m_cloud, nullptr);
     // The windows keep answering during a call: a second click then is
     // no second package and no second fetch.
     // Closing the sending window then waits for the cloud's answer.

@@ -15,6 +15,7 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/support/TempRegistry.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -240,7 +241,7 @@ TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
     fb::Transaction tr(db->connection());
     EXPECT_TRUE(AnalyzeInboxRow(tr, 1, code).contains(QStringLiteral("Заказ № 5/5 от 01.03.2026")));
     QStringList messages;
-    ImportInboxRow(tr, 1, code, messages);
+    ImportInboxRow(tr, TEventScriptHooks{}, 1, code, messages);
     tr.commit();
     EXPECT_EQ(messages.last(), QStringLiteral("Счет № 5 отдел 12 добавлен!"));
     EXPECT_EQ(Scalar(*db, QStringLiteral("select p.DEPNO from DOC_ACC_ZAG z join SPR_PRED p on p.ID_PRED = z.ID_PRED")).toInt(), 12);
@@ -370,7 +371,7 @@ protected:
     {
         MainWindowTest::SetUp();
         m_data.Rights.fill(true);
-        InstallPackWindows(m_data, mainHooks.Windows);
+        InstallPackWindows(m_data, mainHooks.Windows, mainHooks.EventScripts);
     }
     void TearDown() override
     {

@@ -11,6 +11,7 @@
 #include "platform/fb/Transaction.h"
 #include "tests/core/TableDigest.h"
 #include "tests/support/FixtureWindow.h"
+#include "orders/EventScripts.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -51,7 +52,7 @@ protected:
         try {
             fb::Transaction tr(db.connection());
             for (const PackXmlEntry &entry : UnpackPackXml(zip, password))
-                ImportPackXml(tr, ReadPackXml(entry.xml), messages);
+                ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(entry.xml), messages);
             tr.commit();
             return {};
         } catch (const PackError &e) {
@@ -140,7 +141,7 @@ TEST_F(PackExchange, ReceiverPricesAndCustomersFollowTheDepartmentsSettings)
     {
         // No department row: the receiver's prices and a recalculated order.
         fb::Transaction tr(target->connection());
-        ImportPackXml(tr, root, messages);
+        ImportPackXml(tr, TEventScriptHooks{}, root, messages);
         tr.commit();
     }
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_CNT_AKS where ZENA_EXP = 12.5")).toInt(), 0);
@@ -153,7 +154,7 @@ TEST_F(PackExchange, ReceiverPricesAndCustomersFollowTheDepartmentsSettings)
             if (zakaz.name == QLatin1String("zakaz"))
                 zakaz.set(QStringLiteral("docdate"), zakaz.value(u"docdate").replace(QStringLiteral("2026"), QStringLiteral("2027")));
     fb::Transaction tr(target->connection());
-    ImportPackXml(tr, root, messages);
+    ImportPackXml(tr, TEventScriptHooks{}, root, messages);
     tr.commit();
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG where DOCYEAR = 2027 and ID_PRED is null")).toInt(), 2);
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_CNT_AKS where ZENA_EXP = 12.5")).toInt(), 1);
@@ -168,7 +169,7 @@ TEST_F(PackExchange, LegacyOrderUnderTheRootAndEitherDecimalSeparatorAreRead)
                                .toUtf8();
     QStringList messages;
     fb::Transaction tr(target->connection());
-    ImportPackXml(tr, ReadPackXml(xml), messages);
+    ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(xml), messages);
     tr.commit();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Счет № 5 отдел 9 добавлен!")});
     EXPECT_TRUE(boxes.texts().isEmpty()) << "no version warning without a package";
@@ -186,7 +187,7 @@ TEST_F(PackExchange, CustomerWithoutANameIsSaidAndTheOrderComesWithoutOne)
                                QByteArray(pred) + "</Заказ></Orvanex-barter_4>";
         QStringList messages;
         fb::Transaction tr(target->connection());
-        ImportPackXml(tr, ReadPackXml(xml), messages);
+        ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(xml), messages);
         tr.commit();
         EXPECT_EQ(messages, (QStringList{QStringLiteral("Счет № 7 отдел 9: покупатель без наименования не перенесен, "
                                                         "счет загружен без покупателя"),
@@ -206,7 +207,7 @@ TEST_F(PackExchange, OldPackageIsReadAfterBothWarnings)
     auto target = BooksDatabase();
     QStringList messages;
     fb::Transaction tr(target->connection());
-    ImportPackXml(tr, ReadPackXml("<Orvanex-barter_4><paket id_doc=\"4\" docdate=\"01.01.2026\" depno=\"2\"/></Orvanex-barter_4>"),
+    ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml("<Orvanex-barter_4><paket id_doc=\"4\" docdate=\"01.01.2026\" depno=\"2\"/></Orvanex-barter_4>"),
                   messages);
     tr.commit();
     ASSERT_EQ(boxes.texts().size(), 2);

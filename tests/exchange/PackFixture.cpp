@@ -9,6 +9,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/FixtureWindow.h"
+#include "orders/EventScripts.h"
 
 namespace packtest {
 
@@ -37,7 +38,7 @@ std::unique_ptr<TempDatabase> SourceDatabase()
     {
         fb::Transaction tr(db->connection());
         const fixturewindow::Window w = fixturewindow::Build();
-        AddIzdToAcc(tr, 1, *w.izd, QByteArray("<Orvanex_4/>"), bytes, {QStringLiteral("Окно"), 2, QStringLiteral("в зал")});
+        AddIzdToAcc(tr, TEventScriptHooks{}, 1, *w.izd, QByteArray("<Orvanex_4/>"), bytes, {QStringLiteral("Окно"), 2, QStringLiteral("в зал")});
         tr.commit();
     }
     Exec(*db, QStringLiteral("insert into DOC_ACC_CNT_AKS (ID_DOC, ID_OPER, ID_STR, ID_MAT, ID_COLOR, KOL, CNT, W, KOEFF, "
@@ -53,7 +54,7 @@ std::unique_ptr<TempDatabase> SourceDatabase()
                              "(2, 3, '2026-03-06', 1, 50, 1)"));
     {
         fb::Transaction tr(db->connection());
-        RecalcAccZagSyma(tr, 1);
+        RecalcAccZagSyma(tr, TEventScriptHooks{}, 1);
         tr.commit();
     }
     Exec(*db, QStringLiteral("insert into DOC_PACK_ZAG (ID_DOC, DOCNUM, DOCDATE, CNT_IZD_MAX) values (1, 2, '2026-03-10', 0)"));

@@ -6,6 +6,7 @@
 #include "orders/AccPackActions.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QDir>
@@ -108,7 +109,8 @@ TEST_F(PackJournal, JournalLocksASentPackageAndTakesTheSendingBackOnlyWithTheRig
     AddAccsToPack(m_data.IBTransaction1, id, {1});
     MarkPackageSent(m_data.IBTransaction1, id, PackSentMail, QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
     exec(QStringLiteral("update DOC_ACC_ZAG set SYMA = 35669.5644 where ID_DOC = 1"));
-    TFrmJurnPackAccZag journal(m_data, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+    const TEventScriptHooks noWindow;
+    TFrmJurnPackAccZag journal(m_data, noWindow, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
     journal.resize(1000, 600);
     journal.show();
     ASSERT_EQ(journal.CurrentId(), id);

@@ -13,6 +13,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,7 @@ protected:
         return path;
     }
     QTemporaryDir m_temp;
+    const TEventScriptHooks noWindow;
     MsgRecorder boxes;
 };
 
@@ -109,7 +111,7 @@ TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
 {
     const exchangetest::ScopedHome home;
     TProgramWindows windows;
-    InstallPackWindows(m_data, windows);
+    InstallPackWindows(m_data, windows, noWindow);
     QString proposed;
     QTimer::singleShot(0, [&proposed] {
         auto *journal = qobject_cast<TFrmJurnPackAccZag *>(QApplication::activeModalWidget());
@@ -207,7 +209,7 @@ TEST_F(PackWindows, BatchImportsTheMarkedOrdersAndReplacesWhereDecided)
     b.close();
     exec(QStringLiteral("delete from DOC_PACK_ZAG"));
     std::optional<TSettingsScope> update(std::in_place, [](TSettings &s) { s.IMPORT_UPDATE_ACC = true; });
-    TFrmActLoadPackMulti batch(m_data, {path, broken}, nullptr);
+    TFrmActLoadPackMulti batch(m_data, noWindow, {path, broken}, nullptr);
     update.reset();
     batch.show();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка чтения файла пакета broken.zip")});
@@ -230,7 +232,7 @@ TEST_F(PackWindows, InboxDescribesAndImportsARow)
     exec(QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, DEPNO, BODY, FILE_NAME, IS_OK) values (1, '2026-03-11', 4, "
                         ":b, 'p.zip', 'F')"),
          {{"b", zip}});
-    TFrmMailObmen inbox(m_data, nullptr, nullptr);
+    TFrmMailObmen inbox(m_data, noWindow, nullptr, nullptr);
     inbox.resize(900, 400);
     inbox.show();
     EXPECT_FALSE(inbox.ACloudLoad->isEnabled()) << "no cloud carrier";

@@ -7,6 +7,7 @@
 #include "orders/AccLock.h"
 #include "orders/AccSums.h"
 #include "tests/orders/OrderOpsFixture.h"
+#include "orders/EventScripts.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ protected:
 
 TEST_F(AccCopy, AnOrderCopyIsANewUnpaidOrderWithEveryLine)
 {
-    const int copy = CopyAcc(m_data.IBTransaction1, 1, QDate(2026, 1, 1));
-    const int second = CopyAcc(m_data.IBTransaction1, 1, QDate(2026, 1, 1));
+    const int copy = CopyAcc(m_data.IBTransaction1, TEventScriptHooks{}, 1, QDate(2026, 1, 1));
+    const int second = CopyAcc(m_data.IBTransaction1, TEventScriptHooks{}, 1, QDate(2026, 1, 1));
     EXPECT_TRUE(boxes.texts().isEmpty());
 
     const QVariantList header =
@@ -155,7 +156,7 @@ TEST_F(AccCopy, ACopiedOrderTotalsItsRepricedLines)
                         "values (3, 31, 1, 0, 1, 3, 30)"));
     exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, kol, koeff, "
                         "zena_exp) values (3, 31, 1, 1, 1, 1, 1, 1, 10)"));
-    const int copy = CopyAcc(m_data.IBTransaction1, 3, QDate(2026, 2, 1));
+    const int copy = CopyAcc(m_data.IBTransaction1, TEventScriptHooks{}, 3, QDate(2026, 2, 1));
     EXPECT_EQ(scalar(QStringLiteral("select sum(syma_exp) from doc_acc_cnt where id_doc = :id"), {{"id", copy}}).toDouble(), 20);
     EXPECT_EQ(rows(QStringLiteral("select syma, syma_dolg from doc_acc_zag where id_doc = :id"), {{"id", copy}}),
               (QList<QVariantList>{{20.0, 20.0}}));
@@ -164,9 +165,9 @@ TEST_F(AccCopy, ACopiedOrderTotalsItsRepricedLines)
 TEST_F(AccCopy, PastingALineWithOrWithoutItsAccessories)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
-    const int bare = CopyAccCnt(tr, 1, 11, 2, false);
-    const int full = CopyAccCnt(tr, 1, 12, 2, true);
-    const int again = CopyAccCnt(tr, 1, 11, 2, true);
+    const int bare = CopyAccCnt(tr, TEventScriptHooks{}, 1, 11, 2, false);
+    const int full = CopyAccCnt(tr, TEventScriptHooks{}, 1, 12, 2, true);
+    const int again = CopyAccCnt(tr, TEventScriptHooks{}, 1, 11, 2, true);
     ASSERT_GT(bare, 0);
     ASSERT_GT(full, 0);
     EXPECT_TRUE(boxes.texts().isEmpty());
@@ -187,15 +188,15 @@ TEST_F(AccCopy, PastingALineWithOrWithoutItsAccessories)
     EXPECT_EQ(prices[1].mid(1), (QVariantList{3.0, QStringLiteral("T"), 60.0}));
 
     // Into the order it comes from: the next position.
-    const int same = CopyAccCnt(tr, 2, full, 2, false);
+    const int same = CopyAccCnt(tr, TEventScriptHooks{}, 2, full, 2, false);
     EXPECT_EQ(scalar(QStringLiteral("select ordno from doc_acc_cnt where id_doc = 2 and id_str = :s"), {{"s", same}}).toInt(), 4);
 }
 
 TEST_F(AccCopy, PastingIntoAMissingOrPackagedOrderIsRefused)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
-    EXPECT_EQ(CopyAccCnt(tr, 2, 0, 1, true), 0);
-    EXPECT_EQ(CopyAccCnt(tr, 1, 11, 99, true), 0);
+    EXPECT_EQ(CopyAccCnt(tr, TEventScriptHooks{}, 2, 0, 1, true), 0);
+    EXPECT_EQ(CopyAccCnt(tr, TEventScriptHooks{}, 1, 11, 99, true), 0);
     EXPECT_EQ(boxes.texts(), QStringList({msg(MsgId::ProductCopyInPackage), msg(MsgId::ProductCopyError)}));
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt"), 1), 2);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = 99")).toInt(), 0);
@@ -207,7 +208,7 @@ protected:
     void SetUp() override
     {
         AccCopy::SetUp();
-        m_journal = std::make_unique<TAccJournal>(m_data);
+        m_journal = std::make_unique<TAccJournal>(m_data, noWindow);
         m_journal->SetUser(true, m_data.UserName);
         m_journal->OpenPeriod(QDate(2025, 1, 1), QDate(2026, 12, 31));
     }
@@ -216,6 +217,7 @@ protected:
         m_journal.reset();
         AccCopy::TearDown();
     }
+    const TEventScriptHooks noWindow; // the journal has no main window
     std::unique_ptr<TAccJournal> m_journal;
 };
 

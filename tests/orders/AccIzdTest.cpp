@@ -9,6 +9,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/ScriptRunner.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ protected:
 TEST_F(AccIzd, AProductLineStoresItsRowsWithIdsOverTheWholeLine)
 {
     auto izd = fixtureProduct();
-    const int idStr = AddIzdToAcc(tr(), 1, *izd, "<Orvanex_4/>", "WMF", {QStringLiteral("  Окно  "), 2, QStringLiteral("к")});
+    const int idStr = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, *izd, "<Orvanex_4/>", "WMF", {QStringLiteral("  Окно  "), 2, QStringLiteral("к")});
 
     EXPECT_EQ(rows(QStringLiteral("select ordno, typ_izd, name, kol, w, h, f_sqrt, perimetr, id_sys, id_color, id_mont, "
                                   "spec_is_manual, kurs, params from doc_acc_cnt where id_str = :s"),
@@ -173,13 +174,13 @@ TEST_F(AccIzd, AProductLineStoresItsRowsWithIdsOverTheWholeLine)
 TEST_F(AccIzd, ASecondSaveReplacesTheRowsAndKeepsHandEnteredAccessories)
 {
     auto izd = fixtureProduct();
-    const int idStr = AddIzdToAcc(tr(), 1, *izd, "doc", "pic", {QStringLiteral("a"), 1, {}});
+    const int idStr = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, *izd, "doc", "pic", {QStringLiteral("a"), 1, {}});
     exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, is_cad, kol) values (1, 1, :s, 'T', 1)"),
          {{"s", idStr}});
     exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, is_cad, kol) values (1, 2, :s, 'F', 1)"),
          {{"s", idStr}});
     izd->konturs.front()->elems[0]->spec_detals.append(row(1, 103, 1, 1));
-    StoreIzdInAcc(tr(), 1, idStr, *izd, "doc2", {});
+    StoreIzdInAcc(tr(), TEventScriptHooks{}, 1, idStr, *izd, "doc2", {});
 
     EXPECT_EQ(rows(QStringLiteral("select count(*), max(id_detal) from doc_acc_cnt_detals where id_str = :s"), idStr),
               QStringList{QStringLiteral("10 10")});
@@ -201,9 +202,9 @@ TEST_F(AccIzd, ASaveFailingPartWayLeavesTheOrderAsItWas)
                             "end ^\n"
                             "SET TERM ; ^\n"));
     auto izd = fixtureProduct();
-    const int first = AddIzdToAcc(tr(), 1, TQXIzd(), "empty", {}, {QStringLiteral("first"), 1, {}});
-    EXPECT_THROW(AddIzdToAcc(tr(), 1, *izd, "doc", "pic", {QStringLiteral("second"), 1, {}}), fb::Error);
-    EXPECT_THROW(StoreIzdInAcc(tr(), 1, first, *izd, "doc", "pic"), fb::Error);
+    const int first = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, TQXIzd(), "empty", {}, {QStringLiteral("first"), 1, {}});
+    EXPECT_THROW(AddIzdToAcc(tr(), TEventScriptHooks{}, 1, *izd, "doc", "pic", {QStringLiteral("second"), 1, {}}), fb::Error);
+    EXPECT_THROW(StoreIzdInAcc(tr(), TEventScriptHooks{}, 1, first, *izd, "doc", "pic"), fb::Error);
     tr().commitRetaining(); // what a later action publishes
     fb::ScriptRunner(m_data.BASA).run(QStringLiteral("DROP TRIGGER T_TEST_FAIL;\n"));
 
@@ -216,9 +217,9 @@ TEST_F(AccIzd, ASaveFailingPartWayLeavesTheOrderAsItWas)
 TEST_F(AccIzd, DeletingALineRenumbersAndRescalingKeepsWholePieces)
 {
     TQXIzd empty;
-    const int a = AddIzdToAcc(tr(), 1, empty, "a", {}, {QStringLiteral("a"), 3, {}});
-    const int b = AddIzdToAcc(tr(), 1, empty, "b", {}, {QStringLiteral("b"), 1, {}});
-    const int c = AddIzdToAcc(tr(), 1, empty, "c", {}, {QStringLiteral("c"), 1, {}});
+    const int a = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, empty, "a", {}, {QStringLiteral("a"), 3, {}});
+    const int b = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, empty, "b", {}, {QStringLiteral("b"), 1, {}});
+    const int c = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, empty, "c", {}, {QStringLiteral("c"), 1, {}});
     exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, cnt, zena_exp, kurs) "
                         "values (1, 1, :s, 3, 2, 10, 1)"),
          {{"s", a}});
@@ -226,7 +227,7 @@ TEST_F(AccIzd, DeletingALineRenumbersAndRescalingKeepsWholePieces)
                         "values (1, 2, :s, 1, 1, 10, 1)"),
          {{"s", b}});
 
-    DeleteAccCnt(tr(), 1, b);
+    DeleteAccCnt(tr(), TEventScriptHooks{}, 1, b);
     EXPECT_EQ(published(QStringLiteral("select id_str || ':' || ordno from doc_acc_cnt order by id_str")),
               (QStringList{QStringLiteral("%1:1").arg(a), QStringLiteral("%1:2").arg(c)}));
     EXPECT_EQ(published(QStringLiteral("select id_oper from doc_acc_cnt_aks")), QStringList{"1"});
@@ -250,7 +251,7 @@ TEST_F(AccIzd, TheFixtureWindowSavedTwiceKeepsOneSetOfRows)
     const fixturewindow::Window w = fixturewindow::Build();
     // The sill set's line asks for a net; only the sill says it has one.
     w.sill->params = {QStringLiteral("москитная сетка=да")};
-    const int idStr = AddIzdToAcc(tr(), 1, *w.izd, "doc", "pic", {QStringLiteral("Окно"), 2, {}});
+    const int idStr = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, *w.izd, "doc", "pic", {QStringLiteral("Окно"), 2, {}});
     exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, is_cad, kol) values (1, 99, :s, 'F', 1)"),
          {{"s", idStr}});
     const QString counts = QStringLiteral(
@@ -272,7 +273,7 @@ TEST_F(AccIzd, TheFixtureWindowSavedTwiceKeepsOneSetOfRows)
     EXPECT_EQ(rows(QStringLiteral("select id_elem from doc_acc_cnt_elem where id_str = :s and spr_vid = 3"), idStr),
               QStringList{QString::number(w.sash->id)});
 
-    StoreIzdInAcc(tr(), 1, idStr, *w.izd, "doc", "pic");
+    StoreIzdInAcc(tr(), TEventScriptHooks{}, 1, idStr, *w.izd, "doc", "pic");
     EXPECT_EQ(rows(counts, idStr), first) << "the second save replaced the first set";
     EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_cnt_aks where id_str = :s and is_cad = 'F'"), idStr),
               QStringList{"1"});

@@ -11,6 +11,7 @@
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 #include <optional>
 
@@ -33,7 +34,7 @@ protected:
         exec(QStringLiteral("insert into doc_pack_zag (id_doc) values (2)"));
         exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1, 1, 102)"));
         exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (2, 1, 102)"));
-        m_journal = std::make_unique<TAccJournal>(m_data);
+        m_journal = std::make_unique<TAccJournal>(m_data, noWindow);
         m_journal->Today = [] { return QDate(2026, 3, 10); };
         m_journal->SetUser(true, QStringLiteral("ivanov"));
         m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
@@ -70,6 +71,7 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
 
+    const TEventScriptHooks noWindow; // the journal has no main window
     std::unique_ptr<TAccJournal> m_journal;
 };
 
@@ -301,7 +303,7 @@ TEST_F(AccJournalIzd, AddingAProductGoesThroughTheWizardAndTheEditorUnderTheLock
 TEST_F(AccJournalIzd, DeletingTheSecondOfThreeLinesKeepsOneAndTwo)
 {
     for (int i = 1; i <= 3; ++i)
-        AddIzdToAcc(m_data.IBTransaction1, 101, TQXIzd(), "d", {}, {QStringLiteral("l%1").arg(i), 1, {}});
+        AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(), "d", {}, {QStringLiteral("l%1").arg(i), 1, {}});
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
     m_journal->RefreshAccCnt();
     ASSERT_EQ(m_journal->QSpDocAccCnt.rowCount(), 3);
@@ -317,7 +319,7 @@ TEST_F(AccJournalIzd, DeletingTheSecondOfThreeLinesKeepsOneAndTwo)
 
 TEST_F(AccJournalIzd, TheLineDialogRescalesAccessoriesAndRepricesEvenWhenCancelled)
 {
-    const int idStr = AddIzdToAcc(m_data.IBTransaction1, 101, TQXIzd(), "d", {}, {QStringLiteral("l"), 3, {}});
+    const int idStr = AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(), "d", {}, {QStringLiteral("l"), 3, {}});
     exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, zena_exp, "
                         "kol, koeff) values (101, :s, 1, 1, 1, 1, 10, 1, 1)"),
          {{"s", idStr}});

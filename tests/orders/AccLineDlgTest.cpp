@@ -12,6 +12,7 @@
 #include "orders/AccJournal.h"
 #include "platform/grid/ParamGrid.h"
 #include "tests/orders/OrderDlgFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +36,7 @@ protected:
     // The journal on order 501 and its line idStr, in edit state.
     std::unique_ptr<TAccJournal> journalOn(int idStr)
     {
-        auto journal = std::make_unique<TAccJournal>(m_data);
+        auto journal = std::make_unique<TAccJournal>(m_data, noWindow);
         journal->SetUser(true, QStringLiteral("ivanov"));
         journal->OpenPeriod(QDate(2024, 6, 1), QDate(2024, 6, 30));
         EXPECT_TRUE(journal->QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr));
@@ -43,6 +44,7 @@ protected:
     }
     // The program's windows the dialogs are given: none, so no materials book.
     const TProgramWindows m_windows{};
+    const TEventScriptHooks noWindow;
 };
 
 TEST_F(AccLineDlg, AccessoryCountsFollowTheLinesCountWhenEveryCountIsAMultiple)

@@ -12,6 +12,7 @@
 #include "platform/fb/Transaction.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/support/FbServer.h"
+#include "orders/EventScripts.h"
 
 #include <QProcess>
 #include <QThread>
@@ -209,14 +210,15 @@ TEST_F(AccLockOnServer, TwoWorkstationsOnAServer)
     EXPECT_TRUE(TAccLock(second, 7).locked());
 
     // What one publishes the other reads at its next refresh.
-    TAccJournal journal(second);
+    const TEventScriptHooks noWindow;
+    TAccJournal journal(second, noWindow);
     journal.SetUser(true, second.UserName);
     journal.OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
     EXPECT_TRUE(journal.QSpDocAccZag.isEmpty());
     fb::Query(first.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
                                                    "values (7, 0, 1, '2026-03-02', 1)"))
         .execute();
-    AddIzdToAcc(first.IBTransaction1, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
+    AddIzdToAcc(first.IBTransaction1, TEventScriptHooks{}, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
     int tag = 0;
     journal.Refresh(tag);
     ASSERT_EQ(journal.QSpDocAccZag.rowCount(), 1);
@@ -232,10 +234,11 @@ TEST_F(AccLockOnServer, AnOrderLineChangedInAnotherSessionIsNotWrittenOver)
     fb::Query(first.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
                                                    "values (7, 0, 1, '2026-03-02', 1)"))
         .execute();
-    const int idStr = AddIzdToAcc(first.IBTransaction1, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
+    const int idStr = AddIzdToAcc(first.IBTransaction1, TEventScriptHooks{}, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
     first.CommitWork();
-    TAccJournal one(first);
-    TAccJournal two(second);
+    const TEventScriptHooks noWindow;
+    TAccJournal one(first, noWindow);
+    TAccJournal two(second, noWindow);
     for (TAccJournal *j : {&one, &two}) {
         j->SetUser(true, QString());
         j->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));

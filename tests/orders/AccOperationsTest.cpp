@@ -230,7 +230,7 @@ protected:
 TEST_F(AccNabor, LinesOfTheSideInTheResolvedColoursWithTheirQuantities)
 {
     // Colour 1 is plain: it is its own inner and outer colour.
-    AddAksNaborToAcc(m_data.IBTransaction1, 1, 7, 2, 2, 1003, 1.5, QStringLiteral("F"), 180, {}, 1, 2.5, -1);
+    AddAksNaborToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 1, 7, 2, 2, 1003, 1.5, QStringLiteral("F"), 180, {}, 1, 2.5, -1);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     const QList<QVariantList> rowsAdded = added();
     ASSERT_EQ(rowsAdded.size(), 3);
@@ -249,7 +249,7 @@ TEST_F(AccNabor, LinesOfTheSideInTheResolvedColoursWithTheirQuantities)
 TEST_F(AccNabor, AMissingPriceRefusesTheWholeSetWithOneMessagePerLine)
 {
     // Colour 4's outer colour 3 has no price for the sill.
-    AddAksNaborToAcc(m_data.IBTransaction1, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 180, {}, 4, 1, -1);
+    AddAksNaborToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 180, {}, 4, 1, -1);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Невозможно подобрать цвет золотой дуб для материала (PD200) Подоконник 200")});
     EXPECT_TRUE(added().isEmpty());
     EXPECT_EQ(trace(), QStringLiteral("1/7;")) << "the scripts run also for a refused set";
@@ -260,7 +260,7 @@ TEST_F(AccNabor, APriceTheReferenceCacheDoesNotHoldRefusesTheSetInsteadOfWriting
     // The database now prices the sill in golden oak; the cache, read before,
     // does not.
     exec(QStringLiteral("insert into spr_color_group3 (id_group, id_group_zena, id_color) values (1, 1, 3)"));
-    AddAksNaborToAcc(m_data.IBTransaction1, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 180, {}, 4, 1, -1);
+    AddAksNaborToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 180, {}, 4, 1, -1);
     exec(QStringLiteral("delete from spr_color_group3 where id_group = 1 and id_group_zena = 1 and id_color = 3"));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Невозможно подобрать цвет золотой дуб для материала (PD200) Подоконник 200")});
     EXPECT_TRUE(added().isEmpty());
@@ -270,20 +270,20 @@ TEST_F(AccNabor, ConditionsSidesAndSetNumbers)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
     // Set 1 asks for a net; the list is compared without regard to case.
-    AddAksNaborToAcc(tr, 1, 7, 1, 1, 1000, 0, QStringLiteral("T"), 0, {QStringLiteral("Москитная сетка=Нет")}, 1, 1, -1);
+    AddAksNaborToAcc(tr, TEventScriptHooks{}, 1, 7, 1, 1, 1000, 0, QStringLiteral("T"), 0, {QStringLiteral("Москитная сетка=Нет")}, 1, 1, -1);
     EXPECT_TRUE(added().isEmpty());
-    AddAksNaborToAcc(tr, 1, 7, 1, 2, 1000, 0, QStringLiteral("T"), 0, {QStringLiteral("москитная сетка=ДА")}, 1, 1, -1);
+    AddAksNaborToAcc(tr, TEventScriptHooks{}, 1, 7, 1, 2, 1000, 0, QStringLiteral("T"), 0, {QStringLiteral("москитная сетка=ДА")}, 1, 1, -1);
     ASSERT_EQ(added().size(), 1);
     EXPECT_EQ(added()[0], (QVariantList{801, 1, 2, 1050.0, QVariant(), 2100.0, 1, 0, 1, QStringLiteral("T"), 1.0}))
         << "the set's own not-counted flag";
 
     // No line of set 2 lies on the top side.
-    AddAksNaborToAcc(tr, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 0, {}, 1, 1, 0);
+    AddAksNaborToAcc(tr, TEventScriptHooks{}, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 0, {}, 1, 1, 0);
     EXPECT_EQ(added().size(), 1);
 
     ChangeSettings([](TSettings &s) { s.AKS_SPLIT_NABOR = true; });
-    AddAksNaborToAcc(tr, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 90, {}, 1, 1, 0);
-    AddAksNaborToAcc(tr, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 90, {}, 1, 1, 0);
+    AddAksNaborToAcc(tr, TEventScriptHooks{}, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 90, {}, 1, 1, 0);
+    AddAksNaborToAcc(tr, TEventScriptHooks{}, 1, 7, 2, 1, 1000, 0, QStringLiteral("T"), 90, {}, 1, 1, 0);
     const QList<QVariantList> numbers =
         rows(QStringLiteral("select id_aks_nabor from doc_acc_cnt_aks where id_doc = 1 and id_nabor = 2 order by id_oper"));
     EXPECT_EQ(numbers, (QList<QVariantList>{{1}, {2}})) << "each application of a set numbered apart";

@@ -5,6 +5,7 @@
 #include "orders/AccJournal.h"
 #include "orders/dialogs/FrmActSearch.h"
 #include "tests/orders/OrderOpsFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,7 +31,7 @@ protected:
         order(2, 1, 6, QStringLiteral("2025-06-01"));
         order(3, 1, 7, QStringLiteral("2026-02-10"), QStringLiteral("petrov"));
         order(4, 1, 8, QStringLiteral("2026-02-11"), QStringLiteral(" IVANOV "));
-        m_journal = std::make_unique<TAccJournal>(m_data);
+        m_journal = std::make_unique<TAccJournal>(m_data, noWindow);
         m_journal->SetUser(false, m_data.UserName);
         openPeriod(QDate(2026, 2, 1), QDate(2026, 2, 28));
     }
@@ -54,6 +55,7 @@ protected:
     }
     bool find(int depno, int docnum, int year) { return AccSearchFind(m_data, journal(), depno, docnum, year); }
 
+    const TEventScriptHooks noWindow; // the journal has no main window
     std::unique_ptr<TAccJournal> m_journal;
     QDate m_beg, m_end;
     int m_periodChanges = 0;

@@ -7,6 +7,7 @@
 #include "orders/dialogs/FrmEDocAccPlat.h"
 #include "orders/dialogs/FrmFileView.h"
 #include "tests/orders/OrderOpsFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -67,14 +68,14 @@ protected:
         line(1001, 2002, 2, 3, 50);
         m_data.Rights.fill(true);
 
-        journal = std::make_unique<TAccJournal>(m_data);
+        journal = std::make_unique<TAccJournal>(m_data, noWindow);
         journal->SetUser(true, m_data.UserName);
         journal->OpenPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
         pages = std::make_unique<TAccSidePages>(m_data, *journal);
         pages->Today = [] { return kToday; };
         pages->RecalcZag = [this](fb::Transaction &tr, int idDoc) {
             ++recalcs;
-            RecalcAccZagSyma(tr, idDoc);
+            RecalcAccZagSyma(tr, TEventScriptHooks{}, idDoc);
         };
         pages->Windows.EditAks = [this](Dataset &row, int) { return dialog(row); };
         pages->Windows.EditJob = [this](Dataset &row) { return dialog(row); };
@@ -128,6 +129,7 @@ protected:
         s.AUTO_FILTER_MAT = false;
         s.AKS_DEFAULT_WIDTH = false;
     }};
+    const TEventScriptHooks noWindow; // the journal has no main window
     std::unique_ptr<TAccJournal> journal;
     std::unique_ptr<TAccSidePages> pages;
     int recalcs = 0;
@@ -210,7 +212,7 @@ TEST_F(AccSideTest, AccessoryLinesFromTheEditorAreDeletedButNotChanged)
 TEST_F(AccSideTest, ChangingAHandMadeAccessoryRecomputesTheTotals)
 {
     aks(1, "F", 10);
-    RecalcAccZagSyma(m_data.IBTransaction1, 1001);
+    RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, 1001);
     m_data.CommitWork();
     pages->Reopen();
     set = {{"ZENA_EXP", 40.0}};
@@ -391,7 +393,7 @@ TEST_F(AccSideTest, NewPaymentProposesTheDebt)
                         "values (1001, 901, 300, 0, '2026-05-01')"));
     exec(QStringLiteral("insert into doc_acc_plat (id_doc, id_plat, syma, not_act, docdate) "
                         "values (1001, 902, 200, 1, '2026-05-02')"));
-    RecalcAccZagSyma(m_data.IBTransaction1, 1001);
+    RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, 1001);
     m_data.CommitWork();
     pages->Reopen();
     // The journal row still shows what it read before; the payment takes today's debt.
@@ -413,7 +415,7 @@ TEST_F(AccSideTest, NewPaymentProposesTheDebt)
 
 TEST_F(AccSideTest, PaymentDialogButtonOnlyForANewPayment)
 {
-    RecalcAccZagSyma(m_data.IBTransaction1, 1001);
+    RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, 1001);
     exec(QStringLiteral("insert into doc_acc_plat (id_doc, id_plat, syma, not_act) values (1001, 1, 100, 0)"));
     exec(QStringLiteral("insert into doc_acc_plat (id_doc, id_plat, syma, not_act) values (1001, 2, 50, 1)"));
     pages->Reopen();
@@ -541,12 +543,12 @@ TEST_F(AccSideTest, JournalFooterSums)
     // 1001: ivanov's, ready, lines 2 x (1.5 m², 5 m) and 3 x the same, 350
     // total; 1002: petrov's, 1 product of 2 m² and 6 m, 100 total, 40 paid;
     // 1003: ivanov's outside the period.
-    RecalcAccZagSyma(m_data.IBTransaction1, 1001);
+    RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, 1001);
     exec(QStringLiteral("update doc_acc_zag set is_fact = 1 where id_doc = 1001"));
     exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, zena_exp, zena_seb, kurs, "
                         "f_sqrt, perimetr) values (1002, 2003, 1, 0, 1, 100, 0, 1, 2, 6)"));
     exec(QStringLiteral("insert into doc_acc_plat (id_doc, id_plat, syma, not_act) values (1002, 1, 40, 0)"));
-    RecalcAccZagSyma(m_data.IBTransaction1, 1002);
+    RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, 1002);
     order(1003, 0, 3, QStringLiteral("2025-05-10"));
     exec(QStringLiteral("update doc_acc_zag set syma = 1000 where id_doc = 1003"));
     m_data.CommitWork();

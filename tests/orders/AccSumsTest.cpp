@@ -7,6 +7,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/ScriptRunner.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(AccSums, LinePricesComeFromTheRowsWithDifficultyAndRate)
         detal(1, s, 2, 11, 5, 8, 1, 2, QVariant()); // cost 10, sale 16 (mounting), no mass
     }
     for (int s : {10, 11, 12})
-        RecalcAccCntZena(tr(), 1, s);
+        RecalcAccCntZena(tr(), TEventScriptHooks{}, 1, s);
 
     EXPECT_DOUBLE_EQ(cnt(1, 10, "zena_seb").toDouble(), 60);   // 30 x rate 2, no difficulty
     EXPECT_DOUBLE_EQ(cnt(1, 10, "zena_exp").toDouble(), 168);  // 56 x 1.5 x 2
@@ -127,7 +128,7 @@ TEST_F(AccSums, OrderTotalsApplyDiscountsMountingJobsAndPayments)
     EXPECT_DOUBLE_EQ(s.massa, 13);
     EXPECT_DOUBLE_EQ(s.syma_plat, 291.5);
 
-    RecalcAccZagSyma(tr(), 2);
+    RecalcAccZagSyma(tr(), TEventScriptHooks{}, 2);
     EXPECT_DOUBLE_EQ(zag(2, "syma").toDouble(), 291.5);
     EXPECT_DOUBLE_EQ(zag(2, "syma_dolg").toDouble(), 0);
     EXPECT_DOUBLE_EQ(zag(2, "seb_syma").toDouble(), 125);
@@ -137,7 +138,7 @@ TEST_F(AccSums, OrderTotalsApplyDiscountsMountingJobsAndPayments)
     EXPECT_EQ(zag(2, "date_full_plat").toDate(), QDate(2026, 3, 5));
 
     run(QStringLiteral("update doc_acc_zag set s_acc_prc = 10, s_only_bauart = 'F', s_not_mont = 0 where id_doc = 2"));
-    RecalcAccZagSyma(tr(), 2);
+    RecalcAccZagSyma(tr(), TEventScriptHooks{}, 2);
     // Products: 10 % of every line (230); order: 10 % of (323.5 - 23 - 4 - 3).
     EXPECT_DOUBLE_EQ(zag(2, "s_izd_syma").toDouble(), 23);
     EXPECT_NEAR(zag(2, "s_acc_syma").toDouble(), 29.35, 1e-9);
@@ -145,7 +146,7 @@ TEST_F(AccSums, OrderTotalsApplyDiscountsMountingJobsAndPayments)
     EXPECT_NEAR(zag(2, "syma_dolg").toDouble(), 264.15 - 291.5, 1e-9);
 
     run(QStringLiteral("delete from doc_acc_plat where id_doc = 2 and id_plat = 3"));
-    RecalcAccZagSyma(tr(), 2);
+    RecalcAccZagSyma(tr(), TEventScriptHooks{}, 2);
     EXPECT_TRUE(zag(2, "date_full_plat").isNull());
 }
 
@@ -163,7 +164,7 @@ TEST_F(AccSums, PaidInFullComparesWholeCents)
         header(id);
         line(id, id * 10, 0, 1, 0, c.total, 0, 0);
         payment(id, id, c.paid, 0, "2026-03-02");
-        RecalcAccZagSyma(tr(), id);
+        RecalcAccZagSyma(tr(), TEventScriptHooks{}, id);
         EXPECT_EQ(!zag(id, "date_full_plat").isNull(), c.full) << c.total << " " << c.paid;
         ++id;
     }
@@ -185,11 +186,11 @@ TEST_F(AccSums, AFailureInTheTotalsLeavesTheLineAndOrderAsTheyWere)
     payment(4, 4, 50, 0, "2026-03-02");
     failUpdates(true);
     // The line's prices go in; the order's totals after them fail.
-    EXPECT_THROW(RecalcAccLine(tr(), 4, 40), fb::Error);
+    EXPECT_THROW(RecalcAccLine(tr(), TEventScriptHooks{}, 4, 40), fb::Error);
     failUpdates(false);
     EXPECT_TRUE(cnt(4, 40, "zena_exp").isNull());
     EXPECT_TRUE(zag(4, "syma").isNull());
-    RecalcAccLine(tr(), 4, 40);
+    RecalcAccLine(tr(), TEventScriptHooks{}, 4, 40);
     EXPECT_DOUBLE_EQ(cnt(4, 40, "zena_exp").toDouble(), 50);
     EXPECT_DOUBLE_EQ(zag(4, "syma").toDouble(), 50);
     EXPECT_EQ(zag(4, "date_full_plat").toDate(), QDate(2026, 3, 2));
@@ -216,9 +217,9 @@ TEST_F(AccSums, AWholeOrderRepricedAtOnceMatchesLineByLine)
             detal(idDoc, s, 2, 11, 5, 8, 1, 2, QVariant());
         }
     }
-    RecalcAcc(tr(), 5);
+    RecalcAcc(tr(), TEventScriptHooks{}, 5);
     for (int s : {1, 2, 3, 4})
-        RecalcAccLine(tr(), 6, s);
+        RecalcAccLine(tr(), TEventScriptHooks{}, 6, s);
     const QString lines = QStringLiteral("select list(id_str || ':' || coalesce(zena_seb, -1) || ':' || coalesce(zena_exp, -1) "
                                          "|| ':' || coalesce(zena_mont, -1) || ':' || coalesce(massa, -1), ' ') "
                                          "from (select * from doc_acc_cnt where id_doc = :d order by id_str)");

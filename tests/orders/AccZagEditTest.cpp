@@ -9,6 +9,7 @@
 #include "orders/AccSums.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "tests/orders/OrderOpsFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -48,7 +49,7 @@ protected:
                             "values (1, 'ООО Окна', 'ул. Садовая, 1', 1, 2, 3, 4)"));
         exec(QStringLiteral("insert into spr_pred (id_pred, name, adres, s_acc_prc, s_izd_prc, s_aks_prc, s_job_prc) "
                             "values (2, 'Петров П.П.', 'пр. Мира, 7', 0, 0, 0, 0)"));
-        m_journal = std::make_unique<TAccJournal>(m_data);
+        m_journal = std::make_unique<TAccJournal>(m_data, noWindow);
         m_journal->SetUser(true, m_data.UserName);
         m_journal->OpenPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
         ASSERT_TRUE(zag().locate(QStringLiteral("ID_DOC"), 1));
@@ -64,6 +65,7 @@ protected:
     }
     Dataset &zag() { return m_journal->QSpDocAccZag; }
 
+    const TEventScriptHooks noWindow; // the journal has no main window
     std::unique_ptr<TAccJournal> m_journal;
     // The program's windows the editors are given; none unless a test sets one.
     TProgramWindows windows;
@@ -113,7 +115,7 @@ TEST_F(AccZagEdit, TheTotalShownIsTheTotalStored)
     TAccZagEdit editor(m_data, zag(), 4, windows);
     editor.Open();
     EXPECT_EQ(editor.Total(), 187); // 200 - 10 % of 80 - 10 % of 50
-    RecalcAccZagSyma(m_data.IBTransaction1, 4);
+    RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, 4);
     EXPECT_EQ(scalar(QStringLiteral("select syma from doc_acc_zag where id_doc = 4")).toDouble(), 187);
 
     editor.SetNotMont(false);

@@ -51,7 +51,7 @@ protected:
 TEST_F(AksNabor, ASetWithoutAPriceInItsColourWritesNothingButTheScriptsStillRun)
 {
     MsgRecorder box;
-    EXPECT_TRUE(AAksAddKomplExecute(m_data, 501, 40, nullptr, [](TFrmAksAddKompl &d) {
+    EXPECT_TRUE(AAksAddKomplExecute(m_data, TEventScriptHooks{}, 501, 40, nullptr, [](TFrmAksAddKompl &d) {
         SelectComboValue(*d.cxNabor, 3);
         SelectComboValue(*d.CmbColor, 2);
         return d.FormCloseQuery() ? int(QDialog::Accepted) : int(QDialog::Rejected);
@@ -128,7 +128,7 @@ TEST_F(AksNabor, TheDialogOffersTheSetsParametersColoursAndSizeAndTheLinesValues
 
 TEST_F(AksNabor, TheSetActionWritesTheRowsAndTheTotalsTogether)
 {
-    EXPECT_TRUE(AAksAddKomplExecute(m_data, 501, 40, nullptr, [](TFrmAksAddKompl &d) {
+    EXPECT_TRUE(AAksAddKomplExecute(m_data, TEventScriptHooks{}, 501, 40, nullptr, [](TFrmAksAddKompl &d) {
         EXPECT_EQ(d.IdStr(), 40);
         SelectComboValue(*d.cxNabor, 2);
         d.EW->setText(QStringLiteral("1050"));
@@ -145,7 +145,7 @@ TEST_F(AksNabor, TheSetActionWritesTheRowsAndTheTotalsTogether)
     EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
 
     // Cancelled: nothing.
-    EXPECT_FALSE(AAksAddKomplExecute(m_data, 501, 40, nullptr, [](TFrmAksAddKompl &) { return int(QDialog::Rejected); }));
+    EXPECT_FALSE(AAksAddKomplExecute(m_data, TEventScriptHooks{}, 501, 40, nullptr, [](TFrmAksAddKompl &) { return int(QDialog::Rejected); }));
     EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt_aks")).toInt(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "core/MsgBox.h"
 #include "platform/registry/Registry.h"
 #include "tests/orders/OrderDlgFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -376,7 +377,8 @@ TEST_F(CreateIzd, AConstructedLineBecomesATypicalConstruction)
     exec(QStringLiteral("update doc_acc_cnt set scheme2 = :d, scheme = :p where id_str = 50"),
          {{"d", QByteArray("<Orvanex_4><izd vid=\"1\"/></Orvanex_4>")}, {"p", QByteArray("WMF")}});
     exec(QStringLiteral("insert into spr_tip_bauart (id_bauart, name) values (4, 'Старая')"));
-    TAccJournal journal(m_data);
+    const TEventScriptHooks noWindow;
+    TAccJournal journal(m_data, noWindow);
     journal.SetUser(true, QStringLiteral("ivanov"));
     journal.OpenPeriod(QDate(2024, 6, 1), QDate(2024, 6, 30));
 

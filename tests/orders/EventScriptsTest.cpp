@@ -22,12 +22,7 @@ protected:
         exec(QStringLiteral("delete from SPR_EVENTS"));
         exec(QStringLiteral("delete from SPR_CONST where NAME = 'TRACE'"));
         exec(QStringLiteral("insert into SPR_CONST (NAME, S_VALUE) values ('TRACE', '')"));
-        EventScriptHooks.RefreshAccCnt = [this] { ++refreshes; };
-    }
-    void TearDown() override
-    {
-        EventScriptHooks = {};
-        MainWindowTest::TearDown();
+        events.RefreshAccCnt = [this] { ++refreshes; };
     }
 
     void addScript(int id, int vid, int idx, const QVariant &isAct, const QString &name, const QString &body)
@@ -58,6 +53,8 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
 
+    // The table the runs are given; it counts the refresh calls.
+    TEventScriptHooks events;
     int refreshes = 0;
     MsgRecorder boxes;
 };
@@ -72,10 +69,10 @@ TEST_F(EventScripts, ActiveScriptsOfTheMomentRunInIdxOrderAndGroupsNever)
     for (int group : {EventVidIzdGroup, EventVidAksGroup, EventVidAccGroup})
         addScript(10 + group, group, 0, QStringLiteral("T"), QStringLiteral("group"), traces(QStringLiteral("'G'")));
 
-    RunEventsAfterIzdSave(m_data.IBTransaction1, 7, 70);
+    RunEventsAfterIzdSave(m_data.IBTransaction1, events, 7, 70);
     EXPECT_EQ(trace(), QStringLiteral("AB"));
     for (int group : {EventVidIzdGroup, EventVidAksGroup, EventVidAccGroup})
-        RunEventScripts(m_data.IBTransaction1, group, 7, 70);
+        RunEventScripts(m_data.IBTransaction1, events, group, 7, 70);
     EXPECT_EQ(trace(), QStringLiteral("AB"));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
@@ -86,9 +83,9 @@ TEST_F(EventScripts, EachMomentHandsOverItsOrderAndLine)
     addScript(1, EventVidAfterIzdSave, 0, QStringLiteral("T"), QStringLiteral("line"), body);
     addScript(2, EventVidAksNaborAdd, 0, QStringLiteral("T"), QStringLiteral("set"), body);
     addScript(3, EventVidBeforeAccSum, 0, QStringLiteral("T"), QStringLiteral("order"), body);
-    RunEventsAfterIzdSave(m_data.IBTransaction1, 7, 70);
-    RunEventsAksNaborAdd(m_data.IBTransaction1, 8, 80);
-    RunEventsBeforeAccSum(m_data.IBTransaction1, 9);
+    RunEventsAfterIzdSave(m_data.IBTransaction1, events, 7, 70);
+    RunEventsAksNaborAdd(m_data.IBTransaction1, events, 8, 80);
+    RunEventsBeforeAccSum(m_data.IBTransaction1, events, 9);
     EXPECT_EQ(trace(), QStringLiteral("[7,70][8,80][9,0]"));
 }
 
@@ -97,9 +94,9 @@ TEST_F(EventScripts, TheRefreshProcedureAnswersBothNamesInAnyLetterCase)
     addScript(1, EventVidBeforeAccSum, 0, QStringLiteral("T"), QStringLiteral("refresh"),
               QStringLiteral("refreshcurrentdoc();\nREFRESHCURRENTDOC();\nобновитьсодержимоесчета();\n"
                              "ОбновитьСодержимоеСчета();"));
-    RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+    RunEventsBeforeAccSum(m_data.IBTransaction1, events, 1);
     EXPECT_EQ(refreshes, 4);
-    EventScriptCallMethod(QStringLiteral("SomethingElse"));
+    EventScriptCallMethod(events, QStringLiteral("SomethingElse"));
     EXPECT_EQ(refreshes, 4);
 }
 
@@ -109,7 +106,7 @@ TEST_F(EventScripts, AScriptThatDoesNotCompileIsReportedAndTheNextStillRuns)
     addScript(1, EventVidAfterIzdSave, 1, QStringLiteral("T"), QStringLiteral("Наценка"),
               QStringLiteral("var x = ;\n") + traces(QStringLiteral("'bad'")));
     addScript(2, EventVidAfterIzdSave, 2, QStringLiteral("T"), QStringLiteral("good"), traces(QStringLiteral("'ok'")));
-    RunEventsAfterIzdSave(m_data.IBTransaction1, 1, 1);
+    RunEventsAfterIzdSave(m_data.IBTransaction1, events, 1, 1);
     EXPECT_EQ(trace(), QStringLiteral("ok"));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка выполнения события Наценка")});
 
@@ -128,7 +125,7 @@ TEST_F(EventScripts, ARunTimeErrorStopsTheRestAndReachesTheCaller)
               traces(QStringLiteral("'1'")) + QStringLiteral("throw new Error('Цена не задана');"));
     addScript(2, EventVidAfterIzdSave, 2, QStringLiteral("T"), QStringLiteral("second"), traces(QStringLiteral("'2'")));
     try {
-        RunEventsAfterIzdSave(m_data.IBTransaction1, 1, 1);
+        RunEventsAfterIzdSave(m_data.IBTransaction1, events, 1, 1);
         ADD_FAILURE() << "no error";
     } catch (const ScriptError &e) {
         EXPECT_EQ(e.kind(), ScriptError::Runtime);
@@ -146,7 +143,7 @@ TEST_F(EventScripts, AnEndlessScriptIsStoppedAtTheTimeLimit)
     addScript(1, EventVidBeforeAccSum, 1, QStringLiteral("T"), QStringLiteral("loop"), QStringLiteral("for (;;) {}"));
     addScript(2, EventVidBeforeAccSum, 2, QStringLiteral("T"), QStringLiteral("after"), traces(QStringLiteral("'2'")));
     try {
-        RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+        RunEventsBeforeAccSum(m_data.IBTransaction1, events, 1);
         ADD_FAILURE() << "not stopped";
     } catch (const ScriptError &e) {
         EXPECT_EQ(e.kind(), ScriptError::Interrupted);
@@ -165,7 +162,7 @@ TEST_F(EventScripts, AScriptThatCrashesItsEngineStopsTheMomentWithAMessage)
                   QStringLiteral("var p = {};\nfor (var i = 0; i < 100000; ++i) p = new Proxy(p, {});\np.x;"));
     addScript(2, EventVidBeforeAccSum, 2, QStringLiteral("T"), QStringLiteral("after"), traces(QStringLiteral("'2'")));
     try {
-        RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+        RunEventsBeforeAccSum(m_data.IBTransaction1, events, 1);
         ADD_FAILURE() << "no error";
     } catch (const ScriptError &e) {
         EXPECT_EQ(e.kind(), ScriptError::Crashed);
@@ -174,7 +171,7 @@ TEST_F(EventScripts, AScriptThatCrashesItsEngineStopsTheMomentWithAMessage)
     }
     EXPECT_EQ(trace(), QStringLiteral("1"));
     exec(QStringLiteral("delete from SPR_EVENTS where ID_EVENT = 1"));
-    RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+    RunEventsBeforeAccSum(m_data.IBTransaction1, events, 1);
     EXPECT_EQ(trace(), QStringLiteral("12"));
 }
 
@@ -195,7 +192,7 @@ TEST_F(EventScripts, APaymentRecordsTheProgramsUserWhateverAScriptTries)
                                  "values (:doc, 77, 100)');\n"
                                  "p.setParam('doc', id_doc_acc);\n"
                                  "p.exec();"));
-    RunEventsBeforeAccSum(m_data.IBTransaction1, 502);
+    RunEventsBeforeAccSum(m_data.IBTransaction1, events, 502);
     EXPECT_EQ(trace(), QStringLiteral("refused"));
     EXPECT_EQ(scalar(QStringLiteral("select USER_NAME from DOC_ACC_PLAT where ID_PLAT = 77")).toString(),
               QStringLiteral("Иванов"));
@@ -220,7 +217,7 @@ TEST_F(EventScripts, ALineChangedByAScriptIsWhatThePriceUpdateReadsAndTheRunnerC
                              "u.setParam('name', 'Окно, три створки');\n"
                              "u.setParam('str', id_str);\n"
                              "u.exec();"));
-    RunEventsAfterIzdSave(m_data.IBTransaction1, 501, 9001);
+    RunEventsAfterIzdSave(m_data.IBTransaction1, events, 501, 9001);
 
     auto read = [](fb::Transaction &tr) {
         fb::Query q(tr, QStringLiteral("select KOL from DOC_ACC_CNT where ID_STR = 9001"));

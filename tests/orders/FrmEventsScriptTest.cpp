@@ -37,12 +37,13 @@ protected:
         return list;
     }
 
+    const TEventScriptHooks noWindow;
     MsgRecorder boxes;
 };
 
 TEST_F(EventsScriptList, ANodeShowsTheScriptsOfItsKind)
 {
-    TFrmEventsScript window(m_data);
+    TFrmEventsScript window(m_data, noWindow);
     window.show();
     EXPECT_EQ(window.TV->topLevelItem(0)->text(0), QStringLiteral("События"));
     EXPECT_EQ(window.TV->topLevelItem(0)->child(1)->child(0)->text(0), QStringLiteral("Добавление комплекта"));
@@ -68,7 +69,7 @@ TEST_F(EventsScriptList, ANodeShowsTheScriptsOfItsKind)
 
 TEST_F(EventsScriptList, AddUnderANodeDeleteAndMoveThroughModuleFiles)
 {
-    TFrmEventsScript window(m_data);
+    TFrmEventsScript window(m_data, noWindow);
     window.show();
     window.SelectVid(0);
     window.AAdd->trigger(); // the root takes no scripts: nothing opens

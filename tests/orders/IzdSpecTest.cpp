@@ -9,6 +9,7 @@
 #include "orders/dialogs/OrderDlgLists.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/OrderDlgFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -205,7 +206,7 @@ protected:
     void SetUp() override
     {
         IzdSpec::SetUp();
-        m_journal = std::make_unique<TAccJournal>(m_data);
+        m_journal = std::make_unique<TAccJournal>(m_data, noWindow);
         m_journal->SetUser(true, QStringLiteral("ivanov"));
         m_journal->OpenPeriod(QDate(2024, 6, 1), QDate(2024, 6, 30));
         ASSERT_EQ(m_journal->CurrentIdDoc(), 501);
@@ -230,6 +231,7 @@ protected:
         EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 1) << "locked meanwhile";
         return result;
     }
+    const TEventScriptHooks noWindow; // the journal has no main window
     std::unique_ptr<TAccJournal> m_journal;
 };
 

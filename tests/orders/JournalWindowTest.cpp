@@ -6,6 +6,7 @@
 #include "platform/grid/GridView.h"
 #include "platform/wmf/WmfWriter.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -143,7 +144,7 @@ TEST_F(JournalWindow, TheJournalAndTheHeaderEditorShowTheSameTotal)
                         "values (13, 1, 0, 1, 50, 1, 1, 'F', 0)"));
     exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, kol, zena_exp, koeff, kurs, is_cad, s_not) "
                         "values (13, 2, 0, 1, 50, 1, 1, 'F', 1)"));
-    RecalcAccZagSyma(m_data.IBTransaction1, 13);
+    RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, 13);
 
     TMainWindowHooks mainHooks;
 

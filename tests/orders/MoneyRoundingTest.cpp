@@ -9,6 +9,7 @@
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -91,7 +92,7 @@ TEST_F(MoneyRounding, StoredAndShownAlike)
     int id = 0;
     for (const HalfCent &c : kHalfCents) {
         order(++id, c.value);
-        RecalcAccZagSyma(m_data.IBTransaction1, id);
+        RecalcAccZagSyma(m_data.IBTransaction1, TEventScriptHooks{}, id);
         EXPECT_EQ(stored("syma", id).toDouble(), c.cent) << c.value;
         EXPECT_EQ(stored("syma_dolg", id).toDouble(), c.cent) << c.value;
         EXPECT_EQ(AccZagTotal(m_data.IBTransaction1, id, TAccZagTerms()), c.cent) << c.value;

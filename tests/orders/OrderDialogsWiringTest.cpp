@@ -3,6 +3,7 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/ReportOrderFuncs.h"
 #include "tests/orders/OrderDlgFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QAction>
 
@@ -13,7 +14,8 @@ using OrderDialogsWiring = OrderDlgTest;
 TEST_F(OrderDialogsWiring, TheReportFunctionsWriteSetsNetsAndFillingsWithTheOrderCode)
 {
     line(40, 1, 0, 1);
-    TReportOrderFunctions functions(m_data);
+    const TEventScriptHooks noWindow;
+    TReportOrderFunctions functions(m_data, noWindow);
     EXPECT_EQ(functions.AddAksNabor(501, 40, 2, 1, 1050, 0.2, 180, QString(), 2, 0), 0);
     EXPECT_EQ(published(QStringLiteral("select kol || ' ' || is_cad || ' ' || s_not from doc_acc_cnt_aks where id_str = 40"))
                   .toString(),

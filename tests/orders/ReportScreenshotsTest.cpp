@@ -5,6 +5,7 @@
 #include "platform/report/ReportRender.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/platform/report/ReportFixture.h"
+#include "orders/EventScripts.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,8 @@ TEST_F(ReportScreenshots, PreviewManagerDesignerAndEventList)
     exec(QStringLiteral("delete from SPR_EVENTS"));
     exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME) values (1, 101, 1, 'T', 'Наценка на цвет')"));
     exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME) values (2, 301, 1, 'F', 'Округление суммы')"));
-    TFrmEventsScript events(m_data);
+    const TEventScriptHooks noWindow;
+    TFrmEventsScript events(m_data, noWindow);
     save(events, QStringLiteral("events_list.png"));
     events.reject();
 }

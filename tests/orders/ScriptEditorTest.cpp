@@ -28,12 +28,7 @@ protected:
         MainWindowTest::SetUp();
         exec(QStringLiteral("delete from SPR_EVENTS"));
         exec(QStringLiteral("delete from SPR_CONST where NAME = 'DEBUG'"));
-        EventScriptHooks.RefreshAccCnt = [this] { ++refreshes; };
-    }
-    void TearDown() override
-    {
-        EventScriptHooks = {};
-        MainWindowTest::TearDown();
+        events.RefreshAccCnt = [this] { ++refreshes; };
     }
 
     // The DEBUG constant as this transaction and as another workstation see it.
@@ -58,6 +53,8 @@ protected:
                               "RefreshCurrentDoc();\n");
     }
 
+    // The table the editor is given; it counts the refresh calls.
+    TEventScriptHooks events;
     int refreshes = 0;
     MsgRecorder boxes;
 };
@@ -67,7 +64,7 @@ TEST_F(ScriptEditor, OkWritesTheFieldsAndAGroupKindStaysUnlessAMomentIsChosen)
     TEventScriptRow row;
     row.VID = EventVidAccGroup;
     row.BODY = EventScriptTemplate();
-    TFrmEEventsScript editor(m_data, row);
+    TFrmEEventsScript editor(m_data, events, row);
     EXPECT_EQ(editor.CmbVid->count(), 3);
     EXPECT_EQ(editor.CmbVid->currentIndex(), -1);
     EXPECT_EQ(editor.fsBody->toPlainText().split(QLatin1Char('\n')).size(), 12);
@@ -115,7 +112,7 @@ TEST_F(ScriptEditor, OkKeepsTheBodysLineEndsAndByteOrderMark)
         TEventScriptRow row;
         row.VID = EventVidAccGroup;
         row.BODY = c.body;
-        TFrmEEventsScript editor(m_data, row);
+        TFrmEEventsScript editor(m_data, events, row);
         if (!c.typed.isEmpty())
             editor.fsBody->setPlainText(editor.fsBody->toPlainText() + c.typed);
         ASSERT_TRUE(editor.Post());
@@ -126,7 +123,7 @@ TEST_F(ScriptEditor, OkKeepsTheBodysLineEndsAndByteOrderMark)
 TEST_F(ScriptEditor, ADebugRunThatDoesNotCompileShowsMessageAndPosition)
 {
     TEventScriptRow row;
-    TFrmEEventsScript editor(m_data, row);
+    TFrmEEventsScript editor(m_data, events, row);
     editor.fsBody->setPlainText(writesDebug() + QStringLiteral("var x = ;\n"));
     editor.DebugRun(5, 6);
     ASSERT_EQ(boxes.texts().size(), 1);
@@ -139,7 +136,7 @@ TEST_F(ScriptEditor, ADebugRunThatDoesNotCompileShowsMessageAndPosition)
 TEST_F(ScriptEditor, ADebugRunIsKeptOnlyWhenConfirmed)
 {
     TEventScriptRow row;
-    TFrmEEventsScript editor(m_data, row);
+    TFrmEEventsScript editor(m_data, events, row);
     editor.fsBody->setPlainText(writesDebug());
 
     boxes.queueAnswer(MsgAnswer::No);
@@ -195,7 +192,7 @@ TEST_F(ScriptEditor, Screenshot)
                               "}\n"
                               "q.close();\n"
                               "RefreshCurrentDoc(); // обновить строки\n");
-    TFrmEEventsScript editor(m_data, row);
+    TFrmEEventsScript editor(m_data, events, row);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     QTreeWidget *tree = editor.fsTree1;

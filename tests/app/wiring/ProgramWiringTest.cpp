@@ -213,9 +213,60 @@ TEST_F(ProgramWiring, TheScriptRefreshReopensTheMainWindowsLines)
                        "q.setParam('id', id_doc_acc);\n"
                        "q.exec();\n"
                        "ОбновитьСодержимоеСчета();\n"))}});
-    RunEventsBeforeAccSum(m_data.IBTransaction1, 1);
+    RunEventsBeforeAccSum(m_data.IBTransaction1, m_program->MainHooks().EventScripts, 1);
     ASSERT_EQ(journal.QSpDocAccCnt.rowCount(), 1);
     EXPECT_EQ(journal.CurrentIdStr(), 77);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+}
+
+// A script run by an order action of the main window (pasting a line
+// recalculates the order's totals) reaches the window with its refresh
+// call: the lines are reopened there and then, showing what the script wrote
+// before the call and not yet what it wrote after; the action's own refresh
+// follows.
+TEST_F(ProgramWiring, AScriptsRefreshFromAnOrderActionReopensTheMainWindowsLines)
+{
+    order(1, 0, 1, QDate::currentDate().toString(Qt::ISODate));
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) values (1, 10, 1, 3, 1, 1)"));
+    exec(QStringLiteral("insert into SPR_EVENTS (ID_EVENT, VID, IDX, IS_ACT, NAME, BODY) "
+                        "values (1, :vid, 0, 'T', 'line', :body)"),
+         {{"vid", EventVidBeforeAccSum},
+          {"body", EventBodyBytes(QStringLiteral(
+                       "function line(id) {\n"
+                       "  var q = Basa.query(\"insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs) "
+                       "values (:doc, :id, 9, 3, 1, 1)\");\n"
+                       "  q.setParam('doc', id_doc_acc);\n"
+                       "  q.setParam('id', id);\n"
+                       "  q.exec();\n"
+                       "}\n"
+                       "line(77);\n"
+                       "ОбновитьСодержимоеСчета();\n"
+                       "line(78);\n"))}});
+    logIn();
+    TFrmMainBauart &main = m_program->MainWindow();
+    Dataset &lines = main.Journal->QSpDocAccCnt;
+    ASSERT_EQ(main.Journal->CurrentIdDoc(), 1);
+    ASSERT_EQ(main.Journal->CurrentIdStr(), 10);
+
+    // The script's lines as each reopening shows them.
+    QStringList shown;
+    QObject::connect(&lines, &Dataset::reset, &main, [&] {
+        if (!lines.isActive())
+            return;
+        QString seen;
+        for (int row = 0; row < lines.rowCount(); ++row) {
+            const int id = lines.value(row, QStringLiteral("ID_STR")).toInt();
+            if (id == 77 || id == 78)
+                seen += QString::number(id);
+        }
+        shown << seen;
+    });
+    main.AIzdCopy->trigger();
+    main.AIzdPaste->trigger();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), QStringLiteral("77")) << "the script's refresh";
+    EXPECT_EQ(shown.last(), QStringLiteral("7778")) << "the action's own";
+    EXPECT_EQ(main.Journal->QSpDocAccCnt.rowCount(), 4) << "the pasted line and the script's two";
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
 }
 

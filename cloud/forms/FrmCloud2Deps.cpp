@@ -71,6 +71,20 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
     PageControl = new QTabWidget(m_controls);
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
+    buildCompanyPage();
+    buildBasesPage();
+    buildRulesPage();
+
+    auto *controls = new QVBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->addWidget(PageControl, 1);
+    AddCloudDialogButtons(this, controls);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_controls);
+}
+
+void TFrmCloud2Deps::buildCompanyPage()
+{
     auto *company = new QWidget(PageControl);
     company->setObjectName(QStringLiteral("TabCompany"));
     auto *companyForm = new QFormLayout(company);
@@ -82,7 +96,10 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
     EPhone = field(company, companyForm, "EPhone", QStringLiteral("Телефоны"), false);
     ECoord = field(company, companyForm, "ECoord", QStringLiteral("Географические координаты"), false);
     PageControl->addTab(company, QStringLiteral("Компания"));
+}
 
+void TFrmCloud2Deps::buildBasesPage()
+{
     m_bases = new TCloudRecordsModel(
         BaseFields, [this] { return int(TableCompanyDataBases.size()); },
         [this](int row, int f, int role) -> QVariant {
@@ -129,7 +146,10 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
     QWidget *bases = NewCloudGridPage(PageControl, GrdDB, {ADBMod, actADeleteDB}, ADBMod);
     bases->setObjectName(QStringLiteral("TabDataBases"));
     PageControl->addTab(bases, QStringLiteral("Информационные базы"));
+}
 
+void TFrmCloud2Deps::buildRulesPage()
+{
     m_rules = new TCloudRecordsModel(
         RuleFields, [this] { return int(TableCompanyConditions.size()); },
         [this](int row, int f, int role) -> QVariant {
@@ -198,13 +218,6 @@ TFrmCloud2Deps::TFrmCloud2Deps(QWidget *parent) : TMyForm(parent), m_controls(ne
         GrdCond->gridModel()->setColumnItems(GrdCond->columnByName(QStringLiteral("ColFilterDB")), bases);
         GrdCond->gridModel()->setColumnItems(GrdCond->columnByName(QStringLiteral("ColModDB")), bases);
     });
-
-    auto *controls = new QVBoxLayout(m_controls);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->addWidget(PageControl, 1);
-    AddCloudDialogButtons(this, controls);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_controls);
 }
 
 TFrmCloud2Deps::~TFrmCloud2Deps() = default;

@@ -79,6 +79,11 @@ protected:
     void done(int result) override;
 
 private:
+    // The window is made page by page.
+    void buildCompanyPage();
+    void buildBasesPage();
+    void buildRulesPage();
+
     void showCompany();
     void companyRead(const CloudResult<std::optional<TQXCloud2_Company>> &company);
     void reloadGrids();

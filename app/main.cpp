@@ -55,6 +55,14 @@ void InitUnits()
     BuildUserLaws();
 }
 
+std::unique_ptr<TFrmSplashBase> ShowSplash()
+{
+    auto splash = std::make_unique<TFrmSplashBase>();
+    splash->ShowAnimated();
+    splash->SetTexts(ProgramVersion, InstallCodeName());
+    return splash;
+}
+
 int runProgram(TApplication &app)
 {
     InitUnits();
@@ -72,23 +80,24 @@ int runProgram(TApplication &app)
     InitTranslation();
     BuildUserLaws();
 
-    auto splash = std::make_unique<TFrmSplashBase>();
-    splash->ShowAnimated();
-    splash->SetTexts(ProgramVersion, InstallCodeName());
-
+    // Another user's copy may hold the embedded database under its own lock
+    // folder: nothing attaches before this copy holds the machine's lock.
     TCopyLock machineLock(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
     if (!machineLock.TryLock()) {
+        const std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
         ShowMessage(msg(MsgId::ProgramAlreadyRunning));
         return 0;
     }
 
-    // The database attaches while the windows are built and the splash
-    // waits. Made first, the data module also outlives the windows that use it.
+    // The database attaches while the splash shows, the windows are built and
+    // the splash waits. Made first, the data module also outlives the windows
+    // that use it.
     std::unique_ptr<TFrmData> data = CreateDataModule([] { return std::make_unique<TFrmData>(); });
     if (!data)
         return 1;
     data->Connection = LoadBasaConnectParams();
     data->StartAttach();
+    std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
 
     // Closing the main window ends the program, not closing the splash.
     TProgram program;

@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <span>
 
@@ -371,16 +373,22 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
     if (early && !sameConnection(early->params(), params))
         early.reset();
     try {
-        // A server may be slow to answer, or not answer at all: the attempt
-        // runs beside the windows, which stay alive and can give it up.
-        if (!early)
-            early = std::make_unique<fb::AttachAttempt>(params);
-        fb::AttachAttempt &attempt = *early;
-        if (Hooks.WaitForConnection)
-            Hooks.WaitForConnection(attempt);
-        else
-            attempt.wait();
-        attempt.take(BASA);
+        if (!early) {
+            takeAttachment(std::make_unique<fb::AttachAttempt>(params));
+        } else {
+            try {
+                takeAttachment(std::move(early));
+            } catch (const fb::Error &e) {
+                // The early attachment opens the file while the libraries
+                // of the desktop start: a process one of them forks holds a
+                // copy of the file for a moment, which the engine takes for
+                // another engine's. That alone is worth one more attempt.
+                if (!e.hasCode(isc_already_opened))
+                    throw;
+                logConnectionError(QLatin1Char('I'), e);
+                takeAttachment(std::make_unique<fb::AttachAttempt>(params));
+            }
+        }
         IBTransaction1.start();
         // Named only once it is open: a failed attempt leaves the name of
         // the database the program last worked with.
@@ -390,6 +398,17 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
         dropConnection();
         return e;
     }
+}
+
+void TFrmData::takeAttachment(std::unique_ptr<fb::AttachAttempt> attempt)
+{
+    // A server may be slow to answer, or not answer at all: the attempt
+    // runs beside the windows, which stay alive and can give it up.
+    if (Hooks.WaitForConnection)
+        Hooks.WaitForConnection(*attempt);
+    else
+        attempt->wait();
+    attempt->take(BASA);
 }
 
 void TFrmData::dropConnection()

@@ -241,6 +241,9 @@ private:
     // Opens BASA and starts the transaction; on failure gives the connection
     // up and returns the error.
     std::optional<fb::Error> open(const fb::ConnectionParams &params);
+    // Waits for the attempt (through the hook's window when there is one)
+    // and takes its attachment, or throws its error.
+    void takeAttachment(std::unique_ptr<fb::AttachAttempt> attempt);
     void dropConnection();
     // The full text of a connection error, with the log's code letter.
     void logConnectionError(QChar code, const fb::Error &error);

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/file.h>
+
 namespace {
 
 class FrmDataTest : public DataModuleTest
@@ -356,6 +358,34 @@ TEST_F(FrmDataTest, EarlyAttachServesOnlyTheValuesItStartedWith)
     boxes.queueAnswer(MsgAnswer::No);
     EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
     EXPECT_FALSE(data->Connected());
+}
+
+// A process that holds a copy of the database's file while the early
+// attachment opens it (a child forked by a library at start-up) makes the
+// engine refuse the file as another engine's. The connection attaches again
+// once; a failure of any other kind is not repeated (above).
+TEST_F(FrmDataTest, EarlyAttachRefusedAsAnotherEnginesIsMadeOnceMore)
+{
+    TempDatabase db(basaScript());
+    m_connection.Path = db.path();
+    db.connection().detach();
+    QFile file(db.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(file.handle(), LOCK_SH | LOCK_NB), 0);
+
+    auto data = dataModule();
+    int attempts = 0;
+    data->Hooks.WaitForConnection = [&](fb::AttachAttempt &attempt) {
+        attempt.wait();
+        if (++attempts == 1)
+            file.close();
+    };
+    data->StartAttach();
+    MsgRecorder boxes;
+    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(attempts, 2);
+    EXPECT_TRUE(data->Connected());
+    EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 // A server that accepts the connection and never answers: the attempt ends

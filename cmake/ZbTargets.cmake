@@ -52,7 +52,7 @@ endfunction()
 #   core     QCoreApplication, no window system
 #   gui      QGuiApplication on the offscreen platform (fonts, painting, images)
 #   widgets  QApplication on the offscreen platform (windows without GL)
-#   display  QApplication on an X server of its own (GL contexts in real windows)
+#   display  QApplication on an X server it has to itself (GL contexts in real windows)
 function(zb_test name)
   cmake_parse_arguments(ARG "" "APP" "DEPS" ${ARGN})
   set(kinds core gui widgets display)
@@ -76,8 +76,8 @@ function(zb_test name)
   elseif(ARG_APP STREQUAL "widgets")
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   elseif(ARG_APP STREQUAL "display")
-    # Each test (a process of its own) starts an X server of its own.
-    target_link_libraries(${name} PRIVATE Qt6::Widgets PkgConfig::XCB)
+    # Each test (a process of its own) has an X server to itself.
+    target_link_libraries(${name} PRIVATE Qt6::Widgets zb_test_display)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

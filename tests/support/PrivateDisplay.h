@@ -1,18 +1,24 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
-// A virtual X server (Xvfb) of this process's own, so that its windows are
-// exposed and active whatever other test programs do at the same time. The
-// server picks a free display number, admits only the holders of a cookie
-// written to a private file, and ends with this object or, should the process
-// die first (a crash, an abort, a kill), with the process.
+struct xcb_connection_t;
+
+// A virtual X server (Xvfb) that this process has to itself while it runs, so
+// that its windows are exposed and active whatever other test programs do at
+// the same time.
+//
+// Starting a server costs more than most tests, so the servers are kept in
+// numbered places (a folder of the user's own under TMPDIR): a process takes
+// the first place no other process holds (a file lock, let go of even when
+// the process crashes or is killed) and the server there, starting one if
+// there is none. A server admits only the holders of its cookie and ends by
+// itself some seconds after its last client has left (ZB_TEST_DISPLAY_LINGER,
+// default 15), so none outlives the test run for long.
 class PrivateDisplay
 {
 public:
-    // Starts the server and waits until it takes connections.
+    // Takes a place, connects to its server (starting it if need be).
     PrivateDisplay();
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay &) = delete;
@@ -24,14 +30,19 @@ public:
     const std::string &name() const { return m_name; } // ":N", for DISPLAY
     const std::string &authFile() const { return m_authFile; } // for XAUTHORITY
 
+    // Lets go of the connection that kept the server from ending: to call once
+    // the application holds its own.
+    void letGo();
+
 private:
-    void start();
-    void stop();
+    void take();
+    bool connect(const std::string &number, const std::string &cookie);
+    bool startServer(const std::string &place, std::string &number, std::string &cookie);
 
     bool m_installed = true;
     std::string m_error;
     std::string m_name;
-    std::string m_dir;
     std::string m_authFile;
-    pid_t m_server = -1;
+    int m_lock = -1;
+    xcb_connection_t *m_connection = nullptr;
 };

@@ -93,11 +93,10 @@ int main(int argc, char **argv)
 #if ZB_TEST_APP == ZB_TEST_APP_GUI || ZB_TEST_APP == ZB_TEST_APP_WIDGETS
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #elif ZB_TEST_APP == ZB_TEST_APP_DISPLAY
-    // Each program runs on an X server of its own, so that no other program's
-    // window lies over its windows or takes their focus; the server outlives
-    // the application (made below, ended first). Programs started from the
-    // tests see it too.
-    const PrivateDisplay server;
+    // Each program runs on an X server it has to itself, so that no other
+    // program's window lies over its windows or takes their focus. Programs
+    // started from the tests see it too.
+    PrivateDisplay server;
     if (server.running()) {
         qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
         qputenv("XAUTHORITY", QByteArray::fromStdString(server.authFile()));
@@ -110,7 +109,9 @@ int main(int argc, char **argv)
     }
     // Without any display the GL tests skip themselves and the rest run offscreen.
     xcb_connection_t *display = nullptr;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (server.running()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
         display = connectDisplay();
@@ -125,6 +126,7 @@ int main(int argc, char **argv)
 #if ZB_TEST_APP == ZB_TEST_APP_DISPLAY
     if (display)
         xcb_disconnect(display);
+    server.letGo();
 #endif
     TestApplication::setOrganizationName(QStringLiteral("Software"));
     TestApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_tests"));

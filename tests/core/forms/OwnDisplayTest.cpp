@@ -4,8 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-// Every display test program runs on an X server of its own (tests/support/
+// Every display test program runs on an X server it has to itself (tests/support/
 // PrivateDisplay.h). These tests start this very program twice more as peers:
 // the test's own case, with ZB_DISPLAY_PEER set, shows a window, reports its
 // display once the window is active, and waits for a line on its input.
@@ -61,9 +61,8 @@ std::string peerFilter()
     return std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
 }
 
-void startPeer(QProcess &peer)
+void startPeer(QProcess &peer, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(peerVariable), QStringLiteral("1"));
     peer.setProcessEnvironment(env);
     peer.start(QCoreApplication::applicationFilePath(), {QString::fromStdString(peerFilter())});
@@ -123,7 +122,7 @@ QList<QByteArray> statOf(const QString &pid)
     return text.mid(name + 2).split(' ');
 }
 
-// The Xvfb that a program started, 0 if none.
+// The Xvfb that a program started (its child until it ends), 0 if none.
 qint64 serverOf(qint64 program)
 {
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -142,31 +141,37 @@ bool ended(qint64 server)
     return fields.isEmpty() || fields[0] == "Z";
 }
 
-TEST(OwnDisplay, TheServerEndsWithAProgramThatIsKilled)
+// Servers are kept for the programs after: the next program takes over the
+// idle server of the one before, and a server whose program was killed ends
+// by itself once it has served no one for the linger time.
+TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
 {
     if (qEnvironmentVariableIsSet(peerVariable))
         return runPeer();
-    QProcess peer;
-    startPeer(peer);
-    const QByteArray display = waitUntilActive(peer, QDeadlineTimer(120000));
-    ASSERT_FALSE(display.isEmpty()) << outputOf(peer);
-    const qint64 server = serverOf(peer.processId());
-    ASSERT_GT(server, 0);
-    EXPECT_FALSE(ended(server));
-    // The killed program leaves the server's folder behind: the test takes it.
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(server));
-    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
-    const QList<QByteArray> args = cmdline.readAll().split('\0');
-    const qsizetype auth = args.indexOf("-auth");
-    ASSERT_TRUE(auth > 0 && auth + 1 < args.size());
-    QDir folder = QFileInfo(QString::fromLocal8Bit(args[auth + 1])).dir();
+    QTemporaryDir places;
+    ASSERT_TRUE(places.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), places.path());
+    env.insert(QStringLiteral("ZB_TEST_DISPLAY_LINGER"), QStringLiteral("1"));
+    const QDeadlineTimer deadline(120000);
 
-    ::kill(pid_t(peer.processId()), SIGKILL);
-    ASSERT_TRUE(peer.waitForFinished(60000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, 60000));
-    EXPECT_TRUE(folder.dirName().startsWith(QLatin1String("zb-display-")));
-    if (folder.dirName().startsWith(QLatin1String("zb-display-")))
-        folder.removeRecursively();
+    QProcess first;
+    startPeer(first, env);
+    const QByteArray display = waitUntilActive(first, deadline);
+    ASSERT_FALSE(display.isEmpty()) << outputOf(first);
+    const qint64 server = serverOf(first.processId());
+    ASSERT_GT(server, 0);
+    first.write("\n");
+    ASSERT_TRUE(first.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_EQ(first.exitCode(), 0) << outputOf(first);
+
+    QProcess second;
+    startPeer(second, env);
+    EXPECT_EQ(waitUntilActive(second, deadline), display) << outputOf(second);
+    EXPECT_FALSE(ended(server));
+    ::kill(pid_t(second.processId()), SIGKILL);
+    ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, int(deadline.remainingTime())));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from a clean build folder and
 # runs the whole test suite; each test program that needs an X server (the GL
-# view does) starts a virtual one (Xvfb) of its own.
+# view does) has a virtual one (Xvfb) to itself (tests/support/PrivateDisplay.h).
 #
 #   scripts/test.sh [ctest options]
 #   scripts/test.sh --sanitize [ctest options]

@@ -304,6 +304,7 @@ bool PrivateDisplay::startServer(const std::string &place, std::string &number, 
         ::dup2(logFd, STDOUT_FILENO);
         ::dup2(logFd, STDERR_FILENO);
         ::dup2(ready[1], 3);
+        ::fcntl(3, F_SETFD, 0);
         if (::syscall(SYS_close_range, 4U, ~0U, 0U) != 0)
             for (int fd = 4; fd < 4096; ++fd)
                 ::close(fd);

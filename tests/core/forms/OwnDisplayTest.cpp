@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -91,6 +92,8 @@ TEST(OwnDisplay, TwoProgramsAtOnceEachKeepTheirWindowActive)
 {
     if (qEnvironmentVariableIsSet(peerVariable))
         return runPeer();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
     QProcess peers[2];
     for (QProcess &peer : peers)
         startPeer(peer);
@@ -148,6 +151,8 @@ TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
 {
     if (qEnvironmentVariableIsSet(peerVariable))
         return runPeer();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
     QTemporaryDir places;
     ASSERT_TRUE(places.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -52,7 +52,7 @@ endfunction()
 #   core     QCoreApplication, no window system
 #   gui      QGuiApplication on the offscreen platform (fonts, painting, images)
 #   widgets  QApplication on the offscreen platform (windows without GL)
-#   display  QApplication on the X server (GL contexts in real windows)
+#   display  QApplication on an X server it has to itself (GL contexts in real windows)
 function(zb_test name)
   cmake_parse_arguments(ARG "" "APP" "DEPS" ${ARGN})
   set(kinds core gui widgets display)
@@ -61,7 +61,6 @@ function(zb_test name)
     message(FATAL_ERROR "zb_test(${name}): APP must be one of ${kinds}")
   endif()
   math(EXPR kind "${kind} + 1")
-  set(properties "")
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
@@ -77,14 +76,11 @@ function(zb_test name)
   elseif(ARG_APP STREQUAL "widgets")
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   elseif(ARG_APP STREQUAL "display")
-    target_link_libraries(${name} PRIVATE Qt6::Widgets PkgConfig::XCB)
-    # Each test is a program of its own that connects to the X server, which
-    # refuses connections while it resets after its last client has left: the
-    # display holder (tests/support) keeps a client there while they run.
-    set(properties PROPERTIES FIXTURES_REQUIRED zb_display)
+    # Each test (a process of its own) has an X server to itself.
+    target_link_libraries(${name} PRIVATE Qt6::Widgets zb_test_display)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${properties})
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
 function(zb_bench name)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from a clean build folder and
-# runs the whole test suite under a virtual X server (the GL view needs one).
+# runs the whole test suite; each test program that needs an X server (the GL
+# view does) has a virtual one (Xvfb) to itself (tests/support/PrivateDisplay.h).
 #
 #   scripts/test.sh [ctest options]
 #   scripts/test.sh --sanitize [ctest options]
@@ -36,5 +37,4 @@ else
   timeout=600
 fi
 cd "$build"
-xvfb-run -a -s '-screen 0 1280x1024x24' \
-  ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$jobs" "$@"
+ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$jobs" "$@"

@@ -7,8 +7,8 @@
 // What a test program starts is the least its tests need (ZB_TEST_APP, set by
 // zb_test): a core application, a GUI application or widgets on the offscreen
 // platform, or, for the programs whose tests need a real window system (GL
-// contexts), an application on the X server that xvfb-run provides. So only
-// those programs connect to a display.
+// contexts), an application on an X server of the program's own (Xvfb, see
+// PrivateDisplay.h). So only those programs start and connect to a display.
 #define ZB_TEST_APP_CORE 1
 #define ZB_TEST_APP_GUI 2
 #define ZB_TEST_APP_WIDGETS 3
@@ -28,6 +28,8 @@ using TestApplication = QApplication;
 #endif
 
 #if ZB_TEST_APP == ZB_TEST_APP_DISPLAY
+#include "tests/support/PrivateDisplay.h"
+
 #include <xcb/xcb.h>
 
 namespace {
@@ -66,7 +68,7 @@ xcb_connection_t *connectDisplay()
     xcb_disconnect(connection);
     std::fprintf(stderr,
                  "This test program needs the X display \"%s\" (GL contexts in real windows), "
-                 "but cannot connect to it: %s. Run the tests under xvfb-run with its server up.\n",
+                 "but cannot connect to it: %s.\n",
                  display.constData(), xcbErrorText(error));
     return nullptr;
 }
@@ -91,9 +93,25 @@ int main(int argc, char **argv)
 #if ZB_TEST_APP == ZB_TEST_APP_GUI || ZB_TEST_APP == ZB_TEST_APP_WIDGETS
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #elif ZB_TEST_APP == ZB_TEST_APP_DISPLAY
-    // Without a display the GL tests skip themselves and the rest run offscreen.
+    // Each program runs on an X server it has to itself, so that no other
+    // program's window lies over its windows or takes their focus. Programs
+    // started from the tests see it too.
+    PrivateDisplay server;
+    if (server.running()) {
+        qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
+        qputenv("XAUTHORITY", QByteArray::fromStdString(server.authFile()));
+    } else if (server.installed()) {
+        std::fprintf(stderr, "This test program needs an X server of its own: %s\n", server.error().c_str());
+        return 1;
+    } else {
+        std::fprintf(stderr, "%s: the tests use the display \"%s\" if any.\n", server.error().c_str(),
+                     qgetenv("DISPLAY").constData());
+    }
+    // Without any display the GL tests skip themselves and the rest run offscreen.
     xcb_connection_t *display = nullptr;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (server.running()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
         display = connectDisplay();
@@ -108,6 +126,7 @@ int main(int argc, char **argv)
 #if ZB_TEST_APP == ZB_TEST_APP_DISPLAY
     if (display)
         xcb_disconnect(display);
+    server.letGo();
 #endif
     TestApplication::setOrganizationName(QStringLiteral("Software"));
     TestApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_tests"));

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+// Every display test program runs on an X server it has to itself (tests/support/
+// PrivateDisplay.h). These tests start this very program twice more as peers:
+// the test's own case, with ZB_DISPLAY_PEER set, shows a window, reports its
+// display once the window is active, and waits for a line on its input.
+
+namespace {
+
+const char *const peerVariable = "ZB_DISPLAY_PEER";
+const QByteArray activeLine = "peer window active on ";
+
+bool inputFocusIs(xcb_window_t window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t *c = x11->connection();
+    const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    return focus && focus->focus == window;
+}
+
+// The peer's part: after the line on its input the window must still hold the
+// server's input focus, which on a shared server the other peer's window took.
+void runPeer()
+{
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::printf("%s%s\n", activeLine.constData(), qgetenv("DISPLAY").constData());
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    EXPECT_TRUE(inputFocusIs(xcb_window_t(window.winId())));
+}
+
+std::string peerFilter()
+{
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+}
+
+void startPeer(QProcess &peer, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+{
+    env.insert(QString::fromLatin1(peerVariable), QStringLiteral("1"));
+    peer.setProcessEnvironment(env);
+    peer.start(QCoreApplication::applicationFilePath(), {QString::fromStdString(peerFilter())});
+}
+
+// The display the peer's window became active on, empty when it did not.
+QByteArray waitUntilActive(QProcess &peer, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        while (peer.canReadLine()) {
+            const QByteArray line = peer.readLine().trimmed();
+            if (line.startsWith(activeLine))
+                return line.mid(activeLine.size());
+        }
+        if (!peer.waitForReadyRead(int(deadline.remainingTime())))
+            return {};
+    }
+}
+
+std::string outputOf(QProcess &peer)
+{
+    return (peer.readAllStandardOutput() + peer.readAllStandardError()).toStdString();
+}
+
+TEST(OwnDisplay, TwoProgramsAtOnceEachKeepTheirWindowActive)
+{
+    if (qEnvironmentVariableIsSet(peerVariable))
+        return runPeer();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
+    QProcess peers[2];
+    for (QProcess &peer : peers)
+        startPeer(peer);
+    const QDeadlineTimer deadline(120000);
+    QByteArray displays[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_FALSE((displays[i] = waitUntilActive(peers[i], deadline)).isEmpty()) << outputOf(peers[i]);
+    EXPECT_NE(displays[0], displays[1]);
+    EXPECT_NE(displays[0], qgetenv("DISPLAY"));
+    for (QProcess &peer : peers)
+        peer.write("\n");
+    for (QProcess &peer : peers) {
+        ASSERT_TRUE(peer.waitForFinished(int(deadline.remainingTime())));
+        EXPECT_EQ(peer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(peer.exitCode(), 0) << outputOf(peer);
+    }
+}
+
+// The fields of /proc/<pid>/stat after the command's name, empty if none.
+QList<QByteArray> statOf(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype name = text.lastIndexOf(')');
+    if (name < 0 || !text.left(name).endsWith("(Xvfb"))
+        return {};
+    return text.mid(name + 2).split(' ');
+}
+
+// The Xvfb that a program started (its child until it ends), 0 if none.
+qint64 serverOf(qint64 program)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        const QList<QByteArray> fields = statOf(pid);
+        if (fields.size() > 1 && fields[1].toLongLong() == program)
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+// Gone, or ended and waiting to be reaped.
+bool ended(qint64 server)
+{
+    const QList<QByteArray> fields = statOf(QString::number(server));
+    return fields.isEmpty() || fields[0] == "Z";
+}
+
+// Servers are kept for the programs after: the next program takes over the
+// idle server of the one before, and a server whose program was killed ends
+// by itself once it has served no one for the linger time.
+TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
+{
+    if (qEnvironmentVariableIsSet(peerVariable))
+        return runPeer();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
+    QTemporaryDir places;
+    ASSERT_TRUE(places.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), places.path());
+    env.insert(QStringLiteral("ZB_TEST_DISPLAY_LINGER"), QStringLiteral("1"));
+    const QDeadlineTimer deadline(120000);
+
+    QProcess first;
+    startPeer(first, env);
+    const QByteArray display = waitUntilActive(first, deadline);
+    ASSERT_FALSE(display.isEmpty()) << outputOf(first);
+    const qint64 server = serverOf(first.processId());
+    ASSERT_GT(server, 0);
+    first.write("\n");
+    ASSERT_TRUE(first.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_EQ(first.exitCode(), 0) << outputOf(first);
+
+    QProcess second;
+    startPeer(second, env);
+    EXPECT_EQ(waitUntilActive(second, deadline), display) << outputOf(second);
+    EXPECT_FALSE(ended(server));
+    ::kill(pid_t(second.processId()), SIGKILL);
+    ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, int(deadline.remainingTime())));
+}
+
+} // namespace

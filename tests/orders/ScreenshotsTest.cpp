@@ -17,7 +17,7 @@ namespace {
 
 // Pictures of the start-up's windows, each of the whole window with something
 // drawn in it. They go to the folder ZB_SHOTS_DIR names, for a person to look
-// at, or else to a temporary folder. Run under xvfb-run.
+// at, or else to a temporary folder.
 class Screenshots : public MainWindowTest
 {
 protected:

@@ -126,7 +126,7 @@ protected:
     void SetUp() override
     {
         if (!GlTestContext::displayAvailable())
-            GTEST_SKIP() << "needs a display for a GL context (run under xvfb-run)";
+            GTEST_SKIP() << "needs a display for a GL context (Xvfb, which scripts/setup.sh installs)";
         QString why;
         ASSERT_TRUE(context.create(Size, &why)) << why.toStdString();
     }

@@ -30,7 +30,7 @@ TEST(GlShared, PixelFormatAskedForAndChecked)
     EXPECT_FALSE(CheckGlPixelFormat(&uncreated, &reason));
 
     if (!GlTestContext::displayAvailable())
-        GTEST_SKIP() << "needs a display for a GL context (run under xvfb-run)";
+        GTEST_SKIP() << "needs a display for a GL context (Xvfb, which scripts/setup.sh installs)";
     GlTestContext compatible;
     ASSERT_TRUE(compatible.create(8, &reason, format)) << reason.toStdString();
     EXPECT_TRUE(CheckGlPixelFormat(&compatible.context, &reason)) << reason.toStdString();
@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         if (!GlTestContext::displayAvailable())
-            GTEST_SKIP() << "needs a display for a GL context (run under xvfb-run)";
+            GTEST_SKIP() << "needs a display for a GL context (Xvfb, which scripts/setup.sh installs)";
         QString why;
         ASSERT_TRUE(gl.create(FboSize, &why)) << why.toStdString();
         ASSERT_TRUE(CreateGlFont(&why)) << why.toStdString();

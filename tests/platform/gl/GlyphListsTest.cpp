@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         if (!GlTestContext::displayAvailable())
-            GTEST_SKIP() << "needs a display for a GL context (run under xvfb-run)";
+            GTEST_SKIP() << "needs a display for a GL context (Xvfb, which scripts/setup.sh installs)";
         QString why;
         ASSERT_TRUE(gl.create(FboSize, &why)) << why.toStdString();
         QFont font(QStringLiteral("Arial Cyr"));

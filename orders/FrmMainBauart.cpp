@@ -748,11 +748,13 @@ void TFrmMainBauart::OpenJournals()
     if (!Journal) {
         Journal = new TAccJournal(Data(), m_hooks.EventScripts, this);
         Journal->Windows = AccWindows;
-        bindJournal();
     }
-    RefreshVidGotColumn();
     Journal->SetUser(Data().Rights[Right::SeeAllAccounts], Data().UserName);
     Journal->OpenPeriod(CalBeg->date(), CalEnd->date());
+    // The grids take their columns from the fields of the first reading.
+    if (!m_zagModel)
+        bindJournal();
+    RefreshVidGotColumn();
     OpenAccSidePages(*this);
 }
 
@@ -784,11 +786,6 @@ void TFrmMainBauart::bindJournal()
 {
     Dataset &zag = Journal->QSpDocAccZag;
     Dataset &cnt = Journal->QSpDocAccCnt;
-    // The columns need the datasets' fields: read them once from empty selects.
-    zag.setParam(QStringLiteral("dat_beg"), QDate(1, 1, 1));
-    zag.setParam(QStringLiteral("dat_end"), QDate(1, 1, 1));
-    zag.open();
-    cnt.open();
     m_zagModel = new DatasetModel(&zag, this);
     m_cntModel = new DatasetModel(&cnt, this);
     GrdSpisok->setColumns(gridColumns(
@@ -837,15 +834,18 @@ void TFrmMainBauart::bindJournal()
                 Journal->QSpDocAccCnt.setCurrentRow(index.row());
         });
     }
-    // The cards follow the current line.
-    connect(&cnt, &Dataset::currentRowChanged, this, [this] {
+    // The cards follow the current line, from the one the datasets are on now.
+    const auto cardToLine = [this] {
         const int row = Journal->QSpDocAccCnt.currentRow();
         const QModelIndex index = m_cntModel->index(row, Journal->QSpDocAccCnt.fieldIndex(QStringLiteral("SCHEME")));
         if (row >= 0 && CardIzd->currentIndex() != index)
             CardIzd->setCurrentIndex(index);
-    });
+    };
+    connect(&cnt, &Dataset::currentRowChanged, this, cardToLine);
+    cardToLine();
     connect(&zag, &Dataset::currentRowChanged, this, [this] { showZagTotals(); });
     connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
+    showZagTotals();
     applyCostRight();
     applyUserFields();
     WireAccJournalFooter(*this);

@@ -112,4 +112,7 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     QObject::connect(&zag, &Dataset::reset, timer, qOverload<>(&QTimer::start));
     QObject::connect(&zag, &Dataset::rowChanged, timer, qOverload<>(&QTimer::start));
     QObject::connect(&zag, &Dataset::rowRemoved, timer, qOverload<>(&QTimer::start));
+    // A journal read before the footer was made is summed as well.
+    if (zag.isActive())
+        timer->start();
 }

@@ -104,4 +104,6 @@ void BindGridToDataset(GridView *grid, Dataset *dataset)
     QObject::connect(dataset, &Dataset::currentRowChanged, guard, datasetToGrid);
     // Models keep their selection model; a grid given a new source keeps it too.
     QObject::connect(grid->gridModel(), &QAbstractItemModel::modelReset, guard, datasetToGrid);
+    // A dataset open already shows its current row at once.
+    datasetToGrid();
 }

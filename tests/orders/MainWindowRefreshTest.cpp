@@ -13,6 +13,7 @@
 #include "platform/grid/GridView.h"
 #include "tests/core/FrmDataFixture.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -127,6 +128,19 @@ TEST_F(MainWindowRefresh, AnotherWorkstationsOrderTurnsUpWithoutRefreshAndTheSel
     m_main->Timer1Timer();
     EXPECT_EQ(shownOrders(), (QList<int>{1, 2, 3}));
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+}
+
+TEST_F(MainWindowRefresh, TheFirstReadingShowsInTheGridItsTotalsAndFooter)
+{
+    // The journal is read once, before its grid is made: what follows the
+    // current order must start from it.
+    const Dataset &zag = m_main->Journal->QSpDocAccZag;
+    ASSERT_GE(zag.currentRow(), 0);
+    EXPECT_EQ(m_main->GrdSpisok->currentRecord(), zag.currentRow());
+    EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(0.0, 'f', 2)) << "the current order's sum";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_main->findChild<GridFooter *>(QStringLiteral("GrdSpisokFooter"))->text(QStringLiteral("ColDocNum")),
+              QStringLiteral("2"));
 }
 
 TEST_F(MainWindowRefresh, AfterTheServerWasDownRefreshOpensTheDatabaseAgain)

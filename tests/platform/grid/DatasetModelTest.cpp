@@ -99,6 +99,25 @@ TEST_F(DatasetModelTest, CurrentRowAndSelectionFollowEachOther)
     EXPECT_EQ(m_grid.currentRecord(), 249);
 }
 
+TEST_F(DatasetModelTest, AGridBoundToAnOpenDatasetStartsOnItsCurrentRow)
+{
+    Dataset open(m_tr);
+    open.setSelectSql(QStringLiteral("select id, name from master order by id"));
+    open.open();
+    ASSERT_TRUE(open.locate(QStringLiteral("ID"), 40));
+    DatasetModel model(&open);
+    GridView grid;
+    grid.setColumns({{QStringLiteral("ColName"), QStringLiteral("Имя"), 1, {}}});
+    grid.setKeyField(0);
+    grid.setSourceModel(&model);
+    BindGridToDataset(&grid, &open);
+    EXPECT_EQ(grid.currentRecord(), 39);
+    EXPECT_EQ(open.currentRow(), 39) << "binding moves neither to the first row";
+
+    grid.setCurrentIndex(grid.indexOfRecord(3));
+    EXPECT_EQ(open.field(QStringLiteral("ID")).toInt(), 4);
+}
+
 } // namespace
 
 TEST(DatasetModelFormat, FloatingValuesShowInFixedNotationOrTheirFieldsFormat)

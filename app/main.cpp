@@ -50,7 +50,6 @@ public:
 // connection values start empty and the copy buffer starts empty.
 void InitUnits()
 {
-    InstallMsgBoxWindow();
     StartLog();
     BuildUserLaws();
 }
@@ -153,6 +152,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));
     // The windows and pictures name "Arial"; its metric twin stands in.
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    // Every message, an error that ends the start-up included, in a box.
+    const MsgBoxWindowScope boxes;
     int result = 1;
     try {
         result = runProgram(app);

@@ -78,9 +78,11 @@ MsgAnswer AskQuestion(const QString &text, MsgButtons buttons, const QString &ca
     return ShowMsg({MsgIcon::Question, buttons, caption, text});
 }
 
-void SetMsgHandler(MsgHandler h)
+MsgHandlerScope::MsgHandlerScope(MsgHandler h) : m_previous(std::exchange(handler(), std::move(h))) {}
+
+MsgHandlerScope::~MsgHandlerScope()
 {
-    handler() = std::move(h);
+    handler() = std::move(m_previous);
 }
 
 MsgRecorder::MsgRecorder()

@@ -41,10 +41,24 @@ QList<MsgAnswer> MsgAnswers(MsgButtons buttons);
 MsgAnswer EscapeAnswer(MsgButtons buttons);
 
 // What shows the boxes. The program's windows install the box that asks the
-// user (InstallMsgBoxWindow); until then, and in programs without windows, a
+// user (MsgBoxWindowScope); until then, and in programs without windows, a
 // request is written as a warning and answered as closing the box would.
 using MsgHandler = std::function<MsgAnswer(const MsgRequest &)>;
-void SetMsgHandler(MsgHandler handler);
+
+// Shows the boxes with `handler` while it lives, then goes back to what
+// showed them before: the program installs its box window so for its whole
+// run, and a test that answers boxes cannot leave its answers behind.
+class MsgHandlerScope
+{
+public:
+    explicit MsgHandlerScope(MsgHandler handler);
+    ~MsgHandlerScope();
+    MsgHandlerScope(const MsgHandlerScope &) = delete;
+    MsgHandlerScope &operator=(const MsgHandlerScope &) = delete;
+
+private:
+    MsgHandler m_previous;
+};
 
 // Takes the place of the box while it lives (tests): records every request
 // and answers the boxes with more than an OK button with the queued answers

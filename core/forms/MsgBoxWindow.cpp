@@ -71,7 +71,4 @@ MsgAnswer showBox(const MsgRequest &request)
 
 } // namespace
 
-void InstallMsgBoxWindow()
-{
-    SetMsgHandler(showBox);
-}
+MsgBoxWindowScope::MsgBoxWindowScope() : MsgHandlerScope(showBox) {}

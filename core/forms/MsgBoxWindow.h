@@ -1,5 +1,12 @@
 #pragma once
 
-// Makes every message box of the program a modal QMessageBox over the active
-// window. The program installs it before anything can show a message.
-void InstallMsgBoxWindow();
+#include "core/MsgBox.h"
+
+// Shows every message box of the program as a modal QMessageBox over the
+// active window while it lives. The program holds one for its whole run,
+// made before anything can show a message.
+class MsgBoxWindowScope : public MsgHandlerScope
+{
+public:
+    MsgBoxWindowScope();
+};

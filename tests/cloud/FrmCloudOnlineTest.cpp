@@ -156,14 +156,15 @@ TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndLaterEventsPassItOverUn
     TFrmCloudOnline window(m_data, noWindow);
     // Events keep coming while the error is on the screen.
     QStringList shown;
-    SetMsgHandler([&](const MsgRequest &request) {
-        shown << request.text;
-        for (int i = 0; i < 3; ++i)
-            window.ProcessQueue();
-        return EscapeAnswer(request.buttons);
-    });
-    window.ARun->trigger();
-    SetMsgHandler({});
+    {
+        const MsgHandlerScope answer([&](const MsgRequest &request) {
+            shown << request.text;
+            for (int i = 0; i < 3; ++i)
+                window.ProcessQueue();
+            return EscapeAnswer(request.buttons);
+        });
+        window.ARun->trigger();
+    }
 
     const QString error = msgFormat(MsgId::IzdScriptBadNumber, 2, QStringLiteral("q"));
     EXPECT_EQ(shown, QStringList{error});

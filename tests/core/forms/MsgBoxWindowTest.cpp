@@ -19,7 +19,7 @@ namespace {
 // gives that button's answer.
 TEST(MsgBoxWindow, RealBoxReturnsThePressedButton)
 {
-    InstallMsgBoxWindow();
+    const MsgBoxWindowScope boxes;
     QString seenText;
     {
         NextModal<QMessageBox> answer([&](QMessageBox &box) {
@@ -41,14 +41,13 @@ TEST(MsgBoxWindow, RealBoxReturnsThePressedButton)
         NextModal<QMessageBox> close([](QMessageBox &box) { box.close(); });
         EXPECT_EQ(AskQuestion(QStringLiteral("Повторить?"), MsgButtons::RetryCancel), MsgAnswer::Cancel);
     }
-    SetMsgHandler({});
 }
 
 // At start-up only the splash is up and nothing is active: a box the start-up
 // shows belongs to the splash and stands in front of it.
 TEST(MsgBoxWindow, AStartUpBoxBelongsToTheSplash)
 {
-    InstallMsgBoxWindow();
+    const MsgBoxWindowScope boxes;
     TFrmSplashBase splash;
     splash.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
@@ -62,7 +61,6 @@ TEST(MsgBoxWindow, AStartUpBoxBelongsToTheSplash)
         ShowMessage(QStringLiteral("Нет связи с базой данных"));
     }
     EXPECT_EQ(owner, &splash);
-    SetMsgHandler({});
 }
 
 } // namespace

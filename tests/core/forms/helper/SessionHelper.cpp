@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("session_helper"));
     fb::ShutdownGuard guard(OnTerminationSignal);
-    InstallMsgBoxWindow();
+    const MsgBoxWindowScope boxes;
     MainWindow main;
     main.show();
     QTimer::singleShot(0, &main, [&main] {

@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,7 +90,7 @@ public:
     // engine inside its own process, to compare with.
     using Source = std::unique_ptr<ScriptWorker> (*)(QString &error);
 
-    // Worker processes.
+    // Worker processes; so does a null source.
     TScriptWorkers() = default;
     explicit TScriptWorkers(Source source) : m_source(source) {}
     ~TScriptWorkers();

@@ -30,6 +30,7 @@
 #include "orders/ProgramWindows.h"
 #include "orders/ReportMessages.h"
 #include "platform/report/ReportTexts.h"
+#include "platform/script/ScriptWorker.h"
 #include "refbooks/RefBookWindows.h"
 
 #include <QAction>
@@ -38,6 +39,9 @@ struct TProgram::Impl
 {
     // The cloud's news pictures: the splash and the main window's strip.
     TBanners banners;
+    // The script workers every event script and the script editor lease;
+    // those still waiting end with the program.
+    TScriptWorkers scriptWorkers;
     // Before the main window, which fills and calls them until it goes.
     TMainWindowHooks mainHooks;
     TQXSpecEngine engine;
@@ -86,6 +90,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     main.Cloud.ShowNextStripBanner = [this](QLabel *image) { m->banners.ShowNextStrip(image); };
     main.Cloud.StripBannerLink = [this] { return m->banners.StripLink(); };
     m->mainHooks.EventScripts.RefreshAccCnt = [&main] { main.RefreshAccCnt(); };
+    m->mainHooks.EventScripts.Workers = [this]() -> TScriptWorkers & { return m->scriptWorkers; };
     m->mainHooks.About.Feedback = [](const QString &program, const QString &installation, const QString &database,
                                      const QString &message, QObject *context, std::function<void(bool)> done) {
         QXCloud2_Feedback(CloudClient(), program, installation, database, message, context,

@@ -5,8 +5,8 @@
 // called directly. Benchmarks print its figure beside the worker's, so the
 // cost of the worker is measured in one run. The program never uses it.
 //
-//   ScriptWorker::setSource(LeaseInProcessScriptWorker); // ... measure
-//   ScriptWorker::setSource(nullptr);                    // worker processes again
+//   TScriptWorkers inProcess(LeaseInProcessScriptWorker);
+//   ScriptHost host(inProcess); // ... measure
 
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptWatchdog.h"

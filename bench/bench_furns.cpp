@@ -20,6 +20,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "refbooks/FrmERshFurns.h"
+#include "refbooks/FrmSprMat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +47,9 @@ void run(const QString &sql)
 void BM_OpenFurnsWindow(benchmark::State &state)
 {
     int rows = 0;
+    TMatTreeState materials;
     for (auto _ : state) {
-        TFrmERshFurns window(*g_data);
+        TFrmERshFurns window(*g_data, materials);
         window.PageControl1->setCurrentIndex(1);
         window.show();
         window.repaint();
@@ -63,7 +65,8 @@ BENCHMARK(BM_OpenFurnsWindow)->Unit(benchmark::kMillisecond);
 
 void BM_CopyVariant(benchmark::State &state)
 {
-    TFrmERshFurns window(*g_data);
+    TMatTreeState materials;
+    TFrmERshFurns window(*g_data, materials);
     window.show();
     window.VarPane->Edit = [](Dataset &, bool) { return true; };
     for (auto _ : state) {

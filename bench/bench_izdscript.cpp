@@ -74,8 +74,12 @@ void addLineNoteScript(fb::Transaction &tr)
     tr.commitRetaining();
 }
 
-void recalcStoredProducts(benchmark::State &state, bool withScript)
+// The event script runs with the workers given; none, no event script.
+void recalcStoredProducts(benchmark::State &state, TScriptWorkers *scriptWorkers)
 {
+    TEventScriptHooks events;
+    if (scriptWorkers)
+        events.Workers = [scriptWorkers]() -> TScriptWorkers & { return *scriptWorkers; };
     fixturewindow::Books books;
     const fixturewindow::Window w = fixturewindow::Build();
     // The system's fittings ask for the opening side, which has no default.
@@ -86,21 +90,21 @@ void recalcStoredProducts(benchmark::State &state, bool withScript)
     TempDatabase db(TempDatabase::basaScript());
     fb::Transaction tr(db.connection());
     newOrder(tr);
-    if (withScript)
+    if (scriptWorkers)
         addLineNoteScript(tr);
     int first = 0;
     for (int i = 0; i < kLines; ++i) {
-        const int idStr = AddIzdToAcc(tr, TEventScriptHooks{}, 1, *w.izd, document, "picture",
+        const int idStr = AddIzdToAcc(tr, events, 1, *w.izd, document, "picture",
                                         {QStringLiteral("Окно %1").arg(i + 1), 1 + i % 3,
                                          i % 2 ? QStringLiteral("в зал") : QStringLiteral("кухня")});
         first = first ? first : idStr;
     }
-    if (RecalcAccIzd(tr, TEventScriptHooks{}, 1, first) != RecalcIzdDone) {
+    if (RecalcAccIzd(tr, events, 1, first) != RecalcIzdDone) {
         state.SkipWithError("the fixture window is not recalculated from its document");
         return;
     }
     for (auto _ : state) {
-        RecalcAccIzds(tr, TEventScriptHooks{}, 1);
+        RecalcAccIzds(tr, events, 1);
         tr.commitRetaining();
     }
     state.counters["lines"] = kLines;
@@ -108,16 +112,15 @@ void recalcStoredProducts(benchmark::State &state, bool withScript)
 
 void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
 {
-    recalcStoredProducts(state, false);
+    recalcStoredProducts(state, nullptr);
 }
 BENCHMARK(BM_RecalcStoredProductsOf100Lines)->Unit(benchmark::kMillisecond);
 
 // inProcess: the event script's engine inside this process instead of the worker.
 void BM_RecalcStoredProductsWithEventScript(benchmark::State &state, bool inProcess)
 {
-    ScriptWorker::setSource(inProcess ? LeaseInProcessScriptWorker : nullptr);
-    recalcStoredProducts(state, true);
-    ScriptWorker::setSource(nullptr);
+    TScriptWorkers workers(inProcess ? LeaseInProcessScriptWorker : nullptr);
+    recalcStoredProducts(state, &workers);
 }
 BENCHMARK_CAPTURE(BM_RecalcStoredProductsWithEventScript, worker, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RecalcStoredProductsWithEventScript, in_process, true)->Unit(benchmark::kMillisecond);

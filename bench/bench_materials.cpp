@@ -63,8 +63,9 @@ std::map<int, std::pair<qint64, qint64>> g_memory;
 void BM_OpenMaterialsBook(benchmark::State &state)
 {
     int rows = 0;
+    TMatTreeState tree;
     for (auto _ : state) {
-        TFrmSprMat book(*g_data);
+        TFrmSprMat book(*g_data, tree);
         book.EditMode = true;
         book.show();
         book.repaint();

@@ -21,6 +21,7 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/FrmSD_Pred.h"
 #include "refbooks/FrmSprColor.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprSys3.h"
 
 #include <benchmark/benchmark.h>
@@ -85,7 +86,8 @@ BENCHMARK(BM_OpenColorBook)->Unit(benchmark::kMillisecond);
 // One iteration: four switches (fillings, joints, profiles, general).
 void BM_SwitchSysTabs(benchmark::State &state)
 {
-    TFrmSprSys3 window(*g_data);
+    TMatTreeState materials;
+    TFrmSprSys3 window(*g_data, materials);
     window.show();
     for (QTreeWidgetItemIterator it(window.TVSys); *it; ++it)
         if ((*it)->text(0) == QStringLiteral("Большая"))

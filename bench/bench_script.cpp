@@ -87,6 +87,10 @@ if (roundUp(7, 5) !== 10)
 
 struct Setup
 {
+    // The worker processes, kept warm from one benchmark to the next, and
+    // the engine inside this process.
+    TScriptWorkers workers;
+    TScriptWorkers inProcess{LeaseInProcessScriptWorker};
     QTemporaryDir dir;
     fb::Connection connection;
     std::unique_ptr<fb::Transaction> transaction;
@@ -121,20 +125,20 @@ void prepare(const char *argv0)
 // No window shows the order: the scripts' refresh call does nothing.
 const TEventScriptHooks kNoWindow;
 
-void BM_PreparedEngine(benchmark::State &state)
+void BM_PreparedEngine(benchmark::State &state, TScriptWorkers &workers)
 {
     for (auto _ : state) {
-        ScriptHost host;
+        ScriptHost host(workers);
         PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
         RegisterEventScriptProcs(host, kNoWindow);
     }
 }
 
-void BM_Compile(benchmark::State &state)
+void BM_Compile(benchmark::State &state, TScriptWorkers &workers)
 {
     const QString text = QString::fromUtf8(kScript);
     for (auto _ : state) {
-        ScriptHost host;
+        ScriptHost host(workers);
         PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
         RegisterEventScriptProcs(host, kNoWindow);
         if (host.compile(text))
@@ -142,11 +146,11 @@ void BM_Compile(benchmark::State &state)
     }
 }
 
-void BM_CompileAndRun(benchmark::State &state)
+void BM_CompileAndRun(benchmark::State &state, TScriptWorkers &workers)
 {
     const QString text = QString::fromUtf8(kScript);
     for (auto _ : state) {
-        ScriptHost host;
+        ScriptHost host(workers);
         PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
         RegisterEventScriptProcs(host, kNoWindow);
         if (host.compile(text))
@@ -156,20 +160,20 @@ void BM_CompileAndRun(benchmark::State &state)
     g_setup->transaction->commitRetaining();
 }
 
-void BM_RunnerForOneLine(benchmark::State &state)
+void BM_RunnerForOneLine(benchmark::State &state, TScriptWorkers &workers)
 {
+    TEventScriptHooks noWindow;
+    noWindow.Workers = [&workers]() -> TScriptWorkers & { return workers; };
     for (auto _ : state)
-        RunEventsAfterIzdSave(*g_setup->transaction, kNoWindow, kDoc, kStr);
+        RunEventsAfterIzdSave(*g_setup->transaction, noWindow, kDoc, kStr);
     g_setup->transaction->commitRetaining();
 }
 
 // Runs a benchmark with the scripts in the worker or in this process.
-template <void (*Measure)(benchmark::State &)>
+template <void (*Measure)(benchmark::State &, TScriptWorkers &)>
 void placed(benchmark::State &state, bool inProcess)
 {
-    ScriptWorker::setSource(inProcess ? LeaseInProcessScriptWorker : nullptr);
-    Measure(state);
-    ScriptWorker::setSource(nullptr);
+    Measure(state, inProcess ? g_setup->inProcess : g_setup->workers);
 }
 
 struct Measured

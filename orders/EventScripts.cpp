@@ -6,6 +6,7 @@
 #include "core/MsgBox.h"
 #include "platform/fb/Query.h"
 #include "platform/script/ScriptHost.h"
+#include "platform/script/ScriptWorker.h"
 #include "platform/text/Cp1251.h"
 
 #include <QList>
@@ -66,6 +67,13 @@ void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDo
     host.setTimeLimit(std::chrono::seconds(EventScriptTimeLimit()));
 }
 
+TScriptWorkers &EventScriptWorkers(const TEventScriptHooks &events, std::optional<TScriptWorkers> &own)
+{
+    if (events.Workers)
+        return events.Workers();
+    return own ? *own : own.emplace();
+}
+
 void RegisterEventScriptProcs(ScriptHost &host, const TEventScriptHooks &events)
 {
     const auto call = [&events](const QString &methodName) { EventScriptCallMethod(events, methodName); };
@@ -83,12 +91,12 @@ void EventScriptCallMethod(const TEventScriptHooks &events, const QString &metho
 namespace {
 
 void runScripts(const QList<EventRow> &scripts, fb::Transaction &transaction, const TEventScriptHooks &events,
-                int idDocAcc, int idStr)
+                TScriptWorkers &workers, int idDocAcc, int idStr)
 {
     // Every script gets an engine of its own, compiled afresh: nothing of
     // one script or run survives into the next.
     for (const EventRow &row : scripts) {
-        ScriptHost host;
+        ScriptHost host(workers);
         PrepareEventScript(host, transaction, idDocAcc, idStr);
         RegisterEventScriptProcs(host, events);
         if (host.compile(row.body, row.name)) {
@@ -112,16 +120,20 @@ void runScripts(const QList<EventRow> &scripts, fb::Transaction &transaction, co
 
 void RunEventScripts(fb::Transaction &transaction, const TEventScriptHooks &events, int vid, int idDocAcc, int idStr)
 {
-    if (vid % 100 != 0)
-        runScripts(activeScripts(transaction, vid), transaction, events, idDocAcc, idStr);
+    if (vid % 100 == 0)
+        return;
+    std::optional<TScriptWorkers> own;
+    runScripts(activeScripts(transaction, vid), transaction, events, EventScriptWorkers(events, own), idDocAcc, idStr);
 }
 
 void RunEventsAfterIzdSave(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc,
                            const QList<int> &idStrs)
 {
     const QList<EventRow> scripts = activeScripts(transaction, EventVidAfterIzdSave);
+    std::optional<TScriptWorkers> own;
+    TScriptWorkers &workers = EventScriptWorkers(events, own);
     for (int idStr : idStrs)
-        runScripts(scripts, transaction, events, idDocAcc, idStr);
+        runScripts(scripts, transaction, events, workers, idDocAcc, idStr);
 }
 
 void RunEventsAfterIzdSave(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocAcc, int idStr)

@@ -7,9 +7,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class ScriptError;
 class ScriptHost;
+class TScriptWorkers;
 
 namespace fb {
 class Transaction;
@@ -35,11 +37,15 @@ struct TEventScriptHooks
 {
     // Reopens the current order's lines and goes back to the current line.
     std::function<void()> RefreshAccCnt;
+    // The program's script workers, kept warm for every script it runs. A
+    // table without them (a path outside the program) has each run start
+    // workers of its own, which end with the run.
+    std::function<TScriptWorkers &()> Workers;
 
     // Every member above, once; see core/HookTable.h.
     static constexpr auto Hooks()
     {
-        return std::tuple{ZB_HOOK(TEventScriptHooks, RefreshAccCnt)};
+        return std::tuple{ZB_HOOK(TEventScriptHooks, RefreshAccCnt), ZB_HOOK(TEventScriptHooks, Workers)};
     }
 };
 
@@ -65,6 +71,9 @@ void RunEventScripts(fb::Transaction &transaction, const TEventScriptHooks &even
 // setting SCRIPT_TIME_LIMIT (seconds, workstation; 10 when absent or not
 // above 0).
 void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDocAcc, int idStr);
+// The workers a host of the table's scripts leases from: the table's, or
+// `own`, made here, when it has none.
+TScriptWorkers &EventScriptWorkers(const TEventScriptHooks &events, std::optional<TScriptWorkers> &own);
 // Adds the refresh procedure under its two names, "ОбновитьСодержимоеСчета"
 // and "RefreshCurrentDoc", both calling EventScriptCallMethod with the
 // table, which must outlive the host.

@@ -580,7 +580,7 @@ void TFrmMainBauart::connectActions()
     connect(ACheckDataBaseFull, &QAction::triggered, this, [this] { TFrmActCheckDB(Data(), this).exec(); });
     connect(AInitSpr, &QAction::triggered, this, &TFrmMainBauart::AInitSprExecute);
     connect(AExit, &QAction::triggered, this, &QWidget::close);
-    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(Data(), m_hooks.About, this).exec(); });
+    connect(AAbout, &QAction::triggered, this, [this] { TFrmAboutBauart(Data(), m_hooks.About, m_hooks.AboutFeedback, this).exec(); });
     connect(ASprConst, &QAction::triggered, this, [this] {
         if (TFrmSprConst(Data(), this).exec() != QDialog::Accepted)
             return;

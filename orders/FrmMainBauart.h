@@ -41,6 +41,8 @@ class QToolBar;
 struct TMainWindowHooks
 {
     TAboutHooks About;
+    // When the about box last sent feedback, for the next opening.
+    TFeedbackSpacing AboutFeedback;
     TLoginHooks Login;
     TFirstStartHooks FirstStart;
     TCloudTasksHooks CloudTasks;

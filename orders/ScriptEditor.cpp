@@ -8,6 +8,7 @@
 #include "orders/EventScripts.h"
 #include "platform/fb/Savepoint.h"
 #include "platform/script/ScriptHost.h"
+#include "platform/script/ScriptWorker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,7 +265,8 @@ void TFrmEEventsScript::FormShow()
 void TFrmEEventsScript::FillTree()
 {
     fsTree1->clear();
-    ScriptHost host;
+    std::optional<TScriptWorkers> own;
+    ScriptHost host(EventScriptWorkers(m_events, own));
     PrepareEventScript(host, m_data.IBTransaction1, 0, 0);
     RegisterEventScriptProcs(host, m_events);
     const QList<ScriptHost::Entry> entries = host.registry();
@@ -319,7 +321,8 @@ void TFrmEEventsScript::BtnDebugClick()
 void TFrmEEventsScript::DebugRun(int idDocAcc, int idStr)
 {
     fb::Transaction &transaction = m_data.IBTransaction1;
-    ScriptHost host;
+    std::optional<TScriptWorkers> own;
+    ScriptHost host(EventScriptWorkers(m_events, own));
     PrepareEventScript(host, transaction, idDocAcc, idStr);
     RegisterEventScriptProcs(host, m_events);
     if (const auto error = host.compile(fsBody->toPlainText(), EName->text())) {

@@ -86,10 +86,10 @@ namespace {
 
 // The materials book in choose mode, handing on each chosen material with
 // its name.
-void chooseInBook(TFrmData &data, QWidget *parent, const TChosenMaterial &chosen)
+void chooseInBook(TFrmData &data, TMatTreeState &tree, QWidget *parent, const TChosenMaterial &chosen)
 {
     ChooseMaterials(
-        data, parent, 0,
+        data, tree, parent, 0,
         [&data, &chosen](int idMat) {
             fb::Query q(data.IBTransaction1, QStringLiteral("select name from spr_mat where id_mat = :id_mat"));
             q.setParam(QStringLiteral("id_mat"), idMat);
@@ -266,8 +266,8 @@ void TFrameSprSysSettings::throughMaterials(TSysLevel &l, const std::function<vo
         };
         if (ChooseMaterial)
             ChooseMaterial(this, chosen);
-        else
-            chooseInBook(Data, this, chosen);
+        else if (m_materials)
+            chooseInBook(Data, *m_materials, this, chosen);
     });
 }
 

@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class TFrmData;
 class TRefBook;
 class TSpecRowsActions;
+struct TMatTreeState;
 
 // One tab of the profile-system window: it edits one block of the settings
 // of the system (or group) the window has selected. The window sets Id, Vid,
@@ -48,6 +49,9 @@ public:
     // The copy buffer of specification lines the window's tabs share; a tab
     // without copy and paste ignores it.
     virtual void UseCopyBuffer(TSysCopyPaste &) {}
+    // The materials book's tree, which the window keeps for its tabs; a tab
+    // that chooses no materials ignores it.
+    virtual void UseMaterialsTree(TMatTreeState &) {}
     // The height of the upper (header) pane that carries over to the next
     // tab; 0 for a tab without one.
     virtual int UpperPaneHeight() const { return 0; }
@@ -148,6 +152,7 @@ public:
     GridView *DragSource() const override;
     TRefBook *DragBook() const override { return Zag.Book; }
     void UseCopyBuffer(TSysCopyPaste &buffer) override;
+    void UseMaterialsTree(TMatTreeState &tree) override { m_materials = &tree; }
 
     // "Вставить" is enabled exactly when the copy buffer holds lines.
     void UpdatePasteAction();
@@ -187,6 +192,7 @@ private:
     TSysTable m_zag;
     TSysTable m_spec;
     TSpecRowsActions *m_copy = nullptr;
+    TMatTreeState *m_materials = nullptr;
     bool m_drags = true;
 };
 

@@ -55,7 +55,7 @@ QWidget *titled(const QString &title, QWidget *content, QWidget *parent)
 
 } // namespace
 
-TFrmERshFurns::TFrmERshFurns(TFrmData &data, QWidget *parent)
+TFrmERshFurns::TFrmERshFurns(TFrmData &data, TMatTreeState &materials, QWidget *parent)
     : TFrmRefBook(data, parent), Books(std::make_unique<TFurnBooks>(data, *Book, this)), Var(Books->Var),
       Side(Books->Side), Str(Books->Str), Elems(Books->Elems), Kompl(Books->Kompl), Params(Books->Params),
       Prim(Books->Prim)
@@ -67,7 +67,9 @@ TFrmERshFurns::TFrmERshFurns(TFrmData &data, QWidget *parent)
     setupRows();
     setupDetails();
     // The materials book in its choose mode, open until the user closes it.
-    ChooseMaterials = [this](const std::function<void(int)> &chosen) { ::ChooseMaterials(Data, this, 0, chosen, false); };
+    ChooseMaterials = [this, &materials](const std::function<void(int)> &chosen) {
+        ::ChooseMaterials(Data, materials, this, 0, chosen, false);
+    };
 
     auto *left = new QSplitter(Qt::Vertical, this);
     left->setObjectName(QStringLiteral("SplitterLeft"));

@@ -14,6 +14,7 @@ class QTreeView;
 class TFurnRowsModel;
 class TFurnTableModel;
 class TFurnBooks;
+struct TMatTreeState;
 
 // "Настройки фурнитуры": fitting types, the variants of the current type,
 // and of the current variant its side limits (edited in place, one row per
@@ -31,7 +32,8 @@ class TFrmERshFurns : public TFrmRefBook
     Q_OBJECT
 
 public:
-    explicit TFrmERshFurns(TFrmData &data, QWidget *parent = nullptr);
+    // `materials`: the materials book's tree, which outlives the window.
+    TFrmERshFurns(TFrmData &data, TMatTreeState &materials, QWidget *parent = nullptr);
     ~TFrmERshFurns() override;
 
     // The lists and their rules; the members below are its lists.

@@ -40,14 +40,6 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 
-// The expanded flags of the tree's nodes by position, kept from one opening
-// of the window to the next until the program ends.
-QList<bool> &matTreeExpanded()
-{
-    static QList<bool> flags;
-    return flags;
-}
-
 QList<QTreeWidgetItem *> treeItems(QTreeWidget *tree)
 {
     QList<QTreeWidgetItem *> items;
@@ -67,11 +59,11 @@ void guarded(const std::function<void()> &fn)
 
 } // namespace
 
-TFrmSprMat::TFrmSprMat(TFrmData &data, QWidget *parent)
+TFrmSprMat::TFrmSprMat(TFrmData &data, TMatTreeState &tree, QWidget *parent)
     : TFrmRefBook(data, parent), Books(data, *Book, this), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
       PagesTop(new QTabWidget(this)), PagesBottom(new QTabWidget(this)),
       QSprMatZena(Books.Zena), QSpTipMat(Books.Tips),
-      GrdZena(new GridView(this)), GrdTip(new GridView(this))
+      GrdZena(new GridView(this)), GrdTip(new GridView(this)), m_tree(tree)
 {
     setWindowTitle(QStringLiteral("Материалы"));
     SetCloseAction(QStringLiteral("ACancel"), QStringLiteral("Закрыть"));
@@ -428,7 +420,7 @@ void TFrmSprMat::TVRequery()
 
 void TFrmSprMat::keepExpanded()
 {
-    QList<bool> &flags = matTreeExpanded();
+    QList<bool> &flags = m_tree.Expanded;
     flags.clear();
     for (QTreeWidgetItem *item : treeItems(TV))
         flags.append(item->isExpanded());
@@ -436,7 +428,7 @@ void TFrmSprMat::keepExpanded()
 
 void TFrmSprMat::restoreExpanded()
 {
-    const QList<bool> &flags = matTreeExpanded();
+    const QList<bool> &flags = m_tree.Expanded;
     if (flags.isEmpty())
         return;
     const QList<QTreeWidgetItem *> items = treeItems(TV);
@@ -597,7 +589,7 @@ void TFrmSprMat::AAddZagExecute()
         markDirty();
         TVRequery();
     }
-    matTreeExpanded().append(false);
+    m_tree.Expanded.append(false);
     restoreExpanded();
 }
 
@@ -873,9 +865,10 @@ ComboItems TFrmSprMat::GroupItems() const
     return items;
 }
 
-void ChooseMaterials(TFrmData &data, QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once)
+void ChooseMaterials(TFrmData &data, TMatTreeState &tree, QWidget *parent, int tipMat,
+                     const std::function<void(int)> &choose, bool once)
 {
-    TFrmSprMat book(data, parent);
+    TFrmSprMat book(data, tree, parent);
     if (tipMat > 0)
         book.SetTypeFilter({tipMat});
     if (!once)

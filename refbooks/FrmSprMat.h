@@ -17,6 +17,14 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// Which branches of the materials' group tree were open, by the nodes'
+// positions: the book keeps them as it closes and opens them again as it is
+// shown. The program keeps one, shared by every book that shows the tree.
+struct TMatTreeState
+{
+    QList<bool> Expanded;
+};
+
 // "Материалы": the materials of the group chosen in the group tree (the root
 // "Все" lists all, a group only its own), filtered by the checked material
 // types, with the grouping types and the purchase prices of the current
@@ -34,7 +42,7 @@ class TFrmSprMat : public TFrmRefBook
     Q_OBJECT
 
 public:
-    explicit TFrmSprMat(TFrmData &data, QWidget *parent = nullptr);
+    TFrmSprMat(TFrmData &data, TMatTreeState &tree, QWidget *parent = nullptr);
 
     bool EditMode = false;
     std::function<void()> SelectAction;
@@ -149,6 +157,7 @@ private:
     void keepExpanded();
     void restoreExpanded();
 
+    TMatTreeState &m_tree;
     int m_idPred = 0;
     bool m_dirty = false;
 };
@@ -156,5 +165,5 @@ private:
 // "Материалы" in choose mode: `choose` runs with the id of each material
 // chosen while the window stays open; with `once` the window closes with the
 // first. `tipMat` above 0 checks only that type in the filter.
-void ChooseMaterials(TFrmData &data, QWidget *parent, int tipMat, const std::function<void(int idMat)> &choose,
-                     bool once);
+void ChooseMaterials(TFrmData &data, TMatTreeState &tree, QWidget *parent, int tipMat,
+                     const std::function<void(int idMat)> &choose, bool once);

@@ -28,7 +28,7 @@ ComboItems consumptionKinds()
 
 } // namespace
 
-TFrmSprMosk::TFrmSprMosk(TFrmData &data, QWidget *parent)
+TFrmSprMosk::TFrmSprMosk(TFrmData &data, TMatTreeState &materials, QWidget *parent)
     : TFrmRefBook(data, parent), Books(data, *Book, this), Cnt(Books.Cnt)
 {
     setWindowTitle(QStringLiteral("Справочник москитных сеток"));
@@ -57,9 +57,9 @@ TFrmSprMosk::TFrmSprMosk(TFrmData &data, QWidget *parent)
     CntPane->Edit = [this](Dataset &row, bool) { return RunDialog<TFrmESprMosk>(Data, row, this); };
     // Materials are picked in the materials book, a line each, until it closes.
     disconnect(CntPane->AAdd, &QAction::triggered, CntPane, nullptr);
-    connect(CntPane->AAdd, &QAction::triggered, this, [this] {
+    connect(CntPane->AAdd, &QAction::triggered, this, [this, &materials] {
         if (!Book->IsEmpty() && Cnt->CanEdit())
-            ChooseMaterials(Data, this, 0, [this](int idMat) { AddMatInSpec(idMat); }, false);
+            ChooseMaterials(Data, materials, this, 0, [this](int idMat) { AddMatInSpec(idMat); }, false);
     });
     Panes.append(CntPane);
 

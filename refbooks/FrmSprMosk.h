@@ -5,6 +5,7 @@
 #include "refbooks/NetBooks.h"
 
 class TParamConditions;
+struct TMatTreeState;
 
 // "Справочник москитных сеток": the kinds of nets, the bill of materials of
 // the current kind (their lists and rules are TNetBooks) and the parameter
@@ -15,7 +16,8 @@ class TFrmSprMosk : public TFrmRefBook
     Q_OBJECT
 
 public:
-    explicit TFrmSprMosk(TFrmData &data, QWidget *parent = nullptr);
+    // `materials`: the materials book's tree, which outlives the window.
+    TFrmSprMosk(TFrmData &data, TMatTreeState &materials, QWidget *parent = nullptr);
 
     TNetBooks Books;
     TRefBook *Cnt;

@@ -24,7 +24,7 @@ ComboItems fixings()
 
 } // namespace
 
-TFrmSprRshKompl2::TFrmSprRshKompl2(TFrmData &data, QWidget *parent)
+TFrmSprRshKompl2::TFrmSprRshKompl2(TFrmData &data, TMatTreeState &materials, QWidget *parent)
     : TFrmRefBook(data, parent), Books(data, *Book, this), Cnt(Books.Cnt), Params(Books.Params)
 {
     setWindowTitle(QStringLiteral("Справочник комплектов"));
@@ -47,9 +47,9 @@ TFrmSprRshKompl2::TFrmSprRshKompl2(TFrmData &data, QWidget *parent)
                          {QStringLiteral("VID_RSH"), QStringLiteral("Крепить"), 90, fixings()}});
     CntPane->Edit = [this](Dataset &row, bool) { return RunDialog<TFrmESprRshKomplCnt>(Data, row, this); };
     disconnect(CntPane->AAdd, &QAction::triggered, CntPane, nullptr);
-    connect(CntPane->AAdd, &QAction::triggered, this, [this] {
+    connect(CntPane->AAdd, &QAction::triggered, this, [this, &materials] {
         if (!Book->IsEmpty() && Cnt->CanEdit())
-            ChooseMaterials(Data, this, 0, [this](int idMat) { AddMatInKomplCnt(idMat); }, false);
+            ChooseMaterials(Data, materials, this, 0, [this](int idMat) { AddMatInKomplCnt(idMat); }, false);
     });
     Panes.append(CntPane);
 

@@ -4,6 +4,8 @@
 #include "core/forms/FrmRefEdit.h"
 #include "refbooks/KitBooks.h"
 
+struct TMatTreeState;
+
 // "Справочник комплектов": the kits that fittings lines bring in, their
 // lines and the parameter conditions of the current line (the lists and
 // their rules are TKitBooks). Materials are picked one after another in the
@@ -13,7 +15,8 @@ class TFrmSprRshKompl2 : public TFrmRefBook
     Q_OBJECT
 
 public:
-    explicit TFrmSprRshKompl2(TFrmData &data, QWidget *parent = nullptr);
+    // `materials`: the materials book's tree, which outlives the window.
+    TFrmSprRshKompl2(TFrmData &data, TMatTreeState &materials, QWidget *parent = nullptr);
 
     TKitBooks Books;
     TRefBook *Cnt;

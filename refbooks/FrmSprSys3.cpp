@@ -61,9 +61,9 @@ QAction *namedAction(QWidget *owner, const char *name, const QString &text)
 
 } // namespace
 
-TFrmSprSys3::TFrmSprSys3(TFrmData &data, QWidget *parent)
+TFrmSprSys3::TFrmSprSys3(TFrmData &data, TMatTreeState &materials, QWidget *parent)
     : TMyForm(parent), TVSys(new QTreeWidget(this)), m_data(data), m_tabGroup(new QActionGroup(this)),
-      m_pnlFrame(new QWidget(this))
+      m_pnlFrame(new QWidget(this)), m_materials(materials)
 {
     setWindowTitle(QStringLiteral("Профильные системы"));
     ASysAdd = namedAction(this, "ASysAdd", QStringLiteral("Добавить"));
@@ -340,6 +340,7 @@ void TFrmSprSys3::ShowTab(Tab tab)
         frame->IsGroup = d.IsGroup;
     }
     frame->UseCopyBuffer(*m_buffer);
+    frame->UseMaterialsTree(m_materials);
     frame->LoadData(PaneHeight);
     frame->show();
     frame->Node = node;

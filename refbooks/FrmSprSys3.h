@@ -13,6 +13,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TFrameSprSys;
 class TFrmData;
+struct TMatTreeState;
 
 // What a node of the system tree stands for.
 struct TSysNodeData
@@ -35,7 +36,8 @@ public:
     // The tabs, in the order of their buttons.
     enum Tab { Shared, Zapoln, Furn, Params, Pril, Soed, Vst, Profils, Mont, TabCount };
 
-    explicit TFrmSprSys3(TFrmData &data, QWidget *parent = nullptr);
+    // `materials`: the materials book's tree, which outlives the window.
+    TFrmSprSys3(TFrmData &data, TMatTreeState &materials, QWidget *parent = nullptr);
     ~TFrmSprSys3() override;
 
     QTreeWidget *TVSys;
@@ -98,4 +100,5 @@ private:
     bool m_reverting = false;
     TSysCopyPaste m_ownBuffer;
     TSysCopyPaste *m_buffer = &m_ownBuffer;
+    TMatTreeState &m_materials;
 };

@@ -56,6 +56,9 @@ void InstallRefBookWindows(TFrmData &data, TProgramWindows &w)
     w.SprDiff = bookWindow<TFrmSprDiff>(data);
     w.SprStatus = bookWindow<TFrmSprStatus>(data);
     w.SprTipIzd = bookWindow<TFrmSprTipBauart>(data);
+    // The books that show the materials' group tree open the branches that
+    // were open when it last closed, while these windows are installed.
+    const auto matTree = std::make_shared<TMatTreeState>();
     // The accessory-set and system books copy and paste specification lines
     // through one buffer, kept from one opening to the next while these
     // windows are installed.
@@ -66,28 +69,37 @@ void InstallRefBookWindows(TFrmData &data, TProgramWindows &w)
         window.exec();
     };
     // The main window reads the reference cache again once it closes.
-    w.SprSys = [&data, specRows](QWidget *parent) {
-        TFrmSprSys3 window(data, parent);
+    w.SprSys = [&data, specRows, matTree](QWidget *parent) {
+        TFrmSprSys3 window(data, *matTree, parent);
         window.UseCopyBuffer(*specRows);
         window.exec();
     };
     // The main window reads the reference cache after it too, whatever the
     // book changed; the book itself does not read it again.
-    w.SprMat = [&data](QWidget *parent) {
-        TFrmSprMat window(data, parent);
+    w.SprMat = [&data, matTree](QWidget *parent) {
+        TFrmSprMat window(data, *matTree, parent);
         window.EditMode = true;
         window.OpenerReloadsCache = true;
         window.exec();
     };
-    w.ChooseMat = [&data](QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once) {
-        ChooseMaterials(data, parent, tipMat, choose, once);
+    w.ChooseMat = [&data, matTree](QWidget *parent, int tipMat, const std::function<void(int)> &choose, bool once) {
+        ChooseMaterials(data, *matTree, parent, tipMat, choose, once);
     };
     w.SprParams = bookWindow<TFrmParams>(data);
     w.SprColor = bookWindow<TFrmSprColor>(data);
     w.SprZapoln = bookWindow<TFrmSprZapoln>(data);
-    w.SprMosk = bookWindow<TFrmSprMosk>(data);
-    w.SprKompl = bookWindow<TFrmSprRshKompl2>(data);
-    w.SprFurns = bookWindow<TFrmERshFurns>(data);
+    w.SprMosk = [&data, matTree](QWidget *parent) {
+        TFrmSprMosk window(data, *matTree, parent);
+        window.exec();
+    };
+    w.SprKompl = [&data, matTree](QWidget *parent) {
+        TFrmSprRshKompl2 window(data, *matTree, parent);
+        window.exec();
+    };
+    w.SprFurns = [&data, matTree](QWidget *parent) {
+        TFrmERshFurns window(data, *matTree, parent);
+        window.exec();
+    };
 
     // The order header's counterparty windows stand over the header.
     w.SelectPred = [&data]() -> std::optional<int> {

@@ -22,9 +22,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-QDateTime TFrmAboutBauart::LastFeedback;
-std::function<QDateTime()> TFrmAboutBauart::Now = [] { return QDateTime::currentDateTime(); };
-
 namespace {
 
 constexpr int kFeedbackLength = 1000;
@@ -38,8 +35,9 @@ W *named(W *widget, const char *name)
 
 } // namespace
 
-TFrmAboutBauart::TFrmAboutBauart(TFrmData &data, const TAboutHooks &hooks, QWidget *parent)
-    : TMyForm(parent), m_data(data), m_hooks(hooks)
+TFrmAboutBauart::TFrmAboutBauart(TFrmData &data, const TAboutHooks &hooks, TFeedbackSpacing &spacing,
+                                 QWidget *parent)
+    : TMyForm(parent), m_data(data), m_hooks(hooks), m_spacing(spacing)
 {
     setObjectName(QStringLiteral("FrmAboutBauart"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -155,8 +153,8 @@ void TFrmAboutBauart::btnFeedbackClick()
     // One feedback at a time: a click while one is on its way is ignored.
     if (m_sending)
         return;
-    const QDateTime now = Now();
-    if (LastFeedback.isValid() && LastFeedback.secsTo(now) < 60) {
+    const QDateTime now = m_spacing.Now();
+    if (m_spacing.LastSent.isValid() && m_spacing.LastSent.secsTo(now) < 60) {
         ShowInfo(QStringLiteral("Пожалуйста, подождите немного. Очередь сообщений переполнена."));
         return;
     }
@@ -180,7 +178,7 @@ void TFrmAboutBauart::feedbackEnded(bool sent, const QDateTime &asked)
         ShowMsg({MsgIcon::Error, MsgButtons::Ok, QStringLiteral("Очень жаль, но..."), QStringLiteral("Нет соединения с интернетом.")});
         return;
     }
-    LastFeedback = asked;
+    m_spacing.LastSent = asked;
     ShowInfo(QStringLiteral("Благодарим Вас за сотрудничество.\nВаш отзыв очень важен для нас."));
 }
 

@@ -33,6 +33,15 @@ struct TAboutHooks
     }
 };
 
+// When feedback was last sent, which spaces the sending a minute apart across
+// the about boxes of one program (the program keeps it beside the about
+// box's table), and the clock that reads the time.
+struct TFeedbackSpacing
+{
+    QDateTime LastSent;
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+};
+
 // "О программе": the program's version, how the database is reached and by
 // how many users, the database's code and the version of the loaded settings,
 // the list of attachments to the database, and the feedback to the cloud.
@@ -41,7 +50,7 @@ class TFrmAboutBauart : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmAboutBauart(TFrmData &data, const TAboutHooks &hooks, QWidget *parent = nullptr);
+    TFrmAboutBauart(TFrmData &data, const TAboutHooks &hooks, TFeedbackSpacing &spacing, QWidget *parent = nullptr);
 
     QTabWidget *PageControl1;
     QWidget *tsMain;
@@ -60,11 +69,6 @@ public:
     // A feedback is on its way.
     bool Sending() const { return m_sending; }
 
-    // When the last feedback of this run was sent; a minute must pass before
-    // the next. Tests set it.
-    static QDateTime LastFeedback;
-    static std::function<QDateTime()> Now;
-
 protected:
     void FormShow() override;
 
@@ -74,6 +78,7 @@ private:
 
     TFrmData &m_data;
     const TAboutHooks &m_hooks;
+    TFeedbackSpacing &m_spacing;
     bool m_sending = false;
 };
 

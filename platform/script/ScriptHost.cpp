@@ -55,8 +55,8 @@ Writer reply(bool ok, const QString &error = QString())
 
 } // namespace
 
-ScriptHost::ScriptHost()
-    : m_refusalText([](const QString &statement) {
+ScriptHost::ScriptHost(TScriptWorkers &workers)
+    : m_workers(workers), m_refusalText([](const QString &statement) {
           return QStringLiteral("A script may run only queries and data changes, not %1").arg(statement);
       })
 {
@@ -66,7 +66,7 @@ ScriptHost::~ScriptHost()
 {
     if (m_statements)
         m_statements->release();
-    ScriptWorker::giveBack(std::move(m_worker));
+    m_workers.giveBack(std::move(m_worker));
 }
 
 void ScriptHost::setVariable(const QString &name, int value)
@@ -101,7 +101,7 @@ bool ScriptHost::attach(QString &error)
 {
     if (m_worker && m_worker->alive())
         return true;
-    m_worker = ScriptWorker::lease(error);
+    m_worker = m_workers.lease(error);
     if (!m_worker)
         return false;
     m_worker->setServer([this](const QByteArray &frame) -> std::optional<QByteArray> {

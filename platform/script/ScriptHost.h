@@ -12,6 +12,7 @@
 
 class ScriptStatements;
 class ScriptWorker;
+class TScriptWorkers;
 
 namespace scriptwire {
 class Writer;
@@ -23,12 +24,13 @@ class Transaction;
 
 // Runs one user script with what the program installs and nothing else:
 // named integer variables, named procedures and the database object Basa.
-// The script runs in a worker process (ScriptWorker) whose engine is bare: no
+// The script runs in a worker process (ScriptWorker), leased from the
+// program's workers (TScriptWorkers), whose engine is bare: no
 // files, no processes, no network, no modules; only the language's own
 // built-in objects. What it asks of the program (a procedure, a statement on
 // the transaction) comes back over the worker's channel and runs here.
 //
-//   ScriptHost host;
+//   ScriptHost host(workers);
 //   host.setVariable("id_doc_acc", 12);
 //   host.addProcedure("RefreshCurrentDoc", "Accounts", "Refresh current account", refresh);
 //   host.setDatabase(transaction);
@@ -49,9 +51,10 @@ class Transaction;
 // memory limit ends its worker: the host reports it as the script's error
 // (kind Crashed or OutOfMemory) and the next compile gets another worker.
 //
-// The host must not outlive the transaction given to setDatabase(). Globals a
-// script sets stay for the next run of the same host (while its worker
-// lives); a run that must start clean uses a host of its own.
+// The host must not outlive its workers nor the transaction given to
+// setDatabase(). Globals a script sets stay for the next run of the same host
+// (while its worker lives); a run that must start clean uses a host of its
+// own.
 class ScriptHost
 {
 public:
@@ -72,7 +75,7 @@ public:
     // What a script may allocate beyond what its worker holds.
     static constexpr qint64 kDefaultMemoryLimit = qint64(256) << 20;
 
-    ScriptHost();
+    explicit ScriptHost(TScriptWorkers &workers);
     ~ScriptHost();
     ScriptHost(const ScriptHost &) = delete;
     ScriptHost &operator=(const ScriptHost &) = delete;
@@ -120,6 +123,7 @@ private:
     std::optional<scriptwire::Writer> answer(const QByteArray &frame);
     void serve(const QByteArray &frame);
 
+    TScriptWorkers &m_workers;
     std::unique_ptr<ScriptWorker> m_worker;
     std::unique_ptr<ScriptStatements> m_statements;
     QList<std::pair<QString, int>> m_variables;

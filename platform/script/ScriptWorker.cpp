@@ -10,11 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 extern char **environ;
 
@@ -28,48 +25,6 @@ constexpr std::chrono::seconds kStartLimit{30};
 // Workers kept waiting for the next scripts: two let scripts that follow
 // each other closely find a fresh engine while the last one's is renewed.
 constexpr size_t kIdleKept = 2;
-
-class Pool
-{
-public:
-    ~Pool() { m_idle.clear(); }
-
-    // The worker that has waited longest.
-    std::unique_ptr<ScriptWorker> take()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_idle.empty())
-            return nullptr;
-        std::unique_ptr<ScriptWorker> worker = std::move(m_idle.front());
-        m_idle.pop_front();
-        return worker;
-    }
-
-    void put(std::unique_ptr<ScriptWorker> worker)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_idle.size() < kIdleKept)
-            m_idle.push_back(std::move(worker));
-    }
-
-    bool empty()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_idle.empty();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<std::unique_ptr<ScriptWorker>> m_idle;
-};
-
-Pool &pool()
-{
-    static Pool instance;
-    return instance;
-}
-
-std::atomic<ScriptWorker::Source> g_source{nullptr};
 
 QString systemError(const char *what, int error)
 {
@@ -130,13 +85,6 @@ std::unique_ptr<ScriptWorker> ScriptWorker::start(QString &error)
     return worker;
 }
 
-void ScriptWorker::startSpare()
-{
-    QString ignored;
-    if (std::unique_ptr<ScriptWorker> spare = start(ignored))
-        pool().put(std::move(spare));
-}
-
 bool ScriptWorker::renew()
 {
     post(scriptwire::Writer(Op::Reset));
@@ -151,46 +99,6 @@ bool ScriptWorker::ready()
     m_renewing = false;
     const std::optional<QByteArray> answer = receive(std::chrono::steady_clock::now() + kStartLimit);
     return answer && scriptwire::Reader(*answer).op() == Op::Ack;
-}
-
-void ScriptWorker::setSource(Source source)
-{
-    g_source = source;
-}
-
-std::unique_ptr<ScriptWorker> ScriptWorker::lease(QString &error)
-{
-    if (const Source source = g_source)
-        return source(error);
-    std::unique_ptr<ScriptWorker> worker;
-    while (!worker) {
-        std::unique_ptr<ScriptWorker> idle = pool().take();
-        if (!idle)
-            break;
-        if (idle->ready())
-            worker = std::move(idle);
-    }
-    if (!worker) {
-        worker = start(error);
-        if (!worker)
-            return nullptr;
-        if (!worker->ready()) {
-            QString detail;
-            worker->kill();
-            worker->ended(detail);
-            error = QStringLiteral("The script worker %1 did not start (%2)").arg(program(), detail);
-            return nullptr;
-        }
-    }
-    if (pool().empty())
-        startSpare();
-    return worker;
-}
-
-void ScriptWorker::giveBack(std::unique_ptr<ScriptWorker> worker)
-{
-    if (worker && worker->alive() && worker->renew())
-        pool().put(std::move(worker));
 }
 
 void ScriptWorker::post(const scriptwire::Writer &frame)
@@ -260,4 +168,74 @@ ScriptWorker::End ScriptWorker::ended(QString &detail)
     }
     detail = QStringLiteral("status %1").arg(m_status);
     return End::Crashed;
+}
+
+TScriptWorkers::~TScriptWorkers()
+{
+    m_idle.clear();
+}
+
+std::unique_ptr<ScriptWorker> TScriptWorkers::take()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_idle.empty())
+        return nullptr;
+    std::unique_ptr<ScriptWorker> worker = std::move(m_idle.front());
+    m_idle.pop_front();
+    return worker;
+}
+
+void TScriptWorkers::put(std::unique_ptr<ScriptWorker> worker)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_idle.size() < kIdleKept)
+        m_idle.push_back(std::move(worker));
+}
+
+size_t TScriptWorkers::waiting()
+{
+    std::lock_guard lock(m_mutex);
+    return m_idle.size();
+}
+
+void TScriptWorkers::startSpare()
+{
+    QString ignored;
+    if (std::unique_ptr<ScriptWorker> spare = ScriptWorker::start(ignored))
+        put(std::move(spare));
+}
+
+std::unique_ptr<ScriptWorker> TScriptWorkers::lease(QString &error)
+{
+    if (m_source)
+        return m_source(error);
+    std::unique_ptr<ScriptWorker> worker;
+    while (!worker) {
+        std::unique_ptr<ScriptWorker> idle = take();
+        if (!idle)
+            break;
+        if (idle->ready())
+            worker = std::move(idle);
+    }
+    if (!worker) {
+        worker = ScriptWorker::start(error);
+        if (!worker)
+            return nullptr;
+        if (!worker->ready()) {
+            QString detail;
+            worker->kill();
+            worker->ended(detail);
+            error = QStringLiteral("The script worker %1 did not start (%2)").arg(ScriptWorker::program(), detail);
+            return nullptr;
+        }
+    }
+    if (waiting() == 0)
+        startSpare();
+    return worker;
+}
+
+void TScriptWorkers::giveBack(std::unique_ptr<ScriptWorker> worker)
+{
+    if (worker && worker->alive() && worker->renew())
+        put(std::move(worker));
 }

@@ -7,8 +7,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // A script worker: a process of its own (the program "Zelko_Bauart4_script"
@@ -16,12 +18,7 @@
 // scripts in its JavaScript engine, so that a script that overflows the
 // engine's stack or runs out of memory ends the worker, never the program.
 //
-// Workers are leased and kept warm: giving one back has it build a fresh
-// engine at once, while the program goes on, and lease() hands out the one
-// that has waited longest. Starting a worker loads the engine's libraries, so
-// a lease that takes the last one waiting starts a spare beside it; a worker
-// that ended (a crash, a time-limit kill) is not given back, and the spare
-// takes its place.
+// Workers are leased from a TScriptWorkers, which keeps them warm.
 class ScriptWorker
 {
 public:
@@ -30,18 +27,6 @@ public:
     virtual ~ScriptWorker();
     ScriptWorker(const ScriptWorker &) = delete;
     ScriptWorker &operator=(const ScriptWorker &) = delete;
-
-    // A worker with a fresh engine; none, with the reason in error, when no
-    // worker can be started.
-    static std::unique_ptr<ScriptWorker> lease(QString &error);
-    // Takes back a worker that is between messages.
-    static void giveBack(std::unique_ptr<ScriptWorker> worker);
-
-    // Where leases come from instead of worker processes: a benchmark's
-    // engine inside its own process, to compare with. The program never sets
-    // it; null goes back to worker processes.
-    using Source = std::unique_ptr<ScriptWorker> (*)(QString &error);
-    static void setSource(Source source);
 
     // What the host answers to a frame of the script's (a procedure, a
     // statement): the reply, none for a frame that wants none. A worker in
@@ -75,9 +60,10 @@ protected:
     Server m_server;
 
 private:
+    friend class TScriptWorkers;
+
     ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
     static std::unique_ptr<ScriptWorker> start(QString &error);
-    static void startSpare();
     bool flush();
     // Waits for the fresh engine that renew() asked for.
     bool ready();
@@ -88,4 +74,45 @@ private:
     int m_status = 0;
     QByteArray m_queued;
     bool m_renewing = false;
+};
+
+// The script workers of one program, kept warm for its script hosts: giving
+// one back has it build a fresh engine at once, while the program goes on,
+// and lease() hands out the one that has waited longest. Starting a worker
+// loads the engine's libraries, so a lease that takes the last one waiting
+// starts a spare beside it; a worker that ended (a crash, a time-limit kill)
+// is not given back, and the spare takes its place. The workers still
+// waiting end with the object; hosts must not outlive it.
+class TScriptWorkers
+{
+public:
+    // Where leases come from instead of worker processes: a benchmark's
+    // engine inside its own process, to compare with.
+    using Source = std::unique_ptr<ScriptWorker> (*)(QString &error);
+
+    // Worker processes; so does a null source.
+    TScriptWorkers() = default;
+    explicit TScriptWorkers(Source source) : m_source(source) {}
+    ~TScriptWorkers();
+    TScriptWorkers(const TScriptWorkers &) = delete;
+    TScriptWorkers &operator=(const TScriptWorkers &) = delete;
+
+    // A worker with a fresh engine; none, with the reason in error, when no
+    // worker can be started.
+    std::unique_ptr<ScriptWorker> lease(QString &error);
+    // Takes back a worker that is between messages.
+    void giveBack(std::unique_ptr<ScriptWorker> worker);
+
+    // How many workers wait for the next lease.
+    size_t waiting();
+
+private:
+    // The worker that has waited longest.
+    std::unique_ptr<ScriptWorker> take();
+    void put(std::unique_ptr<ScriptWorker> worker);
+    void startSpare();
+
+    const Source m_source = nullptr;
+    std::mutex m_mutex;
+    std::deque<std::unique_ptr<ScriptWorker>> m_idle;
 };

@@ -4,6 +4,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Transaction.h"
 #include "platform/script/ScriptError.h"
+#include "platform/script/ScriptWorker.h"
 #include "tests/orders/MainWindowFixture.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ protected:
         exec(QStringLiteral("delete from SPR_CONST where NAME = 'TRACE'"));
         exec(QStringLiteral("insert into SPR_CONST (NAME, S_VALUE) values ('TRACE', '')"));
         events.RefreshAccCnt = [this] { ++refreshes; };
+        events.Workers = [this]() -> TScriptWorkers & { return workers; };
     }
 
     void addScript(int id, int vid, int idx, const QVariant &isAct, const QString &name, const QString &body)
@@ -53,7 +55,9 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
 
-    // The table the runs are given; it counts the refresh calls.
+    // The table the runs are given, as the program's: its workers, and the
+    // refresh calls counted.
+    TScriptWorkers workers;
     TEventScriptHooks events;
     int refreshes = 0;
     MsgRecorder boxes;
@@ -74,6 +78,24 @@ TEST_F(EventScripts, ActiveScriptsOfTheMomentRunInIdxOrderAndGroupsNever)
     for (int group : {EventVidIzdGroup, EventVidAksGroup, EventVidAccGroup})
         RunEventScripts(m_data.IBTransaction1, events, group, 7, 70);
     EXPECT_EQ(trace(), QStringLiteral("AB"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// The runs lease the workers of the table they are given and give them back
+// for the next run; a table without workers (no program) runs its scripts
+// all the same, in workers of the run's own.
+TEST_F(EventScripts, TheRunsLeaseTheWorkersOfTheirTable)
+{
+    addScript(1, EventVidAfterIzdSave, 1, QStringLiteral("T"), QStringLiteral("a"), traces(QStringLiteral("'' + id_str")));
+    addScript(2, EventVidBeforeAccSum, 1, QStringLiteral("T"), QStringLiteral("b"), traces(QStringLiteral("'b'")));
+    RunEventsAfterIzdSave(m_data.IBTransaction1, events, 1, QList<int>{1, 2});
+    EXPECT_EQ(workers.waiting(), 2u);
+    RunEventsBeforeAccSum(m_data.IBTransaction1, events, 1);
+    EXPECT_EQ(workers.waiting(), 2u);
+    const TEventScriptHooks noProgram;
+    RunEventsAfterIzdSave(m_data.IBTransaction1, noProgram, 1, 3);
+    RunEventsAfterIzdSave(m_data.IBTransaction1, noProgram, 1, QList<int>{4, 5});
+    EXPECT_EQ(trace(), QStringLiteral("12b345"));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
 #include "core/Versions.h"
+#include "core/forms/FrmAboutBauart.h"
 #include "core/forms/FrmNstrGrid.h"
 #include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -97,6 +99,47 @@ TEST_F(MainWindowActions, ClosingAsksFirstAndTheCaptionNamesVersionAndDatabase)
 
     m_main->FormActivate();
     EXPECT_EQ(m_main->windowTitle(), QStringLiteral("Zelko Bauart 4. [%1] %2").arg(ProgramVersion, m_data.DatabaseName()));
+}
+
+// The about boxes the window opens one after another send feedback a minute
+// apart: the time of the last one is kept by the window's hooks, not by a box.
+TEST_F(MainWindowActions, AboutBoxesOpenedOneAfterAnotherSendFeedbackAMinuteApart)
+{
+    int sent = 0;
+    m_mainHooks.About.Feedback = [&](const QString &, const QString &, const QString &, const QString &, QObject *,
+                                     const std::function<void(bool)> &done) {
+        ++sent;
+        done(true);
+    };
+    QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
+    m_mainHooks.AboutFeedback.Now = [&] { return now; };
+    ASSERT_TRUE(m_main->AAbout->isEnabled());
+    const auto openAndSend = [&] {
+        bool opened = false;
+        NextModal<TFrmAboutBauart> about([&](TFrmAboutBauart &box) {
+            opened = true;
+            NextModal<TFrmFeedback> typed([](TFrmFeedback &w) {
+                w.mmoFeedback->setPlainText(QStringLiteral("отзыв"));
+                w.accept();
+            });
+            box.btnFeedbackClick();
+            box.accept();
+        });
+        m_main->AAbout->trigger();
+        EXPECT_TRUE(opened);
+    };
+    const QString wait = QStringLiteral("Пожалуйста, подождите немного. Очередь сообщений переполнена.");
+
+    openAndSend();
+    EXPECT_EQ(sent, 1);
+    now = now.addSecs(59);
+    m_boxes.clear();
+    openAndSend();
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(m_boxes.texts(), QStringList{wait});
+    now = now.addSecs(1);
+    openAndSend();
+    EXPECT_EQ(sent, 2);
 }
 
 TEST_F(MainWindowActions, RightClickMenusOfTheJournalAndTheLines)

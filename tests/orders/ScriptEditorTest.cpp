@@ -2,6 +2,7 @@
 #include "core/QXUserLawRights.h"
 #include "orders/EventScripts.h"
 #include "orders/ScriptEditor.h"
+#include "platform/script/ScriptWorker.h"
 #include "platform/fb/Connection.h"
 #include "tests/orders/MainWindowFixture.h"
 
@@ -29,6 +30,7 @@ protected:
         exec(QStringLiteral("delete from SPR_EVENTS"));
         exec(QStringLiteral("delete from SPR_CONST where NAME = 'DEBUG'"));
         events.RefreshAccCnt = [this] { ++refreshes; };
+        events.Workers = [this]() -> TScriptWorkers & { return workers; };
     }
 
     // The DEBUG constant as this transaction and as another workstation see it.
@@ -53,7 +55,9 @@ protected:
                               "RefreshCurrentDoc();\n");
     }
 
-    // The table the editor is given; it counts the refresh calls.
+    // The workers of the table the editor is given, which counts the refresh
+    // calls.
+    TScriptWorkers workers;
     TEventScriptHooks events;
     int refreshes = 0;
     MsgRecorder boxes;
@@ -149,6 +153,8 @@ TEST_F(ScriptEditor, ADebugRunIsKeptOnlyWhenConfirmed)
     editor.DebugRun(12, 34);
     EXPECT_EQ(debugValue(m_data.IBTransaction1), QStringLiteral("12/34"));
     EXPECT_EQ(published(), QStringLiteral("12/34"));
+    // The runs leased the workers of the table and gave them back.
+    EXPECT_EQ(workers.waiting(), 2u);
 
     // A run that fails undoes what it wrote and asks nothing.
     boxes.clear();

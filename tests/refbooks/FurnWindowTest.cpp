@@ -10,6 +10,7 @@
 #include "orders/ProgramWindows.h"
 #include "refbooks/FrmERshFurns.h"
 #include "refbooks/FrmERshFurnsDialogs.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FurnModels.h"
 #include "refbooks/RefBookWindows.h"
 #include "tests/core/forms/NextModal.h"
@@ -82,7 +83,7 @@ protected:
     // The window shown, on type 1 and variant 1.
     TFrmERshFurns &open()
     {
-        m_window = std::make_unique<TFrmERshFurns>(m_data);
+        m_window = std::make_unique<TFrmERshFurns>(m_data, m_materials);
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         EXPECT_TRUE(m_window->Book->Locate(1));
@@ -120,6 +121,7 @@ protected:
         return rows;
     }
 
+    TMatTreeState m_materials;
     std::unique_ptr<TFrmERshFurns> m_window;
     MsgRecorder m_boxes;
     QTemporaryDir m_temp;

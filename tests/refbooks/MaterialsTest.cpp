@@ -89,7 +89,7 @@ protected:
     TFrmSprMat &window()
     {
         if (!m_window) {
-            m_window = std::make_unique<TFrmSprMat>(m_data);
+            m_window = std::make_unique<TFrmSprMat>(m_data, m_tree);
             m_window->show();
         }
         return *m_window;
@@ -112,6 +112,13 @@ protected:
             out << v.toString();
         return out;
     }
+    // The group "Профили" in the book's tree.
+    static QTreeWidgetItem *profiles(TFrmSprMat &book)
+    {
+        const QList<QTreeWidgetItem *> found =
+            book.TV->findItems(QStringLiteral("Профили"), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
     void selectRows(const QList<int> &rows)
     {
         window().Book->List.setCurrentRow(rows.first());
@@ -120,6 +127,7 @@ protected:
 
     // The base currency of the settings: the rouble.
     const TSettingsScope m_settings{[](TSettings &s) { s.VAL_BASE = 1; }};
+    TMatTreeState m_tree;
     std::unique_ptr<TFrmSprMat> m_window;
 };
 
@@ -550,6 +558,10 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
         });
         w.Pane->Grd->setFocus();
         w.ASelect->trigger();
+        // A branch opened here is open in the next book that shows the tree.
+        ASSERT_TRUE(profiles(w));
+        EXPECT_FALSE(profiles(w)->isExpanded());
+        profiles(w)->setExpanded(true);
         w.reject();
     });
     open->trigger();
@@ -561,7 +573,9 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
     QComboBox combo(&main);
     setComboItems(combo, MaterialItems(m_data.IBTransaction1));
     QWidget *row = MaterialChooserRow(combo, mainHooks.Windows, 8);
-    NextModal<TFrmSprMat> choose([](TFrmSprMat &w) {
+    NextModal<TFrmSprMat> choose([&](TFrmSprMat &w) {
+        ASSERT_TRUE(profiles(w));
+        EXPECT_TRUE(profiles(w)->isExpanded());
         EXPECT_EQ(w.CheckedTypes(), QList<int>{8});
         EXPECT_EQ(w.Book->List.rowCount(), 1);
         w.Pane->Grd->setFocus();
@@ -569,6 +583,9 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
     });
     row->findChild<QToolButton *>()->click();
     EXPECT_EQ(CurrentComboValue(combo).toInt(), 3);
+    // A book of another tree's state opens its own branches.
+    ASSERT_TRUE(profiles(window()));
+    EXPECT_FALSE(profiles(window())->isExpanded());
 }
 
 TEST_F(Materials, TheHiddenActionsAnswerTheirKeysOnlyWithTheEditRight)

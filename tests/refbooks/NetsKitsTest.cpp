@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
 #include "refbooks/FrmSprMosk.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprRshKompl2.h"
 #include "refbooks/ParamConditions.h"
 #include "tests/refbooks/RefBookFixture.h"
@@ -47,7 +48,8 @@ protected:
 
 TEST_F(NetsKits, PickedMaterialsBecomeNetLinesNumberedOnWithTheirDefaults)
 {
-    TFrmSprMosk window(m_data);
+    TMatTreeState materials;
+    TFrmSprMosk window(m_data, materials);
     for (TRefBook *b : {window.Book, window.Cnt, static_cast<TRefBook *>(window.Prim)})
         b->Open();
     QVariantMap proposed;
@@ -77,7 +79,8 @@ TEST_F(NetsKits, PickedMaterialsBecomeNetLinesNumberedOnWithTheirDefaults)
 
 TEST_F(NetsKits, ADeletedNetKindTakesItsLinesAndConditionsAndANewOneStartsEmpty)
 {
-    TFrmSprMosk window(m_data);
+    TMatTreeState materials;
+    TFrmSprMosk window(m_data, materials);
     for (TRefBook *b : {window.Book, window.Cnt, static_cast<TRefBook *>(window.Prim)})
         b->Open();
     ASSERT_TRUE(window.Book->Locate(1));
@@ -108,7 +111,8 @@ TEST_F(NetsKits, ADeletedNetKindTakesItsLinesAndConditionsAndANewOneStartsEmpty)
 
 TEST_F(NetsKits, KitLinesAreNumberedPerKitAndADeletedKitLeavesNothing)
 {
-    TFrmSprRshKompl2 window(m_data);
+    TMatTreeState materials;
+    TFrmSprRshKompl2 window(m_data, materials);
     for (TRefBook *b : {window.Book, window.Cnt, window.Params})
         b->Open();
     QVariantMap proposed;
@@ -153,12 +157,13 @@ TEST_F(NetsKits, KitLinesAreNumberedPerKitAndADeletedKitLeavesNothing)
 TEST_F(NetsKits, WithoutRightTwoNeitherBookEdits)
 {
     m_data.Rights[Right::TechBooksEdit] = false;
-    TFrmSprMosk nets(m_data);
+    TMatTreeState materials;
+    TFrmSprMosk nets(m_data, materials);
     nets.show();
     for (TBookPane *pane : {nets.Pane, nets.CntPane, nets.PrimPane})
         for (QAction *a : {pane->AAdd, pane->ADel, pane->AMod})
             EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
-    TFrmSprRshKompl2 kits(m_data);
+    TFrmSprRshKompl2 kits(m_data, materials);
     kits.show();
     for (TBookPane *pane : {kits.Pane, kits.CntPane, kits.ParamsPane})
         for (QAction *a : {pane->AAdd, pane->ADel, pane->AMod})

@@ -66,7 +66,7 @@ protected:
     TFrmSprMat &window()
     {
         if (!m_window) {
-            m_window = std::make_unique<TFrmSprMat>(m_data);
+            m_window = std::make_unique<TFrmSprMat>(m_data, m_tree);
             m_window->show();
         }
         return *m_window;
@@ -104,6 +104,7 @@ protected:
     // The base currency of the settings: the rouble.
     const TSettingsScope m_settings{[](TSettings &s) { s.VAL_BASE = 1; }};
     QTemporaryDir m_dir;
+    TMatTreeState m_tree;
     std::unique_ptr<TFrmSprMat> m_window;
     int m_shown = -1;
     QStringList m_results;

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "refbooks/FrameSprSys.h"
+#include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprSys3.h"
 #include "tests/refbooks/RefBookFixture.h"
 
@@ -35,7 +36,7 @@ protected:
 
     TFrmSprSys3 &open()
     {
-        m_window = std::make_unique<TFrmSprSys3>(m_data);
+        m_window = std::make_unique<TFrmSprSys3>(m_data, m_materials);
         m_window->show();
         return *m_window;
     }
@@ -58,5 +59,6 @@ protected:
     }
     int count(const QString &sql) { return scalar(sql).toInt(); }
 
+    TMatTreeState m_materials;
     std::unique_ptr<TFrmSprSys3> m_window;
 };

@@ -12,6 +12,7 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/FrmReports.h"
 #include "orders/SaveIzdSpec.h"
+#include "platform/script/ScriptWorker.h"
 #include "platform/wmf/WmfPlayer.h"
 #include "tests/core/forms/NextModal.h"
 
@@ -217,6 +218,9 @@ TEST_F(ProgramWiring, TheScriptRefreshReopensTheMainWindowsLines)
     ASSERT_EQ(journal.QSpDocAccCnt.rowCount(), 1);
     EXPECT_EQ(journal.CurrentIdStr(), 77);
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
+    // The script's worker went back to the program's workers, renewed for
+    // the next script, beside the spare its lease started.
+    EXPECT_EQ(m_program->MainHooks().EventScripts.Workers().waiting(), 2u);
 }
 
 // A script run by an order action of the main window (pasting a line

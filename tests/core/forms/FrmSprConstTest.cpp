@@ -189,7 +189,8 @@ TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
 {
     ChangeSettings([](TSettings &s) { s.NSTR_VER = 0; });
     const TAboutHooks noFeedback;
-    TFrmAboutBauart about(m_data, noFeedback);
+    TFeedbackSpacing spacing;
+    TFrmAboutBauart about(m_data, noFeedback, spacing);
     about.show();
     EXPECT_TRUE(about.Version->text().startsWith(QStringLiteral("Версия программы: ")));
     EXPECT_TRUE(about.LFBMode->text().contains(QStringLiteral("Подключено 1 пользователей"))) << about.LFBMode->text().toStdString();
@@ -207,7 +208,7 @@ TEST_F(AdminFormsTest, AboutBoxNamesTheUsersAndHidesAnEmptySettingsVersion)
         s.NSTR_VER = 12;
         s.NSTR_DATETIME = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
     });
-    TFrmAboutBauart again(m_data, noFeedback);
+    TFrmAboutBauart again(m_data, noFeedback, spacing);
     again.show();
     EXPECT_TRUE(again.LNstrVer->text().startsWith(QStringLiteral("Версия настроек 12 от ")));
 }
@@ -226,9 +227,9 @@ TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
         done(text != QLatin1String("fail"));
     };
     QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
-    TFrmAboutBauart::Now = [&] { return now; };
-    TFrmAboutBauart::LastFeedback = QDateTime();
-    TFrmAboutBauart about(m_data, hooks);
+    TFeedbackSpacing spacing;
+    spacing.Now = [&] { return now; };
+    TFrmAboutBauart about(m_data, hooks, spacing);
     about.show();
     const auto send = [&](const QString &text) {
         NextModal<TFrmFeedback> answer([text](TFrmFeedback &w) {
@@ -250,14 +251,27 @@ TEST_F(AdminFormsTest, FeedbackIsSentOnceAMinuteAndNeverEmpty)
     now = now.addSecs(59);
     about.btnFeedbackClick();
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Пожалуйста, подождите немного. Очередь сообщений переполнена.")});
+    // Another about box with the same spacing waits too; one of another
+    // program's spacing does not.
+    {
+        m_boxes.clear();
+        TFrmAboutBauart again(m_data, hooks, spacing);
+        again.btnFeedbackClick();
+        EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Пожалуйста, подождите немного. Очередь сообщений переполнена.")});
+        TFeedbackSpacing other;
+        other.Now = spacing.Now;
+        TFrmAboutBauart elsewhere(m_data, hooks, other);
+        NextModal<TFrmFeedback> cancelled([](TFrmFeedback &w) { w.reject(); });
+        m_boxes.clear();
+        elsewhere.btnFeedbackClick();
+        EXPECT_TRUE(m_boxes.texts().isEmpty());
+    }
     now = now.addSecs(1);
     send(QStringLiteral("ещё"));
     EXPECT_EQ(sent.size(), 2);
     // Each names the database by the data module's code.
     ASSERT_FALSE(m_data.DatabaseGuid.isEmpty());
     EXPECT_EQ(databases, QStringList(2, m_data.DatabaseGuid));
-
-    TFrmAboutBauart::Now = [] { return QDateTime::currentDateTime(); };
 }
 
 TEST_F(AdminFormsTest, AFeedbackOnItsWayLeavesTheWindowAnsweringAndRefusesASecond)
@@ -271,8 +285,8 @@ TEST_F(AdminFormsTest, AFeedbackOnItsWayLeavesTheWindowAnsweringAndRefusesASecon
         ++calls;
         answer = std::move(done);
     };
-    TFrmAboutBauart::LastFeedback = QDateTime();
-    TFrmAboutBauart about(m_data, hooks);
+    TFeedbackSpacing spacing;
+    TFrmAboutBauart about(m_data, hooks, spacing);
     about.show();
     {
         NextModal<TFrmFeedback> typed([](TFrmFeedback &w) {
@@ -297,13 +311,13 @@ TEST_F(AdminFormsTest, AFeedbackOnItsWayLeavesTheWindowAnsweringAndRefusesASecon
     }
     EXPECT_EQ(calls, 1) << "a second feedback waits for the first";
     EXPECT_TRUE(m_boxes.texts().isEmpty());
-    EXPECT_FALSE(TFrmAboutBauart::LastFeedback.isValid());
+    EXPECT_FALSE(spacing.LastSent.isValid());
 
     std::exchange(answer, nullptr)(true);
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Благодарим Вас за сотрудничество.\nВаш отзыв очень важен для нас.")});
     EXPECT_TRUE(about.btnFeedback->isEnabled());
     EXPECT_FALSE(about.Sending());
-    EXPECT_TRUE(TFrmAboutBauart::LastFeedback.isValid());
+    EXPECT_TRUE(spacing.LastSent.isValid());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
 #include "platform/script/ScriptHost.h"
+#include "platform/script/ScriptWorker.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,9 @@ TEST(ScriptHostCompile, ASyntaxErrorComesBackWithMessageAndPosition)
         {"if (true) {\n  x = 1;\n", 3, 1},
         {"var s = 'unterminated;\n", 1, 9},
     };
+    TScriptWorkers workers;
     for (const Case &c : cases) {
-        ScriptHost host;
+        ScriptHost host(workers);
         const auto error = host.compile(QString::fromUtf8(c.text));
         ASSERT_TRUE(error) << c.text;
         EXPECT_EQ(error->kind(), ScriptError::Syntax);
@@ -77,7 +79,8 @@ TEST(ScriptHostCompile, ASyntaxErrorComesBackWithMessageAndPosition)
 
 TEST(ScriptHostCompile, CompilingRunsNothingEvenWhenTheTextClosesTheFunctionEarly)
 {
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     Probe probe(host);
     ASSERT_FALSE(host.compile(QStringLiteral("Report();")));
     EXPECT_EQ(probe.calls, 0);
@@ -104,8 +107,9 @@ TEST(ScriptHostRun, RunTimeErrorsReachTheCallerWithTheirLine)
         {"throw 'plain text';", "plain text", 0},
         {"function f() { f(); }\nf();", "RangeError", 0},
     };
+    TScriptWorkers workers;
     for (const Case &c : cases) {
-        ScriptHost host;
+        ScriptHost host(workers);
         const auto error = compileAndRun(host, QString::fromUtf8(c.text));
         ASSERT_TRUE(error) << c.text;
         EXPECT_EQ(error->kind(), ScriptError::Runtime);
@@ -118,7 +122,8 @@ TEST(ScriptHostRun, RunTimeErrorsReachTheCallerWithTheirLine)
 
 TEST(ScriptHostRun, VariablesAndProceduresUnderAnyLetterCase)
 {
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     host.setVariable(QStringLiteral("id_doc_acc"), 17);
     host.setVariable(QStringLiteral("id_str"), 0);
     QStringList called;
@@ -151,7 +156,8 @@ TEST(ScriptHostRun, VariablesAndProceduresUnderAnyLetterCase)
 
 TEST(ScriptHostRun, AProcedureThatFailsRaisesAScriptError)
 {
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     host.addProcedure(QStringLiteral("Fail"), {}, {},
                       [](const QString &) { throw std::runtime_error("the window is gone"); });
     const auto caught = compileAndRun(host, QStringLiteral("var m = '';\ntry { fail(); } catch (e) { m = e.message; }\n"
@@ -164,7 +170,8 @@ TEST(ScriptHostRun, AProcedureThatFailsRaisesAScriptError)
 
 TEST(ScriptHostRun, AnEndlessLoopIsInterruptedAndTheNextRunIsNot)
 {
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     Probe probe(host);
     host.setTimeLimit(100ms);
     for (const QString &text : {QStringLiteral("while (true) {}"),
@@ -183,7 +190,8 @@ TEST(ScriptHostRun, AnEndlessLoopIsInterruptedAndTheNextRunIsNot)
 // still ends at the time limit, not long after.
 TEST(ScriptHostRun, ARecursionThatCatchesItsOwnErrorsEndsAtTheTimeLimit)
 {
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     Probe probe(host);
     constexpr auto limit = 200ms;
     host.setTimeLimit(limit);
@@ -209,7 +217,8 @@ TEST(ScriptHostRun, ARecursionThatCatchesItsOwnErrorsEndsAtTheTimeLimit)
 // after the run, where no time limit holds: it is dropped.
 TEST(ScriptHostRun, APromiseJobLeftBehindNeverRunsAfterTheRun)
 {
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     Probe probe(host);
     EXPECT_FALSE(compileAndRun(host, QStringLiteral("Promise.resolve().then(function () { Report(); while (true) {} });")));
     for (int i = 0; i < 10; ++i)
@@ -229,7 +238,8 @@ TEST(ScriptHostSandbox, NothingOfTheHostBeyondWhatItInstalls)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("Object.prototype.leaked = 1; export var x = 1;");
     }
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     Probe probe(host);
     EXPECT_FALSE(compileAndRun(host, QStringLiteral(
                                          "var global = (function () { return this; })();\n"
@@ -272,8 +282,9 @@ TEST(ScriptHostSandbox, NothingOfTheHostBeyondWhatItInstalls)
 // one script leaves (a global, a changed built-in) reaches the next.
 TEST(ScriptHostWorker, NothingOfOneScriptReachesTheNext)
 {
+    TScriptWorkers workers;
     for (int i = 0; i < 6; ++i) {
-        ScriptHost host;
+        ScriptHost host(workers);
         EXPECT_FALSE(compileAndRun(host, QStringLiteral(
                                              "if (typeof kept !== 'undefined' || ({}).leaked !== undefined ||\n"
                                              "    Math.max(1, 2) !== 2) throw 'left over';\n"
@@ -300,7 +311,8 @@ TEST(ScriptHostWorker, AScriptThatTakesItsEngineDownFailsAndTheNextOneRuns)
         // The engine itself may see the cap first: an error the script could catch.
         {"var kept = [];\nfor (;;) kept.push(new ArrayBuffer(1 << 24));", ScriptError::Runtime},
     };
-    ScriptHost host;
+    TScriptWorkers workers;
+    ScriptHost host(workers);
     // Not the time limit is tested here: a busy machine must not end a run
     // at it before the engine fails the way the case expects.
     host.setTimeLimit(std::chrono::minutes(5));
@@ -321,6 +333,29 @@ TEST(ScriptHostWorker, AScriptThatTakesItsEngineDownFailsAndTheNextOneRuns)
         EXPECT_FALSE(compileAndRun(host, QStringLiteral("Report();"))) << c.text;
     }
     EXPECT_EQ(probe.calls, static_cast<int>(std::size(cases)));
+}
+
+// A host leases its worker from its pool and gives it back renewed: the next
+// host of the pool takes a worker that waits ready, and the first lease
+// starts a spare beside it. Another pool has workers of its own.
+TEST(ScriptHostWorker, AWorkerGivenBackWaitsForTheNextHostOfItsPool)
+{
+    TScriptWorkers workers;
+    TScriptWorkers other;
+    EXPECT_EQ(workers.waiting(), 0u);
+    {
+        ScriptHost host(workers);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+        EXPECT_EQ(workers.waiting(), 1u);
+    }
+    EXPECT_EQ(workers.waiting(), 2u);
+    {
+        ScriptHost host(workers);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("if (typeof kept !== 'undefined') throw 'left over';")));
+        EXPECT_EQ(workers.waiting(), 1u);
+    }
+    EXPECT_EQ(workers.waiting(), 2u);
+    EXPECT_EQ(other.waiting(), 0u);
 }
 
 class ScriptHostDatabase : public ::testing::Test
@@ -354,9 +389,10 @@ protected:
         return q.value(0).toInt();
     }
 
+    TScriptWorkers workers;
     std::unique_ptr<TempDatabase> db;
     std::unique_ptr<fb::Transaction> tr;
-    ScriptHost host;
+    ScriptHost host{workers};
     int checks = 0;
 };
 

@@ -41,12 +41,12 @@ QString tableText(fb::Transaction &tr)
     return rows.join(QStringLiteral("; "));
 }
 
-Outcome runOnce(fb::Transaction &tr, const QString &text)
+Outcome runOnce(TScriptWorkers &workers, fb::Transaction &tr, const QString &text)
 {
     Outcome out;
     fb::Savepoint unit(tr);
     {
-        ScriptHost host;
+        ScriptHost host(workers);
         host.setVariable(QStringLiteral("id_first"), 1);
         host.setDatabase(tr);
         host.addProcedure(QStringLiteral("Check"), {}, {}, [&out](const QString &) { ++out.calls; });
@@ -100,14 +100,14 @@ TEST(ScriptPlacement, AnEngineInsideTheProcessRunsScriptsAsTheWorkerDoes)
         QStringLiteral("Basa.query('drop table T').exec();"),
         QStringLiteral("var a = 1;\n\nvar b = ;"),
     };
+    TScriptWorkers workers;
     std::vector<Outcome> inWorker;
     for (const QString &text : scripts)
-        inWorker.push_back(runOnce(tr, text));
-    ScriptWorker::setSource(LeaseInProcessScriptWorker);
+        inWorker.push_back(runOnce(workers, tr, text));
+    TScriptWorkers inProcessWorkers(LeaseInProcessScriptWorker);
     std::vector<Outcome> inProcess;
     for (const QString &text : scripts)
-        inProcess.push_back(runOnce(tr, text));
-    ScriptWorker::setSource(nullptr);
+        inProcess.push_back(runOnce(inProcessWorkers, tr, text));
 
     EXPECT_EQ(inWorker, inProcess);
     // The scripts did what they say in the worker.

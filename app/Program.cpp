@@ -23,7 +23,6 @@
 #include "exchange/ObmenSession.h"
 #include "exchange/PackWindows.h"
 #include "model/QXIzd.h"
-#include "model/SpecEngine.h"
 #include "model/SprCache.h"
 #include "orders/EventScripts.h"
 #include "orders/FrmMainBauart.h"
@@ -44,9 +43,9 @@ struct TProgram::Impl
     TScriptWorkers scriptWorkers;
     // Before the main window, which fills and calls them until it goes.
     TMainWindowHooks mainHooks;
+    // Every product the program makes calculates with it: the main window,
+    // the editor and the windows opened from them are handed it.
     TQXSpecEngine engine;
-    // Before the main window: a product made at any time calculates with it.
-    TSpecEngineScope installed{engine};
     TFrmMainBauart mainWindow{mainHooks};
     // What the last cloud login found, and the switch that ends every cloud
     // call at quit; both outlive the carriers and the login run.
@@ -71,6 +70,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     // The GUI thread's cloud calls end with the program's.
     CloudClient().Follow(&m->cloudCalls);
     TFrmMainBauart &main = m->mainWindow;
+    m->mainHooks.SpecEngine = &m->engine;
     main.InstallLoginHooks();
     // The order code reaches the construction editor through its windows.
     main.AccWindows.EditIzd = [this, &main](const QByteArray &document, double scaleX,
@@ -80,7 +80,7 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
         run.document = document;
         run.scale_x = scaleX;
         run.scale_y = scaleY;
-        if (RunEditor(&main, run) != 1 || !run.izd)
+        if (RunEditor(&main, &m->engine, run) != 1 || !run.izd)
             return std::nullopt;
         return TIzdEditResult{std::shared_ptr<TQXIzd>(std::move(run.izd)), run.document, run.picture};
     };
@@ -134,9 +134,10 @@ void TProgram::AttachDataModule(TFrmData &data)
     m->mainHooks.Windows.ObmenAll = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 0, obmenContext()); };
     m->mainHooks.Windows.ObmenCloud = [obmenContext](QWidget *parent) { exchange::ShowObmenWindow(parent, 2, obmenContext()); };
     m->packCloud.ShowWaiting = [&main](int waiting) { main.ShowCloudPackCount(waiting); };
-    exchange::InstallPackWindows(data, m->mainHooks.Windows, m->mainHooks.EventScripts, &m->packCloud);
-    m->mainHooks.Windows.CloudOnline = [&data, &events = m->mainHooks.EventScripts](QWidget *parent) {
-        TFrmCloudOnline window(data, events, parent);
+    exchange::InstallPackWindows(data, m->mainHooks.Windows, m->mainHooks.EventScripts, &m->engine, &m->packCloud);
+    m->mainHooks.Windows.CloudOnline = [&data, &events = m->mainHooks.EventScripts,
+                                        engine = &m->engine](QWidget *parent) {
+        TFrmCloudOnline window(data, events, engine, parent);
         window.exec();
     };
     m->mainHooks.CloudTasks.LoadTaskResourcesAvailability = [&data](int idDoc, int idTask, const QDate &last,
@@ -199,7 +200,7 @@ QStringList TProgram::EmptySeams() const
           << EmptyHooks(m->mainHooks.CloudTasks, "CloudTasks") << EmptyHooks(m->mainHooks.About, "AboutHooks");
     if (report::reportText(report::Text::NoPage) == report::defaultReportText(report::Text::NoPage))
         empty.append(QStringLiteral("report::setReportTexts"));
-    if (!InstalledSpecEngine())
-        empty.append(QStringLiteral("InstalledSpecEngine"));
+    if (m->mainHooks.SpecEngine != &m->engine)
+        empty.append(QStringLiteral("SpecEngine"));
     return empty;
 }

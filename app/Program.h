@@ -23,7 +23,7 @@ struct TMainWindowHooks;
 class TProgram
 {
 public:
-    // Installs the engine and builds the main window; creating it touches no
+    // Makes the engine and builds the main window; creating it touches no
     // database.
     TProgram();
     // Empties every seam it filled.

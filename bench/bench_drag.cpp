@@ -32,7 +32,7 @@ constexpr double kTargetSeconds = 0.016;
 
 struct Subject
 {
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
     int bar = 0;
     TCadPoint at;
     std::unique_ptr<TEditorGlView> view;
@@ -44,7 +44,7 @@ Subject *g_subjects[2] = {};
 // window's system, materials and colour.
 std::unique_ptr<TQXIzd> SixteenFrames(const TQXIzd &like)
 {
-    auto izd = std::make_unique<TQXIzd>();
+    auto izd = std::make_unique<TQXIzd>(nullptr);
     izd->sys = like.sys;
     for (int i = 0; i < 4; ++i) {
         izd->mat_rama[i] = like.mat_rama[i];

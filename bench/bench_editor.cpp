@@ -47,7 +47,7 @@ void BM_Undo(benchmark::State &state)
         undo.Push(*g_izd);
         QString message;
         state.ResumeTiming();
-        std::unique_ptr<TQXIzd> back = undo.Undo(message);
+        std::unique_ptr<TQXIzd> back = undo.Undo(g_izd->engine, message);
         back->Recalc(false);
         back->Recalc(false);
         benchmark::DoNotOptimize(back.get());
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         fixturewindow::Books books;
         fixturewindow::Window window = fixturewindow::Build();
         g_izd = window.izd.get();
-        TEditorCtl ctl;
+        TEditorCtl ctl{fixturewindow::Engine()};
         ctl.FIzd = std::move(window.izd);
         g_izd = ctl.FIzd.get();
         g_ctl = &ctl;

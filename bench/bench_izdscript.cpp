@@ -99,12 +99,12 @@ void recalcStoredProducts(benchmark::State &state, TScriptWorkers *scriptWorkers
                                          i % 2 ? QStringLiteral("в зал") : QStringLiteral("кухня")});
         first = first ? first : idStr;
     }
-    if (RecalcAccIzd(tr, events, 1, first) != RecalcIzdDone) {
+    if (RecalcAccIzd(tr, events, fixturewindow::Engine(), 1, first) != RecalcIzdDone) {
         state.SkipWithError("the fixture window is not recalculated from its document");
         return;
     }
     for (auto _ : state) {
-        RecalcAccIzds(tr, events, 1);
+        RecalcAccIzds(tr, events, fixturewindow::Engine(), 1);
         tr.commitRetaining();
     }
     state.counters["lines"] = kLines;
@@ -134,7 +134,7 @@ void BM_CreateIzdByScript(benchmark::State &state)
     const QString script = QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)\n"
                                           "InsStv(0,0,1,1,'Сторона открывания=Левая',1,TRUE)");
     for (auto _ : state)
-        StoreIzdByScript(tr, TEventScriptHooks{}, 1, 0, script);
+        StoreIzdByScript(tr, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, script);
 }
 BENCHMARK(BM_CreateIzdByScript)->Unit(benchmark::kMillisecond);
 

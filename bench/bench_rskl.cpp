@@ -27,6 +27,7 @@
 #include "model/SprLookups.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/FixtureWindow.h"
 #include "tests/support/TempDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +57,7 @@ bool g_display = false;
 // laid out with the glazing-bar system's 8 x 8 grid and recalculated.
 std::unique_ptr<TQXIzd> Product(int frames)
 {
-    auto izd = std::make_unique<TQXIzd>();
+    auto izd = std::make_unique<TQXIzd>(fixturewindow::Engine());
     izd->sys = GetSprSysById(1);
     izd->color = GetSprColorById(1);
     for (TQXSpr_Mat &mat : izd->mat_rama)
@@ -126,7 +127,7 @@ void BM_Frame(benchmark::State &state)
         state.SkipWithError("no X display");
         return;
     }
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
     ctl.FIzd = Product(kFrames);
     if (!ctl.FIzd) {
         state.SkipWithError("the layout was refused");
@@ -204,8 +205,6 @@ int main(int argc, char **argv)
             fb::Transaction tr(db.connection());
             LoadAllSpr(tr, QDate(2024, 2, 15));
         }
-        TQXSpecEngine engine;
-        const TSpecEngineScope installed(engine);
         benchmark::RunSpecifiedBenchmarks(&summary);
         SprCache::makeCurrent(nullptr);
     } catch (const fb::Error &e) {

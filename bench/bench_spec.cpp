@@ -45,7 +45,7 @@ void BM_UndoSnapshotRoundTrip(benchmark::State &state)
     QString message;
     for (auto _ : state) {
         const QByteArray snapshot = SaveIzdDocument(*w.izd);
-        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(snapshot, message);
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(snapshot, w.izd->engine, message);
         if (!izd) {
             state.SkipWithError(qPrintable(message));
             break;

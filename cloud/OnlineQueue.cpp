@@ -37,24 +37,24 @@ bool takeItem(fb::Transaction &tr, int idProcess)
     return del.rowsAffected() > 0;
 }
 
-void buildByScript(TFrmData &data, const TEventScriptHooks &events, const TProcessItem &item)
+void buildByScript(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, const TProcessItem &item)
 {
     if (!CanEditAcc(data.IBTransaction1, item.id_doc, data.Rights, data.UserName))
         throw TProcessRefused();
     const TAccLock lock(data, item.id_doc);
     if (!lock.locked())
         throw TProcessRefused(true);
-    StoreIzdByScript(data.IBTransaction1, events, item.id_doc, item.id_str, item.script);
+    StoreIzdByScript(data.IBTransaction1, events, engine, item.id_doc, item.id_str, item.script);
 }
 
 // A line that cannot be recalculated (gone, no product, a parameter without
 // a value) fails the job rather than passing for done; its reason is in the
 // program's log.
-void recalcIzd(fb::Transaction &tr, const TEventScriptHooks &events, const TProcessItem &item)
+void recalcIzd(fb::Transaction &tr, const TEventScriptHooks &events, TSpecEngine *engine, const TProcessItem &item)
 {
     if (item.id_str == 0)
-        RecalcAccIzds(tr, events, item.id_doc);
-    else if (RecalcAccIzd(tr, events, item.id_doc, item.id_str) == RecalcIzdFailed)
+        RecalcAccIzds(tr, events, engine, item.id_doc);
+    else if (RecalcAccIzd(tr, events, engine, item.id_doc, item.id_str) == RecalcIzdFailed)
         throw std::runtime_error(msg(MsgId::MainRecalcOnlyInCad).toStdString());
 }
 
@@ -102,7 +102,7 @@ QList<TProcessItem> ReadProcessItems(fb::Transaction &transaction)
     return items;
 }
 
-bool RunProcessItem(TFrmData &data, const TEventScriptHooks &events, const TProcessItem &item)
+bool RunProcessItem(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, const TProcessItem &item)
 {
     fb::Transaction &tr = data.IBTransaction1;
     TUnitOfWork unit(tr);
@@ -110,10 +110,10 @@ bool RunProcessItem(TFrmData &data, const TEventScriptHooks &events, const TProc
         return false;
     switch (item.vid) {
     case 0:
-        buildByScript(data, events, item);
+        buildByScript(data, events, engine, item);
         break;
     case 1:
-        recalcIzd(tr, events, item);
+        recalcIzd(tr, events, engine, item);
         break;
     case 2:
         RecalcAccLine(tr, events, item.id_doc, item.id_str);
@@ -140,8 +140,9 @@ QString ProcessItemLogLine(const TProcessItem &item, const QDateTime &when)
                .arg(item.vid);
 }
 
-bool RunProcessQueue(TFrmData &data, const TEventScriptHooks &events, const std::function<void(const QString &)> &log,
-                     const std::function<bool()> &goOn, QSet<int> *failed)
+bool RunProcessQueue(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine,
+                     const std::function<void(const QString &)> &log, const std::function<bool()> &goOn,
+                     QSet<int> *failed)
 {
     QList<TProcessItem> items;
     try {
@@ -157,7 +158,7 @@ bool RunProcessQueue(TFrmData &data, const TEventScriptHooks &events, const std:
             continue;
         const MsgTap shown;
         try {
-            if (RunProcessItem(data, events, item))
+            if (RunProcessItem(data, events, engine, item))
                 log(ProcessItemLogLine(item, QDateTime::currentDateTime()));
         } catch (const std::exception &e) {
             // A refusal has shown its message already.

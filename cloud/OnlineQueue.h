@@ -22,6 +22,7 @@
 
 class TFrmData;
 struct TEventScriptHooks;
+class TSpecEngine;
 
 namespace fb {
 class Transaction;
@@ -52,8 +53,8 @@ QList<TProcessItem> ReadProcessItems(fb::Transaction &transaction);
 // together. False, with nothing done, when the item is gone or another
 // workstation is working on it. A job that fails throws: nothing of it is
 // kept and the item stays queued. The event scripts of the repricing call
-// `events`.
-bool RunProcessItem(TFrmData &data, const TEventScriptHooks &events, const TProcessItem &item);
+// `events`; the products it makes or recalculates calculate with `engine`.
+bool RunProcessItem(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, const TProcessItem &item);
 
 // "<date> <time>: Id <id_process> id_doc <id_doc> id_str <id_str> vid <vid>",
 // the date and time in the locale's short date and long time formats.
@@ -68,6 +69,6 @@ QString ProcessItemLogLine(const TProcessItem &item, const QDateTime &when);
 // over, so that a job that cannot be done does not hold up the queue behind
 // it nor come back with every event. `goOn` is asked before each item; false
 // ends the run. False when an item failed.
-bool RunProcessQueue(TFrmData &data, const TEventScriptHooks &events,
+bool RunProcessQueue(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine,
                      const std::function<void(const QString &line)> &log, const std::function<bool()> &goOn = {},
                      QSet<int> *failed = nullptr);

@@ -77,7 +77,7 @@ bool TEditScope::RestoreCopy()
     if (!ctl.FIzd || m_before.isEmpty() || SaveIzdDocument(*ctl.FIzd) == m_before)
         return false;
     QString message;
-    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(m_before, message);
+    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(m_before, ctl.engine, message);
     if (!izd) {
         // Our own document always reads back; should it not, the changed
         // product stays rather than none.

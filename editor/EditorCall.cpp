@@ -3,9 +3,9 @@
 #include "editor/FrmEDocAccCnt.h"
 #include "model/QXIzd.h"
 
-int RunEditor(QWidget *parent, TEditorRun &run)
+int RunEditor(QWidget *parent, TSpecEngine *engine, TEditorRun &run)
 {
-    TFrmEDocAccCnt editor(run.data, parent);
+    TFrmEDocAccCnt editor(engine, run.data, parent);
     editor.SetScale(run.scale_x, run.scale_y);
     editor.SetDocument(run.document);
     editor.SetValName(run.val_name);

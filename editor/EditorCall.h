@@ -13,6 +13,7 @@
 class QWidget;
 class TFrmData;
 class TQXIzd;
+class TSpecEngine;
 
 struct TEditorRun
 {
@@ -31,6 +32,7 @@ struct TEditorRun
     std::unique_ptr<TQXIzd> izd;
 };
 
-// Shows the editor modally and returns its modal result: 1 saved, anything
-// else nothing saved (the run's outputs stay as they were).
-int RunEditor(QWidget *parent, TEditorRun &run);
+// Shows the editor modally, its product calculating with `engine`, and
+// returns its modal result: 1 saved, anything else nothing saved (the run's
+// outputs stay as they were).
+int RunEditor(QWidget *parent, TSpecEngine *engine, TEditorRun &run);

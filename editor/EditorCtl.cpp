@@ -41,13 +41,13 @@ double EditorScale(double wanted, double stored)
     return stored == 0 ? 0 : wanted / stored;
 }
 
-TEditorCtl::TEditorCtl()
+TEditorCtl::TEditorCtl(TSpecEngine *engine)
     : recalc([](TQXIzd &izd, bool skip_spec) {
           izd.Recalc(skip_spec);
           if (!skip_spec)
               AddCalcCheckMessages(izd, {Settings().RSH_CHECK_VST, Settings().RSH_CHECK_MONT}, izd.calc_messages);
       }),
-      price([](const TQXIzd &izd) { return izd.SpecDetalsTotal(); })
+      price([](const TQXIzd &izd) { return izd.SpecDetalsTotal(); }), engine(engine)
 {
 }
 TEditorCtl::~TEditorCtl() = default;
@@ -59,7 +59,7 @@ TCadObject *TEditorCtl::Object(int id) const
 
 bool TEditorCtl::Open(QString &message)
 {
-    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(FDoc, message);
+    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(FDoc, engine, message);
     if (!izd)
         return false;
     const int kind = IzdDocumentKind(FDoc);
@@ -165,7 +165,7 @@ void TEditorCtl::Undo()
     if (undo.Top() <= 0)
         return;
     QString message;
-    std::unique_ptr<TQXIzd> izd = m_undo.Undo(message);
+    std::unique_ptr<TQXIzd> izd = m_undo.Undo(engine, message);
     if (!izd) {
         ShowError(message);
         return;

@@ -28,6 +28,7 @@ class TCadObject;
 class TCmdGeomDialogs;
 class TEditorCtl;
 class TQXIzd;
+class TSpecEngine;
 
 // The highest price a product may be saved with.
 constexpr double MaxIzdPrice = 10000000.0;
@@ -93,7 +94,9 @@ enum TEditorResult : int { ResultNone = 0, ResultOk = 1, ResultCancel = 2, Resul
 class TEditorCtl
 {
 public:
-    TEditorCtl();
+    // Every product the editor builds (opened, undone, put back) calculates
+    // with `engine`; null for an editor whose products need no rows.
+    explicit TEditorCtl(TSpecEngine *engine);
     ~TEditorCtl();
     TEditorCtl(const TEditorCtl &) = delete;
     TEditorCtl &operator=(const TEditorCtl &) = delete;
@@ -117,6 +120,7 @@ public:
     TCmdGeomDialogs *geom_dialogs = nullptr;
 
     // --- What the caller puts in and reads back. ---
+    TSpecEngine *const engine;
     QByteArray FDoc;
     double FScaleX = 0;
     double FScaleY = 0;

@@ -8,12 +8,12 @@ void TEditorUndo::Push(const TQXIzd &izd)
     m_docs.append(SaveIzdDocument(izd));
 }
 
-std::unique_ptr<TQXIzd> TEditorUndo::Undo(QString &message)
+std::unique_ptr<TQXIzd> TEditorUndo::Undo(TSpecEngine *engine, QString &message)
 {
     message.clear();
     if (Top() <= 0)
         return nullptr;
-    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(m_docs.at(Top() - 1), message);
+    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(m_docs.at(Top() - 1), engine, message);
     if (izd)
         m_docs.removeLast();
     return izd;

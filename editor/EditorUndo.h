@@ -11,17 +11,19 @@
 #include <memory>
 
 class TQXIzd;
+class TSpecEngine;
 
 class TEditorUndo
 {
 public:
     // Appends the product's document.
     void Push(const TQXIzd &izd);
-    // A new product from the snapshot below the top, which is then dropped.
+    // A new product, calculating with `engine`, from the snapshot below the
+    // top, which is then dropped.
     // Null, with the stack unchanged, at the first snapshot (the opened state
     // can never be undone) or when the snapshot cannot be read (the reason in
     // `message`).
-    std::unique_ptr<TQXIzd> Undo(QString &message);
+    std::unique_ptr<TQXIzd> Undo(TSpecEngine *engine, QString &message);
 
     // FUndoTop: index of the top snapshot, -1 while empty; always count - 1.
     int Top() const { return int(m_docs.size()) - 1; }

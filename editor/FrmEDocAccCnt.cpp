@@ -58,7 +58,8 @@ bool HasPriceEventScripts(fb::Transaction &transaction)
     return query.next();
 }
 
-TFrmEDocAccCnt::TFrmEDocAccCnt(TFrmData *data, QWidget *parent) : TMyForm(parent), m_data(data)
+TFrmEDocAccCnt::TFrmEDocAccCnt(TSpecEngine *engine, TFrmData *data, QWidget *parent)
+    : TMyForm(parent), ctl(engine), m_data(data)
 {
     setObjectName(QStringLiteral("FrmEDocAccCnt"));
     setWindowTitle(QStringLiteral("САПР Orvanex"));

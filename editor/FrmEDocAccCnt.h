@@ -50,8 +50,9 @@ class TFrmEDocAccCnt : public TMyForm
 public:
     // The data module gives the settings, the lists of the dialogs and the
     // user's rights; without one (or while it is not connected) the window
-    // edits with default settings and offers no database lists.
-    explicit TFrmEDocAccCnt(TFrmData *data = nullptr, QWidget *parent = nullptr);
+    // edits with default settings and offers no database lists. The product
+    // calculates with `engine` (TEditorCtl).
+    explicit TFrmEDocAccCnt(TSpecEngine *engine, TFrmData *data = nullptr, QWidget *parent = nullptr);
     ~TFrmEDocAccCnt() override;
 
     TFrmData *Data() const { return m_data; }

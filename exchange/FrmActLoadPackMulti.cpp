@@ -20,11 +20,11 @@
 
 using namespace exchange;
 
-TFrmActLoadPackMulti::TFrmActLoadPackMulti(TFrmData &data, const TEventScriptHooks &events, const QStringList &files,
-                                           QWidget *parent)
+TFrmActLoadPackMulti::TFrmActLoadPackMulti(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine,
+                                           const QStringList &files, QWidget *parent)
     : TMyForm(parent), Model(new QStandardItemModel(0, 7, this)), Grd(new QTreeView(this)),
       BtnLoad(new QPushButton(QStringLiteral("Загрузить"), this)), ProgressBar(new QProgressBar(this)), m_data(data),
-      m_events(events), m_settings(CurrentBatchSettings())
+      m_events(events), m_engine(engine), m_settings(CurrentBatchSettings())
 {
     setWindowTitle(QStringLiteral("Загрузка пакетов заказов"));
     resize(800, 450);
@@ -124,8 +124,8 @@ void TFrmActLoadPackMulti::BtnLoadClick()
         const Row &row = m_rows[size_t(marked[i])];
         const BatchFile &file = m_files[size_t(row.file)];
         try {
-            ImportBatchOrder(m_data.IBTransaction1, m_events, file, file.orders[size_t(row.order)], row.decision,
-                             m_settings, m_data.ImportMessages);
+            ImportBatchOrder(m_data.IBTransaction1, m_events, m_engine, file, file.orders[size_t(row.order)],
+                             row.decision, m_settings, m_data.ImportMessages);
         } catch (const std::exception &e) {
             // What went in before stays; this order is left out and the window stays open.
             ReportError(e, msg(MsgId::PackNotImported));

@@ -10,6 +10,7 @@ class QStandardItemModel;
 class QTreeView;
 class TFrmData;
 struct TEventScriptHooks;
+class TSpecEngine;
 
 // "Загрузка пакетов заказов": the orders of several package files, each with
 // its decision, imported as the user marked them. The event scripts of the
@@ -19,8 +20,8 @@ class TFrmActLoadPackMulti : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmActLoadPackMulti(TFrmData &data, const TEventScriptHooks &events, const QStringList &files,
-                         QWidget *parent = nullptr);
+    TFrmActLoadPackMulti(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine,
+                         const QStringList &files, QWidget *parent = nullptr);
     ~TFrmActLoadPackMulti() override;
 
     enum Column { ColLoad, ColFile, ColDate, ColNum, ColDep, ColYear, ColResult };
@@ -46,6 +47,7 @@ private:
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;
+    TSpecEngine *const m_engine;
     exchange::BatchSettings m_settings;
     std::vector<exchange::BatchFile> m_files;
     std::vector<Row> m_rows;

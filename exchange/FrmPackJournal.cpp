@@ -92,11 +92,11 @@ PackValues TFrmEDocPackAccZag::Values() const
     return {EDocNum->value(), EDocDate->date(), EKomment->text().trimmed(), ECntIzdMax->value()};
 }
 
-TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const TEventScriptHooks &events, const QDate &beg,
-                                       const QDate &end, QWidget *parent)
+TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine,
+                                       const QDate &beg, const QDate &end, QWidget *parent)
     : TMyForm(parent), QSpDocPackZag(data.IBTransaction1, this), QSpDocPackCnt(data.IBTransaction1, this),
       CalBeg(new QDateEdit(beg, this)), CalEnd(new QDateEdit(end, this)), PMReport(new QMenu(this)), m_data(data),
-      m_events(events)
+      m_events(events), m_engine(engine)
 {
     setWindowTitle(QStringLiteral("Журнал пакетов заказов"));
     resize(900, 600);
@@ -108,7 +108,7 @@ TFrmJurnPackAccZag::TFrmJurnPackAccZag(TFrmData &data, const TEventScriptHooks &
     BuildReportMenu(3, PMReport, data.IBTransaction1, data.UserLevel, [this](int idForm) {
         ReportContext context = SessionReportContext(m_data);
         context.packageId = CurrentId();
-        APrintReportForm(m_data, m_events, this, idForm, context);
+        APrintReportForm(m_data, m_events, m_engine, this, idForm, context);
     });
 
     connectActions();

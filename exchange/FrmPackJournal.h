@@ -15,6 +15,7 @@ class QMenu;
 class QSpinBox;
 class TFrmData;
 struct TEventScriptHooks;
+class TSpecEngine;
 
 // "Пакет заказов": the header of a package; the caller stores the values on OK.
 class TFrmEDocPackAccZag : public TMyForm
@@ -40,8 +41,8 @@ class TFrmJurnPackAccZag : public TMyForm
     Q_OBJECT
 
 public:
-    TFrmJurnPackAccZag(TFrmData &data, const TEventScriptHooks &events, const QDate &beg, const QDate &end,
-                       QWidget *parent = nullptr);
+    TFrmJurnPackAccZag(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, const QDate &beg,
+                       const QDate &end, QWidget *parent = nullptr);
 
     // Sends the package of that id by the export windows: its kind on success.
     std::function<std::optional<exchange::PackSendKind>(QWidget *parent, int idPack, bool toFileOnly, bool byMail)>
@@ -78,6 +79,7 @@ private:
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;
+    TSpecEngine *const m_engine;
 };
 
 // "Выбор пакета": an open package for the orders the main window puts into

@@ -76,7 +76,8 @@ std::optional<BatchFile> ReadBatchFile(const QString &path)
     return batch;
 }
 
-int ImportBatchOrder(fb::Transaction &transaction, const TEventScriptHooks &events, const BatchFile &file,
+int ImportBatchOrder(fb::Transaction &transaction, const TEventScriptHooks &events, TSpecEngine *engine,
+                     const BatchFile &file,
                      const TPackRec &order, int decision, const BatchSettings &settings, QStringList &messages)
 {
     const PackNode &zakaz = file.root.child(u"paket")->children.at(size_t(order.index));
@@ -103,7 +104,7 @@ int ImportBatchOrder(fb::Transaction &transaction, const TEventScriptHooks &even
         const QString mode = dep.next() ? dep.toString(0).trimmed() : settings.otherDeps;
         dep.close();
         if (mode == QLatin1String("C"))
-            RecalcAccIzds(transaction, events, idDoc);
+            RecalcAccIzds(transaction, events, engine, idDoc);
     }
     unit.Commit();
     return idDoc;

@@ -8,6 +8,7 @@
 
 struct TAccState;
 struct TEventScriptHooks;
+class TSpecEngine;
 
 // The batch import of package files: every order of every file is listed
 // with a decision, the user marks the ones to import, and each is imported
@@ -44,8 +45,9 @@ std::optional<BatchFile> ReadBatchFile(const QString &path);
 // The order at the record's place of the file's "paket", imported; the new
 // id, 0 when it was skipped. Throws PackError when the order's state no
 // longer allows what was decided. The event scripts of the repricing call
-// `events`.
-int ImportBatchOrder(fb::Transaction &transaction, const TEventScriptHooks &events, const BatchFile &file,
+// `events`; the products recalculated calculate with `engine`.
+int ImportBatchOrder(fb::Transaction &transaction, const TEventScriptHooks &events, TSpecEngine *engine,
+                     const BatchFile &file,
                      const TPackRec &order, int decision, const BatchSettings &settings, QStringList &messages);
 
 } // namespace exchange

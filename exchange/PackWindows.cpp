@@ -45,10 +45,11 @@ std::optional<PackSendKind> sendPackage(TFrmData &data, PackCloud *cloud, QWidge
 
 } // namespace
 
-void InstallPackWindows(TFrmData &data, TProgramWindows &windows, const TEventScriptHooks &events, PackCloud *cloud)
+void InstallPackWindows(TFrmData &data, TProgramWindows &windows, const TEventScriptHooks &events,
+                        TSpecEngine *engine, PackCloud *cloud)
 {
-    windows.JurnPackAcc = [&data, &events, cloud](QWidget *parent, const QDate &beg, const QDate &end) {
-        TFrmJurnPackAccZag journal(data, events, beg, end, parent);
+    windows.JurnPackAcc = [&data, &events, engine, cloud](QWidget *parent, const QDate &beg, const QDate &end) {
+        TFrmJurnPackAccZag journal(data, events, engine, beg, end, parent);
         journal.SendPackage = [&data, cloud, &journal](QWidget *owner, int idPack, bool toFileOnly, bool byMail) {
             return sendPackage(data, cloud, owner, idPack,
                                journal.QSpDocPackZag.field(QStringLiteral("DOCDATE")).toDate(), toFileOnly, byMail);
@@ -67,8 +68,8 @@ void InstallPackWindows(TFrmData &data, TProgramWindows &windows, const TEventSc
         inbox.JournalChanged = journalChanged;
         inbox.exec();
     };
-    windows.LoadPackMulti = [&data, &events](QWidget *parent, const QStringList &files) {
-        TFrmActLoadPackMulti batch(data, events, files, parent);
+    windows.LoadPackMulti = [&data, &events, engine](QWidget *parent, const QStringList &files) {
+        TFrmActLoadPackMulti batch(data, events, engine, files, parent);
         return batch.exec() == QDialog::Accepted;
     };
 }

@@ -5,11 +5,7 @@
 
 TSpecEngine *TCadObject::Engine() const
 {
-    // A product made before the program installed its engine calculates with
-    // the program's, not to no rows.
-    if (izd && izd->engine)
-        return izd->engine;
-    return izd ? InstalledSpecEngine() : nullptr;
+    return izd ? izd->engine : nullptr;
 }
 
 void TCadObject::CalcSpec()

@@ -514,9 +514,9 @@ private:
     std::vector<AksLink> aks_links;
 };
 
-std::unique_ptr<TQXIzd> BuildRequested(const Attrs &at)
+std::unique_ptr<TQXIzd> BuildRequested(const Attrs &at, TSpecEngine *engine)
 {
-    auto izd = std::make_unique<TQXIzd>();
+    auto izd = std::make_unique<TQXIzd>(engine);
     ReadReferences(at, *izd);
     izd->params.clear();
     izd->params = SplitParamLines(at.Text("params"));
@@ -608,7 +608,7 @@ QByteArray SaveIzdDocument(const TQXIzd &izd)
     return text.toUtf8();
 }
 
-std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, QString &message)
+std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, TSpecEngine *engine, QString &message)
 {
     message.clear();
     try {
@@ -630,10 +630,10 @@ std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, QString &mes
                 throw IzdDocumentError(msgFormat(MsgId::IzdDocUnknownKind, at.Text("vid")));
             std::unique_ptr<TQXIzd> izd;
             if (kind == 0) {
-                izd = BuildRequested(at);
+                izd = BuildRequested(at, engine);
                 walk.Skip();
             } else {
-                izd = std::make_unique<TQXIzd>();
+                izd = std::make_unique<TQXIzd>(engine);
                 izd->LoadFromXml(r);
                 walk.Left();
             }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class TQXIzd;
+class TSpecEngine;
 
 // Why a document could not be read, as a text of the message table.
 class IzdDocumentError
@@ -39,7 +40,7 @@ QByteArray SaveIzdDocument(const TQXIzd &izd);
 // could never be opened again. Empty when it may.
 QString IzdDocumentSaveRefusal(const QByteArray &document);
 
-// A new product built from a kind-0 or kind-1 document. Null when the
-// document cannot be read, with the reason in `message`; nothing of a
-// document that fails half-way is kept.
-std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, QString &message);
+// A new product built from a kind-0 or kind-1 document, calculating with
+// `engine` (TQXIzd). Null when the document cannot be read, with the reason
+// in `message`; nothing of a document that fails half-way is kept.
+std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, TSpecEngine *engine, QString &message);

@@ -51,7 +51,7 @@ void CopySettings(const TQXSoed &from, TQXSoed &to, const TQXSpr_Sys &sys)
 class Copier
 {
 public:
-    explicit Copier(const TQXIzd &source) : src_(source), dst_(std::make_unique<TQXIzd>()) {}
+    explicit Copier(const TQXIzd &source) : src_(source), dst_(std::make_unique<TQXIzd>(source.engine)) {}
 
     std::unique_ptr<TQXIzd> Run()
     {

@@ -15,8 +15,8 @@ class TQXElem;
 class TQXIzd;
 class TQXZapoln;
 
-// A deep copy of the product: its reference records looked up again in the
-// current cache by id, its parameters without blank lines, its contours,
+// A deep copy of the product, calculating with the source's engine: its
+// reference records looked up again in the current cache by id, its parameters without blank lines, its contours,
 // joints, elements, fillings and glazing bars with their ids and links.
 // Values the recalculation produces are not copied; the caller recalculates
 // the copy.

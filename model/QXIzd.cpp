@@ -57,7 +57,7 @@ QString LineName(const QString &line)
 
 } // namespace
 
-TQXIzd::TQXIzd() : engine(InstalledSpecEngine())
+TQXIzd::TQXIzd(TSpecEngine *engine) : engine(engine)
 {
     izd = this;
     vid = VidIzd;

@@ -62,14 +62,15 @@ public:
     // last_id + 1 can never run past the integer range.
     static constexpr int MaxId = INT_MAX / 2;
 
-    // Takes the engine installed at the moment (InstalledSpecEngine).
-    TQXIzd();
+    // The product calculates with `engine` (not owned); null for one that
+    // needs no rows, which then gets none.
+    explicit TQXIzd(TSpecEngine *engine);
     ~TQXIzd();
     TQXIzd(const TQXIzd &) = delete;
     TQXIzd &operator=(const TQXIzd &) = delete;
 
     // The specification engine every part of the product calculates with;
-    // not owned. None: the one installed when it calculates (Engine()).
+    // not owned. None: the product gets no rows.
     TSpecEngine *engine = nullptr;
     TQXSpr_Sys sys;
     // Frame and sash materials by side: bottom, left, top, right.

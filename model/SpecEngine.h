@@ -3,11 +3,11 @@
 // What the model asks of the specification engine: an object's own rows,
 // whether a calculation header or system profile fits an object, the first
 // fitting one, and the colour a new bar of a material takes. The engine lives
-// above the model and implements this interface. A product holds the engine
-// it was created under and its parts reach it through the product; a product
-// made before any was installed takes the one installed when it calculates.
-// Without any engine an object gets no rows, finds nothing fitting and lets
-// a new bar keep the colour it asks for.
+// above the model and implements this interface. Whoever makes a product
+// hands it the engine (the program its own, a test its stand-in) and the
+// product's parts reach it through the product. Without an engine an object
+// gets no rows, finds nothing fitting and lets a new bar keep the colour it
+// asks for.
 
 #include "model/QXTypesNSTR4.h"
 
@@ -35,21 +35,4 @@ public:
     // one "id=name" line per fitting one.
     virtual int GetApplicableVariants(TCadObject &object, QString &text) = 0;
     virtual TQXSpr_Color GetMatColor(const TQXSpr_Mat &mat, const TQXSpr_Color &color) = 0;
-};
-
-// The engine a new product takes; null while none is installed.
-TSpecEngine *InstalledSpecEngine();
-
-// Installs an engine for as long as it lives (the program's for the whole
-// run, a test's for one test) and puts the one before back when it goes.
-class TSpecEngineScope
-{
-public:
-    explicit TSpecEngineScope(TSpecEngine &engine);
-    ~TSpecEngineScope();
-    TSpecEngineScope(const TSpecEngineScope &) = delete;
-    TSpecEngineScope &operator=(const TSpecEngineScope &) = delete;
-
-private:
-    TSpecEngine *previous_;
 };

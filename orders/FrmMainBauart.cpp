@@ -631,7 +631,9 @@ void TFrmMainBauart::connectActions()
         events.exec();
     });
     APrintExecute = [this](int idForm) {
-        if (APrintReportForm(Data(), m_hooks.EventScripts, this, idForm, ReportContextOfJournal()) && Journal) {
+        if (APrintReportForm(Data(), m_hooks.EventScripts, m_hooks.SpecEngine, this, idForm,
+                             ReportContextOfJournal()) &&
+            Journal) {
             Journal->RefreshAccCnt();
             Journal->RefreshZagRow();
         }
@@ -1090,7 +1092,8 @@ void TFrmMainBauart::ACntRecalcExecute()
     const int idDoc = Journal->CurrentIdDoc();
     const int idStr = Journal->CurrentIdStr();
     try {
-        if (RecalcAccIzd(Data().IBTransaction1, m_hooks.EventScripts, idDoc, idStr) != RecalcIzdDone)
+        if (RecalcAccIzd(Data().IBTransaction1, m_hooks.EventScripts, m_hooks.SpecEngine, idDoc, idStr) !=
+            RecalcIzdDone)
             ShowMessage(msg(MsgId::MainRecalcOnlyInCad));
     } catch (const std::exception &e) {
         ReportError(e);

@@ -31,6 +31,7 @@ class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolBar;
+class TSpecEngine;
 
 // The hook tables the main window fills or hands to what it opens: the about
 // box's, the login's (which the window fills with its own steps), the first
@@ -48,6 +49,9 @@ struct TMainWindowHooks
     TCloudTasksHooks CloudTasks;
     TProgramWindows Windows;
     TEventScriptHooks EventScripts;
+    // The engine the products made from this window calculate with (a line
+    // recalculated, a report's product script); the program's own.
+    TSpecEngine *SpecEngine = nullptr;
 };
 
 // The program's main window. Creating it touches no database: the start-up

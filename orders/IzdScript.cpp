@@ -230,10 +230,10 @@ void RunIzdScript(TQXIzd &izd, const QString &script, std::chrono::steady_clock:
     }
 }
 
-int StoreIzdByScript(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr,
-                     const QString &script)
+int StoreIzdByScript(fb::Transaction &transaction, const TEventScriptHooks &events, TSpecEngine *engine, int idDoc,
+                     int idStr, const QString &script)
 {
-    TQXIzd izd;
+    TQXIzd izd(engine);
     RunIzdScript(izd, script);
     recalcTwice(izd);
     const QByteArray picture = productPicture(izd);
@@ -279,7 +279,8 @@ int StoreIzdByScript(fb::Transaction &transaction, const TEventScriptHooks &even
     return idStr;
 }
 
-bool CreateIzdByScript(TFrmData &data, const TEventScriptHooks &events, int idDoc, int idStr, const QString &script)
+bool CreateIzdByScript(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, int idDoc, int idStr,
+                       const QString &script)
 {
     if (!CanEditAcc(data.IBTransaction1, idDoc, data.Rights, data.UserName))
         return false;
@@ -287,7 +288,7 @@ bool CreateIzdByScript(TFrmData &data, const TEventScriptHooks &events, int idDo
     if (!lock.locked())
         return false;
     try {
-        StoreIzdByScript(data.IBTransaction1, events, idDoc, idStr, script);
+        StoreIzdByScript(data.IBTransaction1, events, engine, idDoc, idStr, script);
         return true;
     } catch (const IzdScriptError &e) {
         ShowError(e.text);
@@ -297,7 +298,8 @@ bool CreateIzdByScript(TFrmData &data, const TEventScriptHooks &events, int idDo
     return false;
 }
 
-int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, int idStr)
+int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, TSpecEngine *engine, int idDoc,
+                 int idStr)
 {
     WriteLog(msg(MsgId::RecalcProductLog) + QString::number(idDoc) + u':' + QString::number(idStr));
     fb::Query line(transaction, QStringLiteral("select kol, scheme2, spec_is_manual from doc_acc_cnt "
@@ -316,7 +318,7 @@ int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, 
         return RecalcIzdManualSpec;
     }
     QString why;
-    const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, why);
+    const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, engine, why);
     if (!izd) {
         WriteLog(why);
         return RecalcIzdFailed;
@@ -348,7 +350,8 @@ int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, 
     return RecalcIzdDone;
 }
 
-int RecalcAccIzds(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, QList<int> *manual)
+int RecalcAccIzds(fb::Transaction &transaction, const TEventScriptHooks &events, TSpecEngine *engine, int idDoc,
+                  QList<int> *manual)
 {
     QList<int> ids;
     {
@@ -361,7 +364,7 @@ int RecalcAccIzds(fb::Transaction &transaction, const TEventScriptHooks &events,
     for (const int idStr : ids) {
         int result = RecalcIzdFailed;
         try {
-            result = RecalcAccIzd(transaction, events, idDoc, idStr);
+            result = RecalcAccIzd(transaction, events, engine, idDoc, idStr);
         } catch (const std::exception &e) {
             WriteLog(QString::fromUtf8(e.what()));
         }

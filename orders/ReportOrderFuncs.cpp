@@ -143,7 +143,7 @@ int TReportOrderFunctions::CreateIzd(int idDoc, int idStr, const QString &script
             return 1;
     }
     return change(idDoc, 0, 1, [&] {
-        StoreIzdByScript(m_data.IBTransaction1, m_events, idDoc, idStr, script);
+        StoreIzdByScript(m_data.IBTransaction1, m_events, m_engine, idDoc, idStr, script);
         return 0;
     });
 }

@@ -9,6 +9,7 @@
 
 class TFrmData;
 struct TEventScriptHooks;
+class TSpecEngine;
 
 namespace report {
 class SimpleEvaluator;
@@ -28,8 +29,12 @@ class TReportOrderFunctions
 {
 public:
     // The session and the lock come from the data module, the work is done
-    // in its transaction; the event scripts of the repricing call `events`.
-    TReportOrderFunctions(TFrmData &data, const TEventScriptHooks &events) : m_data(data), m_events(events) {}
+    // in its transaction; the event scripts of the repricing call `events`;
+    // a product made by script calculates with `engine`.
+    TReportOrderFunctions(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine)
+        : m_data(data), m_events(events), m_engine(engine)
+    {
+    }
 
     // Registers the functions on the evaluator; it must not outlive this.
     void Register(report::SimpleEvaluator &evaluator);
@@ -52,5 +57,6 @@ private:
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;
+    TSpecEngine *const m_engine;
     QHash<QString, QVariant> m_done;
 };

@@ -48,11 +48,12 @@ QString ReportWorkFolder()
     return folder;
 }
 
-TReportRunner::TReportRunner(TFrmData &data, const TEventScriptHooks &events, ReportContext context,
-                             QString footerText, ReportArchives archives, QLocale locale, TReportPrintHooks print)
-    : m_data(data), m_events(events), m_transaction(data.IBTransaction1), m_context(std::move(context)),
-      m_footerText(std::move(footerText)), m_archives(std::move(archives)), m_locale(std::move(locale)),
-      m_print(std::move(print))
+TReportRunner::TReportRunner(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine,
+                             ReportContext context, QString footerText, ReportArchives archives, QLocale locale,
+                             TReportPrintHooks print)
+    : m_data(data), m_events(events), m_engine(engine), m_transaction(data.IBTransaction1),
+      m_context(std::move(context)), m_footerText(std::move(footerText)), m_archives(std::move(archives)),
+      m_locale(std::move(locale)), m_print(std::move(print))
 {
 }
 
@@ -60,7 +61,7 @@ report::PreparedReport TReportRunner::Prepare(const ReportForm &form)
 {
     report::Template tmpl = report::Template::parse(form.body);
     AddReportFooter(tmpl, m_footerText);
-    TReportOrderFunctions orderFunctions(m_data, m_events);
+    TReportOrderFunctions orderFunctions(m_data, m_events, m_engine);
     // A report laid out twice (to number its pages) prints another report once.
     QHash<int, int> printed;
     report::SimpleEvaluator evaluator(m_locale);
@@ -129,10 +130,10 @@ void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator)
 }
 
 report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data, const TEventScriptHooks &events,
-                                         const ReportContext &context, const QString &footerText,
+                                         TSpecEngine *engine, const ReportContext &context, const QString &footerText,
                                          const ReportArchives &archives, const QLocale &locale)
 {
-    return TReportRunner(data, events, context, footerText, archives, locale).Prepare(form);
+    return TReportRunner(data, events, engine, context, footerText, archives, locale).Prepare(form);
 }
 
 ReportContext SessionReportContext(const TFrmData &data)
@@ -149,8 +150,8 @@ QString DefaultReportFooterText()
     return ReportFooterText(InstallMakerAddress(), ProgramVersion);
 }
 
-bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, QWidget *parent, int idForm,
-                      const ReportContext &context)
+bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, QWidget *parent,
+                      int idForm, const ReportContext &context)
 {
     fb::Transaction &transaction = data.IBTransaction1;
     const std::optional<ReportForm> form = ReadReportForm(transaction, idForm);
@@ -158,7 +159,7 @@ bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, QWidget *
         ShowMessage(msg(MsgId::MainReportLoadError));
         return false;
     }
-    TReportRunner runner(data, events, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
+    TReportRunner runner(data, events, engine, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
                          QLocale::system());
     report::PreparedReport prepared;
     {

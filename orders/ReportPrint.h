@@ -16,6 +16,7 @@ class QPrinter;
 class QWidget;
 class TFrmData;
 struct TEventScriptHooks;
+class TSpecEngine;
 
 namespace fb {
 class Transaction;
@@ -60,12 +61,14 @@ QString ReportWorkFolder();
 // the footer line, the archive folder and every user function, ПечатьОтчета
 // included, which prints another stored report through this runner. The
 // reports read and the order functions work in the data module's transaction;
-// the event scripts those run call `events`, which outlives the runner.
+// the event scripts those run call `events`, which outlives the runner; a
+// product they make calculates with `engine`.
 class TReportRunner
 {
 public:
-    TReportRunner(TFrmData &data, const TEventScriptHooks &events, ReportContext context, QString footerText,
-                  ReportArchives archives, QLocale locale = QLocale::c(), TReportPrintHooks print = {});
+    TReportRunner(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, ReportContext context,
+                  QString footerText, ReportArchives archives, QLocale locale = QLocale::c(),
+                  TReportPrintHooks print = {});
 
     // Prepares a stored report the way printing from a menu does: the
     // template from its body with the footer line on its report pages, its
@@ -84,6 +87,7 @@ public:
 private:
     TFrmData &m_data;
     const TEventScriptHooks &m_events;
+    TSpecEngine *const m_engine;
     fb::Transaction &m_transaction;
     ReportContext m_context;
     QString m_footerText;
@@ -100,7 +104,7 @@ void RegisterInertReportFunctions(report::SimpleEvaluator &evaluator);
 
 // TReportRunner::Prepare for one report.
 report::PreparedReport PrepareReportForm(const ReportForm &form, TFrmData &data, const TEventScriptHooks &events,
-                                         const ReportContext &context, const QString &footerText,
+                                         TSpecEngine *engine, const ReportContext &context, const QString &footerText,
                                          const ReportArchives &archives, const QLocale &locale);
 
 // The session's part of a report's values: the logged-in user's name, full
@@ -116,5 +120,5 @@ QString DefaultReportFooterText();
 // the modal preview, and then the work is published with a retaining commit.
 // False when the report did not run; after true the caller refreshes what
 // the report may have changed.
-bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, QWidget *parent, int idForm,
-                      const ReportContext &context);
+bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, QWidget *parent,
+                      int idForm, const ReportContext &context);

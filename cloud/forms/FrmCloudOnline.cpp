@@ -25,8 +25,10 @@ constexpr int kWatchMs = 30000;
 
 } // namespace
 
-TFrmCloudOnline::TFrmCloudOnline(TFrmData &data, const TEventScriptHooks &events, QWidget *parent)
-    : TMyForm(parent), Log(new QPlainTextEdit(this)), m_data(data), m_events(events), m_watch(new QTimer(this))
+TFrmCloudOnline::TFrmCloudOnline(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine,
+                                 QWidget *parent)
+    : TMyForm(parent), Log(new QPlainTextEdit(this)), m_data(data), m_events(events), m_engine(engine),
+      m_watch(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Конвеер Zelko .NET"));
     const auto action = [this](const char *name, const QString &text, void (TFrmCloudOnline::*slot)()) {
@@ -143,8 +145,8 @@ void TFrmCloudOnline::ProcessQueue()
     do {
         m_again = false;
         done = RunProcessQueue(
-            m_data, m_events, [this](const QString &line) { Log->appendPlainText(line); }, [this] { return Running(); },
-            &m_failed);
+            m_data, m_events, m_engine, [this](const QString &line) { Log->appendPlainText(line); },
+            [this] { return Running(); }, &m_failed);
     } while (done && m_again && Running());
     m_again = false;
     m_busy = false;

@@ -9,6 +9,7 @@ class QPlainTextEdit;
 class QTimer;
 class TFrmData;
 struct TEventScriptHooks;
+class TSpecEngine;
 
 namespace fb {
 class EventListener;
@@ -24,8 +25,9 @@ class TFrmCloudOnline : public TMyForm
     Q_OBJECT
 
 public:
-    // The jobs' event scripts call `events`, which outlives the window.
-    TFrmCloudOnline(TFrmData &data, const TEventScriptHooks &events, QWidget *parent = nullptr);
+    // The jobs' event scripts call `events`, which outlives the window; the
+    // products they make or recalculate calculate with `engine`.
+    TFrmCloudOnline(TFrmData &data, const TEventScriptHooks &events, TSpecEngine *engine, QWidget *parent = nullptr);
     ~TFrmCloudOnline() override;
 
     QAction *ARun;
@@ -59,6 +61,7 @@ private:
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;
+    TSpecEngine *const m_engine;
     fb::EventListener *m_listener = nullptr;
     QTimer *m_watch;
     bool m_busy = false;

@@ -103,7 +103,7 @@ TEST_F(CloudOnline, PuskServesTheQueueInIdOrderAndLogsEachItem)
     queue(3, 7, 2, 20);  // unknown kind: only taken off
     queue(1, 2, 1, 10);  // the line's prices, then the totals
     queue(2, 3, 1, 0);   // the order's rate everywhere
-    TFrmCloudOnline window(m_data, noWindow);
+    TFrmCloudOnline window(m_data, noWindow, fixturewindow::Engine());
     EXPECT_EQ(window.Log->toPlainText(), QStringLiteral("Нажмите на кнопку \"Пуск\" для запуска сервиса"));
     EXPECT_TRUE(window.AStop->isChecked());
 
@@ -132,7 +132,7 @@ TEST_F(CloudOnline, PuskServesTheQueueInIdOrderAndLogsEachItem)
 TEST_F(CloudOnline, SettingsOnlyWhileStoppedAndStopEndsListening)
 {
     MsgRecorder boxes;
-    TFrmCloudOnline window(m_data, noWindow);
+    TFrmCloudOnline window(m_data, noWindow, fixturewindow::Engine());
     window.ARun->trigger();
     window.ARun->trigger(); // already running: nothing
     EXPECT_TRUE(window.Log->toPlainText().isEmpty());
@@ -153,7 +153,7 @@ TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndLaterEventsPassItOverUn
     queue(1, 7, 1, 0);
     queue(2, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,q)"));
     queue(3, 7, 1, 0);
-    TFrmCloudOnline window(m_data, noWindow);
+    TFrmCloudOnline window(m_data, noWindow, fixturewindow::Engine());
     // Events keep coming while the error is on the screen.
     QStringList shown;
     {
@@ -203,7 +203,7 @@ TEST_F(CloudOnline, AFailingItemStopsTheRunStaysQueuedAndLaterEventsPassItOverUn
 
 TEST_F(CloudOnline, AfterTheDatabaseIsOpenedAgainTheServiceListensAgainAndServesWhatWasQueued)
 {
-    TFrmCloudOnline window(m_data, noWindow);
+    TFrmCloudOnline window(m_data, noWindow, fixturewindow::Engine());
     window.ARun->trigger();
     ASSERT_TRUE(m_data.Reconnect(false));
     queue(1, 7, 1, 0);
@@ -265,7 +265,7 @@ TEST_F(CloudOnline, AQueuedRepricingLeavesTheSumsTheOrderCodesRepricingLeaves)
     int idProcess = 0;
     for (const Case &c : cases) {
         queue(++idProcess, c.vid, 1, 10);
-        EXPECT_TRUE(RunProcessItem(m_data, TEventScriptHooks{}, {idProcess, c.vid, 1, 10, {}})) << c.what;
+        EXPECT_TRUE(RunProcessItem(m_data, TEventScriptHooks{}, fixturewindow::Engine(), {idProcess, c.vid, 1, 10, {}})) << c.what;
         c.orderCode();
         EXPECT_EQ(sums(1), sums(2)) << c.what;
     }
@@ -294,7 +294,7 @@ TEST_F(CloudOnlineProducts, ScriptJobsBuildLinesAndKindOneWithoutALineRecalculat
 {
     queue(1, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)"));
     queue(2, 0, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(800,1200)"));
-    TFrmCloudOnline window(m_data, noWindow);
+    TFrmCloudOnline window(m_data, noWindow, fixturewindow::Engine());
     window.ARun->trigger();
     ASSERT_EQ(logLines(window).size(), 2);
     const QString built = QStringLiteral("select w from doc_acc_cnt where typ_izd = 0 order by w");
@@ -311,7 +311,7 @@ TEST_F(CloudOnlineProducts, ScriptJobsBuildLinesAndKindOneWithoutALineRecalculat
         q.execute();
         ASSERT_TRUE(q.next());
         QString why;
-        const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(q.value(0).toByteArray(), why);
+        const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(q.value(0).toByteArray(), fixturewindow::Engine(), why);
         ASSERT_TRUE(izd) << why.toStdString();
         izd->params << QStringLiteral("Сторона открывания=Левая");
         exec(QStringLiteral("update doc_acc_cnt set scheme2 = :d where id_str = :s"),
@@ -366,7 +366,7 @@ protected:
 
 TEST_F(CloudOnlineServer, AJobQueuedByAnotherAttachmentIsServedAtItsEvent)
 {
-    TFrmCloudOnline window(m_data, noWindow);
+    TFrmCloudOnline window(m_data, noWindow, fixturewindow::Engine());
     window.ARun->trigger();
     ASSERT_TRUE(window.Running());
     // The listener's first report only sets its baseline: queue until a job

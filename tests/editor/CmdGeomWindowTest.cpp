@@ -68,7 +68,7 @@ protected:
     int impost_id = 0;
     int fixed_id = 0;
     int sash_right_id = 0;
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
     ScriptedGeomDialogs geom;
     MsgRecorder boxes;
 };

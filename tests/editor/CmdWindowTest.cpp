@@ -46,7 +46,7 @@ protected:
 
     static std::unique_ptr<fixturewindow::Books> books_;
     fixturewindow::Window window;
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
 };
 
 std::unique_ptr<fixturewindow::Books> CmdWindowTest::books_;

@@ -22,7 +22,7 @@ class CmdWiringTest : public EditorTest
 
 TEST_F(CmdWiringTest, WindowActionsAndListButtonsReachTheCommands)
 {
-    TFrmEDocAccCnt w;
+    TFrmEDocAccCnt w{ctl.engine};
     w.ctl.recalc = ctl.recalc;
     w.ctl.price = ctl.price;
     w.SetDocument(Document([](TQXIzd &izd) {

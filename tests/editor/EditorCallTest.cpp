@@ -4,6 +4,7 @@
 #include "editor/EditorCall.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/inspector/InspCalc.h"
+#include "engine/QXSpecEngine.h"
 #include "model/QXSoed.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/support/FixtureWindow.h"
@@ -34,20 +35,26 @@ TEST_F(EditorCallTest, OkHandsBackTheSavedDocumentAndTheProduct)
     run.val_name = QStringLiteral("руб.");
     double shown = 0;
     QString label;
+    // The engine the caller hands is the one the editor's products take.
+    TQXSpecEngine engine;
+    const TSpecEngine *editing = nullptr;
     NextModal<TFrmEDocAccCnt> answer([&](TFrmEDocAccCnt &w) {
         // The window's reference data leaves a few rows without a colour,
         // which the editor's checks would refuse; this is about handing back.
         w.ctl.recalc = [](TQXIzd &izd, bool skip_spec) { izd.Recalc(skip_spec); };
         w.FormActivate();
+        editing = w.Izd()->engine;
         shown = w.ctl.Price();
         label = w.Label4->text();
         w.AOkExecute();
     });
-    ASSERT_EQ(RunEditor(nullptr, run), ResultOk);
+    ASSERT_EQ(RunEditor(nullptr, &engine, run), ResultOk);
+    EXPECT_EQ(editing, &engine);
     // The editor recalculates the window to the price it was built with.
     EXPECT_DOUBLE_EQ(shown, total);
     EXPECT_EQ(label, PriceText(total, QStringLiteral("руб.")));
     ASSERT_TRUE(run.izd);
+    EXPECT_EQ(run.izd->engine, &engine);
     EXPECT_DOUBLE_EQ(run.izd->SpecDetalsTotal(), total);
     EXPECT_EQ(run.document, SaveIzdDocument(*run.izd));
     // The picture: a placeable metafile.
@@ -71,7 +78,7 @@ TEST_F(EditorCallTest, TypicalConstructionIsScaledAndCancelSavesNothing)
     });
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::No);
-    EXPECT_EQ(RunEditor(nullptr, run), ResultCancel);
+    EXPECT_EQ(RunEditor(nullptr, fixturewindow::Engine(), run), ResultCancel);
     EXPECT_NEAR(width, 1950, 0.5);
     EXPECT_EQ(run.document, given);
     EXPECT_FALSE(run.izd);

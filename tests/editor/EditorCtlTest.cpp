@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "editor/EditScope.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
@@ -58,7 +59,7 @@ TEST_F(EditorOpenTest, DocumentWithoutAProductIsRefused)
 {
     for (const QByteArray &doc : {QByteArray("<Orvanex_4/>"), QByteArray("<other><izd vid=\"1\"/></other>"),
                                   QByteArray("<Orvanex_4><izd vid=\"7\"/></Orvanex_4>"), QByteArray("not xml")}) {
-        TEditorCtl fresh;
+        TEditorCtl fresh{&engine_};
         fresh.FDoc = doc;
         QString message;
         EXPECT_FALSE(fresh.Open(message)) << doc.constData();
@@ -89,7 +90,7 @@ TEST_F(EditorOpenTest, TypicalConstructionScalesOnlyWithBothFactors)
     // edge, 40 mm inside the frame's outer edge.
     for (const Case &c : {Case{2, 0, 1000, 1000, 500, 960}, Case{0, 0.5, 1000, 1000, 500, 960},
                           Case{2, 0.5, 2000, 500, 1000, 460}}) {
-        TEditorCtl fresh;
+        TEditorCtl fresh{&engine_};
         fresh.FDoc = doc;
         fresh.FScaleX = c.sx;
         fresh.FScaleY = c.sy;
@@ -135,6 +136,26 @@ TEST_F(EditorUndoTest, TwoChangesAndTwoUndosGiveTheOpenedState)
     EXPECT_FALSE(ctl.Enabled("AUndo"));
     ctl.Undo();
     EXPECT_EQ(ctl.undo.Count(), 1);
+}
+
+// Every product the controller builds from a document (opened, undone, put
+// back by an edit that ends without committing) calculates with its engine.
+TEST_F(EditorUndoTest, EveryProductTheEditorBuildsTakesItsEngine)
+{
+    OpenRectangle();
+    ASSERT_EQ(ctl.engine, &engine_);
+    EXPECT_EQ(ctl.FIzd->engine, &engine_);
+    MoveCorner(CornerTR, 100);
+    ctl.Undo();
+    EXPECT_EQ(ctl.undo.Count(), 1);
+    EXPECT_EQ(ctl.FIzd->engine, &engine_);
+    const TQXIzd *before = ctl.FIzd.get();
+    {
+        TEditScope scope(ctl);
+        static_cast<TQXSoed *>(Obj(CornerTR))->x = 1300;
+    }
+    ASSERT_NE(ctl.FIzd.get(), before) << "the copy came back";
+    EXPECT_EQ(ctl.FIzd->engine, &engine_);
 }
 
 TEST_F(EditorUndoTest, UndoClearsTheSelectionAndTheCommandsThatNeedIt)
@@ -270,7 +291,7 @@ TEST_F(EditorOkCancelTest, OkHandsBackTheTopSnapshotAlsoAfterAnUndo)
     ctl.Closed(ResultOk);
     EXPECT_EQ(ctl.FDoc, top);
     QString message;
-    auto back = LoadIzdDocument(ctl.FDoc, message);
+    auto back = LoadIzdDocument(ctl.FDoc, nullptr, message);
     ASSERT_TRUE(back);
     EXPECT_EQ(static_cast<TQXSoed *>(back->FindObjectById(CornerTR))->x, 1100);
 }

@@ -103,7 +103,7 @@ protected:
     template <typename Make>
     static QByteArray Document(Make make)
     {
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         build::SetUpProduct(izd);
         izd.color = SprCache::current().books().colors.first();
         make(izd);
@@ -152,7 +152,7 @@ protected:
     SprCacheScope books_;
     RecordingPanels panels;
     RecordingDialogs dialogs;
-    TEditorCtl ctl;
+    TEditorCtl ctl{&engine_};
     double price = 1000;
     QStringList calc_messages;
 };

@@ -182,7 +182,7 @@ TEST_F(EditorGlPickTest, ArrowKeysShiftTheOriginThatAProductFrameSetsAgain)
 // Without a product the arrows move the empty view's origin; other keys pass.
 TEST(EditorGlViewKeysTest, ArrowsMoveTheEmptyViewOrigin)
 {
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
     TEditorGlView view(ctl);
     const struct
     {

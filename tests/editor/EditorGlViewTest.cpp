@@ -51,7 +51,7 @@ protected:
     QPoint InWindow(QPoint at) const { return view->mapTo(&host, at); }
 
     static std::unique_ptr<fixturewindow::Books> books_;
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
     QWidget host;
     QLineEdit *edit = nullptr;
     TEditorGlView *view = nullptr;

@@ -92,7 +92,7 @@ std::unique_ptr<Books> EditorScreenFitTest::books_;
 TEST_F(EditorScreenFitTest, EveryTopCommandShowsAndTheInspectorsNamesReadOnALaptopScreen)
 {
     fixturewindow::Window window = fixturewindow::Build();
-    auto w = std::make_unique<TFrmEDocAccCnt>();
+    auto w = std::make_unique<TFrmEDocAccCnt>(&books_->engine);
     w->Inspector()->product_colors = [](int group) { return LoadProductColors(books_->tr, group); };
     w->SetDocument(SaveIzdDocument(*window.izd));
     w->show();

@@ -8,6 +8,7 @@
 #include "editor/EditorGlView.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "model/IzdDocument.h"
+#include "model/QXIzd.h"
 
 #include <QPoint>
 #include <QTest>
@@ -21,11 +22,12 @@
 
 namespace edtest {
 
-// A new editor window of 1200 x 800 showing the product, with one frame
-// drawn so that the view's projection follows the product.
+// A new editor window of 1200 x 800 showing the product, calculating with
+// the product's engine, with one frame drawn so that the view's projection
+// follows the product.
 inline void OpenEditorWindow(std::unique_ptr<TFrmEDocAccCnt> &w, const TQXIzd &izd)
 {
-    w = std::make_unique<TFrmEDocAccCnt>();
+    w = std::make_unique<TFrmEDocAccCnt>(izd.engine);
     w->resize(1200, 800);
     w->SetDocument(SaveIzdDocument(izd));
     w->show();

@@ -34,7 +34,7 @@ protected:
     // A window over the document, shown, with its product built.
     std::unique_ptr<TFrmEDocAccCnt> Show(const QByteArray &document)
     {
-        auto w = std::make_unique<TFrmEDocAccCnt>();
+        auto w = std::make_unique<TFrmEDocAccCnt>(&engine_);
         w->ctl.recalc = [this](TQXIzd &izd, bool) {
             build::RecalcFrames(izd);
             izd.calc_messages = calc_messages;
@@ -49,7 +49,7 @@ protected:
 
     static QByteArray Rectangle(int w, int h)
     {
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         build::SetUpProduct(izd);
         izd.color = SprCache::current().books().colors.first();
         izd.MakeRectangle(w, h);
@@ -147,7 +147,7 @@ TEST_F(FrmEDocAccCntTest, OkRefusesAboveTheLimitAndHandsBackTheTopSnapshot)
     EXPECT_EQ(w->result(), ResultOk);
     EXPECT_EQ(w->Document(), w->ctl.undo.At(1));
     QString message;
-    auto back = LoadIzdDocument(w->Document(), message);
+    auto back = LoadIzdDocument(w->Document(), nullptr, message);
     ASSERT_TRUE(back);
     EXPECT_EQ(static_cast<TQXSoed *>(back->FindObjectById(CornerTR))->x, 1200);
 }
@@ -155,7 +155,7 @@ TEST_F(FrmEDocAccCntTest, OkRefusesAboveTheLimitAndHandsBackTheTopSnapshot)
 TEST_F(FrmEDocAccCntTest, BadDocumentClosesWithoutSaving)
 {
     MsgRecorder boxes;
-    auto w = std::make_unique<TFrmEDocAccCnt>();
+    auto w = std::make_unique<TFrmEDocAccCnt>(&engine_);
     w->SetDocument(QByteArray("<Orvanex_4><izd vid=\"3\"/></Orvanex_4>"));
     w->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));

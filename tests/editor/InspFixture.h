@@ -60,7 +60,6 @@ struct Books
                     {QStringLiteral("refdata.sql"), QStringLiteral("window.sql"), QStringLiteral("rskl.sql")}};
     fb::Transaction tr{db.connection()};
     TQXSpecEngine engine;
-    TSpecEngineScope installed{engine};
 
     Books()
     {
@@ -229,7 +228,7 @@ protected:
     // The settings the tests change, as they were before the test.
     const TSettingsScope settings_;
     QWidget host;
-    TEditorCtl ctl;
+    TEditorCtl ctl{&books_->engine};
     std::unique_ptr<TInspector> insp;
     Ids ids;
     int recalcs = 0;

@@ -83,7 +83,7 @@ TEST_F(InspTreeTest, CouplingOnlyBetweenTwoFramesAndBarsOnlyWithALayout)
     EXPECT_EQ(nodes.last().text, u"(10;20) - (0;0)");
 
     // A product without contours: the product's node alone.
-    TQXIzd empty;
+    TQXIzd empty{nullptr};
     empty.sys.name = QStringLiteral("Пусто");
     EXPECT_EQ(J(NodeList(BuildInspTree(empty))), J(QStringList{QStringLiteral("0 0 0 11 Пусто")}));
 }

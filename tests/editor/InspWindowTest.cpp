@@ -30,7 +30,7 @@ TEST_F(InspWindowTest, EditorShowsTheInspectorOfTheFixtureWindow)
     const int fixed_glass = window.fixed_glass->id;
     const int sill = window.sill->id;
     const TSettingsScope razmer([](TSettings &s) { s.CAD_RAZMER = 2; });
-    auto w = std::make_unique<TFrmEDocAccCnt>();
+    auto w = std::make_unique<TFrmEDocAccCnt>(&books_->engine);
     w->resize(1280, 900);
     w->Inspector()->product_colors = [](int group) { return LoadProductColors(books_->tr, group); };
     w->SetValName(QStringLiteral("руб."));

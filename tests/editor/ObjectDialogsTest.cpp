@@ -152,7 +152,7 @@ TEST_F(ObjectDialogsTest, NetRowsTakeStoredOverProductOverSystemValues)
     list.clear();
     EXPECT_EQ(MoskRows(3, izd, list), (QList<TDlgParam>{{"Москитная сетка", "Да"}}));
     list.clear();
-    TQXIzd bare;
+    TQXIzd bare{nullptr};
     bare.sys = izd->sys;
     EXPECT_EQ(MoskRows(3, &bare, list), (QList<TDlgParam>{{"Москитная сетка", "Нет"}}));
     // Nets whose content tests nothing, and no net: no rows, accepted at once.

@@ -93,7 +93,7 @@ protected:
     }
 
     static inline std::unique_ptr<fixturewindow::Books> books_;
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
     TEditorPropDialogs dialogs;
     QStringList opened;
     std::function<int(QDialog &)> answer;

@@ -135,7 +135,7 @@ TEST_F(PropDialogsOpenTest, JointOfTwoSelectedObjects)
 // click in its product tree with these dialogs.
 TEST_F(PropDialogsOpenTest, TheEditorWindowOpensThem)
 {
-    TFrmEDocAccCnt w;
+    TFrmEDocAccCnt w{ctl.engine};
     w.SetDocument(ctl.FDoc);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

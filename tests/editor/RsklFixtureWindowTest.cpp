@@ -29,7 +29,7 @@ TEST(RsklFixtureWindow, EditorShowsTheGoldenDocumentsLayout)
     ASSERT_TRUE(spec_lines.last().startsWith(QStringLiteral("price\t")));
     const double golden_price = spec_lines.last().section(u'\t', 1).toDouble();
 
-    TFrmEDocAccCnt w;
+    TFrmEDocAccCnt w{fixturewindow::Engine()};
     w.resize(1200, 800);
     w.SetDocument(file.readAll());
     w.show();

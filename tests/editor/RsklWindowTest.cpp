@@ -35,8 +35,6 @@ namespace {
 struct RsklBooks
 {
     TempDatabase db{TempDatabase::basaScript(), fixturewindow::Scripts() + QStringList{QStringLiteral("rskl.sql")}};
-    TQXSpecEngine engine;
-    TSpecEngineScope installed{engine};
 
     RsklBooks()
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Products built in code for the engine's tests, made under the program's
+// Products built in code for the engine's tests, calculating with the program's
 // engine: a frame is the default rectangle (corners (w, 0), (0, 0),
 // (0, h), (w, h); bars bottom, left, top, right, running clockwise).
 
@@ -127,8 +127,7 @@ protected:
     }
 
     TQXSpecEngine engine;
-    TSpecEngineScope installed{engine};
-    TQXIzd izd;
+    TQXIzd izd{&engine};
 };
 
 } // namespace fixture

@@ -140,7 +140,7 @@ TEST_F(FixtureWindowTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
     ExpectSameLines(Nodes(golden), Nodes(document));
 
     QString message;
-    std::unique_ptr<TQXIzd> loaded = LoadIzdDocument(golden, message);
+    std::unique_ptr<TQXIzd> loaded = LoadIzdDocument(golden, fixturewindow::Engine(), message);
     ASSERT_TRUE(loaded) << message.toStdString();
     loaded->Recalc(false);
     ExpectSameLines(SpecLines(*w.izd), SpecLines(*loaded));
@@ -149,7 +149,7 @@ TEST_F(FixtureWindowTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
     // contour and second point are written, not read: the built window's
     // document carries them, the loaded one's only after recalculation.)
     const QByteArray again = SaveIzdDocument(*loaded);
-    std::unique_ptr<TQXIzd> reloaded = LoadIzdDocument(again, message);
+    std::unique_ptr<TQXIzd> reloaded = LoadIzdDocument(again, fixturewindow::Engine(), message);
     ASSERT_TRUE(reloaded) << message.toStdString();
     reloaded->Recalc(false);
     ExpectSameLines(Nodes(again), Nodes(SaveIzdDocument(*reloaded)));
@@ -164,7 +164,7 @@ TEST_F(FixtureWindowTest, RequestDocumentBuildsAPricedRectangle)
         "id_zapoln=\"2\" id_vst=\"3\" id_mont=\"2\" "
         "params=\"Москитная сетка=Да&#10;Цвет уплотнителя=Черный\"/></Orvanex_4>";
     QString message;
-    const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(request, message);
+    const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(request, fixturewindow::Engine(), message);
     ASSERT_TRUE(izd) << message.toStdString();
     izd->Recalc(false);
     EXPECT_TRUE(izd->calc_messages.isEmpty());
@@ -245,7 +245,7 @@ TEST_F(FixtureWindowRsklTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
     ExpectSameLines(Nodes(golden), Nodes(document));
 
     QString message;
-    std::unique_ptr<TQXIzd> loaded = LoadIzdDocument(golden, message);
+    std::unique_ptr<TQXIzd> loaded = LoadIzdDocument(golden, fixturewindow::Engine(), message);
     ASSERT_TRUE(loaded) << message.toStdString();
     // The document keeps no joint settings: the first recalculation chooses
     // them after the bars, the second gives the bars their allowances, as
@@ -257,7 +257,7 @@ TEST_F(FixtureWindowRsklTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
     // The layout reads back and writes the same bytes again (the joints'
     // unread fields aside, as for the window itself).
     const QByteArray again = SaveIzdDocument(*loaded);
-    std::unique_ptr<TQXIzd> reloaded = LoadIzdDocument(again, message);
+    std::unique_ptr<TQXIzd> reloaded = LoadIzdDocument(again, fixturewindow::Engine(), message);
     ASSERT_TRUE(reloaded) << message.toStdString();
     reloaded->Recalc(false);
     reloaded->Recalc(false);

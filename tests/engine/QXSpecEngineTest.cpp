@@ -6,15 +6,13 @@
 
 #include <gtest/gtest.h>
 
-// Every product made while the program's engine is installed calculates
-// with it: a new bar takes the engine's colour choice, and an object's rows
-// are the engine's.
-TEST(QXSpecEngine, ProductsCalculateWithTheInstalledEngine)
+// A product given the program's engine calculates with it: a new bar takes
+// the engine's colour choice, and an object's rows are the engine's.
+TEST(QXSpecEngine, ProductsCalculateWithTheEngineTheyAreGiven)
 {
     TQXSpecEngine engine;
-    const TSpecEngineScope installed(engine);
 
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     EXPECT_EQ(izd.engine, &engine);
     TQXKontur *kontur = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     TQXSpr_Mat mat;

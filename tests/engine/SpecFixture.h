@@ -2,7 +2,7 @@
 
 // Row calculations against the reference fixture: the cache is loaded from
 // tests/fixtures/refdata.sql at the euro's rate of 90, and a product of
-// "Система 60" in white is made under the program's engine. Tests change
+// "Система 60" in white calculates with the program's engine. Tests change
 // the product's copy of the system (its lines) freely; the cached prices
 // stay those of the fixture.
 //
@@ -46,7 +46,7 @@ protected:
     {
         RefDataTest::SetUp();
         LoadAllSpr(*m_tr, QDate(2024, 2, 15));
-        izd = std::make_unique<TQXIzd>();
+        izd = std::make_unique<TQXIzd>(&engine);
         izd->sys = GetSprSysById(1);
         izd->color = GetSprColorById(White);
         kontur = izd->AddKontur(std::make_unique<TQXKontur>(nullptr, izd.get(), 0, 0, 0, 1, 0));
@@ -73,7 +73,6 @@ protected:
     }
 
     TQXSpecEngine engine;
-    TSpecEngineScope installed{engine};
     std::unique_ptr<TQXIzd> izd;
     TQXKontur *kontur = nullptr;
 };

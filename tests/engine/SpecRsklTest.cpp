@@ -259,7 +259,7 @@ protected:
     {
         RsklSpec::SetUp();
 
-        product = std::make_unique<TQXIzd>();
+        product = std::make_unique<TQXIzd>(&engine);
         product->sys = GetSprSysById(1);
         product->color = GetSprColorById(White);
         for (int i = 0; i < 4; ++i)
@@ -325,7 +325,7 @@ TEST_F(RsklProduct, LaidBarsAndJointsFollowTheirFillingInTheRowsAndTheDocument)
     const QByteArray document = SaveIzdDocument(*product);
     EXPECT_TRUE(document.contains("id_sys_profil=\"1\""));
     QString error;
-    const std::unique_ptr<TQXIzd> back = LoadIzdDocument(document, error);
+    const std::unique_ptr<TQXIzd> back = LoadIzdDocument(document, &engine, error);
     ASSERT_TRUE(back) << error.toStdString();
     back->Recalc(false);
     EXPECT_EQ(SaveIzdDocument(*back).toStdString(), document.toStdString());

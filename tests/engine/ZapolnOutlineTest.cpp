@@ -29,8 +29,7 @@ TQXSpr_Rsh_Zapoln_Elem Line(const TQXSpr_Mat &mat)
 TEST(ZapolnOutlineEngine, GlazingDepthOfTheFittingSettingInsetsTheGlass)
 {
     TQXSpecEngine engine;
-    TSpecEngineScope installed(engine);
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     // A setting for another profile comes first and must be passed over.
     TQXSpr_Rsh_Zapoln_Zag other = izd.sys.rsh_zapoln.first();

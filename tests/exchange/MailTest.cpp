@@ -371,7 +371,7 @@ protected:
     {
         MainWindowTest::SetUp();
         m_data.Rights.fill(true);
-        InstallPackWindows(m_data, mainHooks.Windows, mainHooks.EventScripts);
+        InstallPackWindows(m_data, mainHooks.Windows, mainHooks.EventScripts, mainHooks.SpecEngine);
     }
     void TearDown() override
     {

@@ -110,7 +110,7 @@ TEST_F(PackJournal, JournalLocksASentPackageAndTakesTheSendingBackOnlyWithTheRig
     MarkPackageSent(m_data.IBTransaction1, id, PackSentMail, QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
     exec(QStringLiteral("update DOC_ACC_ZAG set SYMA = 35669.5644 where ID_DOC = 1"));
     const TEventScriptHooks noWindow;
-    TFrmJurnPackAccZag journal(m_data, noWindow, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+    TFrmJurnPackAccZag journal(m_data, noWindow, nullptr, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
     journal.resize(1000, 600);
     journal.show();
     ASSERT_EQ(journal.CurrentId(), id);

@@ -111,7 +111,7 @@ TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
 {
     const exchangetest::ScopedHome home;
     TProgramWindows windows;
-    InstallPackWindows(m_data, windows, noWindow);
+    InstallPackWindows(m_data, windows, noWindow, nullptr);
     QString proposed;
     QTimer::singleShot(0, [&proposed] {
         auto *journal = qobject_cast<TFrmJurnPackAccZag *>(QApplication::activeModalWidget());
@@ -209,7 +209,7 @@ TEST_F(PackWindows, BatchImportsTheMarkedOrdersAndReplacesWhereDecided)
     b.close();
     exec(QStringLiteral("delete from DOC_PACK_ZAG"));
     std::optional<TSettingsScope> update(std::in_place, [](TSettings &s) { s.IMPORT_UPDATE_ACC = true; });
-    TFrmActLoadPackMulti batch(m_data, noWindow, {path, broken}, nullptr);
+    TFrmActLoadPackMulti batch(m_data, noWindow, nullptr, {path, broken}, nullptr);
     update.reset();
     batch.show();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка чтения файла пакета broken.zip")});

@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QString message;
     const std::unique_ptr<TQXIzd> izd =
-        LoadIzdDocument(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), message);
+        LoadIzdDocument(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), nullptr, message);
     if (!izd)
         return 0;
     const QByteArray first = SaveIzdDocument(*izd);
-    const std::unique_ptr<TQXIzd> again = LoadIzdDocument(first, message);
+    const std::unique_ptr<TQXIzd> again = LoadIzdDocument(first, nullptr, message);
     if (!again) {
         std::fprintf(stderr, "written document does not load: %s\n%s\n", qPrintable(message),
                      first.constData());

@@ -1,7 +1,10 @@
 #include "TestEngine.h"
 
 #include "model/CadObject.h"
+#include "model/IzdDocument.h"
+#include "model/IzdSplit.h"
 #include "model/QXIzd.h"
+#include "model/QXKontur.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +26,7 @@ class CalcSpecTest : public ::testing::Test
 {
 protected:
     TestEngine engine;
-    TQXIzd product;
+    TQXIzd product{&engine};
 };
 
 } // namespace
@@ -68,7 +71,7 @@ TEST(CadObject, FreshObjectHasNoRowsAndIsNotSelected)
     EXPECT_TRUE(object.spec_detals.isEmpty());
 }
 
-TEST_F(CalcSpecTest, AProductWithoutAnEngineCalculatesWithTheInstalledOne)
+TEST_F(CalcSpecTest, APartCalculatesWithItsProductsEngineOnly)
 {
     engine.calc = [](TCadObject &object) {
         object.spec_detals.append(Row(1, 1, 1, 1, 1));
@@ -78,35 +81,55 @@ TEST_F(CalcSpecTest, AProductWithoutAnEngineCalculatesWithTheInstalledOne)
     loose.spec_detals.append(Row(2, 2, 2, 2, 2));
     loose.CalcSpec();
     EXPECT_TRUE(loose.spec_detals.isEmpty()) << "no product";
+    EXPECT_EQ(loose.Engine(), nullptr);
 
-    // As a product read before the program installed its engine.
-    product.engine = nullptr;
     TCadObject part;
     part.izd = &product;
     part.spec_detals.append(Row(2, 2, 2, 2, 2));
     part.CalcSpec();
     ASSERT_EQ(part.spec_detals.size(), 1);
+    EXPECT_EQ(part.spec_detals[0].kol, 1);
     EXPECT_EQ(part.Engine(), &engine);
+
+    // A product given none gets no rows, whatever engine lives beside it.
+    TQXIzd bare{nullptr};
+    TCadObject orphan;
+    orphan.izd = &bare;
+    orphan.spec_detals.append(Row(2, 2, 2, 2, 2));
+    orphan.CalcSpec();
+    EXPECT_TRUE(orphan.spec_detals.isEmpty());
+    EXPECT_EQ(orphan.Engine(), nullptr);
 }
 
-TEST(SpecEngine, ProductTakesTheEngineInstalledWhenItIsMade)
+TEST(SpecEngine, AProductKeepsTheEngineItIsGivenAndACopyOrAReadingTakesItsOwn)
 {
-    EXPECT_EQ(InstalledSpecEngine(), nullptr);
-    TQXIzd before;
-    {
-        TestEngine outer;
-        {
-            TestEngine inner;
-            EXPECT_EQ(InstalledSpecEngine(), &inner);
-            TQXIzd during;
-            EXPECT_EQ(during.engine, &inner);
-            EXPECT_EQ(during.Engine(), &inner);
-        }
-        EXPECT_EQ(InstalledSpecEngine(), &outer) << "the scope puts the one before back";
+    TestEngine first;
+    TestEngine second;
+    TQXIzd made{&first};
+    made.MakeRectangle(1000, 1200);
+    EXPECT_EQ(made.engine, &first);
+    EXPECT_EQ(made.Engine(), &first);
+    EXPECT_EQ(made.izd, &made) << "a product is its own";
+    for (const auto &k : made.konturs)
+        EXPECT_EQ(k->Engine(), &first) << "its parts reach it through the product";
+
+    const std::unique_ptr<TQXIzd> copy = CopyIzd(made);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->engine, &first) << "a copy takes its source's";
+
+    QString message;
+    const QByteArray document = SaveIzdDocument(made);
+    for (TSpecEngine *engine : {static_cast<TSpecEngine *>(&second), static_cast<TSpecEngine *>(nullptr)}) {
+        const std::unique_ptr<TQXIzd> read = LoadIzdDocument(document, engine, message);
+        ASSERT_TRUE(read) << message.toStdString();
+        EXPECT_EQ(read->engine, engine);
+        for (const auto &k : read->konturs)
+            EXPECT_EQ(k->Engine(), engine);
     }
-    EXPECT_EQ(InstalledSpecEngine(), nullptr);
-    EXPECT_EQ(before.engine, nullptr);
-    EXPECT_EQ(before.izd, &before) << "a product is its own";
+    const QByteArray requested("<Orvanex_4><izd vid=\"0\" w=\"900\" h=\"600\"/></Orvanex_4>");
+    const std::unique_ptr<TQXIzd> asked = LoadIzdDocument(requested, &second, message);
+    ASSERT_TRUE(asked) << message.toStdString();
+    EXPECT_EQ(asked->engine, &second) << "a requested product too";
 }
 
 TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)

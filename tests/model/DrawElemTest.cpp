@@ -14,7 +14,7 @@ using namespace drawkit;
 // inside and blue outside faces.
 struct BarFixture
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::Rect frame;
     TQXElem *bar = nullptr;
     TGlFrame view;

@@ -15,7 +15,7 @@ using namespace drawkit;
 struct Product
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
 
     Product()
     {

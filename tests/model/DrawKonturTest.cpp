@@ -13,7 +13,7 @@ using namespace drawkit;
 
 struct KonturFixture
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::Rect frame;
     build::Rect sash;
     TGlFrame view;

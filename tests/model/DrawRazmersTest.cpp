@@ -14,7 +14,7 @@ using Seg = TRazmerSegment;
 // right opening (corners at x = 700 and 1500).
 struct ImpostAndSash
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::Rect frame;
     build::Rect sash;
     TQXElem *impost = nullptr;
@@ -197,7 +197,7 @@ TEST(DrawRazmers, AccessoryMarginsPushTheDimensioningOut)
 
 TEST(DrawRazmers, OverallDimensionsLabelTheExtentsWithoutExtensionLines)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     Frame(izd, nullptr, 100, 200, 1600, 1600);
     BoundAll(izd);
@@ -294,7 +294,7 @@ TEST(DrawRazmers, LevelMarksAbsoluteAndRelative)
 
 TEST(DrawRazmers, CoupledFramesShareOneLevelMark)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     const build::Rect a = Frame(izd, nullptr, 0, 0, 1500, 1400);
     const build::Rect b = Frame(izd, nullptr, 1520, 0, 2500, 1400);
@@ -317,7 +317,7 @@ TEST(DrawRazmers, CoupledFramesShareOneLevelMark)
 
 struct LayoutProduct
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXZapoln *zapoln = nullptr;
 
     // One filling 60…1440 × 60…1340 with a cross of glazing bars meeting at

@@ -14,7 +14,7 @@ using namespace drawkit;
 class RsklDraw : public ::testing::Test
 {
 protected:
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXZapoln zapoln{TQXSpr_Zapoln_Zag{}, &izd, nullptr, 0};
     gl::RecordingGlApi rec;
     TGlFrame view;

@@ -33,7 +33,7 @@ std::vector<Ring> Rings(const gl::RecordingGlApi &rec, const TQXSoed &at)
 
 struct JointFixture
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::Rect frame;
     build::Rect sash;
     TGlFrame view;

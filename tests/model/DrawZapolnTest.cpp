@@ -25,7 +25,7 @@ TQXSpr_Zapoln_Cnt Layer(int vid, int l, int color_in, int color_out, int colour_
 // clockwise, every edge with its filling setting but the bottom one.
 struct FillingFixture
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::Rect frame;
     TQXZapoln *zapoln = nullptr;
     TGlFrame view;

@@ -116,7 +116,7 @@ TEST(InspLists, ColoursOfObjectsAndIds)
     FillCmbFromIdNameList({QStringLiteral("5=Пять"), QStringLiteral("12=a=b")}, list);
     EXPECT_EQ(list.items, (Items{{"Пять", 5}, {"a=b", 12}}));
 
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     izd.mat_rama[0] = MatWith(30, "Рама", {Oak, White});
     build::Rect r = build::Rectangle(izd, 1000, 1000);
@@ -170,7 +170,7 @@ TEST(InspLists, GlazingBarSystemsFitTheThinnestSpacer)
                      System(5, 1, 16)};
     SprCacheScope cache(books);
 
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1000, 1000);
     auto filling = [&](QList<int> spacers) {

@@ -74,7 +74,7 @@ protected:
     // parameters with texts that need escaping, recalculated.
     std::unique_ptr<TQXIzd> Window()
     {
-        auto izd = std::make_unique<TQXIzd>();
+        auto izd = std::make_unique<TQXIzd>(&engine_);
         build::SetUpProduct(*izd);
         izd->sys = SprCache::current().books().systems.first();
         izd->zapoln = izd->sys.zapoln;
@@ -124,10 +124,10 @@ protected:
         return izd;
     }
 
-    static std::unique_ptr<TQXIzd> Load(const QByteArray &document)
+    std::unique_ptr<TQXIzd> Load(const QByteArray &document)
     {
         QString message;
-        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, message);
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, &engine_, message);
         EXPECT_TRUE(izd) << message.toStdString();
         EXPECT_TRUE(message.isEmpty());
         return izd;
@@ -251,7 +251,7 @@ TEST_F(IzdDocumentTest, ReadProductKeepsIdsOrderLinksAndTexts)
 
 TEST_F(IzdDocumentTest, EmptyParameterListIsWrittenAsTheEmptyEncoding)
 {
-    TQXIzd izd;
+    TQXIzd izd{&engine_};
     build::SetUpProduct(izd);
     const QByteArray document = SaveIzdDocument(izd);
     EXPECT_TRUE(document.contains("params=\"A===\""));
@@ -421,7 +421,7 @@ TEST_F(IzdDocumentTest, BrokenDocumentsGiveAMessageAndNoProduct)
     for (const BrokenCase &c : BrokenCases()) {
         SCOPED_TRACE(c.name);
         QString message;
-        const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(c.document, message);
+        const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(c.document, &engine_, message);
         EXPECT_FALSE(izd);
         EXPECT_TRUE(message.startsWith(CausePrefix(MsgId::IzdDocNotRead))) << message.toStdString();
         EXPECT_TRUE(message.contains(CausePrefix(c.cause))) << message.toStdString();

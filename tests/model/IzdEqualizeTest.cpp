@@ -87,7 +87,7 @@ TEST(IzdEqualize, LightOpeningsBecomeEqual)
     };
     for (const Case &c : cases) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         // Openings of the given light widths between the frame's inner faces
         // and the imposts' faces.
@@ -124,7 +124,7 @@ TEST(IzdEqualize, LightOpeningsBecomeEqual)
 TEST(IzdEqualize, ImpostLinesUpWithAFrameBar)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     izd.mat_imp = build::Mat(120, 70);
     Grid g = MakeGrid(izd, 1000, 1500, {700}, false);
@@ -153,7 +153,7 @@ TEST(IzdEqualize, ImpostLinesUpWithAFrameBar)
 TEST(IzdEqualize, ImpostsLineUpWithTheLastOne)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     Grid rows = MakeGrid(izd, 1000, 2000, {400, 900, 1500}, false);
     ASSERT_TRUE(EqualizeLightOpenings(izd, {rows.imposts[0], rows.imposts[2], rows.imposts[1]}));
@@ -168,7 +168,7 @@ TEST(IzdEqualize, ImpostsLineUpWithTheLastOne)
 TEST(IzdEqualize, ParallelImpostsMoveOntoASlantedOne)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     Grid rows = MakeGrid(izd, 1000, 2000, {400, 900, 1500}, false);
     TQXElem *ref = rows.imposts[2];
@@ -189,7 +189,7 @@ TEST(IzdEqualize, ParallelImpostsMoveOntoASlantedOne)
 TEST(IzdEqualize, SashesGetTheMeanWidth)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect frame = build::Rectangle(izd, 1200, 1500);
     TQXElem *const around[4] = {frame.e[0], frame.e[1], frame.e[2], frame.e[3]};
@@ -225,7 +225,7 @@ TEST(IzdEqualize, SashesGetTheMeanWidth)
 TEST(IzdEqualize, RefusalsLeaveTheProductAsItWas)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     Grid g = MakeGrid(izd, 2000, 1500, {500, 1200}, true);
     TQXElem *const frame[4] = {g.frame.e[0], g.frame.e[1], g.frame.e[2], g.frame.e[3]};
@@ -258,7 +258,7 @@ TEST(IzdEqualize, RefusalsLeaveTheProductAsItWas)
 TEST(IzdEqualize, ImpostsSpaceTheGroupEvenly)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     Grid g = MakeGrid(izd, 1500, 1200, {300, 1250}, true);
     for (TQXZapoln *z : g.fillings)
@@ -271,7 +271,7 @@ TEST(IzdEqualize, ImpostsSpaceTheGroupEvenly)
 
     // One above the other, with a selected horizontal impost laid on the
     // selected top bar first.
-    TQXIzd stacked;
+    TQXIzd stacked{&engine};
     build::SetUpProduct(stacked);
     Grid rows = MakeGrid(stacked, 1000, 1500, {200, 1000}, false);
     rows.fillings[0]->selected = rows.fillings[1]->selected = true;
@@ -286,7 +286,7 @@ TEST(IzdEqualize, ImpostsSpaceTheGroupEvenly)
 TEST(IzdEqualize, EvenSpacingStopsWithoutMovingAnything)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     Grid g = MakeGrid(izd, 1500, 1200, {300, 1250}, true);
     const QByteArray before = SaveIzdDocument(izd);
@@ -309,7 +309,7 @@ TEST(IzdEqualize, EvenSpacingStopsWithoutMovingAnything)
 TEST(IzdEqualize, ImpostVerticalRange)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     TQXKontur *k = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     auto bar = [&](double x, double y1, double y2, int tip) {
@@ -345,7 +345,7 @@ TEST(IzdEqualize, SashesEitherSideOfAnImpost)
 {
     for (const bool by_imposts : {false, true}) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         Grid g = MakeGrid(izd, 1500, 1400, {700}, true);
         TQXElem *const *e = g.frame.e;

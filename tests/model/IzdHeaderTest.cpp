@@ -33,7 +33,7 @@ TEST(IzdHeader, NumbersKeepOneDecimalAndTheLocalesGrouping)
 TEST(IzdHeader, EachKindOfObjectHasItsLine)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1500, 1200);
     build::RecalcFrames(izd, false);

@@ -14,7 +14,7 @@ namespace {
 // opening, the second with one sash; each sash joined to its frame's bars.
 struct TwoFrames
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     std::vector<TQXKontur *> frames;
     std::vector<TQXKontur *> sashes;
 
@@ -89,7 +89,7 @@ TEST(IzdLinks, KeptOnlyWhileTheProductRecalculates)
     p.izd.Recalc(true);
     EXPECT_EQ(p.izd.links, nullptr);
 
-    TQXIzd alone;
+    TQXIzd alone{nullptr};
     build::SetUpProduct(alone);
     alone.shift_to_origin = false;
     build::Rect frame = build::Rectangle(alone, 800, 1400);

@@ -129,7 +129,7 @@ Window MakeWindow(TQXIzd &izd)
 
 TEST(IzdOps, DefaultRectangleTakesItsIdsInOrder)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     for (int i = 0; i < 4; ++i)
         izd.mat_rama[i] = build::Mat(201 + i, build::FrameWidth);
@@ -175,7 +175,7 @@ TEST(IzdOps, DefaultRectangleTakesItsIdsInOrder)
 TEST(IzdOps, MirrorTurnsTheProductAboutItsRightEdge)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     const Window w = MakeWindow(izd);
     // Mirroring recalculates first: the state to come back to is the
     // recalculated one.
@@ -253,7 +253,7 @@ TEST(IzdOps, MirrorSwapsTheHandOfATwoSidedSash)
     };
     for (const auto &c : cases) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         const Window w = MakeWindow(izd);
         w.sash.kontur->stv_id_furn = 7;
         w.sash.kontur->stv_id_furn_var = c.id_var;
@@ -280,7 +280,7 @@ TEST(IzdOps, FramesOverlapWhenACornerLiesInsideTheOther)
         {"nested strictly", 0.5, 0.5, true},
     };
     for (const auto &c : cases) {
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         build::SetUpProduct(izd);
         const build::Rect a = build::Rectangle(izd, 1000, 1500);
         const build::Rect b = RectangleAt(izd, c.dx, c.dy, 1000, 1500);
@@ -309,7 +309,7 @@ TEST(IzdOps, CouplingAddsAJointForATouchedPairWithinTheGapAndOverlap)
     };
     for (const auto &c : cases) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         const build::Rect a = build::Rectangle(izd, 1000, 1500);
         const build::Rect b = RectangleAt(izd, 1000 + c.dx, c.dy, 1000, 1500);
@@ -342,7 +342,7 @@ TEST(IzdOps, CouplingLeavesUntouchedPairsAndSashesAlone)
         },
     };
     for (const auto &setup : setups) {
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         build::Rect a = build::Rectangle(izd, 1000, 1500);
         build::Rect b = RectangleAt(izd, 1000, 0, 1000, 1500);
@@ -361,7 +361,7 @@ TEST(IzdOps, CouplingLeavesUntouchedPairsAndSashesAlone)
 TEST(IzdOps, SelectionSpreadsAlongCoupledBars)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect a = build::Rectangle(izd, 1000, 1500);
     build::Rect b = RectangleAt(izd, 1000, 0, 1000, 1500);
@@ -392,7 +392,7 @@ TEST(IzdOps, SelectionSpreadsAlongCoupledBars)
 
 TEST(IzdOps, TJointMovesOnlyAlongItsHost)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1000, 1500);
     const build::Split s = build::SplitByImpost(izd, r, 500, 1500);
@@ -508,7 +508,7 @@ TEST(IzdOps, EachValidityCheckFailsInTurn)
     };
     for (const auto &c : cases) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         build::Rect r = build::Rectangle(izd, 1000, 1500);
         build::Split s = build::SplitByImpost(izd, r, 400, 1500);

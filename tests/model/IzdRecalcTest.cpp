@@ -34,7 +34,7 @@ protected:
     void SetUp() override { build::SetUpProduct(izd); }
 
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
 };
 
 QList<std::pair<int, int>> KindsAndIds(const QList<TQXCadSpecDetals> &rows)
@@ -100,7 +100,7 @@ TEST_F(IzdRecalcTest, PriceSumsQuantityTimesCoefficientTimesSalePrice)
 TEST_F(IzdRecalcTest, ShiftsToTheOriginUnlessTold)
 {
     for (const bool shift : {true, false}) {
-        TQXIzd p;
+        TQXIzd p{&engine};
         build::SetUpProduct(p);
         p.shift_to_origin = shift;
         build::Rect r = build::Rectangle(p, 1000, 1500);

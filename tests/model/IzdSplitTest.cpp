@@ -55,7 +55,7 @@ TEST(IzdSplit, CopyKeepsEveryIdAndLink)
 {
     SprCacheScope cache(Books());
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     izd.color.id_color = 1;
     build::Rect frame = build::Rectangle(izd, 1000, 1500, 100);
@@ -105,7 +105,7 @@ TEST(IzdSplit, CopyKeepsEveryIdAndLink)
 TEST(IzdSplit, LineCrossingsFromTheMiddleOfTheLine)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect r = RectangleAt(izd, 100, 100, 800, 1200, 200);
     const std::vector<TQXElem *> elems(std::begin(r.e), std::end(r.e));
@@ -134,7 +134,7 @@ TEST(IzdSplit, SplitByAHorizontalImpost)
 {
     SprCacheScope cache(Books());
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect r = RectangleAt(izd, 100, 100, 800, 1200);
     TQXKontur &k = *r.kontur;
@@ -185,7 +185,7 @@ TEST(IzdSplit, SplitByAHorizontalImpost)
 TEST(IzdSplit, SplitUpToAnArc)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1000, 1500, 200);
     build::RecalcFrames(izd);
@@ -212,7 +212,7 @@ TEST(IzdSplit, SplitUpToAnArc)
 TEST(IzdSplit, ACornerCountsOnce)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect r = RectangleAt(izd, 100, 100, 800, 1200);
     ASSERT_TRUE(SplitZapolnByImpost(r.zapoln, 0, 0, 100, 100, 900, 1300));
@@ -227,7 +227,7 @@ TEST(IzdSplit, ACornerCountsOnce)
 TEST(IzdSplit, ALineThatCutsNoTwoSidesChangesNothing)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     build::Rect r = RectangleAt(izd, 100, 100, 800, 1200, 200);
     const QByteArray before = SaveIzdDocument(izd);

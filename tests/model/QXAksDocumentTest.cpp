@@ -64,7 +64,7 @@ protected:
     // and parameters; a bent drip without anchors; recalculated.
     std::unique_ptr<TQXIzd> Window()
     {
-        auto izd = std::make_unique<TQXIzd>();
+        auto izd = std::make_unique<TQXIzd>(&engine_);
         build::SetUpProduct(*izd);
         izd->color = Color(1, "white");
         izd->vst.id_vst = 0;
@@ -89,10 +89,10 @@ protected:
         return izd;
     }
 
-    static std::unique_ptr<TQXIzd> Load(const QByteArray &document)
+    std::unique_ptr<TQXIzd> Load(const QByteArray &document)
     {
         QString message;
-        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, message);
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, &engine_, message);
         EXPECT_TRUE(izd) << message.toStdString();
         return izd;
     }
@@ -252,7 +252,7 @@ TEST_F(QXAksDocumentTest, BrokenAccessoryNodesGiveAMessageAndNoProduct)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QString message;
-        EXPECT_FALSE(LoadIzdDocument(c.document, message));
+        EXPECT_FALSE(LoadIzdDocument(c.document, &engine_, message));
         EXPECT_TRUE(message.startsWith(CausePrefix(MsgId::IzdDocNotRead))) << message.toStdString();
         EXPECT_TRUE(message.contains(CausePrefix(c.cause))) << message.toStdString();
         if (c.cause == MsgId::IzdDocNotRead) {
@@ -277,5 +277,5 @@ TEST_F(QXAksDocumentTest, ADocumentPastTheReadLimitIsRefusedAtSave)
     ASSERT_GT(large.size(), MaxIzdDocumentSize);
     EXPECT_EQ(IzdDocumentSaveRefusal(large), msgFormat(MsgId::IzdDocSaveTooLarge, large.size(), MaxIzdDocumentSize));
     QString message;
-    EXPECT_FALSE(LoadIzdDocument(large, message));
+    EXPECT_FALSE(LoadIzdDocument(large, &engine_, message));
 }

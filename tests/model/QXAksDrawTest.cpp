@@ -83,7 +83,7 @@ protected:
     }
 
     SprCacheScope books_;
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     gl::RecordingGlApi rec;
 };
 
@@ -243,6 +243,7 @@ TEST_F(QXAksDrawTest, NothingIsDrawnWithoutALineToLieAlong)
 TEST_F(QXAksDrawTest, ProductDrawsItsAccessories)
 {
     build::StandInEngine engine;
+    izd.engine = &engine;
     build::Rect r = build::Rectangle(izd, 1000, 1500);
     TQXAks *aks = izd.AddAks(std::make_unique<TQXAks>(SillSet, r.j[0], r.j[1], &izd, 0, 0, 0, 0, TQXSpr_Color{}));
     izd.Recalc(true);

@@ -50,7 +50,7 @@ protected:
     }
 
     SprCacheScope books_;
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
 };
 
 } // namespace
@@ -214,7 +214,7 @@ TEST(QXAksRemoval, NoAccessoryKeepsAnAnchorThatLeftTheProduct)
         SCOPED_TRACE(c.what);
         SprCacheScope books(SillBooks());
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         build::Rect r = build::Rectangle(izd, 1000, 1500);
         build::Split s = build::SplitByImpost(izd, r, 500, 1500);

@@ -80,7 +80,7 @@ protected:
 
     // Answers nothing until a test says otherwise: no header or profile fits.
     TestEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     TQXKontur *kontur = nullptr;
     TQXSoed *corner[4] = {};
     TQXElem *frame[4] = {};
@@ -586,7 +586,7 @@ TEST_F(ElemXmlTest, RoundTripKeepsEveryAttribute)
     EXPECT_EQ(attrs.value(QLatin1String("soed2")), QString::number(s2->id));
     EXPECT_EQ(attrs.value(QLatin1String("id_sys_color")), u"3");
 
-    TQXIzd other;
+    TQXIzd other{&engine};
     other.sys = izd.sys;
     int soed1 = 0;
     int soed2 = 0;

@@ -98,7 +98,7 @@ protected:
 
 TEST(QXIzd, NewProductIsEmpty)
 {
-    const TQXIzd izd;
+    const TQXIzd izd{nullptr};
     EXPECT_EQ(izd.vid, TCadObject::VidIzd);
     EXPECT_EQ(izd.id, 0);
     EXPECT_EQ(izd.last_id, 0);
@@ -113,7 +113,7 @@ TEST(QXIzd, NewProductIsEmpty)
 
 TEST(QXIzd, IdsFollowTheLargestInUse)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     auto *k = izd.AddKontur(std::make_unique<TQXKontur>(nullptr, &izd, 0, 0, 0, 1, 0));
     EXPECT_EQ(k->id, 1);
     EXPECT_EQ(AddSoed(*k, 1, 0, 0)->id, 2);
@@ -123,7 +123,7 @@ TEST(QXIzd, IdsFollowTheLargestInUse)
     EXPECT_EQ(izd.last_id, 57);
     EXPECT_EQ(AddSoed(*k, 1, 0, 0)->id, 58);
 
-    TQXIzd other;
+    TQXIzd other{nullptr};
     other.last_id = 20;
     TQXZapoln zapoln(TQXSpr_Zapoln_Zag{}, &other, nullptr, 57);
     EXPECT_EQ(zapoln.id, 57);
@@ -143,14 +143,14 @@ TEST(QXIzd, DocumentIdsNearTheIntegerLimitAreRefused)
         EXPECT_EQ(TQXIzd::IsIdAcceptable(c.id), c.ok) << c.id;
 
     // The largest acceptable id still leaves room for new parts.
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     izd.TakeId(TQXIzd::MaxId);
     EXPECT_EQ(izd.TakeId(0), TQXIzd::MaxId + 1);
 }
 
 TEST(QXIzd, FindObjectByIdSearchesInItsOrder)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     const Parts a = AddParts(izd, 10, 11, 12, 13, 14, 15);
     const Parts b = AddParts(izd, 20, 21, 22, 23, 24, 25);
     TQXSoed *product_soed = izd.AddSoed(std::make_unique<TQXSoed>(4, 0, 0, 0, &izd, nullptr, 30));
@@ -183,7 +183,7 @@ TEST(QXIzd, FindObjectByIdSearchesInItsOrder)
 
 TEST(QXIzd, ClearSelectionClearsEveryPartButTheProduct)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     const Parts p = AddParts(izd, 0, 0, 0, 0, 0, 0);
     TQXSoed *product_soed = izd.AddSoed(std::make_unique<TQXSoed>(4, 0, 0, 0, &izd, nullptr, 0));
     std::vector<TCadObject *> all{p.kontur,    p.soed,      p.elem,      p.zapoln,
@@ -200,7 +200,7 @@ TEST(QXIzd, ClearSelectionClearsEveryPartButTheProduct)
 
 TEST(QXIzd, RemoveUnlinksAndHandsBack)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXSoed stranger(4, 0, 0, 0, &izd, nullptr, 0);
     EXPECT_EQ(izd.RemoveSoed(&stranger), nullptr);
 
@@ -221,7 +221,7 @@ TEST(QXIzd, RemoveUnlinksAndHandsBack)
 
 TEST_F(UpdateParamListTest, KeepsUsedLinesDropsOthersAddsMissingWithDefaults)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXSpr_Pr_Sys_Profils profil;
     TQXSpr_SysPprofils_Spec spec;
     spec.params = {Condition(1), Condition(99)};
@@ -254,7 +254,7 @@ TEST_F(UpdateParamListTest, KeepsUsedLinesDropsOthersAddsMissingWithDefaults)
 
 TEST_F(UpdateParamListTest, SortsByCodePointsWhateverTheLocale)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXSpr_Sys_Vst_Zag vst;
     TQXSpr_Sys_Vst_Spec line;
     QList<TQXRsh_Param_Name> params = SprCache::current().books().paramNames;
@@ -353,7 +353,7 @@ TEST(QXIzd, DegenerateGeometryFailsTheValidityTest)
     };
     for (const auto &c : cases) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         c.make(izd);
         build::RecalcFrames(izd, false);
@@ -362,7 +362,7 @@ TEST(QXIzd, DegenerateGeometryFailsTheValidityTest)
     }
 
     build::StandInEngine engine;
-    TQXIzd sound;
+    TQXIzd sound{&engine};
     build::SetUpProduct(sound);
     build::Rect r = build::Rectangle(sound, 1000, 1500);
     build::SplitByImpost(sound, r, 500, 1500);
@@ -386,7 +386,7 @@ TEST(QXIzd, FreeEndCutsItsBarSquare)
     };
     for (const auto &c : cases) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         build::Rect r = build::Rectangle(izd, 1000, 1500);
         const double a = c.degrees * std::numbers::pi / 180;
@@ -411,7 +411,7 @@ TEST(QXIzd, FlatArcsAreStraightAndHugeRadiiInvalid)
     const auto sides = [](double w, double top_h, double &left, double &right, bool &valid,
                           double &h) {
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         build::Rect r = build::Rectangle(izd, w, 1500, top_h);
         build::RecalcFrames(izd, false);
@@ -462,7 +462,7 @@ TEST(QXIzd, OpeningWithoutWidthOrHeightIsInvalid)
     for (const auto &c : cases) {
         const QString label = QStringLiteral("%1 x %2, impost at %3").arg(c.w).arg(c.h).arg(c.impost_x);
         build::StandInEngine engine;
-        TQXIzd izd;
+        TQXIzd izd{&engine};
         build::SetUpProduct(izd);
         build::Rect r = build::Rectangle(izd, c.w, c.h);
         if (c.impost_x > 0)

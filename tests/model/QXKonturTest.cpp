@@ -25,7 +25,7 @@ protected:
     }
 
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
 };
 
 // Counts the specification calculations of contours while it lives.
@@ -153,7 +153,7 @@ TEST_F(QXKonturTest, ChainStartsAtTheLowestLevel)
 
     // A gable: the lowest point is where two slanted bars meet; the first
     // in list order that ends there leads.
-    TQXIzd gable;
+    TQXIzd gable{&engine};
     build::SetUpProduct(gable);
     TQXKontur *k = gable.AddKontur(std::make_unique<TQXKontur>(nullptr, &gable, 0, 0, 0, 1, 0));
     TQXSoed *bottom = build::Joint(*k, TQXSoed::TipCorner, 500, 0);

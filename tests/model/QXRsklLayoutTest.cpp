@@ -43,7 +43,7 @@ std::multiset<std::pair<int, Pt>> Joints(const TQXZapoln &z)
 class RsklGrid : public ::testing::Test
 {
 protected:
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXZapoln zapoln{TQXSpr_Zapoln_Zag{}, &izd, nullptr, 0};
 
     void SetUp() override
@@ -172,7 +172,7 @@ class RsklLayoutOp : public ::testing::Test
 {
 protected:
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::Rect rect;
 
     void SetUp() override
@@ -278,7 +278,7 @@ TEST(RsklLayoutArch, EveryKindFitsAnArchedFilling)
 {
     build::StandInEngine engine;
     for (int vid : {TRsklLayoutParams::Cross, TRsklLayoutParams::Vertical, TRsklLayoutParams::Horizontal}) {
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         build::SetUpProduct(izd);
         const build::Rect rect = build::Rectangle(izd, 1200, 1000, 300);
         izd.Recalc(false);

@@ -20,7 +20,7 @@ namespace {
 class RsklBars : public ::testing::Test
 {
 protected:
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXZapoln zapoln{TQXSpr_Zapoln_Zag{}, &izd, nullptr, 0};
 
     void SetUp() override { izd.shift_to_origin = false; }
@@ -225,7 +225,7 @@ TEST_F(RsklBars, CrossingJointFindsAnArcOnItsOutline)
 TEST(RsklInFrame, OneEdgeEndFollowsItsStraightOrArcEdge)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     izd.shift_to_origin = false;
     build::Rect r = build::Rectangle(izd, 1000, 1000, 200);

@@ -58,7 +58,7 @@ protected:
     }
 
     TestEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     TQXKontur *kontur = nullptr;
     TQXKontur *other = nullptr;
 };
@@ -269,7 +269,7 @@ TEST_F(SoedTest, SoedNodeRoundTrip)
     EXPECT_EQ(attrs.value(QLatin1String("id_elem2")), u"0");
     EXPECT_EQ(attrs.value(QLatin1String("SprRshPrilZag")), u"0");
 
-    TQXIzd copy;
+    TQXIzd copy{&engine};
     copy.sys = izd.sys;
     TQXKontur k(nullptr, &copy, kontur->id, 0, 0, 1, 0);
     int e1 = -1;

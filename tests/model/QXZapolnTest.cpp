@@ -30,7 +30,7 @@ TQXSpr_Zapoln_Zag ZagWithLayers(int id_zapoln)
 
 TEST(QXZapoln, LayersComeOnlyFromARealFillingType)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     const TQXZapoln typed(ZagWithLayers(5), &izd, nullptr, 0);
     EXPECT_EQ(typed.vid, TCadObject::VidZapoln);
     EXPECT_EQ(typed.id, 1);
@@ -46,7 +46,7 @@ TEST(QXZapoln, LayersComeOnlyFromARealFillingType)
 
 TEST(QXZapoln, GetRsklSoedAtComparesRoundedPoints)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXZapoln zapoln(TQXSpr_Zapoln_Zag{}, &izd, nullptr, 0);
     TQXRsklSoed *near =
         zapoln.AddRsklSoed(std::make_unique<TQXRsklSoed>(1, 100.0, 201.0, &izd, 0, &zapoln));
@@ -73,7 +73,7 @@ TEST(QXZapoln, GetRsklSoedAtComparesRoundedPoints)
 
 TEST(QXZapoln, RemoveTakesEveryOccurrence)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXZapoln zapoln(TQXSpr_Zapoln_Zag{}, &izd, nullptr, 0);
     TQXSoed a(3, 0, 0, 0, &izd, nullptr, 0);
     TQXSoed b(3, 0, 0, 0, &izd, nullptr, 0);
@@ -97,7 +97,7 @@ TEST(QXZapoln, RemoveTakesEveryOccurrence)
 
 TEST(QXZapoln, FindRsklSoedById)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXZapoln zapoln(TQXSpr_Zapoln_Zag{}, &izd, nullptr, 0);
     TQXRsklSoed *first =
         zapoln.AddRsklSoed(std::make_unique<TQXRsklSoed>(0, 0, 0, &izd, 7, &zapoln));
@@ -139,7 +139,7 @@ TEST(QXZapoln, FormulaNamesTheLayersThatMatchAFillingElement)
     books.zapolnElems = {Element(1, 0, "4", 11, "M1"), Element(2, 12, "16", 12, " "), Element(3, 0, "6", 99, "")};
     const SprCacheScope elements(books);
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     const build::Rect r = build::Rectangle(izd, 1000, 1500);
     TQXZapoln &z = *r.zapoln;

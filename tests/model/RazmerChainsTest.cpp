@@ -67,7 +67,7 @@ TQXKontur *Box(TQXIzd &izd, TQXKontur *parent, double x0, double y0, double x1, 
 // opening.
 struct ImpostAndSash
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::Rect frame;
     build::Split split;
     build::Sash sash;
@@ -150,7 +150,7 @@ TEST(RazmerChains, TJointIsAPositionOnlyWhenItRoundsToNeitherBoundOfItsContour)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.x);
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         build::SetUpProduct(izd);
         build::Rect r = build::Rectangle(izd, 1500, 1400);
         build::Joint(*r.kontur, TQXSoed::TipT, c.x, 0);
@@ -167,7 +167,7 @@ TEST(RazmerChains, DivisionPointGivesAVerticalChainAlwaysWithItsPosition)
 {
     for (const double y : {500.0, 1400.0}) {
         SCOPED_TRACE(y);
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         build::SetUpProduct(izd);
         build::Rect r = build::Rectangle(izd, 1500, 1400);
         build::Joint(*r.kontur, TQXSoed::TipPoint, 0, y);
@@ -208,7 +208,7 @@ TEST(RazmerChains, ChainsTakeTheLowestRowNoEarlierChainOverlaps)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         TQXKontur *frame = Box(izd, nullptr, 0, 0, 1500, 1400);
         for (const auto &[x0, x1] : c.sashes)
             Box(izd, frame, x0, 0, x1, 1400);
@@ -221,7 +221,7 @@ TEST(RazmerChains, ChainsTakeTheLowestRowNoEarlierChainOverlaps)
 
 TEST(RazmerChains, ProductWithoutContoursHasTheOverallChainsInEveryModeButGlazingBars)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     izd.minX = 10;
     izd.maxX = 20;
     izd.minY = 30;
@@ -263,7 +263,7 @@ void GlazingBar(TQXIzd &izd, TQXZapoln &z, double x1, double y1, double x2, doub
 
 TEST(RazmerChains, GlazingBarLayoutOfFillingsSideBySide)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1500, 1400); // its own filling has no bars
     TQXZapoln *left = Glass(izd, *r.kontur, 0, 0, 700, 1400);
@@ -283,7 +283,7 @@ TEST(RazmerChains, GlazingBarLayoutOfFillingsSideBySide)
 
 TEST(RazmerChains, GlazingBarPositionsAreUniqueAndAscending)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1500, 1400);
     TQXZapoln *z = Glass(izd, *r.kontur, 0, 0, 1500, 1400);
@@ -301,7 +301,7 @@ TEST(RazmerChains, GlazingBarChainsRunFromTheHighestFillingAndFromTheLeftmost)
 {
     // Gathered A, B, C; B and C end equally high, and the exchanges put C
     // before B.
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1500, 1400);
     Glass(izd, *r.kontur, 0, 0, 700, 700);       // A
@@ -318,7 +318,7 @@ TEST(RazmerChains, GlazingBarFillingWithoutOutlineOrBarWithoutAJointIsSkipped)
 {
     // A filling whose outline could not be built, and a bar read without
     // its start joint: neither may stop the chains of the others.
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     build::SetUpProduct(izd);
     build::Rect r = build::Rectangle(izd, 1500, 1400);
     Glass(izd, *r.kontur, 0, 0, 700, 1400)->glass_outline.clear();

@@ -48,7 +48,7 @@ std::set<const void *> Links(const TQXIzd &izd)
 struct Product
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::Rect frame;
     build::Split split;
     build::Sash sash;
@@ -200,7 +200,7 @@ TEST(Removal, PartNotInTheListRemovesNothing)
 TEST(Removal, ContourNotYetInItsProductClearsItsOwnLinks)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     build::SetUpProduct(izd);
     TQXKontur k(nullptr, &izd, 0, 0, 0, 1, 0);
     TQXSoed *a = build::Joint(k, TQXSoed::TipCorner, 0, 0);

@@ -72,7 +72,7 @@ TQXRsh_Spr_Tip_Furn_Var Variant()
 TEST(StvInsert, SashInTheFillingOfARectangle)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     SetUpSashSides(izd);
     build::Rect r = build::Rectangle(izd, 1000, 1500);
     const QList<TQXSpr_Zapoln_Cnt> layers = {TQXSpr_Zapoln_Cnt{3, 1, build::Mat(7, 4), {}}};
@@ -131,7 +131,7 @@ TEST(StvInsert, SashInTheFillingOfARectangle)
 TEST(StvInsert, SashBesideAnImpost)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     SetUpSashSides(izd);
     build::Rect r = build::Rectangle(izd, 1000, 1500);
     build::Split split = build::SplitByImpost(izd, r, 400, 1500);
@@ -152,7 +152,7 @@ TEST(StvInsert, SashBesideAnImpost)
 TEST(StvInsert, NoRingNoSash)
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     SetUpSashSides(izd);
     build::Rect r = build::Rectangle(izd, 1000, 1500);
     izd.Recalc(false);
@@ -210,7 +210,7 @@ TEST(StvInsert, FittingsMakeTheContourASash)
     books.tipFurnVars = {Variant()};
     SprCacheScope cache(books);
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     SetUpSashSides(izd);
     build::Rect r = build::Rectangle(izd, 1000, 1500);
     TQXKontur &k = *r.kontur;

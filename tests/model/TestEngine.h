@@ -1,7 +1,7 @@
 #pragma once
 
-// A stand-in for the specification engine, installed while it lives, so a
-// product made after it calculates with it. Each answer is a function a test
+// A stand-in for the specification engine, for a test to hand the products
+// it makes. Each answer is a function a test
 // may set; one left unset answers as a product without an engine would: no
 // rows, nothing fits, a new bar keeps the colour it asks for.
 
@@ -15,8 +15,6 @@
 class TestEngine : public TSpecEngine
 {
 public:
-    TestEngine() : scope_(*this) {}
-
     std::function<double(TCadObject &)> calc;
     std::function<bool(TCadObject &, const TQXSpr_Rsh_Soed_Zag &)> soed_zag;
     std::function<bool(TCadObject &, const TQXSpr_Rsh_Zapoln_Zag &)> zapoln_zag;
@@ -54,7 +52,4 @@ public:
     {
         return mat_color ? mat_color(mat, color) : color;
     }
-
-private:
-    TSpecEngineScope scope_;
 };

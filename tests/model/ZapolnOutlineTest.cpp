@@ -31,7 +31,7 @@ protected:
     void SetUp() override { build::SetUpProduct(izd); }
 
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
 };
 
 } // namespace

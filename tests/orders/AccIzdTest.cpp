@@ -37,7 +37,7 @@ TQXCadSpecDetals row(int sprVid, int idMat, double kol, double zenaExp, int tipR
 // object, laid out as a recalculation leaves it.
 std::unique_ptr<TQXIzd> fixtureProduct()
 {
-    auto izd = std::make_unique<TQXIzd>();
+    auto izd = std::make_unique<TQXIzd>(nullptr);
     izd->MakeRectangle(1000, 1400);
     izd->sys.id_sys = 3;
     izd->color.id_color = 4;
@@ -202,7 +202,7 @@ TEST_F(AccIzd, ASaveFailingPartWayLeavesTheOrderAsItWas)
                             "end ^\n"
                             "SET TERM ; ^\n"));
     auto izd = fixtureProduct();
-    const int first = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, TQXIzd(), "empty", {}, {QStringLiteral("first"), 1, {}});
+    const int first = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, TQXIzd(nullptr), "empty", {}, {QStringLiteral("first"), 1, {}});
     EXPECT_THROW(AddIzdToAcc(tr(), TEventScriptHooks{}, 1, *izd, "doc", "pic", {QStringLiteral("second"), 1, {}}), fb::Error);
     EXPECT_THROW(StoreIzdInAcc(tr(), TEventScriptHooks{}, 1, first, *izd, "doc", "pic"), fb::Error);
     tr().commitRetaining(); // what a later action publishes
@@ -216,7 +216,7 @@ TEST_F(AccIzd, ASaveFailingPartWayLeavesTheOrderAsItWas)
 
 TEST_F(AccIzd, DeletingALineRenumbersAndRescalingKeepsWholePieces)
 {
-    TQXIzd empty;
+    TQXIzd empty{nullptr};
     const int a = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, empty, "a", {}, {QStringLiteral("a"), 3, {}});
     const int b = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, empty, "b", {}, {QStringLiteral("b"), 1, {}});
     const int c = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, empty, "c", {}, {QStringLiteral("c"), 1, {}});

@@ -251,7 +251,7 @@ TEST_F(AccJournalIzd, AddingAProductGoesThroughTheWizardAndTheEditorUnderTheLock
         handed = document;
         if (cancel)
             return std::nullopt;
-        auto izd = std::make_shared<TQXIzd>();
+        auto izd = std::make_shared<TQXIzd>(nullptr);
         izd->MakeRectangle(1000, 1400);
         izd->maxX = 1000;
         izd->maxY = 1400;
@@ -262,7 +262,7 @@ TEST_F(AccJournalIzd, AddingAProductGoesThroughTheWizardAndTheEditorUnderTheLock
     EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt")).toInt(), 0) << "a cancelled editor writes nothing";
     EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
     QString message;
-    const auto requested = LoadIzdDocument(handed, message);
+    const auto requested = LoadIzdDocument(handed, nullptr, message);
     ASSERT_TRUE(requested) << message.toStdString();
     EXPECT_EQ(requested->params, QStringList{QStringLiteral("A=1")});
     EXPECT_EQ(requested->konturs.size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(AccJournalIzd, AddingAProductGoesThroughTheWizardAndTheEditorUnderTheLock
 TEST_F(AccJournalIzd, DeletingTheSecondOfThreeLinesKeepsOneAndTwo)
 {
     for (int i = 1; i <= 3; ++i)
-        AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(), "d", {}, {QStringLiteral("l%1").arg(i), 1, {}});
+        AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(nullptr), "d", {}, {QStringLiteral("l%1").arg(i), 1, {}});
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101));
     m_journal->RefreshAccCnt();
     ASSERT_EQ(m_journal->QSpDocAccCnt.rowCount(), 3);
@@ -319,7 +319,7 @@ TEST_F(AccJournalIzd, DeletingTheSecondOfThreeLinesKeepsOneAndTwo)
 
 TEST_F(AccJournalIzd, TheLineDialogRescalesAccessoriesAndRepricesEvenWhenCancelled)
 {
-    const int idStr = AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(), "d", {}, {QStringLiteral("l"), 3, {}});
+    const int idStr = AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(nullptr), "d", {}, {QStringLiteral("l"), 3, {}});
     exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, zena_exp, "
                         "kol, koeff) values (101, :s, 1, 1, 1, 1, 10, 1, 1)"),
          {{"s", idStr}});

@@ -218,7 +218,7 @@ TEST_F(AccLockOnServer, TwoWorkstationsOnAServer)
     fb::Query(first.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
                                                    "values (7, 0, 1, '2026-03-02', 1)"))
         .execute();
-    AddIzdToAcc(first.IBTransaction1, TEventScriptHooks{}, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
+    AddIzdToAcc(first.IBTransaction1, TEventScriptHooks{}, 7, TQXIzd(nullptr), "doc", {}, {QStringLiteral("Окно"), 3, {}});
     int tag = 0;
     journal.Refresh(tag);
     ASSERT_EQ(journal.QSpDocAccZag.rowCount(), 1);
@@ -234,7 +234,7 @@ TEST_F(AccLockOnServer, AnOrderLineChangedInAnotherSessionIsNotWrittenOver)
     fb::Query(first.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
                                                    "values (7, 0, 1, '2026-03-02', 1)"))
         .execute();
-    const int idStr = AddIzdToAcc(first.IBTransaction1, TEventScriptHooks{}, 7, TQXIzd(), "doc", {}, {QStringLiteral("Окно"), 3, {}});
+    const int idStr = AddIzdToAcc(first.IBTransaction1, TEventScriptHooks{}, 7, TQXIzd(nullptr), "doc", {}, {QStringLiteral("Окно"), 3, {}});
     first.CommitWork();
     const TEventScriptHooks noWindow;
     TAccJournal one(first, noWindow);

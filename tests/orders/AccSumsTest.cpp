@@ -298,7 +298,7 @@ TEST_F(AccSums, ProductDifficultyFromItsCornersAndBars)
     run(QStringLiteral("insert into spr_diff (id_diff, idx, is_arc, is_90, is_shtulp, sqrt_min, sqrt_max, cnt_imp_min, "
                        "cnt_imp_max, cnt_stv_min, cnt_stv_max, cnt_rama_min, cnt_rama_max) values "
                        "(12, 2, 0, 1, -1, 0, 9, 0, 0, 0, 0, 1, 1)"));
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     izd.MakeRectangle(1000, 1200);
     izd.area = 1000.0 * 1200.0;
     EXPECT_EQ(GetIzdIdDiff(tr(), 5, izd), 11);

@@ -57,7 +57,7 @@ TEST(IzdScript, CommandsArgumentsAndErrors)
     };
     for (const ScriptCase &c : cases) {
         SCOPED_TRACE(c.script);
-        TQXIzd izd;
+        TQXIzd izd{nullptr};
         try {
             RunIzdScript(izd, QString::fromUtf8(c.script));
             EXPECT_EQ(c.errorLine, 0);
@@ -75,7 +75,7 @@ TEST(IzdScript, CommandsDueAfterTheDeadlineAreNotRun)
 {
     const QString script = QStringLiteral("// a frame\nCreateNewIzd(1000,1400)\nSplit(500,0,500,1400,0,0)");
     const auto now = std::chrono::steady_clock::now();
-    TQXIzd late;
+    TQXIzd late{nullptr};
     try {
         RunIzdScript(late, script, now - std::chrono::seconds(1));
         ADD_FAILURE() << "ran past its deadline";
@@ -85,12 +85,12 @@ TEST(IzdScript, CommandsDueAfterTheDeadlineAreNotRun)
     }
     EXPECT_EQ(shape(late), QString());
 
-    TQXIzd inTime;
+    TQXIzd inTime{nullptr};
     RunIzdScript(inTime, script, now + std::chrono::hours(1));
     EXPECT_EQ(shape(inTime), QStringLiteral("5/2"));
 }
 
-// An order of ivanov's with the window's books loaded and the engine installed.
+// An order of ivanov's with the window's books loaded.
 class IzdScriptOrder : public MainWindowTest
 {
 protected:
@@ -145,7 +145,7 @@ protected:
         q.execute();
         EXPECT_TRUE(q.next());
         QString why;
-        return LoadIzdDocument(q.value(0).toByteArray(), why);
+        return LoadIzdDocument(q.value(0).toByteArray(), fixturewindow::Engine(), why);
     }
 
     std::optional<fixturewindow::Books> m_books;
@@ -159,7 +159,7 @@ const QString LineCols = QStringLiteral(
 TEST_F(IzdScriptOrder, AScriptBuildsAFrameWithAnImpostAndTwoFillingsAndReplacesItsLine)
 {
     exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol) values (1, 900, 4, 2, 1)"));
-    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, 0, Frame));
+    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, Frame));
     const QString idStr = one(QStringLiteral("select id_str from doc_acc_cnt where id_str <> 900"));
     const int id = idStr.toInt();
     EXPECT_EQ(one(LineCols, id), QStringLiteral("5 0 F F 1 2 1300 1400 1"));
@@ -172,7 +172,7 @@ TEST_F(IzdScriptOrder, AScriptBuildsAFrameWithAnImpostAndTwoFillingsAndReplacesI
 
     // Replacing: the same line, its number and count kept, the new product in it.
     exec(QStringLiteral("update doc_acc_cnt set kol = 3 where id_str = :s"), {{"s", id}});
-    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, id, Frame + QStringLiteral("InsStv(0,0,1,1,'Открывание=Левое',1,true)")));
+    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, id, Frame + QStringLiteral("InsStv(0,0,1,1,'Открывание=Левое',1,true)")));
     EXPECT_EQ(one(LineCols, id), QStringLiteral("5 0 F F 3 2 1300 1400 1"));
     izd = stored(id);
     ASSERT_TRUE(izd);
@@ -183,20 +183,20 @@ TEST_F(IzdScriptOrder, AScriptBuildsAFrameWithAnImpostAndTwoFillingsAndReplacesI
 
 TEST_F(IzdScriptOrder, ARefusedOrBadScriptChangesNothing)
 {
-    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, 0, Frame));
+    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, Frame));
     const int id = one(QStringLiteral("select id_str from doc_acc_cnt")).toInt();
     const QString before = one(QStringLiteral("select scheme2, w, kol from doc_acc_cnt"));
     const QString detals = one(QStringLiteral("select count(*) from doc_acc_cnt_detals"));
 
     MsgRecorder boxes;
-    EXPECT_FALSE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, id, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,q)")));
+    EXPECT_FALSE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, id, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,q)")));
     EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::IzdScriptBadNumber, 2, QStringLiteral("q"))});
 
     exec(QStringLiteral("update doc_acc_zag set is_fact = 1"));
     m_data.Rights[Right::EditReadyAccount] = false; // a ready order needs right 8
     boxes.clear();
-    EXPECT_FALSE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, id, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,900)")));
-    EXPECT_FALSE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,900)")));
+    EXPECT_FALSE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, id, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,900)")));
+    EXPECT_FALSE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(900,900)")));
     EXPECT_EQ(boxes.texts().size(), 2);
 
     EXPECT_EQ(one(QStringLiteral("select scheme2, w, kol from doc_acc_cnt")), before);
@@ -206,8 +206,8 @@ TEST_F(IzdScriptOrder, ARefusedOrBadScriptChangesNothing)
 
 TEST_F(IzdScriptOrder, RecalculationRewritesTheLineKeepingCountAndRateAndSkipsHandEditedRows)
 {
-    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, 0, Frame));
-    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(800,1200)")));
+    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, Frame));
+    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(800,1200)")));
     const QStringList ids = one(QStringLiteral("select id_str from doc_acc_cnt order by ordno")).split(u'|');
     const int first = ids[0].toInt();
     const int manual = ids[1].toInt();
@@ -222,7 +222,7 @@ TEST_F(IzdScriptOrder, RecalculationRewritesTheLineKeepingCountAndRateAndSkipsHa
 
     // The system's fittings ask for a parameter the product lacks and that has
     // no default: nothing can be priced.
-    EXPECT_EQ(RecalcAccIzd(m_data.IBTransaction1, TEventScriptHooks{}, 1, first), RecalcIzdFailed);
+    EXPECT_EQ(RecalcAccIzd(m_data.IBTransaction1, TEventScriptHooks{}, fixturewindow::Engine(), 1, first), RecalcIzdFailed);
     EXPECT_EQ(one(QStringLiteral("select w, id_sys from doc_acc_cnt where id_str = :s"), first), QStringLiteral("1 0"));
     auto izd = stored(first);
     ASSERT_TRUE(izd);
@@ -231,11 +231,11 @@ TEST_F(IzdScriptOrder, RecalculationRewritesTheLineKeepingCountAndRateAndSkipsHa
 
     // A large product drawn first does not change the next one's picture.
     const QByteArray ownPicture = picture(first);
-    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(6000,2000)")));
+    ASSERT_TRUE(CreateIzdByScript(m_data, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, QStringLiteral("SetSystem(1)\nCreateNewIzd(6000,2000)")));
     exec(QStringLiteral("delete from doc_acc_cnt where w = 6000"));
 
     QList<int> skipped;
-    EXPECT_EQ(RecalcAccIzds(m_data.IBTransaction1, TEventScriptHooks{}, 1, &skipped), 0);
+    EXPECT_EQ(RecalcAccIzds(m_data.IBTransaction1, TEventScriptHooks{}, fixturewindow::Engine(), 1, &skipped), 0);
     m_data.CommitWork();
     EXPECT_EQ(skipped, QList<int>{manual});
     EXPECT_EQ(one(LineCols, first), QStringLiteral("1 0 F F 2 5 1300 1400 1"));
@@ -245,9 +245,9 @@ TEST_F(IzdScriptOrder, RecalculationRewritesTheLineKeepingCountAndRateAndSkipsHa
               QStringLiteral("7 T"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from doc_acc_cnt_detals where id_str = :s"), manual), manualRows);
 
-    EXPECT_EQ(RecalcAccIzd(m_data.IBTransaction1, TEventScriptHooks{}, 1, 12345), RecalcIzdFailed);
+    EXPECT_EQ(RecalcAccIzd(m_data.IBTransaction1, TEventScriptHooks{}, fixturewindow::Engine(), 1, 12345), RecalcIzdFailed);
     exec(QStringLiteral("update doc_acc_cnt set scheme2 = '<Orvanex_4/>' where id_str = :s"), {{"s", first}});
-    EXPECT_EQ(RecalcAccIzd(m_data.IBTransaction1, TEventScriptHooks{}, 1, first), RecalcIzdFailed);
+    EXPECT_EQ(RecalcAccIzd(m_data.IBTransaction1, TEventScriptHooks{}, fixturewindow::Engine(), 1, first), RecalcIzdFailed);
 }
 
 } // namespace

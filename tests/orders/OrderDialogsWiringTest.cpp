@@ -15,7 +15,7 @@ TEST_F(OrderDialogsWiring, TheReportFunctionsWriteSetsNetsAndFillingsWithTheOrde
 {
     line(40, 1, 0, 1);
     const TEventScriptHooks noWindow;
-    TReportOrderFunctions functions(m_data, noWindow);
+    TReportOrderFunctions functions(m_data, noWindow, nullptr);
     EXPECT_EQ(functions.AddAksNabor(501, 40, 2, 1, 1050, 0.2, 180, QString(), 2, 0), 0);
     EXPECT_EQ(published(QStringLiteral("select kol || ' ' || is_cad || ' ' || s_not from doc_acc_cnt_aks where id_str = 40"))
                   .toString(),

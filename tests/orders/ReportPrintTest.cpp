@@ -40,7 +40,7 @@ TEST_F(ReportPrint, StoredReportIsPreparedWithItsVariablesFunctionsAndFooter)
     context.accId = 9001;
     context.selectedAccIds = {9001, 9002};
     QTemporaryDir work;
-    const report::PreparedReport r = PrepareReportForm(*form, m_data, TEventScriptHooks{}, context,
+    const report::PreparedReport r = PrepareReportForm(*form, m_data, TEventScriptHooks{}, nullptr, context,
                                                        QStringLiteral("Подвал"), ReportArchives(work.path()),
                                                        QLocale::c());
     ASSERT_EQ(r.pages.size(), 1);
@@ -55,7 +55,7 @@ TEST_F(ReportPrint, StoredReportIsPreparedWithItsVariablesFunctionsAndFooter)
          {{"body", QByteArray("<report><page name='Page1'><band type='title' height='9'>"
                               "<text x='0' y='0' w='9' h='9'>[Zag.NOPE]</text></band></page></report>")}});
     try {
-        PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 50), m_data, TEventScriptHooks{}, context, QString(),
+        PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 50), m_data, TEventScriptHooks{}, nullptr, context, QString(),
                           ReportArchives(work.path()), QLocale::c());
         ADD_FAILURE() << "a broken template was prepared";
     } catch (const report::Error &e) {

@@ -111,7 +111,7 @@ protected:
 TEST_F(ReportRun, OrderFunctionsCheckTheOrderLockItAndAnswerMinusOneOnRefusal)
 {
     const TEventScriptHooks noWindow;
-    TReportOrderFunctions f(m_data, noWindow);
+    TReportOrderFunctions f(m_data, noWindow, nullptr);
     EXPECT_EQ(f.RecalcOrder(1), 0);
     EXPECT_EQ(syma(m_data.IBTransaction1, 1), 0);
     EXPECT_EQ(f.RecalcLine(1, 100), 0);
@@ -183,7 +183,7 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
             EXPECT_EQ(published(1), 0) << "published before the preview closes";
             preview.reject();
         });
-        EXPECT_TRUE(APrintReportForm(m_data, TEventScriptHooks{}, nullptr, 1, context));
+        EXPECT_TRUE(APrintReportForm(m_data, TEventScriptHooks{}, nullptr, nullptr, 1, context));
     }
     // Laid out twice for its page count, the report still adds one filling.
     EXPECT_EQ(fillings(1).size(), 1);
@@ -194,7 +194,7 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
 
     context.accId = 2;
-    EXPECT_FALSE(APrintReportForm(m_data, TEventScriptHooks{}, nullptr, 2, context));
+    EXPECT_FALSE(APrintReportForm(m_data, TEventScriptHooks{}, nullptr, nullptr, 2, context));
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Пропись"))) << boxes.texts()[0].toStdString();
     EXPECT_EQ(syma(m_data.IBTransaction1, 2), 999) << "the failed report's writes are undone";
@@ -203,7 +203,7 @@ TEST_F(ReportRun, PreviewPublishesWhatTheReportWroteAndAFailedReportLeavesNothin
     EXPECT_EQ(locks(), 0);
 
     boxes.clear();
-    EXPECT_FALSE(APrintReportForm(m_data, TEventScriptHooks{}, nullptr, 3, context));
+    EXPECT_FALSE(APrintReportForm(m_data, TEventScriptHooks{}, nullptr, nullptr, 3, context));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка загрузки отчета")});
 }
 
@@ -224,7 +224,7 @@ TEST_F(ReportRun, PrintReportPrintsAnotherReportWithoutPreview)
     ReportContext context;
     context.accId = 1;
     const TEventScriptHooks noWindow;
-    TReportRunner runner(m_data, noWindow, context, QStringLiteral("Footer line"), ReportArchives(tmp.path()),
+    TReportRunner runner(m_data, noWindow, nullptr, context, QStringLiteral("Footer line"), ReportArchives(tmp.path()),
                          QLocale::c(), print);
 
     const report::PreparedReport main = runner.Prepare(*ReadReportForm(m_data.IBTransaction1, 1));
@@ -271,7 +271,7 @@ TEST_F(ReportRun, TheDemonstrationOrderDocumentReadsRightInItsPdf)
     QTemporaryDir tmp;
     const auto pdfText = [&](const ReportContext &context) {
         const report::PreparedReport prepared =
-            PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 1), m_data, TEventScriptHooks{}, context,
+            PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 1), m_data, TEventScriptHooks{}, nullptr, context,
                               ReportFooterText(QString(), QStringLiteral("4.0.7.1")), ReportArchives(tmp.path()),
                               QLocale::c());
         const QString pdf = tmp.filePath(QStringLiteral("order.pdf"));

@@ -91,7 +91,7 @@ protected:
 
 TEST_F(SaveIzdAks, EqualRowsOfASetMergeUnlessSplitBySetting)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     addAks(izd, 1003, 0);
     addAks(izd, 1003, 45);
     addAks(izd, 1003, 180); // the sill line does not apply: only the caps
@@ -109,7 +109,7 @@ TEST_F(SaveIzdAks, EqualRowsOfASetMergeUnlessSplitBySetting)
 
 TEST_F(SaveIzdAks, DetachedAccessoriesAndParameterConditionsStandApart)
 {
-    TQXIzd izd;
+    TQXIzd izd{nullptr};
     TQXAks *kept = addAks(izd, 1003, 0);
     addAks(izd, 1003, 0, true);
     // A condition on the sill line: only an accessory with the entry gets it.

@@ -188,8 +188,6 @@ TEST_F(Fillings, TheNextCalculationSeesALayerAddedInTheBook)
         exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
     for (const QString &script : fixturewindow::Scripts())
         s_db->runScript(TempDatabase::fixturePath(script));
-    TQXSpecEngine engine;
-    TSpecEngineScope installed(engine);
     const auto load = [this] { LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate()); };
     load();
     const ScopedHook reloads(m_data.Hooks.LoadAllSpr, std::function<void()>(load));

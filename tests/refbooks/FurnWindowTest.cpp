@@ -105,8 +105,6 @@ protected:
     // the bar as its place in the sash (bottom, left, top, right).
     QStringList sashFittings()
     {
-        TQXSpecEngine engine;
-        TSpecEngineScope installed{engine};
         const fixturewindow::Window w = fixturewindow::Build();
         QStringList rows;
         for (const TQXCadSpecDetals &row : w.sash->spec_detals) {

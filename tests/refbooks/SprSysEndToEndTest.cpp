@@ -113,7 +113,6 @@ TEST_F(SprSysEndToEnd, ASystemBuiltInTheBookIsPricedByTheEngine)
 
     LoadAllSpr(m_data.IBTransaction1, fixturewindow::RateDate());
     TQXSpecEngine engine;
-    TSpecEngineScope installed(engine);
 
     TLastNewIzd memory;
     const std::optional<TIzdWizardResult> wizard = RunCreateIzd(m_data, 1, memory, nullptr, [&](TFrmCreateIzd &w) {
@@ -128,7 +127,7 @@ TEST_F(SprSysEndToEnd, ASystemBuiltInTheBookIsPricedByTheEngine)
     });
     ASSERT_TRUE(wizard) << boxes.texts().join('|').toStdString();
     QString message;
-    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(*wizard), message);
+    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(*wizard), &engine, message);
     ASSERT_TRUE(izd) << message.toStdString();
     izd->Recalc(false);
 

@@ -96,9 +96,13 @@ struct Books::Impl
     explicit Impl(const QStringList &scripts) : db(TempDatabase::basaScript(), scripts) {}
 
     TempDatabase db;
-    TQXSpecEngine engine;
-    TSpecEngineScope installed{engine};
 };
+
+TSpecEngine *Engine()
+{
+    static TQXSpecEngine engine;
+    return &engine;
+}
 
 Books::Books(const QStringList &scripts) : impl_(std::make_unique<Impl>(scripts))
 {
@@ -114,7 +118,7 @@ Books::~Books()
 Window Build()
 {
     Window w;
-    w.izd = std::make_unique<TQXIzd>();
+    w.izd = std::make_unique<TQXIzd>(Engine());
     TQXIzd &izd = *w.izd;
     izd.sys = GetSprSysById(System);
     const TQXSpr_Mat rama[4] = {izd.sys.rama1, izd.sys.rama2, izd.sys.rama3, izd.sys.rama4};

@@ -8,11 +8,12 @@
 // sill under the whole frame and a second piece of the same set behind the
 // right opening, from an anchor at the impost's foot to the corner.
 //
-//   fixturewindow::Books books;             // once per suite: cache and engine
+//   fixturewindow::Books books;             // once per suite: the cache
 //   fixturewindow::Window w = fixturewindow::Build();
 //
 // The window is built from the reference cache the way the editor builds one
-// and recalculated with its specification.
+// and recalculated with its specification by the program's engine, which
+// Engine() hands to whatever else a test makes.
 //
 // Its glazing-bar variant lays over the right opening's glass unit a 3 x 2
 // layout of "Раскладка 18" crossing at nodes, its bars of "Рама 60" in white;
@@ -33,6 +34,7 @@ class TQXElem;
 class TQXKontur;
 class TQXSoed;
 class TQXZapoln;
+class TSpecEngine;
 
 namespace fixturewindow {
 
@@ -44,9 +46,12 @@ QStringList RsklScripts();
 // The day whose currency rates price the window.
 QDate RateDate();
 
+// The program's specification engine for the products of a test. It keeps
+// nothing between calculations, so one serves every test.
+TSpecEngine *Engine();
+
 // A temporary database with the window's reference data, its books loaded
-// into the current cache and the program's specification engine installed,
-// for as long as the object lives. Throws fb::Error when the database cannot
+// into the current cache for as long as the object lives. Throws fb::Error when the database cannot
 // be made.
 class Books
 {
@@ -77,7 +82,7 @@ struct Window
     TQXAks *right_piece = nullptr;
 };
 
-// Builds the window under the current cache and installed engine and
+// Builds the window under the current cache, calculating with Engine(), and
 // recalculates it with its specification.
 Window Build();
 // The window with the 3 x 2 layout in its right opening's glass unit, laid

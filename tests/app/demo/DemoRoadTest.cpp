@@ -33,6 +33,7 @@
 #include "platform/wmf/WmfPlayer.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/support/FixtureWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -331,7 +332,7 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
             ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
             const QByteArray document = BuildNewIzdDocument(wizard.Result());
             QString why;
-            std::unique_ptr<TQXIzd> plain = LoadIzdDocument(document, why);
+            std::unique_ptr<TQXIzd> plain = LoadIzdDocument(document, fixturewindow::Engine(), why);
             ASSERT_TRUE(plain) << why.toStdString();
             plain->Recalc(false);
             plain->Recalc(false);
@@ -347,7 +348,7 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
             const QByteArray divided = SaveIzdDocument(*plain);
             int variants = 0;
             for (;; ++variants) {
-                std::unique_ptr<TQXIzd> izd = LoadIzdDocument(divided, why);
+                std::unique_ptr<TQXIzd> izd = LoadIzdDocument(divided, fixturewindow::Engine(), why);
                 ASSERT_TRUE(izd) << why.toStdString();
                 izd->Recalc(false);
                 TQXZapoln *opening = nullptr;

@@ -6,7 +6,8 @@
 #include "core/forms/LoginUser.h"
 #include "model/QXIzd.h"
 #include "model/QXZapoln.h"
-#include "model/SpecEngine.h"
+#include "editor/FrmEDocAccCnt.h"
+#include "model/IzdDocument.h"
 #include "orders/EventScripts.h"
 #include "orders/FrmEventsScript.h"
 #include "orders/FrmMainBauart.h"
@@ -130,16 +131,52 @@ TEST_F(ProgramWiring, TheMainWindowOpensTheBooksAndThePackageJournalOfTheProgram
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
 }
 
-TEST_F(ProgramWiring, AProductMadeBeforeTheProgramCalculatesWithItsEngine)
+// The program hands its engine down: a product opened in the editor from the
+// order windows, and a line recalculated by the main window, calculate their
+// rows with it. A link that hands none on leaves them without rows.
+TEST_F(ProgramWiring, TheEditorAndTheMainWindowsRecalculationCalculateWithTheProgramsEngine)
 {
-    m_program.reset();
-    ASSERT_EQ(InstalledSpecEngine(), nullptr);
-    const fixturewindow::Window early = fixturewindow::Build();
-    ASSERT_EQ(early.izd->engine, nullptr);
-    m_program = std::make_unique<TProgram>();
-    early.izd->Recalc(false);
-    EXPECT_EQ(early.izd->Engine(), InstalledSpecEngine());
-    EXPECT_FALSE(early.sash_glass->spec_detals.isEmpty()) << "calculated to no rows";
+    const fixturewindow::Window w = fixturewindow::Build();
+    const double total = w.izd->SpecDetalsTotal();
+    ASSERT_GT(total, 0);
+    const QByteArray document = SaveIzdDocument(*w.izd);
+    // A stored line is recalculated only with every parameter given.
+    w.izd->params.replaceInStrings(QStringLiteral("Сторона открывания="), QStringLiteral("Сторона открывания=Левое"));
+    order(1, 0, 1, QDate::currentDate().toString(Qt::ISODate));
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs, scheme2, spec_is_manual) "
+                        "values (1, 10, 1, 0, 1, 1, :doc, 'F')"),
+         {{"doc", SaveIzdDocument(*w.izd)}});
+    logIn();
+    TFrmMainBauart &main = m_program->MainWindow();
+
+    const TSpecEngine *editing = nullptr;
+    double shown = 0;
+    std::optional<TIzdEditResult> edited;
+    {
+        NextModal<TFrmEDocAccCnt> answer([&](TFrmEDocAccCnt &editor) {
+            // The fixture's books leave a few rows without a colour, which
+            // the editor's checks would refuse; this is about the rows.
+            editor.ctl.recalc = [](TQXIzd &izd, bool skip_spec) { izd.Recalc(skip_spec); };
+            editor.FormActivate();
+            editing = editor.Izd() ? editor.Izd()->engine : nullptr;
+            shown = editor.ctl.Price();
+            editor.AOkExecute();
+        });
+        edited = main.AccWindows.EditIzd(document, 0, 0);
+    }
+    EXPECT_NE(editing, nullptr);
+    EXPECT_DOUBLE_EQ(shown, total);
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(edited->izd);
+    EXPECT_EQ(edited->izd->engine, editing);
+    EXPECT_DOUBLE_EQ(edited->izd->SpecDetalsTotal(), total);
+
+    ASSERT_EQ(main.Journal->CurrentIdStr(), 10);
+    ASSERT_TRUE(main.ACntRecalc->isEnabled());
+    main.ACntRecalc->trigger();
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from doc_acc_cnt_detals where id_str = 10")).toInt(), 0)
+        << "the recalculated line has rows";
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('|').toStdString();
 }
 
 TEST_F(ProgramWiring, ASavedWindowKeepsItsFillingsPictures)

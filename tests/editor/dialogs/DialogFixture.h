@@ -116,14 +116,10 @@ protected:
         fb::ScriptRunner(db_->connection()).run(QString::fromUtf8(ExtraData()));
         tr_ = new fb::Transaction(db_->connection());
         LoadAllSpr(*tr_, fixturewindow::RateDate());
-        engine_ = new TQXSpecEngine;
-        installed_ = new TSpecEngineScope(*engine_);
     }
 
     static void TearDownTestSuite()
     {
-        delete installed_;
-        delete engine_;
         SprCache::makeCurrent(nullptr);
         delete tr_;
         delete db_;
@@ -149,18 +145,14 @@ protected:
 
     static TempDatabase *db_;
     static fb::Transaction *tr_;
-    static TQXSpecEngine *engine_;
-    static TSpecEngineScope *installed_;
 
     fixturewindow::Window w;
-    TEditorCtl ctl;
+    TEditorCtl ctl{fixturewindow::Engine()};
     int recalcs = 0;
     int repaints = 0;
 };
 
 inline TempDatabase *DialogTest::db_ = nullptr;
 inline fb::Transaction *DialogTest::tr_ = nullptr;
-inline TQXSpecEngine *DialogTest::engine_ = nullptr;
-inline TSpecEngineScope *DialogTest::installed_ = nullptr;
 
 } // namespace dlgtest

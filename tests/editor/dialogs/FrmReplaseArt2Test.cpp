@@ -58,7 +58,7 @@ TEST_F(ReplaceArtTest, ListsTheProductsMaterialsAndTheSystemsProfiles)
 TEST_F(ReplaceArtTest, AProductWithoutBarsCannotBeConfirmed)
 {
     MsgRecorder messages;
-    TQXIzd empty;
+    TQXIzd empty{nullptr};
     empty.sys = Izd().sys;
     TFrmReplaseArt2 dialog(empty);
     EXPECT_EQ(dialog.cmbSrcMat->count(), 0);

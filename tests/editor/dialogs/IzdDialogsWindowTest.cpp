@@ -25,7 +25,7 @@ class IzdDialogsWindowTest : public DialogTest
 protected:
     std::unique_ptr<TFrmEDocAccCnt> ShowWindow()
     {
-        auto window = std::make_unique<TFrmEDocAccCnt>();
+        auto window = std::make_unique<TFrmEDocAccCnt>(ctl.engine);
         window->SetDocument(Doc());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

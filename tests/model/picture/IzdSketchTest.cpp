@@ -65,7 +65,7 @@ protected:
         return out;
     }
 
-    TQXIzd izd_;
+    TQXIzd izd_{nullptr};
 };
 
 TEST_F(IzdSketch, LevelLinesMakeRoomAndTheFirstRowSitsBelowIt)

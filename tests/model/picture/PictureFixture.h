@@ -47,7 +47,7 @@ protected:
     // opening, recalculated: two contours, three fillings, a handle.
     std::unique_ptr<TQXIzd> ImpostAndSash()
     {
-        auto izd = std::make_unique<TQXIzd>();
+        auto izd = std::make_unique<TQXIzd>(&engine_);
         build::SetUpProduct(*izd);
         build::Rect r = build::Rectangle(*izd, 1500, 1400);
         const build::Split split = build::SplitByImpost(*izd, r, 700, 1400);
@@ -80,7 +80,7 @@ protected:
     // The default rectangle of w × h, recalculated.
     std::unique_ptr<TQXIzd> Rect(double w, double h)
     {
-        auto izd = std::make_unique<TQXIzd>();
+        auto izd = std::make_unique<TQXIzd>(&engine_);
         build::SetUpProduct(*izd);
         build::Rectangle(*izd, w, h);
         build::RecalcFrames(*izd);

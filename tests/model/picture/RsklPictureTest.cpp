@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         PictureTest::SetUp();
-        izd_ = std::make_unique<TQXIzd>();
+        izd_ = std::make_unique<TQXIzd>(nullptr);
         z_ = std::make_unique<TQXZapoln>(TQXSpr_Zapoln_Zag(), izd_.get(), nullptr, 0);
         z_->x_min = 100;
         z_->y_min = 200;

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         PictureTest::SetUp();
-        izd_ = std::make_unique<TQXIzd>();
+        izd_ = std::make_unique<TQXIzd>(nullptr);
         izd_->picture.text_height = 10; // u = 70
         z_ = std::make_unique<TQXZapoln>(TQXSpr_Zapoln_Zag(), izd_.get(), nullptr, 0);
     }

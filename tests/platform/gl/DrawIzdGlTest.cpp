@@ -30,7 +30,7 @@ constexpr double Depth = 20000;
 struct Product
 {
     build::StandInEngine engine;
-    TQXIzd izd;
+    TQXIzd izd{&engine};
     TQXZapoln *left = nullptr;
     TQXElem *bottom = nullptr;
 

@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "registry folder: %s\n", qPrintable(registry.errorString()));
         return 1;
     }
-    reg::setFolder(registry.path());
+    const reg::FolderScope registryFolder(registry.path());
     RegWriteSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("Url"), loopback.url().toString());
     RegWriteSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("CaFile"), loopback.caFile());
     RegWriteSubkeyInt(QStringLiteral("Cloud"), QStringLiteral("Timeout"), 20);

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace reg {
 
 namespace {
@@ -230,9 +232,11 @@ QString fileName()
     return settingsFile();
 }
 
-void setFolder(const QString &folder)
+FolderScope::FolderScope(const QString &folder) : m_previous(std::exchange(folderOverride(), folder)) {}
+
+FolderScope::~FolderScope()
 {
-    folderOverride() = folder;
+    folderOverride() = m_previous;
 }
 
 Key::Key(const QString &path, bool mayCreate)

@@ -95,8 +95,19 @@ bool deleteKey(const QString &path);
 
 // The registry file's path.
 QString fileName();
-// Keeps the registry file in another folder (tests do); an empty folder
-// gives back the user's configuration folder.
-void setFolder(const QString &folder);
+// Keeps the registry file in another folder while it lives (tests and
+// benchmarks do), then in the folder before: at first the user's
+// configuration folder.
+class FolderScope
+{
+public:
+    explicit FolderScope(const QString &folder);
+    ~FolderScope();
+    FolderScope(const FolderScope &) = delete;
+    FolderScope &operator=(const FolderScope &) = delete;
+
+private:
+    QString m_previous;
+};
 
 } // namespace reg

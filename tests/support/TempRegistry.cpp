@@ -6,9 +6,8 @@
 
 #include <QCoreApplication>
 
-TempRegistry::TempRegistry(const QString &appName)
+TempRegistry::TempRegistry(const QString &appName) : m_folder(m_dir.path())
 {
-    reg::setFolder(m_dir.path());
     if (appName.isEmpty())
         return;
     m_appName = QCoreApplication::applicationName();
@@ -18,7 +17,6 @@ TempRegistry::TempRegistry(const QString &appName)
 
 TempRegistry::~TempRegistry()
 {
-    reg::setFolder(QString());
     if (m_renamed)
         QCoreApplication::setApplicationName(m_appName);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry/Registry.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,6 +24,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    reg::FolderScope m_folder;
     QString m_appName;
     bool m_renamed = false;
 };

@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     const QStringList args = QApplication::arguments();
     if (args.size() != 2 && args.size() != 4)
         return 2;
-    reg::setFolder(args.at(1));
+    const reg::FolderScope registry(args.at(1));
 
     TFrmGeometryProbe form;
     form.show();

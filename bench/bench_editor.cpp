@@ -92,10 +92,10 @@ BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (!display)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchDisplay server;
+    const bool display = server.available();
     QApplication app(argc, argv);
+    server.letGo();
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))

@@ -187,10 +187,10 @@ void PrintSummary(const MedianTimes &summary)
 
 int main(int argc, char **argv)
 {
-    g_display = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (!g_display)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchDisplay server;
+    g_display = server.available();
     QApplication app(argc, argv);
+    server.letGo();
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_BENCH_SOURCE_DIR);
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))

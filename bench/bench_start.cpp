@@ -9,17 +9,27 @@
 // screen's root window: the main window is shown when a top-level window that
 // names the database is mapped. ZB_START_PROGRAM names another build of the
 // program to time, for figures side by side.
+//
+// The first start, as a new user has it: a home with no database and no
+// settings but the splash wait of 0. The program makes its database from the
+// template the build prepares and offers the demonstration settings; the
+// benchmark answers each question with its default (Enter) as soon as it is
+// shown, and times the start to the main window with the settings loaded.
+// Target: within 5 s.
 
 #include "bench/MedianTimes.h"
 #include "exchange/SettingsArchive.h"
 #include "exchange/SettingsImport.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/LockFolder.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,6 +54,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kTarget = 0.3;
 constexpr int kRuns = 9;
+constexpr double kFirstStartTarget = 5.0;
+constexpr int kFirstStartRuns = 5;
+
+// The settings exchange's window: the first start opens it and it works on
+// its own; the benchmark answers only the questions and messages it shows.
+const QString kExchangeTitle = QStringLiteral("Полный обмен настройками");
 
 // An X server of the benchmark's own.
 struct Display
@@ -127,6 +143,37 @@ struct Home
     }
 };
 
+// A new user's home: no database, and no settings but the splash wait.
+struct NewHome
+{
+    QTemporaryDir dir;
+    bool ok = false;
+
+    QString runtimeFolder() const { return dir.filePath(QStringLiteral("run")); }
+
+    NewHome()
+    {
+        if (!dir.isValid() || !QDir().mkpath(runtimeFolder()) || !QDir().mkpath(dir.filePath(QStringLiteral(".config"))))
+            return;
+        QFile::setPermissions(runtimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile settings(dir.filePath(QStringLiteral(".config/Zelko_Bauart4_start.json")));
+        ok = settings.open(QIODevice::WriteOnly) && settings.write("{\"Consts/SPLASH_WAIT\": {\"integer\": 0}}") > 0;
+    }
+};
+
+// The program's environment: the given home and runtime folder on the
+// benchmark's display, none of the caller's settings folders or locks.
+QProcessEnvironment programEnvironment(const QString &homeFolder, const QString &runtimeFolder, const QString &displayName)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM", "FIREBIRD_LOCK", "TZ"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), homeFolder);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    env.insert(QStringLiteral("DISPLAY"), displayName);
+    return env;
+}
+
 Display &display()
 {
     static Display d;
@@ -153,6 +200,9 @@ public:
         xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
         m_netName = atom("_NET_WM_NAME");
         m_utf8 = atom("UTF8_STRING");
+        m_windowType = atom("_NET_WM_WINDOW_TYPE");
+        m_dialogType = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+        m_returnKey = keycodeOf(0xff0d);
         xcb_flush(m_c);
     }
     ~Screen()
@@ -164,8 +214,10 @@ public:
 
     // Waits until a top-level window whose title contains the text is mapped;
     // seconds from the start to the event's arrival. Empty when the deadline
-    // passed or the program ended.
-    std::optional<double> waitForWindow(const QString &title, Clock::time_point start, QProcess &program)
+    // passed or the program ended. With answer set, every dialog shown on the
+    // way, but the one whose title starts with skip, is answered with Enter.
+    std::optional<double> waitForWindow(const QString &title, Clock::time_point start, QProcess &program,
+                                        bool answer = false, const QString &skip = {})
     {
         const QDeadlineTimer deadline(60000);
         const auto now = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -182,8 +234,13 @@ public:
             if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
                 continue;
             const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
-            if (!map->override_redirect && titleOf(map->window).contains(title))
+            if (map->override_redirect)
+                continue;
+            const QString shown = titleOf(map->window);
+            if (shown.contains(title))
                 return arrived;
+            if (answer && isDialog(map->window) && (skip.isEmpty() || !shown.startsWith(skip)))
+                pressEnter(map->window);
         }
         return {};
     }
@@ -214,6 +271,57 @@ private:
         return {};
     }
 
+    bool isDialog(xcb_window_t window)
+    {
+        xcb_get_property_reply_t *reply =
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, m_windowType, XCB_ATOM_ATOM, 0, 16), nullptr);
+        if (!reply)
+            return false;
+        const auto *types = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        const bool dialog = std::find(types, types + count, m_dialogType) != types + count;
+        std::free(reply);
+        return dialog;
+    }
+
+    // The keycode that gives the keysym, 0 when none does.
+    xcb_keycode_t keycodeOf(uint32_t keysym)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(
+            m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, uint8_t(count)), nullptr);
+        if (!reply)
+            return 0;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
+        xcb_keycode_t code = 0;
+        for (int i = 0; i < count * reply->keysyms_per_keycode && !code; ++i) {
+            if (syms[i] == keysym)
+                code = xcb_keycode_t(setup->min_keycode + i / reply->keysyms_per_keycode);
+        }
+        std::free(reply);
+        return code;
+    }
+
+    // Gives the window the input focus and presses Enter in it, as a user
+    // answering with the default button.
+    void pressEnter(xcb_window_t window)
+    {
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t key{};
+            key.response_type = type;
+            key.detail = m_returnKey;
+            key.time = XCB_CURRENT_TIME;
+            key.root = m_root;
+            key.event = window;
+            key.same_screen = 1;
+            xcb_send_event(m_c, 0, window, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char *>(&key));
+        }
+        xcb_flush(m_c);
+    }
+
     void waitForEvent(int milliseconds)
     {
         fd_set read;
@@ -228,9 +336,45 @@ private:
     xcb_window_t m_root = 0;
     xcb_atom_t m_netName = 0;
     xcb_atom_t m_utf8 = 0;
+    xcb_atom_t m_windowType = 0;
+    xcb_atom_t m_dialogType = 0;
+    xcb_keycode_t m_returnKey = 0;
 };
 
 std::vector<double> shownTimes;
+std::vector<double> firstStartTimes;
+
+// Starts the program in the environment and times it to the top-level window
+// whose title contains the text, answering the dialogs on the way when asked;
+// ends the program after. Empty, with the error, when no such window came.
+std::optional<double> timeStart(const QProcessEnvironment &env, const QString &title, bool answer, std::string &error)
+{
+    Screen screen(display().name);
+    if (!screen.ok()) {
+        error = "no connection to the X server";
+        return {};
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    const Clock::time_point start = Clock::now();
+    program.start(qEnvironmentVariable("ZB_START_PROGRAM", QStringLiteral(ZB_PROGRAM)), {});
+    if (!program.waitForStarted()) {
+        error = "the program did not start";
+        return {};
+    }
+    const std::optional<double> shown = screen.waitForWindow(title, start, program, answer, kExchangeTitle);
+    if (program.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+    if (!shown)
+        error = "no main window: " + program.readAllStandardError().right(2000).toStdString();
+    return shown;
+}
 
 void BM_StartToMainWindow(benchmark::State &state)
 {
@@ -242,37 +386,12 @@ void BM_StartToMainWindow(benchmark::State &state)
         state.SkipWithError(home().error.toStdString().c_str());
         return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM", "FIREBIRD_LOCK", "TZ"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home().dir.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home().runtimeFolder());
-    env.insert(QStringLiteral("DISPLAY"), display().name);
+    const QProcessEnvironment env = programEnvironment(home().dir.path(), home().runtimeFolder(), display().name);
     for (auto _ : state) {
-        Screen screen(display().name);
-        if (!screen.ok()) {
-            state.SkipWithError("no connection to the X server");
-            return;
-        }
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        const Clock::time_point start = Clock::now();
-        program.start(qEnvironmentVariable("ZB_START_PROGRAM", QStringLiteral(ZB_PROGRAM)), {});
-        if (!program.waitForStarted()) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        const std::optional<double> shown = screen.waitForWindow(home().databasePath(), start, program);
-        if (program.state() == QProcess::Running) {
-            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-            if (!program.waitForFinished(30000)) {
-                program.kill();
-                program.waitForFinished();
-            }
-        }
+        std::string error;
+        const std::optional<double> shown = timeStart(env, home().databasePath(), false, error);
         if (!shown) {
-            state.SkipWithError(("no main window: " + program.readAllStandardError().right(2000).toStdString()).c_str());
+            state.SkipWithError(error.c_str());
             return;
         }
         state.SetIterationTime(*shown);
@@ -280,7 +399,58 @@ void BM_StartToMainWindow(benchmark::State &state)
     }
 }
 
+// The materials in the database the first start made in the home: the
+// demonstration settings' when they were loaded.
+long long materialsMadeIn(const QString &homeFolder)
+{
+    QDirIterator found(homeFolder, {QStringLiteral("furns.gdb")}, QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    if (!found.hasNext())
+        return 0;
+    fb::ConnectionParams params;
+    params.database = found.next();
+    params.user = QStringLiteral("SYSDBA");
+    fb::Connection connection(params);
+    fb::Transaction tr(connection);
+    fb::Query count(tr, QStringLiteral("select count(*) from spr_mat"));
+    count.execute();
+    return count.next() ? count.value(0).toLongLong() : 0;
+}
+
+// Each run in a new home: every one is a first start.
+void BM_FirstStartToMainWindow(benchmark::State &state)
+{
+    if (display().name.isEmpty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const NewHome newHome;
+        if (!newHome.ok) {
+            state.SkipWithError("no temporary home");
+            return;
+        }
+        std::string error;
+        // The main window names its database, made in the new home.
+        const std::optional<double> shown =
+            timeStart(programEnvironment(newHome.dir.path(), newHome.runtimeFolder(), display().name), newHome.dir.path(),
+                      true, error);
+        if (!shown) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        // Timed only when the settings came in: a start that skipped them is not the first start.
+        if (materialsMadeIn(newHome.dir.path()) == 0) {
+            state.SkipWithError("the first start left its database without the demonstration settings");
+            return;
+        }
+        state.SetIterationTime(*shown);
+        firstStartTimes.push_back(*shown);
+    }
+}
+
 BENCHMARK(BM_StartToMainWindow)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStartToMainWindow)->Iterations(kFirstStartRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -306,6 +476,13 @@ int main(int argc, char **argv)
                     shownTimes.size(), MedianOf(shownTimes) * 1000,
                     *std::max_element(shownTimes.begin(), shownTimes.end()) * 1000, MedianOf(shownTimes) / kTarget,
                     kTarget);
+    }
+    if (!firstStartTimes.empty()) {
+        std::printf("first start to main window, database made and demonstration settings loaded (%zu runs): median %.2f s, "
+                    "slowest %.2f s, %.2f of the %.0f s target\n",
+                    firstStartTimes.size(), MedianOf(firstStartTimes),
+                    *std::max_element(firstStartTimes.begin(), firstStartTimes.end()), MedianOf(firstStartTimes) / kFirstStartTarget,
+                    kFirstStartTarget);
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 // include starting the program. The orders are a workshop's: each with its
 // own creation moment, its contract, note, comment, address and sums. The
 // ratios are printed at the end from the medians of every iteration of every
-// repetition (target: within 1.2 of gbak).
+// repetition, ours and gbak run in turn (target: within 1.2 of gbak).
 
 #include "bench/MedianTimes.h"
 #include "core/DbBackup.h"
@@ -109,25 +109,44 @@ std::map<std::string, std::vector<double>> &seconds()
     return s;
 }
 
-// Work returns whether it did its work; a failed iteration ends the
-// benchmark with an error and none of its times count.
-template <typename Work>
-void timed(benchmark::State &state, const char *name, Work &&work)
+// Ours and gbak in turn in every iteration, the first of the pair
+// alternating, so that the machine's drift falls on both alike. Each work
+// returns whether it did its work; a failed iteration ends the benchmark with
+// an error and none of its times count. The time shown is ours.
+template <typename Ours, typename Theirs>
+void sideBySide(benchmark::State &state, const std::string &what, Ours &&ours, Theirs &&theirs)
 {
-    std::vector<double> times;
+    std::vector<double> oursTimes;
+    std::vector<double> theirTimes;
+    int round = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool done = work();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
+        bool done = true;
+        const auto timed = [&done](auto &work) {
+            const auto start = std::chrono::steady_clock::now();
+            done = work() && done;
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        double mine = 0;
+        double theirsTime = 0;
+        if (round++ % 2 == 0) {
+            mine = timed(ours);
+            theirsTime = timed(theirs);
+        } else {
+            theirsTime = timed(theirs);
+            mine = timed(ours);
+        }
+        state.SetIterationTime(mine);
         if (!done) {
-            state.SkipWithError((std::string(name) + " failed").c_str());
+            state.SkipWithError((what + " failed").c_str());
             return;
         }
-        times.push_back(elapsed);
+        oursTimes.push_back(mine);
+        theirTimes.push_back(theirsTime);
     }
-    std::vector<double> &all = seconds()[name];
-    all.insert(all.end(), times.begin(), times.end());
+    std::vector<double> &all = seconds()[what + " ours"];
+    all.insert(all.end(), oursTimes.begin(), oursTimes.end());
+    std::vector<double> &gbakAll = seconds()[what + " gbak"];
+    gbakAll.insert(gbakAll.end(), theirTimes.begin(), theirTimes.end());
 }
 
 bool gbak(const QStringList &arguments)
@@ -154,41 +173,32 @@ bool ours(Call &&call)
     }
 }
 
-void BM_BackupOurs(benchmark::State &state)
+void BM_Backup(benchmark::State &state)
 {
     Setup &s = setup();
-    timed(state, "backup ours", [&] { return ours([&] { BackupToZip(s.db.params(), s.zip, QString()); }); });
+    sideBySide(
+        state, "backup", [&] { return ours([&] { BackupToZip(s.db.params(), s.zip, QString()); }); },
+        [&] {
+            QFile::remove(s.gbk);
+            return gbak({QStringLiteral("-b"), s.db.path(), s.gbk});
+        });
 }
 
-void BM_BackupGbak(benchmark::State &state)
-{
-    Setup &s = setup();
-    timed(state, "backup gbak", [&] {
-        QFile::remove(s.gbk);
-        return gbak({QStringLiteral("-b"), s.db.path(), s.gbk});
-    });
-}
-
-void BM_RestoreOurs(benchmark::State &state)
-{
-    Setup &s = setup();
-    timed(state, "restore ours", [&] { return ours([&] { RestoreFromZip(s.zip, QString(), s.db.params()); }); });
-}
-
-void BM_RestoreGbak(benchmark::State &state)
+// Each restores what its backup above wrote.
+void BM_Restore(benchmark::State &state)
 {
     Setup &s = setup();
     const QString target = s.dir.filePath(QStringLiteral("gbak.fdb"));
-    timed(state, "restore gbak", [&] {
-        QFile::remove(target);
-        return gbak({QStringLiteral("-c"), s.gbk, target});
-    });
+    sideBySide(
+        state, "restore", [&] { return ours([&] { RestoreFromZip(s.zip, QString(), s.db.params()); }); },
+        [&] {
+            QFile::remove(target);
+            return gbak({QStringLiteral("-c"), s.gbk, target});
+        });
 }
 
-BENCHMARK(BM_BackupOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BackupGbak)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RestoreOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RestoreGbak)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Backup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Restore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void summary()
 {

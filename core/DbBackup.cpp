@@ -2,6 +2,8 @@
 
 #include "core/DBStructure.h"
 #include "core/Folders.h"
+#include "core/GrowingFile.h"
+#include "core/Log.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Services.h"
@@ -86,15 +88,42 @@ bool readManifest(const QByteArray &text, TBackupManifest &manifest)
     return true;
 }
 
-void writeEntry(QuaZip &zip, const QString &name, const QString &zipFile, const QByteArray &password, QIODevice &in,
-                const std::function<void(qint64)> &onDone)
+// A new, empty archive file for its owner alone, so that the rows never lie
+// in a file others may read, opened for the archiver to write into.
+void createArchive(QuaZip &zip, const QString &zipFile, bool zip64)
 {
-    QuaZipFile entry(&zip);
+    QFile create(zipFile);
+    if (!create.open(QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw TArchiveError(MsgId::BackupCannotCreateFile,
+                            QStringLiteral("Cannot create %1: %2").arg(zipFile, create.errorString()));
+    create.close();
+    zip.setZipName(zipFile);
+    zip.setZip64Enabled(zip64);
+    if (!zip.open(QuaZip::mdCreate))
+        throw TArchiveError(MsgId::BackupCannotCreateFile, QStringLiteral("Cannot create %1").arg(zipFile));
+}
+
+void openEntry(QuaZipFile &entry, const QString &name, const QString &zipFile, const QByteArray &password)
+{
     QuaZipNewInfo info(name);
     info.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (!entry.open(QIODevice::WriteOnly, info, password.isEmpty() ? nullptr : password.constData(), 0, Z_DEFLATED,
                     Z_BEST_SPEED))
         throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
+}
+
+void closeEntry(QuaZipFile &entry, const QString &zipFile)
+{
+    entry.close();
+    if (entry.getZipError() != UNZ_OK)
+        throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
+}
+
+void writeEntry(QuaZip &zip, const QString &name, const QString &zipFile, const QByteArray &password, QIODevice &in,
+                const std::function<void(qint64)> &onDone)
+{
+    QuaZipFile entry(&zip);
+    openEntry(entry, name, zipFile, password);
     QByteArray buffer;
     qint64 done = 0;
     while (!(buffer = in.read(kChunk)).isEmpty()) {
@@ -103,10 +132,23 @@ void writeEntry(QuaZip &zip, const QString &name, const QString &zipFile, const 
         done += buffer.size();
         onDone(done);
     }
-    entry.close();
-    if (entry.getZipError() != UNZ_OK)
+    closeEntry(entry, zipFile);
+}
+
+// The manifest, the archive's last entry, and the archive closed.
+void finishArchive(QuaZip &zip, const TBackupManifest &manifest, const QString &zipFile, const QByteArray &password)
+{
+    QByteArray text = manifestText(manifest);
+    QBuffer manifestIn(&text);
+    manifestIn.open(QIODevice::ReadOnly);
+    writeEntry(zip, kManifestEntry, zipFile, password, manifestIn, [](qint64) {});
+    zip.close();
+    if (zip.getZipError() != UNZ_OK)
         throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
 }
+
+// Only a backup that does not fit the classic format's 4 GB needs Zip64.
+constexpr qint64 kClassicZipLimit = 0xFFFFFFFFLL;
 
 void packArchive(const QString &backupFile, const TBackupManifest &manifest, const QString &zipFile,
                  const QString &password, const TBackupProgress &progress)
@@ -115,28 +157,12 @@ void packArchive(const QString &backupFile, const TBackupManifest &manifest, con
     if (!in.open(QIODevice::ReadOnly))
         throw TArchiveError(MsgId::BackupCannotWriteFile, in.errorString());
     const qint64 total = in.size();
-    // Made empty first, for its owner alone, so that the rows never lie in
-    // a file others may read; the archiver then writes into it.
-    QFile create(zipFile);
-    if (!create.open(QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        throw TArchiveError(MsgId::BackupCannotCreateFile,
-                            QStringLiteral("Cannot create %1: %2").arg(zipFile, create.errorString()));
-    create.close();
-    QuaZip zip(zipFile);
-    // Only a backup that does not fit the classic format's 4 GB needs Zip64.
-    zip.setZip64Enabled(total >= 0xFFFFFFFFLL);
-    if (!zip.open(QuaZip::mdCreate))
-        throw TArchiveError(MsgId::BackupCannotCreateFile, QStringLiteral("Cannot create %1").arg(zipFile));
+    QuaZip zip;
+    createArchive(zip, zipFile, total >= kClassicZipLimit);
     const QByteArray pass = password.toUtf8();
     report(progress, 0, total);
     writeEntry(zip, kBackupEntry, zipFile, pass, in, [&](qint64 done) { report(progress, done, total); });
-    QByteArray text = manifestText(manifest);
-    QBuffer manifestIn(&text);
-    manifestIn.open(QIODevice::ReadOnly);
-    writeEntry(zip, kManifestEntry, zipFile, pass, manifestIn, [](qint64) {});
-    zip.close();
-    if (zip.getZipError() != UNZ_OK)
-        throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
+    finishArchive(zip, manifest, zipFile, pass);
 }
 
 // The service's verbose account, read as it comes: the rows it wrote of each
@@ -281,6 +307,53 @@ bool IsLocalDatabase(const QString &database)
     return !database.isEmpty() && SplitServerPath(database, server, path) == 1;
 }
 
+// A local database: the engine writes the backup into the private folder
+// while the archive's entry is packed from the file as it grows, so that the
+// packing costs little more than the backup itself. The archive is kept only
+// when the finished file is exactly what was packed; otherwise (the engine
+// went back to change what was already packed) it is packed again from the
+// finished file.
+void backupAndPack(const fb::ConnectionParams &database, const QString &backupFile, TBackupManifest &manifest,
+                   const QString &zipFile, const QString &password, const TBackupProgress &progress)
+{
+    const QByteArray pass = password.toUtf8();
+    // The backup's size is known only at its end: a database of a quarter of
+    // the classic format's limit or more gets Zip64 from the start.
+    const bool zip64 = QFileInfo(database.database).size() >= kClassicZipLimit / 4;
+    ServiceLines lines(progress);
+    bool packed = false;
+    {
+        QuaZip zip;
+        createArchive(zip, zipFile, zip64);
+        QuaZipFile entry(&zip);
+        openEntry(entry, kBackupEntry, zipFile, pass);
+        TGrowingFileReader reader(backupFile,
+                                  [&entry](const char *data, qint64 size) { return entry.write(data, size) == size; });
+        // Each line of the engine's account says the file has grown.
+        const fb::LineCallback onLine = lines.callback();
+        fb::backupDatabase(database, backupFile, [&](const QString &line) {
+            onLine(line);
+            reader.Grew();
+        });
+        lines.throwOnError();
+        manifest.tables = lines.tables();
+        const bool read = reader.Finish();
+        closeEntry(entry, zipFile);
+        const std::optional<TFileSum> whole = FileSum(backupFile);
+        packed = read && whole && whole->size == reader.Size() && whole->crc == reader.Crc() &&
+                 (zip64 || whole->size < kClassicZipLimit);
+        if (packed)
+            finishArchive(zip, manifest, zipFile, pass);
+    }
+    if (packed) {
+        report(progress, 1, 1);
+        return;
+    }
+    WriteLogCode(QLatin1Char('I'), QStringLiteral("The backup changed while it was packed; packing it again: %1").arg(zipFile));
+    QFile::remove(zipFile);
+    packArchive(backupFile, manifest, zipFile, password, progress);
+}
+
 void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, const QString &password,
                  const TBackupProgress &progress)
 {
@@ -297,18 +370,14 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
         // A database without the version generator is still backed up;
         // its manifest names no version.
     }
-    if (IsLocalDatabase(database.database)) {
-        ServiceLines lines(progress);
-        fb::backupDatabase(database, backupFile, lines.callback());
-        lines.throwOnError();
-        manifest.tables = lines.tables();
-    } else {
-        receiveBackup(database, backupFile, progress);
-    }
-
     const QString partial = freshNameBeside(zipFile, QStringLiteral("part"));
     try {
-        packArchive(backupFile, manifest, partial, password, progress);
+        if (IsLocalDatabase(database.database)) {
+            backupAndPack(database, backupFile, manifest, partial, password, progress);
+        } else {
+            receiveBackup(database, backupFile, progress);
+            packArchive(backupFile, manifest, partial, password, progress);
+        }
     } catch (...) {
         QFile::remove(partial);
         throw;

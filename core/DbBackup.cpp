@@ -349,7 +349,8 @@ void backupAndPack(const fb::ConnectionParams &database, const QString &backupFi
         report(progress, 1, 1);
         return;
     }
-    WriteLogCode(QLatin1Char('I'), QStringLiteral("The backup changed while it was packed; packing it again: %1").arg(zipFile));
+    WriteLogCode(QLatin1Char('I'),
+                 QStringLiteral("The backup was not packed whole while it was written; packing it again: %1").arg(zipFile));
     QFile::remove(zipFile);
     packArchive(backupFile, manifest, zipFile, password, progress);
 }

@@ -2,11 +2,11 @@
 // each with an 8 x 8 layout of glazing bars crossing at nodes, recalculated
 // in full with its specification, and one frame of it alone. The figures and
 // their ratios to the targets are printed at the end: the 16 frames should
-// stay under 16 ms. The same with 32, 64 and 128 frames shows how the time
-// grows (the time a frame and the exponent of the growth are printed), and
-// so does geometry alone. On an X
-// display also one frame of the editor's GL view of the 16 frames at
-// 1000 x 700 pixels, timed as the editor benchmark times a frame of the
+// stay under 16 ms. The same with 32, 64, 128 and 256 frames shows how the
+// time grows (the time a frame and the exponent of the growth are printed),
+// and so does geometry alone. On an X display (the caller's or one of the
+// benchmark's own) also one frame of the editor's GL view of the 16 frames
+// at 1000 x 700 pixels, timed as the editor benchmark times a frame of the
 // fixture window.
 //
 // Reference data: tests/fixtures/refdata.sql and rskl.sql from the source
@@ -116,8 +116,14 @@ void BM_RecalcFramesGeometry(benchmark::State &state)
     RecalcFrames(state, true);
 }
 
-BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecalcFramesGeometry)->Arg(kFrames)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFramesGeometry)
+    ->Arg(kFrames)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond);
 
 // One frame of the editor's view of the 16 frames, the whole product in
 // sight.
@@ -160,21 +166,27 @@ void PrintSummary(const MedianTimes &summary)
         std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
                     one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
     }
-    // The time a frame at 16, 32, 64 and 128 frames, and the exponent of the
-    // growth from 16 to 128 frames (1 for linear).
+    // The time a frame at 16 to 256 frames, and the exponent of the growth
+    // from 16 to 128 frames (1 for linear) and from 64 to 256, where the
+    // product's data no longer fits the processor's caches either way.
     const auto growth = [&summary](const char *title, const std::string &name) {
         std::printf("%s by frames:", title);
-        for (const int frames : {16, 32, 64, 128}) {
+        for (const int frames : {16, 32, 64, 128, 256}) {
             const auto it = summary.median.find(name + std::to_string(frames));
             if (it != summary.median.end())
                 std::printf(" %d frames %.2f ms (%.3f ms a frame);", frames, it->second * 1e3,
                             it->second * 1e3 / frames);
         }
-        const auto first = summary.median.find(name + "16");
-        const auto last = summary.median.find(name + "128");
-        if (first != summary.median.end() && last != summary.median.end() && first->second > 0)
-            std::printf(" grows as n^%.2f from 16 to 128 frames (linear: n^1)", std::log(last->second / first->second) / std::log(8.0));
-        std::printf("\n");
+        const auto exponent = [&](int from, int to) {
+            const auto first = summary.median.find(name + std::to_string(from));
+            const auto last = summary.median.find(name + std::to_string(to));
+            if (first != summary.median.end() && last != summary.median.end() && first->second > 0)
+                std::printf(" grows as n^%.2f from %d to %d frames;", std::log(last->second / first->second) /
+                                                                          std::log(double(to) / from), from, to);
+        };
+        exponent(16, 128);
+        exponent(64, 256);
+        std::printf(" linear: n^1\n");
     };
     growth("full recalculation", "BM_RecalcFrames/");
     growth("geometry alone", "BM_RecalcFramesGeometry/");

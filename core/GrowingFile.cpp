@@ -2,38 +2,13 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <chrono>
-#include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
 
-constexpr std::size_t kPiece = 1 << 20;
-
-// A descriptor closed when it goes.
-struct Fd
-{
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// Reads into the buffer what is there; -1 on an error.
-qint64 readSome(int fd, std::vector<char> &buffer)
-{
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
+constexpr qint64 kPiece = 1 << 20;
 
 quint32 crcOf(quint32 crc, const char *data, qint64 size)
 {
@@ -81,11 +56,12 @@ bool TGrowingFileReader::Finish()
 
 void TGrowingFileReader::run()
 {
-    const QByteArray path = QFile::encodeName(m_file);
-    Fd file;
-    std::vector<char> buffer(kPiece);
+    // Unbuffered: every read asks the system, so a read after the end sees
+    // what was written since.
+    QFile file(m_file);
+    QByteArray buffer(kPiece, Qt::Uninitialized);
     qint64 size = 0;
-    quint32 crc = quint32(::crc32_z(0, nullptr, 0));
+    quint32 crc = crcOf(0, nullptr, 0);
     bool ok = true;
     for (;;) {
         // Read before looking at the file: an end seen after the writer
@@ -100,22 +76,20 @@ void TGrowingFileReader::run()
             writerDone = m_writerDone;
             m_grew = false;
         }
-        if (file.fd < 0)
-            file.fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (file.fd >= 0) {
-            const qint64 n = readSome(file.fd, buffer);
-            if (n < 0 || (n > 0 && !m_sink(buffer.data(), n))) {
+        if (file.isOpen() || file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            const qint64 n = file.read(buffer.data(), kPiece);
+            if (n < 0 || (n > 0 && !m_sink(buffer.constData(), n))) {
                 ok = false;
                 break;
             }
             if (n > 0) {
-                crc = crcOf(crc, buffer.data(), n);
+                crc = crcOf(crc, buffer.constData(), n);
                 size += n;
                 continue;
             }
         }
         if (writerDone) {
-            ok = file.fd >= 0;
+            ok = file.isOpen();
             break;
         }
         // Until the writer writes more. Its account of progress wakes the
@@ -131,20 +105,19 @@ void TGrowingFileReader::run()
 
 std::optional<TFileSum> FileSum(const QString &file)
 {
-    Fd in;
-    in.fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0)
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    std::vector<char> buffer(kPiece);
+    QByteArray buffer(kPiece, Qt::Uninitialized);
     TFileSum sum;
-    sum.crc = quint32(::crc32_z(0, nullptr, 0));
+    sum.crc = crcOf(0, nullptr, 0);
     for (;;) {
-        const qint64 n = readSome(in.fd, buffer);
+        const qint64 n = in.read(buffer.data(), kPiece);
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             return sum;
-        sum.crc = crcOf(sum.crc, buffer.data(), n);
+        sum.crc = crcOf(sum.crc, buffer.constData(), n);
         sum.size += n;
     }
 }

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -122,6 +124,13 @@ QSettings::Format format()
     return f;
 }
 
+// Guards the files decided and kept below: keys are opened on any thread.
+QMutex &filesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QString &folderOverride()
 {
     static QString folder;
@@ -165,6 +174,7 @@ void moveEarlierFile(const QString &earlier, const QString &path)
 QString settingsFile()
 {
     static QHash<QString, QString> decided;
+    const QMutexLocker lock(&filesMutex());
     const QString folder = folderOverride().isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                : folderOverride();
@@ -185,9 +195,28 @@ QString settingsFile()
     return used;
 }
 
+// Qt keeps what it read of a settings file while a QSettings on the file
+// lives, and after that only in a small cache that takes no file of more
+// than some 360 values. A user's file, with the windows' layouts in it, is
+// larger: every key opened would read and parse the whole file again (half
+// a millisecond at 600 values, a hundred and more keys at each start). So
+// the first use of a file keeps a QSettings on it to the end of the run;
+// every later one shares what it read and reads the file again only when
+// its size or time on disk changed, as Qt's cache would have it.
+void keepRead(const QString &file)
+{
+    // Never freed: they end with the process, after everything that reads.
+    static QHash<QString, QSettings *> kept;
+    const QMutexLocker lock(&filesMutex());
+    if (!kept.contains(file))
+        kept.insert(file, new QSettings(file, format()));
+}
+
 std::unique_ptr<QSettings> openSettings()
 {
-    auto settings = std::make_unique<QSettings>(settingsFile(), format());
+    const QString file = settingsFile();
+    keepRead(file);
+    auto settings = std::make_unique<QSettings>(file, format());
     settings->setFallbacksEnabled(false);
     return settings;
 }

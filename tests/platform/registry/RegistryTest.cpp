@@ -11,7 +11,9 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -256,6 +258,49 @@ TEST_F(RegistryTest, EarlierSettingsFileIsMovedUpOnce)
 }
 
 } // namespace
+
+// A user's file, with the windows' layouts in it, holds hundreds of values.
+// Keys opened one after another share what was read of it: the file is read
+// again only when it changed on disk, by this program or another copy.
+TEST_F(RegistryTest, KeysShareWhatWasReadUntilTheFileChanges)
+{
+    {
+        reg::Key forms = reg::Key::create(QStringLiteral("Forms"));
+        for (int i = 0; i < 600; ++i)
+            ASSERT_TRUE(forms.writeInteger(QStringLiteral("w%1").arg(i), i));
+    }
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(fileName()).constData(), IN_ACCESS), 0);
+    const auto reads = [watch] {
+        int count = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (char *p = events; p < events + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+                ++count;
+        return count;
+    };
+
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(reg::Key::open(QStringLiteral("Forms")).readInteger(QStringLiteral("w%1").arg(i), -1), i);
+    EXPECT_EQ(reads(), 0);
+
+    // Another copy of the program changes a value in place.
+    {
+        QFile file(fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        text.replace("\"Forms/w7\": {\n        \"integer\": 7\n", "\"Forms/w7\": {\n        \"integer\": 700\n");
+        ASSERT_TRUE(file.resize(0));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    reads();
+    EXPECT_EQ(reg::Key::open(QStringLiteral("Forms")).readInteger(QStringLiteral("w7")), 700);
+    EXPECT_GT(reads(), 0);
+    EXPECT_EQ(reg::Key::open(QStringLiteral("Forms")).readInteger(QStringLiteral("w8")), 8);
+    EXPECT_EQ(reads(), 0);
+    ::close(watch);
+}
 
 // A hand-edited file must not cost the user the settings it still holds.
 TEST_F(RegistryTest, DamagedFileIsKeptAndUnknownValuesAreSkipped)

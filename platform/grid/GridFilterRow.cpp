@@ -25,10 +25,15 @@ void GridFilterRow::resetColumns()
     for (int column = 0; column < m_grid->columnCount(); ++column) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(m_grid->columnName(column));
-        edit->setClearButtonEnabled(true);
         edit->setToolTip(gridTexts().filterRowHint);
-        connect(edit, &QLineEdit::textChanged, this,
-                [this, column](const QString &text) { m_grid->gridModel()->setColumnFilter(column, text.trimmed()); });
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, column](const QString &text) {
+            // The clear button shows only over text, and the first one made
+            // reads the desktop's whole icon theme: it comes with the first
+            // text typed, not with every grid's start.
+            if (!text.isEmpty())
+                edit->setClearButtonEnabled(true);
+            m_grid->gridModel()->setColumnFilter(column, text.trimmed());
+        });
         m_edits.append(edit);
     }
     layoutEdits();

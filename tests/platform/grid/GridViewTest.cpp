@@ -229,7 +229,10 @@ TEST(GridView, TheFilterRowKeepsRowsHoldingWhatIsTypedUnderEveryColumn)
     EXPECT_EQ(names->x(), grid.header()->sectionViewportPosition(1));
     EXPECT_EQ(names->width(), grid.header()->sectionSize(1));
 
+    // The clear button comes with the text it clears.
+    EXPECT_FALSE(names->isClearButtonEnabled());
     names->setText(QStringLiteral("ОКНО"));
+    EXPECT_TRUE(names->isClearButtonEnabled());
     EXPECT_EQ(shownNames(grid), (QStringList{QStringLiteral("Окно кухня"), QStringLiteral("окно спальня")}));
     // Columns shown through a list filter by what they show.
     grid.filterRow()->edit(2)->setText(QStringLiteral("нечет"));

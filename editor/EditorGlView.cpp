@@ -3,6 +3,7 @@
 #include "editor/EditorCtl.h"
 #include "editor/EditorPick.h"
 #include "model/DrawIzd.h"
+#include "model/IzdPicture.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -335,6 +336,9 @@ void TEditorGlView::SetupProjection(bool reset_viewport)
     const double dy = izd->maxY - izd->minY;
     dimTextHeight = DimTextHeightFor(dx, dy, w, h, razmerCad);
     dimTextHeightWmf = DimTextHeightFor(dx, dy, w, h, razmerWmf);
+    // The level lines take the room they take in the product's picture: its
+    // font height follows the product, not the drawing area.
+    sketchFontHeight = int(RoundEven(7 * IzdPictureTextHeight(*izd, razmerWmf)));
     extent = ViewExtentFor(dx, dy, HighestLevel(izd->razmers_h), HighestLevel(izd->razmers_v),
                            dimTextHeight, w, h, levelLineMode, sketchFontHeight);
     if (v.view_3d) {

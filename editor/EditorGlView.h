@@ -86,10 +86,12 @@ public:
     int levelLineMode = 0;
     // Alpha of bars and accessories: 1 - transparency / 100.
     double fillAlpha = 1;
-    int sketchFontHeight = 0;
     // Computed by SetupProjection.
     double dimTextHeight = 0;
     double dimTextHeightWmf = 0;
+    // The dimension font height of the product's picture (at razmerWmf);
+    // with level lines on, twice it is added to the origins as their room.
+    int sketchFontHeight = 0;
     TViewExtent extent;
     // Seconds the last frame took.
     double lastFrameSeconds = 0;

@@ -4,7 +4,6 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "orders/AccOperations.h"
-#include "orders/AccSums.h"
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -51,7 +50,7 @@ QStringList columnList(const char *columns)
 
 } // namespace
 
-int CopyAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int idDoc, const QDate &docdate)
+int CopyAcc(fb::Transaction &transaction, int idDoc, const QDate &docdate)
 {
     TUnitOfWork unit(transaction);
     fb::Query source(transaction, QStringLiteral("select depno, syma, kurs from doc_acc_zag where id_doc = :id_doc"));
@@ -96,20 +95,16 @@ int CopyAcc(fb::Transaction &transaction, const TEventScriptHooks &events, int i
     while (lines.next())
         ids << lines.value(0).toInt();
     for (int idStr : std::as_const(ids)) {
-        if (CopyAccCnt(transaction, events, idDoc, idStr, newId, true) == 0)
+        if (CopyAccCnt(transaction, idDoc, idStr, newId, true) == 0)
             throw fb::Error(QStringLiteral("Line %1 of order %2 not copied").arg(idStr).arg(idDoc));
     }
-    // Lines of another rate than the header's were priced anew: the copied
-    // totals would no longer be the lines' sum.
-    RecalcAccZagSyma(transaction, events, newId);
     unit.Commit();
     return newId;
 }
 
-int CopyAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, int idDocSource, int idStrSource,
-               int idDocTarget, bool withAks)
+int CopyAccCnt(fb::Transaction &transaction, int idDocSource, int idStrSource, int idDocTarget, bool withAks)
 {
-    fb::Query target(transaction, QStringLiteral("select is_pack, kurs from doc_acc_zag where id_doc = :id_doc"));
+    fb::Query target(transaction, QStringLiteral("select is_pack from doc_acc_zag where id_doc = :id_doc"));
     target.setParam(QStringLiteral("id_doc"), idDocTarget);
     target.execute();
     if (!target.next()) {
@@ -120,18 +115,16 @@ int CopyAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, in
         ShowMessage(msg(MsgId::ProductCopyInPackage));
         return 0;
     }
-    const double kurs = target.value(1).toDouble();
     target.close();
 
     TUnitOfWork unit(transaction);
-    fb::Query line(transaction, QStringLiteral("select kurs, is_manual from doc_acc_cnt where id_doc = :id_doc and id_str = :id_str"));
+    fb::Query line(transaction, QStringLiteral("select kurs from doc_acc_cnt where id_doc = :id_doc and id_str = :id_str"));
     line.setParam(QStringLiteral("id_doc"), idDocSource);
     line.setParam(QStringLiteral("id_str"), idStrSource);
     line.execute();
     if (!line.next())
         throw fb::Error(QStringLiteral("Line %1 of order %2 not found").arg(idStrSource).arg(idDocSource));
-    const bool rateChanged = line.value(0).toDouble() != kurs;
-    const bool manual = line.value(1).toString() == QLatin1String("T");
+    const double kurs = line.value(0).toDouble();
     line.close();
 
     const int idStr = NextGenId(transaction, Generator::GEN_ID_STR);
@@ -146,11 +139,11 @@ int CopyAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, in
     const QVariantMap ids = {{QStringLiteral("id_doc"), idDocTarget}, {QStringLiteral("id_str"), idStr}};
     QVariantMap lineFixed = ids;
     lineFixed.insert(QStringLiteral("ordno"), newOrdno);
-    lineFixed.insert(QStringLiteral("kurs"), kurs);
-    // A hand-fixed price stays fixed in the copy.
+    // The copy costs what its source costs: the line's rate and prices go as
+    // they are, and a hand-fixed price stays fixed.
     copyRows(transaction, "doc_acc_cnt",
              columnList("typ_izd, kol, scheme, scheme2, id_sys, id_color, f_sqrt, id_diff, komment, spec_is_manual, "
-                        "is_manual, perimetr, params, zena_seb, zena_exp, id_mont, zena_mont, w, h, name, massa"),
+                        "is_manual, perimetr, params, zena_seb, zena_exp, kurs, id_mont, zena_mont, w, h, name, massa"),
              where, source, lineFixed);
     copyRows(transaction, "doc_acc_cnt_cons",
              columnList("id_cons, id_parent_kontur, id_furn, id_furn_var, id_furn_tip, stv_params, f_sqrt, perimetr, w, h, "
@@ -195,10 +188,6 @@ int CopyAccCnt(fb::Transaction &transaction, const TEventScriptHooks &events, in
             insert.execute();
         }
     }
-    // Line prices are in the order's currency at its rate: a line pasted from
-    // an order of another rate is priced anew from its rows.
-    if (rateChanged && !manual)
-        RecalcAccCntZena(transaction, events, idDocTarget, idStr);
     unit.Commit();
     return idStr;
 }

@@ -23,7 +23,7 @@ bool AAccCopyExecute(TFrmData &data, TAccJournal &journal, const QDate &today)
         const auto refreshOn = qScopeGuard([&data] { data.RefreshAllowed = true; });
         if (AskQuestion(msg(MsgId::MainAskCopyAccount)) != MsgAnswer::Yes)
             return false;
-        int newId = CopyAcc(data.IBTransaction1, journal.EventScripts(), journal.CurrentIdDoc(), today);
+        int newId = CopyAcc(data.IBTransaction1, journal.CurrentIdDoc(), today);
         journal.Refresh(newId);
         return true;
     });
@@ -42,7 +42,7 @@ bool AIzdPasteExecute(TFrmData &data, TAccJournal &journal, int copiedIdDoc, int
         if (!lock.locked())
             return false;
         TUnitOfWork unit(tr);
-        const int idStr = CopyAccCnt(tr, journal.EventScripts(), copiedIdDoc, copiedIdStr, idDoc, withAks);
+        const int idStr = CopyAccCnt(tr, copiedIdDoc, copiedIdStr, idDoc, withAks);
         if (idStr > 0)
             RecalcAccZagSyma(tr, journal.EventScripts(), idDoc);
         unit.Commit();

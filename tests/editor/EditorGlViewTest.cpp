@@ -5,6 +5,8 @@
 
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
+#include "model/IzdPicture.h"
+#include "model/QXIzd.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -109,6 +112,38 @@ TEST_F(EditorGlViewTest, KeysReachTheFocusedView)
     const TViewExtent before = view->extent;
     QTest::keyClick(host.windowHandle(), Qt::Key_Right);
     EXPECT_DOUBLE_EQ(view->extent.origin_x, before.origin_x + 50);
+}
+
+// With level lines on ("Абсолютные" or "Относительные") the product moves
+// right and up by two font heights of its own picture, so that the view and
+// the picture of the same product keep the same room; off, by nothing.
+TEST_F(EditorGlViewTest, LevelLinesTakeTheRoomOfThePicturesFontHeight)
+{
+    TQXIzd &izd = *ctl.FIzd;
+    ASSERT_FALSE(MakeIzdPicture(izd, ctl.DimMode, IzdPictureTextHeight(izd, view->razmerWmf)).isEmpty());
+    const int font = izd.picture.font_height;
+    ASSERT_GT(font, 0);
+
+    std::map<int, TViewExtent> seen;
+    for (int mode : {0, 1, 2}) {
+        view->levelLineMode = mode;
+        ASSERT_FALSE(view->grabFramebuffer().isNull()) << mode;
+        seen[mode] = view->extent;
+    }
+    for (int mode : {1, 2}) {
+        EXPECT_DOUBLE_EQ(seen[mode].origin_x, seen[0].origin_x + 2 * font) << mode;
+        EXPECT_DOUBLE_EQ(seen[mode].origin_y, seen[0].origin_y + 2 * font) << mode;
+        EXPECT_DOUBLE_EQ(seen[mode].view_w, seen[0].view_w) << mode;
+        EXPECT_DOUBLE_EQ(seen[mode].view_h, seen[0].view_h) << mode;
+    }
+
+    // The room follows the picture's text size, not the window's.
+    view->razmerWmf = 10;
+    view->levelLineMode = 1;
+    ASSERT_FALSE(MakeIzdPicture(izd, ctl.DimMode, IzdPictureTextHeight(izd, 10)).isEmpty());
+    ASSERT_NE(izd.picture.font_height, font);
+    ASSERT_FALSE(view->grabFramebuffer().isNull());
+    EXPECT_DOUBLE_EQ(view->extent.origin_x, seen[0].origin_x + 2 * izd.picture.font_height);
 }
 
 // Many requests before the event loop runs make one frame, whether they come

@@ -2,6 +2,10 @@
 
 #include "model/DrawRazmers.h"
 #include "model/QXZapoln.h"
+#include "model/StrokeDigits.h"
+
+#include <algorithm>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +231,48 @@ TEST(DrawRazmers, OverallDimensionsLabelTheExtentsWithoutExtensionLines)
     EXPECT_TRUE(h.label.rotated);
     EXPECT_EQ(h.area[0], QPointF(1677, 200));
     EXPECT_EQ(h.area[2], QPointF(1607, 1600));
+}
+
+// Every number of the chains and the overall dimensions stands beside its
+// own dimension line, on the product's side and inside its row: its strokes
+// neither touch the line nor reach the next row towards the product.
+TEST(DrawRazmers, NumbersStandBesideTheirLines)
+{
+    ImpostAndSash p;
+    const double s = State(RazmerFull).text_size;
+    const double row = 7 * s; // rows of dimension lines lie 7 s apart
+    for (int mode : {RazmerOverall, RazmerShort, RazmerFull}) {
+        const TRazmerLayout layout = RazmerLayout(p.izd, State(mode), {});
+        ASSERT_FALSE(layout.items.isEmpty()) << mode;
+        for (const TRazmerItem &item : layout.items) {
+            // The box the number's strokes cover, turned as it is drawn.
+            double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+            for (const TStrokePrimitive &prim : GlStrokeText(item.label.text, s).primitives)
+                for (const TCadPoint &v : prim.vertices) {
+                    const double x = item.label.x + (item.label.rotated ? -v.y : v.x);
+                    const double y = item.label.y + (item.label.rotated ? v.x : v.y);
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            const Seg &line = item.segments[0];
+            const std::string what = item.label.text.toStdString() + " in mode " + std::to_string(mode);
+            if (line.y1 == line.y2) {
+                EXPECT_FALSE(item.label.rotated) << what;
+                EXPECT_GT(y0, line.y1) << what;
+                EXPECT_LE(y1, line.y1 + row) << what;
+                EXPECT_GE(x0, std::min(line.x1, line.x2)) << what;
+                EXPECT_LE(x1, std::max(line.x1, line.x2)) << what;
+            } else {
+                EXPECT_TRUE(item.label.rotated) << what;
+                EXPECT_LT(x1, line.x1) << what;
+                EXPECT_GE(x0, line.x1 - row) << what;
+                EXPECT_GE(y0, std::min(line.y1, line.y2)) << what;
+                EXPECT_LE(y1, std::max(line.y1, line.y2)) << what;
+            }
+        }
+    }
 }
 
 TEST(DrawRazmers, EqualNeighboursOfAChainDrawNothing)

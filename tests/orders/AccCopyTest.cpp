@@ -76,8 +76,8 @@ protected:
 
 TEST_F(AccCopy, AnOrderCopyIsANewUnpaidOrderWithEveryLine)
 {
-    const int copy = CopyAcc(m_data.IBTransaction1, TEventScriptHooks{}, 1, QDate(2026, 1, 1));
-    const int second = CopyAcc(m_data.IBTransaction1, TEventScriptHooks{}, 1, QDate(2026, 1, 1));
+    const int copy = CopyAcc(m_data.IBTransaction1, 1, QDate(2026, 1, 1));
+    const int second = CopyAcc(m_data.IBTransaction1, 1, QDate(2026, 1, 1));
     EXPECT_TRUE(boxes.texts().isEmpty());
 
     const QVariantList header =
@@ -92,8 +92,7 @@ TEST_F(AccCopy, AnOrderCopyIsANewUnpaidOrderWithEveryLine)
     EXPECT_EQ(header[2].toDate(), QDate(2026, 1, 1));
     EXPECT_TRUE(header[3].isNull());
     EXPECT_EQ(header[4].toDouble(), header[5].toDouble()) << "nothing is paid on the copy";
-    EXPECT_DOUBLE_EQ(header[5].toDouble(), SumAccZag(m_data.IBTransaction1, copy).syma_exp)
-        << "the totals are the copy's own";
+    EXPECT_EQ(header[5].toDouble(), 500) << "the source's total";
     EXPECT_EQ(header[6].toInt(), 0);
     EXPECT_EQ(header[7].toInt(), 0) << "the copy is in no package";
     EXPECT_EQ(header[8].toString(), QStringLiteral("petrov")) << "it belongs to the source's author";
@@ -146,28 +145,59 @@ TEST_F(AccCopy, AnOrderCopyIsANewUnpaidOrderWithEveryLine)
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt_aks"), 1), 3);
 }
 
-TEST_F(AccCopy, ACopiedOrderTotalsItsRepricedLines)
+// An order at rate 2 whose line was priced at rate 3: the copy costs what
+// its source costs. The header's totals, each line's rate and prices and its
+// accessory's rate are the source's, and totalling the copy again changes
+// nothing. (The line's one row, 10 in the base currency, would price it at
+// 20 at the header's rate.)
+TEST_F(AccCopy, ACopiedOrderKeepsItsSourcesFigures)
 {
-    // Rate 2 in the header, 3 on the line: one row 10 x 1 x 1 makes the
-    // source's total 30; the copy prices the line at 2.
-    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, syma, syma_dolg) "
-                        "values (3, 5, 1, '2026-01-02', 2, 30, 30)"));
-    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs, zena_exp) "
-                        "values (3, 31, 1, 0, 1, 3, 30)"));
+    fb::Transaction &tr = m_data.IBTransaction1;
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs, id_val) "
+                        "values (3, 5, 1, '2026-01-02', 2, 2)"));
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, kurs, zena_seb, zena_exp, zena_mont, "
+                        "massa) values (3, 31, 1, 0, 2, 3, 24, 30, 6, 7.5)"));
     exec(QStringLiteral("insert into doc_acc_cnt_detals (id_doc, id_str, id_cons, id_elem, spr_vid, id_detal, kol, koeff, "
-                        "zena_exp) values (3, 31, 1, 1, 1, 1, 1, 1, 10)"));
-    const int copy = CopyAcc(m_data.IBTransaction1, TEventScriptHooks{}, 3, QDate(2026, 2, 1));
-    EXPECT_EQ(scalar(QStringLiteral("select sum(syma_exp) from doc_acc_cnt where id_doc = :id"), {{"id", copy}}).toDouble(), 20);
-    EXPECT_EQ(rows(QStringLiteral("select syma, syma_dolg from doc_acc_zag where id_doc = :id"), {{"id", copy}}),
-              (QList<QVariantList>{{20.0, 20.0}}));
+                        "zena_seb, zena_exp) values (3, 31, 1, 1, 1, 1, 1, 1, 8, 10)"));
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, id_mat, kol, is_cad, zena_seb, zena_exp, kurs) "
+                        "values (3, 1, 31, 902, 1, 'F', 3, 4, 3)"));
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, id_mat, kol, is_cad, zena_seb, zena_exp, kurs) "
+                        "values (3, 2, 0, 902, 2, 'F', 1, 5, 2)"));
+    exec(QStringLiteral("insert into doc_acc_job (id_doc, id_oper, id_mat, kol, zena_seb, zena_exp, kurs) "
+                        "values (3, 1, 902, 1, 2, 7, 2)"));
+    RecalcAccZagSyma(tr, TEventScriptHooks{}, 3);
+
+    const QString header = QStringLiteral(
+        "select kurs, id_val, syma, seb_syma, syma_mont, s_izd_syma, s_aks_syma, s_job_syma, s_acc_syma, massa "
+        "from doc_acc_zag where id_doc = :id");
+    const QString lines = QStringLiteral("select kurs, kol, zena_seb, zena_exp, zena_mont, syma_seb, syma_exp, syma_mont, "
+                                         "massa from doc_acc_cnt where id_doc = :id order by ordno");
+    const QString aks = QStringLiteral("select coalesce(a.id_str, 0), a.kol, a.zena_seb, a.zena_exp, a.kurs, a.syma_exp_val "
+                                       "from doc_acc_cnt_aks a where a.id_doc = :id order by a.id_oper");
+    const QList<QVariantList> sourceHeader = rows(header, {{"id", 3}});
+    ASSERT_EQ(sourceHeader.value(0).value(2).toDouble(), 2 * 30 + 4 * 3 + 2 * 5 * 2 + 7 * 2) << "the source's own total";
+
+    const int copy = CopyAcc(tr, 3, QDate(2026, 2, 1));
+    EXPECT_EQ(rows(header, {{"id", copy}}), sourceHeader);
+    EXPECT_EQ(rows(QStringLiteral("select syma_dolg from doc_acc_zag where id_doc = :id"), {{"id", copy}}).value(0).value(0),
+              sourceHeader[0][2]);
+    EXPECT_EQ(rows(lines, {{"id", copy}}), rows(lines, {{"id", 3}}));
+    const QList<QVariantList> copiedAks = rows(aks, {{"id", copy}});
+    ASSERT_EQ(copiedAks.size(), 2);
+    EXPECT_EQ(copiedAks[0].mid(1), rows(aks, {{"id", 3}})[1].mid(1)) << "the order's accessory";
+    EXPECT_EQ(copiedAks[1].mid(1), rows(aks, {{"id", 3}})[0].mid(1)) << "the line's accessory at the line's rate";
+
+    // Totalled again, the copy still costs what its source costs.
+    RecalcAccZagSyma(tr, TEventScriptHooks{}, copy);
+    EXPECT_EQ(rows(header, {{"id", copy}}), sourceHeader);
 }
 
 TEST_F(AccCopy, PastingALineWithOrWithoutItsAccessories)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
-    const int bare = CopyAccCnt(tr, TEventScriptHooks{}, 1, 11, 2, false);
-    const int full = CopyAccCnt(tr, TEventScriptHooks{}, 1, 12, 2, true);
-    const int again = CopyAccCnt(tr, TEventScriptHooks{}, 1, 11, 2, true);
+    const int bare = CopyAccCnt(tr, 1, 11, 2, false);
+    const int full = CopyAccCnt(tr, 1, 12, 2, true);
+    const int again = CopyAccCnt(tr, 1, 11, 2, true);
     ASSERT_GT(bare, 0);
     ASSERT_GT(full, 0);
     EXPECT_TRUE(boxes.texts().isEmpty());
@@ -176,27 +206,28 @@ TEST_F(AccCopy, PastingALineWithOrWithoutItsAccessories)
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt_detals"), 2), 6);
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt_elem"), 2), 3);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt_aks where id_doc = 2 and id_str = :s"), {{"s", bare}}).toInt(), 0);
-    // Line 12 has no accessory; line 11's one is numbered after the target's.
+    // Line 12 has no accessory; line 11's one is numbered after the target's
+    // and keeps its line's rate.
     EXPECT_EQ(rows(QStringLiteral("select id_oper, id_str, kurs from doc_acc_cnt_aks where id_doc = 2 order by id_oper")),
-              (QList<QVariantList>{{6, 0, QVariant()}, {7, again, 3.0}}));
-    // The copies are priced at the target's rate: a line that follows its
-    // rows is priced anew, a hand-priced one keeps its prices.
+              (QList<QVariantList>{{6, 0, QVariant()}, {7, again, 2.0}}));
+    // The copies keep the source line's rate (2, the target's is 3) and its
+    // prices, whether they follow the rows or were fixed by hand.
     const QList<QVariantList> prices =
-        rows(QStringLiteral("select id_str, kurs, is_manual, zena_exp from doc_acc_cnt where id_doc = 2 order by ordno"));
-    EXPECT_EQ(prices[0][1].toDouble(), 3);
-    EXPECT_NE(prices[0][3].toDouble(), 60) << "priced anew from its rows";
-    EXPECT_EQ(prices[1].mid(1), (QVariantList{3.0, QStringLiteral("T"), 60.0}));
+        rows(QStringLiteral("select kurs, is_manual, zena_seb, zena_exp from doc_acc_cnt where id_doc = 2 order by ordno"));
+    ASSERT_EQ(prices.size(), 3);
+    EXPECT_EQ(prices[0], (QVariantList{2.0, QStringLiteral("F"), 40.0, 60.0}));
+    EXPECT_EQ(prices[1], (QVariantList{2.0, QStringLiteral("T"), 40.0, 60.0}));
 
     // Into the order it comes from: the next position.
-    const int same = CopyAccCnt(tr, TEventScriptHooks{}, 2, full, 2, false);
+    const int same = CopyAccCnt(tr, 2, full, 2, false);
     EXPECT_EQ(scalar(QStringLiteral("select ordno from doc_acc_cnt where id_doc = 2 and id_str = :s"), {{"s", same}}).toInt(), 4);
 }
 
 TEST_F(AccCopy, PastingIntoAMissingOrPackagedOrderIsRefused)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
-    EXPECT_EQ(CopyAccCnt(tr, TEventScriptHooks{}, 2, 0, 1, true), 0);
-    EXPECT_EQ(CopyAccCnt(tr, TEventScriptHooks{}, 1, 11, 99, true), 0);
+    EXPECT_EQ(CopyAccCnt(tr, 2, 0, 1, true), 0);
+    EXPECT_EQ(CopyAccCnt(tr, 1, 11, 99, true), 0);
     EXPECT_EQ(boxes.texts(), QStringList({msg(MsgId::ProductCopyInPackage), msg(MsgId::ProductCopyError)}));
     EXPECT_EQ(count(QStringLiteral("doc_acc_cnt"), 1), 2);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = 99")).toInt(), 0);

@@ -9,6 +9,7 @@
 #include "model/QXSoed.h"
 #include "model/RazmerChains.h"
 #include "platform/wmf/WmfCanvas.h"
+#include "platform/wmf/WmfText.h"
 #include "platform/wmf/WmfWriter.h"
 
 #include <algorithm>
@@ -135,6 +136,55 @@ TEST_F(IzdSketch, ChainTextsAreTheDistancesOfNeighbours)
     const Drawn &first = texts[2];
     EXPECT_LT(first.points[0].x(), 1400 + 80 + 10);
     EXPECT_GT(first.points[0].x(), 1400);
+}
+
+// In the product's picture every chain text stands beside its own dimension
+// line, on the product's side: a horizontal text right above its line, a
+// vertical one 10 units left of it, both over the line's stretch; no line of
+// the sketch runs through a text.
+TEST_F(IzdSketch, ChainTextsStandBesideTheirLines)
+{
+    const auto izd = ImpostAndSash();
+    const picture::Picture p = picture::read(MakeIzdPicture(*izd, RazmerFull, 10));
+    QList<Drawn> lines;
+    QList<Drawn> texts;
+    bool inSketch = false;
+    for (const Drawn &d : p.drawn) {
+        if (inSketch && d.kind == Drawn::Line)
+            lines.append(d);
+        if (inSketch && d.kind == Drawn::Text)
+            texts.append(d);
+        if (d.kind == Drawn::Comment && d.text == "IE")
+            inSketch = true;
+    }
+    EXPECT_EQ(texts.size(), 6);
+    for (const Drawn &t : texts) {
+        WmfFont font;
+        font.height = t.fontHeight;
+        font.faceName = t.face.toLatin1();
+        const int w = qRound(wmf::measureText(font, t.text).width);
+        const int f = t.fontHeight;
+        const QPoint at = t.points[0];
+        const bool vertical = t.escapement == 900;
+        // The text's box: from its top left corner, turned upwards when vertical.
+        const QRect box = vertical ? QRect(at.x(), at.y() - w, f, w) : QRect(at.x(), at.y(), w, f);
+        const auto own = [&](const Drawn &l) {
+            const QPoint a = l.points[0];
+            const QPoint b = l.points[1];
+            if (vertical)
+                return a.x() == b.x() && a.x() == box.x() + f + 10 && std::min(a.y(), b.y()) <= box.top()
+                    && std::max(a.y(), b.y()) >= box.y() + w;
+            return a.y() == b.y() && a.y() == box.y() + f && std::min(a.x(), b.x()) <= box.left()
+                && std::max(a.x(), b.x()) >= box.x() + w;
+        };
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), own)) << t.text.toStdString();
+        // Lines of the sketch run across or along its axes: their spans as
+        // rectangles one unit thick.
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        for (const Drawn &l : lines)
+            EXPECT_FALSE(QRect(l.points[0], l.points[1]).normalized().intersects(inside))
+                << t.text.toStdString() << " crossed by the line from " << l.points[0].x() << ", " << l.points[0].y();
+    }
 }
 
 TEST_F(IzdSketch, LevelMarksAbsoluteAndRelative)

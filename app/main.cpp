@@ -142,11 +142,13 @@ int runProgram(TApplication &app)
 
 int main(int argc, char **argv)
 {
-    SetGlPixelFormat();
-    TApplication app(argc, argv);
-    // Before the client library's first call, which the guard below makes.
+    // Both set environment variables, so they come before any thread is made
+    // (the application starts some), and the lock folder before the client
+    // library's first call, which the guard below makes.
     fb::usePrivateLockFolder();
     fb::pinLocalTimeZone();
+    SetGlPixelFormat();
+    TApplication app(argc, argv);
     fb::ShutdownGuard shutdownGuard(OnTerminationSignal);
     QApplication::setOrganizationName(QStringLiteral("Software"));
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));

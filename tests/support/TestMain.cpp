@@ -1,3 +1,5 @@
+#include "platform/fb/LocalZone.h"
+
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
@@ -78,6 +80,9 @@ xcb_connection_t *connectDisplay()
 
 int main(int argc, char **argv)
 {
+    // As the program does, before any thread is made: timestamps read in the
+    // zone the tests start in, without a look at the zone file for each.
+    fb::pinLocalTimeZone();
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))

@@ -29,6 +29,20 @@ void GridFooter::setText(const QString &columnName, const QString &text)
 void GridFooter::clear()
 {
     m_texts.clear();
+    m_note.clear();
+    m_pending = false;
+    update();
+}
+
+void GridFooter::setPending(bool pending)
+{
+    m_pending = pending;
+    update();
+}
+
+void GridFooter::setNote(const QString &note)
+{
+    m_note = note;
     update();
 }
 
@@ -43,7 +57,13 @@ void GridFooter::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().window());
     painter.setPen(palette().mid().color());
     painter.drawLine(rect().topLeft(), rect().topRight());
-    painter.setPen(palette().windowText().color());
+    if (m_texts.isEmpty()) {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QRect room = rect().adjusted(6, 0, -6, 0);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_note, Qt::ElideRight, room.width()));
+        return;
+    }
+    painter.setPen(m_pending ? palette().color(QPalette::PlaceholderText) : palette().windowText().color());
     const QHeaderView *header = m_grid->header();
     // Sections are placed in the grid's viewport; the footer starts where the grid does.
     const int offset = m_grid->viewport()->mapTo(m_grid, QPoint(0, 0)).x() + m_grid->x() - x();

@@ -393,6 +393,7 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
         // Named only once it is open: a failed attempt leaves the name of
         // the database the program last worked with.
         m_databaseName = params.database;
+        m_openParams = params;
         return std::nullopt;
     } catch (const fb::Error &e) {
         dropConnection();
@@ -613,7 +614,19 @@ void TFrmData::SetContextVariable(const QString &name, const QString &value)
 
 QStringList TFrmData::AttachedUsers() const
 {
-    return BASA.attachedUsers();
+    // A reader that attaches or lets go meanwhile is counted: taken for
+    // another workstation rather than the other way round.
+    const int before = m_ownReaders;
+    QStringList users = BASA.attachedUsers();
+    int own = std::min(before, int(m_ownReaders));
+    const QString user = BASA.params().user;
+    for (qsizetype i = users.size() - 1; i >= 0 && own > 0; --i) {
+        if (users.at(i).compare(user, Qt::CaseInsensitive) == 0) {
+            users.removeAt(i);
+            --own;
+        }
+    }
+    return users;
 }
 
 bool DatabaseFileMissing(const fb::Error &error)
@@ -624,6 +637,17 @@ bool DatabaseFileMissing(const fb::Error &error)
 QString TFrmData::DatabaseName() const
 {
     return m_databaseName;
+}
+
+fb::ConnectionParams TFrmData::OpenConnectionParams() const
+{
+    if (!BASA.isAttached())
+        return {};
+    // The connection keeps every value but the password.
+    fb::ConnectionParams params = BASA.params();
+    if (params.database == m_openParams.database && params.user == m_openParams.user)
+        params.password = m_openParams.password;
+    return params;
 }
 
 TLockStatus TFrmData::SpLockSet(int tipRecord, int idRecord, const QString &userName, const QString &timeLock)

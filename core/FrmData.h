@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -176,11 +177,22 @@ public:
     // Sets a variable of the connection's USER_SESSION context.
     void SetContextVariable(const QString &name, const QString &value);
 
-    // Attached users of the database, one entry per attachment.
+    // Attached users of the database, one entry per attachment; the
+    // program's own readers (below) are not among them.
     QStringList AttachedUsers() const;
+    // A reader of the program that attaches on its own beside the data
+    // module's connection (the journal's totals) reports its attachment once
+    // it is made and before it goes: no other workstation is attached for
+    // it. From any thread.
+    void OwnReaderAttached() { ++m_ownReaders; }
+    void OwnReaderDetached() { --m_ownReaders; }
     // The database name of the open connection, as it was given; after an
     // attempt that failed, still the one the program last opened.
     QString DatabaseName() const;
+    // The values the open connection was made with, the password included:
+    // for a reader that attaches on its own to read beside the program (the
+    // journal's totals). No database while none is open.
+    fb::ConnectionParams OpenConnectionParams() const;
 
     // Record locks (tip_record 1: an order). Each call runs and commits in a
     // short transaction of its own on BASA: other workstations see the lock
@@ -251,6 +263,8 @@ private:
     void AfterConnect();
 
     QString m_databaseName;
+    fb::ConnectionParams m_openParams;
+    std::atomic<int> m_ownReaders{0};
     // The attachment StartAttach began, until a connection takes it or
     // gives it up.
     std::unique_ptr<fb::AttachAttempt> m_early;

@@ -72,7 +72,7 @@ QString params(const QString &columns)
 // package that holds the order with the moment it was sent, and whether the
 // order is paid in full. Each order's lines and packages are summed by their
 // index on the order, so the cost follows the orders picked.
-QString AccJournalRows(const QString &where)
+QString AccJournalRows(const QString &where, bool packages)
 {
     return QStringLiteral(
                "select z.id_doc, z.depno, z.docnum, z.docdate, z.docyear, z.id_pred, z.dog_no, z.fin_vid, z.findate, "
@@ -82,21 +82,24 @@ QString AccJournalRows(const QString &where)
                "z.seb_syma, z.syma, z.syma_dolg, z.massa, z.date_full_plat, z.date_create, z.vid_create, "
                "z.cloud_id_doc, z.cloud_status, z.userdata1, z.userdata2, z.userdata3, z.userstr1, "
                "coalesce(c.kol_izd, 0) kol_izd, coalesce(c.square, 0) square, coalesce(c.perim, 0) perim, "
-               "k.id_doc idpack, iif(z.date_full_plat is null, 0, 1) is_plat, k.date_send date_exp "
+               "%1iif(z.date_full_plat is null, 0, 1) is_plat%2 "
                "from doc_acc_zag z "
                "left join (select id_doc, cast(sum(kol) as integer) kol_izd, sum(f_sqrt * kol) square, "
-               "sum(perimetr * kol) perim from doc_acc_cnt group by id_doc) c on c.id_doc = z.id_doc "
-               "left join (select id_doc_acc, min(id_doc) id_pack from doc_pack_cnt group by id_doc_acc) p "
-               "on p.id_doc_acc = z.id_doc "
-               "left join doc_pack_zag k on k.id_doc = p.id_pack "
-               "where %1")
-        .arg(where);
+               "sum(perimetr * kol) perim from doc_acc_cnt group by id_doc) c on c.id_doc = z.id_doc%3 "
+               "where %4")
+        .arg(packages ? QStringLiteral("k.id_doc idpack, ") : QString(),
+             packages ? QStringLiteral(", k.date_send date_exp") : QString(),
+             packages ? QStringLiteral(" left join (select id_doc_acc, min(id_doc) id_pack from doc_pack_cnt group by "
+                                       "id_doc_acc) p on p.id_doc_acc = z.id_doc "
+                                       "left join doc_pack_zag k on k.id_doc = p.id_pack")
+                      : QString(),
+             where);
 }
 
-QString AccJournalSelect(const QString &columns, const QString &joins)
+QString AccJournalSelect(const QString &columns, const QString &joins, bool packages)
 {
     return QStringLiteral("select %1 from (%2) d%3 where (:filter = 1) or (d.sotr_name = :sotrname)")
-        .arg(columns, AccJournalRows(QStringLiteral("z.docdate between :dat_beg and :dat_end")), joins);
+        .arg(columns, AccJournalRows(QStringLiteral("z.docdate between :dat_beg and :dat_end"), packages), joins);
 }
 
 QString AccJournalZagSelect()

@@ -30,8 +30,10 @@ struct TAccCntDialogResult
 
 // The journal's select of the orders of a period (parameters dat_beg,
 // dat_end, filter and sotrname) with the given columns of the order rows
-// (alias d) and joins; its footer sums the same orders.
-QString AccJournalSelect(const QString &columns, const QString &joins = {});
+// (alias d) and joins; its footer sums the same orders. Without packages
+// the rows lack the package columns (IDPACK, DATE_EXP), which are read for
+// each order apart and neither add nor drop one.
+QString AccJournalSelect(const QString &columns, const QString &joins = {}, bool packages = true);
 
 struct TAccWindows
 {

@@ -8,5 +8,6 @@
 QString AccJournalZagSelect();
 
 // The journal's rows (the columns of a journal row before its names) of the
-// orders `where` picks, a condition on the header under the alias z.
-QString AccJournalRows(const QString &where);
+// orders `where` picks, a condition on the header under the alias z; without
+// packages, the rows lack IDPACK and DATE_EXP.
+QString AccJournalRows(const QString &where, bool packages = true);

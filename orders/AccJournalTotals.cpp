@@ -8,13 +8,23 @@
 
 #include <QLocale>
 
-TAccJournalTotals SumAccJournal(const Dataset &zag)
+TAccJournalQuery AccJournalQueryOf(const Dataset &zag)
 {
-    // The journal's own select without its joins, which add no rows.
-    fb::Query q(zag.transaction(), AccJournalSelect(QStringLiteral("count(*), sum(d.is_fact), sum(d.kol_izd), sum(d.square), "
-                                                                   "sum(d.perim), sum(d.syma), sum(d.syma_dolg)")));
-    for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
-        q.setParam(QLatin1String(name), zag.param(QLatin1String(name)));
+    return {zag.param(QStringLiteral("dat_beg")), zag.param(QStringLiteral("dat_end")), zag.param(QStringLiteral("filter")),
+            zag.param(QStringLiteral("sotrname"))};
+}
+
+TAccJournalTotals SumAccJournal(fb::Transaction &transaction, const TAccJournalQuery &query)
+{
+    // The journal's own select without its joins and its packages, which
+    // neither add nor drop an order.
+    fb::Query q(transaction, AccJournalSelect(QStringLiteral("count(*), sum(d.is_fact), sum(d.kol_izd), sum(d.square), "
+                                                            "sum(d.perim), sum(d.syma), sum(d.syma_dolg)"),
+                                              QString(), false));
+    q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
+    q.setParam(QStringLiteral("dat_end"), query.dat_end);
+    q.setParam(QStringLiteral("filter"), query.filter);
+    q.setParam(QStringLiteral("sotrname"), query.sotrname);
     q.execute();
     TAccJournalTotals t;
     if (!q.next())

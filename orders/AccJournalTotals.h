@@ -8,9 +8,15 @@
 #include "orders/AccMoney.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 class Dataset;
+
+namespace fb {
+class Transaction;
+}
 
 struct TAccJournalTotals
 {
@@ -23,9 +29,25 @@ struct TAccJournalTotals
     double syma_dolg = 0;
 };
 
-// The sums of the orders the journal's select reads with its parameters
-// (period, "see all" filter and user name).
-TAccJournalTotals SumAccJournal(const Dataset &zag);
+Q_DECLARE_METATYPE(TAccJournalTotals)
+
+// The parameters of the journal's select that pick its orders: the period,
+// the "see all" filter and the user name.
+struct TAccJournalQuery
+{
+    QVariant dat_beg;
+    QVariant dat_end;
+    QVariant filter;
+    QVariant sotrname;
+
+    bool operator==(const TAccJournalQuery &) const = default;
+};
+
+// The parameters the journal reads its orders with now.
+TAccJournalQuery AccJournalQueryOf(const Dataset &zag);
+
+// The sums of the orders the journal's select reads with the parameters.
+TAccJournalTotals SumAccJournal(fb::Transaction &transaction, const TAccJournalQuery &query);
 
 // The same over some of the rows the journal has read (a group).
 TAccJournalTotals SumAccJournalRows(const Dataset &zag, const QList<int> &rows);

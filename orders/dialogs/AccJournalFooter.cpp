@@ -1,6 +1,8 @@
 #include "orders/dialogs/AccJournalFooter.h"
 
+#include "core/Messages.h"
 #include "orders/AccJournalTotals.h"
+#include "orders/AccJournalTotalsReader.h"
 #include "orders/FrmMainBauart.h"
 
 #include "platform/grid/GridFooter.h"
@@ -100,14 +102,37 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     layout->addWidget(footer);
 
     // The sums follow the journal: after a reading or a changed row, once.
+    // They are summed beside the window; until they come, the sums shown
+    // before stay, greyed.
+    auto *reader = new TAccJournalTotalsReader(w.Data(), footer);
+    QObject::connect(reader, &TAccJournalTotalsReader::Summed, footer, [footer](const TAccJournalTotals &t) {
+        footer->setPending(false);
+        footer->setNote(QString());
+        showTotals(footer, t);
+    });
+    QObject::connect(reader, &TAccJournalTotalsReader::Failed, footer, [footer](const QString &text) {
+        footer->clear();
+        footer->setNote(text);
+    });
     auto *timer = new QTimer(footer);
+    timer->setObjectName(QStringLiteral("TmrJournalTotals"));
     timer->setSingleShot(true);
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, footer, [footer, &zag] {
-        if (zag.isActive())
-            showTotals(footer, SumAccJournal(zag));
-        else
+    QObject::connect(timer, &QTimer::timeout, footer, [footer, reader, &zag] {
+        if (!zag.isActive()) {
+            // No journal (closed, or the database is changing): no sums, and
+            // no attachment of the reader left.
+            reader->Release();
             footer->clear();
+            return;
+        }
+        reader->Request(AccJournalQueryOf(zag));
+        if (!reader->Pending()) {
+            footer->clear();
+            return;
+        }
+        footer->setPending(true);
+        footer->setNote(msg(MsgId::JournalTotalsPending));
     });
     QObject::connect(&zag, &Dataset::reset, timer, qOverload<>(&QTimer::start));
     QObject::connect(&zag, &Dataset::rowChanged, timer, qOverload<>(&QTimer::start));

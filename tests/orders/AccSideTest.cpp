@@ -554,7 +554,7 @@ TEST_F(AccSideTest, JournalFooterSums)
     m_data.CommitWork();
 
     journal->OpenPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
-    TAccJournalTotals all = SumAccJournal(journal->QSpDocAccZag);
+    TAccJournalTotals all = SumAccJournal(m_data.IBTransaction1, AccJournalQueryOf(journal->QSpDocAccZag));
     EXPECT_EQ(all.count, 2);
     EXPECT_DOUBLE_EQ(all.is_fact, 1);
     EXPECT_DOUBLE_EQ(all.kol_izd, 6);
@@ -571,7 +571,7 @@ TEST_F(AccSideTest, JournalFooterSums)
     // Only the user's own orders without the right to see all.
     journal->SetUser(false, m_data.UserName);
     journal->OpenPeriod(QDate(2025, 1, 1), QDate(2026, 12, 31));
-    const TAccJournalTotals own = SumAccJournal(journal->QSpDocAccZag);
+    const TAccJournalTotals own = SumAccJournal(m_data.IBTransaction1, AccJournalQueryOf(journal->QSpDocAccZag));
     EXPECT_EQ(own.count, 2);
     EXPECT_DOUBLE_EQ(own.syma, 1350);
     EXPECT_DOUBLE_EQ(own.kol_izd, 5);

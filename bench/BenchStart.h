@@ -1,12 +1,17 @@
 #pragma once
 
+#include "platform/fb/LocalZone.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
-// Before the application of a benchmark that builds windows: off screen when
-// there is no display, and the build's folders known to the fixtures.
+// Before the application of a benchmark that builds windows: the zone pinned
+// as the program pins it (before the application makes its threads), off
+// screen when there is no display, and the build's folders known to the
+// fixtures.
 inline void PrepareWindowBenchmark()
 {
+    fb::pinLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("ZB_BINARY_DIR"))

@@ -11,16 +11,20 @@
 //   screen of rows (target: under 0.5 s, printed with its ratio);
 // - reading the journal of 50k, 100k, 200k and 400k orders into the main
 //   window's grid up to its first paint, against the Firebird layer reading
-//   the same select and against the journal's dataset alone (target: the
-//   grid at most twice the layer, linear in the orders);
+//   the same select and against the journal's dataset alone, the three in
+//   turn in every round, once with texts that repeat and once with texts of
+//   each order's own (target: the grid at most twice the layer by the median
+//   of the rounds' ratios, linear in the orders);
 // - the first search on a freshly opened journal of 100,000 orders, for a
-//   key no order continues: the reading of every order included;
+//   key no order continues: the reading of every order included (target:
+//   within a second; both sets of texts);
 // - the journal's incremental search over those orders once read, per key:
 //   typing an order number, and a key that no order continues, which
 //   compares every row (target: under 50 ms a key, printed with its ratio).
 // The orders are shaped like a workshop's: see JournalOrders.
 
 #include "bench/MedianTimes.h"
+#include "bench/WorkshopTexts.h"
 #include "core/FrmData.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
@@ -41,15 +45,24 @@
 #include <malloc.h>
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,16 +129,31 @@ void BM_RecalcOrderOf500Lines(benchmark::State &state)
 }
 BENCHMARK(BM_RecalcOrderOf500Lines)->Unit(benchmark::kMillisecond);
 
-// The journal's database: kGrowthMax orders shaped like a workshop's (a
+// The journal's databases: kGrowthMax orders shaped like a workshop's (a
 // customer, contract, comment and delivery address, a status, a letterhead,
 // a house type and a currency, a creation moment to the second, a readiness
-// date, sums, every tenth with a note, every seventh in the cloud), one to
-// three lines each, and every fourth order in one of the packages of a
-// hundred orders, each sent at its own moment. Their dates put the first 50,000 in January 2026, the next
-// 50,000 in February, the next 100,000 in March and the last 200,000 in
-// April, so that a period from January 1 holds 50k, 100k, 200k or 400k
-// orders. Built once for every benchmark that reads it.
+// date, sums, a note, every seventh in the cloud), one to three lines each,
+// and every fourth order in one of the packages of a hundred orders, each
+// sent at its own moment. Their dates put the first 50,000 in January 2026,
+// the next 50,000 in February, the next 100,000 in March and the last
+// 200,000 in April, so that a period from January 1 holds 50k, 100k, 200k or
+// 400k orders. Two sets of texts: repeated (one comment in every order, 500
+// customers, delivery addresses of 200 houses, a note on every tenth) and
+// distinct (each order its own customer, comment and delivery address, as
+// people write them, and a note of a few lines on two in three; see
+// WorkshopTexts.h). Each database is made once and kept in the temporary
+// folder under a name with its data version and the creation script's
+// digest; every run reads a copy of its own.
+enum class Texts { Repeated, Distinct };
+constexpr Texts kTexts[] = {Texts::Repeated, Texts::Distinct};
 constexpr int kGrowthMax = 400000;
+// Raised whenever fillJournalOrders fills otherwise.
+constexpr int kJournalDataVersion = 1;
+
+const char *textsName(Texts texts)
+{
+    return texts == Texts::Repeated ? "repeated texts" : "distinct texts";
+}
 
 QDate PeriodEndFor(int orders)
 {
@@ -143,76 +171,138 @@ QDate PeriodEndFor(int orders)
 
 const QDate kPeriodBeg(2026, 1, 1);
 
+void fillJournalOrders(fb::Transaction &tr, Texts texts)
+{
+    using namespace workshoptexts;
+    const bool distinct = texts == Texts::Distinct;
+    const int customers = distinct ? kGrowthMax : 500;
+    run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                           "insert into spr_pred (id_pred, name, adres, phone) values (:i, %2, %3, "
+                           "'+7 900 000 ' || :i); i = i + 1; end end")
+                .arg(customers)
+                .arg(distinct ? CustomerName(QStringLiteral(":i")) : QStringLiteral("'Заказчик ' || :i"),
+                     distinct ? Address(QStringLiteral(":i")) : QStringLiteral("'г. Город, ул. Садовая, д. ' || :i")));
+    run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 5) do begin "
+                           "update or insert into spr_status (id_status, idx, name, color) "
+                           "values (1000 + :i, :i, 'Статус ' || :i, 255 * :i) matching (id_status); "
+                           "i = i + 1; end end"));
+    run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 4) do begin "
+                           "insert into spr_tip_doms (id_tip, name, vid) values (:i, 'Тип дома ' || :i, 0); "
+                           "if (i <= 3) then insert into spr_val (id_val, short_name, name, kurs) "
+                           "values (:i, 'В' || :i, 'Валюта ' || :i, :i); "
+                           "if (i <= 2) then insert into spr_blank (id_blank, idx, name) values (:i, :i, 'Бланк ' || :i); "
+                           "i = i + 1; end end"));
+    run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                           "insert into doc_pack_zag (id_doc, docnum, docdate, date_send) values (:i, :i, "
+                           "dateadd(:i * 100 / 3334 day to date '2026-01-01'), "
+                           "dateadd(mod(:i * 7919, 86400) second to cast(dateadd(:i * 100 / 3334 day to "
+                           "date '2026-01-02') as timestamp))); i = i + 1; end end")
+                .arg(kGrowthMax / 100));
+    const QString customer = distinct ? QStringLiteral(":i") : QStringLiteral("mod(:i, 500) + 1");
+    const QString comment = distinct ? Comment(QStringLiteral(":i")) : QStringLiteral("'Окна в кухню и зал, монтаж с откосами'");
+    const QString note = distinct ? QStringLiteral("iif(mod(:i, 3) = 0, null, %1)").arg(Note(QStringLiteral(":i")))
+                                  : QStringLiteral("iif(mod(:i, 10) = 0, 'Позвонить за день', null)");
+    const QString delivery = distinct ? DeliveryAddress(QStringLiteral(":i"))
+                                      : QStringLiteral("'ул. Лесная, д. ' || mod(:i, 200) || ', кв. ' || mod(:i, 90)");
+    run(tr, QStringLiteral(
+                "execute block as declare i integer = 1; declare d date; declare k integer; "
+                "begin while (i <= %1) do begin "
+                "d = case when i <= 50000 then dateadd(mod(:i, 31) day to date '2026-01-01') "
+                "when i <= 100000 then dateadd(mod(:i, 28) day to date '2026-02-01') "
+                "when i <= 200000 then dateadd(mod(:i, 31) day to date '2026-03-01') "
+                "else dateadd(mod(:i, 30) day to date '2026-04-01') end; "
+                "insert into doc_acc_zag (id_doc, depno, docnum, docdate, docyear, id_pred, dog_no, fin_vid, "
+                "findate, is_fact, is_pack, kurs, sotr_name, komment, prim, adres_dest, status, syma, syma_dolg, "
+                "seb_syma, massa, date_full_plat, date_create, vid_create, userdata1, userstr1, id_blank, "
+                "typ_doma, id_val, cloud_id_doc, cloud_status) "
+                "values (:i, mod(:i, 3), :i, :d, 2026, %2, 'Д-' || :i, mod(:i, 4), "
+                "dateadd(14 day to :d), iif(mod(:i, 3) = 0, 1, 0), 0, 1, 'admin', %3, %4, %5, 1001 + mod(:i, 5), "
+                "1000 + mod(:i, 50000) / 7.0, iif(mod(:i, 2) = 0, 0, 500.25), 700.5, 85.5, "
+                "iif(mod(:i, 2) = 0, :d, null), "
+                "dateadd(28800 + mod(:i * 7919, 36000) second to cast(:d as timestamp)), 0, "
+                "iif(mod(:i, 4) = 0, dateadd(3 day to :d), null), iif(mod(:i, 5) = 0, 'Этаж ' || mod(:i, 9), null), "
+                "1 + mod(:i, 2), 1 + mod(:i, 4), 1 + mod(:i, 3), iif(mod(:i, 7) = 0, :i, null), "
+                "iif(mod(:i, 7) = 0, 1, null)); "
+                "k = 0; while (k <= mod(i, 3)) do begin "
+                "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                "values (:i, :k + 1, :k + 1, 0, 1 + :k, 1.5 - 0.25 * :k, 5 + :k); k = k + 1; end "
+                "if (mod(i, 4) = 0) then insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) "
+                "values ((:i - 1) / 100 + 1, :i, :i); i = i + 1; end end")
+                .arg(kGrowthMax)
+                .arg(customer, comment, note, delivery));
+}
+
+// The database of the texts, made once (see above); its path.
+QString journalDatabase(Texts texts)
+{
+    QFile script(TempDatabase::basaScript());
+    if (!script.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the creation script sql/basa.sql is missing: build the program first");
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(script.readAll(), QCryptographicHash::Sha1).toHex().left(12));
+    const QDir cache(QDir::temp().filePath(QStringLiteral("zb-bench-orders")));
+    if (!QDir().mkpath(cache.path()))
+        throw std::runtime_error("no folder for the journal's databases in the temporary folder");
+    const QString path = cache.filePath(QStringLiteral("journal-%1-%2-v%3-%4.fdb")
+                                            .arg(kGrowthMax)
+                                            .arg(texts == Texts::Repeated ? QStringLiteral("repeated") : QStringLiteral("distinct"))
+                                            .arg(kJournalDataVersion)
+                                            .arg(digest));
+    if (QFile::exists(path))
+        return path;
+    std::fprintf(stderr, "making the journal's database with %s once, for later runs too: %s\n", textsName(texts),
+                 qPrintable(path));
+    TempDatabase db(TempDatabase::basaScript());
+    {
+        fb::Transaction tr(db.connection());
+        fillJournalOrders(tr, texts);
+        tr.commit();
+    }
+    db.connection().detach();
+    // Whole or not at all: another run sees the finished file only.
+    const QString part = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+    if (!QFile::copy(db.path(), part) || !QFile::rename(part, path)) {
+        QFile::remove(part);
+        if (!QFile::exists(path))
+            throw std::runtime_error("the journal's database could not be kept");
+    }
+    return path;
+}
+
 struct JournalOrders
 {
-    JournalOrders() : db(TempDatabase::basaScript())
+    explicit JournalOrders(Texts texts)
     {
-        db.connection().detach();
-        data.BASA.attach(db.params());
-        fb::Transaction &tr = data.IBTransaction1;
-        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 500) do begin "
-                               "insert into spr_pred (id_pred, name, adres, phone) values (:i, 'Заказчик ' || :i, "
-                               "'г. Город, ул. Садовая, д. ' || :i, '+7 900 000 ' || :i); i = i + 1; end end"));
-        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 5) do begin "
-                               "update or insert into spr_status (id_status, idx, name, color) "
-                               "values (1000 + :i, :i, 'Статус ' || :i, 255 * :i) matching (id_status); "
-                               "i = i + 1; end end"));
-        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 4) do begin "
-                               "insert into spr_tip_doms (id_tip, name, vid) values (:i, 'Тип дома ' || :i, 0); "
-                               "if (i <= 3) then insert into spr_val (id_val, short_name, name, kurs) "
-                               "values (:i, 'В' || :i, 'Валюта ' || :i, :i); "
-                               "if (i <= 2) then insert into spr_blank (id_blank, idx, name) values (:i, :i, 'Бланк ' || :i); "
-                               "i = i + 1; end end"));
-        run(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                               "insert into doc_pack_zag (id_doc, docnum, docdate, date_send) values (:i, :i, "
-                               "dateadd(:i * 100 / 3334 day to date '2026-01-01'), "
-                               "dateadd(mod(:i * 7919, 86400) second to cast(dateadd(:i * 100 / 3334 day to "
-                               "date '2026-01-02') as timestamp))); i = i + 1; end end")
-                    .arg(kGrowthMax / 100));
-        run(tr, QStringLiteral(
-                    "execute block as declare i integer = 1; declare d date; declare k integer; "
-                    "begin while (i <= %1) do begin "
-                    "d = case when i <= 50000 then dateadd(mod(:i, 31) day to date '2026-01-01') "
-                    "when i <= 100000 then dateadd(mod(:i, 28) day to date '2026-02-01') "
-                    "when i <= 200000 then dateadd(mod(:i, 31) day to date '2026-03-01') "
-                    "else dateadd(mod(:i, 30) day to date '2026-04-01') end; "
-                    "insert into doc_acc_zag (id_doc, depno, docnum, docdate, docyear, id_pred, dog_no, fin_vid, "
-                    "findate, is_fact, is_pack, kurs, sotr_name, komment, prim, adres_dest, status, syma, syma_dolg, "
-                    "seb_syma, massa, date_full_plat, date_create, vid_create, userdata1, userstr1, id_blank, "
-                    "typ_doma, id_val, cloud_id_doc, cloud_status) "
-                    "values (:i, mod(:i, 3), :i, :d, 2026, mod(:i, 500) + 1, 'Д-' || :i, mod(:i, 4), "
-                    "dateadd(14 day to :d), iif(mod(:i, 3) = 0, 1, 0), 0, 1, 'admin', "
-                    "'Окна в кухню и зал, монтаж с откосами', iif(mod(:i, 10) = 0, 'Позвонить за день', null), "
-                    "'ул. Лесная, д. ' || mod(:i, 200) || ', кв. ' || mod(:i, 90), 1001 + mod(:i, 5), "
-                    "1000 + mod(:i, 50000) / 7.0, iif(mod(:i, 2) = 0, 0, 500.25), 700.5, 85.5, "
-                    "iif(mod(:i, 2) = 0, :d, null), "
-                    "dateadd(28800 + mod(:i * 7919, 36000) second to cast(:d as timestamp)), 0, "
-                    "iif(mod(:i, 4) = 0, dateadd(3 day to :d), null), iif(mod(:i, 5) = 0, 'Этаж ' || mod(:i, 9), null), "
-                    "1 + mod(:i, 2), 1 + mod(:i, 4), 1 + mod(:i, 3), iif(mod(:i, 7) = 0, :i, null), "
-                    "iif(mod(:i, 7) = 0, 1, null)); "
-                    "k = 0; while (k <= mod(i, 3)) do begin "
-                    "insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
-                    "values (:i, :k + 1, :k + 1, 0, 1 + :k, 1.5 - 0.25 * :k, 5 + :k); k = k + 1; end "
-                    "if (mod(i, 4) = 0) then insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) "
-                    "values ((:i - 1) / 100 + 1, :i, :i); i = i + 1; end end")
-                    .arg(kGrowthMax));
-        tr.commitRetaining();
+        const QString source = journalDatabase(texts);
+        const QString path = dir.filePath(QStringLiteral("journal.fdb"));
+        if (!dir.isValid() || !QFile::copy(source, path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+            throw std::runtime_error("the journal's database could not be copied");
+        fb::ConnectionParams params;
+        params.database = path;
+        params.user = QStringLiteral("SYSDBA");
+        data.BASA.attach(params);
         journal = std::make_unique<TAccJournal>(data, noWindow);
         journal->SetUser(true, QStringLiteral("admin"));
     }
-    TempDatabase db;
+    ~JournalOrders()
+    {
+        journal.reset();
+        data.CloseBasa(false);
+    }
+    QTemporaryDir dir;
     TFrmData data;
     const TEventScriptHooks noWindow; // no main window refreshes
     std::unique_ptr<TAccJournal> journal;
 };
 
-std::unique_ptr<JournalOrders> g_orders;
+std::unique_ptr<JournalOrders> g_orders[2];
 
-JournalOrders &Orders()
+JournalOrders &Orders(Texts texts = Texts::Repeated)
 {
-    if (!g_orders)
-        g_orders = std::make_unique<JournalOrders>();
-    return *g_orders;
+    std::unique_ptr<JournalOrders> &orders = g_orders[int(texts)];
+    if (!orders)
+        orders = std::make_unique<JournalOrders>(texts);
+    return *orders;
 }
 
 // The main window's journal columns: caption and field.
@@ -234,9 +324,9 @@ const std::pair<const char *, const char *> kJournalColumns[] = {
 // of a period.
 struct JournalGrid
 {
-    explicit JournalGrid(int orders = kOrders)
+    explicit JournalGrid(int orders = kOrders, Texts texts = Texts::Repeated) : model(&Orders(texts).journal->QSpDocAccZag)
     {
-        TAccJournal &journal = *Orders().journal;
+        TAccJournal &journal = *Orders(texts).journal;
         journal.QSpDocAccZag.close();
         journal.OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
         Dataset &zag = journal.QSpDocAccZag;
@@ -259,7 +349,7 @@ struct JournalGrid
     {
         grid.setCurrentIndex(grid.gridModel()->index(0, grid.columnByName(QStringLiteral("ColDocNum"))));
     }
-    DatasetModel model{&Orders().journal->QSpDocAccZag};
+    DatasetModel model;
     GridView grid;
 };
 
@@ -276,54 +366,41 @@ void BM_OpenJournalOf100000Orders(benchmark::State &state)
 }
 BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond);
 
-// The reference: the Firebird layer reading the journal's select of a
-// period, every column of every row as a value.
-void BM_LayerFetchJournal(benchmark::State &state)
+// Seconds of wall-clock and processor time.
+struct Spent
 {
-    const int orders = int(state.range(0));
-    JournalOrders &o = Orders();
-    const Dataset &zag = o.journal->QSpDocAccZag;
-    int rows = 0;
-    for (auto _ : state) {
-        fb::Query select(o.data.IBTransaction1, AccJournalZagSelect());
-        for (const QString &name : select.paramNames())
-            select.setParam(name, zag.param(name));
-        select.setParam(QStringLiteral("dat_beg"), kPeriodBeg);
-        select.setParam(QStringLiteral("dat_end"), PeriodEndFor(orders));
-        select.execute();
-        const int fields = select.fieldCount();
-        rows = 0;
-        while (select.next()) {
-            for (int i = 0; i < fields; ++i)
-                benchmark::DoNotOptimize(select.value(i));
-            ++rows;
-        }
-    }
-    if (rows != orders)
-        state.SkipWithError("the layer did not read every order");
+    double wall = 0;
+    double cpu = 0;
+};
+
+double processorSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Opening the journal on a period and reading every order into the grid (as
-// the first search, a sort or a grouping does), up to the grid's first
-// picture: its rows laid out and the first screen painted.
-void BM_JournalIntoGrid(benchmark::State &state)
+// Runs the work; what it took.
+template <typename Work>
+Spent timed(Work &&work)
 {
-    const int orders = int(state.range(0));
-    Orders();
-    int rows = 0;
-    for (auto _ : state) {
-        auto g = std::make_unique<JournalGrid>(orders);
-        g->readAll();
-        benchmark::DoNotOptimize(g->grid.grab());
-        rows = g->grid.gridModel()->rowCount();
-        state.PauseTiming();
-        g.reset();
-        Orders().journal->QSpDocAccZag.close();
-        state.ResumeTiming();
-    }
-    if (rows != orders)
-        state.SkipWithError("the grid did not show every order");
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = processorSeconds();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), processorSeconds() - cpu};
 }
+
+// One round of the three readings of a period's orders.
+struct Readings
+{
+    Spent layer;   // the Firebird layer reading the select, every value of every row
+    Spent dataset; // the journal's dataset reading every order
+    Spent grid;    // the main window's grid reading every order, up to its first picture
+};
+
+// The rounds by texts, then orders.
+std::map<Texts, std::map<int, std::vector<Readings>>> g_readings;
+double g_heapPerRow[2] = {};
 
 // The heap in use: the arenas' chunks and the large blocks mapped apart (a
 // column's array past a size), which the arenas' figure leaves out.
@@ -333,64 +410,122 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// Opening the journal on a period and reading every order into its dataset,
-// without a grid: what the grid adds is the difference to BM_JournalIntoGrid.
-void BM_JournalIntoDataset(benchmark::State &state)
+// Reading a period's orders three ways in every round, in turn, the first of
+// them turning round by round so that the machine's drift falls on all
+// alike: the layer's fetch (the reference), the journal's dataset alone, and
+// the grid as the first search, a sort or a grouping reads them (rows laid
+// out and the first screen painted). The time shown is the grid's.
+void BM_JournalReadings(benchmark::State &state)
 {
-    const int orders = int(state.range(0));
-    TAccJournal &journal = *Orders().journal;
-    int rows = 0;
+    const Texts texts = kTexts[state.range(0)];
+    const int orders = int(state.range(1));
+    JournalOrders &o = Orders(texts);
+    Dataset &zag = o.journal->QSpDocAccZag;
+    bool complete = true;
+    const auto layer = [&] {
+        fb::Query select(o.data.IBTransaction1, AccJournalZagSelect());
+        for (const QString &name : select.paramNames())
+            select.setParam(name, zag.param(name));
+        select.setParam(QStringLiteral("dat_beg"), kPeriodBeg);
+        select.setParam(QStringLiteral("dat_end"), PeriodEndFor(orders));
+        select.execute();
+        const int fields = select.fieldCount();
+        int rows = 0;
+        while (select.next()) {
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(select.value(i));
+            ++rows;
+        }
+        complete = complete && rows == orders;
+    };
     double heapPerRow = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        journal.QSpDocAccZag.close();
+    const auto dataset = [&] {
+        zag.close();
         const std::size_t heapBefore = HeapInUse();
-        state.ResumeTiming();
-        journal.OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
-        journal.QSpDocAccZag.fetchAll();
-        rows = journal.QSpDocAccZag.rowCount();
-        state.PauseTiming();
-        // The heap the rows hold (the open cursor's buffers are noise).
-        heapPerRow = (double(HeapInUse()) - double(heapBefore)) / std::max(rows, 1);
-        journal.QSpDocAccZag.close();
-        state.ResumeTiming();
+        o.journal->OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
+        zag.fetchAll();
+        complete = complete && zag.rowCount() == orders;
+        heapPerRow = (double(HeapInUse()) - double(heapBefore)) / std::max(zag.rowCount(), 1);
+    };
+    const auto grid = [&] {
+        auto g = std::make_unique<JournalGrid>(orders, texts);
+        g->readAll();
+        benchmark::DoNotOptimize(g->grid.grab());
+        complete = complete && g->grid.gridModel()->rowCount() == orders;
+    };
+    int round = 0;
+    for (auto _ : state) {
+        Readings r;
+        for (int i = 0; i < 3; ++i) {
+            switch ((i + round) % 3) {
+            case 0:
+                r.layer = timed(layer);
+                break;
+            case 1:
+                r.dataset = timed(dataset);
+                break;
+            default:
+                r.grid = timed(grid);
+                break;
+            }
+            zag.close();
+        }
+        ++round;
+        state.SetIterationTime(r.grid.wall);
+        g_readings[texts][orders].push_back(r);
     }
-    state.counters["heap_bytes_a_row"] = heapPerRow;
-    if (rows != orders)
-        state.SkipWithError("the dataset did not read every order");
+    g_heapPerRow[int(texts)] = heapPerRow;
+    if (!complete)
+        state.SkipWithError("a reading missed orders");
 }
 
-void GrowthArgs(benchmark::internal::Benchmark *b)
+constexpr int kReadingRounds = 3;
+constexpr int kGrowth[] = {50000, 100000, 200000, 400000};
+
+void ReadingArgs(benchmark::internal::Benchmark *b)
 {
-    for (int orders : {50000, 100000, 200000, 400000})
-        b->Arg(orders);
-    // One reading a run: the figures are the medians of --benchmark_repetitions.
-    b->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (int texts : {0, 1})
+        for (int orders : kGrowth)
+            b->Args({texts, orders});
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReadingRounds);
 }
-BENCHMARK(BM_LayerFetchJournal)->Apply(GrowthArgs);
-BENCHMARK(BM_JournalIntoDataset)->Apply(GrowthArgs);
-BENCHMARK(BM_JournalIntoGrid)->Apply(GrowthArgs);
+BENCHMARK(BM_JournalReadings)->Apply(ReadingArgs);
 
 // The first search a user makes on the freshly opened journal of 100,000
-// orders, for a key no order contains: every order is read, then compared.
+// orders, for a key no order continues: every order is read, then compared.
+// Target: within a second.
+constexpr double kFirstSearchTargetSeconds = 1.0;
+constexpr int kFirstSearchRounds = 5;
+std::map<Texts, std::vector<double>> g_firstSearch;
+
 void BM_JournalFirstSearchMissingKey(benchmark::State &state)
 {
-    Orders();
+    const Texts texts = kTexts[state.range(0)];
+    Orders(texts);
     for (auto _ : state) {
         state.PauseTiming();
-        auto g = std::make_unique<JournalGrid>();
+        auto g = std::make_unique<JournalGrid>(kOrders, texts);
         g->restart();
         state.ResumeTiming();
-        g->grid.keyboardSearch(QStringLiteral("x"));
+        const Spent spent = timed([&] { g->grid.keyboardSearch(QStringLiteral("x")); });
         state.PauseTiming();
+        state.SetIterationTime(spent.wall);
+        g_firstSearch[texts].push_back(spent.wall);
         if (!g->grid.incrementalSearchText().isEmpty())
             state.SkipWithError("a number began with x");
+        if (g->grid.gridModel()->rowCount() != kOrders)
+            state.SkipWithError("the search did not cover every order");
         g.reset();
-        Orders().journal->QSpDocAccZag.close();
+        Orders(texts).journal->QSpDocAccZag.close();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_JournalFirstSearchMissingKey)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JournalFirstSearchMissingKey)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFirstSearchRounds);
 
 // The journal's grid on the 100,000 orders, searching the column "№" from
 // the first order; every order read, as after the first search that missed.
@@ -438,6 +573,53 @@ void BM_JournalSearchMissingKey(benchmark::State &state)
 }
 BENCHMARK(BM_JournalSearchMissingKey)->Unit(benchmark::kMillisecond);
 
+const char *verdict(bool met)
+{
+    return met ? "met" : "not met";
+}
+
+double maxOf(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+void PrintReadings()
+{
+    for (const auto &[texts, byOrders] : g_readings) {
+        std::optional<double> firstPerRow;
+        int firstOrders = 0;
+        for (const auto &[orders, rounds] : byOrders) {
+            std::vector<double> layer, dataset, grid, gridRatio, gridCpuRatio, datasetRatio;
+            for (const Readings &r : rounds) {
+                layer.push_back(r.layer.wall);
+                dataset.push_back(r.dataset.wall);
+                grid.push_back(r.grid.wall);
+                gridRatio.push_back(r.grid.wall / r.layer.wall);
+                gridCpuRatio.push_back(r.grid.cpu / r.layer.cpu);
+                datasetRatio.push_back(r.dataset.wall / r.layer.wall);
+            }
+            std::printf("journal of %d orders, %s (%zu rounds, medians): layer %.0f ms, dataset %.0f ms, grid %.0f ms "
+                        "(%.1f us a row)\n",
+                        orders, textsName(texts), rounds.size(), MedianOf(layer) * 1e3, MedianOf(dataset) * 1e3,
+                        MedianOf(grid) * 1e3, MedianOf(grid) * 1e6 / orders);
+            std::printf("  grid / layer by round: median %.2f, max %.2f (processor: median %.2f), target %.0f: %s; "
+                        "dataset / layer: median %.2f, max %.2f\n",
+                        MedianOf(gridRatio), maxOf(gridRatio), MedianOf(gridCpuRatio), kGridToLayerTarget,
+                        verdict(MedianOf(gridRatio) <= kGridToLayerTarget), MedianOf(datasetRatio), maxOf(datasetRatio));
+            // Linear: the time a row stays what it was at the smallest size.
+            const double perRow = MedianOf(grid) / orders;
+            if (!firstPerRow) {
+                firstPerRow = perRow;
+                firstOrders = orders;
+            } else {
+                std::printf("  the grid's time a row: %.2f times that of %d orders\n", perRow / *firstPerRow, firstOrders);
+            }
+        }
+        std::printf("journal with %s: the dataset holds %.0f bytes of heap a row\n", textsName(texts),
+                    g_heapPerRow[int(texts)]);
+    }
+}
+
 void PrintSummary(const MedianTimes &summary)
 {
     const auto find = [&summary](const std::string &name) -> std::optional<double> {
@@ -450,50 +632,15 @@ void PrintSummary(const MedianTimes &summary)
     if (const auto journal = find("BM_OpenJournalOf100000Orders"))
         std::printf("journal of %d orders: first screen %.2f ms, %.3f of the %.0f ms target\n", kOrders,
                     *journal * 1e3, *journal / kJournalTargetSeconds, kJournalTargetSeconds * 1e3);
-    // Wall time and the processor time of the reading thread: a loaded
-    // machine's disk waits show in the one and not in the other.
-    const auto cpu = [&summary](const std::string &name) -> std::optional<double> {
-        const auto it = summary.cpuMedian.find(name);
-        return it == summary.cpuMedian.end() ? std::nullopt : std::optional<double>(it->second);
-    };
-    std::optional<double> firstPerRow;
-    int firstOrders = 0;
-    for (int orders : {50000, 100000, 200000, 400000}) {
-        const std::string layerName = "BM_LayerFetchJournal/" + std::to_string(orders) + "/iterations:1";
-        const std::string datasetName = "BM_JournalIntoDataset/" + std::to_string(orders) + "/iterations:1";
-        const std::string gridName = "BM_JournalIntoGrid/" + std::to_string(orders) + "/iterations:1";
-        const auto layer = find(layerName);
-        if (const auto dataset = find(datasetName)) {
-            std::printf("journal of %d orders into its dataset: %.0f ms, processor %.0f ms", orders, *dataset * 1e3,
-                        cpu(datasetName).value_or(0) * 1e3);
-            if (layer)
-                std::printf(": %.2f times the layer's fetch (processor %.2f)", *dataset / *layer,
-                            cpu(datasetName).value_or(0) / cpu(layerName).value_or(1));
-            std::printf("\n");
-        }
-        const auto grid = find(gridName);
-        if (!grid)
-            continue;
-        std::printf("journal of %d orders into the grid: %.0f ms (%.1f us a row), processor %.0f ms", orders,
-                    *grid * 1e3, *grid * 1e6 / orders, cpu(gridName).value_or(0) * 1e3);
-        if (layer)
-            std::printf("; the layer's fetch %.0f ms, processor %.0f ms: %.2f times it (processor %.2f), target %.0f",
-                        *layer * 1e3, cpu(layerName).value_or(0) * 1e3, *grid / *layer,
-                        cpu(gridName).value_or(0) / cpu(layerName).value_or(1), kGridToLayerTarget);
-        std::printf("\n");
-        // Linear: the time a row stays what it was at the smallest size.
-        const double perRow = *grid / orders;
-        if (!firstPerRow) {
-            firstPerRow = perRow;
-            firstOrders = orders;
-        } else {
-            std::printf("journal of %d orders into the grid: %.2f times the time a row of %d orders\n", orders,
-                        perRow / *firstPerRow, firstOrders);
-        }
+    PrintReadings();
+    for (const auto &[texts, times] : g_firstSearch) {
+        const double median = MedianOf(times);
+        std::printf("journal search of %d orders, %s: the first search, reading every order (%zu rounds): median %.0f ms "
+                    "(%s), max %.0f ms (%s), target %.0f ms\n",
+                    kOrders, textsName(texts), times.size(), median * 1e3,
+                    verdict(median <= kFirstSearchTargetSeconds), maxOf(times) * 1e3,
+                    verdict(maxOf(times) <= kFirstSearchTargetSeconds), kFirstSearchTargetSeconds * 1e3);
     }
-    if (const auto first = find("BM_JournalFirstSearchMissingKey/iterations:1"))
-        std::printf("journal search of %d orders: the first search, reading every order, %.0f ms\n", kOrders,
-                    *first * 1e3);
     if (const auto typing = find("BM_JournalSearchTypingPerKey")) {
         const double perKey = *typing / double(std::strlen(kTypedNumber));
         std::printf("journal search of %d orders: %.2f ms a typed key, %.3f of the %.0f ms target\n", kOrders,
@@ -523,7 +670,8 @@ int main(int argc, char **argv)
     MedianTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
-    g_orders.reset();
+    for (std::unique_ptr<JournalOrders> &orders : g_orders)
+        orders.reset();
     PrintSummary(summary);
     return 0;
 }

@@ -598,10 +598,12 @@ void TFrmSprMat::ADubleExecute()
     reopenDetails();
 }
 
-void TFrmSprMat::SetPrice(int row, double zena)
+bool TFrmSprMat::SetPrice(int row, double zena)
 {
-    Books.SetPrice(row, zena);
+    if (!Books.SetPrice(row, zena))
+        return false;
     markDirty();
+    return true;
 }
 
 void TFrmSprMat::AAddZagExecute()
@@ -623,21 +625,23 @@ void TFrmSprMat::AModZagExecute()
     const int group = SelectedGroup();
     if (!item || group <= 0)
         return;
-    fb::Query q(Data.IBTransaction1, QStringLiteral("select name, prc_unit from spr_mat_group where id_group = :id_group"));
-    q.setParam(QStringLiteral("id_group"), group);
-    q.execute();
-    if (!q.next())
+    const std::optional<TMatGroupRow> read = ReadMatGroup(Data.IBTransaction1, group);
+    if (!read)
         return;
     TFrmESprGMat dialog(Data, this);
-    dialog.EName->setText(q.toString(0));
-    dialog.EKoeff_Put->setValue(q.isNull(1) ? 1.0 : q.toDouble(1));
-    q.close();
+    dialog.EName->setText(read->name);
+    dialog.EKoeff_Put->setValue(read->prcUnit.isNull() ? 1.0 : read->prcUnit.toDouble());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString name = dialog.EName->text().trimmed();
-    ModMatGroup(Data.IBTransaction1, group, name, dialog.EKoeff_Put->value());
-    markDirty();
-    item->setText(0, name);
+    if (ModMatGroup(Data.IBTransaction1, group, *read, dialog.EName->text().trimmed(), dialog.EKoeff_Put->value())) {
+        markDirty();
+    } else {
+        // Changed on another workstation meanwhile: nothing written, the
+        // group shown as stored.
+        ShowMessage(msg(MsgId::DbErrorLockConflict));
+    }
+    if (const std::optional<TMatGroupRow> stored = ReadMatGroup(Data.IBTransaction1, group))
+        item->setText(0, stored->name);
     ReopenList();
 }
 

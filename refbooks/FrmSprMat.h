@@ -136,8 +136,9 @@ public:
     int SavePriceFile(const QString &fileName);
     // The tree's groups in tree order, three blanks per level before each name.
     ComboItems GroupItems() const;
-    // A price of the current material, as "Закуп" (right 73).
-    void SetPrice(int row, double zena);
+    // A price of the current material, as "Закуп" (right 73); false when
+    // another workstation changed it since the list was read.
+    bool SetPrice(int row, double zena);
     // The selected materials into the group (dragged onto its node).
     void MoveMaterials(int idGroup);
     // The group under the target (dragged onto its node).

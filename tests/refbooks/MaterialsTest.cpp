@@ -733,3 +733,22 @@ TEST_F(Materials, TheGridKeepsItsStateThroughEveryReopen)
     EXPECT_EQ(newId, 201);
 }
 
+// A group's markup changed on another workstation while the group dialog is
+// open is not written over: the user is told, and the tree and the list
+// show the group as stored.
+TEST_F(Materials, AGroupChangedElsewhereWhileItsDialogIsOpenIsNotWrittenOver)
+{
+    window().SelectGroup(1);
+    NextModal<TFrmESprGMat> group([this](TFrmESprGMat &d) {
+        otherWorkstation(QStringLiteral("update spr_mat_group set prc_unit = 3 where id_group = 1"));
+        d.EName->setText(QStringLiteral("Профили ПВХ"));
+        d.EKoeff_Put->setValue(2);
+        d.accept();
+    });
+    window().AModZagExecute();
+    EXPECT_EQ(scalar(QStringLiteral("select name || '|' || prc_unit from spr_mat_group where id_group = 1")).toString(),
+              QStringLiteral("Профили|3.000000000000000"));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorLockConflict)});
+    EXPECT_EQ(window().TV->currentItem()->text(0), QStringLiteral("Профили"));
+    EXPECT_EQ(window().Book->List.field(QStringLiteral("PRC_UNIT")).toDouble(), 3.0) << "the list shows the stored markup";
+}

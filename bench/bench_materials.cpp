@@ -9,17 +9,23 @@
 //   the Excel 97-2003 .xls the book writes by default), every row matched
 //   and every price written in one unit of work (target: under 5 s), each
 //   round told apart, the first one first;
-// - the reference cache read again after it.
+// - the reference cache read again after it;
+// - the grid's state kept and put back around a new read of the list, with
+//   every material selected, grouped by type with every group open and as
+//   a plain list whose focused material lies at its end (target: under
+//   0.3 s; the read itself not counted).
 // Without a display the windows are painted offscreen.
 
 #include "bench/BenchData.h"
 #include "bench/BenchStart.h"
 #include "bench/MedianTimes.h"
 #include "core/forms/RefBook.h"
+#include "core/forms/cxStatusKeeper.h"
 #include "model/SprCache.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/grid/GridView.h"
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/PriceListLoad.h"
 #include "refbooks/PriceListXls.h"
@@ -49,6 +55,7 @@ constexpr int kPriceGroups = 10;
 constexpr int kPriceRows = 50000;
 constexpr double kBookTarget = 0.3;
 constexpr double kLoadTarget = 5.0;
+constexpr double kKeepTarget = 0.3;
 
 constexpr int kGrowthRows[] = {10000, 50000, 200000};
 
@@ -78,6 +85,45 @@ void BM_OpenMaterialsBook(benchmark::State &state)
     state.counters["first_screen_rows"] = rows;
 }
 BENCHMARK(BM_OpenMaterialsBook)->Unit(benchmark::kMillisecond);
+
+// The grid state keeper's own part of reading the list again (the read
+// itself is not counted), with every material selected. Arg 1: grouped by
+// type, every group open; 0: the plain list, the focused material at its end.
+void BM_KeepGridState(benchmark::State &state)
+{
+    const bool grouped = state.range(0) != 0;
+    TMatTreeState tree;
+    TFrmSprMat book(*g_data, tree);
+    book.show();
+    GridView *grid = book.Pane->Grd;
+    Dataset &list = book.Book->List;
+    if (grouped) {
+        grid->setGrouping({grid->columnByName(QStringLiteral("ColTIP_MAT"))});
+        grid->expandAll();
+    } else {
+        list.fetchAll();
+    }
+    grid->selectAll();
+    const GroupingProxyModel &model = *grid->gridModel();
+    const QModelIndex last = model.indexOfRecord(list.rowCount() - 30);
+    grid->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    grid->scrollTo(last, QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    qsizetype selected = 0;
+    for (auto _ : state) {
+        book.GridStatus->Store();
+        state.PauseTiming();
+        list.reopen();
+        list.fetchAll();
+        state.ResumeTiming();
+        book.GridStatus->Restore();
+        state.PauseTiming();
+        selected = grid->selectionModel()->selectedRows().size();
+        state.ResumeTiming();
+    }
+    state.counters["selected_after"] = double(selected);
+}
+BENCHMARK(BM_KeepGridState)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(0);
 
 // Each round of each load by its file, the first one first: the first
 // round of a file pays for what is read or built the first time.
@@ -231,6 +277,14 @@ int main(int argc, char **argv)
     if (open != summary.median.end())
         std::printf("materials book of %d materials with %d prices, to its first screen: %.1f ms, %.2f of the %.0f ms target\n",
                     kMaterials, kMaterials * kPriceGroups, open->second * 1e3, open->second / kBookTarget, kBookTarget * 1e3);
+    for (const auto &[name, shape] : {std::pair{"BM_KeepGridState/1/iterations:3", "grouped by type, every group open"},
+                                      std::pair{"BM_KeepGridState/0/iterations:3", "a plain list, focus at its end"}}) {
+        const auto keep = summary.median.find(name);
+        if (keep != summary.median.end())
+            std::printf("grid of %d materials, all selected, %s: its state kept and put back around a new read in "
+                        "%.0f ms, %.2f of the %.0f ms target\n",
+                        kMaterials, shape, keep->second * 1e3, keep->second / kKeepTarget, kKeepTarget * 1e3);
+    }
     for (const auto &[name, format] : {std::pair{"BM_LoadPriceList/iterations:3", ".xlsx"},
                                        std::pair{"BM_LoadPriceListXls/iterations:3", ".xls"}}) {
         const auto load = summary.median.find(name);

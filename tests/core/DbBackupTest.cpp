@@ -26,12 +26,12 @@
 
 namespace {
 
-void seedOrders(fb::Connection &connection)
+void seedOrders(fb::Connection &connection, int count = 50)
 {
     fb::Transaction tr(connection);
     fb::Query insert(tr, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, docdate, komment, prim, img_map, kurs) "
                                         "values (:id, :num, :d, :k, :p, :img, :kurs)"));
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= count; ++i) {
         insert.setParam(QStringLiteral("id"), i);
         insert.setParam(QStringLiteral("num"), 1000 + i);
         insert.setParam(QStringLiteral("d"), QDate(2026, 1, 1).addDays(i));
@@ -361,50 +361,62 @@ TEST_F(DbBackupTest, FailedBackupKeepsAnExistingArchive)
 }
 
 // A server's database comes over the connection into the archive on this
-// computer, whole: Firebird's own gbak restores it here to the same rows.
-TEST(DbBackupServer, AServersDatabaseIsBackedUpHere)
+// computer, whole, in the server's large pieces: the program's database with
+// thousands of orders. Firebird's own gbak reads the archive's backup, and the
+// program's restore puts it in place of a database here, to the same rows.
+TEST(DbBackupServer, AServersDatabaseIsBackedUpHereAndRestores)
 {
     if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     FbServer server;
     ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
-    fb::ConnectionParams params = server.params(QStringLiteral("orders.fdb"));
-    params.database = server.databaseUrl(QStringLiteral("orders.fdb"));
-    fb::Connection remote;
-    remote.create(params);
+    // Made here and handed to the server, which is quicker than running the
+    // creation script over the connection.
     {
-        fb::Transaction tr(remote);
-        fb::Query(tr, QStringLiteral("create table doc_acc_zag (id_doc integer not null primary key, docnum integer, "
-                                     "docdate date, komment varchar(100), prim blob sub_type text, img_map blob, "
-                                     "kurs double precision)"))
-            .execute();
-        tr.commit();
+        TempDatabase made(TempDatabase::basaScript());
+        seedOrders(made.connection(), 3000);
+        made.connection().detach();
+        ASSERT_TRUE(QFile::copy(made.path(), server.serverPath(QStringLiteral("orders.fdb"))));
     }
-    seedOrders(remote);
+    const fb::ConnectionParams params = server.params(QStringLiteral("orders.fdb"));
+    fb::Connection remote(params);
     const auto before = DigestTables(remote);
+    ASSERT_EQ(before.at(QStringLiteral("DOC_ACC_ZAG")).rows, 3000);
 
     QTemporaryDir dir;
     const QString zip = dir.filePath(QStringLiteral("server.zip"));
     int busy = 0;
     TBackupProgress progress;
     progress.onPercent = [&](int percent) { busy += percent < 0; };
-    BackupToZip(params, zip, QString(), progress);
+    BackupToZip(params, zip, QStringLiteral("pw"), progress);
     EXPECT_GT(busy, 0);
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-o"), zip, QStringLiteral("-d"), dir.path()}), 0);
-    const QString local = dir.filePath(QStringLiteral("here.fdb"));
-    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("temp.gbk")), local,
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-o"), zip,
+                                            QStringLiteral("-d"), out}),
+              0);
+    const QString viaGbak = dir.filePath(QStringLiteral("gbak.fdb"));
+    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QDir(out).filePath(QStringLiteral("temp.gbk")), viaGbak,
                                            QStringLiteral("-user"), QStringLiteral("SYSDBA")}),
               0);
     fb::ConnectionParams here = params;
-    here.database = local;
+    here.database = viaGbak;
     here.password.clear();
-    fb::Connection restored(here);
-    EXPECT_EQ(DigestTables(restored), before);
+    {
+        fb::Connection restored(here);
+        EXPECT_EQ(DigestTables(restored), before);
+    }
+
+    // The restore works on a database on this computer.
+    TempDatabase local(TempDatabase::basaScript());
+    local.connection().detach();
+    ASSERT_TRUE(RestoreFromZip(zip, QStringLiteral("pw"), local.params()));
+    local.connection().attach(local.params());
+    EXPECT_EQ(DigestTables(local.connection()), before);
 
     // A database the server does not have leaves no archive.
-    params.database = server.databaseUrl(QStringLiteral("missing.fdb"));
+    fb::ConnectionParams missing = server.params(QStringLiteral("missing.fdb"));
     const QString none = dir.filePath(QStringLiteral("none.zip"));
-    EXPECT_THROW(BackupToZip(params, none, QString()), fb::Error);
+    EXPECT_THROW(BackupToZip(missing, none, QString()), fb::Error);
     EXPECT_FALSE(QFileInfo::exists(none));
 }
 

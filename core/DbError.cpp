@@ -43,6 +43,9 @@ QString DbErrorText(const fb::Error &error)
         return msg(MsgId::DbErrorNumericOverflow);
     if (isBackupFileError(error))
         return msg(MsgId::DbErrorBackupDamaged);
+    // The engine's backup says so in its own code, without the system's.
+    if (error.hasCode(isc_gbak_disk_space_ex))
+        return msg(MsgId::DbErrorDiskFull);
     switch (error.kind()) {
     case fb::ErrorKind::Cancelled:
         return msg(MsgId::DbErrorCancelled);

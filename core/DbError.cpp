@@ -100,8 +100,8 @@ QString ErrorTextForUser(const std::exception &error)
 {
     if (const auto *dbError = dynamic_cast<const fb::Error *>(&error))
         return DbErrorText(*dbError);
-    if (const auto *archive = dynamic_cast<const TArchiveError *>(&error))
-        return msg(archive->words());
+    if (const auto *worded = dynamic_cast<const TWordedError *>(&error))
+        return worded->words();
     if (const auto *mismatch = dynamic_cast<const TRestoreMismatch *>(&error))
         return mismatch->table().isEmpty() ? msg(MsgId::BackupRestoreVersionDiffers)
                                            : msgFormat(MsgId::BackupRestoreTableDiffers, mismatch->table());

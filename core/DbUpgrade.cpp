@@ -10,6 +10,8 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
+#include <ibase.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -40,6 +42,34 @@ QString liveSchema(fb::Connection &connection)
     TIBExtract extractor(transaction);
     extractor.ExtractSchemaScript();
     return extractor.SchemaLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// Whether a step failed because another program changes the structure at
+// the same time. Only a change of the structure that the engine refuses can
+// be such a failure. It is one when the step's statements collide with what
+// another transaction holds, uncommitted, in the engine's own tables; or
+// when the structure, compared again, no longer needs the step: what it was
+// to make has been made meanwhile (found already there, or already gone).
+bool changedMeanwhile(fb::Connection &connection, const TDbStructure &master, const QStringList &step,
+                      const fb::Error &error)
+{
+    if (!error.hasCode(isc_no_meta_update))
+        return false;
+    if (error.kind() == fb::ErrorKind::UniqueKey || error.kind() == fb::ErrorKind::LockConflict)
+        return true;
+    try {
+        TDbStructure live;
+        live.ReadScript(liveSchema(connection));
+        for (const TUpdateStep &now : CompareStructures(master, live).steps) {
+            for (const QString &statement : now.statements) {
+                if (step.contains(statement))
+                    return false;
+            }
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -112,7 +142,12 @@ TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &maste
                 }
                 result.failedStatement = failed;
                 result.error = e.message();
-                result.failure = std::current_exception();
+                // An upgrade that another program runs at the same time is
+                // said in words; the engine's error goes to the log.
+                result.failure = changedMeanwhile(connection, master, step, e)
+                                     ? std::make_exception_ptr(TWordedError(msg(MsgId::UpgradeConcurrent),
+                                                                            QString::fromUtf8(e.what())))
+                                     : std::current_exception();
                 return result;
             }
             ++result.executed;

@@ -45,7 +45,10 @@ struct TUpgradeResult
 // finished by the next run, which compares the structure as it then is.
 //
 // The failures that stop it before a statement runs are TWordedError: a
-// master script that cannot be read, a schema that cannot be written.
+// master script that cannot be read, a schema that cannot be written. A
+// statement that fails because another program changes the structure at the
+// same time (it finds what it creates already there, or locked) is reported
+// as a TWordedError that says so, the engine's error kept for the log.
 TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &masterScript, const QString &scriptFolder,
                                 const TUpgradeCallbacks &callbacks = {});
 

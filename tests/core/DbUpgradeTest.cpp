@@ -305,6 +305,54 @@ TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)
               0);
 }
 
+// Two programs upgrading one database at once: the second compared the
+// structure before the first changed it, or runs a statement that the first
+// runs at the same moment and has not committed yet. Its statement then
+// fails, and it says why in words; nothing of the second upgrade stays.
+TEST_F(PreviousSchema, SecondUpgradeAtTheSameTimeSaysSo)
+{
+    fb::Connection other(db.params());
+    const auto failure = [](const TUpgradeResult &result) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.executed, 0);
+        if (!result.failure)
+            return QStringLiteral("no failure");
+        try {
+            std::rethrow_exception(result.failure);
+        } catch (const std::exception &e) {
+            return ErrorTextForUser(e);
+        }
+        return QString();
+    };
+
+    // The first runs its statement meanwhile and holds it uncommitted.
+    {
+        fb::Connection first(db.params());
+        fb::Transaction running(first);
+        QStringList planned;
+        TUpgradeCallbacks meanwhile;
+        meanwhile.acceptStatement = [&](const QString &s) { return planned << s, AcceptUpdateStatement(s); };
+        meanwhile.beforeExecute = [&](int) {
+            fb::Query(running, planned.constFirst()).execute();
+            return true;
+        };
+        EXPECT_EQ(failure(UpgradeStructure(other, TempDatabase::basaScript(), dir.path(), meanwhile)),
+                  msg(MsgId::UpgradeConcurrent));
+        running.rollback();
+    }
+
+    // The first upgrades the whole database in between.
+    TUpgradeResult first;
+    TUpgradeCallbacks meanwhile;
+    meanwhile.beforeExecute = [&](int) {
+        first = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path());
+        return true;
+    };
+    EXPECT_EQ(failure(UpgradeStructure(other, TempDatabase::basaScript(), dir.path(), meanwhile)),
+              msg(MsgId::UpgradeConcurrent));
+    EXPECT_TRUE(first.ok) << first.error.toStdString();
+}
+
 // The master script that cannot be read and a folder the schema cannot be
 // written to stop the upgrade before anything changes, in words.
 TEST_F(PreviousSchema, ScriptsThatCannotBeReadOrWrittenAreSaidInWords)

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "cloud/Banners.h"
+#include "core/DbBackup.h"
 #include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
@@ -95,6 +96,8 @@ int runProgram(TApplication &app)
     if (!data)
         return 1;
     data->Connection = LoadBasaConnectParams();
+    // What a backup or restore killed in an earlier run left behind.
+    RemoveLeftoversAtStart(data->Connection.Path);
     data->StartAttach();
     std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
 

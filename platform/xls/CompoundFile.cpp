@@ -221,7 +221,8 @@ bool Stream::Read(qint64 pos, char *out, qint64 n) const
     return true;
 }
 
-Reader::Reader(QIODevice &device, Budget &budget) : m_device(device), m_budget(budget)
+Reader::Reader(QIODevice &device, Budget &budget, std::function<void()> poll)
+    : m_device(device), m_budget(budget), m_poll(std::move(poll))
 {
     char header[kHeaderSize];
     static const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
@@ -261,6 +262,7 @@ Reader::Reader(QIODevice &device, Budget &budget) : m_device(device), m_budget(b
             if (difat >= m_sectorCount || !seen.Mark(difat))
                 damaged("compound file: DIFAT chain");
             readSector(difat, buffer.data(), sectorSize);
+            step(fatSectors.size());
             for (qint64 i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
                 fatSectors.append(get32(buffer.constData() + 4 * i));
             difat = get32(buffer.constData() + 4 * (perSector - 1));
@@ -274,6 +276,7 @@ Reader::Reader(QIODevice &device, Budget &budget) : m_device(device), m_budget(b
         if (sector >= m_sectorCount)
             damaged("compound file: a sector table sector past the end");
         readSector(sector, buffer.data(), sectorSize);
+        step(f);
         const qint64 first = f * perSector;
         const qint64 last = std::min<qint64>(first + perSector, m_sectorCount);
         for (qint64 s = first; s < last; ++s)
@@ -299,6 +302,7 @@ QList<quint32> Reader::chain(quint32 start, qint64 maxLength, const QList<quint3
         if (s >= count || !seen.Mark(s))
             damaged("compound file: a sector chain leaves the file or runs into itself");
         m_budget.Take(4);
+        step(out.size());
         out.append(s);
     }
     return out;
@@ -339,12 +343,14 @@ std::optional<Stream> Reader::Open(const QStringList &names) const
     {
         Seen seen(m_budget, entries);
         QList<quint32> todo{entry(0).child};
+        qint64 visited = 0;
         while (!todo.isEmpty()) {
             const quint32 id = todo.takeLast();
             if (id == kNoStream)
                 continue;
             if (id >= entries || !seen.Mark(id))
                 damaged("compound file: the directory tree leaves the directory or runs into itself");
+            step(++visited);
             const Entry e = entry(id);
             if (e.type == kStreamObject) {
                 for (qsizetype n = 0; n < best; ++n) {

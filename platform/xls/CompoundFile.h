@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -73,11 +74,12 @@ private:
 // The header, the sector table and the directory of a compound file on a
 // device that stays open while the reader and its streams are used. Every
 // sector number, chain and size is checked against the sectors the device
-// holds; a chain that runs into itself is refused.
+// holds; a chain that runs into itself is refused. `poll` is called every
+// few thousand sectors or entries walked, and may throw to stop the walk.
 class Reader
 {
 public:
-    Reader(QIODevice &device, Budget &budget);
+    Reader(QIODevice &device, Budget &budget, std::function<void()> poll = {});
     // The first stream of the root storage named one of `names` (compared
     // as the format compares names, without regard to case), in the order
     // of `names`; none when the root has no such stream.
@@ -99,7 +101,15 @@ private:
     QByteArray readMini(const Entry &stream) const;
 
     QIODevice &m_device;
+    void step(qint64 done) const
+    {
+        if (m_poll && done % kPollEvery == 0)
+            m_poll();
+    }
+    static constexpr qint64 kPollEvery = 4096;
+
     Budget &m_budget;
+    std::function<void()> m_poll;
     int m_shift = 9;
     int m_version = 3;
     quint32 m_sectorCount = 0; // sectors the device holds after the header

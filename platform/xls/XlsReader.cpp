@@ -169,25 +169,33 @@ private:
     iconv_t m_converter = iconv_t(-1);
 };
 
-// The records of the workbook stream, read through a window of it.
+// The records of the workbook stream from a position up to a limit (the
+// end of the part being read), read through a window of the stream that
+// reaches no further than the limit.
 class Records
 {
 public:
     explicit Records(const cfb::Stream &stream) : m_stream(stream) {}
 
-    void Seek(qint64 pos) { m_pos = pos; }
+    void Seek(qint64 pos, qint64 limit)
+    {
+        m_pos = pos;
+        m_limit = std::min(limit, m_stream.Size());
+    }
     qint64 Pos() const { return m_pos; }
 
-    // The next record, if one starts before `limit`; false at the end. A
-    // record whose data the stream does not hold is damage.
-    bool Next(qint64 limit)
+    // The next record; false at the limit. A record that runs past the
+    // limit is damage: it would overlap what is read as another part.
+    bool Next()
     {
-        if (m_pos >= limit || m_pos + 4 > m_stream.Size())
+        if (m_pos >= m_limit)
             return false;
+        if (m_pos + 4 > m_limit)
+            damaged();
         const char *head = at(m_pos, 4);
         m_type = u16(head);
         m_size = u16(head + 2);
-        if (m_pos + 4 + m_size > m_stream.Size())
+        if (m_pos + 4 + m_size > m_limit)
             damaged();
         m_data = at(m_pos + 4, m_size);
         m_pos += 4 + m_size;
@@ -197,7 +205,7 @@ public:
     // The type of the record after the current one; -1 when none.
     int PeekType()
     {
-        if (m_pos + 4 > m_stream.Size())
+        if (m_pos + 4 > m_limit)
             return -1;
         return u16(at(m_pos, 2));
     }
@@ -211,7 +219,7 @@ private:
     const char *at(qint64 pos, qint64 n)
     {
         if (pos < m_windowPos || pos + n > m_windowPos + m_window.size()) {
-            const qint64 take = std::min(std::max(n, kWindow), m_stream.Size() - pos);
+            const qint64 take = std::max(n, std::min(kWindow, m_limit - pos));
             m_window.resize(take);
             if (!m_stream.Read(pos, m_window.data(), take))
                 damaged();
@@ -224,6 +232,7 @@ private:
     QByteArray m_window;
     qint64 m_windowPos = 0;
     qint64 m_pos = 0;
+    qint64 m_limit = 0;
     quint16 m_type = 0;
     int m_size = 0;
     const char *m_data = nullptr;
@@ -345,8 +354,9 @@ public:
         starts.append(m_stream.Size());
         if (m_walk.lastOnly && worksheets.size() > 1)
             worksheets = worksheets.mid(worksheets.size() - 1);
-        // Each sheet is read up to its EOF or to where the next one starts,
-        // so that however the sheets point, no byte is read twice.
+        // Each sheet is read up to its EOF, within where the next one starts
+        // (a record that runs on past it is damage), so that however the
+        // sheets point no byte is read twice.
         const auto limitOf = [&starts](qint64 pos) {
             const auto next = std::upper_bound(starts.begin(), starts.end(), pos);
             return next == starts.end() ? starts.last() : *next;
@@ -362,6 +372,16 @@ public:
     }
 
 private:
+    // The bytes read so far: of the globals, then of the sheets read, each
+    // counted over its whole extent once done.
+    void advance()
+    {
+        m_done = m_sheetStart < 0 ? m_records.Pos()
+                                  : m_globalsEnd + m_sheetsDone +
+                                        std::min(m_records.Pos(), m_limit) - std::min(m_sheetStart, m_limit);
+        report(false);
+    }
+
     void report(bool now)
     {
         if (!m_walk.progress || (!now && m_done - m_reported < kProgressStep))
@@ -372,16 +392,15 @@ private:
 
     void readGlobals()
     {
-        m_records.Seek(0);
-        if (!m_records.Next(m_stream.Size()) || m_records.Type() != BOF || m_records.Size() < 4)
+        m_records.Seek(0, m_stream.Size());
+        if (!m_records.Next() || m_records.Type() != BOF || m_records.Size() < 4)
             damaged();
         m_version = u16(m_records.Data());
         if ((m_version != kBiff8 && m_version != kBiff5) || u16(m_records.Data() + 2) != kGlobals)
             damaged();
         QList<QPair<SheetEntry, QByteArray>> sheets; // names decoded once the code page is known
-        while (m_records.Next(m_stream.Size())) {
-            m_done = m_records.Pos();
-            report(false);
+        while (m_records.Next()) {
+            advance();
             const char *d = m_records.Data();
             const int size = m_records.Size();
             switch (m_records.Type()) {
@@ -445,13 +464,11 @@ private:
         QList<QByteArray> segments{m_records.Bytes()};
         m_held = m_records.Size() + 32;
         m_budget.Take(m_held);
-        while (m_records.PeekType() == CONTINUE) {
-            m_records.Next(m_stream.Size());
+        while (m_records.PeekType() == CONTINUE && m_records.Next()) {
             m_budget.Take(m_records.Size() + 32);
             m_held += m_records.Size() + 32;
             segments.append(m_records.Bytes());
-            m_done = m_records.Pos();
-            report(false);
+            advance();
         }
         return segments;
     }
@@ -538,16 +555,17 @@ private:
         if (m_walk.begin)
             m_walk.begin(sheet.name);
         const qint64 start = sheet.pos;
-        m_records.Seek(start);
-        if (!m_records.Next(limit) || m_records.Type() != BOF || m_records.Size() < 4 ||
+        m_sheetStart = start;
+        m_limit = limit;
+        m_records.Seek(start, limit);
+        if (!m_records.Next() || m_records.Type() != BOF || m_records.Size() < 4 ||
             u16(m_records.Data() + 2) != kWorksheet)
             damaged();
         m_columns = 0;
         m_pending = false;
         int depth = 1; // charts and other objects bring substreams of their own
-        while (depth > 0 && m_records.Next(limit)) {
-            m_done = m_sheetsDone + m_globalsEnd + (m_records.Pos() - start);
-            report(false);
+        while (depth > 0 && m_records.Next()) {
+            advance();
             const quint16 type = m_records.Type();
             if (type == BOF) {
                 ++depth;
@@ -564,6 +582,7 @@ private:
             readCell(sheet, type);
         }
         dropPendingFormula();
+        m_sheetStart = -1;
         m_sheetsDone += std::max<qint64>(0, limit - start);
         m_done = m_sheetsDone + m_globalsEnd;
         if (m_walk.end)
@@ -684,6 +703,8 @@ private:
     QList<SheetEntry> m_sheets;
     QList<QString> m_strings;
     qint64 m_held = 0;
+    qint64 m_sheetStart = -1; // where the sheet being read starts; -1 in the globals
+    qint64 m_limit = 0;       // where it must end
     qint64 m_globalsEnd = 0;
     qint64 m_sheetsDone = 0;
     qint64 m_done = 0;
@@ -720,7 +741,12 @@ void ReadWorkbook(QIODevice &device, const ReadWalk &walk, qint64 budget)
 {
     cfb::Budget memory(budget);
     try {
-        const cfb::Reader file(device, memory);
+        // The file's tables are walked before the workbook's first record.
+        const qint64 size = device.size();
+        const cfb::Reader file(device, memory, [&walk, size] {
+            if (walk.progress)
+                walk.progress(0, size);
+        });
         const std::optional<cfb::Stream> stream = file.Open({QStringLiteral("Workbook"), QStringLiteral("Book")});
         if (!stream)
             throw ReadError(ReadError::Reason::NotWorkbook);

@@ -171,22 +171,26 @@ QByteArray sst(const QStringList &texts)
 }
 
 // A compound file of one stream, laid out by hand: in the mini stream when
-// `mini`, in sectors of 1 << shift bytes (9: version 3, 12: version 4).
-QByteArray compound(const QByteArray &stream, bool mini, int shift = 9, const QString &name = QStringLiteral("Workbook"))
+// `mini`, in sectors of 1 << shift bytes (9: version 3, 12: version 4);
+// `more` empty streams after it in the directory, each the left child of
+// the one before.
+QByteArray compound(const QByteArray &stream, bool mini, int shift = 9, const QString &name = QStringLiteral("Workbook"),
+                    int more = 0)
 {
     const qint64 size = qint64(1) << shift;
     const auto sectorsFor = [size](qint64 bytes) { return (bytes + size - 1) / size; };
-    QByteArray data = stream;
-    QByteArray container; // the mini stream
-    if (mini) {
-        container = data;
+    QByteArray container = stream; // the mini stream, or the stream itself
+    if (mini)
         container.append(QByteArray((64 - container.size() % 64) % 64, '\0'));
-    }
-    const qint64 dataSectors = sectorsFor(mini ? container.size() : data.size());
-    const qint64 miniFat = mini ? dataSectors : -1;
+    const qint64 dataSectors = sectorsFor(container.size());
+    const qint64 miniFat = dataSectors;
     const qint64 dir = dataSectors + (mini ? 1 : 0);
-    const qint64 fat = dir + 1;
-    const qint64 sectors = fat + 1;
+    const qint64 dirSectors = sectorsFor(128 * (2 + more));
+    const qint64 fat = dir + dirSectors;
+    qint64 fatSectors = 1;
+    while (fatSectors * (size / 4) < fat + fatSectors)
+        ++fatSectors;
+    const qint64 sectors = fat + fatSectors;
     QByteArray out(size * (1 + sectors), '\0');
     const auto put16 = [&out](qint64 pos, quint16 v) { qToLittleEndian(v, out.data() + pos); };
     const auto put32 = [&out](qint64 pos, quint32 v) { qToLittleEndian(v, out.data() + pos); };
@@ -197,47 +201,53 @@ QByteArray compound(const QByteArray &stream, bool mini, int shift = 9, const QS
     put16(28, 0xFFFE);
     put16(30, quint16(shift));
     put16(32, 6);
-    put32(44, 1);
+    put32(44, quint32(fatSectors));
     put32(48, quint32(dir));
     put32(56, 4096);
     put32(60, mini ? quint32(miniFat) : 0xFFFFFFFE);
     put32(64, mini ? 1 : 0);
     put32(68, 0xFFFFFFFE);
-    put32(76, quint32(fat));
-    for (int i = 1; i < 109; ++i)
-        put32(76 + 4 * i, 0xFFFFFFFF);
-    memcpy(out.data() + sectorAt(0), mini ? container.constData() : data.constData(),
-           size_t(mini ? container.size() : data.size()));
+    for (int i = 0; i < 109; ++i)
+        put32(76 + 4 * i, i < fatSectors ? quint32(fat + i) : 0xFFFFFFFF);
+    memcpy(out.data() + sectorAt(0), container.constData(), size_t(container.size()));
     // Sector table.
-    for (qint64 s = 0; s < size / 4; ++s)
-        put32(sectorAt(fat) + 4 * s, 0xFFFFFFFF);
-    for (qint64 s = 0; s < dataSectors; ++s)
-        put32(sectorAt(fat) + 4 * s, s + 1 < dataSectors ? quint32(s + 1) : 0xFFFFFFFE);
+    const auto setFat = [&](qint64 s, quint32 v) { put32(sectorAt(fat + s / (size / 4)) + 4 * (s % (size / 4)), v); };
+    for (qint64 s = 0; s < fatSectors * (size / 4); ++s)
+        setFat(s, 0xFFFFFFFF);
+    const auto chain = [&](qint64 first, qint64 count) {
+        for (qint64 s = first; s < first + count; ++s)
+            setFat(s, s + 1 < first + count ? quint32(s + 1) : 0xFFFFFFFE);
+    };
+    chain(0, dataSectors);
     if (mini)
-        put32(sectorAt(fat) + 4 * miniFat, 0xFFFFFFFE);
-    put32(sectorAt(fat) + 4 * dir, 0xFFFFFFFE);
-    put32(sectorAt(fat) + 4 * fat, 0xFFFFFFFD);
+        chain(miniFat, 1);
+    chain(dir, dirSectors);
+    for (qint64 s = fat; s < sectors; ++s)
+        setFat(s, 0xFFFFFFFD);
     if (mini) {
         const qint64 count = container.size() / 64;
         for (qint64 s = 0; s < size / 4; ++s)
             put32(sectorAt(miniFat) + 4 * s, s < count ? (s + 1 < count ? quint32(s + 1) : 0xFFFFFFFE) : 0xFFFFFFFF);
     }
-    // Directory: the root, the stream.
-    const auto entry = [&](int index, const QString &n, quint8 type, quint32 child, quint32 start, quint32 length) {
-        const qint64 e = sectorAt(dir) + 128 * index;
+    // Directory: the root, the stream, the empty ones.
+    const auto entry = [&](qint64 index, const QString &n, quint8 type, quint32 left, quint32 child, quint32 start,
+                           quint32 length) {
+        const qint64 e = sectorAt(dir + index * 128 / size) + index * 128 % size;
         for (int i = 0; i < n.size(); ++i)
             put16(e + 2 * i, n.at(i).unicode());
         put16(e + 64, quint16(2 * (n.size() + 1)));
         out[e + 66] = char(type);
         out[e + 67] = 1;
-        put32(e + 68, 0xFFFFFFFF);
+        put32(e + 68, left);
         put32(e + 72, 0xFFFFFFFF);
         put32(e + 76, child);
         put32(e + 116, start);
         put32(e + 120, length);
     };
-    entry(0, QStringLiteral("Root Entry"), 5, 1, mini ? 0 : 0xFFFFFFFE, mini ? quint32(container.size()) : 0);
-    entry(1, name, 2, 0xFFFFFFFF, 0, quint32(data.size()));
+    entry(0, QStringLiteral("Root Entry"), 5, 0xFFFFFFFF, 1, mini ? 0 : 0xFFFFFFFE, mini ? quint32(container.size()) : 0);
+    entry(1, name, 2, more > 0 ? 2 : 0xFFFFFFFF, 0xFFFFFFFF, 0, quint32(stream.size()));
+    for (qint64 i = 2; i < 2 + more; ++i)
+        entry(i, QStringLiteral("E%1").arg(i), 2, i + 1 < 2 + more ? quint32(i + 1) : 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFE, 0);
     return out;
 }
 
@@ -426,6 +436,14 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
         ASSERT_EQ(qFromLittleEndian<quint16>(twiceStream.constData() + 40), BOUNDSHEET);
         twiceStream.replace(44, 4, twiceStream.mid(24, 4));
     }
+    // A sheet inside a record of the sheet before it: the list starts after
+    // the BOF (20 bytes), the first entry ("A") takes 14.
+    Book nested;
+    nested.sheets.append({QStringLiteral("A"), rec(0x0099, Book().bof(0x0010) + rec(NUMBER, at(0, 0) + f64(1)) + rec(EOF_))});
+    nested.sheets.append({QStringLiteral("B"), {}});
+    QByteArray nestedStream = nested.Stream();
+    ASSERT_EQ(qFromLittleEndian<quint16>(nestedStream.constData() + 34), BOUNDSHEET);
+    nestedStream.replace(38, 4, le32(qFromLittleEndian<quint32>(nestedStream.constData() + 24) + 20 + 4));
     Book locked = book;
     locked.globals = rec(FILEPASS, QByteArray(54, '\0'));
     Book truncatedText;
@@ -460,6 +478,7 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
         {"MULRK past the last column",
          withSheet(rec(MULRK, le16(0) + le16(255) + le16(15) + le32(2) + le16(15) + le32(2) + le16(256))), R::Damaged},
         {"two sheets in one place", cfb::SingleStreamFile(QStringLiteral("Workbook"), twiceStream), R::Damaged},
+        {"a sheet inside a record of another", cfb::SingleStreamFile(QStringLiteral("Workbook"), nestedStream), R::Damaged},
         {"a text longer than the table", cfb::SingleStreamFile(QStringLiteral("Workbook"), truncatedText.Stream()),
          R::Damaged},
         {"a shared text that is not there", withSheet(rec(LABELSST, at(0, 0) + le32(1))), R::NoString},
@@ -535,6 +554,23 @@ TEST(XlsReader, ReportsProgressAndStopsWhenToldTo)
     };
     EXPECT_THROW(xls::ReadWorkbook(device, walk), Stop);
     EXPECT_LT(cellsSeen, 20000);
+
+    // A directory of 50,000 entries is walked under the same reports.
+    Book book;
+    book.sheets.append({QStringLiteral("Лист"), rec(NUMBER, at(0, 0) + f64(1))});
+    QByteArray large = compound(book.Stream(), true, 9, QStringLiteral("Workbook"), 50000);
+    QBuffer largeDevice(&large);
+    largeDevice.open(QIODevice::ReadOnly);
+    QList<qint64> done;
+    walk.progress = [&done](qint64 at, qint64) {
+        done.append(at);
+        if (done.size() == 5)
+            throw Stop();
+    };
+    EXPECT_THROW(xls::ReadWorkbook(largeDevice, walk), Stop);
+    EXPECT_EQ(done, QList<qint64>(5, 0)) << "all of them before the first record";
+    walk.progress = nullptr;
+    EXPECT_EQ(readAll(large).text, QStringLiteral("#Лист\n0,0 1\n"));
 }
 
 // What xlwt, another implementation of the format, writes: texts (over

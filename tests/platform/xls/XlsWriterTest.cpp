@@ -97,7 +97,8 @@ print([s.sheet_selected for s in book.sheets()], [s.sheet_visible for s in book.
 }
 
 // A workbook past 7 MB needs more FAT sectors than the file header lists,
-// and the shared strings run through hundreds of continuation records.
+// and the shared strings run through hundreds of continuation records:
+// xlrd and our reader read it whole.
 TEST(XlsWriter, ALargeWorkbookIsReadWhole)
 {
     QTemporaryDir dir;
@@ -121,6 +122,24 @@ print(s.nrows, s.ncols, s.cell_value(0, 0), s.cell_value(40000, 0), s.cell_value
               QStringLiteral("65536 256 ") + QStringLiteral("Материал номер 0 ").repeated(4) + QLatin1Char(' ') +
                   QStringLiteral("Материал номер 40000 ").repeated(4) + QStringLiteral(" 7.0"))
         << p.readAllStandardError().toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int cells = 0;
+    QString at40000;
+    double last = 0;
+    xls::ReadWalk walk;
+    walk.cell = [&](const xls::ReadCell &c) {
+        ++cells;
+        if (c.row == 40000)
+            at40000 = c.text;
+        if (c.column == xls::kMaxColumns - 1)
+            last = c.number;
+    };
+    xls::ReadWorkbook(file, walk);
+    EXPECT_EQ(cells, xls::kMaxRows + 1);
+    EXPECT_EQ(at40000, QStringLiteral("Материал номер 40000 ").repeated(4));
+    EXPECT_EQ(last, 7);
 }
 
 TEST(XlsWriter, WhatTheFormatCannotHoldIsRefused)

@@ -286,9 +286,9 @@ TEST_F(PriceList, AFailedLoadWritesNothingAtAll)
 }
 
 // The price list is written as an Excel 97-2003 workbook by default: xlrd
-// and FreeXL read its captions and values, an old workbook written by xlwt
-// keeps its other sheet, and the file loads back unchanged.
-TEST_F(PriceList, TheXlsWrittenIsReadByXlrdAndFreeXlAndKeepsOtherSheets)
+// and our own reader read its captions and values, an old workbook written
+// by xlwt keeps its other sheet, and the file loads back unchanged.
+TEST_F(PriceList, TheXlsWrittenIsReadByXlrdAndOurReaderAndKeepsOtherSheets)
 {
     const QString xls = file(QStringLiteral("old.xls"));
     RunPython(QStringLiteral(R"(
@@ -326,15 +326,15 @@ for sheet in xlrd.open_workbook(sys.argv[1]).sheets():
 )"),
                         {xls}),
               expected);
-    // FreeXL, through the program's own reader of old workbooks.
-    QString freexl;
+    // The program's own reader of old workbooks.
+    QString ours;
     for (const xls::Sheet &sheet : ReadWorkbook(xls)) {
-        freexl += QLatin1Char('#') + sheet.name + QLatin1Char('\n');
+        ours += QLatin1Char('#') + sheet.name + QLatin1Char('\n');
         int row = 0;
         QStringList cells;
         for (const xls::Cell &cell : sheet.cells) {
             if (cell.row != row) {
-                freexl += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+                ours += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
                 cells.clear();
                 row = cell.row;
             }
@@ -342,9 +342,9 @@ for sheet in xlrd.open_workbook(sys.argv[1]).sheets():
                                                                            : QLatin1Char('\'') + cell.text + QLatin1Char('\''))
                                   : QString::number(cell.number, 'f', 1));
         }
-        freexl += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+        ours += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
     }
-    EXPECT_EQ(freexl, expected);
+    EXPECT_EQ(ours, expected);
 
     // Loaded back unchanged: a price update for every row.
     ASSERT_TRUE(load(xls, [](TFrmImportMatResult &) {}));

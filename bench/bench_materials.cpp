@@ -13,7 +13,7 @@
 // - the grid's state kept and put back around a new read of the list, with
 //   every material selected, grouped by type with every group open and as
 //   a plain list whose focused material lies at its end (target: under
-//   0.3 s; the read itself not counted).
+//   0.3 s; the read itself not counted);
 // - hostile workbooks read or refused (target: under 5 s and 256 MB each):
 //   an .xls of 16 sheets each declaring 65,536 x 256 cells in 5.6 KB, and
 //   an .xlsx of 100 million empty shared texts (505 MB unpacked).

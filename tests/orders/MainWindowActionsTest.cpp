@@ -4,6 +4,7 @@
 #include "core/forms/FrmAboutBauart.h"
 #include "core/forms/FrmNstrGrid.h"
 #include "core/forms/LoginUser.h"
+#include "core/forms/MsgBoxWindow.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
@@ -19,6 +20,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -231,6 +234,26 @@ TEST_F(MainWindowActions, InterfaceModesAreRememberedAndTheCompactOneSavesARow)
     m_main->AInterFull->trigger();
     EXPECT_EQ(RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1), 1);
     EXPECT_FALSE(tools->isAncestorOf(period));
+}
+
+// A question from the main window that has no caption of its own bears the
+// program's name.
+TEST_F(MainWindowActions, AnUncaptionedBoxBearsTheProgramsName)
+{
+    const MsgBoxWindowScope realBoxes;
+    QString text;
+    QString caption;
+    {
+        NextModal<QMessageBox> answer([&](QMessageBox &box) {
+            text = box.text();
+            caption = box.windowTitle();
+            box.button(QMessageBox::No)->click();
+        });
+        m_main->AAccDel->trigger();
+    }
+    EXPECT_EQ(text, QStringLiteral("Удалить?"));
+    EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 4"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2);
 }
 
 TEST_F(MainWindowActions, EveryMenuDropsDownOnTheScreenWithItsItems)

@@ -84,7 +84,7 @@ int runProgram(TApplication &app)
     TCopyLock machineLock(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
     if (!machineLock.TryLock()) {
         const std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
-        ShowMessage(msg(MsgId::ProgramAlreadyRunning));
+        ShowMachineLockRefusal();
         return 0;
     }
 

@@ -19,6 +19,7 @@
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/gl/GlShared.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QApplication>
 #include <QFont>
@@ -144,6 +145,8 @@ int main(int argc, char **argv)
 {
     SetGlPixelFormat();
     TApplication app(argc, argv);
+    // Dates, month names and numbers in Russian, whatever the system's locale.
+    UseRussianLocale();
     // Before the client library's first call, which the guard below makes.
     fb::usePrivateLockFolder();
     fb::pinLocalTimeZone();

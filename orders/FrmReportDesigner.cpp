@@ -147,7 +147,7 @@ QString TFrmReportDesigner::Validate()
     QString problem;
     try {
         report::Template tmpl = report::Template::parse(EBody->toPlainText().toUtf8());
-        report::SimpleEvaluator evaluator(QLocale::system());
+        report::SimpleEvaluator evaluator{QLocale()};
         RegisterReportFunctions(evaluator);
         RegisterInertReportFunctions(evaluator);
         const report::Engine engine(std::move(tmpl), evaluator);
@@ -159,7 +159,7 @@ QString TFrmReportDesigner::Validate()
             context.selectedAccIds = {context.accId};
             SetReportValueHandler(variables, context);
             report::FbDataSource source(m_data.BASA);
-            const report::PreparedReport prepared = engine.prepare(source, variables, QLocale::system());
+            const report::PreparedReport prepared = engine.prepare(source, variables, QLocale());
             EPage->setMaximum(std::max(1, int(prepared.pages.size())));
             if (!prepared.pages.isEmpty())
                 LPreview->setPixmap(QPixmap::fromImage(

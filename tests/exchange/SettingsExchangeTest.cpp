@@ -280,6 +280,43 @@ TEST_F(SettingsExchange, NumbersGoInAsTheFormatReadsThem)
     }
 }
 
+// A workshop's archive from the program before: 2,000 materials with the 24
+// attributes its records carried, short names and articles ("Ручка N",
+// "RN"), which a bound counting each record at today's 38 attributes took
+// for a document of empty records.
+TEST_F(SettingsExchange, APreviousFormatArchiveOfAWorkshopLoads)
+{
+    SettingsDocument archive = ExportAll(*EmptyDatabase());
+    ArchiveElement &materials = elementOf(archive, "spr_mat");
+    const ArchiveTable &table = materials.table();
+    const std::pair<const char *, const char *> carried[] = {
+        {"id_group", "1"}, {"unit", "шт"}, {"typel", "0"}, {"w", "0"}, {"h_prof", "0"}, {"komment", ""},
+        {"is_mont", "F"}, {"tip_mat", "2"}, {"vid_tip_mat", "0"}, {"koeff", "1"}, {"l", "0"}, {"unit2", ""},
+        {"pred_name", ""}, {"tip_razmer", "0"}, {"id_val", "1"}, {"id_group_color", "1"}, {"duble_raskr", "0"},
+        {"naplav", "0"}, {"kod_so", ""}, {"id_pred", "0"}, {"massa", "0"}};
+    for (int n = 1; n <= 2000; ++n) {
+        const int row = materials.appendRow();
+        materials.set(row, table.attrIndex(u"id_mat"), QString::number(n));
+        materials.set(row, table.attrIndex(u"name"), QStringLiteral("Ручка %1").arg(n));
+        materials.set(row, table.attrIndex(u"art"), QStringLiteral("R%1").arg(n));
+        for (const auto &[name, value] : carried)
+            materials.set(row, table.attrIndex(QString::fromLatin1(name)), QString::fromUtf8(value));
+    }
+    const QByteArray xml = WriteDocument(archive);
+    qint64 held = 0;
+    for (const ArchiveElement &element : archive.elements)
+        held += qint64(element.rowCount()) * element.width();
+    ASSERT_GT(held, xml.size() / MinBytesPerValue) << "a record counted at today's width would refuse the archive";
+
+    const SettingsDocument read = ReadArchive(PackArchive(xml));
+    auto target = EmptyDatabase();
+    ImportSettings(target->connection(), read, {});
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT")).toInt(), 2000);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select NAME || '/' || ART || '/' || UNIT from SPR_MAT where ID_MAT = 2000"))
+                  .toString(),
+              QStringLiteral("Ручка 2000/R2000/шт"));
+}
+
 // A broken archive or a row the database refuses leaves every table as it was.
 TEST_F(SettingsExchange, FailedImportLeavesEveryTableAsBefore)
 {

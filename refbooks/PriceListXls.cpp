@@ -1,6 +1,7 @@
 #include "refbooks/PriceListXls.h"
 
 #include "core/Messages.h"
+#include "core/StoredNumber.h"
 
 #include <xlsxwriter.h>
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -39,8 +39,8 @@ QString cellText(const TSheetCell &cell)
 }
 
 // A coefficient or a price: a number cell, or text that reads as a number
-// ('.' or ','); an empty cell is 0. Only a finite number of at least 0 is a
-// price.
+// ('.' or ','); an empty cell is 0. Only a number the rule of every import
+// takes for a price is one: finite, not negative and not beyond its bound.
 bool cellPrice(const TSheetCell &cell, double &out)
 {
     bool ok = true;
@@ -60,7 +60,7 @@ bool cellPrice(const TSheetCell &cell, double &out)
     case TCellKind::Uncomputed:
         return false;
     }
-    if (!ok || !std::isfinite(out) || out < 0)
+    if (!ok || !IsStorableNumber(out, NumberSign::NotNegative))
         return false;
     out += 0.0; // -0 is 0
     return true;

@@ -527,13 +527,19 @@ TEST_F(PriceList, EveryPriceOfALongListIsWrittenOrNone)
                      .arg(m)
                      .arg(g));
     }
+    // The price of the 100th row, an update after the first hundred, times
+    // the load's coefficient 2 is refused past the bound of every import
+    // (1e12), and so is a negative one.
     struct Case
     {
         const char *what;
-        double overflowing; // the price of the 100th row, an update after the first hundred; 0 for none
+        double late; // the 100th row's price; 0: left as it is
         bool written;
     };
-    const Case cases[] = {{"an overflow late in the list", 1e308, false}, {"every price", 0, true}};
+    const Case cases[] = {{"an overflow late in the list", 1e308, false},
+                          {"a price the coefficient takes past the bound", 6e11, false},
+                          {"a negative price", -5, false},
+                          {"every price", 0, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList before = prices();
@@ -552,8 +558,8 @@ TEST_F(PriceList, EveryPriceOfALongListIsWrittenOrNone)
                 rows.append({QStringLiteral("B-30"), QStringLiteral("Брус"), QStringLiteral("Синий"), QStringLiteral("м"),
                              1, QStringLiteral("руб"), 8});
         }
-        if (c.overflowing > 0)
-            rows[99].zena = c.overflowing;
+        if (c.late != 0)
+            rows[99].zena = c.late;
         const TPricePlan plan = PlanPriceLoad(m_data.IBTransaction1, rows);
         ASSERT_EQ(plan.results.size(), rows.size());
         EXPECT_EQ(plan.results.op(33), TPriceOp::NewMaterial);
@@ -565,7 +571,12 @@ TEST_F(PriceList, EveryPriceOfALongListIsWrittenOrNone)
         options.idGroupColor = 1;
         options.idVal = 1;
         if (!c.written) {
-            EXPECT_THROW(ApplyPriceLoad(m_data.IBTransaction1, plan.lines, options), TWorkbookError);
+            try {
+                ApplyPriceLoad(m_data.IBTransaction1, plan.lines, options);
+                ADD_FAILURE() << "loaded";
+            } catch (const TWorkbookError &e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), PriceRowError(rows[99]));
+            }
             EXPECT_EQ(prices(), before);
             EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where art = 'N-20'")).toInt(), 0);
             continue;

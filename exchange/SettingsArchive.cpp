@@ -1,5 +1,6 @@
 #include "exchange/SettingsArchive.h"
 
+#include "platform/file/PrivateFile.h"
 #include "platform/guard/XmlGuard.h"
 #include "platform/guard/ZipGuard.h"
 
@@ -309,7 +310,7 @@ QByteArray PackArchive(const QByteArray &xml)
     QuaZipFile entry(&zip);
     QuaZipNewInfo info(DocumentEntryName());
     // Unpacked, the document is the user's alone, as the archive is.
-    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    info.setPermissions(privatefile::Permissions);
     if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_BEST_SPEED) ||
         entry.write(xml) != xml.size())
         throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));

@@ -2,13 +2,13 @@
 
 #include "core/Messages.h"
 #include "core/StoredNumber.h"
+#include "platform/file/PrivateFile.h"
 
 #include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QScopeGuard>
 
@@ -245,8 +245,7 @@ void writeXls(const QList<xls::Sheet> &sheets, const QString &fileName)
         }
         throw TWorkbookError(msgFormat(MsgId::PriceListSheetName, e.sheet));
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!privatefile::Write(fileName, bytes).isEmpty())
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
 }
 
@@ -303,6 +302,9 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
     options.constant_memory = LXW_TRUE; // which takes the cells row by row
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     options.tmpdir = const_cast<char *>(tmpDir.constData());
+    // The library writes the file it is given as it finds it.
+    if (!privatefile::Prepare(part).isEmpty())
+        throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
     lxw_workbook *book = api.newOpt(QFile::encodeName(part).constData(), &options);
     if (!book)
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));

@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/file/PrivateFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -40,8 +42,7 @@ void keepUnreadable(QIODevice &device, const QByteArray &data)
     if (!file)
         return;
     QFile copy(file->fileName() + QStringLiteral(".unreadable"));
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) && copy.setPermissions(ownerOnly))
+    if (privatefile::Open(copy, QIODevice::WriteOnly | QIODevice::Truncate))
         copy.write(data);
 }
 
@@ -152,9 +153,8 @@ void createPrivate(const QString &path)
 {
     if (QFile::exists(path) || !QDir().mkpath(QFileInfo(path).path()))
         return;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0)
-        ::close(fd);
+    QFile file(path);
+    privatefile::Open(file, QIODevice::NewOnly);
 }
 
 // Moves the file of an earlier version into place. QFile::rename falls back

@@ -10,6 +10,7 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/PriceListFiles.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/support/FileModes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,6 +157,29 @@ wb.save(sys.argv[1])
     EXPECT_EQ(prices(), (QStringList{"1/1=11.50", "1/2=12.00", "1/3=14.00", "2/1=20.00", "2/2=22.00", "2/3=25.50"}));
     EXPECT_EQ(boxes.texts().last(), msg(MsgId::MaterialsLoadDone));
     EXPECT_TRUE(window().Dirty()) << "the cache is read again when the book closes";
+}
+
+// A price list holds the workshop's purchase prices: both forms are their
+// owner's alone whatever the umask, also where they replace a file that was
+// open to others.
+TEST_F(PriceList, BothFormsOfTheListAreTheirOwnersAlone)
+{
+    SKIP_WITHOUT_XLSX_WRITER();
+    const ScopedUmask permissive;
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther;
+    for (const QString suffix : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString path = file(QStringLiteral("new") + suffix);
+        EXPECT_EQ(window().SavePriceFile(path), 6);
+        EXPECT_EQ(FileMode(path), 0600u);
+        const QString earlier = file(QStringLiteral("old") + suffix);
+        ASSERT_TRUE(QFile::copy(path, earlier));
+        ASSERT_TRUE(QFile::setPermissions(earlier, open));
+        EXPECT_EQ(window().SavePriceFile(earlier), 6);
+        EXPECT_EQ(FileMode(earlier), 0600u);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 4) << "nothing left beside them";
 }
 
 TEST_F(PriceList, CostPricesTakeTheMarkupAndTheCoefficient)

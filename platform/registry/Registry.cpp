@@ -157,6 +157,17 @@ void createPrivate(const QString &path)
     privatefile::Open(file, QIODevice::NewOnly);
 }
 
+// Whether the settings writer can replace the file: it writes a new file
+// beside it and renames that over it, and leaves alone a file that may not
+// be written. Tested with the effective ids, as the writes are made.
+bool canWrite(const QString &path)
+{
+    const auto may = [](const QString &p, int mode) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(p).constData(), mode, AT_EACCESS) == 0;
+    };
+    return may(path, W_OK) && may(QFileInfo(path).path(), W_OK | X_OK);
+}
+
 // Moves the file of an earlier version into place. QFile::rename falls back
 // to copying and removing, and takes its copy back when that fails, so the
 // settings are in one of the two places whatever happens.
@@ -386,8 +397,23 @@ bool Key::write(const QString &name, const QVariant &value)
             return true;
     }
     createPrivate(m_settings->fileName());
+    if (!canWrite(m_settings->fileName()))
+        return false;
     m_settings->setValue(name, value);
     return true;
+}
+
+bool Key::sync()
+{
+    if (!m_settings)
+        return false;
+    // A QSettings keeps the first error it met for good, one met before the
+    // file could be written too: a new one on the file, which shares what
+    // every other one in the process was given, writes it and tells how that
+    // went. A file that could not be read (and is replaced) is no failed write.
+    QSettings writer(m_settings->fileName(), format());
+    writer.sync();
+    return writer.status() != QSettings::AccessError;
 }
 
 bool Key::writeString(const QString &name, const QString &value)

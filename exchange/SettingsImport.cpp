@@ -1,5 +1,6 @@
 #include "exchange/SettingsImport.h"
 
+#include "core/StoredNumber.h"
 #include "exchange/TableReplace.h"
 
 #include "platform/fb/Connection.h"
@@ -89,6 +90,7 @@ struct PreparedTable
     TableRows rows;
     std::vector<int> attrs;            // the attribute of each column
     std::vector<ColumnType> types;     // the stored type of each column
+    std::vector<NumberSign> signs;     // the sign each column allows
     std::vector<int> sourceRows;       // the element's row of each row
     int predName = -1;                 // spr_mat: the supplier name's attribute
     int isAct = -1;                    // spr_events: the column switched off
@@ -173,16 +175,39 @@ double bytesToNumber(QByteArrayView bytes)
     return TextToNumber(QString::fromUtf8(bytes));
 }
 
-QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, const ArchiveElement &element,
-                 int row, int index)
+ArchiveError badValue(const ArchiveTable &table, const ArchiveAttr &attr, const ArchiveElement &element, int row,
+                      int index)
 {
+    return ArchiveError(msgFormat(MsgId::ExchangeBadValue, QString::fromLatin1(attr.name),
+                                  QString::fromLatin1(table.element), element.value(row, index)));
+}
+
+// A number the format reads that the column may hold.
+double storedNumber(const ArchiveTable &table, const ArchiveAttr &attr, NumberSign sign, const ArchiveElement &element,
+                    int row, int index)
+{
+    double value = 0;
+    try {
+        value = bytesToNumber(element.utf8(row, index));
+    } catch (const ArchiveError &) {
+        throw badValue(table, attr, element, row, index);
+    }
+    if (!IsStorableNumber(value, sign))
+        throw ArchiveError(NumberRefusal(QString::fromLatin1(table.element), RecordText(row + 1),
+                                         QString::fromLatin1(attr.name), element.value(row, index), sign));
+    return value + 0.0; // -0 is 0
+}
+
+QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, NumberSign sign,
+                 const ArchiveElement &element, int row, int index)
+{
+    if (attr.kind == AttrKind::N)
+        return storedNumber(table, attr, sign, element, row, index);
     const QByteArrayView bytes = element.utf8(row, index);
     try {
         switch (attr.kind) {
         case AttrKind::I:
             return bytesToInteger(bytes);
-        case AttrKind::N:
-            return bytesToNumber(bytes);
         case AttrKind::D: {
             const QDateTime moment = TextToDate(QString::fromUtf8(bytes));
             return moment.isValid() ? QVariant(moment) : QVariant();
@@ -210,11 +235,10 @@ QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType 
                 return QVariant();
             return QString::fromUtf8(bytes);
         }
-    } catch (const ArchiveError &e) {
+    } catch (const ArchiveError &) {
         if (attr.kind == AttrKind::B)
             throw;
-        throw ArchiveError(msgFormat(MsgId::ExchangeBadValue, QString::fromLatin1(attr.name),
-                                     QString::fromLatin1(table.element), element.value(row, index)));
+        throw badValue(table, attr, element, row, index);
     }
 }
 
@@ -252,8 +276,10 @@ std::unique_ptr<PreparedTable> prepare(const ArchiveTable &table, const ArchiveE
     }
     if (prepared->predName >= 0)
         rows.columns << QStringLiteral("ID_PRED");
-    for (const QString &column : rows.columns)
+    for (const QString &column : rows.columns) {
         prepared->types.push_back(columnType(prepared->info, column));
+        prepared->signs.push_back(ColumnSign(column));
+    }
     if (rows.table == QLatin1String("SPR_EVENTS"))
         prepared->isAct = int(rows.columns.indexOf(QStringLiteral("IS_ACT")));
     if (element) {
@@ -296,7 +322,7 @@ void check(PreparedTable &prepared, ImportResult &result)
             const size_t c = size_t(prepared.isAct);
             const int attr = prepared.attrs[c];
             const QVariant act = convert(*prepared.table, prepared.table->attrs[size_t(attr)], prepared.types[c],
-                                         *prepared.element, prepared.sourceRows[size_t(row)], attr);
+                                         prepared.signs[c], *prepared.element, prepared.sourceRows[size_t(row)], attr);
             if (act.toString().trimmed() == QLatin1String("T"))
                 ++result.eventsSwitchedOff;
         }
@@ -357,7 +383,8 @@ void fillRow(const PreparedTable &prepared, int row, QVariant *cells)
     const int source = prepared.sourceRows[size_t(row)];
     for (size_t c = 0; c < prepared.attrs.size(); ++c) {
         const int index = prepared.attrs[c];
-        cells[c] = convert(table, table.attrs[size_t(index)], prepared.types[c], element, source, index);
+        cells[c] = convert(table, table.attrs[size_t(index)], prepared.types[c], prepared.signs[c], element, source,
+                           index);
     }
     // Each material gets the key of its supplier, by name, once the rows
     // are written; before that the check leaves it 0.

@@ -1,6 +1,8 @@
 #include "refbooks/PriceListXls.h"
 
 #include "core/Messages.h"
+#include "core/StoredNumber.h"
+#include "platform/file/PrivateFile.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -46,8 +48,8 @@ QString cellText(const TSheetCell &cell)
 }
 
 // A coefficient or a price: a number cell, or text that reads as a number
-// ('.' or ','); an empty cell is 0. Only a finite number of at least 0 is a
-// price.
+// ('.' or ','); an empty cell is 0. Only a number the rule of every import
+// takes for a price is one: finite, not negative and not beyond its bound.
 bool cellPrice(const TSheetCell &cell, double &out)
 {
     bool ok = true;
@@ -67,7 +69,7 @@ bool cellPrice(const TSheetCell &cell, double &out)
     case TCellKind::Uncomputed:
         return false;
     }
-    if (!ok || !std::isfinite(out) || out < 0)
+    if (!ok || !IsStorableNumber(out, NumberSign::NotNegative))
         return false;
     out += 0.0; // -0 is 0
     return true;
@@ -265,8 +267,7 @@ void writeXls(const QList<xls::Sheet> &sheets, const QString &fileName)
         }
         throw TWorkbookError(msgFormat(MsgId::PriceListSheetName, e.sheet));
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!privatefile::Write(fileName, bytes).isEmpty())
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
 }
 
@@ -439,6 +440,9 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
     options.constant_memory = LXW_TRUE; // which takes the cells row by row
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     options.tmpdir = const_cast<char *>(tmpDir.constData());
+    // The library writes the file it is given as it finds it.
+    if (!privatefile::Prepare(part).isEmpty())
+        throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
     lxw_workbook *book = api.newOpt(QFile::encodeName(part).constData(), &options);
     if (!book)
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
@@ -464,6 +468,8 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
     }
     closed = true;
     checked(api.close(book));
+    if (!privatefile::Prepare(exact).isEmpty())
+        throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
     writeExactNumbers(part, exact, sheets, fileName);
     if (std::rename(QFile::encodeName(exact).constData(), QFile::encodeName(fileName).constData()) != 0)
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));

@@ -1,6 +1,7 @@
 #include "platform/report/ReportRender.h"
 #include "platform/report/ReportTexts.h"
 
+#include "platform/file/PrivateFile.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/wmf/WmfPlayer.h"
 
@@ -11,6 +12,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -109,19 +111,26 @@ QImage pageImage(const PreparedPage &page, double dpi)
 
 void exportPdf(const PreparedReport &report, const QString &fileName, const QString &title)
 {
-    QPdfWriter writer(fileName);
-    writer.setTitle(title);
-    writer.setResolution(600);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    for (qsizetype i = 0; i < report.pages.size(); ++i) {
-        const PreparedPage &page = report.pages.at(i);
-        writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
-        if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
+    QSaveFile file(fileName);
+    if (!privatefile::Open(file))
+        throw Error(reportText(Text::PdfNotWritten).arg(fileName));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setResolution(600);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        for (qsizetype i = 0; i < report.pages.size(); ++i) {
+            const PreparedPage &page = report.pages.at(i);
+            writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+            if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
+                throw Error(reportText(Text::PdfNotWritten).arg(fileName));
+            paintPage(painter, page, QRectF(0, 0, writer.width(), writer.height()));
+        }
+        if (painter.isActive() && !painter.end())
             throw Error(reportText(Text::PdfNotWritten).arg(fileName));
-        paintPage(painter, page, QRectF(0, 0, writer.width(), writer.height()));
     }
-    if (painter.isActive() && !painter.end())
+    if (!file.commit())
         throw Error(reportText(Text::PdfNotWritten).arg(fileName));
 }
 
@@ -136,9 +145,14 @@ QStringList exportImages(const PreparedReport &report, const QString &fileName, 
                                                            .arg(info.completeBaseName())
                                                            .arg(i + 1)
                                                            .arg(info.suffix()));
-        QImageWriter writer(file);
+        QSaveFile out(file);
+        if (!privatefile::Open(out))
+            throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
+        QImageWriter writer(&out, info.suffix().toLower().toLatin1());
         if (!writer.write(pageImage(report.pages.at(i), dpi)))
             throw Error(reportText(Text::ImageNotWritten).arg(file, writer.errorString()));
+        if (!out.commit())
+            throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
         files << file;
     }
     return files;

@@ -20,6 +20,10 @@ void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target
 // The page on a white sheet at that resolution.
 QImage pageImage(const PreparedPage &page, double dpi);
 
+// The files below hold a report's data (an order's customer and sums): only
+// their owner may read them, and one that cannot be written whole is not
+// left behind.
+
 // Writes the report as a PDF, each page at its own size. Throws report::Error
 // when the file cannot be written.
 void exportPdf(const PreparedReport &report, const QString &fileName, const QString &title = {});

@@ -124,9 +124,10 @@ TEST(PriceListReader, HostileSheetsAreReadWithinAMemoryBound)
     }
 }
 
-// A price or coefficient is a finite number of at least 0; a row with a
-// formula whose result the file does not hold is not guessed at. Such rows
-// are left out with the row message, the others read.
+// A price or coefficient is a number the rule of every import takes for a
+// price: finite, at least 0 and at most 1e12; a row with a formula whose
+// result the file does not hold is not guessed at. Such rows are left out
+// with the row message, the others read.
 TEST(PriceListReader, PricesThatAreNotPricesRefuseTheirRow)
 {
     struct Case
@@ -148,7 +149,10 @@ TEST(PriceListReader, PricesThatAreNotPricesRefuseTheirRow)
         {"a formula as the article", NumberCell("1"), NumberCell("2"), {}},
         {"a formula with its result", NumberCell("1"), "><f>E2*7</f><v>7</v>", 7},
         {"minus zero", NumberCell("1"), NumberCell("-0"), 0},
-        {"a large price", NumberCell("1"), NumberCell("1e300"), 1e300},
+        {"a price that overflows every sum", NumberCell("1"), NumberCell("1e308"), {}},
+        {"a price just past the bound", NumberCell("1"), NumberCell("1000000000000.5"), {}},
+        {"a coefficient past the bound as text", TextCell(QStringLiteral("2e12")), NumberCell("2"), {}},
+        {"the largest price", NumberCell("1"), NumberCell("1e12"), 1e12},
         {"a price as text with a comma", NumberCell("1"), TextCell(QStringLiteral(" 12,5 ")), 12.5},
         {"an empty price", NumberCell("1"), {}, 0},
     };

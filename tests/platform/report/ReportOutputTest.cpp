@@ -1,5 +1,6 @@
 #include "platform/report/ReportRender.h"
 #include "tests/platform/report/ReportFixture.h"
+#include "tests/support/FileModes.h"
 
 #include <QDir>
 #include <QProcess>
@@ -104,6 +105,39 @@ TEST(ReportOutput, PageImagesShowTextsLinesAndPictures)
     EXPECT_EQ(exportImages(one, jpeg, 50), QStringList{jpeg});
     EXPECT_FALSE(QImage(jpeg).isNull());
     EXPECT_THROW(exportImages(one, tmp.filePath(QStringLiteral("none/x.png"))), Error);
+}
+
+// A report holds the customer's name, address and sums: its PDF and its
+// pictures are their owner's alone whatever the umask, also where they
+// replace a file that was open to others.
+TEST(ReportOutput, ExportedFilesAreTheirOwnersAlone)
+{
+    const ScopedUmask permissive;
+    const PreparedReport r = prepareFixture();
+    PreparedReport one;
+    one.pages << r.pages[2];
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("order.pdf"));
+    const QString replaced = tmp.filePath(QStringLiteral("old.pdf"));
+    {
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier export");
+    }
+    ASSERT_EQ(FileMode(replaced), 0644u);
+    exportPdf(r, pdf);
+    exportPdf(one, replaced);
+    QStringList files{pdf, replaced};
+    files << exportImages(r, tmp.filePath(QStringLiteral("page.png")), 30)
+          << exportImages(one, tmp.filePath(QStringLiteral("one.jpg")), 30);
+    ASSERT_EQ(files.size(), 6);
+    for (const QString &file : std::as_const(files))
+        EXPECT_EQ(FileMode(file), 0600u) << file.toStdString();
+    QFile written(replaced);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("%PDF"));
+    // Nothing else is left in the folder.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 6);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "orders/FrmMainBauart.h"
 
 #include <QAction>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <stdexcept>
@@ -21,7 +20,7 @@ void writeItem(QXmlStreamWriter &xml, const QString &id)
     xml.writeEndElement();
 }
 
-CloudError badResponse(const QXmlStreamReader &xml)
+CloudError badResponse(const xmlguard::Reader &xml)
 {
     return CloudError(xml.hasError() ? xml.errorString() : QStringLiteral("Orvanex-updates"));
 }
@@ -83,7 +82,7 @@ void ApplyInformationResponse(const QString &response, const TBanners &loaded)
     case xmlguard::Refusal::None:
         break;
     }
-    QXmlStreamReader xml(response);
+    xmlguard::Reader xml(response, MaxCloudAnswerSize);
     if (!xml.readNextStartElement() || xml.name() != Root)
         throw badResponse(xml);
     while (xml.readNextStartElement()) {

@@ -6,7 +6,6 @@
 #include "orders/FrmMainBauart.h"
 
 #include <QAction>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <stdexcept>
@@ -22,7 +21,7 @@ void writeItem(QXmlStreamWriter &xml, const QString &id)
     xml.writeEndElement();
 }
 
-CloudError badResponse(const QXmlStreamReader &xml)
+CloudError badResponse(const xmlguard::Reader &xml)
 {
     return CloudError(xml.hasError() ? xml.errorString() : QStringLiteral("Orvanex-updates"));
 }
@@ -84,7 +83,7 @@ void ApplyInformationResponse(const QString &response, const TBanners &loaded)
     case xmlguard::Refusal::None:
         break;
     }
-    QXmlStreamReader xml(response);
+    xmlguard::Reader xml(response, MaxCloudAnswerSize);
     if (!xml.readNextStartElement() || xml.name() != Root)
         throw badResponse(xml);
     while (xml.readNextStartElement()) {

@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QTextCodec>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <zlib.h>
@@ -162,7 +161,7 @@ namespace {
 class DocumentReader
 {
 public:
-    explicit DocumentReader(qint64 maxValues) : m_guard(MaxDocumentChars), m_maxValues(maxValues)
+    explicit DocumentReader(qint64 maxValues) : m_xml(MaxDocumentChars), m_maxValues(maxValues)
     {
     }
 
@@ -188,20 +187,21 @@ private:
     void read()
     {
         for (;;) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::Invalid) {
-                // More bytes may yet come; anything else is no well-formed XML.
-                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            const xmlguard::Reader::TokenType token = m_xml.readNext();
+            if (token == xmlguard::Reader::Invalid) {
+                if (m_xml.refusal() == xmlguard::Refusal::TooLarge)
+                    throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+                // More bytes may yet come; anything else (a DTD among it) is
+                // no settings file.
+                if (m_xml.refusal() == xmlguard::Refusal::None &&
+                    m_xml.error() == xmlguard::Reader::PrematureEndOfDocumentError)
                     return;
                 throw ArchiveError(NotSettingsFileText());
             }
             m_unfinished = 0;
-            if (!m_guard.Check(m_xml))
-                throw ArchiveError(m_guard.refusal() == xmlguard::Refusal::TooLarge ? msg(MsgId::ExchangeArchiveTooLarge)
-                                                                                     : NotSettingsFileText());
-            if (token == QXmlStreamReader::StartElement)
+            if (token == xmlguard::Reader::StartElement)
                 start();
-            else if (token == QXmlStreamReader::EndElement && --m_depth == 0)
+            else if (token == xmlguard::Reader::EndElement && --m_depth == 0)
                 m_rootClosed = true;
         }
     }
@@ -272,9 +272,8 @@ private:
         }
     }
 
-    QXmlStreamReader m_xml;
+    xmlguard::Reader m_xml;
     QByteArray m_ascii;
-    xmlguard::Guard m_guard;
     qint64 m_maxValues;
     qint64 m_bytes = 0;
     qint64 m_unfinished = 0; // bytes given since the last piece ended

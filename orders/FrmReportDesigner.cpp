@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QXmlStreamReader>
 
 #include <climits>
 
@@ -35,7 +34,7 @@ namespace {
 constexpr double PreviewDpi = 60;
 
 // What an element of the template is called in the outline.
-QString outlineText(const QXmlStreamReader &xml)
+QString outlineText(const xmlguard::Reader &xml)
 {
     const QXmlStreamAttributes a = xml.attributes();
     const QString name = xml.name().toString();
@@ -179,14 +178,11 @@ QString TFrmReportDesigner::Validate()
 void TFrmReportDesigner::fillOutline()
 {
     TVOutline->clear();
-    QXmlStreamReader xml(EBody->toPlainText());
     // The outline stops where the template's reader refuses; its status says why.
-    xmlguard::Guard guard(report::kMaxTemplateChars);
+    xmlguard::Reader xml(EBody->toPlainText(), report::kMaxTemplateChars);
     QList<QTreeWidgetItem *> parents;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!guard.Check(xml))
-            break;
         if (xml.isStartElement()) {
             auto *item = parents.isEmpty() ? new QTreeWidgetItem(TVOutline) : new QTreeWidgetItem(parents.last());
             item->setText(0, outlineText(xml));

@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -68,9 +67,9 @@ void checkZip(zipguard::Result result, const QString &part, const QString &book)
 }
 
 // The XML of a part went wrong: refused by the guard or malformed.
-[[noreturn]] void xmlFailed(const xmlguard::Guard &guard, const QString &part, const QString &book)
+[[noreturn]] void xmlFailed(const xmlguard::Reader &xml, const QString &part, const QString &book)
 {
-    switch (guard.refusal()) {
+    switch (xml.refusal()) {
     case xmlguard::Refusal::Dtd:
         refuse(MsgId::PriceListPartDtd, part, book);
     case xmlguard::Refusal::TooLarge:
@@ -105,22 +104,21 @@ QByteArray readPart(QuaZip &zip, const QString &part, bool required, const QStri
 
 // A small part parsed whole: `token` sees every token; the guard judges each.
 void parsePart(const QByteArray &data, const QString &part, const QString &book,
-               const std::function<void(QXmlStreamReader &)> &token)
+               const std::function<void(xmlguard::Reader &)> &token)
 {
     // Through a device the reader decodes a piece at a time, not the whole part at once.
     QBuffer device;
     device.setData(data);
     device.open(QIODevice::ReadOnly);
-    QXmlStreamReader xml(&device);
-    xmlguard::Guard guard(kMaxPartBytes);
+    xmlguard::Reader xml(&device, kMaxPartBytes);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!guard.Check(xml))
+        if (xml.refusal() != xmlguard::Refusal::None)
             break;
         token(xml);
     }
     if (xml.hasError())
-        xmlFailed(guard, part, book);
+        xmlFailed(xml, part, book);
 }
 
 // What a kept text costs: its slot in a list that grows by doubling and,
@@ -140,8 +138,7 @@ QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, T
     const QString label = QStringLiteral("sharedStrings");
     if (!selectPart(zip, part))
         return strings;
-    QXmlStreamReader xml;
-    xmlguard::Guard guard(kMaxPartBytes);
+    xmlguard::Reader xml(kMaxPartBytes);
     bool inItem = false, inText = false, inPhonetic = false;
     QString text;
     qint64 fed = 0;
@@ -150,7 +147,7 @@ QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, T
     const auto tooLarge = [&] { refuse(MsgId::PriceListPartTooLarge, label, book); };
     const auto token = [&] {
         switch (xml.tokenType()) {
-        case QXmlStreamReader::StartElement:
+        case xmlguard::Reader::StartElement:
             if (xml.name() == u"si") {
                 inItem = true;
                 text.resize(0);
@@ -160,14 +157,14 @@ QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, T
                 inPhonetic = true; // hints how to read the text, not the text
             }
             break;
-        case QXmlStreamReader::Characters:
+        case xmlguard::Reader::Characters:
             if (inText && !inPhonetic) {
                 text += xml.text();
                 if (textCost(text.size()) > budget)
                     tooLarge();
             }
             break;
-        case QXmlStreamReader::EndElement:
+        case xmlguard::Reader::EndElement:
             if (xml.name() == u"si") {
                 if (strings.size() >= maxStrings)
                     tooLarge();
@@ -190,11 +187,11 @@ QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, T
         xml.addData(QByteArray(data, size));
         while (!xml.atEnd()) {
             xml.readNext();
-            if (!guard.Check(xml))
+            if (xml.refusal() != xmlguard::Refusal::None)
                 return xmlOk = false;
             token();
         }
-        xmlOk = !xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        xmlOk = !xml.hasError() || xml.error() == xmlguard::Reader::PrematureEndOfDocumentError;
         return xmlOk;
     });
     if (xmlOk)
@@ -202,7 +199,7 @@ QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, T
     if (fed == 0)
         return {}; // an empty part: no shared texts
     if (xml.hasError())
-        xmlFailed(guard, label, book);
+        xmlFailed(xml, label, book);
     return strings;
 }
 
@@ -211,16 +208,16 @@ QList<QPair<QString, QString>> xlsxSheets(QuaZip &zip, const QString &book)
 {
     QHash<QString, QString> targets;
     parsePart(readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true, book),
-              QStringLiteral("workbook.xml.rels"), book, [&](QXmlStreamReader &xml) {
-                  if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
+              QStringLiteral("workbook.xml.rels"), book, [&](xmlguard::Reader &xml) {
+                  if (xml.tokenType() == xmlguard::Reader::StartElement && xml.name() == u"Relationship") {
                       const QXmlStreamAttributes a = xml.attributes();
                       targets.insert(a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Target")).toString());
                   }
               });
     QList<QPair<QString, QString>> sheets;
     parsePart(readPart(zip, QStringLiteral("xl/workbook.xml"), true, book), QStringLiteral("workbook.xml"), book,
-              [&](QXmlStreamReader &xml) {
-                  if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"sheet")
+              [&](xmlguard::Reader &xml) {
+                  if (xml.tokenType() != xmlguard::Reader::StartElement || xml.name() != u"sheet")
                       return;
                   QString relation;
                   const QXmlStreamAttributes attributes = xml.attributes();
@@ -276,7 +273,7 @@ class TSheetParser
 public:
     TSheetParser(const QString &sheet, const QString &part, const QString &book, const QStringList &strings,
                  const TSheetWalk &walk)
-        : m_sheet(sheet), m_part(part), m_book(book), m_strings(strings), m_walk(walk), m_guard(kMaxPartBytes)
+        : m_sheet(sheet), m_part(part), m_book(book), m_strings(strings), m_walk(walk), m_xml(kMaxPartBytes)
     {
     }
 
@@ -286,18 +283,18 @@ public:
         m_xml.addData(QByteArray(data, size));
         while (!m_xml.atEnd()) {
             m_xml.readNext();
-            if (!m_guard.Check(m_xml))
+            if (m_xml.refusal() != xmlguard::Refusal::None)
                 return false;
             token();
         }
-        return !m_xml.hasError() || m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        return !m_xml.hasError() || m_xml.error() == xmlguard::Reader::PrematureEndOfDocumentError;
     }
 
     // Throws when the XML went wrong or ended early; the sheet's column count.
     int Finish()
     {
         if (m_xml.hasError() || !m_started)
-            xmlFailed(m_guard, m_part, m_book);
+            xmlFailed(m_xml, m_part, m_book);
         return m_columnCount;
     }
 
@@ -305,18 +302,18 @@ private:
     void token()
     {
         switch (m_xml.tokenType()) {
-        case QXmlStreamReader::StartDocument:
+        case xmlguard::Reader::StartDocument:
             m_started = true;
             break;
-        case QXmlStreamReader::StartElement:
+        case xmlguard::Reader::StartElement:
             m_started = true;
             start();
             break;
-        case QXmlStreamReader::Characters:
+        case xmlguard::Reader::Characters:
             if (m_inCell && !m_skip && (m_inValue || (m_inInline && m_inText && !m_inPhonetic)))
                 m_value += m_xml.text();
             break;
-        case QXmlStreamReader::EndElement:
+        case xmlguard::Reader::EndElement:
             end();
             break;
         default:
@@ -421,8 +418,7 @@ private:
     QString m_book;
     const QStringList &m_strings;
     const TSheetWalk &m_walk;
-    QXmlStreamReader m_xml;
-    xmlguard::Guard m_guard;
+    xmlguard::Reader m_xml;
     bool m_started = false;
     int m_row = -1;
     int m_column = -1;

@@ -5,7 +5,7 @@
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/BookUsage.h"
-#include "refbooks/RtfText.h"
+#include "platform/rtf/RtfText.h"
 
 #include <QColor>
 #include <QFormLayout>

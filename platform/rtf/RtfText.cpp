@@ -1,4 +1,4 @@
-#include "refbooks/RtfText.h"
+#include "platform/rtf/RtfText.h"
 
 #include "platform/text/Cp1251.h"
 

@@ -1,0 +1,237 @@
+#include "platform/rtf/RtfText.h"
+#include "tests/platform/rtf/RtfSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+using namespace rtfsamples;
+
+namespace {
+
+QTextCharFormat charAt(const QTextDocument &doc, int position)
+{
+    QTextCursor c(const_cast<QTextDocument *>(&doc));
+    c.setPosition(position + 1);
+    return c.charFormat();
+}
+
+} // namespace
+
+TEST(RtfText, WhatItWritesItReadsBackWithItsFormatting)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centred);
+    QTextCharFormat title;
+    title.setFontWeight(QFont::Bold);
+    title.setFontPointSize(16);
+    title.setFontFamilies({QStringLiteral("Liberation Serif")});
+    c.insertText(QStringLiteral("ООО «Окна» {№ 1}\\"), title);
+    QTextBlockFormat left;
+    left.setAlignment(Qt::AlignLeft);
+    c.insertBlock(left);
+    QTextCharFormat plain;
+    plain.setFontPointSize(10);
+    plain.setFontItalic(true);
+    plain.setFontUnderline(true);
+    plain.setForeground(QColor(200, 10, 20));
+    c.insertText(QStringLiteral("тел.\t123") + QChar(QChar::LineSeparator) + QStringLiteral("Ω ok"), plain);
+
+    const QByteArray rtf = DocumentToRtf(doc);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
+    EXPECT_FALSE(rtf.contains(QStringLiteral("Окна").toUtf8())) << "text leaves as code-page escapes";
+
+    QTextDocument back;
+    RtfToDocument(rtf, back, QStringLiteral("[объект]"));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    ASSERT_EQ(back.blockCount(), 2);
+    EXPECT_EQ(back.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    const QTextCharFormat t = charAt(back, 0);
+    EXPECT_EQ(t.fontWeight(), QFont::Bold);
+    EXPECT_EQ(t.fontPointSize(), 16);
+    EXPECT_EQ(t.fontFamilies().toStringList(), QStringList{QStringLiteral("Liberation Serif")});
+    const QTextCharFormat p = charAt(back, back.lastBlock().position());
+    EXPECT_TRUE(p.fontItalic());
+    EXPECT_TRUE(p.fontUnderline());
+    EXPECT_EQ(p.foreground().color(), QColor(200, 10, 20));
+    EXPECT_EQ(p.fontPointSize(), 10);
+}
+
+TEST(RtfText, AWordProcessorsFileShowsItsTextAndObjectsAsPlaceholders)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}{\\f1 Arial}}"
+        "{\\colortbl ;\\red255\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}}{\\*\\generator Writer;}"
+        "{\\info{\\title \\'c1\\'eb\\'e0\\'ed\\'ea}}\\uc1\\pard\\qr\\f1\\cf1 \\'c8\\'cd\\'cd \\u8470\\'b9 5\\par"
+        "{\\object\\objemb{\\*\\objclass Paint.Picture}{\\*\\objdata 0105000002000000}{\\result{\\pict\\wmetafile8 0100}}}"
+        " \\~end}";
+    QTextDocument doc;
+    RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
+    // The plain text shows the non-breaking blank as a blank; the object is
+    // one inline image captioned with the placeholder.
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("ИНН № 5\n") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("  end"));
+    const QList<QTextImageFormat> images = imagesOf(doc);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images.at(0).toolTip(), QStringLiteral("[объект]"));
+    EXPECT_TRUE(doc.toRawText().contains(QChar(0x00A0)));
+    EXPECT_EQ(charAt(doc, 0).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(charAt(doc, 0).fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+    EXPECT_EQ(doc.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+TEST(RtfText, BrokenInputReadsWhatItCanAndNeverFails)
+{
+    const QByteArray cases[] = {
+        "",
+        "plain text, no rtf",
+        "{\\rtf1 unbalanced {{{ text",
+        "{\\rtf1 close }}}}} more}",
+        QByteArray(100000, '{') + "deep" + QByteArray(100000, '}'),
+        "{\\rtf1 cut escape \\'",
+        "{\\rtf1 cut unicode \\u",
+        "{\\rtf1 \\u-4000000000? big \\fs999999999 \\uc99999 x}",
+        "{\\rtf1 \\" + QByteArray(5000, 'a') + " word}",
+        "{\\rtf1{\\fonttbl{\\f0 never closed",
+    };
+    for (const QByteArray &rtf : cases) {
+        QTextDocument doc;
+        RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
+        EXPECT_LE(doc.toPlainText().size(), rtf.size()) << rtf.left(40).toStdString();
+    }
+    QTextDocument deep;
+    RtfToDocument(QByteArray(100000, '{') + "deep" + QByteArray(100000, '}'), deep, QString());
+    EXPECT_EQ(deep.toPlainText(), QStringLiteral("deep"));
+}
+
+TEST(RtfText, PicturesObjectsAndLinksComeBackAsTheyWere)
+{
+    const QByteArray png = pngHex(2, 2);
+    struct Case
+    {
+        const char *what;
+        QByteArray rtf;
+        int images;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"letterhead", letterhead(), 2, 1},
+        {"shape picture with its fallback",
+         "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025}\\pngblip\\picw2\\pich2 " + png +
+             "}}\n{\\nonshppict{\\pict\\wmetafile8\\picw2\\pich2 0100}}b}",
+         1, 1},
+        {"binary picture", "{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(png.size() / 2) + " " + QByteArray::fromHex(png) + "}b}", 1, 1},
+        {"metafile and an unknown kind", "{\\rtf1 {\\pict\\wmetafile8 0100}{\\pict\\emfblip 0200}}", 2, 0},
+        {"bad picture data", "{\\rtf1 {\\pict\\pngblip 89504e47ffff}{\\pict\\jpegblip zz}}", 2, 0},
+        {"two pictures side by side", "{\\rtf1 {\\pict\\pngblip " + png + "}{\\pict\\pngblip " + png + "}}", 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument doc;
+        RtfToDocument(c.rtf, doc, QStringLiteral("[объект]"));
+        const QList<QTextImageFormat> images = imagesOf(doc);
+        EXPECT_EQ(images.size(), c.images);
+        int drawn = 0;
+        for (const QTextImageFormat &image : images)
+            drawn += image.toolTip().isEmpty() ? 1 : 0;
+        EXPECT_EQ(drawn, c.drawn);
+        const QByteArray written = DocumentToRtf(doc);
+        EXPECT_EQ(keptGroups(written), keptGroups(c.rtf));
+        EXPECT_FALSE(keptGroups(c.rtf).isEmpty());
+    }
+
+    // What is drawn is the picture at its meant size (twips at 96 dpi).
+    QTextDocument doc;
+    RtfToDocument(letterhead(), doc, QStringLiteral("[объект]"));
+    const QTextImageFormat picture = imagesOf(doc).at(0);
+    EXPECT_EQ(picture.width(), 60);
+    EXPECT_EQ(picture.height(), 45);
+    EXPECT_EQ(doc.resource(QTextDocument::ImageResource, QUrl(picture.name())).value<QImage>().size(), QSize(4, 3));
+
+    // The link's text shows as a link and goes back as the same field.
+    const int at = doc.toPlainText().indexOf(QStringLiteral("okna.example"));
+    ASSERT_GE(at, 0);
+    const QTextCharFormat link = charAt(doc, at);
+    EXPECT_TRUE(link.isAnchor());
+    EXPECT_EQ(link.anchorHref(), QStringLiteral("http://okna.example/kontakty"));
+    EXPECT_TRUE(link.fontUnderline());
+    EXPECT_FALSE(charAt(doc, doc.toPlainText().indexOf(QStringLiteral(" end"))).isAnchor());
+    EXPECT_TRUE(DocumentToRtf(doc).contains("{\\field{\\*\\fldinst{HYPERLINK \"http://okna.example/kontakty\"}}{\\fldrslt "));
+}
+
+TEST(RtfText, ALinksAddressIsReadFromItsInstruction)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"{\\*\\fldinst{HYPERLINK \"http://a.example/\"}}", QStringLiteral("http://a.example/")},
+        {"{\\*\\fldinst {\\rtlch\\fcs1 \\insrsid1  HYPERLINK \"mailto:b@a.example\" \\\\o \"tip\"}}", QStringLiteral("mailto:b@a.example")},
+        {"{\\*\\fldinst HYPERLINK  \\\\l \"part\"}", QStringLiteral("#part")},
+        {"{\\*\\fldinst HYPERLINK www.a.example}", QStringLiteral("www.a.example")},
+        {"{\\*\\fldinst PAGE}", QString()},
+    };
+    for (const auto &[instruction, href] : cases) {
+        SCOPED_TRACE(instruction.toStdString());
+        const QByteArray rtf = "{\\rtf1 {\\field" + instruction + "{\\fldrslt shown}} after}";
+        QTextDocument doc;
+        RtfToDocument(rtf, doc, QString());
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("shown after"));
+        EXPECT_EQ(charAt(doc, 0).anchorHref(), href);
+        EXPECT_EQ(charAt(doc, 0).isAnchor(), !href.isEmpty());
+        // Every field, a link or not, is written back as a field.
+        QTextDocument back;
+        RtfToDocument(DocumentToRtf(doc), back, QString());
+        EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+        EXPECT_EQ(charAt(back, 0).property(rtftext::FieldInstruction), charAt(doc, 0).property(rtftext::FieldInstruction));
+        EXPECT_FALSE(charAt(back, 6).hasProperty(rtftext::FieldInstruction));
+    }
+}
+
+TEST(RtfText, HostilePicturesAreKeptWithoutBeingDrawn)
+{
+    // A PNG that claims to be 100000 x 100000 pixels.
+    QByteArray png = QByteArray::fromHex(pngHex(1, 1));
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, 100000);
+    put32(20, 100000);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= uchar(png.at(i));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+
+    const QByteArray cases[] = {
+        "{\\rtf1 {\\pict\\pngblip " + png.toHex() + "}}",
+        "{\\rtf1 {\\pict\\pngblip " + QByteArray(8 << 20, 'a') + "}}",
+        "{\\rtf1 {\\pict\\pngblip" + QByteArray(50000, '{') + QByteArray(50000, '}') + "}}",
+        "{\\rtf1 {\\pict\\pngblip\\bin999999999999 ab}}",
+        "{\\rtf1 {\\pict\\pngblip\\bin-5 ab}}",
+        "{\\rtf1 {\\object{\\result{\\pict\\jpegblip " + QByteArray(1 << 20, 'f') + "}}}}",
+        "{\\rtf1 {\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict",
+        "{\\rtf1 {\\pict\\pngblip never closed " + QByteArray(1000, '0'),
+        "{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"" + QByteArray(200000, 'x') + "\"}}{\\fldrslt a}}}",
+        "{\\rtf1 " + QByteArray(200, '{') + "{\\pict\\pngblip 00}" + QByteArray(200, '}') + "}",
+        // Shapes that never end, one inside the other.
+        "{\\rtf1 " + QByteArray("{\\shp ").repeated(100000),
+        "{\\rtf1 {\\object" + QByteArray("{\\pict\\jpegblip ").repeated(50000) + QByteArray(50001, '}') + "}",
+        "{\\rtf1 " + QByteArray(1 << 18, 'x') + QByteArray("\\pict\\fldinst ").repeated(50000) + "}",
+    };
+    for (const QByteArray &rtf : cases) {
+        SCOPED_TRACE(rtf.left(40).toStdString());
+        QTextDocument doc;
+        RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
+        for (const QTextImageFormat &image : imagesOf(doc))
+            EXPECT_FALSE(image.toolTip().isEmpty()) << "nothing here is drawn";
+        const QByteArray written = DocumentToRtf(doc);
+        EXPECT_EQ(written.count('{'), written.count('}'));
+    }
+}

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QList>
@@ -17,12 +18,12 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
-
-#include <QHash>
-#include <QVariant>
 #include <QUrl>
+#include <QVariant>
 
+#include <array>
 #include <cctype>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -30,38 +31,111 @@ namespace {
 // Groups deeper than this are read as part of the group around them.
 constexpr int kMaxDepth = 100;
 
-// A picture larger than this many pixels is not drawn (it is still kept).
-constexpr qint64 kMaxPicturePixels = 40'000'000;
+// What the boxes shown for objects may take together; past it they are
+// drawn at their caption's size.
+constexpr qint64 kPlaceholderBudget = qint64(16) << 20;
+
+// No font has a longer name, no instruction a longer text; no text needs
+// more fonts or colours.
+constexpr qsizetype kMaxFontName = 256;
+constexpr qsizetype kMaxInstruction = 65536;
+constexpr qsizetype kMaxFonts = 4096;
+constexpr qsizetype kMaxColors = 4096;
 
 enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst };
 
-struct State
+// How a run of text looks. Text that looks the same goes into the document
+// as one run.
+struct Look
 {
-    Dest dest = Dest::Text;
     bool bold = false;
     bool italic = false;
     bool underline = false;
     int halfPoints = 24;
     int font = 0;
     int color = 0;
-    int ucSkip = 1;
-    // The instruction of the field whose result is being read.
+    // The instruction of the field whose result this is.
     QString field;
+
+    bool operator==(const Look &) const = default;
 };
 
+struct State
+{
+    Dest dest = Dest::Text;
+    Look look;
+    int ucSkip = 1;
+};
+
+// The character of each Windows-1251 byte.
+const std::array<char16_t, 256> &codePage()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            t[size_t(b)] = cp1251::decode(QByteArrayView(&c, 1)).at(0).unicode();
+        }
+        return t;
+    }();
+    return table;
+}
+
 // Groups kept whole: pictures, embedded objects, drawn shapes.
-bool isKeptGroup(const QByteArray &name)
+bool isKeptGroup(QByteArrayView name)
 {
     return name == "pict" || name == "object" || name == "shppict" || name == "nonshppict" || name == "shp";
 }
 
+// One control word as it stands in the text.
+struct Word
+{
+    QByteArrayView name;
+    bool hasParam = false;
+    int param = 0;
+    qint64 wideParam = 0; // the parameter however large (at most ten digits)
+};
+
+// Reads the control word whose name starts at `i` (after the backslash) and
+// the blank that ends it; `i` moves past them. Names are cut at 32 letters,
+// parameters at ten digits.
+Word controlWord(QByteArrayView rtf, qsizetype &i, qsizetype end)
+{
+    Word w;
+    const qsizetype start = i;
+    while (i < end && isalpha(uchar(rtf[i])) && i - start < 32)
+        ++i;
+    w.name = rtf.sliced(start, i - start);
+    const qsizetype sign = i;
+    const bool negative = i < end && rtf[i] == '-';
+    if (negative)
+        ++i;
+    const qsizetype digits = i;
+    qint64 value = 0;
+    while (i < end && isdigit(uchar(rtf[i])) && i - sign < 10) {
+        value = value * 10 + (rtf[i] - '0');
+        ++i;
+    }
+    if (i > digits) {
+        w.wideParam = negative ? -value : value;
+        w.hasParam = w.wideParam >= INT_MIN && w.wideParam <= INT_MAX;
+        if (w.hasParam)
+            w.param = int(w.wideParam);
+    } else {
+        i = sign;
+    }
+    if (i < end && rtf[i] == ' ')
+        ++i;
+    return w;
+}
+
 // The position of the '}' that closes the group opened at `open`, or -1.
 // Escaped braces and \binN data do not count.
-qsizetype groupEnd(const QByteArray &rtf, qsizetype open)
+qsizetype groupEnd(QByteArrayView rtf, qsizetype open)
 {
     qsizetype depth = 0;
     for (qsizetype i = open; i < rtf.size();) {
-        const char c = rtf.at(i);
+        const char c = rtf[i];
         if (c == '{') {
             ++depth;
             ++i;
@@ -71,21 +145,13 @@ qsizetype groupEnd(const QByteArray &rtf, qsizetype open)
             ++i;
         } else if (c == '\\') {
             ++i;
-            if (i < rtf.size() && !isalpha(uchar(rtf.at(i)))) {
+            if (i < rtf.size() && !isalpha(uchar(rtf[i]))) {
                 ++i;
                 continue;
             }
-            const qsizetype start = i;
-            while (i < rtf.size() && isalpha(uchar(rtf.at(i))))
-                ++i;
-            const bool bin = rtf.mid(start, i - start) == "bin";
-            const qsizetype digits = i;
-            while (i < rtf.size() && isdigit(uchar(rtf.at(i))) && i - digits < 10)
-                ++i;
-            const qint64 count = bin ? rtf.mid(digits, i - digits).toLongLong() : 0;
-            if (i < rtf.size() && rtf.at(i) == ' ')
-                ++i;
-            i += qsizetype(qMin<qint64>(count, rtf.size() - i));
+            const Word w = controlWord(rtf, i, rtf.size());
+            if (w.name == "bin" && w.wideParam > 0)
+                i += qsizetype(qMin<qint64>(w.wideParam, rtf.size() - i));
         } else {
             ++i;
         }
@@ -95,27 +161,41 @@ qsizetype groupEnd(const QByteArray &rtf, qsizetype open)
 
 struct Picture
 {
-    QImage image;
+    QByteArray format; // "png" or "jpeg": data that can be drawn
+    QByteArray data;
+    // What drawing it takes, from its header; 0 when it cannot be drawn.
+    qint64 bytes = 0;
     int widthTwips = 0;
     int heightTwips = 0;
 };
 
+// The memory an image of that header takes drawn: four bytes a pixel at the
+// least, more for deeper pixels.
+qint64 drawnBytes(QImageReader &reader)
+{
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return 0;
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : qMax(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
+    return qint64(size.width()) * size.height() * (bits / 8);
+}
+
 // Reads the picture group opened at `open`: its data when it is PNG or JPEG,
-// and the size it is meant to be shown at.
-Picture readPicture(const QByteArray &rtf, qsizetype open)
+// the memory it takes drawn, and the size it is meant to be shown at.
+Picture readPicture(QByteArrayView rtf, qsizetype open)
 {
     Picture picture;
     const qsizetype end = groupEnd(rtf, open);
     if (end < 0)
         return picture;
-    QByteArray format;
     QByteArray data;
     QByteArray hex;
     int scaleX = 100;
     int scaleY = 100;
     int depth = 0;
     for (qsizetype i = open; i < end;) {
-        const char c = rtf.at(i);
+        const char c = rtf[i];
         if (c == '{') {
             ++depth;
             ++i;
@@ -124,42 +204,32 @@ Picture readPicture(const QByteArray &rtf, qsizetype open)
             ++i;
         } else if (c == '\\') {
             ++i;
-            if (i < end && !isalpha(uchar(rtf.at(i)))) {
+            if (i < end && !isalpha(uchar(rtf[i]))) {
                 ++i;
                 continue;
             }
-            const qsizetype start = i;
-            while (i < end && isalpha(uchar(rtf.at(i))) && i - start < 32)
-                ++i;
-            const QByteArray name = rtf.mid(start, i - start);
-            const qsizetype digits = i;
-            if (i < end && rtf.at(i) == '-')
-                ++i;
-            while (i < end && isdigit(uchar(rtf.at(i))) && i - digits < 10)
-                ++i;
-            bool ok = false;
-            const qint64 param = rtf.mid(digits, i - digits).toLongLong(&ok);
-            if (i < end && rtf.at(i) == ' ')
-                ++i;
+            const Word w = controlWord(rtf, i, end);
+            if (w.name == "bin" && w.wideParam > 0) {
+                const qsizetype count = qsizetype(qMin<qint64>(w.wideParam, end - i));
+                if (depth == 1)
+                    data = rtf.sliced(i, count).toByteArray();
+                i += count;
+                continue;
+            }
             if (depth != 1)
                 continue;
-            if (name == "pngblip")
-                format = "png";
-            else if (name == "jpegblip")
-                format = "jpeg";
-            else if (name == "picwgoal" && ok)
-                picture.widthTwips = int(qBound(qint64(0), param, qint64(1000000)));
-            else if (name == "pichgoal" && ok)
-                picture.heightTwips = int(qBound(qint64(0), param, qint64(1000000)));
-            else if (name == "picscalex" && ok)
-                scaleX = int(qBound(qint64(1), param, qint64(1000)));
-            else if (name == "picscaley" && ok)
-                scaleY = int(qBound(qint64(1), param, qint64(1000)));
-            else if (name == "bin" && ok && param > 0) {
-                const qsizetype count = qsizetype(qMin<qint64>(param, end - i));
-                data = rtf.mid(i, count);
-                i += count;
-            }
+            if (w.name == "pngblip")
+                picture.format = "png";
+            else if (w.name == "jpegblip")
+                picture.format = "jpeg";
+            else if (w.name == "picwgoal" && w.hasParam)
+                picture.widthTwips = qBound(0, w.param, 1000000);
+            else if (w.name == "pichgoal" && w.hasParam)
+                picture.heightTwips = qBound(0, w.param, 1000000);
+            else if (w.name == "picscalex" && w.hasParam)
+                scaleX = qBound(1, w.param, 1000);
+            else if (w.name == "picscaley" && w.hasParam)
+                scaleY = qBound(1, w.param, 1000);
         } else {
             if (depth == 1 && isxdigit(uchar(c)))
                 hex.append(c);
@@ -168,16 +238,22 @@ Picture readPicture(const QByteArray &rtf, qsizetype open)
     }
     picture.widthTwips = picture.widthTwips * scaleX / 100;
     picture.heightTwips = picture.heightTwips * scaleY / 100;
-    if (format.isEmpty())
+    if (picture.format.isEmpty())
         return picture;
-    if (data.isEmpty())
-        data = QByteArray::fromHex(hex);
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer, format);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() <= kMaxPicturePixels)
-        picture.image = reader.read();
+    picture.data = data.isEmpty() ? QByteArray::fromHex(hex) : data;
+    QBuffer buffer(&picture.data);
+    QImageReader reader(&buffer, picture.format);
+    picture.bytes = drawnBytes(reader);
+    if (picture.bytes == 0)
+        picture.format.clear();
     return picture;
+}
+
+QImage drawPicture(Picture picture)
+{
+    QBuffer buffer(&picture.data);
+    QImageReader reader(&buffer, picture.format);
+    return reader.read();
 }
 
 // The picture a kept group shows: its own, or the first drawable one inside
@@ -193,7 +269,7 @@ Picture pictureIn(const QByteArray &group)
             continue;
         ++tried;
         Picture picture = readPicture(group, at);
-        if (!picture.image.isNull())
+        if (picture.bytes > 0)
             return picture;
         if (!found) {
             first = picture;
@@ -203,19 +279,24 @@ Picture pictureIn(const QByteArray &group)
     return first;
 }
 
-QImage placeholderImage(const QString &caption, int widthTwips, int heightTwips)
+// The box shown for an object: the size it is meant to be shown at, at
+// least its caption's.
+QSize placeholderSize(const QString &caption, int widthTwips, int heightTwips)
 {
-    const QFont font;
-    const QFontMetrics metrics(font);
-    const QSize text = metrics.size(Qt::TextSingleLine, caption) + QSize(12, 8);
+    const QSize text = QFontMetrics(QFont()).size(Qt::TextSingleLine, caption) + QSize(12, 8);
     const int width = widthTwips > 0 ? qBound(text.width(), widthTwips / 15, 2000) : text.width();
     const int height = heightTwips > 0 ? qBound(text.height(), heightTwips / 15, 2000) : text.height();
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    return QSize(width, height);
+}
+
+QImage placeholderImage(const QString &caption, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(240, 240, 240));
     QPainter painter(&image);
     painter.setPen(QColor(128, 128, 128));
     painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    painter.setFont(font);
+    painter.setFont(QFont());
     painter.setPen(Qt::black);
     painter.drawText(image.rect(), Qt::AlignCenter, caption);
     return image;
@@ -264,6 +345,35 @@ QString linkOf(const QString &instruction)
 // The document's property that holds its kept groups by image name.
 constexpr char kGroupsProperty[] = "rtfKeptGroups";
 
+// A name stands for one group in every document: a group is named by its
+// bytes, so one pasted from another letterhead never takes the place of a
+// different group of this one.
+QString groupName(const QByteArray &group)
+{
+    return QStringLiteral("rtf-image:%1")
+        .arg(QLatin1String(QCryptographicHash::hash(group, QCryptographicHash::Sha1).toHex()));
+}
+
+// The inline image of a kept group, shown as `image` (the picture drawn, or
+// a box), its resource added to the document.
+QTextImageFormat keptImage(QTextDocument &document, const QString &name, const QByteArray &group,
+                           const Picture &picture, const QImage &image, bool drawn, const QString &placeholder)
+{
+    QTextImageFormat f;
+    f.setName(name);
+    f.setProperty(rtftext::RawGroup, group);
+    if (!drawn) {
+        f.setToolTip(placeholder);
+    } else {
+        if (picture.widthTwips > 0)
+            f.setWidth(qBound(1.0, picture.widthTwips / 15.0, 10000.0));
+        if (picture.heightTwips > 0)
+            f.setHeight(qBound(1.0, picture.heightTwips / 15.0, 10000.0));
+    }
+    document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    return f;
+}
+
 const QSet<QByteArray> &skippedDestinations()
 {
     static const QSet<QByteArray> names = {
@@ -273,13 +383,14 @@ const QSet<QByteArray> &skippedDestinations()
     return names;
 }
 
+// Reads RTF into a document, or, without one, only weighs its pictures.
 class Reader
 {
 public:
-    Reader(QTextDocument &document, const QString &placeholder) : m_cursor(&document), m_placeholder(placeholder)
+    Reader(QTextDocument *document, const QString &placeholder) : m_document(document), m_placeholder(placeholder)
     {
-        document.clear();
-        m_cursor = QTextCursor(&document);
+        if (m_document)
+            m_cursor = QTextCursor(m_document);
     }
 
     void read(const QByteArray &rtf)
@@ -288,6 +399,7 @@ public:
         for (m_at = 0; m_at < m_rtf.size();) {
             const char c = m_rtf.at(m_at++);
             if (c == '{') {
+                m_skip = 0;
                 if (int(m_stack.size()) < kMaxDepth) {
                     m_stack.push_back(m_state);
                     m_groupStart.push_back(m_at - 1);
@@ -295,6 +407,7 @@ public:
                     ++m_flattened;
                 }
             } else if (c == '}') {
+                m_skip = 0;
                 if (m_flattened > 0) {
                     --m_flattened;
                 } else if (!m_stack.empty()) {
@@ -304,11 +417,16 @@ public:
             } else if (c == '\\') {
                 control();
             } else if (c != '\r' && c != '\n') {
-                byte(uchar(c));
+                character(codePage()[uchar(c)]);
             }
         }
         flush();
     }
+
+    // Every kept group by its image's name.
+    QVariantHash groups;
+    // What the different pictures declare they take drawn, all together.
+    qint64 declaredBytes = 0;
 
 private:
     void popGroup()
@@ -319,7 +437,7 @@ private:
         if (m_instructionEnded) {
             // The instruction belongs to the field group around it, and so
             // to the field's result that follows.
-            m_state.field = cp1251::decode(m_instruction).trimmed();
+            m_state.look.field = m_instruction.trimmed();
             m_instruction.clear();
             m_instructionEnded = false;
         }
@@ -350,7 +468,7 @@ private:
 
     // Keeps the group around the control word just read as one inline
     // image; false when the group never ends.
-    bool keepGroup(const QByteArray &name)
+    bool keepGroup(QByteArrayView name)
     {
         const qsizetype open = m_groupStart.back();
         qsizetype end = groupEnd(m_rtf, open);
@@ -371,31 +489,55 @@ private:
             }
         }
         const QByteArray group = m_rtf.mid(open, end + 1 - open);
-        const Picture picture = pictureIn(group);
-        QImage image = picture.image;
-        QTextImageFormat f;
-        // Named by its bytes: a name stands for one group in every document,
-        // so one pasted from another letterhead never takes the place of a
-        // different group of this one.
-        f.setName(QStringLiteral("rtf-image:%1")
-                      .arg(QLatin1String(QCryptographicHash::hash(group, QCryptographicHash::Sha1).toHex())));
-        f.setProperty(rtftext::RawGroup, group);
-        m_groups.insert(f.name(), group);
-        if (image.isNull()) {
-            image = placeholderImage(m_placeholder, picture.widthTwips, picture.heightTwips);
-            f.setToolTip(m_placeholder);
-        } else {
-            if (picture.widthTwips > 0)
-                f.setWidth(qBound(1.0, picture.widthTwips / 15.0, 10000.0));
-            if (picture.heightTwips > 0)
-                f.setHeight(qBound(1.0, picture.heightTwips / 15.0, 10000.0));
+        const QString name_ = groupName(group);
+        m_at = end + 1;
+        const bool seen = groups.contains(name_);
+        groups.insert(name_, group);
+        if (!m_document) {
+            if (!seen)
+                declaredBytes += pictureIn(group).bytes;
+            popGroup();
+            return true;
         }
         flush();
-        m_cursor.document()->addResource(QTextDocument::ImageResource, QUrl(f.name()), image);
-        m_cursor.insertImage(f);
-        m_at = end + 1;
+        if (!seen)
+            show(name_, group);
+        m_cursor.insertImage(m_formats.value(name_));
         popGroup();
         return true;
+    }
+
+    // Draws the group's picture while the budget lasts, else a box.
+    void show(const QString &name, const QByteArray &group)
+    {
+        const Picture picture = pictureIn(group);
+        QImage image;
+        if (picture.bytes > 0 && picture.bytes <= rtftext::PictureBudget - m_drawnBytes) {
+            m_drawnBytes += picture.bytes;
+            image = drawPicture(picture);
+        }
+        const bool drawn = !image.isNull();
+        if (!drawn)
+            image = placeholder(picture.widthTwips, picture.heightTwips);
+        m_formats.insert(name, keptImage(*m_document, name, group, picture, image, drawn, m_placeholder));
+    }
+
+    // A box of that size, one for each size; past their budget, the
+    // smallest.
+    QImage placeholder(int widthTwips, int heightTwips)
+    {
+        const QSize size = placeholderSize(m_placeholder, widthTwips, heightTwips);
+        if (const auto found = m_boxes.constFind(size); found != m_boxes.constEnd())
+            return *found;
+        if (qint64(size.width()) * size.height() * 4 > kPlaceholderBudget - m_boxBytes) {
+            if (m_smallestBox.isNull())
+                m_smallestBox = placeholderImage(m_placeholder, placeholderSize(m_placeholder, 0, 0));
+            return m_smallestBox;
+        }
+        const QImage image = placeholderImage(m_placeholder, size);
+        m_boxBytes += image.sizeInBytes();
+        m_boxes.insert(size, image);
+        return image;
     }
 
     void control()
@@ -411,19 +553,19 @@ private:
                 const int value = m_rtf.mid(m_at, 2).toInt(&ok, 16);
                 m_at += 2;
                 if (ok)
-                    byte(uchar(value));
+                    character(codePage()[uchar(value)]);
                 break;
             }
             case '\\':
             case '{':
             case '}':
-                byte(uchar(c));
+                character(char16_t(c));
                 break;
             case '~':
-                text(QString(QChar(0x00A0)));
+                character(0x00A0);
                 break;
             case '_':
-                text(QStringLiteral("-"));
+                character(u'-');
                 break;
             case '*':
                 // An optional destination: none of them is read here.
@@ -438,43 +580,37 @@ private:
             }
             return;
         }
-        const qsizetype start = m_at;
         const qsizetype wordStart = m_at - 1;
-        while (m_at < m_rtf.size() && isalpha(uchar(m_rtf.at(m_at))) && m_at - start < 32)
-            ++m_at;
-        const QByteArray name = m_rtf.mid(start, m_at - start);
-        bool hasParam = false;
-        int param = 0;
-        const qsizetype digits = m_at;
-        if (m_at < m_rtf.size() && m_rtf.at(m_at) == '-')
-            ++m_at;
-        while (m_at < m_rtf.size() && isdigit(uchar(m_rtf.at(m_at))) && m_at - digits < 10)
-            ++m_at;
-        if (m_at > digits) {
-            param = m_rtf.mid(digits, m_at - digits).toInt(&hasParam);
-        }
-        if (m_at < m_rtf.size() && m_rtf.at(m_at) == ' ')
-            ++m_at;
-        if (name == "bin") {
+        const Word w = controlWord(m_rtf, m_at, m_rtf.size());
+        if (w.name == "bin") {
             // Binary data is never text, whatever bytes it holds.
-            if (hasParam && param > 0)
-                m_at += qMin<qsizetype>(param, m_rtf.size() - m_at);
+            if (w.wideParam > 0)
+                m_at += qsizetype(qMin<qint64>(w.wideParam, m_rtf.size() - m_at));
             return;
         }
-        if (isKeptGroup(name) && opensTextGroup(wordStart) && keepGroup(name))
+        if (isKeptGroup(w.name) && opensTextGroup(wordStart) && keepGroup(w.name))
             return;
-        if (name == "fldinst" && opensTextGroup(wordStart)) {
+        if (w.name == "fldinst" && opensTextGroup(wordStart)) {
             m_state.dest = Dest::FieldInst;
             m_instruction.clear();
             m_instructionDepth = m_stack.size();
             return;
         }
-        word(name, hasParam, param);
+        word(w.name, w.hasParam, w.param);
     }
 
-    void word(const QByteArray &name, bool hasParam, int param)
+    void word(QByteArrayView name, bool hasParam, int param)
     {
         State &s = m_state;
+        if (name == "u" && hasParam) {
+            // A character outside the code page, followed by what readers
+            // without Unicode show instead; in a link's instruction too.
+            if (s.dest == Dest::Text || s.dest == Dest::FieldInst) {
+                character(char16_t(param < 0 ? param + 65536 : param));
+                m_skip = s.ucSkip;
+            }
+            return;
+        }
         if (s.dest == Dest::Skip || s.dest == Dest::FieldInst)
             return;
         if (s.dest == Dest::FontTable) {
@@ -491,36 +627,36 @@ private:
                 m_color.setBlue(qBound(0, param, 255));
             return;
         }
+        Look &look = s.look;
         const bool on = !hasParam || param != 0;
         if (name == "par") {
             flush();
-            m_cursor.insertBlock(m_cursor.blockFormat(), format());
+            if (m_document)
+                m_cursor.insertBlock(m_cursor.blockFormat(), charFormat(look));
         } else if (name == "line") {
-            text(QString(QChar(QChar::LineSeparator)));
+            character(QChar::LineSeparator);
         } else if (name == "tab") {
-            text(QStringLiteral("\t"));
+            character(u'\t');
         } else if (name == "b") {
-            s.bold = on;
+            look.bold = on;
         } else if (name == "i") {
-            s.italic = on;
+            look.italic = on;
         } else if (name == "ul") {
-            s.underline = on;
+            look.underline = on;
         } else if (name == "ulnone") {
-            s.underline = false;
+            look.underline = false;
         } else if (name == "plain") {
-            s.bold = s.italic = s.underline = false;
-            s.halfPoints = 24;
-            s.font = 0;
-            s.color = 0;
+            look.bold = look.italic = look.underline = false;
+            look.halfPoints = 24;
+            look.font = 0;
+            look.color = 0;
         } else if (name == "fs" && hasParam) {
-            s.halfPoints = qBound(2, param, 3276);
+            look.halfPoints = qBound(2, param, 3276);
         } else if (name == "f" && hasParam) {
-            s.font = param;
+            look.font = param;
         } else if (name == "cf" && hasParam) {
-            s.color = param;
-        } else if (name == "pard") {
-            align(Qt::AlignLeft);
-        } else if (name == "ql") {
+            look.color = param;
+        } else if (name == "pard" || name == "ql") {
             align(Qt::AlignLeft);
         } else if (name == "qc") {
             align(Qt::AlignHCenter);
@@ -530,24 +666,24 @@ private:
             align(Qt::AlignJustify);
         } else if (name == "uc" && hasParam) {
             s.ucSkip = qBound(0, param, 10);
-        } else if (name == "u" && hasParam) {
-            text(QString(QChar(char16_t(param < 0 ? param + 65536 : param))));
-            m_skip = s.ucSkip;
         } else if (name == "object" || name == "pict") {
-            text(m_placeholder);
+            for (const QChar ch : std::as_const(m_placeholder))
+                character(ch.unicode());
             s.dest = Dest::Skip;
         } else if (name == "fonttbl") {
             s.dest = Dest::FontTable;
         } else if (name == "colortbl") {
             s.dest = Dest::ColorTable;
             m_color = QColor(0, 0, 0);
-        } else if (skippedDestinations().contains(name)) {
+        } else if (skippedDestinations().contains(name.toByteArray())) {
             s.dest = Dest::Skip;
         }
     }
 
     void align(Qt::Alignment alignment)
     {
+        if (!m_document)
+            return;
         flush();
         QTextBlockFormat block = m_cursor.blockFormat();
         block.setAlignment(alignment);
@@ -556,76 +692,73 @@ private:
 
     void endFont()
     {
-        m_fonts.insert(m_fontNumber, cp1251::decode(m_fontName).trimmed());
+        if (m_fonts.size() < kMaxFonts || m_fonts.contains(m_fontNumber))
+            m_fonts.insert(m_fontNumber, m_fontName.trimmed());
         m_fontName.clear();
     }
 
-    void byte(uchar b)
+    void character(char16_t c)
     {
-        switch (m_state.dest) {
-        case Dest::Skip:
-            return;
-        case Dest::FontTable:
-            if (b == ';')
-                endFont();
-            else
-                m_fontName.append(char(b));
-            return;
-        case Dest::ColorTable:
-            if (b == ';') {
-                m_colors.append(m_color);
-                m_color = QColor(0, 0, 0);
-            }
-            return;
-        case Dest::FieldInst:
-            if (m_instruction.size() < 65536)
-                m_instruction.append(char(b));
-            return;
-        case Dest::Text:
-            text(cp1251::decode(QByteArrayView(reinterpret_cast<const char *>(&b), 1)));
-            return;
-        }
-    }
-
-    void text(const QString &t)
-    {
-        if (m_state.dest != Dest::Text)
-            return;
         if (m_skip > 0) {
             --m_skip;
             return;
         }
-        // Text goes in by runs: a character at a time would lay the
-        // paragraph out again for every one.
-        const QTextCharFormat f = format();
-        if (!m_pending.isEmpty() && f != m_pendingFormat)
-            flush();
-        m_pendingFormat = f;
-        m_pending += t;
+        switch (m_state.dest) {
+        case Dest::Skip:
+            return;
+        case Dest::FontTable:
+            if (c == u';')
+                endFont();
+            else if (m_fontName.size() < kMaxFontName)
+                m_fontName.append(QChar(c));
+            return;
+        case Dest::ColorTable:
+            if (c == u';') {
+                if (m_colors.size() < kMaxColors)
+                    m_colors.append(m_color);
+                m_color = QColor(0, 0, 0);
+            }
+            return;
+        case Dest::FieldInst:
+            if (m_instruction.size() < kMaxInstruction)
+                m_instruction.append(QChar(c));
+            return;
+        case Dest::Text:
+            if (!m_document)
+                return;
+            // Text goes in by runs: a character at a time would cost a
+            // change of the document each.
+            if (!m_pending.isEmpty() && !(m_state.look == m_pendingLook))
+                flush();
+            if (m_pending.isEmpty())
+                m_pendingLook = m_state.look;
+            m_pending.append(QChar(c));
+            return;
+        }
     }
 
     void flush()
     {
         if (!m_pending.isEmpty())
-            m_cursor.insertText(m_pending, m_pendingFormat);
+            m_cursor.insertText(m_pending, charFormat(m_pendingLook));
         m_pending.clear();
     }
 
-    QTextCharFormat format() const
+    QTextCharFormat charFormat(const Look &look) const
     {
         QTextCharFormat f;
-        f.setFontWeight(m_state.bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(m_state.italic);
-        f.setFontUnderline(m_state.underline);
-        f.setFontPointSize(m_state.halfPoints / 2.0);
-        if (m_fonts.contains(m_state.font))
-            f.setFontFamilies({m_fonts.value(m_state.font)});
+        f.setFontWeight(look.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(look.italic);
+        f.setFontUnderline(look.underline);
+        f.setFontPointSize(look.halfPoints / 2.0);
+        if (const auto font = m_fonts.constFind(look.font); font != m_fonts.constEnd())
+            f.setFontFamilies({*font});
         // Entry 0 of the colour table is the automatic colour.
-        if (m_state.color > 0 && m_state.color < m_colors.size())
-            f.setForeground(m_colors.at(m_state.color));
-        if (!m_state.field.isEmpty()) {
-            f.setProperty(rtftext::FieldInstruction, m_state.field);
-            if (const QString link = linkOf(m_state.field); !link.isEmpty()) {
+        if (look.color > 0 && look.color < m_colors.size())
+            f.setForeground(m_colors.at(look.color));
+        if (!look.field.isEmpty()) {
+            f.setProperty(rtftext::FieldInstruction, look.field);
+            if (const QString link = linkOf(look.field); !link.isEmpty()) {
                 f.setAnchor(true);
                 f.setAnchorHref(link);
                 f.setFontUnderline(true);
@@ -636,35 +769,41 @@ private:
         return f;
     }
 
-public:
-    // Every kept group by its image's name.
-    QVariantHash m_groups;
-
-private:
+    QTextDocument *m_document;
     QTextCursor m_cursor;
     QString m_pending;
-    QTextCharFormat m_pendingFormat;
+    Look m_pendingLook;
     QString m_placeholder;
     QByteArray m_rtf;
     qsizetype m_at = 0;
     State m_state;
     std::vector<State> m_stack;
     std::vector<qsizetype> m_groupStart;
-    QByteArray m_instruction;
+    QString m_instruction;
     std::size_t m_instructionDepth = 0;
     bool m_instructionEnded = false;
     int m_flattened = 0;
     int m_skip = 0;
     QHash<int, QString> m_fonts;
     int m_fontNumber = 0;
-    QByteArray m_fontName;
+    QString m_fontName;
     QList<QColor> m_colors;
     QColor m_color;
+    // The image of each kept group shown so far, by name.
+    QHash<QString, QTextImageFormat> m_formats;
+    qint64 m_drawnBytes = 0;
+    QHash<QSize, QImage> m_boxes;
+    qint64 m_boxBytes = 0;
+    QImage m_smallestBox;
 };
 
+// Text in the code page, with \'hh for its upper half and \uN for what it
+// lacks.
 QByteArray escaped(const QString &text)
 {
+    static constexpr char hexDigits[] = "0123456789abcdef";
     QByteArray out;
+    out.reserve(text.size());
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c == '\\' || c == '{' || c == '}') {
@@ -676,9 +815,9 @@ QByteArray escaped(const QString &text)
         } else if (c < 0x80) {
             out.append(char(c));
         } else if (const int b = cp1251::byteOf(c); b >= 0) {
-            out.append(QStringLiteral("\\'%1").arg(b, 2, 16, QLatin1Char('0')).toLatin1());
+            out.append("\\'").append(hexDigits[b >> 4]).append(hexDigits[b & 15]);
         } else {
-            out.append("\\u" + QByteArray::number(qint16(c)) + '?');
+            out.append("\\u").append(QByteArray::number(qint16(c))).append('?');
         }
     }
     return out;
@@ -704,31 +843,94 @@ QByteArray imageGroup(const QTextDocument &document, const QTextImageFormat &for
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return {};
-    const double width = format.width() > 0 ? format.width() : image.width();
-    const double height = format.height() > 0 ? format.height() : image.height();
-    QByteArray out = "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-                     QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(qRound(width * 15)) +
-                     "\\pichgoal" + QByteArray::number(qRound(height * 15)) + '\n';
-    const QByteArray hex = png.toHex();
-    for (qsizetype at = 0; at < hex.size(); at += 128)
-        out.append(hex.mid(at, 128)).append('\n');
-    out.append('}');
-    return out;
+    const QSize shown(qRound(format.width() > 0 ? format.width() : image.width()),
+                      qRound(format.height() > 0 ? format.height() : image.height()));
+    return RtfPictureGroup(png, "png", image.size(), shown);
 }
+
+// Numbers the distinct entries of a table as they first come.
+template <typename T>
+class Table
+{
+public:
+    int indexOf(const T &value)
+    {
+        const auto found = m_index.constFind(value);
+        if (found != m_index.constEnd())
+            return *found;
+        m_index.insert(value, int(entries.size()));
+        entries.append(value);
+        return int(entries.size()) - 1;
+    }
+
+    QList<T> entries;
+
+private:
+    QHash<T, int> m_index;
+};
 
 } // namespace
 
 void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString &placeholder)
 {
-    Reader reader(document, placeholder);
+    // Read as one change: a change at a time would lay the paragraph out
+    // again for each, which grows with the square of its length. Nothing of
+    // the reading can be undone.
+    const bool undo = document.isUndoRedoEnabled();
+    document.clear();
+    document.setUndoRedoEnabled(false);
+    Reader reader(&document, placeholder);
+    {
+        QTextCursor change(&document);
+        change.beginEditBlock();
+        reader.read(rtf);
+        change.endEditBlock();
+    }
+    document.setProperty(kGroupsProperty, reader.groups);
+    document.setUndoRedoEnabled(undo);
+    document.setModified(false);
+}
+
+qint64 RtfPictureBytes(const QByteArray &rtf)
+{
+    Reader reader(nullptr, QString());
     reader.read(rtf);
-    document.setProperty(kGroupsProperty, reader.m_groups);
+    return reader.declaredBytes;
+}
+
+QByteArray RtfPictureGroup(const QByteArray &data, const QByteArray &blip, QSize pixels, QSize shown)
+{
+    QByteArray out = "{\\pict\\" + blip + "blip\\picw" + QByteArray::number(pixels.width()) + "\\pich" +
+                     QByteArray::number(pixels.height()) + "\\picwgoal" + QByteArray::number(shown.width() * 15) +
+                     "\\pichgoal" + QByteArray::number(shown.height() * 15) + '\n';
+    const QByteArray hex = data.toHex();
+    out.reserve(out.size() + hex.size() + hex.size() / 128 + 2);
+    for (qsizetype at = 0; at < hex.size(); at += 128)
+        out.append(QByteArrayView(hex).sliced(at, qMin<qsizetype>(128, hex.size() - at))).append('\n');
+    out.append('}');
+    return out;
+}
+
+void InsertRtfGroup(QTextCursor &cursor, const QByteArray &group, const QString &placeholder)
+{
+    QTextDocument &document = *cursor.document();
+    const QString name = groupName(group);
+    const Picture picture = pictureIn(group);
+    QImage image = picture.bytes > 0 ? drawPicture(picture) : QImage();
+    const bool drawn = !image.isNull();
+    if (!drawn)
+        image = placeholderImage(placeholder, placeholderSize(placeholder, picture.widthTwips, picture.heightTwips));
+    const QTextImageFormat format = keptImage(document, name, group, picture, image, drawn, placeholder);
+    QVariantHash groups = document.property(kGroupsProperty).toHash();
+    groups.insert(name, group);
+    document.setProperty(kGroupsProperty, groups);
+    cursor.insertImage(format);
 }
 
 QByteArray DocumentToRtf(const QTextDocument &document)
 {
-    QStringList fonts;
-    QList<QColor> colors;
+    Table<QString> fonts;
+    Table<QRgb> colors;
     QByteArray body;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
@@ -766,11 +968,8 @@ QByteArray DocumentToRtf(const QTextDocument &document)
             }
             QByteArray run = "{";
             const QStringList families = f.fontFamilies().toStringList();
-            if (!families.isEmpty()) {
-                if (!fonts.contains(families.first()))
-                    fonts.append(families.first());
+            if (!families.isEmpty())
                 run.append("\\f" + QByteArray::number(fonts.indexOf(families.first())));
-            }
             if (f.fontPointSize() > 0)
                 run.append("\\fs" + QByteArray::number(qRound(f.fontPointSize() * 2)));
             if (f.fontWeight() >= QFont::Bold)
@@ -779,12 +978,8 @@ QByteArray DocumentToRtf(const QTextDocument &document)
                 run.append("\\i");
             if (f.fontUnderline())
                 run.append("\\ul");
-            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
-                const QColor c = f.foreground().color();
-                if (!colors.contains(c))
-                    colors.append(c);
-                run.append("\\cf" + QByteArray::number(colors.indexOf(c) + 1));
-            }
+            if (f.hasProperty(QTextFormat::ForegroundBrush))
+                run.append("\\cf" + QByteArray::number(colors.indexOf(f.foreground().color().rgb()) + 1));
             // A blank ends the last control word; without one it would be text.
             if (run.size() > 1)
                 run.append(' ');
@@ -794,14 +989,14 @@ QByteArray DocumentToRtf(const QTextDocument &document)
         closeField();
     }
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n{\\fonttbl";
-    if (fonts.isEmpty())
-        fonts.append(QStringLiteral("Arial"));
-    for (int i = 0; i < fonts.size(); ++i)
-        out.append("{\\f" + QByteArray::number(i) + "\\fnil\\fcharset204 " + escaped(fonts.at(i)) + ";}");
+    if (fonts.entries.isEmpty())
+        fonts.indexOf(QStringLiteral("Arial"));
+    for (int i = 0; i < fonts.entries.size(); ++i)
+        out.append("{\\f" + QByteArray::number(i) + "\\fnil\\fcharset204 " + escaped(fonts.entries.at(i)) + ";}");
     out.append("}\n{\\colortbl;");
-    for (const QColor &c : std::as_const(colors))
-        out.append("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
-                   QByteArray::number(c.blue()) + ';');
+    for (const QRgb c : std::as_const(colors.entries))
+        out.append("\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
+                   QByteArray::number(qBlue(c)) + ';');
     out.append("}\n").append(body).append("\n}");
     return out;
 }

@@ -101,7 +101,7 @@ inline QByteArray letterhead()
            "{\\field{\\*\\fldinst{HYPERLINK \"http://okna.example/kontakty\"}}{\\fldrslt{\\ul\\cf1 okna.example}}} end\n}";
 }
 
-// Ten different pictures of 5,600 by 5,600 pixels, 1.2 MB of text: drawn,
+// Ten different pictures of 5,600 by 5,600 pixels in 600 KB of text: drawn,
 // they would take more than a gigabyte.
 inline QByteArray tenLargePictures()
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -18,6 +20,51 @@ QTextCharFormat charAt(const QTextDocument &doc, int position)
     QTextCursor c(const_cast<QTextDocument *>(&doc));
     c.setPosition(position + 1);
     return c.charFormat();
+}
+
+// A layout that lays nothing out and counts what a layout would do: each
+// change of the document has the blocks it touches laid out again, whole,
+// and so does each question about a block's place.
+class CountingLayout : public QAbstractTextDocumentLayout
+{
+public:
+    explicit CountingLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document) {}
+
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &block) const override
+    {
+        work += block.length();
+        return {};
+    }
+
+    mutable qint64 work = 0;
+
+protected:
+    void documentChanged(int from, int, int charsAdded) override
+    {
+        for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() <= from + charsAdded; b = b.next())
+            work += b.length();
+    }
+};
+
+// The memory the document's images hold, each image once however many
+// times it stands there.
+qint64 heldBytes(const QTextDocument &doc)
+{
+    qint64 held = 0;
+    QSet<qint64> seen;
+    for (const QTextImageFormat &format : imagesOf(doc)) {
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+        if (!seen.contains(image.cacheKey())) {
+            seen.insert(image.cacheKey());
+            held += image.sizeInBytes();
+        }
+    }
+    return held;
 }
 
 } // namespace
@@ -234,4 +281,108 @@ TEST(RtfText, HostilePicturesAreKeptWithoutBeingDrawn)
         const QByteArray written = DocumentToRtf(doc);
         EXPECT_EQ(written.count('{'), written.count('}'));
     }
+}
+
+TEST(RtfText, ReadingGrowsWithTheTextNotWithItsSquare)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray piece;
+    };
+    const Case cases[] = {
+        {"bold and italic runs", "{\\b bold}{\\i ital}"},
+        {"paragraphs", "\\par line "},
+        {"runs of a link", "{\\field{\\*\\fldinst{HYPERLINK \"http://a.example/\"}}{\\fldrslt{\\b a}{\\i b}}}"},
+        {"pictures", "{\\pict\\pngblip " + pngHex(1, 1) + "}text"},
+    };
+    // Each character is laid out about once, however many runs there are.
+    const auto work = [](const QByteArray &piece, int times) {
+        QTextDocument doc;
+        auto *layout = new CountingLayout(&doc);
+        doc.setDocumentLayout(layout);
+        RtfToDocument("{\\rtf1\\ansi " + piece.repeated(times) + "}", doc, QString());
+        EXPECT_GT(doc.characterCount(), times);
+        EXPECT_LE(layout->work, 2 * doc.characterCount());
+        return layout->work;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LE(work(c.piece, 4000), 5 * work(c.piece, 1000));
+    }
+}
+
+TEST(RtfText, AllPicturesOfATextShareOneBudget)
+{
+    // 2,048 by 2,048 pixels take 16 MB drawn: four of them fill the budget.
+    QImage image(2048, 2048, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QByteArray hex = png(image).toHex();
+    const qint64 one = qint64(2048) * 2048 * 4;
+    ASSERT_EQ(rtftext::PictureBudget, 4 * one);
+    const auto picture = [&](int goal) { return "{\\pict\\pngblip\\picwgoal" + QByteArray::number(goal) + " " + hex + "}"; };
+
+    QByteArray six = "{\\rtf1 ";
+    for (int i = 0; i < 6; ++i)
+        six += picture(1500 + i);
+    six += "}";
+    EXPECT_EQ(RtfPictureBytes(six), 6 * one);
+    QTextDocument doc;
+    RtfToDocument(six, doc, QStringLiteral("[объект]"));
+    EXPECT_EQ(imagesOf(doc).size(), 6);
+    EXPECT_EQ(drawnImages(doc), 4);
+    EXPECT_LE(heldBytes(doc), rtftext::PictureBudget + (1 << 20));
+    EXPECT_EQ(keptGroups(DocumentToRtf(doc)), keptGroups(six)) << "the pictures not drawn are kept all the same";
+
+    // The same picture six times is drawn once and counts once.
+    const QByteArray same = "{\\rtf1 " + picture(1500).repeated(6) + "}";
+    EXPECT_EQ(RtfPictureBytes(same), one);
+    RtfToDocument(same, doc, QStringLiteral("[объект]"));
+    EXPECT_EQ(drawnImages(doc), 6);
+    EXPECT_LE(heldBytes(doc), one);
+}
+
+TEST(RtfText, TenLargePicturesAreOverTheBudgetAndNoneIsDrawn)
+{
+    const QByteArray rtf = tenLargePictures();
+    EXPECT_EQ(RtfPictureBytes(rtf), 10 * qint64(5600) * 5600 * 4);
+    EXPECT_GT(RtfPictureBytes(rtf), rtftext::PictureBudget);
+    QTextDocument doc;
+    RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
+    EXPECT_EQ(imagesOf(doc).size(), 10);
+    EXPECT_EQ(drawnImages(doc), 0);
+    EXPECT_LE(heldBytes(doc), 1 << 20);
+    EXPECT_EQ(keptGroups(DocumentToRtf(doc)), keptGroups(rtf));
+}
+
+TEST(RtfText, CharactersOutsideTheCodePageInALinkComeBack)
+{
+    // A link the program writes.
+    const QString address = QStringLiteral("http://straße.example/ĉu?ü=Ω");
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat link;
+    link.setProperty(rtftext::FieldInstruction, QStringLiteral("HYPERLINK \"%1\"").arg(address));
+    c.insertText(QStringLiteral("Ĉu ŝi"), link);
+    c.insertText(QStringLiteral(" после"), QTextCharFormat());
+    const QByteArray written = DocumentToRtf(doc);
+    EXPECT_TRUE(written.contains("\\u223?")) << written.constData();
+    QTextDocument back;
+    RtfToDocument(written, back, QString());
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    EXPECT_EQ(charAt(back, 0).property(rtftext::FieldInstruction), link.property(rtftext::FieldInstruction));
+    EXPECT_EQ(charAt(back, 0).anchorHref(), address);
+
+    // A link another program wrote, with two characters for readers without
+    // Unicode after each, written back and read again.
+    const QByteArray outside =
+        "{\\rtf1\\ansi\\uc2 {\\field{\\*\\fldinst{HYPERLINK \"http://a.example/\\u252\\'fc\\'fcb\"}}{\\fldrslt x\\u265??y}}}";
+    QTextDocument first;
+    RtfToDocument(outside, first, QString());
+    EXPECT_EQ(first.toPlainText(), QStringLiteral("xĉy"));
+    EXPECT_EQ(charAt(first, 0).anchorHref(), QStringLiteral("http://a.example/üb"));
+    QTextDocument again;
+    RtfToDocument(DocumentToRtf(first), again, QString());
+    EXPECT_EQ(again.toPlainText(), QStringLiteral("xĉy"));
+    EXPECT_EQ(charAt(again, 0).anchorHref(), QStringLiteral("http://a.example/üb"));
 }

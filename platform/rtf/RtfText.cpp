@@ -31,6 +31,9 @@ namespace {
 // Groups deeper than this are read as part of the group around them.
 constexpr int kMaxDepth = 100;
 
+// No line is longer: a text with a longer word goes to lines anywhere.
+constexpr qsizetype kLongWord = 1000;
+
 // What the boxes shown for objects may take together; past it they are
 // drawn at their caption's size.
 constexpr qint64 kPlaceholderBudget = qint64(16) << 20;
@@ -427,6 +430,8 @@ public:
     QVariantHash groups;
     // What the different pictures declare they take drawn, all together.
     qint64 declaredBytes = 0;
+    // The most characters the text has between two blanks.
+    qsizetype longestWord = 0;
 
 private:
     void popGroup()
@@ -630,6 +635,7 @@ private:
         Look &look = s.look;
         const bool on = !hasParam || param != 0;
         if (name == "par") {
+            m_word = 0;
             flush();
             if (m_document)
                 m_cursor.insertBlock(m_cursor.blockFormat(), charFormat(look));
@@ -733,6 +739,8 @@ private:
             if (m_pending.isEmpty())
                 m_pendingLook = m_state.look;
             m_pending.append(QChar(c));
+            m_word = QChar::isSpace(c) ? 0 : m_word + 1;
+            longestWord = qMax(longestWord, m_word);
             return;
         }
     }
@@ -784,6 +792,7 @@ private:
     bool m_instructionEnded = false;
     int m_flattened = 0;
     int m_skip = 0;
+    qsizetype m_word = 0;
     QHash<int, QString> m_fonts;
     int m_fontNumber = 0;
     QString m_fontName;
@@ -887,6 +896,15 @@ void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString
         change.endEditBlock();
     }
     document.setProperty(kGroupsProperty, reader.groups);
+    // Breaking lines at words costs a layout time that grows with the square
+    // of a word longer than a line; no letterhead has one that long.
+    QTextOption lines = document.defaultTextOption();
+    const QTextOption::WrapMode wrap =
+        reader.longestWord > kLongWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (lines.wrapMode() != wrap) {
+        lines.setWrapMode(wrap);
+        document.setDefaultTextOption(lines);
+    }
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
 }

@@ -26,7 +26,9 @@ class QTextDocument;
 // The reader takes any bytes (settings imports bring letterheads from
 // outside): nesting deeper than it follows is flattened, and it never fails.
 // Its time grows with the text's length, not faster; it touches nothing but
-// the document it is given, so it may run on any thread.
+// the document it is given, so it may run on any thread. A text with a word
+// of more than a thousand characters has the document break its lines
+// anywhere (its default text option), which keeps laying it out as fast.
 void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString &placeholder);
 QByteArray DocumentToRtf(const QTextDocument &document);
 

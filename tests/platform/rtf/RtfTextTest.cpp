@@ -296,14 +296,16 @@ TEST(RtfText, ReadingGrowsWithTheTextNotWithItsSquare)
         {"runs of a link", "{\\field{\\*\\fldinst{HYPERLINK \"http://a.example/\"}}{\\fldrslt{\\b a}{\\i b}}}"},
         {"pictures", "{\\pict\\pngblip " + pngHex(1, 1) + "}text"},
     };
-    // Each character is laid out about once, however many runs there are.
+    // Each character is laid out a few times at most (a text of one long
+    // word twice: once more for its lines broken anywhere), however many
+    // runs there are.
     const auto work = [](const QByteArray &piece, int times) {
         QTextDocument doc;
         auto *layout = new CountingLayout(&doc);
         doc.setDocumentLayout(layout);
         RtfToDocument("{\\rtf1\\ansi " + piece.repeated(times) + "}", doc, QString());
         EXPECT_GT(doc.characterCount(), times);
-        EXPECT_LE(layout->work, 2 * doc.characterCount());
+        EXPECT_LE(layout->work, 3 * doc.characterCount());
         return layout->work;
     };
     for (const Case &c : cases) {
@@ -385,4 +387,18 @@ TEST(RtfText, CharactersOutsideTheCodePageInALinkComeBack)
     RtfToDocument(DocumentToRtf(first), again, QString());
     EXPECT_EQ(again.toPlainText(), QStringLiteral("xĉy"));
     EXPECT_EQ(charAt(again, 0).anchorHref(), QStringLiteral("http://a.example/üb"));
+}
+
+TEST(RtfText, AWordLongerThanAnyLineHasTheLinesBrokenAnywhere)
+{
+    const std::pair<QByteArray, QTextOption::WrapMode> cases[] = {
+        {QByteArray("{\\b a}{\\i b}").repeated(600), QTextOption::WrapAnywhere},
+        {QByteArray("{\\b a}{\\i b} ").repeated(600), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {QByteArray("ab\\par ").repeated(600), QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const auto &[text, wrap] : cases) {
+        QTextDocument doc;
+        RtfToDocument("{\\rtf1 " + text + "}", doc, QString());
+        EXPECT_EQ(doc.defaultTextOption().wrapMode(), wrap) << text.left(20).constData();
+    }
 }

@@ -406,6 +406,7 @@ public:
                 if (int(m_stack.size()) < kMaxDepth) {
                     m_stack.push_back(m_state);
                     m_groupStart.push_back(m_at - 1);
+                    m_groupText.push_back(m_textCount);
                 } else {
                     ++m_flattened;
                 }
@@ -439,6 +440,7 @@ private:
         m_state = m_stack.back();
         m_stack.pop_back();
         m_groupStart.pop_back();
+        m_groupText.pop_back();
         if (m_instructionEnded) {
             // The instruction belongs to the field group around it, and so
             // to the field's result that follows.
@@ -504,6 +506,9 @@ private:
             popGroup();
             return true;
         }
+        // The blanks before the group's word belong to the group, not to
+        // the text.
+        m_pending.chop(qMin(m_pending.size(), m_textCount - m_groupText.back()));
         flush();
         if (!seen)
             show(name_, group);
@@ -739,6 +744,7 @@ private:
             if (m_pending.isEmpty())
                 m_pendingLook = m_state.look;
             m_pending.append(QChar(c));
+            ++m_textCount;
             m_word = QChar::isSpace(c) ? 0 : m_word + 1;
             longestWord = qMax(longestWord, m_word);
             return;
@@ -787,6 +793,9 @@ private:
     State m_state;
     std::vector<State> m_stack;
     std::vector<qsizetype> m_groupStart;
+    // The characters of text read before each group.
+    std::vector<qsizetype> m_groupText;
+    qsizetype m_textCount = 0;
     QString m_instruction;
     std::size_t m_instructionDepth = 0;
     bool m_instructionEnded = false;
@@ -855,6 +864,30 @@ QByteArray imageGroup(const QTextDocument &document, const QTextImageFormat &for
     const QSize shown(qRound(format.width() > 0 ? format.width() : image.width()),
                       qRound(format.height() > 0 ? format.height() : image.height()));
     return RtfPictureGroup(png, "png", image.size(), shown);
+}
+
+// The control word a group opens with, after blanks and an optional \\*.
+QByteArrayView firstWord(QByteArrayView group)
+{
+    if (group.size() < 2)
+        return {};
+    qsizetype i = 1;
+    const auto blanks = [&] {
+        while (i < group.size() && isspace(uchar(group[i])))
+            ++i;
+    };
+    blanks();
+    if (group.sliced(i).startsWith("\\*")) {
+        i += 2;
+        blanks();
+    }
+    if (i >= group.size() || group[i] != '\\')
+        return {};
+    ++i;
+    const qsizetype start = i;
+    while (i < group.size() && isalpha(uchar(group[i])))
+        ++i;
+    return group.sliced(start, i - start);
 }
 
 // Numbers the distinct entries of a table as they first come.
@@ -950,6 +983,8 @@ QByteArray DocumentToRtf(const QTextDocument &document)
     Table<QString> fonts;
     Table<QRgb> colors;
     QByteArray body;
+    // Where the last shape group written ends.
+    qsizetype shapeEnd = -1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
             body.append("\\par\n");
@@ -971,10 +1006,19 @@ QByteArray DocumentToRtf(const QTextDocument &document)
             if (f.isImageFormat()) {
                 closeField();
                 const QByteArray image = imageGroup(document, f.toImageFormat());
+                const QByteArrayView word = firstWord(image);
                 // One group per image character: a copied picture is kept twice.
-                for (const QChar ch : fragment.text())
-                    if (ch == QChar::ObjectReplacementCharacter)
-                        body.append(image);
+                for (const QChar ch : fragment.text()) {
+                    if (ch != QChar::ObjectReplacementCharacter)
+                        continue;
+                    // A picture for readers without shapes right after a
+                    // shape would be read as the shape's own.
+                    if (word == "nonshppict" && body.size() == shapeEnd)
+                        body.append("{}");
+                    body.append(image);
+                    if (word == "shppict")
+                        shapeEnd = body.size();
+                }
                 continue;
             }
             const QString instruction = f.property(rtftext::FieldInstruction).toString();

@@ -402,3 +402,32 @@ TEST(RtfText, AWordLongerThanAnyLineHasTheLinesBrokenAnywhere)
         EXPECT_EQ(doc.defaultTextOption().wrapMode(), wrap) << text.left(20).constData();
     }
 }
+
+TEST(RtfText, AShapeAndAPictureThatCameApartStayApart)
+{
+    // Apart, the picture for readers without shapes is no longer the
+    // shape's: with the text between them deleted, both are written back.
+    const QByteArray rtf = "{\\rtf1 {\\*\\shppict{\\pict\\pngblip " + pngHex(2, 2) +
+                           "}}x{\\nonshppict{\\pict\\wmetafile8 0100}}}";
+    QTextDocument doc;
+    RtfToDocument(rtf, doc, QString());
+    ASSERT_EQ(imagesOf(doc).size(), 2);
+    QTextCursor x(&doc);
+    x.setPosition(int(doc.toPlainText().indexOf(QLatin1Char('x'))));
+    x.deleteChar();
+    QTextDocument back;
+    RtfToDocument(DocumentToRtf(doc), back, QString());
+    EXPECT_EQ(back.toRawText(), doc.toRawText());
+    EXPECT_EQ(keptGroups(DocumentToRtf(back)), keptGroups(rtf));
+}
+
+TEST(RtfText, BlanksBeforeAGroupsWordGoWithTheGroup)
+{
+    const QByteArray rtf = "{\\rtf1 a{ \\*\\shp{\\pict\\pngblip " + pngHex(2, 2) + "}}b}";
+    QTextDocument doc;
+    RtfToDocument(rtf, doc, QString());
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
+    QTextDocument back;
+    RtfToDocument(DocumentToRtf(doc), back, QString());
+    EXPECT_EQ(back.toRawText(), doc.toRawText());
+}

@@ -6,6 +6,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtf/RtfText.h"
 #include "platform/text/Cp1251.h"
 
 #include <QHash>
@@ -296,8 +297,22 @@ std::unique_ptr<PreparedTable> prepare(const ArchiveTable &table, const ArchiveE
     return prepared;
 }
 
+// A letterhead whose pictures would take more memory drawn than a
+// letterhead's may is refused with the archive.
+void checkLetterhead(const TableRows &rows, const QVariant *cells, qsizetype body)
+{
+    const qint64 bytes = RtfPictureBytes(cells[body].toByteArray());
+    if (bytes <= rtftext::PictureBudget)
+        return;
+    const auto megabytes = [](qint64 n) { return QString::number(double(n) / (1 << 20), 'f', 1); };
+    const qsizetype name = rows.columns.indexOf(QStringLiteral("NAME"));
+    throw ArchiveError(msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, name >= 0 ? cells[name].toString() : QString(),
+                                 megabytes(bytes), megabytes(rtftext::PictureBudget)));
+}
+
 // Converts every row once before anything is written: a value that does not
-// fit its kind throws here. Counts the event scripts switched off.
+// fit its kind throws here, and so does a letterhead over its pictures'
+// budget. Counts the event scripts switched off.
 void check(PreparedTable &prepared, ImportResult &result)
 {
     TableRows &rows = prepared.rows;
@@ -311,8 +326,11 @@ void check(PreparedTable &prepared, ImportResult &result)
         !keyColumns.empty() && std::find(keyColumns.begin(), keyColumns.end(), -1) == keyColumns.end();
     if (keysCarried)
         rows.keys.reserve(size_t(rows.rowCount()) * keyColumns.size());
+    const qsizetype letterhead = rows.table == QLatin1String("SPR_BLANK") ? rows.columns.indexOf(QStringLiteral("BODY")) : -1;
     for (int row = 0; row < rows.rowCount(); ++row) {
         fillRow(prepared, row, cells.data());
+        if (letterhead >= 0)
+            checkLetterhead(rows, cells.data(), letterhead);
         if (prepared.info && rows.wholeNumberKeys)
             rows.wholeNumberKeys = WholeNumberKeys(*prepared.info, rows.columns, cells.data());
         if (keysCarried && rows.wholeNumberKeys)

@@ -16,6 +16,7 @@ packages=(
   libxlsxwriter-dev  # price lists: .xlsx written
   python3-openpyxl python3-xlwt python3-xlrd  # other readers and a writer of the price-list tests
   libgmime-3.0-dev  # mail letters of the package exchange
+  libreoffice-writer-nogui  # an independent reader of the letterheads' RTF in their tests
   qt6-declarative-dev
 )
 

@@ -3,8 +3,10 @@
 
 #include "platform/file/PrivateFile.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/rtf/RtfText.h"
 #include "platform/wmf/WmfPlayer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -29,10 +32,45 @@ QRectF fitted(const QRectF &box, QSizeF picture)
     return QRectF(box.center() - QPointF(picture.width() / 2, picture.height() / 2), picture);
 }
 
+// Whether the bytes are rich text (a letterhead's text) rather than a picture.
+bool isRtf(const QByteArray &bytes)
+{
+    qsizetype at = 0;
+    while (at < bytes.size() && QChar::isSpace(uchar(bytes.at(at))))
+        ++at;
+    return QByteArrayView(bytes).sliced(at).startsWith("{\\rtf");
+}
+
+// Rich text laid out to the box's width from its top left corner, cut at
+// its bottom; a unit is a pixel of the layout whatever the device.
+void paintRtf(QPainter &painter, const QByteArray &rtf, const QRectF &box)
+{
+    QImage units(1, 1, QImage::Format_RGB32);
+    units.setDotsPerMeterX(qRound(UnitsPerInch / 0.0254));
+    units.setDotsPerMeterY(qRound(UnitsPerInch / 0.0254));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&units);
+    document.setDocumentMargin(0);
+    RtfToDocument(rtf, document, reportText(Text::EmbeddedObject));
+    document.setTextWidth(box.width());
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.translate(box.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = QRectF(QPointF(0, 0), box.size());
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
 void paintPicture(QPainter &painter, const QByteArray &bytes, const QRectF &box)
 {
     if (bytes.isEmpty())
         return;
+    if (isRtf(bytes)) {
+        paintRtf(painter, bytes, box);
+        return;
+    }
     WmfPlayer player;
     if (player.load(bytes)) {
         player.play(painter, fitted(box, player.bounds().size()));

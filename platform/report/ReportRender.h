@@ -13,8 +13,9 @@ struct PreparedPage;
 struct PreparedReport;
 
 // Draws the page so that the whole sheet fills target (painter coordinates,
-// the page's proportions). Pictures are metafiles (through WmfPlayer) or
-// images that QImage reads; anything else is left out.
+// the page's proportions). Pictures are metafiles (through WmfPlayer),
+// images that QImage reads, or rich text (a letterhead's RTF, laid out to
+// the picture's width); anything else is left out.
 void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target);
 
 // The page on a white sheet at that resolution.

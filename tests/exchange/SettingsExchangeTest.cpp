@@ -7,6 +7,7 @@
 #include "platform/fb/Transaction.h"
 
 #include "tests/core/TableDigest.h"
+#include "tests/platform/rtf/RtfSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +470,36 @@ TEST_F(SettingsExchange, ArchiveWithoutATableIsRefusedAndATableWithoutRecordsEmp
     ImportSettings(target->connection(), archive, {});
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_STATUS")).toInt(), 0);
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_REP_FORMS")).toInt(), 1);
+}
+
+// A letterhead of ten pictures that would take more than a gigabyte drawn
+// comes in a small archive and is refused with it before anything is
+// written; one within its pictures' budget comes in.
+TEST_F(SettingsExchange, ALetterheadWhosePicturesTakeTooMuchMemoryIsRefusedWithTheArchive)
+{
+    auto target = SourceDatabase();
+    const QStringList before = Comparable(ExportAll(*target));
+    const auto withBody = [](const QByteArray &rtf) {
+        SettingsDocument archive = sourceArchive();
+        ArchiveElement &letterheads = elementOf(archive, "spr_blank");
+        const int body = letterheads.table().attrIndex(u"body");
+        for (int row = 0; row < letterheads.rowCount(); ++row)
+            letterheads.set(row, body, QString::fromLatin1(rtf.toBase64()));
+        return PackArchive(WriteDocument(archive));
+    };
+    const QByteArray zip = withBody(rtfsamples::tenLargePictures());
+    EXPECT_LT(zip.size(), 64 << 10);
+    try {
+        ImportSettings(target->connection(), ReadArchive(zip), {});
+        ADD_FAILURE() << "imported";
+    } catch (const ArchiveError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, QStringLiteral("Бланк"),
+                                                         QStringLiteral("1196.3"), QStringLiteral("64.0")));
+    }
+    EXPECT_EQ(Comparable(ExportAll(*target)), before);
+
+    ImportSettings(target->connection(), ReadArchive(withBody(rtfsamples::letterhead())), {});
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select body from SPR_BLANK")).toByteArray(), rtfsamples::letterhead());
 }
 
 // The tables an import rewrote: those with a row version newer than the

@@ -2,6 +2,7 @@
 #include "tests/platform/report/ReportFixture.h"
 #include "tests/support/FileModes.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -138,6 +139,43 @@ TEST(ReportOutput, ExportedFilesAreTheirOwnersAlone)
     EXPECT_TRUE(written.readAll().startsWith("%PDF"));
     // Nothing else is left in the folder.
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 6);
+}
+
+TEST(ReportOutput, ALetterheadsTextIsLaidOutInItsPictureBox)
+{
+    // A line of text, then a red picture wider than the box: 400 by 100
+    // pixels in a box 300 units wide.
+    QImage red(400, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QByteArray rtf = "{\\rtf1\\ansi \\b \\'d8\\'e0\\'ef\\'ea\\'e0\\b0\\par {\\pict\\pngblip\\picwgoal6000\\pichgoal1500 " +
+                           png.toHex() + "}}";
+    Template t = Template::parse("<report name=\"Бланк\"><dataset name=\"Blank\" sql=\"select BODY from SPR_BLANK\"/>"
+                                 "<page name=\"Page1\"><band type=\"title\" height=\"10\"/>"
+                                 "<band type=\"masterData\" dataset=\"Blank\" height=\"200\">"
+                                 "<picture x=\"100\" y=\"0\" w=\"300\" h=\"200\" field=\"Blank.BODY\"/></band></page></report>");
+    SimpleEvaluator evaluator;
+    Engine engine(t, evaluator);
+    MemorySource source([&rtf](const QString &, const DataSource::ParamResolver &) {
+        Table table;
+        table.fields = QStringList{"BODY"};
+        table.rows << QVariantList{rtf};
+        return table;
+    });
+    const PreparedReport r = engine.prepare(source, Variables());
+    const double dpi = 96;
+    const QImage page = pageImage(r.pages.at(0), dpi);
+    // The box and a pixel around it.
+    const QRectF box = QRectF(10 + unitsToMm(100), 10 + unitsToMm(10), unitsToMm(300), unitsToMm(200)).adjusted(-0.3, -0.3, 0.3, 0.3);
+    const int inBox = pixelsOf(page, dpi, box, qRgb(255, 0, 0));
+    EXPECT_GE(inBox, 0.95 * 300 * 100);
+    EXPECT_EQ(pixelsOf(page, dpi, QRectF(0, 0, 210, 297), qRgb(255, 0, 0)), inBox) << "nothing past the box";
+    // The text stands above the picture, in ink.
+    const QRectF text(10 + unitsToMm(100), 10 + unitsToMm(10), unitsToMm(300), unitsToMm(20));
+    EXPECT_LT(pixelsOf(page, dpi, text, qRgb(255, 255, 255)), int(unitsToMm(300) * unitsToMm(20) * dpi * dpi / 645.16));
 }
 
 } // namespace

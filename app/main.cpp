@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "cloud/Banners.h"
+#include "core/DbBackup.h"
 #include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
@@ -19,6 +20,7 @@
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/gl/GlShared.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QApplication>
 #include <QFont>
@@ -84,7 +86,7 @@ int runProgram(TApplication &app)
     TCopyLock machineLock(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
     if (!machineLock.TryLock()) {
         const std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
-        ShowMessage(msg(MsgId::ProgramAlreadyRunning));
+        ShowMachineLockRefusal();
         return 0;
     }
 
@@ -95,6 +97,8 @@ int runProgram(TApplication &app)
     if (!data)
         return 1;
     data->Connection = LoadBasaConnectParams();
+    // What a backup or restore killed in an earlier run left behind.
+    RemoveLeftoversAtStart(data->Connection.Path);
     data->StartAttach();
     std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
 
@@ -149,6 +153,8 @@ int main(int argc, char **argv)
     fb::pinLocalTimeZone();
     SetGlPixelFormat();
     TApplication app(argc, argv);
+    // Dates, month names and numbers in Russian, whatever the system's locale.
+    UseRussianLocale();
     fb::ShutdownGuard shutdownGuard(OnTerminationSignal);
     QApplication::setOrganizationName(QStringLiteral("Software"));
     QApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start"));

@@ -9,6 +9,7 @@
 
 #include "bench/MedianTimes.h"
 #include "core/DbBackup.h"
+#include "core/Versions.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -190,7 +191,7 @@ void BM_Restore(benchmark::State &state)
     Setup &s = setup();
     const QString target = s.dir.filePath(QStringLiteral("gbak.fdb"));
     sideBySide(
-        state, "restore", [&] { return ours([&] { RestoreFromZip(s.zip, QString(), s.db.params()); }); },
+        state, "restore", [&] { return ours([&] { RestoreFromZip(s.zip, QString(), s.db.params(), ProgramVersionNumber); }); },
         [&] {
             QFile::remove(target);
             return gbak({QStringLiteral("-c"), s.gbk, target});

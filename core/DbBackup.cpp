@@ -1,9 +1,12 @@
 #include "core/DbBackup.h"
 
+#include "core/Consts.h"
 #include "core/DBStructure.h"
 #include "core/Folders.h"
 #include "core/GrowingFile.h"
 #include "core/Log.h"
+#include "core/Versions.h"
+#include "core/WorkFiles.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Services.h"
@@ -13,6 +16,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+#include <quazip/unzip.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -21,12 +25,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QStorageInfo>
 
-#include <cstdio>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <map>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -36,22 +44,26 @@ const QString kManifestEntry = QStringLiteral("manifest.json");
 constexpr qint64 kChunk = 1 << 20;
 // A manifest names a hundred-odd tables: a few kilobytes.
 constexpr qint64 kManifestLimit = 1 << 20;
+// Only a backup that does not fit the classic format's 4 GB needs Zip64.
+constexpr qint64 kClassicZipLimit = 0xFFFFFFFFLL;
+// An archive without the manifest's size comes from a program that wrote
+// no Zip64: its backup has less than 4 GB. The engine's backup file packs
+// to a tenth of its size or so; past a hundredth it is no backup.
+constexpr qint64 kUndeclaredRatio = 100;
+// The largest count a manifest holds exactly (a JSON number is a double).
+constexpr double kLargestCount = 9007199254740992.0;
+
+// The names of the files and work folders of a backup and a restore while
+// they are being made (core/WorkFiles.h).
+const QString kPartial = QStringLiteral("part");
+const QString kRestored = QStringLiteral("restore");
+const QString kBackupWork = QStringLiteral("backup");
+const QStringList kLeftoverKinds{kPartial, kRestored, kBackupWork};
 
 void report(const TBackupProgress &progress, qint64 done, qint64 total)
 {
     if (progress.onPercent)
         progress.onPercent(total > 0 ? static_cast<int>(qRound64(100.0 * done / total)) : 100);
-}
-
-// A name beside `file` that nothing uses yet.
-QString freshNameBeside(const QString &file, const QString &tag)
-{
-    for (;;) {
-        const QString name = QStringLiteral("%1.%2-%3").arg(file, tag).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                          QLatin1Char('0'));
-        if (!QFileInfo::exists(name))
-            return name;
-    }
 }
 
 QByteArray manifestText(const TBackupManifest &manifest)
@@ -60,12 +72,27 @@ QByteArray manifestText(const TBackupManifest &manifest)
     for (const auto &[name, rows] : manifest.tables)
         tables.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("rows"), rows}});
     QJsonObject root{{QStringLiteral("version"), manifest.version}};
+    if (manifest.size >= 0)
+        root.insert(QStringLiteral("size"), manifest.size);
     if (!manifest.tables.empty())
         root.insert(QStringLiteral("tables"), tables);
     return QJsonDocument(root).toJson();
 }
 
-// False for a text that is no manifest of ours.
+// A count: a whole number, not negative, that a double holds exactly.
+bool readCount(const QJsonValue &value, qint64 &count)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < 0 || number > kLargestCount || std::floor(number) != number)
+        return false;
+    count = static_cast<qint64>(number);
+    return true;
+}
+
+// False for a text that is no manifest of ours: its version, row counts and
+// size must be counts.
 bool readManifest(const QByteArray &text, TBackupManifest &manifest)
 {
     QJsonParseError error;
@@ -73,18 +100,21 @@ bool readManifest(const QByteArray &text, TBackupManifest &manifest)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
     const QJsonObject root = document.object();
-    const QJsonValue version = root.value(QStringLiteral("version"));
-    if (!version.isDouble())
+    if (!readCount(root.value(QStringLiteral("version")), manifest.version))
         return false;
-    manifest.present = true;
-    manifest.version = version.toInteger(-1);
-    for (const QJsonValue &entry : root.value(QStringLiteral("tables")).toArray()) {
+    if (root.contains(QStringLiteral("size")) && !readCount(root.value(QStringLiteral("size")), manifest.size))
+        return false;
+    const QJsonValue tables = root.value(QStringLiteral("tables"));
+    if (!tables.isUndefined() && !tables.isArray())
+        return false;
+    for (const QJsonValue &entry : tables.toArray()) {
         const QJsonValue name = entry.toObject().value(QStringLiteral("name"));
-        const QJsonValue rows = entry.toObject().value(QStringLiteral("rows"));
-        if (!name.isString() || !rows.isDouble())
+        qint64 rows = 0;
+        if (!name.isString() || !readCount(entry.toObject().value(QStringLiteral("rows")), rows))
             return false;
-        manifest.tables.emplace_back(name.toString(), rows.toInteger(-1));
+        manifest.tables.emplace_back(name.toString(), rows);
     }
+    manifest.present = true;
     return true;
 }
 
@@ -147,10 +177,7 @@ void finishArchive(QuaZip &zip, const TBackupManifest &manifest, const QString &
         throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(zipFile));
 }
 
-// Only a backup that does not fit the classic format's 4 GB needs Zip64.
-constexpr qint64 kClassicZipLimit = 0xFFFFFFFFLL;
-
-void packArchive(const QString &backupFile, const TBackupManifest &manifest, const QString &zipFile,
+void packArchive(const QString &backupFile, TBackupManifest manifest, const QString &zipFile,
                  const QString &password, const TBackupProgress &progress)
 {
     QFile in(backupFile);
@@ -161,7 +188,10 @@ void packArchive(const QString &backupFile, const TBackupManifest &manifest, con
     createArchive(zip, zipFile, total >= kClassicZipLimit);
     const QByteArray pass = password.toUtf8();
     report(progress, 0, total);
-    writeEntry(zip, kBackupEntry, zipFile, pass, in, [&](qint64 done) { report(progress, done, total); });
+    writeEntry(zip, kBackupEntry, zipFile, pass, in, [&](qint64 done) {
+        manifest.size = done;
+        report(progress, done, total);
+    });
     finishArchive(zip, manifest, zipFile, pass);
 }
 
@@ -292,6 +322,99 @@ void compareWithManifest(fb::Connection &restored, const TBackupManifest &manife
     }
 }
 
+// The classic zip encryption: its keys, and the byte that closes the
+// 12-byte header of an encrypted entry.
+class ZipKeys
+{
+public:
+    explicit ZipKeys(const QByteArray &password)
+    {
+        for (const char c : password)
+            update(static_cast<unsigned char>(c));
+    }
+
+    unsigned char decrypt(unsigned char c)
+    {
+        const quint32 temp = (m_keys[2] & 0xffff) | 2;
+        c ^= static_cast<unsigned char>(((temp * (temp ^ 1)) >> 8) & 0xff);
+        update(c);
+        return c;
+    }
+
+private:
+    static quint32 crc(quint32 value, unsigned char c) { return s_table[(value ^ c) & 0xff] ^ (value >> 8); }
+
+    void update(unsigned char c)
+    {
+        m_keys[0] = crc(m_keys[0], c);
+        m_keys[1] = (m_keys[1] + (m_keys[0] & 0xff)) * 134775813 + 1;
+        m_keys[2] = crc(m_keys[2], static_cast<unsigned char>(m_keys[1] >> 24));
+    }
+
+    static inline const z_crc_t *s_table = get_crc_table();
+    quint32 m_keys[3] = {0x12345678, 0x23456789, 0x34567890};
+};
+
+// Whether the password opens the current entry. The encryption's header
+// decrypts to a last byte that the writer took from the entry's checksum,
+// or from its time when the sizes follow the data: a wrong password shows
+// there (but for one time in 256, when the checksum then fails). An entry
+// that cannot be read so far passes, for the unpacking to find it damaged.
+bool passwordOpens(QuaZip &zip, const QByteArray &password)
+{
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        !(info.flag & 1))
+        return true;
+    if (password.isEmpty())
+        return false;
+    QuaZipFile entry(&zip);
+    int method = 0;
+    int level = 0;
+    if (!entry.open(QIODevice::ReadOnly, &method, &level, true))
+        return true;
+    unsigned char header[12];
+    const bool read = entry.read(reinterpret_cast<char *>(header), sizeof header) == qint64(sizeof header);
+    entry.close();
+    if (!read)
+        return true;
+    ZipKeys keys(password);
+    unsigned char last = 0;
+    for (const unsigned char c : header)
+        last = keys.decrypt(c);
+    const unsigned char check = (info.flag & 8) ? (info.dosDate >> 8) & 0xff : (info.crc >> 24) & 0xff;
+    return last == check;
+}
+
+[[noreturn]] void refuseDamaged(const QString &zipFile, const QString &why)
+{
+    throw TArchiveError(MsgId::BackupArchiveDamaged, QStringLiteral("%1: %2").arg(zipFile, why));
+}
+
+// The current entry through the zip guard into memory; a wrong password and
+// a damaged entry refused in words.
+QByteArray readSmallEntry(QuaZip &zip, const QString &zipFile, const QByteArray &password)
+{
+    if (!passwordOpens(zip, password))
+        throw TArchiveError(MsgId::BackupWrongPassword, QStringLiteral("%1: wrong password").arg(zipFile));
+    QByteArray text;
+    const zipguard::Result result = zipguard::ReadCurrent(zip, password, {kManifestLimit}, text);
+    if (result != zipguard::Result::Ok)
+        refuseDamaged(zipFile, QStringLiteral("the manifest cannot be read"));
+    return text;
+}
+
+bool isNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+[[noreturn]] void refuseNoRoom(const QString &folder, const QString &why)
+{
+    throw TArchiveError(msgFormat(MsgId::BackupNoRoomToUnpack, QDir::toNativeSeparators(folder)),
+                        QStringLiteral("%1: %2").arg(folder, why));
+}
+
 } // namespace
 
 TRestoreMismatch::TRestoreMismatch(const QString &table)
@@ -342,8 +465,10 @@ void backupAndPack(const fb::ConnectionParams &database, const QString &backupFi
         const std::optional<TFileSum> whole = FileSum(backupFile);
         packed = read && whole && whole->size == reader.Size() && whole->crc == reader.Crc() &&
                  (zip64 || whole->size < kClassicZipLimit);
-        if (packed)
+        if (packed) {
+            manifest.size = whole->size;
             finishArchive(zip, manifest, zipFile, pass);
+        }
     }
     if (packed) {
         report(progress, 1, 1);
@@ -358,7 +483,8 @@ void backupAndPack(const fb::ConnectionParams &database, const QString &backupFi
 void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, const QString &password,
                  const TBackupProgress &progress)
 {
-    QTemporaryDir work;
+    RemoveBackupLeftovers({QFileInfo(zipFile).absolutePath()});
+    TWorkFolder work(kBackupWork);
     if (!work.isValid())
         throw TArchiveError(MsgId::BackupCannotWriteFile, work.errorString());
     const QString backupFile = work.filePath(kBackupEntry);
@@ -371,7 +497,7 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
         // A database without the version generator is still backed up;
         // its manifest names no version.
     }
-    const QString partial = freshNameBeside(zipFile, QStringLiteral("part"));
+    const QString partial = OwnedNameBeside(zipFile, kPartial);
     try {
         if (IsLocalDatabase(database.database)) {
             backupAndPack(database, backupFile, manifest, partial, password, progress);
@@ -383,71 +509,113 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
         QFile::remove(partial);
         throw;
     }
-    // rename() replaces an existing archive of that name in one step.
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zipFile).constData()) != 0) {
+    // The rename replaces an existing archive of that name in one step.
+    if (!RenameSynced(partial, zipFile)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(partial);
-        throw TArchiveError(MsgId::BackupCannotCreateFile, QStringLiteral("Cannot create %1").arg(zipFile));
+        throw TArchiveError(MsgId::BackupCannotCreateFile, QStringLiteral("Cannot create %1: %2").arg(zipFile, why));
     }
+}
+
+TBackupVersionError::TBackupVersionError(qint64 backupVersion, qint64 expectedVersion)
+    : TWordedError(msgFormat(MsgId::BackupOtherVersion, NumberToVersion(backupVersion), NumberToVersion(expectedVersion)),
+                   QStringLiteral("The backup holds a database of version %1, not %2").arg(backupVersion).arg(expectedVersion))
+{
 }
 
 TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
                              const TBackupProgress &progress)
 {
-    TUnpackedBackup result;
-    const QString target = QDir(folder).filePath(kBackupEntry);
+    if (!QFileInfo(zipFile).isFile())
+        throw TArchiveError(MsgId::BackupFileNotFound, QStringLiteral("No file %1").arg(zipFile));
     QuaZip zip(zipFile);
     if (!zip.open(QuaZip::mdUnzip))
-        return result;
+        refuseDamaged(zipFile, QStringLiteral("no zip archive"));
     const QByteArray pass = password.toUtf8();
+    TUnpackedBackup result;
     // An archive of an earlier version has no manifest; one that has it must
     // yield it whole.
-    if (zip.setCurrentFile(kManifestEntry, QuaZip::csSensitive)) {
-        QByteArray text;
-        if (zipguard::ReadCurrent(zip, pass, {kManifestLimit}, text) != zipguard::Result::Ok ||
-            !readManifest(text, result.manifest))
-            return result;
-    }
+    if (zip.setCurrentFile(kManifestEntry, QuaZip::csSensitive) &&
+        !readManifest(readSmallEntry(zip, zipFile, pass), result.manifest))
+        refuseDamaged(zipFile, QStringLiteral("the manifest is not one of a backup"));
     // Only the one entry is taken, whatever else the archive names, and it
     // is written under our own name: nothing lands outside the folder.
     if (!zip.setCurrentFile(kBackupEntry, QuaZip::csSensitive))
-        return result;
-    QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::ReadOnly, password.isEmpty() ? nullptr : pass.constData()))
-        return result;
-    const qint64 total = entry.usize();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return result;
-    qint64 done = 0;
-    bool ok = true;
-    QByteArray buffer;
-    report(progress, 0, total);
-    while (!(buffer = entry.read(kChunk)).isEmpty()) {
-        if (out.write(buffer) != buffer.size()) {
-            ok = false;
-            break;
-        }
-        done += buffer.size();
-        report(progress, done, total);
+        refuseDamaged(zipFile, QStringLiteral("no %1").arg(kBackupEntry));
+    if (!passwordOpens(zip, pass))
+        throw TArchiveError(MsgId::BackupWrongPassword, QStringLiteral("%1: wrong password").arg(zipFile));
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info))
+        refuseDamaged(zipFile, QStringLiteral("no entry information"));
+
+    // The size the manifest declares bounds the unpacking exactly; without
+    // it, the classic format's limit and the ratio do. The zip guard counts
+    // the bytes themselves; what the entry declares is checked first, so
+    // that a bomb is refused before anything is written and before the room
+    // it would take is looked at.
+    const bool declared = result.manifest.size >= 0;
+    const zipguard::Limits limits = declared ? zipguard::Limits{result.manifest.size, 1, std::numeric_limits<qint64>::max()}
+                                             : zipguard::Limits{kClassicZipLimit, kUndeclaredRatio};
+    const qint64 total = qint64(info.uncompressedSize);
+    const qint64 packed = qMax<qint64>(qint64(info.compressedSize), 1);
+    if (declared ? total != result.manifest.size
+                 : total > limits.maxBytes || (total > limits.ratioFloor && total / packed >= limits.maxRatio))
+        refuseDamaged(zipFile, QStringLiteral("%1 would unpack to %2 bytes from %3").arg(kBackupEntry).arg(total).arg(packed));
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < total)
+        refuseNoRoom(folder, QStringLiteral("%1 bytes needed, %2 free").arg(total).arg(storage.bytesAvailable()));
+
+    const QString target = QDir(folder).filePath(kBackupEntry);
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (isNoRoom(error))
+            refuseNoRoom(folder, QString::fromLocal8Bit(std::strerror(error)));
+        throw TArchiveError(MsgId::BackupCannotWriteFile,
+                            QStringLiteral("Cannot create %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(error))));
     }
-    // A wrong password, a damaged entry or a truncated archive shows as an
-    // error of the entry (its CRC is checked on close) or as a short read.
-    ok = ok && entry.getZipError() == UNZ_OK && done == total;
-    entry.close();
-    ok = ok && entry.getZipError() == UNZ_OK;
-    out.close();
-    if (!ok || out.error() != QFile::NoError) {
+    qint64 done = 0;
+    int writeError = 0;
+    report(progress, 0, total);
+    const zipguard::Result unpacked = zipguard::ReadCurrent(zip, pass, limits, [&](const char *data, qint64 size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += n;
+            size -= n;
+            done += n;
+        }
+        report(progress, done, total);
+        return true;
+    });
+    if (::close(fd) != 0 && writeError == 0)
+        writeError = errno;
+    if (unpacked != zipguard::Result::Ok || writeError != 0) {
         QFile::remove(target);
-        return result;
+        if (writeError != 0 && isNoRoom(writeError))
+            refuseNoRoom(folder, QString::fromLocal8Bit(std::strerror(writeError)));
+        if (writeError != 0)
+            throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1: %2")
+                                                                   .arg(target, QString::fromLocal8Bit(std::strerror(writeError))));
+        refuseDamaged(zipFile, unpacked == zipguard::Result::TooLarge
+                                   ? QStringLiteral("%1 unpacks past its bound").arg(kBackupEntry)
+                                   : QStringLiteral("%1 is damaged (%2 of %3 bytes)").arg(kBackupEntry).arg(done).arg(total));
     }
     result.file = target;
     return result;
 }
 
-QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database,
+QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
                          const TBackupProgress &progress)
 {
-    const QString restored = freshNameBeside(database.database, QStringLiteral("restore"));
+    if (backup.manifest.present && backup.manifest.version != version)
+        throw TBackupVersionError(backup.manifest.version, version);
+    const QString restored = OwnedNameBeside(database.database, kRestored);
     fb::ConnectionParams target = database;
     target.database = restored;
     try {
@@ -457,8 +625,11 @@ QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionPara
         fb::Connection check(target);
         // A file without the version generator is none of the program's
         // databases: the query fails.
-        databaseVersion(check);
+        const qint64 restoredVersion = databaseVersion(check);
         compareWithManifest(check, backup.manifest);
+        // An archive without a manifest shows its version only here.
+        if (restoredVersion != version)
+            throw TBackupVersionError(restoredVersion, version);
         check.detach();
     } catch (...) {
         try {
@@ -476,25 +647,43 @@ void ReplaceDatabaseFile(const QString &restoredFile, const QString &databaseFil
 {
     if (QFileInfo::exists(databaseFile))
         QFile::setPermissions(restoredFile, QFile::permissions(databaseFile));
-    if (std::rename(QFile::encodeName(restoredFile).constData(), QFile::encodeName(databaseFile).constData()) != 0)
-        throw fb::Error(QStringLiteral("Cannot replace %1").arg(databaseFile));
+    if (!RenameSynced(restoredFile, databaseFile))
+        throw fb::Error(QStringLiteral("Cannot replace %1: %2").arg(databaseFile, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-bool RestoreFromZip(const QString &zipFile, const QString &password, const fb::ConnectionParams &database,
-                    const TBackupProgress &progress)
+void RestoreFromZip(const QString &zipFile, const QString &password, const fb::ConnectionParams &database,
+                    qint64 version, const TBackupProgress &progress, const std::function<void()> &beforeReplace)
 {
-    QTemporaryDir work;
+    RemoveBackupLeftovers({QFileInfo(database.database).absolutePath()});
+    TWorkFolder work(kRestored);
     if (!work.isValid())
-        return false;
+        throw TArchiveError(MsgId::BackupCannotWriteFile, work.errorString());
     const TUnpackedBackup backup = UnpackBackup(zipFile, password, work.path(), progress);
-    if (backup.file.isEmpty())
-        return false;
-    const QString restored = RestoreToNewFile(backup, database, progress);
+    if (progress.onUnpacked)
+        progress.onUnpacked();
+    const QString restored = RestoreToNewFile(backup, database, version, progress);
     try {
+        if (beforeReplace)
+            beforeReplace();
         ReplaceDatabaseFile(restored, database.database);
     } catch (...) {
         QFile::remove(restored);
         throw;
     }
-    return true;
+}
+
+void RemoveBackupLeftovers(const QStringList &folders)
+{
+    const int removed = RemoveLeftovers(folders, kLeftoverKinds);
+    if (removed > 0)
+        WriteLogCode(QLatin1Char('I'), QStringLiteral("Removed %1 files left by a backup or restore that did not end").arg(removed));
+}
+
+void RemoveLeftoversAtStart(const QString &databasePath)
+{
+    QStringList folders;
+    if (IsLocalDatabase(databasePath))
+        folders << QFileInfo(databasePath).absolutePath();
+    folders << GetRegConstStr(QStringLiteral("backup_path"), QString()) << GetDataFolder() + QStringLiteral("UPD");
+    RemoveBackupLeftovers(folders);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/DbError.h"
 #include "core/Messages.h"
 #include "platform/fb/Connection.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <stdexcept>
@@ -13,8 +15,11 @@
 // The database's backup as a zip archive holding the engine's backup file
 // "temp.gbk" and, beside it, a manifest of what the backup holds; and the
 // restore from such an archive. The backup file only ever lives in a private
-// folder (mode 0700) that is removed afterwards, and the archive is the
+// work folder (mode 0700) that is removed afterwards, and the archive is the
 // user's alone (mode 0600): it holds every row, password hashes included.
+// Files that are being written carry their owner in their names (see
+// core/WorkFiles.h), so that what a killed backup or restore leaves behind is
+// removed by the next backup, restore or start.
 //
 // The backup works on a database on this computer and on a server, whose
 // backup comes over the connection. The restore works on a database that the
@@ -26,18 +31,23 @@ struct TBackupProgress
 {
     std::function<void(const QString &line)> onLine; // the service's verbose output
     std::function<void(int percent)> onPercent;      // packing and unpacking; -1 while a size is unknown
+    std::function<void()> onUnpacked;                // a restore's archive is unpacked, the restore begins
 };
 
-// An archive that cannot be written or read. `words` is what the user reads;
-// what() holds the system's account for the log.
-class TArchiveError : public std::runtime_error
+// An archive that cannot be written or read, or that is refused: a wrong
+// password, a damaged archive, no room to unpack it.
+class TArchiveError : public TWordedError
 {
 public:
-    TArchiveError(MsgId words, const QString &detail) : std::runtime_error(detail.toStdString()), m_words(words) {}
-    MsgId words() const { return m_words; }
+    TArchiveError(MsgId words, const QString &detail) : TWordedError(msg(words), detail) {}
+    TArchiveError(const QString &words, const QString &detail) : TWordedError(words, detail) {}
+};
 
-private:
-    MsgId m_words;
+// A backup of a database of another version than the one asked for.
+class TBackupVersionError : public TWordedError
+{
+public:
+    TBackupVersionError(qint64 backupVersion, qint64 expectedVersion);
 };
 
 // What a backup holds, as the backup itself counted it: the database version
@@ -47,6 +57,7 @@ struct TBackupManifest
 {
     bool present = false; // archives of earlier versions have none
     qint64 version = -1;  // gen_ver; -1 when unknown
+    qint64 size = -1;     // bytes of "temp.gbk"; -1 in manifests that do not tell it
     // In the backup's order; empty when the backup did not count them (a
     // server's backup comes without its verbose account).
     std::vector<std::pair<QString, qint64>> tables;
@@ -68,43 +79,63 @@ private:
 // True for a database path the restore can work on.
 bool IsLocalDatabase(const QString &database);
 
-// Backs the database up into `zipFile`. The archive is written under a
-// temporary name beside it and takes its name only when complete, so a
-// failure leaves an existing file of that name as it was. An empty password
-// writes no encryption. fb::Error for the service, TArchiveError for the
-// archive.
+// Backs the database up into `zipFile`. The archive is written under a name
+// of its own beside it and takes its name only when complete and durable,
+// so a failure leaves an existing file of that name as it was. An empty
+// password writes no encryption. fb::Error for the service, TArchiveError
+// for the archive.
 void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, const QString &password,
                  const TBackupProgress &progress = {});
 
 struct TUnpackedBackup
 {
-    QString file; // the extracted "temp.gbk"; empty when the archive did not yield it whole
+    QString file; // the extracted "temp.gbk"
     TBackupManifest manifest;
 };
 
 // Extracts "temp.gbk" from the archive into `folder` and reads the archive's
-// manifest. The file stays empty when the archive does not yield the backup
-// whole, or its manifest readable (a wrong password, a damaged or truncated
-// archive, another content).
+// manifest, whose numbers must be counts. The unpacking is bounded by the
+// size the manifest declares, or (an archive without one) by the classic
+// zip format's 4 GB and a ratio to the packed size. TArchiveError for a
+// missing file, a wrong password, a damaged or forged archive and no room in
+// the folder; nothing is left in the folder then.
 TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
                              const TBackupProgress &progress = {});
 
-// Restores a backup into a new database file beside `database.database` and
-// checks it: it opens as one of the program's databases (it has the version
-// generator) and, when the archive has a manifest, holds the version and the
-// row counts the manifest names. Returns the new file; fb::Error when the
-// restore fails, TRestoreMismatch when the check finds a difference, and then
-// no new file is left behind.
-QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database,
+// Restores a backup into a new file beside `database.database` and checks
+// it: it opens as one of the program's databases of `version` (a manifest
+// of another version is refused before anything is restored) and, when the
+// archive has a manifest, holds the row counts the manifest names. Returns
+// the new file; fb::Error when the restore fails, TBackupVersionError or
+// TRestoreMismatch when the check refuses it, and then no new file is left.
+//
+// The version asked for is the program's for a restore the user starts
+// (ProgramVersionNumber); a database that a failed structure upgrade returns
+// to its backup asks for the version it had before the upgrade, which that
+// backup holds.
+QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
                          const TBackupProgress &progress = {});
 
 // Puts the restored file in place of the database file in one step (the old
-// file's permissions are kept). The database must not be attached.
+// file's permissions are kept), the file durable before and the folder
+// after. The database must not be attached.
 void ReplaceDatabaseFile(const QString &restoredFile, const QString &databaseFile);
 
-// The whole restore of a detached database from an archive: unpack into a
-// private folder, restore into a new file, check it, and only then replace.
-// Any failure leaves the database file untouched. False when the archive does
-// not yield the backup file; fb::Error or TRestoreMismatch for the restore.
-bool RestoreFromZip(const QString &zipFile, const QString &password, const fb::ConnectionParams &database,
-                    const TBackupProgress &progress = {});
+// The whole restore of a database from an archive: unpack into a private
+// work folder, restore into a new file, check it, and only then replace the
+// database file, which must not be attached from then on: `beforeReplace`
+// lets it go. Any failure throws (TArchiveError, TBackupVersionError,
+// TRestoreMismatch, fb::Error) and leaves the database file untouched.
+void RestoreFromZip(const QString &zipFile, const QString &password, const fb::ConnectionParams &database,
+                    qint64 version, const TBackupProgress &progress = {},
+                    const std::function<void()> &beforeReplace = {});
+
+// Removes what backups and restores killed on this computer left behind:
+// partial archives and restored files in the folders, and the work folders
+// with their backup files in the temporary-files folder. What belongs to a
+// running process, or to another computer, stays.
+void RemoveBackupLeftovers(const QStringList &folders);
+// The same at the program's start: beside the database when it is on this
+// computer, in the folder of the last backup and in the structure upgrade's
+// folder UPD.
+void RemoveLeftoversAtStart(const QString &databasePath);

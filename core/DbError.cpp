@@ -43,6 +43,9 @@ QString DbErrorText(const fb::Error &error)
         return msg(MsgId::DbErrorNumericOverflow);
     if (isBackupFileError(error))
         return msg(MsgId::DbErrorBackupDamaged);
+    // The engine's backup says so in its own code, without the system's.
+    if (error.hasCode(isc_gbak_disk_space_ex))
+        return msg(MsgId::DbErrorDiskFull);
     switch (error.kind()) {
     case fb::ErrorKind::Cancelled:
         return msg(MsgId::DbErrorCancelled);
@@ -97,8 +100,8 @@ QString ErrorTextForUser(const std::exception &error)
 {
     if (const auto *dbError = dynamic_cast<const fb::Error *>(&error))
         return DbErrorText(*dbError);
-    if (const auto *archive = dynamic_cast<const TArchiveError *>(&error))
-        return msg(archive->words());
+    if (const auto *worded = dynamic_cast<const TWordedError *>(&error))
+        return worded->words();
     if (const auto *mismatch = dynamic_cast<const TRestoreMismatch *>(&error))
         return mismatch->table().isEmpty() ? msg(MsgId::BackupRestoreVersionDiffers)
                                            : msgFormat(MsgId::BackupRestoreTableDiffers, mismatch->table());

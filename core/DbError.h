@@ -4,10 +4,26 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace fb {
 class Error;
 }
+
+// An error whose words for the user are a text of the message table, filled
+// in; what() holds the system's own account for the log.
+class TWordedError : public std::runtime_error
+{
+public:
+    TWordedError(const QString &words, const QString &detail)
+        : std::runtime_error(detail.toStdString()), m_words(words)
+    {
+    }
+    const QString &words() const { return m_words; }
+
+private:
+    QString m_words;
+};
 
 // The one place where a database error becomes what the user reads: a text
 // of the message table that names the cause. The engine's own words and the
@@ -21,8 +37,8 @@ QString DbErrorLogText(const fb::Error &error);
 QString ExceptionClassName(const std::exception &error);
 
 // What a message box shows for an error that ends an action: DbErrorText for
-// a database error, the words of the backup's archive and restore errors, the
-// error's own text for any other.
+// a database error, the words of a TWordedError and of the restore's check,
+// the error's own text for any other.
 QString ErrorTextForUser(const std::exception &error);
 // Logs such an error with code 'E' (its class, its full text and the
 // statement) and shows ErrorTextForUser in an error box. `action`, when

@@ -1,25 +1,31 @@
 #include "core/DbUpgrade.h"
 
 #include "core/DBComparer.h"
+#include "core/DbError.h"
 #include "core/IBExtract.h"
 #include "core/Messages.h"
+#include "core/WorkFiles.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <ibase.h>
 
-#include <stdexcept>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
-QString readFile(const QString &path)
+QString readScript(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+        throw TWordedError(msgFormat(MsgId::UpgradeCannotReadScript, QDir::toNativeSeparators(path)),
+                           QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     return QString::fromUtf8(file.readAll());
 }
 
@@ -29,6 +35,43 @@ void stage(const TUpgradeCallbacks &callbacks, MsgId id)
         callbacks.onStage(msg(id));
 }
 
+// The live structure as the metadata extractor writes it.
+QString liveSchema(fb::Connection &connection)
+{
+    fb::Transaction transaction(connection);
+    TIBExtract extractor(transaction);
+    extractor.ExtractSchemaScript();
+    return extractor.SchemaLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// Whether a step failed because another program changes the structure at
+// the same time. Only a change of the structure that the engine refuses can
+// be such a failure. It is one when the step's statements collide with what
+// another transaction holds, uncommitted, in the engine's own tables; or
+// when the structure, compared again, no longer needs the step: what it was
+// to make has been made meanwhile (found already there, or already gone).
+bool changedMeanwhile(fb::Connection &connection, const TDbStructure &master, const QStringList &step,
+                      const fb::Error &error)
+{
+    if (!error.hasCode(isc_no_meta_update))
+        return false;
+    if (error.kind() == fb::ErrorKind::UniqueKey || error.kind() == fb::ErrorKind::LockConflict)
+        return true;
+    try {
+        TDbStructure live;
+        live.ReadScript(liveSchema(connection));
+        for (const TUpdateStep &now : CompareStructures(master, live).steps) {
+            for (const QString &statement : now.statements) {
+                if (step.contains(statement))
+                    return false;
+            }
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool AcceptUpdateStatement(const QString &statement)
@@ -36,25 +79,24 @@ bool AcceptUpdateStatement(const QString &statement)
     return !statement.startsWith(QLatin1String("RECONNECT"));
 }
 
-TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &masterScript, const QString &targetScript,
+TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &masterScript, const QString &scriptFolder,
                                 const TUpgradeCallbacks &callbacks)
 {
     TUpgradeResult result;
     try {
         stage(callbacks, MsgId::UpgradeLoadingScriptStructure);
         TDbStructure master;
-        master.ReadScript(readFile(masterScript));
+        master.ReadScript(readScript(masterScript));
 
         stage(callbacks, MsgId::UpgradeLoadingDatabaseStructure);
         TDbStructure target;
         {
-            fb::Transaction transaction(connection);
-            TIBExtract extractor(transaction);
-            extractor.ExtractSchemaScript();
-            const QString text = extractor.SchemaLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-            QSaveFile file(targetScript);
-            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-                throw std::runtime_error(QStringLiteral("Cannot create %1").arg(targetScript).toStdString());
+            const QString text = liveSchema(connection);
+            result.targetScript = WriteNewFile(scriptFolder, QStringLiteral("upd"), text.toUtf8());
+            if (result.targetScript.isEmpty())
+                throw TWordedError(msgFormat(MsgId::UpgradeCannotWriteScript, QDir::toNativeSeparators(scriptFolder)),
+                                   QStringLiteral("Cannot write the schema into %1: %2")
+                                       .arg(scriptFolder, QString::fromLocal8Bit(std::strerror(errno))));
             target.ReadScript(text);
         }
 
@@ -83,22 +125,29 @@ TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &maste
                 callbacks.onProgress(result.executed, total);
             // The statements of a step are committed together or not at all.
             fb::Transaction transaction(connection);
-            for (const QString &statement : step) {
-                try {
-                    fb::Query(transaction, statement).execute();
-                } catch (const fb::Error &e) {
-                    result.failedStatement = statement;
-                    result.error = e.message();
-                    result.failure = std::current_exception();
-                    return result;
-                }
-            }
+            QString failed;
             try {
+                for (const QString &statement : step) {
+                    failed = statement;
+                    fb::Query(transaction, statement).execute();
+                }
+                failed = step.join(QStringLiteral(";\n"));
                 transaction.commit();
             } catch (const fb::Error &e) {
-                result.failedStatement = step.join(QStringLiteral(";\n"));
+                // A transaction that cannot even be rolled back is ended
+                // with its connection; the statement's error is the one told.
+                try {
+                    transaction.rollback();
+                } catch (const fb::Error &) {
+                }
+                result.failedStatement = failed;
                 result.error = e.message();
-                result.failure = std::current_exception();
+                // An upgrade that another program runs at the same time is
+                // said in words; the engine's error goes to the log.
+                result.failure = changedMeanwhile(connection, master, step, e)
+                                     ? std::make_exception_ptr(TWordedError(msg(MsgId::UpgradeConcurrent),
+                                                                            QString::fromUtf8(e.what())))
+                                     : std::current_exception();
                 return result;
             }
             ++result.executed;
@@ -107,11 +156,9 @@ TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &maste
             callbacks.onProgress(total, total);
         stage(callbacks, MsgId::UpgradeSucceeded);
         result.ok = true;
-    } catch (const fb::Error &e) {
-        result.error = QStringLiteral("fb::Error %1 %2").arg(msg(MsgId::UpgradeWithMessage), e.message());
-        result.failure = std::current_exception();
     } catch (const std::exception &e) {
-        result.error = QStringLiteral("std::runtime_error %1 %2").arg(msg(MsgId::UpgradeWithMessage), QString::fromStdString(e.what()));
+        result.error = ExceptionClassName(e) + QLatin1Char(' ') + msg(MsgId::UpgradeWithMessage) + QLatin1Char(' ') +
+                       QString::fromUtf8(e.what());
         result.failure = std::current_exception();
     }
     return result;

@@ -8,6 +8,7 @@
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
+#include "core/forms/cxStatusKeeper.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccUsage.h"
 #include "platform/fb/Query.h"
@@ -29,6 +30,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -63,7 +65,8 @@ TFrmSprMat::TFrmSprMat(TFrmData &data, TMatTreeState &tree, QWidget *parent)
     : TFrmRefBook(data, parent), Books(data, *Book, this), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
       PagesTop(new QTabWidget(this)), PagesBottom(new QTabWidget(this)),
       QSprMatZena(Books.Zena), QSpTipMat(Books.Tips),
-      GrdZena(new GridView(this)), GrdTip(new GridView(this)), m_tree(tree)
+      GrdZena(new GridView(this)), GrdTip(new GridView(this)), GridStatus(new TcxGridDBTableStatus(this)),
+      m_tree(tree)
 {
     setWindowTitle(QStringLiteral("Материалы"));
     SetCloseAction(QStringLiteral("ACancel"), QStringLiteral("Закрыть"));
@@ -100,6 +103,10 @@ void TFrmSprMat::setUpList()
     connect(Pane->ADel, &QAction::triggered, this, [this] { guarded([this] { ADelExecute(); }); });
     disconnect(ASelect, nullptr, this, nullptr);
     connect(ASelect, &QAction::triggered, this, [this] { guarded([this] { SelectExecute(); }); });
+    // "Обновить" reads the list again keeping the grid's state.
+    disconnect(ARefresh, nullptr, this, nullptr);
+    connect(ARefresh, &QAction::triggered, this, [this] { guarded([this] { ReopenList(); }); });
+    GridStatus->setGridView(Pane->Grd);
     disconnect(Pane->Grd, &QAbstractItemView::doubleClicked, this, nullptr);
     connect(Pane->Grd, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { SelectExecute(); }); });
     ADuble = new QAction(QStringLiteral("Копия"), Pane);
@@ -493,6 +500,23 @@ void TFrmSprMat::ShowGroup()
     searchInArticle();
 }
 
+void TFrmSprMat::ReopenList(const std::function<bool()> &change)
+{
+    GridView *grid = Pane->Grd;
+    const bool keep = !Book->IsEmpty();
+    if (keep)
+        GridStatus->Store();
+    if (!change || change()) {
+        grid->setUpdatesEnabled(false);
+        const auto redraw = qScopeGuard([grid] { grid->setUpdatesEnabled(true); });
+        Book->List.reopen();
+    }
+    searchInArticle();
+    if (keep && !Book->IsEmpty())
+        GridStatus->Restore();
+    reopenDetails();
+}
+
 void TFrmSprMat::SelectExecute()
 {
     if (Book->IsEmpty())
@@ -538,14 +562,11 @@ void TFrmSprMat::AModExecute()
             return;
         ApplyMatBulkEdit(Data.IBTransaction1, ids, edit);
         markDirty();
-        const QList<int> selected = Book->List.selectedRows();
-        Book->Refresh();
-        Book->List.setSelectedRows(selected);
-        reopenDetails();
+        ReopenList();
         return;
     }
-    Book->Modify([this](Dataset &row) { return Pane->Edit(row, false); });
-    reopenDetails();
+    // Storing the row regroups a grouped grid: its state is kept before.
+    ReopenList([this] { return Book->Modify([this](Dataset &row) { return Pane->Edit(row, false); }); });
 }
 
 void TFrmSprMat::ADelExecute()
@@ -555,13 +576,16 @@ void TFrmSprMat::ADelExecute()
     const QList<int> ids = SelectedIds();
     if (AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
         return;
+    const int current = Book->CurrentKey().toInt();
+    const int row = Book->List.currentRow();
     const QList<int> kept = Books.Delete(ids);
     if (kept.size() < ids.size())
         markDirty();
-    const int row = Book->List.currentRow();
-    Book->List.reopen();
-    if (!Book->IsEmpty())
-        Book->List.setCurrentRow(qBound(0, row, Book->List.rowCount() - 1));
+    ReopenList();
+    // The focused material gone, the focus stays at its place in the list.
+    if (!Book->IsEmpty() && ids.contains(current) && !kept.contains(current))
+        Pane->Grd->selectionModel()->setCurrentIndex(
+            Pane->Grd->indexOfRecord(qBound(0, row, Book->List.rowCount() - 1)), QItemSelectionModel::NoUpdate);
     if (!kept.isEmpty())
         ShowMessage(msg(MsgId::MaterialsNotAllDeleted));
 }
@@ -574,10 +598,12 @@ void TFrmSprMat::ADubleExecute()
     reopenDetails();
 }
 
-void TFrmSprMat::SetPrice(int row, double zena)
+bool TFrmSprMat::SetPrice(int row, double zena)
 {
-    Books.SetPrice(row, zena);
+    if (!Books.SetPrice(row, zena))
+        return false;
     markDirty();
+    return true;
 }
 
 void TFrmSprMat::AAddZagExecute()
@@ -599,23 +625,24 @@ void TFrmSprMat::AModZagExecute()
     const int group = SelectedGroup();
     if (!item || group <= 0)
         return;
-    fb::Query q(Data.IBTransaction1, QStringLiteral("select name, prc_unit from spr_mat_group where id_group = :id_group"));
-    q.setParam(QStringLiteral("id_group"), group);
-    q.execute();
-    if (!q.next())
+    const std::optional<TMatGroupRow> read = ReadMatGroup(Data.IBTransaction1, group);
+    if (!read)
         return;
     TFrmESprGMat dialog(Data, this);
-    dialog.EName->setText(q.toString(0));
-    dialog.EKoeff_Put->setValue(q.isNull(1) ? 1.0 : q.toDouble(1));
-    q.close();
+    dialog.EName->setText(read->name);
+    dialog.EKoeff_Put->setValue(read->prcUnit.isNull() ? 1.0 : read->prcUnit.toDouble());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString name = dialog.EName->text().trimmed();
-    ModMatGroup(Data.IBTransaction1, group, name, dialog.EKoeff_Put->value());
-    markDirty();
-    item->setText(0, name);
-    Book->Refresh();
-    reopenDetails();
+    if (ModMatGroup(Data.IBTransaction1, group, *read, dialog.EName->text().trimmed(), dialog.EKoeff_Put->value())) {
+        markDirty();
+    } else {
+        // Changed on another workstation meanwhile: nothing written, the
+        // group shown as stored.
+        ShowMessage(msg(MsgId::DbErrorLockConflict));
+    }
+    if (const std::optional<TMatGroupRow> stored = ReadMatGroup(Data.IBTransaction1, group))
+        item->setText(0, stored->name);
+    ReopenList();
 }
 
 void TFrmSprMat::ADelZagExecute()
@@ -645,8 +672,7 @@ void TFrmSprMat::AGroupPrcUnitAllExecute()
         return;
     SetMarkupAll(Data.IBTransaction1, dialog.cxSpinEdit1->value());
     markDirty();
-    Book->Refresh();
-    reopenDetails();
+    ReopenList();
     ShowMessage(msg(MsgId::MaterialsMarkupSet));
 }
 
@@ -738,7 +764,7 @@ void TFrmSprMat::APredItemExecute()
         return;
     SetMatsColumn(Data.IBTransaction1, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, QStringLiteral("id_pred"),
                   m_idPred);
-    Book->Refresh();
+    ReopenList();
 }
 
 void TFrmSprMat::APredListExecute()
@@ -751,7 +777,7 @@ void TFrmSprMat::APredListExecute()
     for (int row = 0; row < list.rowCount(); ++row)
         ids.append(list.value(row, QStringLiteral("ID_MAT")).toInt());
     SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_pred"), m_idPred);
-    Book->Refresh();
+    ReopenList();
 }
 
 void TFrmSprMat::MoveMaterials(int idGroup)
@@ -761,7 +787,7 @@ void TFrmSprMat::MoveMaterials(int idGroup)
         return;
     SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_group"), idGroup);
     markDirty();
-    Book->Refresh();
+    ReopenList();
 }
 
 void TFrmSprMat::MoveGroup(int idGroup, int target)
@@ -824,8 +850,7 @@ void TFrmSprMat::ALoadPriceExecute()
                                                       QStringLiteral("Excel (*.xlsx *.xls)"));
     if (!file.isEmpty())
         LoadPriceFile(file);
-    Book->Refresh();
-    reopenDetails();
+    ReopenList();
 }
 
 bool TFrmSprMat::LoadPriceFile(const QString &fileName)

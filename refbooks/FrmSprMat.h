@@ -16,6 +16,7 @@ class QListWidget;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TcxGridDBTableStatus;
 
 // Which branches of the materials' group tree were open, by the nodes'
 // positions: the book keeps them as it closes and opens them again as it is
@@ -37,6 +38,10 @@ struct TMatTreeState
 //
 // A material's price rows follow its colour group (TMaterialBooks). A deleted
 // material takes its prices and marks with it.
+//
+// Whenever the list is read again (after a change, a bulk change, a price
+// load, "Обновить" and the other writes over the list) the material grid
+// keeps its open groups, selected rows, focused row and top row.
 class TFrmSprMat : public TFrmRefBook
 {
     Q_OBJECT
@@ -59,6 +64,8 @@ public:
     QCheckBox *ChkSeb;
     QDoubleSpinBox *ECalcKoeff;
     QLabel *LPred;
+    // Keeps the material grid's state while the list is read again.
+    TcxGridDBTableStatus *GridStatus;
 
     QAction *ADuble;
     QAction *ALoadPrice;
@@ -92,6 +99,11 @@ public:
     QList<int> SelectedIds() const;
     // Reads the list again for the group and type filter shown.
     void ShowGroup();
+    // Runs `change` (true when it wrote something), reads the list and the
+    // current material's lists again, and puts the grid's open groups,
+    // selection, focused row and top row back as they were before `change`,
+    // when the grid had records and has records.
+    void ReopenList(const std::function<bool()> &change = {});
     // Rebuilds the tree from the stored groups.
     void TVRequery();
 
@@ -124,8 +136,9 @@ public:
     int SavePriceFile(const QString &fileName);
     // The tree's groups in tree order, three blanks per level before each name.
     ComboItems GroupItems() const;
-    // A price of the current material, as "Закуп" (right 73).
-    void SetPrice(int row, double zena);
+    // A price of the current material, as "Закуп" (right 73); false when
+    // another workstation changed it since the list was read.
+    bool SetPrice(int row, double zena);
     // The selected materials into the group (dragged onto its node).
     void MoveMaterials(int idGroup);
     // The group under the target (dragged onto its node).

@@ -42,8 +42,12 @@ public:
     // (the dialog) runs; true when stored.
     bool Duplicate(const std::function<bool(Dataset &row)> &edit);
     // Stores the price of the price list's row and reads the list again.
-    // Both mark the material list changed when they wrote something.
-    void SetPrice(int row, double zena);
+    // The price is written only over the price the row shows: when another
+    // workstation changed or deleted it since the list was read, nothing is
+    // written, the user is told the price stored now, and the list shows it.
+    // True when written. Both mark the material list changed when they
+    // wrote something.
+    bool SetPrice(int row, double zena);
     // Deletes the unused of the materials, each with its prices and marks;
     // the ids kept.
     QList<int> Delete(const QList<int> &ids);

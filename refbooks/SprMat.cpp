@@ -241,12 +241,31 @@ int AddMatGroup(fb::Transaction &tr, const QString &name, int upper)
                             QStringLiteral("id_group"));
 }
 
-void ModMatGroup(fb::Transaction &tr, int idGroup, const QString &name, double prcUnit)
+std::optional<TMatGroupRow> ReadMatGroup(fb::Transaction &tr, int idGroup)
+{
+    fb::Query q(tr, QStringLiteral("select name, prc_unit from spr_mat_group where id_group = :id_group"));
+    q.setParam(QStringLiteral("id_group"), idGroup);
+    q.execute();
+    if (!q.next())
+        return std::nullopt;
+    return TMatGroupRow{q.toString(0), q.value(1)};
+}
+
+bool ModMatGroup(fb::Transaction &tr, int idGroup, const TMatGroupRow &read, const QString &name, double prcUnit)
 {
     TUnitOfWork unit(tr);
+    // The group as stored, locked until the write is published.
+    fb::Query stored(tr, QStringLiteral("select name, prc_unit from spr_mat_group where id_group = :id_group with lock"));
+    stored.setParam(QStringLiteral("id_group"), idGroup);
+    stored.execute();
+    if (!stored.next() || stored.toString(0) != read.name || stored.isNull(1) != read.prcUnit.isNull() ||
+        (!stored.isNull(1) && stored.toDouble(1) != read.prcUnit.toDouble()))
+        return false;
+    stored.close();
     RunBookSql(tr, QStringLiteral("update spr_mat_group set name = :name, prc_unit = :prc_unit where id_group = :id_group"),
         {{QStringLiteral("name"), name}, {QStringLiteral("prc_unit"), prcUnit}, {QStringLiteral("id_group"), idGroup}});
     unit.Commit();
+    return true;
 }
 
 void DelMatGroup(fb::Transaction &tr, int idGroup)

@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace fb {
 class Transaction;
@@ -73,7 +74,16 @@ constexpr int kMatTreeDepth = 10;
 TMatGroupNode ReadMatGroupTree(fb::Transaction &tr, const QString &rootName);
 // A new group under `upper` with markup 1; its key.
 int AddMatGroup(fb::Transaction &tr, const QString &name, int upper);
-void ModMatGroup(fb::Transaction &tr, int idGroup, const QString &name, double prcUnit);
+// A group's name and markup as read for its dialog; none when it is gone.
+struct TMatGroupRow
+{
+    QString name;
+    QVariant prcUnit;
+};
+std::optional<TMatGroupRow> ReadMatGroup(fb::Transaction &tr, int idGroup);
+// The group's name and markup, written only over the group as `read`: false,
+// and nothing written, when another workstation changed or deleted it since.
+bool ModMatGroup(fb::Transaction &tr, int idGroup, const TMatGroupRow &read, const QString &name, double prcUnit);
 // Its sub-groups and materials move up to its parent.
 void DelMatGroup(fb::Transaction &tr, int idGroup);
 // The group under `target` (0: top level); false when the target is the

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/Versions.h"
 #include "core/forms/AskDBBackup.h"
 #include "platform/fb/Error.h"
 
@@ -26,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -264,38 +264,29 @@ bool TFrmAdminDBBackup::RunRestore()
     TBackupProgress progress;
     progress.onLine = [this](const QString &line) { addLine(line); };
     progress.onPercent = [this](int percent) { setPercent(percent); };
+    progress.onUnpacked = [this] { setInfo(msg(MsgId::BackupRestoring)); };
 
     // The archive is unpacked and restored into a new file first; the
-    // current database is replaced only by a restore that opens.
-    QTemporaryDir work;
-    const TUnpackedBackup backup = work.isValid() ? UnpackBackup(fileName, EPass->text(), work.path(), progress)
-                                                  : TUnpackedBackup();
-    if (backup.file.isEmpty()) {
-        WriteLogCode(QLatin1Char('E'), msg(MsgId::BackupUnpackError));
-        ShowError(msg(MsgId::BackupUnpackError));
-        setInfo(QString());
-        return false;
-    }
-    setInfo(msg(MsgId::BackupRestoring));
-    const auto fail = [this](const std::exception &e) {
-        setInfo(QString());
-        ReportError(e, msg(MsgId::BackupDatabaseCreationError));
-        return false;
-    };
-    QString restored;
+    // current database is let go and replaced only by a restore that opens
+    // and holds what its backup counted.
+    bool closed = false;
     try {
-        restored = RestoreToNewFile(backup, database, progress);
+        RestoreFromZip(fileName, EPass->text(), database, ProgramVersionNumber, progress, [&] {
+            m_data.CloseBasa(false);
+            closed = true;
+        });
     } catch (const std::exception &e) {
-        return fail(e);
-    }
-    m_data.CloseBasa(false);
-    try {
-        ReplaceDatabaseFile(restored, database.database);
-    } catch (const std::exception &e) {
+        setInfo(QString());
         // The database file is as it was: the program goes on with it.
-        QFile::remove(restored);
-        m_data.ConnectBasa();
-        return fail(e);
+        if (closed)
+            m_data.ConnectBasa();
+        // An archive that is refused is said in its own words; a restore
+        // that fails is headed as the failure to create the database.
+        if (dynamic_cast<const TWordedError *>(&e))
+            ReportError(e);
+        else
+            ReportError(e, msg(MsgId::BackupDatabaseCreationError));
+        return false;
     }
     setInfo(QString());
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupRestored));

@@ -43,12 +43,11 @@ void TFrmUpdateBasa::setInfo(const QString &text)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TFrmUpdateBasa::fail(const QString &text)
+void TFrmUpdateBasa::fail(const std::exception &error, const QString &action)
 {
     UpdateFailed = true;
     setInfo(msg(MsgId::UpgradeFailed));
-    WriteLogCode(QLatin1Char('E'), msg(MsgId::UpgradeFailed) + QLatin1Char(' ') + text);
-    ShowError(msg(MsgId::UpgradeFailed) + QLatin1Char('\n') + text);
+    ReportError(error, action);
 }
 
 void TFrmUpdateBasa::BtnCompareClick()
@@ -56,12 +55,9 @@ void TFrmUpdateBasa::BtnCompareClick()
     UpdateFailed = false;
     const QString folder = GetDataFolder() + QStringLiteral("UPD");
     if (!QDir().mkpath(folder)) {
-        fail(QStringLiteral("Cannot create ") + folder);
-        return;
-    }
-    const QString targetScript = CreateUniqueTempFile(folder, QStringLiteral("upd"));
-    if (targetScript.isEmpty()) {
-        fail(QStringLiteral("Cannot create ") + folder);
+        fail(TWordedError(msgFormat(MsgId::UpgradeCannotCreateFolder, QDir::toNativeSeparators(folder)),
+                          QStringLiteral("Cannot create %1").arg(folder)),
+             msg(MsgId::UpgradeFailed));
         return;
     }
     // The data module's transaction must not hold the tables the upgrade alters.
@@ -69,6 +65,9 @@ void TFrmUpdateBasa::BtnCompareClick()
         m_data.IBTransaction1.commit();
 
     const fb::ConnectionParams database = BackupConnectionParams(m_data);
+    // The version the database has before the upgrade, which its backup
+    // holds: going back to that backup asks for it, not the program's.
+    const qint64 versionBefore = m_data.BasaVersion;
     QString backup;
     TUpgradeCallbacks callbacks;
     callbacks.onStage = [this](const QString &stage) { setInfo(stage); };
@@ -92,7 +91,7 @@ void TFrmUpdateBasa::BtnCompareClick()
         }
     };
 
-    const TUpgradeResult result = UpgradeStructure(m_data.BASA, m_data.ScriptPath, targetScript, callbacks);
+    const TUpgradeResult result = UpgradeStructure(m_data.BASA, m_data.ScriptPath, folder, callbacks);
     for (const QString &object : result.kept)
         WriteLogCode(QLatin1Char('I'), object);
     if (result.ok)
@@ -105,15 +104,17 @@ void TFrmUpdateBasa::BtnCompareClick()
     try {
         std::rethrow_exception(result.failure);
     } catch (const std::exception &e) {
-        ReportError(e, result.failedStatement.isEmpty() ? msg(MsgId::UpgradeFailed) : msg(MsgId::UpgradeErrorMark));
+        // A statement that fails on the database's rows is marked as the
+        // engine's error; every other failure heads as the upgrade's.
+        const bool statementError = !result.failedStatement.isEmpty() && !dynamic_cast<const TWordedError *>(&e);
+        ReportError(e, statementError ? msg(MsgId::UpgradeErrorMark) : msg(MsgId::UpgradeFailed));
     }
     // What ran before the failure is undone by going back to the backup,
     // which the restore checks against what the backup counted.
     if (result.executed > 0 && !backup.isEmpty()) {
         m_data.CloseBasa(false);
         try {
-            if (!RestoreFromZip(backup, QString(), database))
-                throw TArchiveError(MsgId::BackupUnpackError, QStringLiteral("Cannot unpack %1").arg(backup));
+            RestoreFromZip(backup, QString(), database, versionBefore);
         } catch (const std::exception &e) {
             ReportError(e, msg(MsgId::BackupDatabaseCreationError) + QLatin1Char(' ') + backup);
             return;

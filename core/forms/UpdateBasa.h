@@ -2,6 +2,8 @@
 
 #include "core/forms/MyForm.h"
 
+#include <exception>
+
 class QLabel;
 class QProgressBar;
 class TFrmData;
@@ -26,7 +28,7 @@ public:
 
 private:
     void setInfo(const QString &text);
-    void fail(const QString &text);
+    void fail(const std::exception &error, const QString &action);
 
     TFrmData &m_data;
 };

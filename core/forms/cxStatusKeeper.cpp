@@ -2,8 +2,12 @@
 
 #include "platform/grid/GridView.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QMultiHash>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 
@@ -50,6 +54,43 @@ private:
 
 } // namespace
 
+// The grid's records by their keys, read once; a source that reads its
+// records as they are needed is asked for more until a key turns up.
+class TcxGridDBTableStatus::RecordKeys
+{
+public:
+    explicit RecordKeys(GroupingProxyModel &model) : m_model(model) {}
+
+    // The first record with the key; -1 when there is none.
+    int find(const QVariant &key)
+    {
+        if (!key.isValid() || key.isNull())
+            return -1;
+        const QString text = key.toString();
+        for (;;) {
+            for (const int count = records(); m_read < count; ++m_read)
+                m_byText.insert(m_model.recordKey(m_read).toString(), m_read);
+            int found = -1;
+            for (int record : m_byText.values(text))
+                if ((found < 0 || record < found) && m_model.recordKey(record) == key)
+                    found = record;
+            if (found >= 0 || !m_model.canFetchMore(QModelIndex()))
+                return found;
+            m_model.fetchMore(QModelIndex());
+            if (records() == m_read)
+                return -1;
+        }
+    }
+
+private:
+    int records() const { return m_model.sourceModel() ? m_model.sourceModel()->rowCount() : 0; }
+
+    GroupingProxyModel &m_model;
+    // Keys by their text; the few that share a text are told apart by value.
+    QMultiHash<QString, int> m_byText;
+    int m_read = 0;
+};
+
 TcxGridDBTableStatus::TcxGridDBTableStatus(QObject *owner) : QObject(owner)
 {
 }
@@ -70,6 +111,9 @@ void TcxGridDBTableStatus::Restore()
     if (!m_gridView)
         return;
     const RedrawSuspended suspended(*m_gridView);
+    RecordKeys keys(*m_gridView->gridModel());
+    m_keys = &keys;
+    const auto done = qScopeGuard([this] { m_keys = nullptr; });
     if (LoadExpanded) {
         CollapseAll();
         RestoreExpanded();
@@ -94,22 +138,33 @@ void TcxGridDBTableStatus::ClearState()
 
 QModelIndex TcxGridDBTableStatus::FindRecord(const TRecordInfo &info)
 {
+    if (m_keys)
+        return findRecord(info, *m_keys);
+    RecordKeys keys(*m_gridView->gridModel());
+    return findRecord(info, keys);
+}
+
+QModelIndex TcxGridDBTableStatus::findRecord(const TRecordInfo &info, RecordKeys &keys)
+{
     const GroupingProxyModel *m = m_gridView->gridModel();
-    const int wanted = m->recordByKey(info.KeyValue);
+    const int wanted = keys.find(info.KeyValue);
     if (wanted < 0)
         return QModelIndex();
-    for (QModelIndex row = firstVisibleRow(*m_gridView); row.isValid(); row = nextVisibleRow(*m_gridView, row)) {
-        if (!m->isGroup(row)) {
-            if (m->record(row) == wanted)
-                return row;
-        } else if (m->groupRecords(row).contains(wanted)) {
-            if (m->level(row) >= info.Level)
-                return row;
-            // One level only: the walk goes on with the group's first child.
-            m_gridView->expand(row);
-        }
+    const QModelIndex row = m->indexOfRecord(wanted);
+    if (!row.isValid())
+        return QModelIndex();
+    // The groups that hold the record, outermost first: the first at the
+    // stored level or deeper stands for it; those above it are opened, one
+    // level each.
+    QList<QModelIndex> groups;
+    for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+        groups.prepend(up);
+    for (const QModelIndex &group : std::as_const(groups)) {
+        if (m->level(group) >= info.Level)
+            return group;
+        m_gridView->expand(group);
     }
-    return QModelIndex();
+    return row;
 }
 
 TRecordInfo TcxGridDBTableStatus::CreateRecordInfo(const QModelIndex &row) const
@@ -126,13 +181,16 @@ void TcxGridDBTableStatus::CollapseAll()
 void TcxGridDBTableStatus::StoreSelection()
 {
     QList<QModelIndex> rows;
+    QSet<QModelIndex> seen;
     int first = -1;
     int last = -1;
     const bool byCell = m_gridView->selectionBehavior() == QAbstractItemView::SelectItems;
     for (const QModelIndex &index : m_gridView->selectionModel()->selectedIndexes()) {
         const QModelIndex row = index.siblingAtColumn(0);
-        if (!rows.contains(row))
+        if (!seen.contains(row)) {
+            seen.insert(row);
             rows.append(row);
+        }
         if (byCell) {
             const int position = m_gridView->header()->visualIndex(index.column());
             first = first < 0 ? position : std::min(first, position);
@@ -149,19 +207,37 @@ void TcxGridDBTableStatus::RestoreSelection()
 {
     QItemSelectionModel *selection = m_gridView->selectionModel();
     selection->clearSelection();
-    QItemSelection wanted;
+    const GroupingProxyModel *m = m_gridView->gridModel();
+    // The rows found, by their parent, selected as runs of neighbours: one
+    // range a run, however many records were selected.
+    QHash<QModelIndex, QList<int>> found;
     for (const TRecordInfo &info : std::as_const(SelectedInfos)) {
         const QModelIndex row = FindRecord(info);
-        if (!row.isValid())
-            continue;
+        if (row.isValid())
+            found[row.parent()].append(row.row());
+    }
+    QItemSelection wanted;
+    const auto selectRun = [&](const QModelIndex &top, const QModelIndex &bottom) {
         if (FirstSelectedColumn < 0) {
-            wanted.select(row, row.siblingAtColumn(m_gridView->gridModel()->columnCount() - 1));
-            continue;
+            wanted.select(top, bottom.siblingAtColumn(m->columnCount() - 1));
+            return;
         }
         for (int position = FirstSelectedColumn; position <= LastSelectedColumn; ++position) {
             const int column = m_gridView->header()->logicalIndex(position);
             if (column >= 0)
-                wanted.select(row.siblingAtColumn(column), row.siblingAtColumn(column));
+                wanted.select(top.siblingAtColumn(column), bottom.siblingAtColumn(column));
+        }
+    };
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        QList<int> &rows = it.value();
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+                ++j;
+            selectRun(m->index(rows[i], 0, it.key()), m->index(rows[j], 0, it.key()));
+            i = j + 1;
         }
     }
     selection->select(wanted, QItemSelectionModel::Select);

@@ -56,10 +56,15 @@ public:
     void ClearState();
 
     // The visible row of the record, expanding the groups on the way to it; a
-    // group row when one at the stored level or above holds the record.
+    // group row when one at the stored level or above holds the record. A
+    // grid that reads its records as they are needed reads on until the
+    // record turns up (to its end when the record is gone).
     QModelIndex FindRecord(const TRecordInfo &info);
 
 private:
+    class RecordKeys;
+
+    QModelIndex findRecord(const TRecordInfo &info, RecordKeys &keys);
     TRecordInfo CreateRecordInfo(const QModelIndex &row) const;
     void CollapseAll();
     void StoreSelection();
@@ -72,4 +77,7 @@ private:
     void RestoreTopRecord();
 
     QPointer<GridView> m_gridView;
+    // The records by key while Restore runs, so that each record is found
+    // without walking the grid again.
+    RecordKeys *m_keys = nullptr;
 };

@@ -25,9 +25,11 @@ static_assert(std::is_same_v<Connection::Handle, FB_API_HANDLE>);
 
 namespace {
 
+constexpr qsizetype kMaxInfoAnswer = 32767;
+
 int infoInt(const char *data, int length)
 {
-    return static_cast<int>(isc_vax_integer(data, static_cast<short>(length)));
+    return static_cast<int>(infoNumber(data, length));
 }
 
 // The attachment parameters; creation adds the new database's page size,
@@ -235,9 +237,10 @@ QByteArray Connection::databaseInfo(const std::vector<char> &items) const
         }
         if (!truncated)
             return buffer;
-        if (buffer.size() >= 1 << 20)
-            throw Error(QStringLiteral("Database information does not fit in 1 MB"));
-        buffer.resize(buffer.size() * 4);
+        // The answer's size is a short: 32,767 bytes at most.
+        if (buffer.size() >= kMaxInfoAnswer)
+            throw Error(QStringLiteral("Database information does not fit in 32 KB"));
+        buffer.resize(qMin(buffer.size() * 4, kMaxInfoAnswer));
     }
 }
 

@@ -51,4 +51,12 @@ void ParamBuffer::appendLittleEndian(unsigned value, int bytes)
         m_bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+quint32 infoNumber(const char *data, int length)
+{
+    quint32 value = 0;
+    for (int i = qMin(length, 4) - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(data[i]);
+    return value;
+}
+
 } // namespace fb

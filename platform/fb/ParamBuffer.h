@@ -30,4 +30,9 @@ private:
     QByteArray m_bytes;
 };
 
+// A number of 1 to 4 bytes, little-endian and unsigned, from an information
+// answer (a length or a count). The client library's isc_vax_integer takes
+// the last byte as signed: a length of 32 KB or more comes back negative.
+quint32 infoNumber(const char *data, int length);
+
 } // namespace fb

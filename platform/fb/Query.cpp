@@ -1,6 +1,7 @@
 #include "platform/fb/Query.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/ParamBuffer.h"
 #include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
 
@@ -64,7 +65,7 @@ int bytesPerChar(int charsetId)
 
 int infoInt(const char *data, int length)
 {
-    return static_cast<int>(isc_vax_integer(data, static_cast<short>(length)));
+    return static_cast<int>(infoNumber(data, length));
 }
 
 QByteArray readBlob(Connection::Handle *db, Connection::Handle *tr, ISC_QUAD id, const QString &sql)
@@ -79,7 +80,7 @@ QByteArray readBlob(Connection::Handle *db, Connection::Handle *tr, ISC_QUAD id,
     char info[32];
     isc_blob_info(status, &blob, 1, &item, sizeof info, info);
     if (status[1] == 0 && info[0] == isc_info_blob_total_length)
-        bytes.reserve(infoInt(info + 3, infoInt(info + 1, 2)));
+        bytes.reserve(infoNumber(info + 3, infoInt(info + 1, 2)));
 
     char buffer[kSegment];
     for (;;) {
@@ -893,7 +894,7 @@ qint64 Query::rowsAffected() const
     while (p < answer + sizeof answer && *p != isc_info_end) {
         const int length = infoInt(p + 1, 2);
         if (*p == isc_info_req_insert_count || *p == isc_info_req_update_count || *p == isc_info_req_delete_count)
-            rows += infoInt(p + 3, length);
+            rows += infoNumber(p + 3, length);
         p += 3 + length;
     }
     return rows;

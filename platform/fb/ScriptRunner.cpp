@@ -2,6 +2,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/ParamBuffer.h"
 #include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
 
@@ -52,8 +53,7 @@ bool executeStatement(Connection &connection, Transaction &transaction, const QS
     check(status);
     int type = 0;
     if (answer[0] == isc_info_sql_stmt_type) {
-        const auto length = static_cast<short>(isc_vax_integer(answer + 1, 2));
-        type = static_cast<int>(isc_vax_integer(answer + 3, length));
+        type = static_cast<int>(infoNumber(answer + 3, static_cast<int>(infoNumber(answer + 1, 2))));
     }
     isc_dsql_execute(status, transaction.handle(), &statement, SQL_DIALECT_V6, nullptr);
     check(status);

@@ -146,7 +146,9 @@ public:
             check(status);
             if (buffer[0] != isc_info_svc_line)
                 throw Error(QStringLiteral("Unexpected answer from the service manager"));
-            const int length = static_cast<int>(isc_vax_integer(buffer + 1, 2));
+            const int length = static_cast<int>(infoNumber(buffer + 1, 2));
+            if (length > static_cast<int>(sizeof buffer) - 3)
+                throw Error(QStringLiteral("Unexpected answer from the service manager"));
             if (length == 0)
                 return;
             if (onLine)
@@ -199,11 +201,11 @@ public:
             while (p < end && *p != isc_info_end) {
                 const char item = *p++;
                 if (item == isc_info_svc_stdin && end - p >= 4) {
-                    wanted = isc_vax_integer(p, 4);
+                    wanted = infoNumber(p, 4);
                     p += 4;
                     more = more || wanted > 0;
                 } else if (item == isc_info_svc_line && end - p >= 2) {
-                    const int length = static_cast<int>(isc_vax_integer(p, 2));
+                    const int length = static_cast<int>(infoNumber(p, 2));
                     p += 2;
                     if (length > end - p)
                         throw Error(QStringLiteral("Unexpected answer from the service manager"));
@@ -241,7 +243,8 @@ public:
             check(status);
             if (buffer[0] != isc_info_svc_to_eof)
                 throw Error(QStringLiteral("Unexpected answer from the service manager"));
-            const int length = static_cast<int>(isc_vax_integer(buffer.data() + 1, 2));
+            // Pieces of up to the whole buffer: over 32 KB from a server.
+            const int length = static_cast<int>(infoNumber(buffer.data() + 1, 2));
             if (length > static_cast<int>(buffer.size()) - 4)
                 throw Error(QStringLiteral("Unexpected answer from the service manager"));
             if (length == 0)

@@ -1,5 +1,7 @@
 #include "core/DbBackup.h"
 #include "core/DbError.h"
+#include "core/Messages.h"
+#include "core/Versions.h"
 
 #include "TableDigest.h"
 #include "platform/fb/Error.h"
@@ -26,12 +28,12 @@
 
 namespace {
 
-void seedOrders(fb::Connection &connection)
+void seedOrders(fb::Connection &connection, int count = 50)
 {
     fb::Transaction tr(connection);
     fb::Query insert(tr, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, docdate, komment, prim, img_map, kurs) "
                                         "values (:id, :num, :d, :k, :p, :img, :kurs)"));
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= count; ++i) {
         insert.setParam(QStringLiteral("id"), i);
         insert.setParam(QStringLiteral("num"), 1000 + i);
         insert.setParam(QStringLiteral("d"), QDate(2026, 1, 1).addDays(i));
@@ -88,6 +90,37 @@ std::map<QString, QByteArray> readZip(const QString &path)
         entries[archive.getCurrentFileName()] = entry.readAll();
     }
     return entries;
+}
+
+// What the user reads when the restore refuses the archive; empty when it
+// restored.
+QString restoreRefusal(const QString &zip, const QString &password, const fb::ConnectionParams &database,
+                       qint64 version = ProgramVersionNumber)
+{
+    try {
+        RestoreFromZip(zip, password, database, version);
+        return QString();
+    } catch (const std::exception &e) {
+        return ErrorTextForUser(e);
+    }
+}
+
+// Sets the database's version generator.
+void setVersion(fb::Connection &connection, qint64 version)
+{
+    fb::Transaction tr(connection);
+    fb::Query q(tr, QStringLiteral("select gen_id(gen_ver, cast(:v as bigint) - gen_id(gen_ver, 0)) from rdb$database"));
+    q.setParam(QStringLiteral("v"), version);
+    q.execute();
+    q.next();
+    tr.commit();
+}
+
+QByteArray withoutSize(const QByteArray &manifest)
+{
+    QJsonObject root = QJsonDocument::fromJson(manifest).object();
+    root.remove(QStringLiteral("size"));
+    return QJsonDocument(root).toJson();
 }
 
 class DbBackupTest : public ::testing::Test
@@ -162,13 +195,16 @@ TEST_F(DbBackupTest, RestoreReplacesTheDatabaseWithTheArchivedOne)
     ASSERT_NE(DigestTables(db.connection()), before);
     db.connection().detach();
 
-    ASSERT_TRUE(RestoreFromZip(zip, QString(), db.params()));
+    RestoreFromZip(zip, QString(), db.params(), ProgramVersionNumber);
     EXPECT_TRUE(aloneInItsFolder());
     db.connection().attach(db.params());
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
-TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupLeavesTheDatabaseUntouched)
+// An archive that does not yield the backup is refused in words that say
+// why: the password, the archive, or the file itself; the database stays
+// byte for byte as it was, and nothing is left beside it.
+TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupIsRefusedInWords)
 {
     const QString zip = dir.filePath(QStringLiteral("copy.zip"));
     BackupToZip(db.params(), zip, QStringLiteral("pw"));
@@ -176,29 +212,130 @@ TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupLeavesTheDatabaseUntouched)
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
     whole.close();
-
-    const QString truncated = dir.filePath(QStringLiteral("truncated.zip"));
-    QFile cut(truncated);
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(bytes.left(bytes.size() / 2));
-    cut.close();
-    const QString other = dir.filePath(QStringLiteral("other.zip"));
-    QFile::copy(QStringLiteral("/dev/null"), other);
+    const auto forged = [&](const QString &name, const QByteArray &content) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    };
+    const QString truncated = forged(QStringLiteral("truncated.zip"), bytes.left(bytes.size() / 2));
+    // A few bytes changed in the middle of the packed backup: the password
+    // is right, the content is not.
+    QByteArray changed = bytes;
+    for (qsizetype i = changed.size() / 3; i < changed.size() / 3 + 16; ++i)
+        changed[i] = static_cast<char>(~changed[i]);
+    const QString damaged = forged(QStringLiteral("damaged.zip"), changed);
+    const QString other = forged(QStringLiteral("other.zip"), QByteArray());
 
     db.connection().detach();
     const QByteArray unchanged = fileHash(db.path());
     struct Case
     {
         QString zip, password;
+        MsgId words;
     };
-    for (const Case &c : {Case{zip, QStringLiteral("wrong")}, Case{zip, QString()}, Case{truncated, QStringLiteral("pw")},
-                          Case{other, QString()}, Case{dir.filePath(QStringLiteral("none.zip")), QString()}}) {
+    for (const Case &c : {Case{zip, QStringLiteral("wrong"), MsgId::BackupWrongPassword},
+                          Case{zip, QString(), MsgId::BackupWrongPassword},
+                          Case{damaged, QStringLiteral("pw"), MsgId::BackupArchiveDamaged},
+                          Case{truncated, QStringLiteral("pw"), MsgId::BackupArchiveDamaged},
+                          Case{other, QString(), MsgId::BackupArchiveDamaged},
+                          Case{dir.filePath(QStringLiteral("none.zip")), QString(), MsgId::BackupFileNotFound}}) {
         SCOPED_TRACE(c.zip.toStdString() + " / " + c.password.toStdString());
-        EXPECT_FALSE(RestoreFromZip(c.zip, c.password, db.params()));
+        EXPECT_EQ(restoreRefusal(c.zip, c.password, db.params()), msg(c.words));
         EXPECT_EQ(fileHash(db.path()), unchanged);
+        EXPECT_TRUE(aloneInItsFolder());
     }
     db.connection().attach(db.params());
     EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+// A backup of another version of the program is refused, whether its
+// manifest says so before anything is restored or (an archive of an earlier
+// version, without one) the restored file shows it. A manifest that claims
+// the program's version for a backup of another is a forgery. The database
+// stays byte for byte as it was. The return after a failed upgrade asks for
+// the version the database had, and takes its backup.
+TEST_F(DbBackupTest, BackupOfAnotherVersionIsRefused)
+{
+    const qint64 older = ProgramVersionNumber - 1;
+    const QString newerZip = dir.filePath(QStringLiteral("newer.zip"));
+    const QString olderZip = dir.filePath(QStringLiteral("older.zip"));
+    setVersion(db.connection(), 999999);
+    BackupToZip(db.params(), newerZip, QString());
+    setVersion(db.connection(), older);
+    BackupToZip(db.params(), olderZip, QString());
+    setVersion(db.connection(), ProgramVersionNumber);
+    std::map<QString, QByteArray> newer = readZip(newerZip);
+    const QString bare = dir.filePath(QStringLiteral("bare.zip"));
+    writeZip(bare, {{QStringLiteral("temp.gbk"), newer[QStringLiteral("temp.gbk")]}});
+    QJsonObject claim = QJsonDocument::fromJson(newer[QStringLiteral("manifest.json")]).object();
+    claim.insert(QStringLiteral("version"), ProgramVersionNumber);
+    const QString claimed = dir.filePath(QStringLiteral("claimed.zip"));
+    writeZip(claimed, {{QStringLiteral("temp.gbk"), newer[QStringLiteral("temp.gbk")]},
+                       {QStringLiteral("manifest.json"), QJsonDocument(claim).toJson()}});
+
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    const QString program = NumberToVersion(ProgramVersionNumber);
+    struct Case
+    {
+        QString zip, words;
+    };
+    for (const Case &c : {Case{newerZip, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(999999), program)},
+                          Case{olderZip, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(older), program)},
+                          Case{bare, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(999999), program)},
+                          Case{claimed, msg(MsgId::BackupRestoreVersionDiffers)}}) {
+        SCOPED_TRACE(c.zip.toStdString());
+        EXPECT_EQ(restoreRefusal(c.zip, QString(), db.params()), c.words);
+        EXPECT_EQ(fileHash(db.path()), unchanged);
+        EXPECT_TRUE(aloneInItsFolder());
+    }
+
+    RestoreFromZip(olderZip, QString(), db.params(), older);
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+    fb::Transaction tr(db.connection());
+    fb::Query version(tr, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
+    version.execute();
+    version.next();
+    EXPECT_EQ(version.value(0).toLongLong(), older);
+}
+
+// The manifest's numbers are counts: a version, a row count or a size that
+// is negative, fractional, too large to be exact or no number refuses the
+// archive before anything is restored.
+TEST_F(DbBackupTest, ManifestNumbersMustBeCounts)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    std::map<QString, QByteArray> entries = readZip(zip);
+    const QJsonObject manifest = QJsonDocument::fromJson(entries[QStringLiteral("manifest.json")]).object();
+    ASSERT_TRUE(manifest.value(QStringLiteral("size")).isDouble());
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    int archives = 0;
+    for (const QJsonValue &value : {QJsonValue(-7), QJsonValue(1.5), QJsonValue(1e300), QJsonValue(QStringLiteral("junk"))}) {
+        for (const QString &field : {QStringLiteral("version"), QStringLiteral("size"), QStringLiteral("rows")}) {
+            SCOPED_TRACE(field.toStdString() + " " + QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString());
+            QJsonObject forged = manifest;
+            if (field == QLatin1String("rows")) {
+                QJsonArray tables = forged.value(QStringLiteral("tables")).toArray();
+                QJsonObject first = tables[0].toObject();
+                first.insert(field, value);
+                tables[0] = first;
+                forged.insert(QStringLiteral("tables"), tables);
+            } else {
+                forged.insert(field, value);
+            }
+            const QString path = dir.filePath(QStringLiteral("forged%1.zip").arg(++archives));
+            writeZip(path, {{QStringLiteral("temp.gbk"), entries[QStringLiteral("temp.gbk")]},
+                            {QStringLiteral("manifest.json"), QJsonDocument(forged).toJson()}});
+            EXPECT_EQ(restoreRefusal(path, QString(), db.params()), msg(MsgId::BackupArchiveDamaged));
+        }
+    }
+    EXPECT_EQ(fileHash(db.path()), unchanged);
+    EXPECT_TRUE(aloneInItsFolder());
 }
 
 // The manifest is what the backup counted: the version and every table's
@@ -243,21 +380,27 @@ TEST_F(DbBackupTest, HalfABackupIsRefusedAndTheDatabaseStays)
     const QByteArray gbk = entries[QStringLiteral("temp.gbk")];
     ASSERT_GT(gbk.size(), 100000);
     const QByteArray half = gbk.left(gbk.size() / 2);
+    const QByteArray manifest = entries[QStringLiteral("manifest.json")];
     const QString older = dir.filePath(QStringLiteral("older.zip"));
     writeZip(older, {{QStringLiteral("temp.gbk"), half}});
-    const QString withManifest = dir.filePath(QStringLiteral("manifest.zip"));
-    writeZip(withManifest, {{QStringLiteral("temp.gbk"), half}, {QStringLiteral("manifest.json"), entries[QStringLiteral("manifest.json")]}});
+    const QString sizeUntold = dir.filePath(QStringLiteral("untold.zip"));
+    writeZip(sizeUntold, {{QStringLiteral("temp.gbk"), half}, {QStringLiteral("manifest.json"), withoutSize(manifest)}});
+    const QString sizeTold = dir.filePath(QStringLiteral("told.zip"));
+    writeZip(sizeTold, {{QStringLiteral("temp.gbk"), half}, {QStringLiteral("manifest.json"), manifest}});
 
     db.connection().detach();
     const QByteArray unchanged = fileHash(db.path());
-    for (const QString &archive : {older, withManifest}) {
-        SCOPED_TRACE(archive.toStdString());
-        try {
-            RestoreFromZip(archive, QString(), db.params());
-            ADD_FAILURE() << "restored";
-        } catch (const fb::Error &e) {
-            EXPECT_EQ(DbErrorText(e), QStringLiteral("Файл резервной копии неполон или поврежден.")) << e.what();
-        }
+    struct Case
+    {
+        QString zip;
+        MsgId words;
+    };
+    // The engine finds the backup cut short; a manifest that tells the
+    // backup's size refuses it before.
+    for (const Case &c : {Case{older, MsgId::DbErrorBackupDamaged}, Case{sizeUntold, MsgId::DbErrorBackupDamaged},
+                          Case{sizeTold, MsgId::BackupArchiveDamaged}}) {
+        SCOPED_TRACE(c.zip.toStdString());
+        EXPECT_EQ(restoreRefusal(c.zip, QString(), db.params()), msg(c.words));
         EXPECT_EQ(fileHash(db.path()), unchanged);
         EXPECT_TRUE(aloneInItsFolder());
     }
@@ -265,9 +408,9 @@ TEST_F(DbBackupTest, HalfABackupIsRefusedAndTheDatabaseStays)
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
-// A restore that opens but holds other rows than its backup counted, or
-// another version, is refused before it replaces anything, naming the first
-// table that differs; a manifest that cannot be read refuses the archive.
+// A restore that opens but holds other rows than its backup counted is
+// refused before it replaces anything, naming the first table that differs;
+// a manifest that cannot be read refuses the archive.
 TEST_F(DbBackupTest, RestoreThatDiffersFromTheManifestIsRefused)
 {
     const QString zip = dir.filePath(QStringLiteral("copy.zip"));
@@ -293,32 +436,23 @@ TEST_F(DbBackupTest, RestoreThatDiffersFromTheManifestIsRefused)
     }
     more.insert(QStringLiteral("tables"), tables);
     const QString moreOrders = archiveWith(QJsonDocument(more).toJson());
-    QJsonObject version = manifest;
-    version.insert(QStringLiteral("version"), 1);
-    const QString otherVersion = archiveWith(QJsonDocument(version).toJson());
     const QString unreadable = archiveWith(QByteArrayLiteral("{{"));
 
     db.connection().detach();
     const QByteArray unchanged = fileHash(db.path());
     try {
-        RestoreFromZip(moreOrders, QString(), db.params());
+        RestoreFromZip(moreOrders, QString(), db.params(), ProgramVersionNumber);
         ADD_FAILURE() << "restored";
     } catch (const TRestoreMismatch &e) {
         EXPECT_EQ(e.table(), QStringLiteral("DOC_ACC_ZAG"));
         EXPECT_TRUE(ErrorTextForUser(e).contains(QStringLiteral("(таблица DOC_ACC_ZAG)"))) << ErrorTextForUser(e).toStdString();
     }
-    try {
-        RestoreFromZip(otherVersion, QString(), db.params());
-        ADD_FAILURE() << "restored";
-    } catch (const TRestoreMismatch &e) {
-        EXPECT_EQ(e.table(), QString());
-    }
-    EXPECT_FALSE(RestoreFromZip(unreadable, QString(), db.params()));
+    EXPECT_EQ(restoreRefusal(unreadable, QString(), db.params()), msg(MsgId::BackupArchiveDamaged));
     EXPECT_EQ(fileHash(db.path()), unchanged);
     EXPECT_TRUE(aloneInItsFolder());
 
     // The archive as the backup wrote it restores.
-    ASSERT_TRUE(RestoreFromZip(zip, QString(), db.params()));
+    RestoreFromZip(zip, QString(), db.params(), ProgramVersionNumber);
     db.connection().attach(db.params());
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
@@ -339,7 +473,7 @@ TEST_F(DbBackupTest, BackupFileThatDoesNotRestoreLeavesTheDatabaseUntouched)
     }
     db.connection().detach();
     const QByteArray unchanged = fileHash(db.path());
-    EXPECT_THROW(RestoreFromZip(zip, QString(), db.params()), fb::Error);
+    EXPECT_THROW(RestoreFromZip(zip, QString(), db.params(), ProgramVersionNumber), fb::Error);
     EXPECT_TRUE(aloneInItsFolder());
     EXPECT_EQ(fileHash(db.path()), unchanged);
     db.connection().attach(db.params());
@@ -361,50 +495,62 @@ TEST_F(DbBackupTest, FailedBackupKeepsAnExistingArchive)
 }
 
 // A server's database comes over the connection into the archive on this
-// computer, whole: Firebird's own gbak restores it here to the same rows.
-TEST(DbBackupServer, AServersDatabaseIsBackedUpHere)
+// computer, whole, in the server's large pieces: the program's database with
+// thousands of orders. Firebird's own gbak reads the archive's backup, and the
+// program's restore puts it in place of a database here, to the same rows.
+TEST(DbBackupServer, AServersDatabaseIsBackedUpHereAndRestores)
 {
     if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     FbServer server;
     ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
-    fb::ConnectionParams params = server.params(QStringLiteral("orders.fdb"));
-    params.database = server.databaseUrl(QStringLiteral("orders.fdb"));
-    fb::Connection remote;
-    remote.create(params);
+    // Made here and handed to the server, which is quicker than running the
+    // creation script over the connection.
     {
-        fb::Transaction tr(remote);
-        fb::Query(tr, QStringLiteral("create table doc_acc_zag (id_doc integer not null primary key, docnum integer, "
-                                     "docdate date, komment varchar(100), prim blob sub_type text, img_map blob, "
-                                     "kurs double precision)"))
-            .execute();
-        tr.commit();
+        TempDatabase made(TempDatabase::basaScript());
+        seedOrders(made.connection(), 3000);
+        made.connection().detach();
+        ASSERT_TRUE(QFile::copy(made.path(), server.serverPath(QStringLiteral("orders.fdb"))));
     }
-    seedOrders(remote);
+    const fb::ConnectionParams params = server.params(QStringLiteral("orders.fdb"));
+    fb::Connection remote(params);
     const auto before = DigestTables(remote);
+    ASSERT_EQ(before.at(QStringLiteral("DOC_ACC_ZAG")).rows, 3000);
 
     QTemporaryDir dir;
     const QString zip = dir.filePath(QStringLiteral("server.zip"));
     int busy = 0;
     TBackupProgress progress;
     progress.onPercent = [&](int percent) { busy += percent < 0; };
-    BackupToZip(params, zip, QString(), progress);
+    BackupToZip(params, zip, QStringLiteral("pw"), progress);
     EXPECT_GT(busy, 0);
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-o"), zip, QStringLiteral("-d"), dir.path()}), 0);
-    const QString local = dir.filePath(QStringLiteral("here.fdb"));
-    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("temp.gbk")), local,
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-o"), zip,
+                                            QStringLiteral("-d"), out}),
+              0);
+    const QString viaGbak = dir.filePath(QStringLiteral("gbak.fdb"));
+    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QDir(out).filePath(QStringLiteral("temp.gbk")), viaGbak,
                                            QStringLiteral("-user"), QStringLiteral("SYSDBA")}),
               0);
     fb::ConnectionParams here = params;
-    here.database = local;
+    here.database = viaGbak;
     here.password.clear();
-    fb::Connection restored(here);
-    EXPECT_EQ(DigestTables(restored), before);
+    {
+        fb::Connection restored(here);
+        EXPECT_EQ(DigestTables(restored), before);
+    }
+
+    // The restore works on a database on this computer.
+    TempDatabase local(TempDatabase::basaScript());
+    local.connection().detach();
+    RestoreFromZip(zip, QStringLiteral("pw"), local.params(), ProgramVersionNumber);
+    local.connection().attach(local.params());
+    EXPECT_EQ(DigestTables(local.connection()), before);
 
     // A database the server does not have leaves no archive.
-    params.database = server.databaseUrl(QStringLiteral("missing.fdb"));
+    fb::ConnectionParams missing = server.params(QStringLiteral("missing.fdb"));
     const QString none = dir.filePath(QStringLiteral("none.zip"));
-    EXPECT_THROW(BackupToZip(params, none, QString()), fb::Error);
+    EXPECT_THROW(BackupToZip(missing, none, QString()), fb::Error);
     EXPECT_FALSE(QFileInfo::exists(none));
 }
 

@@ -62,6 +62,8 @@ TEST(DbError, EachCauseHasItsOwnText)
         {withCode(isc_no_priv), u"Недостаточно прав доступа к базе данных или к ее файлу."},
         {withOsError(isc_io_create_err, EROFS), u"База данных или ее диск доступны только для чтения."},
         {withOsError(isc_io_open_err, ENOSPC), u"Недостаточно места на диске."},
+        // The engine's backup says it in its own code.
+        {withCode(isc_gbak_disk_space_ex), u"Недостаточно места на диске."},
         {withCode(isc_bad_db_format), u"Файл не является базой данных или создан несовместимой версией сервера."},
         {withCode(isc_cancelled), u"Операция прервана пользователем."},
         {withCode(isc_dsql_error), u"Ошибка базы данных. Подробности записаны в журнал программы."},
@@ -73,7 +75,8 @@ TEST(DbError, EachCauseHasItsOwnText)
         EXPECT_EQ(DbErrorText(c.error), QString::fromUtf16(c.text));
         texts.insert(DbErrorText(c.error));
     }
-    EXPECT_EQ(texts.size(), int(std::size(cases)) - 1);
+    // The full disk twice, and the two that the table does not know.
+    EXPECT_EQ(texts.size(), int(std::size(cases)) - 2);
 }
 
 using Reported = TempHome;

@@ -1,5 +1,7 @@
 #include "core/DBComparer.h"
+#include "core/DbError.h"
 #include "core/DbUpgrade.h"
+#include "core/Messages.h"
 #include "core/IBExtract.h"
 
 #include "TableDigest.h"
@@ -9,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -143,7 +148,7 @@ protected:
             TUpgradeCallbacks record;
             record.acceptStatement = [&](const QString &s) { return u.statements << s, AcceptUpdateStatement(s); };
             const TUpgradeResult done =
-                UpgradeStructure(whole.connection(), TempDatabase::basaScript(), dir.filePath(QStringLiteral("u.tmp")), record);
+                UpgradeStructure(whole.connection(), TempDatabase::basaScript(), dir.path(), record);
             EXPECT_TRUE(done.ok) << done.error.toStdString();
             u.steps = done.executed;
             u.rows = DigestTables(whole.connection());
@@ -160,15 +165,18 @@ protected:
 TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
 {
     QStringList stages;
-    const TUpgradeResult result = UpgradeStructure(db.connection(), TempDatabase::basaScript(),
-                                                   dir.filePath(QStringLiteral("upd1.tmp")),
+    const TUpgradeResult result = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path(),
                                                    {[&](const QString &s) { stages << s; }, {}, {}, {}});
     ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
     EXPECT_GT(result.executed, 30);
     EXPECT_TRUE(result.kept.contains(QStringLiteral("table MY_NOTES")));
     EXPECT_TRUE(result.kept.contains(QStringLiteral("column DOC_ACC_ZAG.MY_FLAG")));
     EXPECT_EQ(stages.size(), 5);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("upd1.tmp"))));
+    // The live schema as it was is kept beside: whole, and nothing else.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(result.targetScript).fileName()});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^upd[0-9A-F]{8}\\.tmp$")).match(QFileInfo(result.targetScript).fileName()).hasMatch())
+        << result.targetScript.toStdString();
+    EXPECT_TRUE(readFile(result.targetScript).contains(QStringLiteral("CREATE TABLE \"DOC_ACC_ZAG\"")));
 
     // The structure now equals the master's, the user's own objects beside it.
     TDbStructure master, live;
@@ -223,7 +231,7 @@ TEST_F(PreviousSchema, UpgradeStoppedBeforeEachStepIsFinishedByTheNextRun)
         };
         try {
             const TUpgradeResult result =
-                UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.filePath(QStringLiteral("u.tmp")), once);
+                UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path(), once);
             ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
             finished = result.executed == 0;
         } catch (const Stop &) {
@@ -262,7 +270,7 @@ TEST_F(PreviousSchema, RebuildsLeftHalfDoneAreTakenUp)
                 exec(stopped.connection(), rebuild[i]);
         }
         const TUpgradeResult result = UpgradeStructure(stopped.connection(), TempDatabase::basaScript(),
-                                                       dir.filePath(QStringLiteral("u.tmp")));
+                                                       dir.path());
         ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
         EXPECT_FALSE(result.kept.join(QLatin1Char(',')).contains(QLatin1String("$NEW")));
         EXPECT_EQ(DigestTables(stopped.connection()), whole.rows);
@@ -286,7 +294,7 @@ TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)
     TUpgradeCallbacks callbacks;
     callbacks.beforeExecute = [&](int) { return ++runs, true; };
     const TUpgradeResult result =
-        UpgradeStructure(db.connection(), master, dir.filePath(QStringLiteral("upd.tmp")), callbacks);
+        UpgradeStructure(db.connection(), master, dir.path(), callbacks);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(result.failedStatement.contains(QStringLiteral("IX_DOC_ACC_ZAG_PRED")));
@@ -295,6 +303,81 @@ TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name = 'SPR_PR_SYS_BI'"))
                   .toInt(),
               0);
+}
+
+// Two programs upgrading one database at once: the second compared the
+// structure before the first changed it, or runs a statement that the first
+// runs at the same moment and has not committed yet. Its statement then
+// fails, and it says why in words; nothing of the second upgrade stays.
+TEST_F(PreviousSchema, SecondUpgradeAtTheSameTimeSaysSo)
+{
+    fb::Connection other(db.params());
+    const auto failure = [](const TUpgradeResult &result) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.executed, 0);
+        if (!result.failure)
+            return QStringLiteral("no failure");
+        try {
+            std::rethrow_exception(result.failure);
+        } catch (const std::exception &e) {
+            return ErrorTextForUser(e);
+        }
+        return QString();
+    };
+
+    // The first runs its statement meanwhile and holds it uncommitted.
+    {
+        fb::Connection first(db.params());
+        fb::Transaction running(first);
+        QStringList planned;
+        TUpgradeCallbacks meanwhile;
+        meanwhile.acceptStatement = [&](const QString &s) { return planned << s, AcceptUpdateStatement(s); };
+        meanwhile.beforeExecute = [&](int) {
+            fb::Query(running, planned.constFirst()).execute();
+            return true;
+        };
+        EXPECT_EQ(failure(UpgradeStructure(other, TempDatabase::basaScript(), dir.path(), meanwhile)),
+                  msg(MsgId::UpgradeConcurrent));
+        running.rollback();
+    }
+
+    // The first upgrades the whole database in between.
+    TUpgradeResult first;
+    TUpgradeCallbacks meanwhile;
+    meanwhile.beforeExecute = [&](int) {
+        first = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path());
+        return true;
+    };
+    EXPECT_EQ(failure(UpgradeStructure(other, TempDatabase::basaScript(), dir.path(), meanwhile)),
+              msg(MsgId::UpgradeConcurrent));
+    EXPECT_TRUE(first.ok) << first.error.toStdString();
+}
+
+// The master script that cannot be read and a folder the schema cannot be
+// written to stop the upgrade before anything changes, in words.
+TEST_F(PreviousSchema, ScriptsThatCannotBeReadOrWrittenAreSaidInWords)
+{
+    const QString missing = dir.filePath(QStringLiteral("basa.sql"));
+    TUpgradeResult result = UpgradeStructure(db.connection(), missing, dir.path());
+    EXPECT_FALSE(result.ok);
+    ASSERT_TRUE(result.failure);
+    try {
+        std::rethrow_exception(result.failure);
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ErrorTextForUser(e), msgFormat(MsgId::UpgradeCannotReadScript, missing));
+    }
+    const QString noFolder = dir.filePath(QStringLiteral("none"));
+    result = UpgradeStructure(db.connection(), TempDatabase::basaScript(), noFolder);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.executed, 0);
+    ASSERT_TRUE(result.failure);
+    try {
+        std::rethrow_exception(result.failure);
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ErrorTextForUser(e), msgFormat(MsgId::UpgradeCannotWriteScript, noFolder));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
 } // namespace

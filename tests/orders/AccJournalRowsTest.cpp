@@ -147,7 +147,7 @@ TEST(AccJournalRows, TheSelectGivesWhatTheRowByRowProceduresGave)
     TUpgradeCallbacks record;
     record.acceptStatement = [&](const QString &s) { return statements << s, AcceptUpdateStatement(s); };
     const TUpgradeResult upgrade =
-        UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.filePath(QStringLiteral("u.tmp")), record);
+        UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path(), record);
     ASSERT_TRUE(upgrade.ok) << upgrade.error.toStdString() << "\n" << upgrade.failedStatement.toStdString();
     for (const char *procedure : {"SP_DOC_ACC_ZAG", "SP_DOC_ACC_ZAG_ONE"}) {
         const QString alter = QStringLiteral("ALTER PROCEDURE \"%1\" ").arg(QLatin1String(procedure));
@@ -183,7 +183,7 @@ TEST(AccJournalRows, TheSelectGivesWhatTheRowByRowProceduresGave)
 
     // A second run finds nothing to do and changes nothing.
     const TUpgradeResult again =
-        UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.filePath(QStringLiteral("u2.tmp")));
+        UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path());
     ASSERT_TRUE(again.ok) << again.error.toStdString();
     EXPECT_EQ(again.executed, 0);
     EXPECT_EQ(read(db.connection(), QStringLiteral("select * from sp_doc_acc_zag(:dat_beg, :dat_end)"), kPeriod), before);

@@ -152,3 +152,51 @@ TEST_F(MaterialBooks, PricesAreSetAndOnlyUnusedMaterialsGo)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_zena")), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_tip")), 0);
 }
+
+// Two workstations change one price. A price is written only over the price
+// the writer's list showed: the one whose list is older is told the price
+// stored now, its list shows it, and nothing is written; then it may write
+// over it. A price row gone meanwhile is not made again.
+TEST_F(MaterialBooks, APriceChangedOnAnotherWorkstationIsNotWrittenOver)
+{
+    TFrmData other;
+    other.Connection = m_data.Connection;
+    ASSERT_EQ(other.ConnectBasa(), TFrmData::ConnectOk);
+    other.Rights.fill(true);
+    QObject otherOwner;
+    auto *otherMats = new TRefBook(other, &otherOwner);
+    TMaterialBooks otherBooks(other, *otherMats, &otherOwner);
+    otherMats->Open();
+    for (TMaterialBooks *books : {m_books.get(), &otherBooks}) {
+        ASSERT_TRUE(books->Mats.Locate(1));
+        books->Zena->open();
+        ASSERT_EQ(books->Zena->value(0, QStringLiteral("ZENA")), 10.0) << "both lists show 10";
+    }
+
+    otherBooks.SetPrice(0, 100);
+    EXPECT_EQ(prices(1), (QStringList{"1/1=100.00", "1/2=12.00"}));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+
+    m_books->SetPrice(0, 200);
+    EXPECT_EQ(prices(1), (QStringList{"1/1=100.00", "1/2=12.00"})) << "the other's price stays";
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::MaterialsPriceChanged, QStringLiteral("100"))});
+    EXPECT_EQ(m_books->Zena->value(0, QStringLiteral("ZENA")), 100.0) << "the list shows the price stored";
+    EXPECT_EQ(m_books->Zena->currentRow(), 0);
+    EXPECT_FALSE(m_mats->Changed());
+
+    boxes.clear();
+    m_books->SetPrice(0, 200);
+    EXPECT_EQ(prices(1), (QStringList{"1/1=200.00", "1/2=12.00"})) << "written over the price it has seen";
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_TRUE(m_mats->Changed());
+    otherBooks.SetPrice(0, 300);
+    EXPECT_EQ(prices(1), (QStringList{"1/1=200.00", "1/2=12.00"}));
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::MaterialsPriceChanged, QStringLiteral("200"))});
+
+    boxes.clear();
+    exec(QStringLiteral("delete from spr_mat_zena where id_mat = 1 and id_group_zena = 2"));
+    otherBooks.SetPrice(1, 5);
+    EXPECT_EQ(prices(1), QStringList{"1/1=200.00"});
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MaterialsPriceDeleted)});
+    EXPECT_EQ(otherBooks.Zena->rowCount(), 1);
+}

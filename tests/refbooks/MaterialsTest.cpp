@@ -22,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -644,4 +645,110 @@ TEST_F(Materials, GroupMarkupsAndPurchasePricesAreChangedInTheBook)
     window().SetPrice(1, 11.5);
     EXPECT_EQ(prices(1), (QStringList{"1/1=10.00", "1/2=11.50"}));
     EXPECT_TRUE(window().Dirty());
+}
+
+// Reading the list again (after a change, a bulk change, a price load or
+// "Обновить") keeps the grid's open groups, selected rows, focused row and
+// top row, by the materials' keys: another workstation's new material ahead
+// of them moves them down a row and they are still found.
+TEST_F(Materials, TheGridKeepsItsStateThroughEveryReopen)
+{
+    exec(QStringLiteral("execute block as declare i integer = 10; begin while (i < 90) do begin "
+                        "insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff, id_val) "
+                        "values (:i, 'M-' || :i, 'Материал ' || :i, iif(mod(:i, 2) = 0, 1, 5), 1, 0, 'шт', 1, 1); "
+                        "i = i + 1; end end"));
+    GridView *grid = window().Pane->Grd;
+    grid->setGrouping({grid->columnByName(QStringLiteral("ColTIP_MAT"))});
+    const GroupingProxyModel &model = *grid->gridModel();
+    const auto rowOf = [&](int key) { return model.indexOfRecord(model.recordByKey(key)); };
+    const auto keyOf = [&](const QModelIndex &row) { return model.recordKey(model.record(row)).toString(); };
+    const auto state = [&] {
+        QStringList expanded, selected;
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (grid->isExpanded(model.index(r, 0)))
+                expanded << model.index(r, 0).data().toString();
+        for (const QModelIndex &row : grid->selectionModel()->selectedRows())
+            selected << keyOf(row);
+        selected.sort();
+        return QStringLiteral("open: %1; selected: %2; focused: %3; top: %4")
+            .arg(expanded.join(u','), selected.join(u','), keyOf(grid->currentIndex()), keyOf(grid->indexAt(QPoint(0, 0))));
+    };
+
+    struct Case
+    {
+        const char *what;
+        QList<int> selected;
+        std::function<void()> reopen;
+    };
+    int newId = 200;
+    const Case cases[] = {
+        {"Обновить", {20, 32},
+         [&] {
+             otherWorkstation(QStringLiteral("insert into spr_mat (id_mat, art, tip_mat, id_group) values (%1, 'A-%1', 1, 1)").arg(newId++));
+             window().ARefresh->trigger();
+         }},
+        {"a change", {32},
+         [&] {
+             NextModal<TFrmESprMat> dialog([](TFrmESprMat &d) {
+                 d.Editors->EName->setText(QStringLiteral("Материал 32, новый"));
+                 d.accept();
+             });
+             window().AModExecute();
+             EXPECT_EQ(scalar(QStringLiteral("select name from spr_mat where id_mat = 32")), QStringLiteral("Материал 32, новый"));
+         }},
+        {"a bulk change", {20, 32},
+         [&] {
+             NextModal<TFrmESelSprMat> dialog([](TFrmESelSprMat &d) {
+                 d.Editors->EUnit->setText(QStringLiteral("м"));
+                 d.accept();
+             });
+             window().AModExecute();
+             EXPECT_EQ(column(QStringLiteral("select unit from spr_mat where id_mat in (20, 32)")),
+                       (QVariantList{QStringLiteral("м"), QStringLiteral("м")}));
+         }},
+        {"a price load given up", {20, 32},
+         [&] {
+             NextModal<QFileDialog> choose([](QFileDialog &d) { static_cast<QDialog &>(d).reject(); });
+             window().ALoadPrice->trigger();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->collapseAll();
+        grid->expand(rowOf(20).parent());
+        grid->expand(rowOf(3).parent()); // "Работа"
+        grid->clearSelection();
+        for (int key : c.selected)
+            grid->selectionModel()->select(rowOf(key), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid->selectionModel()->setCurrentIndex(rowOf(32), QItemSelectionModel::NoUpdate);
+        grid->scrollTo(rowOf(24), QAbstractItemView::PositionAtTop);
+        const QString before = state();
+        ASSERT_TRUE(before.endsWith(QStringLiteral("focused: 32; top: 24"))) << before.toStdString();
+
+        c.reopen();
+        EXPECT_EQ(state().toStdString(), before.toStdString());
+        EXPECT_EQ(window().Book->List.field(QStringLiteral("ID_MAT")), 32) << "the list's current material follows";
+        EXPECT_TRUE(grid->updatesEnabled());
+    }
+    EXPECT_EQ(newId, 201);
+}
+
+// A group's markup changed on another workstation while the group dialog is
+// open is not written over: the user is told, and the tree and the list
+// show the group as stored.
+TEST_F(Materials, AGroupChangedElsewhereWhileItsDialogIsOpenIsNotWrittenOver)
+{
+    window().SelectGroup(1);
+    NextModal<TFrmESprGMat> group([this](TFrmESprGMat &d) {
+        otherWorkstation(QStringLiteral("update spr_mat_group set prc_unit = 3 where id_group = 1"));
+        d.EName->setText(QStringLiteral("Профили ПВХ"));
+        d.EKoeff_Put->setValue(2);
+        d.accept();
+    });
+    window().AModZagExecute();
+    EXPECT_EQ(scalar(QStringLiteral("select name || '|' || prc_unit from spr_mat_group where id_group = 1")).toString(),
+              QStringLiteral("Профили|3.000000000000000"));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorLockConflict)});
+    EXPECT_EQ(window().TV->currentItem()->text(0), QStringLiteral("Профили"));
+    EXPECT_EQ(window().Book->List.field(QStringLiteral("PRC_UNIT")).toDouble(), 3.0) << "the list shows the stored markup";
 }

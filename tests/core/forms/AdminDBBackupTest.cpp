@@ -134,7 +134,7 @@ TEST_F(AdminDBBackupTest, WrongPasswordKeepsTheWindowAndTheDatabase)
     window.EPass->setText(QStringLiteral("wrong"));
     window.accept();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(boxes.texts().contains(msg(MsgId::BackupUnpackError)));
+    EXPECT_EQ(boxes.texts().constLast(), msg(MsgId::BackupWrongPassword));
     ASSERT_TRUE(m_data.Connected());
     EXPECT_EQ(orders(), 2);
     window.reject();

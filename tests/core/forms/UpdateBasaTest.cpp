@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 class UpdateBasaTest : public DataModuleTest
@@ -101,6 +103,40 @@ TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
                                     "and rdb$field_name = 'IS_MANUAL'"))
                   .isNull(),
               true);
+}
+
+// A master script that cannot be read and a folder UPD that cannot be made
+// stop the upgrade before anything changes, said in the user's language.
+TEST_F(UpdateBasaTest, FilesThatFailAreSaidInWords)
+{
+    const QString missing = m_dir.filePath(QStringLiteral("basa.sql"));
+    const QString upd = GetDataFolder() + QStringLiteral("UPD");
+    struct Case
+    {
+        std::function<void()> arrange;
+        QString words;
+    };
+    const Case cases[] = {
+        {[&] { m_data.ScriptPath = missing; }, msgFormat(MsgId::UpgradeCannotReadScript, missing)},
+        // A file where the folder should be.
+        {[&] {
+             m_data.ScriptPath = TempDatabase::basaScript();
+             ASSERT_TRUE(QDir(upd).removeRecursively());
+             QFile file(upd);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         msgFormat(MsgId::UpgradeCannotCreateFolder, upd)},
+    };
+    for (const Case &c : cases) {
+        c.arrange();
+        MsgRecorder boxes;
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
+        EXPECT_FALSE(m_data.UpdateBasaStructure());
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::UpgradeFailed) + QLatin1Char('\n') + c.words});
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
+        EXPECT_EQ(m_data.BasaVersion, 4000000);
+        m_data.CloseBasa(false);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -45,6 +46,43 @@ void load(QStandardItemModel &model, const QList<Material> &list)
         model.appendRow(row);
     }
 }
+
+// A list that reads its rows ten at a time as the view needs them, as the
+// book's queries do.
+class LazyList : public QAbstractTableModel
+{
+public:
+    void load(int count)
+    {
+        beginResetModel();
+        m_count = count;
+        m_read = std::min(count, kBlock);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_read; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QVariant();
+        return index.column() == 0 ? QVariant(index.row() + 1000) : QVariant(QStringLiteral("Материал %1").arg(index.row()));
+    }
+    bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid() && m_read < m_count; }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!canFetchMore(parent))
+            return;
+        const int more = std::min(kBlock, m_count - m_read);
+        beginInsertRows(QModelIndex(), m_read, m_read + more - 1);
+        m_read += more;
+        endInsertRows();
+    }
+
+private:
+    static constexpr int kBlock = 10;
+    int m_count = 0;
+    int m_read = 0;
+};
 
 class Keeper : public ::testing::Test
 {
@@ -242,6 +280,45 @@ TEST_F(Keeper, SelectedColumnsComeBackByPosition)
     }
     std::sort(positions.begin(), positions.end());
     EXPECT_EQ(positions, (QList<int>{1, 1, 2, 2}));
+}
+
+// Records that the reload has not read yet are read as far as the stored
+// ones lie; a record that is gone reads the list to its end and is skipped.
+TEST(KeeperOverALazyList, RecordsBeyondTheFirstRowsReadAreFound)
+{
+    LazyList list;
+    list.load(60);
+    GridView grid;
+    grid.setColumns({{QStringLiteral("ColId"), QStringLiteral("Код"), 0, {}},
+                     {QStringLiteral("ColName"), QStringLiteral("Наименование"), 1, {}}});
+    grid.setKeyField(0);
+    grid.setSourceModel(&list);
+    grid.resize(400, 170);
+    grid.show();
+    while (list.canFetchMore(QModelIndex()))
+        list.fetchMore(QModelIndex());
+    const GroupingProxyModel &model = *grid.gridModel();
+    const auto rowOfKey = [&](int key) { return model.indexOfRecord(model.recordByKey(key)); };
+    const auto keyOf = [&](const QModelIndex &row) { return model.recordKey(model.record(row)); };
+    for (int key : {1040, 1044, 1059})
+        grid.selectionModel()->select(rowOfKey(key), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid.selectionModel()->setCurrentIndex(rowOfKey(1045), QItemSelectionModel::NoUpdate);
+    grid.scrollTo(rowOfKey(1038), QAbstractItemView::PositionAtTop);
+    TcxGridDBTableStatus keeper;
+    keeper.setGridView(&grid);
+    keeper.Store();
+
+    list.load(59); // the last record is gone
+    ASSERT_EQ(model.rowCount(), 10);
+    keeper.Restore();
+    QList<int> selected;
+    for (const QModelIndex &i : grid.selectionModel()->selectedRows())
+        selected.append(keyOf(i).toInt());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (QList<int>{1040, 1044}));
+    EXPECT_EQ(keyOf(grid.currentIndex()).toInt(), 1045);
+    EXPECT_EQ(keyOf(grid.indexAt(QPoint(0, 0))).toInt(), 1038);
+    EXPECT_EQ(model.rowCount(), 59);
 }
 
 } // namespace

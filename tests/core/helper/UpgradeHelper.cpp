@@ -85,7 +85,7 @@ bool upgrade(const QString &path, const QString &master)
 {
     fb::Connection connection(embedded(path));
     QTemporaryDir dir;
-    const TUpgradeResult result = UpgradeStructure(connection, master, dir.filePath(QStringLiteral("upd.tmp")));
+    const TUpgradeResult result = UpgradeStructure(connection, master, dir.path());
     if (!result.ok)
         std::fprintf(stderr, "%s\n%s\n", qPrintable(result.error), qPrintable(result.failedStatement));
     return result.ok;

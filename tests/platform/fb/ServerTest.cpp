@@ -10,9 +10,12 @@
 
 #include <ibase.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -125,6 +128,41 @@ TEST_F(ServerTest, BacksUpAndRestoresThroughTheServersServiceManager)
     fb::ConnectionParams wrong = server->params(QStringLiteral("source.fdb"));
     wrong.password += QLatin1Char('x');
     EXPECT_THROW(fb::backupDatabase(wrong, server->serverPath(QStringLiteral("other.fbk"))), fb::Error);
+}
+
+// A server sends the backup in pieces as large as the answer buffer allows,
+// past 32 KB: each comes through whole, and the backup restores (read here,
+// sent to the server piece by piece) to the same rows.
+TEST_F(ServerTest, BackupOverTheConnectionComesInLargePiecesWhole)
+{
+    {
+        fb::Connection connection;
+        connection.create(server->params(QStringLiteral("large.fdb")));
+        fb::ScriptRunner(connection).run(QStringLiteral("CREATE TABLE T (ID INTEGER, NAME VARCHAR(200));"));
+        fb::Transaction tr(connection);
+        fb::Query(tr, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+                                     "INSERT INTO T VALUES (:I, 'Подоконник ' || :I); I = I + 1; END END"))
+            .execute();
+        tr.commit();
+    }
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("large.fbk"));
+    QFile out(local);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    qsizetype largest = 0;
+    fb::backupDatabaseToClient(server->params(QStringLiteral("large.fdb")), [&](const char *data, qsizetype size) {
+        ASSERT_GT(size, 0);
+        largest = std::max(largest, size);
+        out.write(data, size);
+    });
+    out.close();
+    EXPECT_GT(largest, 32767);
+    EXPECT_GT(out.size(), 500000);
+
+    fb::restoreDatabase(local, server->params(QStringLiteral("large-copy.fdb")));
+    fb::Connection copy(server->params(QStringLiteral("large-copy.fdb")));
+    EXPECT_EQ(scalar(copy, QStringLiteral("SELECT COUNT(*) FROM T")).toLongLong(), 20000);
+    EXPECT_EQ(scalar(copy, QStringLiteral("SELECT NAME FROM T WHERE ID = 19999")), QStringLiteral("Подоконник 19999"));
 }
 
 } // namespace

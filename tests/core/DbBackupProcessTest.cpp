@@ -1,0 +1,330 @@
+// Backups, restores and unpacking in a process of their own (the helper
+// core_backup_helper): killed in the middle, bound in the size of its files,
+// or on a small disk of its own.
+
+#include "core/Consts.h"
+#include "core/DbBackup.h"
+#include "core/DbError.h"
+#include "core/Folders.h"
+#include "core/Messages.h"
+
+#include "TableDigest.h"
+#include "tests/core/FrmDataFixture.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <zlib.h>
+
+namespace {
+
+const QString kHelper = QStringLiteral(ZB_BACKUP_HELPER);
+
+// True once the process has stopped itself (or ended), within the deadline.
+bool waitUntilStopped(const QProcess &process, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(process.processId());
+    while (!deadline.hasExpired()) {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = file.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        if (close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'T')
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// The helper, stopped by itself at the first line of the engine's account
+// that holds `stopAt`: what it has written so far lies where it put it.
+class StoppedHelper
+{
+public:
+    StoppedHelper(const QStringList &arguments, const QString &stopAt)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZB_STOP_AT"), stopAt);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(kHelper, arguments);
+        m_stopped = m_process.waitForStarted() && waitUntilStopped(m_process, 60000);
+    }
+    ~StoppedHelper() { kill(); }
+
+    bool stopped() const { return m_stopped; }
+    QString output() { return QString::fromUtf8(m_process.readAllStandardOutput() + m_process.readAllStandardError()); }
+    // SIGKILL, as a crash or a power cut ends it: nothing of its own runs.
+    void kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_process;
+    bool m_stopped = false;
+};
+
+QStringList filesIn(const QString &folder, const QString &pattern = QStringLiteral("*"))
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The temporary-files folder of the test and its helpers.
+class PrivateTemp
+{
+public:
+    PrivateTemp() : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(m_dir.path())); }
+    ~PrivateTemp() { qputenv("TMPDIR", m_old); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+class KilledBackupTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(archives()));
+        SetRegConstStr(QStringLiteral("backup_path"), archives() + QLatin1Char('/'));
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 3000) do begin "
+                                     "insert into doc_acc_zag (id_doc, docnum, komment) values (:i, :i, 'Заказ ' || :i); "
+                                     "i = i + 1; end end"))
+            .execute();
+        tr.commit();
+        before = DigestTables(db.connection());
+    }
+
+    QString archives() const { return home() + QStringLiteral("/archives"); }
+
+    // The database lies in the usual temporary folder; the backups' and the
+    // restores' work, the test's and its helpers', in a folder of its own.
+    TempDatabase db{TempDatabase::basaScript()};
+    PrivateTemp temp;
+    std::map<QString, TableDigest> before;
+};
+
+// A backup and a restore killed in the middle leave a partial archive, a
+// restored file beside the database and their work folders with the backup
+// file; the next start removes them, but not what a running process or
+// another computer has there. The database stays as it was.
+TEST_F(KilledBackupTest, LeftoversAreGoneAfterTheNextStart)
+{
+    const QString zip = QDir(archives()).filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    db.connection().detach();
+    const QString dbFolder = QFileInfo(db.path()).path();
+    const QString dbName = QFileInfo(db.path()).fileName();
+    // Another computer's restore, in a folder both reach.
+    const QString elsewhere = db.path() + QStringLiteral(".restore-elsewhere.example_4242_17-0123abcd");
+    QFile foreign(elsewhere);
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
+
+    {
+        StoppedHelper backup({QStringLiteral("backup"), db.path(), QDir(archives()).filePath(QStringLiteral("new.zip"))},
+                             QStringLiteral("writing data for table"));
+        ASSERT_TRUE(backup.stopped()) << backup.output().toStdString();
+        backup.kill();
+    }
+    ASSERT_EQ(filesIn(archives(), QStringLiteral("new.zip.part-*")).size(), 1) << filesIn(archives()).join(' ').toStdString();
+    ASSERT_EQ(filesIn(temp.path(), QStringLiteral("zb4-backup-*")).size(), 1);
+
+    StoppedHelper restore({QStringLiteral("restore"), db.path(), zip}, QStringLiteral("restoring data for table"));
+    ASSERT_TRUE(restore.stopped()) << restore.output().toStdString();
+    ASSERT_EQ(filesIn(dbFolder, dbName + QStringLiteral(".restore-*")).size(), 2);
+    const QStringList work = filesIn(temp.path(), QStringLiteral("zb4-restore-*"));
+    ASSERT_EQ(work.size(), 1);
+    EXPECT_GT(QFileInfo(QDir(temp.path()).filePath(work[0] + QStringLiteral("/temp.gbk"))).size(), 0);
+
+    // The restore still runs: its files stay, the killed backup's go.
+    RemoveLeftoversAtStart(db.path());
+    EXPECT_EQ(filesIn(archives()), QStringList{QStringLiteral("copy.zip")});
+    EXPECT_EQ(filesIn(temp.path()), work);
+    EXPECT_EQ(filesIn(dbFolder, dbName + QStringLiteral(".restore-*")).size(), 2);
+
+    restore.kill();
+    RemoveLeftoversAtStart(db.path());
+    EXPECT_EQ(filesIn(temp.path()), QStringList());
+    EXPECT_EQ(filesIn(dbFolder), (QStringList{dbName, QFileInfo(elsewhere).fileName()}));
+    EXPECT_EQ(filesIn(archives()), QStringList{QStringLiteral("copy.zip")});
+
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+// A zip of `mebibytes` MiB of zeros as "temp.gbk", a few KB for each MiB:
+// after a full flush the deflated form of a MiB of zeros is the same every
+// time, so it is made once and repeated.
+void writeZeroBomb(const QString &path, qint64 mebibytes, bool zip64, const QByteArray &manifest = {})
+{
+    const QByteArray zeros(1 << 20, '\0');
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const auto deflated = [&](const QByteArray &in, int flush) {
+        QByteArray out(in.size() + 1024, '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    const QByteArray first = deflated(zeros, Z_FULL_FLUSH);
+    const QByteArray piece = deflated(zeros, Z_FULL_FLUSH);
+    const QByteArray end = deflated(QByteArray(), Z_FINISH);
+    deflateEnd(&z);
+    ASSERT_EQ(first, piece);
+    const uLong crcOfPiece = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    uLong crc = 0;
+    for (qint64 i = 0; i < mebibytes; ++i)
+        crc = crc32_combine(crc, crcOfPiece, zeros.size());
+
+    QuaZip zip(path);
+    zip.setZip64Enabled(zip64);
+    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+    {
+        QuaZipNewInfo info(QStringLiteral("temp.gbk"));
+        info.uncompressedSize = ulong(mebibytes) << 20;
+        QuaZipFile entry(&zip);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, info, nullptr, quint32(crc), Z_DEFLATED, Z_BEST_COMPRESSION, true));
+        for (qint64 i = 0; i < mebibytes; ++i)
+            entry.write(piece);
+        entry.write(end);
+        entry.close();
+        ASSERT_EQ(entry.getZipError(), ZIP_OK);
+    }
+    if (!manifest.isEmpty()) {
+        QuaZipFile entry(&zip);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("manifest.json"))));
+        entry.write(manifest);
+        entry.close();
+    }
+    zip.close();
+    ASSERT_EQ(zip.getZipError(), ZIP_OK);
+}
+
+int run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(300000);
+    if (out)
+        *out = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// A small archive that unpacks to gigabytes of zeros is refused before the
+// unpacking has written 300 MB (past them the helper's writes would fail,
+// which it would report as no room), in the classic format and in Zip64. A
+// backup whose manifest declares its size unpacks whole, at any ratio.
+TEST(BackupBomb, IsRefusedBeforeItFillsTheDisk)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.zip"));
+    writeZeroBomb(small, 4, false, QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("size"), 4 << 20}}).toJson());
+    QByteArray unpacked;
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), small, QStringLiteral("temp.gbk")}, &unpacked), 0);
+    EXPECT_EQ(unpacked, QByteArray(4 << 20, '\0'));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    EXPECT_EQ(QFileInfo(UnpackBackup(small, QString(), out).file).size(), 4 << 20);
+    QFile::remove(QDir(out).filePath(QStringLiteral("temp.gbk")));
+
+    struct Case
+    {
+        QString name;
+        qint64 mebibytes;
+        bool zip64;
+    };
+    for (const Case &c : {Case{QStringLiteral("classic.zip"), 2048, false}, Case{QStringLiteral("zip64.zip"), 5120, true}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString bomb = dir.filePath(c.name);
+        writeZeroBomb(bomb, c.mebibytes, c.zip64);
+        EXPECT_LT(QFileInfo(bomb).size(), c.mebibytes * 1100);
+        QByteArray words;
+        EXPECT_EQ(run(kHelper, {QStringLiteral("unpack"), bomb, out, QStringLiteral("300")}, &words), 1);
+        EXPECT_EQ(QString::fromUtf8(words).trimmed(), msg(MsgId::BackupArchiveDamaged));
+        EXPECT_EQ(filesIn(out), QStringList());
+    }
+}
+
+// Runs the helper with a disk of its own of `kilobytes` at `folder` (a tmpfs
+// in a mount namespace of the helper's own); false when this machine lets
+// no test mount one.
+bool runOnSmallDisk(const QString &folder, int kilobytes, const QStringList &arguments, const QProcessEnvironment &environment,
+                    int &status, QByteArray &words)
+{
+    const QString mount = QStringLiteral("mount -t tmpfs -o size=%1k zbsmall \"$0\" && exec \"$@\"").arg(kilobytes);
+    for (const QString &unshare : {QStringLiteral("-m"), QStringLiteral("-rm")}) {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {unshare, QStringLiteral("--propagation"), QStringLiteral("private"),
+                                                QStringLiteral("sh"), QStringLiteral("-c"), mount, folder, QStringLiteral("true")});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            continue;
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("unshare"), QStringList{unshare, QStringLiteral("--propagation"), QStringLiteral("private"),
+                                                             QStringLiteral("sh"), QStringLiteral("-c"), mount, folder, kHelper} +
+                                                     arguments);
+        process.waitForFinished(300000);
+        status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        words = process.readAllStandardOutput().trimmed();
+        return true;
+    }
+    return false;
+}
+
+// No room: to unpack a backup, or for the engine to write one. Each is told
+// as such, and nothing is left behind.
+TEST_F(KilledBackupTest, NoRoomIsToldAsSuch)
+{
+    const QString zip = QDir(archives()).filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    db.connection().detach();
+    const QString small = QDir(home()).filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+
+    int status = 0;
+    QByteArray words;
+    if (!runOnSmallDisk(small, 64, {QStringLiteral("unpack"), zip, small}, QProcessEnvironment::systemEnvironment(), status, words))
+        GTEST_SKIP() << "no test may mount a small disk here";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(QString::fromUtf8(words), msgFormat(MsgId::BackupNoRoomToUnpack, small));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), small);
+    const QString copy = QDir(archives()).filePath(QStringLiteral("new.zip"));
+    ASSERT_TRUE(runOnSmallDisk(small, 64, {QStringLiteral("backup"), db.path(), copy}, environment, status, words));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(QString::fromUtf8(words), msg(MsgId::DbErrorDiskFull));
+    EXPECT_EQ(filesIn(archives()), QStringList{QStringLiteral("copy.zip")});
+    EXPECT_EQ(filesIn(small), QStringList());
+}
+
+} // namespace

@@ -138,9 +138,10 @@ TEST_F(MainWindowRefresh, TheFirstReadingShowsInTheGridItsTotalsAndFooter)
     ASSERT_GE(zag.currentRow(), 0);
     EXPECT_EQ(m_main->GrdSpisok->currentRecord(), zag.currentRow());
     EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(0.0, 'f', 2)) << "the current order's sum";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_main->findChild<GridFooter *>(QStringLiteral("GrdSpisokFooter"))->text(QStringLiteral("ColDocNum")),
-              QStringLiteral("2"));
+    // The footer's sums come from beside the window.
+    const GridFooter *footer = m_main->findChild<GridFooter *>(QStringLiteral("GrdSpisokFooter"));
+    EXPECT_TRUE(QTest::qWaitFor([footer] { return footer->text(QStringLiteral("ColDocNum")) == QStringLiteral("2"); }, 20000))
+        << footer->text(QStringLiteral("ColDocNum")).toStdString();
 }
 
 TEST_F(MainWindowRefresh, AfterTheServerWasDownRefreshOpensTheDatabaseAgain)
@@ -148,8 +149,11 @@ TEST_F(MainWindowRefresh, AfterTheServerWasDownRefreshOpensTheDatabaseAgain)
     select(2);
     m_other.reset();
     const auto footerCount = [this] {
-        QCoreApplication::processEvents(); // the footer sums once the journal settles
-        return m_main->findChild<GridFooter *>(QStringLiteral("GrdSpisokFooter"))->text(QStringLiteral("ColDocNum"));
+        // The footer sums once the journal settles, beside the window.
+        QCoreApplication::processEvents();
+        const GridFooter *footer = m_main->findChild<GridFooter *>(QStringLiteral("GrdSpisokFooter"));
+        EXPECT_TRUE(QTest::qWaitFor([footer] { return !footer->pending(); }, 20000)) << "the footer's sums came";
+        return footer->text(QStringLiteral("ColDocNum"));
     };
     ASSERT_FALSE(footerCount().isEmpty());
     const QString lost = msg(MsgId::DbErrorConnectionLost);

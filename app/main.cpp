@@ -20,6 +20,7 @@
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/gl/GlShared.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QApplication>
 #include <QFont>
@@ -85,7 +86,7 @@ int runProgram(TApplication &app)
     TCopyLock machineLock(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
     if (!machineLock.TryLock()) {
         const std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
-        ShowMessage(msg(MsgId::ProgramAlreadyRunning));
+        ShowMachineLockRefusal();
         return 0;
     }
 
@@ -147,6 +148,8 @@ int main(int argc, char **argv)
 {
     SetGlPixelFormat();
     TApplication app(argc, argv);
+    // Dates, month names and numbers in Russian, whatever the system's locale.
+    UseRussianLocale();
     // Before the client library's first call, which the guard below makes.
     fb::usePrivateLockFolder();
     fb::pinLocalTimeZone();

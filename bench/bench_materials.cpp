@@ -15,7 +15,10 @@
 // - the grid's state kept and put back around a new read of the list, with
 //   every material selected, grouped by type with every group open and as
 //   a plain list whose focused material lies at its end (target: under
-//   0.3 s; the read itself not counted).
+//   0.3 s; the read itself not counted);
+// - hostile workbooks read or refused (target: under 5 s and 256 MB each):
+//   an .xls of 16 sheets each declaring 65,536 x 256 cells in 5.6 KB, and
+//   an .xlsx of 100 million empty shared texts (505 MB unpacked).
 // Each figure is the median and slowest of its rounds, met by the median;
 // no round is left out. Without a display the windows are painted offscreen.
 
@@ -35,17 +38,22 @@
 #include "tests/exchange/PeakMemory.h"
 
 #include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+#include <zlib.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +68,8 @@ constexpr int kPriceRows = 50000;
 constexpr double kBookTarget = 0.3;
 constexpr double kLoadTarget = 5.0;
 constexpr double kKeepTarget = 0.3;
+constexpr double kHostileTarget = 5.0;
+constexpr qint64 kHostileMemory = 256ll << 20;
 
 constexpr int kGrowthRows[] = {10000, 50000, 200000};
 
@@ -210,6 +220,87 @@ void BM_LoadPriceListRows(benchmark::State &state)
 }
 BENCHMARK(BM_LoadPriceListRows)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The hostile workbooks by name, with what their read held at its highest.
+std::map<std::string, QString> g_hostile;
+std::map<std::string, qint64> g_hostilePeak;
+
+void readHostile(benchmark::State &state, const std::string &name)
+{
+    const QString &fileName = g_hostile.at(name);
+    const auto read = [&fileName] {
+        try {
+            ReadWorkbook(fileName);
+            LoadPriceListXls(fileName);
+        } catch (const TWorkbookError &) {
+        }
+    };
+    rounds::Run(state, name, [&read] { return rounds::Timed(read); });
+    g_hostilePeak[name] = exchangetest::PeakGrowth(read);
+    state.counters["peak_mb"] = double(g_hostilePeak[name]) / (1 << 20);
+}
+
+void BM_ReadDeclaredDimensionsXls(benchmark::State &state)
+{
+    readHostile(state, "declared");
+}
+BENCHMARK(BM_ReadDeclaredDimensionsXls)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RefuseEmptySharedStringsXlsx(benchmark::State &state)
+{
+    readHostile(state, "strings");
+}
+BENCHMARK(BM_RefuseEmptySharedStringsXlsx)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An .xls of 16 sheets, each declaring the format's largest size by a cell
+// at each corner.
+void writeDeclaredDimensions(const QString &fileName)
+{
+    QList<xls::Sheet> sheets;
+    for (int i = 0; i < 16; ++i)
+        sheets.append({QStringLiteral("Лист%1").arg(i + 1),
+                       {xls::Cell::Text(0, 0, QStringLiteral("Артикул")),
+                        xls::Cell::Number(xls::kMaxRows - 1, xls::kMaxColumns - 1, 1)}});
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xls::WriteWorkbook(sheets)) < 0)
+        throw std::runtime_error("cannot write the declared-dimensions workbook");
+}
+
+// An .xlsx of one sheet whose shared texts part holds 100 million empty
+// texts, packed fast enough to stay within the archive's ratio bound.
+void writeEmptySharedStrings(const QString &fileName)
+{
+    QuaZip zip(fileName);
+    if (!zip.open(QuaZip::mdCreate))
+        throw std::runtime_error("cannot write the shared-strings workbook");
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QList<std::pair<QString, QByteArray>> parts{
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook " + ns +
+             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"Прайс\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+         " Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>"},
+    };
+    for (const auto &part : parts) {
+        QuaZipFile entry(&zip);
+        entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first), nullptr, 0, Z_DEFLATED, 9);
+        entry.write(part.second);
+    }
+    QuaZipFile entry(&zip);
+    entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/sharedStrings.xml")), nullptr, 0, Z_DEFLATED, 1);
+    entry.write("<sst " + ns + ">");
+    const QByteArray chunk = QByteArray("<si/>").repeated(1 << 20);
+    for (int i = 0; i < 100; ++i)
+        entry.write(chunk);
+    entry.write("</sst>");
+    entry.close();
+    zip.close();
+}
+
 void BM_ReloadCacheAfterLoad(benchmark::State &state)
 {
     rounds::Run(state, "cache", [] { return rounds::Timed([] { LoadAllSpr(g_data->IBTransaction1, QDate::currentDate()); }); });
@@ -281,6 +372,10 @@ int main(int argc, char **argv)
             g_growthLists[rows] = dir.filePath(QStringLiteral("prices%1.xlsx").arg(rows));
             writePriceList(data, {g_growthLists[rows]}, rows);
         }
+        g_hostile["declared"] = dir.filePath(QStringLiteral("declared.xls"));
+        writeDeclaredDimensions(g_hostile["declared"]);
+        g_hostile["strings"] = dir.filePath(QStringLiteral("strings.xlsx"));
+        writeEmptySharedStrings(g_hostile["strings"]);
         g_data = &data;
         benchmark::RunSpecifiedBenchmarks();
         g_data = nullptr;
@@ -323,6 +418,15 @@ int main(int argc, char **argv)
             std::printf("price list of %d rows loaded: held %.1f MB at its highest for %.1f MB unpacked, %.2f times\n",
                         rows, memory->second.first / 1048576.0, memory->second.second / 1048576.0,
                         double(memory->second.first) / double(memory->second.second));
+    }
+    for (const auto &[name, what] :
+         {std::pair{"declared", "an .xls of 16 sheets each declaring 65,536 x 256 cells, read (every sheet and the last)"},
+          std::pair{"strings", "an .xlsx of 100 million empty shared texts, refused"}}) {
+        if (!rounds::PrintTime(what, rounds::SecondsOf(name), kHostileTarget))
+            continue;
+        const qint64 peak = g_hostilePeak[name];
+        std::printf("  held %.1f MB at its highest, %.2f of the %lld MB target: %s\n", peak / 1048576.0,
+                    double(peak) / double(kHostileMemory), kHostileMemory >> 20, rounds::Met(peak <= kHostileMemory));
     }
     rounds::PrintTime("reference cache read again after the load", rounds::SecondsOf("cache"), 0);
     return 0;

@@ -170,6 +170,7 @@ QProcessEnvironment programEnvironment(const QString &homeFolder, const QString 
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), homeFolder);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    env.insert(QStringLiteral("ZB_MACHINE_LOCK"), runtimeFolder);
     env.insert(QStringLiteral("DISPLAY"), displayName);
     return env;
 }

@@ -1,9 +1,9 @@
 #include "cloud/Cloud2Scheme.h"
 
-#include "cloud/Soap.h"
+#include "cloud/CloudEnvelope.h"
 #include "core/Messages.h"
+#include "platform/guard/XmlGuard.h"
 
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -47,9 +47,7 @@ QString bit(bool value)
 TCloud2Scheme ReadCloud2Scheme(const QString &xml)
 {
     TCloud2Scheme scheme;
-    if (CheckCloudXml(xml) != xmlguard::Refusal::None)
-        return {};
-    QXmlStreamReader reader(xml);
+    xmlguard::Reader reader(xml, MaxCloudAnswerSize);
     if (!reader.readNextStartElement() || reader.name() != u"db")
         return {};
     scheme.vid = integer(reader.attributes(), "vid");
@@ -75,7 +73,10 @@ TCloud2Scheme ReadCloud2Scheme(const QString &xml)
             reader.skipCurrentElement();
         }
     }
-    // A damaged document keeps what was read before the damage.
+    // A damaged document keeps what was read before the damage; a refused
+    // one gives nothing.
+    if (reader.refusal() != xmlguard::Refusal::None)
+        return {};
     return scheme;
 }
 

@@ -1,6 +1,8 @@
 #include "cloud/OrdersPayloadDocs.h"
 
-#include <QXmlStreamReader>
+#include "cloud/CloudEnvelope.h"
+#include "platform/guard/XmlGuard.h"
+
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -11,25 +13,33 @@ const QString Root = QStringLiteral("QXCloud2");
 const QString DocElement = QStringLiteral("DOC_ACC_ZAG");
 const QString LineElement = QStringLiteral("DOC_ACC_CNT");
 
-// Moves to the root element; refuses a document type (no entities of the
-// sender's are expanded) and another root.
-void enterRoot(QXmlStreamReader &xml)
+// What the door refused, in words.
+void checkRefusal(const xmlguard::Reader &xml)
+{
+    if (xml.refusal() == xmlguard::Refusal::Dtd)
+        throw TPayloadError(QStringLiteral("document type declarations are not accepted"));
+    if (xml.refusal() == xmlguard::Refusal::TooLarge)
+        throw TPayloadError(QStringLiteral("more than %1 characters").arg(MaxCloudAnswerSize));
+}
+
+// Moves to the root element; refuses another root.
+void enterRoot(xmlguard::Reader &xml)
 {
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.tokenType() == QXmlStreamReader::DTD)
-            throw TPayloadError(QStringLiteral("document type declarations are not accepted"));
         if (xml.isStartElement()) {
             if (xml.name() != Root)
                 throw TPayloadError(QStringLiteral("root element %1 instead of %2").arg(xml.name(), Root));
             return;
         }
     }
+    checkRefusal(xml);
     throw TPayloadError(xml.hasError() ? xml.errorString() : QStringLiteral("no root element"));
 }
 
-void check(const QXmlStreamReader &xml)
+void check(const xmlguard::Reader &xml)
 {
+    checkRefusal(xml);
     if (xml.hasError())
         throw TPayloadError(QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString()));
 }
@@ -51,7 +61,7 @@ TCloudDocLine readLine(const QXmlStreamAttributes &a, int idDoc)
     return line;
 }
 
-TCloudDoc readDoc(QXmlStreamReader &xml)
+TCloudDoc readDoc(xmlguard::Reader &xml)
 {
     const QXmlStreamAttributes a = xml.attributes();
     TCloudDoc doc;
@@ -118,7 +128,7 @@ std::vector<TCloudDoc> ParseReceiveNewDocs(const QByteArray &document)
     std::vector<TCloudDoc> docs;
     if (document.isEmpty())
         return docs;
-    QXmlStreamReader xml(document);
+    xmlguard::Reader xml(document, MaxCloudAnswerSize);
     enterRoot(xml);
     while (xml.readNextStartElement()) {
         if (xml.name() == DocElement)

@@ -16,8 +16,8 @@
 
 class QXmlStreamAttributes;
 
-// A document that is not one (not XML, another root, a document type):
-// what is wrong with it.
+// A document that is not one (not XML, another root, a document type, more
+// than a cloud answer holds): what is wrong with it.
 class TPayloadError : public std::runtime_error
 {
 public:

@@ -4,7 +4,6 @@
 #include "core/ValueConv.h"
 #include "platform/guard/XmlGuard.h"
 
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <functional>
@@ -32,9 +31,7 @@ bool readElements(const QByteArray &stream, const QString &name,
 {
     if (stream.trimmed().isEmpty())
         return true;
-    if (xmlguard::Scan(stream, MaxCloudAnswerSize) != xmlguard::Refusal::None)
-        return false;
-    QXmlStreamReader xml(stream);
+    xmlguard::Reader xml(stream, MaxCloudAnswerSize);
     if (!xml.readNextStartElement() || xml.name() != Root)
         return false;
     while (xml.readNextStartElement()) {

@@ -1,11 +1,11 @@
 #include "cloud/QXCloud2ThreadLogin.h"
 
+#include "cloud/CloudResult.h"
 #include "cloud/CloudTransport.h"
 #include "core/Messages.h"
 #include "orders/FrmMainBauart.h"
 
 #include <QAction>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <stdexcept>
@@ -21,7 +21,7 @@ void writeItem(QXmlStreamWriter &xml, const QString &id)
     xml.writeEndElement();
 }
 
-CloudError badResponse(const QXmlStreamReader &xml)
+CloudError badResponse(const xmlguard::Reader &xml)
 {
     return CloudError(xml.hasError() ? xml.errorString() : QStringLiteral("Orvanex-updates"));
 }
@@ -83,7 +83,7 @@ void ApplyInformationResponse(const QString &response, const TBanners &loaded)
     case xmlguard::Refusal::None:
         break;
     }
-    QXmlStreamReader xml(response);
+    xmlguard::Reader xml(response, MaxCloudAnswerSize);
     if (!xml.readNextStartElement() || xml.name() != Root)
         throw badResponse(xml);
     while (xml.readNextStartElement()) {
@@ -110,16 +110,27 @@ TCloudLoginResult RunCloudLogin(TCloudClient &client, bool versionsOnly, const Q
                                 const TBanners &loaded)
 {
     TCloudLoginResult result;
+    QString operation;
     try {
-        if (!versionsOnly)
+        if (!versionsOnly) {
+            operation = QStringLiteral("GetInformations");
             ApplyInformationResponse(GetInformations(client, request), loaded);
+        }
+        operation = QStringLiteral("QXCloud2_GetNstrVerByCodename");
         const TQXCloud2_NstrVer version = QXCloud2_GetNstrVerByCodename(client);
         result.NstrVer = version.version;
         result.NstrKoeff = version.koeff;
         result.Status = 0;
-    } catch (const std::exception &) {
-        // A failed run shows no message: the cloud button shows it.
+    } catch (const std::exception &e) {
+        // A failed run shows no message (the cloud button shows it), but the
+        // log says which call failed and why. A service may echo what it
+        // was sent: the stored password is taken out.
+        const auto *cloud = dynamic_cast<const CloudError *>(&e);
+        QString reason = cloud ? cloud->text() : QString::fromUtf8(e.what());
+        if (!client.Session.pass.isEmpty())
+            reason.replace(client.Session.pass, QStringLiteral("***"));
         result = TCloudLoginResult();
+        result.Failures.append({operation, reason});
     }
     return result;
 }
@@ -178,6 +189,8 @@ void TCloudLogin::Start(bool versionsOnly)
         const TCloudLoginResult result = thread->Result;
         m_thread = nullptr;
         thread->deleteLater();
+        for (const TCloudLoginFailure &failure : result.Failures)
+            LogCloudFailure(failure.Operation, failure.Reason);
         if (m_apply)
             m_apply(result);
     });

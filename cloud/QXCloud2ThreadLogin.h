@@ -19,9 +19,20 @@ class TFrmMainBauart;
 // under the installation's code name; its results are applied on the GUI
 // thread. It is the program's only thread besides the GUI thread.
 
+// A call of a run that failed: the operation and its reason, the stored
+// password never in it.
+struct TCloudLoginFailure
+{
+    QString Operation;
+    QString Reason;
+};
+
 struct TCloudLoginResult
 {
     int Status = -1; // 0 the run succeeded, -1 it failed
+    // The call that failed; the run makes no call after it. Logged on the
+    // GUI thread, which alone writes the log.
+    QList<TCloudLoginFailure> Failures;
     int NstrVer = 0; // the settings version in the cloud, 0 for none
     double NstrKoeff = 0;
     // Shown by the main window; no run sets them.

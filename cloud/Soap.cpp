@@ -2,7 +2,6 @@
 
 #include "cloud/CloudEnvelope.h"
 
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -71,15 +70,15 @@ void writeOperation(QXmlStreamWriter &w, const QString &serviceNamespace, const 
 // Deeper documents are refused rather than read on the stack.
 constexpr int MaxDepth = 64;
 
-// The next token, if the guard lets it through.
-bool next(QXmlStreamReader &r, xmlguard::Guard &guard)
+// The next token, if the door lets it through and the XML is sound.
+bool next(xmlguard::Reader &r)
 {
     r.readNext();
-    return guard.Check(r) && !r.hasError();
+    return !r.hasError();
 }
 
 // The element the reader stands on, with everything inside it.
-SoapValue readValue(QXmlStreamReader &r, xmlguard::Guard &guard, int depth = 0)
+SoapValue readValue(xmlguard::Reader &r, int depth = 0)
 {
     SoapValue v;
     if (depth > MaxDepth) {
@@ -93,9 +92,9 @@ SoapValue readValue(QXmlStreamReader &r, xmlguard::Guard &guard, int depth = 0)
     const QString arrayType = attributes.value(EncNs, QStringLiteral("arrayType")).toString();
     if (!arrayType.isEmpty())
         v.itemType = arrayType.left(arrayType.indexOf(QLatin1Char('[')));
-    while (!r.atEnd() && next(r, guard)) {
+    while (!r.atEnd() && next(r)) {
         if (r.isStartElement())
-            v.children.append(readValue(r, guard, depth + 1));
+            v.children.append(readValue(r, depth + 1));
         else if (r.isCharacters())
             v.text += r.text();
         else if (r.isEndElement())
@@ -106,25 +105,12 @@ SoapValue readValue(QXmlStreamReader &r, xmlguard::Guard &guard, int depth = 0)
     return v;
 }
 
-// Every token passes the guard, so that a header is skipped under the same
-// rule as the body is read.
-void skipElement(QXmlStreamReader &r, xmlguard::Guard &guard)
-{
-    for (int depth = 1; depth > 0 && !r.atEnd() && next(r, guard);) {
-        if (r.isStartElement())
-            ++depth;
-        else if (r.isEndElement())
-            --depth;
-    }
-}
-
-SoapMessage parse(QXmlStreamReader &r)
+SoapMessage parse(xmlguard::Reader &r)
 {
     SoapMessage m;
-    xmlguard::Guard guard(MaxCloudAnswerSize);
     bool inEnvelope = false;
     bool inBody = false;
-    while (!r.atEnd() && next(r, guard)) {
+    while (!r.atEnd() && next(r)) {
         if (!r.isStartElement())
             continue;
         if (!inEnvelope) {
@@ -135,9 +121,9 @@ SoapMessage parse(QXmlStreamReader &r)
             if (r.namespaceUri() == EnvNs && r.name() == u"Body")
                 inBody = true;
             else
-                skipElement(r, guard); // a header
+                r.skipCurrentElement(); // a header, under the same door as the body
         } else {
-            m.body = readValue(r, guard);
+            m.body = readValue(r);
             if (r.hasError())
                 break;
             m.ok = true;
@@ -148,7 +134,7 @@ SoapMessage parse(QXmlStreamReader &r)
             return m;
         }
     }
-    m.refusal = guard.refusal();
+    m.refusal = r.refusal();
     m.body = {};
     return m;
 }
@@ -260,13 +246,13 @@ QByteArray SoapFaultEnvelope(const QString &faultCode, const QString &faultStrin
 
 SoapMessage ParseSoapEnvelope(const QByteArray &bytes)
 {
-    QXmlStreamReader r(bytes);
+    xmlguard::Reader r(bytes, MaxCloudAnswerSize);
     return parse(r);
 }
 
 SoapMessage ParseSoapEnvelope(const QString &text)
 {
-    QXmlStreamReader r(text);
+    xmlguard::Reader r(text, MaxCloudAnswerSize);
     return parse(r);
 }
 

@@ -212,7 +212,8 @@ QString RegReadSubkeyStr(const QString &subKey, const QString &name, const QStri
 
 bool RegWriteSubkeyStr(const QString &subKey, const QString &name, const QString &value)
 {
-    return reg::Key::create(subKey).writeString(name, value);
+    reg::Key key = reg::Key::create(subKey);
+    return key.writeString(name, value) && key.sync();
 }
 
 int RegReadSubkeyInt(const QString &subKey, const QString &name, int def)

@@ -1,5 +1,7 @@
 #include "core/Folders.h"
 
+#include "platform/file/PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -70,7 +72,7 @@ QString CreateUniqueTempFile(const QString &folder, const QString &prefix)
                              QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')).toUpper() +
                              QStringLiteral(".tmp");
         QFile file(name);
-        if (file.open(QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (privatefile::Open(file, QIODevice::NewOnly))
             return name;
         if (!QFile::exists(name))
             return QString();

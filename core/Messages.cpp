@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 
 #include "core/ValueConv.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QLocale>
 
@@ -55,7 +56,7 @@ NumberFormat makeNumberFormat(const QLocale &locale, const QString &currencySymb
 
 NumberFormat &numberFormat()
 {
-    static NumberFormat f = makeNumberFormat(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("р."));
+    static NumberFormat f = makeNumberFormat(RussianLocale(), QStringLiteral("р."));
     return f;
 }
 

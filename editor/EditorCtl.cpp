@@ -14,15 +14,15 @@
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
+#include "platform/guard/XmlGuard.h"
 
 #include <QElapsedTimer>
-#include <QXmlStreamReader>
 
 #include <cmath>
 
 int IzdDocumentKind(const QByteArray &document)
 {
-    QXmlStreamReader r(document);
+    xmlguard::Reader r(document, MaxIzdDocumentSize);
     if (!r.readNextStartElement())
         return -1;
     while (r.readNextStartElement()) {

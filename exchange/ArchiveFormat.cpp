@@ -305,8 +305,9 @@ QDateTime TextToDate(const QString &text)
         if (day.isValid())
             return day.startOfDay();
     }
-    // Files of older writers carry the writing workstation's regional form.
-    const QLocale locale = QLocale::system();
+    // Files of older writers carry the writing workstation's regional form,
+    // which was the program's.
+    const QLocale locale;
     QDateTime moment = locale.toDateTime(t, QLocale::ShortFormat);
     if (!moment.isValid())
         moment = locale.toDate(t, QLocale::ShortFormat).startOfDay();

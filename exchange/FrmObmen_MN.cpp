@@ -52,15 +52,15 @@ QString openSecret(const reg::Key &key, const QString &name)
     return UnsealSecret(key.readString(name)).value_or(QString());
 }
 
-// A password is stored only sealed; when it cannot be sealed it is not stored.
-void writeSecret(reg::Key &key, const QString &name, const QString &secret)
+// A password is stored only sealed; when it cannot be sealed it is not
+// stored. False when the settings cannot be written.
+bool writeSecret(reg::Key &key, const QString &name, const QString &secret)
 {
-    if (secret.isEmpty()) {
-        key.writeString(name, QString());
-        return;
-    }
+    if (secret.isEmpty())
+        return key.writeString(name, QString());
     if (const std::optional<QString> sealed = SealSecret(secret))
-        key.writeString(name, *sealed);
+        return key.writeString(name, *sealed);
+    return true;
 }
 
 QWidget *ftpFields(QLineEdit *server, QLineEdit *dir, QLineEdit *user, QLineEdit *pass)
@@ -267,13 +267,11 @@ void TFrmObmen_MN::writeRegistry()
                     key.writeInteger(QStringLiteral("out_vid"), RGVidOut->checkedId() == 1 ? 1 : 0) &&
                     key.writeString(QStringLiteral("out_ftp_server"), EOut_Ftp_Server->text().trimmed()) &&
                     key.writeString(QStringLiteral("out_ftp_dir"), EOut_Ftp_Dir->text().trimmed()) &&
-                    key.writeString(QStringLiteral("out_ftp_user"), EOut_Ftp_User->text().trimmed());
-    if (!ok) {
+                    key.writeString(QStringLiteral("out_ftp_user"), EOut_Ftp_User->text().trimmed()) &&
+                    writeSecret(key, QStringLiteral("ftp_pass"), EFTPPass->text()) &&
+                    writeSecret(key, QStringLiteral("out_ftp_pass"), EOut_Ftp_Pass->text().trimmed()) && key.sync();
+    if (!ok)
         ShowMessage(msg(MsgId::ExchangeWriteError));
-        return;
-    }
-    writeSecret(key, QStringLiteral("ftp_pass"), EFTPPass->text());
-    writeSecret(key, QStringLiteral("out_ftp_pass"), EOut_Ftp_Pass->text().trimmed());
 }
 
 void TFrmObmen_MN::FormShow()

@@ -217,14 +217,27 @@ size_t onRead(char *out, size_t size, size_t count, void *user)
     return size_t(n);
 }
 
-// libcurl stops a transfer whose run was cancelled; the bytes sent are reported.
+// A transfer's run and the moment its deadline ends. libcurl keeps its own
+// time limit in the transfer, but not in every wait for an answer: the
+// answer to a letter sent is waited for its own time from the end of the
+// letter, however long the letter took, so a server trickling that answer
+// held a send well past the deadline. libcurl calls back at least once a
+// second in every wait, and the callback ends the transfer at the deadline.
+struct Watch
+{
+    MailRun *run;
+    Clock::time_point end;
+};
+
+// libcurl stops a transfer whose run was cancelled or whose deadline passed;
+// the bytes sent are reported.
 int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t sendTotal, curl_off_t sent)
 {
-    const auto *run = static_cast<const MailRun *>(user);
-    if (run->cancelled())
+    const auto *watch = static_cast<const Watch *>(user);
+    if (watch->run->cancelled() || Clock::now() >= watch->end)
         return 1;
-    if (run->progress && sendTotal > 0)
-        run->progress(qint64(sent), qint64(sendTotal));
+    if (watch->run->progress && sendTotal > 0)
+        watch->run->progress(qint64(sent), qint64(sendTotal));
     return 0;
 }
 
@@ -252,10 +265,11 @@ int seconds(std::chrono::milliseconds span)
 
 // A handle for the server: TLS from the start on the TLS ports, else TLS
 // upgraded to when offered, and required unless the account allows plain.
-// The run's deadline bounds each transfer, its cancel stops one.
+// The watch's deadline bounds the transfer, its run's cancel stops it.
 Curl newHandle(const MailAccount &account, const char *plainScheme, const char *tlsScheme, int tlsPort,
-               const QString &host, int port, char *errors, MailRun &run)
+               const QString &host, int port, char *errors, Watch &watch)
 {
+    MailRun &run = *watch.run;
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     Curl curl(initialised ? curl_easy_init() : nullptr);
     if (!curl)
@@ -266,13 +280,15 @@ Curl newHandle(const MailAccount &account, const char *plainScheme, const char *
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(MailTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(MailTimeout));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(run.deadline.count()));
-    // libcurl waits for some answers (the one to a letter sent) without the
-    // transfer's time limit: this bounds each answer by the deadline too.
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(seconds(run.deadline)));
+    // The callback ends the transfer at the deadline; libcurl's own limits,
+    // a second later (libcurl keeps another clock), only back it up where
+    // it is not called. libcurl waits for some answers (the one to a letter
+    // sent) without the transfer's time limit: the second bounds each answer.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(run.deadline.count()) + 1000L);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(seconds(run.deadline)) + 1L);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &run);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, onSocket);
     curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &run);
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
@@ -295,7 +311,8 @@ void check(CURLcode code, const char *errors, const MailRun &run, Clock::time_po
         return;
     if (run.cancelled())
         throw MailError(msg(MsgId::MailCancelled));
-    if (code == CURLE_OPERATION_TIMEDOUT && Clock::now() - started >= run.deadline)
+    const bool stopped = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_ABORTED_BY_CALLBACK;
+    if (stopped && Clock::now() - started >= run.deadline)
         throw MailError(msgFormat(MsgId::MailDeadlinePassed, seconds(run.deadline)));
     failTransfer(QString::fromUtf8(*errors ? errors : curl_easy_strerror(code)));
 }
@@ -305,6 +322,11 @@ void check(CURLcode code, const char *errors, const MailRun &run, Clock::time_po
 void MailRun::cancel()
 {
     m_cancelled = true;
+    shut();
+}
+
+void MailRun::shut()
+{
     const std::lock_guard lock(m_mutex);
     for (int socket : m_sockets)
         ::shutdown(socket, SHUT_RDWR);
@@ -351,7 +373,9 @@ void SendLetter(const MailAccount &account, const QStringList &recipients, const
     if (recipients.isEmpty())
         failTransfer(QStringLiteral("RCPT"));
     char errors[CURL_ERROR_SIZE] = {};
-    Curl curl = newHandle(account, "smtp", "smtps", 465, account.smtpHost, account.smtpPort, errors, run);
+    const Clock::time_point started = Clock::now();
+    Watch watch{&run, started + run.deadline};
+    Curl curl = newHandle(account, "smtp", "smtps", 465, account.smtpHost, account.smtpPort, errors, watch);
     CURL *c = curl.get();
     // The path of an SMTP address is the name the client greets with.
     const QByteArray url = QStringLiteral("%1://%2:%3/Zelko")
@@ -370,9 +394,16 @@ void SendLetter(const MailAccount &account, const QStringList &recipients, const
     curl_easy_setopt(c, CURLOPT_READDATA, &body);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(letter.size()));
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    const Clock::time_point started = Clock::now();
     const CURLcode code = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
+    // The handle says QUIT as it ends and waits for the answer, which the
+    // callback does not watch: that wait gets the time left, and none once
+    // less than a second is left (the connection is shut first).
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(watch.end - Clock::now());
+    if (left.count() < 1)
+        run.shut();
+    else
+        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(left.count()));
     check(code, errors, run, started);
 }
 
@@ -388,6 +419,7 @@ struct MailBox::Impl
 
     const MailAccount account;
     MailRun *run;
+    Watch connecting{run, {}}; // of the connection, which the handle holds
     Curl curl;
     char errors[CURL_ERROR_SIZE] = {};
     curl_socket_t socket = CURL_SOCKET_BAD;
@@ -410,9 +442,10 @@ struct MailBox::Impl
     {
         healthy = false;
         curl.reset();
-        curl = newHandle(account, "pop3", "pop3s", 995, account.popHost, account.popPort, errors, *run);
-        curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
         const Clock::time_point started = Clock::now();
+        connecting = {run, started + run->deadline};
+        curl = newHandle(account, "pop3", "pop3s", 995, account.popHost, account.popPort, errors, connecting);
+        curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
         check(curl_easy_perform(curl.get()), errors, *run, started);
         curl_easy_getinfo(curl.get(), CURLINFO_ACTIVESOCKET, &socket);
         buffer.clear();

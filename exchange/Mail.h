@@ -68,6 +68,9 @@ public:
 
     void cancel();
     bool cancelled() const { return m_cancelled; }
+    // Shuts the run's connections at once, as a cancel does, without
+    // cancelling the run: what waits on them ends.
+    void shut();
 
     // A connection the run's transfer opened, and its closing (which closes
     // it, so that a cancel never shuts a number reused meanwhile).

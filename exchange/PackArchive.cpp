@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "exchange/ArchiveFormat.h"
 #include "exchange/PackDocument.h"
+#include "platform/file/PrivateFile.h"
 #include "platform/guard/ZipGuard.h"
 
 #include <quazip/quazip.h>
@@ -43,7 +44,7 @@ QByteArray PackZip(const QString &baseName, const QByteArray &xml, const QString
     QuaZipFile entry(&zip);
     QuaZipNewInfo info(baseName + QStringLiteral(".xml"));
     // Unpacked, the document is the user's alone, as the archive is.
-    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    info.setPermissions(privatefile::Permissions);
     const QByteArray pass = password.toLatin1();
     // Traditional encryption keys its header with the entry's checksum.
     const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(xml.constData()), uInt(xml.size())));

@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QSet>
-#include <QXmlStreamReader>
 
 #include <iterator>
 
@@ -542,8 +541,7 @@ PackNode ReadPackXml(const QByteArray &text)
     QBuffer device;
     device.setData(text);
     device.open(QIODevice::ReadOnly);
-    QXmlStreamReader xml(&device);
-    xmlguard::Guard guard(MaxPackXmlSize);
+    xmlguard::Reader xml(&device, MaxPackXmlSize);
     const auto fail = [&xml](const QString &reason) -> PackError {
         return PackError(msgFormat(MsgId::PackBadXml, reason, xml.lineNumber()));
     };
@@ -554,14 +552,13 @@ PackNode ReadPackXml(const QByteArray &text)
     SharedTexts shared;
     QByteArray scratch;
     while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (!guard.Check(xml)) {
-            if (guard.refusal() == xmlguard::Refusal::TooLarge)
-                throw PackError(msg(MsgId::PackArchiveTooLarge));
+        const xmlguard::Reader::TokenType token = xml.readNext();
+        if (xml.refusal() == xmlguard::Refusal::TooLarge)
+            throw PackError(msg(MsgId::PackArchiveTooLarge));
+        if (xml.refusal() == xmlguard::Refusal::Dtd)
             throw fail(QStringLiteral("DOCTYPE"));
-        }
         switch (token) {
-        case QXmlStreamReader::StartElement: {
+        case xmlguard::Reader::StartElement: {
             // Empty elements and attributes cost their node however short
             // their text: they are counted against the characters read so far.
             const qint64 read = xml.characterOffset();
@@ -581,7 +578,7 @@ PackNode ReadPackXml(const QByteArray &text)
             path.push_back(node);
             break;
         }
-        case QXmlStreamReader::EndElement:
+        case xmlguard::Reader::EndElement:
             // Its children are all read: no room kept for more.
             path.back()->children.shrink_to_fit();
             path.pop_back();

@@ -2,7 +2,7 @@
 
 #include "core/Messages.h"
 #include "exchange/PackArchive.h"
-#include "exchange/PrivateFile.h"
+#include "platform/file/PrivateFile.h"
 
 namespace exchange {
 
@@ -16,7 +16,7 @@ QByteArray MakePackArchive(fb::Transaction &transaction, const PackExportRequest
 
 void SaveWhole(const QString &path, const QByteArray &bytes)
 {
-    const QString error = WritePrivateFile(path, bytes);
+    const QString error = privatefile::Write(path, bytes);
     if (!error.isEmpty())
         throw PackError(msgFormat(MsgId::PackSaveError, path, error));
 }

@@ -73,7 +73,7 @@ struct PackExportRequest
 QByteArray MakePackArchive(fb::Transaction &transaction, const PackExportRequest &request,
                            const PackProgress &progress = {});
 
-// Writes the bytes to the path as WritePrivateFile does. Throws PackError
+// Writes the bytes to the path as privatefile::Write does. Throws PackError
 // with the reason.
 void SaveWhole(const QString &path, const QByteArray &bytes);
 

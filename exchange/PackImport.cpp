@@ -3,6 +3,7 @@
 #include "core/DbUtils.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/StoredNumber.h"
 #include "core/Versions.h"
 #include "exchange/PackFormat.h"
 #include "model/SprLookups.h"
@@ -56,13 +57,6 @@ const QString &columnName(const PackField &f)
     return found->second;
 }
 
-void bindFields(fb::Query &q, const PackNode &node, std::span<const PackField> fields)
-{
-    for (const PackField &f : fields)
-        if (isRead(f))
-            q.setParam(columnName(f), PackReadValue(node, f));
-}
-
 int requiredInt(const PackNode &node, const char *attr)
 {
     const QByteArrayView text = node.raw(QLatin1String(attr));
@@ -109,6 +103,9 @@ private:
         }
         return *q;
     }
+    // Binds the record's fields, its numbers checked by the rule of every
+    // import: a refused one names the table, the record and the column.
+    void bind(fb::Query &q, const PackNode &record, std::span<const PackField> fields, const char *table);
     bool exists(const char *table, const char *column, int id);
     // The first of `count` new values of the generator, the rest following it.
     int takeIds(std::unique_ptr<fb::Query> &q, const char *generator, int count);
@@ -121,12 +118,32 @@ private:
     const TEventScriptHooks &m_events;
     QStringList &m_messages;
     QHash<QString, bool> m_known; // "TABLE.id"
+    int m_docnum = 0, m_depno = 0;      // the order being imported
+    std::map<std::string, int> m_rows; // its records bound so far, by table
     std::map<std::string, std::unique_ptr<fb::Query>> m_exists; // by table
     int m_nextPred = 0;
     std::unique_ptr<fb::Query> m_genDoc, m_genStr, m_genPlat;
     std::unique_ptr<fb::Query> m_find, m_dep, m_findPred, m_insZag, m_insCnt, m_insCons, m_insElem, m_insDetal,
         m_insAks, m_insJob, m_insPlat, m_insPred;
 };
+
+void Importer::bind(fb::Query &q, const PackNode &record, std::span<const PackField> fields, const char *table)
+{
+    const int number = ++m_rows[table];
+    for (const PackField &f : fields) {
+        if (!isRead(f))
+            continue;
+        const QVariant value = PackReadValue(record, f);
+        if (f.kind == PackKind::Float) {
+            const QString &column = columnName(f);
+            const NumberSign sign = ColumnSign(column);
+            if (!IsStorableNumber(value.toDouble(), sign))
+                throw PackError(NumberRefusal(QLatin1String(table), OrderRecordText(m_docnum, m_depno, number), column,
+                                              QString::fromUtf8(record.raw(QLatin1String(f.attr))), sign));
+        }
+        q.setParam(columnName(f), value);
+    }
+}
 
 bool Importer::exists(const char *table, const char *column, int id)
 {
@@ -251,6 +268,9 @@ int Importer::zakaz(const PackNode &zakaz)
     const int docnum = requiredInt(zakaz, "docnum");
     const int depno = requiredInt(zakaz, "depno");
     const QDate docdate = requiredDate(zakaz);
+    m_docnum = docnum;
+    m_depno = depno;
+    m_rows.clear();
 
     fb::Query &find = query(m_find, QStringLiteral("select first 1 ID_DOC from DOC_ACC_ZAG where DOCNUM = :n and "
                                                     "DEPNO = :dep and DOCYEAR = :y"));
@@ -287,7 +307,7 @@ int Importer::zakaz(const PackNode &zakaz)
                          {QStringLiteral("ID_DOC"), QStringLiteral("ID_PRED"), QStringLiteral("IS_PACK"),
                           QStringLiteral("IS_FACT"), QStringLiteral("VID_CREATE"), QStringLiteral("DATE_CREATE")});
     });
-    bindFields(zag, zakaz, ZakazFields());
+    bind(zag, zakaz, ZakazFields(), "DOC_ACC_ZAG");
     zag.setParam(QStringLiteral("ID_DOC"), idDoc);
     zag.setParam(QStringLiteral("ID_PRED"), idPred > 0 ? QVariant(idPred) : QVariant());
     zag.setParam(QStringLiteral("IS_PACK"), 0);
@@ -330,7 +350,7 @@ int Importer::zakaz(const PackNode &zakaz)
                         idStr = line.second;
                         break;
                     }
-                bindFields(aks, record, AksFields());
+                bind(aks, record, AksFields(), "DOC_ACC_CNT_AKS");
                 setPrices(aks, record, replacePrices);
                 aks.setParam(QStringLiteral("ID_DOC"), idDoc);
                 aks.setParam(QStringLiteral("ID_STR"), idStr);
@@ -345,7 +365,7 @@ int Importer::zakaz(const PackNode &zakaz)
                 if (record.name != QLatin1String("record"))
                     continue;
                 checkMaterial(record);
-                bindFields(job, record, JobFields());
+                bind(job, record, JobFields(), "DOC_ACC_JOB");
                 job.setParam(QStringLiteral("ID_DOC"), idDoc);
                 job.setParam(QStringLiteral("KURS"), kurs);
                 job.execute();
@@ -357,7 +377,7 @@ int Importer::zakaz(const PackNode &zakaz)
             for (const PackNode &record : child.children) {
                 if (record.name != QLatin1String("record"))
                     continue;
-                bindFields(plat, record, PlatFields());
+                bind(plat, record, PlatFields(), "DOC_ACC_PLAT");
                 plat.setParam(QStringLiteral("ID_DOC"), idDoc);
                 plat.setParam(QStringLiteral("ID_PLAT"), nextPlat++);
                 plat.execute();
@@ -387,7 +407,7 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
         return insertSql("DOC_ACC_CNT", IzdFields(),
                          {QStringLiteral("ID_DOC"), QStringLiteral("ID_STR"), QStringLiteral("KURS")});
     });
-    bindFields(cnt, izd, IzdFields());
+    bind(cnt, izd, IzdFields(), "DOC_ACC_CNT");
     cnt.setParam(QStringLiteral("ID_DOC"), idDoc);
     cnt.setParam(QStringLiteral("ID_STR"), idStr);
     cnt.setParam(QStringLiteral("KURS"), kurs);
@@ -397,16 +417,20 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
     for (const PackNode &part : izd.children) {
         fb::Query *q = nullptr;
         std::span<const PackField> fields;
+        const char *table = nullptr;
         const bool detals = part.name == QLatin1String("detals");
         if (part.name == QLatin1String("cons")) {
-            q = &query(m_insCons, [&] { return insertSql("DOC_ACC_CNT_CONS", ConsFields(), keys); });
+            table = "DOC_ACC_CNT_CONS";
+            q = &query(m_insCons, [&] { return insertSql(table, ConsFields(), keys); });
             fields = ConsFields();
         } else if (part.name == QLatin1String("elem")) {
-            q = &query(m_insElem, [&] { return insertSql("DOC_ACC_CNT_ELEM", ElemFields(), keys); });
+            table = "DOC_ACC_CNT_ELEM";
+            q = &query(m_insElem, [&] { return insertSql(table, ElemFields(), keys); });
             fields = ElemFields();
         } else if (detals) {
+            table = "DOC_ACC_CNT_DETALS";
             q = &query(m_insDetal, [&] {
-                return insertSql("DOC_ACC_CNT_DETALS", DetalFields(), keys + QStringList{QStringLiteral("MORE180")});
+                return insertSql(table, DetalFields(), keys + QStringList{QStringLiteral("MORE180")});
             });
             fields = DetalFields();
         } else {
@@ -415,7 +439,7 @@ void Importer::izd(int idDoc, int idStr, bool replacePrices, double kurs, const 
         for (const PackNode &record : part.children) {
             if (record.name != QLatin1String("record"))
                 continue;
-            bindFields(*q, record, fields);
+            bind(*q, record, fields, table);
             q->setParam(QStringLiteral("ID_DOC"), idDoc);
             q->setParam(QStringLiteral("ID_STR"), idStr);
             if (detals) {

@@ -1,5 +1,6 @@
 #include "exchange/SettingsArchive.h"
 
+#include "platform/file/PrivateFile.h"
 #include "platform/guard/XmlGuard.h"
 #include "platform/guard/ZipGuard.h"
 
@@ -9,7 +10,6 @@
 
 #include <QBuffer>
 #include <QTextCodec>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <zlib.h>
@@ -161,7 +161,7 @@ namespace {
 class DocumentReader
 {
 public:
-    explicit DocumentReader(qint64 maxValues) : m_guard(MaxDocumentChars), m_maxValues(maxValues)
+    explicit DocumentReader(qint64 maxValues) : m_xml(MaxDocumentChars), m_maxValues(maxValues)
     {
     }
 
@@ -187,20 +187,21 @@ private:
     void read()
     {
         for (;;) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::Invalid) {
-                // More bytes may yet come; anything else is no well-formed XML.
-                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            const xmlguard::Reader::TokenType token = m_xml.readNext();
+            if (token == xmlguard::Reader::Invalid) {
+                if (m_xml.refusal() == xmlguard::Refusal::TooLarge)
+                    throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+                // More bytes may yet come; anything else (a DTD among it) is
+                // no settings file.
+                if (m_xml.refusal() == xmlguard::Refusal::None &&
+                    m_xml.error() == xmlguard::Reader::PrematureEndOfDocumentError)
                     return;
                 throw ArchiveError(NotSettingsFileText());
             }
             m_unfinished = 0;
-            if (!m_guard.Check(m_xml))
-                throw ArchiveError(m_guard.refusal() == xmlguard::Refusal::TooLarge ? msg(MsgId::ExchangeArchiveTooLarge)
-                                                                                     : NotSettingsFileText());
-            if (token == QXmlStreamReader::StartElement)
+            if (token == xmlguard::Reader::StartElement)
                 start();
-            else if (token == QXmlStreamReader::EndElement && --m_depth == 0)
+            else if (token == xmlguard::Reader::EndElement && --m_depth == 0)
                 m_rootClosed = true;
         }
     }
@@ -229,8 +230,10 @@ private:
 
     void record(ArchiveElement &element)
     {
-        m_values += element.width();
-        if (m_values > std::min(m_maxValues, std::max(ValuesWithoutBytes, m_bytes / MinBytesPerValue)))
+        // A record holds its table's whole row, however few values it carries.
+        m_slots += element.width();
+        const qint64 allowed = std::max(ValuesWithoutBytes, m_bytes / MinBytesPerValue);
+        if (m_slots > std::min(m_maxValues, std::max(ValuesWithoutBytes, m_bytes / MinBytesPerSlot)))
             throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
         const ArchiveTable &table = element.table();
         const int row = element.appendRow();
@@ -242,8 +245,11 @@ private:
             const int index = i < element.width() && name == QLatin1String(table.attrs[size_t(i)].name)
                                   ? i
                                   : table.attrIndex(name);
-            if (index >= 0)
-                setValue(element, row, index, attribute.value());
+            if (index < 0)
+                continue;
+            if (++m_values > allowed)
+                throw ArchiveError(msg(MsgId::ExchangeArchiveTooLarge));
+            setValue(element, row, index, attribute.value());
         }
     }
 
@@ -266,13 +272,13 @@ private:
         }
     }
 
-    QXmlStreamReader m_xml;
+    xmlguard::Reader m_xml;
     QByteArray m_ascii;
-    xmlguard::Guard m_guard;
     qint64 m_maxValues;
     qint64 m_bytes = 0;
     qint64 m_unfinished = 0; // bytes given since the last piece ended
-    qint64 m_values = 0;
+    qint64 m_values = 0; // the values the records carried
+    qint64 m_slots = 0;  // the values the records hold, absent ones too
     int m_depth = 0;
     bool m_rootClosed = false;
     SettingsDocument m_document;
@@ -303,7 +309,7 @@ QByteArray PackArchive(const QByteArray &xml)
     QuaZipFile entry(&zip);
     QuaZipNewInfo info(DocumentEntryName());
     // Unpacked, the document is the user's alone, as the archive is.
-    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    info.setPermissions(privatefile::Permissions);
     if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_BEST_SPEED) ||
         entry.write(xml) != xml.size())
         throw ArchiveError(msg(MsgId::ExchangeArchiveDamaged));

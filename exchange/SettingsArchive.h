@@ -99,12 +99,18 @@ constexpr qint64 MaxDocumentChars = qint64(512) << 20;
 // hold: a record costs its whole row however short its text. Some sixteen
 // times the values of 20,000 materials with 200,000 prices.
 constexpr qint64 MaxDocumentValues = 32'000'000;
-// A value the export writes takes some eight bytes at the least, with its
-// share of its record (`<record id_rskl="" id_zapoln=""/>`), so a document of
-// more values than an eighth of its bytes is made of empty records, which
-// would otherwise fill the memory from a small archive; small documents pass.
+// A value a writer writes takes some eight bytes at the least, with its share
+// of its record (`<record id_rskl="" id_zapoln=""/>`), so a document that
+// carries more values than an eighth of its bytes is made of empty ones; small
+// documents pass.
 constexpr qint64 MinBytesPerValue = 8;
 constexpr qint64 ValuesWithoutBytes = 1 << 16;
+// A record holds today's whole row however few values it carries: an archive
+// of an earlier writer carries fewer (24 of a material's 38), and a record of
+// the earlier materials takes some 250 bytes at the least for its 38. Held
+// values beyond half the document's bytes are empty records, which would
+// otherwise fill the memory from a small archive.
+constexpr qint64 MinBytesPerSlot = 2;
 // The most bytes one piece of the document (a record with all its values, a
 // text, a comment) may take: the reader holds a piece whole until it ends.
 // Report templates, the largest values, are far smaller.

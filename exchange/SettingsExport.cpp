@@ -1,7 +1,7 @@
 #include "exchange/SettingsExport.h"
 
-#include "exchange/PrivateFile.h"
 #include "platform/fb/Query.h"
+#include "platform/file/PrivateFile.h"
 #include "platform/fb/Transaction.h"
 #include "platform/text/Cp1251.h"
 
@@ -139,7 +139,7 @@ QString ArchivePathIn(const QString &folder)
 
 void SaveArchive(const QString &path, const QByteArray &zip)
 {
-    const QString error = WritePrivateFile(path, zip);
+    const QString error = privatefile::Write(path, zip);
     if (!error.isEmpty())
         throw ArchiveError(error);
 }

@@ -30,7 +30,7 @@ SettingsDocument ExportSettings(fb::Transaction &transaction, const ExportOption
 // a separator.
 QString ArchivePathIn(const QString &folder);
 
-// Writes the archive to the path as WritePrivateFile does. Throws
+// Writes the archive to the path as privatefile::Write does. Throws
 // ArchiveError with the file system's reason.
 void SaveArchive(const QString &path, const QByteArray &zip);
 

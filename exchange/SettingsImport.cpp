@@ -1,10 +1,12 @@
 #include "exchange/SettingsImport.h"
 
+#include "core/StoredNumber.h"
 #include "exchange/TableReplace.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtf/RtfText.h"
 #include "platform/text/Cp1251.h"
 
 #include <QHash>
@@ -89,6 +91,7 @@ struct PreparedTable
     TableRows rows;
     std::vector<int> attrs;            // the attribute of each column
     std::vector<ColumnType> types;     // the stored type of each column
+    std::vector<NumberSign> signs;     // the sign each column allows
     std::vector<int> sourceRows;       // the element's row of each row
     int predName = -1;                 // spr_mat: the supplier name's attribute
     int isAct = -1;                    // spr_events: the column switched off
@@ -173,16 +176,39 @@ double bytesToNumber(QByteArrayView bytes)
     return TextToNumber(QString::fromUtf8(bytes));
 }
 
-QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, const ArchiveElement &element,
-                 int row, int index)
+ArchiveError badValue(const ArchiveTable &table, const ArchiveAttr &attr, const ArchiveElement &element, int row,
+                      int index)
 {
+    return ArchiveError(msgFormat(MsgId::ExchangeBadValue, QString::fromLatin1(attr.name),
+                                  QString::fromLatin1(table.element), element.value(row, index)));
+}
+
+// A number the format reads that the column may hold.
+double storedNumber(const ArchiveTable &table, const ArchiveAttr &attr, NumberSign sign, const ArchiveElement &element,
+                    int row, int index)
+{
+    double value = 0;
+    try {
+        value = bytesToNumber(element.utf8(row, index));
+    } catch (const ArchiveError &) {
+        throw badValue(table, attr, element, row, index);
+    }
+    if (!IsStorableNumber(value, sign))
+        throw ArchiveError(NumberRefusal(QString::fromLatin1(table.element), RecordText(row + 1),
+                                         QString::fromLatin1(attr.name), element.value(row, index), sign));
+    return value + 0.0; // -0 is 0
+}
+
+QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType type, NumberSign sign,
+                 const ArchiveElement &element, int row, int index)
+{
+    if (attr.kind == AttrKind::N)
+        return storedNumber(table, attr, sign, element, row, index);
     const QByteArrayView bytes = element.utf8(row, index);
     try {
         switch (attr.kind) {
         case AttrKind::I:
             return bytesToInteger(bytes);
-        case AttrKind::N:
-            return bytesToNumber(bytes);
         case AttrKind::D: {
             const QDateTime moment = TextToDate(QString::fromUtf8(bytes));
             return moment.isValid() ? QVariant(moment) : QVariant();
@@ -210,11 +236,10 @@ QVariant convert(const ArchiveTable &table, const ArchiveAttr &attr, ColumnType 
                 return QVariant();
             return QString::fromUtf8(bytes);
         }
-    } catch (const ArchiveError &e) {
+    } catch (const ArchiveError &) {
         if (attr.kind == AttrKind::B)
             throw;
-        throw ArchiveError(msgFormat(MsgId::ExchangeBadValue, QString::fromLatin1(attr.name),
-                                     QString::fromLatin1(table.element), element.value(row, index)));
+        throw badValue(table, attr, element, row, index);
     }
 }
 
@@ -252,8 +277,10 @@ std::unique_ptr<PreparedTable> prepare(const ArchiveTable &table, const ArchiveE
     }
     if (prepared->predName >= 0)
         rows.columns << QStringLiteral("ID_PRED");
-    for (const QString &column : rows.columns)
+    for (const QString &column : rows.columns) {
         prepared->types.push_back(columnType(prepared->info, column));
+        prepared->signs.push_back(ColumnSign(column));
+    }
     if (rows.table == QLatin1String("SPR_EVENTS"))
         prepared->isAct = int(rows.columns.indexOf(QStringLiteral("IS_ACT")));
     if (element) {
@@ -270,8 +297,22 @@ std::unique_ptr<PreparedTable> prepare(const ArchiveTable &table, const ArchiveE
     return prepared;
 }
 
+// A letterhead whose pictures would take more memory drawn than a
+// letterhead's may is refused with the archive.
+void checkLetterhead(const TableRows &rows, const QVariant *cells, qsizetype body)
+{
+    const qint64 bytes = RtfPictureBytes(cells[body].toByteArray());
+    if (bytes <= rtftext::PictureBudget)
+        return;
+    const auto megabytes = [](qint64 n) { return QString::number(double(n) / (1 << 20), 'f', 1); };
+    const qsizetype name = rows.columns.indexOf(QStringLiteral("NAME"));
+    throw ArchiveError(msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, name >= 0 ? cells[name].toString() : QString(),
+                                 megabytes(bytes), megabytes(rtftext::PictureBudget)));
+}
+
 // Converts every row once before anything is written: a value that does not
-// fit its kind throws here. Counts the event scripts switched off.
+// fit its kind throws here, and so does a letterhead over its pictures'
+// budget. Counts the event scripts switched off.
 void check(PreparedTable &prepared, ImportResult &result)
 {
     TableRows &rows = prepared.rows;
@@ -285,8 +326,11 @@ void check(PreparedTable &prepared, ImportResult &result)
         !keyColumns.empty() && std::find(keyColumns.begin(), keyColumns.end(), -1) == keyColumns.end();
     if (keysCarried)
         rows.keys.reserve(size_t(rows.rowCount()) * keyColumns.size());
+    const qsizetype letterhead = rows.table == QLatin1String("SPR_BLANK") ? rows.columns.indexOf(QStringLiteral("BODY")) : -1;
     for (int row = 0; row < rows.rowCount(); ++row) {
         fillRow(prepared, row, cells.data());
+        if (letterhead >= 0)
+            checkLetterhead(rows, cells.data(), letterhead);
         if (prepared.info && rows.wholeNumberKeys)
             rows.wholeNumberKeys = WholeNumberKeys(*prepared.info, rows.columns, cells.data());
         if (keysCarried && rows.wholeNumberKeys)
@@ -296,7 +340,7 @@ void check(PreparedTable &prepared, ImportResult &result)
             const size_t c = size_t(prepared.isAct);
             const int attr = prepared.attrs[c];
             const QVariant act = convert(*prepared.table, prepared.table->attrs[size_t(attr)], prepared.types[c],
-                                         *prepared.element, prepared.sourceRows[size_t(row)], attr);
+                                         prepared.signs[c], *prepared.element, prepared.sourceRows[size_t(row)], attr);
             if (act.toString().trimmed() == QLatin1String("T"))
                 ++result.eventsSwitchedOff;
         }
@@ -357,7 +401,8 @@ void fillRow(const PreparedTable &prepared, int row, QVariant *cells)
     const int source = prepared.sourceRows[size_t(row)];
     for (size_t c = 0; c < prepared.attrs.size(); ++c) {
         const int index = prepared.attrs[c];
-        cells[c] = convert(table, table.attrs[size_t(index)], prepared.types[c], element, source, index);
+        cells[c] = convert(table, table.attrs[size_t(index)], prepared.types[c], prepared.signs[c], element, source,
+                           index);
     }
     // Each material gets the key of its supplier, by name, once the rows
     // are written; before that the check leaves it 0.

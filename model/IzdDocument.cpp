@@ -10,9 +10,9 @@
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "model/SprLookups.h"
+#include "platform/guard/XmlGuard.h"
 
 #include <QHash>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -25,31 +25,28 @@ namespace {
 const QString kRoot = QStringLiteral("Orvanex_4");
 const QString kIzd = QStringLiteral("izd");
 
-// Walks the reader element by element, refusing what a product document
-// never holds (a DTD, entity references, nesting past the bound) and turning
-// XML errors, a truncated document among them, into IzdDocumentError.
+// Walks the reader element by element, refusing nesting past the bound and
+// turning XML errors, a truncated document among them, and the door's
+// refusals (a DTD, a document past its size) into IzdDocumentError.
 class XmlWalk
 {
 public:
-    XmlWalk(QXmlStreamReader &reader, int depth) : r(reader), depth(depth) {}
+    XmlWalk(xmlguard::Reader &reader, int depth) : r(reader), depth(depth) {}
 
     // The next child element of the element last started; false at its end.
     bool NextChild()
     {
         for (;;) {
             switch (r.readNext()) {
-            case QXmlStreamReader::StartElement:
+            case xmlguard::Reader::StartElement:
                 if (++depth > MaxIzdDocumentDepth)
                     throw IzdDocumentError(msgFormat(MsgId::IzdDocTooDeep, MaxIzdDocumentDepth));
                 return true;
-            case QXmlStreamReader::EndElement:
+            case xmlguard::Reader::EndElement:
                 --depth;
                 return false;
-            case QXmlStreamReader::DTD:
-            case QXmlStreamReader::EntityReference:
-                throw IzdDocumentError(msg(MsgId::IzdDocDtd));
-            case QXmlStreamReader::Invalid:
-            case QXmlStreamReader::EndDocument:
+            case xmlguard::Reader::Invalid:
+            case xmlguard::Reader::EndDocument:
                 Fail();
             default:
                 break;
@@ -69,14 +66,11 @@ public:
     {
         for (;;) {
             switch (r.readNext()) {
-            case QXmlStreamReader::StartElement:
+            case xmlguard::Reader::StartElement:
                 ++depth;
                 return;
-            case QXmlStreamReader::DTD:
-            case QXmlStreamReader::EntityReference:
-                throw IzdDocumentError(msg(MsgId::IzdDocDtd));
-            case QXmlStreamReader::Invalid:
-            case QXmlStreamReader::EndDocument:
+            case xmlguard::Reader::Invalid:
+            case xmlguard::Reader::EndDocument:
                 Fail();
             default:
                 break;
@@ -89,16 +83,13 @@ public:
     {
         for (;;) {
             switch (r.readNext()) {
-            case QXmlStreamReader::EndDocument:
+            case xmlguard::Reader::EndDocument:
                 return;
-            case QXmlStreamReader::DTD:
-            case QXmlStreamReader::EntityReference:
-                throw IzdDocumentError(msg(MsgId::IzdDocDtd));
-            case QXmlStreamReader::StartElement:
+            case xmlguard::Reader::StartElement:
                 ++depth;
                 Skip();
                 break;
-            case QXmlStreamReader::Invalid:
+            case xmlguard::Reader::Invalid:
                 Fail();
             default:
                 break;
@@ -113,13 +104,17 @@ public:
 private:
     [[noreturn]] void Fail()
     {
+        if (r.refusal() == xmlguard::Refusal::Dtd)
+            throw IzdDocumentError(msg(MsgId::IzdDocDtd));
+        if (r.refusal() == xmlguard::Refusal::TooLarge)
+            throw IzdDocumentError(msgFormat(MsgId::IzdDocTooLarge, MaxIzdDocumentSize));
         if (!r.hasError())
             r.raiseError();
         throw IzdDocumentError(msgFormat(MsgId::IzdDocXmlError, r.lineNumber(), r.columnNumber(),
                                          r.errorString()));
     }
 
-    QXmlStreamReader &r;
+    xmlguard::Reader &r;
     int depth;
 };
 
@@ -191,7 +186,7 @@ class IzdReader
 {
 public:
     // The "izd" element is the document's second level.
-    IzdReader(QXmlStreamReader &reader, TQXIzd &izd) : r(reader), walk(reader, 2), izd(izd) {}
+    IzdReader(xmlguard::Reader &reader, TQXIzd &izd) : r(reader), walk(reader, 2), izd(izd) {}
 
     void Read()
     {
@@ -504,7 +499,7 @@ private:
         }
     }
 
-    QXmlStreamReader &r;
+    xmlguard::Reader &r;
     XmlWalk walk;
     TQXIzd &izd;
     QHash<int, TCadObject *> objects;
@@ -580,7 +575,7 @@ void TQXIzd::SaveToXml(QXmlStreamWriter &w) const
         a->SaveToXml(w);
 }
 
-void TQXIzd::LoadFromXml(QXmlStreamReader &reader)
+void TQXIzd::LoadFromXml(xmlguard::Reader &reader)
 {
     IzdReader(reader, *this).Read();
 }
@@ -612,9 +607,8 @@ std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, TSpecEngine 
 {
     message.clear();
     try {
-        if (document.size() > MaxIzdDocumentSize)
-            throw IzdDocumentError(msgFormat(MsgId::IzdDocTooLarge, MaxIzdDocumentSize));
-        QXmlStreamReader r(document);
+        // A document past the bound is refused at the first step.
+        xmlguard::Reader r(document, MaxIzdDocumentSize);
         XmlWalk walk(r, 0);
         walk.Root();
         if (walk.Name() != kRoot)

@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class QXmlStreamReader;
 class QXmlStreamWriter;
 class TIzdLinks;
 class TQXAks;
@@ -24,6 +23,9 @@ class TQXElem;
 class TQXKontur;
 class TQXSoed;
 class TSpecEngine;
+namespace xmlguard {
+class Reader;
+}
 
 // One dimension chain: its owner contour, its row (0 nearest the product) and
 // its ascending positions.
@@ -160,7 +162,7 @@ public:
     // just read the start of, up to its end. Throws IzdDocumentError for a
     // document that cannot be read; the product is then half-built and the
     // caller discards it (LoadIzdDocument does).
-    void LoadFromXml(QXmlStreamReader &reader);
+    void LoadFromXml(xmlguard::Reader &reader);
 
     // Brings every part up to date in the fixed order: angles and arcs of
     // the bars, the bounds, the frames' adjacency joints, the frames with

@@ -41,7 +41,7 @@ int maxNumber(fb::Transaction &transaction, const QString &sql, int depno, int y
 bool LockRecord(TFrmData &data, int idDoc)
 {
     data.RefreshAllowed = false;
-    const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+    const QString time = QLocale().toString(QTime::currentTime(), QLocale::LongFormat);
     const TLockStatus status = data.SpLockSet(kTipRecordAcc, idDoc, data.UserName, time);
     if (status.id_status == -1) {
         ShowMessage(msg(MsgId::MainDocumentInUse) + QLatin1Char('\n') + status.user_name_ + QStringLiteral(" с ")

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace {
 
 const QString kRefreshRu = QStringLiteral("ОбновитьСодержимоеСчета");
@@ -151,17 +153,39 @@ void RunEventsBeforeAccSum(fb::Transaction &transaction, const TEventScriptHooks
     RunEventScripts(transaction, events, EventVidBeforeAccSum, idDocAcc, 0);
 }
 
+namespace {
+
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+constexpr char16_t kBom = 0xFEFF;
+
+// UTF-8 to the last byte: every sequence whole and well formed, none cut
+// short at the end (a decoder would wait for its rest and drop it). The
+// text keeps a byte order mark as U+FEFF.
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError() || text.toUtf8() != bytes)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 QString EventBodyText(const QVariant &body, TEventBodyCoding *coding)
 {
     TEventBodyCoding found = TEventBodyCoding::Utf8;
     QString text;
     if (body.typeId() == QMetaType::QByteArray) {
         const QByteArray bytes = body.toByteArray();
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        text = utf8.decode(bytes);
-        if (utf8.hasError() && !bytes.startsWith("\xEF\xBB\xBF")) {
+        if (std::optional<QString> utf8 = utf8Text(bytes)) {
+            text = std::move(*utf8);
+        } else {
             found = TEventBodyCoding::Cp1251;
-            text = cp1251::decode(bytes);
+            const bool marked = bytes.startsWith(kUtf8Bom);
+            text = cp1251::decode(QByteArrayView(bytes).sliced(marked ? kUtf8Bom.size() : 0));
+            if (marked)
+                text.prepend(QChar(kBom));
         }
     } else {
         text = body.toString();
@@ -174,10 +198,11 @@ QString EventBodyText(const QVariant &body, TEventBodyCoding *coding)
 QByteArray EventBodyBytes(const QString &text, TEventBodyCoding coding)
 {
     if (coding == TEventBodyCoding::Cp1251) {
+        const bool marked = text.startsWith(QChar(kBom));
         bool complete = true;
-        const QByteArray bytes = cp1251::encode(text, &complete);
+        const QByteArray bytes = cp1251::encode(QStringView(text).mid(marked ? 1 : 0), &complete);
         if (complete)
-            return bytes;
+            return marked ? kUtf8Bom + bytes : bytes;
     }
     return text.toUtf8();
 }

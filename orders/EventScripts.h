@@ -92,13 +92,16 @@ QString EventScriptErrorText(const ScriptError &error, const QString &scriptName
 // body goes back in the encoding it came in.
 enum class TEventBodyCoding { Utf8, Cp1251 };
 
-// A body's bytes as text: UTF-8 when they start with its byte order mark
-// (which stays in the text, so that it goes back out) or are valid UTF-8,
-// Windows-1251 otherwise; *coding says which. A database whose column is
-// still a text blob hands back text, which is taken as it is (UTF-8).
+// A body's bytes as text: UTF-8 when they are valid UTF-8 to their last byte,
+// Windows-1251 otherwise (a body cut inside a UTF-8 sequence among them, or
+// one whose byte order mark is followed by Windows-1251 text); *coding says
+// which. A byte order mark first stays in the text as U+FEFF either way, so
+// that it goes back out. A database whose column is still a text blob hands
+// back text, which is taken as it is (UTF-8).
 QString EventBodyText(const QVariant &body, TEventBodyCoding *coding = nullptr);
-// The body's bytes in the coding, or in UTF-8 when Windows-1251 lacks one of
-// its characters.
+// The body's bytes in the coding (a U+FEFF first as the UTF-8 mark's bytes),
+// or in UTF-8 when Windows-1251 lacks one of its characters: what
+// EventBodyText read comes back byte for byte.
 QByteArray EventBodyBytes(const QString &text, TEventBodyCoding coding = TEventBodyCoding::Utf8);
 // The body to keep after the script editor: the stored one when the editor's
 // text differs from it only by its line ends (the editor shows every line

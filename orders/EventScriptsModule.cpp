@@ -13,7 +13,6 @@
 #include "platform/guard/XmlGuard.h"
 
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -160,11 +159,12 @@ QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
     // A module file comes from elsewhere: no entity may multiply it, and no
     // module holds more text than this.
     constexpr qint64 kMaxModuleChars = 64ll << 20;
-    if (xmlguard::Scan(xml, kMaxModuleChars) != xmlguard::Refusal::None)
-        throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
-    QXmlStreamReader reader(xml);
+    xmlguard::Reader reader(xml, kMaxModuleChars);
     QList<TEventScriptRow> rows;
+    const auto refused = [&reader] { return reader.refusal() != xmlguard::Refusal::None; };
     if (!reader.readNextStartElement()) {
+        if (refused())
+            throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
         if (reader.hasError())
             throw TEventModuleError(reader.errorString());
         throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
@@ -192,6 +192,8 @@ QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
         rows.append(row);
         reader.skipCurrentElement();
     }
+    if (refused())
+        throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
     if (reader.hasError())
         throw TEventModuleError(reader.errorString());
     return rows;

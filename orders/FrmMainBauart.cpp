@@ -48,6 +48,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +66,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -411,6 +415,124 @@ QWidget *TFrmMainBauart::buildSchemesPage()
     return pageAcc;
 }
 
+namespace {
+
+// The order's totals under its products: captions with disabled edits, each
+// edit at least as wide as its text, in one row where the row fits and in two
+// rows of two otherwise, so that a narrow page hides no part of a total.
+class TotalsPanel : public QWidget
+{
+public:
+    explicit TotalsPanel(QWidget *parent) : QWidget(parent)
+    {
+        auto *rows = new QVBoxLayout(this);
+        rows->setContentsMargins(4, 2, 4, 2);
+        rows->setSpacing(2);
+        for (QHBoxLayout *&row : m_rows) {
+            row = new QHBoxLayout;
+            row->setSpacing(kSpacing);
+            rows->addLayout(row);
+        }
+    }
+
+    QLineEdit *add(const QString &caption, const char *name)
+    {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setEnabled(false);
+        m_pairs.append({new QLabel(caption, this), edit});
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+            fitToText(edit);
+            updateGeometry();
+            arrange();
+        });
+        fitToText(edit);
+        m_perRow = 0;
+        arrange();
+        return edit;
+    }
+
+    // No wider than two rows need: one row comes only where there is room.
+    QSize minimumSizeHint() const override
+    {
+        const int half = int(m_pairs.size() + 1) / 2;
+        return QSize(std::max(rowWidth(0, half), rowWidth(half, int(m_pairs.size()))),
+                     QWidget::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    static constexpr int kSpacing = 6;
+
+    // At least as wide as a line edit must be to show its whole text: the
+    // width its size hint asks for that text instead of the characters it
+    // reckons with.
+    static void fitToText(QLineEdit *edit)
+    {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        option.features = QStyleOptionFrame::None;
+        const QMargins text = edit->textMargins();
+        const QMargins contents = edit->contentsMargins();
+        // Two pixels of margin either side of the text, and one for the cursor.
+        const int width = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 1 + text.left() +
+                          text.right() + contents.left() + contents.right();
+        const QSize size =
+            edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit->sizeHint().height()), edit);
+        edit->setMinimumWidth(size.width());
+    }
+
+    // The width the pairs from `first` to before `last` need in one row.
+    int rowWidth(int first, int last) const
+    {
+        if (first >= last)
+            return 0;
+        const QMargins margins = layout()->contentsMargins();
+        int width = margins.left() + margins.right() + kSpacing * (2 * (last - first) - 1);
+        for (int i = first; i < last; ++i) {
+            const auto &[label, edit] = m_pairs.at(i);
+            width += label->minimumSizeHint().width() + std::max(edit->minimumWidth(), edit->minimumSizeHint().width());
+        }
+        return width;
+    }
+
+    void arrange()
+    {
+        const int count = int(m_pairs.size());
+        const int perRow = width() >= rowWidth(0, count) ? count : (count + 1) / 2;
+        if (perRow == m_perRow)
+            return;
+        m_perRow = perRow;
+        for (int i = 0; i < m_pairs.size(); ++i) {
+            QHBoxLayout *row = m_rows[i < perRow ? 0 : 1];
+            for (QWidget *w : {static_cast<QWidget *>(m_pairs[i].first), static_cast<QWidget *>(m_pairs[i].second)}) {
+                m_rows[0]->removeWidget(w);
+                m_rows[1]->removeWidget(w);
+            }
+            row->addWidget(m_pairs[i].first);
+            row->addWidget(m_pairs[i].second, 1);
+        }
+        // Two rows are higher than one.
+        updateGeometry();
+    }
+
+    std::array<QHBoxLayout *, 2> m_rows{};
+    QList<std::pair<QLabel *, QLineEdit *>> m_pairs;
+    int m_perRow = 0;
+};
+
+} // namespace
+
 void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
 {
     auto *izdTools = new QToolBar(pageIzd);
@@ -437,22 +559,12 @@ void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
     });
     GrdCnt->setObjectName(QStringLiteral("cxGrid6DBTableView1"));
     connect(GrdCnt, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);
-    auto *totals = new QWidget(pageIzd);
+    auto *totals = new TotalsPanel(pageIzd);
     totals->setObjectName(QStringLiteral("Panel2"));
-    auto *totalsLayout = new QHBoxLayout(totals);
-    totalsLayout->setContentsMargins(4, 2, 4, 2);
-    const auto total = [&](const QString &caption, const char *name) {
-        auto *edit = new QLineEdit(totals);
-        edit->setObjectName(QLatin1String(name));
-        edit->setEnabled(false);
-        totalsLayout->addWidget(new QLabel(caption, totals));
-        totalsLayout->addWidget(edit);
-        return edit;
-    };
-    EKolIzd = total(QStringLiteral("Количество"), "EKolIzd");
-    EPerim = total(QStringLiteral("Периметр"), "EPerim");
-    ESquare = total(QStringLiteral("Площадь"), "ESquare");
-    ESyma = total(QStringLiteral("Сумма"), "ESyma");
+    EKolIzd = totals->add(QStringLiteral("Количество"), "EKolIzd");
+    EPerim = totals->add(QStringLiteral("Периметр"), "EPerim");
+    ESquare = totals->add(QStringLiteral("Площадь"), "ESquare");
+    ESyma = totals->add(QStringLiteral("Сумма"), "ESyma");
     auto *izdLayout = new QVBoxLayout(pageIzd);
     izdLayout->setContentsMargins(0, 0, 0, 0);
     izdLayout->addWidget(izdTools);

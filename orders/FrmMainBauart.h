@@ -107,9 +107,9 @@ public:
     // until that succeeds; cancelled, the stored database is opened again.
     // On a new database without materials the system settings are offered.
     void ASetupExecute();
-    // "Обновить справочники": the sketch's dimension step back to 80 and the
-    // reference cache read anew from the database, so that what other
-    // workstations changed in the reference books is used from now on.
+    // "Обновить справочники": the reference cache read anew from the database,
+    // so that what other workstations changed in the reference books is used
+    // from now on, and the journal's readiness kinds with it.
     void AInitSprExecute();
 
     // "Обновить": the journal read again, the current order kept. After the

@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QXmlStreamReader>
 
 #include <climits>
 
@@ -35,7 +34,7 @@ namespace {
 constexpr double PreviewDpi = 60;
 
 // What an element of the template is called in the outline.
-QString outlineText(const QXmlStreamReader &xml)
+QString outlineText(const xmlguard::Reader &xml)
 {
     const QXmlStreamAttributes a = xml.attributes();
     const QString name = xml.name().toString();
@@ -147,7 +146,7 @@ QString TFrmReportDesigner::Validate()
     QString problem;
     try {
         report::Template tmpl = report::Template::parse(EBody->toPlainText().toUtf8());
-        report::SimpleEvaluator evaluator(QLocale::system());
+        report::SimpleEvaluator evaluator{QLocale()};
         RegisterReportFunctions(evaluator);
         RegisterInertReportFunctions(evaluator);
         const report::Engine engine(std::move(tmpl), evaluator);
@@ -159,7 +158,7 @@ QString TFrmReportDesigner::Validate()
             context.selectedAccIds = {context.accId};
             SetReportValueHandler(variables, context);
             report::FbDataSource source(m_data.BASA);
-            const report::PreparedReport prepared = engine.prepare(source, variables, QLocale::system());
+            const report::PreparedReport prepared = engine.prepare(source, variables, QLocale());
             EPage->setMaximum(std::max(1, int(prepared.pages.size())));
             if (!prepared.pages.isEmpty())
                 LPreview->setPixmap(QPixmap::fromImage(
@@ -179,14 +178,11 @@ QString TFrmReportDesigner::Validate()
 void TFrmReportDesigner::fillOutline()
 {
     TVOutline->clear();
-    QXmlStreamReader xml(EBody->toPlainText());
     // The outline stops where the template's reader refuses; its status says why.
-    xmlguard::Guard guard(report::kMaxTemplateChars);
+    xmlguard::Reader xml(EBody->toPlainText(), report::kMaxTemplateChars);
     QList<QTreeWidgetItem *> parents;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!guard.Check(xml))
-            break;
         if (xml.isStartElement()) {
             auto *item = parents.isEmpty() ? new QTreeWidgetItem(TVOutline) : new QTreeWidgetItem(parents.last());
             item->setText(0, outlineText(xml));

@@ -6,6 +6,7 @@
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/FrmGetStr.h"
+#include "platform/file/PrivateFile.h"
 #include "platform/report/ReportRender.h"
 
 #include <QAction>
@@ -168,6 +169,9 @@ private:
 
 bool PrintPreparedReport(const report::PreparedReport &report, QPrinter &printer)
 {
+    // Printed to a file, the report is its owner's alone, as an exported one is.
+    if (!printer.outputFileName().isEmpty() && !privatefile::Prepare(printer.outputFileName()).isEmpty())
+        return false;
     printer.setFullPage(true);
     QPainter painter;
     for (qsizetype i = 0; i < report.pages.size(); ++i) {

@@ -14,7 +14,8 @@ class ReportPagesView;
 class TFrmData;
 
 // Paints the pages on the printer, each at its own paper size; false when the
-// printer cannot be started (no printer, a file that cannot be written).
+// printer cannot be started (no printer, a file that cannot be written). A
+// file printed to is made its owner's alone first.
 bool PrintPreparedReport(const report::PreparedReport &report, QPrinter &printer);
 
 // The preview of a prepared report: its pages one below the other at a zoom,

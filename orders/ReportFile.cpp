@@ -4,7 +4,6 @@
 #include "core/ValueConv.h"
 #include "platform/guard/XmlGuard.h"
 
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -62,19 +61,17 @@ ReportFile ReadReportFile(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxReportFileBytes)
         throw ReportFileError(msgFormat(MsgId::ReportFileTooLarge, QString::number(kMaxReportFileBytes)));
-    QXmlStreamReader xml(bytes);
     // Without a DTD no document holds more characters than bytes.
-    xmlguard::Guard guard(kMaxReportFileBytes);
+    xmlguard::Reader xml(bytes, kMaxReportFileBytes);
     ReportFile report;
     bool root = false;
     int depth = 0;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!guard.Check(xml)) {
-            if (guard.refusal() == xmlguard::Refusal::Dtd)
-                throw ReportFileError(msg(MsgId::ReportFileDtd));
+        if (xml.refusal() == xmlguard::Refusal::Dtd)
+            throw ReportFileError(msg(MsgId::ReportFileDtd));
+        if (xml.refusal() == xmlguard::Refusal::TooLarge)
             throw ReportFileError(msgFormat(MsgId::ReportFileTooLarge, QString::number(kMaxReportFileBytes)));
-        }
         if (xml.isStartElement()) {
             ++depth;
             const QXmlStreamAttributes a = xml.attributes();

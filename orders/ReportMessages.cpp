@@ -1,10 +1,13 @@
 #include "orders/ReportMessages.h"
 
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/forms/MTranslate.h"
 #include "platform/report/ReportTexts.h"
+#include "platform/text/Cp1251.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -51,25 +54,65 @@ QStringList places(const QString &text)
     return found;
 }
 
-// The usable texts of the resource file by report text.
+// The resource file holds a few kilobytes of texts; one past this bound is
+// no resource file and is not read (it would be read at every start).
+constexpr qint64 MaxResourceBytes = qint64(4) << 20;
+
+// The resource file's bytes, none when there is no file or it is refused:
+// past the bound (at most the bound and one byte are read to tell) or
+// holding a NUL, which no text has.
+QByteArray resourceBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(MaxResourceBytes + 1);
+    if (bytes.size() > MaxResourceBytes) {
+        WriteLog(msgFormat(MsgId::ReportResourceTooLarge, fileName, MaxResourceBytes));
+        return {};
+    }
+    if (bytes.contains('\0')) {
+        WriteLog(msgFormat(MsgId::ReportResourceHasNul, fileName));
+        return {};
+    }
+    return bytes;
+}
+
+// The usable texts of the resource file by report text. The file has the
+// translation file's form, and only the lines of the section "REPORT" count,
+// in file order.
 QHash<int, QString> readResources(const QString &fileName)
 {
     QHash<QString, report::Text> byName;
     for (const NamedText &t : ReportTextNames)
         byName.insert(QString::fromLatin1(t.name).toUpper(), t.id);
     QHash<int, QString> texts;
-    for (const TLangSection &section : ReadLangFile(fileName)) {
-        if (section.name != ResourceSection)
+    const QString content = cp1251::decode(resourceBytes(fileName));
+    const auto line = [&](QStringView text) {
+        // section|key|text, the text running to the line's end, further bars and all
+        const qsizetype bar = text.indexOf(u'|');
+        const qsizetype bar2 = bar < 0 ? -1 : text.indexOf(u'|', bar + 1);
+        if (bar2 < 0 || text.left(bar) != ResourceSection)
+            return;
+        const auto found = byName.constFind(text.mid(bar + 1, bar2 - bar - 1).trimmed().toString().toUpper());
+        if (found == byName.constEnd() || texts.contains(int(found.value())))
+            return;
+        const QString entry = NumberedPlaces(text.mid(bar2 + 1).toString());
+        if (!entry.trimmed().isEmpty() && places(entry) == places(report::defaultReportText(found.value())))
+            texts.insert(int(found.value()), entry);
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const QChar c = content.at(i);
+        if (c != u'\n' && c != u'\r')
             continue;
-        for (const TLangEntry &entry : section.entries) {
-            const auto found = byName.constFind(entry.key.trimmed().toUpper());
-            if (found == byName.constEnd() || texts.contains(int(found.value())))
-                continue;
-            const QString text = NumberedPlaces(entry.text);
-            if (!text.trimmed().isEmpty() && places(text) == places(report::defaultReportText(found.value())))
-                texts.insert(int(found.value()), text);
-        }
+        line(QStringView(content).mid(start, i - start));
+        if (c == u'\r' && i + 1 < content.size() && content.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
     }
+    if (start < content.size())
+        line(QStringView(content).mid(start));
     return texts;
 }
 

@@ -18,7 +18,8 @@ QString ReportResourceFileName();
 // case) give that text. Its places are %s and %d in order, as in the
 // message table, or %1, %2, ...; a text whose places differ from the
 // message table's is passed over, and of two lines for one text the first
-// counts. Other lines are ignored.
+// counts. Other lines are ignored. A file of more than 4 MB, or one holding
+// a NUL byte, is not read at all, with a line in the log.
 void InstallReportTexts(const QString &resourceFile = ReportResourceFileName());
 
 // A message-table text with its places (%s, %d) numbered %1, %2, ... in

@@ -160,7 +160,7 @@ bool APrintReportForm(TFrmData &data, const TEventScriptHooks &events, TSpecEngi
         return false;
     }
     TReportRunner runner(data, events, engine, context, DefaultReportFooterText(), ReportArchives(ReportWorkFolder()),
-                         QLocale::system());
+                         QLocale());
     report::PreparedReport prepared;
     {
         TUnitOfWork unit(transaction);

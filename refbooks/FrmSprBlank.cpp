@@ -2,19 +2,35 @@
 
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/rtf/RtfText.h"
 #include "refbooks/BookUsage.h"
-#include "refbooks/RtfText.h"
 
+#include <QAction>
+#include <QBuffer>
 #include <QColor>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
-#include <QTextCursor>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -58,13 +74,153 @@ void markAddresses(QTextEdit *edit)
     edit->setExtraSelections(marks);
 }
 
-void showRtf(QTextEdit *view, const QVariant &body)
+QString megabytes(qint64 bytes)
 {
-    RtfToDocument(body.toByteArray(), *view->document(), msg(MsgId::LetterheadEmbeddedObject));
-    markAddresses(view);
+    return QString::number(double(bytes) / (1 << 20), 'f', 1);
+}
+
+// The width of the page a letterhead is printed on, inside its margins, in
+// pixels at 96 dots per inch: a report's page as it comes.
+int pageWidth()
+{
+    return int(report::Page().contentWidth());
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, qstrcmp(format, "jpeg") == 0 ? 90 : -1);
+    return data;
 }
 
 } // namespace
+
+// Reads letterhead texts into a view on a thread of their own: a text that
+// takes long to read (one that came from outside) never holds the window up.
+// One text is read at a time; a text asked for meanwhile is read next, and
+// only the text asked for last is shown. A window that closes waits for the
+// read it started.
+class TLetterheadReading
+{
+public:
+    TLetterheadReading(QTextEdit *view, std::function<void()> shown) : m_view(view), m_shown(std::move(shown)) {}
+
+    ~TLetterheadReading()
+    {
+        if (m_thread) {
+            m_thread->wait();
+            delete m_thread;
+            delete m_document;
+        }
+    }
+
+    // Empties the view and shows the text once it is read.
+    void read(const QByteArray &rtf)
+    {
+        m_view->clear();
+        if (m_thread) {
+            m_next = rtf;
+            return;
+        }
+        start(rtf);
+    }
+
+    bool reading() const { return m_thread != nullptr; }
+
+private:
+    void start(const QByteArray &rtf)
+    {
+        auto *document = new QTextDocument;
+        const QString placeholder = msg(MsgId::LetterheadEmbeddedObject);
+        QThread *const main = m_view->thread();
+        m_thread = QThread::create([document, rtf, placeholder, main] {
+            RtfToDocument(rtf, *document, placeholder);
+            document->moveToThread(main);
+        });
+        m_document = document;
+        document->moveToThread(m_thread);
+        QObject::connect(m_thread, &QThread::finished, m_thread, [this] { done(); });
+        m_thread->start();
+    }
+
+    void done()
+    {
+        QTextDocument *document = std::exchange(m_document, nullptr);
+        std::exchange(m_thread, nullptr)->deleteLater();
+        if (m_next) {
+            delete document;
+            start(*std::exchange(m_next, std::nullopt));
+            return;
+        }
+        // The view owns the document and frees it when the next one comes;
+        // it breaks the lines as the reader found best for the text.
+        document->setParent(m_view);
+        m_view->setWordWrapMode(document->defaultTextOption().wrapMode());
+        m_view->setDocument(document);
+        markAddresses(m_view);
+        if (m_shown)
+            m_shown();
+    }
+
+    QTextEdit *m_view;
+    std::function<void()> m_shown;
+    QThread *m_thread = nullptr;
+    QTextDocument *m_document = nullptr;
+    // The text asked for while another was being read.
+    std::optional<QByteArray> m_next;
+};
+
+TLetterheadEdit::TLetterheadEdit(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+}
+
+bool TLetterheadEdit::InsertPicture(const QImage &image, const QByteArray &data, const QByteArray &format)
+{
+    const int page = pageWidth();
+    QImage shown = image;
+    QByteArray bytes = data;
+    QByteArray blip = format == "jpeg" ? QByteArray("jpeg") : QByteArray("png");
+    if (shown.width() > page) {
+        shown = shown.scaledToWidth(page, Qt::SmoothTransformation);
+        bytes.clear();
+    }
+    if (bytes.isEmpty() || (format != "png" && format != "jpeg"))
+        bytes = encoded(shown, blip.constData());
+    const QByteArray group = RtfPictureGroup(bytes, blip, shown.size(), shown.size());
+    // The group goes last into the text as it is, and is weighed there with
+    // the pictures it has: one that is already there counts once.
+    QByteArray rtf = DocumentToRtf(*document());
+    rtf.insert(rtf.lastIndexOf('}'), group);
+    if (const qint64 bytesDrawn = RtfPictureBytes(rtf); bytesDrawn > rtftext::PictureBudget) {
+        ShowWarning(msgFormat(MsgId::LetterheadPicturesTooLarge, megabytes(bytesDrawn), megabytes(rtftext::PictureBudget)));
+        return false;
+    }
+    QTextCursor cursor = textCursor();
+    InsertRtfGroup(cursor, group, msg(MsgId::LetterheadEmbeddedObject));
+    setTextCursor(cursor);
+    return true;
+}
+
+bool TLetterheadEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TLetterheadEdit::insertFromMimeData(const QMimeData *source)
+{
+    // A picture copied from another program comes as an image; text copied
+    // here (pictures among it) comes as rich text.
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (!image.isNull())
+            InsertPicture(image);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
 
 TFrmSprBlank::TFrmSprBlank(TFrmData &data, QWidget *parent) : TFrmRefBook(data, parent), RichView(new QTextEdit(this))
 {
@@ -86,6 +242,7 @@ TFrmSprBlank::TFrmSprBlank(TFrmData &data, QWidget *parent) : TFrmRefBook(data, 
 
     RichView->setObjectName(QStringLiteral("RichView"));
     RichView->setReadOnly(true);
+    m_reading = std::make_unique<TLetterheadReading>(RichView, nullptr);
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("Splitter1"));
     Body->removeWidget(Pane);
@@ -98,6 +255,13 @@ TFrmSprBlank::TFrmSprBlank(TFrmData &data, QWidget *parent) : TFrmRefBook(data, 
     resize(620, 520);
 }
 
+TFrmSprBlank::~TFrmSprBlank() = default;
+
+bool TFrmSprBlank::BodyReading() const
+{
+    return m_reading->reading();
+}
+
 void TFrmSprBlank::FormShow()
 {
     TFrmRefBook::FormShow();
@@ -108,29 +272,98 @@ void TFrmSprBlank::FormShow()
 void TFrmSprBlank::showBody()
 {
     if (Book->List.state() == Dataset::Browse)
-        showRtf(RichView, Book->List.currentRow() >= 0 ? Book->List.field(QStringLiteral("BODY")) : QVariant());
+        m_reading->read(Book->List.currentRow() >= 0 ? Book->List.field(QStringLiteral("BODY")).toByteArray()
+                                                     : QByteArray());
 }
 
 TFrmESprBlank::TFrmESprBlank(Dataset &row, QWidget *parent)
-    : TFrmRefEdit(row, QStringLiteral("Бланк"), fields(), parent), Body(new QTextEdit(this)), m_row(row)
+    : TFrmRefEdit(row, QStringLiteral("Бланк"), fields(), parent), Body(new TLetterheadEdit(this)),
+      AInsertPicture(new QAction(QStringLiteral("Вставить рисунок"), this)), m_row(row)
 {
     Body->setObjectName(QStringLiteral("BODY"));
-    Body->setAcceptRichText(true);
-    showRtf(Body, row.field(QStringLiteral("BODY")));
-    m_loaded = Body->toHtml();
-    connect(Body, &QTextEdit::textChanged, this, [this] { markAddresses(Body); });
+    AInsertPicture->setObjectName(QStringLiteral("AInsertPicture"));
+    connect(AInsertPicture, &QAction::triggered, this, &TFrmESprBlank::AInsertPictureExecute);
+    connect(Body, &QTextEdit::textChanged, this, [this] {
+        markAddresses(Body);
+        m_edited = true;
+    });
+    // Nothing is typed into the text before it is there.
+    Body->setReadOnly(true);
+    AInsertPicture->setEnabled(false);
+    m_reading = std::make_unique<TLetterheadReading>(Body, [this] {
+        m_edited = false;
+        Body->setReadOnly(false);
+        AInsertPicture->setEnabled(true);
+    });
+    m_reading->read(row.field(QStringLiteral("BODY")).toByteArray());
+
+    auto *insertPicture = new QPushButton(AInsertPicture->text(), this);
+    insertPicture->setObjectName(QStringLiteral("BtnInsertPicture"));
+    connect(insertPicture, &QPushButton::clicked, AInsertPicture, &QAction::trigger);
+    connect(AInsertPicture, &QAction::changed, insertPicture,
+            [this, insertPicture] { insertPicture->setEnabled(AInsertPicture->isEnabled()); });
+    insertPicture->setEnabled(false);
+    auto *text = new QVBoxLayout;
+    text->addWidget(Body, 1);
+    text->addWidget(insertPicture, 0, Qt::AlignLeft);
     auto *page = Pages->widget(0);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Содержание"), Body);
+    form->addRow(QStringLiteral("Содержание"), text);
     static_cast<QVBoxLayout *>(page->layout())->insertLayout(page->layout()->count() - 1, form, 1);
     resize(560, 480);
+}
+
+TFrmESprBlank::~TFrmESprBlank() = default;
+
+bool TFrmESprBlank::BodyReading() const
+{
+    return m_reading->reading();
+}
+
+void TFrmESprBlank::AInsertPictureExecute()
+{
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Рисунки (*.png *.jpg *.jpeg *.bmp)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().constFirst();
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    // A picture wider than the page is narrowed as it is read (a JPEG is
+    // decoded at the smaller size).
+    const QSize size = reader.size();
+    if (size.width() > pageWidth())
+        reader.setScaledSize(size.scaled(pageWidth(), size.height(), Qt::KeepAspectRatio));
+    const QImage image = format == "png" || format == "jpeg" || format == "bmp" ? reader.read() : QImage();
+    if (image.isNull()) {
+        ShowWarning(msgFormat(MsgId::LetterheadPictureUnreadable, QFileInfo(fileName).fileName()));
+        return;
+    }
+    // A PNG or JPEG file that fits the page goes in byte for byte.
+    QByteArray data;
+    if (image.size() == size && (format == "png" || format == "jpeg")) {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+    }
+    Body->InsertPicture(image, data, format);
 }
 
 void TFrmESprBlank::accept()
 {
     // An untouched text keeps its stored bytes; an edited one is written
     // again with its pictures, objects and links as they came.
-    if (Body->toHtml() != m_loaded)
-        m_row.setField(QStringLiteral("BODY"), DocumentToRtf(*Body->document()));
+    if (!m_reading->reading() && m_edited) {
+        const QByteArray rtf = DocumentToRtf(*Body->document());
+        if (const qint64 bytes = RtfPictureBytes(rtf); bytes > rtftext::PictureBudget) {
+            ShowWarning(msgFormat(MsgId::LetterheadPicturesTooLarge, megabytes(bytes), megabytes(rtftext::PictureBudget)));
+            return;
+        }
+        m_row.setField(QStringLiteral("BODY"), rtf);
+    }
     TFrmRefEdit::accept();
 }

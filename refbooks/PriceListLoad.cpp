@@ -2,6 +2,7 @@
 
 #include "core/DbUtils.h"
 #include "core/Messages.h"
+#include "core/StoredNumber.h"
 #include "platform/fb/Query.h"
 #include "refbooks/SprMat.h"
 
@@ -9,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -335,7 +335,7 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
     for (const TPriceLoadLine &line : lines) {
         const TQXPriceMat &row = lines.row(line);
         const double zena = row.zena * options.koeff;
-        if (!std::isfinite(zena)) {
+        if (!IsStorableNumber(zena, NumberSign::NotNegative)) {
             update.Flush();
             throw TWorkbookError(PriceRowError(row));
         }

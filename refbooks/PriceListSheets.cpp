@@ -3,18 +3,15 @@
 #include "core/Messages.h"
 #include "platform/guard/XmlGuard.h"
 #include "platform/guard/ZipGuard.h"
+#include "platform/xls/XlsReader.h"
 #include "refbooks/PriceListXls.h"
 
-#include <freexl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfileinfo.h>
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QHash>
-#include <QScopeGuard>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -25,6 +22,11 @@ namespace {
 constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 constexpr int kMaxRow = 1048575;
 constexpr int kMaxColumn = 16383;
+// The shared texts: no more than the sheets have cells to refer to them
+// (the shortest such cell, <c t="s"><v>0</v></c>, takes 20 bytes), and
+// all of them together within this much memory.
+constexpr qint64 kSharedCellBytes = 20;
+constexpr qint64 kSharedStringsBudget = 128ll << 20;
 
 class TProgress
 {
@@ -65,9 +67,9 @@ void checkZip(zipguard::Result result, const QString &part, const QString &book)
 }
 
 // The XML of a part went wrong: refused by the guard or malformed.
-[[noreturn]] void xmlFailed(const xmlguard::Guard &guard, const QString &part, const QString &book)
+[[noreturn]] void xmlFailed(const xmlguard::Reader &xml, const QString &part, const QString &book)
 {
-    switch (guard.refusal()) {
+    switch (xml.refusal()) {
     case xmlguard::Refusal::Dtd:
         refuse(MsgId::PriceListPartDtd, part, book);
     case xmlguard::Refusal::TooLarge:
@@ -102,42 +104,50 @@ QByteArray readPart(QuaZip &zip, const QString &part, bool required, const QStri
 
 // A small part parsed whole: `token` sees every token; the guard judges each.
 void parsePart(const QByteArray &data, const QString &part, const QString &book,
-               const std::function<void(QXmlStreamReader &)> &token)
+               const std::function<void(xmlguard::Reader &)> &token)
 {
     // Through a device the reader decodes a piece at a time, not the whole part at once.
     QBuffer device;
     device.setData(data);
     device.open(QIODevice::ReadOnly);
-    QXmlStreamReader xml(&device);
-    xmlguard::Guard guard(kMaxPartBytes);
+    xmlguard::Reader xml(&device, kMaxPartBytes);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!guard.Check(xml))
+        if (xml.refusal() != xmlguard::Refusal::None)
             break;
         token(xml);
     }
     if (xml.hasError())
-        xmlFailed(guard, part, book);
+        xmlFailed(xml, part, book);
+}
+
+// What a kept text costs: its slot in a list that grows by doubling and,
+// unless empty, its block of characters.
+qint64 textCost(qsizetype length)
+{
+    return 2 * qint64(sizeof(QString)) + (length == 0 ? 0 : 32 + 2 * qint64(length));
 }
 
 // The shared texts, parsed as the part is unpacked, each kept at its own
-// size; none when the workbook has no such part or it is empty.
-QStringList sharedStrings(QuaZip &zip, const QString &book)
+// size; none when the workbook has no such part or it is empty. More than
+// `maxStrings` texts, or more than the budget holds, refuse the part.
+QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, TProgress &progress)
 {
     QStringList strings;
     const QString part = QStringLiteral("xl/sharedStrings.xml");
     const QString label = QStringLiteral("sharedStrings");
     if (!selectPart(zip, part))
         return strings;
-    QXmlStreamReader xml;
-    xmlguard::Guard guard(kMaxPartBytes);
+    xmlguard::Reader xml(kMaxPartBytes);
     bool inItem = false, inText = false, inPhonetic = false;
     QString text;
     qint64 fed = 0;
+    qint64 budget = kSharedStringsBudget;
     bool xmlOk = true;
+    const auto tooLarge = [&] { refuse(MsgId::PriceListPartTooLarge, label, book); };
     const auto token = [&] {
         switch (xml.tokenType()) {
-        case QXmlStreamReader::StartElement:
+        case xmlguard::Reader::StartElement:
             if (xml.name() == u"si") {
                 inItem = true;
                 text.resize(0);
@@ -147,12 +157,18 @@ QStringList sharedStrings(QuaZip &zip, const QString &book)
                 inPhonetic = true; // hints how to read the text, not the text
             }
             break;
-        case QXmlStreamReader::Characters:
-            if (inText && !inPhonetic)
+        case xmlguard::Reader::Characters:
+            if (inText && !inPhonetic) {
                 text += xml.text();
+                if (textCost(text.size()) > budget)
+                    tooLarge();
+            }
             break;
-        case QXmlStreamReader::EndElement:
+        case xmlguard::Reader::EndElement:
             if (xml.name() == u"si") {
+                if (strings.size() >= maxStrings)
+                    tooLarge();
+                budget -= textCost(text.size());
                 strings.append(QStringView(text).toString());
                 inItem = false;
             } else if (xml.name() == u"t") {
@@ -166,15 +182,16 @@ QStringList sharedStrings(QuaZip &zip, const QString &book)
         }
     };
     const zipguard::Result result = zipguard::ReadCurrent(zip, {}, {kMaxPartBytes}, [&](const char *data, qint64 size) {
+        progress.Add(size);
         fed += size;
         xml.addData(QByteArray(data, size));
         while (!xml.atEnd()) {
             xml.readNext();
-            if (!guard.Check(xml))
+            if (xml.refusal() != xmlguard::Refusal::None)
                 return xmlOk = false;
             token();
         }
-        xmlOk = !xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        xmlOk = !xml.hasError() || xml.error() == xmlguard::Reader::PrematureEndOfDocumentError;
         return xmlOk;
     });
     if (xmlOk)
@@ -182,7 +199,7 @@ QStringList sharedStrings(QuaZip &zip, const QString &book)
     if (fed == 0)
         return {}; // an empty part: no shared texts
     if (xml.hasError())
-        xmlFailed(guard, label, book);
+        xmlFailed(xml, label, book);
     return strings;
 }
 
@@ -191,16 +208,16 @@ QList<QPair<QString, QString>> xlsxSheets(QuaZip &zip, const QString &book)
 {
     QHash<QString, QString> targets;
     parsePart(readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true, book),
-              QStringLiteral("workbook.xml.rels"), book, [&](QXmlStreamReader &xml) {
-                  if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
+              QStringLiteral("workbook.xml.rels"), book, [&](xmlguard::Reader &xml) {
+                  if (xml.tokenType() == xmlguard::Reader::StartElement && xml.name() == u"Relationship") {
                       const QXmlStreamAttributes a = xml.attributes();
                       targets.insert(a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Target")).toString());
                   }
               });
     QList<QPair<QString, QString>> sheets;
     parsePart(readPart(zip, QStringLiteral("xl/workbook.xml"), true, book), QStringLiteral("workbook.xml"), book,
-              [&](QXmlStreamReader &xml) {
-                  if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"sheet")
+              [&](xmlguard::Reader &xml) {
+                  if (xml.tokenType() != xmlguard::Reader::StartElement || xml.name() != u"sheet")
                       return;
                   QString relation;
                   const QXmlStreamAttributes attributes = xml.attributes();
@@ -256,7 +273,7 @@ class TSheetParser
 public:
     TSheetParser(const QString &sheet, const QString &part, const QString &book, const QStringList &strings,
                  const TSheetWalk &walk)
-        : m_sheet(sheet), m_part(part), m_book(book), m_strings(strings), m_walk(walk), m_guard(kMaxPartBytes)
+        : m_sheet(sheet), m_part(part), m_book(book), m_strings(strings), m_walk(walk), m_xml(kMaxPartBytes)
     {
     }
 
@@ -266,18 +283,18 @@ public:
         m_xml.addData(QByteArray(data, size));
         while (!m_xml.atEnd()) {
             m_xml.readNext();
-            if (!m_guard.Check(m_xml))
+            if (m_xml.refusal() != xmlguard::Refusal::None)
                 return false;
             token();
         }
-        return !m_xml.hasError() || m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        return !m_xml.hasError() || m_xml.error() == xmlguard::Reader::PrematureEndOfDocumentError;
     }
 
     // Throws when the XML went wrong or ended early; the sheet's column count.
     int Finish()
     {
         if (m_xml.hasError() || !m_started)
-            xmlFailed(m_guard, m_part, m_book);
+            xmlFailed(m_xml, m_part, m_book);
         return m_columnCount;
     }
 
@@ -285,18 +302,18 @@ private:
     void token()
     {
         switch (m_xml.tokenType()) {
-        case QXmlStreamReader::StartDocument:
+        case xmlguard::Reader::StartDocument:
             m_started = true;
             break;
-        case QXmlStreamReader::StartElement:
+        case xmlguard::Reader::StartElement:
             m_started = true;
             start();
             break;
-        case QXmlStreamReader::Characters:
+        case xmlguard::Reader::Characters:
             if (m_inCell && !m_skip && (m_inValue || (m_inInline && m_inText && !m_inPhonetic)))
                 m_value += m_xml.text();
             break;
-        case QXmlStreamReader::EndElement:
+        case xmlguard::Reader::EndElement:
             end();
             break;
         default:
@@ -401,8 +418,7 @@ private:
     QString m_book;
     const QStringList &m_strings;
     const TSheetWalk &m_walk;
-    QXmlStreamReader m_xml;
-    xmlguard::Guard m_guard;
+    xmlguard::Reader m_xml;
     bool m_started = false;
     int m_row = -1;
     int m_column = -1;
@@ -422,6 +438,13 @@ void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, co
     if (!zip.open(QuaZip::mdUnzip))
         throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, name));
     auto sheets = xlsxSheets(zip, name);
+    // Every sheet may refer to the shared texts, the ones not read too.
+    qint64 sheetBytes = 0;
+    for (const auto &sheet : std::as_const(sheets)) {
+        qint64 size = 0;
+        if (selectPart(zip, sheet.second, &size))
+            sheetBytes += std::max<qint64>(0, size);
+    }
     if (walk.lastOnly && sheets.size() > 1)
         sheets = sheets.mid(sheets.size() - 1);
     qint64 total = 0;
@@ -435,8 +458,7 @@ void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, co
         total += size;
     }
     TProgress progress(control, total);
-    const QStringList strings = sharedStrings(zip, name);
-    progress.Add(stringsSize);
+    const QStringList strings = sharedStrings(zip, name, sheetBytes / kSharedCellBytes, progress);
     for (const auto &sheet : std::as_const(sheets)) {
         if (walk.begin)
             walk.begin(sheet.first);
@@ -457,66 +479,58 @@ void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, co
     }
 }
 
-void WalkXls(const QString &fileName, const TSheetWalk &walk, const TReadControl &control)
+void WalkXls(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control)
 {
-    const void *handle = nullptr;
-    if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, fileName));
-    }
-    const auto close = qScopeGuard([handle] { freexl_close(handle); });
-    const auto damaged = [&fileName] { return TWorkbookError(msgFormat(MsgId::PriceListBookDamaged, fileName)); };
-    unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        throw damaged();
-    const unsigned int first = walk.lastOnly && count > 0 ? count - 1 : 0;
-    for (unsigned int index = first; index < count; ++index) {
-        const char *sheetName = nullptr;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_get_worksheet_name(handle, (unsigned short)index, &sheetName) != FREEXL_OK ||
-            freexl_select_active_worksheet(handle, (unsigned short)index) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-            throw damaged();
-        if (walk.begin)
-            walk.begin(QString::fromUtf8(sheetName));
-        TProgress progress(control, rows);
-        const unsigned short handed = (unsigned short)std::min<int>(columns, walk.columns);
-        for (unsigned int r = 0; r < rows; ++r) {
-            progress.Add(1);
-            for (unsigned short c = 0; c < handed; ++c) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
-                    throw damaged();
-                TSheetCell cell;
-                cell.row = int(r);
-                cell.column = c;
-                switch (value.type) {
-                case FREEXL_CELL_INT:
-                    cell.kind = TCellKind::Number;
-                    cell.number = double(value.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.kind = TCellKind::Number;
-                    cell.number = value.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    cell.kind = TCellKind::Text;
-                    cell.text = QString::fromUtf8(value.value.text_value);
-                    break;
-                default:
-                    continue;
-                }
-                if (walk.cell)
-                    walk.cell(cell);
-            }
+    xls::ReadWalk read;
+    read.lastOnly = walk.lastOnly;
+    read.begin = walk.begin;
+    read.end = walk.end;
+    TSheetCell cell;
+    read.cell = [&](const xls::ReadCell &c) {
+        if (c.column >= walk.columns || !walk.cell)
+            return;
+        cell.row = c.row;
+        cell.column = c.column;
+        cell.number = c.number;
+        cell.text = c.text;
+        switch (c.kind) {
+        case xls::ReadCell::Kind::Number:
+            cell.kind = TCellKind::Number;
+            break;
+        case xls::ReadCell::Kind::Text:
+            cell.kind = TCellKind::Text;
+            break;
+        case xls::ReadCell::Kind::Uncomputed:
+            cell.kind = TCellKind::Uncomputed;
+            break;
         }
-        if (walk.end)
-            walk.end(columns);
+        walk.cell(cell);
+    };
+    int last = -1;
+    read.progress = [&](qint64 done, qint64 total) {
+        if (control.Cancelled())
+            throw TReadCancelled();
+        const int permille = int(std::min<qint64>(1000, done * 1000 / std::max<qint64>(total, 1)));
+        if (permille != last && control.progress) {
+            last = permille;
+            control.progress(permille);
+        }
+    };
+    try {
+        xls::ReadWorkbook(device, read);
+    } catch (const xls::ReadError &e) {
+        switch (e.reason) {
+        case xls::ReadError::Reason::NotWorkbook:
+            throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, name));
+        case xls::ReadError::Reason::Encrypted:
+            throw TWorkbookError(msgFormat(MsgId::PriceListBookEncrypted, name));
+        case xls::ReadError::Reason::TooLarge:
+            refuse(MsgId::PriceListPartTooLarge, QStringLiteral("Workbook"), name);
+        case xls::ReadError::Reason::NoString:
+            throw TWorkbookError(msgFormat(MsgId::PriceListSheetNoString, e.sheet));
+        case xls::ReadError::Reason::Damaged:
+            break;
+        }
+        throw TWorkbookError(msgFormat(MsgId::PriceListBookDamaged, name));
     }
 }

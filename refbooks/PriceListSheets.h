@@ -2,8 +2,9 @@
 
 // The cells of a workbook's sheets as the price list's reader and writer
 // walk them: .xlsx parts unpacked with bounds and parsed as a stream, .xls
-// through FreeXL. Only the cells a sheet holds are handed on, so a cell far
-// to the right or far down costs no more than one at the top left.
+// records read as they come (platform/xls). Only the cells a sheet holds
+// are handed on, so a cell far to the right or far down costs no more than
+// one at the top left, whatever size a sheet declares.
 
 #include <QString>
 
@@ -58,6 +59,6 @@ struct TSheetWalk
 
 // Throw TWorkbookError (PriceListXls.h) for what is not a workbook or is
 // damaged or too large, and TReadCancelled when stopped. `name` is the
-// file's name for messages.
+// file's name for messages. The device is open for reading.
 void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control);
-void WalkXls(const QString &fileName, const TSheetWalk &walk, const TReadControl &control);
+void WalkXls(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control);

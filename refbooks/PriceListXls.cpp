@@ -1,18 +1,27 @@
 #include "refbooks/PriceListXls.h"
 
 #include "core/Messages.h"
+#include "core/StoredNumber.h"
+#include "platform/file/PrivateFile.h"
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
@@ -39,8 +48,8 @@ QString cellText(const TSheetCell &cell)
 }
 
 // A coefficient or a price: a number cell, or text that reads as a number
-// ('.' or ','); an empty cell is 0. Only a finite number of at least 0 is a
-// price.
+// ('.' or ','); an empty cell is 0. Only a number the rule of every import
+// takes for a price is one: finite, not negative and not beyond its bound.
 bool cellPrice(const TSheetCell &cell, double &out)
 {
     bool ok = true;
@@ -60,7 +69,7 @@ bool cellPrice(const TSheetCell &cell, double &out)
     case TCellKind::Uncomputed:
         return false;
     }
-    if (!ok || !std::isfinite(out) || out < 0)
+    if (!ok || !IsStorableNumber(out, NumberSign::NotNegative))
         return false;
     out += 0.0; // -0 is 0
     return true;
@@ -187,24 +196,37 @@ private:
     QStringList m_messages;
 };
 
-// Opens the file and tells whether it is an .xlsx (a zip) rather than an
-// .xls (a compound file).
-bool openWorkbook(QFile &file)
+// An .xlsx (a zip) or an .xls (a compound file), told by its first bytes.
+void walkWorkbook(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control)
 {
-    if (!file.open(QIODevice::ReadOnly))
-        throw TWorkbookError(msgFormat(MsgId::PriceListCannotOpen, file.fileName()));
-    const bool zip = file.peek(2) == QByteArrayLiteral("PK");
-    file.close();
-    return zip;
+    if (device.peek(2) == QByteArrayLiteral("PK"))
+        WalkXlsx(device, name, walk, control);
+    else
+        WalkXls(device, name, walk, control);
 }
 
 void walkWorkbook(const QString &fileName, const TSheetWalk &walk, const TReadControl &control)
 {
     QFile file(fileName);
-    if (openWorkbook(file))
-        WalkXlsx(file, fileName, walk, control);
-    else
-        WalkXls(fileName, walk, control);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TWorkbookError(msgFormat(MsgId::PriceListCannotOpen, fileName));
+    walkWorkbook(file, fileName, walk, control);
+}
+
+bool isPriceSheet(const QString &name)
+{
+    return name.compare(kSheetName, Qt::CaseInsensitive) == 0;
+}
+
+// The sheets' names as Excel takes them, or the message of the first it
+// refuses.
+void checkSheetNames(const QList<xls::Sheet> &sheets)
+{
+    try {
+        xls::CheckSheetNames(sheets);
+    } catch (const xls::Error &e) {
+        throw TWorkbookError(msgFormat(MsgId::PriceListSheetName, e.sheet));
+    }
 }
 
 xls::Sheet priceSheet(const TQXPriceMatArr &rows)
@@ -245,8 +267,7 @@ void writeXls(const QList<xls::Sheet> &sheets, const QString &fileName)
         }
         throw TWorkbookError(msgFormat(MsgId::PriceListSheetName, e.sheet));
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!privatefile::Write(fileName, bytes).isEmpty())
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
 }
 
@@ -289,8 +310,120 @@ const TXlsxWriterApi &xlsxWriter()
     return api;
 }
 
+// A cell's place as a key: row and column from 0.
+quint64 placeKey(int row, int column)
+{
+    return (quint64(quint32(row)) << 16) | quint16(column);
+}
+
+// "BC12" gives row 11 and column 54; false for what is no cell reference.
+bool parseReference(const QByteArray &reference, int &row, int &column)
+{
+    qsizetype i = 0;
+    column = 0;
+    while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z' && i < 3)
+        column = column * 26 + (reference[i++] - 'A' + 1);
+    if (i == 0)
+        return false;
+    --column;
+    bool ok = false;
+    row = reference.mid(i).toInt(&ok) - 1;
+    return ok && row >= 0;
+}
+
+// The sheet's XML with each number cell's value in the shortest text that
+// reads back as exactly the number written.
+QByteArray exactNumbers(const QByteArray &xml, const QHash<quint64, double> &numbers)
+{
+    QByteArray out;
+    out.reserve(xml.size() + xml.size() / 8);
+    qsizetype done = 0;
+    for (qsizetype at = xml.indexOf("<c "); at >= 0; at = xml.indexOf("<c ", at + 1)) {
+        const qsizetype close = xml.indexOf('>', at);
+        if (close < 0)
+            break;
+        const QByteArray tag = xml.mid(at, close - at);
+        if (tag.endsWith('/') || tag.contains(" t="))
+            continue; // empty, or not a number
+        const qsizetype ref = tag.indexOf(" r=\"");
+        if (ref < 0)
+            continue;
+        const qsizetype refEnd = tag.indexOf('"', ref + 4);
+        int row = 0, column = 0;
+        if (refEnd < 0 || !parseReference(tag.mid(ref + 4, refEnd - ref - 4), row, column))
+            continue;
+        const auto number = numbers.constFind(placeKey(row, column));
+        const qsizetype value = xml.indexOf("<v>", close);
+        const qsizetype valueEnd = value < 0 ? -1 : xml.indexOf("</v>", value);
+        const qsizetype cellEnd = xml.indexOf("</c>", close);
+        if (number == numbers.constEnd() || value < 0 || valueEnd < 0 || cellEnd < valueEnd)
+            continue;
+        char digits[32];
+        const auto written = std::to_chars(digits, digits + sizeof digits, *number);
+        out.append(xml.constData() + done, value + 3 - done);
+        out.append(digits, written.ptr - digits);
+        done = valueEnd;
+        at = valueEnd;
+    }
+    out.append(xml.constData() + done, xml.size() - done);
+    return out;
+}
+
+// libxlsxwriter writes numbers with 16 significant digits ("%.16G"), and a
+// price that needs 17 reads back a unit in the last place off; it has no
+// option for more. So its file is copied part by part, each sheet's number
+// cells given their values again in full (sheet n is
+// xl/worksheets/sheet<n>.xml, as the library names them).
+void writeExactNumbers(const QString &from, const QString &to, const QList<xls::Sheet> &sheets, const QString &fileName)
+{
+    const auto failed = [&fileName] { return TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName)); };
+    QuaZip in(from);
+    QuaZip out(to);
+    if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
+        throw failed();
+    const QList<QuaZipFileInfo64> parts = in.getFileInfoList64();
+    for (const QuaZipFileInfo64 &part : parts) {
+        if (!in.setCurrentFile(part.name))
+            throw failed();
+        QuaZipFile source(&in);
+        if (!source.open(QIODevice::ReadOnly))
+            throw failed();
+        QByteArray data = source.readAll();
+        source.close();
+        if (source.getZipError() != UNZ_OK)
+            throw failed();
+        static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/sheet(\\d+)\\.xml$"));
+        const QRegularExpressionMatch match = sheetPart.match(part.name);
+        const qsizetype index = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
+        if (index >= 0 && index < sheets.size()) {
+            QHash<quint64, double> numbers;
+            for (const xls::Cell &cell : sheets.at(index).cells) {
+                if (cell.isText)
+                    numbers.remove(placeKey(cell.row, cell.column));
+                else
+                    numbers.insert(placeKey(cell.row, cell.column), cell.number);
+            }
+            data = exactNumbers(data, numbers);
+        }
+        QuaZipFile target(&out);
+        QuaZipNewInfo info(part.name);
+        info.dateTime = part.dateTime;
+        if (!target.open(QIODevice::WriteOnly, info, nullptr, 0, part.method ? Z_DEFLATED : 0) ||
+            target.write(data) != data.size())
+            throw failed();
+        target.close();
+        if (target.getZipError() != ZIP_OK)
+            throw failed();
+    }
+    in.close();
+    out.close();
+    if (out.getZipError() != ZIP_OK)
+        throw failed();
+}
+
 void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
 {
+    checkSheetNames(sheets);
     const TXlsxWriterApi &api = xlsxWriter();
     const auto checked = [&fileName](lxw_error error) {
         if (error != LXW_NO_ERROR)
@@ -298,11 +431,18 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
     };
     // Written beside the file and put in its place once whole.
     const QString part = fileName + QStringLiteral(".part");
-    auto dropPart = qScopeGuard([&part] { QFile::remove(part); });
+    const QString exact = fileName + QStringLiteral(".part2");
+    auto dropPart = qScopeGuard([&] {
+        QFile::remove(part);
+        QFile::remove(exact);
+    });
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // which takes the cells row by row
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     options.tmpdir = const_cast<char *>(tmpDir.constData());
+    // The library writes the file it is given as it finds it.
+    if (!privatefile::Prepare(part).isEmpty())
+        throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
     lxw_workbook *book = api.newOpt(QFile::encodeName(part).constData(), &options);
     if (!book)
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
@@ -328,9 +468,11 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
     }
     closed = true;
     checked(api.close(book));
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(fileName).constData()) != 0)
+    if (!privatefile::Prepare(exact).isEmpty())
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
-    dropPart.dismiss();
+    writeExactNumbers(part, exact, sheets, fileName);
+    if (std::rename(QFile::encodeName(exact).constData(), QFile::encodeName(fileName).constData()) != 0)
+        throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
 }
 
 } // namespace
@@ -370,7 +512,7 @@ void SavePriceListXls(const TQXPriceMatArr &rows, const QString &fileName)
     QList<xls::Sheet> sheets;
     if (QFileInfo::exists(fileName)) {
         for (xls::Sheet &sheet : ReadWorkbook(fileName))
-            if (sheet.name != kSheetName)
+            if (!isPriceSheet(sheet.name)) // the sheet of that name, as Excel compares names
                 sheets.append(std::move(sheet));
     }
     sheets.append(priceSheet(rows));
@@ -393,6 +535,13 @@ TPriceListRead LoadPriceListXlsx(QIODevice &device, const QString &name, const T
 {
     TPriceRows rows;
     WalkXlsx(device, name, rows.Walk(), control);
+    return rows.Result();
+}
+
+TPriceListRead LoadPriceListXls(QIODevice &device, const QString &name, const TReadControl &control)
+{
+    TPriceRows rows;
+    walkWorkbook(device, name, rows.Walk(), control);
     return rows.Result();
 }
 

@@ -68,6 +68,9 @@ struct TPriceListRead
 // formula without a stored result. Throws TReadCancelled when stopped
 // through `control`.
 TPriceListRead LoadPriceListXls(const QString &fileName, const TReadControl &control = {});
+// The same from a workbook of either format held by a device open for
+// reading; `name` for messages.
+TPriceListRead LoadPriceListXls(QIODevice &device, const QString &name, const TReadControl &control = {});
 // The same from an .xlsx workbook held by a device; `name` for messages.
 TPriceListRead LoadPriceListXlsx(QIODevice &device, const QString &name, const TReadControl &control = {});
 

@@ -13,9 +13,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   libwmf-bin fonts-urw-base35 poppler-utils
   python3-pyftpdlib  # the loopback FTP server of the settings exchange tests
-  libxlsxwriter-dev libfreexl-dev  # price lists: .xlsx written, .xls read
+  libxlsxwriter-dev  # price lists: .xlsx written
   python3-openpyxl python3-xlwt python3-xlrd  # other readers and a writer of the price-list tests
   libgmime-3.0-dev  # mail letters of the package exchange
+  libreoffice-writer-nogui  # an independent reader of the letterheads' RTF in their tests
   qt6-declarative-dev
 )
 

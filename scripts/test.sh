@@ -32,7 +32,12 @@ if [ "$sanitize" -eq 1 ]; then
 else
   build="$root/build-test"
   rm -rf "$build"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # Line tables only: enough for a backtrace with files and lines, and a
+  # sixth of the disk that full debug information takes (the whole build
+  # with it passed 7 GB and filled a machine's disk).
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build"
   timeout=600
 fi

@@ -1,5 +1,6 @@
 #include "core/forms/MsgBoxWindow.h"
 
+#include "core/Messages.h"
 #include "core/MsgBox.h"
 
 #include <QApplication>
@@ -56,7 +57,10 @@ QWidget *boxOwner()
 
 MsgAnswer showBox(const MsgRequest &request)
 {
-    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, boxOwner());
+    // A box without a caption of its own bears the program's name, not the
+    // executable's, which an untitled window would get.
+    const QString caption = request.caption.isEmpty() ? msg(MsgId::ProgramName) : request.caption;
+    QMessageBox box(toIcon(request.icon), caption, request.text, QMessageBox::NoButton, boxOwner());
     const QList<MsgAnswer> answers = MsgAnswers(request.buttons);
     for (MsgAnswer a : answers)
         box.addButton(toButton(a));

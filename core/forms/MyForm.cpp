@@ -145,6 +145,19 @@ void centre(QWidget *window)
     fitWindow(window, QPoint(whole.x() + left, whole.y() + top), window->size());
 }
 
+// A window that is to show maximized and knows no bounds of its own to go
+// back to takes the whole available area of its screen, frame included: so
+// it fills the screen also where the window manager ignores the request to
+// maximize it.
+void fillScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    fitWindow(window, area.topLeft(), area.size().shrunkBy(frameAllowance(window)));
+}
+
 bool insideAScreen(const QRect &frame)
 {
     const QList<QRect> screens = availableScreens();
@@ -156,6 +169,7 @@ void loadBounds(QWidget *window, const reg::Key &key)
 {
     if (key.readInteger(QStringLiteral("state")) == 1) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
+        fillScreen(window);
         return;
     }
     const QRect stored(key.readInteger(QStringLiteral("left")), key.readInteger(QStringLiteral("top")),
@@ -263,7 +277,10 @@ void LoadFormLayout(QWidget *window)
 {
     const reg::Key key = reg::Key::open(FormLayoutKey(window));
     if (!key.isOpen()) {
-        centre(window);
+        if (window->windowState() & Qt::WindowMaximized)
+            fillScreen(window);
+        else
+            centre(window);
         return;
     }
     try {

@@ -56,9 +56,12 @@ QString FormLayoutKey(const QWidget *window);
 
 // Write and read the window's layout; both open and close the registry
 // themselves. Without a stored layout the window is centred on the screen
-// with its designed size. A restored window comes back with the frame and
-// client area it had; either way it lies inside the available area of the
-// screen it opens on, shrunk when it is larger.
+// with its designed size, or, when it is to show maximized, given the whole
+// available area of the screen, so that it fills the screen also where the
+// window manager ignores the request to maximize (as it does with a stored
+// maximized state without bounds). A restored window comes back with the
+// frame and client area it had; either way it lies inside the available area
+// of the screen it opens on, shrunk when it is larger.
 void SaveFormLayout(QWidget *window);
 void LoadFormLayout(QWidget *window);
 

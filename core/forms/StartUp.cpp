@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -79,6 +80,8 @@ bool TCopyLock::TryLock()
     // without waiting on a pipe put in its place.
     // Another user's file is opened without O_CREAT, which a sticky folder
     // with protected regular files would refuse.
+    // A folder named for the lock but missing would leave it without a file.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     const QByteArray path = QFile::encodeName(m_path);
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path.constData(), flags);
@@ -114,7 +117,15 @@ QString TCopyLock::UserLockPath()
 
 QString TCopyLock::MachineLockPath()
 {
-    return QStringLiteral("/tmp/Zelko Bauart 4Global.lock");
+    QString folder = qEnvironmentVariable("ZB_MACHINE_LOCK");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/tmp");
+    return folder + QStringLiteral("/Zelko Bauart 4Global.lock");
+}
+
+void ShowMachineLockRefusal()
+{
+    ShowMessage(msg(MsgId::ProgramAlreadyRunning) + QLatin1Char('\n') + msg(MsgId::ProgramRunByAnotherUser));
 }
 
 QString InstallCodeName()

@@ -46,7 +46,9 @@ public:
     bool TryLock();
 
     // Where the program keeps its locks: the user's runtime folder (only the
-    // user may write there), and the machine's temporary folder.
+    // user may write there), and the machine's temporary folder, or the
+    // folder that ZB_MACHINE_LOCK names (made when missing). Every copy that
+    // is to keep the others out must use the same folder.
     static QString UserLockPath();
     static QString MachineLockPath();
 
@@ -56,6 +58,11 @@ private:
     std::unique_ptr<QLockFile> m_userLock;
     int m_fd = -1;
 };
+
+// The refusal when another copy holds the machine's lock while this user
+// runs none: "Программа уже запущена", and that another user of the machine
+// works with it.
+void ShowMachineLockRefusal();
 
 // The installation's code name, shown on the splash and copied by the
 // settings read: the value CodeName under Install, empty when absent.

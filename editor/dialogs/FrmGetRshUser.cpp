@@ -387,7 +387,7 @@ bool TFrmGetRshUser::CloseQueryOk()
         return false;
     }
     if (const int row = GrdParams->firstEmptyRow(); row >= 0) {
-        ShowMessage(msgFormat(MsgId::UserFittingsParamMissing, GrdParams->paramName(row)));
+        ShowMessage(msg(MsgId::UserFittingsParamsMissing) + QLatin1Char('\n') + GrdParams->paramName(row));
         // The cursor on the value to give.
         GrdParams->setCurrentCell(row, 1);
         GrdParams->setFocus();

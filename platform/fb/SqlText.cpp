@@ -79,64 +79,138 @@ QStringList everyWord(const QString &sql)
     return words;
 }
 
-// The calls GEN_ID(name, 0) and GEN_ID(name, 1) in the code of the statement
-// (outside comments and literals), written exactly so: a step written any
-// other way (1.0, +1, 1e0, an expression, a parameter) is not one of them.
-// None when a line comment holds a lone CR, which the engine may take as the
-// comment's end where this reading does not.
-qsizetype idCalls(const QString &sql)
+// A statement's tokens as the engine reads them, blanks and comments left
+// out; none where the text holds anything the single-value form never does
+// (a literal, a parameter, an operator, a character outside the engine's
+// identifiers) or where the reading is in doubt: a line comment that a lone
+// CR may end for the engine, an unclosed comment or quoted name.
+struct Token
 {
-    enum Kind { Word, Name, Number, Other };
-    struct Token
-    {
-        Kind kind;
-        QString text;
-    };
+    enum Kind { Word, Name, Number, Symbol } kind;
+    QString text; // a word or number upper-cased, a quoted name as it is meant
+};
+
+std::optional<QList<Token>> formTokens(const QString &sql)
+{
     QList<Token> tokens;
+    const qsizetype n = sql.size();
     qsizetype i = 0;
-    while (i < sql.size()) {
+    while (i < n) {
         const QChar c = sql.at(i);
-        if (c.isSpace()) {
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
             ++i;
-            continue;
-        }
-        const qsizetype skipped = skipQuotedOrComment(sql, i);
-        if (skipped != i) {
-            const QStringView part = QStringView(sql).mid(i, skipped - i);
-            if (part.startsWith(u"--")) {
-                for (qsizetype cr = part.indexOf(u'\r'); cr >= 0; cr = part.indexOf(u'\r', cr + 1)) {
-                    if (cr + 1 >= part.size() || part.at(cr + 1) != u'\n')
-                        return 0;
+        } else if (c == u'-' && next == u'-') {
+            qsizetype end = i + 2;
+            while (end < n && sql.at(end) != u'\n' && sql.at(end) != u'\r')
+                ++end;
+            if (end < n && sql.at(end) == u'\r' && (end + 1 >= n || sql.at(end + 1) != u'\n'))
+                return std::nullopt;
+            i = end;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = sql.indexOf(u"*/", i + 2);
+            if (end < 0)
+                return std::nullopt;
+            i = end + 2;
+        } else if (c == u'"') {
+            QString name;
+            for (++i;; ++i) {
+                if (i >= n)
+                    return std::nullopt;
+                if (sql.at(i) == u'"') {
+                    if (i + 1 < n && sql.at(i + 1) == u'"') {
+                        name += u'"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
                 }
+                name += sql.at(i);
             }
-            if (c == QLatin1Char('"'))
-                tokens.append({Name, part.toString()});
-            else if (!part.startsWith(u"--") && !part.startsWith(u"/*"))
-                tokens.append({Other, part.toString()});
-            i = skipped;
-            continue;
-        }
-        const qsizetype start = i;
-        if (isIdentifierStart(c) || c.isDigit()) {
-            // A number runs on through its point, exponent and digits.
-            while (i < sql.size() && (isIdentifierChar(sql.at(i)) || (c.isDigit() && sql.at(i) == QLatin1Char('.'))))
+            tokens.append({Token::Name, name});
+        } else if (isIdentifierChar(c) && c != u'$') {
+            // A number runs on through letters too (1E0 is none of the form's).
+            const qsizetype start = i;
+            while (i < n && isIdentifierChar(sql.at(i)))
                 ++i;
-            tokens.append({c.isDigit() ? Number : Word, sql.mid(start, i - start).toUpper()});
-            continue;
+            tokens.append({c.isDigit() ? Token::Number : Token::Word, sql.mid(start, i - start).toUpper()});
+        } else if (c == u'(' || c == u')' || c == u',') {
+            tokens.append({Token::Symbol, QString(c)});
+            ++i;
+        } else {
+            return std::nullopt;
         }
-        tokens.append({Other, QString(c)});
-        ++i;
     }
-    qsizetype calls = 0;
-    for (qsizetype t = 0; t + 5 < tokens.size(); ++t) {
-        const Token *call = tokens.constData() + t;
-        if (call[0].kind == Word && call[0].text == u"GEN_ID" && call[1].kind == Other && call[1].text == u"(" &&
-            (call[2].kind == Word || call[2].kind == Name) && call[3].kind == Other && call[3].text == u"," &&
-            call[4].kind == Number && (call[4].text == u"0" || call[4].text == u"1") && call[5].kind == Other &&
-            call[5].text == u")")
-            ++calls;
+    return tokens;
+}
+
+// True for the one way a script may take a new number from a generator, or
+// read one: the generator's next value (or its current one) as the single
+// value of a query on RDB$DATABASE, which has one row:
+//   SELECT NEXT VALUE FOR g [[AS] alias] FROM RDB$DATABASE [[AS] alias]
+//   SELECT GEN_ID(g, 1 | 0) [[AS] alias] FROM RDB$DATABASE [[AS] alias]
+// in any letter case, with blanks and comments anywhere between the tokens
+// and names quoted or not.
+bool singleValueQuery(const QString &sql)
+{
+    const std::optional<QList<Token>> tokens = formTokens(sql);
+    if (!tokens)
+        return false;
+    qsizetype at = 0;
+    const auto word = [&](QStringView text) {
+        if (at < tokens->size() && tokens->at(at).kind == Token::Word && tokens->at(at).text == text) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const auto symbol = [&](QStringView text) {
+        if (at < tokens->size() && tokens->at(at).kind == Token::Symbol && tokens->at(at).text == text) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const auto name = [&] {
+        if (at < tokens->size() && (tokens->at(at).kind == Token::Word || tokens->at(at).kind == Token::Name)) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    // An alias: a name after AS, or a name that is not the keyword `stop`.
+    const auto alias = [&](QStringView stop) {
+        if (word(u"AS"))
+            return name();
+        if (at < tokens->size() && !(tokens->at(at).kind == Token::Word && tokens->at(at).text == stop))
+            return name();
+        return true;
+    };
+    if (!word(u"SELECT"))
+        return false;
+    if (word(u"NEXT")) {
+        if (!word(u"VALUE") || !word(u"FOR") || !name())
+            return false;
+    } else if (word(u"GEN_ID")) {
+        if (!symbol(u"(") || !name() || !symbol(u","))
+            return false;
+        if (at >= tokens->size() || tokens->at(at).kind != Token::Number ||
+            (tokens->at(at).text != u"1" && tokens->at(at).text != u"0"))
+            return false;
+        ++at;
+        if (!symbol(u")"))
+            return false;
+    } else {
+        return false;
     }
-    return calls;
+    if (!alias(u"FROM") || !word(u"FROM"))
+        return false;
+    // A word is upper-cased, a quoted name must be spelt so.
+    if (at >= tokens->size() || tokens->at(at).text != u"RDB$DATABASE")
+        return false;
+    ++at;
+    return alias(QStringView()) && at == tokens->size();
 }
 
 } // namespace
@@ -144,20 +218,16 @@ qsizetype idCalls(const QString &sql)
 QString persistentChange(const QString &sql, GeneratorUse use)
 {
     const QStringList words = everyWord(sql);
-    if (use == GeneratorUse::None) {
-        for (const QString &word : words) {
-            if (word == u"GEN_ID" || word == u"RDB$SET_CONTEXT")
-                return word;
-        }
-        return words.contains(u"NEXT") && words.contains(u"VALUE") ? QStringLiteral("NEXT VALUE FOR") : QString();
-    }
     for (const QString &word : words) {
-        if (word == u"RDB$SET_CONTEXT" || word == u"GEN_VER")
+        if (word == u"RDB$SET_CONTEXT" || (use == GeneratorUse::SingleId && word == u"GEN_VER"))
             return word;
     }
-    // Every GEN_ID the text holds must be a call that takes or reads an id.
-    const qsizetype named = words.count(QStringLiteral("GEN_ID"));
-    return named > 0 && idCalls(sql) != named ? QStringLiteral("GEN_ID") : QString();
+    const QString generator = words.contains(u"GEN_ID")                               ? QStringLiteral("GEN_ID")
+                              : words.contains(u"NEXT") && words.contains(u"VALUE") ? QStringLiteral("NEXT VALUE FOR")
+                                                                                     : QString();
+    if (generator.isEmpty() || (use == GeneratorUse::SingleId && singleValueQuery(sql)))
+        return {};
+    return generator;
 }
 
 bool isIdentifierStart(QChar c)

@@ -45,18 +45,23 @@ std::optional<UpdateParts> splitUpdate(const QString &sql);
 // What a statement may do to generators, besides reading and changing rows
 // in its transaction.
 enum class GeneratorUse {
-    None,   // nothing: no generator is read or moved
-    NewIds, // take new ids one by one (NEXT VALUE FOR g, GEN_ID(g, 1)) or read
-            // one (GEN_ID(g, 0)), never from the version generator GEN_VER
+    None,     // nothing: no generator is read or moved
+    SingleId, // take one new id (NEXT VALUE FOR g, GEN_ID(g, 1)) or read the
+              // current one (GEN_ID(g, 0)) as the single value of a query on
+              // RDB$DATABASE, never from the version generator GEN_VER; a
+              // statement that evaluates a generator any other way might
+              // evaluate it once for every row it reads
 };
 
 // The first call or name in the statement that changes what a rollback does
-// not undo, or that `use` does not allow: "GEN_ID", "NEXT VALUE FOR",
-// "RDB$SET_CONTEXT" (the session's context variables, which the program's
-// own triggers read), "GEN_VER"; empty when there is none. Every word of the
+// not undo, or that `use` does not allow: "RDB$SET_CONTEXT" (the session's
+// context variables, which the program's own triggers read), "GEN_VER",
+// "GEN_ID", "NEXT VALUE FOR"; empty when there is none. Every word of the
 // text counts, in comments, literals and quoted names too: a word there costs
 // only a refusal, and the check never depends on reading the text as the
-// engine does.
+// engine does. Only the single-value query that `use` allows is read token by
+// token (comments, quoted names, letter case), and any doubt about it, a
+// literal or a line comment that a lone CR may end among them, refuses it.
 QString persistentChange(const QString &sql, GeneratorUse use);
 
 bool isIdentifierStart(QChar c);

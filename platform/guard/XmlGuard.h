@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QXmlStreamReader>
 
 class QByteArray;
-class QXmlStreamReader;
+class QIODevice;
+class QString;
 
-// The one rule for every reader of XML that comes from outside (archives,
-// templates, service answers, sheets): a document type declaration is refused,
-// so no entity can multiply a small file into a large one, and the characters
-// the reader is given to hold (text and attribute values) are bounded.
+// The one door for every reader of XML that comes from outside (archives,
+// templates, service answers, sheets, documents): a document type
+// declaration is refused, so no entity can multiply a small file into a large
+// one, and what the reader is given to hold is bounded. No code of the
+// program reads XML but through xmlguard::Reader (a test of the guard scans
+// the sources for any other reader).
 namespace xmlguard {
 
 enum class Refusal {
@@ -17,29 +20,67 @@ enum class Refusal {
     TooLarge, // more characters than the reader's bound
 };
 
-// Watches a QXmlStreamReader token by token: call Check() after each
-// readNext(). A refused token raises an error on the reader (so the caller's
-// usual error path stops the walk) and is remembered in refusal().
-class Guard
+// A QXmlStreamReader whose every step is judged: readNext() and the walks
+// built on it refuse a DTD, a document given whole (bytes or text) longer
+// than the bound, and a document whose text, attribute values, names,
+// comments and instructions together pass the bound. A refused token raises
+// an error on the reader, so that the caller's usual error path stops the
+// walk, and is remembered in refusal(). Only the reading half of
+// QXmlStreamReader is offered: nothing here reads past the guard.
+class Reader : private QXmlStreamReader
 {
 public:
-    explicit Guard(qint64 maxChars) : maxChars(maxChars) {}
+    // A reader fed by addData().
+    explicit Reader(qint64 maxChars);
+    Reader(const QByteArray &data, qint64 maxChars);
+    Reader(const QString &data, qint64 maxChars);
+    Reader(QIODevice *device, qint64 maxChars);
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
 
-    // False when the current token is refused.
-    bool Check(QXmlStreamReader &reader);
+    using QXmlStreamReader::TokenType;
+    using enum QXmlStreamReader::TokenType;
+    using QXmlStreamReader::Error;
+    using enum QXmlStreamReader::Error;
 
-    Refusal refusal() const { return refused; }
-    qint64 chars() const { return held; }
+    TokenType readNext();
+    // As QXmlStreamReader's, each step through readNext().
+    bool readNextStartElement();
+    void skipCurrentElement();
+
+    using QXmlStreamReader::addData;
+    using QXmlStreamReader::atEnd;
+    using QXmlStreamReader::attributes;
+    using QXmlStreamReader::characterOffset;
+    using QXmlStreamReader::columnNumber;
+    using QXmlStreamReader::error;
+    using QXmlStreamReader::errorString;
+    using QXmlStreamReader::hasError;
+    using QXmlStreamReader::isCharacters;
+    using QXmlStreamReader::isEndElement;
+    using QXmlStreamReader::isStartElement;
+    using QXmlStreamReader::isWhitespace;
+    using QXmlStreamReader::lineNumber;
+    using QXmlStreamReader::name;
+    using QXmlStreamReader::namespaceUri;
+    using QXmlStreamReader::raiseError;
+    using QXmlStreamReader::text;
+    using QXmlStreamReader::tokenType;
+
+    Refusal refusal() const { return m_refused; }
+    // The characters held so far.
+    qint64 chars() const { return m_held; }
 
 private:
-    qint64 maxChars;
-    qint64 held = 0;
-    Refusal refused = Refusal::None;
+    bool refuse(Refusal why);
+
+    qint64 m_maxChars;
+    qint64 m_held = 0;
+    Refusal m_refused = Refusal::None;
 };
 
-// Reads the whole document with a Guard, for readers that build a DOM or
-// hand the bytes on: None when the document may be parsed. Malformed XML is
-// not judged here; the real reader reports it.
+// Reads the whole document through a Reader: None when it may be parsed.
+// Malformed XML is not judged here; the real reader reports it.
 Refusal Scan(const QByteArray &xml, qint64 maxChars);
 
 } // namespace xmlguard

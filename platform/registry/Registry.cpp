@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/file/PrivateFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -40,8 +42,7 @@ void keepUnreadable(QIODevice &device, const QByteArray &data)
     if (!file)
         return;
     QFile copy(file->fileName() + QStringLiteral(".unreadable"));
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) && copy.setPermissions(ownerOnly))
+    if (privatefile::Open(copy, QIODevice::WriteOnly | QIODevice::Truncate))
         copy.write(data);
 }
 
@@ -152,9 +153,19 @@ void createPrivate(const QString &path)
 {
     if (QFile::exists(path) || !QDir().mkpath(QFileInfo(path).path()))
         return;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0)
-        ::close(fd);
+    QFile file(path);
+    privatefile::Open(file, QIODevice::NewOnly);
+}
+
+// Whether the settings writer can replace the file: it writes a new file
+// beside it and renames that over it, and leaves alone a file that may not
+// be written. Tested with the effective ids, as the writes are made.
+bool canWrite(const QString &path)
+{
+    const auto may = [](const QString &p, int mode) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(p).constData(), mode, AT_EACCESS) == 0;
+    };
+    return may(path, W_OK) && may(QFileInfo(path).path(), W_OK | X_OK);
 }
 
 // Moves the file of an earlier version into place. QFile::rename falls back
@@ -386,8 +397,23 @@ bool Key::write(const QString &name, const QVariant &value)
             return true;
     }
     createPrivate(m_settings->fileName());
+    if (!canWrite(m_settings->fileName()))
+        return false;
     m_settings->setValue(name, value);
     return true;
+}
+
+bool Key::sync()
+{
+    if (!m_settings)
+        return false;
+    // A QSettings keeps the first error it met for good, one met before the
+    // file could be written too: a new one on the file, which shares what
+    // every other one in the process was given, writes it and tells how that
+    // went. A file that could not be read (and is replaced) is no failed write.
+    QSettings writer(m_settings->fileName(), format());
+    writer.sync();
+    return writer.status() != QSettings::AccessError;
 }
 
 bool Key::writeString(const QString &name, const QString &value)

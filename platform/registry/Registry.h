@@ -66,13 +66,20 @@ public:
     QByteArray readBinary(const QString &name, const QByteArray &def = {}) const;
     QDateTime readDateTime(const QString &name, const QDateTime &def = {}) const;
 
-    // False when the key is not open.
+    // False when the key is not open or the settings file cannot be written
+    // (a file or folder that may not be written): the value is then lost.
+    // Values written go to the file when the key ends or at sync().
     bool writeString(const QString &name, const QString &value);
     bool writeInteger(const QString &name, int value);
     bool writeBool(const QString &name, bool value);
     bool writeReal(const QString &name, double value);
     bool writeBinary(const QString &name, const QByteArray &value);
     bool writeDateTime(const QString &name, const QDateTime &value);
+
+    // Writes what the key was given to the file now. False when the file
+    // could not be written (read-only, a full disk): what was written since
+    // the last sync is lost.
+    bool sync();
 
     // A sub-key of the same name is left alone; false when there was no value.
     bool deleteValue(const QString &name);

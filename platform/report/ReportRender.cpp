@@ -1,9 +1,12 @@
 #include "platform/report/ReportRender.h"
 #include "platform/report/ReportTexts.h"
 
+#include "platform/file/PrivateFile.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/rtf/RtfText.h"
 #include "platform/wmf/WmfPlayer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -11,6 +14,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -27,10 +32,45 @@ QRectF fitted(const QRectF &box, QSizeF picture)
     return QRectF(box.center() - QPointF(picture.width() / 2, picture.height() / 2), picture);
 }
 
+// Whether the bytes are rich text (a letterhead's text) rather than a picture.
+bool isRtf(const QByteArray &bytes)
+{
+    qsizetype at = 0;
+    while (at < bytes.size() && QChar::isSpace(uchar(bytes.at(at))))
+        ++at;
+    return QByteArrayView(bytes).sliced(at).startsWith("{\\rtf");
+}
+
+// Rich text laid out to the box's width from its top left corner, cut at
+// its bottom; a unit is a pixel of the layout whatever the device.
+void paintRtf(QPainter &painter, const QByteArray &rtf, const QRectF &box)
+{
+    QImage units(1, 1, QImage::Format_RGB32);
+    units.setDotsPerMeterX(qRound(UnitsPerInch / 0.0254));
+    units.setDotsPerMeterY(qRound(UnitsPerInch / 0.0254));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&units);
+    document.setDocumentMargin(0);
+    RtfToDocument(rtf, document, reportText(Text::EmbeddedObject));
+    document.setTextWidth(box.width());
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.translate(box.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = QRectF(QPointF(0, 0), box.size());
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
 void paintPicture(QPainter &painter, const QByteArray &bytes, const QRectF &box)
 {
     if (bytes.isEmpty())
         return;
+    if (isRtf(bytes)) {
+        paintRtf(painter, bytes, box);
+        return;
+    }
     WmfPlayer player;
     if (player.load(bytes)) {
         player.play(painter, fitted(box, player.bounds().size()));
@@ -109,19 +149,26 @@ QImage pageImage(const PreparedPage &page, double dpi)
 
 void exportPdf(const PreparedReport &report, const QString &fileName, const QString &title)
 {
-    QPdfWriter writer(fileName);
-    writer.setTitle(title);
-    writer.setResolution(600);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    for (qsizetype i = 0; i < report.pages.size(); ++i) {
-        const PreparedPage &page = report.pages.at(i);
-        writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
-        if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
+    QSaveFile file(fileName);
+    if (!privatefile::Open(file))
+        throw Error(reportText(Text::PdfNotWritten).arg(fileName));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setResolution(600);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        for (qsizetype i = 0; i < report.pages.size(); ++i) {
+            const PreparedPage &page = report.pages.at(i);
+            writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+            if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
+                throw Error(reportText(Text::PdfNotWritten).arg(fileName));
+            paintPage(painter, page, QRectF(0, 0, writer.width(), writer.height()));
+        }
+        if (painter.isActive() && !painter.end())
             throw Error(reportText(Text::PdfNotWritten).arg(fileName));
-        paintPage(painter, page, QRectF(0, 0, writer.width(), writer.height()));
     }
-    if (painter.isActive() && !painter.end())
+    if (!file.commit())
         throw Error(reportText(Text::PdfNotWritten).arg(fileName));
 }
 
@@ -136,9 +183,14 @@ QStringList exportImages(const PreparedReport &report, const QString &fileName, 
                                                            .arg(info.completeBaseName())
                                                            .arg(i + 1)
                                                            .arg(info.suffix()));
-        QImageWriter writer(file);
+        QSaveFile out(file);
+        if (!privatefile::Open(out))
+            throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
+        QImageWriter writer(&out, info.suffix().toLower().toLatin1());
         if (!writer.write(pageImage(report.pages.at(i), dpi)))
             throw Error(reportText(Text::ImageNotWritten).arg(file, writer.errorString()));
+        if (!out.commit())
+            throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
         files << file;
     }
     return files;

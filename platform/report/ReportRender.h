@@ -13,12 +13,17 @@ struct PreparedPage;
 struct PreparedReport;
 
 // Draws the page so that the whole sheet fills target (painter coordinates,
-// the page's proportions). Pictures are metafiles (through WmfPlayer) or
-// images that QImage reads; anything else is left out.
+// the page's proportions). Pictures are metafiles (through WmfPlayer),
+// images that QImage reads, or rich text (a letterhead's RTF, laid out to
+// the picture's width); anything else is left out.
 void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target);
 
 // The page on a white sheet at that resolution.
 QImage pageImage(const PreparedPage &page, double dpi);
+
+// The files below hold a report's data (an order's customer and sums): only
+// their owner may read them, and one that cannot be written whole is not
+// left behind.
 
 // Writes the report as a PDF, each page at its own size. Throws report::Error
 // when the file cannot be written.

@@ -2,8 +2,6 @@
 #include "platform/guard/XmlGuard.h"
 #include "platform/report/ReportTexts.h"
 
-#include <QXmlStreamReader>
-
 #include <cmath>
 
 namespace report {
@@ -31,7 +29,7 @@ constexpr BandTypeName BandTypes[] = {
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &xml) : m_xml(xml), m_guard(kMaxTemplateChars) {}
+    explicit Reader(const QByteArray &xml) : m_xml(xml, kMaxTemplateChars) {}
 
     Template read();
 
@@ -45,9 +43,8 @@ private:
     double number(const char *name, double fallback, bool positive = false) const;
     bool flag(const char *name) const;
     void checkAttributes(std::initializer_list<const char *> allowed) const;
-    // The next token, refused when it is a DTD or the characters held pass
-    // their bound.
-    QXmlStreamReader::TokenType next();
+    // The next token; a refusal of the door ends the reading.
+    xmlguard::Reader::TokenType next();
     // Moves to the next child element of the current one; false at its end.
     bool nextChild();
 
@@ -56,19 +53,17 @@ private:
     Band readBand();
     ReportObject readObject();
 
-    QXmlStreamReader m_xml;
-    xmlguard::Guard m_guard;
+    xmlguard::Reader m_xml;
     int m_elements = 0;
 };
 
-QXmlStreamReader::TokenType Reader::next()
+xmlguard::Reader::TokenType Reader::next()
 {
-    const QXmlStreamReader::TokenType token = m_xml.readNext();
-    if (!m_guard.Check(m_xml)) {
-        if (m_guard.refusal() == xmlguard::Refusal::Dtd)
-            fail(reportText(Text::TemplateDtd));
+    const xmlguard::Reader::TokenType token = m_xml.readNext();
+    if (m_xml.refusal() == xmlguard::Refusal::Dtd)
+        fail(reportText(Text::TemplateDtd));
+    if (m_xml.refusal() == xmlguard::Refusal::TooLarge)
         fail(reportText(Text::TooManyCharacters).arg(kMaxTemplateChars));
-    }
     return token;
 }
 
@@ -76,13 +71,13 @@ bool Reader::nextChild()
 {
     while (!m_xml.atEnd()) {
         switch (next()) {
-        case QXmlStreamReader::StartElement:
+        case xmlguard::Reader::StartElement:
             if (++m_elements > kMaxTemplateElements)
                 fail(reportText(Text::TooManyElements).arg(kMaxTemplateElements));
             return true;
-        case QXmlStreamReader::EndElement:
+        case xmlguard::Reader::EndElement:
             return false;
-        case QXmlStreamReader::Characters:
+        case xmlguard::Reader::Characters:
             if (!m_xml.isWhitespace())
                 fail(reportText(Text::TextOutsideObject).arg(m_xml.text().trimmed()));
             break;
@@ -313,12 +308,12 @@ ReportObject Reader::readObject()
     o.align = h | v;
     // The text token by token, so that the guard sees every piece of it.
     while (!m_xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = next();
-        if (token == QXmlStreamReader::Characters)
+        const xmlguard::Reader::TokenType token = next();
+        if (token == xmlguard::Reader::Characters)
             o.text += m_xml.text();
-        else if (token == QXmlStreamReader::StartElement)
+        else if (token == xmlguard::Reader::StartElement)
             fail(reportText(Text::HoldsNothing).arg(QStringLiteral("text")));
-        else if (token == QXmlStreamReader::EndElement)
+        else if (token == xmlguard::Reader::EndElement)
             return o;
     }
     fail(m_xml.errorString());

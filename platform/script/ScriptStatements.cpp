@@ -100,7 +100,7 @@ fb::Query &ScriptStatements::run(int id, const QString &sql, const QVariantMap &
     // A query keeps its prepared statement while its text stays.
     if (!slot || slot->sql() != sql) {
         slot.reset();
-        if (const QString call = fb::persistentChange(sql, fb::GeneratorUse::NewIds); !call.isEmpty())
+        if (const QString call = fb::persistentChange(sql, fb::GeneratorUse::SingleId); !call.isEmpty())
             throw fb::Error(m_refusal(call));
         auto query = std::make_unique<fb::Query>(m_transaction, sql);
         if (const QString refused = refusedStatement(*query); !refused.isEmpty())

@@ -25,11 +25,14 @@ class Transaction;
 // statement the engine prepared decides, and a statement of any other kind
 // (DDL, transaction control, EXECUTE BLOCK, ...) is refused before it runs,
 // with the refusal's text that the host was given. Nor may a statement
-// change what the program's rollback does not undo: it may take new ids from
-// a generator one by one, as a script that adds rows must, but not move one
-// by another step, touch the version generator or set the session's context
-// variables (the user name that the program's triggers record). What a
-// script writes is published or undone by the program's own work around it.
+// change what the program's rollback does not undo: it may take a new id
+// from a generator as the single value of a query on RDB$DATABASE (select
+// gen_id(g, 1) from rdb$database), as a script that adds rows must, and pass
+// it on as a parameter, but no other statement may evaluate a generator (one
+// that reads many rows would move it once a row), nor touch the version
+// generator or set the session's context variables (the user name that the
+// program's triggers record). What a script writes is published or undone by
+// the program's own work around it.
 class ScriptStatements
 {
 public:

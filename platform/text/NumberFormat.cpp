@@ -54,3 +54,13 @@ QString formatFloat(double value, const QString &format, const QLocale &locale)
     const bool negative = value < 0 && number.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return format.left(first) + (negative ? QStringLiteral("-") : QString()) + number + format.mid(last + 1);
 }
+
+QLocale RussianLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+void UseRussianLocale()
+{
+    QLocale::setDefault(RussianLocale());
+}

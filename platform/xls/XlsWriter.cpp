@@ -3,6 +3,7 @@
 #include "platform/xls/CompoundFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -248,8 +249,6 @@ struct SheetCells
 
 SheetCells prepare(const Sheet &sheet)
 {
-    if (sheet.name.isEmpty() || sheet.name.size() > kMaxSheetName)
-        throw Error(Error::Reason::SheetName, sheet.name);
     SheetCells out;
     out.cells = sheet.cells;
     std::stable_sort(out.cells.begin(), out.cells.end(), [](const Cell &a, const Cell &b) {
@@ -292,10 +291,32 @@ Error::Error(Reason reason, const QString &sheet)
 {
 }
 
+bool ValidSheetName(const QString &name)
+{
+    static const QString refused = QStringLiteral(":\\/?*[]");
+    return !name.isEmpty() && name.size() <= kMaxSheetName && !name.startsWith(QLatin1Char('\'')) &&
+           !name.endsWith(QLatin1Char('\'')) &&
+           std::none_of(name.begin(), name.end(), [](QChar c) { return refused.contains(c); });
+}
+
+void CheckSheetNames(const QList<Sheet> &sheets)
+{
+    QSet<QString> seen;
+    for (const Sheet &sheet : sheets) {
+        if (!ValidSheetName(sheet.name))
+            throw Error(Error::Reason::SheetName, sheet.name);
+        const QString folded = sheet.name.toCaseFolded();
+        if (seen.contains(folded))
+            throw Error(Error::Reason::SheetName, sheet.name);
+        seen.insert(folded);
+    }
+}
+
 QByteArray WriteWorkbook(const QList<Sheet> &sheets)
 {
     if (sheets.isEmpty())
         throw Error(Error::Reason::NoSheets, QString());
+    CheckSheetNames(sheets);
     QList<SheetCells> prepared;
     prepared.reserve(sheets.size());
     for (const Sheet &sheet : sheets)

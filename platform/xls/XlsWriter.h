@@ -46,6 +46,15 @@ public:
     QString sheet;
 };
 
+// Whether Excel takes `name` for a sheet: 1 to 31 characters, none of
+// : \ / ? * [ ], neither first nor last an apostrophe.
+bool ValidSheetName(const QString &name);
+
+// Throws Error(SheetName) naming the first sheet whose name Excel refuses,
+// or that an earlier sheet bears already (Excel compares names without
+// regard to case).
+void CheckSheetNames(const QList<Sheet> &sheets);
+
 // The whole .xls file: the sheets in order, the last one shown on opening.
 QByteArray WriteWorkbook(const QList<Sheet> &sheets);
 

@@ -1,3 +1,4 @@
+#include "cloud/CloudEnvelope.h"
 #include "cloud/OrdersPayloadDocs.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,8 @@ TEST(OrdersPayloadDocs, ADocumentThatIsNotOneIsRefusedWhole)
         {"an undeclared entity", "<QXCloud2><DOC_ACC_ZAG komment=\"&x;\"/></QXCloud2>"},
         {"something after the root", "<QXCloud2/><QXCloud2/>"},
         {"only a declaration", "<?xml version=\"1.0\"?>"},
+        {"larger than an answer", "<QXCloud2><DOC_ACC_ZAG komment=\"" + QByteArray(MaxCloudAnswerSize, 'x') +
+                                      "\"/></QXCloud2>"},
     };
     for (const auto &c : cases)
         EXPECT_THROW(ParseReceiveNewDocs(c.document), TPayloadError) << c.what;

@@ -1,7 +1,11 @@
+#include "cloud/Cloud2Client.h"
 #include "cloud/CloudState.h"
 #include "cloud/QXCloud2ThreadLogin.h"
 #include "core/Consts.h"
+#include "core/Folders.h"
 #include "core/FrmData.h"
+#include "core/Log.h"
+#include "core/Messages.h"
 #include "core/Versions.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/MainImages.h"
@@ -11,6 +15,8 @@
 #include "tests/cloud/CloudServerTest.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QDeadlineTimer>
@@ -276,6 +282,42 @@ TEST_F(CloudLoginRun, AnUnreachableServiceShowsTheFailureAndFreesTheRefresh)
         EXPECT_FALSE(operations().contains(QStringLiteral("QXCloud2_GetNstrVerByCodename"))) << c.reply;
     }
     EXPECT_TRUE(QFile::exists(file));
+}
+
+// A run that fails shows no message, but the log names the call that failed
+// and its reason, without the stored password a service may echo.
+TEST_F(CloudLoginRun, AFailedCallIsLoggedWithItsReasonAndWithoutThePassword)
+{
+    StartLog();
+    TCloud2Session login;
+    login.user_name = QStringLiteral("7(900)1");
+    login.pass = QStringLiteral("secret-credential");
+    ASSERT_TRUE(StoreCloud2Login(login));
+    server->setHandler([](const CloudTestServer::Call &call) -> CloudTestServer::Reply {
+        if (call.request.name == u"GetInformations")
+            return SoapValue::string({}, QStringLiteral("no xml"));
+        throw std::runtime_error("no settings for 7(900)1 / secret-credential");
+    });
+    run(false);
+    run(true);
+    server->setMisbehaviour(CloudTestServer::Misbehaviour::Drop);
+    run(true);
+    EXPECT_FALSE(m_state.Available);
+
+    const QStringList logs = QDir(GetDataFolder() + QStringLiteral("LOG")).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile file(GetDataFolder() + QStringLiteral("LOG/") + logs.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(":E:"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" GetInformations: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" QXCloud2_GetNstrVerByCodename: ") + msg(MsgId::CloudServerError) +
+                                  QStringLiteral(": no settings for 7(900)1 / ***")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(" QXCloud2_GetNstrVerByCodename: ") + msg(MsgId::CloudServiceUnreachable)))
+        << lines[2].toStdString();
+    EXPECT_FALSE(lines.join(QString()).contains(QStringLiteral("secret-credential")));
 }
 
 TEST_F(CloudLoginRun, ClosingDuringASilentCallEndsTheRunAtOnce)

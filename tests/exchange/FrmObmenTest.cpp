@@ -5,6 +5,7 @@
 #include "exchange/FrmObmen_MN.h"
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,26 @@ TEST_F(FrmObmen, FieldsStayInTheRegistryWithSealedPasswords)
     // The switches are on whenever the window opens.
     EXPECT_TRUE(window.ChkBlank->isChecked());
     window.close();
+}
+
+// A settings file that may not be written: the window says so as it closes,
+// and the file keeps what it held.
+TEST_F(FrmObmen, ASettingsFileThatCannotBeWrittenIsReported)
+{
+    ASSERT_TRUE(reg::Key::create(QStringLiteral("NSTR")).writeString(QStringLiteral("local_path"), QStringLiteral("/srv/obmen/")));
+    ASSERT_TRUE(QFile::setPermissions(reg::fileName(), QFileDevice::ReadOwner));
+    OtherUser user({QFileInfo(reg::fileName()).path(), reg::fileName()});
+    if (!user.ok())
+        GTEST_SKIP() << "no switch to a user who is not root here";
+    MsgRecorder boxes;
+    {
+        TFrmObmen_MN window({});
+        window.show();
+        window.EPath->setText(QStringLiteral("/srv/other/"));
+        window.close();
+    }
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::ExchangeWriteError)});
+    EXPECT_EQ(reg::Key::open(QStringLiteral("NSTR")).readString(QStringLiteral("local_path")), QStringLiteral("/srv/obmen/"));
 }
 
 // The repository mode loads the repository's archive without a question,

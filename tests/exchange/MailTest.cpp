@@ -324,20 +324,35 @@ TEST(Mail, ATricklingSmtpServerEndsTheSendAtTheDeadlineOrAtTheCancel)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("letter"));
+    const QStringList to{QStringLiteral("a@b.c")};
+    QElapsedTimer clock;
+    // The deadline counts from the start of the send, however long the
+    // server took before it trickles its answer to the letter: a server that
+    // spends 2.5 s of a 3-s deadline on MAIL FROM does not get the answer's
+    // own 3 s more after the letter.
+    struct Case
+    {
+        const char *mode;
+        int deadlineMs;
+        qint64 endsBeforeMs;
+    };
+    for (const Case &c : {Case{"trickle", 1500, 30000}, Case{"late", 3000, 4500}}) {
+        LoopbackServer smtp({QStringLiteral("smtp"), out, QLatin1String(c.mode)});
+        const MailAccount account = plainAccount(smtp.port, 0);
+        const QByteArray letter = BuildPackLetter(account.login, to, 5, QStringLiteral("p.zip"), smallPackage());
+        clock.start();
+        try {
+            TestRun run(c.deadlineMs);
+            SendLetter(account, to, letter, run);
+            ADD_FAILURE() << c.mode << ": sent";
+        } catch (const MailError &e) {
+            EXPECT_EQ(e.text(), msgFormat(MsgId::MailDeadlinePassed, (c.deadlineMs + 999) / 1000)) << c.mode;
+        }
+        EXPECT_LT(clock.elapsed(), c.endsBeforeMs) << c.mode;
+    }
     LoopbackServer smtp({QStringLiteral("smtp"), out, QStringLiteral("trickle")});
     const MailAccount account = plainAccount(smtp.port, 0);
-    const QStringList to{QStringLiteral("a@b.c")};
     const QByteArray letter = BuildPackLetter(account.login, to, 5, QStringLiteral("p.zip"), smallPackage());
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        TestRun run(1500);
-        SendLetter(account, to, letter, run);
-        ADD_FAILURE() << "sent";
-    } catch (const MailError &e) {
-        EXPECT_EQ(e.text(), msgFormat(MsgId::MailDeadlinePassed, 2));
-    }
-    EXPECT_LT(clock.elapsed(), 30000);
 
     // The program's own sending: its progress window's cancel ends it, under
     // the full deadline.

@@ -4,6 +4,7 @@
 #include "PeakMemory.h"
 
 #include "core/MsgBox.h"
+#include "core/StoredNumber.h"
 #include "core/Versions.h"
 #include "exchange/PackArchive.h"
 #include "exchange/PackFormat.h"
@@ -18,6 +19,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QBuffer>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -175,6 +177,78 @@ TEST_F(PackExchange, LegacyOrderUnderTheRootAndEitherDecimalSeparatorAreRead)
     EXPECT_TRUE(boxes.texts().isEmpty()) << "no version warning without a package";
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_PLAT p join DOC_ACC_ZAG z on z.ID_DOC = p.ID_DOC "
                                              "where p.SYMA = 12.5 and p.DOCDATE is null and p.KOMMENT is null")).toInt(), 1);
+}
+
+// A package's prices, rates and quantities follow the rule of every import:
+// a number out of its column's range is refused naming the table, the order's
+// record and the column, and nothing of the package is written; sums,
+// discounts and surcharges may be negative.
+TEST_F(PackExchange, NumbersOutsideTheirColumnsRangeAreRefusedAndNothingIsWritten)
+{
+    auto target = BooksDatabase();
+    Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (9, 'Дилер', 'F')"));
+    const auto before = DigestTables(target->connection());
+    struct Case
+    {
+        const char *attr;
+        const char *value;
+        const char *table; // refused in it; null: taken
+        const char *column;
+        int record;
+    };
+    const Case cases[] = {
+        {"zena_seb", "NaN", "DOC_ACC_JOB", "ZENA_SEB", 2},
+        {"zena_seb", "inf", "DOC_ACC_JOB", "ZENA_SEB", 2},
+        {"zena_seb", "-5", "DOC_ACC_JOB", "ZENA_SEB", 2},
+        {"zena_seb", "1e308", "DOC_ACC_JOB", "ZENA_SEB", 2},
+        {"kol", "-1", "DOC_ACC_JOB", "KOL", 2},
+        {"kurs", "-1", "DOC_ACC_ZAG", "KURS", 1},
+        {"syma", "2e12", "DOC_ACC_PLAT", "SYMA", 1},
+        {"syma", "-150,5", nullptr, nullptr, 0},
+        {"s_acc_prc", "-10", nullptr, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.attr) + " = " + c.value);
+        // The order's header, its second job line and its payment.
+        QHash<QString, QString> values{{QStringLiteral("kurs"), QStringLiteral("1")},
+                                       {QStringLiteral("s_acc_prc"), QStringLiteral("5")},
+                                       {QStringLiteral("kol"), QStringLiteral("2")},
+                                       {QStringLiteral("zena_seb"), QStringLiteral("20")},
+                                       {QStringLiteral("syma"), QStringLiteral("100")}};
+        values[QLatin1String(c.attr)] = QLatin1String(c.value);
+        const QString text =
+            QStringLiteral("<Orvanex-barter_4><Заказ docnum=\"8\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"%1\" "
+                           "s_acc_prc=\"%2\"><job><record id_oper=\"1\" id_mat=\"0\" kol=\"1\" zena_seb=\"10\"/>"
+                           "<record id_oper=\"2\" id_mat=\"0\" kol=\"%3\" zena_seb=\"%4\"/></job><plat>"
+                           "<record docnum=\"1\" syma=\"%5\" docdate=\"0:00:00\"/></plat></Заказ></Orvanex-barter_4>")
+                .arg(values[QStringLiteral("kurs")], values[QStringLiteral("s_acc_prc")], values[QStringLiteral("kol")],
+                     values[QStringLiteral("zena_seb")], values[QStringLiteral("syma")]);
+        QStringList messages;
+        QString refusal;
+        try {
+            fb::Transaction tr(target->connection());
+            ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(text.toUtf8()), messages);
+            tr.commit();
+        } catch (const PackError &e) {
+            refusal = e.text();
+        }
+        if (!c.table) {
+            EXPECT_EQ(refusal, QString());
+            EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG where DOCNUM = 8")).toInt(), 1);
+            Exec(*target, QStringLiteral("delete from DOC_ACC_ZAG where DOCNUM = 8"));
+            continue;
+        }
+        // NaN and the infinities are no numbers the format writes.
+        if (QByteArray(c.value) == "NaN" || QByteArray(c.value) == "inf")
+            EXPECT_EQ(refusal, msgFormat(MsgId::PackBadValue, QLatin1String(c.attr), QStringLiteral("record"),
+                                         QLatin1String(c.value)));
+        else
+            EXPECT_EQ(refusal, NumberRefusal(QLatin1String(c.table), OrderRecordText(8, 9, c.record),
+                                             QLatin1String(c.column), QLatin1String(c.value),
+                                             ColumnSign(QLatin1String(c.column))));
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_TRUE(DigestTables(target->connection()) == before);
+    }
 }
 
 // A customer is known by its name: one without it is not taken over, and the

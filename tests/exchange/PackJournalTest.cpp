@@ -7,10 +7,14 @@
 #include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace exchange;
@@ -143,6 +147,32 @@ TEST_F(PackJournal, JournalLocksASentPackageAndTakesTheSendingBackOnlyWithTheRig
     boxes.queueAnswer(MsgAnswer::Yes);
     journal.ACntDel->trigger();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_PACK_CNT")).toInt(), 0);
+}
+
+// The program shows its dates, month names and sums in Russian also where
+// the system's locale is another: under LANG=C.UTF-8 Qt takes the C locale,
+// and the start of the program makes the Russian one its own.
+TEST_F(PackJournal, PeriodAndSumsAreRussianWhateverTheSystemsLocale)
+{
+    allRights();
+    const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), QString(), 0});
+    order(1, 3, 1);
+    AddAccsToPack(m_data.IBTransaction1, id, {1});
+    exec(QStringLiteral("update DOC_ACC_ZAG set SYMA = 1235669.5644 where ID_DOC = 1"));
+
+    const QLocale before;
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale::c());
+    UseRussianLocale();
+    const TEventScriptHooks noWindow;
+    TFrmJurnPackAccZag journal(m_data, noWindow, nullptr, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+    journal.show();
+    EXPECT_EQ(journal.CalBeg->text(), QStringLiteral("01 марта 2026"));
+    EXPECT_EQ(journal.CalEnd->text(), QStringLiteral("31 марта 2026"));
+    EXPECT_EQ(journal.CalBeg->calendarWidget()->locale().standaloneMonthName(3), QStringLiteral("март"));
+    const int column = journal.GrdZag->columnByName(QStringLiteral("ColSYMA_ACC"));
+    EXPECT_EQ(journal.GrdZag->gridModel()->data(journal.GrdZag->gridModel()->index(0, column)).toString(),
+              QStringLiteral("1\u00A0235\u00A0669,56"));
 }
 
 } // namespace

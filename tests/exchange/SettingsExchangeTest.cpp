@@ -1,13 +1,17 @@
 #include "ExchangeFixture.h"
 
+#include "core/StoredNumber.h"
 #include "exchange/TableReplace.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
 #include "tests/core/TableDigest.h"
+#include "tests/platform/rtf/RtfSamples.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace exchange;
 using namespace exchangetest;
@@ -280,6 +284,101 @@ TEST_F(SettingsExchange, NumbersGoInAsTheFormatReadsThem)
     }
 }
 
+// A workshop's archive from the program before: 2,000 materials with the 24
+// attributes its records carried, short names and articles ("Ручка N",
+// "RN"), which a bound counting each record at today's 38 attributes took
+// for a document of empty records.
+TEST_F(SettingsExchange, APreviousFormatArchiveOfAWorkshopLoads)
+{
+    SettingsDocument archive = ExportAll(*EmptyDatabase());
+    ArchiveElement &materials = elementOf(archive, "spr_mat");
+    const ArchiveTable &table = materials.table();
+    const std::pair<const char *, const char *> carried[] = {
+        {"id_group", "1"}, {"unit", "шт"}, {"typel", "0"}, {"w", "0"}, {"h_prof", "0"}, {"komment", ""},
+        {"is_mont", "F"}, {"tip_mat", "2"}, {"vid_tip_mat", "0"}, {"koeff", "1"}, {"l", "0"}, {"unit2", ""},
+        {"pred_name", ""}, {"tip_razmer", "0"}, {"id_val", "1"}, {"id_group_color", "1"}, {"duble_raskr", "0"},
+        {"naplav", "0"}, {"kod_so", ""}, {"id_pred", "0"}, {"massa", "0"}};
+    for (int n = 1; n <= 2000; ++n) {
+        const int row = materials.appendRow();
+        materials.set(row, table.attrIndex(u"id_mat"), QString::number(n));
+        materials.set(row, table.attrIndex(u"name"), QStringLiteral("Ручка %1").arg(n));
+        materials.set(row, table.attrIndex(u"art"), QStringLiteral("R%1").arg(n));
+        for (const auto &[name, value] : carried)
+            materials.set(row, table.attrIndex(QString::fromLatin1(name)), QString::fromUtf8(value));
+    }
+    const QByteArray xml = WriteDocument(archive);
+    qint64 held = 0;
+    for (const ArchiveElement &element : archive.elements)
+        held += qint64(element.rowCount()) * element.width();
+    ASSERT_GT(held, xml.size() / MinBytesPerValue) << "a record counted at today's width would refuse the archive";
+
+    const SettingsDocument read = ReadArchive(PackArchive(xml));
+    auto target = EmptyDatabase();
+    ImportSettings(target->connection(), read, {});
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT")).toInt(), 2000);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select NAME || '/' || ART || '/' || UNIT from SPR_MAT where ID_MAT = 2000"))
+                  .toString(),
+              QStringLiteral("Ручка 2000/R2000/шт"));
+}
+
+// Numbers that are no prices, rates or quantities are refused by the rule
+// of every import, naming the table, the record and the column, before
+// anything changes; a column that may be negative takes a negative number.
+TEST_F(SettingsExchange, NumbersOutsideTheirColumnsRangeAreRefusedAndNothingChanges)
+{
+    auto target = SourceDatabase();
+    const QStringList before = Comparable(ExportAll(*target));
+    struct Case
+    {
+        const char *element;
+        const char *attr;
+        const char *text;
+        std::optional<double> stored; // none: refused
+    };
+    const Case cases[] = {
+        {"spr_mat_zena", "zena", "NaN", {}},
+        {"spr_mat_zena", "zena", "inf", {}},
+        {"spr_mat_zena", "zena", "-5", {}},
+        {"spr_mat_zena", "zena", "1e308", {}},
+        {"spr_mat_zena", "zena", "1000000000001", {}},
+        {"spr_val_kurs", "kurs", "-0,5", {}},
+        {"spr_mat_group", "prc_unit", "-1", {}},
+        {"spr_rsh_soed_spec", "kol", "-2", {}},
+        {"spr_rsh_soed_spec", "razmer", "-1e13", {}},
+        {"spr_rsh_soed_spec", "razmer", "-Infinity", {}},
+        {"spr_mat_zena", "zena", "1e12", 1e12},
+        {"spr_rsh_soed_spec", "razmer", "-5,25", -5.25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.element) + "." + c.attr + " = " + c.text);
+        SettingsDocument archive = sourceArchive();
+        ArchiveElement &element = elementOf(archive, c.element);
+        const int attr = element.table().attrIndex(QString::fromLatin1(c.attr));
+        ASSERT_GE(attr, 0);
+        const int row = element.rowCount() - 1;
+        element.set(row, attr, QString::fromUtf8(c.text));
+        if (c.stored) {
+            auto accepting = SourceDatabase();
+            ImportSettings(accepting->connection(), archive, {});
+            const QString column = QString::fromLatin1(c.attr).toUpper();
+            EXPECT_EQ(Scalar(*accepting, QStringLiteral("select count(*) from %1 where %2 = %3")
+                                             .arg(element.table().tableName(), column, QString::number(*c.stored, 'g', 17)))
+                          .toInt(),
+                      1);
+            continue;
+        }
+        try {
+            ImportSettings(target->connection(), archive, {});
+            ADD_FAILURE() << "imported";
+        } catch (const ArchiveError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      NumberRefusal(QString::fromLatin1(c.element), RecordText(row + 1), QString::fromLatin1(c.attr),
+                                    QString::fromUtf8(c.text), ColumnSign(QString::fromLatin1(c.attr))));
+        }
+        EXPECT_EQ(Comparable(ExportAll(*target)), before);
+    }
+}
+
 // A broken archive or a row the database refuses leaves every table as it was.
 TEST_F(SettingsExchange, FailedImportLeavesEveryTableAsBefore)
 {
@@ -371,6 +470,36 @@ TEST_F(SettingsExchange, ArchiveWithoutATableIsRefusedAndATableWithoutRecordsEmp
     ImportSettings(target->connection(), archive, {});
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_STATUS")).toInt(), 0);
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_REP_FORMS")).toInt(), 1);
+}
+
+// A letterhead of ten pictures that would take more than a gigabyte drawn
+// comes in a small archive and is refused with it before anything is
+// written; one within its pictures' budget comes in.
+TEST_F(SettingsExchange, ALetterheadWhosePicturesTakeTooMuchMemoryIsRefusedWithTheArchive)
+{
+    auto target = SourceDatabase();
+    const QStringList before = Comparable(ExportAll(*target));
+    const auto withBody = [](const QByteArray &rtf) {
+        SettingsDocument archive = sourceArchive();
+        ArchiveElement &letterheads = elementOf(archive, "spr_blank");
+        const int body = letterheads.table().attrIndex(u"body");
+        for (int row = 0; row < letterheads.rowCount(); ++row)
+            letterheads.set(row, body, QString::fromLatin1(rtf.toBase64()));
+        return PackArchive(WriteDocument(archive));
+    };
+    const QByteArray zip = withBody(rtfsamples::tenLargePictures());
+    EXPECT_LT(zip.size(), 64 << 10);
+    try {
+        ImportSettings(target->connection(), ReadArchive(zip), {});
+        ADD_FAILURE() << "imported";
+    } catch (const ArchiveError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, QStringLiteral("Бланк"),
+                                                         QStringLiteral("1196.3"), QStringLiteral("64.0")));
+    }
+    EXPECT_EQ(Comparable(ExportAll(*target)), before);
+
+    ImportSettings(target->connection(), ReadArchive(withBody(rtfsamples::letterhead())), {});
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select body from SPR_BLANK")).toByteArray(), rtfsamples::letterhead());
 }
 
 // The tables an import rewrote: those with a row version newer than the

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Loopback mail servers for the package exchange tests, plain text only.
 
-  mail_server.py smtp OUTFILE [drop|trickle]
+  mail_server.py smtp OUTFILE [drop|trickle|late]
       receives one letter into OUTFILE; "drop" closes the connection
       half-way through the letter, "trickle" sends its answer to the letter
-      one byte every 0.4 s
+      one byte every 0.4 s, "late" does so too after answering MAIL FROM
+      only 2.5 s after it came
   mail_server.py pop3 FOLDER [many]
       serves FOLDER/*.eml in name order (their names are their unique ids)
       and writes the numbers deleted at QUIT to FOLDER/deleted; every
@@ -50,6 +51,8 @@ def smtp(conn, out, mode):
                 f.write(auth)
             conn.sendall(b"235 ok\r\n")
         elif cmd.startswith(b"MAIL") or cmd.startswith(b"RCPT"):
+            if mode == "late" and cmd.startswith(b"MAIL"):
+                time.sleep(2.5)
             with open(out + ".env", "ab") as f:
                 f.write(line)
             conn.sendall(b"250 ok\r\n")
@@ -69,7 +72,7 @@ def smtp(conn, out, mode):
                 body += part
             with open(out, "wb") as f:
                 f.write(body)
-            if mode == "trickle":
+            if mode in ("trickle", "late"):
                 trickle(conn, b"250 queued" + b"." * 1000 + b"\r\n")
             conn.sendall(b"250 queued\r\n")
         elif cmd == b"QUIT":

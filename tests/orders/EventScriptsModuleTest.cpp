@@ -129,6 +129,12 @@ TEST_F(EventModules, ABodyIsReadInItsEncodingAndWrittenBackInIt)
          QStringLiteral("\uFEFFа\r\n"), TEventBodyCoding::Utf8},
         {"<?xml version=\"1.0\"?>", QStringLiteral("// ✓ 😀 Ёжик").toUtf8(), QStringLiteral("// ✓ 😀 Ёжик"),
          TEventBodyCoding::Utf8},
+        // A mark followed by Windows-1251 text: the mark stays in the text.
+        {"<?xml version=\"1.0\"?>", "\xEF\xBB\xBF" + cp1251::encode(legacy), QChar(0xFEFF) + legacy,
+         TEventBodyCoding::Cp1251},
+        // Ends inside a UTF-8 sequence.
+        {"<?xml version=\"1.0\"?>", "\x61\xE6", QStringLiteral("aж"), TEventBodyCoding::Cp1251},
+        {"<?xml version=\"1.0\"?>", "\xEF\xBB\xBF\xD0", QStringLiteral("\uFEFFР"), TEventBodyCoding::Cp1251},
     };
     int n = 0;
     for (const auto &c : cases) {

@@ -4,6 +4,7 @@
 #include "core/forms/FrmAboutBauart.h"
 #include "core/forms/FrmNstrGrid.h"
 #include "core/forms/LoginUser.h"
+#include "core/forms/MsgBoxWindow.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
@@ -14,11 +15,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -231,6 +235,64 @@ TEST_F(MainWindowActions, InterfaceModesAreRememberedAndTheCompactOneSavesARow)
     m_main->AInterFull->trigger();
     EXPECT_EQ(RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1), 1);
     EXPECT_FALSE(tools->isAncestorOf(period));
+}
+
+// A question from the main window that has no caption of its own bears the
+// program's name.
+TEST_F(MainWindowActions, AnUncaptionedBoxBearsTheProgramsName)
+{
+    const MsgBoxWindowScope realBoxes;
+    QString text;
+    QString caption;
+    {
+        NextModal<QMessageBox> answer([&](QMessageBox &box) {
+            text = box.text();
+            caption = box.windowTitle();
+            box.button(QMessageBox::No)->click();
+        });
+        m_main->AAccDel->trigger();
+    }
+    EXPECT_EQ(text, QStringLiteral("Удалить?"));
+    EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 4"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2);
+}
+
+// The order's totals under its products keep their whole text in view, also
+// with large figures in the window at its smallest.
+TEST_F(MainWindowActions, TheTotalsShowTheirWholeText)
+{
+    exec(QStringLiteral("update doc_acc_cnt set kol = 12345, f_sqrt = 8.25, perimetr = 10.5 where id_doc = 1"));
+    exec(QStringLiteral("update doc_acc_zag set syma = 123456789.01 where id_doc = 1"));
+    m_main->AAccRefresh->trigger();
+    ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
+    m_main->PCBottom->setCurrentIndex(1);
+    m_main->resize(m_main->minimumSize());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_main->size() == m_main->minimumSize(); }));
+    // The layouts settle: the totals take the rows the new width leaves them.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    shot(*m_main, "main-smallest.png");
+    for (QLineEdit *edit : {m_main->EKolIzd, m_main->EPerim, m_main->ESquare, m_main->ESyma}) {
+        ASSERT_FALSE(edit->text().isEmpty()) << edit->objectName().toStdString();
+        // The cursor at the end stands the text's width right of the cursor at
+        // its start unless the edit scrolled its text to show the end.
+        edit->setCursorPosition(0);
+        edit->grab();
+        const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        edit->setCursorPosition(int(edit->text().size()));
+        edit->grab();
+        const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        EXPECT_EQ(end - start, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << edit->objectName().toStdString() << " \"" << edit->text().toStdString() << "\" in " << edit->width();
+    }
+    // Totals and their captions lie whole inside the window.
+    for (QWidget *w : m_main->findChild<QWidget *>(QStringLiteral("Panel2"))->findChildren<QWidget *>()) {
+        EXPECT_TRUE(m_main->rect().contains(QRect(w->mapTo(m_main.get(), QPoint(0, 0)), w->size())))
+            << w->objectName().toStdString();
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowActions, EveryMenuDropsDownOnTheScreenWithItsItems)

@@ -1,5 +1,7 @@
 #include "orders/ReportMessages.h"
 
+#include "core/Folders.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/forms/MTranslate.h"
 #include "platform/report/ReportTemplate.h"
@@ -9,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -112,6 +116,54 @@ TEST_F(ReportMessages, TheResourceFileBesideTheProgramGivesItsTexts)
     QFile::remove(fileName);
     InstallReportTexts();
     EXPECT_EQ(report::reportText(report::Text::NoPage), QStringLiteral("в отчёте нет страниц"));
+}
+
+// A resource file past its bound (read only to the bound and a byte) or
+// holding a NUL gives none of its texts, and the log says why.
+TEST_F(ReportMessages, AResourceFileTooLargeOrWithANulIsRefusedWithALogLine)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    StartLog();
+    const QString fileName = home.filePath(QStringLiteral("resources.frc"));
+    const QByteArray line = cp1251::encode(QStringLiteral("REPORT|NoPage|keine Seite\r\n"));
+    const struct
+    {
+        QByteArray content;
+        QString logged;
+    } refused[] = {
+        {line.repeated((4 << 20) / line.size() + 1),
+         QStringLiteral("Файл текстов отчётов %1 больше 4194304 байт и не прочитан").arg(fileName)},
+        {line + "REPORT|WrongRoot|Wurzel %s\0\r\n",
+         QStringLiteral("Файл текстов отчётов %1 содержит нулевые байты и не прочитан").arg(fileName)},
+    };
+    for (const auto &c : refused) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        InstallReportTexts(fileName);
+        EXPECT_EQ(report::reportText(report::Text::NoPage), QStringLiteral("в отчёте нет страниц"));
+    }
+    // The largest file taken: its first text counts.
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(line + QByteArray((4 << 20) - line.size(), ' '));
+    file.close();
+    InstallReportTexts(fileName);
+    EXPECT_EQ(report::reportText(report::Text::NoPage), QStringLiteral("keine Seite"));
+
+    const QDir folder(GetSpecialFolder(SpecialFolder::AppData) + QStringLiteral("/Orvanex/LOG"));
+    const QStringList logs = folder.entryList(QDir::Files);
+    qputenv("HOME", oldHome);
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(folder.filePath(logs.first()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const auto &c : refused)
+        EXPECT_TRUE(text.contains(c.logged)) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Файл текстов отчётов")), 2) << text.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "orders/FrmReportPreview.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/platform/report/ReportFixture.h"
+#include "tests/support/FileModes.h"
 
 #include <QAction>
 #include <QDir>
@@ -174,10 +175,41 @@ TEST(ReportPreview, PrintsEveryPageAtItsSizeOnThePrinter)
     EXPECT_TRUE(sizes.contains(QRegularExpression(QStringLiteral("Page +3 size: +4(19|20)(\\.\\d+)? x 595")))) << sizes.toStdString();
 
     // A printer that cannot start says so instead of printing nothing quietly.
+    // A file that is not there is not made.
     QPrinter broken(QPrinter::HighResolution);
     broken.setOutputFormat(QPrinter::PdfFormat);
     broken.setOutputFileName(tmp.filePath(QStringLiteral("no/such/folder/x.pdf")));
     EXPECT_FALSE(PrintPreparedReport(r, broken));
+    EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+}
+
+// What the window exports and prints to a file is its owner's alone whatever
+// the umask, a file printed over one that was open to others too.
+TEST(ReportPreview, ExportedPicturesAndFilesPrintedToAreTheirOwnersAlone)
+{
+    const ScopedUmask permissive;
+    const TFrmData data;
+    TFrmReportPreview preview(data, prepareFixture(), QStringLiteral("Счет"));
+    QTemporaryDir tmp;
+    preview.ExportTo(tmp.filePath(QStringLiteral("order.jpg")));
+    preview.ExportTo(tmp.filePath(QStringLiteral("order.pdf")));
+    const QString printed = tmp.filePath(QStringLiteral("printed.pdf"));
+    {
+        QFile old(printed);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(FileMode(printed), 0644u);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    ASSERT_TRUE(PrintPreparedReport(preview.Report(), printer));
+    const QStringList files = QDir(tmp.path()).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 5) << files.join(u' ').toStdString();
+    for (const QString &file : files)
+        EXPECT_EQ(FileMode(tmp.filePath(file)), 0600u) << file.toStdString();
+    QFile pdf(printed);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
 }
 
 } // namespace

@@ -1,190 +1,47 @@
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
+#include "platform/report/ReportData.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportExpression.h"
+#include "platform/report/ReportRender.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/report/ReportVariables.h"
+#include "platform/rtf/RtfText.h"
 #include "refbooks/FrmSprBlank.h"
-#include "refbooks/RtfText.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/platform/rtf/RtfSamples.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QAction>
-#include <QBuffer>
-#include <QImage>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextImageFormat>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTest>
+#include <QUrl>
+
+#include <optional>
+
+using namespace rtfsamples;
 
 namespace {
 
-QTextCharFormat charAt(const QTextDocument &doc, int position)
+// Waits until the window has read its letterhead's text (it reads it on a
+// thread of its own).
+template <typename W>
+bool waitRead(const W &window)
 {
-    QTextCursor c(const_cast<QTextDocument *>(&doc));
-    c.setPosition(position + 1);
-    return c.charFormat();
-}
-
-QList<QTextImageFormat> imagesOf(const QTextDocument &doc)
-{
-    QList<QTextImageFormat> out;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    out.append(it.fragment().charFormat().toImageFormat());
-    return out;
-}
-
-// The picture, object and shape groups of an RTF text in order, each with
-// its bytes (a shape picture together with its fallback picture).
-QList<QByteArray> keptGroups(const QByteArray &rtf)
-{
-    QList<QByteArray> out;
-    for (qsizetype at = 0; at < rtf.size(); ++at) {
-        if (rtf.at(at) != '{')
-            continue;
-        const QByteArray head = rtf.mid(at, 14);
-        if (!(head.startsWith("{\\pict") || head.startsWith("{\\object") || head.startsWith("{\\*\\shppict") ||
-              head.startsWith("{\\nonshppict")))
-            continue;
-        int depth = 0;
-        qsizetype end = at;
-        for (; end < rtf.size(); ++end) {
-            if (rtf.at(end) == '\\') {
-                // Binary data is skipped whole.
-                if (rtf.mid(end + 1, 3) == "bin") {
-                    qsizetype digits = end + 4;
-                    while (digits < rtf.size() && isdigit(uchar(rtf.at(digits))))
-                        ++digits;
-                    end = digits - 1 + rtf.mid(end + 4, digits - end - 4).toLongLong();
-                }
-                ++end;
-                continue;
-            }
-            if (rtf.at(end) == '{')
-                ++depth;
-            else if (rtf.at(end) == '}' && --depth == 0)
-                break;
-        }
-        out.append(rtf.mid(at, end + 1 - at));
-        at = end;
-    }
-    return out;
-}
-
-QByteArray pngHex(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(10, 120, 200));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toHex();
-}
-
-// A letterhead as a word processor writes it: a picture, an embedded object
-// (shown by a metafile), a link, and text around them.
-QByteArray letterhead()
-{
-    return "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}"
-           "{\\colortbl ;\\red0\\green0\\blue255;}\n"
-           "\\pard\\qc\\f0\\fs24 \\'ce\\'ce\\'ce {\\pict\\pngblip\\picw4\\pich3\\picwgoal900\\pichgoal675\n" +
-           pngHex(4, 3) +
-           "\n} \\'ce\\'ea\\'ed\\'e0\\par\n"
-           "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw600\\objh300{\\*\\objdata 01050000\n"
-           "020000000f000000}{\\result{\\pict\\wmetafile8\\picw10\\pich10\\picwgoal600\\pichgoal300 0100090000}}}"
-           " \\'f2\\'e5\\'eb.\\par\n"
-           "{\\field{\\*\\fldinst{HYPERLINK \"http://okna.example/kontakty\"}}{\\fldrslt{\\ul\\cf1 okna.example}}} end\n}";
+    return QTest::qWaitFor([&] { return !window.BodyReading(); }, 60000);
 }
 
 } // namespace
-
-TEST(RtfText, WhatItWritesItReadsBackWithItsFormatting)
-{
-    QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    c.setBlockFormat(centred);
-    QTextCharFormat title;
-    title.setFontWeight(QFont::Bold);
-    title.setFontPointSize(16);
-    title.setFontFamilies({QStringLiteral("Liberation Serif")});
-    c.insertText(QStringLiteral("ООО «Окна» {№ 1}\\"), title);
-    QTextBlockFormat left;
-    left.setAlignment(Qt::AlignLeft);
-    c.insertBlock(left);
-    QTextCharFormat plain;
-    plain.setFontPointSize(10);
-    plain.setFontItalic(true);
-    plain.setFontUnderline(true);
-    plain.setForeground(QColor(200, 10, 20));
-    c.insertText(QStringLiteral("тел.\t123") + QChar(QChar::LineSeparator) + QStringLiteral("Ω ok"), plain);
-
-    const QByteArray rtf = DocumentToRtf(doc);
-    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
-    EXPECT_FALSE(rtf.contains(QStringLiteral("Окна").toUtf8())) << "text leaves as code-page escapes";
-
-    QTextDocument back;
-    RtfToDocument(rtf, back, QStringLiteral("[объект]"));
-    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
-    ASSERT_EQ(back.blockCount(), 2);
-    EXPECT_EQ(back.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    const QTextCharFormat t = charAt(back, 0);
-    EXPECT_EQ(t.fontWeight(), QFont::Bold);
-    EXPECT_EQ(t.fontPointSize(), 16);
-    EXPECT_EQ(t.fontFamilies().toStringList(), QStringList{QStringLiteral("Liberation Serif")});
-    const QTextCharFormat p = charAt(back, back.lastBlock().position());
-    EXPECT_TRUE(p.fontItalic());
-    EXPECT_TRUE(p.fontUnderline());
-    EXPECT_EQ(p.foreground().color(), QColor(200, 10, 20));
-    EXPECT_EQ(p.fontPointSize(), 10);
-}
-
-TEST(RtfText, AWordProcessorsFileShowsItsTextAndObjectsAsPlaceholders)
-{
-    const QByteArray rtf =
-        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}{\\f1 Arial}}"
-        "{\\colortbl ;\\red255\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}}{\\*\\generator Writer;}"
-        "{\\info{\\title \\'c1\\'eb\\'e0\\'ed\\'ea}}\\uc1\\pard\\qr\\f1\\cf1 \\'c8\\'cd\\'cd \\u8470\\'b9 5\\par"
-        "{\\object\\objemb{\\*\\objclass Paint.Picture}{\\*\\objdata 0105000002000000}{\\result{\\pict\\wmetafile8 0100}}}"
-        " \\~end}";
-    QTextDocument doc;
-    RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
-    // The plain text shows the non-breaking blank as a blank; the object is
-    // one inline image captioned with the placeholder.
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("ИНН № 5\n") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("  end"));
-    const QList<QTextImageFormat> images = imagesOf(doc);
-    ASSERT_EQ(images.size(), 1);
-    EXPECT_EQ(images.at(0).toolTip(), QStringLiteral("[объект]"));
-    EXPECT_TRUE(doc.toRawText().contains(QChar(0x00A0)));
-    EXPECT_EQ(charAt(doc, 0).foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(charAt(doc, 0).fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
-    EXPECT_EQ(doc.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-}
-
-TEST(RtfText, BrokenInputReadsWhatItCanAndNeverFails)
-{
-    const QByteArray cases[] = {
-        "",
-        "plain text, no rtf",
-        "{\\rtf1 unbalanced {{{ text",
-        "{\\rtf1 close }}}}} more}",
-        QByteArray(100000, '{') + "deep" + QByteArray(100000, '}'),
-        "{\\rtf1 cut escape \\'",
-        "{\\rtf1 cut unicode \\u",
-        "{\\rtf1 \\u-4000000000? big \\fs999999999 \\uc99999 x}",
-        "{\\rtf1 \\" + QByteArray(5000, 'a') + " word}",
-        "{\\rtf1{\\fonttbl{\\f0 never closed",
-    };
-    for (const QByteArray &rtf : cases) {
-        QTextDocument doc;
-        RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
-        EXPECT_LE(doc.toPlainText().size(), rtf.size()) << rtf.left(40).toStdString();
-    }
-    QTextDocument deep;
-    RtfToDocument(QByteArray(100000, '{') + "deep" + QByteArray(100000, '}'), deep, QString());
-    EXPECT_EQ(deep.toPlainText(), QStringLiteral("deep"));
-}
 
 TEST(RtfText, APictureCopiedFromAnotherLetterheadNeverBecomesOneOfThisOnes)
 {
@@ -231,6 +88,7 @@ TEST_F(RefBookTest, LetterheadsShowTheirTextAndWithoutTheRightOnlyShow)
     EXPECT_FALSE(book.RichView->isEnabled());
     EXPECT_FALSE(book.Pane->AAdd->isEnabled());
     ASSERT_TRUE(book.Book->Locate(1));
+    ASSERT_TRUE(waitRead(book));
     EXPECT_EQ(book.RichView->toPlainText(), QStringLiteral("Bold text"));
     book.close();
 
@@ -250,6 +108,7 @@ TEST_F(RefBookTest, ALetterheadsTextIsStoredAsRtfOnlyWhenChanged)
     book.Book->Open();
     ASSERT_TRUE(book.Book->Add([](Dataset &row) {
         TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
         dialog.SetEditorValue(QStringLiteral("NAME"), QStringLiteral("Основной"));
         dialog.SetEditorValue(QStringLiteral("INN"), QStringLiteral("7701/7701"));
         dialog.Body->setPlainText(QStringLiteral("ООО «Окна»"));
@@ -264,137 +123,12 @@ TEST_F(RefBookTest, ALetterheadsTextIsStoredAsRtfOnlyWhenChanged)
 
     ASSERT_TRUE(book.Book->Modify([](Dataset &row) {
         TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
         dialog.SetEditorValue(QStringLiteral("NAME"), QStringLiteral("Главный"));
         dialog.accept();
         return true;
     }));
     EXPECT_EQ(scalar(QStringLiteral("select body from spr_blank")).toByteArray(), body) << "an untouched text stays byte for byte";
-}
-
-TEST(RtfText, PicturesObjectsAndLinksComeBackAsTheyWere)
-{
-    const QByteArray png = pngHex(2, 2);
-    struct Case
-    {
-        const char *what;
-        QByteArray rtf;
-        int images;
-        int drawn;
-    };
-    const Case cases[] = {
-        {"letterhead", letterhead(), 2, 1},
-        {"shape picture with its fallback",
-         "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025}\\pngblip\\picw2\\pich2 " + png +
-             "}}\n{\\nonshppict{\\pict\\wmetafile8\\picw2\\pich2 0100}}b}",
-         1, 1},
-        {"binary picture", "{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(png.size() / 2) + " " + QByteArray::fromHex(png) + "}b}", 1, 1},
-        {"metafile and an unknown kind", "{\\rtf1 {\\pict\\wmetafile8 0100}{\\pict\\emfblip 0200}}", 2, 0},
-        {"bad picture data", "{\\rtf1 {\\pict\\pngblip 89504e47ffff}{\\pict\\jpegblip zz}}", 2, 0},
-        {"two pictures side by side", "{\\rtf1 {\\pict\\pngblip " + png + "}{\\pict\\pngblip " + png + "}}", 2, 2},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        QTextDocument doc;
-        RtfToDocument(c.rtf, doc, QStringLiteral("[объект]"));
-        const QList<QTextImageFormat> images = imagesOf(doc);
-        EXPECT_EQ(images.size(), c.images);
-        int drawn = 0;
-        for (const QTextImageFormat &image : images)
-            drawn += image.toolTip().isEmpty() ? 1 : 0;
-        EXPECT_EQ(drawn, c.drawn);
-        const QByteArray written = DocumentToRtf(doc);
-        EXPECT_EQ(keptGroups(written), keptGroups(c.rtf));
-        EXPECT_FALSE(keptGroups(c.rtf).isEmpty());
-    }
-
-    // What is drawn is the picture at its meant size (twips at 96 dpi).
-    QTextDocument doc;
-    RtfToDocument(letterhead(), doc, QStringLiteral("[объект]"));
-    const QTextImageFormat picture = imagesOf(doc).at(0);
-    EXPECT_EQ(picture.width(), 60);
-    EXPECT_EQ(picture.height(), 45);
-    EXPECT_EQ(doc.resource(QTextDocument::ImageResource, QUrl(picture.name())).value<QImage>().size(), QSize(4, 3));
-
-    // The link's text shows as a link and goes back as the same field.
-    const int at = doc.toPlainText().indexOf(QStringLiteral("okna.example"));
-    ASSERT_GE(at, 0);
-    const QTextCharFormat link = charAt(doc, at);
-    EXPECT_TRUE(link.isAnchor());
-    EXPECT_EQ(link.anchorHref(), QStringLiteral("http://okna.example/kontakty"));
-    EXPECT_TRUE(link.fontUnderline());
-    EXPECT_FALSE(charAt(doc, doc.toPlainText().indexOf(QStringLiteral(" end"))).isAnchor());
-    EXPECT_TRUE(DocumentToRtf(doc).contains("{\\field{\\*\\fldinst{HYPERLINK \"http://okna.example/kontakty\"}}{\\fldrslt "));
-}
-
-TEST(RtfText, ALinksAddressIsReadFromItsInstruction)
-{
-    const std::pair<QByteArray, QString> cases[] = {
-        {"{\\*\\fldinst{HYPERLINK \"http://a.example/\"}}", QStringLiteral("http://a.example/")},
-        {"{\\*\\fldinst {\\rtlch\\fcs1 \\insrsid1  HYPERLINK \"mailto:b@a.example\" \\\\o \"tip\"}}", QStringLiteral("mailto:b@a.example")},
-        {"{\\*\\fldinst HYPERLINK  \\\\l \"part\"}", QStringLiteral("#part")},
-        {"{\\*\\fldinst HYPERLINK www.a.example}", QStringLiteral("www.a.example")},
-        {"{\\*\\fldinst PAGE}", QString()},
-    };
-    for (const auto &[instruction, href] : cases) {
-        SCOPED_TRACE(instruction.toStdString());
-        const QByteArray rtf = "{\\rtf1 {\\field" + instruction + "{\\fldrslt shown}} after}";
-        QTextDocument doc;
-        RtfToDocument(rtf, doc, QString());
-        EXPECT_EQ(doc.toPlainText(), QStringLiteral("shown after"));
-        EXPECT_EQ(charAt(doc, 0).anchorHref(), href);
-        EXPECT_EQ(charAt(doc, 0).isAnchor(), !href.isEmpty());
-        // Every field, a link or not, is written back as a field.
-        QTextDocument back;
-        RtfToDocument(DocumentToRtf(doc), back, QString());
-        EXPECT_EQ(back.toPlainText(), doc.toPlainText());
-        EXPECT_EQ(charAt(back, 0).property(rtftext::FieldInstruction), charAt(doc, 0).property(rtftext::FieldInstruction));
-        EXPECT_FALSE(charAt(back, 6).hasProperty(rtftext::FieldInstruction));
-    }
-}
-
-TEST(RtfText, HostilePicturesAreKeptWithoutBeingDrawn)
-{
-    // A PNG that claims to be 100000 x 100000 pixels.
-    QByteArray png = QByteArray::fromHex(pngHex(1, 1));
-    auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = char(v >> (24 - 8 * i));
-    };
-    put32(16, 100000);
-    put32(20, 100000);
-    quint32 crc = 0xFFFFFFFFu;
-    for (int i = 12; i < 29; ++i) {
-        crc ^= uchar(png.at(i));
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    put32(29, ~crc);
-
-    const QByteArray cases[] = {
-        "{\\rtf1 {\\pict\\pngblip " + png.toHex() + "}}",
-        "{\\rtf1 {\\pict\\pngblip " + QByteArray(8 << 20, 'a') + "}}",
-        "{\\rtf1 {\\pict\\pngblip" + QByteArray(50000, '{') + QByteArray(50000, '}') + "}}",
-        "{\\rtf1 {\\pict\\pngblip\\bin999999999999 ab}}",
-        "{\\rtf1 {\\pict\\pngblip\\bin-5 ab}}",
-        "{\\rtf1 {\\object{\\result{\\pict\\jpegblip " + QByteArray(1 << 20, 'f') + "}}}}",
-        "{\\rtf1 {\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict",
-        "{\\rtf1 {\\pict\\pngblip never closed " + QByteArray(1000, '0'),
-        "{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"" + QByteArray(200000, 'x') + "\"}}{\\fldrslt a}}}",
-        "{\\rtf1 " + QByteArray(200, '{') + "{\\pict\\pngblip 00}" + QByteArray(200, '}') + "}",
-        // Shapes that never end, one inside the other.
-        "{\\rtf1 " + QByteArray("{\\shp ").repeated(100000),
-        "{\\rtf1 {\\object" + QByteArray("{\\pict\\jpegblip ").repeated(50000) + QByteArray(50001, '}') + "}",
-        "{\\rtf1 " + QByteArray(1 << 18, 'x') + QByteArray("\\pict\\fldinst ").repeated(50000) + "}",
-    };
-    for (const QByteArray &rtf : cases) {
-        SCOPED_TRACE(rtf.left(40).toStdString());
-        QTextDocument doc;
-        RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
-        for (const QTextImageFormat &image : imagesOf(doc))
-            EXPECT_FALSE(image.toolTip().isEmpty()) << "nothing here is drawn";
-        const QByteArray written = DocumentToRtf(doc);
-        EXPECT_EQ(written.count('{'), written.count('}'));
-    }
 }
 
 TEST_F(RefBookTest, EditingALetterheadsTextKeepsItsPicturesObjectsAndLinks)
@@ -405,10 +139,12 @@ TEST_F(RefBookTest, EditingALetterheadsTextKeepsItsPicturesObjectsAndLinks)
     TFrmSprBlank book(m_data);
     book.show();
     ASSERT_TRUE(book.Book->Locate(1));
+    ASSERT_TRUE(waitRead(book));
     EXPECT_EQ(imagesOf(*book.RichView->document()).size(), 2) << "the view shows the picture and the object";
 
     ASSERT_TRUE(book.Book->Modify([](Dataset &row) {
         TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
         EXPECT_EQ(imagesOf(*dialog.Body->document()).size(), 2);
         QTextCursor cursor(dialog.Body->document());
         cursor.insertText(QStringLiteral("Правка "));
@@ -427,11 +163,13 @@ TEST_F(RefBookTest, EditingALetterheadsTextKeepsItsPicturesObjectsAndLinks)
     EXPECT_TRUE(doc.toPlainText().startsWith(QStringLiteral("Правка ООО")));
     EXPECT_TRUE(doc.toPlainText().endsWith(QStringLiteral(" end и в конце")));
     EXPECT_EQ(book.Book->List.field(QStringLiteral("BODY")).toByteArray(), edited);
+    ASSERT_TRUE(waitRead(book));
     EXPECT_EQ(imagesOf(*book.RichView->document()).size(), 2);
 
     // Deleting the picture in the editor removes it and nothing else.
     ASSERT_TRUE(book.Book->Modify([](Dataset &row) {
         TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
         QTextCursor cursor(dialog.Body->document());
         cursor.setPosition(dialog.Body->toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter)));
         cursor.deleteChar();
@@ -446,6 +184,7 @@ TEST_F(RefBookTest, EditingALetterheadsTextKeepsItsPicturesObjectsAndLinks)
     // An object copied and pasted in the editor is the same object twice.
     ASSERT_TRUE(book.Book->Modify([](Dataset &row) {
         TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
         QTextCursor cursor(dialog.Body->document());
         cursor.setPosition(dialog.Body->toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter)));
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
@@ -468,6 +207,7 @@ TEST_F(RefBookTest, AddressesInALetterheadsTextShowAsLinksWithoutChangingIt)
     m_data.Rights.fill(true);
     TFrmSprBlank book(m_data);
     book.show();
+    ASSERT_TRUE(waitRead(book));
     const auto marked = [](const QTextEdit *edit) {
         QStringList out;
         for (const QTextEdit::ExtraSelection &mark : edit->extraSelections()) {
@@ -479,6 +219,7 @@ TEST_F(RefBookTest, AddressesInALetterheadsTextShowAsLinksWithoutChangingIt)
     EXPECT_EQ(marked(book.RichView), QStringList{QStringLiteral("www.okna.example")});
     ASSERT_TRUE(book.Book->Modify([&](Dataset &row) {
         TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
         EXPECT_EQ(marked(dialog.Body), QStringList{QStringLiteral("www.okna.example")});
         QTextCursor cursor(dialog.Body->document());
         cursor.movePosition(QTextCursor::End);
@@ -490,5 +231,238 @@ TEST_F(RefBookTest, AddressesInALetterheadsTextShowAsLinksWithoutChangingIt)
     const QByteArray body = scalar(QStringLiteral("select body from spr_blank")).toByteArray();
     EXPECT_FALSE(body.contains("\\ul")) << "the marks are only on screen";
     EXPECT_FALSE(body.contains("HYPERLINK"));
+    book.close();
+}
+
+TEST_F(RefBookTest, ALongLetterheadIsReadWhileTheWindowGoesOn)
+{
+    // 30,000 runs, one word: the window shows the list at once and the
+    // text once it is read, its lines broken anywhere.
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (1, 1, 'Длинный', :body)"),
+         {{QStringLiteral("body"), "{\\rtf1\\ansi " + QByteArray("{\\b a}{\\i b}").repeated(15000) + "}"}});
+    m_data.Rights.fill(true);
+    TFrmSprBlank book(m_data);
+    book.show();
+    ASSERT_TRUE(book.Book->Locate(1));
+    EXPECT_TRUE(book.BodyReading());
+    EXPECT_TRUE(book.RichView->toPlainText().isEmpty());
+    ASSERT_TRUE(waitRead(book));
+    EXPECT_EQ(book.RichView->toPlainText(), QStringLiteral("ab").repeated(15000));
+    EXPECT_EQ(book.RichView->wordWrapMode(), QTextOption::WrapAnywhere);
+    book.close();
+}
+
+namespace {
+
+// The pixels of the image near that colour.
+int pixelsNear(const QImage &image, QColor color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 48;
+        }
+    return n;
+}
+
+// What another program finds in the text: the sizes of the pictures in the
+// PDF that LibreOffice makes of it, or nothing when LibreOffice or
+// pdfimages is missing.
+std::optional<QList<QSize>> libreOfficePictures(const QByteArray &rtf, const QTemporaryDir &tmp)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    if (soffice.isEmpty() || pdfimages.isEmpty())
+        return std::nullopt;
+    QFile file(tmp.filePath(QStringLiteral("letterhead.rtf")));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(rtf);
+    file.close();
+    QProcess convert;
+    // A profile of its own, so that tests running side by side do not meet.
+    convert.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(tmp.filePath(QStringLiteral("lo"))).toString(),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                            QStringLiteral("--outdir"), tmp.path(), file.fileName()});
+    EXPECT_TRUE(convert.waitForFinished(300000)) << "soffice";
+    EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    QProcess list;
+    list.start(pdfimages, {QStringLiteral("-list"), tmp.filePath(QStringLiteral("letterhead.pdf"))});
+    EXPECT_TRUE(list.waitForFinished(60000));
+    // page num type width height ...: the lines after the two of the heading.
+    QList<QSize> sizes;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(2)) {
+        const QStringList cells = line.simplified().split(QLatin1Char(' '));
+        if (cells.size() > 4 && cells.at(2) == QLatin1String("image"))
+            sizes << QSize(cells.at(3).toInt(), cells.at(4).toInt());
+    }
+    return sizes;
+}
+
+} // namespace
+
+TEST_F(RefBookTest, PicturesInsertedAndPastedAreStoredSoThatEveryReaderShowsThem)
+{
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (1, 1, 'Логотип', :body)"),
+         {{QStringLiteral("body"), QByteArray("{\\rtf1\\ansi \\'d8\\'e0\\'ef\\'ea\\'e0\\par}")}});
+    QTemporaryDir tmp;
+    struct Picture
+    {
+        const char *file;
+        const char *format;
+        QSize size;
+        QColor color;
+        QSize stored;
+        QByteArray blip;
+    };
+    // The page is 190 mm wide: 718 pixels at 96 dots per inch.
+    const Picture pictures[] = {
+        {"wide.png", "PNG", {1436, 574}, QColor(230, 20, 20), {718, 287}, "\\pngblip"},
+        {"photo.jpg", "JPEG", {300, 150}, QColor(20, 160, 20), {300, 150}, "\\jpegblip"},
+        {"logo.bmp", "BMP", {100, 50}, QColor(20, 20, 220), {100, 50}, "\\pngblip"},
+        {nullptr, nullptr, {120, 60}, QColor(230, 150, 0), {120, 60}, "\\pngblip"}, // pasted
+    };
+    for (const Picture &p : pictures) {
+        if (!p.file)
+            continue;
+        QImage image(p.size, QImage::Format_RGB32);
+        image.fill(p.color);
+        ASSERT_TRUE(image.save(tmp.filePath(QString::fromLatin1(p.file)), p.format));
+    }
+    QFile jpeg(tmp.filePath(QStringLiteral("photo.jpg")));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray jpegBytes = jpeg.readAll();
+
+    m_data.Rights.fill(true);
+    TFrmSprBlank book(m_data);
+    book.show();
+    ASSERT_TRUE(book.Book->Locate(1));
+    ASSERT_TRUE(book.Book->Modify([&](Dataset &row) {
+        TFrmESprBlank dialog(row);
+        EXPECT_FALSE(dialog.AInsertPicture->isEnabled()) << "not before the text is there";
+        EXPECT_TRUE(waitRead(dialog));
+        EXPECT_TRUE(dialog.AInsertPicture->isEnabled());
+        dialog.Body->moveCursor(QTextCursor::End);
+        for (const Picture &p : pictures) {
+            if (p.file) {
+                NextModal<QFileDialog> choose([&](QFileDialog &d) {
+                    d.selectFile(tmp.filePath(QString::fromLatin1(p.file)));
+                    static_cast<QDialog &>(d).accept();
+                });
+                dialog.AInsertPicture->trigger();
+            } else {
+                QImage image(p.size, QImage::Format_RGB32);
+                image.fill(p.color);
+                QGuiApplication::clipboard()->setImage(image);
+                dialog.Body->paste();
+            }
+        }
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    }));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    const QByteArray body = scalar(QStringLiteral("select body from spr_blank")).toByteArray();
+
+    // Stored as picture groups: PNG, the JPEG byte for byte.
+    const QList<QByteArray> groups = keptGroups(body);
+    ASSERT_EQ(groups.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(groups.at(i).startsWith("{\\pict" + pictures[i].blip)) << i;
+        EXPECT_TRUE(groups.at(i).contains("\\picw" + QByteArray::number(pictures[i].stored.width()) + "\\pich" +
+                                          QByteArray::number(pictures[i].stored.height()) + "\\picwgoal" +
+                                          QByteArray::number(pictures[i].stored.width() * 15)))
+            << groups.at(i).left(80).constData();
+    }
+    EXPECT_TRUE(QByteArray(groups.at(1)).replace('\n', "").contains(jpegBytes.toHex()));
+
+    // The program's reader draws each at its size and colour.
+    QTextDocument doc;
+    RtfToDocument(body, doc, QString());
+    const QList<QTextImageFormat> images = imagesOf(doc);
+    ASSERT_EQ(images.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(images.at(i).name())).value<QImage>();
+        EXPECT_EQ(image.size(), pictures[i].stored) << i;
+        EXPECT_EQ(pixelsNear(image, pictures[i].color), image.width() * image.height()) << i;
+    }
+    ASSERT_TRUE(waitRead(book));
+    EXPECT_EQ(drawnImages(*book.RichView->document()), 4) << "the book shows them";
+
+    // A printed letterhead: the text on a report's page.
+    report::Template letterheadReport = report::Template::parse(
+        "<report name=\"Бланк\"><dataset name=\"Blank\" sql=\"select BODY from SPR_BLANK where ID_BLANK = 1\"/>"
+        "<page name=\"Page1\"><band type=\"masterData\" dataset=\"Blank\" height=\"600\">"
+        "<picture x=\"0\" y=\"0\" w=\"718\" h=\"600\" field=\"Blank.BODY\"/></band></page></report>");
+    report::SimpleEvaluator evaluator;
+    report::Engine engine(letterheadReport, evaluator);
+    report::FbDataSource source(m_data.BASA);
+    const report::PreparedReport printed = engine.prepare(source, report::Variables());
+    ASSERT_EQ(printed.pages.size(), 1);
+    const QImage page = report::pageImage(printed.pages.at(0), report::UnitsPerInch);
+    for (const Picture &p : pictures)
+        EXPECT_GE(pixelsNear(page, p.color), 0.9 * p.stored.width() * p.stored.height()) << p.stored.width();
+
+    // And another program's reader.
+    const std::optional<QList<QSize>> outside = libreOfficePictures(body, tmp);
+    if (!outside)
+        GTEST_SKIP() << "LibreOffice (libreoffice-writer-nogui) or pdfimages (poppler-utils) is not installed";
+    QList<QSize> expected;
+    for (const Picture &p : pictures)
+        expected << p.stored;
+    EXPECT_EQ(*outside, expected);
+    book.close();
+}
+
+TEST_F(RefBookTest, ALetterheadWhosePicturesWouldTakeTooMuchMemoryIsRefused)
+{
+    // Three pictures of 16 MB drawn: one more of more than 16 MB is too many.
+    QImage red(2048, 2048, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QByteArray hex = png(red).toHex();
+    QByteArray three = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 3; ++i)
+        three += "{\\pict\\pngblip\\picwgoal" + QByteArray::number(1500 + i) + " " + hex + "}";
+    three += "}";
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (1, 1, 'Три', :body)"),
+         {{QStringLiteral("body"), three}});
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (2, 2, 'Десять', :body)"),
+         {{QStringLiteral("body"), tenLargePictures()}});
+    m_data.Rights.fill(true);
+    TFrmSprBlank book(m_data);
+    book.show();
+
+    ASSERT_TRUE(book.Book->Locate(1));
+    EXPECT_FALSE(book.Book->Modify([&](Dataset &row) {
+        TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
+        dialog.Body->moveCursor(QTextCursor::End);
+        QImage tall(700, 6100, QImage::Format_RGB32);
+        tall.fill(Qt::blue);
+        QGuiApplication::clipboard()->setImage(tall);
+        dialog.Body->paste();
+        EXPECT_EQ(imagesOf(*dialog.Body->document()).size(), 3) << "not put in";
+        return false;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPicturesTooLarge, QStringLiteral("64.3"),
+                                                   QStringLiteral("64.0"))});
+    boxes.clear();
+
+    // Ten pictures of 5,600 by 5,600 pixels: shown as boxes, and an edit
+    // is not stored.
+    ASSERT_TRUE(book.Book->Locate(2));
+    ASSERT_TRUE(waitRead(book));
+    EXPECT_EQ(imagesOf(*book.RichView->document()).size(), 10);
+    EXPECT_EQ(drawnImages(*book.RichView->document()), 0);
+    EXPECT_FALSE(book.Book->Modify([&](Dataset &row) {
+        TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
+        dialog.Body->textCursor().insertText(QStringLiteral("Правка "));
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPicturesTooLarge, QStringLiteral("1196.3"),
+                                                   QStringLiteral("64.0"))});
+    EXPECT_EQ(scalar(QStringLiteral("select body from spr_blank where id_blank = 2")).toByteArray(), tenLargePictures());
     book.close();
 }

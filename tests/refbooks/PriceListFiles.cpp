@@ -10,6 +10,12 @@
 #include <QRegularExpression>
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <new>
+
 #include <gtest/gtest.h>
 
 QString RunPython(const QString &script, const QStringList &args)
@@ -61,14 +67,15 @@ QByteArray XlsxWithSharedStrings(const QByteArray &rows, const QByteArray &share
                          {{QStringLiteral("xl/sharedStrings.xml"), sharedStrings}}, 9);
 }
 
-QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level)
+QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level,
+                         const QString &sheetName)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     QList<QPair<QString, QByteArray>> parts{
         {QStringLiteral("xl/workbook.xml"),
          "<workbook " + ns +
              " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-             "<sheet name=\"Прайс\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+             "<sheet name=\"" + sheetName.toHtmlEscaped().toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {QStringLiteral("xl/_rels/workbook.xml.rels"),
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
@@ -135,4 +142,86 @@ qint64 PeakMemoryGrowth(const std::function<void()> &fn)
     const qint64 before = statusKb("VmRSS");
     fn();
     return (statusKb("VmHWM") - before) * 1024;
+}
+
+namespace {
+
+void writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n <= 0)
+            return;
+        data += n;
+        size -= n;
+    }
+}
+
+} // namespace
+
+TChildRun RunInChild(const std::function<QByteArray()> &fn, qint64 cap)
+{
+    TChildRun run;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        run.how = QStringLiteral("no pipe");
+        return run;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit limit{rlim_t(statusKb("VmSize") * 1024 + cap), rlim_t(statusKb("VmSize") * 1024 + cap)};
+        ::setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)cap;
+#endif
+        QByteArray output;
+        char result = 'r';
+        qint64 peak = -1;
+        try {
+            peak = PeakMemoryGrowth([&] { output = fn(); });
+        } catch (const std::bad_alloc &) {
+            result = 'm';
+        } catch (...) {
+            result = 'x';
+        }
+        writeAll(fds[1], &result, 1);
+        writeAll(fds[1], reinterpret_cast<const char *>(&peak), sizeof peak);
+        writeAll(fds[1], output.constData(), output.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        run.how = QStringLiteral("no fork");
+        return run;
+    }
+    QByteArray all;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        all.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+        run.how = QStringLiteral("signal %1").arg(WTERMSIG(status));
+        return run;
+    }
+    if (all.size() < 1 + qsizetype(sizeof(qint64))) {
+        run.how = QStringLiteral("no result");
+        return run;
+    }
+    memcpy(&run.peakGrowth, all.constData() + 1, sizeof run.peakGrowth);
+    run.output = all.mid(1 + sizeof(qint64));
+    run.returned = all.at(0) == 'r';
+    if (all.at(0) == 'm')
+        run.how = QStringLiteral("out of memory");
+    else if (all.at(0) == 'x')
+        run.how = QStringLiteral("exception");
+    return run;
 }

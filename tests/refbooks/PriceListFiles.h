@@ -21,12 +21,13 @@ QString RunPython(const QString &script, const QStringList &args = {});
 void WriteXlsxWithOpenpyxl(const QString &file, const QString &sheets);
 
 // An .xlsx of one sheet "Прайс" whose <sheetData> holds `rows`, its parts
-// packed at the given zlib level.
+// packed at the given zlib level (XlsxWithParts: the sheet named `sheetName`).
 QByteArray XlsxWithSheetData(const QByteArray &rows, int level = 9);
 // The same with the sheet's whole XML.
 QByteArray XlsxWithSheet(const QByteArray &sheet, int level = 9);
 // The same with further parts (name, bytes).
-QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level = 9);
+QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level = 9,
+                         const QString &sheetName = QStringLiteral("Прайс"));
 // An .xlsx whose <sheetData> holds `rows` and whose shared texts part holds `sharedStrings`.
 QByteArray XlsxWithSharedStrings(const QByteArray &rows, const QByteArray &sharedStrings);
 
@@ -38,6 +39,20 @@ QByteArray NumberCell(const QByteArray &value);
 // How much the process's resident memory rose above where it stood, at its
 // peak while `fn` ran, in bytes.
 qint64 PeakMemoryGrowth(const std::function<void()> &fn);
+
+// What `fn` left when run in a child process of its own.
+struct TChildRun
+{
+    bool returned = false; // fn returned: no signal, no exception, no failed allocation
+    QString how;           // otherwise what ended it, for messages
+    QByteArray output;     // what fn returned
+    qint64 peakGrowth = -1; // how far the child's resident memory rose at its peak, in bytes
+};
+
+// Runs `fn` in a forked child whose address space may grow by at most
+// `cap` bytes (no cap under the sanitizers, which reserve far more), so
+// that a reader that crashes or runs away ends the child, not the tests.
+TChildRun RunInChild(const std::function<QByteArray()> &fn, qint64 cap = 1ll << 30);
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {

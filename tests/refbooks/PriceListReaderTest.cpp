@@ -2,11 +2,20 @@
 #include "refbooks/PriceListXls.h"
 #include "tests/refbooks/PriceListFiles.h"
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <bit>
 #include <optional>
 
 namespace {
@@ -115,9 +124,10 @@ TEST(PriceListReader, HostileSheetsAreReadWithinAMemoryBound)
     }
 }
 
-// A price or coefficient is a finite number of at least 0; a row with a
-// formula whose result the file does not hold is not guessed at. Such rows
-// are left out with the row message, the others read.
+// A price or coefficient is a number the rule of every import takes for a
+// price: finite, at least 0 and at most 1e12; a row with a formula whose
+// result the file does not hold is not guessed at. Such rows are left out
+// with the row message, the others read.
 TEST(PriceListReader, PricesThatAreNotPricesRefuseTheirRow)
 {
     struct Case
@@ -139,7 +149,10 @@ TEST(PriceListReader, PricesThatAreNotPricesRefuseTheirRow)
         {"a formula as the article", NumberCell("1"), NumberCell("2"), {}},
         {"a formula with its result", NumberCell("1"), "><f>E2*7</f><v>7</v>", 7},
         {"minus zero", NumberCell("1"), NumberCell("-0"), 0},
-        {"a large price", NumberCell("1"), NumberCell("1e300"), 1e300},
+        {"a price that overflows every sum", NumberCell("1"), NumberCell("1e308"), {}},
+        {"a price just past the bound", NumberCell("1"), NumberCell("1000000000000.5"), {}},
+        {"a coefficient past the bound as text", TextCell(QStringLiteral("2e12")), NumberCell("2"), {}},
+        {"the largest price", NumberCell("1"), NumberCell("1e12"), 1e12},
         {"a price as text with a comma", NumberCell("1"), TextCell(QStringLiteral(" 12,5 ")), 12.5},
         {"an empty price", NumberCell("1"), {}, 0},
     };
@@ -306,4 +319,279 @@ TEST(PriceListReader, SharedTextsAreReadOrTheirPartRefused)
             EXPECT_EQ(QString::fromStdString(e.what()), expected);
         }
     }
+}
+
+namespace {
+
+// What a child's memory may rise by while it reads a hostile workbook; the
+// sanitizers' runtime keeps freed memory for a while and counts more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kChildBound = 1ll << 30;
+#else
+constexpr qint64 kChildBound = 256ll << 20;
+#endif
+
+// A read's outcome as a child hands it back: "rows", the messages and the
+// rows; or "error" and the refusal; or "cancelled".
+QByteArray packRead(const std::function<TPriceListRead()> &read)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    try {
+        const TPriceListRead r = read();
+        s << QStringLiteral("rows") << r.messages << qint64(r.rows.size());
+        for (const TQXPriceMat &row : r.rows)
+            s << row.art << row.name << row.color << row.unit << row.koeff << row.valName << row.zena;
+    } catch (const TWorkbookError &e) {
+        s << QStringLiteral("error") << QString::fromStdString(e.what());
+    } catch (const TReadCancelled &) {
+        s << QStringLiteral("cancelled");
+    }
+    return out;
+}
+
+struct TUnpackedRead
+{
+    QString outcome;
+    QString error;
+    TPriceListRead read;
+};
+
+TUnpackedRead unpackRead(const QByteArray &bytes)
+{
+    TUnpackedRead out;
+    QDataStream s(bytes);
+    s >> out.outcome;
+    if (out.outcome == u"error") {
+        s >> out.error;
+    } else if (out.outcome == u"rows") {
+        qint64 count = 0;
+        s >> out.read.messages >> count;
+        for (qint64 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+            TQXPriceMat row;
+            s >> row.art >> row.name >> row.color >> row.unit >> row.koeff >> row.valName >> row.zena;
+            out.read.rows.append(row);
+        }
+    }
+    return out;
+}
+
+// A workbook of `sheets` sheets, each declaring the largest size the format
+// has by a cell at its top left and one at its bottom right.
+QByteArray declaredDimensions(int sheets)
+{
+    QList<xls::Sheet> book;
+    for (int i = 0; i < sheets; ++i)
+        book.append({QStringLiteral("Лист%1").arg(i + 1),
+                     {xls::Cell::Text(0, 0, QStringLiteral("Артикул")),
+                      xls::Cell::Number(xls::kMaxRows - 1, xls::kMaxColumns - 1, 1)}});
+    return xls::WriteWorkbook(book);
+}
+
+} // namespace
+
+// Names of 8,300 Cyrillic characters run through several continuation
+// records of the shared texts: four of them in our own .xls crashed the
+// reader (FreeXL). They read back exactly, and xlrd sees them too.
+TEST(PriceListReader, ItsOwnXlsWithLongCyrillicNamesReadsBackExactly)
+{
+    TQXPriceMatArr rows;
+    for (int i = 0; i < 4; ++i) {
+        QString name;
+        for (int c = 0; c < 8300; ++c)
+            name.append(QChar(0x0410 + (c * 7 + i) % 64)); // А..я
+        rows.append({QStringLiteral("L-%1").arg(i), name, QStringLiteral("Белый"), QStringLiteral("м"), 1,
+                     QStringLiteral("руб"), 100.25 + i});
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xls"));
+    SavePriceListXls(rows, path);
+
+    const TChildRun run = RunInChild([&] { return packRead([&] { return LoadPriceListXls(path); }); });
+    ASSERT_TRUE(run.returned) << run.how.toStdString();
+    const TUnpackedRead read = unpackRead(run.output);
+    ASSERT_EQ(read.outcome, QStringLiteral("rows")) << read.error.toStdString();
+    EXPECT_TRUE(read.read.messages.isEmpty());
+    EXPECT_EQ(read.read.rows, rows);
+
+    const QString lengths = RunPython(QStringLiteral(R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(' '.join(str(len(s.cell_value(r, 1))) for r in range(1, s.nrows)))
+)"),
+                                      {path});
+    EXPECT_EQ(lengths.trimmed(), QStringLiteral("8300 8300 8300 8300"));
+}
+
+// A workbook of 5,632 bytes whose 16 sheets each declare 65,536 rows by
+// 256 columns took FreeXL 4.2 GB: what a read keeps follows the cells the
+// file holds, for the load (last sheet) and for the save (every sheet).
+TEST(PriceListReader, DeclaredDimensionsCostNoMemory)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = declaredDimensions(16);
+    ASSERT_LE(bytes.size(), 6 * 1024);
+    const QString path = save(dir, QStringLiteral("declared.xls"), bytes);
+    const TChildRun run = RunInChild([&] {
+        const qsizetype sheets = ReadWorkbook(path).size();
+        return packRead([&] { return LoadPriceListXls(path); }) + QByteArray::number(sheets);
+    });
+    ASSERT_TRUE(run.returned) << run.how.toStdString();
+    EXPECT_LT(run.peakGrowth, kChildBound);
+    RecordProperty("peak_bytes", std::to_string(run.peakGrowth));
+    EXPECT_TRUE(run.output.endsWith("16"));
+    const TUnpackedRead read = unpackRead(run.output);
+    ASSERT_EQ(read.outcome, QStringLiteral("rows")) << read.error.toStdString();
+    EXPECT_EQ(read.read.messages, QStringList{msg(MsgId::PriceListNoData)});
+}
+
+// A stop asked for at the first report ends the read there, before the
+// reader has taken what a workbook of 40 such sheets declares.
+TEST(PriceListReader, AStopEndsAnXlsReadFromItsStart)
+{
+    QTemporaryDir dir;
+    const QString path = save(dir, QStringLiteral("declared40.xls"), declaredDimensions(40));
+    const TChildRun run = RunInChild([&] {
+        std::atomic<bool> stop{false};
+        TReadControl control;
+        control.cancel = &stop;
+        control.progress = [&stop](int) { stop = true; };
+        return packRead([&] { return LoadPriceListXls(path, control); });
+    });
+    ASSERT_TRUE(run.returned) << run.how.toStdString();
+    EXPECT_LT(run.peakGrowth, kChildBound);
+    RecordProperty("peak_bytes", std::to_string(run.peakGrowth));
+    EXPECT_EQ(unpackRead(run.output).outcome, QStringLiteral("cancelled"));
+}
+
+// 100 million empty shared texts (505 MB unpacked, 3.6 MB packed, within
+// the archive's bounds) were each kept: 2.39 GB. The texts a workbook may
+// keep are bounded by the cells its sheets have room for, and by size.
+TEST(PriceListReader, SharedTextsBeyondWhatTheSheetsCanReferToAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
+    {
+        const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                                 SheetRow(1, kCaptions) + "</sheetData></worksheet>";
+        QuaZip zip(path);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        const QList<QPair<QString, QByteArray>> parts{
+            {QStringLiteral("xl/workbook.xml"),
+             "<workbook " + ns +
+                 " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                 "<sheet name=\"Прайс\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"),
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+             " Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+        };
+        for (const auto &part : parts) {
+            QuaZipFile entry(&zip);
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first), nullptr, 0, Z_DEFLATED, 9));
+            entry.write(part.second);
+        }
+        QuaZipFile entry(&zip);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/sharedStrings.xml")), nullptr, 0,
+                               Z_DEFLATED, 1));
+        entry.write("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+        const QByteArray chunk = QByteArray("<si/>").repeated(1 << 20);
+        for (int i = 0; i < 100; ++i)
+            entry.write(chunk);
+        entry.write("</sst>");
+        entry.close();
+        zip.close();
+    }
+    ASSERT_LT(QFileInfo(path).size(), 8 << 20);
+    const TChildRun run = RunInChild([&] { return packRead([&] { return LoadPriceListXls(path); }); });
+    ASSERT_TRUE(run.returned) << run.how.toStdString();
+    EXPECT_LT(run.peakGrowth, kChildBound);
+    RecordProperty("peak_bytes", std::to_string(run.peakGrowth));
+    const TUnpackedRead read = unpackRead(run.output);
+    EXPECT_EQ(read.error, msgFormat(MsgId::PriceListPartTooLarge, QStringLiteral("sharedStrings"), path));
+}
+
+// 5,000 distinct prices as a markup and a coefficient make them: through
+// .xlsx (whose writer kept 16 digits, and 750 came back a unit in the last
+// place off) and through .xls they read back as the very same doubles, in
+// our reader and in openpyxl and xlrd.
+TEST(PriceListReader, PricesReadBackAsTheSameDoubles)
+{
+    TQXPriceMatArr rows;
+    for (int i = 0; i < 5000; ++i)
+        rows.append({QStringLiteral("A-%1").arg(i), QStringLiteral("Материал %1").arg(i), QStringLiteral("Белый"),
+                     QStringLiteral("м"), 1 + i % 7 * 0.15, QStringLiteral("руб"), (12.37 + i * 0.83) * 1.18 * 1.2});
+    QTemporaryDir dir;
+    QStringList files{dir.filePath(QStringLiteral("prices.xls"))};
+#if !defined(__SANITIZE_ADDRESS__) // the checking build has no xlsx writer
+    files.append(dir.filePath(QStringLiteral("prices.xlsx")));
+#endif
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        SavePriceListXls(rows, file);
+        const TPriceListRead read = LoadPriceListXls(file);
+        ASSERT_EQ(read.rows.size(), rows.size());
+        int differ = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            differ += std::bit_cast<quint64>(read.rows[i].zena) != std::bit_cast<quint64>(rows[i].zena) ||
+                      std::bit_cast<quint64>(read.rows[i].koeff) != std::bit_cast<quint64>(rows[i].koeff);
+        EXPECT_EQ(differ, 0);
+
+        const QStringList other =
+            RunPython(file.endsWith(QLatin1String(".xlsx")) ? QStringLiteral(R"(
+import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1]).worksheets[-1].iter_rows(min_row=2, values_only=True):
+    print(repr(float(row[6])))
+)")
+                                                            : QStringLiteral(R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheets()[-1]
+for r in range(1, s.nrows):
+    print(repr(s.cell_value(r, 6)))
+)"),
+                      {file})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(other.size(), rows.size());
+        differ = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            differ += std::bit_cast<quint64>(other[i].toDouble()) != std::bit_cast<quint64>(rows[i].zena);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// A sheet that a workbook holds under the price list's name in other case
+// ("ПРАЙС") is the price list's sheet, as Excel compares names: it is
+// replaced, not kept beside a second one. A sheet name Excel refuses is
+// told, and the file stays as it was.
+TEST(PriceListReader, SheetNamesFollowExcelsRules)
+{
+    QTemporaryDir dir;
+    const TQXPriceMatArr rows{{QStringLiteral("P-1"), QStringLiteral("Рама"), QStringLiteral("Белый"),
+                               QStringLiteral("м"), 1, QStringLiteral("руб"), 5}};
+    const QString upper = dir.filePath(QStringLiteral("upper.xls"));
+    WriteXlsxWithOpenpyxl(upper, QStringLiteral("@Заметки:x##@ПРАЙС:старый"));
+    SavePriceListXls(rows, upper);
+    EXPECT_EQ(RunPython(QStringLiteral("import sys, xlrd\nprint(xlrd.open_workbook(sys.argv[1]).sheet_names())"), {upper})
+                  .trimmed(),
+              QStringLiteral("['Заметки', 'Прайс']"));
+
+    const QString bad = save(dir, QStringLiteral("bad.xls"),
+                             XlsxWithParts("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                           "<sheetData/></worksheet>",
+                                           {}, 9, QStringLiteral("a/b:c[1]*?")));
+    const QByteArray before = [&] {
+        QFile f(bad);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    try {
+        SavePriceListXls(rows, bad);
+        ADD_FAILURE() << "saved";
+    } catch (const TWorkbookError &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), msgFormat(MsgId::PriceListSheetName, QStringLiteral("a/b:c[1]*?")));
+    }
+    QFile after(bad);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }

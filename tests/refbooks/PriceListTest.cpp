@@ -10,6 +10,7 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/PriceListFiles.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/support/FileModes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -158,6 +159,29 @@ wb.save(sys.argv[1])
     EXPECT_TRUE(window().Dirty()) << "the cache is read again when the book closes";
 }
 
+// A price list holds the workshop's purchase prices: both forms are their
+// owner's alone whatever the umask, also where they replace a file that was
+// open to others.
+TEST_F(PriceList, BothFormsOfTheListAreTheirOwnersAlone)
+{
+    SKIP_WITHOUT_XLSX_WRITER();
+    const ScopedUmask permissive;
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther;
+    for (const QString suffix : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString path = file(QStringLiteral("new") + suffix);
+        EXPECT_EQ(window().SavePriceFile(path), 6);
+        EXPECT_EQ(FileMode(path), 0600u);
+        const QString earlier = file(QStringLiteral("old") + suffix);
+        ASSERT_TRUE(QFile::copy(path, earlier));
+        ASSERT_TRUE(QFile::setPermissions(earlier, open));
+        EXPECT_EQ(window().SavePriceFile(earlier), 6);
+        EXPECT_EQ(FileMode(earlier), 0600u);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 4) << "nothing left beside them";
+}
+
 TEST_F(PriceList, CostPricesTakeTheMarkupAndTheCoefficient)
 {
     SKIP_WITHOUT_XLSX_WRITER();
@@ -286,9 +310,9 @@ TEST_F(PriceList, AFailedLoadWritesNothingAtAll)
 }
 
 // The price list is written as an Excel 97-2003 workbook by default: xlrd
-// and FreeXL read its captions and values, an old workbook written by xlwt
-// keeps its other sheet, and the file loads back unchanged.
-TEST_F(PriceList, TheXlsWrittenIsReadByXlrdAndFreeXlAndKeepsOtherSheets)
+// and our own reader read its captions and values, an old workbook written
+// by xlwt keeps its other sheet, and the file loads back unchanged.
+TEST_F(PriceList, TheXlsWrittenIsReadByXlrdAndOurReaderAndKeepsOtherSheets)
 {
     const QString xls = file(QStringLiteral("old.xls"));
     RunPython(QStringLiteral(R"(
@@ -326,15 +350,15 @@ for sheet in xlrd.open_workbook(sys.argv[1]).sheets():
 )"),
                         {xls}),
               expected);
-    // FreeXL, through the program's own reader of old workbooks.
-    QString freexl;
+    // The program's own reader of old workbooks.
+    QString ours;
     for (const xls::Sheet &sheet : ReadWorkbook(xls)) {
-        freexl += QLatin1Char('#') + sheet.name + QLatin1Char('\n');
+        ours += QLatin1Char('#') + sheet.name + QLatin1Char('\n');
         int row = 0;
         QStringList cells;
         for (const xls::Cell &cell : sheet.cells) {
             if (cell.row != row) {
-                freexl += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+                ours += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
                 cells.clear();
                 row = cell.row;
             }
@@ -342,9 +366,9 @@ for sheet in xlrd.open_workbook(sys.argv[1]).sheets():
                                                                            : QLatin1Char('\'') + cell.text + QLatin1Char('\''))
                                   : QString::number(cell.number, 'f', 1));
         }
-        freexl += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+        ours += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
     }
-    EXPECT_EQ(freexl, expected);
+    EXPECT_EQ(ours, expected);
 
     // Loaded back unchanged: a price update for every row.
     ASSERT_TRUE(load(xls, [](TFrmImportMatResult &) {}));
@@ -527,13 +551,19 @@ TEST_F(PriceList, EveryPriceOfALongListIsWrittenOrNone)
                      .arg(m)
                      .arg(g));
     }
+    // The price of the 100th row, an update after the first hundred, times
+    // the load's coefficient 2 is refused past the bound of every import
+    // (1e12), and so is a negative one.
     struct Case
     {
         const char *what;
-        double overflowing; // the price of the 100th row, an update after the first hundred; 0 for none
+        double late; // the 100th row's price; 0: left as it is
         bool written;
     };
-    const Case cases[] = {{"an overflow late in the list", 1e308, false}, {"every price", 0, true}};
+    const Case cases[] = {{"an overflow late in the list", 1e308, false},
+                          {"a price the coefficient takes past the bound", 6e11, false},
+                          {"a negative price", -5, false},
+                          {"every price", 0, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList before = prices();
@@ -552,8 +582,8 @@ TEST_F(PriceList, EveryPriceOfALongListIsWrittenOrNone)
                 rows.append({QStringLiteral("B-30"), QStringLiteral("Брус"), QStringLiteral("Синий"), QStringLiteral("м"),
                              1, QStringLiteral("руб"), 8});
         }
-        if (c.overflowing > 0)
-            rows[99].zena = c.overflowing;
+        if (c.late != 0)
+            rows[99].zena = c.late;
         const TPricePlan plan = PlanPriceLoad(m_data.IBTransaction1, rows);
         ASSERT_EQ(plan.results.size(), rows.size());
         EXPECT_EQ(plan.results.op(33), TPriceOp::NewMaterial);
@@ -565,7 +595,12 @@ TEST_F(PriceList, EveryPriceOfALongListIsWrittenOrNone)
         options.idGroupColor = 1;
         options.idVal = 1;
         if (!c.written) {
-            EXPECT_THROW(ApplyPriceLoad(m_data.IBTransaction1, plan.lines, options), TWorkbookError);
+            try {
+                ApplyPriceLoad(m_data.IBTransaction1, plan.lines, options);
+                ADD_FAILURE() << "loaded";
+            } catch (const TWorkbookError &e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), PriceRowError(rows[99]));
+            }
             EXPECT_EQ(prices(), before);
             EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where art = 'N-20'")).toInt(), 0);
             continue;

@@ -268,7 +268,10 @@ TEST_F(MTranslate, CaptureWritesTheMessageTableAndEveryShownWindowToANewFile)
     int resources = 0;
     for (const QString &line : lines)
         resources += line.startsWith(QStringLiteral("RESOURCE|"));
-    EXPECT_EQ(resources, Messages::count() - 40);
+    int translatable = 0;
+    for (int i = 0; i < Messages::count(); ++i)
+        translatable += Messages::isTranslatable(MsgId(i));
+    EXPECT_EQ(resources, translatable);
 
     const QStringList window{
         QStringLiteral("TFrmTranslateProbe|LName|Имя"),

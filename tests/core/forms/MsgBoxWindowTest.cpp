@@ -2,6 +2,7 @@
 
 #include "core/forms/SplashBase.h"
 
+#include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "tests/core/forms/NextModal.h"
 
@@ -52,15 +53,19 @@ TEST(MsgBoxWindow, AStartUpBoxBelongsToTheSplash)
     splash.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
     QWidget *owner = nullptr;
+    QString caption;
     {
         NextModal<QMessageBox> answer([&](QMessageBox &box) {
             owner = box.parentWidget();
+            caption = box.windowTitle();
             EXPECT_TRUE(box.isVisible());
             box.button(QMessageBox::Ok)->click();
         });
-        ShowMessage(QStringLiteral("Нет связи с базой данных"));
+        ShowMessage(msg(MsgId::ProgramAlreadyRunning));
     }
     EXPECT_EQ(owner, &splash);
+    // A box without a caption of its own bears the program's name.
+    EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 4"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/forms/MTranslate.h"
 #include "platform/grid/GridView.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/FramedDisplay.h"
 #include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,41 @@ TEST_F(MyForm, FirstOpeningCentresTheDesignedSizeOnTheScreen)
     EXPECT_EQ(form.closes, 1);
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_TRUE(reg::keyExists(key()));
+}
+
+// The tests' display has no window manager, which leaves a window asked to
+// show maximized at the size it has: one without bounds of its own to go
+// back to (none stored, or a maximized state stored without them) takes the
+// screen's available area, frame included, instead of its designed size.
+TEST_F(MyForm, AMaximizedWindowWithoutBoundsTakesTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool storedState : {false, true}) {
+        reg::deleteKey(key());
+        if (storedState)
+            reg::Key::create(key()).writeInteger(QStringLiteral("state"), 1);
+        TFrmLayoutProbe form;
+        form.showMaximized();
+        const QRect frame = form.frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << storedState;
+        EXPECT_GE(form.width(), available.width() - 40) << storedState;
+        EXPECT_GE(form.height(), available.height() - 80) << storedState;
+        form.reject();
+    }
+
+    // Bounds of its own it keeps.
+    reg::deleteKey(key());
+    {
+        reg::Key window = reg::Key::create(key());
+        window.writeInteger(QStringLiteral("state"), 0);
+        window.writeInteger(QStringLiteral("left"), 60);
+        window.writeInteger(QStringLiteral("top"), 50);
+        window.writeInteger(QStringLiteral("width"), 410);
+        window.writeInteger(QStringLiteral("height"), 260);
+    }
+    TFrmLayoutProbe form;
+    form.showMaximized();
+    EXPECT_EQ(form.size(), QSize(410, 260));
 }
 
 TEST_F(MyForm, WindowReopensWithItsGeometrySplitterAndColumns)
@@ -322,63 +358,6 @@ TEST_F(MyForm, StoredGeometryRecordWinsOverTheBounds)
     again.show();
     EXPECT_EQ(again.geometry(), QRect(90, 70, 430, 280));
 }
-
-// A display of the test's own on which twm frames the windows, so that the
-// frame and the client area differ as on a desktop (bare Xvfb has no frames).
-class FramedDisplay
-{
-public:
-    FramedDisplay()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString twm = QStandardPaths::findExecutable(QStringLiteral("twm"));
-        if (xvfb.isEmpty() || twm.isEmpty()) {
-            missing = QStringLiteral("Xvfb and twm are needed (scripts/setup.sh installs them)");
-            return;
-        }
-        // Xvfb picks a free display and tells its number.
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1024x768x24")});
-        QByteArray number;
-        const QDeadlineTimer deadline(20000);
-        while (!number.contains('\n') && m_server.waitForReadyRead(int(deadline.remainingTime())))
-            number += m_server.readAllStandardOutput();
-        if (!number.contains('\n'))
-            return;
-        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-
-        // Xvfb has only the font "fixed"; new windows go where they ask.
-        QFile rc(m_dir.filePath(QStringLiteral("twmrc")));
-        if (!rc.open(QIODevice::WriteOnly))
-            return;
-        rc.write("NoGrabServer\nRandomPlacement\nUsePPosition \"on\"\nDecorateTransients\n"
-                 "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
-        rc.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        m_wm.setProcessEnvironment(env);
-        m_wm.start(twm, {QStringLiteral("-display"), display, QStringLiteral("-f"), rc.fileName()});
-        m_wm.waitForStarted();
-    }
-    ~FramedDisplay()
-    {
-        for (QProcess *p : {&m_wm, &m_server}) {
-            p->terminate();
-            if (!p->waitForFinished(10000))
-                p->kill();
-        }
-    }
-
-    QString missing; // what the display needs and does not find
-    QString display; // empty when it did not start
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    QProcess m_wm;
-};
 
 // The window reopens with the same frame and client area, start after start,
 // where a frame position taken for a client position creeps up by the title

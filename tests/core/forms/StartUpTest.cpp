@@ -135,10 +135,54 @@ TEST_F(CopyLockTest, MachineLockIgnoresWhatIsNotItsLockFile)
     EXPECT_TRUE(lock.TryLock()) << "and it did not wait on a pipe";
 }
 
+// The machine's lock lies in /tmp unless ZB_MACHINE_LOCK names a folder for
+// it, as FIREBIRD_LOCK does for the database engine's; a folder named but
+// missing is made by the first copy that locks.
 TEST(StartUp, LockFilesLieInTheUsersAndTheMachinesFolders)
 {
     EXPECT_TRUE(TCopyLock::UserLockPath().endsWith(QStringLiteral("/Zelko Bauart 4.lock")));
-    EXPECT_EQ(TCopyLock::MachineLockPath(), QStringLiteral("/tmp/Zelko Bauart 4Global.lock"));
+
+    const QByteArray before = qgetenv("ZB_MACHINE_LOCK");
+    const bool wasSet = qEnvironmentVariableIsSet("ZB_MACHINE_LOCK");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("locks"));
+    const struct
+    {
+        const char *variable; // null: not set
+        QString path;
+    } cases[] = {
+        {nullptr, QStringLiteral("/tmp/Zelko Bauart 4Global.lock")},
+        {"", QStringLiteral("/tmp/Zelko Bauart 4Global.lock")},
+        {"folder", folder + QStringLiteral("/Zelko Bauart 4Global.lock")},
+    };
+    for (const auto &c : cases) {
+        if (!c.variable)
+            qunsetenv("ZB_MACHINE_LOCK");
+        else
+            qputenv("ZB_MACHINE_LOCK", qstrcmp(c.variable, "folder") == 0 ? QFile::encodeName(folder) : QByteArray());
+        EXPECT_EQ(TCopyLock::MachineLockPath(), c.path) << (c.variable ? c.variable : "unset");
+    }
+
+    TCopyLock first(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
+    EXPECT_TRUE(first.TryLock());
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Zelko Bauart 4Global.lock")));
+    TCopyLock second(TCopyLock::Scope::Machine, TCopyLock::MachineLockPath());
+    EXPECT_FALSE(second.TryLock());
+    if (wasSet)
+        qputenv("ZB_MACHINE_LOCK", before);
+    else
+        qunsetenv("ZB_MACHINE_LOCK");
+}
+
+// Another user's copy holds the machine's lock: the refusal says so below
+// the message of a second copy.
+TEST(StartUp, MachineLockRefusalNamesAnotherUser)
+{
+    MsgRecorder boxes;
+    ShowMachineLockRefusal();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Программа уже запущена\n"
+                                                        "На этом компьютере с ней работает другой пользователь")});
 }
 
 using SplashTest = DataModuleTest;

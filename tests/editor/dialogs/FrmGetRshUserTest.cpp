@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/MTranslate.h"
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
@@ -9,6 +10,10 @@
 #include "model/SprLookups.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QScopeGuard>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -145,7 +150,34 @@ TEST_F(GetRshUserTest, OkRefusals)
 
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(messages.shown()[0].text, msg(MsgId::UserFittingsNoType));
-    EXPECT_EQ(messages.shown()[1].text, msgFormat(MsgId::UserFittingsParamMissing, QStringLiteral("Цвет уплотнителя")));
+    EXPECT_EQ(messages.shown()[1].text, QStringLiteral("Заданы не все параметры\nЦвет уплотнителя"));
+}
+
+// A translation file made for the message "Заданы не все параметры" still
+// translates the refusal, which names the parameter below it.
+TEST_F(GetRshUserTest, AnOldTranslationLineTranslatesTheRefusal)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("program.lng"));
+    {
+        QFile lng(file);
+        ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+        lng.write(QStringEncoder("windows-1251").encode(
+            QStringLiteral("RESOURCE|ЗАДАНЫ НЕ ВСЕ ПАРАМЕТРЫ|Not all parameters are set\r\n")));
+    }
+    InitTranslation(file);
+    const auto untranslate = qScopeGuard([&folder] {
+        InitTranslation(folder.filePath(QStringLiteral("none.lng")));
+        for (int i = 0; i < Messages::count(); ++i)
+            Messages::setText(MsgId(i), Messages::defaultText(MsgId(i)));
+    });
+
+    MsgRecorder messages;
+    TFrmGetRshUser dialog(Izd().sys, *w.sash);
+    dialog.GrdParams->setParamValue(1, QString());
+    EXPECT_EQ(End(dialog, QDialog::Accepted), 0);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Not all parameters are set\nЦвет уплотнителя")});
 }
 
 TEST_F(GetRshUserTest, APickedVariantGivesItsSideOverTheSystemsDefault)

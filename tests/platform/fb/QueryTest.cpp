@@ -82,6 +82,77 @@ TEST(UpdateParts, OfAPlainUpdateOnly)
     }
 }
 
+// A script takes a generator's next value (or reads its current one) only as
+// the single value of a query on the one-row RDB$DATABASE, however the query
+// is cased, quoted and commented; any other statement that names a generator
+// is refused by the name, wherever the name stands.
+TEST(GeneratorUse, OnlyASingleValueOnTheDatabaseRowTakesAnId)
+{
+    for (const char *sql : {
+             "select gen_id(G, 1) from rdb$database",
+             "SELECT NEXT VALUE FOR G FROM RDB$DATABASE",
+             "select Gen_Id ( \"G\" , 1 ) as \"N\" from \"RDB$DATABASE\"",
+             "select gen_id(\"a \"\"b\"\"\", 1) from rdb$database",
+             "/* id */ select next /* c */ value -- c\r\n for g n from rdb$database d",
+             "select gen_id(G, 0) N from rdb$database as d",
+             "\r\n  select gen_id(G,1)id from rdb$database\r\n",
+             "select gen_id(G, 1) from rdb$database -- the row's one",
+             "select GEN_IDS, NEXT_VALUE from T",
+         }) {
+        EXPECT_EQ(fb::persistentChange(QString::fromUtf8(sql), fb::GeneratorUse::SingleId), QString()) << sql;
+    }
+    const struct
+    {
+        const char *sql;
+        const char *named;
+    } refused[] = {
+        {"select count(gen_id(G,1)) from rdb$fields a, rdb$fields b, rdb$fields c", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$fields", "GEN_ID"},
+        {"select next value for G from rdb$fields", "NEXT VALUE FOR"},
+        {"select gen_id(G, 1) from rdb$database, rdb$fields", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database, rdb$database", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database r join rdb$fields f on 1 = 1", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database union all select gen_id(G, 1) from rdb$fields", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database where 1 = 1", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database rows 1", "GEN_ID"},
+        {"select (select gen_id(G, 1) from rdb$database) from rdb$fields", "GEN_ID"},
+        {"with x as (select 1 n from rdb$fields) select gen_id(G, 1) from rdb$database", "GEN_ID"},
+        {"select first 1 gen_id(G, 1) from rdb$fields", "GEN_ID"},
+        {"select gen_id(G, 1), 1 from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 1) + 0 from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 2) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 01) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 1e0) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, :step) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 1) from \"rdb$database\"", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database;", "GEN_ID"},
+        {"select gen_id(G, 1) N from rdb$database as", "GEN_ID"},
+        // The engine may end a line comment at a lone CR and read the rest.
+        {"select gen_id(G, 1) from rdb$database --\r, rdb$fields a, rdb$fields b", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database /* open", "GEN_ID"},
+        {"select gen_id(\"G, 1) from rdb$database", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database where 'x' = 'x'", "GEN_ID"},
+        {"insert into T (ID) values (gen_id(G, 1))", "GEN_ID"},
+        {"insert into T (ID) select gen_id(G, 1) from rdb$database", "GEN_ID"},
+        {"update T set ID = next value for G where ID = 1", "NEXT VALUE FOR"},
+        {"select 'gen_id(G, 1)' from rdb$fields", "GEN_ID"},
+        {"select 1 from rdb$fields -- next value", "NEXT VALUE FOR"},
+        {"select gen_id(GEN_VER, 1) from rdb$database", "GEN_VER"},
+        {"select gen_id(\"GEN_VER\", 0) from rdb$database", "GEN_VER"},
+        {"select rdb$set_context('USER_SESSION', 'X', 'y') from rdb$database", "RDB$SET_CONTEXT"},
+    };
+    for (const auto &c : refused) {
+        EXPECT_EQ(fb::persistentChange(QString::fromUtf8(c.sql), fb::GeneratorUse::SingleId),
+                  QString::fromUtf8(c.named))
+            << c.sql;
+    }
+    // A report reads and never takes an id.
+    EXPECT_EQ(fb::persistentChange(QStringLiteral("select gen_id(G, 1) from rdb$database"), fb::GeneratorUse::None),
+              QStringLiteral("GEN_ID"));
+    EXPECT_EQ(fb::persistentChange(QStringLiteral("select gen_id(G, 0) from rdb$database"), fb::GeneratorUse::None),
+              QStringLiteral("GEN_ID"));
+}
+
 class QueryTest : public ::testing::Test
 {
 protected:

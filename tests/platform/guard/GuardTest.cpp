@@ -2,7 +2,10 @@
 #include "platform/guard/ZipGuard.h"
 
 #include <QBuffer>
-#include <QXmlStreamReader>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -59,27 +62,132 @@ QByteArray deflated(const QByteArray &plain)
 
 TEST(XmlGuard, RefusesADtdBeforeAnEntityIsExpanded)
 {
-    QXmlStreamReader reader(entityBomb());
-    xmlguard::Guard guard(1 << 20);
-    while (!reader.atEnd()) {
+    xmlguard::Reader reader(entityBomb(), 1 << 20);
+    while (!reader.atEnd())
         reader.readNext();
-        if (!guard.Check(reader))
-            break;
-    }
-    EXPECT_EQ(guard.refusal(), xmlguard::Refusal::Dtd);
+    EXPECT_EQ(reader.refusal(), xmlguard::Refusal::Dtd);
     EXPECT_TRUE(reader.hasError());
-    EXPECT_LT(guard.chars(), 100);
+    EXPECT_EQ(reader.tokenType(), xmlguard::Reader::Invalid);
+    EXPECT_LT(reader.chars(), 100);
     EXPECT_EQ(xmlguard::Scan(entityBomb(), 1 << 20), xmlguard::Refusal::Dtd);
 }
 
-TEST(XmlGuard, BoundsTheCharactersOfTextAndAttributes)
+TEST(XmlGuard, BoundsTheCharactersOfTextAttributesCommentsAndInstructions)
 {
-    const QByteArray text = "<r><v>" + QByteArray(5000, 'x') + "</v></r>";
-    const QByteArray attributes = "<r><v a=\"" + QByteArray(5000, 'x') + "\"/></r>";
-    for (const QByteArray &xml : {text, attributes}) {
+    const QByteArray x(5000, 'x');
+    for (const QByteArray &xml : {"<r><v>" + x + "</v></r>", "<r><v a=\"" + x + "\"/></r>",
+                                  "<r><!--" + x + "--></r>", "<r><?pi " + x + "?></r>"}) {
+        SCOPED_TRACE(xml.left(10).toStdString());
+        // Streamed, the bound counts what the document holds, not its length:
+        // blanks inside a tag are longer than any bound here and hold nothing.
+        QByteArray padded = xml;
+        padded.replace("<r>", "<r" + QByteArray(7000, ' ') + ">");
+        for (const qint64 bound : {4000, 6000}) {
+            QBuffer device;
+            device.setData(padded);
+            device.open(QIODevice::ReadOnly);
+            xmlguard::Reader streamed(&device, bound);
+            xmlguard::Reader fed(bound);
+            fed.addData(padded);
+            for (xmlguard::Reader *reader : {&streamed, &fed}) {
+                while (!reader->atEnd())
+                    reader->readNext();
+                EXPECT_EQ(reader->refusal(), bound == 4000 ? xmlguard::Refusal::TooLarge : xmlguard::Refusal::None);
+            }
+        }
         EXPECT_EQ(xmlguard::Scan(xml, 4000), xmlguard::Refusal::TooLarge);
         EXPECT_EQ(xmlguard::Scan(xml, 6000), xmlguard::Refusal::None);
     }
+}
+
+// A document handed over whole is refused by its length before the parser
+// sees a byte of it; the walks built on readNext() stop at a refusal too.
+TEST(XmlGuard, ADocumentGivenWholePastTheBoundIsRefusedAtOnce)
+{
+    const QByteArray xml = "<r>" + QByteArray("<a/>").repeated(1000) + "</r>";
+    xmlguard::Reader bytes(xml, xml.size() - 1);
+    xmlguard::Reader text(QString::fromLatin1(xml), xml.size() - 1);
+    for (xmlguard::Reader *reader : {&bytes, &text}) {
+        EXPECT_FALSE(reader->readNextStartElement());
+        EXPECT_EQ(reader->refusal(), xmlguard::Refusal::TooLarge);
+        EXPECT_EQ(reader->chars(), 0);
+    }
+    xmlguard::Reader exact(xml, xml.size());
+    ASSERT_TRUE(exact.readNextStartElement());
+    int children = 0;
+    while (exact.readNextStartElement()) {
+        ++children;
+        exact.skipCurrentElement();
+    }
+    EXPECT_EQ(children, 1000);
+    EXPECT_FALSE(exact.hasError());
+
+    xmlguard::Reader skipped(50);
+    skipped.addData("<r><a><b>" + QByteArray(100, 'x') + "</b></a></r>");
+    ASSERT_TRUE(skipped.readNextStartElement());
+    ASSERT_TRUE(skipped.readNextStartElement());
+    skipped.skipCurrentElement();
+    EXPECT_EQ(skipped.refusal(), xmlguard::Refusal::TooLarge);
+    EXPECT_FALSE(skipped.readNextStartElement());
+}
+
+namespace {
+
+// The program's sources: every folder of the tree but the tests, the
+// benchmarks, build folders and hidden ones.
+QStringList programSources()
+{
+    const QDir root(qEnvironmentVariable("ZB_SOURCE_DIR"));
+    QStringList files;
+    QStringList folders{root.absolutePath()};
+    while (!folders.isEmpty()) {
+        const QDir dir(folders.takeLast());
+        for (const QFileInfo &entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+            const QString relative = root.relativeFilePath(entry.absoluteFilePath());
+            if (entry.isDir()) {
+                if (relative != u"tests" && relative != u"bench" && !entry.fileName().startsWith(u'.') &&
+                    !QFileInfo::exists(entry.absoluteFilePath() + QStringLiteral("/CMakeCache.txt")))
+                    folders << entry.absoluteFilePath();
+            } else if (QStringList{"cpp", "h", "cc", "hpp"}.contains(entry.suffix())) {
+                files << relative;
+            }
+        }
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// No code of the program reads XML but through the door: a reader that
+// would parse without it (Qt's stream reader, a DOM parse, the old SAX
+// classes) fails this test with its file's name.
+TEST(XmlGuard, EveryReaderOfXmlGoesThroughTheDoor)
+{
+    static const QRegularExpression bypass(
+        QStringLiteral("\\bQXmlStreamReader\\b|\\bsetContent\\s*\\(|\\bQXmlSimpleReader\\b|\\bQXmlInputSource\\b"));
+    const QStringList door{QStringLiteral("platform/guard/XmlGuard.h"), QStringLiteral("platform/guard/XmlGuard.cpp")};
+    const QStringList sources = programSources();
+    QStringList throughTheDoor;
+    QStringList bypassing;
+    for (const QString &relative : sources) {
+        QFile file(qEnvironmentVariable("ZB_SOURCE_DIR") + u'/' + relative);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        if (door.contains(relative))
+            continue;
+        if (const QRegularExpressionMatch m = bypass.match(text); m.hasMatch())
+            bypassing << relative + QStringLiteral(": ") + m.captured();
+        if (text.contains(u"xmlguard::Reader"))
+            throughTheDoor << relative;
+    }
+    EXPECT_TRUE(bypassing.isEmpty()) << "XML read outside xmlguard::Reader:\n  "
+                                     << bypassing.join(QStringLiteral("\n  ")).toStdString();
+    // The scan saw the tree: the readers of outside XML are among what it read.
+    for (const char *reader : {"model/IzdDocument.cpp", "cloud/OrdersPayloadDocs.cpp", "cloud/Soap.cpp",
+                               "exchange/SettingsArchive.cpp", "exchange/PackDocument.cpp",
+                               "platform/report/ReportTemplate.cpp", "refbooks/PriceListSheets.cpp"})
+        EXPECT_TRUE(throughTheDoor.contains(QLatin1String(reader))) << reader;
 }
 
 TEST(ZipGuard, ReadsAnEntryWithinItsLimits)

@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,33 @@ TEST_F(RegistryTest, SettingsFileIsTheUsersAlone)
     EXPECT_EQ(key.readString(QStringLiteral("pass")), QStringLiteral("ZBSEAL1:y"));
     EXPECT_EQ(key.readString(QStringLiteral("user")), QStringLiteral("sysdba"));
     EXPECT_EQ(modeOf(fileName()), 0600u);
+}
+
+// A settings file that may not be written loses what is written to it: each
+// write says so, and so does the sync of what a key was given before the
+// file became read-only.
+TEST_F(RegistryTest, ASettingsFileThatCannotBeWrittenIsReported)
+{
+    ASSERT_TRUE(reg::Key::create(QStringLiteral("NSTR")).writeString(QStringLiteral("local_path"), QStringLiteral("/a/")));
+    const QString folder = QFileInfo(fileName()).path();
+    OtherUser user({folder, fileName()});
+    if (!user.ok())
+        GTEST_SKIP() << "no switch to a user who is not root here";
+    reg::Key staged = reg::Key::create(QStringLiteral("NSTR"));
+    EXPECT_TRUE(staged.writeString(QStringLiteral("ftp_user"), QStringLiteral("dealer")));
+    ASSERT_TRUE(QFile::setPermissions(fileName(), QFileDevice::ReadOwner));
+
+    reg::Key key = reg::Key::create(QStringLiteral("NSTR"));
+    EXPECT_FALSE(key.writeString(QStringLiteral("local_path"), QStringLiteral("/b/")));
+    EXPECT_FALSE(key.writeInteger(QStringLiteral("vid_obmen"), 1));
+    EXPECT_FALSE(staged.sync());
+    EXPECT_EQ(reg::Key::open(QStringLiteral("NSTR")).readString(QStringLiteral("local_path")), QStringLiteral("/a/"));
+
+    // Writable again, the same keys write.
+    ASSERT_TRUE(QFile::setPermissions(fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(key.writeString(QStringLiteral("local_path"), QStringLiteral("/b/")));
+    EXPECT_TRUE(key.sync());
+    EXPECT_EQ(reg::Key::open(QStringLiteral("NSTR")).readString(QStringLiteral("local_path")), QStringLiteral("/b/"));
 }
 
 // The settings of an earlier version, one folder level down, move up on the

@@ -1,6 +1,8 @@
 #include "platform/report/ReportRender.h"
 #include "tests/platform/report/ReportFixture.h"
+#include "tests/support/FileModes.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -104,6 +106,76 @@ TEST(ReportOutput, PageImagesShowTextsLinesAndPictures)
     EXPECT_EQ(exportImages(one, jpeg, 50), QStringList{jpeg});
     EXPECT_FALSE(QImage(jpeg).isNull());
     EXPECT_THROW(exportImages(one, tmp.filePath(QStringLiteral("none/x.png"))), Error);
+}
+
+// A report holds the customer's name, address and sums: its PDF and its
+// pictures are their owner's alone whatever the umask, also where they
+// replace a file that was open to others.
+TEST(ReportOutput, ExportedFilesAreTheirOwnersAlone)
+{
+    const ScopedUmask permissive;
+    const PreparedReport r = prepareFixture();
+    PreparedReport one;
+    one.pages << r.pages[2];
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("order.pdf"));
+    const QString replaced = tmp.filePath(QStringLiteral("old.pdf"));
+    {
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier export");
+    }
+    ASSERT_EQ(FileMode(replaced), 0644u);
+    exportPdf(r, pdf);
+    exportPdf(one, replaced);
+    QStringList files{pdf, replaced};
+    files << exportImages(r, tmp.filePath(QStringLiteral("page.png")), 30)
+          << exportImages(one, tmp.filePath(QStringLiteral("one.jpg")), 30);
+    ASSERT_EQ(files.size(), 6);
+    for (const QString &file : std::as_const(files))
+        EXPECT_EQ(FileMode(file), 0600u) << file.toStdString();
+    QFile written(replaced);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("%PDF"));
+    // Nothing else is left in the folder.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 6);
+}
+
+TEST(ReportOutput, ALetterheadsTextIsLaidOutInItsPictureBox)
+{
+    // A line of text, then a red picture wider than the box: 400 by 100
+    // pixels in a box 300 units wide.
+    QImage red(400, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QByteArray rtf = "{\\rtf1\\ansi \\b \\'d8\\'e0\\'ef\\'ea\\'e0\\b0\\par {\\pict\\pngblip\\picwgoal6000\\pichgoal1500 " +
+                           png.toHex() + "}}";
+    Template t = Template::parse("<report name=\"Бланк\"><dataset name=\"Blank\" sql=\"select BODY from SPR_BLANK\"/>"
+                                 "<page name=\"Page1\"><band type=\"title\" height=\"10\"/>"
+                                 "<band type=\"masterData\" dataset=\"Blank\" height=\"200\">"
+                                 "<picture x=\"100\" y=\"0\" w=\"300\" h=\"200\" field=\"Blank.BODY\"/></band></page></report>");
+    SimpleEvaluator evaluator;
+    Engine engine(t, evaluator);
+    MemorySource source([&rtf](const QString &, const DataSource::ParamResolver &) {
+        Table table;
+        table.fields = QStringList{"BODY"};
+        table.rows << QVariantList{rtf};
+        return table;
+    });
+    const PreparedReport r = engine.prepare(source, Variables());
+    const double dpi = 96;
+    const QImage page = pageImage(r.pages.at(0), dpi);
+    // The box and a pixel around it.
+    const QRectF box = QRectF(10 + unitsToMm(100), 10 + unitsToMm(10), unitsToMm(300), unitsToMm(200)).adjusted(-0.3, -0.3, 0.3, 0.3);
+    const int inBox = pixelsOf(page, dpi, box, qRgb(255, 0, 0));
+    EXPECT_GE(inBox, 0.95 * 300 * 100);
+    EXPECT_EQ(pixelsOf(page, dpi, QRectF(0, 0, 210, 297), qRgb(255, 0, 0)), inBox) << "nothing past the box";
+    // The text stands above the picture, in ink.
+    const QRectF text(10 + unitsToMm(100), 10 + unitsToMm(10), unitsToMm(300), unitsToMm(20));
+    EXPECT_LT(pixelsOf(page, dpi, text, qRgb(255, 255, 255)), int(unitsToMm(300) * unitsToMm(20) * dpi * dpi / 645.16));
 }
 
 } // namespace

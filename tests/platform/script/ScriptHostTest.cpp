@@ -526,11 +526,12 @@ TEST_F(ScriptHostDatabase, OnlyPlainQueriesAndDataChangesRun)
     }
 }
 
-// A script takes new ids from a generator one by one, as the rows it adds
-// need, and reads them; nothing else it runs may change what the program's
-// rollback leaves: a generator moved by another step, the version generator,
-// the session's context variables (the user name the payments trigger
-// records), however the text is dressed.
+// A script takes new ids from a generator one at a time, as the single value
+// of a query on RDB$DATABASE, as the rows it adds need, and reads them;
+// nothing else it runs may change what the program's rollback leaves: a
+// generator evaluated by any other query (once for every row it reads), moved
+// by another step, the version generator, the session's context variables
+// (the user name the payments trigger records), however the text is dressed.
 TEST_F(ScriptHostDatabase, NoStatementMovesAGeneratorOrTheSessionsContext)
 {
     auto value = [this](const QString &sql) {
@@ -544,6 +545,7 @@ TEST_F(ScriptHostDatabase, NoStatementMovesAGeneratorOrTheSessionsContext)
         const char *named;
     };
     const Case refused[] = {
+        {"select count(gen_id(G,1)) from rdb$fields a, rdb$fields b, rdb$fields c", "GEN_ID"},
         {"select gen_id(G, 1000) from rdb$database", "GEN_ID"},
         {"select rdb$set_context('USER_SESSION', 'QX_USER_NAME', 'forged') from rdb$database", "RDB$SET_CONTEXT"},
         {"select Rdb$Set_Context('USER_TRANSACTION', 'QX_USER_NAME', 'forged') from rdb$database",
@@ -566,6 +568,8 @@ TEST_F(ScriptHostDatabase, NoStatementMovesAGeneratorOrTheSessionsContext)
         {"insert into T (ID, NAME) values (gen_id(G, 1), rdb$set_context('USER_SESSION', 'X', 'y'))",
          "RDB$SET_CONTEXT"},
         {"update T set ID = gen_id(G, 2) where ID = 2", "GEN_ID"},
+        {"insert into T (ID, NAME) values (gen_id(G, 1), 'added')", "GEN_ID"},
+        {"select gen_id(G, 1) from rdb$database --\r, rdb$fields a, rdb$fields b", "GEN_ID"},
     };
     for (const Case &c : refused) {
         const auto error =
@@ -589,7 +593,9 @@ TEST_F(ScriptHostDatabase, NoStatementMovesAGeneratorOrTheSessionsContext)
         "var b = one('select next value for G N from rdb$database');\n"
         "var c = one('select GEN_ID( \"G\" , 0 ) N from rdb$database');\n"
         "var d = one('select gen_id(GEN_ID_DOC, 1) N from rdb$database');\n"
-        "Basa.query(\"insert into T (ID, NAME) values (gen_id(G, 1), 'added')\").exec();\n"
+        "var add = Basa.query(\"insert into T (ID, NAME) values (:id, 'added')\");\n"
+        "add.setParam('id', one('/* new */ Select Gen_Id(\"G\",1) as N -- one\\r\\n From RDB$DATABASE d'));\n"
+        "add.exec();\n"
         "var e = one(\"select rdb$get_context('SYSTEM', 'DB_NAME') N from rdb$database\");\n"
         "if (a !== 1 || b !== 2 || c !== 2 || d !== 1 || !e) throw [a, b, c, d, e].join();"));
     EXPECT_FALSE(error) << error->message().toStdString();

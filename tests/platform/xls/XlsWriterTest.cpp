@@ -1,10 +1,8 @@
+#include "platform/xls/XlsReader.h"
 #include "platform/xls/XlsWriter.h"
-
-#include <freexl.h>
 
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,55 +37,21 @@ for sheet in book.sheets():
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The same through FreeXL, the reader the program uses for old workbooks.
-QString readWithFreeXl(const QString &path)
+// The same through our own reader: the name, then one line per cell.
+QString readWithOurReader(const QString &path)
 {
-    const void *handle = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
-    const auto close = qScopeGuard([handle] {
-        if (handle)
-            freexl_close(handle);
-    });
-    if (opened != FREEXL_OK)
-        return QStringLiteral("open failed %1").arg(opened);
-    unsigned int count = 0;
-    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QString out;
-    for (unsigned short s = 0; s < count; ++s) {
-        const char *name = nullptr;
-        freexl_get_worksheet_name(handle, s, &name);
-        out += QLatin1Char('#') + QString::fromUtf8(name) + QLatin1Char('\n');
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(handle, s) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-            return out + QStringLiteral("sheet failed");
-        for (unsigned int r = 0; r < rows; ++r) {
-            QStringList cells;
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue v;
-                freexl_get_cell_value(handle, r, c, &v);
-                switch (v.type) {
-                case FREEXL_CELL_DOUBLE:
-                    cells << QString::number(v.value.double_value, 'g', 17);
-                    break;
-                case FREEXL_CELL_INT:
-                    cells << QString::number(v.value.int_value);
-                    break;
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_TEXT:
-                    cells << QLatin1Char('\'') + QString::fromUtf8(v.value.text_value) + QLatin1Char('\'');
-                    break;
-                case FREEXL_CELL_NULL:
-                    cells << QString();
-                    break;
-                default:
-                    cells << QStringLiteral("type %1").arg(v.type);
-                }
-            }
-            out += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-        }
-    }
+    xls::ReadWalk walk;
+    walk.begin = [&out](const QString &name) { out += QLatin1Char('#') + name + QLatin1Char('\n'); };
+    walk.cell = [&out](const xls::ReadCell &c) {
+        out += QStringLiteral("%1,%2 ").arg(c.row).arg(c.column) +
+               (c.kind == xls::ReadCell::Kind::Text ? QLatin1Char('\'') + c.text + QLatin1Char('\'')
+                                                    : QString::number(c.number, 'g', 17)) +
+               QLatin1Char('\n');
+    };
+    xls::ReadWorkbook(file, walk);
     return out;
 }
 
@@ -114,10 +78,10 @@ TEST(XlsWriter, TwoReadersSeeTheSheetsTextsAndNumbers)
                                longWide + QStringLiteral("'|1e+300\n'") + longLatin +
                                QStringLiteral("'|'Артикул'\n30.5|''\n");
     EXPECT_EQ(readWithXlrd(path), expectXlrd);
-    const QString expectFreeXl = QStringLiteral("#Заметки\n'café ÿ'|\n|\n|-0.5\n#Прайс\n'Артикул'|'Рама 'Классик''\n'") +
-                                 longWide + QStringLiteral("'|1.0000000000000001e+300\n'") + longLatin +
-                                 QStringLiteral("'|'Артикул'\n30.5|\n");
-    EXPECT_EQ(readWithFreeXl(path), expectFreeXl);
+    EXPECT_EQ(readWithOurReader(path), QStringLiteral("#Заметки\n0,0 'café ÿ'\n2,1 -0.5\n#Прайс\n0,0 'Артикул'\n"
+                                                     "0,1 'Рама 'Классик''\n1,0 '") +
+                                           longWide + QStringLiteral("'\n1,1 1.0000000000000001e+300\n2,0 '") + longLatin +
+                                           QStringLiteral("'\n2,1 'Артикул'\n3,0 30.5\n"));
 
     // The last sheet opens: selected in its window settings.
     QProcess p;
@@ -133,7 +97,8 @@ print([s.sheet_selected for s in book.sheets()], [s.sheet_visible for s in book.
 }
 
 // A workbook past 7 MB needs more FAT sectors than the file header lists,
-// and the shared strings run through hundreds of continuation records.
+// and the shared strings run through hundreds of continuation records:
+// xlrd and our reader read it whole.
 TEST(XlsWriter, ALargeWorkbookIsReadWhole)
 {
     QTemporaryDir dir;
@@ -157,6 +122,24 @@ print(s.nrows, s.ncols, s.cell_value(0, 0), s.cell_value(40000, 0), s.cell_value
               QStringLiteral("65536 256 ") + QStringLiteral("Материал номер 0 ").repeated(4) + QLatin1Char(' ') +
                   QStringLiteral("Материал номер 40000 ").repeated(4) + QStringLiteral(" 7.0"))
         << p.readAllStandardError().toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int cells = 0;
+    QString at40000;
+    double last = 0;
+    xls::ReadWalk walk;
+    walk.cell = [&](const xls::ReadCell &c) {
+        ++cells;
+        if (c.row == 40000)
+            at40000 = c.text;
+        if (c.column == xls::kMaxColumns - 1)
+            last = c.number;
+    };
+    xls::ReadWorkbook(file, walk);
+    EXPECT_EQ(cells, xls::kMaxRows + 1);
+    EXPECT_EQ(at40000, QStringLiteral("Материал номер 40000 ").repeated(4));
+    EXPECT_EQ(last, 7);
 }
 
 TEST(XlsWriter, WhatTheFormatCannotHoldIsRefused)
@@ -185,4 +168,41 @@ TEST(XlsWriter, WhatTheFormatCannotHoldIsRefused)
             EXPECT_EQ(e.reason, c.reason);
         }
     }
+}
+
+// Names Excel refuses for a sheet, and a name a sheet before bears already
+// in any case, are refused with the name; the rest are written.
+TEST(XlsWriter, SheetNamesFollowExcelsRules)
+{
+    const QList<QStringList> refused{
+        {QString()},
+        {QStringLiteral("a/b:c[1]*?")},
+        {QStringLiteral("a\\b")},
+        {QStringLiteral("что?")},
+        {QStringLiteral("*")},
+        {QStringLiteral("[a")},
+        {QStringLiteral("a]")},
+        {QStringLiteral("'Прайс")},
+        {QStringLiteral("Прайс'")},
+        {QString(32, QChar(0x044F))},
+        {QStringLiteral("Прайс"), QStringLiteral("Прайс")},
+        {QStringLiteral("Заметки"), QStringLiteral("Прайс"), QStringLiteral("ПРАЙС")},
+    };
+    for (const QStringList &names : refused) {
+        SCOPED_TRACE(names.join(QLatin1Char('|')).toStdString());
+        QList<xls::Sheet> sheets;
+        for (const QString &name : names)
+            sheets.append({name, {}});
+        try {
+            xls::WriteWorkbook(sheets);
+            ADD_FAILURE() << "written";
+        } catch (const xls::Error &e) {
+            EXPECT_EQ(e.reason, xls::Error::Reason::SheetName);
+            EXPECT_EQ(e.sheet, names.last());
+        }
+    }
+    EXPECT_NO_THROW(xls::WriteWorkbook({{QStringLiteral("It's mine"), {}},
+                                        {QString(31, QChar(0x044F)), {}},
+                                        {QStringLiteral("Прайс (2) - копия"), {}},
+                                        {QStringLiteral("Прайс"), {}}}));
 }

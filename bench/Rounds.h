@@ -238,15 +238,17 @@ inline std::vector<double> ExponentsOf(const std::string &group, const Size &fro
 
 // The time of each size (median, slowest, and the time a unit), the median
 // exponent of each step from one size to the next, and the exponent from
-// the first size to the last, taken in every round that ran both ends; the
-// target (linear: n^kLinearExponent at most) met when the median exponent is
-// within it. Returns false when no round ran both ends.
+// sizes[from] to the last size, taken in every round that ran both ends;
+// the target (linear: n^kLinearExponent at most) met when the median
+// exponent is within it. A size below `from` is shown but left out of the
+// target, as where a fixed cost makes small sizes look cheap. Returns false
+// when no round ran both ends.
 inline bool PrintGrowth(const std::string &title, const std::string &group, const std::vector<Size> &sizes,
-                        const char *unit)
+                        const char *unit, std::size_t from = 0)
 {
-    if (sizes.size() < 2)
+    if (from + 1 >= sizes.size())
         return false;
-    const std::vector<double> exponents = ExponentsOf(group, sizes.front(), sizes.back());
+    const std::vector<double> exponents = ExponentsOf(group, sizes[from], sizes.back());
     if (exponents.empty())
         return false;
     std::printf("%s by %s:\n", title.c_str(), unit);
@@ -267,7 +269,7 @@ inline bool PrintGrowth(const std::string &title, const std::string &group, cons
     const Stats e = StatsOf(exponents);
     std::printf("  grows as n^%.2f from %g to %g %s (median of %zu rounds, largest n^%.2f); target linear, "
                 "n^%.2f at most: %s\n",
-                e.median, sizes.front().n, sizes.back().n, unit, e.count, e.max, kLinearExponent,
+                e.median, sizes[from].n, sizes.back().n, unit, e.count, e.max, kLinearExponent,
                 Met(e.median <= kLinearExponent));
     return true;
 }

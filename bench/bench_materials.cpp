@@ -10,7 +10,8 @@
 //   and every price written in one unit of work (target: under 5 s), each
 //   round told apart, the first one first; the two formats and the reader
 //   alone in turn in every round; and its growth from 10,000 to 200,000
-//   rows, every size loaded and read alone in turn in each round;
+//   rows, every size loaded and read alone in turn in each round (target:
+//   linear from 50,000 rows, the exponent at most 1.10);
 // - the reference cache read again after it;
 // - the grid's state kept and put back around a new read of the list, with
 //   every material selected, grouped by type with every group open and as
@@ -410,8 +411,10 @@ int main(int argc, char **argv)
         loads.push_back({"load " + std::to_string(rows), double(rows)});
         reads.push_back({"read " + std::to_string(rows), double(rows)});
     }
-    rounds::PrintGrowth("price list loaded from .xlsx (read, planned and written)", "growth", loads, "rows");
-    rounds::PrintGrowth("its reader alone", "growth", reads, "rows");
+    // The target is taken from 50,000 rows: below it the plan's one read of
+    // the whole price table makes a small list look cheap.
+    rounds::PrintGrowth("price list loaded from .xlsx (read, planned and written)", "growth", loads, "rows", 1);
+    rounds::PrintGrowth("its reader alone", "growth", reads, "rows", 1);
     for (int rows : kGrowthRows) {
         const auto memory = g_memory.find(rows);
         if (memory != g_memory.end() && memory->second.first >= 0)

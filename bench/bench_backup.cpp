@@ -3,11 +3,12 @@
 // Our backup includes packing the archive, our restore unpacking it and
 // checking the new file before it takes the database's place; gbak's times
 // include starting the program. The orders are a workshop's: each with its
-// own creation moment, its contract, note, comment, address and sums. The
-// ratios are printed at the end from the medians of every iteration of every
-// repetition, ours and gbak run in turn (target: within 1.2 of gbak).
+// own creation moment, its contract, note, comment, address and sums. Ours
+// and gbak run in turn in every round; the medians and slowest rounds and
+// the median and largest per-round ratio are printed at the end (target:
+// the median ratio within 1.2 of gbak).
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "core/DbBackup.h"
 #include "core/Versions.h"
 #include "platform/fb/Connection.h"
@@ -25,12 +26,9 @@
 #include <QTemporaryDir>
 #include <QTime>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <map>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -103,86 +101,25 @@ Setup &setup()
     return *s;
 }
 
-// The seconds of every iteration of each benchmark, repetitions included.
-std::map<std::string, std::vector<double>> &seconds()
-{
-    static std::map<std::string, std::vector<double>> s;
-    return s;
-}
-
-// Ours and gbak in turn in every iteration, the first of the pair
-// alternating, so that the machine's drift falls on both alike. Each work
-// returns whether it did its work; a failed iteration ends the benchmark with
-// an error and none of its times count. The time shown is ours.
-template <typename Ours, typename Theirs>
-void sideBySide(benchmark::State &state, const std::string &what, Ours &&ours, Theirs &&theirs)
-{
-    std::vector<double> oursTimes;
-    std::vector<double> theirTimes;
-    int round = 0;
-    for (auto _ : state) {
-        bool done = true;
-        const auto timed = [&done](auto &work) {
-            const auto start = std::chrono::steady_clock::now();
-            done = work() && done;
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
-        double mine = 0;
-        double theirsTime = 0;
-        if (round++ % 2 == 0) {
-            mine = timed(ours);
-            theirsTime = timed(theirs);
-        } else {
-            theirsTime = timed(theirs);
-            mine = timed(ours);
-        }
-        state.SetIterationTime(mine);
-        if (!done) {
-            state.SkipWithError((what + " failed").c_str());
-            return;
-        }
-        oursTimes.push_back(mine);
-        theirTimes.push_back(theirsTime);
-    }
-    std::vector<double> &all = seconds()[what + " ours"];
-    all.insert(all.end(), oursTimes.begin(), oursTimes.end());
-    std::vector<double> &gbakAll = seconds()[what + " gbak"];
-    gbakAll.insert(gbakAll.end(), theirTimes.begin(), theirTimes.end());
-}
-
-bool gbak(const QStringList &arguments)
+void gbak(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("gbak"), arguments + QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")});
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "gbak failed: %s\n", process.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("gbak failed: " + process.readAllStandardError().toStdString());
 }
 
-// Our backup and restore report failure by exceptions.
-template <typename Call>
-bool ours(Call &&call)
-{
-    try {
-        call();
-        return true;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return false;
-    }
-}
-
+// Ours and gbak in turn in every round, the first of the pair alternating,
+// so that the machine's drift falls on both alike.
 void BM_Backup(benchmark::State &state)
 {
     Setup &s = setup();
-    sideBySide(
-        state, "backup", [&] { return ours([&] { BackupToZip(s.db.params(), s.zip, QString()); }); },
-        [&] {
-            QFile::remove(s.gbk);
-            return gbak({QStringLiteral("-b"), s.db.path(), s.gbk});
-        });
+    rounds::Run(state, "backup",
+                {{"ours", [&] { return rounds::Timed([&] { BackupToZip(s.db.params(), s.zip, QString()); }); }},
+                 {"gbak", [&] {
+                      QFile::remove(s.gbk);
+                      return rounds::Timed([&] { gbak({QStringLiteral("-b"), s.db.path(), s.gbk}); });
+                  }}});
 }
 
 // Each restores what its backup above wrote.
@@ -190,12 +127,12 @@ void BM_Restore(benchmark::State &state)
 {
     Setup &s = setup();
     const QString target = s.dir.filePath(QStringLiteral("gbak.fdb"));
-    sideBySide(
-        state, "restore", [&] { return ours([&] { RestoreFromZip(s.zip, QString(), s.db.params(), ProgramVersionNumber); }); },
-        [&] {
-            QFile::remove(target);
-            return gbak({QStringLiteral("-c"), s.gbk, target});
-        });
+    rounds::Run(state, "restore",
+                {{"ours", [&] { return rounds::Timed([&] { RestoreFromZip(s.zip, QString(), s.db.params(), ProgramVersionNumber); }); }},
+                 {"gbak", [&] {
+                      QFile::remove(target);
+                      return rounds::Timed([&] { gbak({QStringLiteral("-c"), s.gbk, target}); });
+                  }}});
 }
 
 BENCHMARK(BM_Backup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -203,18 +140,9 @@ BENCHMARK(BM_Restore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 
 void summary()
 {
-    const auto &t = seconds();
-    const auto at = [&t](const std::string &name) {
-        const auto it = t.find(name);
-        return it == t.end() ? 0.0 : MedianOf(it->second);
-    };
-    for (const char *what : {"backup", "restore"}) {
-        const double ours = at(std::string(what) + " ours");
-        const double theirs = at(std::string(what) + " gbak");
-        if (ours > 0 && theirs > 0)
-            std::printf("%-8s %d orders: ours %.3f s, gbak %.3f s (medians): ratio %.2f (target <= 1.20)\n", what,
-                        kOrders, ours, theirs, ours / theirs);
-    }
+    for (const char *what : {"backup", "restore"})
+        rounds::PrintRatio(std::string(what) + " of " + std::to_string(kOrders) + " orders, ours against gbak", what,
+                           "ours", "gbak", 1.20);
 }
 
 } // namespace

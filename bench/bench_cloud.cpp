@@ -2,9 +2,10 @@
 // carrying an order of 100 lines, every attribute filled, as its XML stream
 // (envelope, UTF-16LE, zlib, XOR chain, tag; the server unwraps, parses and
 // echoes the stream back the same way; the client unwraps and parses). Target: under 50 ms a round trip
-// (a call the user waits for), printed with its ratio at the end.
+// (a call the user waits for) by the median of the rounds, the first call
+// counted; the median and the slowest round are printed at the end.
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "cloud/CloudTransport.h"
 #include "core/Consts.h"
 #include "platform/registry/Registry.h"
@@ -15,6 +16,7 @@
 #include <QXmlStreamWriter>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -61,17 +63,22 @@ void BM_OrdersRoundTrip(benchmark::State &state)
                      {SoapValue::bytes(QStringLiteral("Storage"), document),
                       SoapValue::integer(QStringLiteral("Size"), document.size())},
                      false};
-    for (auto _ : state) {
-        const SoapValue r = CloudCall(CloudService::Orders, QStringLiteral("SendSprConsts"),
-                                      {SoapValue::string(QStringLiteral("Login"), QStringLiteral("+7(912)345-6789")),
-                                       SoapValue::string(QStringLiteral("Password"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF")),
-                                       SoapValue::integer(QStringLiteral("Sort"), 1), stream});
+    rounds::Run(state, "round trip", [&] {
+        SoapValue r;
+        const double seconds = rounds::Timed([&] {
+            r = CloudCall(CloudService::Orders, QStringLiteral("SendSprConsts"),
+                          {SoapValue::string(QStringLiteral("Login"), QStringLiteral("+7(912)345-6789")),
+                           SoapValue::string(QStringLiteral("Password"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF")),
+                           SoapValue::integer(QStringLiteral("Sort"), 1), stream});
+        });
         if (QByteArray::fromBase64(r.child(QStringLiteral("Storage")).text.toLatin1()) != document)
-            state.SkipWithError("the stream came back changed");
-    }
+            throw std::runtime_error("the stream came back changed");
+        return seconds;
+    });
     state.counters["request_bytes"] = double(document.size());
 }
-BENCHMARK(BM_OrdersRoundTrip)->Unit(benchmark::kMillisecond);
+// The first call, with its connection's handshake, counts.
+BENCHMARK(BM_OrdersRoundTrip)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -97,12 +104,8 @@ int main(int argc, char **argv)
     RegWriteSubkeyStr(QStringLiteral("Cloud"), QStringLiteral("CaFile"), loopback.caFile());
     RegWriteSubkeyInt(QStringLiteral("Cloud"), QStringLiteral("Timeout"), 20);
     benchmark::Initialize(&argc, argv);
-    MedianTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto it = summary.median.find("BM_OrdersRoundTrip");
-    if (it != summary.median.end())
-        std::printf("orders round trip with a 100-line order: %.2f ms, %.2f of the %.0f ms target\n", it->second * 1e3,
-                    it->second / kRoundTripTarget, kRoundTripTarget * 1e3);
+    rounds::PrintTime("orders round trip with a 100-line order", rounds::SecondsOf("round trip"), kRoundTripTarget);
     return 0;
 }

@@ -6,9 +6,11 @@
 // frame, emptied between frames and keeping its room, as a view's buffers
 // do: the figures are the drawing's, not the allocator's growing a new
 // recording each time. Only the drawing is timed, the first frame among
-// them; emptying the recording is not. The medians are printed at the end.
+// them; emptying the recording is not. The two passes run in turn in every
+// round; their medians and slowest rounds are printed at the end (no
+// target: the figures bound the drawing rules' cost).
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "model/DrawIzd.h"
 #include "platform/fb/Error.h"
 #include "platform/gl/RecordingGlApi.h"
@@ -18,61 +20,67 @@
 
 #include <QCoreApplication>
 
-#include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
 TQXIzd *g_izd = nullptr;
 
-void DrawFrame(benchmark::State &state, bool pick)
+// One pass's frames into a recording of its own; every frame must draw the
+// same as the first.
+class Pass
 {
-    TGlDrawState view;
-    view.razmer_mode = RazmerFull;
-    view.level_line = 1;
-    view.text_size = 20;
-    view.pick = pick;
-    gl::RecordingGlApi rec;
-    size_t primitives = 0;
-    bool first = true;
-    for (auto _ : state) {
-        rec.clear();
-        const auto start = std::chrono::steady_clock::now();
-        DrawGl(*g_izd, rec, view);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        benchmark::DoNotOptimize(rec.primitives().data());
-        // Every frame draws the same: a frame that drew otherwise, or left
-        // the matrix stack or a primitive open, would make the figure wrong.
-        if (!rec.errors().isEmpty() || rec.matrixDepth() != 0 || (!first && rec.primitives().size() != primitives)) {
-            state.SkipWithError("a frame drew other than the first");
-            break;
-        }
-        primitives = rec.primitives().size();
-        first = false;
+public:
+    explicit Pass(bool pick)
+    {
+        m_view.razmer_mode = RazmerFull;
+        m_view.level_line = 1;
+        m_view.text_size = 20;
+        m_view.pick = pick;
     }
-    state.counters["primitives"] = double(primitives);
-}
 
-void BM_DrawFrame(benchmark::State &state)
-{
-    DrawFrame(state, false);
-}
-
-void BM_PickFrame(benchmark::State &state)
-{
-    DrawFrame(state, true);
-}
-
-BENCHMARK(BM_DrawFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PickFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void PrintSummary(const MedianTimes &summary)
-{
-    for (const char *name : {"BM_DrawFrame/manual_time", "BM_PickFrame/manual_time"}) {
-        const auto it = summary.median.find(name);
-        if (it != summary.median.end())
-            std::printf("%s: %.1f us (median)\n", name, it->second * 1e6);
+    double frame()
+    {
+        m_rec.clear();
+        const double seconds = rounds::Timed([this] { DrawGl(*g_izd, m_rec, m_view); });
+        benchmark::DoNotOptimize(m_rec.primitives().data());
+        // A frame that drew otherwise, or left the matrix stack or a
+        // primitive open, would make the figure wrong.
+        if (!m_rec.errors().isEmpty() || m_rec.matrixDepth() != 0 ||
+            (m_primitives && m_rec.primitives().size() != *m_primitives))
+            throw std::runtime_error("a frame drew other than the first");
+        m_primitives = m_rec.primitives().size();
+        return seconds;
     }
+
+    std::size_t primitives() const { return m_primitives.value_or(0); }
+
+private:
+    TGlDrawState m_view;
+    gl::RecordingGlApi m_rec;
+    std::optional<std::size_t> m_primitives;
+};
+
+// The normal pass and the selection pass in turn in every round.
+void BM_Frames(benchmark::State &state)
+{
+    Pass draw(false);
+    Pass pick(true);
+    rounds::Run(state, "frame", {{"draw", [&draw] { return draw.frame(); }}, {"pick", [&pick] { return pick.frame(); }}});
+    state.counters["primitives"] = double(draw.primitives());
+    state.counters["pick_primitives"] = double(pick.primitives());
+}
+
+BENCHMARK(BM_Frames)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void PrintSummary()
+{
+    rounds::PrintTime("a frame of the fixture window, normal pass", rounds::SecondsOf("frame", "draw"), 0);
+    rounds::PrintTime("a frame of the fixture window, selection pass", rounds::SecondsOf("frame", "pick"), 0);
+    rounds::PrintRatio("the selection pass against the normal pass", "frame", "pick", "draw", 0);
 }
 
 } // namespace
@@ -87,17 +95,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MedianTimes summary;
     try {
         fixturewindow::Books books;
         fixturewindow::Window window = fixturewindow::Build();
         g_izd = window.izd.get();
-        benchmark::RunSpecifiedBenchmarks(&summary);
+        benchmark::RunSpecifiedBenchmarks();
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));
         return 1;
     }
     benchmark::Shutdown();
-    PrintSummary(summary);
+    PrintSummary();
     return 0;
 }

@@ -2,22 +2,23 @@
 // - the demonstration settings (the archive the build makes): import into a
 //   database and export from it, the archive read and written;
 // - a large set of 20,000 materials, 200,000 prices and 50 profile systems
-//   with their profiles, joints and fillings: import (target: under 10 s,
-//   printed with its ratio at the end) and export. The import is timed into
-//   an empty database, again with the same settings, and with every price
-//   changed since the import before.
+//   with their profiles, joints and fillings: import (target: under 10 s by
+//   the median of the rounds, wall and CPU) and export. The import is timed
+//   into an empty database, again with the same settings, and with every
+//   price changed since the import before, the three in turn in every round.
 // The large import's CPU time is the whole process's (the embedded engine
 // works on threads of its own too); its counters split the wall and CPU time
 // into reading the archive, checking the values, emptying tables, writing
 // the rows and the commit.
 // A growth run imports the large set scaled from a quarter to four times
 // (5,000 materials and 50,000 prices to 80,000 and 800,000), every price new
-// each time, and prints per size the time and the peak memory: the growth of
+// each time, each size in a database of its own and every size in turn in
+// each round, and prints per size the time and the peak memory: the growth of
 // the process's peak resident size (VmHWM, set back before the import) while
 // the archive is read and imported, the embedded engine's page cache
 // included, beside the unpacked document's size.
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "exchange/SettingsImport.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/LockFolder.h"
@@ -34,13 +35,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <functional>
-
-
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace exchange;
 
@@ -159,23 +161,20 @@ Fixture &fixture()
     return *f;
 }
 
-void BM_DemoImport(benchmark::State &state)
+// The demonstration settings imported and exported in turn in every round.
+void BM_Demo(benchmark::State &state)
 {
     Fixture &f = fixture();
-    for (auto _ : state)
-        ImportSettings(f.demo.connection, ReadArchive(f.demoZip), {});
+    rounds::Run(state, "demo",
+                {{"import", [&f] { return rounds::Timed([&f] { ImportSettings(f.demo.connection, ReadArchive(f.demoZip), {}); }); }},
+                 {"export", [&f] {
+                      return rounds::Timed([&f] {
+                          fb::Transaction transaction(f.demo.connection);
+                          benchmark::DoNotOptimize(PackArchive(WriteDocument(ExportSettings(transaction, {}))));
+                      });
+                  }}});
 }
-BENCHMARK(BM_DemoImport)->Unit(benchmark::kMillisecond);
-
-void BM_DemoExport(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        fb::Transaction transaction(f.demo.connection);
-        benchmark::DoNotOptimize(PackArchive(WriteDocument(ExportSettings(transaction, {}))));
-    }
-}
-BENCHMARK(BM_DemoExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Demo)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Wall and CPU seconds spent in each step of an import, told apart by its
 // progress calls: the first comes when the emptying of tables starts, the
@@ -205,10 +204,14 @@ struct ImportPhases
         clock.start();
         current = phase;
     }
-    void run(fb::Connection &connection, const QByteArray &zip)
+    // The import's wall seconds; its process CPU seconds go to `cpuSeconds`.
+    double run(fb::Connection &connection, const QByteArray &zip, std::vector<double> &cpuSeconds)
     {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuFirst = processCpu();
         clock.start();
-        cpuStart = processCpu();
+        cpuStart = cpuFirst;
         current = Read;
         const SettingsDocument document = ReadArchive(zip);
         enter(Check);
@@ -219,6 +222,8 @@ struct ImportPhases
                 enter(Phase(current + 1));
         });
         enter(Read);
+        cpuSeconds.push_back(processCpu() - cpuFirst);
+        return double(wall.nsecsElapsed()) / 1e9;
     }
     void report(benchmark::State &state) const
     {
@@ -230,143 +235,141 @@ struct ImportPhases
     }
 };
 
-// Into a database of its own each time, made and dropped outside the timing.
-void BM_LargeImportFirst(benchmark::State &state)
+// The process CPU seconds of each large import, by its kind, a round each.
+std::map<std::string, std::vector<double>> g_importCpu;
+
+// The large import in its three kinds, in turn in every round: into a
+// database of its own each time (made and dropped outside the timing); the
+// same settings again, as a workshop that takes its manufacturer's settings
+// now and then mostly gets; and a new price list, every price differing
+// from the one imported before. The last two share a database: "again"
+// imports what it holds, "new prices" the other price list.
+void BM_LargeImport(benchmark::State &state)
 {
     Fixture &f = fixture();
-    ImportPhases phases;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto fresh = std::make_unique<Database>(QStringLiteral("first.fdb"));
-        state.ResumeTiming();
-        phases.run(fresh->connection, f.largeZip);
-        state.PauseTiming();
-        fresh.reset();
-        state.ResumeTiming();
-    }
+    ImportPhases first, again, newPrices;
+    const QByteArray *held = &f.largeZip;
+    rounds::Run(state, "large import",
+                {{"first",
+                  [&] {
+                      auto fresh = std::make_unique<Database>(QStringLiteral("first.fdb"));
+                      return first.run(fresh->connection, f.largeZip, g_importCpu["first"]);
+                  }},
+                 {"again", [&] { return again.run(f.large.connection, *held, g_importCpu["again"]); }},
+                 {"new prices", [&] {
+                      held = held == &f.largeZip ? &f.raisedPricesZip : &f.largeZip;
+                      return newPrices.run(f.large.connection, *held, g_importCpu["new prices"]);
+                  }}});
     state.counters["archive_MB"] = double(f.largeZip.size()) / 1e6;
-    phases.report(state);
+    first.report(state);
 }
-BENCHMARK(BM_LargeImportFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LargeImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same settings again, as a workshop that takes its manufacturer's
-// settings now and then mostly gets.
-void BM_LargeImportRepeated(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    ImportPhases phases;
-    for (auto _ : state)
-        phases.run(f.large.connection, f.largeZip);
-    phases.report(state);
-}
-BENCHMARK(BM_LargeImportRepeated)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
-
-// A new price list: every price differs from the one imported before.
-void BM_LargeImportNewPrices(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    ImportPhases phases;
-    bool raised = false;
-    for (auto _ : state) {
-        raised = !raised;
-        phases.run(f.large.connection, raised ? f.raisedPricesZip : f.largeZip);
-    }
-    phases.report(state);
-}
-BENCHMARK(BM_LargeImportNewPrices)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
-
+// The export and the archive alone (written and read back) in turn.
 void BM_LargeExport(benchmark::State &state)
 {
     Fixture &f = fixture();
-    for (auto _ : state) {
-        fb::Transaction transaction(f.large.connection);
-        benchmark::DoNotOptimize(PackArchive(WriteDocument(ExportSettings(transaction, {}))));
+    rounds::Run(state, "large export",
+                {{"export",
+                  [&f] {
+                      return rounds::Timed([&f] {
+                          fb::Transaction transaction(f.large.connection);
+                          benchmark::DoNotOptimize(PackArchive(WriteDocument(ExportSettings(transaction, {}))));
+                      });
+                  }},
+                 {"archive only", [&f] {
+                      return rounds::Timed(
+                          [&f] { benchmark::DoNotOptimize(ReadArchive(PackArchive(WriteDocument(f.largeDoc)))); });
+                  }}});
+}
+BENCHMARK(BM_LargeExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kGrowthQuarters[] = {1, 2, 4, 8, 16};
+
+// The growth of the process's peak resident size, in MB, while each size's
+// archive was read and imported, and the size of its document.
+std::map<int, std::vector<double>> g_growthPeak;
+std::map<int, double> g_growthDocument;
+
+// A size of the growth: a database of its own holding the large set at that
+// size (imported untimed), and the set with every price raised.
+struct GrowthSize
+{
+    explicit GrowthSize(int quarters) : quarters(quarters), database(QStringLiteral("growth%1.fdb").arg(quarters))
+    {
+        const double scale = quarters / 4.0;
+        baseZip = PackArchive(WriteDocument(largeDocument(0, scale)));
+        const QByteArray raisedXml = WriteDocument(largeDocument(1, scale));
+        raisedZip = PackArchive(raisedXml);
+        g_growthDocument[quarters] = double(raisedXml.size()) / 1e6;
+        ImportSettings(database.connection, ReadArchive(baseZip), {});
     }
-}
-BENCHMARK(BM_LargeExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_LargeArchiveOnly(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReadArchive(PackArchive(WriteDocument(f.largeDoc))));
-}
-BENCHMARK(BM_LargeArchiveOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-struct GrowthPoint
-{
-    double seconds = 0;
-    double peakMB = 0;
-    double documentMB = 0;
-};
-std::map<int, std::vector<GrowthPoint>> growth; // by the scale in quarters
-
-// Every price new, at a quarter to four times the large set: the database
-// first takes the set at that size, untimed, then the set with every price
-// raised is read and imported, timed and its memory measured.
-void BM_GrowthNewPrices(benchmark::State &state)
-{
-    static Database *database = new Database(QStringLiteral("growth.fdb"));
-    const int quarters = int(state.range(0));
-    const double scale = quarters / 4.0;
-    const QByteArray baseZip = PackArchive(WriteDocument(largeDocument(0, scale)));
-    const QByteArray raisedXml = WriteDocument(largeDocument(1, scale));
-    const QByteArray raisedZip = PackArchive(raisedXml);
-    ImportSettings(database->connection, ReadArchive(baseZip), {});
-    GrowthPoint point;
-    point.documentMB = double(raisedXml.size()) / 1e6;
-    for (auto _ : state) {
+    // Imports the other price list, every price new; timed and its memory
+    // measured.
+    double importNewPrices()
+    {
+        raised = !raised;
         QElapsedTimer clock;
+        double seconds = 0;
         const qint64 peak = exchangetest::PeakGrowth([&] {
             clock.start();
-            ImportSettings(database->connection, ReadArchive(raisedZip), {});
-            point.seconds = double(clock.nsecsElapsed()) / 1e9;
+            ImportSettings(database.connection, ReadArchive(raised ? raisedZip : baseZip), {});
+            seconds = double(clock.nsecsElapsed()) / 1e9;
         });
-        point.peakMB = double(peak) / 1e6;
+        g_growthPeak[quarters].push_back(double(peak) / 1e6);
+        return seconds;
     }
-    growth[quarters].push_back(point);
-    state.counters["document_MB"] = point.documentMB;
-    state.counters["peak_MB"] = point.peakMB;
-    state.counters["peak_per_document"] = point.peakMB / point.documentMB;
-}
-BENCHMARK(BM_GrowthNewPrices)
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void PrintSummary(const MedianTimes &summary)
+    int quarters;
+    Database database;
+    QByteArray baseZip;
+    QByteArray raisedZip;
+    bool raised = false;
+};
+
+// Every price new, at a quarter to four times the large set, every size in
+// turn in each round.
+void BM_GrowthNewPrices(benchmark::State &state)
 {
-    const char *const imports[][2] = {{"BM_LargeImportFirst/iterations:1/process_time/real_time", "into an empty database"},
-                                      {"BM_LargeImportRepeated/iterations:2/process_time/real_time", "the same again"},
-                                      {"BM_LargeImportNewPrices/iterations:2/process_time/real_time", "every price new"}};
-    for (const auto &[name, what] : imports) {
-        const auto it = summary.median.find(name);
-        if (it == summary.median.end())
+    std::vector<std::unique_ptr<GrowthSize>> sizes;
+    std::vector<rounds::Side> sides;
+    for (int quarters : kGrowthQuarters) {
+        sizes.push_back(std::make_unique<GrowthSize>(quarters));
+        GrowthSize *size = sizes.back().get();
+        sides.push_back({std::to_string(quarters), [size] { return size->importNewPrices(); }});
+    }
+    rounds::Run(state, "growth", sides);
+}
+BENCHMARK(BM_GrowthNewPrices)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PrintSummary()
+{
+    const std::string set = "import of " + std::to_string(kMaterials) + " materials, " + std::to_string(kPrices) +
+                            " prices, " + std::to_string(kSystems) + " systems, ";
+    for (const auto &[side, what] : {std::pair{"first", "into an empty database"}, std::pair{"again", "the same again"},
+                                     std::pair{"new prices", "every price new"}}) {
+        if (!rounds::PrintTime(set + what + ", wall", rounds::SecondsOf("large import", side), kLargeImportTarget))
             continue;
-        const double cpu = summary.cpuMedian.at(it->first);
-        std::printf("import of %d materials, %d prices, %d systems, %s: %.2f s wall, %.2f of the %.0f s target; "
-                    "%.2f s CPU, %.2f of the target\n",
-                    kMaterials, kPrices, kSystems, what, it->second, it->second / kLargeImportTarget,
-                    kLargeImportTarget, cpu, cpu / kLargeImportTarget);
+        rounds::PrintTime(set + what + ", process CPU", g_importCpu[side], kLargeImportTarget);
     }
-    for (auto &[quarters, points] : growth) {
-        const auto median = [&points](double GrowthPoint::*field) {
-            std::vector<double> values;
-            for (const GrowthPoint &point : points)
-                values.push_back(point.*field);
-            std::sort(values.begin(), values.end());
-            return values[values.size() / 2];
-        };
-        const double seconds = median(&GrowthPoint::seconds);
-        const double peak = median(&GrowthPoint::peakMB);
-        const double document = median(&GrowthPoint::documentMB);
-        std::printf("growth x%.2f (%d materials, %d prices), every price new: %.2f s, %.2f s per 100,000 prices; "
-                    "peak RSS growth %.0f MB for a %.0f MB document, %.2f of it\n",
+    rounds::PrintRatio("large export against writing and reading its archive alone", "large export", "export",
+                       "archive only", 0);
+    std::vector<rounds::Size> sizes;
+    for (int quarters : kGrowthQuarters) {
+        sizes.push_back({std::to_string(quarters), quarters / 4.0 * kPrices});
+        const std::vector<double> &peaks = g_growthPeak[quarters];
+        if (peaks.empty())
+            continue;
+        const rounds::Stats peak = rounds::StatsOf(peaks);
+        const double document = g_growthDocument[quarters];
+        std::printf("growth x%.2f (%d materials, %d prices), every price new: peak RSS growth %.0f MB (median, largest "
+                    "%.0f MB) for a %.0f MB document, %.2f of it\n",
                     quarters / 4.0, int(kMaterials * quarters / 4.0), int(kMaterials * quarters / 4.0) * (kPrices / kMaterials),
-                    seconds, seconds / (quarters / 4.0 * kPrices / 1e5), peak, document, peak / document);
+                    peak.median, peak.max, document, peak.median / document);
     }
-    for (const auto &[name, seconds] : summary.median)
-        if (name.rfind("BM_Demo", 0) == 0)
-            std::printf("%s: %.1f ms\n", name.c_str(), seconds * 1e3);
+    rounds::PrintGrowth("import with every price new", "growth", sizes, "prices");
+    rounds::PrintRatio("demonstration settings: import against export", "demo", "import", "export", 0);
 }
 
 } // namespace
@@ -376,9 +379,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     fb::usePrivateLockFolder();
     benchmark::Initialize(&argc, argv);
-    MedianTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary(summary);
+    PrintSummary();
     return 0;
 }

@@ -6,12 +6,14 @@
 //   XSQLDA) that decodes the same columns into C types, on the same
 //   attachment in the same run; target: the layer within 1.10 times the loop;
 // - inserting them with one prepared statement, and fetching them, against
-//   Firebird's own isql-fb on a database of the same shape. isql's times
-//   less its start-up and attach (measured alone) are compared.
-// Each figure is the median of its iterations, over all repetitions; a
-// benchmark that fails keeps none of its times.
+//   Firebird's own isql-fb on a database of the same shape. isql's time for
+//   a script less its start-up and attach, measured just before it.
+// The sides run in turn inside every round, the first rotated from round to
+// round; the figures are the medians and slowest of the rounds and the
+// median and largest of the per-round ratios. A round that fails ends its
+// benchmark, which then keeps none of its rounds.
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/LocalZone.h"
@@ -40,6 +42,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -127,27 +130,23 @@ void recreateTable(const QString &database)
     fb::ScriptRunner(connection).run(kTable);
 }
 
-// The seconds of every iteration of each benchmark, repetitions included,
-// for the summary.
-std::map<std::string, std::vector<double>> &seconds()
+// isql's seconds for the script less its start-up and attach, both run
+// here one after the other.
+double runIsql(const QString &script)
 {
-    static std::map<std::string, std::vector<double>> s;
-    return s;
-}
-
-double runIsql(benchmark::State &state, const QString &script)
-{
-    QProcess isql;
-    isql.setStandardOutputFile(QProcess::nullDevice());
-    const auto start = std::chrono::steady_clock::now();
-    isql.start(setup().isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                              QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), script,
-                              setup().isqls});
-    if (!isql.waitForFinished(600000) || isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0) {
-        state.SkipWithError(("isql-fb failed: " + isql.readAllStandardError().toStdString()).c_str());
-        return 0;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto run = [](const QString &file) {
+        return rounds::Timed([&file] {
+            QProcess isql;
+            isql.setStandardOutputFile(QProcess::nullDevice());
+            isql.start(setup().isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
+                                      QStringLiteral("UTF8"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                      QStringLiteral("-i"), file, setup().isqls});
+            if (!isql.waitForFinished(600000) || isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0)
+                throw std::runtime_error("isql-fb failed: " + isql.readAllStandardError().toStdString());
+        });
+    };
+    const double startup = run(setup().startupScript);
+    return run(script) - startup;
 }
 
 qint64 countRows(const QString &database)
@@ -192,25 +191,18 @@ void requireRows()
     tr.commit();
 }
 
-void keep(const char *name, const std::vector<double> &times)
+void requireIsqlRows()
 {
-    std::vector<double> &all = seconds()[name];
-    all.insert(all.end(), times.begin(), times.end());
+    if (countRows(setup().isqls) != kRows) {
+        recreateTable(setup().isqls);
+        runIsql(setup().insertScript);
+    }
 }
 
-void record(benchmark::State &state, const char *name, const std::vector<double> &times)
+double layerInsert()
 {
-    keep(name, times);
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
-}
-
-void BM_LayerInsert(benchmark::State &state)
-{
-    std::vector<double> times;
-    for (auto _ : state) {
-        recreateTable(setup().ours);
-        const auto start = std::chrono::steady_clock::now();
+    recreateTable(setup().ours);
+    return rounds::Timed([] {
         fb::Transaction tr(setup().connection);
         fb::Query insert(tr, QStringLiteral("INSERT INTO BENCH (ID, NAME, PRICE, QTY, CREATED) "
                                             "VALUES (:ID, :NAME, :PRICE, :QTY, :CREATED)"));
@@ -223,64 +215,32 @@ void BM_LayerInsert(benchmark::State &state)
             insert.execute();
         }
         tr.commit();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        times.push_back(elapsed);
-    }
-    if (countRows(setup().ours) != kRows) {
-        state.SkipWithError("the layer did not insert every row");
-        return;
-    }
-    record(state, "insert/layer", times);
+    });
 }
 
-void BM_IsqlInsert(benchmark::State &state)
+double isqlInsert()
 {
-    if (setup().isql.isEmpty()) {
-        state.SkipWithError("isql-fb not found (firebird3.0-utils)");
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        recreateTable(setup().isqls);
-        const double elapsed = runIsql(state, setup().insertScript);
-        state.SetIterationTime(elapsed);
-        if (state.error_occurred())
-            return;
-        times.push_back(elapsed);
-    }
-    if (countRows(setup().isqls) != kRows) {
-        state.SkipWithError("isql did not insert every row");
-        return;
-    }
-    record(state, "insert/isql", times);
+    recreateTable(setup().isqls);
+    return runIsql(setup().insertScript);
 }
 
-void BM_LayerFetch(benchmark::State &state)
+double layerFetch()
 {
-    requireRows();
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    int rows = 0;
+    const double seconds = rounds::Timed([&rows] {
         fb::Transaction tr(setup().connection);
         fb::Query select(tr, QStringLiteral("SELECT ID, NAME, PRICE, QTY, CREATED FROM BENCH"));
         select.execute();
-        int rows = 0;
         while (select.next()) {
             for (int i = 0; i < 5; ++i)
                 benchmark::DoNotOptimize(select.value(i));
             ++rows;
         }
         tr.commit();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        times.push_back(elapsed);
-        if (rows != kRows) {
-            state.SkipWithError("the layer did not fetch every row");
-            return;
-        }
-    }
-    record(state, "fetch/layer", times);
+    });
+    if (rows != kRows)
+        throw std::runtime_error("the layer did not fetch every row");
+    return seconds;
 }
 
 // The reference: the client library's own loop, each value decoded into a C
@@ -357,89 +317,58 @@ int bareFetch(fb::Transaction &tr)
     return rows;
 }
 
-void BM_BareFetch(benchmark::State &state)
+double bareFetchTimed()
+{
+    int rows = 0;
+    const double seconds = rounds::Timed([&rows] {
+        fb::Transaction tr(setup().connection);
+        rows = bareFetch(tr);
+        tr.commit();
+    });
+    if (rows != kRows)
+        throw std::runtime_error("the bare loop did not fetch every row");
+    return seconds;
+}
+
+// Each round inserts with the layer and with isql, the first of the pair
+// alternating; each side recreates its table first, untimed.
+void BM_Insert(benchmark::State &state)
+{
+    std::vector<rounds::Side> sides{{"layer", layerInsert}};
+    if (!setup().isql.isEmpty())
+        sides.push_back({"isql", isqlInsert});
+    rounds::Run(state, "insert", sides);
+    if (!state.error_occurred() && countRows(setup().ours) != kRows)
+        state.SkipWithError("the layer did not insert every row");
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+// Each round fetches with the layer, the bare loop and isql, in turn.
+void BM_Fetch(benchmark::State &state)
 {
     requireRows();
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        fb::Transaction tr(setup().connection);
-        const int rows = bareFetch(tr);
-        tr.commit();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        times.push_back(elapsed);
-        if (rows != kRows) {
-            state.SkipWithError("the bare loop did not fetch every row");
-            return;
-        }
+    std::vector<rounds::Side> sides{{"layer", layerFetch}, {"bare", bareFetchTimed}};
+    if (!setup().isql.isEmpty()) {
+        requireIsqlRows();
+        sides.push_back({"isql", [] { return runIsql(setup().fetchScript); }});
     }
-    record(state, "fetch/bare", times);
+    rounds::Run(state, "fetch", sides);
 }
 
-void BM_IsqlFetch(benchmark::State &state)
-{
-    if (setup().isql.isEmpty()) {
-        state.SkipWithError("isql-fb not found (firebird3.0-utils)");
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double elapsed = runIsql(state, setup().fetchScript);
-        state.SetIterationTime(elapsed);
-        if (state.error_occurred())
-            return;
-        times.push_back(elapsed);
-    }
-    record(state, "fetch/isql", times);
-}
-
-void BM_IsqlStartup(benchmark::State &state)
-{
-    if (setup().isql.isEmpty()) {
-        state.SkipWithError("isql-fb not found (firebird3.0-utils)");
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double elapsed = runIsql(state, setup().startupScript);
-        state.SetIterationTime(elapsed);
-        if (state.error_occurred())
-            return;
-        times.push_back(elapsed);
-    }
-    keep("startup/isql", times);
-}
-
-BENCHMARK(BM_LayerInsert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IsqlInsert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareFetch)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerFetch)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IsqlFetch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IsqlStartup)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fetch)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
-    const auto &s = seconds();
-    const auto ms = [&s](const std::string &name) {
-        const auto it = s.find(name);
-        return it == s.end() ? 0.0 : MedianOf(it->second) * 1000;
-    };
-    const double startup = ms("startup/isql");
-    if (ms("fetch/layer") > 0 && ms("fetch/bare") > 0)
-        std::printf("fetch %d rows: layer %.0f ms, bare client-library loop %.0f ms, layer/bare %.2f "
-                    "(target 1.10 at most)\n",
-                    kRows, ms("fetch/layer"), ms("fetch/bare"), ms("fetch/layer") / ms("fetch/bare"));
-    for (const char *work : {"insert", "fetch"}) {
-        const double layer = ms(std::string(work) + "/layer");
-        const double isql = ms(std::string(work) + "/isql") - startup;
-        if (layer <= 0 || isql <= 0)
-            continue;
-        std::printf("%s %d rows: layer %.0f ms, isql-fb %.0f ms less its start-up, layer/isql %.2f\n", work, kRows,
-                    layer, isql, layer / isql);
-    }
-    if (startup > 0)
-        std::printf("isql start-up and attach alone: %.0f ms\n", startup);
+    const std::string rows = std::to_string(kRows) + " rows";
+    rounds::PrintRatio("fetch " + rows + ", the layer against the bare client-library loop", "fetch", "layer", "bare",
+                       1.10);
+    rounds::PrintRatio("insert " + rows + ", the layer against isql-fb less its start-up", "insert", "layer", "isql",
+                       0);
+    rounds::PrintRatio("fetch " + rows + ", the layer against isql-fb less its start-up", "fetch", "layer", "isql", 0);
+    if (setup().isql.isEmpty())
+        std::printf("isql-fb not found (firebird3.0-utils): no comparison with it\n");
 }
 
 } // namespace

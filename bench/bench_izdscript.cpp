@@ -7,10 +7,12 @@
 // a workshop's do (creation moment, contract, comments, counts). The
 // recalculation runs once more with an event script that notes each line's
 // size after it is saved, with the script in the worker process (/worker)
-// and with the same engine inside the benchmark's process (/in_process). The
-// medians, and the ratio of the two placements, are printed at the end.
+// and with the same engine inside the benchmark's process: the three
+// orders, each in a database of its own, are recalculated in turn in every
+// round, and the medians and slowest rounds, with the per-round ratios of
+// the placements, are printed at the end.
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "bench/ScriptInProcess.h"
 #include "model/IzdDocument.h"
 #include "orders/AccIzd.h"
@@ -27,6 +29,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -74,56 +77,75 @@ void addLineNoteScript(fb::Transaction &tr)
     tr.commitRetaining();
 }
 
-// The event script runs with the workers given; none, no event script.
-void recalcStoredProducts(benchmark::State &state, TScriptWorkers *scriptWorkers)
+// An order of 100 stored lines of the fixture window in a database of its
+// own; with workers, an event script notes each line's size after it is
+// saved.
+class Station
 {
-    TEventScriptHooks events;
-    if (scriptWorkers)
-        events.Workers = [scriptWorkers]() -> TScriptWorkers & { return *scriptWorkers; };
-    fixturewindow::Books books;
-    const fixturewindow::Window w = fixturewindow::Build();
-    // The system's fittings ask for the opening side, which has no default.
-    for (QString &line : w.izd->params)
-        if (line.startsWith(QStringLiteral("Сторона открывания=")))
-            line = QStringLiteral("Сторона открывания=Левая");
-    const QByteArray document = SaveIzdDocument(*w.izd);
-    TempDatabase db(TempDatabase::basaScript());
-    fb::Transaction tr(db.connection());
-    newOrder(tr);
-    if (scriptWorkers)
-        addLineNoteScript(tr);
-    int first = 0;
-    for (int i = 0; i < kLines; ++i) {
-        const int idStr = AddIzdToAcc(tr, events, 1, *w.izd, document, "picture",
-                                        {QStringLiteral("Окно %1").arg(i + 1), 1 + i % 3,
-                                         i % 2 ? QStringLiteral("в зал") : QStringLiteral("кухня")});
-        first = first ? first : idStr;
+public:
+    explicit Station(TScriptWorkers *scriptWorkers) : m_tr(m_db.connection())
+    {
+        if (scriptWorkers)
+            m_events.Workers = [scriptWorkers]() -> TScriptWorkers & { return *scriptWorkers; };
+        const fixturewindow::Window w = fixturewindow::Build();
+        // The system's fittings ask for the opening side, which has no default.
+        for (QString &line : w.izd->params)
+            if (line.startsWith(QStringLiteral("Сторона открывания=")))
+                line = QStringLiteral("Сторона открывания=Левая");
+        const QByteArray document = SaveIzdDocument(*w.izd);
+        newOrder(m_tr);
+        if (scriptWorkers)
+            addLineNoteScript(m_tr);
+        for (int i = 0; i < kLines; ++i) {
+            const int idStr = AddIzdToAcc(m_tr, m_events, 1, *w.izd, document, "picture",
+                                          {QStringLiteral("Окно %1").arg(i + 1), 1 + i % 3,
+                                           i % 2 ? QStringLiteral("в зал") : QStringLiteral("кухня")});
+            m_first = m_first ? m_first : idStr;
+        }
     }
-    if (RecalcAccIzd(tr, events, fixturewindow::Engine(), 1, first) != RecalcIzdDone) {
-        state.SkipWithError("the fixture window is not recalculated from its document");
-        return;
-    }
-    for (auto _ : state) {
-        RecalcAccIzds(tr, events, fixturewindow::Engine(), 1);
-        tr.commitRetaining();
-    }
-    state.counters["lines"] = kLines;
-}
 
+    bool recalculatesFirst()
+    {
+        return RecalcAccIzd(m_tr, m_events, fixturewindow::Engine(), 1, m_first) == RecalcIzdDone;
+    }
+
+    double recalcAll()
+    {
+        return rounds::Timed([this] {
+            RecalcAccIzds(m_tr, m_events, fixturewindow::Engine(), 1);
+            m_tr.commitRetaining();
+        });
+    }
+
+private:
+    TempDatabase m_db{TempDatabase::basaScript()};
+    fb::Transaction m_tr;
+    TEventScriptHooks m_events;
+    int m_first = 0;
+};
+
+// The order recalculated without an event script, with it in the worker
+// process and with it inside this process, in turn in every round.
 void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
 {
-    recalcStoredProducts(state, nullptr);
+    fixturewindow::Books books;
+    TScriptWorkers workers;
+    TScriptWorkers inProcess(LeaseInProcessScriptWorker);
+    Station plain(nullptr);
+    Station worker(&workers);
+    Station local(&inProcess);
+    for (Station *station : {&plain, &worker, &local})
+        if (!station->recalculatesFirst()) {
+            state.SkipWithError("the fixture window is not recalculated from its document");
+            return;
+        }
+    rounds::Run(state, "recalc",
+                {{"no script", [&plain] { return plain.recalcAll(); }},
+                 {"worker", [&worker] { return worker.recalcAll(); }},
+                 {"in process", [&local] { return local.recalcAll(); }}});
+    state.counters["lines"] = kLines;
 }
-BENCHMARK(BM_RecalcStoredProductsOf100Lines)->Unit(benchmark::kMillisecond);
-
-// inProcess: the event script's engine inside this process instead of the worker.
-void BM_RecalcStoredProductsWithEventScript(benchmark::State &state, bool inProcess)
-{
-    TScriptWorkers workers(inProcess ? LeaseInProcessScriptWorker : nullptr);
-    recalcStoredProducts(state, &workers);
-}
-BENCHMARK_CAPTURE(BM_RecalcStoredProductsWithEventScript, worker, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RecalcStoredProductsWithEventScript, in_process, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcStoredProductsOf100Lines)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CreateIzdByScript(benchmark::State &state)
 {
@@ -133,24 +155,22 @@ void BM_CreateIzdByScript(benchmark::State &state)
     newOrder(tr);
     const QString script = QStringLiteral("SetSystem(1)\nCreateNewIzd(1300,1400)\nSplit(650,0,650,1400,0,0)\n"
                                           "InsStv(0,0,1,1,'Сторона открывания=Левая',1,TRUE)");
-    for (auto _ : state)
-        StoreIzdByScript(tr, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, script);
+    rounds::Run(state, "create by script", [&] {
+        return rounds::Timed([&] { StoreIzdByScript(tr, TEventScriptHooks{}, fixturewindow::Engine(), 1, 0, script); });
+    });
 }
-BENCHMARK(BM_CreateIzdByScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateIzdByScript)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void PrintSummary(const MedianTimes &summary)
+void PrintSummary()
 {
-    for (const char *name : {"BM_RecalcStoredProductsOf100Lines", "BM_CreateIzdByScript"}) {
-        const auto it = summary.median.find(name);
-        if (it != summary.median.end())
-            std::printf("%s: %.1f ms (median)\n", name, it->second * 1e3);
-    }
-    const auto worker = summary.median.find("BM_RecalcStoredProductsWithEventScript/worker");
-    const auto local = summary.median.find("BM_RecalcStoredProductsWithEventScript/in_process");
-    if (worker != summary.median.end() && local != summary.median.end() && local->second > 0)
-        std::printf("BM_RecalcStoredProductsWithEventScript: worker %.1f ms, in process %.1f ms (medians), "
-                    "ratio %.2f\n",
-                    worker->second * 1e3, local->second * 1e3, worker->second / local->second);
+    const std::string order = "order of " + std::to_string(kLines) + " lines recalculated";
+    rounds::PrintTime(order, rounds::SecondsOf("recalc", "no script"), 0);
+    rounds::PrintRatio(order + " with an event script, its engine in the worker against in this process", "recalc",
+                       "worker", "in process", 0);
+    rounds::PrintRatio(order + ", with the event script in the worker against none", "recalc", "worker",
+                       "no script", 0);
+    rounds::PrintTime("the fixture window built by a product script into a new line",
+                      rounds::SecondsOf("create by script"), 0);
 }
 
 } // namespace
@@ -172,9 +192,8 @@ int main(int argc, char **argv)
         qputenv("ZB_SCRIPT_WORKER", QFile::encodeName(QStringLiteral(ZB_BINARY_DIR_DEFAULT) +
                                                       QStringLiteral("/app/Zelko_Bauart4_script")));
     benchmark::Initialize(&argc, argv);
-    MedianTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary(summary);
+    PrintSummary();
     return 0;
 }

@@ -8,7 +8,10 @@
 // - a price list of 50,000 rows loaded: the workbook read (as .xlsx and as
 //   the Excel 97-2003 .xls the book writes by default), every row matched
 //   and every price written in one unit of work (target: under 5 s), each
-//   round told apart, the first one first;
+//   round told apart, the first one first; the two formats and the reader
+//   alone in turn in every round; and its growth from 10,000 to 200,000
+//   rows, every size loaded and read alone in turn in each round (target:
+//   linear from 50,000 rows, the exponent at most 1.10);
 // - the reference cache read again after it;
 // - the grid's state kept and put back around a new read of the list, with
 //   every material selected, grouped by type with every group open and as
@@ -17,11 +20,12 @@
 // - hostile workbooks read or refused (target: under 5 s and 256 MB each):
 //   an .xls of 16 sheets each declaring 65,536 x 256 cells in 5.6 KB, and
 //   an .xlsx of 100 million empty shared texts (505 MB unpacked).
-// Without a display the windows are painted offscreen.
+// Each figure is the median and slowest of its rounds, met by the median;
+// no round is left out. Without a display the windows are painted offscreen.
 
 #include "bench/BenchData.h"
 #include "bench/BenchStart.h"
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "core/forms/RefBook.h"
 #include "core/forms/cxStatusKeeper.h"
 #include "model/SprCache.h"
@@ -47,11 +51,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,98 +86,102 @@ void BM_OpenMaterialsBook(benchmark::State &state)
 {
     int rows = 0;
     TMatTreeState tree;
-    for (auto _ : state) {
-        TFrmSprMat book(*g_data, tree);
-        book.EditMode = true;
-        book.show();
-        book.repaint();
-        QApplication::processEvents();
-        rows = book.Book->List.rowCount();
-        state.PauseTiming();
-        book.close();
-        state.ResumeTiming();
-    }
+    rounds::Run(state, "materials book", [&] {
+        std::unique_ptr<TFrmSprMat> book;
+        const double seconds = rounds::Timed([&] {
+            book = std::make_unique<TFrmSprMat>(*g_data, tree);
+            book->EditMode = true;
+            book->show();
+            book->repaint();
+            QApplication::processEvents();
+        });
+        rows = book->Book->List.rowCount();
+        book->close();
+        return seconds;
+    });
     state.counters["first_screen_rows"] = rows;
 }
-BENCHMARK(BM_OpenMaterialsBook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMaterialsBook)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The grid state keeper's own part of reading the list again (the read
-// itself is not counted), with every material selected. Arg 1: grouped by
-// type, every group open; 0: the plain list, the focused material at its end.
-void BM_KeepGridState(benchmark::State &state)
+// A book whose grid state keeper's own part of reading the list again is
+// timed (the read itself is not counted), with every material selected:
+// grouped by type, every group open; or the plain list, the focused
+// material at its end.
+class GridStateBook
 {
-    const bool grouped = state.range(0) != 0;
-    TMatTreeState tree;
-    TFrmSprMat book(*g_data, tree);
-    book.show();
-    GridView *grid = book.Pane->Grd;
-    Dataset &list = book.Book->List;
-    if (grouped) {
-        grid->setGrouping({grid->columnByName(QStringLiteral("ColTIP_MAT"))});
-        grid->expandAll();
-    } else {
-        list.fetchAll();
+public:
+    explicit GridStateBook(bool grouped) : m_book(*g_data, m_tree)
+    {
+        m_book.show();
+        GridView *grid = m_book.Pane->Grd;
+        Dataset &list = m_book.Book->List;
+        if (grouped) {
+            grid->setGrouping({grid->columnByName(QStringLiteral("ColTIP_MAT"))});
+            grid->expandAll();
+        } else {
+            list.fetchAll();
+        }
+        grid->selectAll();
+        const GroupingProxyModel &model = *grid->gridModel();
+        const QModelIndex last = model.indexOfRecord(list.rowCount() - 30);
+        grid->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+        grid->scrollTo(last, QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
     }
-    grid->selectAll();
-    const GroupingProxyModel &model = *grid->gridModel();
-    const QModelIndex last = model.indexOfRecord(list.rowCount() - 30);
-    grid->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
-    grid->scrollTo(last, QAbstractItemView::PositionAtTop);
-    QApplication::processEvents();
-    qsizetype selected = 0;
-    for (auto _ : state) {
-        book.GridStatus->Store();
-        state.PauseTiming();
+
+    double keep()
+    {
+        Dataset &list = m_book.Book->List;
+        double seconds = rounds::Timed([this] { m_book.GridStatus->Store(); });
         list.reopen();
         list.fetchAll();
-        state.ResumeTiming();
-        book.GridStatus->Restore();
-        state.PauseTiming();
-        selected = grid->selectionModel()->selectedRows().size();
-        state.ResumeTiming();
+        seconds += rounds::Timed([this] { m_book.GridStatus->Restore(); });
+        selected = m_book.Pane->Grd->selectionModel()->selectedRows().size();
+        return seconds;
     }
-    state.counters["selected_after"] = double(selected);
-}
-BENCHMARK(BM_KeepGridState)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(0);
 
-// Each round of each load by its file, the first one first: the first
-// round of a file pays for what is read or built the first time.
-std::map<std::string, std::vector<double>> g_rounds;
+    qsizetype selected = 0;
 
-void loadPriceList(benchmark::State &state, const QString &fileName, const std::string &name)
+private:
+    TMatTreeState m_tree;
+    TFrmSprMat m_book;
+};
+
+// The grouped and the plain grid in turn in every round.
+void BM_KeepGridState(benchmark::State &state)
 {
-    int updated = 0;
-    std::vector<double> &rounds = g_rounds[name];
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const TPriceListRead read = LoadPriceListXls(fileName);
-        const TPricePlan plan = PlanPriceLoad(g_data->IBTransaction1, read.rows);
-        updated = ApplyPriceLoad(g_data->IBTransaction1, plan.lines, TPriceLoadOptions{}).updated;
-        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["prices_updated"] = updated;
+    GridStateBook grouped(true);
+    GridStateBook plain(false);
+    rounds::Run(state, "grid state",
+                {{"grouped", [&grouped] { return grouped.keep(); }}, {"plain", [&plain] { return plain.keep(); }}});
+    state.counters["selected_after_grouped"] = double(grouped.selected);
+    state.counters["selected_after_plain"] = double(plain.selected);
+}
+BENCHMARK(BM_KeepGridState)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A price list read, planned and written in one unit of work.
+int loadPriceList(const QString &fileName)
+{
+    const TPriceListRead read = LoadPriceListXls(fileName);
+    const TPricePlan plan = PlanPriceLoad(g_data->IBTransaction1, read.rows);
+    return ApplyPriceLoad(g_data->IBTransaction1, plan.lines, TPriceLoadOptions{}).updated;
 }
 
+// The price list of 50,000 rows loaded from .xlsx and from .xls, and the
+// .xlsx reader alone, in turn in every round; the first round pays for what
+// is read or built the first time.
 void BM_LoadPriceList(benchmark::State &state)
 {
-    loadPriceList(state, g_priceList, ".xlsx");
+    int updated = 0;
+    rounds::Run(state, "price list",
+                {{".xlsx", [&updated] { return rounds::Timed([&updated] { updated = loadPriceList(g_priceList); }); }},
+                 {".xls", [&updated] { return rounds::Timed([&updated] { updated = loadPriceList(g_priceListXls); }); }},
+                 {"reader", [] {
+                      return rounds::Timed([] { benchmark::DoNotOptimize(LoadPriceListXls(g_priceList).rows.size()); });
+                  }}});
+    state.counters["prices_updated"] = updated;
 }
-BENCHMARK(BM_LoadPriceList)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_LoadPriceListXls(benchmark::State &state)
-{
-    loadPriceList(state, g_priceListXls, ".xls");
-}
-BENCHMARK(BM_LoadPriceListXls)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ReadPriceList(benchmark::State &state)
-{
-    qsizetype rows = 0;
-    for (auto _ : state)
-        rows = LoadPriceListXls(g_priceList).rows.size();
-    state.counters["rows"] = double(rows);
-}
-BENCHMARK(BM_ReadPriceList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPriceList)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bytes the workbook's parts unpack to.
 qint64 unpackedSize(const QString &fileName)
@@ -185,21 +194,32 @@ qint64 unpackedSize(const QString &fileName)
     return size;
 }
 
+// Every size of the growth loaded, and read alone, in turn in each round.
 void BM_LoadPriceListRows(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
-    const QString &fileName = g_growthLists.at(rows);
-    loadPriceList(state, fileName, ".xlsx of " + std::to_string(rows) + " rows");
-    // Once more, untimed, for the memory it holds.
-    const qint64 peak = exchangetest::PeakGrowth([&] {
-        const TPriceListRead read = LoadPriceListXls(fileName);
-        const TPricePlan plan = PlanPriceLoad(g_data->IBTransaction1, read.rows);
-        ApplyPriceLoad(g_data->IBTransaction1, plan.lines, TPriceLoadOptions{});
-    });
-    g_memory[rows] = {peak, unpackedSize(fileName)};
-    state.counters["peak_mb"] = double(peak) / (1 << 20);
+    std::vector<rounds::Side> sides;
+    for (int rows : kGrowthRows) {
+        const QString fileName = g_growthLists.at(rows);
+        sides.push_back({"load " + std::to_string(rows), [fileName] {
+                             return rounds::Timed([&fileName] { loadPriceList(fileName); });
+                         }});
+        sides.push_back({"read " + std::to_string(rows), [fileName] {
+                             return rounds::Timed(
+                                 [&fileName] { benchmark::DoNotOptimize(LoadPriceListXls(fileName).rows.size()); });
+                         }});
+    }
+    rounds::Run(state, "growth", sides);
+    if (state.error_occurred())
+        return;
+    // Once more each, untimed, for the memory it holds.
+    for (int rows : kGrowthRows) {
+        const QString &fileName = g_growthLists.at(rows);
+        const qint64 peak = exchangetest::PeakGrowth([&] { loadPriceList(fileName); });
+        g_memory[rows] = {peak, unpackedSize(fileName)};
+        state.counters["peak_mb_" + std::to_string(rows)] = double(peak) / (1 << 20);
+    }
 }
-BENCHMARK(BM_LoadPriceListRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(50000)->Arg(200000);
+BENCHMARK(BM_LoadPriceListRows)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The hostile workbooks by name, with what their read held at its highest.
 std::map<std::string, QString> g_hostile;
@@ -215,8 +235,7 @@ void readHostile(benchmark::State &state, const std::string &name)
         } catch (const TWorkbookError &) {
         }
     };
-    for (auto _ : state)
-        read();
+    rounds::Run(state, name, [&read] { return rounds::Timed(read); });
     g_hostilePeak[name] = exchangetest::PeakGrowth(read);
     state.counters["peak_mb"] = double(g_hostilePeak[name]) / (1 << 20);
 }
@@ -225,13 +244,13 @@ void BM_ReadDeclaredDimensionsXls(benchmark::State &state)
 {
     readHostile(state, "declared");
 }
-BENCHMARK(BM_ReadDeclaredDimensionsXls)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadDeclaredDimensionsXls)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RefuseEmptySharedStringsXlsx(benchmark::State &state)
 {
     readHostile(state, "strings");
 }
-BENCHMARK(BM_RefuseEmptySharedStringsXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RefuseEmptySharedStringsXlsx)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // An .xls of 16 sheets, each declaring the format's largest size by a cell
 // at each corner.
@@ -285,10 +304,9 @@ void writeEmptySharedStrings(const QString &fileName)
 
 void BM_ReloadCacheAfterLoad(benchmark::State &state)
 {
-    for (auto _ : state)
-        LoadAllSpr(g_data->IBTransaction1, QDate::currentDate());
+    rounds::Run(state, "cache", [] { return rounds::Timed([] { LoadAllSpr(g_data->IBTransaction1, QDate::currentDate()); }); });
 }
-BENCHMARK(BM_ReloadCacheAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReloadCacheAfterLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void fill(TFrmData &data)
 {
@@ -343,7 +361,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MedianTimes summary;
     QTemporaryDir dir;
     try {
         BenchDataModule bench;
@@ -361,74 +378,59 @@ int main(int argc, char **argv)
         g_hostile["strings"] = dir.filePath(QStringLiteral("strings.xlsx"));
         writeEmptySharedStrings(g_hostile["strings"]);
         g_data = &data;
-        benchmark::RunSpecifiedBenchmarks(&summary);
+        benchmark::RunSpecifiedBenchmarks();
         g_data = nullptr;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     benchmark::Shutdown();
-    const auto book = summary.median.find("BM_OpenMaterialsBook/iterations:1");
-    const auto open = book != summary.median.end() ? book : summary.median.find("BM_OpenMaterialsBook");
-    if (open != summary.median.end())
-        std::printf("materials book of %d materials with %d prices, to its first screen: %.1f ms, %.2f of the %.0f ms target\n",
-                    kMaterials, kMaterials * kPriceGroups, open->second * 1e3, open->second / kBookTarget, kBookTarget * 1e3);
-    for (const auto &[name, shape] : {std::pair{"BM_KeepGridState/1/iterations:3", "grouped by type, every group open"},
-                                      std::pair{"BM_KeepGridState/0/iterations:3", "a plain list, focus at its end"}}) {
-        const auto keep = summary.median.find(name);
-        if (keep != summary.median.end())
-            std::printf("grid of %d materials, all selected, %s: its state kept and put back around a new read in "
-                        "%.0f ms, %.2f of the %.0f ms target\n",
-                        kMaterials, shape, keep->second * 1e3, keep->second / kKeepTarget, kKeepTarget * 1e3);
-    }
-    for (const auto &[name, format] : {std::pair{"BM_LoadPriceList/iterations:3", ".xlsx"},
-                                       std::pair{"BM_LoadPriceListXls/iterations:3", ".xls"}}) {
-        const auto load = summary.median.find(name);
-        if (load != summary.median.end())
-            std::printf("price list of %d rows loaded from %s: %.2f s (%.0f rows a second), %.2f of the %.0f s target\n",
-                        kPriceRows, format, load->second, kPriceRows / load->second, load->second / kLoadTarget,
-                        kLoadTarget);
-    }
-    for (const char *name : {".xlsx", ".xls"}) {
-        const auto rounds = g_rounds.find(name);
-        if (rounds == g_rounds.end())
+    rounds::PrintTime("materials book of " + std::to_string(kMaterials) + " materials with " +
+                          std::to_string(kMaterials * kPriceGroups) + " prices, to its first screen",
+                      rounds::SecondsOf("materials book"), kBookTarget);
+    for (const auto &[side, shape] :
+         {std::pair{"grouped", "grouped by type, every group open"}, std::pair{"plain", "a plain list, focus at its end"}})
+        rounds::PrintTime("grid of " + std::to_string(kMaterials) + " materials, all selected, " + shape +
+                              ": its state kept and put back around a new read",
+                          rounds::SecondsOf("grid state", side), kKeepTarget);
+    for (const char *format : {".xlsx", ".xls"}) {
+        const std::vector<double> seconds = rounds::SecondsOf("price list", format);
+        if (!rounds::PrintTime("price list of " + std::to_string(kPriceRows) + " rows loaded from " + format, seconds,
+                               kLoadTarget))
             continue;
-        std::printf("price list of %d rows loaded from %s, each round: ", kPriceRows, name);
-        for (double round : rounds->second)
-            std::printf("%.2f ", round);
-        std::printf("s (the first one first)\n");
+        std::printf("  each round:");
+        for (double round : seconds)
+            std::printf(" %.2f", round);
+        std::printf(" s (the first one first)\n");
     }
-    const auto read = summary.median.find("BM_ReadPriceList/iterations:3");
-    if (read != summary.median.end())
-        std::printf("the .xlsx reader alone, %d rows: %.2f s (%.0f rows a second)\n", kPriceRows, read->second,
-                    kPriceRows / read->second);
+    rounds::PrintRatio("price list of " + std::to_string(kPriceRows) + " rows, the .xlsx load against its reader alone",
+                       "price list", ".xlsx", "reader", 0);
+    std::vector<rounds::Size> loads;
+    std::vector<rounds::Size> reads;
     for (int rows : kGrowthRows) {
-        const auto load = summary.median.find("BM_LoadPriceListRows/" + std::to_string(rows) + "/iterations:1");
-        if (load == summary.median.end())
-            continue;
-        std::printf("price list of %d rows loaded from .xlsx: %.2f s (%.1f us a row)", rows, load->second,
-                    load->second * 1e6 / rows);
+        loads.push_back({"load " + std::to_string(rows), double(rows)});
+        reads.push_back({"read " + std::to_string(rows), double(rows)});
+    }
+    // The target is taken from 50,000 rows: below it the plan's one read of
+    // the whole price table makes a small list look cheap.
+    rounds::PrintGrowth("price list loaded from .xlsx (read, planned and written)", "growth", loads, "rows", 1);
+    rounds::PrintGrowth("its reader alone", "growth", reads, "rows", 1);
+    for (int rows : kGrowthRows) {
         const auto memory = g_memory.find(rows);
         if (memory != g_memory.end() && memory->second.first >= 0)
-            std::printf("; held %.1f MB at its highest for %.1f MB unpacked, %.2f times", memory->second.first / 1048576.0,
-                        memory->second.second / 1048576.0, double(memory->second.first) / double(memory->second.second));
-        std::printf("\n");
+            std::printf("price list of %d rows loaded: held %.1f MB at its highest for %.1f MB unpacked, %.2f times\n",
+                        rows, memory->second.first / 1048576.0, memory->second.second / 1048576.0,
+                        double(memory->second.first) / double(memory->second.second));
     }
     for (const auto &[name, what] :
          {std::pair{"declared", "an .xls of 16 sheets each declaring 65,536 x 256 cells, read (every sheet and the last)"},
           std::pair{"strings", "an .xlsx of 100 million empty shared texts, refused"}}) {
-        const std::string bench = std::string(name) == "declared" ? "BM_ReadDeclaredDimensionsXls/iterations:3"
-                                                                  : "BM_RefuseEmptySharedStringsXlsx/iterations:3";
-        const auto run = summary.median.find(bench);
-        if (run == summary.median.end())
+        if (!rounds::PrintTime(what, rounds::SecondsOf(name), kHostileTarget))
             continue;
         const qint64 peak = g_hostilePeak[name];
-        std::printf("%s: %.3f s, %.2f of the %.0f s target; held %.1f MB at its highest, %.2f of the %lld MB target\n", what,
-                    run->second, run->second / kHostileTarget, kHostileTarget, peak / 1048576.0,
-                    double(peak) / double(kHostileMemory), kHostileMemory >> 20);
+        std::printf("  held %.1f MB at its highest, %.2f of the %lld MB target: %s\n", peak / 1048576.0,
+                    double(peak) / double(kHostileMemory), kHostileMemory >> 20, rounds::Met(peak <= kHostileMemory));
     }
-    const auto reload = summary.median.find("BM_ReloadCacheAfterLoad/iterations:3");
-    if (reload != summary.median.end())
-        std::printf("reference cache read again after the load: %.0f ms\n", reload->second * 1e3);
+    rounds::PrintTime("reference cache read again after the load", rounds::SecondsOf("cache"), 0);
     return 0;
 }

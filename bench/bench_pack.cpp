@@ -3,10 +3,11 @@
 // $ZB_SOURCE_DIR/tests/fixtures): a package of 100 orders of the fixture
 // window, each with its lines, construction and specification rows, written
 // to an archive, and the archive imported into a second database. Target:
-// both together under 2 s, printed from the medians with its ratio at the end.
-// The same for packages of 10 and 1,000 orders, printed as the time an order
-// takes at each size, and the memory an import holds at its highest against
-// the size of the package's XML (target: at most twice).
+// both together under 2 s by the median of the rounds' sums. The same for
+// packages of 10 and 1,000 orders, every size's export and import in turn
+// in each round, with the growth of the import from 10 to 1,000 orders, and
+// the memory an import holds at its highest against the size of the
+// package's XML (target: at most twice).
 // The orders are a workshop's, not copies of one: each has a customer of its
 // own, its moment of creation, its dates, contract, comment, note and map,
 // an accessory, a job and payments. Each import goes into a database that
@@ -14,7 +15,7 @@
 // package does. The package holds no windows; it runs on Qt's offscreen
 // platform, with or without a display.
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "core/Versions.h"
 #include "exchange/PackArchive.h"
 #include "exchange/PackImport.h"
@@ -33,6 +34,10 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -127,15 +132,6 @@ QByteArray exportArchive(int orders)
                              exchange::WritePackXml(packtest::ExportPackage(*source().db, packOf(orders))));
 }
 
-void BM_ExportPackage(benchmark::State &state)
-{
-    QByteArray archive;
-    for (auto _ : state)
-        archive = exportArchive(int(state.range(0)));
-    state.counters["archive_kb"] = double(archive.size()) / 1024;
-}
-BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(kOrders)->Arg(kLargest);
-
 // What importing a package holds at its highest, by its size in orders, and
 // the size of its XML.
 std::map<int, std::pair<qint64, qint64>> g_memory;
@@ -150,71 +146,133 @@ void importArchive(TempDatabase &target, const QByteArray &archive)
     tr.commit();
 }
 
-void BM_ImportPackage(benchmark::State &state)
+// A package of a size: exported from the source and imported into a
+// database of its own, which is emptied again after each import, untimed.
+class Package
 {
-    const int size = int(state.range(0));
-    const QByteArray archive = exportArchive(size);
-    auto target = packtest::BooksDatabase();
-    packtest::Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (3, 'Дилер', 'F')"));
-    const int booksCustomers = packtest::Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt();
-    const int lastBooksCustomer =
-        packtest::Scalar(*target, QStringLiteral("select coalesce(max(ID_PRED), 0) from SPR_PRED")).toInt();
-    int orders = 0;
-    int customers = 0;
-    const auto empty = [&] {
-        packtest::Exec(*target, QStringLiteral("delete from DOC_ACC_ZAG"));
-        packtest::Exec(*target, QStringLiteral("delete from SPR_PRED where ID_PRED > %1").arg(lastBooksCustomer));
-    };
-    for (auto _ : state) {
-        importArchive(*target, archive);
-        state.PauseTiming();
-        orders = packtest::Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt();
-        customers = packtest::Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt() - booksCustomers;
-        empty();
-        state.ResumeTiming();
-        if (orders != size) {
-            state.SkipWithError("the import did not write every order");
-            break;
-        }
+public:
+    explicit Package(int orders) : m_orders(orders)
+    {
+        packtest::Exec(*m_target,
+                       QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (3, 'Дилер', 'F')"));
+        m_booksCustomers = packtest::Scalar(*m_target, QStringLiteral("select count(*) from SPR_PRED")).toInt();
+        m_lastBooksCustomer =
+            packtest::Scalar(*m_target, QStringLiteral("select coalesce(max(ID_PRED), 0) from SPR_PRED")).toInt();
     }
-    state.counters["orders"] = orders;
-    state.counters["customers"] = customers;
-    // Once more, untimed, for the memory it holds.
-    qint64 xml = 0;
-    for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(archive))
-        xml += entry.xml.size();
-    const qint64 peak = exchangetest::PeakGrowth([&] { importArchive(*target, archive); });
-    empty();
-    // The part of it that the unpacked and read document takes, held as the import holds it.
-    const qint64 read = exchangetest::PeakGrowth([&] {
-        for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(archive))
-            benchmark::DoNotOptimize(exchange::ReadPackXml(entry.xml).children.size());
-    });
-    state.counters["read_mb"] = double(read) / (1 << 20);
-    g_memory[size] = {peak, xml};
-    state.counters["peak_mb"] = double(peak) / (1 << 20);
-    state.counters["xml_mb"] = double(xml) / (1 << 20);
-}
-BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(kOrders)->Arg(kLargest);
 
-void PrintSummary(const MedianTimes &summary)
+    double exportIt()
+    {
+        return rounds::Timed([this] { m_archive = exportArchive(m_orders); });
+    }
+
+    double importIt()
+    {
+        if (m_archive.isEmpty())
+            m_archive = exportArchive(m_orders);
+        const double seconds = rounds::Timed([this] { importArchive(*m_target, m_archive); });
+        const int orders = packtest::Scalar(*m_target, QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt();
+        m_customers =
+            packtest::Scalar(*m_target, QStringLiteral("select count(*) from SPR_PRED")).toInt() - m_booksCustomers;
+        empty();
+        if (orders != m_orders)
+            throw std::runtime_error("the import did not write every order");
+        return seconds;
+    }
+
+    // Once more, untimed, for the memory an import holds, and the part of
+    // it that the unpacked and read document takes, held as the import
+    // holds it.
+    void measureMemory(benchmark::State &state)
+    {
+        qint64 xml = 0;
+        for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(m_archive))
+            xml += entry.xml.size();
+        const qint64 peak = exchangetest::PeakGrowth([&] { importArchive(*m_target, m_archive); });
+        empty();
+        const qint64 read = exchangetest::PeakGrowth([&] {
+            for (const exchange::PackXmlEntry &entry : exchange::UnpackPackXml(m_archive))
+                benchmark::DoNotOptimize(exchange::ReadPackXml(entry.xml).children.size());
+        });
+        g_memory[m_orders] = {peak, xml};
+        const std::string n = std::to_string(m_orders);
+        state.counters["archive_kb_" + n] = double(m_archive.size()) / 1024;
+        state.counters["customers_" + n] = m_customers;
+        state.counters["peak_mb_" + n] = double(peak) / (1 << 20);
+        state.counters["read_mb_" + n] = double(read) / (1 << 20);
+        state.counters["xml_mb_" + n] = double(xml) / (1 << 20);
+    }
+
+private:
+    void empty()
+    {
+        packtest::Exec(*m_target, QStringLiteral("delete from DOC_ACC_ZAG"));
+        packtest::Exec(*m_target, QStringLiteral("delete from SPR_PRED where ID_PRED > %1").arg(m_lastBooksCustomer));
+    }
+
+    int m_orders;
+    std::unique_ptr<TempDatabase> m_target = packtest::BooksDatabase();
+    int m_booksCustomers = 0;
+    int m_lastBooksCustomer = 0;
+    int m_customers = 0;
+    QByteArray m_archive;
+};
+
+// Every size's export and import in turn in each round.
+void BM_Packages(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<Package>> packages;
+    std::vector<rounds::Side> sides;
+    for (int orders : kSizes) {
+        packages.push_back(std::make_unique<Package>(orders));
+        Package *p = packages.back().get();
+        sides.push_back({"export " + std::to_string(orders), [p] { return p->exportIt(); }});
+        sides.push_back({"import " + std::to_string(orders), [p] { return p->importIt(); }});
+    }
+    rounds::Run(state, "package", sides);
+    if (!state.error_occurred())
+        for (const auto &p : packages)
+            p->measureMemory(state);
+}
+BENCHMARK(BM_Packages)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Each round's export and import of the size together.
+std::vector<double> together(int orders)
+{
+    std::vector<double> seconds;
+    if (const rounds::Group *g = rounds::Find("package"))
+        for (const auto &round : g->rounds) {
+            const auto exp = round.find("export " + std::to_string(orders));
+            const auto imp = round.find("import " + std::to_string(orders));
+            if (exp != round.end() && imp != round.end())
+                seconds.push_back(exp->second + imp->second);
+        }
+    return seconds;
+}
+
+void PrintSummary()
 {
     for (int orders : kSizes) {
-        const auto exp = summary.median.find("BM_ExportPackage/" + std::to_string(orders));
-        const auto imp = summary.median.find("BM_ImportPackage/" + std::to_string(orders));
-        if (exp == summary.median.end() || imp == summary.median.end())
+        const std::string n = std::to_string(orders);
+        const rounds::Stats exp = rounds::StatsOf(rounds::SecondsOf("package", "export " + n));
+        const rounds::Stats imp = rounds::StatsOf(rounds::SecondsOf("package", "import " + n));
+        const std::vector<double> total = together(orders);
+        if (total.empty())
             continue;
-        const double total = exp->second + imp->second;
-        std::printf("package of %d orders: export %.0f ms + import %.0f ms = %.0f ms (%.1f ms an order)", orders,
-                    exp->second * 1e3, imp->second * 1e3, total * 1e3, total * 1e3 / orders);
-        if (orders == kOrders)
-            std::printf(", %.2f of the %.0f s target", total / kTargetSeconds, kTargetSeconds);
+        std::printf("package of %d orders: export %s, import %s; ", orders, rounds::MedianAndMax(exp).c_str(),
+                    rounds::MedianAndMax(imp).c_str());
+        rounds::PrintTime("both together", total, orders == kOrders ? kTargetSeconds : 0);
         const auto memory = g_memory.find(orders);
-        if (memory != g_memory.end() && memory->second.first >= 0)
-            std::printf("; import held %.1f MB at its highest for %.1f MB of XML, %.2f times", memory->second.first / 1048576.0,
-                        memory->second.second / 1048576.0, double(memory->second.first) / double(memory->second.second));
-        std::printf("\n");
+        if (memory != g_memory.end() && memory->second.first >= 0) {
+            const double times = double(memory->second.first) / double(memory->second.second);
+            std::printf("  import held %.1f MB at its highest for %.1f MB of XML, %.2f times; target <= 2: %s\n",
+                        memory->second.first / 1048576.0, memory->second.second / 1048576.0, times,
+                        rounds::Met(times <= 2));
+        }
     }
+    std::vector<rounds::Size> sizes;
+    for (int orders : kSizes)
+        sizes.push_back({"import " + std::to_string(orders), double(orders)});
+    rounds::PrintGrowth("import", "package", sizes, "orders");
 }
 
 } // namespace
@@ -230,11 +288,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("ZB_SOURCE_DIR"))
         qputenv("ZB_SOURCE_DIR", ZB_SOURCE_DIR_DEFAULT);
     benchmark::Initialize(&argc, argv);
-    MedianTimes summary;
     // The databases are made before the first figure, not inside it.
     source();
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary(summary);
+    PrintSummary();
     return 0;
 }

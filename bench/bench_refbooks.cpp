@@ -10,11 +10,13 @@
 // switch, painted). Opening the colours book on 3,000 colours in 100 colour
 // groups, each with three price groups whose codes cover every colour once,
 // and 1,000 materials priced in them, up to its first screen (target: under
-// 0.3 s). Without a display the windows are painted offscreen.
+// 0.3 s). Each figure is timed in rounds, the first opening included; the
+// median and the slowest round are printed at the end, met by the median.
+// Without a display the windows are painted offscreen.
 
 #include "bench/BenchData.h"
 #include "bench/BenchStart.h"
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -31,7 +33,9 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -49,41 +53,41 @@ constexpr int kPricedMaterials = 1000;
 
 TFrmData *g_data = nullptr;
 
-void BM_OpenCounterpartyBook(benchmark::State &state)
+// A book opened up to its first screen, shown and painted; closed after,
+// untimed.
+template <typename Book>
+void openBook(benchmark::State &state, const std::string &group)
 {
     int rows = 0;
-    for (auto _ : state) {
-        TFrmSD_Pred book(*g_data);
-        book.show();
-        book.repaint();
-        QApplication::processEvents();
-        rows = book.Book->List.rowCount();
-        state.PauseTiming();
-        book.close();
-        state.ResumeTiming();
-    }
+    rounds::Run(state, group, [&rows] {
+        std::unique_ptr<Book> book;
+        const double seconds = rounds::Timed([&] {
+            book = std::make_unique<Book>(*g_data);
+            book->show();
+            book->repaint();
+            QApplication::processEvents();
+        });
+        rows = book->Book->List.rowCount();
+        book->close();
+        return seconds;
+    });
     state.counters["first_screen_rows"] = rows;
 }
-BENCHMARK(BM_OpenCounterpartyBook)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCounterpartyBook(benchmark::State &state)
+{
+    openBook<TFrmSD_Pred>(state, "counterparty book");
+}
+BENCHMARK(BM_OpenCounterpartyBook)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenColorBook(benchmark::State &state)
 {
-    int rows = 0;
-    for (auto _ : state) {
-        TFrmSprColor book(*g_data);
-        book.show();
-        book.repaint();
-        QApplication::processEvents();
-        rows = book.Book->List.rowCount();
-        state.PauseTiming();
-        book.close();
-        state.ResumeTiming();
-    }
-    state.counters["first_screen_rows"] = rows;
+    openBook<TFrmSprColor>(state, "colours book");
 }
-BENCHMARK(BM_OpenColorBook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenColorBook)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One iteration: four switches (fillings, joints, profiles, general).
+// A round: four switches (fillings, joints, profiles, general); its figure
+// is the time a switch, the round's time over four.
 void BM_SwitchSysTabs(benchmark::State &state)
 {
     TMatTreeState materials;
@@ -93,15 +97,19 @@ void BM_SwitchSysTabs(benchmark::State &state)
         if ((*it)->text(0) == QStringLiteral("Большая"))
             window.SelectNode(*it);
     const TFrmSprSys3::Tab tabs[] = {TFrmSprSys3::Zapoln, TFrmSprSys3::Soed, TFrmSprSys3::Profils, TFrmSprSys3::Shared};
-    for (auto _ : state)
-        for (TFrmSprSys3::Tab tab : tabs) {
-            window.ShowTab(tab);
-            window.repaint();
-            QApplication::processEvents();
-        }
+    rounds::Run(state, "tab switch", [&] {
+        return rounds::Timed([&] {
+                   for (TFrmSprSys3::Tab tab : tabs) {
+                       window.ShowTab(tab);
+                       window.repaint();
+                       QApplication::processEvents();
+                   }
+               }) /
+               std::size(tabs);
+    });
     window.close();
 }
-BENCHMARK(BM_SwitchSysTabs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchSysTabs)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The system "Большая" (1): per tab 20 headers with their share of the lines,
 // each line with two or three conditions.
@@ -175,7 +183,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MedianTimes summary;
     try {
         BenchDataModule bench;
         TFrmData &data = bench.data;
@@ -196,26 +203,21 @@ int main(int argc, char **argv)
         fillColors(data);
         data.IBTransaction1.commitRetaining();
         g_data = &data;
-        benchmark::RunSpecifiedBenchmarks(&summary);
+        benchmark::RunSpecifiedBenchmarks();
         g_data = nullptr;
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     benchmark::Shutdown();
-    const auto it = summary.median.find("BM_OpenCounterpartyBook");
-    if (it != summary.median.end())
-        std::printf("counterparty book of %d counterparties in %d groups, to its first screen: %.1f ms, %.2f of the %.0f ms target\n",
-                    kCounterparties, kGroups, it->second * 1e3, it->second / kTargetSeconds, kTargetSeconds * 1e3);
-    const auto sys = summary.median.find("BM_SwitchSysTabs");
-    if (sys != summary.median.end())
-        std::printf("profile-system book, %d lines and %d conditions: %.1f ms a tab switch, %.2f of the %.0f ms target\n",
-                    kSysLines, kSysConditions, sys->second / 4 * 1e3, sys->second / 4 / kSwitchTargetSeconds,
-                    kSwitchTargetSeconds * 1e3);
-    const auto colors = summary.median.find("BM_OpenColorBook");
-    if (colors != summary.median.end())
-        std::printf("colours book of %d colours in %d colour groups with their codes, to its first screen: %.1f ms, "
-                    "%.2f of the %.0f ms target\n",
-                    kColors, kColorGroups, colors->second * 1e3, colors->second / kTargetSeconds, kTargetSeconds * 1e3);
+    rounds::PrintTime("counterparty book of " + std::to_string(kCounterparties) + " counterparties in " +
+                          std::to_string(kGroups) + " groups, to its first screen",
+                      rounds::SecondsOf("counterparty book"), kTargetSeconds);
+    rounds::PrintTime("profile-system book, " + std::to_string(kSysLines) + " lines and " +
+                          std::to_string(kSysConditions) + " conditions, a tab switch",
+                      rounds::SecondsOf("tab switch"), kSwitchTargetSeconds);
+    rounds::PrintTime("colours book of " + std::to_string(kColors) + " colours in " + std::to_string(kColorGroups) +
+                          " colour groups with their codes, to its first screen",
+                      rounds::SecondsOf("colours book"), kTargetSeconds);
     return 0;
 }

@@ -3,13 +3,14 @@
 // the configured creation script and filled here with 3,000 colours (plain,
 // two-sided, laminations and a RAL range), 20,000 materials with about
 // 200,000 colour prices, and 50 profile systems whose settings name real
-// colours. Both figures and their ratio are printed at the end; the load
+// colours. The load and the fetch run in turn in every round; both figures
+// and the median of the per-round ratios are printed at the end: the load
 // should stay within 1.5 times the fetch.
 //
 // The creation script is $ZB_BINARY_DIR/sql/basa.sql, or sql/basa.sql beside
 // the build's bench folder.
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "model/SprCache.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -359,34 +361,20 @@ Setup &setup(const char *argv0 = nullptr)
     return *s;
 }
 
-void BM_Load(benchmark::State &state)
+double load()
 {
     std::shared_ptr<const SprCache> cache;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        cache = SprCache::load(*setup().tr, QDate(2023, 6, 15));
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        // Freed outside the timing: a reload frees the old cache after the
-        // swap.
-        cache.reset();
-    }
-    cache = SprCache::load(*setup().tr, QDate(2023, 6, 15));
+    const double seconds = rounds::Timed([&cache] { cache = SprCache::load(*setup().tr, QDate(2023, 6, 15)); });
     const SprBooks &books = cache->books();
     if (books.mats.size() != kMaterials || books.systems.size() != kSystems || books.colors.size() != kColors)
-        state.SkipWithError("the cache did not load every colour, material and system");
-    qsizetype prices = 0;
-    for (const TQXSpr_Mat &m : books.mats)
-        prices += m.prices.size();
-    state.counters["prices"] = double(prices);
+        throw std::runtime_error("the cache did not load every colour, material and system");
+    // Freed outside the timing: a reload frees the old cache after the swap.
+    return seconds;
 }
 
-void BM_PlainFetch(benchmark::State &state)
+double plainFetch()
 {
-    qint64 rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        const auto start = std::chrono::steady_clock::now();
+    return rounds::Timed([] {
         QStringList statements = kJoins;
         for (const QString &table : kTables)
             statements << QStringLiteral("select * from ") + table;
@@ -394,30 +382,27 @@ void BM_PlainFetch(benchmark::State &state)
             fb::Query q(*setup().tr, sql);
             q.execute();
             const int fields = q.fieldCount();
-            while (q.next()) {
+            while (q.next())
                 for (int i = 0; i < fields; ++i)
                     benchmark::DoNotOptimize(q.value(i));
-                ++rows;
-            }
         }
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-    }
-    state.counters["rows"] = double(rows);
+    });
 }
 
-BENCHMARK(BM_PlainFetch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void PrintSummary(const MedianTimes &summary)
+// The load and the plain fetch in turn in every round, the first of the
+// pair alternating.
+void BM_LoadAndFetch(benchmark::State &state)
 {
-    const auto load = summary.median.find("BM_Load/iterations:5/manual_time");
-    const auto fetch = summary.median.find("BM_PlainFetch/iterations:5/manual_time");
-    if (load == summary.median.end() || fetch == summary.median.end() || fetch->second <= 0)
-        return;
-    std::printf("%d colours, %d materials, %d systems: load %.0f ms, plain fetch of its rows %.0f ms, "
-                "load/fetch %.2f (target 1.50 at most)\n",
-                kColors, kMaterials, kSystems, load->second * 1000, fetch->second * 1000, load->second / fetch->second);
+    rounds::Run(state, "refcache", {{"load", load}, {"fetch", plainFetch}});
+}
+
+BENCHMARK(BM_LoadAndFetch)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PrintSummary()
+{
+    rounds::PrintRatio(std::to_string(kColors) + " colours, " + std::to_string(kMaterials) + " materials, " +
+                           std::to_string(kSystems) + " systems: the load against a plain fetch of its rows",
+                       "refcache", "load", "fetch", 1.50);
 }
 
 } // namespace
@@ -427,15 +412,14 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MedianTimes summary;
     try {
         setup(argv[0]);
-        benchmark::RunSpecifiedBenchmarks(&summary);
+        benchmark::RunSpecifiedBenchmarks();
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));
         return 1;
     }
     benchmark::Shutdown();
-    PrintSummary(summary);
+    PrintSummary();
     return 0;
 }

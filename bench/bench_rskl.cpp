@@ -1,13 +1,13 @@
 // The worst case for the recalculation: a product of 16 frames side by side,
 // each with an 8 x 8 layout of glazing bars crossing at nodes, recalculated
-// in full with its specification, and one frame of it alone. The figures and
-// their ratios to the targets are printed at the end: the 16 frames should
-// stay under 16 ms. The same with 32, 64, 128 and 256 frames shows how the
-// time grows (the time a frame and the exponent of the growth are printed),
-// and so does geometry alone. On an X display (the caller's or one of the
-// benchmark's own) also one frame of the editor's GL view of the 16 frames
-// at 1000 x 700 pixels, timed as the editor benchmark times a frame of the
-// fixture window.
+// in full with its specification, and one frame of it alone (target: the 16
+// frames under 16 ms). The same with 32, 64, 128 and 256 frames shows how
+// the time grows, and so does geometry alone: every size is recalculated
+// once in each round, in turn, and the growth exponent from 16 to 256
+// frames is taken in each round (target: linear, its median at most 1.10).
+// On an X display (the caller's or one of the benchmark's own) also one
+// frame of the editor's GL view of the 16 frames at 1000 x 700 pixels, timed
+// as the editor benchmark times a frame of the fixture window.
 //
 // Reference data: tests/fixtures/refdata.sql and rskl.sql from the source
 // tree, the creation script from the build folder; ZB_SOURCE_DIR and
@@ -15,6 +15,7 @@
 
 #include "bench/GlView.h"
 #include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "engine/QXSpecEngine.h"
@@ -87,23 +88,35 @@ std::unique_ptr<TQXIzd> Product(int frames)
     return izd;
 }
 
+constexpr int kSizes[] = {1, kFrames, 32, 64, 128, 256};
+
+// Every size recalculated once in each round, the sizes in turn: the
+// growth is read from times taken side by side.
 void RecalcFrames(benchmark::State &state, bool geometry_only)
 {
-    const std::unique_ptr<TQXIzd> izd = Product(int(state.range(0)));
-    if (!izd) {
-        state.SkipWithError("the layout was refused");
-        return;
-    }
+    std::vector<rounds::Side> sides;
+    std::vector<std::unique_ptr<TQXIzd>> products;
     std::size_t bars = 0;
-    for (const auto &kontur : izd->konturs)
-        for (const auto &zapoln : kontur->zapolns)
-            bars += zapoln->rskl_elems.size() + zapoln->rskl_soeds.size();
-    for (auto _ : state) {
-        izd->Recalc(geometry_only);
-        benchmark::DoNotOptimize(izd->spec_detals.size());
+    for (const int frames : kSizes) {
+        products.push_back(Product(frames));
+        TQXIzd *izd = products.back().get();
+        if (!izd) {
+            state.SkipWithError("the layout was refused");
+            return;
+        }
+        if (frames == kFrames)
+            for (const auto &kontur : izd->konturs)
+                for (const auto &zapoln : kontur->zapolns)
+                    bars += zapoln->rskl_elems.size() + zapoln->rskl_soeds.size();
+        sides.push_back({std::to_string(frames), [izd, geometry_only] {
+                             return rounds::Timed([&] {
+                                 izd->Recalc(geometry_only);
+                                 benchmark::DoNotOptimize(izd->spec_detals.size());
+                             });
+                         }});
     }
-    state.counters["bars_and_joints"] = double(bars);
-    state.counters["rows"] = double(izd->spec_detals.size());
+    rounds::Run(state, geometry_only ? "geometry" : "full", sides);
+    state.counters["bars_and_joints_16"] = double(bars);
 }
 
 void BM_RecalcFrames(benchmark::State &state)
@@ -116,14 +129,8 @@ void BM_RecalcFramesGeometry(benchmark::State &state)
     RecalcFrames(state, true);
 }
 
-BENCHMARK(BM_RecalcFrames)->Arg(kFrames)->Arg(1)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecalcFramesGeometry)
-    ->Arg(kFrames)
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFrames)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcFramesGeometry)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One frame of the editor's view of the 16 frames, the whole product in
 // sight.
@@ -157,39 +164,19 @@ BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
 void PrintSummary(const MedianTimes &summary)
 {
-    const auto all = summary.median.find("BM_RecalcFrames/16");
-    const auto one = summary.median.find("BM_RecalcFrames/1");
-    if (all != summary.median.end() && one != summary.median.end() && one->second > 0) {
-        std::printf("16 frames with 8 x 8 glazing bars: full recalculation with specification %.2f ms, "
-                    "%.2f of the 16 ms target\n",
-                    all->second * 1e3, all->second / kTargetSeconds);
-        std::printf("one such frame: %.3f ms, %.2f of its 1 ms share; 16 frames take %.1f times one\n",
-                    one->second * 1e3, one->second / (kTargetSeconds / 16), all->second / one->second);
-    }
-    // The time a frame at 16 to 256 frames, and the exponent of the growth
-    // from 16 to 128 frames (1 for linear) and from 64 to 256, where the
-    // product's data no longer fits the processor's caches either way.
-    const auto growth = [&summary](const char *title, const std::string &name) {
-        std::printf("%s by frames:", title);
-        for (const int frames : {16, 32, 64, 128, 256}) {
-            const auto it = summary.median.find(name + std::to_string(frames));
-            if (it != summary.median.end())
-                std::printf(" %d frames %.2f ms (%.3f ms a frame);", frames, it->second * 1e3,
-                            it->second * 1e3 / frames);
-        }
-        const auto exponent = [&](int from, int to) {
-            const auto first = summary.median.find(name + std::to_string(from));
-            const auto last = summary.median.find(name + std::to_string(to));
-            if (first != summary.median.end() && last != summary.median.end() && first->second > 0)
-                std::printf(" grows as n^%.2f from %d to %d frames;", std::log(last->second / first->second) /
-                                                                          std::log(double(to) / from), from, to);
-        };
-        exponent(16, 128);
-        exponent(64, 256);
-        std::printf(" linear: n^1\n");
-    };
-    growth("full recalculation", "BM_RecalcFrames/");
-    growth("geometry alone", "BM_RecalcFramesGeometry/");
+    const std::string all = std::to_string(kFrames);
+    rounds::PrintTime("16 frames with 8 x 8 glazing bars, full recalculation with specification",
+                      rounds::SecondsOf("full", all), kTargetSeconds);
+    rounds::PrintTime("one such frame", rounds::SecondsOf("full", "1"), kTargetSeconds / kFrames);
+    rounds::PrintRatio("16 frames against one", "full", all, "1", 0);
+    // The growth from 16 to 256 frames, where the product's data no longer
+    // fits the processor's caches.
+    std::vector<rounds::Size> sizes;
+    for (const int frames : kSizes)
+        if (frames >= kFrames)
+            sizes.push_back({std::to_string(frames), double(frames)});
+    rounds::PrintGrowth("full recalculation", "full", sizes, "frames");
+    rounds::PrintGrowth("geometry alone", "geometry", sizes, "frames");
     const auto frame = summary.median.find("BM_Frame");
     if (frame != summary.median.end())
         std::printf("a view frame of the 16 frames: %.2f ms\n", frame->second * 1e3);

@@ -5,11 +5,12 @@
 // worker, built while the program went on); the same with the script
 // compiled; the same compiled and run; and the whole runner of the moment,
 // which also reads the script from SPR_EVENTS. Each with the script in the
-// worker process (/worker) and with the same engine inside the benchmark's
-// process (/in_process), as scripts ran before they had a worker; the medians
-// and their ratio are printed at the end.
+// worker process and with the same engine inside the benchmark's process, as
+// scripts ran before they had a worker, the two in turn in every round; the
+// medians and slowest rounds and the per-round ratio worker / in process are
+// printed at the end (no target: the figures say what the worker costs).
 
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "bench/ScriptInProcess.h"
 #include "orders/EventScripts.h"
 #include "platform/fb/Connection.h"
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -125,81 +127,67 @@ void prepare(const char *argv0)
 // No window shows the order: the scripts' refresh call does nothing.
 const TEventScriptHooks kNoWindow;
 
-void BM_PreparedEngine(benchmark::State &state, TScriptWorkers &workers)
+void PreparedEngine(TScriptWorkers &workers)
 {
-    for (auto _ : state) {
-        ScriptHost host(workers);
-        PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-        RegisterEventScriptProcs(host, kNoWindow);
-    }
+    ScriptHost host(workers);
+    PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
+    RegisterEventScriptProcs(host, kNoWindow);
 }
 
-void BM_Compile(benchmark::State &state, TScriptWorkers &workers)
+void Compile(TScriptWorkers &workers)
 {
-    const QString text = QString::fromUtf8(kScript);
-    for (auto _ : state) {
-        ScriptHost host(workers);
-        PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-        RegisterEventScriptProcs(host, kNoWindow);
-        if (host.compile(text))
-            state.SkipWithError("does not compile");
-    }
+    ScriptHost host(workers);
+    PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
+    RegisterEventScriptProcs(host, kNoWindow);
+    if (host.compile(QString::fromUtf8(kScript)))
+        throw std::runtime_error("does not compile");
 }
 
-void BM_CompileAndRun(benchmark::State &state, TScriptWorkers &workers)
+void CompileAndRun(TScriptWorkers &workers)
 {
-    const QString text = QString::fromUtf8(kScript);
-    for (auto _ : state) {
-        ScriptHost host(workers);
-        PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-        RegisterEventScriptProcs(host, kNoWindow);
-        if (host.compile(text))
-            state.SkipWithError("does not compile");
-        host.run();
-    }
+    ScriptHost host(workers);
+    PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
+    RegisterEventScriptProcs(host, kNoWindow);
+    if (host.compile(QString::fromUtf8(kScript)))
+        throw std::runtime_error("does not compile");
+    host.run();
     g_setup->transaction->commitRetaining();
 }
 
-void BM_RunnerForOneLine(benchmark::State &state, TScriptWorkers &workers)
+void RunnerForOneLine(TScriptWorkers &workers)
 {
     TEventScriptHooks noWindow;
     noWindow.Workers = [&workers]() -> TScriptWorkers & { return workers; };
-    for (auto _ : state)
-        RunEventsAfterIzdSave(*g_setup->transaction, noWindow, kDoc, kStr);
+    RunEventsAfterIzdSave(*g_setup->transaction, noWindow, kDoc, kStr);
     g_setup->transaction->commitRetaining();
-}
-
-// Runs a benchmark with the scripts in the worker or in this process.
-template <void (*Measure)(benchmark::State &, TScriptWorkers &)>
-void placed(benchmark::State &state, bool inProcess)
-{
-    Measure(state, inProcess ? g_setup->inProcess : g_setup->workers);
 }
 
 struct Measured
 {
     const char *name;
-    void (*run)(benchmark::State &, bool);
+    void (*run)(TScriptWorkers &);
 };
 
 const Measured kMeasured[] = {
-    {"BM_PreparedEngine", placed<BM_PreparedEngine>},
-    {"BM_Compile", placed<BM_Compile>},
-    {"BM_CompileAndRun", placed<BM_CompileAndRun>},
-    {"BM_RunnerForOneLine", placed<BM_RunnerForOneLine>},
+    {"BM_PreparedEngine", PreparedEngine},
+    {"BM_Compile", Compile},
+    {"BM_CompileAndRun", CompileAndRun},
+    {"BM_RunnerForOneLine", RunnerForOneLine},
 };
 
-void PrintSummary(const MedianTimes &summary)
+// The script in the worker and in this process in turn in every round, the
+// first of the pair alternating.
+void Placed(benchmark::State &state, const Measured *m)
 {
-    std::printf("\n%-22s %12s %14s %7s\n", "median", "worker", "in process", "ratio");
-    for (const Measured &m : kMeasured) {
-        const auto worker = summary.median.find(std::string(m.name) + "/worker");
-        const auto local = summary.median.find(std::string(m.name) + "/in_process");
-        if (worker == summary.median.end() || local == summary.median.end())
-            continue;
-        std::printf("%-22s %9.2f ms %11.2f ms %7.2f\n", m.name, worker->second * 1e3, local->second * 1e3,
-                    local->second > 0 ? worker->second / local->second : 0.0);
-    }
+    rounds::Run(state, m->name,
+                {{"worker", [m] { return rounds::Timed([m] { m->run(g_setup->workers); }); }},
+                 {"in process", [m] { return rounds::Timed([m] { m->run(g_setup->inProcess); }); }}});
+}
+
+void PrintSummary()
+{
+    for (const Measured &m : kMeasured)
+        rounds::PrintRatio(m.name, m.name, "worker", "in process", 0);
 }
 
 } // namespace
@@ -214,17 +202,15 @@ int main(int argc, char **argv)
                                                       QStringLiteral("/../app/Zelko_Bauart4_script")));
     QCoreApplication::setOrganizationName(QStringLiteral("Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_bench"));
-    for (const Measured &m : kMeasured) {
-        benchmark::RegisterBenchmark((std::string(m.name) + "/worker").c_str(), m.run, false)
+    for (const Measured &m : kMeasured)
+        benchmark::RegisterBenchmark(m.name, Placed, &m)
+            ->Iterations(30)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string(m.name) + "/in_process").c_str(), m.run, true)
-            ->Unit(benchmark::kMillisecond);
-    }
     benchmark::Initialize(&argc, argv);
     prepare(argv[0]);
-    MedianTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    PrintSummary(summary);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSummary();
     g_setup->transaction.reset();
     g_setup->connection.drop();
     delete g_setup;

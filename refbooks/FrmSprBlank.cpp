@@ -309,7 +309,10 @@ TFrmESprBlank::TFrmESprBlank(Dataset &row, QWidget *parent)
     auto *page = Pages->widget(0);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Содержание"), text);
-    static_cast<QVBoxLayout *>(page->layout())->insertLayout(page->layout()->count() - 1, form, 1);
+    auto *pageLayout = static_cast<QVBoxLayout *>(page->layout());
+    pageLayout->insertLayout(pageLayout->count() - 1, form, 1);
+    pageLayout->setStretch(pageLayout->count() - 1, 0); // the text takes the page's height
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     resize(560, 480);
 }
 

@@ -79,6 +79,35 @@ QStringList everyWord(const QString &sql)
     return words;
 }
 
+// Past the blank or the comment that starts at `i`: `i` itself where none
+// starts there; none where the engine's reading is in doubt (a line comment
+// that a lone CR may end for the engine, an unclosed comment).
+std::optional<qsizetype> pastBlankOrComment(const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    if (i >= n)
+        return i;
+    const QChar c = sql.at(i);
+    const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+        return i + 1;
+    if (c == u'-' && next == u'-') {
+        qsizetype end = i + 2;
+        while (end < n && sql.at(end) != u'\n' && sql.at(end) != u'\r')
+            ++end;
+        if (end < n && sql.at(end) == u'\r' && (end + 1 >= n || sql.at(end + 1) != u'\n'))
+            return std::nullopt;
+        return end;
+    }
+    if (c == u'/' && next == u'*') {
+        const qsizetype end = sql.indexOf(u"*/", i + 2);
+        if (end < 0)
+            return std::nullopt;
+        return end + 2;
+    }
+    return i;
+}
+
 // A statement's tokens as the engine reads them, blanks and comments left
 // out; none where the text holds anything the single-value form never does
 // (a literal, a parameter, an operator, a character outside the engine's
@@ -96,23 +125,15 @@ std::optional<QList<Token>> formTokens(const QString &sql)
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
+        const std::optional<qsizetype> past = pastBlankOrComment(sql, i);
+        if (!past)
+            return std::nullopt;
+        if (*past != i) {
+            i = *past;
+            continue;
+        }
         const QChar c = sql.at(i);
-        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-            ++i;
-        } else if (c == u'-' && next == u'-') {
-            qsizetype end = i + 2;
-            while (end < n && sql.at(end) != u'\n' && sql.at(end) != u'\r')
-                ++end;
-            if (end < n && sql.at(end) == u'\r' && (end + 1 >= n || sql.at(end + 1) != u'\n'))
-                return std::nullopt;
-            i = end;
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = sql.indexOf(u"*/", i + 2);
-            if (end < 0)
-                return std::nullopt;
-            i = end + 2;
-        } else if (c == u'"') {
+        if (c == u'"') {
             QString name;
             for (++i;; ++i) {
                 if (i >= n)
@@ -327,7 +348,6 @@ ParsedSql parseNamedParams(const QString &sql)
 
 std::optional<QStringList> leadingWords(const QString &sql)
 {
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
     auto wordChar = [](QChar c) {
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
                c == u'$';
@@ -336,22 +356,15 @@ std::optional<QStringList> leadingWords(const QString &sql)
     qsizetype i = 0;
     const qsizetype n = sql.size();
     while (i < n && words.size() < 2) {
+        const std::optional<qsizetype> past = pastBlankOrComment(sql, i);
+        if (!past)
+            return std::nullopt;
+        if (*past != i) {
+            i = *past;
+            continue;
+        }
         const QChar c = sql.at(i);
-        if (blank(c)) {
-            ++i;
-        } else if (sql.mid(i, 2) == u"--") {
-            qsizetype end = i + 2;
-            while (end < n && sql.at(end) != u'\n' && sql.at(end) != u'\r')
-                ++end;
-            if (end < n && sql.at(end) == u'\r' && (end + 1 >= n || sql.at(end + 1) != u'\n'))
-                return std::nullopt;
-            i = end;
-        } else if (sql.mid(i, 2) == u"/*") {
-            const qsizetype end = sql.indexOf(u"*/", i + 2);
-            if (end < 0)
-                return std::nullopt;
-            i = end + 2;
-        } else if (wordChar(c) && !c.isDigit()) {
+        if (wordChar(c) && !c.isDigit()) {
             const qsizetype start = i;
             while (i < n && wordChar(sql.at(i)))
                 ++i;

@@ -135,7 +135,7 @@ TEST_F(ReportMessages, AResourceFileTooLargeOrWithANulIsRefusedWithALogLine)
     } refused[] = {
         {line.repeated((4 << 20) / line.size() + 1),
          QStringLiteral("Файл текстов отчётов %1 больше 4194304 байт и не прочитан").arg(fileName)},
-        {line + "REPORT|WrongRoot|Wurzel %s\0\r\n",
+        {line + QByteArrayLiteral("REPORT|WrongRoot|Wurzel %s\0\r\n"),
          QStringLiteral("Файл текстов отчётов %1 содержит нулевые байты и не прочитан").arg(fileName)},
     };
     for (const auto &c : refused) {

@@ -1,0 +1,277 @@
+#pragma once
+
+// Sides of a comparison timed in turn inside every round, so that the
+// machine's load at any moment falls on all of them alike: in each iteration
+// of a benchmark every side runs once, the order rotated by one from round to
+// round (for two sides: the first of the pair alternating). Each round's
+// times are kept, and the figures printed at the end come from them only:
+// the median and the slowest round of each side, the median and the largest
+// of the per-round ratios, the growth exponent of each round, and whether
+// the target is met by the medians.
+//
+// A side gives the seconds that count: Timed(work) times the whole call; a
+// side that times a part of its work itself returns that part. A side that
+// fails throws; the benchmark then ends with the error and keeps none of
+// its rounds. No round is left out: the first call of each side counts.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rounds {
+
+// The seconds the call took.
+template <typename Work>
+double Timed(Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::forward<Work>(work)();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Side
+{
+    std::string name;
+    std::function<double()> seconds;
+};
+
+// Each round's seconds of every side of a group, by the side's name.
+struct Group
+{
+    std::map<std::string, std::vector<double>> seconds;
+    // A round's seconds of the side, or 0 when the side did not run in it.
+    std::vector<std::map<std::string, double>> rounds;
+};
+
+inline std::map<std::string, Group> &Groups()
+{
+    static std::map<std::string, Group> groups;
+    return groups;
+}
+
+// Runs every side once in each iteration of `state`, round by round, the
+// first side of a round rotated; Google Benchmark shows the first side's
+// time of an iteration. Rounds of further repetitions add to the group.
+inline void Run(benchmark::State &state, const std::string &group, const std::vector<Side> &sides)
+{
+    std::vector<std::map<std::string, double>> kept;
+    std::size_t round = 0;
+    for (auto _ : state) {
+        std::map<std::string, double> times;
+        try {
+            for (std::size_t k = 0; k < sides.size(); ++k) {
+                const Side &side = sides[(round + k) % sides.size()];
+                times[side.name] = side.seconds();
+            }
+        } catch (const std::exception &e) {
+            state.SkipWithError((group + ": " + e.what()).c_str());
+            return;
+        }
+        state.SetIterationTime(times[sides.front().name]);
+        kept.push_back(std::move(times));
+        ++round;
+    }
+    Group &g = Groups()[group];
+    for (auto &times : kept) {
+        for (const auto &[name, seconds] : times)
+            g.seconds[name].push_back(seconds);
+        g.rounds.push_back(std::move(times));
+    }
+}
+
+// One side, timed alone in every round.
+inline void Run(benchmark::State &state, const std::string &group, std::function<double()> seconds)
+{
+    Run(state, group, {Side{group, std::move(seconds)}});
+}
+
+struct Stats
+{
+    double median = 0;
+    double max = 0;
+    std::size_t count = 0;
+};
+
+inline Stats StatsOf(std::vector<double> values)
+{
+    Stats s;
+    s.count = values.size();
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    s.median = values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+    s.max = values.back();
+    return s;
+}
+
+// A time with its unit: seconds from 1 s, milliseconds from 1 ms, else
+// microseconds.
+inline std::string Duration(double seconds)
+{
+    char text[32];
+    if (seconds >= 1)
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+    return text;
+}
+
+inline const Group *Find(const std::string &group)
+{
+    const auto it = Groups().find(group);
+    return it == Groups().end() || it->second.rounds.empty() ? nullptr : &it->second;
+}
+
+// The side's per-round seconds, empty when it has none.
+inline std::vector<double> SecondsOf(const std::string &group, const std::string &side)
+{
+    const Group *g = Find(group);
+    if (!g)
+        return {};
+    const auto it = g->seconds.find(side);
+    return it == g->seconds.end() ? std::vector<double>{} : it->second;
+}
+
+inline std::vector<double> SecondsOf(const std::string &group)
+{
+    return SecondsOf(group, group);
+}
+
+// "median 12.30 ms, slowest 14.10 ms" of a side's rounds.
+inline std::string MedianAndMax(const Stats &s)
+{
+    return "median " + Duration(s.median) + ", slowest " + Duration(s.max);
+}
+
+inline const char *Met(bool met)
+{
+    return met ? "met" : "not met";
+}
+
+// A side against a time target: "<title>: median .., slowest .. over n
+// rounds; target <= ..: met" (met when the median is within the target;
+// none when target <= 0). Returns false when the side has no rounds.
+inline bool PrintTime(const std::string &title, const std::vector<double> &seconds, double target)
+{
+    if (seconds.empty())
+        return false;
+    const Stats s = StatsOf(seconds);
+    std::printf("%s: %s over %zu rounds", title.c_str(), MedianAndMax(s).c_str(), s.count);
+    if (target > 0)
+        std::printf("; target <= %s: %s (median %.2f of it)\n", Duration(target).c_str(), Met(s.median <= target),
+                    s.median / target);
+    else
+        std::printf(" (no target)\n");
+    return true;
+}
+
+// The per-round ratios a / b of two sides of a group, in the rounds that
+// ran both.
+inline std::vector<double> RatiosOf(const std::string &group, const std::string &a, const std::string &b)
+{
+    std::vector<double> ratios;
+    if (const Group *g = Find(group))
+        for (const auto &round : g->rounds) {
+            const auto x = round.find(a);
+            const auto y = round.find(b);
+            if (x != round.end() && y != round.end() && y->second > 0)
+                ratios.push_back(x->second / y->second);
+        }
+    return ratios;
+}
+
+// Two sides of a group and their ratio: each side's median and slowest
+// round, then the median and the largest per-round ratio a / b, and
+// against a target (the ratio's median at most `target`; none when
+// target <= 0) whether it is met.
+inline bool PrintRatio(const std::string &title, const std::string &group, const std::string &a,
+                       const std::string &b, double target)
+{
+    const std::vector<double> ratios = RatiosOf(group, a, b);
+    if (ratios.empty())
+        return false;
+    const Stats r = StatsOf(ratios);
+    std::printf("%s: %s %s; %s %s; %s/%s per round: median %.2f, largest %.2f over %zu rounds", title.c_str(),
+                a.c_str(), MedianAndMax(StatsOf(SecondsOf(group, a))).c_str(), b.c_str(),
+                MedianAndMax(StatsOf(SecondsOf(group, b))).c_str(), a.c_str(), b.c_str(), r.median, r.max,
+                r.count);
+    if (target > 0)
+        std::printf("; target <= %.2f: %s\n", target, Met(r.median <= target));
+    else
+        std::printf(" (no target)\n");
+    return true;
+}
+
+// The largest growth exponent that still reads as linear, between the
+// smallest and the largest size of a round.
+constexpr double kLinearExponent = 1.10;
+
+// A size of a growth: the side of the group that measured it, and the
+// amount of work it names (frames, rows).
+struct Size
+{
+    std::string side;
+    double n = 0;
+};
+
+// The exponents e of t ~ n^e from one size to another, one a round that ran
+// both.
+inline std::vector<double> ExponentsOf(const std::string &group, const Size &from, const Size &to)
+{
+    std::vector<double> exponents;
+    for (const double ratio : RatiosOf(group, to.side, from.side))
+        exponents.push_back(std::log(ratio) / std::log(to.n / from.n));
+    return exponents;
+}
+
+// The time of each size (median, slowest, and the time a unit), the median
+// exponent of each step from one size to the next, and the exponent from
+// sizes[from] to the last size, taken in every round that ran both ends;
+// the target (linear: n^kLinearExponent at most) met when the median
+// exponent is within it. A size below `from` is shown but left out of the
+// target, as where a fixed cost makes small sizes look cheap. Returns false
+// when no round ran both ends.
+inline bool PrintGrowth(const std::string &title, const std::string &group, const std::vector<Size> &sizes,
+                        const char *unit, std::size_t from = 0)
+{
+    if (from + 1 >= sizes.size())
+        return false;
+    const std::vector<double> exponents = ExponentsOf(group, sizes[from], sizes.back());
+    if (exponents.empty())
+        return false;
+    std::printf("%s by %s:\n", title.c_str(), unit);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Size &size = sizes[i];
+        const Stats s = StatsOf(SecondsOf(group, size.side));
+        if (!s.count)
+            continue;
+        std::printf("  %g %s: %s; %s a unit (median)", size.n, unit, MedianAndMax(s).c_str(),
+                    Duration(s.median / size.n).c_str());
+        if (i > 0) {
+            const Stats step = StatsOf(ExponentsOf(group, sizes[i - 1], size));
+            if (step.count)
+                std::printf("; n^%.2f from %g", step.median, sizes[i - 1].n);
+        }
+        std::printf("\n");
+    }
+    const Stats e = StatsOf(exponents);
+    std::printf("  grows as n^%.2f from %g to %g %s (median of %zu rounds, largest n^%.2f); target linear, "
+                "n^%.2f at most: %s\n",
+                e.median, sizes[from].n, sizes.back().n, unit, e.count, e.max, kLinearExponent,
+                Met(e.median <= kLinearExponent));
+    return true;
+}
+
+} // namespace rounds

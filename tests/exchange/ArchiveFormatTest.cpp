@@ -485,8 +485,9 @@ TEST(ArchiveDocument, LargeDocumentIsReadWithinItsSize)
         rows = document.elements.empty() ? 0 : document.elements[0].rowCount();
     });
     EXPECT_EQ(rows, 200000);
-    if (growth >= 0)
+    if (growth >= 0) {
         EXPECT_LE(growth, xml.size() * 3 / 2) << xml.size();
+    }
 }
 
 } // namespace

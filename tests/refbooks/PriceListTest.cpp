@@ -168,7 +168,7 @@ TEST_F(PriceList, BothFormsOfTheListAreTheirOwnersAlone)
     const ScopedUmask permissive;
     const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                           QFileDevice::ReadOther;
-    for (const QString suffix : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+    for (const QString &suffix : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
         SCOPED_TRACE(suffix.toStdString());
         const QString path = file(QStringLiteral("new") + suffix);
         EXPECT_EQ(window().SavePriceFile(path), 6);

@@ -32,7 +32,10 @@ namespace {
 
 fb::ConnectionParams embedded(const QString &path)
 {
-    return {.database = path, .user = QStringLiteral("SYSDBA")};
+    fb::ConnectionParams params;
+    params.database = path;
+    params.user = QStringLiteral("SYSDBA");
+    return params;
 }
 
 // Order lines with the flags the upgrade rebuilds (NULL, 'T', 'F'), systems

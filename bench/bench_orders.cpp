@@ -16,8 +16,8 @@
 //   each order's own (target: the grid at most twice the layer by the median
 //   of the rounds' ratios, linear in the orders);
 // - the first search on a freshly opened journal of 100,000 orders, for a
-//   key no order continues: the reading of every order included (target:
-//   within a second; both sets of texts);
+//   key no order continues (target: within a second) and for the number of
+//   the last order, read up to it; both sets of texts;
 // - the journal's incremental search over those orders once read, per key:
 //   typing an order number, and a key that no order continues, which
 //   compares every row (target: under 50 ms a key, printed with its ratio).
@@ -413,7 +413,7 @@ std::size_t HeapInUse()
 // Reading a period's orders three ways in every round, in turn, the first of
 // them turning round by round so that the machine's drift falls on all
 // alike: the layer's fetch (the reference), the journal's dataset alone, and
-// the grid as the first search, a sort or a grouping reads them (rows laid
+// the grid as a sort, a grouping or a search for an order far down reads them (rows laid
 // out and the first screen painted). The time shown is the grid's.
 void BM_JournalReadings(benchmark::State &state)
 {
@@ -492,43 +492,54 @@ void ReadingArgs(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_JournalReadings)->Apply(ReadingArgs);
 
 // The first search a user makes on the freshly opened journal of 100,000
-// orders, for a key no order continues: every order is read, then compared.
-// Target: within a second.
+// orders, in the column "№" from the first order:
+// - for a key no order continues: the journal reads the orders' numbers
+//   alone, finds none, and reads no order (target: within a second);
+// - for the number of the period's last order: the orders are read up to it,
+//   a block at a time (what reading every order costs; no target).
 constexpr double kFirstSearchTargetSeconds = 1.0;
 constexpr int kFirstSearchRounds = 5;
-std::map<Texts, std::vector<double>> g_firstSearch;
+enum class FirstSearch { MissingKey, LastOrder };
+std::map<std::pair<Texts, FirstSearch>, std::vector<double>> g_firstSearch;
 
-void BM_JournalFirstSearchMissingKey(benchmark::State &state)
+void BM_JournalFirstSearch(benchmark::State &state)
 {
     const Texts texts = kTexts[state.range(0)];
+    const auto kind = FirstSearch(state.range(1));
+    const QString key = kind == FirstSearch::MissingKey ? QStringLiteral("x") : QString::number(kOrders);
     Orders(texts);
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<JournalGrid>(kOrders, texts);
         g->restart();
+        const int firstScreen = g->grid.gridModel()->rowCount();
         state.ResumeTiming();
-        const Spent spent = timed([&] { g->grid.keyboardSearch(QStringLiteral("x")); });
+        const Spent spent = timed([&] { g->grid.keyboardSearch(key); });
         state.PauseTiming();
         state.SetIterationTime(spent.wall);
-        g_firstSearch[texts].push_back(spent.wall);
-        if (!g->grid.incrementalSearchText().isEmpty())
-            state.SkipWithError("a number began with x");
-        if (g->grid.gridModel()->rowCount() != kOrders)
-            state.SkipWithError("the search did not cover every order");
+        g_firstSearch[{texts, kind}].push_back(spent.wall);
+        const Dataset &zag = Orders(texts).journal->QSpDocAccZag;
+        if (kind == FirstSearch::MissingKey) {
+            if (!g->grid.incrementalSearchText().isEmpty())
+                state.SkipWithError("a number began with x");
+            if (g->grid.gridModel()->rowCount() != firstScreen)
+                state.SkipWithError("orders were read for a key none continues");
+        } else if (g->grid.incrementalSearchText() != key || zag.field(QStringLiteral("DOCNUM")).toInt() != kOrders) {
+            state.SkipWithError("the last order was not found");
+        }
         g.reset();
         Orders(texts).journal->QSpDocAccZag.close();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_JournalFirstSearchMissingKey)
-    ->Arg(0)
-    ->Arg(1)
+BENCHMARK(BM_JournalFirstSearch)
+    ->ArgsProduct({{0, 1}, {int(FirstSearch::MissingKey), int(FirstSearch::LastOrder)}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);
 
 // The journal's grid on the 100,000 orders, searching the column "№" from
-// the first order; every order read, as after the first search that missed.
+// the first order; every order read, as after a sort.
 struct JournalSearch
 {
     JournalSearch() { g.readAll(); }
@@ -633,13 +644,19 @@ void PrintSummary(const MedianTimes &summary)
         std::printf("journal of %d orders: first screen %.2f ms, %.3f of the %.0f ms target\n", kOrders,
                     *journal * 1e3, *journal / kJournalTargetSeconds, kJournalTargetSeconds * 1e3);
     PrintReadings();
-    for (const auto &[texts, times] : g_firstSearch) {
+    for (const auto &[what, times] : g_firstSearch) {
+        const auto &[texts, kind] = what;
         const double median = MedianOf(times);
-        std::printf("journal search of %d orders, %s: the first search, reading every order (%zu rounds): median %.0f ms "
-                    "(%s), max %.0f ms (%s), target %.0f ms\n",
-                    kOrders, textsName(texts), times.size(), median * 1e3,
-                    verdict(median <= kFirstSearchTargetSeconds), maxOf(times) * 1e3,
-                    verdict(maxOf(times) <= kFirstSearchTargetSeconds), kFirstSearchTargetSeconds * 1e3);
+        if (kind == FirstSearch::MissingKey)
+            std::printf("journal search of %d orders, %s: the first search, a key no order continues (%zu rounds): "
+                        "median %.0f ms (%s), max %.0f ms (%s), target %.0f ms\n",
+                        kOrders, textsName(texts), times.size(), median * 1e3,
+                        verdict(median <= kFirstSearchTargetSeconds), maxOf(times) * 1e3,
+                        verdict(maxOf(times) <= kFirstSearchTargetSeconds), kFirstSearchTargetSeconds * 1e3);
+        else
+            std::printf("journal search of %d orders, %s: the first search, the last order's number, every order read "
+                        "up to it (%zu rounds): median %.0f ms, max %.0f ms\n",
+                        kOrders, textsName(texts), times.size(), median * 1e3, maxOf(times) * 1e3);
     }
     if (const auto typing = find("BM_JournalSearchTypingPerKey")) {
         const double perKey = *typing / double(std::strlen(kTypedNumber));

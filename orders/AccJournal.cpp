@@ -17,6 +17,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -104,7 +106,53 @@ QString AccJournalSelect(const QString &columns, const QString &joins, bool pack
 
 QString AccJournalZagSelect()
 {
-    return AccJournalSelect(kZagColumns, kZagJoins);
+    // The note is read for the order that needs it (see TAccJournal): as a
+    // text blob each one costs a conversion in the database and a reading of
+    // its own, more than the rest of its row.
+    static const QString columns =
+        QString(kZagColumns).replace(QStringLiteral("d.prim,"), QStringLiteral("cast(null as blob sub_type text) prim,"));
+    return AccJournalSelect(columns, kZagJoins);
+}
+
+QString AccJournalFieldValues(const QString &field)
+{
+    // The header's columns as the journal shows them, the note aside.
+    static const QStringList own = QStringLiteral(
+        "ID_DOC DEPNO DOCNUM DOCDATE DOCYEAR ID_PRED DOG_NO FIN_VID FINDATE IS_FACT IS_PACK ID_BLANK TYP_DOMA ID_VAL "
+        "KURS SOTR_NAME KOMMENT ADRES_DEST STATUS S_ACC_PRC S_ACC_SYMA S_IZD_PRC S_IZD_SYMA S_AKS_PRC S_AKS_SYMA "
+        "S_JOB_PRC S_JOB_SYMA S_ONLY_BAUART S_NOT_MONT PRC_MONT SYMA_MONT SEB_SYMA SYMA SYMA_DOLG MASSA "
+        "DATE_FULL_PLAT DATE_CREATE VID_CREATE CLOUD_ID_DOC CLOUD_STATUS USERDATA1 USERDATA2 USERDATA3 USERSTR1")
+                                         .split(QLatin1Char(' '));
+    // The names, each through the join of its own book.
+    struct Joined
+    {
+        const char *field, *value, *join;
+    };
+    static const Joined joined[] = {
+        {"PRED_NAME", "p.name", " left join spr_pred p on p.id_pred = z.id_pred"},
+        {"PRED_ADRES", "p.adres", " left join spr_pred p on p.id_pred = z.id_pred"},
+        {"PRED_PHONE", "p.phone", " left join spr_pred p on p.id_pred = z.id_pred"},
+        {"BLANK_NAME", "b.name", " left join spr_blank b on b.id_blank = z.id_blank"},
+        {"TIP_DOM_NAME", "t.name", " left join spr_tip_doms t on t.id_tip = z.typ_doma and coalesce(t.vid, 0) = 0"},
+        {"VAL_NAME", "v.short_name", " left join spr_val v on v.id_val = z.id_val"},
+        {"STATUS2_NAME", "s.name", " left join spr_status s on s.id_status = z.status"},
+        {"IS_PLAT", "iif(z.date_full_plat is null, 0, 1)", ""},
+    };
+    const QString name = field.toUpper();
+    QString value, join;
+    if (own.contains(name)) {
+        value = QStringLiteral("z.") + name.toLower();
+    } else {
+        const auto it = std::find_if(std::begin(joined), std::end(joined),
+                                     [&](const Joined &j) { return name == QLatin1String(j.field); });
+        if (it == std::end(joined))
+            return QString();
+        value = QLatin1String(it->value);
+        join = QLatin1String(it->join);
+    }
+    return QStringLiteral("select %1 from doc_acc_zag z%2 where z.docdate between :dat_beg and :dat_end "
+                          "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+        .arg(value, join);
 }
 
 TAccJournal::TAccJournal(TFrmData &data, const TEventScriptHooks &events, QObject *parent)
@@ -113,6 +161,8 @@ TAccJournal::TAccJournal(TFrmData &data, const TEventScriptHooks &events, QObjec
 {
     QSpDocAccZag.setObjectName(QStringLiteral("QSpDocAccZag"));
     QSpDocAccZag.setSelectSql(AccJournalZagSelect());
+    QSpDocAccZag.setFieldValuesSql(AccJournalFieldValues);
+    QSpDocAccZag.setDeferredField(QStringLiteral("PRIM"), QStringLiteral("select prim from doc_acc_zag where id_doc = :id_doc"));
     QSpDocAccZag.setRefreshSql(
         QStringLiteral("select %1 from (%2) d%3")
             .arg(kZagColumns, AccJournalRows(QStringLiteral("z.id_doc = :id_doc")), kZagJoins));

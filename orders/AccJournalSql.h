@@ -4,10 +4,17 @@
 
 // The journal's select of the orders of a period (QSpDocAccZag's, with its
 // parameters dat_beg, dat_end, filter and sotrname): for a reading of the
-// same rows outside the journal.
+// same rows outside the journal. The note (PRIM) is empty: the journal reads
+// it for one order at a time.
 QString AccJournalZagSelect();
 
 // The journal's rows (the columns of a journal row before its names) of the
 // orders `where` picks, a condition on the header under the alias z; without
 // packages, the rows lack IDPACK and DATE_EXP.
 QString AccJournalRows(const QString &where, bool packages = true);
+
+// A select of one journal field's values over the orders of the period the
+// journal shows (its parameters), for the journal's search over orders not
+// read yet: the header's own columns and the names it joins. Empty for the
+// others (the order's sums and package).
+QString AccJournalFieldValues(const QString &field);

@@ -82,12 +82,7 @@ void Dataset::open()
         beforeOpen(*this);
     auto cursor = std::make_unique<Cursor>(m_transaction);
     cursor->query.prepare(m_selectSql);
-    for (const QString &name : cursor->query.paramNames()) {
-        QVariant value = m_params.value(name);
-        if (m_master && m_master->fieldIndex(name) >= 0)
-            value = m_master->currentRow() >= 0 ? m_master->field(name) : QVariant();
-        cursor->query.setParam(name, value);
-    }
+    bindSelectParams(cursor->query);
     cursor->query.execute();
     QStringList fields;
     QList<QMetaType::Type> types;
@@ -102,16 +97,79 @@ void Dataset::open()
     m_store.reset(types);
     m_order.clear();
     m_changeOf.clear();
+    m_deferredRead.clear();
     m_fieldIndexes.clear();
     // The first of equal names wins.
     for (qsizetype i = m_fields.size() - 1; i >= 0; --i)
         m_fieldIndexes.insert(m_fields[i], int(i));
+    for (Deferred &d : m_deferred)
+        d.field = m_fieldIndexes.value(d.name, -1);
     m_state = Browse;
     readRows(m_fetchBlock);
     m_current = m_order.empty() ? -1 : 0;
     emit reset();
     emit stateChanged(m_state);
     emit currentRowChanged(m_current);
+}
+
+void Dataset::bindSelectParams(fb::Query &query) const
+{
+    for (const QString &name : query.paramNames()) {
+        QVariant value = m_params.value(name);
+        if (m_master && m_master->fieldIndex(name) >= 0)
+            value = m_master->currentRow() >= 0 ? m_master->field(name) : QVariant();
+        query.setParam(name, value);
+    }
+}
+
+std::optional<QVariantList> Dataset::fieldValues(const QString &field) const
+{
+    const QString sql = m_fieldValuesSql ? m_fieldValuesSql(field.toUpper()) : QString();
+    if (sql.isEmpty())
+        return std::nullopt;
+    fb::Query query(m_transaction);
+    query.prepare(sql);
+    bindSelectParams(query);
+    query.execute();
+    if (query.fieldCount() != 1)
+        throw fb::Error(QStringLiteral("A field's values are read by a select of one column"));
+    // Decoded as the rows' own values are, nulls included.
+    ColumnStore store;
+    store.reset({query.valueType(0)});
+    QVariantList values;
+    while (query.next())
+        values.append(store.value(store.appendFrom(query), 0));
+    return values;
+}
+
+void Dataset::setDeferredField(const QString &name, const QString &sql)
+{
+    m_deferred.push_back({name.toUpper(), sql, m_fieldIndexes.value(name.toUpper(), -1)});
+}
+
+void Dataset::setDeferredRead(quint32 slot)
+{
+    if (m_deferred.empty())
+        return;
+    if (slot >= m_deferredRead.size())
+        m_deferredRead.resize(size_t(slot) + 1, false);
+    m_deferredRead[slot] = true;
+}
+
+void Dataset::readDeferred(quint32 slot) const
+{
+    if (m_deferred.empty() || (slot < m_deferredRead.size() && m_deferredRead[slot]))
+        return;
+    const QVariantList values = m_store.row(slot);
+    for (const Deferred &d : m_deferred) {
+        if (d.field < 0)
+            continue;
+        fb::Query query(m_transaction, d.sql);
+        bind(query, values, values);
+        query.execute();
+        m_store.setValue(slot, d.field, query.next() && !query.isNull(0) ? query.value(0) : QVariant());
+    }
+    const_cast<Dataset *>(this)->setDeferredRead(slot);
 }
 
 void Dataset::close()
@@ -123,6 +181,7 @@ void Dataset::close()
     m_store.clear();
     m_order.clear();
     m_changeOf.clear();
+    m_deferredRead.clear();
     m_changes.clear();
     m_buffer.clear();
     m_selected.clear();
@@ -213,6 +272,9 @@ QVariant Dataset::value(int row, int field) const
 {
     if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
         return QVariant();
+    for (const Deferred &d : m_deferred)
+        if (d.field == field)
+            readDeferred(slotOf(row));
     return m_store.value(slotOf(row), field);
 }
 
@@ -264,7 +326,7 @@ void Dataset::edit()
         return;
     if (m_state != Browse || m_current < 0)
         throw fb::Error(QStringLiteral("Cannot edit: no current row"));
-    m_buffer = m_store.row(slotOf(m_current));
+    m_buffer = rowOf(slotOf(m_current));
     setState(Edit);
 }
 
@@ -280,6 +342,7 @@ void Dataset::post()
         emit rowsAboutToBeAppended(row, row);
         const quint32 slot = m_store.appendSlot();
         m_store.setRow(slot, m_buffer);
+        setDeferredRead(slot);
         setChangeOf(slot, int(m_changes.size()) - 1);
         m_order.push_back(slot);
         m_buffer.clear();
@@ -292,7 +355,7 @@ void Dataset::post()
         if (const int change = changeOf(slot); change >= 0) {
             m_changes[size_t(change)].values = m_buffer;
         } else {
-            m_changes.push_back({Change::Modify, m_buffer, m_store.row(slot)});
+            m_changes.push_back({Change::Modify, m_buffer, rowOf(slot)});
             setChangeOf(slot, int(m_changes.size()) - 1);
         }
         m_store.setRow(slot, m_buffer);
@@ -331,7 +394,7 @@ void Dataset::remove()
         c.kind = Change::Delete;
         c.values = c.original;
     } else {
-        const QVariantList values = m_store.row(slot);
+        const QVariantList values = rowOf(slot);
         m_changes.push_back({Change::Delete, values, values});
     }
     dropRow(index);
@@ -542,11 +605,16 @@ bool Dataset::refreshRow()
         dropRow(m_current);
         return false;
     }
+    bool deferredRead = !m_deferred.empty();
+    for (const Deferred &d : m_deferred)
+        deferredRead = deferredRead && (d.field < 0 || query.fieldIndex(d.name) >= 0);
     for (int i = 0; i < query.fieldCount(); ++i) {
         const int field = fieldIndex(query.fieldName(i));
         if (field >= 0)
             m_store.setValue(slot, field, query.value(i));
     }
+    if (deferredRead)
+        setDeferredRead(slot);
     emit rowChanged(m_current);
     return true;
 }
@@ -562,7 +630,7 @@ bool Dataset::locate(const QString &name, const QVariant &value)
             if (row >= rowCount())
                 return false;
         }
-        const QVariant v = m_store.value(slotOf(row), field);
+        const QVariant v = this->value(row, field);
         if (!v.isNull() && v == value) {
             setCurrentRow(row);
             return true;

@@ -57,6 +57,21 @@ public:
     // Reads one row again, with the current row's values as parameters.
     void setRefreshSql(const QString &sql) { m_refreshSql = sql; }
 
+    // A select of one field's values over every row the select gives, in any
+    // order, with the same parameters, cheaper than the select itself: a
+    // search over the rows not read yet asks it first and reads no row when
+    // none of its values answers. Empty for a field it cannot read so.
+    void setFieldValuesSql(std::function<QString(const QString &field)> sql) { m_fieldValuesSql = std::move(sql); }
+    // That select's values of the field; nullopt when there is none for it.
+    std::optional<QVariantList> fieldValues(const QString &field) const;
+
+    // A field the select gives empty and that is read for one row when its
+    // value is first asked for: `sql` selects it with the row's values as
+    // parameters (:NAME). For a costly value that no list shows, such as a
+    // long note. Rows inserted, or read again through the refresh statement
+    // when that names the field, hold their own.
+    void setDeferredField(const QString &name, const QString &sql);
+
     // Rows read at a time when more are needed (open, fetchMore).
     void setFetchBlock(int rows) { m_fetchBlock = rows > 0 ? rows : 1; }
     int fetchBlock() const { return m_fetchBlock; }
@@ -182,6 +197,8 @@ private:
     void readRows(int count);
     void dropRow(int index);
     void bind(fb::Query &query, const QVariantList &values, const QVariantList &original) const;
+    // The select's parameters: set ones, and a master's fields of their names.
+    void bindSelectParams(fb::Query &query) const;
     // A plain update's row read under a record lock: the columns it sets to
     // fields of their own names, and those fields.
     struct StoredRow
@@ -196,6 +213,15 @@ private:
     void checkUnchanged(const Change &c, const fb::Query &modify, const std::optional<StoredRow> &stored) const;
     void readBack(quint32 slot, const StoredRow &stored);
     quint32 slotOf(int row) const { return m_order[size_t(row)]; }
+    // Reads the slot's deferred fields when that was not done yet.
+    void readDeferred(quint32 slot) const;
+    void setDeferredRead(quint32 slot);
+    // A slot's values, its deferred fields read.
+    QVariantList rowOf(quint32 slot) const
+    {
+        readDeferred(slot);
+        return m_store.row(slot);
+    }
     // The pending insertion or modification of a slot's row; -1 for none.
     int changeOf(quint32 slot) const { return slot < m_changeOf.size() ? m_changeOf[slot] : -1; }
     void setChangeOf(quint32 slot, int change);
@@ -203,6 +229,7 @@ private:
 
     fb::Transaction &m_transaction;
     QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql;
+    std::function<QString(const QString &field)> m_fieldValuesSql;
     int m_fetchBlock = 100;
     QVariantMap m_params;
     Dataset *m_master = nullptr;
@@ -213,8 +240,18 @@ private:
     std::unique_ptr<Cursor> m_cursor;
     QStringList m_fields;
     QHash<QString, int> m_fieldIndexes; // by upper-cased name
-    // The rows' values, and the slot of each row in the order shown.
-    ColumnStore m_store;
+    struct Deferred
+    {
+        QString name;
+        QString sql;
+        int field = -1; // in the open select
+    };
+    std::vector<Deferred> m_deferred;
+    // By slot, as far as any was set: its deferred fields are read.
+    mutable std::vector<bool> m_deferredRead;
+    // The rows' values, and the slot of each row in the order shown; a
+    // deferred value read completes a row, whatever the constness.
+    mutable ColumnStore m_store;
     std::vector<quint32> m_order;
     std::vector<int> m_changeOf; // by slot, as far as any was set
     int m_current = -1;

@@ -43,13 +43,18 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (!m_dataset || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     const QVariant value = m_dataset->value(index.row(), index.column());
+    return role == Qt::DisplayRole ? displayValue(index.column(), value) : value;
+}
+
+QVariant DatasetModel::displayValue(int field, const QVariant &value) const
+{
     // Dates in the program's one fixed form, whatever the locale.
-    if (role == Qt::DisplayRole && value.typeId() == QMetaType::QDate)
+    if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    if (role == Qt::DisplayRole && value.typeId() == QMetaType::QDateTime)
+    if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    if (role == Qt::DisplayRole && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)) {
-        const QString format = m_formats.value(m_dataset->fieldName(index.column()).toUpper());
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const QString format = m_dataset ? m_formats.value(m_dataset->fieldName(field).toUpper()) : QString();
         return formatFloat(value.toDouble(), format.isEmpty() ? QStringLiteral("###,##0.######") : format, QLocale());
     }
     return value;

@@ -130,17 +130,23 @@ bool GridView::searchFor(const QString &text)
         if (matches(record))
             return go(record);
     }
-    // The rows not read yet are searched too: the search covers the whole list.
-    if (!m_model->canFetchMore(QModelIndex()))
+    // The rows not read yet are searched too: the search covers the whole
+    // list. None is read when the column's values alone answer that no row
+    // starts so; otherwise they are read a block at a time up to the first
+    // that does.
+    if (!m_model->canFetchMore(QModelIndex()) || !m_model->mayStartWith(column, text))
         return false;
-    const qsizetype read = records.size();
-    while (m_model->canFetchMore(QModelIndex()))
+    qsizetype read = records.size();
+    while (m_model->canFetchMore(QModelIndex())) {
+        // Not held while rows are added, which would copy the list.
+        records.clear();
         m_model->fetchMore(QModelIndex());
-    records = m_model->displayRecords();
-    texts = &m_model->columnTexts(column);
-    for (qsizetype i = read; i < records.size(); ++i)
-        if (matches(records.at(i)))
-            return go(records.at(i));
+        records = m_model->displayRecords();
+        texts = &m_model->columnTexts(column);
+        for (; read < records.size(); ++read)
+            if (matches(records.at(read)))
+                return go(records.at(read));
+    }
     return false;
 }
 

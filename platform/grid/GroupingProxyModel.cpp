@@ -1,5 +1,8 @@
 #include "platform/grid/GroupingProxyModel.h"
 
+#include "platform/dataset/Dataset.h"
+#include "platform/grid/DatasetModel.h"
+
 
 #include <QHash>
 #include <QScopeGuard>
@@ -78,9 +81,11 @@ void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
     m_connections.clear();
     m_source = model;
     m_columnTexts.clear();
+    m_valueTexts.clear();
     if (model) {
         const auto reset = [this] {
             m_columnTexts.clear();
+            m_valueTexts.clear();
             rebuild();
         };
         m_connections = {
@@ -103,6 +108,7 @@ void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
     beginResetModel();
     m_columns = columns;
     m_columnTexts.clear();
+    m_valueTexts.clear();
     m_display.clear();
     m_foreground.clear();
     m_images.clear();
@@ -127,6 +133,7 @@ void GroupingProxyModel::setColumnItems(int column, const ComboItems &items)
         return;
     m_columns[column].items = items;
     m_columnTexts.erase(column);
+    m_valueTexts.erase(column);
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -303,6 +310,7 @@ void GroupingProxyModel::setColumnDisplay(int column, std::function<QString(cons
 {
     m_display.insert(column, std::move(display));
     m_columnTexts.erase(column);
+    m_valueTexts.erase(column);
 }
 
 void GroupingProxyModel::setColumnImage(int column, std::function<QVariant(const QVariant &value)> image)
@@ -353,6 +361,42 @@ const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
     for (int r = int(texts.size()); r < count; ++r)
         texts.push_back(cellText(r, column));
     return texts;
+}
+
+QString GroupingProxyModel::valueText(int column, const QVariant &value) const
+{
+    // As cellText shows a record's value.
+    const GridColumn &c = m_columns.at(column);
+    if (!c.items.isEmpty())
+        return comboCaption(c.items, value);
+    const auto display = m_display.constFind(column);
+    if (display != m_display.cend())
+        return value.isNull() ? QString() : (*display)(value);
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    return model ? model->displayValue(c.field, value).toString() : value.toString();
+}
+
+bool GroupingProxyModel::mayStartWith(int column, const QString &text) const
+{
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    if (!model || !model->dataset() || column < 0 || column >= m_columns.size())
+        return true;
+    auto kept = m_valueTexts.find(column);
+    if (kept == m_valueTexts.end()) {
+        const Dataset &dataset = *model->dataset();
+        std::optional<std::vector<QString>> texts;
+        if (const auto values = dataset.fieldValues(dataset.fieldName(m_columns.at(column).field))) {
+            texts.emplace();
+            texts->reserve(size_t(values->size()));
+            for (const QVariant &value : *values)
+                texts->push_back(valueText(column, value));
+        }
+        kept = m_valueTexts.emplace(column, std::move(texts)).first;
+    }
+    if (!kept->second)
+        return true;
+    return std::any_of(kept->second->cbegin(), kept->second->cend(),
+                       [&](const QString &t) { return t.startsWith(text, Qt::CaseInsensitive); });
 }
 
 void GroupingProxyModel::setGroupSummary(std::function<QString(const QList<int> &records)> summary)

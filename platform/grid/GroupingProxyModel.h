@@ -11,6 +11,7 @@
 #include <map>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One column of a grid: a field of the source model shown under a caption.
@@ -91,6 +92,12 @@ public:
     // or display, or the columns change, so that the incremental search and
     // the filter row compare texts without asking the source for each cell.
     const std::vector<QString> &columnTexts(int column) const;
+    // Whether any of the source's rows, read or not yet, may show a text in
+    // the column that starts with `text`, letter case aside. False only when
+    // the source is a dataset that reads the column's field alone
+    // (Dataset::fieldValues) and no value of it shows so; those texts are
+    // made once and kept as columnTexts are, and until the dataset reopens.
+    bool mayStartWith(int column, const QString &text) const;
 
     // When set, text shown after a group row's caption, given the group's
     // records (group summaries).
@@ -167,6 +174,11 @@ private:
     QHash<int, std::function<QString(const QVariant &)>> m_display;
     // columnTexts by column.
     mutable std::map<int, std::vector<QString>> m_columnTexts;
+    // The texts of a column's field over all the dataset's rows, by column
+    // (nullopt: the dataset cannot read that field alone).
+    mutable std::map<int, std::optional<std::vector<QString>>> m_valueTexts;
+    // The text a value of the column's field shows as.
+    QString valueText(int column, const QVariant &value) const;
     QHash<int, std::function<QVariant(int)>> m_foreground;
     QHash<int, std::function<QVariant(const QVariant &)>> m_images;
     QHash<int, QString> m_filters;

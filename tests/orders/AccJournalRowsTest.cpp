@@ -6,6 +6,7 @@
 #include "orders/AccJournalSql.h"
 
 #include "core/DbUpgrade.h"
+#include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/TempDatabase.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -187,6 +190,52 @@ TEST(AccJournalRows, TheSelectGivesWhatTheRowByRowProceduresGave)
     ASSERT_TRUE(again.ok) << again.error.toStdString();
     EXPECT_EQ(again.executed, 0);
     EXPECT_EQ(read(db.connection(), QStringLiteral("select * from sp_doc_acc_zag(:dat_beg, :dat_end)"), kPeriod), before);
+}
+
+// The values of a field the journal reads alone are those of its rows: for
+// every field it offers, as one user and as all.
+TEST(AccJournalRows, AFieldReadAloneGivesTheValuesOfTheJournalsRows)
+{
+    TempDatabase db(TempDatabase::basaScript());
+    seed(db.connection());
+    exec(db.connection(), QStringLiteral("insert into spr_pred (id_pred, name, adres, phone) values (4, 'ООО Рассвет', "
+                                         "'г. Город', '+7 900 000 11 22')"));
+    fb::Transaction tr(db.connection());
+    Dataset journal(tr);
+    journal.setSelectSql(AccJournalZagSelect());
+    journal.setFieldValuesSql(AccJournalFieldValues);
+    journal.setParam(QStringLiteral("dat_beg"), kBeg);
+    journal.setParam(QStringLiteral("dat_end"), kEnd);
+    const auto byText = [](QVariantList values) {
+        QStringList texts;
+        for (const QVariant &v : values)
+            texts << (v.isNull() ? QStringLiteral("<null>") : QStringLiteral("%1 %2").arg(v.typeName(), v.toString()));
+        texts.sort();
+        return texts;
+    };
+    for (const auto &[filter, user, orders] : {std::tuple{1, QString(), 4}, std::tuple{0, QStringLiteral("petrov"), 1}}) {
+        SCOPED_TRACE(filter);
+        journal.setParam(QStringLiteral("filter"), filter);
+        journal.setParam(QStringLiteral("sotrname"), user);
+        journal.open();
+        journal.fetchAll();
+        ASSERT_EQ(journal.rowCount(), orders);
+        QStringList offered;
+        for (const QString &field : journal.fieldNames()) {
+            const std::optional<QVariantList> alone = journal.fieldValues(field);
+            if (!alone)
+                continue;
+            offered << field;
+            QVariantList values;
+            for (int row = 0; row < journal.rowCount(); ++row)
+                values << journal.value(row, field);
+            EXPECT_EQ(byText(*alone), byText(values)) << field.toStdString();
+        }
+        // The texts a user searches by are among them.
+        for (const char *field : {"DOCNUM", "DOCDATE", "DOG_NO", "KOMMENT", "PRED_NAME", "ADRES_DEST", "SYMA"})
+            EXPECT_TRUE(offered.contains(QLatin1String(field))) << field;
+        EXPECT_FALSE(offered.contains(QStringLiteral("KOL_IZD")));
+    }
 }
 
 } // namespace

@@ -165,6 +165,27 @@ TEST_F(AccJournal, AChangedRateIsWrittenThroughTheOrderOnlyWhenAccepted)
     EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << "unlocked";
 }
 
+// The journal reads an order's note when the header editor asks for it, and
+// writes the note edited there.
+TEST_F(AccJournal, TheHeaderEditorGetsAndWritesTheOrdersNote)
+{
+    exec(QStringLiteral("update doc_acc_zag set prim = 'Позвонить за день' where id_doc = 102"));
+    m_journal->SetUser(true, QStringLiteral("ivanov"));
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 102));
+    QString seen;
+    m_journal->Windows.EditAccZag = [&](Dataset &z, bool) {
+        seen = z.field(QStringLiteral("PRIM")).toString();
+        z.setField(QStringLiteral("PRIM"), seen + QStringLiteral("\nи привезти образцы"));
+        return true;
+    };
+    ASSERT_TRUE(m_journal->AAccModExecute());
+    EXPECT_EQ(seen, QStringLiteral("Позвонить за день"));
+    EXPECT_EQ(published(QStringLiteral("select prim from doc_acc_zag where id_doc = 102")).toString(),
+              QStringLiteral("Позвонить за день\nи привезти образцы"));
+    EXPECT_TRUE(m_journal->QSpDocAccZag.value(0, QStringLiteral("PRIM")).isNull()) << "order 101 has none";
+}
+
 TEST_F(AccJournal, AFailedWriteLeavesTheOrderAndTheJournalAsTheyWere)
 {
     fb::ScriptRunner(m_data.BASA)

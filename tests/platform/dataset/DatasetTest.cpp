@@ -354,6 +354,55 @@ TEST_F(DatasetTest, AWriteOverARowChangedSinceItWasReadIsRefused)
     m_tr->start();
 }
 
+// A deferred field: the select gives it empty; each row's own value is read
+// when it is asked for, an edit of it is written and compared as any other
+// field's, and a row inserted holds its own.
+TEST_F(DatasetTest, ADeferredFieldIsReadForTheRowThatAsksForIt)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, vc, cast(null as blob sub_type text) tb from typed order by id"));
+    d.setDeferredField(QStringLiteral("tb"), QStringLiteral("select tb from typed where id = :id"));
+    d.setModifySql(QStringLiteral("update typed set tb = :tb where id = :old_id"));
+    d.setInsertSql(QStringLiteral("insert into typed (id, tb) values (:id, :tb)"));
+    d.open();
+    d.fetchAll();
+    const std::vector<QVariantList> stored = layerRows(QStringLiteral("select tb from typed order by id"));
+    ASSERT_EQ(size_t(d.rowCount()), stored.size());
+    int notes = 0;
+    for (int row = 0; row < d.rowCount(); ++row) {
+        EXPECT_EQ(d.value(row, QStringLiteral("TB")), stored[size_t(row)].at(0)) << row;
+        notes += !stored[size_t(row)].at(0).isNull();
+    }
+    ASSERT_GT(notes, 0);
+    ASSERT_LT(notes, d.rowCount());
+
+    // Read at the edit, compared when written: a change made meanwhile by
+    // another is not written over.
+    ASSERT_TRUE(d.locate(QStringLiteral("ID"), 3));
+    const QVariant before = d.field(QStringLiteral("TB"));
+    d.edit();
+    EXPECT_EQ(d.field(QStringLiteral("TB")), before);
+    d.setField(QStringLiteral("TB"), QStringLiteral("Позвонить за день"));
+    d.post();
+    d.applyUpdates();
+    EXPECT_EQ(layerRows(QStringLiteral("select tb from typed where id = 3")).at(0).at(0).toString(),
+              QStringLiteral("Позвонить за день"));
+
+    d.append();
+    d.setField(QStringLiteral("ID"), 1000);
+    d.setField(QStringLiteral("TB"), QStringLiteral("своя"));
+    d.post();
+    EXPECT_EQ(d.field(QStringLiteral("TB")).toString(), QStringLiteral("своя")) << "not read from where it is not yet";
+    d.applyUpdates();
+
+    // A reopened row is read again.
+    d.open();
+    ASSERT_TRUE(d.locate(QStringLiteral("ID"), 3));
+    EXPECT_EQ(d.field(QStringLiteral("TB")).toString(), QStringLiteral("Позвонить за день"));
+    m_tr->rollback();
+    m_tr->start();
+}
+
 // Without a refresh statement the update's own table and condition read the
 // row: a change of a column it writes, or the row gone, refuses the write
 // and keeps the edit; a change of another column is kept beside it. Written

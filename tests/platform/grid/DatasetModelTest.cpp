@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace {
@@ -67,6 +69,64 @@ TEST_F(DatasetModelTest, TheSearchFindsRowsNotReadYet)
     EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m249"));
     m_grid.keyboardSearch(QStringLiteral("x"));
     EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249")) << "nothing continues with x";
+}
+
+TEST_F(DatasetModelTest, TheSearchReadsRowsOnlyAsFarAsItMustAndNoneWhenTheColumnAloneSaysNoRowMatches)
+{
+    // The dataset reads the names alone, not the ids.
+    QStringList asked;
+    QString namesSql = QStringLiteral("select name from master");
+    m_dataset.setFieldValuesSql([&](const QString &field) {
+        asked << field;
+        return field == QStringLiteral("NAME") ? namesSql : QString();
+    });
+    m_dataset.open();
+    const int first = m_dataset.rowCount();
+    // Blocks of 50; the view may have asked for one more to fill itself.
+    ASSERT_LE(first, 100);
+    const int name = m_grid.columnByName(QStringLiteral("ColName"));
+    const int id = m_grid.columnByName(QStringLiteral("ColId"));
+
+    struct Case
+    {
+        int column;
+        QString typed;
+        int mostRead;       // rows read after the search, at most
+        QString found;      // the current row's name; empty: the search refused the text
+    };
+    const Case cases[] = {
+        {name, QStringLiteral("x"), first, {}},             // the names alone say none: nothing read
+        {name, QStringLiteral("m12"), first, QStringLiteral("m12")},  // among the rows read
+        // Read up to its block, and the view's next one to fill itself below it.
+        {name, QStringLiteral("m120"), 200, QStringLiteral("m120")},
+        {name, QStringLiteral("M25"), 200, QStringLiteral("m25")},
+        {id, QStringLiteral("7"), 200, QStringLiteral("m7")},
+        {id, QStringLiteral("249"), 250, QStringLiteral("m249")}, // no values for the id: rows read up to it
+        {id, QStringLiteral("999"), 250, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        m_grid.setCurrentIndex(m_grid.gridModel()->index(0, c.column));
+        m_grid.keyboardSearch(c.typed);
+        EXPECT_LE(m_dataset.rowCount(), c.mostRead);
+        if (c.found.isEmpty()) {
+            EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty());
+        } else {
+            EXPECT_EQ(m_grid.incrementalSearchText(), c.typed);
+            EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), c.found);
+        }
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&m_grid, &escape);
+    }
+    EXPECT_EQ(asked.count(QStringLiteral("NAME")), 1) << "the names are read once while the dataset stays open";
+
+    // The values only spare a reading: the rows read decide what is found.
+    namesSql = QStringLiteral("select name || 'z' from master");
+    m_dataset.open();
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, name));
+    m_grid.keyboardSearch(QStringLiteral("m5z"));
+    EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty());
+    EXPECT_EQ(m_dataset.rowCount(), 250);
 }
 
 TEST_F(DatasetModelTest, CurrentRowAndSelectionFollowEachOther)

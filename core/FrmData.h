@@ -186,6 +186,7 @@ public:
     // it. From any thread.
     void OwnReaderAttached() { ++m_ownReaders; }
     void OwnReaderDetached() { --m_ownReaders; }
+    int OwnReaders() const { return m_ownReaders; }
     // The database name of the open connection, as it was given; after an
     // attempt that failed, still the one the program last opened.
     QString DatabaseName() const;

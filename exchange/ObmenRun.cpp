@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -346,7 +348,13 @@ void RunImport(const ObmenFields &fields, int mode, const ObmenContext &context,
     bool ok = true;
     int others = 0;
     if (!RunReported([&] {
+            // A reader of the program's that attaches or lets go meanwhile
+            // counts: taken for another workstation rather than the other
+            // way round.
+            const int ownBefore = context.ownAttachments ? context.ownAttachments() : 0;
             others = OtherAttachments(*context.transaction);
+            const int ownAfter = context.ownAttachments ? context.ownAttachments() : 0;
+            others -= std::min(ownBefore, ownAfter);
             return true;
         })) {
         ok = false;

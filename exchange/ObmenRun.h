@@ -71,6 +71,9 @@ public:
 struct ObmenContext
 {
     fb::Transaction *transaction = nullptr; // the session's transaction
+    // The program's own readers attached beside the session (the journal's
+    // totals): no other workstation, so they do not stop an import.
+    std::function<int()> ownAttachments;
     std::function<void()> commitWork;       // publishes it
     // Reloads what the program keeps of the settings and reopens the main
     // window's journal and report menus.

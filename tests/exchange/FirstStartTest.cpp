@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "core/FrmData.h"
+#include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/LoginUser.h"
@@ -9,6 +10,7 @@
 #include "orders/FrmReportPreview.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
+#include "platform/fb/Connection.h"
 #include "platform/grid/ParamGrid.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/forms/NextModal.h"
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -93,6 +96,43 @@ TEST_F(FirstStart, TheOfferIsMadeOnlyOnAnEmptyDatabaseAndWaitsForOtherUsers)
     boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_TRUE(AskLoadSystemSettings(m_data, hooks));
     EXPECT_EQ(runs, 1);
+}
+
+// The settings load on an empty database needs the database to itself: an
+// attachment of the program's own (the journal's totals, summed beside the
+// window) is no other workstation, another attachment is. A suite of its
+// own: a database of its own, which the load fills.
+class FirstStartBesideReaders : public FirstStart
+{
+};
+
+TEST_F(FirstStartBesideReaders, TheProgramsOwnReaderDoesNotStopTheLoadAnotherAttachmentDoes)
+{
+    TProgram program;
+    program.AttachDataModule(m_data);
+    ASSERT_EQ(LoginUser(m_data, program.MainHooks().Login, true,
+                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
+              LoginOk);
+    fb::Connection reader;
+    reader.attach(m_data.OpenConnectionParams());
+    {
+        // Not the program's: the load waits for the database to itself.
+        MsgRecorder boxes;
+        boxes.queueAnswer(MsgAnswer::Yes);
+        boxes.queueAnswer(MsgAnswer::Cancel);
+        ASSERT_TRUE(AskLoadSystemSettings(m_data, program.MainHooks().FirstStart));
+        ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(boxes.texts()[1].startsWith(msg(MsgId::FirstStartExclusiveAccessNeeded)));
+    }
+    m_data.OwnReaderAttached();
+    const auto detached = qScopeGuard([&] { m_data.OwnReaderDetached(); });
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::Yes);
+    boxes.queueAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(AskLoadSystemSettings(m_data, program.MainHooks().FirstStart));
+    ASSERT_EQ(boxes.texts().size(), 3) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.texts()[2], QStringLiteral("Операция завершена"));
+    EXPECT_FALSE(AskLoadSystemSettings(m_data, program.MainHooks().FirstStart)) << "loaded";
 }
 
 TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)

@@ -147,7 +147,7 @@ void Dataset::setDeferredField(const QString &name, const QString &sql)
     m_deferred.push_back({name.toUpper(), sql, m_fieldIndexes.value(name.toUpper(), -1)});
 }
 
-void Dataset::setDeferredRead(quint32 slot)
+void Dataset::setDeferredRead(quint32 slot) const
 {
     if (m_deferred.empty())
         return;
@@ -169,7 +169,7 @@ void Dataset::readDeferred(quint32 slot) const
         query.execute();
         m_store.setValue(slot, d.field, query.next() && !query.isNull(0) ? query.value(0) : QVariant());
     }
-    const_cast<Dataset *>(this)->setDeferredRead(slot);
+    setDeferredRead(slot);
 }
 
 void Dataset::close()

@@ -215,7 +215,7 @@ private:
     quint32 slotOf(int row) const { return m_order[size_t(row)]; }
     // Reads the slot's deferred fields when that was not done yet.
     void readDeferred(quint32 slot) const;
-    void setDeferredRead(quint32 slot);
+    void setDeferredRead(quint32 slot) const;
     // A slot's values, its deferred fields read.
     QVariantList rowOf(quint32 slot) const
     {

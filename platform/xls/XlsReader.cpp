@@ -2,6 +2,7 @@
 
 #include "platform/text/Cp1251.h"
 #include "platform/xls/CompoundFile.h"
+#include "platform/xls/XlsRecords.h"
 
 #include <QIODevice>
 #include <QList>
@@ -15,30 +16,7 @@ namespace xls {
 
 namespace {
 
-// Record types the reader looks at.
-enum : quint16 {
-    BOF = 0x0809,
-    EOF_ = 0x000A,
-    FILEPASS = 0x002F,
-    CODEPAGE = 0x0042,
-    BOUNDSHEET = 0x0085,
-    SST = 0x00FC,
-    CONTINUE = 0x003C,
-    LABELSST = 0x00FD,
-    LABEL = 0x0204,
-    RSTRING = 0x00D6,
-    NUMBER = 0x0203,
-    RK = 0x027E,
-    MULRK = 0x00BD,
-    BLANK = 0x0201,
-    MULBLANK = 0x00BE,
-    BOOLERR = 0x0205,
-    FORMULA = 0x0006,
-    STRING = 0x0207,
-    ARRAY = 0x0221,
-    SHRFMLA = 0x04BC,
-    TABLE = 0x0236,
-};
+using namespace records;
 
 constexpr quint16 kBiff8 = 0x0600;
 constexpr quint16 kBiff5 = 0x0500; // Excel 5.0 and 95

@@ -1,6 +1,7 @@
 #include "platform/xls/XlsWriter.h"
 
 #include "platform/xls/CompoundFile.h"
+#include "platform/xls/XlsRecords.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,52 +13,7 @@ namespace xls {
 
 namespace {
 
-// Record types of the workbook stream.
-enum : quint16 {
-    BOF = 0x0809,
-    EOF_ = 0x000A,
-    INTERFACEHDR = 0x00E1,
-    MMS = 0x00C1,
-    INTERFACEEND = 0x00E2,
-    WRITEACCESS = 0x005C,
-    CODEPAGE = 0x0042,
-    DSF = 0x0161,
-    TABID = 0x013D,
-    FNGROUPCOUNT = 0x009C,
-    WINDOWPROTECT = 0x0019,
-    PROTECT = 0x0012,
-    PASSWORD = 0x0013,
-    PROT4REV = 0x01AF,
-    PROT4REVPASS = 0x01BC,
-    BACKUP = 0x0040,
-    HIDEOBJ = 0x008D,
-    WINDOW1 = 0x003D,
-    DATEMODE = 0x0022,
-    PRECISION = 0x000E,
-    REFRESHALL = 0x01B7,
-    BOOKBOOL = 0x00DA,
-    FONT = 0x0031,
-    XF = 0x00E0,
-    STYLE = 0x0293,
-    USESELFS = 0x0160,
-    BOUNDSHEET = 0x0085,
-    SST = 0x00FC,
-    CONTINUE = 0x003C,
-    EXTSST = 0x00FF,
-    CALCMODE = 0x000D,
-    CALCCOUNT = 0x000C,
-    REFMODE = 0x000F,
-    ITERATION = 0x0011,
-    DELTA = 0x0010,
-    SAVERECALC = 0x005F,
-    GUTS = 0x0080,
-    DEFAULTROWHEIGHT = 0x0225,
-    WSBOOL = 0x0081,
-    DIMENSIONS = 0x0200,
-    LABELSST = 0x00FD,
-    NUMBER = 0x0203,
-    WINDOW2 = 0x023E,
-};
+using namespace records;
 
 constexpr int kMaxRecordData = 8224;
 constexpr quint16 kCellXf = 15; // the first cell format after the 15 style formats

@@ -1,5 +1,6 @@
 #include "platform/xls/CompoundFile.h"
 #include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsRecords.h"
 #include "platform/xls/XlsWriter.h"
 
 #include <QBuffer>
@@ -15,28 +16,7 @@
 
 namespace {
 
-// Record types the workbooks below are made of.
-enum : quint16 {
-    BOF = 0x0809,
-    EOF_ = 0x000A,
-    FILEPASS = 0x002F,
-    CODEPAGE = 0x0042,
-    BOUNDSHEET = 0x0085,
-    SST = 0x00FC,
-    CONTINUE = 0x003C,
-    LABELSST = 0x00FD,
-    LABEL = 0x0204,
-    NUMBER = 0x0203,
-    RK = 0x027E,
-    MULRK = 0x00BD,
-    BLANK = 0x0201,
-    MULBLANK = 0x00BE,
-    BOOLERR = 0x0205,
-    FORMULA = 0x0006,
-    STRING = 0x0207,
-    SHRFMLA = 0x04BC,
-    DIMENSIONS = 0x0200,
-};
+using namespace xls::records;
 
 QByteArray le16(quint16 v)
 {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The BIFF record types of a workbook stream that the reader and the writer
+// use, by their names in the format's description.
+namespace xls::records {
+
+enum : quint16 {
+    FORMULA = 0x0006,
+    EOF_ = 0x000A,
+    CALCCOUNT = 0x000C,
+    CALCMODE = 0x000D,
+    PRECISION = 0x000E,
+    REFMODE = 0x000F,
+    DELTA = 0x0010,
+    ITERATION = 0x0011,
+    PROTECT = 0x0012,
+    PASSWORD = 0x0013,
+    WINDOWPROTECT = 0x0019,
+    DATEMODE = 0x0022,
+    FILEPASS = 0x002F,
+    FONT = 0x0031,
+    CONTINUE = 0x003C,
+    WINDOW1 = 0x003D,
+    BACKUP = 0x0040,
+    CODEPAGE = 0x0042,
+    WRITEACCESS = 0x005C,
+    SAVERECALC = 0x005F,
+    GUTS = 0x0080,
+    WSBOOL = 0x0081,
+    BOUNDSHEET = 0x0085,
+    HIDEOBJ = 0x008D,
+    FNGROUPCOUNT = 0x009C,
+    MULRK = 0x00BD,
+    MULBLANK = 0x00BE,
+    MMS = 0x00C1,
+    RSTRING = 0x00D6,
+    BOOKBOOL = 0x00DA,
+    XF = 0x00E0,
+    INTERFACEHDR = 0x00E1,
+    INTERFACEEND = 0x00E2,
+    SST = 0x00FC,
+    LABELSST = 0x00FD,
+    EXTSST = 0x00FF,
+    TABID = 0x013D,
+    USESELFS = 0x0160,
+    DSF = 0x0161,
+    PROT4REV = 0x01AF,
+    REFRESHALL = 0x01B7,
+    PROT4REVPASS = 0x01BC,
+    DIMENSIONS = 0x0200,
+    BLANK = 0x0201,
+    NUMBER = 0x0203,
+    LABEL = 0x0204,
+    BOOLERR = 0x0205,
+    STRING = 0x0207,
+    ARRAY = 0x0221,
+    DEFAULTROWHEIGHT = 0x0225,
+    TABLE = 0x0236,
+    WINDOW2 = 0x023E,
+    RK = 0x027E,
+    STYLE = 0x0293,
+    SHRFMLA = 0x04BC,
+    BOF = 0x0809,
+};
+
+} // namespace xls::records

@@ -37,12 +37,10 @@
 #include "refbooks/PriceListLoad.h"
 #include "refbooks/PriceListXls.h"
 #include "tests/exchange/PeakMemory.h"
+#include "tests/refbooks/PriceListFiles.h"
 
 #include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
-#include <quazip/quazipnewinfo.h>
-#include <zlib.h>
 
 #include <benchmark/benchmark.h>
 
@@ -270,36 +268,11 @@ void writeDeclaredDimensions(const QString &fileName)
 // texts, packed fast enough to stay within the archive's ratio bound.
 void writeEmptySharedStrings(const QString &fileName)
 {
-    QuaZip zip(fileName);
-    if (!zip.open(QuaZip::mdCreate))
+    if (!WriteXlsxWithEmptySharedTexts(fileName,
+                                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                       "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>",
+                                       100))
         throw std::runtime_error("cannot write the shared-strings workbook");
-    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    const QList<std::pair<QString, QByteArray>> parts{
-        {QStringLiteral("xl/workbook.xml"),
-         "<workbook " + ns +
-             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-             "<sheet name=\"Прайс\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
-         " Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {QStringLiteral("xl/worksheets/sheet1.xml"),
-         "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>"},
-    };
-    for (const auto &part : parts) {
-        QuaZipFile entry(&zip);
-        entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first), nullptr, 0, Z_DEFLATED, 9);
-        entry.write(part.second);
-    }
-    QuaZipFile entry(&zip);
-    entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/sharedStrings.xml")), nullptr, 0, Z_DEFLATED, 1);
-    entry.write("<sst " + ns + ">");
-    const QByteArray chunk = QByteArray("<si/>").repeated(1 << 20);
-    for (int i = 0; i < 100; ++i)
-        entry.write(chunk);
-    entry.write("</sst>");
-    entry.close();
-    zip.close();
 }
 
 void BM_ReloadCacheAfterLoad(benchmark::State &state)

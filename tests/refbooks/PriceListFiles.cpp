@@ -67,11 +67,13 @@ QByteArray XlsxWithSharedStrings(const QByteArray &rows, const QByteArray &share
                          {{QStringLiteral("xl/sharedStrings.xml"), sharedStrings}}, 9);
 }
 
-QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level,
-                         const QString &sheetName)
+namespace {
+
+// The parts of a workbook of the one sheet.
+QList<QPair<QString, QByteArray>> workbookParts(const QByteArray &sheet, const QString &sheetName)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    QList<QPair<QString, QByteArray>> parts{
+    return {
         {QStringLiteral("xl/workbook.xml"),
          "<workbook " + ns +
              " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
@@ -82,6 +84,14 @@ QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QBy
          " Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
     };
+}
+
+} // namespace
+
+QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level,
+                         const QString &sheetName)
+{
+    QList<QPair<QString, QByteArray>> parts = workbookParts(sheet, sheetName);
     parts += more;
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -95,6 +105,30 @@ QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QBy
     }
     zip.close();
     return bytes;
+}
+
+bool WriteXlsxWithEmptySharedTexts(const QString &file, const QByteArray &sheet, int blocks)
+{
+    QuaZip zip(file);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto &part : workbookParts(sheet, QStringLiteral("Прайс"))) {
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first), nullptr, 0, Z_DEFLATED, 9))
+            return false;
+        entry.write(part.second);
+    }
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/sharedStrings.xml")), nullptr, 0, Z_DEFLATED, 1))
+        return false;
+    entry.write("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+    const QByteArray chunk = QByteArray("<si/>").repeated(1 << 20);
+    for (int i = 0; i < blocks; ++i)
+        entry.write(chunk);
+    entry.write("</sst>");
+    entry.close();
+    zip.close();
+    return zip.getZipError() == 0;
 }
 
 QByteArray SheetRow(int row, const QList<QByteArray> &cells)

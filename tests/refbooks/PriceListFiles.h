@@ -28,6 +28,10 @@ QByteArray XlsxWithSheet(const QByteArray &sheet, int level = 9);
 // The same with further parts (name, bytes).
 QByteArray XlsxWithParts(const QByteArray &sheet, const QList<QPair<QString, QByteArray>> &more, int level = 9,
                          const QString &sheetName = QStringLiteral("Прайс"));
+// An .xlsx file of one sheet "Прайс" (its whole XML) whose shared texts part
+// holds `blocks` times 2^20 empty texts, packed fast (zlib level 1) as it
+// is written, never whole in memory; false when it cannot be written.
+bool WriteXlsxWithEmptySharedTexts(const QString &file, const QByteArray &sheet, int blocks);
 // An .xlsx whose <sheetData> holds `rows` and whose shared texts part holds `sharedStrings`.
 QByteArray XlsxWithSharedStrings(const QByteArray &rows, const QByteArray &sharedStrings);
 

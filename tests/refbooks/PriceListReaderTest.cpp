@@ -2,15 +2,10 @@
 #include "refbooks/PriceListXls.h"
 #include "tests/refbooks/PriceListFiles.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -471,39 +466,11 @@ TEST(PriceListReader, SharedTextsBeyondWhatTheSheetsCanReferToAreRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
-    {
-        const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                                 SheetRow(1, kCaptions) + "</sheetData></worksheet>";
-        QuaZip zip(path);
-        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
-        const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-        const QList<QPair<QString, QByteArray>> parts{
-            {QStringLiteral("xl/workbook.xml"),
-             "<workbook " + ns +
-                 " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                 "<sheet name=\"Прайс\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {QStringLiteral("xl/_rels/workbook.xml.rels"),
-             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
-             " Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
-        };
-        for (const auto &part : parts) {
-            QuaZipFile entry(&zip);
-            ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first), nullptr, 0, Z_DEFLATED, 9));
-            entry.write(part.second);
-        }
-        QuaZipFile entry(&zip);
-        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/sharedStrings.xml")), nullptr, 0,
-                               Z_DEFLATED, 1));
-        entry.write("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
-        const QByteArray chunk = QByteArray("<si/>").repeated(1 << 20);
-        for (int i = 0; i < 100; ++i)
-            entry.write(chunk);
-        entry.write("</sst>");
-        entry.close();
-        zip.close();
-    }
+    ASSERT_TRUE(WriteXlsxWithEmptySharedTexts(
+        path,
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+            SheetRow(1, kCaptions) + "</sheetData></worksheet>",
+        100));
     ASSERT_LT(QFileInfo(path).size(), 8 << 20);
     const TChildRun run = RunInChild([&] { return packRead([&] { return LoadPriceListXls(path); }); });
     ASSERT_TRUE(run.returned) << run.how.toStdString();

@@ -340,14 +340,10 @@ QString GroupingProxyModel::cellText(int record, int column) const
         return QString();
     const GridColumn &c = m_columns.at(column);
     const QModelIndex source = m_source->index(record, c.field);
-    if (!c.items.isEmpty())
-        return comboCaption(c.items, m_source->data(source, Qt::EditRole));
-    const auto display = m_display.constFind(column);
-    if (display != m_display.cend()) {
-        const QVariant value = m_source->data(source, Qt::EditRole);
-        return value.isNull() ? QString() : (*display)(value);
-    }
-    return m_source->data(source, Qt::DisplayRole).toString();
+    // A source other than a dataset's shows its own values.
+    if (c.items.isEmpty() && !m_display.contains(column) && !qobject_cast<const DatasetModel *>(m_source.data()))
+        return m_source->data(source, Qt::DisplayRole).toString();
+    return valueText(column, m_source->data(source, Qt::EditRole));
 }
 
 const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
@@ -365,7 +361,6 @@ const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
 
 QString GroupingProxyModel::valueText(int column, const QVariant &value) const
 {
-    // As cellText shows a record's value.
     const GridColumn &c = m_columns.at(column);
     if (!c.items.isEmpty())
         return comboCaption(c.items, value);

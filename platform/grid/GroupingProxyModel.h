@@ -177,7 +177,8 @@ private:
     // The texts of a column's field over all the dataset's rows, by column
     // (nullopt: the dataset cannot read that field alone).
     mutable std::map<int, std::optional<std::vector<QString>>> m_valueTexts;
-    // The text a value of the column's field shows as.
+    // The text a value of the column's field shows as, in a cell or in the
+    // values a dataset reads alone.
     QString valueText(int column, const QVariant &value) const;
     QHash<int, std::function<QVariant(int)>> m_foreground;
     QHash<int, std::function<QVariant(const QVariant &)>> m_images;

@@ -15,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -110,9 +111,7 @@ TEST_F(FirstStartBesideReaders, TheProgramsOwnReaderDoesNotStopTheLoadAnotherAtt
 {
     TProgram program;
     program.AttachDataModule(m_data);
-    ASSERT_EQ(LoginUser(m_data, program.MainHooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, program.MainHooks().Login), LoginOk);
     fb::Connection reader;
     reader.attach(m_data.OpenConnectionParams());
     {
@@ -141,9 +140,7 @@ TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
     program.AttachDataModule(m_data);
     TFrmMainBauart &main = program.MainWindow();
     main.resize(1200, 700);
-    ASSERT_EQ(LoginUser(m_data, program.MainHooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, program.MainHooks().Login), LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     EXPECT_EQ(SettingsRepository(), m_demo);

@@ -5,6 +5,7 @@
 #include "orders/FrmMainBauart.h"
 #include "platform/grid/GridFooter.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QDateTimeEdit>
 #include <QSignalSpy>
@@ -155,9 +156,7 @@ protected:
         m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
         m_main->resize(1200, 700);
-        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
         m_main->CalBeg->setDate(QDate(2026, 3, 1));
         m_main->CalEnd->setDate(QDate(2026, 4, 30));
         m_main->show();

@@ -7,6 +7,7 @@
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -122,9 +123,7 @@ TEST_F(AccSideWindow, JournalFooterAndSidePages)
     main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1250, 900);
-    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, main.Hooks().Login), LoginOk);
     ASSERT_TRUE(main.Journal);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

@@ -3,6 +3,7 @@
 #include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -202,9 +203,7 @@ TEST_F(MainWindowSettings, LoginPreparesTheWindowThroughItsHooks)
     window.InstallLoginHooks();
     window.CopiedIdStr = 7;
     window.CopiedIdDoc = 3;
-    ASSERT_EQ(LoginUser(m_data, window.Hooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, window.Hooks().Login), LoginOk);
     EXPECT_EQ(window.CopiedIdStr, 0);
     EXPECT_EQ(window.CopiedIdDoc, 0);
     EXPECT_TRUE(window.AChangeUser->isEnabled());

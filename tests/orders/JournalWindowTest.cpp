@@ -7,6 +7,7 @@
 #include "platform/wmf/WmfWriter.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -86,9 +87,7 @@ TEST_F(JournalWindow, ShowsThePeriodsOrdersAndTheCurrentOrdersLines)
     main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1200, 800);
-    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, main.Hooks().Login), LoginOk);
     ASSERT_TRUE(main.Journal);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -152,9 +151,7 @@ TEST_F(JournalWindow, TheJournalAndTheHeaderEditorShowTheSameTotal)
     main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1200, 800);
-    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, main.Hooks().Login), LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     Dataset &zag = main.Journal->QSpDocAccZag;

@@ -12,6 +12,7 @@
 #include "platform/grid/GridView.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/OrderOpsFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,9 +55,7 @@ protected:
         m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
         m_main->resize(1300, 700);
-        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
         ASSERT_TRUE(m_main->Journal);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));

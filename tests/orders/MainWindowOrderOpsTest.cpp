@@ -7,6 +7,7 @@
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "tests/orders/OrderOpsFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,9 +46,7 @@ protected:
         m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
         m_main->resize(1200, 700);
-        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
         ASSERT_TRUE(m_main->Journal);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));

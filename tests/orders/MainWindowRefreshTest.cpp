@@ -12,6 +12,7 @@
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -37,9 +38,7 @@ protected:
         m_main = std::make_unique<TFrmMainBauart>(m_mainHooks);
         m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
-        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
         m_main->resize(1000, 600);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));

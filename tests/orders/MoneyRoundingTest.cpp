@@ -10,6 +10,7 @@
 #include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -104,9 +105,7 @@ TEST_F(MoneyRounding, StoredAndShownAlike)
     main.AttachData(m_data);
     main.InstallLoginHooks();
     main.resize(1200, 800);
-    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, main.Hooks().Login), LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     Dataset &zag = main.Journal->QSpDocAccZag;

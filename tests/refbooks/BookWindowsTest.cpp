@@ -16,6 +16,7 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/RefBookFixture.h"
 #include "tests/refbooks/ScopedHook.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -42,9 +43,7 @@ protected:
         m_main->InstallLoginHooks();
         InstallRefBookWindows(m_data, m_mainHooks.Windows);
         m_main->resize(1100, 700);
-        ASSERT_EQ(LoginUser(m_data, m_main->Hooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();

@@ -16,6 +16,7 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/OrderOpsFixture.h"
 #include "tests/support/FixtureWindow.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -135,9 +136,7 @@ TEST_F(FurnWindow, OpensFromTheMainWindowOnEveryPage)
     main.AttachData(m_data);
     main.InstallLoginHooks();
     InstallRefBookWindows(m_data, mainHooks.Windows);
-    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, main.Hooks().Login), LoginOk);
     main.show();
     QAction *action = main.findChild<QAction *>(QStringLiteral("ASprFurns"));
     ASSERT_TRUE(action);

@@ -15,6 +15,7 @@
 #include "refbooks/SprMat.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -534,9 +535,7 @@ TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
     main.InstallLoginHooks();
     InstallRefBookWindows(m_data, mainHooks.Windows);
     main.resize(1280, 800);
-    ASSERT_EQ(LoginUser(m_data, main.Hooks().Login, true,
-                        [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-              LoginOk);
+    ASSERT_EQ(LoginWithoutWindow(m_data, main.Hooks().Login), LoginOk);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QTemporaryDir temp;

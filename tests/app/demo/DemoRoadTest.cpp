@@ -34,6 +34,7 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/support/FixtureWindow.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -72,9 +73,7 @@ protected:
         m_program->AttachDataModule(m_data);
         m_main = &m_program->MainWindow();
         m_main->resize(1200, 700);
-        ASSERT_EQ(LoginUser(m_data, m_program->MainHooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_program->MainHooks().Login), LoginOk);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));
         ASSERT_EQ(scalar(QStringLiteral("select count(*) from spr_pr_sys")).toInt(), 0) << "an empty database";

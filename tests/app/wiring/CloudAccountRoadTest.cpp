@@ -4,6 +4,7 @@
 #include "orders/FrmMainBauart.h"
 #include "tests/app/wiring/ProgramFixture.h"
 #include "tests/core/forms/NextModal.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,9 +24,7 @@ protected:
         startProgram();
         m_main = &m_program->MainWindow();
         m_main->resize(1200, 700);
-        ASSERT_EQ(LoginUser(m_data, m_program->MainHooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_program->MainHooks().Login), LoginOk);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));
     }

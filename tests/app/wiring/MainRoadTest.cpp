@@ -10,6 +10,7 @@
 #include "platform/grid/ParamGrid.h"
 #include "tests/app/wiring/ProgramFixture.h"
 #include "tests/core/forms/NextModal.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -59,9 +60,7 @@ protected:
         startProgram();
         m_main = &m_program->MainWindow();
         m_main->resize(1200, 700);
-        ASSERT_EQ(LoginUser(m_data, m_program->MainHooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_program->MainHooks().Login), LoginOk);
         ASSERT_TRUE(m_main->Journal);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));

@@ -16,6 +16,7 @@
 #include "platform/script/ScriptWorker.h"
 #include "platform/wmf/WmfPlayer.h"
 #include "tests/core/forms/NextModal.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,9 +38,7 @@ protected:
 
     void logIn()
     {
-        ASSERT_EQ(LoginUser(m_data, m_program->MainHooks().Login, true,
-                            [](const QStringList &, int, bool) { return TEnterPassAnswer(); }),
-                  LoginOk);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_program->MainHooks().Login), LoginOk);
         ASSERT_TRUE(m_program->MainWindow().Journal);
     }
 };

@@ -42,4 +42,24 @@ else
   timeout=600
 fi
 cd "$build"
-ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$jobs" "$@"
+status=0
+ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$jobs" "$@" || status=$?
+# A failed test's output scrolls away among the others' lines: repeat the end
+# of each failed test's own output after the summary, where a log's tail shows.
+if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTest.log ]; then
+  awk '
+    inside && /^<end of output>$/ { inside = 0; next }
+    # The frame lines of Google Test say nothing the summary does not.
+    inside && /^(\[(==========|----------|  PASSED  |  FAILED  |       OK )\]|Note: Google Test filter|$)/ { next }
+    inside && /^ *[0-9]+ FAILED TESTS?$/ { next }
+    inside { out[n++] = $0; next }
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; failed = 0 }
+    /^Output:$/ { inside = 1; getline; next }
+    /^Test / && !/^Test (Passed\.|time)/ { failed = 1 }
+    /^"[^"]*" end time:/ && failed {
+      print "\n==== output of the failed test " name " (its last 30 lines) ===="
+      for (i = (n > 30 ? n - 30 : 0); i < n; i++) print out[i]
+    }
+  ' Testing/Temporary/LastTest.log
+fi
+exit "$status"

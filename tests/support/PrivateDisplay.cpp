@@ -224,15 +224,27 @@ void PrivateDisplay::take()
             m_authFile = place + ".auth";
             // The server this place had, if it still serves; else a new one.
             const std::vector<std::string> record = lines(readFile(place + ".server", 200));
-            if (record.size() == 3 && connect(record[1], fromHex(record[2])))
-                return;
+            if (record.size() == 3 && connect(record[1], fromHex(record[2]))) {
+                if (marked(record[2]))
+                    return;
+                // Another server took the number after ours ended.
+                letGo();
+                m_name.clear();
+            }
             // One whose starter died before it served anyone would never end.
             if (!record.empty())
                 endServer(std::atol(record[0].c_str()), m_authFile);
             std::string number;
             std::string cookie;
-            if (startServer(place, number, cookie) && !connect(number, cookie))
+            if (!startServer(place, number, cookie))
+                return;
+            if (!connect(number, cookie))
                 m_error = "cannot connect to the X server just started on :" + number;
+            else if (!mark(toHex(cookie))) {
+                m_error = "cannot mark the X server just started on :" + number;
+                letGo();
+                m_name.clear();
+            }
             return;
         }
         ::close(fd);
@@ -257,6 +269,57 @@ bool PrivateDisplay::connect(const std::string &number, const std::string &cooki
     m_connection = c;
     m_name = display;
     return true;
+}
+
+// The mark a place's server carries on its root window, the cookie of its
+// record: servers that other programs start, which admit anyone, lack it.
+// Root window properties outlive their client and the server does not reset.
+namespace {
+
+const char markName[] = "ZB_TEST_DISPLAY_PLACE";
+
+xcb_window_t rootOf(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+xcb_atom_t markAtom(xcb_connection_t *c)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof markName - 1, markName), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+bool PrivateDisplay::mark(const std::string &tag)
+{
+    const xcb_atom_t atom = markAtom(m_connection);
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    const xcb_void_cookie_t done = xcb_change_property_checked(m_connection, XCB_PROP_MODE_REPLACE,
+                                                               rootOf(m_connection), atom, XCB_ATOM_STRING, 8,
+                                                               uint32_t(tag.size()), tag.data());
+    xcb_generic_error_t *error = xcb_request_check(m_connection, done);
+    std::free(error);
+    return error == nullptr;
+}
+
+bool PrivateDisplay::marked(const std::string &tag)
+{
+    const xcb_atom_t atom = markAtom(m_connection);
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, rootOf(m_connection), atom, XCB_ATOM_STRING, 0, 64), nullptr);
+    const bool same = reply && reply->format == 8
+        && std::string(static_cast<const char *>(xcb_get_property_value(reply)),
+                       size_t(xcb_get_property_value_length(reply)))
+            == tag;
+    std::free(reply);
+    return same;
 }
 
 bool PrivateDisplay::startServer(const std::string &place, std::string &number, std::string &cookie)

@@ -12,7 +12,9 @@ struct xcb_connection_t;
 // numbered places (a folder of the user's own under TMPDIR): a process takes
 // the first place no other process holds (a file lock, let go of even when
 // the process crashes or is killed) and the server there, starting one if
-// there is none. A server admits only the holders of its cookie and ends by
+// there is none. A place takes over only the server it started itself (its
+// mark on the root window), not another that took the recorded number after
+// it ended. A server admits only the holders of its cookie and ends by
 // itself some seconds after its last client has left (ZB_TEST_DISPLAY_LINGER,
 // default 15), so none outlives the test run for long.
 class PrivateDisplay
@@ -37,6 +39,8 @@ public:
 private:
     void take();
     bool connect(const std::string &number, const std::string &cookie);
+    bool mark(const std::string &tag);
+    bool marked(const std::string &tag);
     bool startServer(const std::string &place, std::string &number, std::string &cookie);
 
     bool m_installed = true;

@@ -1,3 +1,5 @@
+#include "tests/support/PrivateDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +15,8 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -177,6 +181,57 @@ TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
     ::kill(pid_t(second.processId()), SIGKILL);
     ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, int(deadline.remainingTime())));
+}
+
+// Test programs start servers of their own beside those of the places (a
+// window manager's display, for one), which admit anyone. When a place's
+// server has ended and such a server took its number, the place starts a
+// server anew instead of taking over the other one, whose owner ends it
+// whenever it likes.
+TEST(OwnDisplay, AServerThatTookARecordedNumberIsNotTakenOver)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
+    QTemporaryDir places;
+    ASSERT_TRUE(places.isValid());
+    QProcess other;
+    other.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray number;
+    const QDeadlineTimer deadline(60000);
+    while (!number.contains('\n') && other.waitForReadyRead(int(deadline.remainingTime())))
+        number += other.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << other.readAllStandardError().toStdString();
+    number = number.trimmed();
+
+    // The place's record names a server that has ended, by the number the
+    // other server now has.
+    const QString folder = places.filePath(QStringLiteral("zb-test-displays-%1").arg(::getuid()));
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForFinished());
+    QFile record(folder + QStringLiteral("/0.server"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write(QByteArray::number(ended.processId()) + "\n" + number + "\n" + QByteArray(32, 'a') + "\n");
+    record.close();
+
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const QByteArray lingerBefore = qgetenv("ZB_TEST_DISPLAY_LINGER");
+    qputenv("TMPDIR", QFile::encodeName(places.path()));
+    qputenv("ZB_TEST_DISPLAY_LINGER", "1");
+    {
+        PrivateDisplay display;
+        EXPECT_TRUE(display.running()) << display.error();
+        EXPECT_NE(display.name(), ":" + number.toStdString());
+    }
+    qputenv("TMPDIR", tmpBefore);
+    if (lingerBefore.isEmpty())
+        qunsetenv("ZB_TEST_DISPLAY_LINGER");
+    else
+        qputenv("ZB_TEST_DISPLAY_LINGER", lingerBefore);
+    other.kill();
+    other.waitForFinished();
 }
 
 } // namespace

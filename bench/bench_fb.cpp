@@ -167,18 +167,22 @@ qint64 countRows(const QString &database)
     return q.value(0).toLongLong();
 }
 
+// Whether the database's table holds every row; false also when it has no
+// table yet.
+bool filled(const QString &database)
+{
+    try {
+        return countRows(database) == kRows;
+    } catch (const fb::Error &) {
+        return false;
+    }
+}
+
 // The fetches read the rows the insert left; run alone, they fill the table
 // themselves with the same rows.
 void requireRows()
 {
-    const bool filled = [] {
-        try {
-            return countRows(setup().ours) == kRows;
-        } catch (const fb::Error &) {
-            return false;
-        }
-    }();
-    if (filled)
+    if (filled(setup().ours))
         return;
     recreateTable(setup().ours);
     fb::Transaction tr(setup().connection);
@@ -193,7 +197,7 @@ void requireRows()
 
 void requireIsqlRows()
 {
-    if (countRows(setup().isqls) != kRows) {
+    if (!filled(setup().isqls)) {
         recreateTable(setup().isqls);
         runIsql(setup().insertScript);
     }

@@ -8,7 +8,9 @@ namespace fb {
 // several times the cost of reading the value); with TZ naming the zone it
 // reads the zone once. This names the system's zone in TZ when TZ is unset,
 // so the program keeps the zone it started in, as it keeps its settings. A TZ
-// already set is kept. Call it at start, before any thread is made.
+// already set is kept. Either way TZ becomes the environment's first variable,
+// where its lookup for each local time is shortest. Call it at start, before
+// any thread is made.
 void pinLocalTimeZone();
 
 } // namespace fb

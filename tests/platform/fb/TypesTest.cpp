@@ -15,6 +15,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -227,6 +228,7 @@ TEST_F(TypesTest, TimestampsKeepTheirWallClockAcrossDaylightSavingWithThePinnedZ
     ::tzset();
     fb::pinLocalTimeZone();
     EXPECT_EQ(qgetenv("TZ"), QByteArray("Europe/Berlin")) << "a zone already named is kept";
+    EXPECT_STREQ(environ[0], "TZ=Europe/Berlin") << "looked up first";
 
     fb::Transaction tr(db->connection());
     fb::Query insert(tr, QStringLiteral("INSERT INTO T (ID, C_TIMESTAMP) VALUES (:ID, :V)"));

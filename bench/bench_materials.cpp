@@ -25,6 +25,7 @@
 
 #include "bench/BenchData.h"
 #include "bench/BenchStart.h"
+#include "bench/OpenBook.h"
 #include "bench/Rounds.h"
 #include "core/forms/RefBook.h"
 #include "core/forms/cxStatusKeeper.h"
@@ -82,22 +83,12 @@ std::map<int, std::pair<qint64, qint64>> g_memory;
 
 void BM_OpenMaterialsBook(benchmark::State &state)
 {
-    int rows = 0;
     TMatTreeState tree;
-    rounds::Run(state, "materials book", [&] {
-        std::unique_ptr<TFrmSprMat> book;
-        const double seconds = rounds::Timed([&] {
-            book = std::make_unique<TFrmSprMat>(*g_data, tree);
-            book->EditMode = true;
-            book->show();
-            book->repaint();
-            QApplication::processEvents();
-        });
-        rows = book->Book->List.rowCount();
-        book->close();
-        return seconds;
+    OpenBookRounds(state, "materials book", [&tree] {
+        auto book = std::make_unique<TFrmSprMat>(*g_data, tree);
+        book->EditMode = true;
+        return book;
     });
-    state.counters["first_screen_rows"] = rows;
 }
 BENCHMARK(BM_OpenMaterialsBook)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 
 #include "bench/BenchData.h"
 #include "bench/BenchStart.h"
+#include "bench/OpenBook.h"
 #include "bench/Rounds.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -53,25 +54,10 @@ constexpr int kPricedMaterials = 1000;
 
 TFrmData *g_data = nullptr;
 
-// A book opened up to its first screen, shown and painted; closed after,
-// untimed.
 template <typename Book>
 void openBook(benchmark::State &state, const std::string &group)
 {
-    int rows = 0;
-    rounds::Run(state, group, [&rows] {
-        std::unique_ptr<Book> book;
-        const double seconds = rounds::Timed([&] {
-            book = std::make_unique<Book>(*g_data);
-            book->show();
-            book->repaint();
-            QApplication::processEvents();
-        });
-        rows = book->Book->List.rowCount();
-        book->close();
-        return seconds;
-    });
-    state.counters["first_screen_rows"] = rows;
+    OpenBookRounds(state, group, [] { return std::make_unique<Book>(*g_data); });
 }
 
 void BM_OpenCounterpartyBook(benchmark::State &state)

@@ -127,29 +127,36 @@ void prepare(const char *argv0)
 // No window shows the order: the scripts' refresh call does nothing.
 const TEventScriptHooks kNoWindow;
 
+// The engine of an event script: its document and procedures in place.
+void Prepare(ScriptHost &host)
+{
+    PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
+    RegisterEventScriptProcs(host, kNoWindow);
+}
+
+void CompileIn(ScriptHost &host)
+{
+    Prepare(host);
+    if (host.compile(QString::fromUtf8(kScript)))
+        throw std::runtime_error("does not compile");
+}
+
 void PreparedEngine(TScriptWorkers &workers)
 {
     ScriptHost host(workers);
-    PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-    RegisterEventScriptProcs(host, kNoWindow);
+    Prepare(host);
 }
 
 void Compile(TScriptWorkers &workers)
 {
     ScriptHost host(workers);
-    PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-    RegisterEventScriptProcs(host, kNoWindow);
-    if (host.compile(QString::fromUtf8(kScript)))
-        throw std::runtime_error("does not compile");
+    CompileIn(host);
 }
 
 void CompileAndRun(TScriptWorkers &workers)
 {
     ScriptHost host(workers);
-    PrepareEventScript(host, *g_setup->transaction, kDoc, kStr);
-    RegisterEventScriptProcs(host, kNoWindow);
-    if (host.compile(QString::fromUtf8(kScript)))
-        throw std::runtime_error("does not compile");
+    CompileIn(host);
     host.run();
     g_setup->transaction->commitRetaining();
 }

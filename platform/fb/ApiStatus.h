@@ -1,7 +1,7 @@
 #pragma once
 
 // The status of one call through the engine's object interface, which the
-// layer uses where the classic calls fall short (attachments, events).
+// layer uses for attachments, transactions, statements and events.
 
 #include "platform/fb/Error.h"
 
@@ -19,11 +19,11 @@ public:
 
     Firebird::CheckStatusWrapper *get() { return &m_wrapper; }
     bool failed() const { return (m_wrapper.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
-    Error error() const { return Error::fromStatus(m_wrapper.getErrors()); }
-    void check() const
+    Error error(const QString &sql = {}) const { return Error::fromStatus(m_wrapper.getErrors(), sql); }
+    void check(const QString &sql = {}) const
     {
         if (failed())
-            throw error();
+            throw error(sql);
     }
 
 private:

@@ -172,7 +172,7 @@ void Connection::releaseDependents()
     while (!m_listeners.empty())
         m_listeners.back()->unregister();
     for (Transaction *transaction : m_transactions)
-        transaction->abandon();
+        transaction->detaching();
 }
 
 Firebird::IAttachment *Connection::attachment() const

@@ -13,6 +13,7 @@
 
 namespace Firebird {
 class IAttachment;
+class ITransaction;
 }
 
 namespace fb {
@@ -96,6 +97,7 @@ public:
 private:
     friend class Transaction;
     friend class EventListener;
+    friend class Query;
     friend class AttachAttempt;
 
     void open(const ConnectionParams &params, const CreateOptions *create);
@@ -105,8 +107,8 @@ private:
     QByteArray databaseInfo(const std::vector<char> &items) const;
     void releaseDependents();
 
-    // The attachment as the object interface sees it (event listeners use
-    // it) and its classic handle, which everything else uses.
+    // The attachment as the object interface sees it (statements and event
+    // listeners use it) and its classic handle, which the other calls use.
     Firebird::IAttachment *m_attachment = nullptr;
     Handle m_handle = 0;
     ConnectionParams m_params;

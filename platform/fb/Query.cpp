@@ -1,5 +1,6 @@
 #include "platform/fb/Query.h"
 
+#include "platform/fb/ApiStatus.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/ParamBuffer.h"
 #include "platform/fb/SqlText.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -26,30 +26,8 @@ namespace {
 
 constexpr int kCharsetOctets = 1;
 constexpr qint64 kJulianDayOfIscEpoch = 2400001; // 1858-11-17, day 0 of ISC_DATE
-constexpr int kMaxVarchar = 32765;
+constexpr int kMaxVarchar = 32765; // bytes of the longest VARCHAR
 constexpr unsigned short kSegment = 32768;
-
-struct FreeXsqlda
-{
-    void operator()(XSQLDA *p) const { std::free(p); }
-};
-using XsqldaPtr = std::unique_ptr<XSQLDA, FreeXsqlda>;
-
-XsqldaPtr allocXsqlda(int count)
-{
-    const int n = std::max(count, 1);
-    auto *p = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n)));
-    if (!p)
-        throw std::bad_alloc();
-    p->version = SQLDA_VERSION1;
-    p->sqln = static_cast<ISC_SHORT>(n);
-    return XsqldaPtr(p);
-}
-
-int baseType(const XSQLVAR &v)
-{
-    return v.sqltype & ~1;
-}
 
 int bytesPerChar(int charsetId)
 {
@@ -147,64 +125,56 @@ enum class Read : unsigned char {
     Unsupported,
 };
 
+// One result column: what the engine described and where each row puts its
+// value in the row buffer.
 struct Column
 {
     Read read = Read::Unsupported;
     bool nullable = false;
     short scale = 0;
+    int type = 0;   // SQL_* without the nullable bit
+    int length = 0; // bytes; VARCHAR without its length word
     // CHAR: the characters the column declares; the engine pads its buffer to
     // their byte length.
     int declaredChars = 0;
+    const char *data = nullptr;
+    const short *null = nullptr;
+    QByteArray alias;
 };
 
-Column describeColumn(const XSQLVAR &v)
+// The column's type, subtype and character set as the engine describes them.
+Read readOf(int type, int subtype, int charset, int scale)
 {
-    Column c;
-    c.nullable = (v.sqltype & 1) != 0;
-    c.scale = v.sqlscale;
-    const bool octets = (v.sqlsubtype & 0xFF) == kCharsetOctets;
-    switch (baseType(v)) {
+    const bool octets = charset == kCharsetOctets;
+    switch (type) {
     case SQL_TEXT:
-        c.read = octets ? Read::CharOctets : Read::Char;
-        c.declaredChars = v.sqllen / bytesPerChar(v.sqlsubtype & 0xFF);
-        break;
+        return octets ? Read::CharOctets : Read::Char;
     case SQL_VARYING:
-        c.read = octets ? Read::VaryingOctets : Read::Varying;
-        break;
+        return octets ? Read::VaryingOctets : Read::Varying;
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        c.read = v.sqlscale < 0 ? Read::Scaled : Read::Integer;
-        break;
+        return scale < 0 ? Read::Scaled : Read::Integer;
     case SQL_FLOAT:
-        c.read = Read::Float;
-        break;
+        return Read::Float;
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-        c.read = Read::Double;
-        break;
+        return Read::Double;
     case SQL_TYPE_DATE:
-        c.read = Read::Date;
-        break;
+        return Read::Date;
     case SQL_TYPE_TIME:
-        c.read = Read::Time;
-        break;
+        return Read::Time;
     case SQL_TIMESTAMP:
-        c.read = Read::Timestamp;
-        break;
+        return Read::Timestamp;
     case SQL_BOOLEAN:
-        c.read = Read::Boolean;
-        break;
+        return Read::Boolean;
     case SQL_BLOB:
-        c.read = v.sqlsubtype == isc_blob_text ? Read::TextBlob : Read::Blob;
-        break;
+        return subtype == isc_blob_text ? Read::TextBlob : Read::Blob;
     case SQL_NULL:
-        c.read = Read::Null;
-        break;
+        return Read::Null;
     default:
-        break;
+        return Read::Unsupported;
     }
-    return c;
 }
 
 template <typename T>
@@ -215,15 +185,15 @@ T valueAt(const char *data)
     return value;
 }
 
-qint64 integerAt(const XSQLVAR &v)
+qint64 integerAt(const Column &c)
 {
-    switch (baseType(v)) {
+    switch (c.type) {
     case SQL_SHORT:
-        return valueAt<ISC_SHORT>(v.sqldata);
+        return valueAt<ISC_SHORT>(c.data);
     case SQL_LONG:
-        return valueAt<ISC_LONG>(v.sqldata);
+        return valueAt<ISC_LONG>(c.data);
     default:
-        return valueAt<ISC_INT64>(v.sqldata);
+        return valueAt<ISC_INT64>(c.data);
     }
 }
 
@@ -235,6 +205,35 @@ QDate dateOf(ISC_DATE days)
 QTime timeOf(ISC_TIME time)
 {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time / 10));
+}
+
+// How a parameter's value travels in the message: its type, subtype,
+// character set, scale and length (VARCHAR: without its length word).
+struct Format
+{
+    int type = 0;
+    int subtype = 0;
+    int charset = 0;
+    int scale = 0;
+    int length = 0;
+
+    bool operator==(const Format &) const = default;
+    // Whether a message built for this format carries a value of `value`'s.
+    bool carries(const Format &value) const
+    {
+        if (type == SQL_VARYING && value.type == SQL_VARYING)
+            return charset == value.charset && length >= value.length;
+        return *this == value;
+    }
+};
+
+// Lets go of an interface whose closing call failed: a successful close,
+// free or commit has let go of it already.
+template <typename Interface>
+void releaseUnlessDone(Interface *object, const ApiStatus &status)
+{
+    if (status.failed())
+        object->release();
 }
 
 // Timestamps are the workstation's wall-clock time. Building a local QDateTime
@@ -330,33 +329,39 @@ private:
 
 struct Query::Private
 {
+    // One parameter marker.
     struct Slot
     {
-        // The type the engine described; a value may be sent as another type
-        // and the engine converts it.
-        short type = 0;
-        short subtype = 0;
-        short scale = 0;
-        short length = 0;
+        Format described; // what the engine expects; it converts what is sent
+        Format sent;      // how the current value goes
         std::vector<char> data;
-        short nullIndicator = -1;
+        bool null = true;
         ISC_QUAD blobId{};
     };
 
     Transaction *transaction;
-    Connection::Handle statement = 0;
+    // One status for every call of this statement, fetches included.
+    ApiStatus status;
+    Firebird::IStatement *statement = nullptr;
+    Firebird::IResultSet *cursor = nullptr;
     QString sql;
     int statementType = 0;
 
     QStringList names;             // distinct parameter names
-    std::vector<int> positionName; // index into names for each '?'
+    std::vector<int> positionName; // index into names for each marker
     std::vector<QVariant> values;  // one per name
-    XsqldaPtr in;
     std::vector<Slot> inputs;
+    // The input message: built for the formats in inFormats, and built again
+    // only when a value no longer fits them.
+    Firebird::IMessageMetadata *inDescribed = nullptr;
+    Firebird::IMessageMetadata *inMessage = nullptr;
+    std::vector<Format> inFormats;
+    std::vector<unsigned> inOffsets;
+    std::vector<unsigned> inNullOffsets;
+    std::vector<std::int64_t> inBuffer; // int64 for alignment
 
-    XsqldaPtr out;
-    std::vector<std::int64_t> outBuffer; // int64 for alignment
-    std::vector<short> outNulls;
+    Firebird::IMessageMetadata *outMessage = nullptr;
+    std::vector<std::int64_t> outBuffer;
     std::vector<Column> columns;
     std::unique_ptr<LocalStamps> stamps; // when a column is a timestamp
     // The attachment's set, fixed while the statement lives.
@@ -364,33 +369,45 @@ struct Query::Private
     QHash<QString, int> exactNames;
     QHash<QString, int> foldedNames;
 
-    bool cursorOpen = false;
     bool singletonPending = false;
     bool hasRow = false;
 
     explicit Private(Transaction &t) : transaction(&t) {}
 
-    Connection &connection() const { return transaction->connection(); }
+    Transaction &tx() const
+    {
+        if (!transaction)
+            throw Error(QStringLiteral("The query's transaction no longer exists"), sql);
+        return *transaction;
+    }
+    Connection &connection() const { return tx().connection(); }
     const TextCodec &codec() const { return textCodec ? *textCodec : connection().codec(); }
+    Firebird::CheckStatusWrapper *st() { return status.get(); }
 
     void freeStatement()
     {
-        if (statement == 0)
+        closeCursor();
+        for (Firebird::IMessageMetadata **message : {&inDescribed, &inMessage, &outMessage}) {
+            if (*message)
+                (*message)->release();
+            *message = nullptr;
+        }
+        if (!statement)
             return;
-        // A handle may outlive its attachment; the engine then refuses it
-        // harmlessly, and there is nothing left to release.
-        ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &statement, DSQL_drop);
-        statement = 0;
+        // A statement may outlive its attachment; the engine then refuses it
+        // harmlessly, and only our reference is left to let go of.
+        statement->free(st());
+        releaseUnlessDone(statement, status);
+        statement = nullptr;
     }
 
     void closeCursor()
     {
-        if (cursorOpen) {
-            // A commit closes cursors too; a second close is harmless.
-            ISC_STATUS_ARRAY status;
-            isc_dsql_free_statement(status, &statement, DSQL_close);
-            cursorOpen = false;
+        if (cursor) {
+            // A commit closes cursors too; closing one again only fails.
+            cursor->close(st());
+            releaseUnlessDone(cursor, status);
+            cursor = nullptr;
         }
         singletonPending = false;
         hasRow = false;
@@ -398,21 +415,23 @@ struct Query::Private
 
     void requirePrepared() const
     {
-        if (statement == 0)
+        if (!statement)
             throw Error(QStringLiteral("The query is not prepared"));
     }
+
+    int columnCount() const { return static_cast<int>(columns.size()); }
 
     int checkedIndex(int index) const
     {
         requirePrepared();
-        if (index < 0 || index >= out->sqld)
-            throw Error(QStringLiteral("Field index %1 out of range (%2 fields)").arg(index).arg(out->sqld), sql);
+        if (index < 0 || index >= columnCount())
+            throw Error(QStringLiteral("Field index %1 out of range (%2 fields)").arg(index).arg(columnCount()), sql);
         return index;
     }
 
     int indexOf(const QString &name) const
     {
-        if (statement == 0)
+        if (!statement)
             return -1;
         if (auto it = exactNames.constFind(name); it != exactNames.cend())
             return *it;
@@ -427,103 +446,96 @@ struct Query::Private
         return index;
     }
 
-    const XSQLVAR &currentField(int index) const
+    const Column &currentField(int index) const
     {
         checkedIndex(index);
         if (!hasRow)
             throw Error(QStringLiteral("There is no current row"), sql);
-        return out->sqlvar[index];
+        return columns[index];
     }
 
     void describeOutput()
     {
-        ISC_STATUS_ARRAY status;
-        if (out->sqld > out->sqln) {
-            out = allocXsqlda(out->sqld);
-            isc_dsql_describe(status, &statement, SQL_DIALECT_V6, out.get());
-            check(status, sql);
-        }
-        const int count = out->sqld;
-        std::size_t words = 0;
-        std::vector<std::size_t> offsets(count);
-        for (int i = 0; i < count; ++i) {
-            const XSQLVAR &v = out->sqlvar[i];
-            const std::size_t size = v.sqllen + (baseType(v) == SQL_VARYING ? 2 : 0);
-            offsets[i] = words;
-            words += (size + 7) / 8;
-        }
-        outBuffer.assign(std::max<std::size_t>(words, 1), 0);
-        outNulls.assign(count, 0);
-        columns.clear();
+        outMessage = statement->getOutputMetadata(st());
+        status.check(sql);
+        const unsigned count = outMessage->getCount(st());
+        status.check(sql);
+        const unsigned length = outMessage->getMessageLength(st());
+        status.check(sql);
+        outBuffer.assign(std::max<std::size_t>((length + 7) / 8, 1), 0);
+        const char *row = reinterpret_cast<const char *>(outBuffer.data());
+        columns.assign(count, Column{});
         stamps.reset();
         exactNames.clear();
         foldedNames.clear();
-        for (int i = 0; i < count; ++i) {
-            XSQLVAR &v = out->sqlvar[i];
-            v.sqldata = reinterpret_cast<char *>(outBuffer.data() + offsets[i]);
-            v.sqlind = &outNulls[i];
-            columns.push_back(describeColumn(v));
-            if (columns.back().read == Read::Timestamp && !stamps)
+        for (unsigned i = 0; i < count; ++i) {
+            Column &c = columns[i];
+            c.type = static_cast<int>(outMessage->getType(st(), i) & ~1u);
+            c.nullable = outMessage->isNullable(st(), i);
+            const int subtype = outMessage->getSubType(st(), i);
+            const int charset = static_cast<int>(outMessage->getCharSet(st(), i) & 0xFF);
+            c.scale = static_cast<short>(outMessage->getScale(st(), i));
+            c.length = static_cast<int>(outMessage->getLength(st(), i));
+            c.data = row + outMessage->getOffset(st(), i);
+            c.null = reinterpret_cast<const short *>(row + outMessage->getNullOffset(st(), i));
+            const char *alias = outMessage->getAlias(st(), i);
+            status.check(sql);
+            c.alias = QByteArray(alias ? alias : "");
+            c.read = readOf(c.type, subtype, charset, c.scale);
+            if (c.type == SQL_TEXT)
+                c.declaredChars = c.length / bytesPerChar(charset);
+            if (c.read == Read::Timestamp && !stamps)
                 stamps = std::make_unique<LocalStamps>();
         }
         // The first of equal names wins, as with the engine's own lookups.
-        for (int i = count - 1; i >= 0; --i) {
+        for (int i = columnCount() - 1; i >= 0; --i) {
             const QString name = fieldName(i);
             exactNames.insert(name, i);
             foldedNames.insert(name.toUpper(), i);
         }
     }
 
-    QString fieldName(int index) const
-    {
-        const XSQLVAR &v = out->sqlvar[index];
-        return codec().decode(v.aliasname, v.aliasname_length);
-    }
+    QString fieldName(int index) const { return codec().decode(columns[index].alias); }
 
     void describeInput()
     {
-        ISC_STATUS_ARRAY status;
-        in = allocXsqlda(static_cast<int>(positionName.size()));
-        isc_dsql_describe_bind(status, &statement, SQL_DIALECT_V6, in.get());
-        check(status, sql);
-        if (in->sqld != static_cast<int>(positionName.size()))
+        inDescribed = statement->getInputMetadata(st());
+        status.check(sql);
+        const unsigned count = inDescribed->getCount(st());
+        status.check(sql);
+        if (count != positionName.size())
             throw Error(QStringLiteral("The engine sees %1 parameters, the text names %2")
-                            .arg(in->sqld)
+                            .arg(count)
                             .arg(positionName.size()),
                         sql);
-        inputs.assign(in->sqld, Slot{});
-        for (int i = 0; i < in->sqld; ++i) {
-            const XSQLVAR &v = in->sqlvar[i];
-            Slot &slot = inputs[i];
-            slot.type = static_cast<short>(baseType(v));
-            slot.subtype = v.sqlsubtype;
-            slot.scale = v.sqlscale;
-            slot.length = v.sqllen;
+        inputs.assign(count, Slot{});
+        for (unsigned i = 0; i < count; ++i) {
+            Format &f = inputs[i].described;
+            f.type = static_cast<int>(inDescribed->getType(st(), i) & ~1u);
+            f.subtype = inDescribed->getSubType(st(), i);
+            f.charset = static_cast<int>(inDescribed->getCharSet(st(), i));
+            f.scale = inDescribed->getScale(st(), i);
+            f.length = static_cast<int>(inDescribed->getLength(st(), i));
+            status.check(sql);
         }
+        inFormats.clear();
     }
 
     void readStatementType()
     {
-        ISC_STATUS_ARRAY status;
-        const char item = isc_info_sql_stmt_type;
-        char answer[16];
-        isc_dsql_sql_info(status, &statement, 1, &item, sizeof answer, answer);
-        check(status, sql);
-        statementType = answer[0] == isc_info_sql_stmt_type ? infoInt(answer + 3, infoInt(answer + 1, 2)) : 0;
+        statementType = static_cast<int>(statement->getType(st()));
+        status.check(sql);
     }
 
     void bind(int position, const QVariant &value)
     {
-        XSQLVAR &v = in->sqlvar[position];
         Slot &slot = inputs[position];
-        v.sqlind = &slot.nullIndicator;
-        auto setType = [&](int type, int length, int scale = 0, int subtype = 0) {
-            v.sqltype = static_cast<ISC_SHORT>(type | 1);
-            v.sqllen = static_cast<ISC_SHORT>(length);
-            v.sqlscale = static_cast<ISC_SHORT>(scale);
-            v.sqlsubtype = static_cast<ISC_SHORT>(subtype);
-            slot.data.resize(std::max(length + (type == SQL_VARYING ? 2 : 0), 8));
-            v.sqldata = slot.data.data();
+        auto setType = [&](const Format &format) {
+            slot.sent = format;
+            slot.data.resize(std::max(format.length + (format.type == SQL_VARYING ? 2 : 0), 8));
+        };
+        auto setPlain = [&](int type, int length, int scale = 0) {
+            setType(Format{type, 0, 0, scale, length});
         };
         auto setText = [&](const QByteArray &bytes, int charset) {
             if (bytes.size() > kMaxVarchar)
@@ -531,24 +543,26 @@ struct Query::Private
                                 .arg(bytes.size())
                                 .arg(names[positionName[position]]),
                             sql);
-            setType(SQL_VARYING, static_cast<int>(bytes.size()), 0, charset);
+            setType(Format{SQL_VARYING, 0, charset, 0, static_cast<int>(bytes.size())});
             const auto length = static_cast<short>(bytes.size());
             std::memcpy(slot.data.data(), &length, 2);
             std::memcpy(slot.data.data() + 2, bytes.constData(), bytes.size());
         };
         auto setInt64 = [&](qint64 number, int scale) {
-            setType(SQL_INT64, 8, scale);
+            setPlain(SQL_INT64, 8, scale);
             std::memcpy(slot.data.data(), &number, 8);
         };
 
         if (isNullParam(value)) {
-            setType(slot.type, slot.length, slot.scale, slot.subtype);
-            slot.nullIndicator = -1;
+            // Any format carries a NULL: keep the message as it is.
+            const bool built = static_cast<std::size_t>(position) < inFormats.size();
+            setType(built ? inFormats[position] : slot.described);
+            slot.null = true;
             return;
         }
-        slot.nullIndicator = 0;
+        slot.null = false;
 
-        if (slot.type == SQL_BLOB) {
+        if (slot.described.type == SQL_BLOB) {
             QByteArray bytes;
             if (value.typeId() == QMetaType::QByteArray)
                 bytes = value.toByteArray();
@@ -556,15 +570,17 @@ struct Query::Private
                 bytes = codec().encode(value.toString());
             else
                 throw unsupported(position, value);
-            slot.blobId = writeBlob(connection().handle(), transaction->handle(), bytes, sql);
-            setType(SQL_BLOB, sizeof(ISC_QUAD), slot.scale, slot.subtype);
+            slot.blobId = writeBlob(connection().handle(), tx().handle(), bytes, sql);
+            Format blob = slot.described;
+            blob.length = sizeof(ISC_QUAD);
+            setType(blob);
             std::memcpy(slot.data.data(), &slot.blobId, sizeof(ISC_QUAD));
             return;
         }
 
         switch (value.typeId()) {
         case QMetaType::Bool:
-            setType(SQL_BOOLEAN, 1);
+            setPlain(SQL_BOOLEAN, 1);
             slot.data[0] = value.toBool() ? FB_TRUE : FB_FALSE;
             return;
         case QMetaType::Int:
@@ -589,13 +605,13 @@ struct Query::Private
             return;
         }
         case QMetaType::Double: {
-            setType(SQL_DOUBLE, 8);
+            setPlain(SQL_DOUBLE, 8);
             const double number = value.toDouble();
             std::memcpy(slot.data.data(), &number, 8);
             return;
         }
         case QMetaType::Float: {
-            setType(SQL_FLOAT, 4);
+            setPlain(SQL_FLOAT, 4);
             const float number = value.toFloat();
             std::memcpy(slot.data.data(), &number, 4);
             return;
@@ -608,19 +624,19 @@ struct Query::Private
             setText(value.toByteArray(), kCharsetOctets);
             return;
         case QMetaType::QDate: {
-            setType(SQL_TYPE_DATE, sizeof(ISC_DATE));
+            setPlain(SQL_TYPE_DATE, sizeof(ISC_DATE));
             const auto days = static_cast<ISC_DATE>(value.toDate().toJulianDay() - kJulianDayOfIscEpoch);
             std::memcpy(slot.data.data(), &days, sizeof days);
             return;
         }
         case QMetaType::QTime: {
-            setType(SQL_TYPE_TIME, sizeof(ISC_TIME));
+            setPlain(SQL_TYPE_TIME, sizeof(ISC_TIME));
             const auto time = static_cast<ISC_TIME>(value.toTime().msecsSinceStartOfDay()) * 10;
             std::memcpy(slot.data.data(), &time, sizeof time);
             return;
         }
         case QMetaType::QDateTime: {
-            setType(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+            setPlain(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
             const QDateTime local = value.toDateTime().toLocalTime();
             ISC_TIMESTAMP stamp;
             stamp.timestamp_date = static_cast<ISC_DATE>(local.date().toJulianDay() - kJulianDayOfIscEpoch);
@@ -651,54 +667,133 @@ struct Query::Private
                      sql);
     }
 
-    // The current row's field, or nullptr when it is NULL.
-    const XSQLVAR *present(int index) const
+    // Builds the input message again when a value's format no longer fits
+    // the one it was built for. A longer text widens its field to at least
+    // twice the old width, so texts of growing length rebuild it rarely.
+    void buildInputMessage()
     {
-        const XSQLVAR &v = currentField(index);
-        return columns[index].nullable && *v.sqlind < 0 ? nullptr : &v;
+        const std::size_t count = inputs.size();
+        bool fits = inMessage && inFormats.size() == count;
+        for (std::size_t i = 0; fits && i < count; ++i)
+            fits = inFormats[i].carries(inputs[i].sent);
+        if (fits)
+            return;
+
+        std::vector<Format> formats(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            formats[i] = inputs[i].sent;
+            const bool wasText = i < inFormats.size() && inFormats[i].type == SQL_VARYING &&
+                                 inFormats[i].charset == formats[i].charset;
+            if (formats[i].type == SQL_VARYING && wasText)
+                formats[i].length = std::max(formats[i].length, std::min(kMaxVarchar, 2 * inFormats[i].length));
+        }
+        Firebird::IMetadataBuilder *builder = inDescribed->getBuilder(st());
+        status.check(sql);
+        Firebird::IMessageMetadata *message = nullptr;
+        for (unsigned i = 0; i < count && !status.failed(); ++i) {
+            const Format &f = formats[i];
+            builder->setType(st(), i, static_cast<unsigned>(f.type));
+            if (!status.failed())
+                builder->setSubType(st(), i, f.subtype);
+            if (!status.failed())
+                builder->setCharSet(st(), i, static_cast<unsigned>(f.charset));
+            if (!status.failed())
+                builder->setScale(st(), i, f.scale);
+            if (!status.failed())
+                builder->setLength(st(), i, static_cast<unsigned>(f.length));
+        }
+        if (!status.failed())
+            message = builder->getMetadata(st());
+        builder->release();
+        status.check(sql);
+
+        std::vector<unsigned> offsets(count), nullOffsets(count);
+        const unsigned length = message->getMessageLength(st());
+        for (unsigned i = 0; i < count && !status.failed(); ++i) {
+            offsets[i] = message->getOffset(st(), i);
+            nullOffsets[i] = message->getNullOffset(st(), i);
+        }
+        if (status.failed()) {
+            const Error error = status.error(sql);
+            message->release();
+            throw error;
+        }
+        if (inMessage)
+            inMessage->release();
+        inMessage = message;
+        inFormats = std::move(formats);
+        inOffsets = std::move(offsets);
+        inNullOffsets = std::move(nullOffsets);
+        inBuffer.assign(std::max<std::size_t>((length + 7) / 8, 1), 0);
     }
 
-    QString text(const XSQLVAR &v, const Column &c) const
+    // The parameters' values in the input message; nullptr without parameters.
+    void *inputMessage()
+    {
+        if (inputs.empty())
+            return nullptr;
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            bind(static_cast<int>(i), values[positionName[i]]);
+        buildInputMessage();
+        char *buffer = reinterpret_cast<char *>(inBuffer.data());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const Slot &slot = inputs[i];
+            const short null = slot.null ? -1 : 0;
+            std::memcpy(buffer + inNullOffsets[i], &null, sizeof null);
+            if (slot.null)
+                continue;
+            std::size_t bytes = static_cast<std::size_t>(slot.sent.length);
+            if (slot.sent.type == SQL_VARYING)
+                bytes += 2;
+            std::memcpy(buffer + inOffsets[i], slot.data.data(), bytes);
+        }
+        return buffer;
+    }
+
+    // The current row's field, or nullptr when it is NULL.
+    const Column *present(int index) const
+    {
+        const Column &c = currentField(index);
+        return c.nullable && *c.null < 0 ? nullptr : &c;
+    }
+
+    QString text(const Column &c) const
     {
         if (c.read == Read::Varying)
-            return codec().decode(v.sqldata + 2, valueAt<short>(v.sqldata));
+            return codec().decode(c.data + 2, valueAt<short>(c.data));
         // The engine pads to the byte length of the buffer; the value
         // itself is as many characters as the column declares.
-        QString value = codec().decode(v.sqldata, v.sqllen);
+        QString value = codec().decode(c.data, c.length);
         if (value.size() > c.declaredChars)
             value.truncate(c.declaredChars);
         return value;
     }
 
-    QDateTime stamp(const XSQLVAR &v) const
-    {
-        return stamps->at(valueAt<ISC_TIMESTAMP>(v.sqldata));
-    }
+    QDateTime stamp(const Column &c) const { return stamps->at(valueAt<ISC_TIMESTAMP>(c.data)); }
 
     QVariant fieldValue(int index) const
     {
-        const XSQLVAR *field = present(index);
+        const Column *field = present(index);
         if (!field)
             return {};
-        const XSQLVAR &v = *field;
-        const Column &c = columns[index];
-        const char *data = v.sqldata;
+        const Column &c = *field;
+        const char *data = c.data;
         switch (c.read) {
         case Read::Char:
         case Read::Varying:
-            return text(v, c);
+            return text(c);
         case Read::CharOctets:
-            return QByteArray(data, v.sqllen);
+            return QByteArray(data, c.length);
         case Read::VaryingOctets:
             return QByteArray(data + 2, valueAt<short>(data));
         case Read::Integer: {
-            const qint64 number = integerAt(v);
-            if (baseType(v) == SQL_INT64)
+            const qint64 number = integerAt(c);
+            if (c.type == SQL_INT64)
                 return QVariant::fromValue<qlonglong>(number);
             return QVariant(static_cast<int>(number));
         }
         case Read::Scaled:
-            return scaledToDouble(integerAt(v), c.scale);
+            return scaledToDouble(integerAt(c), c.scale);
         case Read::Float:
             return valueAt<float>(data);
         case Read::Double:
@@ -708,13 +803,13 @@ struct Query::Private
         case Read::Time:
             return timeOf(valueAt<ISC_TIME>(data));
         case Read::Timestamp:
-            return stamp(v);
+            return stamp(c);
         case Read::Boolean:
             return valueAt<FB_BOOLEAN>(data) != FB_FALSE;
         case Read::TextBlob:
         case Read::Blob: {
             const QByteArray bytes =
-                readBlob(connection().handle(), transaction->handle(), valueAt<ISC_QUAD>(data), sql);
+                readBlob(connection().handle(), tx().handle(), valueAt<ISC_QUAD>(data), sql);
             if (c.read == Read::TextBlob)
                 return codec().decode(bytes);
             return bytes;
@@ -726,12 +821,15 @@ struct Query::Private
         }
         throw Error(QStringLiteral("Field %1 has a type this layer does not read (%2)")
                         .arg(fieldName(index))
-                        .arg(baseType(v)),
+                        .arg(c.type),
                     sql);
     }
 };
 
-Query::Query(Transaction &transaction) : d(std::make_unique<Private>(transaction)) {}
+Query::Query(Transaction &transaction) : d(std::make_unique<Private>(transaction))
+{
+    transaction.m_queries.push_back(this);
+}
 
 Query::Query(Transaction &transaction, const QString &sql) : Query(transaction)
 {
@@ -741,11 +839,28 @@ Query::Query(Transaction &transaction, const QString &sql) : Query(transaction)
 Query::~Query()
 {
     d->freeStatement();
+    if (d->transaction)
+        std::erase(d->transaction->m_queries, this);
+}
+
+void Query::transactionEnding()
+{
+    d->closeCursor();
+}
+
+void Query::connectionDetaching()
+{
+    d->freeStatement();
+}
+
+void Query::transactionDestroyed()
+{
+    d->freeStatement();
+    d->transaction = nullptr;
 }
 
 void Query::prepare(const QString &sql)
 {
-    d->closeCursor();
     d->freeStatement();
     d->sql = sql;
 
@@ -765,14 +880,15 @@ void Query::prepare(const QString &sql)
     Connection &connection = d->connection();
     d->textCodec = connection.codec();
     const QByteArray text = d->textCodec->encode(parsed.sql);
-    ISC_STATUS_ARRAY status;
-    isc_dsql_allocate_statement(status, connection.handle(), &d->statement);
-    check(status, sql);
-    d->out = allocXsqlda(16);
+    Firebird::ITransaction *transaction = d->tx().api();
+    d->statement = connection.attachment()->prepare(d->st(), transaction, static_cast<unsigned>(text.size()),
+                                                    text.constData(), SQL_DIALECT_V6,
+                                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    if (d->status.failed()) {
+        d->statement = nullptr;
+        d->status.check(sql);
+    }
     try {
-        isc_dsql_prepare(status, d->transaction->handle(), &d->statement, 0, text.constData(), SQL_DIALECT_V6,
-                         d->out.get());
-        check(status, sql);
         d->describeOutput();
         d->describeInput();
         d->readStatementType();
@@ -784,7 +900,7 @@ void Query::prepare(const QString &sql)
 
 bool Query::isPrepared() const
 {
-    return d->statement != 0;
+    return d->statement != nullptr;
 }
 
 const QString &Query::sql() const
@@ -819,24 +935,36 @@ void Query::execute()
 {
     d->requirePrepared();
     d->closeCursor();
-    Connection::Handle *transaction = d->transaction->handle();
-    for (int i = 0; i < d->in->sqld; ++i)
-        d->bind(i, d->values[d->positionName[i]]);
-    const XSQLDA *in = d->in->sqld > 0 ? d->in.get() : nullptr;
+    switch (d->statementType) {
+    case isc_info_sql_stmt_commit:
+    case isc_info_sql_stmt_rollback:
+    case isc_info_sql_stmt_start_trans:
+        // Ending the transaction behind fb::Transaction's back would leave it
+        // holding one that no longer exists.
+        throw Error(QStringLiteral("Transactions are started and ended through fb::Transaction, not by a statement"),
+                    d->sql);
+    default:
+        break;
+    }
+    Firebird::ITransaction *transaction = d->tx().api();
+    void *in = d->inputMessage();
+    Firebird::IMessageMetadata *inMessage = in ? d->inMessage : nullptr;
+    void *out = d->outBuffer.data();
 
-    ISC_STATUS_ARRAY status;
     if (isSelect()) {
-        isc_dsql_execute(status, transaction, &d->statement, SQL_DIALECT_V6, in);
-        check(status, d->sql);
-        d->cursorOpen = true;
-    } else if (d->out->sqld > 0) {
-        isc_dsql_execute2(status, transaction, &d->statement, SQL_DIALECT_V6, in, d->out.get());
-        check(status, d->sql);
+        d->cursor = d->statement->openCursor(d->st(), transaction, inMessage, in, d->outMessage, 0);
+        if (d->status.failed()) {
+            d->cursor = nullptr;
+            d->status.check(d->sql);
+        }
+    } else if (!d->columns.empty()) {
+        d->statement->execute(d->st(), transaction, inMessage, in, d->outMessage, out);
+        d->status.check(d->sql);
         d->singletonPending = true;
         d->hasRow = true;
     } else {
-        isc_dsql_execute(status, transaction, &d->statement, SQL_DIALECT_V6, in);
-        check(status, d->sql);
+        d->statement->execute(d->st(), transaction, inMessage, in, nullptr, nullptr);
+        d->status.check(d->sql);
     }
 }
 
@@ -846,22 +974,22 @@ bool Query::next()
         d->singletonPending = false;
         return true;
     }
-    if (!d->cursorOpen) {
+    if (!d->cursor) {
         d->hasRow = false;
         return false;
     }
-    ISC_STATUS_ARRAY status;
-    const ISC_STATUS rc = isc_dsql_fetch(status, &d->statement, SQL_DIALECT_V6, d->out.get());
-    if (rc == 100) {
+    const int rc = d->cursor->fetchNext(d->st(), d->outBuffer.data());
+    if (rc == Firebird::IStatus::RESULT_OK) {
+        d->hasRow = true;
+        return true;
+    }
+    if (rc == Firebird::IStatus::RESULT_NO_DATA) {
         d->closeCursor();
         return false;
     }
-    if (rc != 0) {
-        d->closeCursor();
-        check(status, d->sql);
-    }
-    d->hasRow = true;
-    return true;
+    const Error error = d->status.error(d->sql);
+    d->closeCursor();
+    throw error;
 }
 
 void Query::close()
@@ -882,16 +1010,16 @@ int Query::statementType() const
 qint64 Query::rowsAffected() const
 {
     d->requirePrepared();
-    ISC_STATUS_ARRAY status;
-    const char item = isc_info_sql_records;
-    char answer[64];
-    isc_dsql_sql_info(status, &d->statement, 1, &item, sizeof answer, answer);
-    check(status, d->sql);
+    const unsigned char item = isc_info_sql_records;
+    unsigned char bytes[64];
+    d->statement->getInfo(d->st(), 1, &item, sizeof bytes, bytes);
+    d->status.check(d->sql);
+    const char *answer = reinterpret_cast<const char *>(bytes);
     if (answer[0] != isc_info_sql_records)
         return 0;
     qint64 rows = 0;
     const char *p = answer + 3;
-    while (p < answer + sizeof answer && *p != isc_info_end) {
+    while (p < answer + sizeof bytes && *p != isc_info_end) {
         const int length = infoInt(p + 1, 2);
         if (*p == isc_info_req_insert_count || *p == isc_info_req_update_count || *p == isc_info_req_delete_count)
             rows += infoNumber(p + 3, length);
@@ -903,7 +1031,7 @@ qint64 Query::rowsAffected() const
 int Query::fieldCount() const
 {
     d->requirePrepared();
-    return d->out->sqld;
+    return d->columnCount();
 }
 
 QString Query::fieldName(int index) const
@@ -938,7 +1066,8 @@ QVariant Query::value(const QString &name) const
 
 QMetaType::Type Query::valueType(int index) const
 {
-    switch (d->columns[d->checkedIndex(index)].read) {
+    const Column &c = d->columns[d->checkedIndex(index)];
+    switch (c.read) {
     case Read::Char:
     case Read::Varying:
     case Read::TextBlob:
@@ -948,7 +1077,7 @@ QMetaType::Type Query::valueType(int index) const
     case Read::Blob:
         return QMetaType::QByteArray;
     case Read::Integer:
-        return baseType(d->out->sqlvar[index]) == SQL_INT64 ? QMetaType::LongLong : QMetaType::Int;
+        return c.type == SQL_INT64 ? QMetaType::LongLong : QMetaType::Int;
     case Read::Scaled:
     case Read::Double:
         return QMetaType::Double;
@@ -971,39 +1100,38 @@ QMetaType::Type Query::valueType(int index) const
 
 int Query::toInt(int index) const
 {
-    const XSQLVAR *v = d->present(index);
-    if (!v)
+    const Column *c = d->present(index);
+    if (!c)
         return 0;
-    if (d->columns[index].read == Read::Integer)
-        return static_cast<int>(integerAt(*v));
+    if (c->read == Read::Integer)
+        return static_cast<int>(integerAt(*c));
     return d->fieldValue(index).toInt();
 }
 
 qlonglong Query::toLongLong(int index) const
 {
-    const XSQLVAR *v = d->present(index);
-    if (!v)
+    const Column *c = d->present(index);
+    if (!c)
         return 0;
-    if (d->columns[index].read == Read::Integer)
-        return integerAt(*v);
+    if (c->read == Read::Integer)
+        return integerAt(*c);
     return d->fieldValue(index).toLongLong();
 }
 
 double Query::toDouble(int index) const
 {
-    const XSQLVAR *v = d->present(index);
-    if (!v)
+    const Column *c = d->present(index);
+    if (!c)
         return 0;
-    const Column &c = d->columns[index];
-    switch (c.read) {
+    switch (c->read) {
     case Read::Integer:
-        return static_cast<double>(integerAt(*v));
+        return static_cast<double>(integerAt(*c));
     case Read::Scaled:
-        return scaledToDouble(integerAt(*v), c.scale);
+        return scaledToDouble(integerAt(*c), c->scale);
     case Read::Double:
-        return valueAt<double>(v->sqldata);
+        return valueAt<double>(c->data);
     case Read::Float:
-        return valueAt<float>(v->sqldata);
+        return valueAt<float>(c->data);
     default:
         return d->fieldValue(index).toDouble();
     }
@@ -1011,25 +1139,24 @@ double Query::toDouble(int index) const
 
 QString Query::toString(int index) const
 {
-    const XSQLVAR *v = d->present(index);
-    if (!v)
+    const Column *c = d->present(index);
+    if (!c)
         return {};
-    const Column &c = d->columns[index];
-    if (c.read == Read::Char || c.read == Read::Varying)
-        return d->text(*v, c);
+    if (c->read == Read::Char || c->read == Read::Varying)
+        return d->text(*c);
     return d->fieldValue(index).toString();
 }
 
 QByteArrayView Query::textBytes(int index) const
 {
-    const XSQLVAR *v = d->present(index);
-    if (!v)
+    const Column *c = d->present(index);
+    if (!c)
         return {};
-    switch (d->columns[index].read) {
+    switch (c->read) {
     case Read::Varying:
-        return QByteArrayView(v->sqldata + 2, valueAt<short>(v->sqldata));
+        return QByteArrayView(c->data + 2, valueAt<short>(c->data));
     case Read::Char:
-        return QByteArrayView(v->sqldata, v->sqllen);
+        return QByteArrayView(c->data, c->length);
     default:
         return {};
     }
@@ -1037,14 +1164,14 @@ QByteArrayView Query::textBytes(int index) const
 
 QDate Query::toDate(int index) const
 {
-    const XSQLVAR *v = d->present(index);
-    if (!v)
+    const Column *c = d->present(index);
+    if (!c)
         return {};
-    switch (d->columns[index].read) {
+    switch (c->read) {
     case Read::Date:
-        return dateOf(valueAt<ISC_DATE>(v->sqldata));
+        return dateOf(valueAt<ISC_DATE>(c->data));
     case Read::Timestamp:
-        return d->stamp(*v).date();
+        return d->stamp(*c).date();
     default:
         return d->fieldValue(index).toDate();
     }
@@ -1052,23 +1179,22 @@ QDate Query::toDate(int index) const
 
 QDateTime Query::toDateTime(int index) const
 {
-    const XSQLVAR *v = d->present(index);
-    if (!v)
+    const Column *c = d->present(index);
+    if (!c)
         return {};
-    if (d->columns[index].read == Read::Timestamp)
-        return d->stamp(*v);
+    if (c->read == Read::Timestamp)
+        return d->stamp(*c);
     return d->fieldValue(index).toDateTime();
 }
 
 Decimal Query::decimal(int index) const
 {
-    const XSQLVAR &v = d->currentField(index);
-    const int type = baseType(v);
-    if (type != SQL_SHORT && type != SQL_LONG && type != SQL_INT64)
+    const Column &c = d->currentField(index);
+    if (c.type != SQL_SHORT && c.type != SQL_LONG && c.type != SQL_INT64)
         throw Error(QStringLiteral("Field %1 is not an exact numeric").arg(d->fieldName(index)), d->sql);
-    if ((v.sqltype & 1) && *v.sqlind < 0)
+    if (c.nullable && *c.null < 0)
         throw Error(QStringLiteral("Field %1 is NULL").arg(d->fieldName(index)), d->sql);
-    return Decimal{integerAt(v), -v.sqlscale};
+    return Decimal{integerAt(c), -c.scale};
 }
 
 Decimal Query::decimal(const QString &name) const

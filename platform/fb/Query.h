@@ -18,7 +18,8 @@ class Transaction;
 // One SQL statement with named parameters (:name; a name may repeat and is
 // matched without regard to case). Prepare once, then set parameters and
 // execute as often as needed. Running the statement starts the transaction
-// when it is not active. A Query must not outlive its transaction.
+// when it is not active. A Query must not outlive its transaction; one whose
+// connection detached must be prepared again.
 //
 // Values in: a null QVariant, or an invalid QDate, QTime or QDateTime, is
 // NULL. Integers, double, float, bool, QString, QByteArray, QDate, QTime,
@@ -101,6 +102,14 @@ public:
     Decimal decimal(const QString &name) const;
 
 private:
+    friend class Transaction;
+    // The transaction's calls: before it commits or rolls back (the engine
+    // closes its cursors), before its connection detaches (the statement
+    // goes with the attachment), and when it is destroyed.
+    void transactionEnding();
+    void connectionDetaching();
+    void transactionDestroyed();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

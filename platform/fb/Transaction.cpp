@@ -1,6 +1,8 @@
 #include "platform/fb/Transaction.h"
 
+#include "platform/fb/ApiStatus.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Savepoint.h"
 
 #include <ibase.h>
@@ -18,6 +20,8 @@ Transaction::Transaction(Connection &connection, const TransactionOptions &optio
 Transaction::~Transaction()
 {
     abandon();
+    for (Query *query : m_queries)
+        query->transactionDestroyed();
     if (m_connection)
         std::erase(m_connection->m_transactions, this);
 }
@@ -45,10 +49,20 @@ void Transaction::start()
     }
     tpb[n++] = m_options.wait ? isc_tpb_wait : isc_tpb_nowait;
 
+    ApiStatus api;
+    Firebird::ITransaction *transaction = connection().attachment()->startTransaction(
+        api.get(), static_cast<unsigned>(n), reinterpret_cast<const unsigned char *>(tpb));
+    api.check();
     ISC_STATUS_ARRAY status;
     Connection::Handle handle = 0;
-    isc_start_transaction(status, &handle, 1, connection().handle(), static_cast<unsigned short>(n), tpb);
-    check(status);
+    fb_get_transaction_handle(status, &handle, transaction);
+    if (status[0] == isc_arg_gds && status[1] != 0) {
+        transaction->rollback(api.get());
+        if (api.failed())
+            transaction->release();
+        check(status);
+    }
+    m_transaction = transaction;
     m_handle = handle;
 }
 
@@ -57,6 +71,35 @@ Connection::Handle *Transaction::handle()
     if (!isActive())
         start();
     return &m_handle;
+}
+
+Firebird::ITransaction *Transaction::api()
+{
+    if (!isActive())
+        start();
+    return m_transaction;
+}
+
+// Cursors are closed before the transaction ends, as the engine would close
+// them anyway: a cursor must not be touched once its transaction is gone.
+void Transaction::closeCursors()
+{
+    for (Query *query : m_queries)
+        query->transactionEnding();
+}
+
+void Transaction::detaching()
+{
+    for (Query *query : m_queries)
+        query->connectionDetaching();
+    abandon();
+}
+
+// A commit or rollback that succeeds lets go of the interface (and its handle).
+void Transaction::ended()
+{
+    m_transaction = nullptr;
+    m_handle = 0;
 }
 
 void Transaction::checkActive() const
@@ -82,19 +125,21 @@ void Transaction::commit()
 {
     checkActive();
     checkNoSavepoint("commit");
-    ISC_STATUS_ARRAY status;
-    isc_commit_transaction(status, &m_handle);
-    check(status);
-    m_handle = 0;
+    closeCursors();
+    ApiStatus status;
+    m_transaction->commit(status.get());
+    status.check();
+    ended();
 }
 
 void Transaction::rollback()
 {
     checkActive();
-    ISC_STATUS_ARRAY status;
-    isc_rollback_transaction(status, &m_handle);
-    check(status);
-    m_handle = 0;
+    closeCursors();
+    ApiStatus status;
+    m_transaction->rollback(status.get());
+    status.check();
+    ended();
     dropSavepoints();
 }
 
@@ -102,18 +147,18 @@ void Transaction::commitRetaining()
 {
     checkActive();
     checkNoSavepoint("commit");
-    ISC_STATUS_ARRAY status;
-    isc_commit_retaining(status, &m_handle);
-    check(status);
+    ApiStatus status;
+    m_transaction->commitRetaining(status.get());
+    status.check();
 }
 
 void Transaction::rollbackRetaining()
 {
     checkActive();
     checkNoSavepoint("roll back");
-    ISC_STATUS_ARRAY status;
-    isc_rollback_retaining(status, &m_handle);
-    check(status);
+    ApiStatus status;
+    m_transaction->rollbackRetaining(status.get());
+    status.check();
 }
 
 void Transaction::abandon()
@@ -121,10 +166,14 @@ void Transaction::abandon()
     dropSavepoints();
     if (!isActive())
         return;
-    // Nothing to report to: the work is being thrown away on purpose.
-    ISC_STATUS_ARRAY status;
-    isc_rollback_transaction(status, &m_handle);
-    m_handle = 0;
+    // Nothing to report to: the work is being thrown away on purpose. A
+    // failed rollback leaves the interface to us.
+    closeCursors();
+    ApiStatus status;
+    m_transaction->rollback(status.get());
+    if (status.failed())
+        m_transaction->release();
+    ended();
 }
 
 } // namespace fb

@@ -6,6 +6,7 @@
 
 namespace fb {
 
+class Query;
 class Savepoint;
 
 struct TransactionOptions
@@ -45,21 +46,34 @@ public:
     Connection &connection() const;
     const TransactionOptions &options() const { return m_options; }
 
-    // The handle of the running transaction, starting it when needed.
+    // The handle of the running transaction, starting it when needed. Work
+    // done through it must not end the transaction: commit() and rollback()
+    // do that.
     Connection::Handle *handle();
+    // The same transaction as the engine's object interface sees it.
+    Firebird::ITransaction *api();
 
 private:
     friend class Connection;
+    friend class Query;
     friend class Savepoint;
     void abandon();
     void checkActive() const;
     void checkNoSavepoint(const char *what) const;
     void dropSavepoints();
+    void ended();
+    void closeCursors();
+    // The connection is about to detach: statements and the transaction go.
+    void detaching();
 
     Connection *m_connection;
     TransactionOptions m_options;
+    // Started through the object interface, which statements need; the
+    // handle names the same transaction for the classic calls.
+    Firebird::ITransaction *m_transaction = nullptr;
     Connection::Handle m_handle = 0;
     std::vector<Savepoint *> m_savepoints;
+    std::vector<Query *> m_queries;
     // Numbers the savepoints' names: a name need only be unique within its
     // transaction, and a number is never given twice, so a savepoint left
     // set in the engine by a failed release is never named again.

@@ -309,6 +309,69 @@ TEST_F(QueryTest, PreparedStatementRunsAgainWithNewValues)
     tr.rollback();
 }
 
+// One prepared statement sent values whose form changes from run to run:
+// texts longer and shorter than before, NULLs between them, and a number
+// given as an integer, a text, a Decimal and a double.
+TEST_F(QueryTest, ValuesOfChangingFormReachTheirRowsIntact)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query insert(tr, QStringLiteral("INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (:ID, :NAME, :PRICE)"));
+    const std::vector<std::pair<QVariant, QVariant>> rows{
+        {QStringLiteral("а"), 5},
+        {QStringLiteral("Створка поворотно-откидная"), QStringLiteral("12.5")},
+        {QVariant(), QVariant()},
+        {QStringLiteral("Рама"), QVariant::fromValue(fb::Decimal{123456, 4})},
+        {QString(40, QChar(u'ж')), 0.25},
+        {QStringLiteral(""), QVariant()},
+        {QStringLiteral("Импост"), -7},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        insert.setParam(QStringLiteral("ID"), int(1000 + i));
+        insert.setParam(QStringLiteral("NAME"), rows[i].first);
+        insert.setParam(QStringLiteral("PRICE"), rows[i].second);
+        insert.execute();
+    }
+    const std::vector<QVariant> prices{5.0, 12.5, QVariant(), 12.3456, 0.25, QVariant(), -7.0};
+    fb::Query read(tr, QStringLiteral("SELECT NAME, PRICE FROM ITEMS WHERE ID >= 1000 ORDER BY ID"));
+    read.execute();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(read.next());
+        EXPECT_EQ(read.isNull(0), rows[i].first.isNull());
+        EXPECT_EQ(read.toString(0), rows[i].first.toString());
+        EXPECT_EQ(read.value(1), prices[i]);
+    }
+    EXPECT_FALSE(read.next());
+    tr.rollback();
+}
+
+// The transaction closes the cursors it ends; the statements stay prepared
+// and run again in the transaction's next round. Ending a transaction is the
+// transaction's own call, never a statement's.
+TEST_F(QueryTest, EndingTheTransactionClosesItsCursorsAndNoStatementEndsIt)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT ID FROM ITEMS WHERE ID <= 3 ORDER BY ID"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    tr.commit();
+    EXPECT_FALSE(q.next());
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0), 1);
+    tr.rollback();
+    EXPECT_FALSE(q.next());
+
+    for (const char *control : {"COMMIT", "ROLLBACK", "SET TRANSACTION"}) {
+        SCOPED_TRACE(control);
+        fb::Query end(tr, QString::fromLatin1(control));
+        EXPECT_THROW(end.execute(), fb::Error);
+    }
+    q.execute();
+    EXPECT_TRUE(q.next());
+    EXPECT_TRUE(tr.isActive());
+}
+
 TEST_F(QueryTest, ClosingAndReExecutingRestartsTheCursor)
 {
     fb::Transaction tr(db->connection());

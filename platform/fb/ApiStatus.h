@@ -7,6 +7,8 @@
 
 #include <firebird/Interface.h>
 
+#include <memory>
+
 namespace fb {
 
 class ApiStatus
@@ -30,5 +32,47 @@ private:
     Firebird::IStatus *m_status;
     Firebird::CheckStatusWrapper m_wrapper;
 };
+
+// Lets go of an interface whose closing call (detach, free, close, commit,
+// rollback) failed: a successful one has let go of it already.
+template <typename Interface>
+void releaseUnlessDone(Interface *object, const ApiStatus &status)
+{
+    if (status.failed())
+        object->release();
+}
+
+// A reference to an interface, let go of with its owner.
+struct ReleaseInterface
+{
+    template <typename Interface>
+    void operator()(Interface *object) const
+    {
+        object->release();
+    }
+};
+template <typename Interface>
+using Released = std::unique_ptr<Interface, ReleaseInterface>;
+
+// Runs calls that must all succeed, such as reading or building a message's
+// description: the first failure ends them and comes out as fb::Error. (An
+// ApiStatus forgets a failure at its next call.)
+template <typename Calls>
+void runChecked(const QString &sql, Calls &&calls)
+{
+    Firebird::IStatus *status = Firebird::fb_get_master_interface()->getStatus();
+    Firebird::ThrowStatusWrapper wrapper(status);
+    try {
+        calls(&wrapper);
+    } catch (const Firebird::FbException &e) {
+        const Error error = Error::fromStatus(e.getStatus()->getErrors(), sql);
+        status->dispose();
+        throw error;
+    } catch (...) {
+        status->dispose();
+        throw;
+    }
+    status->dispose();
+}
 
 } // namespace fb

@@ -77,9 +77,7 @@ void detachQuietly(Firebird::IAttachment *attachment)
     ApiStatus status;
     clearStaleErrno();
     attachment->detach(status.get());
-    // A successful detach lets go of the interface; a failed one leaves it to us.
-    if (status.failed())
-        attachment->release();
+    releaseUnlessDone(attachment, status);
 }
 
 std::atomic<int> runningAttempts{0};

@@ -227,15 +227,6 @@ struct Format
     }
 };
 
-// Lets go of an interface whose closing call failed: a successful close,
-// free or commit has let go of it already.
-template <typename Interface>
-void releaseUnlessDone(Interface *object, const ApiStatus &status)
-{
-    if (status.failed())
-        object->release();
-}
-
 // Timestamps are the workstation's wall-clock time. Building a local QDateTime
 // from a date and a time asks the C library to search the zone for the
 // instant (mktime), several times the cost of reading the value. Instead, each
@@ -353,14 +344,14 @@ struct Query::Private
     std::vector<Slot> inputs;
     // The input message: built for the formats in inFormats, and built again
     // only when a value no longer fits them.
-    Firebird::IMessageMetadata *inDescribed = nullptr;
-    Firebird::IMessageMetadata *inMessage = nullptr;
+    Released<Firebird::IMessageMetadata> inDescribed;
+    Released<Firebird::IMessageMetadata> inMessage;
     std::vector<Format> inFormats;
     std::vector<unsigned> inOffsets;
     std::vector<unsigned> inNullOffsets;
     std::vector<std::int64_t> inBuffer; // int64 for alignment
 
-    Firebird::IMessageMetadata *outMessage = nullptr;
+    Released<Firebird::IMessageMetadata> outMessage;
     std::vector<std::int64_t> outBuffer;
     std::vector<Column> columns;
     std::unique_ptr<LocalStamps> stamps; // when a column is a timestamp
@@ -387,11 +378,9 @@ struct Query::Private
     void freeStatement()
     {
         closeCursor();
-        for (Firebird::IMessageMetadata **message : {&inDescribed, &inMessage, &outMessage}) {
-            if (*message)
-                (*message)->release();
-            *message = nullptr;
-        }
+        inDescribed.reset();
+        inMessage.reset();
+        outMessage.reset();
         if (!statement)
             return;
         // A statement may outlive its attachment; the engine then refuses it
@@ -456,37 +445,34 @@ struct Query::Private
 
     void describeOutput()
     {
-        outMessage = statement->getOutputMetadata(st());
-        status.check(sql);
-        const unsigned count = outMessage->getCount(st());
-        status.check(sql);
-        const unsigned length = outMessage->getMessageLength(st());
-        status.check(sql);
-        outBuffer.assign(std::max<std::size_t>((length + 7) / 8, 1), 0);
-        const char *row = reinterpret_cast<const char *>(outBuffer.data());
-        columns.assign(count, Column{});
-        stamps.reset();
+        runChecked(sql, [this](Firebird::ThrowStatusWrapper *st) {
+            outMessage.reset(statement->getOutputMetadata(st));
+            const unsigned count = outMessage->getCount(st);
+            outBuffer.assign(std::max<std::size_t>((outMessage->getMessageLength(st) + 7) / 8, 1), 0);
+            const char *row = reinterpret_cast<const char *>(outBuffer.data());
+            columns.assign(count, Column{});
+            stamps.reset();
+            for (unsigned i = 0; i < count; ++i) {
+                Column &c = columns[i];
+                c.type = static_cast<int>(outMessage->getType(st, i) & ~1u);
+                c.nullable = outMessage->isNullable(st, i);
+                const int subtype = outMessage->getSubType(st, i);
+                const int charset = static_cast<int>(outMessage->getCharSet(st, i) & 0xFF);
+                c.scale = static_cast<short>(outMessage->getScale(st, i));
+                c.length = static_cast<int>(outMessage->getLength(st, i));
+                c.data = row + outMessage->getOffset(st, i);
+                c.null = reinterpret_cast<const short *>(row + outMessage->getNullOffset(st, i));
+                const char *alias = outMessage->getAlias(st, i);
+                c.alias = QByteArray(alias ? alias : "");
+                c.read = readOf(c.type, subtype, charset, c.scale);
+                if (c.type == SQL_TEXT)
+                    c.declaredChars = c.length / bytesPerChar(charset);
+                if (c.read == Read::Timestamp && !stamps)
+                    stamps = std::make_unique<LocalStamps>();
+            }
+        });
         exactNames.clear();
         foldedNames.clear();
-        for (unsigned i = 0; i < count; ++i) {
-            Column &c = columns[i];
-            c.type = static_cast<int>(outMessage->getType(st(), i) & ~1u);
-            c.nullable = outMessage->isNullable(st(), i);
-            const int subtype = outMessage->getSubType(st(), i);
-            const int charset = static_cast<int>(outMessage->getCharSet(st(), i) & 0xFF);
-            c.scale = static_cast<short>(outMessage->getScale(st(), i));
-            c.length = static_cast<int>(outMessage->getLength(st(), i));
-            c.data = row + outMessage->getOffset(st(), i);
-            c.null = reinterpret_cast<const short *>(row + outMessage->getNullOffset(st(), i));
-            const char *alias = outMessage->getAlias(st(), i);
-            status.check(sql);
-            c.alias = QByteArray(alias ? alias : "");
-            c.read = readOf(c.type, subtype, charset, c.scale);
-            if (c.type == SQL_TEXT)
-                c.declaredChars = c.length / bytesPerChar(charset);
-            if (c.read == Read::Timestamp && !stamps)
-                stamps = std::make_unique<LocalStamps>();
-        }
         // The first of equal names wins, as with the engine's own lookups.
         for (int i = columnCount() - 1; i >= 0; --i) {
             const QString name = fieldName(i);
@@ -499,25 +485,24 @@ struct Query::Private
 
     void describeInput()
     {
-        inDescribed = statement->getInputMetadata(st());
-        status.check(sql);
-        const unsigned count = inDescribed->getCount(st());
-        status.check(sql);
-        if (count != positionName.size())
-            throw Error(QStringLiteral("The engine sees %1 parameters, the text names %2")
-                            .arg(count)
-                            .arg(positionName.size()),
-                        sql);
-        inputs.assign(count, Slot{});
-        for (unsigned i = 0; i < count; ++i) {
-            Format &f = inputs[i].described;
-            f.type = static_cast<int>(inDescribed->getType(st(), i) & ~1u);
-            f.subtype = inDescribed->getSubType(st(), i);
-            f.charset = static_cast<int>(inDescribed->getCharSet(st(), i));
-            f.scale = inDescribed->getScale(st(), i);
-            f.length = static_cast<int>(inDescribed->getLength(st(), i));
-            status.check(sql);
-        }
+        runChecked(sql, [this](Firebird::ThrowStatusWrapper *st) {
+            inDescribed.reset(statement->getInputMetadata(st));
+            const unsigned count = inDescribed->getCount(st);
+            if (count != positionName.size())
+                throw Error(QStringLiteral("The engine sees %1 parameters, the text names %2")
+                                .arg(count)
+                                .arg(positionName.size()),
+                            sql);
+            inputs.assign(count, Slot{});
+            for (unsigned i = 0; i < count; ++i) {
+                Format &f = inputs[i].described;
+                f.type = static_cast<int>(inDescribed->getType(st, i) & ~1u);
+                f.subtype = inDescribed->getSubType(st, i);
+                f.charset = static_cast<int>(inDescribed->getCharSet(st, i));
+                f.scale = inDescribed->getScale(st, i);
+                f.length = static_cast<int>(inDescribed->getLength(st, i));
+            }
+        });
         inFormats.clear();
     }
 
@@ -687,40 +672,27 @@ struct Query::Private
             if (formats[i].type == SQL_VARYING && wasText)
                 formats[i].length = std::max(formats[i].length, std::min(kMaxVarchar, 2 * inFormats[i].length));
         }
-        Firebird::IMetadataBuilder *builder = inDescribed->getBuilder(st());
-        status.check(sql);
-        Firebird::IMessageMetadata *message = nullptr;
-        for (unsigned i = 0; i < count && !status.failed(); ++i) {
-            const Format &f = formats[i];
-            builder->setType(st(), i, static_cast<unsigned>(f.type));
-            if (!status.failed())
-                builder->setSubType(st(), i, f.subtype);
-            if (!status.failed())
-                builder->setCharSet(st(), i, static_cast<unsigned>(f.charset));
-            if (!status.failed())
-                builder->setScale(st(), i, f.scale);
-            if (!status.failed())
-                builder->setLength(st(), i, static_cast<unsigned>(f.length));
-        }
-        if (!status.failed())
-            message = builder->getMetadata(st());
-        builder->release();
-        status.check(sql);
-
+        Released<Firebird::IMessageMetadata> message;
         std::vector<unsigned> offsets(count), nullOffsets(count);
-        const unsigned length = message->getMessageLength(st());
-        for (unsigned i = 0; i < count && !status.failed(); ++i) {
-            offsets[i] = message->getOffset(st(), i);
-            nullOffsets[i] = message->getNullOffset(st(), i);
-        }
-        if (status.failed()) {
-            const Error error = status.error(sql);
-            message->release();
-            throw error;
-        }
-        if (inMessage)
-            inMessage->release();
-        inMessage = message;
+        unsigned length = 0;
+        runChecked(sql, [&](Firebird::ThrowStatusWrapper *st) {
+            const Released<Firebird::IMetadataBuilder> builder(inDescribed->getBuilder(st));
+            for (unsigned i = 0; i < count; ++i) {
+                const Format &f = formats[i];
+                builder->setType(st, i, static_cast<unsigned>(f.type));
+                builder->setSubType(st, i, f.subtype);
+                builder->setCharSet(st, i, static_cast<unsigned>(f.charset));
+                builder->setScale(st, i, f.scale);
+                builder->setLength(st, i, static_cast<unsigned>(f.length));
+            }
+            message.reset(builder->getMetadata(st));
+            length = message->getMessageLength(st);
+            for (unsigned i = 0; i < count; ++i) {
+                offsets[i] = message->getOffset(st, i);
+                nullOffsets[i] = message->getNullOffset(st, i);
+            }
+        });
+        inMessage = std::move(message);
         inFormats = std::move(formats);
         inOffsets = std::move(offsets);
         inNullOffsets = std::move(nullOffsets);
@@ -948,17 +920,17 @@ void Query::execute()
     }
     Firebird::ITransaction *transaction = d->tx().api();
     void *in = d->inputMessage();
-    Firebird::IMessageMetadata *inMessage = in ? d->inMessage : nullptr;
+    Firebird::IMessageMetadata *inMessage = in ? d->inMessage.get() : nullptr;
     void *out = d->outBuffer.data();
 
     if (isSelect()) {
-        d->cursor = d->statement->openCursor(d->st(), transaction, inMessage, in, d->outMessage, 0);
+        d->cursor = d->statement->openCursor(d->st(), transaction, inMessage, in, d->outMessage.get(), 0);
         if (d->status.failed()) {
             d->cursor = nullptr;
             d->status.check(d->sql);
         }
     } else if (!d->columns.empty()) {
-        d->statement->execute(d->st(), transaction, inMessage, in, d->outMessage, out);
+        d->statement->execute(d->st(), transaction, inMessage, in, d->outMessage.get(), out);
         d->status.check(d->sql);
         d->singletonPending = true;
         d->hasRow = true;

@@ -58,8 +58,7 @@ void Transaction::start()
     fb_get_transaction_handle(status, &handle, transaction);
     if (status[0] == isc_arg_gds && status[1] != 0) {
         transaction->rollback(api.get());
-        if (api.failed())
-            transaction->release();
+        releaseUnlessDone(transaction, api);
         check(status);
     }
     m_transaction = transaction;
@@ -166,13 +165,11 @@ void Transaction::abandon()
     dropSavepoints();
     if (!isActive())
         return;
-    // Nothing to report to: the work is being thrown away on purpose. A
-    // failed rollback leaves the interface to us.
+    // Nothing to report to: the work is being thrown away on purpose.
     closeCursors();
     ApiStatus status;
     m_transaction->rollback(status.get());
-    if (status.failed())
-        m_transaction->release();
+    releaseUnlessDone(m_transaction, status);
     ended();
 }
 

@@ -274,7 +274,11 @@ TFrmData::TFrmData()
     ResetSession();
 }
 
-TFrmData::~TFrmData() = default;
+TFrmData::~TFrmData()
+{
+    if (Hooks.SettleSprBeside)
+        Hooks.SettleSprBeside();
+}
 
 void TFrmData::ResetSession()
 {
@@ -455,7 +459,9 @@ void TFrmData::logConnectionError(QChar code, const fb::Error &error)
 
 void TFrmData::AfterConnect()
 {
-    if (Hooks.LoadAllSpr)
+    if (Hooks.LoadAllSprBeside)
+        Hooks.LoadAllSprBeside();
+    else if (Hooks.LoadAllSpr)
         Hooks.LoadAllSpr();
 
     fb::Query context(IBTransaction1, kSetContext);
@@ -575,6 +581,8 @@ bool TFrmData::UpdateBasaStructure()
 
 void TFrmData::CloseBasa(bool commit)
 {
+    if (Hooks.SettleSprBeside)
+        Hooks.SettleSprBeside();
     QSprSotr.Close();
     QSprReports.Close();
     try {

@@ -87,9 +87,16 @@ struct TLockStatus
 // program fills at start-up.
 struct TDataModuleHooks
 {
-    // Loads the reference cache after each connection to a database of the
-    // program's version.
+    // Loads the reference cache through the module's transaction.
     std::function<void()> LoadAllSpr;
+    // Starts loading the reference cache beside the program's thread after
+    // each connection to a database of the program's version; whoever reads
+    // the cache first waits for it. While it is empty LoadAllSpr loads it.
+    std::function<void()> LoadAllSprBeside;
+    // Waits for a load of the cache running beside: the module calls it
+    // before its connection goes and before it is destroyed, the load
+    // counting among its own readers.
+    std::function<void()> SettleSprBeside;
     // Runs the structure upgrade window; false when the upgrade failed. While
     // it is empty no structure upgrade is offered.
     std::function<bool()> UpdateStructure;
@@ -105,6 +112,8 @@ struct TDataModuleHooks
     static constexpr auto Hooks()
     {
         return std::tuple{ZB_HOOK(TDataModuleHooks, LoadAllSpr),
+                          ZB_HOOK(TDataModuleHooks, LoadAllSprBeside),
+                          ZB_HOOK(TDataModuleHooks, SettleSprBeside),
                           ZB_HOOK(TDataModuleHooks, UpdateStructure),
                           ZB_HOOK(TDataModuleHooks, WaitForConnection),
                           ZB_HOOK(TDataModuleHooks, DatabaseAttached)};

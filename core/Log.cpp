@@ -3,12 +3,15 @@
 #include "core/Folders.h"
 #include "core/MsgBox.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QThread>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -68,12 +71,20 @@ std::unique_ptr<QFile> openLogFile(const QString &folder)
 
 void writeLine(const QString &line)
 {
-    RunLog &log = runLog();
-    if (!log.file)
-        log.file = openLogFile(log.folder);
+    // The program's own readers beside its thread log too.
+    static std::mutex mutex;
     // The system's own encoding, which on Linux is UTF-8.
     const QByteArray bytes = line.toLocal8Bit() + "\r\n";
-    if (!log.file || log.file->write(bytes) != bytes.size() || !log.file->flush())
+    bool written = false;
+    {
+        const std::lock_guard lock(mutex);
+        RunLog &log = runLog();
+        if (!log.file)
+            log.file = openLogFile(log.folder);
+        written = log.file && log.file->write(bytes) == bytes.size() && log.file->flush();
+    }
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!written && (!app || QThread::currentThread() == app->thread()))
         ShowMessage(QStringLiteral("Ошибка записи log файла!!!"));
 }
 

@@ -3,6 +3,7 @@
 #include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
+#include "core/MsgBox.h"
 #include "model/SprLookups.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -12,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -683,6 +687,74 @@ TEST_F(SprCacheLoad, AFailedLoadKeepsTheCurrentCacheAndSaysWhy)
     EXPECT_EQ(SprCache::current().rateDate(), kFeb15);
     EXPECT_EQ(Books().mats, books.mats);
     EXPECT_EQ(Books().systems, books.systems);
+}
+
+// Runs the events until the load beside is settled, or gives up at the deadline.
+bool SettledBeside()
+{
+    QDeadlineTimer deadline(30000);
+    while (SprCacheLoadingBeside() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !SprCacheLoadingBeside();
+}
+
+TEST_F(SprCacheLoad, DataModuleLoadsBesideThroughAReaderOfItsOwn)
+{
+    TFrmData data;
+    data.BASA.attach(s_db->params());
+    InstallSprCacheHook(data, [] { return QDate(2024, 3, 1); });
+
+    // Settled by the first reader, which waits for it.
+    data.Hooks.LoadAllSprBeside();
+    fb::Query count(data.IBTransaction1, QStringLiteral("select count(*) from SPR_PR_SYS"));
+    count.execute();
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(Books().systems.size(), count.value(0).toInt());
+    EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
+    EXPECT_DOUBLE_EQ(CachedMat(101)->prices[0].zena_seb, 1000);
+    EXPECT_FALSE(SprCacheLoadingBeside());
+    EXPECT_EQ(data.OwnReaders(), 0);
+
+    // Settled by the event loop with no reader; and closing the database
+    // waits for a load that runs, its reader gone with it.
+    SprCache::makeCurrent(nullptr);
+    data.Hooks.LoadAllSprBeside();
+    EXPECT_TRUE(SettledBeside());
+    EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
+    data.Hooks.LoadAllSprBeside();
+    data.CloseBasa(false);
+    EXPECT_FALSE(SprCacheLoadingBeside());
+    EXPECT_EQ(data.OwnReaders(), 0);
+}
+
+TEST_F(SprCacheLoad, AFailedLoadBesideIsLoadedAgainOnTheProgramsThread)
+{
+    const LogCapture log;
+    MsgRecorder boxes;
+    SprBooks books;
+    books.systems.append(TQXSpr_Sys{});
+    books.systems.first().id_sys = 7;
+
+    // The load beside fails: the second load stands in, the first failure
+    // only logged.
+    LoadSprCacheBeside([]() -> std::shared_ptr<const SprCache> { throw std::runtime_error("no reader attached"); },
+                       [&books] { SprCache::makeCurrent(std::make_shared<const SprCache>(books, kFeb15)); });
+    ASSERT_EQ(Books().systems.size(), 1);
+    EXPECT_EQ(Books().systems.first().id_sys, 7);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("no reader attached"))) << log.text().toStdString();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Both fail: the cache read so far stays, and the second failure is shown
+    // once the program's thread handles its events.
+    LoadSprCacheBeside([]() -> std::shared_ptr<const SprCache> { throw std::runtime_error("no reader attached"); },
+                       [] { throw std::runtime_error("the books are unreadable"); });
+    EXPECT_EQ(Books().systems.first().id_sys, 7);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    QDeadlineTimer deadline(30000);
+    while (boxes.shown().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains(QStringLiteral("the books are unreadable")));
 }
 
 } // namespace

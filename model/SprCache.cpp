@@ -1421,6 +1421,8 @@ std::optional<BesideLoad> &Beside()
 }
 
 quint64 g_besideTickets = 0;
+// Set on the loading thread: a lookup it makes must not wait for itself.
+thread_local bool t_loadingBeside = false;
 
 // Shows the error from the event loop: whoever settled the load may be deep
 // in work of its own.
@@ -1450,6 +1452,7 @@ void LoadSprCacheBeside(std::function<std::shared_ptr<const SprCache>()> load, s
     beside.ticket = ++g_besideTickets;
     beside.again = std::move(again);
     beside.thread = std::jthread([outcome = beside.outcome, load = std::move(load), ticket = beside.ticket] {
+        t_loadingBeside = true;
         try {
             outcome->cache = load();
         } catch (...) {
@@ -1471,7 +1474,7 @@ void LoadSprCacheBeside(std::function<std::shared_ptr<const SprCache>()> load, s
 
 void SettleSprCacheBeside()
 {
-    if (!Beside())
+    if (t_loadingBeside || !Beside())
         return;
     Beside()->thread.join();
     const BesideLoad done = std::move(*Beside());

@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "core/SecretStore.h"
+#include "exchange/LateLibrary.h"
 #include "platform/registry/Registry.h"
 
 #include <curl/curl.h>
@@ -272,8 +273,11 @@ Curl newHandle(const MailAccount &account, const char *plainScheme, const char *
     MailRun &run = *watch.run;
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     Curl curl(initialised ? curl_easy_init() : nullptr);
-    if (!curl)
+    if (!curl) {
+        if (const QString missing = CurlLoadError(); !missing.isEmpty())
+            throw MailError(missing);
         failTransfer(QStringLiteral("libcurl"));
+    }
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "exchange/ArchiveFormat.h"
+#include "exchange/LateLibrary.h"
 
 #include <curl/curl.h>
 
@@ -67,8 +68,12 @@ Curl newCurl(Transfer &transfer, const QByteArray &url)
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     Curl curl(initialised ? curl_easy_init() : nullptr);
-    if (!curl)
+    if (!curl) {
+        const QString missing = CurlLoadError();
+        if (!missing.isEmpty())
+            throw TransferError(msgFormat(MsgId::ExchangeTransferError, missing), false);
         throw TransferError(msgFormat(MsgId::ExchangeTransferError, QStringLiteral("libcurl")), true);
+    }
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

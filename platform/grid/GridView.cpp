@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 
 #include <algorithm>
@@ -330,6 +331,14 @@ QMenu *GridView::createHeaderMenu(int column, QWidget *parent)
                 resizeColumnToContents(c);
     });
     return menu;
+}
+
+void GridView::doItemsLayout()
+{
+    const bool hold = m_model->rowCount() > 0;
+    m_model->holdFetch(hold);
+    const auto release = qScopeGuard([this] { m_model->holdFetch(false); });
+    QTreeView::doItemsLayout();
 }
 
 void GridView::paintEvent(QPaintEvent *event)

@@ -98,6 +98,11 @@ public:
     // What the incremental search has found so far; empty when none runs.
     QString incrementalSearchText() const { return m_searchText; }
     void keyboardSearch(const QString &text) override;
+    // QTreeView reads one more block of a source that reads its records as
+    // they are needed at every layout, whether or not the rows read fill the
+    // view. Once there are rows, a layout reads none: the view's own check
+    // after it reads more when the last row is in sight.
+    void doItemsLayout() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -242,7 +242,7 @@ QList<int> GroupingProxyModel::displayRecords() const
 
 bool GroupingProxyModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_source && m_source->canFetchMore(QModelIndex());
+    return !parent.isValid() && !m_fetchHeld && m_source && m_source->canFetchMore(QModelIndex());
 }
 
 void GroupingProxyModel::fetchMore(const QModelIndex &parent)

@@ -134,6 +134,9 @@ public:
     // record, so then the source is read to its end first.
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // While held, the source is said to have no more records (see
+    // GridView::doItemsLayout).
+    void holdFetch(bool held) { m_fetchHeld = held; }
 
 private:
     struct Node;
@@ -162,6 +165,7 @@ private:
     QList<GridSortKey> m_sorting;
     int m_keyField = 0;
     bool m_building = false; // reading the source to its end
+    bool m_fetchHeld = false;
     std::unique_ptr<Node> m_root;
     std::vector<std::unique_ptr<Node>> m_nodes; // the groups
     // The records shown, in display order; a group's are a range of them.

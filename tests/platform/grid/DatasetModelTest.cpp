@@ -57,6 +57,30 @@ TEST_F(DatasetModelTest, TheGridReadsRowsAsItScrollsAndKeepsItsPlace)
     EXPECT_EQ(m_grid.gridModel()->data(m_grid.gridModel()->index(0, 1)).toInt(), 250);
 }
 
+TEST_F(DatasetModelTest, ALayoutReadsNoRowsTheViewDoesNotNeedAndTheEndOfTheViewReadsMore)
+{
+    m_grid.show();
+    m_dataset.open();
+    for (int i = 0; i < 3; ++i) {
+        m_grid.resize(400, 300 + i);
+        m_grid.doItemsLayout();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 50) << "one block fills a view of about 15 rows";
+
+    // The last row in sight: the view reads the next block.
+    m_grid.scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 100);
+
+    // A view taller than its rows reads until they fill it.
+    m_dataset.setFetchBlock(5);
+    m_dataset.open();
+    QCoreApplication::processEvents();
+    EXPECT_GE(m_grid.gridModel()->rowCount(), 10);
+    EXPECT_LT(m_grid.gridModel()->rowCount(), 50);
+}
+
 TEST_F(DatasetModelTest, TheSearchFindsRowsNotReadYet)
 {
     m_dataset.open();

@@ -3,25 +3,18 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 
-#include <QCoreApplication>
-
 #include <dlfcn.h>
 
 namespace exchange {
 
 namespace {
 
-// The line goes to the GUI thread, the one that writes the log, and is
-// written once the call that failed has returned: a box saying that the log
-// cannot be written waits for no opening.
 void logFailure(const char *name, const char *reason)
 {
     QString line = msgFormat(MsgId::LibraryNotLoaded, QString::fromUtf8(name));
     if (reason)
         line += QStringLiteral(": ") + QString::fromLocal8Bit(reason);
-    if (QCoreApplication *application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            application, [line] { WriteLogCode(QLatin1Char('E'), line); }, Qt::QueuedConnection);
+    WriteLogCode(QLatin1Char('E'), line);
 }
 
 } // namespace

@@ -1390,7 +1390,6 @@ SprCacheScope::~SprCacheScope()
 
 void LoadAllSpr(fb::Transaction &transaction, const QDate &rateDate)
 {
-    SettleSprCacheBeside();
     SprCache::makeCurrent(SprCache::load(transaction, rateDate));
 }
 
@@ -1514,12 +1513,7 @@ void InstallSprCacheHook(TFrmData &data, std::function<QDate()> today)
                 data.OwnReaderAttached();
                 const auto letGo = qScopeGuard([&] {
                     data.OwnReaderDetached();
-                    try {
-                        connection.detach();
-                    } catch (const fb::Error &) {
-                        // A connection that broke cannot be let go cleanly.
-                        connection.abandon();
-                    }
+                    connection.abandon();
                 });
                 fb::Transaction tr(connection, {fb::TransactionOptions::ReadCommitted, false, true});
                 std::shared_ptr<const SprCache> cache = SprCache::load(tr, rateDate);

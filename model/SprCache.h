@@ -147,7 +147,7 @@ private:
 
 // Loads a fresh cache (SprCache::load) and makes it current. A database
 // error is thrown as fb::Error, and the current cache stays as it was. A
-// load running beside is settled first.
+// load running beside is settled before the new cache is made current.
 void LoadAllSpr(fb::Transaction &transaction, const QDate &rateDate);
 
 // Loads a fresh cache on a thread of its own through `load`, which must not

@@ -622,6 +622,11 @@ void TFrmData::SetContextVariable(const QString &name, const QString &value)
 
 QStringList TFrmData::AttachedUsers() const
 {
+    // The reference books' reader that the connection started lets go
+    // first: attaching while the users are read, it could not be told from
+    // another workstation.
+    if (Hooks.SettleSprBeside)
+        Hooks.SettleSprBeside();
     // A reader that attaches or lets go meanwhile is counted: taken for
     // another workstation rather than the other way round.
     const int before = m_ownReaders;

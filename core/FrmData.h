@@ -94,8 +94,8 @@ struct TDataModuleHooks
     // the cache first waits for it. While it is empty LoadAllSpr loads it.
     std::function<void()> LoadAllSprBeside;
     // Waits for a load of the cache running beside: the module calls it
-    // before its connection goes and before it is destroyed, the load
-    // counting among its own readers.
+    // before its connection goes, before it counts the attached users and
+    // before it is destroyed, the load counting among its own readers.
     std::function<void()> SettleSprBeside;
     // Runs the structure upgrade window; false when the upgrade failed. While
     // it is empty no structure upgrade is offered.

@@ -727,6 +727,22 @@ TEST_F(SprCacheLoad, DataModuleLoadsBesideThroughAReaderOfItsOwn)
     EXPECT_EQ(data.OwnReaders(), 0);
 }
 
+TEST_F(SprCacheLoad, TheReaderBesideNeverPassesForAnotherWorkstation)
+{
+    // The first start asks for the only attachment right after connecting,
+    // while the books may still be loading beside.
+    TFrmData data;
+    data.BASA.attach(s_db->params());
+    InstallSprCacheHook(data, [] { return kFeb15; });
+    // The fixture's own connection and the module's.
+    const qsizetype attached = data.AttachedUsers().size();
+    for (int i = 0; i < 5; ++i) {
+        data.Hooks.LoadAllSprBeside();
+        EXPECT_EQ(data.AttachedUsers().size(), attached);
+        EXPECT_FALSE(SprCacheLoadingBeside()) << "the reader let go first";
+    }
+}
+
 TEST_F(SprCacheLoad, AFailedLoadBesideIsLoadedAgainOnTheProgramsThread)
 {
     const LogCapture log;

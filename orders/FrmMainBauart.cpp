@@ -422,10 +422,31 @@ namespace {
 // rows of two otherwise, so that a narrow page hides no part of a total.
 class TotalsPanel : public QWidget
 {
+    // The panel's rows, as high as the rows a width takes: the page gives the
+    // panel its height in the same layout pass that gives it its width, and
+    // the products above it keep the room they were first given.
+    class Rows : public QVBoxLayout
+    {
+    public:
+        explicit Rows(TotalsPanel *panel) : QVBoxLayout(panel), m_panel(panel) {}
+        bool hasHeightForWidth() const override { return true; }
+        int heightForWidth(int width) const override
+        {
+            const int count = int(m_panel->m_pairs.size());
+            const int rows = count > 1 && width < m_panel->rowWidth(0, count) ? 2 : 1;
+            const QMargins margins = contentsMargins();
+            return margins.top() + margins.bottom() + rows * m_panel->m_rows[0]->sizeHint().height() +
+                   (rows - 1) * spacing();
+        }
+
+    private:
+        TotalsPanel *m_panel;
+    };
+
 public:
     explicit TotalsPanel(QWidget *parent) : QWidget(parent)
     {
-        auto *rows = new QVBoxLayout(this);
+        auto *rows = new Rows(this);
         rows->setContentsMargins(4, 2, 4, 2);
         rows->setSpacing(2);
         for (QHBoxLayout *&row : m_rows) {

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -71,6 +72,28 @@ QString cardText(const QVariant &value, bool money)
 // A product card: the line's picture, as tall as the window's number of
 // text lines, over its fields. The cost price only for users who may see it;
 // the selling price red when it was set by hand.
+// The product cards, in as many columns as their page's width takes. Qt
+// lays out a list view that adjusts to its size a tenth of a second after a
+// resize; a page shown for the first time would then be painted twice, the
+// second time with the cards moved and the scroll bar changed. These cards
+// are laid out when the events so far are handled: an order has few.
+class CardListView : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        if (resizeMode() == Adjust && event->size().width() != event->oldSize().width()) {
+            QAbstractItemView::resizeEvent(event);
+            scheduleDelayedItemsLayout();
+            return;
+        }
+        QListView::resizeEvent(event);
+    }
+};
+
 class IzdCardDelegate : public QStyledItemDelegate
 {
 public:
@@ -175,7 +198,7 @@ void TFrmMainBauart::buildViews(QWidget *pageIzd)
     connect(AButtonIns, &QAction::triggered, this, &TFrmMainBauart::AButtonInsExecute);
 
     // The product cards and the product table share the page.
-    CardIzd = new QListView(pageIzd);
+    CardIzd = new CardListView(pageIzd);
     CardIzd->setObjectName(QStringLiteral("cxGrid6DBCardView1"));
     CardIzd->setViewMode(QListView::IconMode);
     CardIzd->setResizeMode(QListView::Adjust);

@@ -24,7 +24,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -154,6 +157,33 @@ TEST_F(MainWindowActions, RightClickMenusOfTheJournalAndTheLines)
                                                   "-", "ACntRecalc"}));
     for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{m_main->GrdSpisok, m_main->GrdCnt, m_main->CardIzd})
         EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu) << view->objectName().toStdString();
+}
+
+TEST_F(MainWindowActions, TheProductCardsFollowTheWidthOfTheirPageAtOnce)
+{
+    for (int line = 2; line <= 6; ++line)
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, name, kol, zena_exp, kurs) "
+                            "values (1, :id, :id, 3, 'Стеклопакет', 1, 100, 1)"),
+             {{"id", line}});
+    m_main->AAccRefresh->trigger();
+    ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
+    m_main->PCBottom->setCurrentIndex(1);
+    QListView *cards = m_main->CardIzd;
+    ASSERT_EQ(cards->model()->rowCount(), 6);
+    // Once the events so far are handled, the cards stand in the columns the
+    // new width takes: the scroll bar is the one a layout made now gives.
+    // Laid out later, the page would be painted twice.
+    QList<int> heights;
+    for (const QSize &window : {QSize(1600, 900), m_main->minimumSize(), QSize(1600, 900)}) {
+        m_main->resize(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->size() == window; }));
+        QCoreApplication::processEvents();
+        const int shown = cards->verticalScrollBar()->maximum();
+        cards->doItemsLayout();
+        EXPECT_EQ(shown, cards->verticalScrollBar()->maximum()) << window.width();
+        heights << shown;
+    }
+    EXPECT_GT(heights[1], heights[0]) << "one column is higher than three";
 }
 
 TEST_F(MainWindowActions, RecalculationNeedsAnOpenOrderAndAProductItCanRebuild)
@@ -291,6 +321,44 @@ TEST_F(MainWindowActions, TheTotalsShowTheirWholeText)
         if (auto *label = qobject_cast<QLabel *>(w)) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
         }
+    }
+}
+
+// The sizes a widget is given, in turn.
+class SizeLog : public QObject
+{
+public:
+    QList<QSize> sizes;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes << static_cast<QResizeEvent *>(event)->size();
+        return false;
+    }
+};
+
+TEST_F(MainWindowActions, TheTotalsTakeTheHeightOfTheirRowsWithTheirWidth)
+{
+    m_main->PCBottom->setCurrentIndex(1);
+    auto *panel = m_main->findChild<QWidget *>(QStringLiteral("Panel2"));
+    ASSERT_TRUE(panel);
+    SizeLog log;
+    panel->installEventFilter(&log);
+    // Narrow, the totals take two rows; wide, one.
+    for (const auto &[window, rows] : {std::pair{m_main->minimumSize(), 2}, std::pair{QSize(1300, 700), 1}}) {
+        log.sizes.clear();
+        m_main->resize(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->size() == window; }));
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_FALSE(log.sizes.isEmpty());
+        // Given with its width: a second layout for the new rows would move
+        // and repaint the products above.
+        EXPECT_EQ(log.sizes.size(), 1) << window.width();
+        QSet<int> tops;
+        for (QLineEdit *edit : {m_main->EKolIzd, m_main->EPerim, m_main->ESquare, m_main->ESyma})
+            tops << edit->y();
+        EXPECT_EQ(tops.size(), rows) << window.width();
     }
 }
 

@@ -794,6 +794,11 @@ void printStarts()
                         database.c_str(), qPrintable(program), times.size(), MedianOf(mapped) * 1000,
                         *std::max_element(mapped.begin(), mapped.end()) * 1000, median * 1000, verdict(median, kTarget),
                         slowest * 1000, verdict(slowest, kTarget), kTarget * 1000);
+            // Each start, so that a slow one shows whether it was the first.
+            std::printf("  each start in turn, mapped / answering (ms):");
+            for (const StartTimes &t : times)
+                std::printf(" %.0f/%.0f", t.mapped * 1000, t.answering * 1000);
+            std::printf("\n");
         }
     }
 }

@@ -10,7 +10,6 @@
 #include <curl/curl.h>
 
 #include <cstdarg>
-#include <optional>
 
 namespace exchange {
 
@@ -39,16 +38,7 @@ struct CurlApi
 // Null when the library cannot be used.
 const CurlApi *curlApi()
 {
-    static const std::optional<CurlApi> loaded = []() -> std::optional<CurlApi> {
-        static constexpr const char *names[] = {ZB_CURL_FUNCTIONS(ZB_LATE_NAME)};
-        const std::vector<void *> found = OpenLateLibrary(CurlLibraryName, names);
-        if (found.empty())
-            return std::nullopt;
-        CurlApi api;
-        auto at = found.begin();
-        ZB_CURL_FUNCTIONS(ZB_LATE_TAKE)
-        return api;
-    }();
+    static const std::optional<CurlApi> loaded = ZB_LATE_OPEN(CurlApi, ZB_CURL_FUNCTIONS, CurlLibraryName);
     return loaded ? &*loaded : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,21 @@
 #define ZB_LATE_MEMBER(name) decltype(&::name) name = nullptr;
 #define ZB_LATE_NAME(name) #name,
 #define ZB_LATE_TAKE(name) api.name = reinterpret_cast<decltype(api.name)>(*at++);
+
+// The functions of LIST found in the library named `name` (OpenLateLibrary),
+// as the struct Api whose members ZB_LATE_MEMBER made of LIST; none when the
+// library cannot be used.
+#define ZB_LATE_OPEN(Api, LIST, name)                                                      \
+    ([]() -> std::optional<Api> {                                                          \
+        static constexpr const char *names[] = {LIST(ZB_LATE_NAME)};                       \
+        const std::vector<void *> found = ::exchange::OpenLateLibrary(name, names);        \
+        if (found.empty())                                                                 \
+            return std::nullopt;                                                           \
+        Api api;                                                                           \
+        auto at = found.begin();                                                           \
+        LIST(ZB_LATE_TAKE)                                                                 \
+        return api;                                                                        \
+    }())
 
 namespace exchange {
 

@@ -12,8 +12,6 @@
 #include "exchange/LateLibraryNames.h"
 #include "exchange/Mail.h"
 
-#include <optional>
-
 namespace exchange {
 
 namespace {
@@ -68,16 +66,7 @@ struct MimeApi
 
 const MimeApi &mimeApi()
 {
-    static const std::optional<MimeApi> loaded = []() -> std::optional<MimeApi> {
-        static constexpr const char *names[] = {ZB_MIME_FUNCTIONS(ZB_LATE_NAME)};
-        const std::vector<void *> found = OpenLateLibrary(MimeLibraryName, names);
-        if (found.empty())
-            return std::nullopt;
-        MimeApi api;
-        auto at = found.begin();
-        ZB_MIME_FUNCTIONS(ZB_LATE_TAKE)
-        return api;
-    }();
+    static const std::optional<MimeApi> loaded = ZB_LATE_OPEN(MimeApi, ZB_MIME_FUNCTIONS, MimeLibraryName);
     if (!loaded)
         throw MailError(msgFormat(MsgId::LibraryNotLoaded, QString::fromUtf8(MimeLibraryName)));
     return *loaded;

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fb/Query.h"
+
 #include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -79,6 +83,44 @@ TEST_F(DatasetModelTest, ALayoutReadsNoRowsTheViewDoesNotNeedAndTheEndOfTheViewR
     QCoreApplication::processEvents();
     EXPECT_GE(m_grid.gridModel()->rowCount(), 10);
     EXPECT_LT(m_grid.gridModel()->rowCount(), 50);
+}
+
+TEST_F(DatasetModelTest, AFilterReadsTheRestInSlicesAndItsValueKeepsTheSameRowsElsewhere)
+{
+    m_dataset.setFetchBlock(5);
+    m_dataset.open();
+    QSignalSpy changed(m_grid.gridModel(), &GroupingProxyModel::filterChanged);
+    const int name = m_grid.columnByName(QStringLiteral("ColName"));
+    m_grid.gridModel()->setColumnFilter(name, QStringLiteral("M2"));
+    EXPECT_EQ(changed.size(), 1);
+    // The call returns before the rows not read yet are: the window answers
+    // while they come.
+    EXPECT_LT(m_dataset.rowCount(), 250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dataset.canFetchMore(); }, 20000));
+    QStringList shown;
+    for (int record : m_grid.gridModel()->displayRecords())
+        shown << m_dataset.value(record, 1).toString();
+    // m2, m20..m29, m200..m250
+    EXPECT_EQ(shown.size(), 1 + 10 + 51);
+    EXPECT_EQ(shown.value(0), QStringLiteral("m2"));
+    EXPECT_EQ(shown.value(11), QStringLiteral("m200")) << "in the order read";
+
+    // The same rows, read by a query of its own through the filter's value.
+    const GridRowFilter filter = m_grid.gridModel()->rowFilter();
+    ASSERT_EQ(filter.terms().size(), 1u);
+    EXPECT_EQ(filter.terms().front().fieldName, QStringLiteral("NAME"));
+    fb::Query all(m_tr, QStringLiteral("select id, name from master order by id"));
+    all.execute();
+    QStringList kept;
+    while (all.next())
+        if (filter.accepts([&](const GridRowFilter::Term &t) { return all.value(t.fieldName); }))
+            kept << all.value(1).toString();
+    EXPECT_EQ(kept, shown);
+
+    m_grid.gridModel()->setColumnFilter(name, QString());
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(m_grid.gridModel()->rowFilter().isEmpty());
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 250);
 }
 
 TEST_F(DatasetModelTest, TheSearchFindsRowsNotReadYet)

@@ -32,6 +32,14 @@ protected:
         BindGridToDataset(&m_grid, &m_dataset);
     }
 
+    // Types into the grid and waits until what it looks for among the rows
+    // not read yet is found or refused.
+    void search(const QString &typed)
+    {
+        m_grid.keyboardSearch(typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
+    }
+
     TempDatabase m_db;
     fb::Transaction m_tr;
     Dataset m_dataset;
@@ -123,17 +131,50 @@ TEST_F(DatasetModelTest, AFilterReadsTheRestInSlicesAndItsValueKeepsTheSameRowsE
     EXPECT_EQ(m_grid.gridModel()->rowCount(), 250);
 }
 
+TEST_F(DatasetModelTest, TheSearchReadsRowsNotReadYetInSlicesAndKeysTypedMeanwhileLengthenIt)
+{
+    m_dataset.setFetchBlock(5);
+    m_dataset.open();
+    const int first = m_dataset.rowCount();
+    ASSERT_LT(first, 20);
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    // m24 is not read yet: the call returns at once and the rows come from
+    // the event loop; the next key joins what is looked for.
+    m_grid.keyboardSearch(QStringLiteral("m24"));
+    EXPECT_TRUE(m_grid.searching());
+    EXPECT_EQ(m_dataset.rowCount(), first);
+    EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty()) << "nothing found yet";
+    m_grid.keyboardSearch(QStringLiteral("9"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249"));
+    EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m249"));
+
+    // Escape while it looks takes back what is looked for; the rows it read
+    // stay and what was found before stays current.
+    m_dataset.open();
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    m_grid.keyboardSearch(QStringLiteral("m1"));
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m1"));
+    m_grid.keyboardSearch(QStringLiteral("99"));
+    ASSERT_TRUE(m_grid.searching());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_grid, &escape);
+    EXPECT_FALSE(m_grid.searching());
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m1"));
+    EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m1"));
+}
+
 TEST_F(DatasetModelTest, TheSearchFindsRowsNotReadYet)
 {
     m_dataset.open();
     ASSERT_LT(m_dataset.rowCount(), 250);
     m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
-    m_grid.keyboardSearch(QStringLiteral("m24"));
+    search(QStringLiteral("m24"));
     EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m24"));
     EXPECT_EQ(m_grid.currentRecord(), 23) << "m24 was read already";
-    m_grid.keyboardSearch(QStringLiteral("9"));
+    search(QStringLiteral("9"));
     EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m249"));
-    m_grid.keyboardSearch(QStringLiteral("x"));
+    search(QStringLiteral("x"));
     EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249")) << "nothing continues with x";
 }
 
@@ -173,7 +214,7 @@ TEST_F(DatasetModelTest, TheSearchReadsRowsOnlyAsFarAsItMustAndNoneWhenTheColumn
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         m_grid.setCurrentIndex(m_grid.gridModel()->index(0, c.column));
-        m_grid.keyboardSearch(c.typed);
+        search(c.typed);
         EXPECT_LE(m_dataset.rowCount(), c.mostRead);
         if (c.found.isEmpty()) {
             EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty());
@@ -190,7 +231,7 @@ TEST_F(DatasetModelTest, TheSearchReadsRowsOnlyAsFarAsItMustAndNoneWhenTheColumn
     namesSql = QStringLiteral("select name || 'z' from master");
     m_dataset.open();
     m_grid.setCurrentIndex(m_grid.gridModel()->index(0, name));
-    m_grid.keyboardSearch(QStringLiteral("m5z"));
+    search(QStringLiteral("m5z"));
     EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty());
     EXPECT_EQ(m_dataset.rowCount(), 250);
 }

@@ -530,17 +530,26 @@ void BM_JournalFirstSearch(benchmark::State &state)
         figures.held.push_back(held);
         figures.rowsRead.push_back(rowsRead);
         figures.heapPerRow.push_back(rowsRead > 0 ? heap / rowsRead : 0);
+        // The order's number finds the order; its customer's name the first
+        // order of that customer (with repeated texts, an early one).
         const Dataset &zag = o.journal->QSpDocAccZag;
+        const char *error = nullptr;
         if (kind == FirstSearch::MissingKey) {
             if (!grid.incrementalSearchText().isEmpty())
-                state.SkipWithError("a number began with x");
-            if (rowsRead != 0)
-                state.SkipWithError("orders were read for a key none continues");
-        } else if (grid.incrementalSearchText() != key || zag.field(QStringLiteral("ID_DOC")).toInt() != kOldOrder) {
-            state.SkipWithError("the old order was not found");
+                error = "a number began with x";
+            else if (rowsRead != 0)
+                error = "orders were read for a key none continues";
+        } else if (grid.incrementalSearchText() != key ||
+                   (kind == FirstSearch::OldOrderNumber ? zag.field(QStringLiteral("ID_DOC")).toInt() != kOldOrder
+                                                        : zag.field(QStringLiteral("PRED_NAME")).toString() != key)) {
+            error = "the searched row was not found";
         }
         g.reset();
         o.journal->QSpDocAccZag.close();
+        if (error) {
+            state.SkipWithError(error);
+            break;
+        }
         state.ResumeTiming();
     }
 }

@@ -16,6 +16,11 @@ namespace {
 const char *const ProgramFolders[] = {"app", "core", "model", "engine", "editor", "orders",
                                       "refbooks", "cloud", "exchange", "platform"};
 
+// Files that hold no user's data. privatefile itself opens what it has made
+// private; the start lock is one file for every user of the machine, which
+// each of them must be able to open, and it is never written.
+const char *const NotUsersData[] = {"platform/file/PrivateFile.cpp", "core/forms/StartUp.cpp"};
+
 // The ways a file is made without privatefile in one source text, one line each.
 QStringList Bypasses(const QString &text)
 {
@@ -37,9 +42,11 @@ QStringList Bypasses(const QString &text)
     }
     // An archive made by its path, a picture saved by its path, C and C++ files.
     static const QRegularExpression others[] = {
-        QRegularExpression(QStringLiteral("\\bQuaZip\\s+\\w+\\s*\\(\\s*[^&)\\s][^)]*\\)[^;]*;[\\s\\S]*?mdCreate")),
+        QRegularExpression(QStringLiteral("\\bQuaZip\\s+(\\w+)\\s*\\(\\s*[^&)\\s][^)]*\\)[\\s\\S]*?\\b\\1\\s*\\.\\s*open\\(\\s*QuaZip::md(Create|Append|Add)")),
         QRegularExpression(QStringLiteral("\\.save\\(\\s*[^&)\\s]")),
-        QRegularExpression(QStringLiteral("\\bstd::o?fstream\\b|\\bfopen\\s*\\(|\\bO_CREAT\\b|\\bQFile::copy\\b")),
+        QRegularExpression(QStringLiteral("\\bstd::o?fstream\\b|\\bfopen\\s*\\(|\\bQFile::copy\\b")),
+        // A descriptor made without the owner's mode.
+        QRegularExpression(QStringLiteral("\\bO_CREAT\\b(?![^;]*\\b0600\\))")),
     };
     for (const QRegularExpression &other : others)
         for (auto m = other.globalMatch(text); m.hasNext();) {
@@ -64,6 +71,7 @@ TEST(PrivateWriters, EveryWayAroundPrivateFileIsNamed)
         "std::ofstream out(path);",
         "FILE *f = fopen(path, \"w\");",
         "int fd = ::open(path, O_CREAT | O_WRONLY, 0644);",
+        "int fd = ::open(path, O_CREAT | O_WRONLY);",
         "QFile::copy(from, to);",
         "printer.setOutputFileName(name);",
     };
@@ -78,6 +86,7 @@ TEST(PrivateWriters, EveryWayAroundPrivateFileIsNamed)
         "QuaZip zip(&out);\nzip.open(QuaZip::mdCreate);",
         "image.save(&buffer, \"PNG\"); painter.save();",
         "privatefile::Prepare(name); printer.setOutputFileName(name);",
+        "const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);",
     };
     for (const char *text : private_)
         EXPECT_EQ(Bypasses(QString::fromUtf8(text)), QStringList()) << text;
@@ -86,21 +95,23 @@ TEST(PrivateWriters, EveryWayAroundPrivateFileIsNamed)
 TEST(PrivateWriters, NoWriterOfTheProgramBypassesPrivateFile)
 {
     const QDir root(qEnvironmentVariable("ZB_SOURCE_DIR"));
-    // privatefile itself opens what it has made private.
-    const QString own = root.filePath(QStringLiteral("platform/file/PrivateFile.cpp"));
+    QStringList allowed;
+    for (const char *path : NotUsersData)
+        allowed << root.filePath(QLatin1String(path));
     int files = 0;
     for (const char *folder : ProgramFolders) {
         QDirIterator it(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path == own)
+            if (allowed.contains(path))
                 continue;
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
             ++files;
             const QStringList found = Bypasses(QString::fromUtf8(file.readAll()));
-            EXPECT_EQ(found, QStringList()) << root.relativeFilePath(path).toStdString();
+            EXPECT_TRUE(found.isEmpty()) << root.relativeFilePath(path).toStdString() << ": "
+                                         << found.join(QStringLiteral(" | ")).toStdString();
         }
     }
     EXPECT_GT(files, 300);

@@ -14,6 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempRegistry.h"
 #include "orders/EventScripts.h"
 
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -135,7 +137,7 @@ TEST(Mail, AccountKeepsItsPasswordSealedAndBadPortsReadAsTheDefaults)
 
     MailAccount a = plainAccount(587, 995);
     a.login = QString(QLatin1String(""));
-    WriteMailAccount(a);
+    EXPECT_TRUE(WriteMailAccount(a));
     const reg::Key key = reg::Key::open(QStringLiteral("Mail"));
     EXPECT_NE(key.readString(QStringLiteral("pass")), a.password);
     const MailAccount back = ReadMailAccount();
@@ -145,6 +147,17 @@ TEST(Mail, AccountKeepsItsPasswordSealedAndBadPortsReadAsTheDefaults)
 
     reg::Key::create(QStringLiteral("Mail")).writeString(QStringLiteral("smtp_port"), QStringLiteral("abc"));
     EXPECT_EQ(ReadMailAccount().smtpPort, 25);
+
+    // A settings file that may not be written: the account is not stored, and says so.
+    const QString file = reg::fileName();
+    OtherUser user({QFileInfo(file).path(), file});
+    if (!user.ok())
+        GTEST_SKIP() << "no switch to a user who is not root here";
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    a.smtpHost = QStringLiteral("other.example.org");
+    EXPECT_FALSE(WriteMailAccount(a));
+    EXPECT_EQ(ReadMailAccount().smtpHost, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 TEST(Mail, LetterGoesOutWithItsSenderNameAndAttachment)

@@ -304,7 +304,6 @@ QString curlFailure(CURLcode code, const char *errors)
         return msg(MsgId::MailServerClosed);
     }
     case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_FTP_WEIRD_SERVER_REPLY:
         return msg(MsgId::MailBadReply);
     default:
         return msgFormat(MsgId::MailCurlFailed, int(code));

@@ -255,16 +255,17 @@ TEST_F(PackExchange, NumbersOutsideTheirColumnsRangeAreRefusedAndNothingIsWritte
 
 // Every negative number the order's windows take (a job or an accessory at
 // -500, a negative quantity, rate or mounting share) travels in a package
-// and arrives as it was written.
+// and arrives as it was written. The lines carry the order's rate, as the
+// program writes them.
 TEST_F(PackExchange, NegativeNumbersTheWindowsTakeArriveAsSent)
 {
     auto sender = SourceDatabase();
     for (const char *sql : {
              "update DOC_ACC_ZAG set KURS = -1.5, PRC_MONT = -3",
-             "update DOC_ACC_CNT set ZENA_EXP = -500, ZENA_SEB = -400, ZENA_MONT = -20",
-             "update DOC_ACC_CNT_AKS set ZENA_SEB = -500, ZENA_EXP = -500, KOL = -2.5",
+             "update DOC_ACC_CNT set ZENA_EXP = -500, ZENA_SEB = -400, ZENA_MONT = -20, KURS = -1.5",
+             "update DOC_ACC_CNT_AKS set ZENA_SEB = -500, ZENA_EXP = -500, KOL = -2.5, KURS = -1.5",
              "update DOC_ACC_CNT_DETALS set KOL = -1.25",
-             "update DOC_ACC_JOB set ZENA_SEB = -500, ZENA_EXP = -500, KOL = -2",
+             "update DOC_ACC_JOB set ZENA_SEB = -500, ZENA_EXP = -500, KOL = -2, KURS = -1.5",
              "update DOC_ACC_PLAT set SYMA = -150.5",
          })
         Exec(*sender, QString::fromLatin1(sql));

@@ -40,18 +40,18 @@ TBasaConnectParams LoadBasaConnectParams()
     return params;
 }
 
-void SaveBasaConnectParams(const TBasaConnectParams &params)
+bool SaveBasaConnectParams(const TBasaConnectParams &params)
 {
-    RegWriteSubkeyStr(kRoot, kPath, params.Path);
-    RegWriteSubkeyStr(kRoot, kUser, params.User);
+    if (!RegWriteSubkeyStr(kRoot, kPath, params.Path) || !RegWriteSubkeyStr(kRoot, kUser, params.User))
+        return false;
     // A password already stored sealed stays as it is: sealing it again
     // would only rewrite the settings file at every login.
     const QString stored = RegReadSubkeyStr(kRoot, kPass, QString());
     if (IsSealedSecret(stored) && UnsealSecret(stored) == params.Pass)
-        return;
+        return true;
     // Never in clear: without a key the stored password stays as it was.
     if (const std::optional<QString> sealed = SealSecret(params.Pass))
-        RegWriteSubkeyStr(kRoot, kPass, *sealed);
-    else
-        WriteLogCode(QLatin1Char('E'), QStringLiteral("The database password is not saved: no key in %1").arg(SecretKeyPath()));
+        return RegWriteSubkeyStr(kRoot, kPass, *sealed);
+    WriteLogCode(QLatin1Char('E'), QStringLiteral("The database password is not saved: no key in %1").arg(SecretKeyPath()));
+    return true;
 }

@@ -34,5 +34,5 @@ QString DefaultBasaPath();
 TBasaConnectParams LoadBasaConnectParams();
 // Writes the path, the user and the password (sealed) to the registry. Called
 // only after a successful login, so a failed attempt keeps the last working
-// values.
-void SaveBasaConnectParams(const TBasaConnectParams &params);
+// values. False when the settings file could not be written.
+bool SaveBasaConnectParams(const TBasaConnectParams &params);

@@ -2,10 +2,13 @@
 
 #include "core/DbUtils.h"
 #include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
 
+#include <QDir>
 #include <QHash>
 #include <QLocale>
 
@@ -190,9 +193,9 @@ int GetRegConstInt(const QString &name, int def)
     return RegReadSubkeyInt(kConsts, name, def);
 }
 
-void SetRegConstInt(const QString &name, int value)
+bool SetRegConstInt(const QString &name, int value)
 {
-    RegWriteSubkeyInt(kConsts, name, value);
+    return RegWriteSubkeyInt(kConsts, name, value);
 }
 
 QString GetRegConstStr(const QString &name, const QString &def)
@@ -200,9 +203,9 @@ QString GetRegConstStr(const QString &name, const QString &def)
     return RegReadSubkeyStr(kConsts, name, def);
 }
 
-void SetRegConstStr(const QString &name, const QString &value)
+bool SetRegConstStr(const QString &name, const QString &value)
 {
-    RegWriteSubkeyStr(kConsts, name, value);
+    return RegWriteSubkeyStr(kConsts, name, value);
 }
 
 QString RegReadSubkeyStr(const QString &subKey, const QString &name, const QString &def)
@@ -221,9 +224,10 @@ int RegReadSubkeyInt(const QString &subKey, const QString &name, int def)
     return readSetting(subKey, name, def, [&](const reg::Key &key) { return key.readInteger(name, def); });
 }
 
-void RegWriteSubkeyInt(const QString &subKey, const QString &name, int value)
+bool RegWriteSubkeyInt(const QString &subKey, const QString &name, int value)
 {
-    reg::Key::create(subKey).writeInteger(name, value);
+    reg::Key key = reg::Key::create(subKey);
+    return key.writeInteger(name, value) && key.sync();
 }
 
 double RegReadSubkeyFloat(const QString &subKey, const QString &name, double def)
@@ -231,9 +235,24 @@ double RegReadSubkeyFloat(const QString &subKey, const QString &name, double def
     return readSetting(subKey, name, def, [&](const reg::Key &key) { return key.readReal(name, def); });
 }
 
-void RegWriteSubkeyFloat(const QString &subKey, const QString &name, double value)
+bool RegWriteSubkeyFloat(const QString &subKey, const QString &name, double value)
 {
-    reg::Key::create(subKey).writeReal(name, value);
+    reg::Key key = reg::Key::create(subKey);
+    return key.writeReal(name, value) && key.sync();
+}
+
+void ReportSettingsNotSaved()
+{
+    const QString text = msgFormat(MsgId::SettingsNotSaved, QDir::toNativeSeparators(reg::fileName()));
+    WriteLogCode(QLatin1Char('E'), text);
+    ShowError(text);
+}
+
+bool CheckSettingsSaved(bool stored)
+{
+    if (!stored)
+        ReportSettingsNotSaved();
+    return stored;
 }
 
 QString InstallDefaultBasaUser()

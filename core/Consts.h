@@ -46,17 +46,25 @@ TSpConstValue SpConstGet(fb::Transaction &transaction, const QString &name);
 // Registry values under the program's root key. Readers open the key without
 // creating it and give the default when the key or the value is absent; a
 // value of another type also gives the default (and a line in the log), so
-// a damaged setting never stops the program. Writers create the key.
+// a damaged setting never stops the program. Writers create the key and
+// give false when the value did not reach the settings file (a file or
+// folder that may not be written, a full disk): the caller tells the user
+// with ReportSettingsNotSaved().
 int GetRegConstInt(const QString &name, int def);
-void SetRegConstInt(const QString &name, int value);
+bool SetRegConstInt(const QString &name, int value);
 QString GetRegConstStr(const QString &name, const QString &def);
-void SetRegConstStr(const QString &name, const QString &value);
+bool SetRegConstStr(const QString &name, const QString &value);
 QString RegReadSubkeyStr(const QString &subKey, const QString &name, const QString &def);
 bool RegWriteSubkeyStr(const QString &subKey, const QString &name, const QString &value);
 int RegReadSubkeyInt(const QString &subKey, const QString &name, int def);
-void RegWriteSubkeyInt(const QString &subKey, const QString &name, int value);
+bool RegWriteSubkeyInt(const QString &subKey, const QString &name, int value);
 double RegReadSubkeyFloat(const QString &subKey, const QString &name, double def);
-void RegWriteSubkeyFloat(const QString &subKey, const QString &name, double value);
+bool RegWriteSubkeyFloat(const QString &subKey, const QString &name, double value);
+// "Настройки не сохранены: не удалось записать файл настроек <file>." as an
+// error box, and the same line in the log.
+void ReportSettingsNotSaved();
+// The same when `stored` is false; gives `stored`.
+bool CheckSettingsSaved(bool stored);
 
 // Settings of the installation (sub-key "Install"); each has the value the
 // program ships with as its default.

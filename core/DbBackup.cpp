@@ -1,5 +1,6 @@
 #include "core/DbBackup.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/Consts.h"
 #include "core/DBStructure.h"
 #include "core/Folders.h"
@@ -123,7 +124,7 @@ bool readManifest(const QByteArray &text, TBackupManifest &manifest)
 void createArchive(QuaZip &zip, const QString &zipFile, bool zip64)
 {
     QFile create(zipFile);
-    if (!create.open(QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+    if (!privatefile::Open(create, QIODevice::NewOnly))
         throw TArchiveError(MsgId::BackupCannotCreateFile,
                             QStringLiteral("Cannot create %1: %2").arg(zipFile, create.errorString()));
     create.close();
@@ -261,7 +262,7 @@ qint64 databaseVersion(fb::Connection &connection)
 void receiveBackup(const fb::ConnectionParams &database, const QString &backupFile, const TBackupProgress &progress)
 {
     QFile out(backupFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!privatefile::Open(out, QIODevice::WriteOnly | QIODevice::Truncate))
         throw TArchiveError(MsgId::BackupCannotWriteFile, out.errorString());
     fb::backupDatabaseToClient(database, [&out, &progress](const char *data, qsizetype size) {
         if (out.write(data, size) != size)

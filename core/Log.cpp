@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/Folders.h"
 #include "core/MsgBox.h"
 
@@ -64,7 +65,7 @@ std::unique_ptr<QFile> openLogFile(const QString &folder)
     if (name.isEmpty())
         return nullptr;
     auto file = std::make_unique<QFile>(name);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!privatefile::Open(*file, QIODevice::Append | QIODevice::Unbuffered))
         return nullptr;
     return file;
 }

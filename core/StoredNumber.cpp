@@ -2,12 +2,21 @@
 
 #include "core/Messages.h"
 
-NumberSign ColumnSign(const QString &column)
+NumberSign ColumnSign(const QString &table, const QString &column)
 {
-    if (column.startsWith(u"ZENA_", Qt::CaseInsensitive))
-        return NumberSign::NotNegative;
-    for (const char16_t *name : {u"ZENA", u"KURS", u"PRC_UNIT", u"KOL", u"NORMA"})
-        if (column.compare(QStringView(name), Qt::CaseInsensitive) == 0)
+    struct Column
+    {
+        const char16_t *table;
+        const char16_t *column;
+    };
+    static constexpr Column notNegative[] = {
+        {u"SPR_MAT_ZENA", u"ZENA"},     {u"SPR_MAT", u"ZENA"},          {u"SPR_MAT", u"ZENA_COLOR1"},
+        {u"SPR_MAT", u"ZENA_COLOR2"},   {u"SPR_MAT_GROUP", u"PRC_UNIT"}, {u"SPR_VAL", u"KURS"},
+        {u"SPR_VAL_KURS", u"KURS"},
+    };
+    for (const Column &c : notNegative)
+        if (table.compare(QStringView(c.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QStringView(c.column), Qt::CaseInsensitive) == 0)
             return NumberSign::NotNegative;
     return NumberSign::Any;
 }

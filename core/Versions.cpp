@@ -1,5 +1,6 @@
 #include "core/Versions.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/Consts.h"
 #include "core/DbUtils.h"
 #include "core/Folders.h"
@@ -168,7 +169,7 @@ bool ExtractDistr(fb::Transaction &transaction)
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             return false;
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+        if (!privatefile::Open(file) || file.write(body) != body.size() || !file.commit())
             return false;
         ShowInfo(QStringLiteral("Установщик версии %1 сохранен в файле %2. Запустите его, чтобы обновить программу.")
                      .arg(version, QDir::toNativeSeparators(path)));

@@ -131,7 +131,7 @@ void TFrmNstrMail::done(int result)
         account.popHost = EPop->text();
         account.popPort = port(EPOPPort, 110);
         account.allowPlain = ChkAllowPlain->isChecked();
-        WriteMailAccount(account);
+        CheckSettingsSaved(WriteMailAccount(account));
     }
     TMyForm::done(result);
 }

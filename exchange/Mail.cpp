@@ -15,7 +15,10 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -64,20 +67,21 @@ MailAccount ReadMailAccount()
     return account;
 }
 
-void WriteMailAccount(const MailAccount &account)
+bool WriteMailAccount(const MailAccount &account)
 {
     reg::Key key = reg::Key::create(MailKey);
-    key.writeString(QStringLiteral("login"), account.login);
+    bool written = key.writeString(QStringLiteral("login"), account.login);
     // Without a key to seal it with, the password is not stored at all.
     if (const std::optional<QString> sealed = SealSecret(account.password))
-        key.writeString(QStringLiteral("pass"), *sealed);
+        written = key.writeString(QStringLiteral("pass"), *sealed) && written;
     else
         key.deleteValue(QStringLiteral("pass"));
-    key.writeString(QStringLiteral("smtp_adres"), account.smtpHost);
-    key.writeInteger(QStringLiteral("smtp_port"), account.smtpPort);
-    key.writeString(QStringLiteral("pop_adres"), account.popHost);
-    key.writeInteger(QStringLiteral("pop_port"), account.popPort);
-    key.writeInteger(QStringLiteral("allow_plain"), account.allowPlain ? 1 : 0);
+    written = key.writeString(QStringLiteral("smtp_adres"), account.smtpHost) && written;
+    written = key.writeInteger(QStringLiteral("smtp_port"), account.smtpPort) && written;
+    written = key.writeString(QStringLiteral("pop_adres"), account.popHost) && written;
+    written = key.writeInteger(QStringLiteral("pop_port"), account.popPort) && written;
+    written = key.writeInteger(QStringLiteral("allow_plain"), account.allowPlain ? 1 : 0) && written;
+    return key.sync() && written;
 }
 
 namespace {
@@ -264,6 +268,81 @@ int seconds(std::chrono::milliseconds span)
     throw MailError(msgFormat(MsgId::MailTransferError, reason));
 }
 
+// libcurl's failure as the user reads it: libcurl's own texts are English.
+QString curlFailure(CURLcode code, const char *errors)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return msg(MsgId::MailHostNotFound);
+    case CURLE_COULDNT_CONNECT:
+        return msg(MsgId::MailCannotConnect);
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+        return msg(MsgId::MailLoginDenied);
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return msg(MsgId::MailNoSecureConnection);
+    case CURLE_OPERATION_TIMEDOUT:
+        return msgFormat(MsgId::MailServerSilent, MailTimeout);
+    case CURLE_GOT_NOTHING:
+        return msg(MsgId::MailServerClosed);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: {
+        // A command the server refused ("RCPT failed: 550"): its code says why.
+        const QString text = QString::fromUtf8(errors);
+        const qsizetype refused = text.indexOf(QLatin1String(" failed: "));
+        if (refused > 0)
+            return msgFormat(MsgId::MailCommandRefused, text.left(refused), text.mid(refused + 9).trimmed());
+        return msg(MsgId::MailServerClosed);
+    }
+    case CURLE_WEIRD_SERVER_REPLY:
+        return msg(MsgId::MailBadReply);
+    default:
+        return msgFormat(MsgId::MailCurlFailed, int(code));
+    }
+}
+
+// Shuts the run's connections when the deadline comes, whatever libcurl then
+// waits for (a greeting, an answer, the answer to QUIT at the handle's end):
+// the transfer ends there, from its start on, and not at libcurl's own clocks.
+class DeadlineGuard
+{
+public:
+    DeadlineGuard(MailRun &run, Clock::time_point end)
+        : m_thread([this, &run, end] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_until(lock, end, [this] { return m_finished; }))
+                  run.shut();
+          })
+    {
+    }
+    ~DeadlineGuard()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    DeadlineGuard(const DeadlineGuard &) = delete;
+    DeadlineGuard &operator=(const DeadlineGuard &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
 // A handle for the server: TLS from the start on the TLS ports, else TLS
 // upgraded to when offered, and required unless the account allows plain.
 // The watch's deadline bounds the transfer, its run's cancel stops it.
@@ -308,17 +387,17 @@ Curl newHandle(const MailAccount &account, const char *plainScheme, const char *
     return curl;
 }
 
-// A failed perform in words: the run's cancel and deadline by name.
+// A failed perform in words: the run's cancel and deadline by name (a
+// deadline shuts the connection, which then fails however it fails).
 void check(CURLcode code, const char *errors, const MailRun &run, Clock::time_point started)
 {
     if (code == CURLE_OK)
         return;
     if (run.cancelled())
         throw MailError(msg(MsgId::MailCancelled));
-    const bool stopped = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_ABORTED_BY_CALLBACK;
-    if (stopped && Clock::now() - started >= run.deadline)
+    if (Clock::now() - started >= run.deadline)
         throw MailError(msgFormat(MsgId::MailDeadlinePassed, seconds(run.deadline)));
-    failTransfer(QString::fromUtf8(*errors ? errors : curl_easy_strerror(code)));
+    throw MailError(curlFailure(code, errors));
 }
 
 } // namespace
@@ -375,10 +454,12 @@ void RunOffThread(MailRun &run, const std::function<void()> &transfer)
 void SendLetter(const MailAccount &account, const QStringList &recipients, const QByteArray &letter, MailRun &run)
 {
     if (recipients.isEmpty())
-        failTransfer(QStringLiteral("RCPT"));
+        throw MailError(msg(MsgId::MailNoRecipients));
     char errors[CURL_ERROR_SIZE] = {};
     const Clock::time_point started = Clock::now();
     Watch watch{&run, started + run.deadline};
+    // Outlives the handle, whose end says QUIT and waits for the answer.
+    const DeadlineGuard guard(run, watch.end);
     Curl curl = newHandle(account, "smtp", "smtps", 465, account.smtpHost, account.smtpPort, errors, watch);
     CURL *c = curl.get();
     // The path of an SMTP address is the name the client greets with.
@@ -400,14 +481,6 @@ void SendLetter(const MailAccount &account, const QStringList &recipients, const
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     const CURLcode code = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
-    // The handle says QUIT as it ends and waits for the answer, which the
-    // callback does not watch: that wait gets the time left, and none once
-    // less than a second is left (the connection is shut first).
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(watch.end - Clock::now());
-    if (left.count() < 1)
-        run.shut();
-    else
-        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(left.count()));
     check(code, errors, run, started);
 }
 
@@ -450,7 +523,11 @@ struct MailBox::Impl
         connecting = {run, started + run->deadline};
         curl = newHandle(account, "pop3", "pop3s", 995, account.popHost, account.popPort, errors, connecting);
         curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
-        check(curl_easy_perform(curl.get()), errors, *run, started);
+        {
+            // A greeting trickled byte by byte ends at the deadline too.
+            const DeadlineGuard guard(*run, connecting.end);
+            check(curl_easy_perform(curl.get()), errors, *run, started);
+        }
         curl_easy_getinfo(curl.get(), CURLINFO_ACTIVESOCKET, &socket);
         buffer.clear();
         at = scanned = 0;
@@ -498,7 +575,7 @@ struct MailBox::Impl
                 continue;
             }
             if (rc != CURLE_OK)
-                fail(msgFormat(MsgId::MailTransferError, QString::fromUtf8(curl_easy_strerror(rc))));
+                fail(curlFailure(rc, ""));
             done += qsizetype(n);
         }
     }
@@ -521,7 +598,7 @@ struct MailBox::Impl
                 continue;
             }
             if (rc != CURLE_OK)
-                fail(msgFormat(MsgId::MailTransferError, QString::fromUtf8(curl_easy_strerror(rc))));
+                fail(curlFailure(rc, ""));
             if (n == 0)
                 fail(letter > 0 ? msgFormat(MsgId::MailLetterCut, letter) : msg(MsgId::MailServerClosed));
             buffer.append(chunk, qsizetype(n));

@@ -37,7 +37,8 @@ struct MailAccount
 // The registry key "Mail": a value that is not there reads as null; the
 // password is kept sealed. A port that is no number reads as 25 or 110.
 MailAccount ReadMailAccount();
-void WriteMailAccount(const MailAccount &account);
+// False when the settings file could not be written.
+bool WriteMailAccount(const MailAccount &account);
 
 class MailError : public std::runtime_error
 {

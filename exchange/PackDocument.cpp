@@ -587,8 +587,11 @@ PackNode ReadPackXml(const QByteArray &text)
             break;
         }
     }
+    // Qt's own texts are English: a cut file, the usual case, is told apart.
+    if (xml.error() == xmlguard::Reader::PrematureEndOfDocumentError)
+        throw PackError(msgFormat(MsgId::PackXmlCut, xml.lineNumber()));
     if (xml.hasError())
-        throw fail(xml.errorString());
+        throw PackError(msgFormat(MsgId::PackXmlMalformed, xml.lineNumber()));
     if (root.name.isEmpty())
         throw fail(QStringLiteral("no root"));
     return root;

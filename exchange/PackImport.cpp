@@ -136,7 +136,7 @@ void Importer::bind(fb::Query &q, const PackNode &record, std::span<const PackFi
         const QVariant value = PackReadValue(record, f);
         if (f.kind == PackKind::Float) {
             const QString &column = columnName(f);
-            const NumberSign sign = ColumnSign(column);
+            const NumberSign sign = ColumnSign(QLatin1String(table), column);
             if (!IsStorableNumber(value.toDouble(), sign))
                 throw PackError(NumberRefusal(QLatin1String(table), OrderRecordText(m_docnum, m_depno, number), column,
                                               QString::fromUtf8(record.raw(QLatin1String(f.attr))), sign));

@@ -279,7 +279,7 @@ std::unique_ptr<PreparedTable> prepare(const ArchiveTable &table, const ArchiveE
         rows.columns << QStringLiteral("ID_PRED");
     for (const QString &column : rows.columns) {
         prepared->types.push_back(columnType(prepared->info, column));
-        prepared->signs.push_back(ColumnSign(column));
+        prepared->signs.push_back(ColumnSign(rows.table, column));
     }
     if (rows.table == QLatin1String("SPR_EVENTS"))
         prepared->isAct = int(rows.columns.indexOf(QStringLiteral("IS_ACT")));

@@ -1,5 +1,6 @@
 #include "orders/EventScriptsModule.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
@@ -150,7 +151,7 @@ void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString 
 {
     const QByteArray xml = EventModuleXml(LoadEventScript(transaction, idEvent), ProgramVersion);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !file.commit())
         throw TEventModuleError(msg(MsgId::UiExportFileCreateError) + QStringLiteral(": ") + fileName);
 }
 

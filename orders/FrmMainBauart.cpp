@@ -1128,7 +1128,7 @@ void TFrmMainBauart::FormShow()
 void TFrmMainBauart::FormClose()
 {
     TMyForm::FormClose();
-    RegWriteSubkeyInt(QStringLiteral("Consts"), QStringLiteral("CLOUD_HIDE"), BtnCloud->isChecked() ? 0 : 1);
+    CheckSettingsSaved(RegWriteSubkeyInt(QStringLiteral("Consts"), QStringLiteral("CLOUD_HIDE"), BtnCloud->isChecked() ? 0 : 1));
 }
 
 namespace {

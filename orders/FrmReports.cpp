@@ -1,5 +1,6 @@
 #include "orders/FrmReports.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/Folders.h"
@@ -67,7 +68,7 @@ QStringList chosenFiles(QFileDialog &dialog)
 void writeFile(const QString &fileName, const QByteArray &bytes)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(bytes) != bytes.size() || !file.commit())
         throw FileError((fileName + QStringLiteral(": ") + file.errorString()).toStdString());
 }
 

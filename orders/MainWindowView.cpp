@@ -263,14 +263,14 @@ void TFrmMainBauart::AIzdZoomDecExecute()
 void TFrmMainBauart::AInterFullExecute()
 {
     InterfaceFull = true;
-    RegWriteSubkeyInt(QString(), QStringLiteral("Interface"), 1);
+    CheckSettingsSaved(RegWriteSubkeyInt(QString(), QStringLiteral("Interface"), 1));
     applyInterface();
 }
 
 void TFrmMainBauart::AInterCompactExecute()
 {
     InterfaceFull = false;
-    RegWriteSubkeyInt(QString(), QStringLiteral("Interface"), 0);
+    CheckSettingsSaved(RegWriteSubkeyInt(QString(), QStringLiteral("Interface"), 0));
     applyInterface();
 }
 

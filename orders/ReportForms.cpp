@@ -1,5 +1,6 @@
 #include "orders/ReportForms.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
@@ -88,7 +89,7 @@ void ExportReportFile(TFrmData &data, int row, const QString &fileName)
 {
     const QByteArray xml = WriteReportFile(ReportFileOfRow(data, row), ProgramVersion);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !file.commit())
         throw ReportFileError(fileName + QStringLiteral(": ") + file.errorString());
 }
 

@@ -1,5 +1,6 @@
 #include "orders/ReportZip.h"
 
+#include "platform/file/PrivateFile.h"
 #include "platform/guard/ZipGuard.h"
 #include "platform/report/ReportExpression.h"
 
@@ -86,7 +87,7 @@ int ReportArchives::ZipFilesToArchive(const QString &fileMask, const QString &ar
             return -1;
     }
     QSaveFile out(archive);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!privatefile::Open(out))
         return -1;
     QuaZip zip(&out);
     zip.setAutoClose(false);
@@ -161,7 +162,7 @@ int ReportArchives::UnzipFilesFromArchive(const QString &fileMask, const QString
         if (!zip.setCurrentFile(name))
             return -1;
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!privatefile::Open(out))
             return -1;
         const zipguard::Limits limits{MaxUnzipBytes - written, MaxUnzipRatio, MaxUnzipRatioFloor};
         const zipguard::Result result = zipguard::ReadCurrent(zip, {}, limits, [&](const char *data, qint64 n) {

@@ -421,9 +421,9 @@ void TFrmERshFurns::FormShow()
 
 void TFrmERshFurns::FormClose()
 {
-    RegWriteSubkeyInt(kPlace, QStringLiteral("furn"), Book->CurrentKey().toInt());
-    RegWriteSubkeyInt(kPlace, QStringLiteral("var"), Var->CurrentKey().toInt());
-    RegWriteSubkeyInt(kPlace, QStringLiteral("str"), Str->CurrentKey().toInt());
+    CheckSettingsSaved(RegWriteSubkeyInt(kPlace, QStringLiteral("furn"), Book->CurrentKey().toInt()) &&
+                       RegWriteSubkeyInt(kPlace, QStringLiteral("var"), Var->CurrentKey().toInt()) &&
+                       RegWriteSubkeyInt(kPlace, QStringLiteral("str"), Str->CurrentKey().toInt()));
     Side->List.close();
     Str->List.close();
     TFrmRefBook::FormClose();

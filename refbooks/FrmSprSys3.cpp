@@ -477,6 +477,6 @@ void TFrmSprSys3::FormClose()
     TMyForm::FormClose();
     const QTreeWidgetItem *node = CurrentNode();
     const TSysNodeData d = NodeData(node);
-    RegWriteSubkeyInt(QStringLiteral("sys"), QStringLiteral("is_group"), node && d.IsGroup ? 1 : 0);
-    RegWriteSubkeyInt(QStringLiteral("sys"), QStringLiteral("id"), node ? d.Id : 0);
+    CheckSettingsSaved(RegWriteSubkeyInt(QStringLiteral("sys"), QStringLiteral("is_group"), node && d.IsGroup ? 1 : 0) &&
+                       RegWriteSubkeyInt(QStringLiteral("sys"), QStringLiteral("id"), node ? d.Id : 0));
 }

@@ -462,7 +462,10 @@ void writeExactNumbers(const QString &from, const QString &to, const QList<xls::
 {
     const auto failed = [&fileName] { return TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName)); };
     QuaZip in(from);
-    QuaZip out(to);
+    QFile target(to);
+    if (!privatefile::Open(target, QIODevice::WriteOnly | QIODevice::Truncate))
+        throw failed();
+    QuaZip out(&target);
     if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
         throw failed();
     const QList<QuaZipFileInfo64> parts = in.getFileInfoList64();

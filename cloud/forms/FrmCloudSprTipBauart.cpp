@@ -1,5 +1,6 @@
 #include "cloud/forms/FrmCloudSprTipBauart.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -140,7 +141,7 @@ bool TPngImageEdit::LoadFile(const QString &fileName)
 bool TPngImageEdit::SaveFile(const QString &fileName) const
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_png) != m_png.size() || !file.commit()) {
+    if (!privatefile::Open(file) || file.write(m_png) != m_png.size() || !file.commit()) {
         ShowError(msg(MsgId::UiStreamWriteError));
         return false;
     }

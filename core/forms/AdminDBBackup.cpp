@@ -156,7 +156,8 @@ void TFrmAdminDBBackup::done(int result)
     if (result == QDialog::Accepted) {
         if (m_running)
             return;
-        SetRegConstStr(QStringLiteral("backup_path"), QFileInfo(EFileName->text()).absolutePath() + QLatin1Char('/'));
+        CheckSettingsSaved(
+            SetRegConstStr(QStringLiteral("backup_path"), QFileInfo(EFileName->text()).absolutePath() + QLatin1Char('/')));
         m_running = true;
         btnOk->setEnabled(false);
         const bool ok = BackupMode ? RunBackup() : RunRestore();

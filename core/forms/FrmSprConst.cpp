@@ -604,22 +604,29 @@ bool TFrmSprConst::store()
         return false;
     }
 
-    // The workstation's own settings, once the shared ones are stored.
-    const auto formsInt = [](const char *name, int value) { RegWriteSubkeyInt(kFormsDefault, QLatin1String(name), value); };
+    // The workstation's own settings, once the shared ones are stored; the
+    // user is told when the settings file would not take them.
+    bool saved = true;
+    const auto formsInt = [&saved](const char *name, int value) {
+        saved = RegWriteSubkeyInt(kFormsDefault, QLatin1String(name), value) && saved;
+    };
     formsInt("table_color_event", ColorToBgr(ccb_contentevent->color()));
     formsInt("table_color_odd", ColorToBgr(ccb_contentodd->color()));
     formsInt("table_color_select", ColorToBgr(ccb_selection->color()));
-    RegWriteSubkeyStr(kFormsDefault, QStringLiteral("table_font_name"),
-                      fncb_table_font_name->currentIndex() < 0 ? QString() : fncb_table_font_name->currentFont().family());
+    saved = RegWriteSubkeyStr(kFormsDefault, QStringLiteral("table_font_name"),
+                              fncb_table_font_name->currentIndex() < 0 ? QString()
+                                                                       : fncb_table_font_name->currentFont().family()) &&
+            saved;
     formsInt("table_font_size", fncb_table_font_size->value());
     formsInt("cad_super_draw", ChkCadSuperDraw->isChecked() ? 1 : 0);
     formsInt("form_vid", comboValue(CmbVidForm).toInt());
     formsInt("izd_vid", comboValue(CmbVidIzd).toInt());
-    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_RED"), Settings().CAD_BACKGROUND.red);
-    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_GREEN"), Settings().CAD_BACKGROUND.green);
-    RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_BLUE"), Settings().CAD_BACKGROUND.blue);
-    SetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), ECloudRefreshTime->value());
-    SetRegConstInt(QLatin1String(kNetConveyorSetting), chkNetConveyor->isChecked() ? 1 : 0);
+    saved = RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_RED"), Settings().CAD_BACKGROUND.red) && saved;
+    saved = RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_GREEN"), Settings().CAD_BACKGROUND.green) && saved;
+    saved = RegWriteSubkeyFloat(kCad, QStringLiteral("CAD_BACKGROUND_BLUE"), Settings().CAD_BACKGROUND.blue) && saved;
+    saved = SetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), ECloudRefreshTime->value()) && saved;
+    saved = SetRegConstInt(QLatin1String(kNetConveyorSetting), chkNetConveyor->isChecked() ? 1 : 0) && saved;
+    CheckSettingsSaved(saved);
     return true;
 }
 

@@ -86,7 +86,8 @@ bool verifyRow(TFrmData &data, int row, const QString &typed)
 
 void afterLogin(TFrmData &data, const TLoginHooks &hooks)
 {
-    SaveBasaConnectParams(data.Connection);
+    // The login goes on without them; the user is told they were not kept.
+    bool saved = SaveBasaConnectParams(data.Connection);
     if (hooks.ApplyUserRights)
         hooks.ApplyUserRights();
     else
@@ -95,7 +96,9 @@ void afterLogin(TFrmData &data, const TLoginHooks &hooks)
     callHook(hooks.ReadSettings);
     data.SetContextVariable(QStringLiteral("QX_USER_NAME"), data.UserName);
     data.SetContextVariable(QStringLiteral("QX_USER_ID"), QString::number(data.UserId));
-    reg::Key::create(QString()).writeString(kLastUser, data.UserName);
+    reg::Key last = reg::Key::create(QString());
+    saved = last.writeString(kLastUser, data.UserName) && last.sync() && saved;
+    CheckSettingsSaved(saved);
     callHook(hooks.OpenJournals);
     callHook(hooks.BuildReportMenus);
     data.CommitWork();

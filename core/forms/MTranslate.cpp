@@ -1,5 +1,6 @@
 #include "core/forms/MTranslate.h"
 
+#include "platform/file/PrivateFile.h"
 #include "core/Folders.h"
 #include "core/MsgBox.h"
 #include "core/ValueConv.h"
@@ -120,7 +121,7 @@ void openCaptureFile()
     }
     const QFileInfo info(reserved.trimmed());
     auto file = std::make_unique<QFile>(info.path() + u'/' + info.completeBaseName() + QStringLiteral(".~lng"));
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!privatefile::Open(*file, QIODevice::Append)) {
         ShowMessage(QStringLiteral("Error starting translate"));
         return;
     }

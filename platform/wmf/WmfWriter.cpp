@@ -1,5 +1,6 @@
 #include "platform/wmf/WmfWriter.h"
 
+#include "platform/file/PrivateFile.h"
 #include <QIODevice>
 #include <QSaveFile>
 #include <QtEndian>
@@ -408,7 +409,7 @@ bool WmfWriter::write(QIODevice *device)
 bool WmfWriter::save(const QString &fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!privatefile::Open(file))
         return fail(file.errorString());
     const QByteArray bytes = data();
     if (file.write(bytes) != bytes.size()) {

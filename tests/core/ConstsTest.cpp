@@ -1,11 +1,20 @@
 #include "core/Consts.h"
+#include "core/BasaConnect.h"
 #include "core/DbUtils.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
 
 namespace {
 
@@ -324,6 +333,51 @@ TEST_F(ConstsTest, InstallationSettingsHaveTheShippedDefaults)
     EXPECT_TRUE(InstallDistrPublicKey().isEmpty());
     RegWriteSubkeyStr(QStringLiteral("Install"), QStringLiteral("default_pass"), QStringLiteral("other"));
     EXPECT_EQ(InstallDefaultBasaPass(), QStringLiteral("other"));
+}
+
+// A settings file that may not be written: every writer says the value was
+// not stored, the connection saved after a login too, and the user reads why.
+TEST_F(ConstsTest, WritesToAReadOnlySettingsFileAreToldToTheUser)
+{
+    ASSERT_TRUE(RegWriteSubkeyStr(QStringLiteral("Consts"), QStringLiteral("backup_path"), QStringLiteral("/a/")));
+    TBasaConnectParams params;
+    params.Path = QStringLiteral("/data/furns.gdb");
+    params.User = QStringLiteral("SYSDBA");
+    params.Pass = QStringLiteral("secret");
+    const QString file = reg::fileName();
+    const struct
+    {
+        const char *what;
+        std::function<bool()> write;
+    } writers[] = {
+        {"backup folder", [] { return SetRegConstStr(QStringLiteral("backup_path"), QStringLiteral("/b/")); }},
+        {"constant", [] { return SetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 7); }},
+        {"text", [] { return RegWriteSubkeyStr(QStringLiteral("FormsDefault"), QStringLiteral("font"), QStringLiteral("x")); }},
+        {"integer", [] { return RegWriteSubkeyInt(QStringLiteral("FormsDefault"), QStringLiteral("form_vid"), 2); }},
+        {"real", [] { return RegWriteSubkeyFloat(QStringLiteral("CAD"), QStringLiteral("CAD_BACKGROUND_RED"), 0.5); }},
+        {"connection", [&params] { return SaveBasaConnectParams(params); }},
+    };
+    {
+        OtherUser user({QFileInfo(file).path(), file});
+        if (!user.ok())
+            GTEST_SKIP() << "no switch to a user who is not root here";
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        for (const auto &w : writers)
+            EXPECT_FALSE(w.write()) << w.what;
+        MsgRecorder boxes;
+        EXPECT_FALSE(CheckSettingsSaved(false));
+        EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::SettingsNotSaved, file)});
+        EXPECT_EQ(boxes.texts().value(0),
+                  QStringLiteral("Настройки не сохранены: не удалось записать файл настроек %1.").arg(file));
+        EXPECT_EQ(GetRegConstStr(QStringLiteral("backup_path"), QString()), QStringLiteral("/a/"));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    for (const auto &w : writers)
+        EXPECT_TRUE(w.write()) << w.what;
+    MsgRecorder boxes;
+    EXPECT_TRUE(CheckSettingsSaved(true));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(LoadBasaConnectParams().Path, params.Path);
 }
 
 } // namespace

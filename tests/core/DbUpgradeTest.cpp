@@ -374,7 +374,9 @@ TEST_F(PreviousSchema, ScriptsThatCannotBeReadOrWrittenAreSaidInWords)
     try {
         std::rethrow_exception(result.failure);
     } catch (const std::exception &e) {
+        // A folder that cannot be written to is no matter of disk space.
         EXPECT_EQ(ErrorTextForUser(e), msgFormat(MsgId::UpgradeCannotWriteScript, noFolder));
+        EXPECT_TRUE(ErrorTextForUser(e).endsWith(QStringLiteral("Проверьте права на запись в нее.")));
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(DigestTables(db.connection()), before);

@@ -14,6 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempRegistry.h"
 #include "orders/EventScripts.h"
 
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -135,7 +137,7 @@ TEST(Mail, AccountKeepsItsPasswordSealedAndBadPortsReadAsTheDefaults)
 
     MailAccount a = plainAccount(587, 995);
     a.login = QString(QLatin1String(""));
-    WriteMailAccount(a);
+    EXPECT_TRUE(WriteMailAccount(a));
     const reg::Key key = reg::Key::open(QStringLiteral("Mail"));
     EXPECT_NE(key.readString(QStringLiteral("pass")), a.password);
     const MailAccount back = ReadMailAccount();
@@ -145,6 +147,17 @@ TEST(Mail, AccountKeepsItsPasswordSealedAndBadPortsReadAsTheDefaults)
 
     reg::Key::create(QStringLiteral("Mail")).writeString(QStringLiteral("smtp_port"), QStringLiteral("abc"));
     EXPECT_EQ(ReadMailAccount().smtpPort, 25);
+
+    // A settings file that may not be written: the account is not stored, and says so.
+    const QString file = reg::fileName();
+    OtherUser user({QFileInfo(file).path(), file});
+    if (!user.ok())
+        GTEST_SKIP() << "no switch to a user who is not root here";
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    a.smtpHost = QStringLiteral("other.example.org");
+    EXPECT_FALSE(WriteMailAccount(a));
+    EXPECT_EQ(ReadMailAccount().smtpHost, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 TEST(Mail, LetterGoesOutWithItsSenderNameAndAttachment)
@@ -180,6 +193,19 @@ TEST(Mail, LetterGoesOutWithItsSenderNameAndAttachment)
     EXPECT_TRUE(readFile(out + QStringLiteral(".env")).contains("MAIL FROM:<dealer@example.org>"));
 }
 
+// The reason of a failed send, as the user reads it.
+QString sendFailure(const MailAccount &account, const QByteArray &letter)
+{
+    TestRun run;
+    try {
+        SendLetter(account, {QStringLiteral("a@b.c")}, letter, run);
+    } catch (const MailError &e) {
+        return e.text();
+    }
+    return QStringLiteral("sent");
+}
+
+// Each failure reads in words of the message table, never in libcurl's English.
 TEST(Mail, NoPasswordTravelsInClearUnlessTheAccountAllowsItAndADroppedLetterIsAnError)
 {
     QTemporaryDir dir;
@@ -188,17 +214,18 @@ TEST(Mail, NoPasswordTravelsInClearUnlessTheAccountAllowsItAndADroppedLetterIsAn
         LoopbackServer smtp({QStringLiteral("smtp"), out});
         MailAccount account = plainAccount(smtp.port, 0);
         account.allowPlain = false;
-        TestRun run;
-        EXPECT_THROW(SendLetter(account, {QStringLiteral("a@b.c")}, "Subject: x\r\n\r\nx\r\n", run), MailError);
+        EXPECT_EQ(sendFailure(account, "Subject: x\r\n\r\nx\r\n"), msg(MsgId::MailNoSecureConnection));
         EXPECT_FALSE(QFile::exists(out + QStringLiteral(".auth"))) << "the server offers no TLS";
     }
     LoopbackServer dropping({QStringLiteral("smtp"), out, QStringLiteral("drop")});
     const MailAccount account = plainAccount(dropping.port, 0);
     QByteArray big = BuildPackLetter(account.login, {QStringLiteral("a@b.c")}, 5, QStringLiteral("p.zip"),
                                      QByteArray(20000, 'x'));
-    TestRun run;
-    EXPECT_THROW(SendLetter(account, {QStringLiteral("a@b.c")}, big, run), MailError);
+    EXPECT_EQ(sendFailure(account, big), msg(MsgId::MailServerClosed));
     EXPECT_FALSE(QFile::exists(out)) << "nothing was delivered";
+
+    // Nobody listens on port 1 of the loopback.
+    EXPECT_EQ(sendFailure(plainAccount(1, 0), "Subject: x\r\n\r\nx\r\n"), msg(MsgId::MailCannotConnect));
 }
 
 TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
@@ -330,13 +357,14 @@ TEST(Mail, ATricklingSmtpServerEndsTheSendAtTheDeadlineOrAtTheCancel)
     // server took before it trickles its answer to the letter: a server that
     // spends 2.5 s of a 3-s deadline on MAIL FROM does not get the answer's
     // own 3 s more after the letter.
+    // A server that trickles its greeting or its answer a byte every 10 s
+    // ends at the deadline too, within a second.
     struct Case
     {
         const char *mode;
         int deadlineMs;
-        qint64 endsBeforeMs;
     };
-    for (const Case &c : {Case{"trickle", 1500, 30000}, Case{"late", 3000, 4500}}) {
+    for (const Case &c : {Case{"trickle", 1500}, Case{"late", 3000}, Case{"slow", 2000}, Case{"greeting", 2000}}) {
         LoopbackServer smtp({QStringLiteral("smtp"), out, QLatin1String(c.mode)});
         const MailAccount account = plainAccount(smtp.port, 0);
         const QByteArray letter = BuildPackLetter(account.login, to, 5, QStringLiteral("p.zip"), smallPackage());
@@ -348,7 +376,7 @@ TEST(Mail, ATricklingSmtpServerEndsTheSendAtTheDeadlineOrAtTheCancel)
         } catch (const MailError &e) {
             EXPECT_EQ(e.text(), msgFormat(MsgId::MailDeadlinePassed, (c.deadlineMs + 999) / 1000)) << c.mode;
         }
-        EXPECT_LT(clock.elapsed(), c.endsBeforeMs) << c.mode;
+        EXPECT_LT(clock.elapsed(), c.deadlineMs + 1000) << c.mode;
     }
     LoopbackServer smtp({QStringLiteral("smtp"), out, QStringLiteral("trickle")});
     const MailAccount account = plainAccount(smtp.port, 0);

@@ -199,11 +199,13 @@ TEST_F(PackExchange, NumbersOutsideTheirColumnsRangeAreRefusedAndNothingIsWritte
     const Case cases[] = {
         {"zena_seb", "NaN", "DOC_ACC_JOB", "ZENA_SEB", 2},
         {"zena_seb", "inf", "DOC_ACC_JOB", "ZENA_SEB", 2},
-        {"zena_seb", "-5", "DOC_ACC_JOB", "ZENA_SEB", 2},
         {"zena_seb", "1e308", "DOC_ACC_JOB", "ZENA_SEB", 2},
-        {"kol", "-1", "DOC_ACC_JOB", "KOL", 2},
-        {"kurs", "-1", "DOC_ACC_ZAG", "KURS", 1},
+        {"zena_seb", "-1000000000001", "DOC_ACC_JOB", "ZENA_SEB", 2},
         {"syma", "2e12", "DOC_ACC_PLAT", "SYMA", 1},
+        // The order's windows take negative prices, quantities and rates.
+        {"zena_seb", "-500", nullptr, nullptr, 0},
+        {"kol", "-1", nullptr, nullptr, 0},
+        {"kurs", "-1", nullptr, nullptr, 0},
         {"syma", "-150,5", nullptr, nullptr, 0},
         {"s_acc_prc", "-10", nullptr, nullptr, 0},
     };
@@ -245,10 +247,39 @@ TEST_F(PackExchange, NumbersOutsideTheirColumnsRangeAreRefusedAndNothingIsWritte
         else
             EXPECT_EQ(refusal, NumberRefusal(QLatin1String(c.table), OrderRecordText(8, 9, c.record),
                                              QLatin1String(c.column), QLatin1String(c.value),
-                                             ColumnSign(QLatin1String(c.column))));
+                                             ColumnSign(QLatin1String(c.table), QLatin1String(c.column))));
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_TRUE(DigestTables(target->connection()) == before);
     }
+}
+
+// Every negative number the order's windows take (a job or an accessory at
+// -500, a negative quantity, rate or mounting share) travels in a package
+// and arrives as it was written. The lines carry the order's rate, as the
+// program writes them.
+TEST_F(PackExchange, NegativeNumbersTheWindowsTakeArriveAsSent)
+{
+    auto sender = SourceDatabase();
+    for (const char *sql : {
+             "update DOC_ACC_ZAG set KURS = -1.5, PRC_MONT = -3",
+             "update DOC_ACC_CNT set ZENA_EXP = -500, ZENA_SEB = -400, ZENA_MONT = -20, KURS = -1.5",
+             "update DOC_ACC_CNT_AKS set ZENA_SEB = -500, ZENA_EXP = -500, KOL = -2.5, KURS = -1.5",
+             "update DOC_ACC_CNT_DETALS set KOL = -1.25",
+             "update DOC_ACC_JOB set ZENA_SEB = -500, ZENA_EXP = -500, KOL = -2, KURS = -1.5",
+             "update DOC_ACC_PLAT set SYMA = -150.5",
+         })
+        Exec(*sender, QString::fromLatin1(sql));
+    const QStringList sent = CarriedRows(*sender);
+    ASSERT_TRUE(sent.join(u'\n').contains(QStringLiteral("-500")));
+
+    auto target = BooksDatabase();
+    Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (3, 'Дилер', 'F')"));
+    QStringList messages;
+    ASSERT_EQ(importArchive(*target, ExportArchive(*sender), messages), QString());
+    const QStringList arrived = CarriedRows(*target);
+    ASSERT_EQ(arrived.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(arrived[i].toStdString(), sent[i].toStdString());
 }
 
 // A customer is known by its name: one without it is not taken over, and the
@@ -361,8 +392,13 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
         {"truncated", archive.left(archive.size() / 2), QStringLiteral("Архив пакета заказов повреждён или пароль к нему неверен")},
         {"wrong password", ExportArchive(source(), QStringLiteral("secret")),
          QStringLiteral("Архив пакета заказов повреждён или пароль к нему неверен"), QStringLiteral("other")},
-        {"not xml", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4><paket>")}}),
-         QStringLiteral("Документ пакета заказов повреждён (")},
+        // Cut or broken XML is told in words of the message table, not Qt's.
+        {"cut xml", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4><paket>")}}),
+         msgFormat(MsgId::PackXmlCut, 1)},
+        {"cut in half", zipOf({{QStringLiteral("p.xml"), good.left(good.size() / 2)}}),
+         QStringLiteral("Документ пакета заказов обрывается на строке ")},
+        {"broken xml", zipOf({{QStringLiteral("p.xml"), QByteArray("<Orvanex-barter_4>\n<paket></pak>")}}),
+         msgFormat(MsgId::PackXmlMalformed, 2)},
         {"entities", zipOf({{QStringLiteral("p.xml"), entities}}),
          QStringLiteral("Документ пакета заказов повреждён (DOCTYPE, строка 1)"), {}, 16 << 20},
         // A million empty elements packed loosely enough to pass the unpacker:

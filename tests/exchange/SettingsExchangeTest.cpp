@@ -343,7 +343,8 @@ TEST_F(SettingsExchange, NumbersOutsideTheirColumnsRangeAreRefusedAndNothingChan
         {"spr_mat_zena", "zena", "1000000000001", {}},
         {"spr_val_kurs", "kurs", "-0,5", {}},
         {"spr_mat_group", "prc_unit", "-1", {}},
-        {"spr_rsh_soed_spec", "kol", "-2", {}},
+        {"spr_rsh_soed_spec", "kol", "-2", -2},
+        {"spr_rsh_zapoln_spec", "kol", "-1,5", -1.5},
         {"spr_rsh_soed_spec", "razmer", "-1e13", {}},
         {"spr_rsh_soed_spec", "razmer", "-Infinity", {}},
         {"spr_mat_zena", "zena", "1e12", 1e12},
@@ -373,10 +374,53 @@ TEST_F(SettingsExchange, NumbersOutsideTheirColumnsRangeAreRefusedAndNothingChan
         } catch (const ArchiveError &e) {
             EXPECT_EQ(QString::fromUtf8(e.what()),
                       NumberRefusal(QString::fromLatin1(c.element), RecordText(row + 1), QString::fromLatin1(c.attr),
-                                    QString::fromUtf8(c.text), ColumnSign(QString::fromLatin1(c.attr))));
+                                    QString::fromUtf8(c.text),
+                                    ColumnSign(QString::fromLatin1(c.element), QString::fromLatin1(c.attr))));
         }
         EXPECT_EQ(Comparable(ExportAll(*target)), before);
     }
+}
+
+// Every number a window may make negative (quantities, norms, sizes,
+// coefficients...) goes in negative and comes out of the program's own
+// archive again as it went in.
+TEST_F(SettingsExchange, NegativeNumbersTheBooksTakeLoadBackEqual)
+{
+    SettingsDocument archive = sourceArchive();
+    int negated = 0;
+    for (ArchiveElement &element : archive.elements) {
+        const ArchiveTable &table = element.table();
+        if (table.isCopy())
+            continue;
+        for (int attr = 0; attr < element.width(); ++attr) {
+            if (table.attrs[size_t(attr)].kind != AttrKind::N ||
+                ColumnSign(table.tableName(), QString::fromLatin1(table.attrs[size_t(attr)].name)) != NumberSign::Any)
+                continue;
+            for (int row = 0; row < element.rowCount(); ++row) {
+                const QString text = element.value(row, attr);
+                if (text.isEmpty() || text.startsWith(u'-') || text.toDouble() == 0)
+                    continue;
+                element.set(row, attr, QLatin1Char('-') + text);
+                ++negated;
+            }
+        }
+    }
+    ASSERT_GT(negated, 50);
+    ImportOptions options;
+    options.trusted = true;
+    auto first = EmptyDatabase();
+    ImportSettings(first->connection(), archive, options);
+    ASSERT_GT(Scalar(*first, QStringLiteral("select count(*) from SPR_RSH_SOED_SPEC where KOL < 0")).toInt(), 0);
+
+    // The program's own archive of them loads back equal.
+    const SettingsDocument written = ReadArchive(PackArchive(WriteDocument(ExportAll(*first))));
+    auto second = EmptyDatabase();
+    ImportSettings(second->connection(), written, options);
+    const QStringList expected = Comparable(written);
+    const QStringList actual = Comparable(ExportAll(*second));
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString());
 }
 
 // A broken archive or a row the database refuses leaves every table as it was.

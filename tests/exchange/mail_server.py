@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Loopback mail servers for the package exchange tests, plain text only.
 
-  mail_server.py smtp OUTFILE [drop|trickle|late]
+  mail_server.py smtp OUTFILE [drop|trickle|late|slow|greeting]
       receives one letter into OUTFILE; "drop" closes the connection
       half-way through the letter, "trickle" sends its answer to the letter
       one byte every 0.4 s, "late" does so too after answering MAIL FROM
-      only 2.5 s after it came
+      only 2.5 s after it came, "slow" sends that answer one byte every 10 s
+      and "greeting" its greeting
   mail_server.py pop3 FOLDER [many]
       serves FOLDER/*.eml in name order (their names are their unique ids)
       and writes the numbers deleted at QUIT to FOLDER/deleted; every
@@ -24,14 +25,17 @@ import threading
 import time
 
 
-def trickle(conn, data):
+def trickle(conn, data, gap=0.4):
     for i in range(len(data)):
         conn.sendall(data[i:i + 1])
-        time.sleep(0.4)
+        time.sleep(gap)
 
 
 def smtp(conn, out, mode):
-    conn.sendall(b"220 loopback ESMTP\r\n")
+    if mode == "greeting":
+        trickle(conn, b"220 loopback ESMTP\r\n", 10)
+    else:
+        conn.sendall(b"220 loopback ESMTP\r\n")
     reader = conn.makefile("rb")
     while True:
         line = reader.readline()
@@ -74,6 +78,8 @@ def smtp(conn, out, mode):
                 f.write(body)
             if mode in ("trickle", "late"):
                 trickle(conn, b"250 queued" + b"." * 1000 + b"\r\n")
+            if mode == "slow":
+                trickle(conn, b"250 queued" + b"." * 1000 + b"\r\n", 10)
             conn.sendall(b"250 queued\r\n")
         elif cmd == b"QUIT":
             conn.sendall(b"221 bye\r\n")

@@ -198,7 +198,8 @@ TFrmMainBauart::TFrmMainBauart(TMainWindowHooks &hooks, QWidget *parent) : TMyFo
     LocalizeDevExpress();
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmMainBauart"));
-    setWindowTitle(msg(MsgId::ApplicationTitle));
+    // The application title, as on the boxes without a caption of their own.
+    setWindowTitle(Messages::defaultText(MsgId::ApplicationTitle));
     setMinimumSize(652, 492);
     resize(1024, 768);
 

@@ -57,9 +57,11 @@ QWidget *boxOwner()
 
 MsgAnswer showBox(const MsgRequest &request)
 {
-    // A box without a caption of its own bears the program's name, not the
-    // executable's, which an untitled window would get.
-    const QString caption = request.caption.isEmpty() ? msg(MsgId::ProgramName) : request.caption;
+    // A box without a caption of its own bears the application title, not the
+    // executable's name, which an untitled window would get. The title is set
+    // before the translation is read, so it keeps its default text.
+    const QString caption =
+        request.caption.isEmpty() ? Messages::defaultText(MsgId::ApplicationTitle) : request.caption;
     QMessageBox box(toIcon(request.icon), caption, request.text, QMessageBox::NoButton, boxOwner());
     const QList<MsgAnswer> answers = MsgAnswers(request.buttons);
     for (MsgAnswer a : answers)

@@ -282,7 +282,7 @@ TEST_F(MainWindowActions, AnUncaptionedBoxBearsTheProgramsName)
         m_main->AAccDel->trigger();
     }
     EXPECT_EQ(text, QStringLiteral("Удалить?"));
-    EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 4"));
+    EXPECT_EQ(caption, QStringLiteral("Zelko. Bauart 4"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2);
 }
 

@@ -64,8 +64,8 @@ TEST(MsgBoxWindow, AStartUpBoxBelongsToTheSplash)
         ShowMessage(msg(MsgId::ProgramAlreadyRunning));
     }
     EXPECT_EQ(owner, &splash);
-    // A box without a caption of its own bears the program's name.
-    EXPECT_EQ(caption, QStringLiteral("Zelko Bauart 4"));
+    // A box without a caption of its own bears the application title.
+    EXPECT_EQ(caption, QStringLiteral("Zelko. Bauart 4"));
 }
 
 } // namespace

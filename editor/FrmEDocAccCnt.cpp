@@ -13,12 +13,14 @@
 #include "editor/RsklCommands.h"
 #include "editor/dialogs/IzdDialogs.h"
 #include "editor/dialogs/PropDialogs.h"
+#include "editor/inspector/InspCalc.h"
 #include "editor/inspector/Inspector.h"
 #include "model/IzdHeader.h"
 #include "model/IzdPicture.h"
 #include "model/QXIzd.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -407,7 +409,7 @@ void TFrmEDocAccCnt::connectView()
     connect(m_view, &TEditorGlView::left, AClearAnimate, &QAction::trigger);
     connect(m_view, &TEditorGlView::focusLost, this, [this] { ctl.CancelMouse(); });
     connect(m_view, &TEditorGlView::framePainted, this, [this](double seconds) {
-        L1->setText(msg(MsgId::EditorDrawing) + u' ' + QString::number(seconds, 'f', 4) + u' ' +
+        L1->setText(msg(MsgId::EditorDrawing) + u' ' + SecondsText(seconds) + u' ' +
                     msg(MsgId::Seconds));
     });
     connect(m_view, &TEditorGlView::glFailed, this, [this](const QString &reason) {

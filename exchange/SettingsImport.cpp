@@ -7,6 +7,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtf/RtfText.h"
+#include "platform/text/NumberFormat.h"
 #include "platform/text/Cp1251.h"
 
 #include <QHash>
@@ -304,7 +305,7 @@ void checkLetterhead(const TableRows &rows, const QVariant *cells, qsizetype bod
     const qint64 bytes = RtfPictureBytes(cells[body].toByteArray());
     if (bytes <= rtftext::PictureBudget)
         return;
-    const auto megabytes = [](qint64 n) { return QString::number(double(n) / (1 << 20), 'f', 1); };
+    const auto megabytes = [](qint64 n) { return formatFloat(double(n) / (1 << 20), QStringLiteral("###,##0.0"), QLocale()); };
     const qsizetype name = rows.columns.indexOf(QStringLiteral("NAME"));
     throw ArchiveError(msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, name >= 0 ? cells[name].toString() : QString(),
                                  megabytes(bytes), megabytes(rtftext::PictureBudget)));

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/forms/ComboValues.h"
 #include "platform/grid/GridView.h"
+#include "platform/text/NumberFormat.h"
 #include "refbooks/SprMat.h"
 
 #include <QAbstractTableModel>
@@ -50,11 +51,11 @@ public:
         case 4:
             return r.row.unit;
         case 5:
-            return r.row.koeff;
+            return formatFloat(r.row.koeff, QStringLiteral("###,##0.######"), QLocale());
         case 6:
             return r.row.valName;
         case 7:
-            return r.row.zena;
+            return formatFloat(r.row.zena, QStringLiteral("###,##0.######"), QLocale());
         case 8:
             return PriceOpCaption(r.op);
         default:

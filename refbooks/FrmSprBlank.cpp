@@ -7,6 +7,7 @@
 #include "core/forms/RefBook.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/rtf/RtfText.h"
+#include "platform/text/NumberFormat.h"
 #include "refbooks/BookUsage.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ void markAddresses(QTextEdit *edit)
 
 QString megabytes(qint64 bytes)
 {
-    return QString::number(double(bytes) / (1 << 20), 'f', 1);
+    return formatFloat(double(bytes) / (1 << 20), QStringLiteral("###,##0.0"), QLocale());
 }
 
 // The width of the page a letterhead is printed on, inside its margins, in

@@ -80,7 +80,9 @@ QVariant NumberValue(const QString &text, bool *ok)
     if (t.isEmpty())
         return QVariant();
     bool good = false;
-    const double d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&good);
+    // A figure as the windows show it has its thousands grouped.
+    static const QRegularExpression groups(QStringLiteral("(?<=\\d)[ \\x{00a0}\\x{202f}](?=\\d{3}(\\D|$))"));
+    const double d = QString(t).remove(groups).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&good);
     if (ok)
         *ok = good;
     return good ? QVariant(d) : QVariant();
@@ -88,6 +90,8 @@ QVariant NumberValue(const QString &text, bool *ok)
 
 void MakeNumberEdit(QLineEdit &edit, bool integer)
 {
-    const QRegularExpression re(integer ? QStringLiteral("-?\\d{0,9}") : QStringLiteral("-?\\d{0,12}([.,]\\d{0,6})?"));
+    // Besides plain digits, a figure with its thousands grouped as the windows show it.
+    const QString whole = QStringLiteral("(\\d{0,12}|\\d{1,3}([ \\x{00a0}\\x{202f}]\\d{3}){1,3})");
+    const QRegularExpression re(integer ? QStringLiteral("-?\\d{0,9}") : QStringLiteral("-?") + whole + QStringLiteral("([.,]\\d{0,6})?"));
     edit.setValidator(new QRegularExpressionValidator(re, &edit));
 }

@@ -11,6 +11,7 @@
 #include "model/QXRsklSoed.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QLocale>
 
@@ -144,9 +145,14 @@ QString SystemCaption(const QString &sysName)
     return word + u' ' + sysName;
 }
 
+QString SecondsText(double seconds)
+{
+    return formatFloat(seconds, QStringLiteral("###,##0.0000"), QLocale());
+}
+
 QString CalcTimeText(double seconds)
 {
-    return msg(MsgId::InspCalculation) + u' ' + QString::number(seconds, 'f', 4) + u' ' + msg(MsgId::Seconds);
+    return msg(MsgId::InspCalculation) + u' ' + SecondsText(seconds) + u' ' + msg(MsgId::Seconds);
 }
 
 QStringList AksLines(const TQXIzd &izd)

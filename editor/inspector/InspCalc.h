@@ -33,7 +33,9 @@ QString PriceText(double price, const QString &currency);
 // The editor's caption for the product's system: "Система" and its name, or
 // the name alone where it begins with that word already ("Система 60").
 QString SystemCaption(const QString &sysName);
-// "Расчет: " and the seconds in "0.0000", then " сек.".
+// Seconds in "###,##0.0000", in the locale's separators as the other figures.
+QString SecondsText(double seconds);
+// "Расчет: " and the seconds as SecondsText gives them, then " сек.".
 QString CalcTimeText(double seconds);
 // One line per accessory of the product: "-- " when it is detached, its
 // set's name, its angle and its length.

@@ -39,5 +39,5 @@ ComboItems OrderLineItems(fb::Transaction &transaction, int idDoc)
 
 QString PriceText(const QVariant &value)
 {
-    return value.isNull() ? QString() : QString::number(AccMoneyRound(value.toDouble()), 'f', 2);
+    return value.isNull() ? QString() : AccMoneyText(value.toDouble());
 }

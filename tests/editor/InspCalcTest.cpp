@@ -142,8 +142,11 @@ TEST(InspPriceText, GroupedWithTwoDecimalsAndTheCurrency)
     EXPECT_EQ(PriceText(0, "EUR"), u"Цена: 0.00 EUR");
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(PriceText(1234567.891, "EUR"), u"Цена: 1.234.567,89 EUR");
+    // The calculation's time reads as the other figures of the interface.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(CalcTimeText(0.25), u"Расчет: 0,2500 сек.");
+    EXPECT_EQ(CalcTimeText(1234.5), u"Расчет: 1\u00a0234,5000 сек.");
     QLocale::setDefault(QLocale::system());
-    EXPECT_EQ(CalcTimeText(0.25), u"Расчет: 0.2500 сек.");
 }
 
 

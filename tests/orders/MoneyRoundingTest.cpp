@@ -2,6 +2,7 @@
 #include "orders/AccMoney.h"
 #include "orders/AccSums.h"
 #include "orders/AccZagEdit.h"
+#include "core/forms/ComboValues.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "orders/dialogs/OrderDlgLists.h"
@@ -84,6 +85,29 @@ TEST_F(MoneyRounding, OneRuleForTheFormatsAndTheLineDialog)
     }
     EXPECT_EQ(AccMoneyText(1234567.125), QStringLiteral("1,234,567.12"));
     EXPECT_EQ(AccMoneyText(-0.004), QStringLiteral("0.00")) << "no minus before nothing";
+}
+
+// The line dialog's price reads as every other figure in the Russian
+// interface, and the edit takes its own text back, groups and all.
+TEST_F(MoneyRounding, TheLineDialogsPriceReadsAsTheOtherFigures)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const QString shown = PriceText(35038.33);
+    EXPECT_EQ(shown, QStringLiteral("35\u00a0038,33"));
+    EXPECT_EQ(shown, AccMoneyText(35038.33));
+    QLineEdit edit;
+    MakeNumberEdit(edit, false);
+    QString text = shown;
+    int pos = 0;
+    EXPECT_EQ(edit.validator()->validate(text, pos), QValidator::Acceptable);
+    for (const QString &typed : {shown, QStringLiteral("35 038,33"), QStringLiteral("35038.33"),
+                                 QStringLiteral("35\u202f038,33")}) {
+        bool ok = false;
+        EXPECT_DOUBLE_EQ(NumberValue(typed, &ok).toDouble(), 35038.33) << typed.toStdString();
+        EXPECT_TRUE(ok);
+    }
+    text = QStringLiteral("1 2 3");
+    EXPECT_NE(edit.validator()->validate(text, pos), QValidator::Acceptable) << "a group has three digits";
 }
 
 // The totals the order keeps, the journal's rows and footer, the header

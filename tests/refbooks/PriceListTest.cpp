@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,9 +90,13 @@ protected:
         NextModal<TFrmImportMatResult> result([&](TFrmImportMatResult &w) {
             m_shown = w.Grd->gridModel()->rowCount();
             m_results.clear();
-            for (int r = 0; r < m_shown; ++r)
+            m_figures.clear();
+            for (int r = 0; r < m_shown; ++r) {
                 m_results << w.Grd->gridModel()->index(r, 8).data().toString() + QLatin1Char('|') +
                                  w.Grd->gridModel()->index(r, 9).data().toString();
+                m_figures << w.Grd->gridModel()->index(r, 5).data().toString() + QLatin1Char('|') +
+                                 w.Grd->gridModel()->index(r, 7).data().toString();
+            }
             if (settings) {
                 settings(w);
                 w.accept();
@@ -108,6 +113,8 @@ protected:
     TMatTreeState m_tree;
     std::unique_ptr<TFrmSprMat> m_window;
     int m_shown = -1;
+    // The coefficient and the price of each shown row, as the grid shows them.
+    QStringList m_figures;
     QStringList m_results;
 };
 
@@ -180,6 +187,20 @@ TEST_F(PriceList, BothFormsOfTheListAreTheirOwnersAlone)
         EXPECT_EQ(FileMode(earlier), 0600u);
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 4) << "nothing left beside them";
+}
+
+// The result's coefficient and price read as the other figures do, however
+// small the coefficient.
+TEST_F(PriceList, TheResultsFiguresReadAsTheOthers)
+{
+    SKIP_WITHOUT_XLSX_WRITER();
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    const QString sheet = file(QStringLiteral("small.xlsx"));
+    WriteXlsxWithOpenpyxl(sheet, kHeader + QStringLiteral(";P-100|Рама|Белый|м|#0.000001|руб|#35038.33"));
+    ASSERT_TRUE(load(sheet, {}));
+    EXPECT_EQ(m_figures, QStringList{QStringLiteral("0,000001|35\u00a0038,33")});
 }
 
 TEST_F(PriceList, CostPricesTakeTheMarkupAndTheCoefficient)

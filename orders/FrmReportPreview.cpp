@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -262,6 +263,8 @@ TFrmReportPreview::TFrmReportPreview(const TFrmData &data, report::PreparedRepor
         const auto prior = std::find_if(std::rbegin(ZoomSteps), std::rend(ZoomSteps), [z](double s) { return s < z - 1e-6; });
         SetZoom(prior == std::rend(ZoomSteps) ? z / 1.5 : *prior);
     });
+    // A zoom that fits the page follows the room the window gives it.
+    Scroll->installEventFilter(this);
     connect(CmbZoom, &QComboBox::activated, this, [this](int index) {
         const double z = CmbZoom->itemData(index).toDouble();
         if (z == -1)
@@ -321,6 +324,7 @@ double TFrmReportPreview::Zoom() const
 
 void TFrmReportPreview::SetZoom(double zoom)
 {
+    m_fit = Fit::None;
     const int page = CurrentPage();
     m_view->setZoom(zoom);
     const int index = CmbZoom->findData(m_view->zoom());
@@ -328,14 +332,38 @@ void TFrmReportPreview::SetZoom(double zoom)
     GoToPage(page);
 }
 
+// The height of all pages with their gaps at a zoom.
+int TFrmReportPreview::pagesHeight(double zoom) const
+{
+    const double perMm = zoom * logicalDpiX() / 25.4;
+    int height = PageGap;
+    for (const report::PreparedPage &page : m_report.pages)
+        height += qRound(page.size.height() * perMm) + PageGap;
+    return height;
+}
+
+// The room for the sheets inside the gaps, with the scroll bars as a zoom
+// leaves them, not as the last zoom left them: the upright one where the
+// pages stand taller than the view, none across (the fits make the sheet
+// no wider than the view).
+QSize TFrmReportPreview::fitRoom(const std::function<double(QSize)> &zoomFor) const
+{
+    const QSize whole = Scroll->contentsRect().size() - QSize(2 * PageGap, 2 * PageGap);
+    if (pagesHeight(zoomFor(whole)) <= Scroll->contentsRect().height())
+        return whole;
+    const int bar = Scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll->verticalScrollBar());
+    return whole - QSize(bar, 0);
+}
+
 void TFrmReportPreview::ZoomPageWidth()
 {
     if (m_report.pages.isEmpty())
         return;
     const double mmWide = m_report.pages.at(CurrentPage()).size.width();
-    const int room = Scroll->viewport()->width() - 2 * PageGap;
-    SetZoom(room / (mmWide * logicalDpiX() / 25.4));
+    const auto zoomFor = [&](QSize room) { return room.width() / (mmWide * logicalDpiX() / 25.4); };
+    SetZoom(zoomFor(fitRoom(zoomFor)));
     CmbZoom->setCurrentIndex(CmbZoom->findData(-2));
+    m_fit = Fit::PageWidth;
 }
 
 void TFrmReportPreview::ZoomWholePage()
@@ -344,9 +372,23 @@ void TFrmReportPreview::ZoomWholePage()
         return;
     const QSizeF mm = m_report.pages.at(CurrentPage()).size;
     const double perMm = logicalDpiX() / 25.4;
-    const QSize room = Scroll->viewport()->size() - QSize(2 * PageGap, 2 * PageGap);
-    SetZoom(std::min(room.width() / (mm.width() * perMm), room.height() / (mm.height() * perMm)));
+    const auto zoomFor = [&](QSize room) {
+        return std::min(room.width() / (mm.width() * perMm), room.height() / (mm.height() * perMm));
+    };
+    SetZoom(zoomFor(fitRoom(zoomFor)));
     CmbZoom->setCurrentIndex(CmbZoom->findData(-1));
+    m_fit = Fit::WholePage;
+}
+
+bool TFrmReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Scroll && event->type() == QEvent::Resize) {
+        if (m_fit == Fit::WholePage)
+            ZoomWholePage();
+        else if (m_fit == Fit::PageWidth)
+            ZoomPageWidth();
+    }
+    return TMyForm::eventFilter(watched, event);
 }
 
 bool TFrmReportPreview::Find(const QString &text)

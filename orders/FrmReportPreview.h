@@ -3,6 +3,8 @@
 #include "core/forms/MyForm.h"
 #include "platform/report/ReportEngine.h"
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -78,14 +80,23 @@ public:
     QLineEdit *EFind;
     QScrollArea *Scroll;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void updatePageControls();
+    // The zoom that follows the window: "Целая страница" or "По ширине".
+    enum class Fit { None, WholePage, PageWidth };
+    int pagesHeight(double zoom) const;
+    QSize fitRoom(const std::function<double(QSize)> &zoomFor) const;
 
     report::PreparedReport m_report;
     QString m_title;
     ReportPagesView *m_view;
     int m_current = 0;
     bool m_scrolling = false;
+    // The preview opens on the whole page, as its zoom box says.
+    Fit m_fit = Fit::WholePage;
     // Where the last find stopped: page and object index over the page's bands.
     int m_findPage = 0;
     int m_findObject = -1;

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -80,6 +81,57 @@ TEST(ReportPreview, NavigatesZoomsAndFindsTexts)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Текст не найден")});
     // Not found starts over from the first page.
     EXPECT_TRUE(preview.Find(QStringLiteral("Примечания к счету")));
+}
+
+// "Целая страница" shows the whole sheet of the current page in the window
+// as it is: when the preview opens (its zoom box says so), when it is chosen
+// after another zoom, and when the window changes its size.
+TEST(ReportPreview, TheWholePageFitsTheWindow)
+{
+    const TFrmData data;
+    TFrmReportPreview preview(data, prepareFixture(), QStringLiteral("Счет"));
+    preview.resize(900, 736);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto expectFits = [&](const char *when) {
+        settle();
+        EXPECT_EQ(preview.CmbZoom->currentData().toInt(), -1) << when;
+        const int page = preview.CurrentPage();
+        const double perMm = preview.Zoom() * preview.logicalDpiX() / 25.4;
+        const QSizeF mm = preview.Report().pages.at(page).size;
+        const QSize sheet(qRound(mm.width() * perMm), qRound(mm.height() * perMm));
+        const QWidget *view = preview.Scroll->widget();
+        int top = 12;
+        for (int i = 0; i < page; ++i)
+            top += qRound(preview.Report().pages.at(i).size.height() * perMm) + 12;
+        const QPoint origin = view->mapTo(preview.Scroll->viewport(), QPoint(0, 0));
+        const QRect shown(origin + QPoint(std::max(12, (view->width() - sheet.width()) / 2), top), sheet);
+        const QRect room = preview.Scroll->viewport()->rect();
+        EXPECT_TRUE(room.contains(shown)) << when << ": sheet " << shown.x() << ',' << shown.y() << ' '
+                                          << shown.width() << 'x' << shown.height() << " in " << room.width() << 'x'
+                                          << room.height();
+        // No smaller than it need be: it fills the height or the width.
+        EXPECT_TRUE(sheet.height() >= room.height() - 2 * 12 - 2 || sheet.width() >= room.width() - 2 * 12 - 2)
+            << when;
+    };
+    expectFits("opened");
+    for (const double before : {1.0, 4.0, 0.25}) {
+        preview.SetZoom(before);
+        preview.GoToPage(1);
+        settle();
+        emit preview.CmbZoom->activated(preview.CmbZoom->findData(-1));
+        expectFits("chosen");
+        EXPECT_EQ(preview.CurrentPage(), 1) << before;
+    }
+    preview.resize(1200, 600);
+    expectFits("wider");
+    preview.resize(500, 700);
+    expectFits("narrower");
+    preview.reject();
 }
 
 TEST(ReportPreview, EditingNeedsItsRightAndReachesTheExport)

@@ -38,7 +38,7 @@ struct CurlApi
 // Null when the library cannot be used.
 const CurlApi *curlApi()
 {
-    static const std::optional<CurlApi> loaded = ZB_LATE_OPEN(CurlApi, ZB_CURL_FUNCTIONS, CurlLibraryName);
+    static const std::optional<CurlApi> loaded = ZB_LATE_OPEN(CurlApi, ZB_CURL_FUNCTIONS, 0, CurlLibraryName);
     return loaded ? &*loaded : nullptr;
 }
 

@@ -66,7 +66,7 @@ struct MimeApi
 
 const MimeApi &mimeApi()
 {
-    static const std::optional<MimeApi> loaded = ZB_LATE_OPEN(MimeApi, ZB_MIME_FUNCTIONS, MimeLibraryName);
+    static const std::optional<MimeApi> loaded = ZB_LATE_OPEN(MimeApi, ZB_MIME_FUNCTIONS, 0, MimeLibraryName);
     if (!loaded)
         throw MailError(msgFormat(MsgId::LibraryNotLoaded, QString::fromUtf8(MimeLibraryName)));
     return *loaded;

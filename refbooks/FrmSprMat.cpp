@@ -14,6 +14,7 @@
 #include "platform/fb/Query.h"
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
+#include "platform/text/NumberFormat.h"
 #include "refbooks/FrmESprMat.h"
 #include "refbooks/FrmImportMatResult.h"
 #include "refbooks/FrmSD_Pred.h"
@@ -30,6 +31,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
@@ -41,6 +43,12 @@
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
+
+// A price as the materials book's messages name it.
+QString priceShown(double zena)
+{
+    return formatFloat(zena, QStringLiteral("###,##0.######"), QLocale());
+}
 
 QList<QTreeWidgetItem *> treeItems(QTreeWidget *tree)
 {
@@ -600,10 +608,19 @@ void TFrmSprMat::ADubleExecute()
 
 bool TFrmSprMat::SetPrice(int row, double zena)
 {
-    if (!Books.SetPrice(row, zena))
-        return false;
-    markDirty();
-    return true;
+    const TPriceWrite write = Books.SetPrice(row, zena);
+    switch (write.outcome) {
+    case TPriceWrite::Outcome::Written:
+        markDirty();
+        return true;
+    case TPriceWrite::Outcome::Changed:
+        ShowMessage(msgFormat(MsgId::MaterialsPriceChanged, priceShown(write.stored.value_or(0))));
+        break;
+    case TPriceWrite::Outcome::Deleted:
+        ShowMessage(msg(MsgId::MaterialsPriceDeleted));
+        break;
+    }
+    return false;
 }
 
 void TFrmSprMat::AAddZagExecute()
@@ -866,15 +883,31 @@ bool TFrmSprMat::LoadPriceFile(const QString &fileName)
         return false;
     TPriceLoadOptions options = result.Options();
     options.idVal = Settings().VAL_BASE;
+    TPriceLoadCount count;
     try {
-        ApplyPriceLoad(Data.IBTransaction1, plan.lines, options);
+        count = ApplyPriceLoad(Data.IBTransaction1, plan.lines, options);
     } catch (const std::exception &e) {
         // Nothing of the load was written.
         ReportError(e);
         return false;
     }
     markDirty();
-    ShowMessage(msg(MsgId::MaterialsLoadDone));
+    QStringList text{msg(MsgId::MaterialsLoadDone)};
+    if (!count.skipped.isEmpty()) {
+        // A few rows by name, enough to find them in the result window.
+        constexpr int kNamed = 20;
+        text << msgFormat(MsgId::MaterialsLoadSkipped, int(count.skipped.size()));
+        for (const TPriceSkip &skip : count.skipped.mid(0, kNamed)) {
+            const TQXPriceMat &row = read.rows.at(skip.source);
+            text << (skip.write.outcome == TPriceWrite::Outcome::Deleted
+                         ? msgFormat(MsgId::MaterialsLoadSkippedDeleted, skip.source + 1, row.art, row.color)
+                         : msgFormat(MsgId::MaterialsLoadSkippedRow, skip.source + 1, row.art, row.color,
+                                     priceShown(skip.write.stored.value_or(0))));
+        }
+        if (count.skipped.size() > kNamed)
+            text << msgFormat(MsgId::MaterialsLoadSkippedMore, int(count.skipped.size()) - kNamed);
+    }
+    ShowMessage(text.join(QLatin1Char('\n')));
     return true;
 }
 

@@ -3,29 +3,10 @@
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
-#include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
-#include "platform/fb/Query.h"
-#include "platform/text/NumberFormat.h"
 #include "refbooks/SprMat.h"
-
-#include <QLocale>
-
-#include <optional>
-
-namespace {
-
-// Prices as read: equal values, or both empty.
-bool samePrice(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a.toDouble() == b.toDouble();
-}
-
-} // namespace
 
 TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
     : Mats(mats), Zena(new Dataset(data.IBTransaction1, owner)), Tips(new Dataset(data.IBTransaction1, owner)),
@@ -84,48 +65,19 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
     Tips->setMaster(&Mats.List);
 }
 
-bool TMaterialBooks::SetPrice(int row, double zena)
+TPriceWrite TMaterialBooks::SetPrice(int row, double zena)
 {
-    fb::Transaction &tr = m_data.IBTransaction1;
-    QVariantMap key;
-    for (const char *name : {"ID_MAT", "ID_GROUP_COLOR", "ID_GROUP_ZENA"})
-        key.insert(QLatin1String(name), Zena->value(row, QLatin1String(name)));
+    const TMatPriceKey key{Zena->value(row, QStringLiteral("ID_MAT")).toInt(),
+                           Zena->value(row, QStringLiteral("ID_GROUP_COLOR")).toInt(),
+                           Zena->value(row, QStringLiteral("ID_GROUP_ZENA")).toInt()};
     const QVariant shown = Zena->value(row, QStringLiteral("ZENA"));
-    std::optional<QVariant> stored;
-    bool written = false;
-    {
-        TUnitOfWork unit(tr);
-        // The price as stored, locked until the write is published.
-        fb::Query lock(tr, QStringLiteral("select zena from spr_mat_zena where id_mat = :id_mat "
-                                          "and id_group_color = :id_group_color and id_group_zena = :id_group_zena with lock"));
-        for (auto it = key.cbegin(); it != key.cend(); ++it)
-            lock.setParam(it.key(), it.value());
-        lock.execute();
-        if (lock.next())
-            stored = lock.value(0);
-        lock.close();
-        if (stored && samePrice(*stored, shown)) {
-            key.insert(QStringLiteral("ZENA"), zena);
-            RunBookSql(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
-                                          "and id_group_color = :id_group_color and id_group_zena = :id_group_zena"),
-                       key);
-            unit.Commit();
-            written = true;
-        }
-    }
+    const TPriceWrite write = TMatPrices(m_data.IBTransaction1)
+                                  .Set(key, shown.isNull() ? std::nullopt : std::optional(shown.toDouble()), zena);
     Zena->reopen();
     Zena->setCurrentRow(qMin(row, Zena->rowCount() - 1));
-    if (!stored) {
-        ShowMessage(msg(MsgId::MaterialsPriceDeleted));
-        return false;
-    }
-    if (!written) {
-        ShowMessage(msgFormat(MsgId::MaterialsPriceChanged,
-                              formatFloat(stored->toDouble(), QStringLiteral("###,##0.######"), QLocale())));
-        return false;
-    }
-    Mats.MarkChanged();
-    return true;
+    if (write.outcome == TPriceWrite::Outcome::Written)
+        Mats.MarkChanged();
+    return write;
 }
 
 QList<int> TMaterialBooks::Delete(const QList<int> &ids)

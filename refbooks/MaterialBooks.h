@@ -1,5 +1,7 @@
 #pragma once
 
+#include "refbooks/MatPrices.h"
+
 #include <QList>
 #include <QVariant>
 
@@ -44,10 +46,9 @@ public:
     // Stores the price of the price list's row and reads the list again.
     // The price is written only over the price the row shows: when another
     // workstation changed or deleted it since the list was read, nothing is
-    // written, the user is told the price stored now, and the list shows it.
-    // True when written. Both mark the material list changed when they
-    // wrote something.
-    bool SetPrice(int row, double zena);
+    // written, and the list shows the price stored now. Both mark the
+    // material list changed when they wrote something.
+    TPriceWrite SetPrice(int row, double zena);
     // Deletes the unused of the materials, each with its prices and marks;
     // the ids kept.
     QList<int> Delete(const QList<int> &ids);

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/StoredNumber.h"
 #include "platform/fb/Query.h"
+#include "refbooks/MatPrices.h"
 #include "refbooks/SprMat.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@ namespace {
 
 struct TFoundPrice
 {
-    double zena = 0;
+    std::optional<double> zena; // empty: no price
     int idGroupColor = 0;
     int idGroupZena = 0;
 };
@@ -163,7 +164,7 @@ TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
             if (color == groupColors.constEnd())
                 continue; // a price group without a name the list has
             // Of several price groups with the name, the first by colour group and price group.
-            const TFoundPrice found{q.toDouble(3), q.toInt(1), q.toInt(2)};
+            const TFoundPrice found{q.isNull(3) ? std::nullopt : std::optional(q.toDouble(3)), q.toInt(1), q.toInt(2)};
             const auto price = prices.find(pairKey(idMat, *color));
             if (price == prices.end())
                 prices.insert(pairKey(idMat, *color), found);
@@ -200,18 +201,19 @@ TPricePlan PlanPriceLoad(fb::Transaction &tr, const TQXPriceMatArr &rows)
         if (idMat == unknown) {
             mark.op = TPriceOp::NewMaterial;
             if (another)
-                plan.lines.m_lines.append({TPriceOp::NewMaterial, 0, 0, 0, source});
+                plan.lines.m_lines.append({TPriceOp::NewMaterial, 0, 0, 0, source, {}});
         } else {
             const auto price = prices.constFind(pairKey(idMat, rowColor[i]));
             if (price == prices.constEnd()) {
                 mark.op = TPriceOp::NoColor;
                 if (another)
-                    plan.lines.m_lines.append({TPriceOp::NoColor, idMat, 0, 0, source});
+                    plan.lines.m_lines.append({TPriceOp::NoColor, idMat, 0, 0, source, {}});
             } else {
-                mark.oldPrice = price->zena;
+                mark.oldPrice = price->zena.value_or(0);
                 // A repeat: the first row's price is loaded, as for a new material.
                 if (first == 0)
-                    plan.lines.m_lines.append({TPriceOp::UpdatePrice, idMat, price->idGroupColor, price->idGroupZena, source});
+                    plan.lines.m_lines.append(
+                        {TPriceOp::UpdatePrice, idMat, price->idGroupColor, price->idGroupZena, source, price->zena});
             }
         }
         plan.results.m_marks.append(mark);
@@ -238,115 +240,40 @@ TPriceResultRow TPriceResults::at(qsizetype i) const
     return {row(i), op(i), komment(i)};
 }
 
-namespace {
-
-// The price updates of a load, written a block of rows per statement: one
-// statement a row costs the engine more than the update itself.
-class TPriceUpdates
-{
-public:
-    explicit TPriceUpdates(fb::Transaction &tr)
-        : m_single(tr, QStringLiteral("update spr_mat_zena set zena = :zena where id_mat = :id_mat "
-                                      "and id_group_color = :id_group_color and id_group_zena = :id_group_zena")),
-          m_tr(tr)
-    {
-        m_pending.reserve(kBlock);
-    }
-
-    void Add(const TPriceLoadLine &line, double zena)
-    {
-        m_pending.push_back({&line, zena});
-        if (m_pending.size() == kBlock)
-            Flush();
-    }
-
-    // Writes what is queued: whole blocks as one statement, the rest a row
-    // at a time.
-    void Flush()
-    {
-        if (m_pending.size() == kBlock) {
-            if (!m_block)
-                prepareBlock();
-            for (int i = 0; i < kBlock; ++i) {
-                const Pending &p = m_pending[size_t(i)];
-                m_block->setParam(m_names[size_t(4 * i)], p.zena);
-                m_block->setParam(m_names[size_t(4 * i + 1)], p.line->idMat);
-                m_block->setParam(m_names[size_t(4 * i + 2)], p.line->idGroupColor);
-                m_block->setParam(m_names[size_t(4 * i + 3)], p.line->idGroupZena);
-            }
-            m_block->execute();
-        } else {
-            for (const Pending &p : m_pending) {
-                m_single.setParam(QStringLiteral("zena"), p.zena);
-                m_single.setParam(QStringLiteral("id_mat"), p.line->idMat);
-                m_single.setParam(QStringLiteral("id_group_color"), p.line->idGroupColor);
-                m_single.setParam(QStringLiteral("id_group_zena"), p.line->idGroupZena);
-                m_single.execute();
-            }
-        }
-        m_pending.clear();
-    }
-
-private:
-    static constexpr int kBlock = 32;
-
-    void prepareBlock()
-    {
-        QString header, body;
-        for (int i = 0; i < kBlock; ++i) {
-            const QString n = QString::number(i);
-            for (const char *prefix : {"z", "m", "c", "g"})
-                m_names.push_back(QLatin1String(prefix) + n);
-            header += QStringLiteral("%1z%2 double precision = :z%2, m%2 integer = :m%2, c%2 integer = :c%2, "
-                                     "g%2 integer = :g%2")
-                          .arg(i == 0 ? QString() : QStringLiteral(", "), n);
-            body += QStringLiteral("update spr_mat_zena set zena = :z%1 where id_mat = :m%1 and id_group_color = :c%1 "
-                                   "and id_group_zena = :g%1; ")
-                        .arg(n);
-        }
-        m_block = std::make_unique<fb::Query>(
-            m_tr, QStringLiteral("execute block (%1) as begin %2end").arg(header, body));
-    }
-
-    struct Pending
-    {
-        const TPriceLoadLine *line;
-        double zena;
-    };
-    fb::Query m_single;
-    fb::Transaction &m_tr;
-    std::unique_ptr<fb::Query> m_block;
-    std::vector<QString> m_names;
-    std::vector<Pending> m_pending;
-};
-
-} // namespace
-
 TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines, const TPriceLoadOptions &options)
 {
     TPriceLoadCount count;
     TUnitOfWork unit(tr);
     // Updates are queued and written before anything else the load does
-    // or throws, so the writes and their errors keep the lines' order.
-    TPriceUpdates update(tr);
+    // or throws, so the writes and their errors keep the lines' order. Each
+    // goes over the price the plan read; one that another workstation
+    // changed since is left as it is, and the rest are written.
+    TMatPrices update(tr);
+    const auto flush = [&] {
+        for (const TMatPrices::Skipped &s : update.Flush()) {
+            count.skipped.append({lines.at(s.tag).source, s.write});
+            --count.updated;
+        }
+    };
     std::unique_ptr<fb::Query> insertMat, insertZena;
     QList<int> priceGroups;
     int nextId = 0;
-    for (const TPriceLoadLine &line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TPriceLoadLine &line = lines.at(i);
         const TQXPriceMat &row = lines.row(line);
         const double zena = row.zena * options.koeff;
         if (!IsStorableNumber(zena, NumberSign::NotNegative)) {
-            update.Flush();
+            flush();
             throw TWorkbookError(PriceRowError(row));
         }
         if (line.kind == TPriceOp::UpdatePrice) {
-            update.Add(line, zena);
+            update.Add({line.idMat, line.idGroupColor, line.idGroupZena}, line.seen, zena, int(i));
             ++count.updated;
             continue;
         }
         if (line.kind != TPriceOp::NewMaterial || !options.loadNew)
             continue;
-        update.Flush();
+        flush();
         if (!insertMat) {
             insertMat = std::make_unique<fb::Query>(
                 tr, QStringLiteral("insert into spr_mat (id_mat, art, name, unit, id_pred, id_group, id_val, koeff, "
@@ -385,7 +312,7 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
         }
         ++count.created;
     }
-    update.Flush();
+    flush();
     unit.Commit();
     return count;
 }

@@ -4,6 +4,7 @@
 // writes out, and the plan of a read price list (one result row per file
 // row, load lines for the writes) applied as one unit of work.
 
+#include "refbooks/MatPrices.h"
 #include "refbooks/PriceListXls.h"
 
 #include <QList>
@@ -76,6 +77,7 @@ struct TPriceLoadLine
     int idGroupColor = 0;
     int idGroupZena = 0;
     int source = 0; // the file row, from 0
+    std::optional<double> seen; // the price the plan read (UpdatePrice; empty: no price)
 };
 
 // The writes of a plan, in the file's order, with the rows they take
@@ -121,14 +123,24 @@ struct TPriceLoadOptions
     int idVal = 0;           // the base currency
 };
 
+// A price the load left as it was: another workstation changed or deleted
+// it after the plan read it.
+struct TPriceSkip
+{
+    int source = 0; // the file row, from 0
+    TPriceWrite write;
+};
+
 struct TPriceLoadCount
 {
     int updated = 0;
     int created = 0;
+    QList<TPriceSkip> skipped; // in file order
 };
 
 // Writes the plan: updated prices and, when asked, new materials with one
-// price per price group of the chosen colour group. All of it or nothing.
+// price per price group of the chosen colour group. All of it or nothing,
+// except the prices changed meanwhile, which are skipped and named.
 TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines, const TPriceLoadOptions &options);
 
 // The caption of an operation: "Новый материал", "Обновить материал",

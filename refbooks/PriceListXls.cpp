@@ -1,5 +1,6 @@
 #include "refbooks/PriceListXls.h"
 
+#include "core/LateLibrary.h"
 #include "core/Messages.h"
 #include "core/StoredNumber.h"
 #include "platform/file/PrivateFile.h"
@@ -358,40 +359,31 @@ void writeXls(const QList<xls::Sheet> &sheets, const QString &fileName)
 // libxlsxwriter, loaded with its own symbols first: its zip library and
 // QuaZip's copy of the same library export the same names, and bound to
 // QuaZip's the writer crashes.
+#define ZB_XLSX_FUNCTIONS(F) \
+    F(workbook_new_opt) \
+    F(workbook_add_worksheet) \
+    F(workbook_close) \
+    F(worksheet_write_string) \
+    F(worksheet_write_number)
+
 struct TXlsxWriterApi
 {
-    decltype(&workbook_new_opt) newOpt = nullptr;
-    decltype(&workbook_add_worksheet) addWorksheet = nullptr;
-    decltype(&workbook_close) close = nullptr;
-    decltype(&worksheet_write_string) writeString = nullptr;
-    decltype(&worksheet_write_number) writeNumber = nullptr;
+    ZB_XLSX_FUNCTIONS(ZB_LATE_MEMBER)
 };
 
 const TXlsxWriterApi &xlsxWriter()
 {
-    static const TXlsxWriterApi api = [] {
-        TXlsxWriterApi a;
 #if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer runtime ends the program on RTLD_DEEPBIND, and
-        // without it the writer crashes: the checking build has no writer.
-        return a;
+    // The sanitizer runtime ends the program on RTLD_DEEPBIND, and without
+    // it the writer crashes: the checking build has no writer.
+    static const std::optional<TXlsxWriterApi> api;
+#else
+    static const std::optional<TXlsxWriterApi> api =
+        ZB_LATE_OPEN(TXlsxWriterApi, ZB_XLSX_FUNCTIONS, RTLD_DEEPBIND, "libxlsxwriter.so.4", "libxlsxwriter.so");
 #endif
-        void *lib = nullptr;
-        for (const char *name : {"libxlsxwriter.so.4", "libxlsxwriter.so"})
-            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND)))
-                break;
-        if (!lib)
-            return a;
-        a.newOpt = reinterpret_cast<decltype(a.newOpt)>(dlsym(lib, "workbook_new_opt"));
-        a.addWorksheet = reinterpret_cast<decltype(a.addWorksheet)>(dlsym(lib, "workbook_add_worksheet"));
-        a.close = reinterpret_cast<decltype(a.close)>(dlsym(lib, "workbook_close"));
-        a.writeString = reinterpret_cast<decltype(a.writeString)>(dlsym(lib, "worksheet_write_string"));
-        a.writeNumber = reinterpret_cast<decltype(a.writeNumber)>(dlsym(lib, "worksheet_write_number"));
-        return a;
-    }();
-    if (!api.newOpt || !api.addWorksheet || !api.close || !api.writeString || !api.writeNumber)
+    if (!api)
         throw TWorkbookError(msg(MsgId::PriceListNoXlsxWriter));
-    return api;
+    return *api;
 }
 
 // A cell's place as a key: row and column from 0.
@@ -530,16 +522,16 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
     // The library writes the file it is given as it finds it.
     if (!privatefile::Prepare(part).isEmpty())
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
-    lxw_workbook *book = api.newOpt(QFile::encodeName(part).constData(), &options);
+    lxw_workbook *book = api.workbook_new_opt(QFile::encodeName(part).constData(), &options);
     if (!book)
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
     bool closed = false;
     auto closeBook = qScopeGuard([&] {
         if (!closed)
-            api.close(book);
+            api.workbook_close(book);
     });
     for (const xls::Sheet &sheet : sheets) {
-        lxw_worksheet *ws = api.addWorksheet(book, sheet.name.toUtf8().constData());
+        lxw_worksheet *ws = api.workbook_add_worksheet(book, sheet.name.toUtf8().constData());
         if (!ws)
             throw TWorkbookError(msgFormat(MsgId::PriceListSheetName, sheet.name));
         QList<xls::Cell> cells = sheet.cells;
@@ -549,12 +541,12 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
         for (const xls::Cell &cell : std::as_const(cells)) {
             const auto row = lxw_row_t(cell.row);
             const auto column = lxw_col_t(cell.column);
-            checked(cell.isText ? api.writeString(ws, row, column, cell.text.toUtf8().constData(), nullptr)
-                                : api.writeNumber(ws, row, column, cell.number, nullptr));
+            checked(cell.isText ? api.worksheet_write_string(ws, row, column, cell.text.toUtf8().constData(), nullptr)
+                                : api.worksheet_write_number(ws, row, column, cell.number, nullptr));
         }
     }
     closed = true;
-    checked(api.close(book));
+    checked(api.workbook_close(book));
     if (!privatefile::Prepare(exact).isEmpty())
         throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
     writeExactNumbers(part, exact, sheets, fileName);

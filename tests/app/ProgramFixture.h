@@ -83,7 +83,7 @@ protected:
             env.insert(QStringLiteral("DISPLAY"), display);
         m_display = env.value(QStringLiteral("DISPLAY"));
         m_program.setProcessEnvironment(env);
-        m_program.start(QStringLiteral(ZB_PROGRAM), {});
+        m_program.start(m_programPath, {});
     }
 
     QString runtimeFolder() const { return m_home.filePath(QStringLiteral("run")); }
@@ -131,4 +131,6 @@ protected:
     QTemporaryDir m_home;
     QProcess m_program;
     QString m_display;
+    // The program start() runs: the one built unless a test names another.
+    QString m_programPath = QStringLiteral(ZB_PROGRAM);
 };

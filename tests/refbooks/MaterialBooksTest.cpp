@@ -173,30 +173,27 @@ TEST_F(MaterialBooks, APriceChangedOnAnotherWorkstationIsNotWrittenOver)
         ASSERT_EQ(books->Zena->value(0, QStringLiteral("ZENA")), 10.0) << "both lists show 10";
     }
 
-    otherBooks.SetPrice(0, 100);
+    using Outcome = TPriceWrite::Outcome;
+    EXPECT_EQ(otherBooks.SetPrice(0, 100).outcome, Outcome::Written);
     EXPECT_EQ(prices(1), (QStringList{"1/1=100.00", "1/2=12.00"}));
-    EXPECT_TRUE(boxes.texts().isEmpty());
 
-    m_books->SetPrice(0, 200);
+    const TPriceWrite late = m_books->SetPrice(0, 200);
+    EXPECT_EQ(late.outcome, Outcome::Changed);
+    EXPECT_EQ(late.stored, 100.0) << "the price stored now";
     EXPECT_EQ(prices(1), (QStringList{"1/1=100.00", "1/2=12.00"})) << "the other's price stays";
-    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::MaterialsPriceChanged, QStringLiteral("100"))});
     EXPECT_EQ(m_books->Zena->value(0, QStringLiteral("ZENA")), 100.0) << "the list shows the price stored";
     EXPECT_EQ(m_books->Zena->currentRow(), 0);
     EXPECT_FALSE(m_mats->Changed());
 
-    boxes.clear();
-    m_books->SetPrice(0, 200);
+    EXPECT_EQ(m_books->SetPrice(0, 200).outcome, Outcome::Written);
     EXPECT_EQ(prices(1), (QStringList{"1/1=200.00", "1/2=12.00"})) << "written over the price it has seen";
-    EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_TRUE(m_mats->Changed());
-    otherBooks.SetPrice(0, 300);
+    EXPECT_EQ(otherBooks.SetPrice(0, 300).stored, 200.0);
     EXPECT_EQ(prices(1), (QStringList{"1/1=200.00", "1/2=12.00"}));
-    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::MaterialsPriceChanged, QStringLiteral("200"))});
 
-    boxes.clear();
     exec(QStringLiteral("delete from spr_mat_zena where id_mat = 1 and id_group_zena = 2"));
-    otherBooks.SetPrice(1, 5);
+    EXPECT_EQ(otherBooks.SetPrice(1, 5).outcome, Outcome::Deleted);
     EXPECT_EQ(prices(1), QStringList{"1/1=200.00"});
-    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MaterialsPriceDeleted)});
+    EXPECT_TRUE(boxes.texts().isEmpty()) << "the rules tell the window, which tells the user";
     EXPECT_EQ(otherBooks.Zena->rowCount(), 1);
 }

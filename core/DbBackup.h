@@ -43,11 +43,11 @@ public:
     TArchiveError(const QString &words, const QString &detail) : TWordedError(words, detail) {}
 };
 
-// A backup of a database of another version than the one asked for.
+// A backup of a database newer than the version asked for.
 class TBackupVersionError : public TWordedError
 {
 public:
-    TBackupVersionError(qint64 backupVersion, qint64 expectedVersion);
+    TBackupVersionError(qint64 backupVersion, qint64 newestVersion);
 };
 
 // What a backup holds, as the backup itself counted it: the database version
@@ -95,19 +95,21 @@ struct TUnpackedBackup
 
 // Extracts "temp.gbk" from the archive into `folder` and reads the archive's
 // manifest, whose numbers must be counts. The unpacking is bounded by the
-// size the manifest declares, or (an archive without one) by the classic
-// zip format's 4 GB and a ratio to the packed size. TArchiveError for a
+// smallest of the size the manifest declares (the classic zip format's 4 GB
+// for an archive without one), a ratio to the packed size and an absolute cap. TArchiveError for a
 // missing file, a wrong password, a damaged or forged archive and no room in
 // the folder; nothing is left in the folder then.
 TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
                              const TBackupProgress &progress = {});
 
 // Restores a backup into a new file beside `database.database` and checks
-// it: it opens as one of the program's databases of `version` (a manifest
-// of another version is refused before anything is restored) and, when the
-// archive has a manifest, holds the row counts the manifest names. Returns
-// the new file; fb::Error when the restore fails, TBackupVersionError or
-// TRestoreMismatch when the check refuses it, and then no new file is left.
+// it: it opens as one of the program's databases of `version` or older (a
+// manifest of a newer one is refused before anything is restored; an older
+// database is upgraded by the next start) and, when the archive has a
+// manifest, holds the version and the row counts the manifest names.
+// Returns the new file; fb::Error when the restore fails,
+// TBackupVersionError or TRestoreMismatch when the check refuses it, and
+// then no new file is left.
 //
 // The version asked for is the program's for a restore the user starts
 // (ProgramVersionNumber); a database that a failed structure upgrade returns

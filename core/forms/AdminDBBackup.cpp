@@ -280,9 +280,13 @@ bool TFrmAdminDBBackup::RunRestore()
         // The database file is as it was: the program goes on with it.
         if (closed)
             m_data.ConnectBasa();
-        // An archive that is refused is said in its own words; a restore
-        // that fails is headed as the failure to create the database.
-        if (dynamic_cast<const TWordedError *>(&e))
+        // An archive that yields no backup is headed by the unpacking's
+        // failure, with its cause below; one the check refuses is said in its
+        // own words; a restore that fails is headed as the failure to create
+        // the database.
+        if (dynamic_cast<const TArchiveError *>(&e))
+            ReportError(e, msg(MsgId::BackupUnpackError));
+        else if (dynamic_cast<const TWordedError *>(&e))
             ReportError(e);
         else
             ReportError(e, msg(MsgId::BackupDatabaseCreationError));

@@ -26,6 +26,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 namespace {
 
 void seedOrders(fb::Connection &connection, int count = 50)
@@ -250,25 +252,31 @@ TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupIsRefusedInWords)
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
-// A backup of another version of the program is refused, whether its
-// manifest says so before anything is restored or (an archive of an earlier
-// version, without one) the restored file shows it. A manifest that claims
-// the program's version for a backup of another is a forgery. The database
-// stays byte for byte as it was. The return after a failed upgrade asks for
-// the version the database had, and takes its backup.
-TEST_F(DbBackupTest, BackupOfAnotherVersionIsRefused)
+// A backup of a newer database is refused, whether its manifest says so
+// before anything is restored or (an archive without one) the restored file
+// shows it: the next start would refuse it and the current database would be
+// gone. A manifest that claims the program's version for a backup of another
+// is a forgery. The database stays byte for byte as it was. A backup of an
+// older database restores, as it is, for the next start to upgrade; so does
+// the return after a failed upgrade, which asks for the version the database
+// had.
+TEST_F(DbBackupTest, OnlyABackupOfANewerDatabaseIsRefused)
 {
     const qint64 older = ProgramVersionNumber - 1;
+    const qint64 newerVersion = ProgramVersionNumber + 1;
     const QString newerZip = dir.filePath(QStringLiteral("newer.zip"));
     const QString olderZip = dir.filePath(QStringLiteral("older.zip"));
-    setVersion(db.connection(), 999999);
+    setVersion(db.connection(), newerVersion);
     BackupToZip(db.params(), newerZip, QString());
     setVersion(db.connection(), older);
     BackupToZip(db.params(), olderZip, QString());
     setVersion(db.connection(), ProgramVersionNumber);
     std::map<QString, QByteArray> newer = readZip(newerZip);
+    std::map<QString, QByteArray> olderEntries = readZip(olderZip);
     const QString bare = dir.filePath(QStringLiteral("bare.zip"));
     writeZip(bare, {{QStringLiteral("temp.gbk"), newer[QStringLiteral("temp.gbk")]}});
+    const QString olderBare = dir.filePath(QStringLiteral("older-bare.zip"));
+    writeZip(olderBare, {{QStringLiteral("temp.gbk"), olderEntries[QStringLiteral("temp.gbk")]}});
     QJsonObject claim = QJsonDocument::fromJson(newer[QStringLiteral("manifest.json")]).object();
     claim.insert(QStringLiteral("version"), ProgramVersionNumber);
     const QString claimed = dir.filePath(QStringLiteral("claimed.zip"));
@@ -282,9 +290,8 @@ TEST_F(DbBackupTest, BackupOfAnotherVersionIsRefused)
     {
         QString zip, words;
     };
-    for (const Case &c : {Case{newerZip, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(999999), program)},
-                          Case{olderZip, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(older), program)},
-                          Case{bare, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(999999), program)},
+    for (const Case &c : {Case{newerZip, msgFormat(MsgId::BackupNewerVersion, NumberToVersion(newerVersion), program)},
+                          Case{bare, msgFormat(MsgId::BackupNewerVersion, NumberToVersion(newerVersion), program)},
                           Case{claimed, msg(MsgId::BackupRestoreVersionDiffers)}}) {
         SCOPED_TRACE(c.zip.toStdString());
         EXPECT_EQ(restoreRefusal(c.zip, QString(), db.params()), c.words);
@@ -292,14 +299,23 @@ TEST_F(DbBackupTest, BackupOfAnotherVersionIsRefused)
         EXPECT_TRUE(aloneInItsFolder());
     }
 
-    RestoreFromZip(olderZip, QString(), db.params(), older);
-    db.connection().attach(db.params());
-    EXPECT_EQ(DigestTables(db.connection()), before);
-    fb::Transaction tr(db.connection());
-    fb::Query version(tr, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
-    version.execute();
-    version.next();
-    EXPECT_EQ(version.value(0).toLongLong(), older);
+    const auto versionNow = [&] {
+        fb::Transaction tr(db.connection());
+        fb::Query version(tr, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
+        version.execute();
+        version.next();
+        return version.value(0).toLongLong();
+    };
+    for (const auto &[zip, asked] : {std::pair{olderZip, ProgramVersionNumber}, std::pair{olderBare, ProgramVersionNumber},
+                                     std::pair{olderZip, older}}) {
+        SCOPED_TRACE(zip.toStdString());
+        EXPECT_EQ(restoreRefusal(zip, QString(), db.params(), asked), QString());
+        EXPECT_TRUE(aloneInItsFolder());
+        db.connection().attach(db.params());
+        EXPECT_EQ(DigestTables(db.connection()), before);
+        EXPECT_EQ(versionNow(), older);
+        db.connection().detach();
+    }
 }
 
 // The manifest's numbers are counts: a version, a row count or a size that
@@ -336,6 +352,125 @@ TEST_F(DbBackupTest, ManifestNumbersMustBeCounts)
     }
     EXPECT_EQ(fileHash(db.path()), unchanged);
     EXPECT_TRUE(aloneInItsFolder());
+}
+
+// A deflated stream of `size` zero bytes made in a moment: after a full
+// flush every megabyte packs to the same bytes, so they are packed once and
+// repeated, as a bomb's maker does.
+QByteArray deflatedZeros(qint64 size, quint32 &crc)
+{
+    constexpr qint64 kBlock = 1 << 20;
+    const QByteArray zeros(kBlock, '\0');
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(kBlock, '\0');
+    const auto pack = [&](const QByteArray &in, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, flush);
+        return out.left(out.size() - qsizetype(z.avail_out));
+    };
+    QByteArray stream = pack(zeros, Z_FULL_FLUSH);
+    const QByteArray repeated = pack(zeros, Z_FULL_FLUSH);
+    const quint32 blockCrc = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(kBlock));
+    crc = crc32_combine(blockCrc, blockCrc, kBlock);
+    for (qint64 done = 2 * kBlock; done < size; done += kBlock) {
+        stream += repeated;
+        crc = crc32_combine(crc, blockCrc, kBlock);
+    }
+    stream += pack(QByteArray(), Z_FINISH);
+    deflateEnd(&z);
+    return stream;
+}
+
+// A zip whose backup entry is `packed`, declared as `size` bytes.
+void writeRawZip(const QString &path, const QByteArray &packed, qint64 size, quint32 crc, const QByteArray &manifest)
+{
+    QuaZip archive(path);
+    ASSERT_TRUE(archive.open(QuaZip::mdCreate));
+    {
+        QuaZipNewInfo info(QStringLiteral("temp.gbk"));
+        info.uncompressedSize = size;
+        QuaZipFile entry(&archive);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, info, nullptr, crc, Z_DEFLATED, Z_BEST_COMPRESSION, true));
+        entry.write(packed);
+        entry.close();
+        ASSERT_EQ(entry.getZipError(), 0);
+    }
+    QuaZipFile entry(&archive);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("manifest.json"))));
+    entry.write(manifest);
+    entry.close();
+    archive.close();
+}
+
+// The manifest is outside input too: a size it declares narrows the
+// unpacking's bound and never lifts it past the ratio to the archive's size.
+// A 2 MB archive of a 2 GiB backup that its manifest confirms is refused
+// before a byte is written, however its entry states its packed size.
+TEST_F(DbBackupTest, ManifestCannotLiftTheUnpackingBound)
+{
+    constexpr qint64 kSize = 2LL << 30;
+    quint32 crc = 0;
+    const QByteArray packed = deflatedZeros(kSize, crc);
+    ASSERT_LT(packed.size(), 3 << 20);
+    QJsonObject manifest{{QStringLiteral("version"), ProgramVersionNumber}, {QStringLiteral("size"), kSize}};
+    const QString bomb = dir.filePath(QStringLiteral("bomb.zip"));
+    writeRawZip(bomb, packed, kSize, crc, QJsonDocument(manifest).toJson());
+    ASSERT_LT(QFileInfo(bomb).size(), 3 << 20);
+    // The central directory claims a packed size that passes the ratio.
+    QFile file(bomb);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype central = bytes.lastIndexOf(QByteArrayLiteral("PK\x01\x02"), bytes.lastIndexOf("temp.gbk"));
+    ASSERT_GT(central, 0);
+    const quint32 claimed = quint32(kSize / 10);
+    for (int i = 0; i < 4; ++i)
+        bytes[central + 20 + i] = char((claimed >> (8 * i)) & 0xff);
+    const QString lying = dir.filePath(QStringLiteral("lying.zip"));
+    QFile out(lying);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    for (const QString &zip : {bomb, lying}) {
+        SCOPED_TRACE(zip.toStdString());
+        int reports = 0;
+        TBackupProgress progress;
+        progress.onPercent = [&](int) { ++reports; };
+        try {
+            UnpackBackup(zip, QString(), work, progress);
+            ADD_FAILURE() << "unpacked";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(ErrorTextForUser(e), msg(MsgId::BackupArchiveDamaged));
+        }
+        EXPECT_EQ(reports, 0);
+        EXPECT_TRUE(QDir(work).isEmpty());
+    }
+}
+
+// The program's own backups pass that bound: the most repetitive database a
+// workshop can have, a hundred thousand orders alike but for their numbers.
+TEST_F(DbBackupTest, TheProgramsOwnRepetitiveBackupRestores)
+{
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("execute block as declare i integer = 1000; begin while (i < 101000) do begin "
+                                     "insert into doc_acc_zag (id_doc, docnum) values (:i, :i); i = i + 1; end end"))
+            .execute();
+        tr.commit();
+    }
+    before = DigestTables(db.connection());
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    db.connection().detach();
+    EXPECT_EQ(restoreRefusal(zip, QString(), db.params()), QString());
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
 // The manifest is what the backup counted: the version and every table's

@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include <memory>
+
 class QByteArray;
 class QIODevice;
 class QString;
@@ -20,8 +22,12 @@ enum class Refusal {
     TooLarge, // more characters than the reader's bound
 };
 
-// A QXmlStreamReader whose every step is judged: readNext() and the walks
-// built on it refuse a DTD, a document given whole (bytes or text) longer
+class Prolog;
+
+// A QXmlStreamReader whose every step is judged: a document type declaration
+// is refused from the bytes, before the parser is given them (the parser
+// would read the whole internal subset before telling of it); readNext() and
+// the walks built on it refuse an entity reference, a document given whole (bytes or text) longer
 // than the bound, and a document whose text, attribute values, names,
 // comments and instructions together pass the bound. A refused token raises
 // an error on the reader, so that the caller's usual error path stops the
@@ -34,7 +40,9 @@ public:
     explicit Reader(qint64 maxChars);
     Reader(const QByteArray &data, qint64 maxChars);
     Reader(const QString &data, qint64 maxChars);
+    // The device is read in chunks, each judged before the parser sees it.
     Reader(QIODevice *device, qint64 maxChars);
+    ~Reader();
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
@@ -48,7 +56,9 @@ public:
     bool readNextStartElement();
     void skipCurrentElement();
 
-    using QXmlStreamReader::addData;
+    // The chunk is judged first: a refused one never reaches the parser.
+    void addData(const QByteArray &data);
+
     using QXmlStreamReader::atEnd;
     using QXmlStreamReader::attributes;
     using QXmlStreamReader::characterOffset;
@@ -73,7 +83,10 @@ public:
 
 private:
     bool refuse(Refusal why);
+    bool pull();
 
+    std::unique_ptr<Prolog> m_prolog; // null once the root element began
+    QIODevice *m_device = nullptr;
     qint64 m_maxChars;
     qint64 m_held = 0;
     Refusal m_refused = Refusal::None;

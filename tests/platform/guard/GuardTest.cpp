@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -129,6 +131,115 @@ TEST(XmlGuard, ADocumentGivenWholePastTheBoundIsRefusedAtOnce)
     skipped.skipCurrentElement();
     EXPECT_EQ(skipped.refusal(), xmlguard::Refusal::TooLarge);
     EXPECT_FALSE(skipped.readNextStartElement());
+}
+
+namespace {
+
+// A device that counts what the reader took from it.
+class CountingBuffer : public QBuffer
+{
+public:
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        taken += qMax<qint64>(n, 0);
+        return n;
+    }
+};
+
+QByteArray encoded(const QString &text, const char *encoding)
+{
+    QStringEncoder encoder(encoding);
+    EXPECT_TRUE(encoder.isValid()) << encoding;
+    return encoder(text);
+}
+
+} // namespace
+
+// The declaration is refused from the bytes, before the parser reads its
+// internal subset: whole input at construction, fed input at the chunk that
+// holds it, a device at the first chunk, whatever encoding the reader
+// would decode the document in.
+TEST(XmlGuard, RefusesADtdBeforeTheParserReadsIt)
+{
+    const QByteArray subset = "<!ENTITY big \"" + QByteArray(4 << 20, 'x') + "\">";
+    const QString doc = QStringLiteral("<!DOCTYPE r [") + QString::fromLatin1(subset) + QStringLiteral("]><r/>");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases{
+        {"utf-8", doc.toUtf8()},
+        {"utf-8 bom", "\xEF\xBB\xBF" + doc.toUtf8()},
+        {"declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doc.toUtf8()},
+        {"after comments and instructions",
+         "<?xml version='1.0'?><!-- <r/> - -> --><?pi <r/> ?>\n<!---->" + doc.toUtf8()},
+        {"windows-1251",
+         encoded(QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?><!-- Заказ -->") + doc,
+                 "windows-1251")},
+        {"utf-16le bom", encoded(QChar(0xFEFF) + doc, "UTF-16LE")},
+        {"utf-16be bom", encoded(QChar(0xFEFF) + doc, "UTF-16BE")},
+        {"utf-16le", encoded(doc, "UTF-16LE")},
+        {"utf-16be", encoded(doc, "UTF-16BE")},
+        {"utf-32le", encoded(doc, "UTF-32LE")},
+        {"utf-32be bom", encoded(QChar(0xFEFF) + doc, "UTF-32BE")},
+    };
+    // Where Qt decodes a declared encoding in which '<' is not its ASCII byte,
+    // the guard reads the document as Qt would.
+    if (QStringDecoder("UTF-7").isValid())
+        cases.push_back({"utf-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-!DOCTYPE r +AFs-" + subset +
+                                      "+AF0APgA8-r/+AD4-"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        xmlguard::Reader whole(c.bytes, 64 << 20);
+        EXPECT_EQ(whole.refusal(), xmlguard::Refusal::Dtd);
+        EXPECT_EQ(whole.readNext(), xmlguard::Reader::Invalid);
+
+        CountingBuffer device;
+        device.setData(c.bytes);
+        device.open(QIODevice::ReadOnly);
+        xmlguard::Reader streamed(&device, 64 << 20);
+        while (!streamed.atEnd())
+            streamed.readNext();
+        EXPECT_EQ(streamed.refusal(), xmlguard::Refusal::Dtd);
+        EXPECT_LE(device.taken, 64 * 1024);
+
+        // Fed in small pieces, the declaration split anywhere.
+        xmlguard::Reader fed(64 << 20);
+        qsizetype at = 0;
+        for (; at < c.bytes.size() && fed.refusal() == xmlguard::Refusal::None; at += 3) {
+            fed.addData(c.bytes.mid(at, 3));
+            fed.readNext();
+        }
+        EXPECT_EQ(fed.refusal(), xmlguard::Refusal::Dtd);
+        EXPECT_LT(at, 400);
+    }
+}
+
+// Only a declaration in the prolog is one: the same words in a comment, in
+// text, in an attribute or in a CDATA section are the document's content.
+TEST(XmlGuard, ReadsTheWordsOfADtdWhereTheyAreContent)
+{
+    const QByteArray dtd = "<!DOCTYPE r [<!ENTITY e 'x'>]>";
+    for (const QByteArray &xml :
+         {"<?xml version=\"1.0\"?><!-- " + dtd + " --><r/>", "<?pi " + dtd + "?><r/>",
+          "<r a=\"" + QByteArray(dtd).replace('<', ' ') + "\"><![CDATA[" + dtd + "]]></r>",
+          "<r><!-- " + dtd + " --><![CDATA[" + dtd + "]]>text</r>"}) {
+        SCOPED_TRACE(xml.toStdString());
+        for (qsizetype piece : {1, 2, 5, 4096}) {
+            xmlguard::Reader fed(1 << 20);
+            for (qsizetype at = 0; at < xml.size(); at += piece)
+                fed.addData(xml.mid(at, piece));
+            while (!fed.atEnd())
+                fed.readNext();
+            EXPECT_EQ(fed.refusal(), xmlguard::Refusal::None);
+            EXPECT_FALSE(fed.hasError()) << fed.errorString().toStdString();
+        }
+        EXPECT_EQ(xmlguard::Scan(xml, 1 << 20), xmlguard::Refusal::None);
+    }
 }
 
 namespace {

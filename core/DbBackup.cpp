@@ -613,39 +613,60 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     return result;
 }
 
-QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
-                         const TBackupProgress &progress)
+void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version)
+{
+    fb::Connection check(restored);
+    // A file without the version generator is none of the program's
+    // databases: the query fails.
+    const qint64 restoredVersion = databaseVersion(check);
+    compareWithManifest(check, manifest);
+    // An archive without a manifest shows its version only here.
+    if (restoredVersion > version)
+        throw TBackupVersionError(restoredVersion, version);
+    check.detach();
+}
+
+void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
+                 const TBackupProgress &progress)
+{
+    if (backup.manifest.present && backup.manifest.version > version)
+        throw TBackupVersionError(backup.manifest.version, version);
+    ServiceLines lines(progress);
+    fb::restoreDatabase(backup.file, database, lines.callback(), true);
+    lines.throwOnError();
+    CheckRestoredDatabase(database, backup.manifest, version);
+}
+
+void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &target, qint64 version,
+                    const TBackupProgress &progress)
 {
     // An older database is restored and upgraded at the next start; a newer
     // one that start would refuse, and the current database would be gone.
     if (backup.manifest.present && backup.manifest.version > version)
         throw TBackupVersionError(backup.manifest.version, version);
-    const QString restored = OwnedNameBeside(database.database, kRestored);
-    fb::ConnectionParams target = database;
-    target.database = restored;
     try {
         ServiceLines lines(progress);
         fb::restoreDatabase(backup.file, target, lines.callback());
         lines.throwOnError();
-        fb::Connection check(target);
-        // A file without the version generator is none of the program's
-        // databases: the query fails.
-        const qint64 restoredVersion = databaseVersion(check);
-        compareWithManifest(check, backup.manifest);
-        // An archive without a manifest shows its version only here.
-        if (restoredVersion > version)
-            throw TBackupVersionError(restoredVersion, version);
-        check.detach();
+        CheckRestoredDatabase(target, backup.manifest, version);
     } catch (...) {
         try {
             fb::Connection leftover(target);
             leftover.drop();
         } catch (const fb::Error &) {
-            QFile::remove(restored);
+            QFile::remove(target.database);
         }
         throw;
     }
-    return restored;
+}
+
+QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
+                         const TBackupProgress &progress)
+{
+    fb::ConnectionParams target = database;
+    target.database = OwnedNameBeside(database.database, kRestored);
+    RestoreIntoNew(backup, target, version, progress);
+    return target.database;
 }
 
 void ReplaceDatabaseFile(const QString &restoredFile, const QString &databaseFile)

@@ -22,10 +22,10 @@
 // removed by the next backup, restore or start.
 //
 // The backup works on a database on this computer and on a server, whose
-// backup comes over the connection. The restore works on a database that the
-// engine of this process reaches by a local path (the embedded engine, the
-// program's default): on a server it would have to replace the database file
-// on the server's machine, out of the program's reach.
+// backup comes over the connection. The restore here replaces a database
+// file that the engine of this process reaches by a local path (the embedded
+// engine, the program's default); a database on a server is restored through
+// the server (core/ServerRestore.h).
 
 struct TBackupProgress
 {
@@ -76,7 +76,7 @@ private:
     QString m_table;
 };
 
-// True for a database path the restore can work on.
+// True for a database path on this computer, whose file the restore replaces.
 bool IsLocalDatabase(const QString &database);
 
 // Backs the database up into `zipFile`. The archive is written under a name
@@ -117,6 +117,22 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
 // backup holds.
 QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
                          const TBackupProgress &progress = {});
+// The same into the new database `target` names.
+void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &target, qint64 version,
+                    const TBackupProgress &progress = {});
+
+// The check of a restored database: it opens as one of the program's
+// databases of `version` or older and holds what the manifest names.
+// TBackupVersionError or TRestoreMismatch when it does not.
+void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version);
+
+// Restores a backup over the database itself, through the service of the
+// engine or server that holds it (a database on a server, whose file is out
+// of the program's reach), and checks it. No one may be attached to it. What
+// the database held is gone from the moment the service starts: the caller
+// keeps a backup of it first.
+void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
+                 const TBackupProgress &progress = {});
 
 // Puts the restored file in place of the database file in one step (the old
 // file's permissions are kept), the file durable before and the folder

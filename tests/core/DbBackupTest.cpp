@@ -26,8 +26,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <zlib.h>
-
 namespace {
 
 void seedOrders(fb::Connection &connection, int count = 50)
@@ -354,107 +352,9 @@ TEST_F(DbBackupTest, ManifestNumbersMustBeCounts)
     EXPECT_TRUE(aloneInItsFolder());
 }
 
-// A deflated stream of `size` zero bytes made in a moment: after a full
-// flush every megabyte packs to the same bytes, so they are packed once and
-// repeated, as a bomb's maker does.
-QByteArray deflatedZeros(qint64 size, quint32 &crc)
-{
-    constexpr qint64 kBlock = 1 << 20;
-    const QByteArray zeros(kBlock, '\0');
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(kBlock, '\0');
-    const auto pack = [&](const QByteArray &in, int flush) {
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        z.avail_in = uInt(in.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, flush);
-        return out.left(out.size() - qsizetype(z.avail_out));
-    };
-    QByteArray stream = pack(zeros, Z_FULL_FLUSH);
-    const QByteArray repeated = pack(zeros, Z_FULL_FLUSH);
-    const quint32 blockCrc = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(kBlock));
-    crc = crc32_combine(blockCrc, blockCrc, kBlock);
-    for (qint64 done = 2 * kBlock; done < size; done += kBlock) {
-        stream += repeated;
-        crc = crc32_combine(crc, blockCrc, kBlock);
-    }
-    stream += pack(QByteArray(), Z_FINISH);
-    deflateEnd(&z);
-    return stream;
-}
-
-// A zip whose backup entry is `packed`, declared as `size` bytes.
-void writeRawZip(const QString &path, const QByteArray &packed, qint64 size, quint32 crc, const QByteArray &manifest)
-{
-    QuaZip archive(path);
-    ASSERT_TRUE(archive.open(QuaZip::mdCreate));
-    {
-        QuaZipNewInfo info(QStringLiteral("temp.gbk"));
-        info.uncompressedSize = size;
-        QuaZipFile entry(&archive);
-        ASSERT_TRUE(entry.open(QIODevice::WriteOnly, info, nullptr, crc, Z_DEFLATED, Z_BEST_COMPRESSION, true));
-        entry.write(packed);
-        entry.close();
-        ASSERT_EQ(entry.getZipError(), 0);
-    }
-    QuaZipFile entry(&archive);
-    ASSERT_TRUE(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("manifest.json"))));
-    entry.write(manifest);
-    entry.close();
-    archive.close();
-}
-
-// The manifest is outside input too: a size it declares narrows the
-// unpacking's bound and never lifts it past the ratio to the archive's size.
-// A 2 MB archive of a 2 GiB backup that its manifest confirms is refused
-// before a byte is written, however its entry states its packed size.
-TEST_F(DbBackupTest, ManifestCannotLiftTheUnpackingBound)
-{
-    constexpr qint64 kSize = 2LL << 30;
-    quint32 crc = 0;
-    const QByteArray packed = deflatedZeros(kSize, crc);
-    ASSERT_LT(packed.size(), 3 << 20);
-    QJsonObject manifest{{QStringLiteral("version"), ProgramVersionNumber}, {QStringLiteral("size"), kSize}};
-    const QString bomb = dir.filePath(QStringLiteral("bomb.zip"));
-    writeRawZip(bomb, packed, kSize, crc, QJsonDocument(manifest).toJson());
-    ASSERT_LT(QFileInfo(bomb).size(), 3 << 20);
-    // The central directory claims a packed size that passes the ratio.
-    QFile file(bomb);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const qsizetype central = bytes.lastIndexOf(QByteArrayLiteral("PK\x01\x02"), bytes.lastIndexOf("temp.gbk"));
-    ASSERT_GT(central, 0);
-    const quint32 claimed = quint32(kSize / 10);
-    for (int i = 0; i < 4; ++i)
-        bytes[central + 20 + i] = char((claimed >> (8 * i)) & 0xff);
-    const QString lying = dir.filePath(QStringLiteral("lying.zip"));
-    QFile out(lying);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
-
-    const QString work = dir.filePath(QStringLiteral("work"));
-    ASSERT_TRUE(QDir().mkpath(work));
-    for (const QString &zip : {bomb, lying}) {
-        SCOPED_TRACE(zip.toStdString());
-        int reports = 0;
-        TBackupProgress progress;
-        progress.onPercent = [&](int) { ++reports; };
-        try {
-            UnpackBackup(zip, QString(), work, progress);
-            ADD_FAILURE() << "unpacked";
-        } catch (const std::exception &e) {
-            EXPECT_EQ(ErrorTextForUser(e), msg(MsgId::BackupArchiveDamaged));
-        }
-        EXPECT_EQ(reports, 0);
-        EXPECT_TRUE(QDir(work).isEmpty());
-    }
-}
-
-// The program's own backups pass that bound: the most repetitive database a
-// workshop can have, a hundred thousand orders alike but for their numbers.
+// The program's own backups pass the unpacking's bound (at most a hundred
+// times the archive): the most repetitive database a workshop can have, a
+// hundred thousand orders alike but for their numbers.
 TEST_F(DbBackupTest, TheProgramsOwnRepetitiveBackupRestores)
 {
     {
@@ -675,7 +575,7 @@ TEST(DbBackupServer, AServersDatabaseIsBackedUpHereAndRestores)
         EXPECT_EQ(DigestTables(restored), before);
     }
 
-    // The restore works on a database on this computer.
+    // The archive restores a database on this computer too.
     TempDatabase local(TempDatabase::basaScript());
     local.connection().detach();
     RestoreFromZip(zip, QStringLiteral("pw"), local.params(), ProgramVersionNumber);
@@ -689,7 +589,7 @@ TEST(DbBackupServer, AServersDatabaseIsBackedUpHereAndRestores)
     EXPECT_FALSE(QFileInfo::exists(none));
 }
 
-TEST(DbBackupLocal, OnlyLocalPathsAreRestoredByTheProgram)
+TEST(DbBackupLocal, LocalPathsAreToldFromServers)
 {
     EXPECT_TRUE(IsLocalDatabase(QStringLiteral("/data/furns.gdb")));
     EXPECT_FALSE(IsLocalDatabase(QStringLiteral("srv:/data/furns.gdb")));

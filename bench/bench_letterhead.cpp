@@ -7,18 +7,33 @@
 // 30,000 runs and for ten pictures of 5,600 by 5,600 pixels. Prints the
 // median and the slowest iteration of each. Without a display the view is
 // painted offscreen.
+//
+// Decoding a letterhead's picture within its bounds: the kind of the costly
+// reproducer (a progressive JPEG of 3,000 by 3,000 whose one small scan
+// stands 20,000 times) must be refused before it is decoded, and the
+// largest pictures the program writes itself (718 by 23,365 pixels, PNG and
+// JPEG) must be decoded within the bounds (5 s, 64 MB of pixels). Each
+// prints its median time and its peak memory (the process's peak resident
+// set, reset before each iteration) against the bound; Qt's reader alone on
+// the reproducer's kind (200 repeats) shows what the bound saves.
 
+#include "platform/rtf/PictureDecode.h"
 #include "platform/rtf/RtfText.h"
+#include "tests/platform/rtf/CostlyPictures.h"
 #include "tests/platform/rtf/RtfSamples.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -106,6 +121,68 @@ void BM_WeighTenLargePictures(benchmark::State &state)
 }
 BENCHMARK(BM_WeighTenLargePictures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The process's peak resident set in MB since the last reset.
+double peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+std::map<std::string, std::vector<double>> g_peaks;
+
+enum Decoding { ReproducerBounded, LargestPng, LargestJpeg, ReproducerUnbounded };
+const char *const kDecodingNames[] = {"reproducer's kind, 20,000 repeats, bounded", "largest own PNG, bounded",
+                                      "largest own JPEG, bounded", "reproducer's kind, 200 repeats, Qt's reader alone"};
+
+void BM_DecodePicture(benchmark::State &state)
+{
+    const auto kind = Decoding(state.range(0));
+    const QByteArray data = kind == ReproducerBounded     ? costlypictures::repeatedScanJpeg(3000, 3000, 20000)
+                            : kind == ReproducerUnbounded ? costlypictures::repeatedScanJpeg(3000, 3000, 200)
+                            : kind == LargestPng          ? costlypictures::largestOwnPicture("png")
+                                                          : costlypictures::largestOwnPicture("jpeg");
+    std::vector<double> &times = g_times[kDecodingNames[kind]];
+    std::vector<double> &peaks = g_peaks[kDecodingNames[kind]];
+    for (auto _ : state) {
+        resetPeak();
+        const double before = peakMb();
+        QElapsedTimer timer;
+        timer.start();
+        QImage image;
+        if (kind == ReproducerUnbounded) {
+            QBuffer buffer;
+            buffer.setData(data);
+            buffer.open(QIODevice::ReadOnly);
+            image = QImageReader(&buffer, "jpeg").read();
+        } else {
+            image = picture::Decode(data);
+        }
+        times.push_back(timer.nsecsElapsed() / 1e9);
+        peaks.push_back(peakMb() - before);
+        state.counters["decoded"] = image.isNull() ? 0 : 1;
+    }
+    state.counters["bytes"] = double(data.size());
+}
+BENCHMARK(BM_DecodePicture)
+    ->Arg(ReproducerBounded)
+    ->Arg(LargestPng)
+    ->Arg(LargestJpeg)
+    ->Arg(ReproducerUnbounded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,6 +202,26 @@ int main(int argc, char **argv)
         const double median = times[times.size() / 2];
         std::printf("%s: median %.1f ms, slowest %.1f ms of %zu\n", name.c_str(), median * 1e3, times.back() * 1e3,
                     times.size());
+    }
+    const double boundSeconds = std::chrono::duration<double>(picture::Limits().time).count();
+    const double boundMb = double(picture::Limits().bytes) / (1 << 20);
+    for (int kind = ReproducerBounded; kind <= ReproducerUnbounded; ++kind) {
+        std::vector<double> &times = g_times[kDecodingNames[kind]];
+        std::vector<double> &peaks = g_peaks[kDecodingNames[kind]];
+        if (times.empty())
+            continue;
+        std::sort(peaks.begin(), peaks.end());
+        const double median = times[times.size() / 2];
+        const double peak = peaks.back();
+        // The reproducer is refused before decoding: a twentieth of the
+        // bounds at the most.
+        const double seconds = kind == ReproducerBounded ? boundSeconds / 20 : boundSeconds;
+        const double mb = kind == ReproducerBounded ? boundMb / 20 : boundMb * 1.5;
+        std::printf("%s: median %.1f ms, peak %.1f MB more; bound %.0f ms and %.0f MB: %s\n", kDecodingNames[kind],
+                    median * 1e3, peak, seconds * 1e3, mb,
+                    kind == ReproducerUnbounded ? "unbounded, for comparison"
+                    : median <= seconds && peak <= mb ? "met"
+                                                      : "not met");
     }
     const auto target = g_times.find("BM_ReadRuns/" + std::to_string(kTargetRuns));
     if (target != g_times.end() && !target->second.empty())

@@ -3,6 +3,7 @@
 
 #include "platform/file/PrivateFile.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/rtf/PictureDecode.h"
 #include "platform/rtf/RtfText.h"
 #include "platform/wmf/WmfPlayer.h"
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -43,7 +45,7 @@ bool isRtf(const QByteArray &bytes)
 
 // Rich text laid out to the box's width from its top left corner, cut at
 // its bottom; a unit is a pixel of the layout whatever the device.
-void paintRtf(QPainter &painter, const QByteArray &rtf, const QRectF &box)
+void paintRtf(QPainter &painter, const QByteArray &rtf, const QRectF &box, PictureDecoding decoding)
 {
     QImage units(1, 1, QImage::Format_RGB32);
     units.setDotsPerMeterX(qRound(UnitsPerInch / 0.0254));
@@ -51,7 +53,8 @@ void paintRtf(QPainter &painter, const QByteArray &rtf, const QRectF &box)
     QTextDocument document;
     document.documentLayout()->setPaintDevice(&units);
     document.setDocumentMargin(0);
-    RtfToDocument(rtf, document, reportText(Text::EmbeddedObject));
+    RtfToDocument(rtf, document, reportText(Text::EmbeddedObject),
+                  decoding == PictureDecoding::Now ? rtftext::Decoding::Now : rtftext::Decoding::StoredOnly);
     document.setTextWidth(box.width());
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
@@ -63,12 +66,12 @@ void paintRtf(QPainter &painter, const QByteArray &rtf, const QRectF &box)
     painter.restore();
 }
 
-void paintPicture(QPainter &painter, const QByteArray &bytes, const QRectF &box)
+void paintPicture(QPainter &painter, const QByteArray &bytes, const QRectF &box, PictureDecoding decoding)
 {
     if (bytes.isEmpty())
         return;
     if (isRtf(bytes)) {
-        paintRtf(painter, bytes, box);
+        paintRtf(painter, bytes, box, decoding);
         return;
     }
     WmfPlayer player;
@@ -76,12 +79,13 @@ void paintPicture(QPainter &painter, const QByteArray &bytes, const QRectF &box)
         player.play(painter, fitted(box, player.bounds().size()));
         return;
     }
-    QImage image;
-    if (image.loadFromData(bytes))
+    const QImage image =
+        decoding == PictureDecoding::Now ? picture::Load(bytes) : picture::Stored(bytes).value_or(QImage());
+    if (!image.isNull())
         painter.drawImage(fitted(box, image.size()), image);
 }
 
-void paintObject(QPainter &painter, const PreparedObject &o, double top, double fontScale)
+void paintObject(QPainter &painter, const PreparedObject &o, double top, double fontScale, PictureDecoding decoding)
 {
     const QRectF rect = o.rect.translated(0, top);
     QPen pen(Qt::black, o.penWidth);
@@ -95,7 +99,7 @@ void paintObject(QPainter &painter, const PreparedObject &o, double top, double 
         painter.drawRect(rect);
         break;
     case ReportObject::Picture:
-        paintPicture(painter, o.picture, rect);
+        paintPicture(painter, o.picture, rect, decoding);
         break;
     case ReportObject::Text: {
         if (o.frame)
@@ -116,7 +120,7 @@ void paintObject(QPainter &painter, const PreparedObject &o, double top, double 
 
 } // namespace
 
-void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target)
+void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target, PictureDecoding decoding)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -131,8 +135,27 @@ void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target
     const double fontScale = UnitsPerInch / (dpi > 0 ? dpi : 96);
     for (const PreparedBand &band : page.bands)
         for (const PreparedObject &o : band.objects)
-            paintObject(painter, o, band.top, fontScale);
+            paintObject(painter, o, band.top, fontScale, decoding);
     painter.restore();
+}
+
+void preparePictures(const PreparedReport &report)
+{
+    // A letterhead stands on every page: each different picture once.
+    QSet<QByteArray> seen;
+    for (const PreparedPage &page : report.pages)
+        for (const PreparedBand &band : page.bands)
+            for (const PreparedObject &o : band.objects) {
+                if (o.kind != ReportObject::Picture || o.picture.isEmpty() || seen.contains(o.picture))
+                    continue;
+                seen.insert(o.picture);
+                if (isRtf(o.picture)) {
+                    QTextDocument document;
+                    RtfToDocument(o.picture, document, reportText(Text::EmbeddedObject));
+                } else if (!WmfPlayer().load(o.picture)) {
+                    picture::Load(o.picture);
+                }
+            }
 }
 
 QImage pageImage(const PreparedPage &page, double dpi)

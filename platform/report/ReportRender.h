@@ -12,11 +12,24 @@ namespace report {
 struct PreparedPage;
 struct PreparedReport;
 
+// Whether painting decodes the pictures never decoded before (printing,
+// exports), or draws only those decoded already and leaves the others'
+// places empty (a preview's paint, which must never wait for a decoder;
+// preparePictures decodes them beforehand, off the GUI thread).
+enum class PictureDecoding { Now, StoredOnly };
+
 // Draws the page so that the whole sheet fills target (painter coordinates,
 // the page's proportions). Pictures are metafiles (through WmfPlayer),
-// images that QImage reads, or rich text (a letterhead's RTF, laid out to
-// the picture's width); anything else is left out.
-void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target);
+// images that QImage reads within the bounds of picture::Limits, or rich
+// text (a letterhead's RTF, laid out to the picture's width); anything else
+// is left out.
+void paintPage(QPainter &painter, const PreparedPage &page, const QRectF &target,
+               PictureDecoding decoding = PictureDecoding::Now);
+
+// Decodes every picture of the report (its images and the pictures of its
+// rich texts), each once for the whole program (picture::Load). Any thread
+// may run it.
+void preparePictures(const PreparedReport &report);
 
 // The page on a white sheet at that resolution.
 QImage pageImage(const PreparedPage &page, double dpi);

@@ -1,4 +1,5 @@
 #include "platform/rtf/RtfText.h"
+#include "platform/rtf/PictureDecode.h"
 
 #include "platform/text/Cp1251.h"
 
@@ -168,6 +169,7 @@ struct Picture
     QByteArray data;
     // What drawing it takes, from its header; 0 when it cannot be drawn.
     qint64 bytes = 0;
+    QSize pixels;
     int widthTwips = 0;
     int heightTwips = 0;
 };
@@ -247,16 +249,17 @@ Picture readPicture(QByteArrayView rtf, qsizetype open)
     QBuffer buffer(&picture.data);
     QImageReader reader(&buffer, picture.format);
     picture.bytes = drawnBytes(reader);
+    picture.pixels = reader.size();
     if (picture.bytes == 0)
         picture.format.clear();
     return picture;
 }
 
-QImage drawPicture(Picture picture)
+// Null when the picture cannot be read or costs more to decode than a
+// picture may; decoded once for the whole program.
+QImage drawPicture(const Picture &picture)
 {
-    QBuffer buffer(&picture.data);
-    QImageReader reader(&buffer, picture.format);
-    return reader.read();
+    return picture::Load(picture.data, picture.format);
 }
 
 // The picture a kept group shows: its own, or the first drawable one inside
@@ -377,6 +380,21 @@ QTextImageFormat keptImage(QTextDocument &document, const QString &name, const Q
     return f;
 }
 
+// The inline image of a picture not decoded yet: an empty place of its size.
+QTextImageFormat pendingImage(QTextDocument &document, const QString &name, const QByteArray &group,
+                              const Picture &picture)
+{
+    QTextImageFormat f;
+    f.setName(name);
+    f.setProperty(rtftext::RawGroup, group);
+    f.setWidth(qBound(1.0, picture.widthTwips > 0 ? picture.widthTwips / 15.0 : picture.pixels.width(), 10000.0));
+    f.setHeight(qBound(1.0, picture.heightTwips > 0 ? picture.heightTwips / 15.0 : picture.pixels.height(), 10000.0));
+    QImage empty(1, 1, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    document.addResource(QTextDocument::ImageResource, QUrl(name), empty);
+    return f;
+}
+
 const QSet<QByteArray> &skippedDestinations()
 {
     static const QSet<QByteArray> names = {
@@ -390,7 +408,8 @@ const QSet<QByteArray> &skippedDestinations()
 class Reader
 {
 public:
-    Reader(QTextDocument *document, const QString &placeholder) : m_document(document), m_placeholder(placeholder)
+    Reader(QTextDocument *document, const QString &placeholder, rtftext::Decoding decoding = rtftext::Decoding::Now)
+        : m_document(document), m_placeholder(placeholder), m_decoding(decoding)
     {
         if (m_document)
             m_cursor = QTextCursor(m_document);
@@ -524,7 +543,17 @@ private:
         QImage image;
         if (picture.bytes > 0 && picture.bytes <= rtftext::PictureBudget - m_drawnBytes) {
             m_drawnBytes += picture.bytes;
-            image = drawPicture(picture);
+            if (m_decoding == rtftext::Decoding::StoredOnly) {
+                const std::optional<QImage> stored = picture::Stored(picture.data, picture.format);
+                if (!stored) {
+                    // Not decoded yet: its place stays empty until it is.
+                    m_formats.insert(name, pendingImage(*m_document, name, group, picture));
+                    return;
+                }
+                image = *stored;
+            } else {
+                image = drawPicture(picture);
+            }
         }
         const bool drawn = !image.isNull();
         if (!drawn)
@@ -788,6 +817,7 @@ private:
     QString m_pending;
     Look m_pendingLook;
     QString m_placeholder;
+    rtftext::Decoding m_decoding = rtftext::Decoding::Now;
     QByteArray m_rtf;
     qsizetype m_at = 0;
     State m_state;
@@ -913,7 +943,8 @@ private:
 
 } // namespace
 
-void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString &placeholder)
+void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString &placeholder,
+                   rtftext::Decoding decoding)
 {
     // Read as one change: a change at a time would lay the paragraph out
     // again for each, which grows with the square of its length. Nothing of
@@ -921,7 +952,7 @@ void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString
     const bool undo = document.isUndoRedoEnabled();
     document.clear();
     document.setUndoRedoEnabled(false);
-    Reader reader(&document, placeholder);
+    Reader reader(&document, placeholder, decoding);
     {
         QTextCursor change(&document);
         change.beginEditBlock();

@@ -19,7 +19,9 @@ class QTextDocument;
 // inline image in the document that carries its group's bytes, and the writer
 // puts those bytes back unchanged. PNG and JPEG pictures (also an object's
 // shown result) are drawn while their pixels fit rtftext::PictureBudget, all
-// of them together; anything else shows as a box captioned `placeholder`.
+// of them together, and while each one's decoding costs no more than
+// picture::Limits allow; anything else shows as a box captioned
+// `placeholder`.
 // Fields (links among them) keep their instruction and are written back as
 // the same field; a link's text is shown as a link.
 //
@@ -29,7 +31,14 @@ class QTextDocument;
 // the document it is given, so it may run on any thread. A text with a word
 // of more than a thousand characters has the document break its lines
 // anywhere (its default text option), which keeps laying it out as fast.
-void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString &placeholder);
+namespace rtftext {
+// Whether reading decodes the pictures that no one decoded before
+// (picture::Load), or shows only those already decoded and leaves an empty
+// place for the others (what a paint does: it never decodes).
+enum class Decoding { Now, StoredOnly };
+} // namespace rtftext
+void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString &placeholder,
+                   rtftext::Decoding decoding = rtftext::Decoding::Now);
 QByteArray DocumentToRtf(const QTextDocument &document);
 
 // The memory the text's pictures take drawn, each different picture once,

@@ -1,3 +1,4 @@
+#include "platform/rtf/PictureDecode.h"
 #include "platform/rtf/RtfText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,7 +15,10 @@
 // report do, weighs its pictures as the settings import does, lays it out
 // and draws it, writes it back and reads that again: the text written must
 // read back as the same text. A crash, a sanitizer report, a leak, a hang, a
-// text that changes or memory past the caps is a fault.
+// text that changes or memory past the caps is a fault. Bytes that are no
+// RTF are decoded as a picture is, within its bounds (the seeds hold a
+// progressive JPEG with a scan repeated and an interlaced PNG, alone and in
+// a letterhead): a picture that takes long or much memory is a fault too.
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -27,6 +31,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray rtf(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (!rtf.startsWith("{\\rtf")) {
+        picture::Decode(rtf, {}, {}, 300);
+        return 0;
+    }
     RtfPictureBytes(rtf);
     QTextDocument document;
     RtfToDocument(rtf, document, QStringLiteral("[объект]"));

@@ -1,0 +1,172 @@
+#include "platform/rtf/PictureDecode.h"
+#include "platform/rtf/RtfText.h"
+#include "tests/platform/rtf/CostlyPictures.h"
+#include "tests/platform/rtf/RtfSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+using namespace costlypictures;
+
+namespace {
+
+// The pixels of the image near that colour.
+int pixelsNear(const QImage &image, QColor color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 48;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(PictureDecode, APictureIsWeighedByItsPassesAsWellAsItsPixels)
+{
+    QImage white(300, 200, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        QSize size;
+        int passes;
+        bool within;
+    };
+    const Case cases[] = {
+        {"baseline JPEG", encoded(white, "jpeg"), {300, 200}, 1, true},
+        {"progressive JPEG", encoded(white, "jpeg", true), {300, 200}, 10, true},
+        {"PNG", encoded(white, "png"), {300, 200}, 1, true},
+        {"interlaced PNG", interlacedPng(300, 200, Qt::white), {300, 200}, 7, true},
+        // Cheap by its header, 513 KB that decode for half a minute.
+        {"one scan 20,000 times", repeatedScanJpeg(3000, 3000, 20000), {3000, 3000}, 20010, false},
+        // Few scans, but each one over the largest picture the memory
+        // allows: more passes over the pixels than a picture may take.
+        {"40 scans of 4,096 by 4,096", repeatedScanJpeg(4096, 4096, 30), {4096, 4096}, 40, false},
+        // Past the memory budget whatever its passes.
+        {"interlaced PNG of 8,200 by 2,048", interlacedPng(8200, 2048, Qt::white), {8200, 2048}, 7, false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<picture::Cost> cost = picture::Measure(c.data);
+        ASSERT_TRUE(cost) << c.name;
+        EXPECT_EQ(cost->size, c.size) << c.name;
+        EXPECT_EQ(cost->passes, c.passes) << c.name;
+        EXPECT_EQ(picture::Within(*cost, {}), c.within) << c.name;
+        // What is past the bounds is not decoded at all.
+        if (!c.within) {
+            EXPECT_TRUE(picture::Decode(c.data).isNull()) << c.name;
+        }
+    }
+    EXPECT_FALSE(picture::Measure("no picture at all"));
+}
+
+TEST(PictureDecode, WhatTheProgramWritesItselfIsNeverRefused)
+{
+    // The tallest picture of the page's width in a letterhead, as PNG and
+    // JPEG, and a report's page exported as an image, which a user may put
+    // into a letterhead too.
+    QImage page(1240, 1754, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"largest PNG", largestOwnPicture("png"), {PageWidth, TallestOnPage}},
+        {"largest JPEG", largestOwnPicture("jpeg"), {PageWidth, TallestOnPage}},
+        {"page as PNG", encoded(page, "png"), page.size()},
+        {"page as JPEG", encoded(page, "jpeg"), page.size()},
+        {"interlaced PNG of the page's width", interlacedPng(PageWidth, TallestOnPage, Qt::white),
+         {PageWidth, TallestOnPage}},
+    };
+    for (const Case &c : cases) {
+        const QImage image = picture::Decode(c.data);
+        EXPECT_EQ(image.size(), c.size) << c.name;
+    }
+    // Narrowed to the page as the letterhead's dialog does.
+    EXPECT_EQ(picture::Decode(encoded(page, "jpeg"), {}, {}, PageWidth).width(), PageWidth);
+}
+
+TEST(PictureDecode, APictureNotReadInItsTimeIsNotTaken)
+{
+    const QByteArray png = encoded(QImage(40, 40, QImage::Format_RGB32), "png");
+    ASSERT_FALSE(picture::Decode(png).isNull());
+    picture::Limits none;
+    none.time = std::chrono::milliseconds(0);
+    EXPECT_TRUE(picture::Decode(png, {}, none).isNull());
+}
+
+TEST(PictureDecode, APaletteOrTwoColourPictureKeepsItsColoursWhenNarrowed)
+{
+    const QColor green(20, 160, 20);
+    QImage two(1500, 300, QImage::Format_Mono);
+    two.setColorTable({QColor(Qt::white).rgb(), green.rgb()});
+    two.fill(1);
+    QImage indexed = two.convertToFormat(QImage::Format_Indexed8);
+    for (const auto &[name, image] : {std::pair{"two colours", two}, std::pair{"palette", indexed}})
+        for (const char *format : {"png", "bmp"}) {
+            const QImage narrowed = picture::Decode(encoded(image, format), {}, {}, 750);
+            ASSERT_EQ(narrowed.size(), QSize(750, 150)) << name << format;
+            EXPECT_EQ(pixelsNear(narrowed, green), 750 * 150) << name << format;
+        }
+    EXPECT_EQ(pixelsNear(picture::Narrowed(two, 750), green), 750 * 150);
+}
+
+TEST(PictureDecode, APictureIsDecodedOncePerProgram)
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(QColor(1, 2, 3));
+    const QByteArray png = encoded(image, "png");
+    EXPECT_FALSE(picture::Stored(png));
+    const QImage first = picture::Load(png);
+    ASSERT_EQ(first.size(), QSize(64, 32));
+    ASSERT_TRUE(picture::Stored(png));
+    EXPECT_EQ(picture::Stored(png)->cacheKey(), first.cacheKey());
+    EXPECT_EQ(picture::Load(png).cacheKey(), first.cacheKey());
+
+    // A refusal is kept too: the costly picture is weighed once.
+    const QByteArray costly = repeatedScanJpeg(3000, 3000, 20000);
+    EXPECT_TRUE(picture::Load(costly).isNull());
+    ASSERT_TRUE(picture::Stored(costly));
+    EXPECT_TRUE(picture::Stored(costly)->isNull());
+}
+
+TEST(PictureDecode, ALetterheadShowsACostlyPictureAsABoxAndAPaintDecodesNothing)
+{
+    const QByteArray costly = "{\\rtf1\\ansi a{\\pict\\jpegblip\\picwgoal3000\\pichgoal3000 " +
+                              repeatedScanJpeg(3000, 3000, 20000, QColor(9, 9, 9)).toHex() + "}b}";
+    QTextDocument read;
+    RtfToDocument(costly, read, QStringLiteral("[объект]"));
+    ASSERT_EQ(rtfsamples::imagesOf(read).size(), 1);
+    EXPECT_EQ(rtfsamples::drawnImages(read), 0);
+
+    // A paint finds a picture never decoded as an empty place of its size,
+    // and decodes nothing; read once, it is drawn.
+    QImage blue(80, 40, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 230));
+    const QByteArray png = encoded(blue, "png");
+    const QByteArray rtf = "{\\rtf1\\ansi {\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png.toHex() + "}}";
+    QTextDocument painted;
+    RtfToDocument(rtf, painted, QString(), rtftext::Decoding::StoredOnly);
+    QList<QTextImageFormat> images = rtfsamples::imagesOf(painted);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images.at(0).width(), 80);
+    EXPECT_EQ(images.at(0).height(), 40);
+    EXPECT_FALSE(picture::Stored(png, "png"));
+    QTextDocument now;
+    RtfToDocument(rtf, now, QString());
+    RtfToDocument(rtf, painted, QString(), rtftext::Decoding::StoredOnly);
+    images = rtfsamples::imagesOf(painted);
+    ASSERT_EQ(images.size(), 1);
+    const QImage shown = painted.resource(QTextDocument::ImageResource, QUrl(images.at(0).name())).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(80, 40));
+    EXPECT_EQ(DocumentToRtf(painted), DocumentToRtf(now)) << "an empty place keeps its picture's bytes";
+}

@@ -177,6 +177,28 @@ inline bool PrintTime(const std::string &title, const std::vector<double> &secon
     return true;
 }
 
+// The line that judges a figure against its goal, the goal itself and never
+// an easier target: "  goal <= G: median M met, slowest S not met" (the
+// slowest round, or the largest ratio, judged as well as the median).
+inline void PrintGoalLine(const std::string &goal, const std::string &median, bool medianMet,
+                          const std::string &slowest, bool slowestMet)
+{
+    std::printf("  goal <= %s: median %s %s, slowest %s %s\n", goal.c_str(), median.c_str(), Met(medianMet),
+                slowest.c_str(), Met(slowestMet));
+}
+
+// A side against the time it must keep: its rounds, then the goal line.
+// Returns false when the side has no rounds.
+inline bool PrintGoal(const std::string &title, const std::vector<double> &seconds, double goal)
+{
+    if (seconds.empty())
+        return false;
+    const Stats s = StatsOf(seconds);
+    std::printf("%s: %s over %zu rounds\n", title.c_str(), MedianAndMax(s).c_str(), s.count);
+    PrintGoalLine(Duration(goal), Duration(s.median), s.median <= goal, Duration(s.max), s.max <= goal);
+    return true;
+}
+
 // The per-round ratios a / b of two sides of a group, in the rounds that
 // ran both.
 inline std::vector<double> RatiosOf(const std::string &group, const std::string &a, const std::string &b)
@@ -211,6 +233,27 @@ inline bool PrintRatio(const std::string &title, const std::string &group, const
         std::printf("; target <= %.2f: %s\n", target, Met(r.median <= target));
     else
         std::printf(" (no target)\n");
+    return true;
+}
+
+// Two sides of a group against the ratio a / b they must keep: each side's
+// median and slowest round and the per-round ratios, then the goal line on
+// the ratios' median and largest. Returns false when no round ran both.
+inline bool PrintRatioGoal(const std::string &title, const std::string &group, const std::string &a,
+                           const std::string &b, double goal)
+{
+    const std::vector<double> ratios = RatiosOf(group, a, b);
+    if (ratios.empty())
+        return false;
+    const Stats r = StatsOf(ratios);
+    std::printf("%s: %s %s; %s %s; %s/%s per round over %zu rounds\n", title.c_str(), a.c_str(),
+                MedianAndMax(StatsOf(SecondsOf(group, a))).c_str(), b.c_str(),
+                MedianAndMax(StatsOf(SecondsOf(group, b))).c_str(), a.c_str(), b.c_str(), r.count);
+    char text[3][32];
+    std::snprintf(text[0], sizeof text[0], "%.2f", goal);
+    std::snprintf(text[1], sizeof text[1], "%.2f", r.median);
+    std::snprintf(text[2], sizeof text[2], "%.2f", r.max);
+    PrintGoalLine(text[0], text[1], r.median <= goal, text[2], r.max <= goal);
     return true;
 }
 

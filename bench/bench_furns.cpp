@@ -5,16 +5,18 @@
 // material and a condition):
 // - opening the window on that type up to its first screen, with the
 //   calculation rows' page in front: types, variants, sides, the rows' tree
-//   and the first row's details read, the window shown and painted (target:
-//   under 0.3 s);
+//   and the first row's details read, the window shown and painted (goal:
+//   under 0.1 s);
 // - copying one variant through the window: the copy's dialog answered OK,
 //   the variant, its sides and all its rows and details stored in one unit
-//   of work and the lists read again (target: under 0.5 s).
+//   of work and the lists read again (goal: under 0.5 s).
+// Each timed in rounds, the first included, judged by the median and the
+// slowest round.
 // Without a display the window is painted offscreen.
 
 #include "bench/BenchData.h"
 #include "bench/BenchStart.h"
-#include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -28,14 +30,16 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
 constexpr int kVariants = 50;
 constexpr int kGroups = 30;
 constexpr int kRowsPerGroup = 9;
-constexpr double kOpenTarget = 0.3;
-constexpr double kCopyTarget = 0.5;
+constexpr double kOpenGoal = 0.1;
+constexpr double kCopyGoal = 0.5;
 
 TFrmData *g_data = nullptr;
 
@@ -48,20 +52,22 @@ void BM_OpenFurnsWindow(benchmark::State &state)
 {
     int rows = 0;
     TMatTreeState materials;
-    for (auto _ : state) {
-        TFrmERshFurns window(*g_data, materials);
-        window.PageControl1->setCurrentIndex(1);
-        window.show();
-        window.repaint();
-        QApplication::processEvents();
-        rows = window.Str->List.rowCount();
-        state.PauseTiming();
-        window.close();
-        state.ResumeTiming();
-    }
+    rounds::Run(state, "open", [&] {
+        std::unique_ptr<TFrmERshFurns> window;
+        const double seconds = rounds::Timed([&] {
+            window = std::make_unique<TFrmERshFurns>(*g_data, materials);
+            window->PageControl1->setCurrentIndex(1);
+            window->show();
+            window->repaint();
+            QApplication::processEvents();
+        });
+        rows = window->Str->List.rowCount();
+        window->close();
+        return seconds;
+    });
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_OpenFurnsWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFurnsWindow)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CopyVariant(benchmark::State &state)
 {
@@ -69,24 +75,23 @@ void BM_CopyVariant(benchmark::State &state)
     TFrmERshFurns window(*g_data, materials);
     window.show();
     window.VarPane->Edit = [](Dataset &, bool) { return true; };
-    for (auto _ : state) {
+    rounds::Run(state, "copy", [&] {
         window.Var->Locate(1);
-        window.AVarCopyExecute();
-        state.PauseTiming();
+        const double seconds = rounds::Timed([&] { window.AVarCopyExecute(); });
         const int copy = window.Var->CurrentKey().toInt();
         if (copy == 1)
-            state.SkipWithError("the copy was not stored");
+            throw std::runtime_error("the copy was not stored");
         for (const char *table : {"rsh_str_furns_elems", "rsh_str_furns_params", "rsh_str_furns"})
             run(QStringLiteral("delete from %1 where id_furn = 1 and id_furn_var = %2").arg(QLatin1String(table)).arg(copy));
         run(QStringLiteral("delete from rsh_spr_tip_furn_elem where id_furn = 1 and id_var = %1").arg(copy));
         run(QStringLiteral("delete from rsh_spr_tip_furn_var where id_tip_furn = 1 and id_var = %1").arg(copy));
         g_data->IBTransaction1.commitRetaining();
         window.Var->Refresh();
-        state.ResumeTiming();
-    }
+        return seconds;
+    });
     window.close();
 }
-BENCHMARK(BM_CopyVariant)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyVariant)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void fill()
 {
@@ -117,14 +122,6 @@ void fill()
     g_data->IBTransaction1.commitRetaining();
 }
 
-void report(const MedianTimes &summary, const char *name, const char *what, double target)
-{
-    const auto it = summary.median.find(name);
-    if (it != summary.median.end())
-        std::printf("%s: %.1f ms, %.2f of the %.0f ms target\n", what, it->second * 1e3, it->second / target,
-                    target * 1e3);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,13 +131,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MedianTimes summary;
     try {
         BenchDataModule bench;
         TFrmData &data = bench.data;
         g_data = &data;
         fill();
-        benchmark::RunSpecifiedBenchmarks(&summary);
+        benchmark::RunSpecifiedBenchmarks();
         g_data = nullptr;
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -149,7 +145,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const int rows = kGroups * (kRowsPerGroup + 1);
     std::printf("fittings type of %d variants of %d rows:\n", kVariants, rows);
-    report(summary, "BM_OpenFurnsWindow", "opening the window to its first screen", kOpenTarget);
-    report(summary, "BM_CopyVariant", "copying one variant", kCopyTarget);
+    rounds::PrintGoal("opening the window to its first screen", rounds::SecondsOf("open"), kOpenGoal);
+    rounds::PrintGoal("copying one variant", rounds::SecondsOf("copy"), kCopyGoal);
     return 0;
 }

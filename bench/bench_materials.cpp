@@ -4,7 +4,7 @@
 // prices (10 price groups in each of 20 colour groups):
 // - the book opened to its first screen: the group tree, the first rows of
 //   the list with the current material's prices and grouping types read,
-//   the window shown and painted (target: under 0.3 s);
+//   the window shown and painted (target: under 0.1 s);
 // - a price list of 50,000 rows loaded: the workbook read (as .xlsx and as
 //   the Excel 97-2003 .xls the book writes by default), every row matched
 //   and every price written in one unit of work (target: under 5 s), each
@@ -65,7 +65,7 @@ constexpr int kGroups = 200;
 constexpr int kColorGroups = 20;
 constexpr int kPriceGroups = 10;
 constexpr int kPriceRows = 50000;
-constexpr double kBookTarget = 0.3;
+constexpr double kBookGoal = 0.1;
 constexpr double kLoadTarget = 5.0;
 constexpr double kKeepTarget = 0.3;
 constexpr double kHostileTarget = 5.0;
@@ -349,9 +349,9 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Shutdown();
-    rounds::PrintTime("materials book of " + std::to_string(kMaterials) + " materials with " +
+    rounds::PrintGoal("materials book of " + std::to_string(kMaterials) + " materials with " +
                           std::to_string(kMaterials * kPriceGroups) + " prices, to its first screen",
-                      rounds::SecondsOf("materials book"), kBookTarget);
+                      rounds::SecondsOf("materials book"), kBookGoal);
     for (const auto &[side, shape] :
          {std::pair{"grouped", "grouped by type, every group open"}, std::pair{"plain", "a plain list, focus at its end"}})
         rounds::PrintTime("grid of " + std::to_string(kMaterials) + " materials, all selected, " + shape +

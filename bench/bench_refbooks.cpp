@@ -3,15 +3,15 @@
 // default): opening the counterparty book on 50,000 counterparties in 200
 // groups (a tree of 20 groups of 10 sub-groups) up to its first screen: the
 // group tree built, the list of all counterparties and the current one's
-// requisites read, the window shown and painted (target: under 0.3 s).
+// requisites read, the window shown and painted (target: under 0.1 s).
 // Switching between the tabs of the profile-system book on a system with
 // 2,000 specification lines and 5,000 parameter conditions, spread over the
 // headers of its fillings, joints and profiles (target: under 0.1 s a
 // switch, painted). Opening the colours book on 3,000 colours in 100 colour
 // groups, each with three price groups whose codes cover every colour once,
 // and 1,000 materials priced in them, up to its first screen (target: under
-// 0.3 s). Each figure is timed in rounds, the first opening included; the
-// median and the slowest round are printed at the end, met by the median.
+// 0.1 s). Each figure is timed in rounds, the first opening included; the
+// median and the slowest round are printed at the end, judged by the median and the slowest.
 // Without a display the windows are painted offscreen.
 
 #include "bench/BenchData.h"
@@ -42,11 +42,11 @@ namespace {
 
 constexpr int kCounterparties = 50000;
 constexpr int kGroups = 200;
-constexpr double kTargetSeconds = 0.3;
+constexpr double kGoalSeconds = 0.1;
 constexpr int kSysHeaders = 20;        // per tab
 constexpr int kSysLines = 2000;        // over the three tabs
 constexpr int kSysConditions = 5000;   // over those lines
-constexpr double kSwitchTargetSeconds = 0.1;
+constexpr double kSwitchGoalSeconds = 0.1;
 constexpr int kColors = 3000;
 constexpr int kColorGroups = 100;
 constexpr int kPriceGroups = 3; // per colour group
@@ -196,14 +196,14 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::Shutdown();
-    rounds::PrintTime("counterparty book of " + std::to_string(kCounterparties) + " counterparties in " +
+    rounds::PrintGoal("counterparty book of " + std::to_string(kCounterparties) + " counterparties in " +
                           std::to_string(kGroups) + " groups, to its first screen",
-                      rounds::SecondsOf("counterparty book"), kTargetSeconds);
-    rounds::PrintTime("profile-system book, " + std::to_string(kSysLines) + " lines and " +
+                      rounds::SecondsOf("counterparty book"), kGoalSeconds);
+    rounds::PrintGoal("profile-system book, " + std::to_string(kSysLines) + " lines and " +
                           std::to_string(kSysConditions) + " conditions, a tab switch",
-                      rounds::SecondsOf("tab switch"), kSwitchTargetSeconds);
-    rounds::PrintTime("colours book of " + std::to_string(kColors) + " colours in " + std::to_string(kColorGroups) +
+                      rounds::SecondsOf("tab switch"), kSwitchGoalSeconds);
+    rounds::PrintGoal("colours book of " + std::to_string(kColors) + " colours in " + std::to_string(kColorGroups) +
                           " colour groups with their codes, to its first screen",
-                      rounds::SecondsOf("colours book"), kTargetSeconds);
+                      rounds::SecondsOf("colours book"), kGoalSeconds);
     return 0;
 }

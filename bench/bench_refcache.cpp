@@ -5,7 +5,7 @@
 // 200,000 colour prices, and 50 profile systems whose settings name real
 // colours. The load and the fetch run in turn in every round; both figures
 // and the median of the per-round ratios are printed at the end: the load
-// should stay within 1.5 times the fetch.
+// should stay within 1.1 times the fetch, by the median and the largest round.
 //
 // The creation script is $ZB_BINARY_DIR/sql/basa.sql, or sql/basa.sql beside
 // the build's bench folder.
@@ -400,9 +400,9 @@ BENCHMARK(BM_LoadAndFetch)->Iterations(9)->UseManualTime()->Unit(benchmark::kMil
 
 void PrintSummary()
 {
-    rounds::PrintRatio(std::to_string(kColors) + " colours, " + std::to_string(kMaterials) + " materials, " +
+    rounds::PrintRatioGoal(std::to_string(kColors) + " colours, " + std::to_string(kMaterials) + " materials, " +
                            std::to_string(kSystems) + " systems: the load against a plain fetch of its rows",
-                       "refcache", "load", "fetch", 1.50);
+                       "refcache", "load", "fetch", 1.1);
 }
 
 } // namespace

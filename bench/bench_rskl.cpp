@@ -1,10 +1,12 @@
 // The worst case for the recalculation: a product of 16 frames side by side,
 // each with an 8 x 8 layout of glazing bars crossing at nodes, recalculated
-// in full with its specification, and one frame of it alone (target: the 16
-// frames under 16 ms). The same with 32, 64, 128 and 256 frames shows how
-// the time grows, and so does geometry alone: every size is recalculated
-// once in each round, in turn, and the growth exponent from 16 to 256
-// frames is taken in each round (target: linear, its median at most 1.10).
+// in full with its specification, and one frame of it alone (goal: the 16
+// frames under 2 ms, by the median and the slowest round). The same with 32,
+// 64, 128 and 256 frames shows how the time grows, and so does geometry
+// alone: every size is recalculated in each round, in turn, once cold (right
+// after another size) and once warm (right after an untimed recalculation
+// of its own), and the growth exponent from 16 to 256 frames is taken in
+// each round for both (goal: linear, its median at most 1.10).
 // On an X display (the caller's or one of the benchmark's own) also one
 // frame of the editor's GL view of the 16 frames at 1000 x 700 pixels, timed
 // as the editor benchmark times a frame of the fixture window.
@@ -46,7 +48,7 @@
 
 namespace {
 
-constexpr double kTargetSeconds = 0.016;
+constexpr double kGoalSeconds = 0.002;
 constexpr int kFrameWidth = 1000;
 constexpr int kFrameHeight = 1400;
 constexpr int kCells = 8;
@@ -89,6 +91,7 @@ std::unique_ptr<TQXIzd> Product(int frames)
 }
 
 constexpr int kSizes[] = {1, kFrames, 32, 64, 128, 256};
+const std::string kWarm = " warm";
 
 // Every size recalculated once in each round, the sizes in turn: the
 // growth is read from times taken side by side.
@@ -108,11 +111,16 @@ void RecalcFrames(benchmark::State &state, bool geometry_only)
             for (const auto &kontur : izd->konturs)
                 for (const auto &zapoln : kontur->zapolns)
                     bars += zapoln->rskl_elems.size() + zapoln->rskl_soeds.size();
-        sides.push_back({std::to_string(frames), [izd, geometry_only] {
-                             return rounds::Timed([&] {
-                                 izd->Recalc(geometry_only);
-                                 benchmark::DoNotOptimize(izd->spec_detals.size());
-                             });
+        const auto recalc = [izd, geometry_only] {
+            izd->Recalc(geometry_only);
+            benchmark::DoNotOptimize(izd->spec_detals.size());
+        };
+        // Cold: right after another product's recalculation. Warm: right
+        // after an untimed recalculation of the same product.
+        sides.push_back({std::to_string(frames), [recalc] { return rounds::Timed(recalc); }});
+        sides.push_back({std::to_string(frames) + kWarm, [recalc] {
+                             recalc();
+                             return rounds::Timed(recalc);
                          }});
     }
     rounds::Run(state, geometry_only ? "geometry" : "full", sides);
@@ -164,19 +172,24 @@ BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
 void PrintSummary(const MedianTimes &summary)
 {
-    const std::string all = std::to_string(kFrames);
-    rounds::PrintTime("16 frames with 8 x 8 glazing bars, full recalculation with specification",
-                      rounds::SecondsOf("full", all), kTargetSeconds);
-    rounds::PrintTime("one such frame", rounds::SecondsOf("full", "1"), kTargetSeconds / kFrames);
-    rounds::PrintRatio("16 frames against one", "full", all, "1", 0);
-    // The growth from 16 to 256 frames, where the product's data no longer
-    // fits the processor's caches.
-    std::vector<rounds::Size> sizes;
-    for (const int frames : kSizes)
-        if (frames >= kFrames)
-            sizes.push_back({std::to_string(frames), double(frames)});
-    rounds::PrintGrowth("full recalculation", "full", sizes, "frames");
-    rounds::PrintGrowth("geometry alone", "geometry", sizes, "frames");
+    for (const std::string state : {"", "warm"}) {
+        const std::string suffix = state.empty() ? "" : kWarm;
+        const std::string all = std::to_string(kFrames) + suffix;
+        const std::string one = "1" + suffix;
+        const std::string how = state.empty() ? " (cold)" : " (warm)";
+        rounds::PrintGoal("16 frames with 8 x 8 glazing bars, full recalculation with specification" + how,
+                          rounds::SecondsOf("full", all), kGoalSeconds);
+        rounds::PrintGoal("one such frame" + how, rounds::SecondsOf("full", one), kGoalSeconds / kFrames);
+        rounds::PrintRatio("16 frames against one" + how, "full", all, one, 0);
+        // The growth from 16 to 256 frames, where the product's data no
+        // longer fits the processor's caches.
+        std::vector<rounds::Size> sizes;
+        for (const int frames : kSizes)
+            if (frames >= kFrames)
+                sizes.push_back({std::to_string(frames) + suffix, double(frames)});
+        rounds::PrintGrowth("full recalculation" + how, "full", sizes, "frames");
+        rounds::PrintGrowth("geometry alone" + how, "geometry", sizes, "frames");
+    }
     const auto frame = summary.median.find("BM_Frame");
     if (frame != summary.median.end())
         std::printf("a view frame of the 16 frames: %.2f ms\n", frame->second * 1e3);

@@ -8,7 +8,8 @@
 // worker process and with the same engine inside the benchmark's process, as
 // scripts ran before they had a worker, the two in turn in every round; the
 // medians and slowest rounds and the per-round ratio worker / in process are
-// printed at the end (no target: the figures say what the worker costs).
+// printed at the end (goal: the worker within 1.5 times the
+// engine in process, by the median and the largest round).
 
 #include "bench/Rounds.h"
 #include "bench/ScriptInProcess.h"
@@ -34,6 +35,8 @@
 
 namespace {
 
+// The worker against the engine in this process.
+constexpr double kWorkerGoal = 1.5;
 constexpr int kDoc = 1;
 constexpr int kStr = 10;
 
@@ -194,7 +197,7 @@ void Placed(benchmark::State &state, const Measured *m)
 void PrintSummary()
 {
     for (const Measured &m : kMeasured)
-        rounds::PrintRatio(m.name, m.name, "worker", "in process", 0);
+        rounds::PrintRatioGoal(m.name, m.name, "worker", "in process", kWorkerGoal);
 }
 
 } // namespace

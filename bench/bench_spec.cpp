@@ -2,8 +2,8 @@
 // undo snapshot round trip (write the document, read it into a new product,
 // recalculate it), on the fixture window of tests/support, the two in turn
 // in every round. The medians and slowest rounds and the per-round ratio
-// are printed at the end: the recalculation should stay under 1 ms by its
-// median; the round trip has no target of its own.
+// are printed at the end: the recalculation should stay under 0.1 ms by its
+// median and its slowest round; the round trip has no target of its own.
 //
 // The fixture's reference data is read from the source tree and the
 // creation script from the build folder; ZB_SOURCE_DIR and ZB_BINARY_DIR
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double kRecalcTargetSeconds = 0.001;
+constexpr double kRecalcGoalSeconds = 0.0001;
 
 // The recalculation and the round trip in turn in every round, the first
 // of the pair alternating.
@@ -65,8 +65,8 @@ BENCHMARK(BM_RecalcAndSnapshot)->Iterations(2000)->UseManualTime()->Unit(benchma
 
 void PrintSummary()
 {
-    rounds::PrintTime("fixture window: full recalculation with specification", rounds::SecondsOf("spec", "recalculation"),
-                      kRecalcTargetSeconds);
+    rounds::PrintGoal("fixture window: full recalculation with specification", rounds::SecondsOf("spec", "recalculation"),
+                      kRecalcGoalSeconds);
     rounds::PrintRatio("fixture window: undo snapshot round trip (no target of its own) against the recalculation alone",
                        "spec", "snapshot", "recalculation", 0);
 }

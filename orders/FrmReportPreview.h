@@ -34,6 +34,9 @@ public:
     ~TFrmReportPreview() override;
 
     const report::PreparedReport &Report() const { return m_report; }
+    // Whether the report's pictures are still being decoded; until they
+    // are, their places on the pages stay empty.
+    bool PicturesPreparing() const { return m_preparingPictures; }
 
     // The page shown at the top of the view, from 0.
     int CurrentPage() const;
@@ -80,12 +83,14 @@ public:
 
 private:
     void updatePageControls();
+    void preparePictures();
 
     report::PreparedReport m_report;
     QString m_title;
     ReportPagesView *m_view;
     int m_current = 0;
     bool m_scrolling = false;
+    bool m_preparingPictures = false;
     // Where the last find stopped: page and object index over the page's bands.
     int m_findPage = 0;
     int m_findObject = -1;

@@ -8,22 +8,29 @@
 //   line's prices, then the order's totals (target: under 0.1 s, printed
 //   with its ratio at the end);
 // - opening the journal on a period of 100,000 orders up to its first
-//   screen of rows (target: under 0.5 s, printed with its ratio);
+//   screen of rows (target: 50 ms by the median and the slowest round);
 // - reading the journal of 50k, 100k, 200k and 400k orders into the main
-//   window's grid up to its first paint, against the Firebird layer reading
-//   the same select and against the journal's dataset alone, the three in
-//   turn in every round, once with texts that repeat and once with texts of
-//   each order's own (target: the grid at most twice the layer by the median
-//   of the rounds' ratios, linear in the orders);
-// - the first search on a freshly opened journal of 100,000 orders, for a
-//   key no order continues (target: within a second) and for the number of
-//   the last order, read up to it; both sets of texts;
+//   window's grid up to its first paint, every size in every round (the
+//   first turning round by round), each read cold (after another size) and
+//   at once again warm, against the Firebird layer reading the same select,
+//   once with texts that repeat and once with texts of each order's own
+//   (target: the grid at most twice the layer by the median of the rounds'
+//   ratios, linear in the orders, cold and warm);
+// - the first search on a freshly opened journal of 100,000 orders, typed
+//   key by key faster than the window answers, in the column "№" for the
+//   number of an old order (the 61,234th of the period) and in "Заказчик"
+//   for that order's customer, and a key no order continues: from the first
+//   key to its row shown (target: 0.3 s by the median and the slowest
+//   round), the longest the window's thread was held meanwhile (target:
+//   50 ms), and the heap the search left grown, a row read; both sets of
+//   texts;
 // - the journal's incremental search over those orders once read, per key:
 //   typing an order number, and a key that no order continues, which
 //   compares every row (target: under 50 ms a key, printed with its ratio).
 // The orders are shaped like a workshop's: see JournalOrders.
 
 #include "bench/MedianTimes.h"
+#include "bench/Rounds.h"
 #include "bench/WorkshopTexts.h"
 #include "core/FrmData.h"
 #include "orders/AccIzd.h"
@@ -56,7 +63,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,7 +76,7 @@ constexpr int kLines = 500;
 constexpr int kRowsPerLine = 20;
 constexpr int kOrders = 100000;
 constexpr double kRecalcTargetSeconds = 0.1;
-constexpr double kJournalTargetSeconds = 0.5;
+constexpr double kFirstScreenTargetSeconds = 0.05;
 constexpr double kSearchKeyTargetSeconds = 0.05;
 // The grid reads the journal at no more than this many times the layer.
 constexpr double kGridToLayerTarget = 2;
@@ -353,53 +359,24 @@ struct JournalGrid
     GridView grid;
 };
 
+const char *const kFirstScreen = "journal of 100000 orders: first screen";
+
 void BM_OpenJournalOf100000Orders(benchmark::State &state)
 {
     TAccJournal &journal = *Orders().journal;
     int rows = 0;
-    for (auto _ : state) {
+    rounds::Run(state, kFirstScreen, [&] {
         journal.QSpDocAccZag.close();
-        journal.OpenPeriod(kPeriodBeg, PeriodEndFor(kOrders));
-        rows = journal.QSpDocAccZag.rowCount();
-    }
+        return rounds::Timed([&] {
+            journal.OpenPeriod(kPeriodBeg, PeriodEndFor(kOrders));
+            rows = journal.QSpDocAccZag.rowCount();
+        });
+    });
     state.counters["first_screen_rows"] = rows;
 }
-BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJournalOf100000Orders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
-// Seconds of wall-clock and processor time.
-struct Spent
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-double processorSeconds()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Runs the work; what it took.
-template <typename Work>
-Spent timed(Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu = processorSeconds();
-    work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), processorSeconds() - cpu};
-}
-
-// One round of the three readings of a period's orders.
-struct Readings
-{
-    Spent layer;   // the Firebird layer reading the select, every value of every row
-    Spent dataset; // the journal's dataset reading every order
-    Spent grid;    // the main window's grid reading every order, up to its first picture
-};
-
-// The rounds by texts, then orders.
-std::map<Texts, std::map<int, std::vector<Readings>>> g_readings;
+constexpr int kGrowth[] = {50000, 100000, 200000, 400000};
 double g_heapPerRow[2] = {};
 
 // The heap in use: the arenas' chunks and the large blocks mapped apart (a
@@ -410,19 +387,28 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// Reading a period's orders three ways in every round, in turn, the first of
-// them turning round by round so that the machine's drift falls on all
-// alike: the layer's fetch (the reference), the journal's dataset alone, and
-// the grid as a sort, a grouping or a search for an order far down reads them (rows laid
-// out and the first screen painted). The time shown is the grid's.
+std::string readingsGroup(Texts texts)
+{
+    return std::string("journal readings, ") + textsName(texts);
+}
+
+std::string readingSide(const char *what, int orders)
+{
+    return std::string(what) + " " + std::to_string(orders);
+}
+
+// Every size in every round, the first turning round by round so that the
+// machine's drift falls on all alike: the layer's fetch of the select (the
+// reference), then the grid reading every order (rows laid out and the
+// first screen painted, as a sort or a grouping reads them) cold, right
+// after another size, and at once again warm. The time shown is the cold
+// grid's of the largest size.
 void BM_JournalReadings(benchmark::State &state)
 {
     const Texts texts = kTexts[state.range(0)];
-    const int orders = int(state.range(1));
     JournalOrders &o = Orders(texts);
     Dataset &zag = o.journal->QSpDocAccZag;
-    bool complete = true;
-    const auto layer = [&] {
+    const auto layer = [&](int orders) {
         fb::Query select(o.data.IBTransaction1, AccJournalZagSelect());
         for (const QString &name : select.paramNames())
             select.setParam(name, zag.param(name));
@@ -436,104 +422,130 @@ void BM_JournalReadings(benchmark::State &state)
                 benchmark::DoNotOptimize(select.value(i));
             ++rows;
         }
-        complete = complete && rows == orders;
+        if (rows != orders)
+            throw std::runtime_error("the layer missed orders");
     };
     double heapPerRow = 0;
-    const auto dataset = [&] {
+    const auto grid = [&](int orders) {
         zag.close();
         const std::size_t heapBefore = HeapInUse();
-        o.journal->OpenPeriod(kPeriodBeg, PeriodEndFor(orders));
-        zag.fetchAll();
-        complete = complete && zag.rowCount() == orders;
-        heapPerRow = (double(HeapInUse()) - double(heapBefore)) / std::max(zag.rowCount(), 1);
-    };
-    const auto grid = [&] {
         auto g = std::make_unique<JournalGrid>(orders, texts);
         g->readAll();
         benchmark::DoNotOptimize(g->grid.grab());
-        complete = complete && g->grid.gridModel()->rowCount() == orders;
+        if (g->grid.gridModel()->rowCount() != orders)
+            throw std::runtime_error("the grid missed orders");
+        heapPerRow = (double(HeapInUse()) - double(heapBefore)) / orders;
     };
-    int round = 0;
+    rounds::Group &group = rounds::Groups()[readingsGroup(texts)];
+    std::size_t round = group.rounds.size();
     for (auto _ : state) {
-        Readings r;
-        for (int i = 0; i < 3; ++i) {
-            switch ((i + round) % 3) {
-            case 0:
-                r.layer = timed(layer);
-                break;
-            case 1:
-                r.dataset = timed(dataset);
-                break;
-            default:
-                r.grid = timed(grid);
-                break;
+        std::map<std::string, double> times;
+        try {
+            for (std::size_t k = 0; k < std::size(kGrowth); ++k) {
+                const int orders = kGrowth[(round + k) % std::size(kGrowth)];
+                times[readingSide("layer", orders)] = rounds::Timed([&] { layer(orders); });
+                times[readingSide("grid cold", orders)] = rounds::Timed([&] { grid(orders); });
+                zag.close();
+                times[readingSide("grid warm", orders)] = rounds::Timed([&] { grid(orders); });
+                zag.close();
             }
-            zag.close();
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            return;
         }
+        state.SetIterationTime(times[readingSide("grid cold", kGrowth[std::size(kGrowth) - 1])]);
+        for (const auto &[name, seconds] : times)
+            group.seconds[name].push_back(seconds);
+        group.rounds.push_back(std::move(times));
         ++round;
-        state.SetIterationTime(r.grid.wall);
-        g_readings[texts][orders].push_back(r);
     }
     g_heapPerRow[int(texts)] = heapPerRow;
-    if (!complete)
-        state.SkipWithError("a reading missed orders");
 }
-
-constexpr int kReadingRounds = 3;
-constexpr int kGrowth[] = {50000, 100000, 200000, 400000};
-
-void ReadingArgs(benchmark::internal::Benchmark *b)
-{
-    for (int texts : {0, 1})
-        for (int orders : kGrowth)
-            b->Args({texts, orders});
-    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReadingRounds);
-}
-BENCHMARK(BM_JournalReadings)->Apply(ReadingArgs);
+BENCHMARK(BM_JournalReadings)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The first search a user makes on the freshly opened journal of 100,000
-// orders, in the column "№" from the first order:
-// - for a key no order continues: the journal reads the orders' numbers
-//   alone, finds none, and reads no order (target: within a second);
-// - for the number of the period's last order: the orders are read up to it,
-//   a block at a time (what reading every order costs; no target).
-constexpr double kFirstSearchTargetSeconds = 1.0;
+// orders, from its first order, the keys typed one after another faster than
+// the window shows each answer:
+// - the number of an old order (the 61,234th of the period) in "№";
+// - that order's customer, in "Заказчик";
+// - a key no order continues, in "№": the orders' numbers alone are read.
+constexpr double kFirstSearchTargetSeconds = 0.3;
+constexpr double kHeldTargetSeconds = 0.05;
+constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
-enum class FirstSearch { MissingKey, LastOrder };
-std::map<std::pair<Texts, FirstSearch>, std::vector<double>> g_firstSearch;
+enum class FirstSearch { OldOrderNumber, CustomerName, MissingKey };
+const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues"};
+
+struct SearchFigures
+{
+    std::vector<double> shown; // first key to the row shown
+    std::vector<double> held;  // the longest the window's thread was held
+    std::vector<double> heapPerRow;
+    std::vector<double> rowsRead;
+};
+std::map<std::pair<Texts, FirstSearch>, SearchFigures> g_firstSearch;
 
 void BM_JournalFirstSearch(benchmark::State &state)
 {
     const Texts texts = kTexts[state.range(0)];
     const auto kind = FirstSearch(state.range(1));
-    const QString key = kind == FirstSearch::MissingKey ? QStringLiteral("x") : QString::number(kOrders);
-    Orders(texts);
+    JournalOrders &o = Orders(texts);
+    QString key = QStringLiteral("x");
+    const char *column = "ColDocNum";
+    if (kind == FirstSearch::OldOrderNumber) {
+        key = QString::number(kOldOrder);
+    } else if (kind == FirstSearch::CustomerName) {
+        fb::Query name(o.data.IBTransaction1, QStringLiteral("select p.name from doc_acc_zag z join spr_pred p on "
+                                                             "p.id_pred = z.id_pred where z.id_doc = :id"));
+        name.setParam(QStringLiteral("id"), kOldOrder);
+        name.execute();
+        if (!name.next()) {
+            state.SkipWithError("the old order has no customer");
+            return;
+        }
+        key = name.toString(0);
+        column = "ColPredName";
+    }
+    SearchFigures &figures = g_firstSearch[{texts, kind}];
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<JournalGrid>(kOrders, texts);
-        g->restart();
-        const int firstScreen = g->grid.gridModel()->rowCount();
-        state.ResumeTiming();
-        const Spent spent = timed([&] { g->grid.keyboardSearch(key); });
-        state.PauseTiming();
-        state.SetIterationTime(spent.wall);
-        g_firstSearch[{texts, kind}].push_back(spent.wall);
-        const Dataset &zag = Orders(texts).journal->QSpDocAccZag;
+        GridView &grid = g->grid;
+        grid.setCurrentIndex(grid.gridModel()->index(0, grid.columnByName(QLatin1String(column))));
+        const int firstScreen = grid.gridModel()->rowCount();
+        const std::size_t heapBefore = HeapInUse();
+        double held = 0;
+        const auto hold = [&held](auto &&work) { held = std::max(held, rounds::Timed(work)); };
+        const auto start = std::chrono::steady_clock::now();
+        for (const QChar letter : key)
+            hold([&] { grid.keyboardSearch(QString(letter)); });
+        const auto deadline = start + std::chrono::seconds(60);
+        while (grid.searching() && std::chrono::steady_clock::now() < deadline)
+            hold([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int rowsRead = grid.gridModel()->rowCount() - firstScreen;
+        const double heap = double(HeapInUse()) - double(heapBefore);
+        state.SetIterationTime(shown);
+        figures.shown.push_back(shown);
+        figures.held.push_back(held);
+        figures.rowsRead.push_back(rowsRead);
+        figures.heapPerRow.push_back(rowsRead > 0 ? heap / rowsRead : 0);
+        const Dataset &zag = o.journal->QSpDocAccZag;
         if (kind == FirstSearch::MissingKey) {
-            if (!g->grid.incrementalSearchText().isEmpty())
+            if (!grid.incrementalSearchText().isEmpty())
                 state.SkipWithError("a number began with x");
-            if (g->grid.gridModel()->rowCount() != firstScreen)
+            if (rowsRead != 0)
                 state.SkipWithError("orders were read for a key none continues");
-        } else if (g->grid.incrementalSearchText() != key || zag.field(QStringLiteral("DOCNUM")).toInt() != kOrders) {
-            state.SkipWithError("the last order was not found");
+        } else if (grid.incrementalSearchText() != key || zag.field(QStringLiteral("ID_DOC")).toInt() != kOldOrder) {
+            state.SkipWithError("the old order was not found");
         }
         g.reset();
-        Orders(texts).journal->QSpDocAccZag.close();
+        o.journal->QSpDocAccZag.close();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, {int(FirstSearch::MissingKey), int(FirstSearch::LastOrder)}})
+    ->ArgsProduct({{0, 1}, {int(FirstSearch::OldOrderNumber), int(FirstSearch::CustomerName), int(FirstSearch::MissingKey)}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);
@@ -596,37 +608,21 @@ double maxOf(const std::vector<double> &values)
 
 void PrintReadings()
 {
-    for (const auto &[texts, byOrders] : g_readings) {
-        std::optional<double> firstPerRow;
-        int firstOrders = 0;
-        for (const auto &[orders, rounds] : byOrders) {
-            std::vector<double> layer, dataset, grid, gridRatio, gridCpuRatio, datasetRatio;
-            for (const Readings &r : rounds) {
-                layer.push_back(r.layer.wall);
-                dataset.push_back(r.dataset.wall);
-                grid.push_back(r.grid.wall);
-                gridRatio.push_back(r.grid.wall / r.layer.wall);
-                gridCpuRatio.push_back(r.grid.cpu / r.layer.cpu);
-                datasetRatio.push_back(r.dataset.wall / r.layer.wall);
-            }
-            std::printf("journal of %d orders, %s (%zu rounds, medians): layer %.0f ms, dataset %.0f ms, grid %.0f ms "
-                        "(%.1f us a row)\n",
-                        orders, textsName(texts), rounds.size(), MedianOf(layer) * 1e3, MedianOf(dataset) * 1e3,
-                        MedianOf(grid) * 1e3, MedianOf(grid) * 1e6 / orders);
-            std::printf("  grid / layer by round: median %.2f, max %.2f (processor: median %.2f), target %.0f: %s; "
-                        "dataset / layer: median %.2f, max %.2f\n",
-                        MedianOf(gridRatio), maxOf(gridRatio), MedianOf(gridCpuRatio), kGridToLayerTarget,
-                        verdict(MedianOf(gridRatio) <= kGridToLayerTarget), MedianOf(datasetRatio), maxOf(datasetRatio));
-            // Linear: the time a row stays what it was at the smallest size.
-            const double perRow = MedianOf(grid) / orders;
-            if (!firstPerRow) {
-                firstPerRow = perRow;
-                firstOrders = orders;
-            } else {
-                std::printf("  the grid's time a row: %.2f times that of %d orders\n", perRow / *firstPerRow, firstOrders);
-            }
+    for (const Texts texts : kTexts) {
+        const std::string group = readingsGroup(texts);
+        if (!rounds::Find(group))
+            continue;
+        for (const int orders : kGrowth)
+            for (const char *what : {"grid cold", "grid warm"})
+                rounds::PrintRatio("journal of " + std::to_string(orders) + " orders, " + textsName(texts) + ", " + what,
+                                   group, readingSide(what, orders), readingSide("layer", orders), kGridToLayerTarget);
+        for (const char *what : {"grid cold", "grid warm"}) {
+            std::vector<rounds::Size> sizes;
+            for (const int orders : kGrowth)
+                sizes.push_back({readingSide(what, orders), double(orders)});
+            rounds::PrintGrowth(std::string("journal, ") + textsName(texts) + ", " + what, group, sizes, "orders");
         }
-        std::printf("journal with %s: the dataset holds %.0f bytes of heap a row\n", textsName(texts),
+        std::printf("journal with %s: the grid and its dataset hold %.0f bytes of heap a row\n", textsName(texts),
                     g_heapPerRow[int(texts)]);
     }
 }
@@ -640,23 +636,23 @@ void PrintSummary(const MedianTimes &summary)
     if (const auto recalc = find("BM_RecalcOrderOf500Lines"))
         std::printf("order of %d lines: recalculation %.1f ms, %.2f of the %.0f ms target\n", kLines, *recalc * 1e3,
                     *recalc / kRecalcTargetSeconds, kRecalcTargetSeconds * 1e3);
-    if (const auto journal = find("BM_OpenJournalOf100000Orders"))
-        std::printf("journal of %d orders: first screen %.2f ms, %.3f of the %.0f ms target\n", kOrders,
-                    *journal * 1e3, *journal / kJournalTargetSeconds, kJournalTargetSeconds * 1e3);
+    const std::vector<double> firstScreen = rounds::SecondsOf(kFirstScreen);
+    if (rounds::PrintTime(kFirstScreen, firstScreen, kFirstScreenTargetSeconds))
+        std::printf("  slowest round within %s: %s\n", rounds::Duration(kFirstScreenTargetSeconds).c_str(),
+                    verdict(maxOf(firstScreen) <= kFirstScreenTargetSeconds));
     PrintReadings();
-    for (const auto &[what, times] : g_firstSearch) {
+    for (const auto &[what, f] : g_firstSearch) {
         const auto &[texts, kind] = what;
-        const double median = MedianOf(times);
-        if (kind == FirstSearch::MissingKey)
-            std::printf("journal search of %d orders, %s: the first search, a key no order continues (%zu rounds): "
-                        "median %.0f ms (%s), max %.0f ms (%s), target %.0f ms\n",
-                        kOrders, textsName(texts), times.size(), median * 1e3,
-                        verdict(median <= kFirstSearchTargetSeconds), maxOf(times) * 1e3,
-                        verdict(maxOf(times) <= kFirstSearchTargetSeconds), kFirstSearchTargetSeconds * 1e3);
-        else
-            std::printf("journal search of %d orders, %s: the first search, the last order's number, every order read "
-                        "up to it (%zu rounds): median %.0f ms, max %.0f ms\n",
-                        kOrders, textsName(texts), times.size(), median * 1e3, maxOf(times) * 1e3);
+        const std::string title = std::string("journal of ") + std::to_string(kOrders) + " orders, " + textsName(texts) +
+                                  ", first search for " + kFirstSearchNames[int(kind)];
+        if (!rounds::PrintTime(title + ", to its row shown", f.shown, kFirstSearchTargetSeconds))
+            continue;
+        std::printf("  slowest round within %s: %s; the window's thread held at most: median %s, slowest %s, "
+                    "target %s: %s; rows read: median %.0f; heap grown a row read: median %.0f bytes\n",
+                    rounds::Duration(kFirstSearchTargetSeconds).c_str(), verdict(maxOf(f.shown) <= kFirstSearchTargetSeconds),
+                    rounds::Duration(MedianOf(f.held)).c_str(), rounds::Duration(maxOf(f.held)).c_str(),
+                    rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.held) <= kHeldTargetSeconds),
+                    MedianOf(f.rowsRead), MedianOf(f.heapPerRow));
     }
     if (const auto typing = find("BM_JournalSearchTypingPerKey")) {
         const double perKey = *typing / double(std::strlen(kTypedNumber));

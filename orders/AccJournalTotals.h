@@ -1,11 +1,13 @@
 #pragma once
 
-// The order journal's footer: its summaries over every order of the
-// journal's period and user, read by the database (the journal itself reads
-// its rows only as they are shown), and the group summaries over the orders
-// of a group. Money and the other sums in the journal's display formats.
+// The order journal's footer: its summaries over the orders the journal's
+// grid shows, read by the database (the journal itself reads its rows only as
+// they are shown): every order of the period and user, or those the grid's
+// filter row keeps. The group summaries over the orders of a group. Money and
+// the other sums in the journal's display formats.
 
 #include "orders/AccMoney.h"
+#include "platform/grid/GridRowFilter.h"
 
 #include <QList>
 #include <QMetaType>
@@ -46,8 +48,11 @@ struct TAccJournalQuery
 // The parameters the journal reads its orders with now.
 TAccJournalQuery AccJournalQueryOf(const Dataset &zag);
 
-// The sums of the orders the journal's select reads with the parameters.
-TAccJournalTotals SumAccJournal(fb::Transaction &transaction, const TAccJournalQuery &query);
+// The sums of the orders the journal's select reads with the parameters,
+// those the grid's filter keeps when there is one (its terms name fields of
+// the journal's rows).
+TAccJournalTotals SumAccJournal(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                const GridRowFilter &filter = {});
 
 // The same over some of the rows the journal has read (a group).
 TAccJournalTotals SumAccJournalRows(const Dataset &zag, const QList<int> &rows);

@@ -20,6 +20,7 @@ struct TAccJournalTotalsReader::Shared
         quint64 ticket = 0;
         fb::ConnectionParams database;
         TAccJournalQuery query;
+        GridRowFilter filter;
     };
 
     std::mutex mutex;
@@ -62,7 +63,7 @@ TAccJournalTotalsReader::~TAccJournalTotalsReader()
     m_thread.join();
 }
 
-void TAccJournalTotalsReader::Request(const TAccJournalQuery &query)
+void TAccJournalTotalsReader::Request(const TAccJournalQuery &query, const GridRowFilter &filter)
 {
     const fb::ConnectionParams database = m_data.OpenConnectionParams();
     if (database.database.isEmpty()) {
@@ -75,7 +76,7 @@ void TAccJournalTotalsReader::Request(const TAccJournalQuery &query)
         m_thread = std::thread([this] { run(); });
     {
         const std::lock_guard lock(m_shared->mutex);
-        m_shared->next = Shared::Job{ticket, database, query};
+        m_shared->next = Shared::Job{ticket, database, query, filter};
         m_shared->cancel();
     }
     m_shared->wake.notify_all();
@@ -123,7 +124,7 @@ void TAccJournalTotalsReader::run()
             }
             if (!superseded) {
                 fb::Transaction tr(s.connection, {fb::TransactionOptions::ReadCommitted, false, true});
-                totals = SumAccJournal(tr, job.query);
+                totals = SumAccJournal(tr, job.query, job.filter);
                 tr.commit();
             }
         } catch (const fb::Error &e) {

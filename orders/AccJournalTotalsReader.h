@@ -29,10 +29,11 @@ public:
     TAccJournalTotalsReader(const TAccJournalTotalsReader &) = delete;
     TAccJournalTotalsReader &operator=(const TAccJournalTotalsReader &) = delete;
 
-    // Sums the orders the query picks; Summed or Failed answers. A request
-    // supersedes those before it: a sum of theirs that runs is stopped, and
-    // one that is done is never reported.
-    void Request(const TAccJournalQuery &query);
+    // Sums the orders the query picks, those the filter keeps when it has
+    // terms; Summed or Failed answers. A request supersedes those before it:
+    // a sum of theirs that runs is stopped, and one that is done is never
+    // reported.
+    void Request(const TAccJournalQuery &query, const GridRowFilter &filter = {});
     // Drops the request, which then gets no answer, and returns once no
     // attachment of the reader is left (the journal closed, the database is
     // changing).

@@ -101,9 +101,10 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     layout->addWidget(grid, 1);
     layout->addWidget(footer);
 
-    // The sums follow the journal: after a reading or a changed row, once.
-    // They are summed beside the window; until they come, the sums shown
-    // before stay, greyed.
+    // The sums follow the journal: after a reading, a changed row or a change
+    // of the filter row, once; over the orders the grid shows, by the grid's
+    // own filter. They are summed beside the window; until they come, the
+    // sums shown before stay, greyed.
     auto *reader = new TAccJournalTotalsReader(w.Data(), footer);
     QObject::connect(reader, &TAccJournalTotalsReader::Summed, footer, [footer](const TAccJournalTotals &t) {
         footer->setPending(false);
@@ -118,7 +119,7 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     timer->setObjectName(QStringLiteral("TmrJournalTotals"));
     timer->setSingleShot(true);
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, footer, [footer, reader, &zag] {
+    QObject::connect(timer, &QTimer::timeout, footer, [footer, reader, grid, &zag] {
         if (!zag.isActive()) {
             // No journal (closed, or the database is changing): no sums, and
             // no attachment of the reader left.
@@ -126,7 +127,7 @@ void WireAccJournalFooter(TFrmMainBauart &w)
             footer->clear();
             return;
         }
-        reader->Request(AccJournalQueryOf(zag));
+        reader->Request(AccJournalQueryOf(zag), grid->gridModel()->rowFilter());
         if (!reader->Pending()) {
             footer->clear();
             return;
@@ -137,6 +138,7 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     QObject::connect(&zag, &Dataset::reset, timer, qOverload<>(&QTimer::start));
     QObject::connect(&zag, &Dataset::rowChanged, timer, qOverload<>(&QTimer::start));
     QObject::connect(&zag, &Dataset::rowRemoved, timer, qOverload<>(&QTimer::start));
+    QObject::connect(grid->gridModel(), &GroupingProxyModel::filterChanged, timer, qOverload<>(&QTimer::start));
     // A journal read before the footer was made is summed as well.
     if (zag.isActive())
         timer->start();

@@ -46,18 +46,31 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     return role == Qt::DisplayRole ? displayValue(index.column(), value) : value;
 }
 
-QVariant DatasetModel::displayValue(int field, const QVariant &value) const
+namespace {
+
+QVariant shownValue(const QString &format, const QVariant &value)
 {
     // Dates in the program's one fixed form, whatever the locale.
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        const QString format = m_dataset ? m_formats.value(m_dataset->fieldName(field).toUpper()) : QString();
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return formatFloat(value.toDouble(), format.isEmpty() ? QStringLiteral("###,##0.######") : format, QLocale());
-    }
     return value;
+}
+
+} // namespace
+
+QVariant DatasetModel::displayValue(int field, const QVariant &value) const
+{
+    return shownValue(m_dataset ? m_formats.value(m_dataset->fieldName(field).toUpper()) : QString(), value);
+}
+
+std::function<QVariant(const QVariant &)> DatasetModel::displayFunction(int field) const
+{
+    return [format = m_dataset ? m_formats.value(m_dataset->fieldName(field).toUpper()) : QString()](
+               const QVariant &value) { return shownValue(format, value); };
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
+
 #include "platform/dataset/Dataset.h"
 
 class GridView;
@@ -32,6 +34,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // What a field's value shows as (the display role of a cell holding it).
     QVariant displayValue(int field, const QVariant &value) const;
+    // The same as a function that stands alone, for use on any thread.
+    std::function<QVariant(const QVariant &value)> displayFunction(int field) const;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 

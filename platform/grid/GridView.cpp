@@ -7,10 +7,20 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
+
+namespace {
+
+// A slice of a search through rows not read yet keeps the event loop within
+// this, whatever a block of the source costs beyond it.
+constexpr qint64 kSearchSliceMs = 10;
+
+} // namespace
 
 GridTexts &gridTexts()
 {
@@ -19,8 +29,11 @@ GridTexts &gridTexts()
 }
 
 GridView::GridView(QWidget *parent)
-    : QTreeView(parent), m_model(new GroupingProxyModel(this)), m_header(new GridHeader(this))
+    : QTreeView(parent), m_model(new GroupingProxyModel(this)), m_header(new GridHeader(this)),
+      m_searchSlices(new QTimer(this))
 {
+    m_searchSlices->setInterval(0);
+    connect(m_searchSlices, &QTimer::timeout, this, &GridView::searchSlice);
     setHeader(m_header);
     setModel(m_model);
     setUniformRowHeights(true);
@@ -93,6 +106,7 @@ void GridView::setIncrementalSearch(bool on)
 {
     m_incrementalSearch = on;
     m_searchText.clear();
+    endPending();
 }
 
 int GridView::searchColumn() const
@@ -116,45 +130,83 @@ bool GridView::searchFor(const QString &text)
     QList<int> records = m_model->displayRecords();
     const int current = currentRecord();
     const qsizetype start = std::max<qsizetype>(current >= 0 ? records.indexOf(current) : 0, 0);
-    const auto go = [&](int record) {
-        m_searching = true;
-        setCurrentIndex(m_model->indexOfRecord(record).siblingAtColumn(column));
-        m_searching = false;
-        scrollTo(currentIndex());
-        return true;
-    };
     // The column's texts are made once for all the searches that follow.
-    const std::vector<QString> *texts = &m_model->columnTexts(column);
-    const auto matches = [&](int record) { return (*texts)[size_t(record)].startsWith(text, Qt::CaseInsensitive); };
+    const std::vector<QString> &texts = m_model->columnTexts(column);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const int record = records.at((start + i) % records.size());
-        if (matches(record))
-            return go(record);
+        if (texts[size_t(record)].startsWith(text, Qt::CaseInsensitive)) {
+            showFound(record, column);
+            return true;
+        }
     }
     // The rows not read yet are searched too: the search covers the whole
     // list. None is read when the column's values alone answer that no row
-    // starts so; otherwise they are read a block at a time up to the first
-    // that does.
+    // starts so; otherwise they are read in slices up to the first that does.
     if (!m_model->canFetchMore(QModelIndex()) || !m_model->mayStartWith(column, text))
         return false;
-    qsizetype read = records.size();
-    while (m_model->canFetchMore(QModelIndex())) {
-        // Not held while rows are added, which would copy the list.
-        records.clear();
-        m_model->fetchMore(QModelIndex());
-        records = m_model->displayRecords();
-        texts = &m_model->columnTexts(column);
-        for (; read < records.size(); ++read)
-            if (matches(records.at(read)))
-                return go(records.at(read));
-    }
+    m_pending = text;
+    m_pendingColumn = column;
+    m_pendingCompared = records.size();
+    m_searchSlices->start();
     return false;
+}
+
+void GridView::searchSlice()
+{
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        if (!m_model->canFetchMore(QModelIndex())) {
+            // No row continues so: what was typed beyond the text found is
+            // refused.
+            endPending();
+            viewport()->update();
+            return;
+        }
+        m_model->fetchMore(QModelIndex());
+        // Not held while rows are added, which would copy the list.
+        const QList<int> records = m_model->displayRecords();
+        const std::vector<QString> &texts = m_model->columnTexts(m_pendingColumn);
+        for (; m_pendingCompared < records.size(); ++m_pendingCompared) {
+            const int record = records.at(m_pendingCompared);
+            if (texts[size_t(record)].startsWith(m_pending, Qt::CaseInsensitive)) {
+                const int column = m_pendingColumn;
+                m_searchText = m_pending;
+                endPending();
+                showFound(record, column);
+                viewport()->update();
+                return;
+            }
+        }
+    } while (spent.elapsed() < kSearchSliceMs);
+}
+
+void GridView::endPending()
+{
+    m_pending.clear();
+    m_pendingColumn = -1;
+    m_pendingCompared = 0;
+    m_searchSlices->stop();
+}
+
+void GridView::showFound(int record, int column)
+{
+    m_searching = true;
+    setCurrentIndex(m_model->indexOfRecord(record).siblingAtColumn(column));
+    m_searching = false;
+    scrollTo(currentIndex());
 }
 
 void GridView::keyboardSearch(const QString &text)
 {
     if (!m_incrementalSearch || text.isEmpty())
         return;
+    // While rows not read yet are searched, a key lengthens what is looked
+    // for: the rows compared so far did not begin with the shorter text.
+    if (searching()) {
+        m_pending += text;
+        return;
+    }
     // A letter that no row continues with is refused; what was found stays.
     const QString wanted = m_searchText + text;
     if (searchFor(wanted))
@@ -164,6 +216,13 @@ void GridView::keyboardSearch(const QString &text)
 
 void GridView::keyPressEvent(QKeyEvent *event)
 {
+    // Backspace or Escape while rows not read yet are searched takes back
+    // what is still looked for.
+    if (searching() && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape)) {
+        endPending();
+        event->accept();
+        return;
+    }
     if (!m_searchText.isEmpty() && event->key() == Qt::Key_Backspace) {
         m_searchText.chop(1);
         viewport()->update();
@@ -182,13 +241,15 @@ void GridView::keyPressEvent(QKeyEvent *event)
 void GridView::focusOutEvent(QFocusEvent *event)
 {
     m_searchText.clear();
+    endPending();
     QTreeView::focusOutEvent(event);
 }
 
 void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    if (!m_searching && !m_searchText.isEmpty()) {
+    if (!m_searching && (!m_searchText.isEmpty() || searching())) {
         m_searchText.clear();
+        endPending();
         viewport()->update();
     }
     QTreeView::currentChanged(current, previous);
@@ -364,6 +425,7 @@ void GridView::paintEvent(QPaintEvent *event)
 void GridView::afterReset()
 {
     m_searchText.clear();
+    endPending();
     setRootIsDecorated(!grouping().isEmpty());
     spanGroups(QModelIndex());
     showSortIndicator();

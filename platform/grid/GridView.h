@@ -8,6 +8,7 @@
 class GridFilterRow;
 class GridHeader;
 class QMenu;
+class QTimer;
 
 // The texts the grid shows of its own. They start in English; the program
 // puts its own texts here once, before its windows open.
@@ -45,8 +46,10 @@ struct GridColumnState
 // by (header menu). Groups show as expandable rows (GroupingProxyModel).
 // Typing while the grid has the focus searches the current column for the
 // next row whose text begins with what was typed (incremental search;
-// Backspace takes a letter back, Escape or a move ends the search). A
-// filter row under the header can be shown.
+// Backspace takes a letter back, Escape or a move ends the search). Rows of
+// the source not read yet are read for it in slices from the event loop, so
+// the window answers while it looks; keys typed meanwhile lengthen what it
+// looks for. A filter row under the header can be shown.
 //
 //   GridView *grid = new GridView(this);
 //   grid->setObjectName("GrdMat");
@@ -98,6 +101,8 @@ public:
     // What the incremental search has found so far; empty when none runs.
     QString incrementalSearchText() const { return m_searchText; }
     void keyboardSearch(const QString &text) override;
+    // A search reads rows not read yet; it shows what it finds when it does.
+    bool searching() const { return !m_pending.isEmpty(); }
     // QTreeView reads one more block of a source that reads its records as
     // they are needed at every layout, whether or not the rows read fill the
     // view. Once there are rows, a layout reads none: the view's own check
@@ -115,8 +120,13 @@ private:
     void spanGroups(const QModelIndex &parent);
     void showSortIndicator();
     // Moves to the first row from the current one on (wrapping) whose text
-    // in the search column begins with `text`; false when there is none.
+    // in the search column begins with `text` among the rows read; false
+    // when there is none there. When rows not read yet may hold one, they
+    // are searched in slices (searching()).
     bool searchFor(const QString &text);
+    void searchSlice();
+    void endPending();
+    void showFound(int record, int column);
     int searchColumn() const;
 
     GroupingProxyModel *m_model;
@@ -126,4 +136,10 @@ private:
     bool m_incrementalSearch = true;
     bool m_searching = false;
     QString m_searchText;
+    // The text a search through the rows not read yet looks for, its column,
+    // and how many of the records shown it has compared.
+    QString m_pending;
+    int m_pendingColumn = -1;
+    qsizetype m_pendingCompared = 0;
+    QTimer *m_searchSlices;
 };

@@ -4,8 +4,10 @@
 #include "platform/grid/DatasetModel.h"
 
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -67,8 +69,19 @@ int compareGridValues(const QVariant &a, const QVariant &b)
     return compareTexts(a.toString(), b.toString());
 }
 
-GroupingProxyModel::GroupingProxyModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+namespace {
+
+// A slice of the records read for the filters keeps the event loop within
+// this, whatever a block of the source costs beyond it.
+constexpr qint64 kSliceMs = 10;
+
+} // namespace
+
+GroupingProxyModel::GroupingProxyModel(QObject *parent)
+    : QAbstractItemModel(parent), m_root(std::make_unique<Node>()), m_slices(new QTimer(this))
 {
+    m_slices->setInterval(0);
+    connect(m_slices, &QTimer::timeout, this, &GroupingProxyModel::readSlice);
 }
 
 GroupingProxyModel::~GroupingProxyModel() = default;
@@ -105,6 +118,7 @@ void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
 
 void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
 {
+    const bool filtered = !m_filters.isEmpty();
     beginResetModel();
     m_columns = columns;
     m_columnTexts.clear();
@@ -117,6 +131,8 @@ void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
     m_sorting.clear();
     build();
     endResetModel();
+    if (filtered)
+        emit filterChanged();
 }
 
 void GroupingProxyModel::setColumnCaption(int column, const QString &caption)
@@ -255,19 +271,48 @@ void GroupingProxyModel::sourceRowsInserted(const QModelIndex &parent, int first
 {
     if (m_building)
         return;
-    const bool plain = m_grouping.isEmpty() && m_sorting.isEmpty() && m_filters.isEmpty() && !m_columns.isEmpty();
-    if (parent.isValid() || !plain || size_t(first) != m_recordRow.size()) {
+    if (parent.isValid() || !appendsInPlace() || size_t(first) != m_recordRow.size()) {
         rebuild();
         return;
     }
-    // Appended to the list of every record: each shows in its own order.
-    beginInsertRows(QModelIndex(), first, last);
+    // Appended to the list: each record that passes the filters shows in
+    // its own order after those shown.
+    std::vector<std::pair<const std::vector<QString> *, QString>> filters;
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
+        filters.emplace_back(&columnTexts(it.key()), it.value());
+    QList<int> passed;
     for (int r = first; r <= last; ++r) {
-        m_recordRow.push_back(int(m_shown.size()));
-        m_shown.append(r);
+        bool shown = true;
+        for (size_t f = 0; shown && f < filters.size(); ++f)
+            shown = GridRowFilter::holds((*filters[f].first)[size_t(r)], filters[f].second);
+        m_recordRow.push_back(shown ? int(m_shown.size() + passed.size()) : -1);
+        if (shown)
+            passed.append(r);
     }
+    if (passed.isEmpty())
+        return;
+    const int at = int(m_shown.size());
+    beginInsertRows(QModelIndex(), at, at + int(passed.size()) - 1);
+    m_shown.append(passed);
     m_root->count = int(m_shown.size());
     endInsertRows();
+}
+
+bool GroupingProxyModel::appendsInPlace() const
+{
+    return m_grouping.isEmpty() && m_sorting.isEmpty() && !m_columns.isEmpty();
+}
+
+void GroupingProxyModel::readSlice()
+{
+    if (!m_source || m_filters.isEmpty() || !appendsInPlace() || !m_source->canFetchMore(QModelIndex())) {
+        m_slices->stop();
+        return;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    while (m_source->canFetchMore(QModelIndex()) && spent.elapsed() < kSliceMs)
+        m_source->fetchMore(QModelIndex());
 }
 
 QModelIndex GroupingProxyModel::index(int row, int column, const QModelIndex &parent) const
@@ -332,6 +377,18 @@ void GroupingProxyModel::setColumnFilter(int column, const QString &text)
     else
         m_filters.insert(column, text);
     rebuild();
+    emit filterChanged();
+}
+
+GridRowFilter GroupingProxyModel::rowFilter() const
+{
+    GridRowFilter filter;
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+        const int field = m_columns.at(it.key()).field;
+        const QString name = m_source ? m_source->headerData(field, Qt::Horizontal).toString() : QString();
+        filter.add({field, name, textFunction(it.key()), it.value()});
+    }
+    return filter;
 }
 
 QString GroupingProxyModel::cellText(int record, int column) const
@@ -346,6 +403,21 @@ QString GroupingProxyModel::cellText(int record, int column) const
     return valueText(column, m_source->data(source, Qt::EditRole));
 }
 
+std::function<QString(const QVariant &)> GroupingProxyModel::textFunction(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return [](const QVariant &) { return QString(); };
+    const GridColumn &c = m_columns.at(column);
+    if (!c.items.isEmpty())
+        return [items = c.items](const QVariant &value) { return comboCaption(items, value); };
+    const auto display = m_display.constFind(column);
+    if (display != m_display.cend())
+        return [display = *display](const QVariant &value) { return value.isNull() ? QString() : display(value); };
+    if (const auto *model = qobject_cast<const DatasetModel *>(m_source.data()))
+        return [shown = model->displayFunction(c.field)](const QVariant &value) { return shown(value).toString(); };
+    return [](const QVariant &value) { return value.toString(); };
+}
+
 const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
 {
     std::vector<QString> &texts = m_columnTexts[column];
@@ -353,7 +425,16 @@ const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
     if (texts.size() > size_t(count))
         texts.clear();
     // Records appended since the texts were made are added.
+    if (texts.size() == size_t(count))
+        return texts;
     texts.reserve(size_t(count));
+    if (qobject_cast<const DatasetModel *>(m_source.data())) {
+        const auto text = textFunction(column);
+        const int field = m_columns.at(column).field;
+        for (int r = int(texts.size()); r < count; ++r)
+            texts.push_back(text(m_source->data(m_source->index(r, field), Qt::EditRole)));
+        return texts;
+    }
     for (int r = int(texts.size()); r < count; ++r)
         texts.push_back(cellText(r, column));
     return texts;
@@ -361,14 +442,7 @@ const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
 
 QString GroupingProxyModel::valueText(int column, const QVariant &value) const
 {
-    const GridColumn &c = m_columns.at(column);
-    if (!c.items.isEmpty())
-        return comboCaption(c.items, value);
-    const auto display = m_display.constFind(column);
-    if (display != m_display.cend())
-        return value.isNull() ? QString() : (*display)(value);
-    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
-    return model ? model->displayValue(c.field, value).toString() : value.toString();
+    return textFunction(column)(value);
 }
 
 bool GroupingProxyModel::mayStartWith(int column, const QString &text) const
@@ -383,8 +457,9 @@ bool GroupingProxyModel::mayStartWith(int column, const QString &text) const
         if (const auto values = dataset.fieldValues(dataset.fieldName(m_columns.at(column).field))) {
             texts.emplace();
             texts->reserve(size_t(values->size()));
+            const auto text = textFunction(column);
             for (const QVariant &value : *values)
-                texts->push_back(valueText(column, value));
+                texts->push_back(text(value));
         }
         kept = m_valueTexts.emplace(column, std::move(texts)).first;
     }
@@ -470,7 +545,13 @@ void GroupingProxyModel::build()
     m_shown.clear();
     m_recordRow.clear();
     m_recordGroup.clear();
-    if (m_source && (!m_grouping.isEmpty() || !m_sorting.isEmpty() || !m_filters.isEmpty())) {
+    // Filters alone read the rest in slices (readSlice); grouping and
+    // sorting need every record at once.
+    if (m_source && !m_filters.isEmpty() && appendsInPlace() && m_source->canFetchMore(QModelIndex()))
+        m_slices->start();
+    else
+        m_slices->stop();
+    if (m_source && (!m_grouping.isEmpty() || !m_sorting.isEmpty())) {
         m_building = true;
         const auto done = qScopeGuard([this] { m_building = false; });
         while (m_source->canFetchMore(QModelIndex()))
@@ -502,7 +583,7 @@ void GroupingProxyModel::build()
     for (int r = 0; r < count; ++r) {
         bool shown = true;
         for (size_t f = 0; shown && f < filters.size(); ++f)
-            shown = (*filters[f].first)[size_t(r)].contains(filters[f].second, Qt::CaseInsensitive);
+            shown = GridRowFilter::holds((*filters[f].first)[size_t(r)], filters[f].second);
         if (shown)
             records.append(r);
     }

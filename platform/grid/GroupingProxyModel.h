@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid/ComboItems.h"
+#include "platform/grid/GridRowFilter.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -40,6 +41,8 @@ struct GridSortKey
 //
 // Records are the source model's rows; a record's key is the value of the
 // key field, which identifies it across reloads.
+class QTimer;
+
 class GroupingProxyModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -81,10 +84,17 @@ public:
     // Keeps only the records whose text in the column (as the cell shows it)
     // holds `text`, letter case aside; an empty text drops the column's
     // filter. Filters of several columns all apply. Kept until the columns
-    // are replaced.
+    // are replaced. A source that reads its records as they are needed is
+    // read to its end in slices from the event loop, the records that pass
+    // joining the list as they come, so the window answers meanwhile.
     void setColumnFilter(int column, const QString &text);
     QString columnFilter(int column) const { return m_filters.value(column); }
     bool isFiltered() const { return !m_filters.isEmpty(); }
+    // The filters as a value that keeps the same records elsewhere.
+    GridRowFilter rowFilter() const;
+    // The text a column's cells show of a value of its field, as a function
+    // that stands alone (it may run on another thread).
+    std::function<QString(const QVariant &value)> textFunction(int column) const;
     // The text a record's cell shows in the column.
     QString cellText(int record, int column) const;
     // The texts a column's cells show, by record, for every record the
@@ -138,11 +148,20 @@ public:
     // GridView::doItemsLayout).
     void holdFetch(bool held) { m_fetchHeld = held; }
 
+signals:
+    // The filters changed (set, dropped, or cleared with the columns).
+    void filterChanged();
+
 private:
     struct Node;
 
     void rebuild();
     void build();
+    // Only filters, no grouping or sorting: records appended to the source
+    // take their place at the end.
+    bool appendsInPlace() const;
+    // Reads the next slice of the source's records for the filters.
+    void readSlice();
     void sourceRowsInserted(const QModelIndex &parent, int first, int last);
     void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     // Only group rows have nodes. A record row's index names the node whose
@@ -187,6 +206,7 @@ private:
     QHash<int, std::function<QVariant(int)>> m_foreground;
     QHash<int, std::function<QVariant(const QVariant &)>> m_images;
     QHash<int, QString> m_filters;
+    QTimer *m_slices; // reads the records not read yet for the filters
 };
 
 // Orders two field values: nulls first, texts by the locale, other values

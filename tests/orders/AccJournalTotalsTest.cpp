@@ -3,11 +3,14 @@
 #include "core/forms/LoginUser.h"
 #include "orders/AccJournalTotalsReader.h"
 #include "orders/FrmMainBauart.h"
+#include "platform/grid/GridFilterRow.h"
 #include "platform/grid/GridFooter.h"
+#include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -214,6 +217,42 @@ TEST_F(AccJournalFooter, TheSumsShowPendingUntilTheReaderAnswersAndAFailureInWor
     ASSERT_TRUE(QTest::qWaitFor([&] { return !footer->pending(); }, kWaitMs));
     EXPECT_TRUE(footer->text(QStringLiteral("ColDocNum")).isEmpty());
     EXPECT_TRUE(footer->note().startsWith(msg(MsgId::JournalTotalsFailed))) << footer->note().toStdString();
+}
+
+TEST_F(AccJournalFooter, TheSumsAreThoseOfTheRowsTheGridShowsUnderItsFilterRow)
+{
+    ASSERT_TRUE(waitForCount(QStringLiteral("8")));
+    GridView *grid = m_main->GrdSpisok;
+    GroupingProxyModel *model = grid->gridModel();
+    const auto filterEdit = [&](const char *column) {
+        return grid->filterRow()->edit(grid->columnByName(QLatin1String(column)));
+    };
+
+    // "2" under "№": one order shown, one counted.
+    filterEdit("ColDocNum")->setText(QStringLiteral("2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 1; }, kWaitMs));
+    ASSERT_TRUE(waitForCount(QStringLiteral("1"))) << footer->text(QStringLiteral("ColDocNum")).toStdString();
+    EXPECT_EQ(footer->text(QStringLiteral("ColDocDate")), QStringLiteral("1"));
+    EXPECT_EQ(footer->text(QStringLiteral("ColKolIzd")), QStringLiteral("2"));
+    EXPECT_EQ(footer->text(QStringLiteral("ColSyma")), AccMoneyText(100));
+
+    // The filter dropped: the whole period again.
+    filterEdit("ColDocNum")->clear();
+    ASSERT_TRUE(waitForCount(QStringLiteral("8")));
+    EXPECT_EQ(footer->text(QStringLiteral("ColIsFact")), QStringLiteral("2"));
+
+    // April's orders by the date as the cells show it, grouped by "Готов":
+    // the footer sums the three, each group its own.
+    filterEdit("ColDocDate")->setText(QStringLiteral(".04."));
+    ASSERT_TRUE(waitForCount(QStringLiteral("3")));
+    EXPECT_EQ(footer->text(QStringLiteral("ColIsFact")), QStringLiteral("2"));
+    EXPECT_EQ(footer->text(QStringLiteral("ColKolIzd")), QStringLiteral("6"));
+    grid->setGrouping({grid->columnByName(QStringLiteral("ColIsFact"))});
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(model->index(0, 0).data().toString().contains(QStringLiteral("Число изделий: 2")))
+        << model->index(0, 0).data().toString().toStdString();
+    EXPECT_TRUE(model->index(1, 0).data().toString().contains(QStringLiteral("Готов: 2   Число изделий: 4")))
+        << model->index(1, 0).data().toString().toStdString();
 }
 
 TEST_F(AccJournalFooter, TheReadersAttachmentGoesWithTheJournalAndWithTheWindow)

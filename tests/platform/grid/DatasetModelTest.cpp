@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fb/Query.h"
+
 #include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -26,6 +30,14 @@ protected:
         m_grid.setSourceModel(&m_model);
         m_grid.resize(400, 300);
         BindGridToDataset(&m_grid, &m_dataset);
+    }
+
+    // Types into the grid and waits until what it looks for among the rows
+    // not read yet is found or refused.
+    void search(const QString &typed)
+    {
+        m_grid.keyboardSearch(typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
     }
 
     TempDatabase m_db;
@@ -81,17 +93,88 @@ TEST_F(DatasetModelTest, ALayoutReadsNoRowsTheViewDoesNotNeedAndTheEndOfTheViewR
     EXPECT_LT(m_grid.gridModel()->rowCount(), 50);
 }
 
+TEST_F(DatasetModelTest, AFilterReadsTheRestInSlicesAndItsValueKeepsTheSameRowsElsewhere)
+{
+    m_dataset.setFetchBlock(5);
+    m_dataset.open();
+    QSignalSpy changed(m_grid.gridModel(), &GroupingProxyModel::filterChanged);
+    const int name = m_grid.columnByName(QStringLiteral("ColName"));
+    m_grid.gridModel()->setColumnFilter(name, QStringLiteral("M2"));
+    EXPECT_EQ(changed.size(), 1);
+    // The call returns before the rows not read yet are: the window answers
+    // while they come.
+    EXPECT_LT(m_dataset.rowCount(), 250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dataset.canFetchMore(); }, 20000));
+    QStringList shown;
+    for (int record : m_grid.gridModel()->displayRecords())
+        shown << m_dataset.value(record, 1).toString();
+    // m2, m20..m29, m200..m250
+    EXPECT_EQ(shown.size(), 1 + 10 + 51);
+    EXPECT_EQ(shown.value(0), QStringLiteral("m2"));
+    EXPECT_EQ(shown.value(11), QStringLiteral("m200")) << "in the order read";
+
+    // The same rows, read by a query of its own through the filter's value.
+    const GridRowFilter filter = m_grid.gridModel()->rowFilter();
+    ASSERT_EQ(filter.terms().size(), 1u);
+    EXPECT_EQ(filter.terms().front().fieldName, QStringLiteral("NAME"));
+    fb::Query all(m_tr, QStringLiteral("select id, name from master order by id"));
+    all.execute();
+    QStringList kept;
+    while (all.next())
+        if (filter.accepts([&](const GridRowFilter::Term &t) { return all.value(t.fieldName); }))
+            kept << all.value(1).toString();
+    EXPECT_EQ(kept, shown);
+
+    m_grid.gridModel()->setColumnFilter(name, QString());
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(m_grid.gridModel()->rowFilter().isEmpty());
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 250);
+}
+
+TEST_F(DatasetModelTest, TheSearchReadsRowsNotReadYetInSlicesAndKeysTypedMeanwhileLengthenIt)
+{
+    m_dataset.setFetchBlock(5);
+    m_dataset.open();
+    const int first = m_dataset.rowCount();
+    ASSERT_LT(first, 20);
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    // m24 is not read yet: the call returns at once and the rows come from
+    // the event loop; the next key joins what is looked for.
+    m_grid.keyboardSearch(QStringLiteral("m24"));
+    EXPECT_TRUE(m_grid.searching());
+    EXPECT_EQ(m_dataset.rowCount(), first);
+    EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty()) << "nothing found yet";
+    m_grid.keyboardSearch(QStringLiteral("9"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249"));
+    EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m249"));
+
+    // Escape while it looks takes back what is looked for; the rows it read
+    // stay and what was found before stays current.
+    m_dataset.open();
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    m_grid.keyboardSearch(QStringLiteral("m1"));
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m1"));
+    m_grid.keyboardSearch(QStringLiteral("99"));
+    ASSERT_TRUE(m_grid.searching());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_grid, &escape);
+    EXPECT_FALSE(m_grid.searching());
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m1"));
+    EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m1"));
+}
+
 TEST_F(DatasetModelTest, TheSearchFindsRowsNotReadYet)
 {
     m_dataset.open();
     ASSERT_LT(m_dataset.rowCount(), 250);
     m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
-    m_grid.keyboardSearch(QStringLiteral("m24"));
+    search(QStringLiteral("m24"));
     EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m24"));
     EXPECT_EQ(m_grid.currentRecord(), 23) << "m24 was read already";
-    m_grid.keyboardSearch(QStringLiteral("9"));
+    search(QStringLiteral("9"));
     EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m249"));
-    m_grid.keyboardSearch(QStringLiteral("x"));
+    search(QStringLiteral("x"));
     EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249")) << "nothing continues with x";
 }
 
@@ -131,7 +214,7 @@ TEST_F(DatasetModelTest, TheSearchReadsRowsOnlyAsFarAsItMustAndNoneWhenTheColumn
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         m_grid.setCurrentIndex(m_grid.gridModel()->index(0, c.column));
-        m_grid.keyboardSearch(c.typed);
+        search(c.typed);
         EXPECT_LE(m_dataset.rowCount(), c.mostRead);
         if (c.found.isEmpty()) {
             EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty());
@@ -148,7 +231,7 @@ TEST_F(DatasetModelTest, TheSearchReadsRowsOnlyAsFarAsItMustAndNoneWhenTheColumn
     namesSql = QStringLiteral("select name || 'z' from master");
     m_dataset.open();
     m_grid.setCurrentIndex(m_grid.gridModel()->index(0, name));
-    m_grid.keyboardSearch(QStringLiteral("m5z"));
+    search(QStringLiteral("m5z"));
     EXPECT_TRUE(m_grid.incrementalSearchText().isEmpty());
     EXPECT_EQ(m_dataset.rowCount(), 250);
 }

@@ -230,8 +230,8 @@ TEST(GroupingProxyModel, EveryArrangementIsAConsistentTreeWithRowsAppendedAndCha
             items.append(item);
         }
         source->appendRow(items);
-        EXPECT_EQ(resets.size(), c.grouping.isEmpty() && c.sorting.isEmpty() && c.colourFilter.isEmpty() ? 0 : 1)
-            << "a plain list takes appended rows without a reset";
+        EXPECT_EQ(resets.size(), c.grouping.isEmpty() && c.sorting.isEmpty() ? 0 : 1)
+            << "a list, filtered or not, takes appended rows without a reset";
         EXPECT_EQ(walkRecords(m, int(c.grouping.size())), c.shownAfterAdd);
         EXPECT_EQ(m.displayRecords(), c.shownAfterAdd);
 

@@ -364,12 +364,9 @@ void TFrmESprBlank::AInsertPictureExecute()
     }
     // A picture wider than the page is narrowed as it is read, in its
     // colours (a JPEG is decoded at about the smaller size).
-    picture::Refusal refusal = picture::Refusal::None;
-    const QImage image = picture::Decode(data, format, {}, pageWidth(), &refusal);
+    const QImage image = picture::Decode(data, format, {}, pageWidth());
     if (image.isNull()) {
-        ShowWarning(msgFormat(refusal == picture::Refusal::Costly ? MsgId::LetterheadPictureTooCostly
-                                                                  : MsgId::LetterheadPictureUnreadable,
-                              QFileInfo(fileName).fileName()));
+        ShowWarning(msgFormat(MsgId::LetterheadPictureUnreadable, QFileInfo(fileName).fileName()));
         return;
     }
     // A PNG or JPEG file that fits the page goes in byte for byte.

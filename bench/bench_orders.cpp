@@ -24,6 +24,9 @@
 //   round), the longest the window's thread was held meanwhile (target:
 //   50 ms), and the heap the search left grown, a row read; both sets of
 //   texts;
+// - "2" typed under "№": the window's thread held while the grid reads the
+//   rest for its filter (target: 50 ms), and the footer's sums of the
+//   orders it keeps, read by the grid's own filter;
 // - the journal's incremental search over those orders once read, per key:
 //   typing an order number, and a key that no order continues, which
 //   compares every row (target: under 50 ms a key, printed with its ratio).
@@ -36,6 +39,7 @@
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
 #include "orders/AccJournalSql.h"
+#include "orders/AccJournalTotals.h"
 #include "orders/AccSums.h"
 #include "platform/fb/LocalZone.h"
 #include "platform/fb/Query.h"
@@ -512,6 +516,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
         auto g = std::make_unique<JournalGrid>(kOrders, texts);
         GridView &grid = g->grid;
         grid.setCurrentIndex(grid.gridModel()->index(0, grid.columnByName(QLatin1String(column))));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         const int firstScreen = grid.gridModel()->rowCount();
         const std::size_t heapBefore = HeapInUse();
         double held = 0;
@@ -530,17 +535,26 @@ void BM_JournalFirstSearch(benchmark::State &state)
         figures.held.push_back(held);
         figures.rowsRead.push_back(rowsRead);
         figures.heapPerRow.push_back(rowsRead > 0 ? heap / rowsRead : 0);
+        // The order's number finds the order; its customer's name the first
+        // order of that customer (with repeated texts, an early one).
         const Dataset &zag = o.journal->QSpDocAccZag;
+        const char *error = nullptr;
         if (kind == FirstSearch::MissingKey) {
             if (!grid.incrementalSearchText().isEmpty())
-                state.SkipWithError("a number began with x");
-            if (rowsRead != 0)
-                state.SkipWithError("orders were read for a key none continues");
-        } else if (grid.incrementalSearchText() != key || zag.field(QStringLiteral("ID_DOC")).toInt() != kOldOrder) {
-            state.SkipWithError("the old order was not found");
+                error = "a number began with x";
+            else if (rowsRead != 0)
+                error = "orders were read for a key none continues";
+        } else if (grid.incrementalSearchText() != key ||
+                   (kind == FirstSearch::OldOrderNumber ? zag.field(QStringLiteral("ID_DOC")).toInt() != kOldOrder
+                                                        : zag.field(QStringLiteral("PRED_NAME")).toString() != key)) {
+            error = "the searched row was not found";
         }
         g.reset();
         o.journal->QSpDocAccZag.close();
+        if (error) {
+            state.SkipWithError(error);
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -549,6 +563,53 @@ BENCHMARK(BM_JournalFirstSearch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);
+
+// "2" typed under "№" of the freshly opened journal of 100,000 orders: the
+// grid reads the rest of the journal in slices for its filter while the
+// window answers (the longest the window's thread was held: target 50 ms),
+// and the footer's sums of the orders it keeps, read beside the window by
+// the grid's own filter (no target: the window shows the sums shown before,
+// greyed, until they come).
+struct FilterFigures
+{
+    std::vector<double> held, rowsShown, sums;
+};
+FilterFigures g_filter;
+
+void BM_JournalFilter(benchmark::State &state)
+{
+    JournalOrders &o = Orders();
+    for (auto _ : state) {
+        auto g = std::make_unique<JournalGrid>(kOrders);
+        GroupingProxyModel &model = *g->grid.gridModel();
+        const Dataset &zag = o.journal->QSpDocAccZag;
+        // The window as it stands before the user types: its own first
+        // layout done.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        double held = 0;
+        const auto hold = [&held](auto &&work) { held = std::max(held, rounds::Timed(work)); };
+        const auto start = std::chrono::steady_clock::now();
+        hold([&] { model.setColumnFilter(g->grid.columnByName(QStringLiteral("ColDocNum")), QStringLiteral("2")); });
+        while (zag.canFetchMore())
+            hold([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        TAccJournalTotals totals;
+        const double sums = rounds::Timed(
+            [&] { totals = SumAccJournal(o.data.IBTransaction1, AccJournalQueryOf(zag), model.rowFilter()); });
+        state.SetIterationTime(shown);
+        g_filter.held.push_back(held);
+        g_filter.rowsShown.push_back(shown);
+        g_filter.sums.push_back(sums);
+        const bool same = totals.count == model.rowCount();
+        g.reset();
+        o.journal->QSpDocAccZag.close();
+        if (!same) {
+            state.SkipWithError("the footer counted other orders than the grid shows");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_JournalFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The journal's grid on the 100,000 orders, searching the column "№" from
 // the first order; every order read, as after a sort.
@@ -654,6 +715,13 @@ void PrintSummary(const MedianTimes &summary)
                     rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.held) <= kHeldTargetSeconds),
                     MedianOf(f.rowsRead), MedianOf(f.heapPerRow));
     }
+    if (rounds::PrintTime("journal of 100000 orders, \"2\" under \"№\": every order read and the kept ones shown",
+                          g_filter.rowsShown, 0))
+        std::printf("  the window's thread held at most: median %s, slowest %s, target %s: %s; the footer's sums of "
+                    "the kept orders beside the window: median %s, slowest %s\n",
+                    rounds::Duration(MedianOf(g_filter.held)).c_str(), rounds::Duration(maxOf(g_filter.held)).c_str(),
+                    rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(g_filter.held) <= kHeldTargetSeconds),
+                    rounds::Duration(MedianOf(g_filter.sums)).c_str(), rounds::Duration(maxOf(g_filter.sums)).c_str());
     if (const auto typing = find("BM_JournalSearchTypingPerKey")) {
         const double perKey = *typing / double(std::strlen(kTypedNumber));
         std::printf("journal search of %d orders: %.2f ms a typed key, %.3f of the %.0f ms target\n", kOrders,

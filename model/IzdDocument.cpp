@@ -25,13 +25,56 @@ namespace {
 const QString kRoot = QStringLiteral("Orvanex_4");
 const QString kIzd = QStringLiteral("izd");
 
+// The lines ParamListFromText() makes of the text, counted before they are
+// made.
+qsizetype ParamLineCount(QStringView text)
+{
+    qsizetype lines = 0;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        ++lines;
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return lines + (start < n ? 1 : 0);
+}
+
+// What the document has made the reader hold so far, each against its bound.
+class HeldCounts
+{
+public:
+    void Node() { Count(nodes, MaxIzdDocumentNodes, MsgId::IzdDocTooManyNodes); }
+    void Aks() { Count(aks, MaxIzdDocumentAks, MsgId::IzdDocTooManyAks); }
+    void Params(QStringView text)
+    {
+        Count(paramLines, MaxIzdDocumentParamLines, MsgId::IzdDocTooManyParams, ParamLineCount(text));
+    }
+
+private:
+    static void Count(qsizetype &count, int bound, MsgId why, qsizetype more = 1)
+    {
+        count += more;
+        if (count > bound)
+            throw IzdDocumentError(msgFormat(why, bound));
+    }
+
+    qsizetype nodes = 0;
+    qsizetype aks = 0;
+    qsizetype paramLines = 0;
+};
+
 // Walks the reader element by element, refusing nesting past the bound and
 // turning XML errors, a truncated document among them, and the door's
 // refusals (a DTD, a document past its size) into IzdDocumentError.
 class XmlWalk
 {
 public:
-    XmlWalk(xmlguard::Reader &reader, int depth) : r(reader), depth(depth) {}
+    XmlWalk(xmlguard::Reader &reader, int depth, HeldCounts &held) : r(reader), depth(depth), held(held) {}
 
     // The next child element of the element last started; false at its end.
     bool NextChild()
@@ -41,6 +84,7 @@ public:
             case xmlguard::Reader::StartElement:
                 if (++depth > MaxIzdDocumentDepth)
                     throw IzdDocumentError(msgFormat(MsgId::IzdDocTooDeep, MaxIzdDocumentDepth));
+                held.Node();
                 return true;
             case xmlguard::Reader::EndElement:
                 --depth;
@@ -87,6 +131,7 @@ public:
                 return;
             case xmlguard::Reader::StartElement:
                 ++depth;
+                held.Node();
                 Skip();
                 break;
             case xmlguard::Reader::Invalid:
@@ -116,6 +161,7 @@ private:
 
     xmlguard::Reader &r;
     int depth;
+    HeldCounts &held;
 };
 
 // Attribute access with the document's value forms.
@@ -186,7 +232,10 @@ class IzdReader
 {
 public:
     // The "izd" element is the document's second level.
-    IzdReader(xmlguard::Reader &reader, TQXIzd &izd) : r(reader), walk(reader, 2), izd(izd) {}
+    IzdReader(xmlguard::Reader &reader, TQXIzd &izd, HeldCounts &held)
+        : r(reader), walk(reader, 2, held), izd(izd), held(held)
+    {
+    }
 
     void Read()
     {
@@ -195,6 +244,7 @@ public:
         ReadVstMont(at, izd);
         if (at.Has("params")) {
             const QString text = QString::fromUtf8(Base64ToStr(at.Text("params")));
+            held.Params(text);
             izd.params.clear();
             for (const QString &line : ParamListFromText(text))
                 if (!TrimBlanks(line).isEmpty())
@@ -284,6 +334,8 @@ private:
         made->stv_id_furn_var = at.Int("stv_id_furn_var");
         made->stv_id_furn_name = at.Text("stv_id_furn_name");
         made->stv_id_furn_var_name = at.Text("stv_id_furn_var_name");
+        held.Params(at.Text("stv_params"));
+        held.Params(at.Text("mosk_params"));
         made->stv_params = ParamListFromText(at.Text("stv_params"));
         made->mosk_params = ParamListFromText(at.Text("mosk_params"));
         made->id_mosk = at.Int("id_mosk");
@@ -351,11 +403,15 @@ private:
             walk.Skip();
             return;
         }
+        held.Aks();
         const int id = TakeId("aks", at);
         at.CheckReals({"w1", "w2", "w_mat", "h1", "h2", "h_mat", "l1", "l2", "r", "w_mat_x"});
         QStringList params;
-        if (at.Has("params"))
-            params = ParamListFromText(QString::fromUtf8(Base64ToStr(at.Text("params"))));
+        if (at.Has("params")) {
+            const QString text = QString::fromUtf8(Base64ToStr(at.Text("params")));
+            held.Params(text);
+            params = ParamListFromText(text);
+        }
         auto made = std::make_unique<TQXAks>(at.Int("id_aksnabor"), nullptr, nullptr, &izd, id,
                                              at.Real("l1"), at.Real("l2"), at.Real("r"),
                                              GetSprColorById(at.Int("id_color")));
@@ -502,6 +558,7 @@ private:
     xmlguard::Reader &r;
     XmlWalk walk;
     TQXIzd &izd;
+    HeldCounts &held;
     QHash<int, TCadObject *> objects;
     QHash<int, TQXKontur *> konturs;
     std::vector<SoedLink> soed_links;
@@ -509,15 +566,39 @@ private:
     std::vector<AksLink> aks_links;
 };
 
-std::unique_ptr<TQXIzd> BuildRequested(const Attrs &at, TSpecEngine *engine)
+std::unique_ptr<TQXIzd> BuildRequested(const Attrs &at, TSpecEngine *engine, HeldCounts &held)
 {
     auto izd = std::make_unique<TQXIzd>(engine);
     ReadReferences(at, *izd);
     izd->params.clear();
+    held.Params(at.Text("params"));
     izd->params = SplitParamLines(at.Text("params"));
     izd->MakeRectangle(at.Int("w"), at.Int("h"));
     ReadVstMont(at, *izd);
     return izd;
+}
+
+// Counts what the reader of a kind-1 "izd" element would hold, by the
+// reader's own rules, without building the product.
+void CountHeld(XmlWalk &walk, xmlguard::Reader &r, HeldCounts &held, const QString &parent)
+{
+    while (walk.NextChild()) {
+        const QString name = walk.Name().toString();
+        const Attrs at(r.attributes());
+        if (name == u"aks" && (parent == u"izd" || parent == u"cons")) {
+            if (at.Flag("is_del")) {
+                walk.Skip();
+                continue;
+            }
+            held.Aks();
+            if (at.Has("params"))
+                held.Params(QString::fromUtf8(Base64ToStr(at.Text("params"))));
+        } else if (name == u"cons" && parent == u"izd") {
+            held.Params(at.Text("stv_params"));
+            held.Params(at.Text("mosk_params"));
+        }
+        CountHeld(walk, r, held, name);
+    }
 }
 
 } // namespace
@@ -577,14 +658,42 @@ void TQXIzd::SaveToXml(QXmlStreamWriter &w) const
 
 void TQXIzd::LoadFromXml(xmlguard::Reader &reader)
 {
-    IzdReader(reader, *this).Read();
+    HeldCounts held;
+    IzdReader(reader, *this, held).Read();
 }
 
 QString IzdDocumentSaveRefusal(const QByteArray &document)
 {
-    if (document.size() <= MaxIzdDocumentSize)
-        return {};
-    return msgFormat(MsgId::IzdDocSaveTooLarge, document.size(), MaxIzdDocumentSize);
+    if (document.size() > MaxIzdDocumentSize)
+        return msgFormat(MsgId::IzdDocSaveTooLarge, document.size(), MaxIzdDocumentSize);
+    // What the document holds is weighed as LoadIzdDocument() will weigh it.
+    try {
+        xmlguard::Reader r(document, MaxIzdDocumentSize);
+        HeldCounts held;
+        XmlWalk walk(r, 0, held);
+        walk.Root();
+        while (walk.NextChild()) {
+            if (walk.Name() != kIzd) {
+                walk.Skip();
+                continue;
+            }
+            const Attrs at(r.attributes());
+            HeldCounts product;
+            if (at.Has("params"))
+                product.Params(QString::fromUtf8(Base64ToStr(at.Text("params"))));
+            XmlWalk inner(r, 2, product);
+            CountHeld(inner, r, product, kIzd);
+            walk.Left();
+            walk.Skip();
+            walk.Finish();
+            break;
+        }
+    } catch (const IzdDocumentError &e) {
+        return msgFormat(MsgId::IzdDocNotSaved, e.text);
+    } catch (const ConvertError &e) {
+        return msgFormat(MsgId::IzdDocNotSaved, QString::fromUtf8(e.what()));
+    }
+    return {};
 }
 
 QByteArray SaveIzdDocument(const TQXIzd &izd)
@@ -609,7 +718,8 @@ std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, TSpecEngine 
     try {
         // A document past the bound is refused at the first step.
         xmlguard::Reader r(document, MaxIzdDocumentSize);
-        XmlWalk walk(r, 0);
+        HeldCounts held;
+        XmlWalk walk(r, 0, held);
         walk.Root();
         if (walk.Name() != kRoot)
             throw IzdDocumentError(msg(MsgId::IzdDocNoIzd));
@@ -624,7 +734,7 @@ std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, TSpecEngine 
                 throw IzdDocumentError(msgFormat(MsgId::IzdDocUnknownKind, at.Text("vid")));
             std::unique_ptr<TQXIzd> izd;
             if (kind == 0) {
-                izd = BuildRequested(at, engine);
+                izd = BuildRequested(at, engine, held);
                 walk.Skip();
             } else {
                 izd = std::make_unique<TQXIzd>(engine);

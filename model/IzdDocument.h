@@ -27,6 +27,13 @@ public:
 constexpr qsizetype MaxIzdDocumentSize = 32 * 1024 * 1024;
 // Levels of elements below the document: the program writes five at most.
 constexpr int MaxIzdDocumentDepth = 16;
+// What a document may hold: elements below the root, accessories and lines
+// of parameters (the product's, its sashes' and nets', its accessories').
+// Far above any product drawn in the editor, they keep the product read from
+// a document within a small multiple of the document in memory.
+constexpr int MaxIzdDocumentNodes = 131072;
+constexpr int MaxIzdDocumentAks = 4096;
+constexpr int MaxIzdDocumentParamLines = 65536;
 
 // A parameter list as a document holds it: every line followed by CR LF.
 QString ParamListText(const QStringList &lines);
@@ -36,8 +43,9 @@ QStringList ParamListFromText(const QString &text);
 // The whole kind-1 document of the product: declaration version "1.0"
 // without encoding, UTF-8.
 QByteArray SaveIzdDocument(const TQXIzd &izd);
-// Why a written document may not be stored: larger than the reader takes, it
-// could never be opened again. Empty when it may.
+// Why a written document may not be stored: larger than the reader takes, or
+// holding more than it takes, it could never be opened again. Empty when it
+// may.
 QString IzdDocumentSaveRefusal(const QByteArray &document);
 
 // A new product built from a kind-0 or kind-1 document, calculating with

@@ -64,7 +64,9 @@ void PrepareEventScript(ScriptHost &host, fb::Transaction &transaction, int idDo
 {
     host.setVariable(QStringLiteral("id_doc_acc"), idDocAcc);
     host.setVariable(QStringLiteral("id_str"), idStr);
-    host.setRefusalText([](const QString &statement) { return msgFormat(MsgId::ScriptStatementRefused, statement); });
+    host.setTexts({[](const QString &statement) { return msgFormat(MsgId::ScriptStatementRefused, statement); },
+                   [](int limit) { return msgFormat(MsgId::ScriptTooManyOpen, limit); },
+                   [](int limit) { return msgFormat(MsgId::ScriptTooManyIds, limit); }});
     host.setDatabase(transaction);
     host.setTimeLimit(std::chrono::seconds(EventScriptTimeLimit()));
 }

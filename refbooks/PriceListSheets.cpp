@@ -253,9 +253,9 @@ int columnOf(QStringView reference)
 }
 
 // The cell types: a number unless the type says otherwise; shared strings
-// by their index; formula texts, inline texts, errors, booleans and ISO
+// by their index; booleans; formula texts, inline texts, errors and ISO
 // dates as their text.
-enum class TType { Number, Shared, FormulaText, OtherText };
+enum class TType { Number, Shared, Boolean, FormulaText, OtherText };
 
 TType typeOf(QStringView t)
 {
@@ -263,6 +263,8 @@ TType typeOf(QStringView t)
         return TType::Number;
     if (t == u"s")
         return TType::Shared;
+    if (t == u"b")
+        return TType::Boolean;
     return t == u"str" ? TType::FormulaText : TType::OtherText;
 }
 
@@ -397,14 +399,20 @@ private:
                 throw TWorkbookError(msgFormat(MsgId::PriceListSheetNoString, m_sheet));
             cell.kind = TCellKind::Text;
             cell.text = m_strings.at(index);
+            cell.shared = index;
         } else if (m_value.isEmpty()) {
             return;
+        } else if (m_type == TType::Boolean && !m_inline && (m_value == u"1" || m_value == u"0")) {
+            cell.kind = TCellKind::Boolean;
+            cell.number = m_value == u"1" ? 1 : 0;
+            cell.text = m_value == u"1" ? QStringLiteral("1") : QStringLiteral("0");
         } else if (m_inline || m_type != TType::Number) {
             cell.kind = TCellKind::Text;
             cell.text = QStringView(m_value).toString();
         } else {
-            bool ok = false;
-            cell.number = m_value.toDouble(&ok);
+            bool ok = m_value.size() <= kMaxNumberLength;
+            if (ok)
+                cell.number = m_value.toDouble(&ok);
             cell.kind = ok ? TCellKind::Number : TCellKind::Text;
             if (!ok)
                 cell.text = QStringView(m_value).toString();
@@ -493,6 +501,7 @@ void WalkXls(QIODevice &device, const QString &name, const TSheetWalk &walk, con
         cell.column = c.column;
         cell.number = c.number;
         cell.text = c.text;
+        cell.shared = c.shared;
         switch (c.kind) {
         case xls::ReadCell::Kind::Number:
             cell.kind = TCellKind::Number;
@@ -502,6 +511,9 @@ void WalkXls(QIODevice &device, const QString &name, const TSheetWalk &walk, con
             break;
         case xls::ReadCell::Kind::Uncomputed:
             cell.kind = TCellKind::Uncomputed;
+            break;
+        case xls::ReadCell::Kind::Boolean:
+            cell.kind = TCellKind::Boolean;
             break;
         }
         walk.cell(cell);
@@ -519,18 +531,24 @@ void WalkXls(QIODevice &device, const QString &name, const TSheetWalk &walk, con
     try {
         xls::ReadWorkbook(device, read);
     } catch (const xls::ReadError &e) {
+        // What the reader found goes to the log with the message.
+        const QString detail = QString::fromUtf8(e.what());
         switch (e.reason) {
         case xls::ReadError::Reason::NotWorkbook:
-            throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, name));
+            throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, name), detail);
         case xls::ReadError::Reason::Encrypted:
-            throw TWorkbookError(msgFormat(MsgId::PriceListBookEncrypted, name));
+            throw TWorkbookError(msgFormat(MsgId::PriceListBookEncrypted, name), detail);
         case xls::ReadError::Reason::TooLarge:
-            refuse(MsgId::PriceListPartTooLarge, QStringLiteral("Workbook"), name);
+            throw TWorkbookError(msgFormat(MsgId::PriceListPartTooLarge, QStringLiteral("Workbook"), name), detail);
         case xls::ReadError::Reason::NoString:
-            throw TWorkbookError(msgFormat(MsgId::PriceListSheetNoString, e.sheet));
+            throw TWorkbookError(msgFormat(MsgId::PriceListSheetNoString, e.sheet), detail);
+        case xls::ReadError::Reason::Truncated:
+            throw TWorkbookError(msgFormat(MsgId::PriceListBookCut, name), detail);
+        case xls::ReadError::Reason::CodePage:
+            throw TWorkbookError(msgFormat(MsgId::PriceListBookCodePage, name, e.codePage), detail);
         case xls::ReadError::Reason::Damaged:
             break;
         }
-        throw TWorkbookError(msgFormat(MsgId::PriceListBookDamaged, name));
+        throw TWorkbookError(msgFormat(MsgId::PriceListBookDamaged, name), detail);
     }
 }

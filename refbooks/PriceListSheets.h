@@ -19,6 +19,7 @@ enum class TCellKind {
     Number,
     Text,
     Uncomputed, // a formula without a stored result
+    Boolean,    // TRUE or FALSE: `number` 1 or 0, `text` "1" or "0"
 };
 
 struct TSheetCell
@@ -28,7 +29,12 @@ struct TSheetCell
     TCellKind kind = TCellKind::Empty;
     double number = 0;
     QString text;
+    int shared = -1; // the shared text the cell shows, by its index; -1 for its own text
 };
+
+// No number is written in more characters than this: a longer text is no
+// number, and is not parsed as one.
+constexpr qsizetype kMaxNumberLength = 64;
 
 // What a long read reports and obeys: its progress in thousandths, and a
 // stop asked for from another thread.

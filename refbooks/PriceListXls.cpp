@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,7 @@ QString cellText(const TSheetCell &cell)
     case TCellKind::Number:
         return QString::number(cell.number, 'g', 15);
     case TCellKind::Text:
+    case TCellKind::Boolean:
         return cell.text;
     case TCellKind::Empty:
     case TCellKind::Uncomputed:
@@ -50,6 +53,7 @@ QString cellText(const TSheetCell &cell)
 // A coefficient or a price: a number cell, or text that reads as a number
 // ('.' or ','); an empty cell is 0. Only a number the rule of every import
 // takes for a price is one: finite, not negative and not beyond its bound.
+// A text longer than any number is none.
 bool cellPrice(const TSheetCell &cell, double &out)
 {
     bool ok = true;
@@ -61,12 +65,16 @@ bool cellPrice(const TSheetCell &cell, double &out)
         out = cell.number;
         break;
     case TCellKind::Text: {
-        QString text = cell.text.trimmed();
+        const QStringView trimmed = QStringView(cell.text).trimmed();
+        if (trimmed.size() > kMaxNumberLength)
+            return false;
+        QString text = trimmed.toString();
         text.replace(QLatin1Char(','), QLatin1Char('.'));
         out = text.isEmpty() ? 0 : text.toDouble(&ok);
         break;
     }
     case TCellKind::Uncomputed:
+    case TCellKind::Boolean: // TRUE is no price of 1
         return false;
     }
     if (!ok || !IsStorableNumber(out, NumberSign::NotNegative))
@@ -77,26 +85,25 @@ bool cellPrice(const TSheetCell &cell, double &out)
 
 // Makes price rows of the cells of the last sheet, row by row: the first
 // row holds the captions; an empty row, or one that repeats a caption in its
-// own column, is no data.
+// own column, is no data. The sheet is taken as a grid, as Excel takes it: a
+// cell the sheet lists again replaces the one before, and rows come in the
+// order of their numbers. So a sheet gives no more rows than its format
+// has, and what is kept follows its distinct cells, however often the file
+// repeats them.
 class TPriceRows
 {
 public:
+    explicit TPriceRows(const TReadControl &control) : m_control(control) {}
+
     TSheetWalk Walk()
     {
         TSheetWalk walk;
         walk.lastOnly = true;
         walk.columns = kColumns;
-        walk.cell = [this](const TSheetCell &cell) {
-            if (cell.row != m_row) {
-                flush();
-                m_row = cell.row;
-            }
-            m_cells[size_t(cell.column)] = cell;
-            m_any = true;
-        };
+        walk.cell = [this](const TSheetCell &cell) { place(cell); };
         walk.end = [this](int columns) {
-            flush();
             m_columnCount = columns;
+            finish();
         };
         return walk;
     }
@@ -118,13 +125,68 @@ public:
     }
 
 private:
-    void flush()
+    // The cells a sheet gave one row; `given` marks their columns.
+    struct TRowCells
     {
-        if (!m_any)
-            return;
-        const auto cells = std::exchange(m_cells, {});
-        m_any = false;
-        if (m_row == 0)
+        int row = 0;
+        unsigned given = 0;
+        std::array<TSheetCell, kColumns> cells;
+    };
+
+    // Rows come in order in every file Excel writes: a row listed out of
+    // order is kept beside the others and merged into them once the rows
+    // kept have doubled, so they never pass twice the distinct rows.
+    void place(const TSheetCell &cell)
+    {
+        if (m_grid.empty() || m_grid.back().row != cell.row) {
+            if (!m_sorted && m_grid.size() >= m_mergeAt)
+                merge();
+            if (!m_grid.empty() && cell.row <= m_grid.back().row)
+                m_sorted = false;
+            m_grid.emplace_back().row = cell.row;
+        }
+        TRowCells &row = m_grid.back();
+        row.cells[size_t(cell.column)] = cell;
+        row.given |= 1u << cell.column;
+    }
+
+    void merge()
+    {
+        std::stable_sort(m_grid.begin(), m_grid.end(),
+                         [](const TRowCells &a, const TRowCells &b) { return a.row < b.row; });
+        size_t kept = 0;
+        for (size_t i = 0; i < m_grid.size(); ++i) {
+            TRowCells &row = m_grid[i];
+            if (kept > 0 && m_grid[kept - 1].row == row.row) {
+                TRowCells &into = m_grid[kept - 1];
+                for (int c = 0; c < kColumns; ++c)
+                    if (row.given & (1u << c))
+                        into.cells[size_t(c)] = std::move(row.cells[size_t(c)]);
+                into.given |= row.given;
+            } else if (kept++ != i) {
+                m_grid[kept - 1] = std::move(row);
+            }
+        }
+        m_grid.resize(kept);
+        m_sorted = true;
+        m_mergeAt = std::max(kMinMerge, 2 * m_grid.size());
+    }
+
+    void finish()
+    {
+        if (!m_sorted)
+            merge();
+        for (size_t i = 0; i < m_grid.size(); ++i) {
+            if (i % 4096 == 0 && m_control.Cancelled())
+                throw TReadCancelled();
+            convert(m_grid[i].row, m_grid[i].cells);
+        }
+        m_grid = {};
+    }
+
+    void convert(int rowNumber, const std::array<TSheetCell, kColumns> &cells)
+    {
+        if (rowNumber == 0)
             return;
         const QStringList &captions = PriceListCaptions();
         std::array<QString, kColumns> texts;
@@ -147,14 +209,33 @@ private:
         ++m_counted;
         share(texts);
         TQXPriceMat price{texts[0], texts[1], texts[2], texts[3], 0, texts[5], 0};
-        if (uncomputed || !cellPrice(cells[4], price.koeff) || !cellPrice(cells[6], price.zena)) {
-            if (m_messages.size() < kMaxRowMessages)
-                m_messages.append(PriceRowError(price));
-            else
+        if (uncomputed || !sharedPrice(cells[4], price.koeff) || !sharedPrice(cells[6], price.zena)) {
+            if (m_messages.size() >= kMaxRowMessages) {
                 ++m_unshown;
+                return;
+            }
+            const int boolean = cells[4].kind == TCellKind::Boolean ? 4 : cells[6].kind == TCellKind::Boolean ? 6 : -1;
+            m_messages.append(boolean < 0 ? PriceRowError(price)
+                                          : msgFormat(MsgId::PriceListBooleanValue, rowNumber + 1,
+                                                      PriceListCaptions().at(boolean), price.name, price.color));
             return;
         }
         m_rows.append(std::move(price));
+    }
+
+    // A shared text is read as a number once, however many cells show it.
+    bool sharedPrice(const TSheetCell &cell, double &out)
+    {
+        if (cell.kind != TCellKind::Text || cell.shared < 0)
+            return cellPrice(cell, out);
+        auto known = m_sharedPrices.constFind(cell.shared);
+        if (known == m_sharedPrices.constEnd()) {
+            double price = 0;
+            known = m_sharedPrices.insert(cell.shared, cellPrice(cell, price) ? std::optional(price) : std::nullopt);
+        }
+        if (*known)
+            out = **known;
+        return known->has_value();
     }
 
     // A material's texts repeat in each of its rows, and a price group's
@@ -186,9 +267,12 @@ private:
     static constexpr qsizetype kMaxShared = 4096;
     std::array<QString, kColumns> m_last;
     QSet<QString> m_seen;
-    int m_row = -1;
-    std::array<TSheetCell, kColumns> m_cells;
-    bool m_any = false;
+    QHash<int, std::optional<double>> m_sharedPrices;
+    static constexpr size_t kMinMerge = 4096;
+    const TReadControl &m_control;
+    std::vector<TRowCells> m_grid;
+    bool m_sorted = true;
+    size_t m_mergeAt = kMinMerge;
     int m_columnCount = 0;
     int m_counted = 0;
     int m_unshown = 0;
@@ -495,13 +579,31 @@ QString PriceRowError(const TQXPriceMat &row)
 QList<xls::Sheet> ReadWorkbook(const QString &fileName)
 {
     QList<xls::Sheet> sheets;
+    // A cell the sheet lists again replaces the one before: what is kept
+    // follows the distinct cells.
+    QHash<quint64, qsizetype> places;
     TSheetWalk walk;
-    walk.begin = [&sheets](const QString &name) { sheets.append({name, {}}); };
-    walk.cell = [&sheets](const TSheetCell &cell) {
+    walk.begin = [&](const QString &name) {
+        sheets.append({name, {}});
+        places.clear();
+    };
+    walk.cell = [&](const TSheetCell &cell) {
+        xls::Cell value;
         if (cell.kind == TCellKind::Number)
-            sheets.last().cells.append(xls::Cell::Number(cell.row, cell.column, cell.number));
-        else if (cell.kind == TCellKind::Text)
-            sheets.last().cells.append(xls::Cell::Text(cell.row, cell.column, cell.text));
+            value = xls::Cell::Number(cell.row, cell.column, cell.number);
+        else if (cell.kind == TCellKind::Text || cell.kind == TCellKind::Boolean)
+            value = xls::Cell::Text(cell.row, cell.column, cell.text);
+        else
+            return;
+        QList<xls::Cell> &cells = sheets.last().cells;
+        const quint64 key = placeKey(cell.row, cell.column);
+        const auto at = places.constFind(key);
+        if (at != places.constEnd()) {
+            cells[*at] = std::move(value);
+        } else {
+            places.insert(key, cells.size());
+            cells.append(std::move(value));
+        }
     };
     walkWorkbook(fileName, walk, {});
     return sheets;
@@ -533,21 +635,21 @@ QString PriceListFileName(const QString &typed, bool xlsx)
 
 TPriceListRead LoadPriceListXlsx(QIODevice &device, const QString &name, const TReadControl &control)
 {
-    TPriceRows rows;
+    TPriceRows rows(control);
     WalkXlsx(device, name, rows.Walk(), control);
     return rows.Result();
 }
 
 TPriceListRead LoadPriceListXls(QIODevice &device, const QString &name, const TReadControl &control)
 {
-    TPriceRows rows;
+    TPriceRows rows(control);
     walkWorkbook(device, name, rows.Walk(), control);
     return rows.Result();
 }
 
 TPriceListRead LoadPriceListXls(const QString &fileName, const TReadControl &control)
 {
-    TPriceRows rows;
+    TPriceRows rows(control);
     walkWorkbook(fileName, rows.Walk(), control);
     return rows.Result();
 }

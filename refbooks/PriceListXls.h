@@ -7,6 +7,7 @@
 // the file is named so; read from either. The reader takes the last sheet
 // and its columns by position.
 
+#include "core/DbError.h"
 #include "platform/xls/XlsWriter.h"
 #include "refbooks/PriceListSheets.h"
 
@@ -34,11 +35,16 @@ struct TQXPriceMat
 using TQXPriceMatArr = QList<TQXPriceMat>;
 
 // The workbook cannot be read or written: missing, locked, not a workbook,
-// damaged, too large, or more than the chosen format holds.
-class TWorkbookError : public std::runtime_error
+// damaged, too large, or more than the chosen format holds. The words are
+// the message; `detail`, when given, says what the reader found, for the
+// log (what() holds both).
+class TWorkbookError : public TWordedError
 {
 public:
-    explicit TWorkbookError(const QString &what) : std::runtime_error(what.toStdString()) {}
+    explicit TWorkbookError(const QString &words, const QString &detail = {})
+        : TWordedError(words, detail.isEmpty() ? words : words + QStringLiteral(": ") + detail)
+    {
+    }
 };
 
 // Every sheet of an .xlsx or .xls workbook with the values its cells hold,

@@ -4,10 +4,13 @@
 #include "platform/grid/GridView.h"
 #include "platform/registry/Registry.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 #include <QSplitter>
 
 #include <algorithm>
@@ -109,13 +112,20 @@ QList<QRect> availableScreens()
     return screens;
 }
 
+// The frame the window manager has put around the window; null before it has
+// framed it (and where no window manager frames windows).
+QMargins knownFrame(const QWidget *window)
+{
+    return QMargins(window->geometry().left() - window->frameGeometry().left(),
+                    window->geometry().top() - window->frameGeometry().top(),
+                    window->frameGeometry().right() - window->geometry().right(),
+                    window->frameGeometry().bottom() - window->geometry().bottom());
+}
+
 // Room for the frame the window manager puts around a window that has none yet.
 QMargins frameAllowance(const QWidget *window)
 {
-    const QMargins known(window->geometry().left() - window->frameGeometry().left(),
-                         window->geometry().top() - window->frameGeometry().top(),
-                         window->frameGeometry().right() - window->geometry().right(),
-                         window->frameGeometry().bottom() - window->geometry().bottom());
+    const QMargins known = knownFrame(window);
     if (!known.isNull())
         return known;
     const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
@@ -124,16 +134,92 @@ QMargins frameAllowance(const QWidget *window)
 
 // Moves and shrinks the window (frame at `framePos`, client area of
 // `client`) so that it and its frame lie inside the available area of the
-// screen it goes to.
-void fitWindow(QWidget *window, QPoint framePos, QSize client)
+// screen it goes to. With the frame the window manager put round it
+// (`framed`) the client area is placed inside that frame: the widget may
+// not have heard of the frame yet and would take a frame position for the
+// client area's.
+void fitWindow(QWidget *window, QPoint framePos, QSize client, const QMargins *framed = nullptr)
 {
-    const QMargins frame = frameAllowance(window);
+    const QMargins frame = framed ? *framed : frameAllowance(window);
     const QRect fitted = FitToScreens(QRect(framePos, client.grownBy(frame)), availableScreens());
-    window->resize(fitted.size().shrunkBy(frame).expandedTo(window->minimumSize()));
+    const QSize size = fitted.size().shrunkBy(frame).expandedTo(window->minimumSize());
+    if (framed) {
+        window->setGeometry(QRect(fitted.topLeft() + QPoint(frame.left(), frame.top()), size));
+        return;
+    }
+    window->resize(size);
     window->move(fitted.topLeft());
 }
 
-void centre(QWidget *window)
+// A window placed before the window manager framed it was placed by a guess
+// of its frame, and a frame position set then is taken for the client area's.
+// Once the window is on the screen in its real frame it is placed again by
+// that frame. The frame is known some moments after the window shows (no
+// event tells when): it is looked for at each exposure and tick until it is
+// there, for a few seconds at most (a display without a window manager never
+// frames the window).
+class TPlaceWhenFramed : public QObject
+{
+public:
+    TPlaceWhenFramed(QWidget *window, void (*place)(QWidget *, const QMargins *))
+        : QObject(window->windowHandle()), m_window(window), m_place(place), m_deadline(3000)
+    {
+        window->windowHandle()->installEventFilter(this);
+        connect(&m_tick, &QTimer::timeout, this, &TPlaceWhenFramed::look);
+        m_tick.start(20);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose)
+            look();
+        return false;
+    }
+
+private:
+    void look()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (m_done || !handle)
+            return;
+        if (!handle->isExposed() || handle->frameMargins().isNull()) {
+            if (m_deadline.hasExpired())
+                finish();
+            return;
+        }
+        const QMargins frame = handle->frameMargins();
+        finish();
+        // A window manager that maximized the window, say, leaves it where
+        // the placement puts it: nothing moves then.
+        m_place(m_window, &frame);
+    }
+    void finish()
+    {
+        m_done = true;
+        m_tick.stop();
+        m_window->windowHandle()->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    void (*m_place)(QWidget *, const QMargins *);
+    QTimer m_tick;
+    QDeadlineTimer m_deadline;
+    bool m_done = false;
+};
+
+void placeWhenFramed(QWidget *window, void (*place)(QWidget *, const QMargins *))
+{
+    if (!knownFrame(window).isNull() || !window->windowHandle())
+        return;
+    // One watcher a window: a second showing before the frame came replaces it.
+    for (QObject *child : window->windowHandle()->children())
+        if (auto *old = dynamic_cast<TPlaceWhenFramed *>(child))
+            delete old;
+    new TPlaceWhenFramed(window, place);
+}
+
+void centre(QWidget *window, const QMargins *framed = nullptr)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -142,20 +228,32 @@ void centre(QWidget *window)
     // Halves go to the even neighbour.
     const int left = int(std::nearbyint(whole.width() / 2.0 - window->width() / 2.0));
     const int top = int(std::nearbyint(whole.height() / 2.0 - window->height() / 2.0));
-    fitWindow(window, QPoint(whole.x() + left, whole.y() + top), window->size());
+    fitWindow(window, QPoint(whole.x() + left, whole.y() + top), window->size(), framed);
 }
 
 // A window that is to show maximized and knows no bounds of its own to go
 // back to takes the whole available area of its screen, frame included: so
 // it fills the screen also where the window manager ignores the request to
 // maximize it.
-void fillScreen(QWidget *window)
+void fillScreen(QWidget *window, const QMargins *framed = nullptr)
 {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    fitWindow(window, area.topLeft(), area.size().shrunkBy(frameAllowance(window)));
+    fitWindow(window, area.topLeft(), area.size().shrunkBy(framed ? *framed : frameAllowance(window)), framed);
+}
+
+void fillScreenNowAndFramed(QWidget *window)
+{
+    fillScreen(window);
+    placeWhenFramed(window, fillScreen);
+}
+
+void centreNowAndFramed(QWidget *window)
+{
+    centre(window);
+    placeWhenFramed(window, centre);
 }
 
 bool insideAScreen(const QRect &frame)
@@ -169,7 +267,7 @@ void loadBounds(QWidget *window, const reg::Key &key)
 {
     if (key.readInteger(QStringLiteral("state")) == 1) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
-        fillScreen(window);
+        fillScreenNowAndFramed(window);
         return;
     }
     const QRect stored(key.readInteger(QStringLiteral("left")), key.readInteger(QStringLiteral("top")),
@@ -278,9 +376,9 @@ void LoadFormLayout(QWidget *window)
     const reg::Key key = reg::Key::open(FormLayoutKey(window));
     if (!key.isOpen()) {
         if (window->windowState() & Qt::WindowMaximized)
-            fillScreen(window);
+            fillScreenNowAndFramed(window);
         else
-            centre(window);
+            centreNowAndFramed(window);
         return;
     }
     try {

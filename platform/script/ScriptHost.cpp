@@ -56,9 +56,14 @@ Writer reply(bool ok, const QString &error = QString())
 } // namespace
 
 ScriptHost::ScriptHost(TScriptWorkers &workers)
-    : m_workers(workers), m_refusalText([](const QString &statement) {
-          return QStringLiteral("A script may run only queries and data changes, not %1").arg(statement);
-      })
+    : m_workers(workers),
+      m_texts{[](const QString &statement) {
+                  return QStringLiteral("A script may run only queries and data changes, not %1").arg(statement);
+              },
+              [](int limit) { return QStringLiteral("A script may hold at most %1 queries open").arg(limit); },
+              [](int limit) {
+                  return QStringLiteral("A script may take at most %1 new ids more than the rows it writes").arg(limit);
+              }}
 {
 }
 
@@ -92,7 +97,7 @@ void ScriptHost::setDatabase(fb::Transaction &transaction)
 {
     if (m_statements)
         m_statements->release();
-    m_statements = std::make_unique<ScriptStatements>(transaction, m_refusalText);
+    m_statements = std::make_unique<ScriptStatements>(transaction, m_texts);
     if (m_worker)
         m_worker->post(Writer(Op::SetDatabase));
 }

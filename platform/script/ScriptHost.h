@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/script/ScriptError.h"
+#include "platform/script/ScriptStatements.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class ScriptStatements;
 class ScriptWorker;
 class TScriptWorkers;
 
@@ -90,9 +90,9 @@ public:
                       Procedure procedure);
     // The object Basa, whose queries run in the transaction.
     void setDatabase(fb::Transaction &transaction);
-    // The message a script gets for a statement it may not run, given the
-    // statement's kind; set before setDatabase().
-    void setRefusalText(std::function<QString(const QString &statement)> text) { m_refusalText = std::move(text); }
+    // The messages a script gets when the program refuses a statement or a
+    // bound of its run; set before setDatabase().
+    void setTexts(ScriptStatements::Texts texts) { m_texts = std::move(texts); }
 
     // Parses the script; the error (kind Syntax) when it does not compile,
     // or the worker's end (Crashed, OutOfMemory) when compiling ended it.
@@ -131,5 +131,5 @@ private:
     bool m_compiled = false;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
     qint64 m_memoryLimit = kDefaultMemoryLimit;
-    std::function<QString(const QString &)> m_refusalText;
+    ScriptStatements::Texts m_texts;
 };

@@ -47,8 +47,8 @@ QString statementLabel(int type)
 
 } // namespace
 
-ScriptStatements::ScriptStatements(fb::Transaction &transaction, RefusalText refusal)
-    : m_transaction(transaction), m_refusal(std::move(refusal))
+ScriptStatements::ScriptStatements(fb::Transaction &transaction, Texts texts)
+    : m_transaction(transaction), m_texts(std::move(texts))
 {
 }
 
@@ -94,36 +94,67 @@ QString ScriptStatements::refusedStatement(const fb::Query &query)
     return first.isEmpty() ? statementLabel(type) : first;
 }
 
-fb::Query &ScriptStatements::run(int id, const QString &sql, const QVariantMap &params)
+ScriptStatements::Held &ScriptStatements::prepared(int id, const QString &sql)
 {
-    std::unique_ptr<fb::Query> &slot = m_queries[id];
     // A query keeps its prepared statement while its text stays.
-    if (!slot || slot->sql() != sql) {
-        slot.reset();
-        if (const QString call = fb::persistentChange(sql, fb::GeneratorUse::SingleId); !call.isEmpty())
-            throw fb::Error(m_refusal(call));
-        auto query = std::make_unique<fb::Query>(m_transaction, sql);
-        if (const QString refused = refusedStatement(*query); !refused.isEmpty())
-            throw fb::Error(m_refusal(refused));
-        slot = std::move(query);
+    if (const auto it = m_held.find(id); it != m_held.end()) {
+        if (it->second.query->sql() == sql)
+            return it->second;
+        m_held.erase(it);
     }
-    slot->clearParams();
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        slot->setParam(it.key(), it.value());
-    slot->execute();
-    return *slot;
+    if (const QString call = fb::persistentChange(sql, fb::GeneratorUse::SingleId); !call.isEmpty())
+        throw fb::Error(m_texts.refused(call));
+    if (m_held.size() >= size_t(MaxHeld)) {
+        auto idle = m_held.end();
+        for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+            if (!it->second.open && (idle == m_held.end() || it->second.used < idle->second.used))
+                idle = it;
+        }
+        if (idle == m_held.end())
+            throw std::runtime_error(m_texts.tooManyOpen(MaxHeld).toStdString());
+        m_held.erase(idle);
+    }
+    Held held;
+    held.query = std::make_unique<fb::Query>(m_transaction, sql);
+    if (const QString refused = refusedStatement(*held.query); !refused.isEmpty())
+        throw fb::Error(m_texts.refused(refused));
+    held.takesId = !fb::persistentChange(sql, fb::GeneratorUse::None).isEmpty();
+    return m_held.emplace(id, std::move(held)).first->second;
 }
 
-ScriptStatements::Rows ScriptStatements::rows(fb::Query &query, bool first)
+ScriptStatements::Held &ScriptStatements::run(int id, const QString &sql, const QVariantMap &params)
 {
+    Held &held = prepared(id, sql);
+    held.used = ++m_uses;
+    held.open = false;
+    if (held.takesId) {
+        if (m_idsTaken >= m_rowsWritten + MaxSpareIds)
+            throw std::runtime_error(m_texts.tooManyIds(MaxSpareIds).toStdString());
+        ++m_idsTaken;
+    }
+    fb::Query &query = *held.query;
+    query.clearParams();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.setParam(it.key(), it.value());
+    query.execute();
+    if (!query.isSelect())
+        m_rowsWritten += qMax<qint64>(query.rowsAffected(), 0);
+    return held;
+}
+
+ScriptStatements::Rows ScriptStatements::rows(Held &held, bool first)
+{
+    fb::Query &query = *held.query;
     Rows out;
     if (first) {
         for (int i = 0; i < query.fieldCount(); ++i)
             out.columns.append(query.fieldName(i));
     }
     while (out.rows.size() < scriptwire::kRowsPerFetch) {
-        if (!query.next())
+        if (!query.next()) {
+            held.open = false;
             return out;
+        }
         QVariantList row;
         row.reserve(query.fieldCount());
         for (int i = 0; i < query.fieldCount(); ++i)
@@ -131,6 +162,7 @@ ScriptStatements::Rows ScriptStatements::rows(fb::Query &query, bool first)
         out.rows.append(std::move(row));
     }
     out.more = true;
+    held.open = true;
     return out;
 }
 
@@ -141,24 +173,28 @@ ScriptStatements::Rows ScriptStatements::open(int id, const QString &sql, const 
 
 ScriptStatements::Rows ScriptStatements::fetch(int id)
 {
-    const auto it = m_queries.find(id);
-    if (it == m_queries.end() || !it->second)
+    const auto it = m_held.find(id);
+    if (it == m_held.end() || !it->second.open)
         throw std::runtime_error("The query is not open");
-    return rows(*it->second, false);
+    return rows(it->second, false);
 }
 
 qint64 ScriptStatements::exec(int id, const QString &sql, const QVariantMap &params)
 {
-    return run(id, sql, params).rowsAffected();
+    return run(id, sql, params).query->rowsAffected();
 }
 
 void ScriptStatements::close(int id)
 {
-    if (const auto it = m_queries.find(id); it != m_queries.end() && it->second)
-        it->second->close();
+    if (const auto it = m_held.find(id); it != m_held.end()) {
+        it->second.query->close();
+        it->second.open = false;
+    }
 }
 
 void ScriptStatements::release()
 {
-    m_queries.clear();
+    m_held.clear();
+    m_idsTaken = 0;
+    m_rowsWritten = 0;
 }

@@ -33,10 +33,29 @@ class Transaction;
 // generator or set the session's context variables (the user name that the
 // program's triggers record). What a script writes is published or undone by
 // the program's own work around it.
+//
+// What a run costs the program is bounded too: it holds at most MaxHeld
+// prepared statements, recycling those whose rows the script closed or read
+// to the end (the least recently run first), and refuses a query past them
+// all open; and it takes at most MaxSpareIds new ids more than the rows it
+// wrote (a script takes an id for each row it adds, not in a loop of its
+// own).
 class ScriptStatements
 {
 public:
-    using RefusalText = std::function<QString(const QString &statement)>;
+    static constexpr int MaxHeld = 100;
+    static constexpr int MaxSpareIds = 1000;
+
+    // The messages the script gets when the program refuses.
+    struct Texts
+    {
+        // A statement it may not run, given the statement's kind.
+        std::function<QString(const QString &statement)> refused;
+        // A query past MaxHeld open at once.
+        std::function<QString(int limit)> tooManyOpen;
+        // A new id past MaxSpareIds more than the rows written.
+        std::function<QString(int limit)> tooManyIds;
+    };
 
     struct Rows
     {
@@ -45,7 +64,7 @@ public:
         bool more = false;
     };
 
-    ScriptStatements(fb::Transaction &transaction, RefusalText refusal);
+    ScriptStatements(fb::Transaction &transaction, Texts texts);
     ~ScriptStatements();
 
     fb::Connection &connection() const;
@@ -63,10 +82,22 @@ public:
     static QString refusedStatement(const fb::Query &query);
 
 private:
-    fb::Query &run(int id, const QString &sql, const QVariantMap &params);
-    Rows rows(fb::Query &query, bool first);
+    struct Held
+    {
+        std::unique_ptr<fb::Query> query;
+        bool takesId = false; // the single-value query on a generator
+        bool open = false;    // rows are left to fetch
+        quint64 used = 0;
+    };
+
+    Held &run(int id, const QString &sql, const QVariantMap &params);
+    Held &prepared(int id, const QString &sql);
+    Rows rows(Held &held, bool first);
 
     fb::Transaction &m_transaction;
-    RefusalText m_refusal;
-    std::map<int, std::unique_ptr<fb::Query>> m_queries;
+    Texts m_texts;
+    std::map<int, Held> m_held;
+    quint64 m_uses = 0;
+    qint64 m_idsTaken = 0;
+    qint64 m_rowsWritten = 0;
 };

@@ -213,7 +213,8 @@ bool Stream::Read(qint64 pos, char *out, qint64 n) const
         }
         if (!m_device->seek((qint64(m_sectors.at(index)) + 1) * sectorSize + offset) ||
             m_device->read(out, take) != take)
-            damaged("compound file: a stream's sector lies past the end of the file");
+            throw ReadError(m_cut ? ReadError::Reason::Truncated : ReadError::Reason::Damaged,
+                            "compound file: a stream's sector lies past the end of the file");
         pos += take;
         out += take;
         n -= take;
@@ -239,6 +240,7 @@ Reader::Reader(QIODevice &device, Budget &budget, std::function<void()> poll)
     // A last sector cut short still counts: what a stream needs of it is
     // checked when it is read.
     m_sectorCount = quint32(std::min<qint64>((fileSize - 1) / sectorSize, kDifSect - 1));
+    m_cut = fileSize % sectorSize != 0;
     m_firstMiniFat = get32(header + 60);
     const qint64 perSector = sectorSize / 4;
 
@@ -259,8 +261,10 @@ Reader::Reader(QIODevice &device, Budget &budget, std::function<void()> poll)
         Seen seen(m_budget, m_sectorCount);
         quint32 difat = get32(header + 68);
         while (fatSectors.size() < fatCount && difat != kEndOfChain && difat != kFreeSect) {
-            if (difat >= m_sectorCount || !seen.Mark(difat))
-                damaged("compound file: DIFAT chain");
+            if (difat >= m_sectorCount)
+                pastEnd("compound file: a DIFAT sector past the end of the file");
+            if (!seen.Mark(difat))
+                damaged("compound file: the DIFAT chain runs into itself");
             readSector(difat, buffer.data(), sectorSize);
             step(fatSectors.size());
             for (qint64 i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
@@ -274,7 +278,7 @@ Reader::Reader(QIODevice &device, Budget &budget, std::function<void()> poll)
     for (qsizetype f = 0; f < fatSectors.size(); ++f) {
         const quint32 sector = fatSectors.at(f);
         if (sector >= m_sectorCount)
-            damaged("compound file: a sector table sector past the end");
+            pastEnd("compound file: a sector table sector past the end of the file");
         readSector(sector, buffer.data(), sectorSize);
         step(f);
         const qint64 first = f * perSector;
@@ -291,7 +295,12 @@ Reader::Reader(QIODevice &device, Budget &budget, std::function<void()> poll)
 void Reader::readSector(quint32 sector, char *out, qint64 length) const
 {
     if (!m_device.seek(sectorOffset(sector)) || m_device.read(out, length) != length)
-        damaged("compound file: a sector lies past the end of the file");
+        pastEnd("compound file: a sector lies past the end of the file");
+}
+
+void Reader::pastEnd(const char *what) const
+{
+    throw ReadError(m_cut ? ReadError::Reason::Truncated : ReadError::Reason::Damaged, what);
 }
 
 QList<quint32> Reader::chain(quint32 start, qint64 maxLength, const QList<quint32> &table, quint32 count) const
@@ -299,8 +308,10 @@ QList<quint32> Reader::chain(quint32 start, qint64 maxLength, const QList<quint3
     QList<quint32> out;
     Seen seen(m_budget, count);
     for (quint32 s = start; s != kEndOfChain && out.size() < maxLength; s = table.at(s)) {
-        if (s >= count || !seen.Mark(s))
-            damaged("compound file: a sector chain leaves the file or runs into itself");
+        if (s >= count)
+            pastEnd("compound file: a sector chain leaves the file");
+        if (!seen.Mark(s))
+            damaged("compound file: a sector chain runs into itself");
         m_budget.Take(4);
         step(out.size());
         out.append(s);
@@ -316,7 +327,7 @@ Reader::Entry Reader::entry(quint32 index) const
     char raw[kEntrySize];
     if (!m_device.seek(sectorOffset(m_directory.at(index / perSector)) + (index % perSector) * kEntrySize) ||
         m_device.read(raw, kEntrySize) != kEntrySize)
-        damaged("compound file: the directory lies past the end of the file");
+        pastEnd("compound file: the directory lies past the end of the file");
     Entry e;
     const quint16 nameBytes = qFromLittleEndian<quint16>(raw + 64);
     if (nameBytes >= 2 && nameBytes <= 64 && nameBytes % 2 == 0) {
@@ -373,8 +384,9 @@ std::optional<Stream> Reader::Open(const QStringList &names) const
     stream.m_shift = m_shift;
     const qint64 sectorSize = qint64(1) << m_shift;
     if (found.size > quint64(m_sectorCount) * quint64(sectorSize))
-        damaged("compound file: a stream larger than the file");
+        pastEnd("compound file: a stream larger than the file");
     stream.m_size = qint64(found.size);
+    stream.m_cut = m_cut;
     if (stream.m_size < kMiniCutoff) {
         stream.m_small = readMini(found);
         stream.m_inMemory = true;
@@ -393,7 +405,7 @@ QByteArray Reader::readMini(const Entry &stream) const
     const qint64 miniSize = qint64(1) << kMiniShift;
     const Entry root = entry(0);
     if (root.size > quint64(m_sectorCount) * quint64(sectorSize))
-        damaged("compound file: a mini stream larger than the file");
+        pastEnd("compound file: a mini stream larger than the file");
     const qint64 rootSectors = (qint64(root.size) + sectorSize - 1) / sectorSize;
     const QList<quint32> container = chain(root.start, rootSectors, m_fat, m_sectorCount);
     if (container.size() < rootSectors)
@@ -413,7 +425,7 @@ QByteArray Reader::readMini(const Entry &stream) const
         const qint64 take = std::min<qint64>(miniSize, qint64(stream.size) - done);
         if (!m_device.seek(sectorOffset(container.at(at / sectorSize)) + at % sectorSize) ||
             m_device.read(out.data() + done, take) != take)
-            damaged("compound file: the mini stream lies past the end of the file");
+            pastEnd("compound file: the mini stream lies past the end of the file");
         if (done + miniSize >= qint64(stream.size))
             break;
         if (qint64(mini) / perSector >= miniFat.size())
@@ -421,7 +433,7 @@ QByteArray Reader::readMini(const Entry &stream) const
         char next[4];
         if (!m_device.seek(sectorOffset(miniFat.at(mini / perSector)) + 4 * (mini % perSector)) ||
             m_device.read(next, 4) != 4)
-            damaged("compound file: the mini sector table lies past the end of the file");
+            pastEnd("compound file: the mini sector table lies past the end of the file");
         mini = get32(next);
     }
     return out;

@@ -30,6 +30,7 @@ public:
         NotCompound, // no compound file at all
         Damaged,     // a size, an index or a sector chain that the file does not hold
         TooLarge,    // past the reader's memory budget
+        Truncated,   // a sector past the end of a file that ends inside a sector: cut short
     };
     ReadError(Reason reason, const char *what);
     Reason reason;
@@ -69,6 +70,7 @@ private:
     QList<quint32> m_sectors; // the chain, in order
     QByteArray m_small;       // a stream of the mini stream, held whole
     bool m_inMemory = false;
+    bool m_cut = false;       // the file ends inside a sector
 };
 
 // The header, the sector table and the directory of a compound file on a
@@ -96,6 +98,9 @@ private:
     };
     qint64 sectorOffset(quint32 sector) const { return qint64(sector + 1) << m_shift; }
     void readSector(quint32 sector, char *out, qint64 length) const;
+    // Throws ReadError: Truncated when the file ends inside a sector (a
+    // file cut short), else Damaged.
+    [[noreturn]] void pastEnd(const char *what) const;
     QList<quint32> chain(quint32 start, qint64 maxLength, const QList<quint32> &table, quint32 count) const;
     Entry entry(quint32 index) const;
     QByteArray readMini(const Entry &stream) const;
@@ -113,6 +118,7 @@ private:
     int m_shift = 9;
     int m_version = 3;
     quint32 m_sectorCount = 0; // sectors the device holds after the header
+    bool m_cut = false;        // the device ends inside a sector
     quint32 m_firstMiniFat = 0;
     QList<quint32> m_fat;      // one entry per sector the device holds
     QList<quint32> m_directory; // the directory's chain

@@ -26,9 +26,9 @@ constexpr int kMaxColumns = 256;
 constexpr qint64 kWindow = 64 * 1024;
 constexpr qint64 kProgressStep = 64 * 1024;
 
-[[noreturn]] void damaged()
+[[noreturn]] void damaged(const char *what)
 {
-    throw ReadError(ReadError::Reason::Damaged);
+    throw ReadError(ReadError::Reason::Damaged, {}, QString::fromLatin1(what));
 }
 
 quint16 u16(const char *at)
@@ -106,6 +106,8 @@ public:
         m_codePage = codePage;
     }
 
+    // Throws ReadError(CodePage) for a code page the system has no
+    // converter for, or bytes it does not map: such texts are not guessed.
     QString Decode(QByteArrayView bytes)
     {
         if (m_codePage == 1251)
@@ -113,7 +115,7 @@ public:
         if (!m_opened) {
             m_opened = true;
             QByteArray name = "CP" + QByteArray::number(m_codePage);
-            if (m_codePage == 0x8000)
+            if (m_codePage == 0x8000 || m_codePage == 10000)
                 name = "MACINTOSH";
             else if (m_codePage == 0x8001)
                 name = "CP1252";
@@ -121,7 +123,7 @@ public:
         }
         if (m_converter != iconv_t(-1)) {
             QByteArray in = bytes.toByteArray();
-            QByteArray out(2 * in.size() + 4, Qt::Uninitialized);
+            QByteArray out(4 * in.size() + 4, Qt::Uninitialized);
             char *inAt = in.data();
             char *outAt = out.data();
             size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
@@ -130,7 +132,9 @@ public:
                 return QString(reinterpret_cast<const QChar *>(out.constData()),
                                qsizetype((size_t(out.size()) - outLeft) / 2));
         }
-        return QString::fromLatin1(bytes); // a code page the system does not know
+        throw ReadError(ReadError::Reason::CodePage, {},
+                        QStringLiteral("no converter from code page %1, or bytes it does not map").arg(m_codePage),
+                        m_codePage);
     }
 
 private:
@@ -169,12 +173,12 @@ public:
         if (m_pos >= m_limit)
             return false;
         if (m_pos + 4 > m_limit)
-            damaged();
+            damaged("a record header runs past the end of its part");
         const char *head = at(m_pos, 4);
         m_type = u16(head);
         m_size = u16(head + 2);
         if (m_pos + 4 + m_size > m_limit)
-            damaged();
+            damaged("a record runs past the end of its part");
         m_data = at(m_pos + 4, m_size);
         m_pos += 4 + m_size;
         return true;
@@ -200,7 +204,7 @@ private:
             const qint64 take = std::max(n, std::min(kWindow, m_limit - pos));
             m_window.resize(take);
             if (!m_stream.Read(pos, m_window.data(), take))
-                damaged();
+                damaged("a record lies past the end of the workbook stream");
             m_windowPos = pos;
         }
         return m_window.constData() + (pos - m_windowPos);
@@ -236,7 +240,7 @@ public:
     quint8 U8()
     {
         if (AtEnd())
-            damaged();
+            damaged("a record's data ends before its fields");
         return quint8(m_segments.at(m_segment).at(m_pos++));
     }
     quint16 U16()
@@ -254,7 +258,7 @@ public:
     {
         while (n > 0) {
             if (AtEnd())
-                damaged();
+                damaged("a record's data ends before its fields");
             const qint64 take = std::min<qint64>(n, m_segments.at(m_segment).size() - m_pos);
             m_pos += take;
             n -= take;
@@ -266,7 +270,7 @@ public:
         QString out;
         while (out.size() < count) {
             if (m_segment >= m_segments.size())
-                damaged();
+                damaged("a text runs past the end of its records");
             const QByteArray &segment = m_segments.at(m_segment);
             const qint64 width = wide ? 2 : 1;
             const qint64 available = (segment.size() - m_pos) / width;
@@ -275,7 +279,7 @@ public:
                 ++m_segment;
                 m_pos = 0;
                 if (m_segment >= m_segments.size() || m_segments.at(m_segment).isEmpty())
-                    damaged();
+                    damaged("a text runs on into no continuation record");
                 wide = (quint8(m_segments.at(m_segment).at(0)) & 1) != 0;
                 m_pos = 1;
                 continue;
@@ -328,7 +332,7 @@ public:
         }
         std::sort(starts.begin(), starts.end());
         if (std::adjacent_find(starts.begin(), starts.end()) != starts.end())
-            damaged(); // two sheets in one place
+            damaged("two sheets start at one place");
         starts.append(m_stream.Size());
         if (m_walk.lastOnly && worksheets.size() > 1)
             worksheets = worksheets.mid(worksheets.size() - 1);
@@ -372,10 +376,10 @@ private:
     {
         m_records.Seek(0, m_stream.Size());
         if (!m_records.Next() || m_records.Type() != BOF || m_records.Size() < 4)
-            damaged();
+            damaged("the workbook stream does not start with a BOF record");
         m_version = u16(m_records.Data());
         if ((m_version != kBiff8 && m_version != kBiff5) || u16(m_records.Data() + 2) != kGlobals)
-            damaged();
+            damaged("a BIFF version other than 5, 7 or 8, or no workbook globals");
         QList<QPair<SheetEntry, QByteArray>> sheets; // names decoded once the code page is known
         while (m_records.Next()) {
             advance();
@@ -387,14 +391,14 @@ private:
                 decodeNames(sheets);
                 return;
             case FILEPASS:
-                throw ReadError(ReadError::Reason::Encrypted);
+                throw ReadError(ReadError::Reason::Encrypted, {}, QStringLiteral("FILEPASS: protected by a password"));
             case CODEPAGE:
                 if (size >= 2)
                     m_codePage.Set(u16(d));
                 break;
             case BOUNDSHEET: {
                 if (size < 7)
-                    damaged();
+                    damaged("a sheet record too short");
                 SheetEntry sheet;
                 sheet.pos = u32(d);
                 sheet.type = quint8(d[5]);
@@ -419,16 +423,16 @@ private:
     {
         for (auto [sheet, name] : sheets) {
             if (name.isEmpty())
-                damaged();
+                damaged("a sheet without a name");
             const int count = quint8(name.at(0));
             if (m_version == kBiff8) {
                 if (name.size() < 2)
-                    damaged();
+                    damaged("a sheet name cut short");
                 const QList<QByteArray> segments{name.mid(2)};
                 sheet.name = Continued(segments).Chars(count, (quint8(name.at(1)) & 1) != 0);
             } else {
                 if (name.size() < 1 + count)
-                    damaged();
+                    damaged("a sheet name cut short");
                 sheet.name = m_codePage.Decode(QByteArrayView(name.constData() + 1, count));
             }
             m_sheets.append(sheet);
@@ -492,12 +496,13 @@ private:
             return data.Chars(count, (data.U8() & 0x01) != 0);
         const QByteArray &first = segments.first();
         if (first.size() < 2 + count)
-            damaged();
+            damaged("a text cut short");
         return m_codePage.Decode(QByteArrayView(first.constData() + 2, count));
     }
 
-    void emitCell(int row, int column, ReadCell::Kind kind, double number, const QString &text)
+    void emitCell(int row, int column, ReadCell::Kind kind, double number, const QString &text, int shared = -1)
     {
+        m_cell.shared = shared;
         m_cell.row = row;
         m_cell.column = column;
         m_cell.kind = kind;
@@ -511,10 +516,10 @@ private:
     std::pair<int, int> place(int need)
     {
         if (m_records.Size() < need)
-            damaged();
+            damaged("a cell record too short");
         const int column = u16(m_records.Data() + 2);
         if (column >= kMaxColumns)
-            damaged();
+            damaged("a cell past the last column (256)");
         m_columns = std::max(m_columns, column + 1);
         return {u16(m_records.Data()), column};
     }
@@ -538,7 +543,7 @@ private:
         m_records.Seek(start, limit);
         if (!m_records.Next() || m_records.Type() != BOF || m_records.Size() < 4 ||
             u16(m_records.Data() + 2) != kWorksheet)
-            damaged();
+            damaged("a sheet does not start with a worksheet BOF record");
         m_columns = 0;
         m_pending = false;
         int depth = 1; // charts and other objects bring substreams of their own
@@ -577,10 +582,11 @@ private:
             const auto [row, column] = place(10);
             const quint32 index = u32(d + 6);
             if (index >= quint32(m_strings.size()))
-                throw ReadError(ReadError::Reason::NoString, sheet.name);
+                throw ReadError(ReadError::Reason::NoString, sheet.name,
+                                QStringLiteral("LABELSST %1 of %2 shared texts").arg(index).arg(m_strings.size()));
             const QString &text = m_strings.at(index);
             if (!text.isEmpty())
-                emitCell(row, column, ReadCell::Kind::Text, 0, text);
+                emitCell(row, column, ReadCell::Kind::Text, 0, text, int(index));
             break;
         }
         case LABEL:
@@ -604,11 +610,11 @@ private:
         }
         case MULRK: {
             if (size < 12 || (size - 6) % 6 != 0)
-                damaged();
+                damaged("a MULRK record of a broken length");
             const int count = (size - 6) / 6;
             const auto [row, first] = place(12);
             if (first + count > kMaxColumns)
-                damaged();
+                damaged("a MULRK record past the last column (256)");
             m_columns = std::max(m_columns, first + count);
             for (int i = 0; i < count; ++i)
                 emitCell(row, first + i, ReadCell::Kind::Number, rkValue(u32(d + 4 + 6 * i + 2)), {});
@@ -619,19 +625,21 @@ private:
             break;
         case MULBLANK: {
             if (size < 8 || size % 2 != 0)
-                damaged();
+                damaged("a MULBLANK record of a broken length");
             const int count = (size - 6) / 2;
             const int first = place(8).second;
             if (first + count > kMaxColumns)
-                damaged();
+                damaged("a MULBLANK record past the last column (256)");
             m_columns = std::max(m_columns, first + count);
             break;
         }
         case BOOLERR: {
             const auto [row, column] = place(8);
             const quint8 value = quint8(d[6]);
-            emitCell(row, column, ReadCell::Kind::Text, 0,
-                     d[7] ? errorText(value) : QString::number(value ? 1 : 0));
+            if (d[7])
+                emitCell(row, column, ReadCell::Kind::Text, 0, errorText(value));
+            else
+                emitCell(row, column, ReadCell::Kind::Boolean, value ? 1 : 0, QString::number(value ? 1 : 0));
             break;
         }
         case FORMULA: {
@@ -647,7 +655,7 @@ private:
                 m_pendingColumn = column;
                 break;
             case 1:
-                emitCell(row, column, ReadCell::Kind::Text, 0, QString::number(d[8] ? 1 : 0));
+                emitCell(row, column, ReadCell::Kind::Boolean, d[8] ? 1 : 0, QString::number(d[8] ? 1 : 0));
                 break;
             case 2:
                 emitCell(row, column, ReadCell::Kind::Text, 0, errorText(quint8(d[8])));
@@ -702,6 +710,8 @@ ReadError::Reason reasonOf(cfb::ReadError::Reason reason)
         return ReadError::Reason::NotWorkbook;
     case cfb::ReadError::Reason::TooLarge:
         return ReadError::Reason::TooLarge;
+    case cfb::ReadError::Reason::Truncated:
+        return ReadError::Reason::Truncated;
     case cfb::ReadError::Reason::Damaged:
         break;
     }
@@ -710,8 +720,9 @@ ReadError::Reason reasonOf(cfb::ReadError::Reason reason)
 
 } // namespace
 
-ReadError::ReadError(Reason reason, const QString &sheet)
-    : std::runtime_error("the workbook cannot be read"), reason(reason), sheet(sheet)
+ReadError::ReadError(Reason reason, const QString &sheet, const QString &detail, int codePage)
+    : std::runtime_error(detail.isEmpty() ? std::string("the workbook cannot be read") : detail.toStdString()),
+      reason(reason), sheet(sheet), codePage(codePage)
 {
 }
 
@@ -727,10 +738,10 @@ void ReadWorkbook(QIODevice &device, const ReadWalk &walk, qint64 budget)
         });
         const std::optional<cfb::Stream> stream = file.Open({QStringLiteral("Workbook"), QStringLiteral("Book")});
         if (!stream)
-            throw ReadError(ReadError::Reason::NotWorkbook);
+            throw ReadError(ReadError::Reason::NotWorkbook, {}, QStringLiteral("no workbook stream"));
         WorkbookReader(*stream, walk, memory).Read();
     } catch (const cfb::ReadError &e) {
-        throw ReadError(reasonOf(e.reason));
+        throw ReadError(reasonOf(e.reason), {}, QString::fromUtf8(e.what()));
     }
 }
 

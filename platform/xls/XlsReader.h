@@ -16,21 +16,24 @@ class QIODevice;
 // as they come and not kept.
 namespace xls {
 
-// One cell's value as the file holds it. Booleans and errors come as their
-// text ("1", "0", "#DIV/0!"), as they come from .xlsx; a formula's cached
-// result as the value it is.
+// One cell's value as the file holds it. Errors come as their text
+// ("#DIV/0!"), as they come from .xlsx; a boolean as its own kind, with
+// its text "1" or "0" and its number; a formula's cached result as the
+// value it is.
 struct ReadCell
 {
     enum class Kind {
         Number,
         Text,
         Uncomputed, // a text formula whose result the file does not hold
+        Boolean,
     };
     int row = 0;    // from 0
     int column = 0; // from 0
     Kind kind = Kind::Number;
     double number = 0;
     QString text;
+    int shared = -1; // the index of the shared text a cell shows; -1 for any other
 };
 
 class ReadError : public std::runtime_error
@@ -42,10 +45,14 @@ public:
         Encrypted,   // protected by a password
         TooLarge,    // past the memory budget
         NoString,    // a cell refers to a shared text the workbook lacks
+        Truncated,   // the file ends before what it holds: cut short
+        CodePage,    // Excel 5.0/95 texts in a code page this system cannot read
     };
-    ReadError(Reason reason, const QString &sheet = {});
+    // what() is `detail`: the account of what was found, for the log.
+    ReadError(Reason reason, const QString &sheet = {}, const QString &detail = {}, int codePage = 0);
     Reason reason;
     QString sheet; // for NoString
+    int codePage;  // for CodePage
 };
 
 // What a read hands on, and how it reports.

@@ -1,7 +1,9 @@
 #include "QXIzdBuild.h"
 
 #include "core/Messages.h"
+#include "core/ValueConv.h"
 #include "model/IzdDocument.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -429,4 +432,109 @@ TEST_F(IzdDocumentTest, BrokenDocumentsGiveAMessageAndNoProduct)
             EXPECT_TRUE(message.contains(u"Base64ToStr: illegal input")) << message.toStdString();
         }
     }
+}
+
+namespace {
+
+// kSound with `count` more of what `one` makes of a number, inside the
+// product.
+QByteArray Holding(int count, const std::function<QByteArray(int)> &one)
+{
+    QByteArray more;
+    for (int i = 0; i < count; ++i)
+        more += one(i);
+    QByteArray d = kSound;
+    return d.replace("</izd>", more + "</izd>");
+}
+
+QByteArray Base64Lines(int lines)
+{
+    return StrToBase64(QByteArray("p=1\r\n").repeated(lines)).toLatin1();
+}
+
+} // namespace
+
+// A document is bounded by what it holds as well as by its size: elements,
+// accessories and lines of parameters, each taken up to its bound and
+// refused past it, by the reader and, for the same document, at saving.
+TEST_F(IzdDocumentTest, WhatADocumentHoldsIsBounded)
+{
+    // Below its "izd", kSound holds six elements and no parameters.
+    const auto aks = [](int i) { return "<aks id=\"" + QByteArray::number(100 + i) + "\"/>"; };
+    const auto deleted = [](int i) { return "<aks id=\"" + QByteArray::number(100 + i) + "\" is_del=\"T\"/>"; };
+    const auto node = [](int) { return QByteArray("<x/>"); };
+    struct Case
+    {
+        const char *name;
+        QByteArray within;
+        QByteArray past;
+        MsgId cause;
+    };
+    const Case cases[] = {
+        {"accessories", Holding(MaxIzdDocumentAks, aks), Holding(MaxIzdDocumentAks + 1, aks),
+         MsgId::IzdDocTooManyAks},
+        {"deleted accessories are elements only", Holding(MaxIzdDocumentAks + 1, deleted),
+         Holding(MaxIzdDocumentNodes - 5, deleted), MsgId::IzdDocTooManyNodes},
+        {"elements", Holding(MaxIzdDocumentNodes - 6, node), Holding(MaxIzdDocumentNodes - 5, node),
+         MsgId::IzdDocTooManyNodes},
+        {"product's parameters", Replaced("A===", Base64Lines(MaxIzdDocumentParamLines)),
+         Replaced("A===", Base64Lines(MaxIzdDocumentParamLines + 1)), MsgId::IzdDocTooManyParams},
+        {"accessories' parameters",
+         Holding(2, [](int i) { return "<aks id=\"" + QByteArray::number(100 + i) + "\" params=\"" +
+                                       Base64Lines(MaxIzdDocumentParamLines / 2) + "\"/>"; }),
+         Holding(2, [](int i) { return "<aks id=\"" + QByteArray::number(100 + i) + "\" params=\"" +
+                                       Base64Lines(MaxIzdDocumentParamLines / 2 + i) + "\"/>"; }),
+         MsgId::IzdDocTooManyParams},
+        {"sash parameters",
+         Replaced("c=\"1\"", "stv_params=\"" + QByteArray("a&#13;").repeated(MaxIzdDocumentParamLines) + "\""),
+         Replaced("c=\"1\"", "mosk_params=\"" + QByteArray("a&#10;").repeated(MaxIzdDocumentParamLines + 1) + "\""),
+         MsgId::IzdDocTooManyParams},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString message;
+        EXPECT_TRUE(LoadIzdDocument(c.within, &engine_, message)) << message.toStdString();
+        EXPECT_TRUE(IzdDocumentSaveRefusal(c.within).isEmpty()) << IzdDocumentSaveRefusal(c.within).toStdString();
+        EXPECT_FALSE(LoadIzdDocument(c.past, &engine_, message));
+        EXPECT_TRUE(message.contains(msgFormat(c.cause, c.cause == MsgId::IzdDocTooManyAks     ? MaxIzdDocumentAks
+                                                        : c.cause == MsgId::IzdDocTooManyNodes ? MaxIzdDocumentNodes
+                                                                                               : MaxIzdDocumentParamLines)))
+            << message.toStdString();
+        const QString refusal = IzdDocumentSaveRefusal(c.past);
+        EXPECT_TRUE(refusal.startsWith(CausePrefix(MsgId::IzdDocNotSaved))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.endsWith(message.mid(CausePrefix(MsgId::IzdDocNotRead).size()))) << refusal.toStdString();
+    }
+}
+
+// A product that holds more than a document may is not written: the save
+// refuses it, as the editor and the product script ask before they store.
+// One at the bounds is written and read back whole.
+TEST_F(IzdDocumentTest, AProductHoldingMoreThanADocumentMayIsNotSaved)
+{
+    std::unique_ptr<TQXIzd> izd = Window();
+    for (const auto &k : izd->konturs) {
+        k->stv_params.clear();
+        k->mosk_params.clear();
+    }
+    izd->params.clear();
+    for (int i = 0; i < MaxIzdDocumentParamLines; ++i)
+        izd->params.append(QStringLiteral("p%1=%1").arg(i));
+    while (izd->akss.size() < size_t(MaxIzdDocumentAks))
+        izd->AddAks(std::make_unique<TQXAks>(0, nullptr, nullptr, izd.get(), 0, 0, 0, 0, izd->color));
+    const QByteArray within = SaveIzdDocument(*izd);
+    ASSERT_TRUE(IzdDocumentSaveRefusal(within).isEmpty()) << IzdDocumentSaveRefusal(within).toStdString();
+    const std::unique_ptr<TQXIzd> back = Load(within);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->akss.size(), size_t(MaxIzdDocumentAks));
+    EXPECT_EQ(back->params.size(), MaxIzdDocumentParamLines);
+    EXPECT_TRUE(IzdDocumentSaveRefusal(SaveIzdDocument(*back)).isEmpty());
+
+    izd->AddAks(std::make_unique<TQXAks>(0, nullptr, nullptr, izd.get(), 0, 0, 0, 0, izd->color));
+    EXPECT_EQ(IzdDocumentSaveRefusal(SaveIzdDocument(*izd)),
+              msgFormat(MsgId::IzdDocNotSaved, msgFormat(MsgId::IzdDocTooManyAks, MaxIzdDocumentAks)));
+    izd->akss.back()->is_del = true;
+    EXPECT_TRUE(IzdDocumentSaveRefusal(SaveIzdDocument(*izd)).isEmpty());
+    izd->params.append(QStringLiteral("one more"));
+    EXPECT_EQ(IzdDocumentSaveRefusal(SaveIzdDocument(*izd)),
+              msgFormat(MsgId::IzdDocNotSaved, msgFormat(MsgId::IzdDocTooManyParams, MaxIzdDocumentParamLines)));
 }

@@ -1,5 +1,7 @@
 #include "tests/refbooks/PriceListFiles.h"
 
+#include "platform/xls/CompoundFile.h"
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -8,12 +10,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <zlib.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -129,6 +133,88 @@ bool WriteXlsxWithEmptySharedTexts(const QString &file, const QByteArray &sheet,
     entry.close();
     zip.close();
     return zip.getZipError() == 0;
+}
+
+namespace {
+
+QByteArray le16(quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 2);
+}
+
+QByteArray le32(quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray record(quint16 type, const QByteArray &data)
+{
+    return le16(type) + le16(quint16(data.size())) + data;
+}
+
+QByteArray utf16(const QString &text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        out += le16(c.unicode());
+    return out;
+}
+
+QByteArray cellAt(int row, int column)
+{
+    return le16(quint16(row)) + le16(quint16(column)) + le16(15);
+}
+
+} // namespace
+
+QByteArray XlsWithRecords(const QByteArray &records, const QStringList &texts, int biff5CodePage)
+{
+    const bool biff5 = biff5CodePage != 0;
+    const auto bof = [biff5](quint16 kind) {
+        return record(0x0809, le16(biff5 ? 0x0500 : 0x0600) + le16(kind) + QByteArray(biff5 ? 4 : 12, '\0'));
+    };
+    QByteArray shared;
+    if (!texts.isEmpty()) {
+        QByteArray data = le32(quint32(texts.size())) + le32(quint32(texts.size()));
+        for (const QString &t : texts)
+            data += le16(quint16(t.size())) + QByteArray(1, '\1') + utf16(t);
+        shared = record(0x00FC, data);
+    }
+    const QByteArray name = biff5 ? QByteArray(1, char(5)) + QByteArray("Price")
+                                  : QByteArray(1, char(5)) + QByteArray(1, '\1') + utf16(QStringLiteral("Прайс"));
+    QByteArray globals = bof(0x0005) + (biff5 ? record(0x0042, le16(quint16(biff5CodePage))) : QByteArray());
+    const qint64 sheetAt = globals.size() + 4 + 6 + name.size() + shared.size() + 4;
+    globals += record(0x0085, le32(quint32(sheetAt)) + QByteArray(2, '\0') + name) + shared + record(0x000A, {});
+    return cfb::SingleStreamFile(biff5 ? QStringLiteral("Book") : QStringLiteral("Workbook"),
+                                 globals + bof(0x0010) + records + record(0x000A, {}));
+}
+
+QByteArray XlsNumber(int row, int column, double value)
+{
+    quint64 bits;
+    memcpy(&bits, &value, 8);
+    char b[8];
+    qToLittleEndian(bits, b);
+    return record(0x0203, cellAt(row, column) + QByteArray(b, 8));
+}
+
+QByteArray XlsSharedText(int row, int column, int index)
+{
+    return record(0x00FD, cellAt(row, column) + le32(quint32(index)));
+}
+
+QByteArray XlsBoolean(int row, int column, bool value)
+{
+    return record(0x0205, cellAt(row, column) + QByteArray(1, value ? '\1' : '\0') + QByteArray(1, '\0'));
+}
+
+QByteArray XlsLabel8(int row, int column, const QByteArray &bytes)
+{
+    return record(0x0204, cellAt(row, column) + le16(quint16(bytes.size())) + bytes);
 }
 
 QByteArray SheetRow(int row, const QList<QByteArray> &cells)

@@ -35,6 +35,16 @@ bool WriteXlsxWithEmptySharedTexts(const QString &file, const QByteArray &sheet,
 // An .xlsx whose <sheetData> holds `rows` and whose shared texts part holds `sharedStrings`.
 QByteArray XlsxWithSharedStrings(const QByteArray &rows, const QByteArray &sharedStrings);
 
+// An Excel 97-2003 .xls of one sheet "Прайс" holding `records` (cell
+// records made below, in the order given) with the shared texts `texts`;
+// an Excel 5.0/95 one with its texts in `biff5CodePage` when that is given.
+QByteArray XlsWithRecords(const QByteArray &records, const QStringList &texts = {}, int biff5CodePage = 0);
+QByteArray XlsNumber(int row, int column, double value);
+QByteArray XlsSharedText(int row, int column, int index);
+QByteArray XlsBoolean(int row, int column, bool value);
+// A text cell of an Excel 5.0/95 workbook: its bytes in the code page.
+QByteArray XlsLabel8(int row, int column, const QByteArray &bytes);
+
 // A row of the sheet from its cells' XML; Cell* make the usual ones.
 QByteArray SheetRow(int row, const QList<QByteArray> &cells);
 QByteArray TextCell(const QString &text);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,8 @@ TEST(PriceListReader, PricesThatAreNotPricesRefuseTheirRow)
         {"the largest price", NumberCell("1"), NumberCell("1e12"), 1e12},
         {"a price as text with a comma", NumberCell("1"), TextCell(QStringLiteral(" 12,5 ")), 12.5},
         {"an empty price", NumberCell("1"), {}, 0},
+        {"a number cell of 100 digits", NumberCell("1"), NumberCell(QByteArray(99, '0') + "5"), {}},
+        {"a text of 100 digits", NumberCell("1"), TextCell(QString(99, QLatin1Char('0')) + QLatin1Char('5')), {}},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -184,6 +187,44 @@ TEST(PriceListReader, PricesThatAreNotPricesRefuseTheirRow)
     const TPriceListRead read = LoadPriceListXls(save(dir, QStringLiteral("bad.xlsx"), XlsxWithSheetData(rows)));
     ASSERT_EQ(read.messages.size(), 101);
     EXPECT_EQ(read.messages.last(), msgFormat(MsgId::PriceListMoreErrors, 50));
+}
+
+// Every price and coefficient cell of a sheet showing one shared text of
+// 32,767 digits (that read as 5) had it copied and parsed per cell: minutes
+// for a small file. A text longer than any number is no number, in both
+// formats; the rows around it are read on.
+TEST(PriceListReader, ASharedTextLongerThanAnyNumberIsNoPrice)
+{
+    const QString digits = QString(32766, QLatin1Char('0')) + QLatin1Char('5');
+    QTemporaryDir dir;
+    QByteArray rows = SheetRow(1, kCaptions);
+    for (int r = 2; r < 2 + 300; ++r)
+        rows += SheetRow(r, priceCells("<c r=\"E" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c>",
+                                       "<c r=\"G" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c>"));
+    rows += SheetRow(302, priceCells(NumberCell("1"), NumberCell("3")));
+    const QString xlsx = save(dir, QStringLiteral("digits.xlsx"),
+                              XlsxWithSharedStrings(rows, "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                                          "<si><t>" + digits.toUtf8() + "</t></si></sst>"));
+    xls::Sheet sheet{QStringLiteral("Прайс"), {}};
+    for (int c = 0; c < 7; ++c)
+        sheet.cells.append(xls::Cell::Text(0, c, PriceListCaptions().at(c)));
+    for (int r = 1; r <= 301; ++r) {
+        const QStringList texts{QStringLiteral("P-100"), QStringLiteral("Рама"), QStringLiteral("Белый"), QStringLiteral("м"),
+                                digits, QStringLiteral("руб"), digits};
+        for (int c = 0; c < 7; ++c)
+            sheet.cells.append(r == 301 && (c == 4 || c == 6) ? xls::Cell::Number(r, c, c == 4 ? 1 : 3)
+                                                              : xls::Cell::Text(r, c, texts.at(c)));
+    }
+    const QString xls = save(dir, QStringLiteral("digits.xls"), xls::WriteWorkbook({sheet}));
+    for (const QString &file : {xlsx, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        const TPriceListRead read = LoadPriceListXls(file);
+        ASSERT_EQ(read.rows.size(), 1);
+        EXPECT_EQ(read.rows.first().zena, 3);
+        ASSERT_EQ(read.messages.size(), 101);
+        EXPECT_EQ(read.messages.first(), msg(MsgId::PriceListLoadError) + QStringLiteral("Рама цвет Белый"));
+        EXPECT_EQ(read.messages.last(), msgFormat(MsgId::PriceListMoreErrors, 200));
+    }
 }
 
 // The read reports its progress in thousandths up to the whole and stops
@@ -561,4 +602,176 @@ TEST(PriceListReader, SheetNamesFollowExcelsRules)
     QFile after(bad);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+namespace {
+
+// The cells of one price row of an .xls: article, name, colour and unit as
+// shared texts 0 to 3, the coefficient 1, the price.
+QByteArray xlsPriceRow(int row, double price)
+{
+    return XlsSharedText(row, 0, 0) + XlsSharedText(row, 1, 1) + XlsSharedText(row, 2, 2) + XlsSharedText(row, 3, 3) +
+           XlsNumber(row, 4, 1) + XlsNumber(row, 6, price);
+}
+
+const QStringList kXlsTexts{QStringLiteral("P-100"), QStringLiteral("Рама"), QStringLiteral("Белый"), QStringLiteral("м")};
+
+} // namespace
+
+// An .xls may list its rows again and again: BIFF8 numbers rows in 16 bits,
+// and a file of 210 MB repeating them gave 4 million rows in 1.44 GB. The
+// sheet is a grid of 65,536 rows by 256 columns, as Excel reads it: a cell
+// listed again replaces the one before, so 3 rows listed 20,000 times are
+// 3 rows with their last prices, held in memory as 3 rows.
+TEST(PriceListReader, RowsListedAgainAreTheSameRows)
+{
+    QByteArray captions;
+    for (int c = 0; c < 7; ++c)
+        captions += XlsSharedText(0, c, 4 + c);
+    QStringList texts = kXlsTexts;
+    texts += PriceListCaptions();
+    QByteArray records = captions;
+    for (int round = 0; round < 20000; ++round)
+        for (int r = 1; r <= 3; ++r)
+            records += xlsPriceRow(r, r * 10 + round % 7);
+    records += XlsNumber(2, 6, 99); // row 2's price alone, once more
+    QTemporaryDir dir;
+    const QString path = save(dir, QStringLiteral("again.xls"), XlsWithRecords(records, texts));
+    const TChildRun run = RunInChild([&] { return packRead([&] { return LoadPriceListXls(path); }); });
+    ASSERT_TRUE(run.returned) << run.how.toStdString();
+    const TUnpackedRead read = unpackRead(run.output);
+    ASSERT_EQ(read.outcome, QStringLiteral("rows")) << read.error.toStdString();
+    EXPECT_TRUE(read.read.messages.isEmpty());
+    const int last = 19999 % 7;
+    ASSERT_EQ(read.read.rows.size(), 3);
+    EXPECT_EQ(read.read.rows[0].zena, 10 + last);
+    EXPECT_EQ(read.read.rows[1].zena, 99);
+    EXPECT_EQ(read.read.rows[2].zena, 30 + last);
+    EXPECT_LT(run.peakGrowth, 32ll << 20);
+    RecordProperty("peak_bytes", std::to_string(run.peakGrowth));
+
+    // Rows listed backwards come in the order of their numbers.
+    QByteArray backwards = captions;
+    for (int r = 5; r >= 1; --r)
+        backwards += xlsPriceRow(r, r);
+    const TPriceListRead ordered = LoadPriceListXls(save(dir, QStringLiteral("backwards.xls"), XlsWithRecords(backwards, texts)));
+    ASSERT_EQ(ordered.rows.size(), 5);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(ordered.rows[r].zena, r + 1);
+}
+
+// The largest price list the program writes as .xls, 65,535 rows under its
+// captions, reads back whole and in order.
+TEST(PriceListReader, ItsLargestXlsReadsBackWhole)
+{
+    TQXPriceMatArr rows;
+    for (int i = 0; i < xls::kMaxRows - 1; ++i)
+        rows.append({QStringLiteral("A-%1").arg(i / 10), QStringLiteral("Материал %1").arg(i / 10),
+                     QStringLiteral("Группа %1").arg(i % 10), QStringLiteral("м"), 1, QStringLiteral("руб"), i * 0.25});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("largest.xls"));
+    SavePriceListXls(rows, path);
+    const TPriceListRead read = LoadPriceListXls(path);
+    EXPECT_TRUE(read.messages.isEmpty());
+    EXPECT_EQ(read.rows, rows);
+    rows.append(rows.last());
+    EXPECT_THROW(SavePriceListXls(rows, dir.filePath(QStringLiteral("past.xls"))), TWorkbookError);
+}
+
+// Refusals name what they found: a workbook cut short says so, and each
+// refusal keeps the reader's account for the log (what() of the error,
+// which ReportError writes there) beside the words the user reads.
+TEST(PriceListReader, RefusedWorkbooksSayWhy)
+{
+    QTemporaryDir dir;
+    TQXPriceMatArr rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({QStringLiteral("A-%1").arg(i), QStringLiteral("Материал %1").arg(i), QStringLiteral("Белый"),
+                     QStringLiteral("м"), 1, QStringLiteral("руб"), i * 0.5});
+    const QString own = dir.filePath(QStringLiteral("own.xls"));
+    SavePriceListXls(rows, own);
+    QFile file(own);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    ASSERT_EQ(good.size() % 512, 0);
+    // The writer's layout: the header, the stream's sectors, the directory,
+    // the sector table last; its first sector's number in the header's list.
+    const quint32 fatSector = qFromLittleEndian<quint32>(good.constData() + 76);
+    const quint32 dirSector = qFromLittleEndian<quint32>(good.constData() + 48);
+    QByteArray badTable = good;
+    qToLittleEndian<quint32>(dirSector, badTable.data() + 512 * (fatSector + 1) + 4 * dirSector); // the directory's chain loops
+    QByteArray badDirectory = good;
+    qToLittleEndian<quint32>(0x7FFFFFFF, badDirectory.data() + 512 * (dirSector + 1) + 128 + 120); // the stream's size
+    struct Case
+    {
+        const char *what;
+        QByteArray file;
+        QString words;
+    };
+    const QList<Case> cases{
+        {"cut by 700 bytes", good.left(good.size() - 700), msgFormat(MsgId::PriceListBookCut, QStringLiteral("%1"))},
+        {"a sector table that loops", badTable, msgFormat(MsgId::PriceListBookDamaged, QStringLiteral("%1"))},
+        {"a directory that lies", badDirectory, msgFormat(MsgId::PriceListBookDamaged, QStringLiteral("%1"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = save(dir, QStringLiteral("broken.xls"), c.file);
+        try {
+            LoadPriceListXls(path);
+            ADD_FAILURE() << "read";
+        } catch (const TWorkbookError &e) {
+            EXPECT_EQ(e.words(), c.words.arg(path));
+            const QString logged = QString::fromUtf8(e.what());
+            EXPECT_TRUE(logged.startsWith(e.words() + QStringLiteral(": compound file: "))) << logged.toStdString();
+        }
+    }
+}
+
+// Excel 5.0/95 texts in a code page the system has no converter for were
+// read as Latin-1 without a word; the book is refused by name and code page.
+// A known code page reads.
+TEST(PriceListReader, Excel5TextsInAnUnknownCodePageAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray rows = XlsLabel8(0, 0, "Art") + XlsLabel8(1, 0, QByteArray::fromHex("e1e2e3")) + XlsNumber(1, 6, 5);
+    const QString unknown = save(dir, QStringLiteral("cp.xls"), XlsWithRecords(rows, {}, 4660));
+    try {
+        LoadPriceListXls(unknown);
+        ADD_FAILURE() << "read";
+    } catch (const TWorkbookError &e) {
+        EXPECT_EQ(e.words(), msgFormat(MsgId::PriceListBookCodePage, unknown, 4660));
+    }
+    const QString greek = save(dir, QStringLiteral("greek.xls"), XlsWithRecords(rows, {}, 1253));
+    const TPriceListRead read = LoadPriceListXls(greek);
+    ASSERT_EQ(read.rows.size(), 1);
+    EXPECT_EQ(read.rows.first().art, QStringLiteral("αβγ"));
+}
+
+// A boolean TRUE in the price or coefficient column is no price of 1: its
+// row is left out with a message that names the row and the column, in
+// both formats; the rows after it are read on.
+TEST(PriceListReader, ABooleanIsNoPrice)
+{
+    QTemporaryDir dir;
+    QStringList texts = kXlsTexts;
+    texts += PriceListCaptions();
+    QByteArray records;
+    for (int c = 0; c < 7; ++c)
+        records += XlsSharedText(0, c, 4 + c);
+    records += XlsSharedText(1, 0, 0) + XlsSharedText(1, 1, 1) + XlsSharedText(1, 2, 2) + XlsNumber(1, 4, 1) +
+               XlsBoolean(1, 6, true) + xlsPriceRow(2, 7);
+    const QString xls = save(dir, QStringLiteral("bool.xls"), XlsWithRecords(records, texts));
+    const QString xlsx =
+        save(dir, QStringLiteral("bool.xlsx"),
+             XlsxWithSheetData(SheetRow(1, kCaptions) +
+                               SheetRow(2, priceCells(NumberCell("1"), "<c r=\"G2\" t=\"b\"><v>1</v></c>")) +
+                               SheetRow(3, priceCells(NumberCell("1"), NumberCell("7")))));
+    for (const QString &file : {xls, xlsx}) {
+        SCOPED_TRACE(file.toStdString());
+        const TPriceListRead read = LoadPriceListXls(file);
+        ASSERT_EQ(read.rows.size(), 1);
+        EXPECT_EQ(read.rows.first().zena, 7);
+        EXPECT_EQ(read.messages, QStringList{msgFormat(MsgId::PriceListBooleanValue, 2, QStringLiteral("Цена"),
+                                                       QStringLiteral("Рама"), QStringLiteral("Белый"))});
+    }
 }

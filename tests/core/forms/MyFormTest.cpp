@@ -394,6 +394,30 @@ TEST(MyFormUnderWindowManager, WindowReopensExactlyWhereItWasLeft)
         EXPECT_EQ(start({}).toStdString(), first.toStdString()) << "start " << run;
 }
 
+// A window shown maximized for the first time, where the window manager
+// ignores the request, fills the available area with its frame: the title bar
+// stays on the screen and no strip is left empty.
+TEST(MyFormUnderWindowManager, AMaximizedWindowFillsTheScreenWithItsFrame)
+{
+    FramedDisplay screen(QSize(1366, 768));
+    if (!screen.missing.isEmpty())
+        GTEST_SKIP() << screen.missing.toStdString();
+    ASSERT_FALSE(screen.display.isEmpty()) << "Xvfb did not start";
+    QTemporaryDir registry;
+    ASSERT_TRUE(registry.isValid());
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), screen.display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    helper.setProcessEnvironment(env);
+    helper.start(QStringLiteral(ZB_FORM_GEOMETRY_HELPER), {registry.path(), QStringLiteral("max")});
+    if (!helper.waitForFinished(60000))
+        helper.kill();
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    const QString out = QString::fromLatin1(helper.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("frame 0 0 1366 768 "))) << out.toStdString();
+}
+
 TEST(FitToScreens, PutsAWindowInsideTheScreenItOpensOn)
 {
     const QRect left(0, 0, 1280, 1000);     // primary

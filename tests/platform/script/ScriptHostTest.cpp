@@ -3,6 +3,7 @@
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
 #include "platform/script/ScriptHost.h"
+#include "platform/script/ScriptStatements.h"
 #include "platform/script/ScriptWorker.h"
 #include "tests/support/TempDatabase.h"
 
@@ -389,6 +390,14 @@ protected:
         return q.value(0).toInt();
     }
 
+    QVariant value(const QString &sql)
+    {
+        fb::Query q(*tr, sql);
+        q.execute();
+        q.next();
+        return q.value(0);
+    }
+
     TScriptWorkers workers;
     std::unique_ptr<TempDatabase> db;
     std::unique_ptr<fb::Transaction> tr;
@@ -652,6 +661,57 @@ TEST_F(ScriptHostDatabase, QueriesEndWithTheRun)
     // The statement was freed with the run: the table can be dropped.
     tr->commit();
     fb::ScriptRunner(db->connection()).run(QStringLiteral("DROP TABLE T;"));
+}
+
+// Queries a script makes and lets go cost the program a bounded number of
+// statements, however many it makes; those it holds open are bounded too,
+// with a message that says so, and a closed one makes room again.
+TEST_F(ScriptHostDatabase, TheStatementsOfARunAreBounded)
+{
+    const auto error = compileAndRun(host, QStringLiteral(
+        "for (var i = 0; i < 400; ++i) {\n"
+        "  var q = Basa.query('select NAME from T where ID = :id');\n"
+        "  q.setParam('id', i % 3);\n"
+        "  q.open();\n"
+        "  if (i % 2) q.close();\n"
+        "}\n"
+        "var m = Basa.query('select count(*) N from mon$statements where mon$attachment_id = current_connection');\n"
+        "m.open();\n"
+        "if (m.field('N') > ScriptHeld + 2) throw 'held ' + m.field('N');")
+                                               .replace(QStringLiteral("ScriptHeld"),
+                                                        QString::number(ScriptStatements::MaxHeld)));
+    EXPECT_FALSE(error) << error->message().toStdString();
+
+    const QString open = QStringLiteral(
+        "var held = [];\n"
+        "for (var i = 0; i < %1; ++i) { var q = Basa.query('select RDB$TYPE_NAME from rdb$types'); q.open(); held.push(q); }\n");
+    const auto within = compileAndRun(host, open.arg(ScriptStatements::MaxHeld));
+    EXPECT_FALSE(within) << within->message().toStdString();
+    const auto tooMany = compileAndRun(host, open.arg(ScriptStatements::MaxHeld + 1));
+    ASSERT_TRUE(tooMany);
+    EXPECT_EQ(tooMany->kind(), ScriptError::Runtime);
+    EXPECT_TRUE(tooMany->message().contains(QString::number(ScriptStatements::MaxHeld)))
+        << tooMany->message().toStdString();
+    EXPECT_FALSE(compileAndRun(host, open.arg(ScriptStatements::MaxHeld) +
+                                         QStringLiteral("held[7].close();\nBasa.query('select RDB$TYPE_NAME from rdb$types').open();")));
+}
+
+// A script takes new ids for the rows it writes: a run may take a bounded
+// number more than it wrote rows, and no further id is taken past it.
+TEST_F(ScriptHostDatabase, NewIdsBeyondTheRowsWrittenAreBounded)
+{
+    const QString take = QStringLiteral(
+        "function id() { var q = Basa.query('select gen_id(G, 1) N from rdb$database'); q.open(); return q.field('N'); }\n"
+        "var add = Basa.query(\"insert into T (ID, NAME) values (:id, 'added')\");\n"
+        "for (var i = 0; i < %1; ++i) { var n = id(); if (%2) { add.setParam('id', n + 10); add.exec(); } }\n");
+    const int spare = ScriptStatements::MaxSpareIds;
+    EXPECT_FALSE(compileAndRun(host, take.arg(spare + 500).arg(QStringLiteral("true"))));
+    EXPECT_EQ(count(QStringLiteral("NAME = 'added'")), spare + 500);
+    EXPECT_FALSE(compileAndRun(host, take.arg(spare).arg(QStringLiteral("false"))));
+    const auto error = compileAndRun(host, take.arg(spare + 1).arg(QStringLiteral("false")));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().contains(QString::number(spare))) << error->message().toStdString();
+    EXPECT_EQ(value(QStringLiteral("select gen_id(G, 0) from rdb$database")).toLongLong(), 3 * spare + 500);
 }
 
 TEST_F(ScriptHostDatabase, TheRegistryListsWhatTheHostInstalled)

@@ -256,6 +256,9 @@ Dump readAll(const QByteArray &file, bool lastOnly = false, qint64 budget = xls:
         case xls::ReadCell::Kind::Uncomputed:
             dump.text += QStringLiteral("?");
             break;
+        case xls::ReadCell::Kind::Boolean:
+            dump.text += QStringLiteral("bool ") + c.text;
+            break;
         }
         dump.text += QLatin1Char('\n');
     };
@@ -268,13 +271,15 @@ Dump readAll(const QByteArray &file, bool lastOnly = false, qint64 budget = xls:
 }
 
 std::optional<xls::ReadError::Reason> refusal(const QByteArray &file, qint64 budget = xls::kReadBudget,
-                                              QString *sheet = nullptr)
+                                              QString *sheet = nullptr, QString *detail = nullptr)
 {
     try {
         readAll(file, false, budget);
     } catch (const xls::ReadError &e) {
         if (sheet)
             *sheet = e.sheet;
+        if (detail)
+            *detail = QString::fromUtf8(e.what());
         return e.reason;
     }
     return std::nullopt;
@@ -327,8 +332,8 @@ TEST(XlsReader, ReadsEveryKindOfCellAndSplitText)
     const Dump dump = readAll(cfb::SingleStreamFile(QStringLiteral("Workbook"), book.Stream()));
     EXPECT_EQ(dump.text, QStringLiteral("#Прайс\n0,0 '") + latinHead + wideTail +
                              QStringLiteral("'\n0,1 'ab'\n0,2 'White'\n1,0 'Створка'\n1,1 0.30000000000000004\n"
-                                            "1,2 -12345\n1,3 12.34\n1,4 1.25\n2,1 2\n2,2 3\n2,3 1\n3,0 '1'\n3,1 '#DIV/0!'\n"
-                                            "4,0 42.5\n4,1 'итог'\n4,2 '1'\n4,3 '#N/A'\n4,5 ?\n"));
+                                            "1,2 -12345\n1,3 12.34\n1,4 1.25\n2,1 2\n2,2 3\n2,3 1\n3,0 bool 1\n3,1 '#DIV/0!'\n"
+                                            "4,0 42.5\n4,1 'итог'\n4,2 bool 1\n4,3 '#N/A'\n4,5 ?\n"));
     EXPECT_EQ(dump.columns, QList<int>{12}) << "blanks count; the declared 256 columns do not";
 }
 
@@ -426,6 +431,10 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
     nestedStream.replace(38, 4, le32(qFromLittleEndian<quint32>(nestedStream.constData() + 24) + 20 + 4));
     Book locked = book;
     locked.globals = rec(FILEPASS, QByteArray(54, '\0'));
+    Book unknownCodePage;
+    unknownCodePage.version = 0x0500;
+    unknownCodePage.globals = rec(CODEPAGE, le16(4660));
+    unknownCodePage.sheets.append({{}, rec(LABEL, at(0, 0) + le16(3) + QByteArray("abc")), 0, QByteArray("Sheet")});
     Book truncatedText;
     truncatedText.after = rec(SST, le32(1) + le32(1) + le16(50) + QByteArray(1, '\0') + QByteArray(10, 'a'));
     truncatedText.sheets = book.sheets;
@@ -447,6 +456,9 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
         {"the sector table past the file", patched(76, le32(90000)), R::Damaged},
         {"a sector size no file has", patched(30, le16(16)), R::Damaged},
         {"a file cut short", good.left(512 * 5), R::Damaged},
+        {"a file cut short inside a sector", good.left(good.size() - 700), R::Truncated},
+        {"texts in a code page the system does not know",
+         cfb::SingleStreamFile(QStringLiteral("Book"), unknownCodePage.Stream()), R::CodePage},
         {"no BOF first", cfb::SingleStreamFile(QStringLiteral("Workbook"), rec(NUMBER, at(0, 0) + f64(1))), R::Damaged},
         {"a BIFF version not read", withSheet({}, 0x0400), R::Damaged},
         {"a record longer than the stream",
@@ -467,8 +479,10 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QString sheet;
-        EXPECT_EQ(refusal(c.file, xls::kReadBudget, &sheet), c.reason);
+        QString detail;
+        EXPECT_EQ(refusal(c.file, xls::kReadBudget, &sheet, &detail), c.reason);
         EXPECT_EQ(sheet, c.reason == R::NoString ? QStringLiteral("Лист") : QString());
+        EXPECT_NE(detail, QStringLiteral("the workbook cannot be read")) << "the reason is told for the log";
     }
 }
 
@@ -591,7 +605,7 @@ for s in book.sheets():
             elif cell.ctype == xlrd.XL_CELL_NUMBER:
                 print('%d,%d %r' % (r, c, cell.value))
             elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
-                print("%d,%d '%d'" % (r, c, cell.value))
+                print("%d,%d bool %d" % (r, c, cell.value))
             elif cell.ctype == xlrd.XL_CELL_ERROR:
                 print("%d,%d '%s'" % (r, c, xlrd.error_text_from_code[cell.value]))
 )"),

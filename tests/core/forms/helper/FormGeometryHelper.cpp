@@ -3,7 +3,10 @@
 // client area to a given point, prints where its frame and client area are, and
 // closes it, which stores its layout.
 //
-//   core_form_geometry_helper <registry folder> [<client x> <client y>]
+//   core_form_geometry_helper <registry folder> [<client x> <client y> | max]
+//
+// With "max" the window shows maximized, and where it stands is printed once
+// its frame fills the available area or after 5 s.
 //
 // Output: "frame X Y W H client X Y W H". Exit code 3 when no window manager
 // framed the window, 4 when the move did not arrive.
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -35,9 +39,9 @@ public:
     }
 };
 
-bool waitFor(const std::function<bool()> &condition)
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
@@ -53,15 +57,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("FormGeometryHelper"));
     const QStringList args = QApplication::arguments();
-    if (args.size() != 2 && args.size() != 4)
+    const bool maximized = args.size() == 3 && args.at(2) == QLatin1String("max");
+    if (args.size() != 2 && args.size() != 4 && !maximized)
         return 2;
     const reg::FolderScope registry(args.at(1));
 
     TFrmGeometryProbe form;
-    form.show();
+    if (maximized)
+        form.showMaximized();
+    else
+        form.show();
     QWindow *window = form.windowHandle();
     if (!waitFor([&] { return window->isExposed() && !window->frameMargins().isNull(); }))
         return 3;
+    if (maximized)
+        waitFor([&] { return window->frameGeometry() == window->screen()->availableGeometry(); }, 5000);
     if (args.size() == 4) {
         // The client area is placed: where a move puts the frame depends on
         // whether the window manager has read the window's new hints yet.

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,12 +21,14 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -136,7 +139,7 @@ protected:
                 continue;
             painter.fillRect(sheet.translated(3, 3), QColor(0, 0, 0, 80));
             painter.fillRect(sheet, Qt::white);
-            report::paintPage(painter, m_report.pages.at(i), sheet);
+            report::paintPage(painter, m_report.pages.at(i), sheet, report::PictureDecoding::StoredOnly);
             if (i == m_markPage) {
                 const double k = pixelsPerMm();
                 const QRectF mark(sheet.left() + m_mark.x() * k, sheet.top() + m_mark.y() * k, m_mark.width() * k,
@@ -244,6 +247,7 @@ TFrmReportPreview::TFrmReportPreview(const TFrmData &data, report::PreparedRepor
     m_view = new ReportPagesView(m_report, Scroll);
     Scroll->setWidget(m_view);
     Scroll->setAlignment(Qt::AlignHCenter);
+    preparePictures();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -300,6 +304,27 @@ TFrmReportPreview::TFrmReportPreview(const TFrmData &data, report::PreparedRepor
 }
 
 TFrmReportPreview::~TFrmReportPreview() = default;
+
+void TFrmReportPreview::preparePictures()
+{
+    // The pictures are decoded off the GUI thread, once; the pages show
+    // them when they are. A window closed meanwhile leaves the work to end
+    // on its own.
+    m_preparingPictures = true;
+    const QPointer<TFrmReportPreview> window(this);
+    QThreadPool::globalInstance()->start([prepared = m_report, window] {
+        report::preparePictures(prepared);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window] {
+                if (!window)
+                    return;
+                window->m_preparingPictures = false;
+                window->m_view->update();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 int TFrmReportPreview::CurrentPage() const
 {

@@ -36,6 +36,9 @@ public:
     ~TFrmReportPreview() override;
 
     const report::PreparedReport &Report() const { return m_report; }
+    // Whether the report's pictures are still being decoded; until they
+    // are, their places on the pages stay empty.
+    bool PicturesPreparing() const { return m_preparingPictures; }
 
     // The page shown at the top of the view, from 0.
     int CurrentPage() const;
@@ -89,6 +92,7 @@ private:
     enum class Fit { None, WholePage, PageWidth };
     int pagesHeight(double zoom) const;
     QSize fitRoom(const std::function<double(QSize)> &zoomFor) const;
+    void preparePictures();
 
     report::PreparedReport m_report;
     QString m_title;
@@ -97,6 +101,7 @@ private:
     bool m_scrolling = false;
     // The preview opens on the whole page, as its zoom box says.
     Fit m_fit = Fit::WholePage;
+    bool m_preparingPictures = false;
     // Where the last find stopped: page and object index over the page's bands.
     int m_findPage = 0;
     int m_findObject = -1;

@@ -6,6 +6,7 @@
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/rtf/PictureDecode.h"
 #include "platform/rtf/RtfText.h"
 #include "platform/text/NumberFormat.h"
 #include "refbooks/BookUsage.h"
@@ -13,13 +14,14 @@
 #include <QAction>
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -27,8 +29,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -96,60 +100,74 @@ QByteArray encoded(const QImage &image, const char *format)
     return data;
 }
 
+// The reads started and not yet ended, closed windows' among them.
+std::atomic<int> lettersBeingRead{0};
+
 } // namespace
 
-// Reads letterhead texts into a view on a thread of their own: a text that
-// takes long to read (one that came from outside) never holds the window up.
-// One text is read at a time; a text asked for meanwhile is read next, and
-// only the text asked for last is shown. A window that closes waits for the
-// read it started.
+int LetterheadsBeingRead()
+{
+    return lettersBeingRead.load();
+}
+
+// Reads letterhead texts into a view off the GUI thread: a text that takes
+// long to read (one that came from outside) never holds the window up. One
+// text is read at a time; a text asked for meanwhile is read next, and only
+// the text asked for last is shown. A window that closes never waits: the
+// read it started ends on its own and frees what it made.
 class TLetterheadReading
 {
 public:
-    TLetterheadReading(QTextEdit *view, std::function<void()> shown) : m_view(view), m_shown(std::move(shown)) {}
-
-    ~TLetterheadReading()
+    TLetterheadReading(QTextEdit *view, std::function<void()> shown)
+        : m_view(view), m_shown(std::move(shown)), m_alive(new QObject)
     {
-        if (m_thread) {
-            m_thread->wait();
-            delete m_thread;
-            delete m_document;
-        }
     }
+
+    // A read still going finds this gone when it ends.
+    ~TLetterheadReading() { delete m_alive; }
 
     // Empties the view and shows the text once it is read.
     void read(const QByteArray &rtf)
     {
         m_view->clear();
-        if (m_thread) {
+        if (m_reading) {
             m_next = rtf;
             return;
         }
         start(rtf);
     }
 
-    bool reading() const { return m_thread != nullptr; }
+    bool reading() const { return m_reading; }
 
 private:
     void start(const QByteArray &rtf)
     {
-        auto *document = new QTextDocument;
+        m_reading = true;
+        ++lettersBeingRead;
         const QString placeholder = msg(MsgId::LetterheadEmbeddedObject);
         QThread *const main = m_view->thread();
-        m_thread = QThread::create([document, rtf, placeholder, main] {
+        const QPointer<QObject> alive(m_alive);
+        TLetterheadReading *const self = this;
+        QThreadPool::globalInstance()->start([rtf, placeholder, main, alive, self] {
+            auto *document = new QTextDocument;
             RtfToDocument(rtf, *document, placeholder);
             document->moveToThread(main);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, self, document] {
+                    --lettersBeingRead;
+                    if (alive)
+                        self->done(document);
+                    else
+                        delete document;
+                },
+                Qt::QueuedConnection);
         });
-        m_document = document;
-        document->moveToThread(m_thread);
-        QObject::connect(m_thread, &QThread::finished, m_thread, [this] { done(); });
-        m_thread->start();
     }
 
-    void done()
+    void done(QTextDocument *document)
     {
-        QTextDocument *document = std::exchange(m_document, nullptr);
-        std::exchange(m_thread, nullptr)->deleteLater();
+        m_reading = false;
         if (m_next) {
             delete document;
             start(*std::exchange(m_next, std::nullopt));
@@ -167,8 +185,8 @@ private:
 
     QTextEdit *m_view;
     std::function<void()> m_shown;
-    QThread *m_thread = nullptr;
-    QTextDocument *m_document = nullptr;
+    QObject *m_alive;
+    bool m_reading = false;
     // The text asked for while another was being read.
     std::optional<QByteArray> m_next;
 };
@@ -185,7 +203,7 @@ bool TLetterheadEdit::InsertPicture(const QImage &image, const QByteArray &data,
     QByteArray bytes = data;
     QByteArray blip = format == "jpeg" ? QByteArray("jpeg") : QByteArray("png");
     if (shown.width() > page) {
-        shown = shown.scaledToWidth(page, Qt::SmoothTransformation);
+        shown = picture::Narrowed(shown, page);
         bytes.clear();
     }
     if (bytes.isEmpty() || (format != "png" && format != "jpeg"))
@@ -334,27 +352,26 @@ void TFrmESprBlank::AInsertPictureExecute()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString fileName = dialog.selectedFiles().constFirst();
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    // A picture wider than the page is narrowed as it is read (a JPEG is
-    // decoded at the smaller size).
-    const QSize size = reader.size();
-    if (size.width() > pageWidth())
-        reader.setScaledSize(size.scaled(pageWidth(), size.height(), Qt::KeepAspectRatio));
-    const QImage image = format == "png" || format == "jpeg" || format == "bmp" ? reader.read() : QImage();
+    QFile file(fileName);
+    // A file larger than a picture's memory holds no picture a letterhead
+    // takes.
+    const QByteArray data =
+        file.size() <= picture::MemoryBudget && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const std::optional<picture::Cost> cost = picture::Measure(data);
+    const QByteArray format = cost ? cost->format : QByteArray();
+    if (format != "png" && format != "jpeg" && format != "bmp") {
+        ShowWarning(msgFormat(MsgId::LetterheadPictureUnreadable, QFileInfo(fileName).fileName()));
+        return;
+    }
+    // A picture wider than the page is narrowed as it is read, in its
+    // colours (a JPEG is decoded at about the smaller size).
+    const QImage image = picture::Decode(data, format, {}, pageWidth());
     if (image.isNull()) {
         ShowWarning(msgFormat(MsgId::LetterheadPictureUnreadable, QFileInfo(fileName).fileName()));
         return;
     }
     // A PNG or JPEG file that fits the page goes in byte for byte.
-    QByteArray data;
-    if (image.size() == size && (format == "png" || format == "jpeg")) {
-        QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly))
-            data = file.readAll();
-    }
-    Body->InsertPicture(image, data, format);
+    Body->InsertPicture(image, image.size() == cost->size ? data : QByteArray(), format);
 }
 
 void TFrmESprBlank::accept()

@@ -11,6 +11,10 @@ class QAction;
 class QImage;
 class TLetterheadReading;
 
+// The letterhead texts still being read, those of windows closed meanwhile
+// among them: a window never waits for its read to end.
+int LetterheadsBeingRead();
+
 // A letterhead's text: an image pasted from the clipboard comes in as a
 // picture of the letterhead.
 class TLetterheadEdit : public QTextEdit

@@ -206,8 +206,11 @@ bool Within(const Cost &cost, const Limits &limits)
     return cost.bytes <= limits.bytes && cost.passes <= limits.passes && cost.pixelPasses() <= limits.pixelPasses;
 }
 
-QImage Decode(const QByteArray &data, const QByteArray &format, const Limits &limits, int maxWidth)
+QImage Decode(const QByteArray &data, const QByteArray &format, const Limits &limits, int maxWidth, Refusal *why)
 {
+    Refusal ignored;
+    Refusal &refusal = why ? *why : ignored;
+    refusal = Refusal::Unreadable;
     std::optional<Cost> cost = Measure(data, format);
     if (!cost)
         return {};
@@ -222,16 +225,23 @@ QImage Decode(const QByteArray &data, const QByteArray &format, const Limits &li
             denominator *= 2;
         cost->bytes = qint64(cost->size.width() / denominator + 1) * (cost->size.height() / denominator + 1) * 4;
     }
-    if (!Within(*cost, limits))
+    if (!Within(*cost, limits)) {
+        refusal = Refusal::Costly;
         return {};
+    }
     DeadlineDevice device(data, limits.time);
     device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QImageReader reader(&device, cost->format);
     if (scaled.isValid())
         reader.setScaledSize(scaled);
     QImage image = reader.read();
-    if (device.cut() || image.isNull())
+    if (device.cut()) {
+        refusal = Refusal::Costly;
         return {};
+    }
+    if (image.isNull())
+        return {};
+    refusal = Refusal::None;
     return narrowed ? Narrowed(image, maxWidth) : image;
 }
 

@@ -44,11 +44,16 @@ struct Limits
 std::optional<Cost> Measure(const QByteArray &data, const QByteArray &format = {});
 bool Within(const Cost &cost, const Limits &limits);
 
+// Why a picture was not decoded.
+enum class Refusal { None, Unreadable, Costly };
+
 // The picture decoded within the limits; null when it costs more, cannot be
-// read or is not read within the limits' time. With `maxWidth`, a wider
-// picture is narrowed to it in true colour (two-colour and palette pictures
-// keep their colours); a JPEG is decoded at about that size.
-QImage Decode(const QByteArray &data, const QByteArray &format = {}, const Limits &limits = {}, int maxWidth = 0);
+// read or is not read within the limits' time (`why`, when given, says
+// which). With `maxWidth`, a wider picture is narrowed to it in true colour
+// (two-colour and palette pictures keep their colours); a JPEG is decoded
+// at about that size.
+QImage Decode(const QByteArray &data, const QByteArray &format = {}, const Limits &limits = {}, int maxWidth = 0,
+              Refusal *why = nullptr);
 
 // The picture narrowed to `maxWidth` when it is wider, smoothed in true
 // colour.

@@ -5,7 +5,10 @@
 #include "core/forms/FrmGetStr.h"
 #include "orders/FrmReportPreview.h"
 #include "tests/core/forms/NextModal.h"
+#include "platform/report/ReportRender.h"
+#include "platform/rtf/PictureDecode.h"
 #include "tests/platform/report/ReportFixture.h"
+#include "tests/platform/rtf/CostlyPictures.h"
 #include "tests/support/FileModes.h"
 
 #include <QAction>
@@ -265,3 +268,45 @@ TEST(ReportPreview, ExportedPicturesAndFilesPrintedToAreTheirOwnersAlone)
 }
 
 } // namespace
+
+TEST(ReportPreview, PicturesAreDecodedOnceOffTheGuiThreadAndNeverPerPaint)
+{
+    // A letterhead with a picture on every page: the preview's paints draw
+    // the page without it until it is decoded elsewhere, and with it
+    // afterwards, from what was decoded once.
+    QImage logo(90, 30, QImage::Format_RGB32);
+    logo.fill(QColor(0, 150, 70));
+    const QByteArray png = costlypictures::encoded(logo, "png");
+    report::PreparedReport prepared = prepareFixture();
+    for (report::PreparedPage &page : prepared.pages) {
+        report::PreparedObject o;
+        o.kind = report::ReportObject::Picture;
+        o.rect = QRectF(0, 0, 180, 60);
+        o.picture = "{\\rtf1\\ansi {\\pict\\pngblip\\picwgoal1350\\pichgoal450 " + png.toHex() + "}}";
+        page.bands.first().objects.append(o);
+    }
+    const TFrmData data;
+    EXPECT_FALSE(picture::Stored(png, "png"));
+    TFrmReportPreview preview(data, prepared, QStringLiteral("Счет"));
+    EXPECT_TRUE(preview.PicturesPreparing());
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.PicturesPreparing(); }, 60000));
+    ASSERT_TRUE(picture::Stored(png, "png"));
+    const qint64 decoded = picture::Stored(png, "png")->cacheKey();
+    preview.Scroll->widget()->repaint();
+    EXPECT_EQ(picture::Stored(png, "png")->cacheKey(), decoded) << "decoded once";
+
+    // A window closed before its pictures are decoded leaves the work to
+    // end on its own.
+    QImage other(70, 30, QImage::Format_RGB32);
+    other.fill(QColor(150, 0, 70));
+    const QByteArray second = costlypictures::encoded(other, "png");
+    for (report::PreparedPage &page : prepared.pages)
+        page.bands.first().objects.last().picture = second;
+    {
+        TFrmReportPreview closed(data, prepared, QStringLiteral("Счет"));
+        closed.show();
+        closed.close();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture::Stored(second).has_value(); }, 60000));
+}

@@ -9,6 +9,7 @@
 #include "platform/rtf/RtfText.h"
 #include "refbooks/FrmSprBlank.h"
 #include "tests/core/forms/NextModal.h"
+#include "tests/platform/rtf/CostlyPictures.h"
 #include "tests/platform/rtf/RtfSamples.h"
 #include "tests/refbooks/RefBookFixture.h"
 
@@ -464,5 +465,107 @@ TEST_F(RefBookTest, ALetterheadWhosePicturesWouldTakeTooMuchMemoryIsRefused)
     EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPicturesTooLarge, QStringLiteral("1196.3"),
                                                    QStringLiteral("64.0"))});
     EXPECT_EQ(scalar(QStringLiteral("select body from spr_blank where id_blank = 2")).toByteArray(), tenLargePictures());
+    book.close();
+}
+
+TEST_F(RefBookTest, ATwoColourPictureWiderThanThePageKeepsItsColours)
+{
+    // Green on white with a palette of two: narrowed to the page, it stays
+    // green and white, never a black-and-white dither.
+    QTemporaryDir tmp;
+    QImage two(1500, 300, QImage::Format_Mono);
+    two.setColorTable({QColor(Qt::white).rgb(), QColor(20, 160, 20).rgb()});
+    two.fill(1);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x)
+            two.setPixel(x, y, 0);
+    for (const char *format : {"PNG", "BMP"}) {
+        const QString file = tmp.filePath(QStringLiteral("two.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(two.save(file, format));
+        exec(QStringLiteral("delete from spr_blank"));
+        exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (1, 1, 'Два цвета', :body)"),
+             {{QStringLiteral("body"), QByteArray("{\\rtf1\\ansi a\\par}")}});
+        m_data.Rights.fill(true);
+        TFrmSprBlank book(m_data);
+        book.show();
+        ASSERT_TRUE(book.Book->Locate(1));
+        ASSERT_TRUE(book.Book->Modify([&](Dataset &row) {
+            TFrmESprBlank dialog(row);
+            EXPECT_TRUE(waitRead(dialog));
+            dialog.Body->moveCursor(QTextCursor::End);
+            NextModal<QFileDialog> choose([&](QFileDialog &d) {
+                d.selectFile(file);
+                static_cast<QDialog &>(d).accept();
+            });
+            dialog.AInsertPicture->trigger();
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        }));
+        QTextDocument doc;
+        RtfToDocument(scalar(QStringLiteral("select body from spr_blank")).toByteArray(), doc, QString());
+        const QList<QTextImageFormat> images = imagesOf(doc);
+        ASSERT_EQ(images.size(), 1) << format;
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(images.at(0).name())).value<QImage>();
+        ASSERT_EQ(image.width(), 718) << format;
+        ASSERT_NEAR(image.height(), 144, 1) << format;
+        const int all = image.width() * image.height();
+        EXPECT_GE(pixelsNear(image, QColor(20, 160, 20)), 0.8 * all) << format;
+        EXPECT_GE(pixelsNear(image, Qt::white), 0.1 * all) << format;
+        EXPECT_EQ(pixelsNear(image, Qt::black), 0) << format;
+        book.close();
+    }
+}
+
+TEST_F(RefBookTest, ClosingTheLetterheadsBookNeverWaitsForItsReader)
+{
+    // A text that takes seconds to read: the window goes at once, its read
+    // ends on its own afterwards and frees what it made.
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (1, 1, 'Длинный', :body)"),
+         {{QStringLiteral("body"), "{\\rtf1\\ansi " + QByteArray("{\\b a}{\\i b} ").repeated(100000) + "}"}});
+    m_data.Rights.fill(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return LetterheadsBeingRead() == 0; }, 60000));
+    {
+        TFrmSprBlank book(m_data);
+        book.show();
+        ASSERT_TRUE(book.Book->Locate(1));
+        ASSERT_TRUE(book.BodyReading());
+        book.close();
+    }
+    EXPECT_EQ(LetterheadsBeingRead(), 1) << "the window went before its read ended";
+    EXPECT_TRUE(QTest::qWaitFor([] { return LetterheadsBeingRead() == 0; }, 120000));
+}
+
+TEST_F(RefBookTest, ALetterheadWithAPictureCostlyToDecodeShowsItAsABox)
+{
+    // 513 KB of one small scan repeated: refused before it is decoded.
+    const QByteArray jpeg = costlypictures::repeatedScanJpeg(3000, 3000, 20000);
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name, body) values (1, 1, 'Скан', :body)"),
+         {{QStringLiteral("body"), "{\\rtf1\\ansi a{\\pict\\jpegblip\\picwgoal3000\\pichgoal3000 " + jpeg.toHex() + "}}"}});
+    m_data.Rights.fill(true);
+    TFrmSprBlank book(m_data);
+    book.show();
+    ASSERT_TRUE(book.Book->Locate(1));
+    ASSERT_TRUE(waitRead(book));
+    EXPECT_EQ(imagesOf(*book.RichView->document()).size(), 1);
+    EXPECT_EQ(drawnImages(*book.RichView->document()), 0);
+
+    // Put in from a file, it is refused with a message.
+    QTemporaryDir tmp;
+    QFile file(tmp.filePath(QStringLiteral("scan.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+    EXPECT_FALSE(book.Book->Modify([&](Dataset &row) {
+        TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
+        NextModal<QFileDialog> choose([&](QFileDialog &d) {
+            d.selectFile(file.fileName());
+            static_cast<QDialog &>(d).accept();
+        });
+        dialog.AInsertPicture->trigger();
+        EXPECT_EQ(imagesOf(*dialog.Body->document()).size(), 1) << "not put in";
+        return false;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPictureUnreadable, QStringLiteral("scan.jpg"))});
     book.close();
 }

@@ -60,7 +60,9 @@ TEST(PictureDecode, APictureIsWeighedByItsPassesAsWellAsItsPixels)
         EXPECT_EQ(picture::Within(*cost, {}), c.within) << c.name;
         // What is past the bounds is not decoded at all.
         if (!c.within) {
-            EXPECT_TRUE(picture::Decode(c.data).isNull()) << c.name;
+            picture::Refusal why = picture::Refusal::None;
+            EXPECT_TRUE(picture::Decode(c.data, {}, {}, 0, &why).isNull()) << c.name;
+            EXPECT_EQ(why, picture::Refusal::Costly) << c.name;
         }
     }
     EXPECT_FALSE(picture::Measure("no picture at all"));
@@ -101,7 +103,11 @@ TEST(PictureDecode, APictureNotReadInItsTimeIsNotTaken)
     ASSERT_FALSE(picture::Decode(png).isNull());
     picture::Limits none;
     none.time = std::chrono::milliseconds(0);
-    EXPECT_TRUE(picture::Decode(png, {}, none).isNull());
+    picture::Refusal why = picture::Refusal::None;
+    EXPECT_TRUE(picture::Decode(png, {}, none, 0, &why).isNull());
+    EXPECT_EQ(why, picture::Refusal::Costly);
+    EXPECT_TRUE(picture::Decode(png.left(png.size() / 2), {}, {}, 0, &why).isNull());
+    EXPECT_EQ(why, picture::Refusal::Unreadable);
 }
 
 TEST(PictureDecode, APaletteOrTwoColourPictureKeepsItsColoursWhenNarrowed)

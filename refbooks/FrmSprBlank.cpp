@@ -365,9 +365,12 @@ void TFrmESprBlank::AInsertPictureExecute()
     }
     // A picture wider than the page is narrowed as it is read, in its
     // colours (a JPEG is decoded at about the smaller size).
-    const QImage image = picture::Decode(data, format, {}, pageWidth());
+    picture::Refusal why = picture::Refusal::None;
+    const QImage image = picture::Decode(data, format, {}, pageWidth(), &why);
     if (image.isNull()) {
-        ShowWarning(msgFormat(MsgId::LetterheadPictureUnreadable, QFileInfo(fileName).fileName()));
+        ShowWarning(msgFormat(why == picture::Refusal::Costly ? MsgId::LetterheadPictureCostly
+                                                                : MsgId::LetterheadPictureUnreadable,
+                              QFileInfo(fileName).fileName()));
         return;
     }
     // A PNG or JPEG file that fits the page goes in byte for byte.

@@ -566,6 +566,6 @@ TEST_F(RefBookTest, ALetterheadWithAPictureCostlyToDecodeShowsItAsABox)
         EXPECT_EQ(imagesOf(*dialog.Body->document()).size(), 1) << "not put in";
         return false;
     }));
-    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPictureUnreadable, QStringLiteral("scan.jpg"))});
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPictureCostly, QStringLiteral("scan.jpg"))});
     book.close();
 }

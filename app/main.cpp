@@ -4,6 +4,7 @@
 #include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
+#include "core/ServerRestore.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/MTranslate.h"
 #include "core/forms/MsgBoxWindow.h"
@@ -99,6 +100,7 @@ int runProgram(TApplication &app)
     data->Connection = LoadBasaConnectParams();
     // What a backup or restore killed in an earlier run left behind.
     RemoveLeftoversAtStart(data->Connection.Path);
+    FinishServerRestoreAtStart(data->Connection);
     data->StartAttach();
     std::unique_ptr<TFrmSplashBase> splash = ShowSplash();
 

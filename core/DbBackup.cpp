@@ -32,7 +32,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <map>
 #include <unistd.h>
 #include <zlib.h>
@@ -47,9 +46,12 @@ constexpr qint64 kManifestLimit = 1 << 20;
 // Only a backup that does not fit the classic format's 4 GB needs Zip64.
 constexpr qint64 kClassicZipLimit = 0xFFFFFFFFLL;
 // An archive without the manifest's size comes from a program that wrote
-// no Zip64: its backup has less than 4 GB. The engine's backup file packs
-// to a tenth of its size or so; past a hundredth it is no backup.
-constexpr qint64 kUndeclaredRatio = 100;
+// no Zip64: its backup has less than 4 GB.
+// The engine's backup file packs to a tenth of its size or so; past a
+// hundredth it is no backup, whatever its manifest says.
+constexpr qint64 kUnpackRatio = 100;
+// No workshop's database comes near it; a manifest cannot lift it.
+constexpr qint64 kUnpackCap = 256LL << 30;
 // The largest count a manifest holds exactly (a JSON number is a double).
 constexpr double kLargestCount = 9007199254740992.0;
 
@@ -518,8 +520,8 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
 }
 
 TBackupVersionError::TBackupVersionError(qint64 backupVersion, qint64 expectedVersion)
-    : TWordedError(msgFormat(MsgId::BackupOtherVersion, NumberToVersion(backupVersion), NumberToVersion(expectedVersion)),
-                   QStringLiteral("The backup holds a database of version %1, not %2").arg(backupVersion).arg(expectedVersion))
+    : TWordedError(msgFormat(MsgId::BackupNewerVersion, NumberToVersion(backupVersion), NumberToVersion(expectedVersion)),
+                   QStringLiteral("The backup holds a database of version %1, newer than %2").arg(backupVersion).arg(expectedVersion))
 {
 }
 
@@ -548,18 +550,19 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     if (!zip.getCurrentFileInfo(&info))
         refuseDamaged(zipFile, QStringLiteral("no entry information"));
 
-    // The size the manifest declares bounds the unpacking exactly; without
-    // it, the classic format's limit and the ratio do. The zip guard counts
-    // the bytes themselves; what the entry declares is checked first, so
-    // that a bomb is refused before anything is written and before the room
-    // it would take is looked at.
+    // The manifest is outside input too: the size it declares only narrows
+    // the bound, the smallest of that size (the classic format's limit for an
+    // archive without it), the absolute cap and the ratio to what the archive
+    // holds (its file's size: the sizes its entry states may lie). The zip
+    // guard counts the bytes themselves; what the entry declares is checked
+    // first, so that a bomb is refused before anything is written and before
+    // the room it would take is looked at.
     const bool declared = result.manifest.size >= 0;
-    const zipguard::Limits limits = declared ? zipguard::Limits{result.manifest.size, 1, std::numeric_limits<qint64>::max()}
-                                             : zipguard::Limits{kClassicZipLimit, kUndeclaredRatio};
     const qint64 total = qint64(info.uncompressedSize);
-    const qint64 packed = qMax<qint64>(qint64(info.compressedSize), 1);
-    if (declared ? total != result.manifest.size
-                 : total > limits.maxBytes || (total > limits.ratioFloor && total / packed >= limits.maxRatio))
+    const qint64 packed = qBound<qint64>(1, qint64(info.compressedSize), QFileInfo(zipFile).size());
+    zipguard::Limits limits{qMin(declared ? result.manifest.size : kClassicZipLimit, kUnpackCap), kUnpackRatio};
+    limits.maxBytes = qMin(limits.maxBytes, qMax(packed * limits.maxRatio, limits.ratioFloor));
+    if ((declared && total != result.manifest.size) || total > limits.maxBytes)
         refuseDamaged(zipFile, QStringLiteral("%1 would unpack to %2 bytes from %3").arg(kBackupEntry).arg(total).arg(packed));
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < total)
@@ -610,37 +613,60 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     return result;
 }
 
-QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
-                         const TBackupProgress &progress)
+void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version)
 {
-    if (backup.manifest.present && backup.manifest.version != version)
+    fb::Connection check(restored);
+    // A file without the version generator is none of the program's
+    // databases: the query fails.
+    const qint64 restoredVersion = databaseVersion(check);
+    compareWithManifest(check, manifest);
+    // An archive without a manifest shows its version only here.
+    if (restoredVersion > version)
+        throw TBackupVersionError(restoredVersion, version);
+    check.detach();
+}
+
+void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
+                 const TBackupProgress &progress)
+{
+    if (backup.manifest.present && backup.manifest.version > version)
         throw TBackupVersionError(backup.manifest.version, version);
-    const QString restored = OwnedNameBeside(database.database, kRestored);
-    fb::ConnectionParams target = database;
-    target.database = restored;
+    ServiceLines lines(progress);
+    fb::restoreDatabase(backup.file, database, lines.callback(), true);
+    lines.throwOnError();
+    CheckRestoredDatabase(database, backup.manifest, version);
+}
+
+void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &target, qint64 version,
+                    const TBackupProgress &progress)
+{
+    // An older database is restored and upgraded at the next start; a newer
+    // one that start would refuse, and the current database would be gone.
+    if (backup.manifest.present && backup.manifest.version > version)
+        throw TBackupVersionError(backup.manifest.version, version);
     try {
         ServiceLines lines(progress);
         fb::restoreDatabase(backup.file, target, lines.callback());
         lines.throwOnError();
-        fb::Connection check(target);
-        // A file without the version generator is none of the program's
-        // databases: the query fails.
-        const qint64 restoredVersion = databaseVersion(check);
-        compareWithManifest(check, backup.manifest);
-        // An archive without a manifest shows its version only here.
-        if (restoredVersion != version)
-            throw TBackupVersionError(restoredVersion, version);
-        check.detach();
+        CheckRestoredDatabase(target, backup.manifest, version);
     } catch (...) {
         try {
             fb::Connection leftover(target);
             leftover.drop();
         } catch (const fb::Error &) {
-            QFile::remove(restored);
+            QFile::remove(target.database);
         }
         throw;
     }
-    return restored;
+}
+
+QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
+                         const TBackupProgress &progress)
+{
+    fb::ConnectionParams target = database;
+    target.database = OwnedNameBeside(database.database, kRestored);
+    RestoreIntoNew(backup, target, version, progress);
+    return target.database;
 }
 
 void ReplaceDatabaseFile(const QString &restoredFile, const QString &databaseFile)

@@ -22,10 +22,10 @@
 // removed by the next backup, restore or start.
 //
 // The backup works on a database on this computer and on a server, whose
-// backup comes over the connection. The restore works on a database that the
-// engine of this process reaches by a local path (the embedded engine, the
-// program's default): on a server it would have to replace the database file
-// on the server's machine, out of the program's reach.
+// backup comes over the connection. The restore here replaces a database
+// file that the engine of this process reaches by a local path (the embedded
+// engine, the program's default); a database on a server is restored through
+// the server (core/ServerRestore.h).
 
 struct TBackupProgress
 {
@@ -43,11 +43,11 @@ public:
     TArchiveError(const QString &words, const QString &detail) : TWordedError(words, detail) {}
 };
 
-// A backup of a database of another version than the one asked for.
+// A backup of a database newer than the version asked for.
 class TBackupVersionError : public TWordedError
 {
 public:
-    TBackupVersionError(qint64 backupVersion, qint64 expectedVersion);
+    TBackupVersionError(qint64 backupVersion, qint64 newestVersion);
 };
 
 // What a backup holds, as the backup itself counted it: the database version
@@ -76,7 +76,7 @@ private:
     QString m_table;
 };
 
-// True for a database path the restore can work on.
+// True for a database path on this computer, whose file the restore replaces.
 bool IsLocalDatabase(const QString &database);
 
 // Backs the database up into `zipFile`. The archive is written under a name
@@ -95,19 +95,21 @@ struct TUnpackedBackup
 
 // Extracts "temp.gbk" from the archive into `folder` and reads the archive's
 // manifest, whose numbers must be counts. The unpacking is bounded by the
-// size the manifest declares, or (an archive without one) by the classic
-// zip format's 4 GB and a ratio to the packed size. TArchiveError for a
+// smallest of the size the manifest declares (the classic zip format's 4 GB
+// for an archive without one), a ratio to the packed size and an absolute cap. TArchiveError for a
 // missing file, a wrong password, a damaged or forged archive and no room in
 // the folder; nothing is left in the folder then.
 TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
                              const TBackupProgress &progress = {});
 
 // Restores a backup into a new file beside `database.database` and checks
-// it: it opens as one of the program's databases of `version` (a manifest
-// of another version is refused before anything is restored) and, when the
-// archive has a manifest, holds the row counts the manifest names. Returns
-// the new file; fb::Error when the restore fails, TBackupVersionError or
-// TRestoreMismatch when the check refuses it, and then no new file is left.
+// it: it opens as one of the program's databases of `version` or older (a
+// manifest of a newer one is refused before anything is restored; an older
+// database is upgraded by the next start) and, when the archive has a
+// manifest, holds the version and the row counts the manifest names.
+// Returns the new file; fb::Error when the restore fails,
+// TBackupVersionError or TRestoreMismatch when the check refuses it, and
+// then no new file is left.
 //
 // The version asked for is the program's for a restore the user starts
 // (ProgramVersionNumber); a database that a failed structure upgrade returns
@@ -115,6 +117,22 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
 // backup holds.
 QString RestoreToNewFile(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
                          const TBackupProgress &progress = {});
+// The same into the new database `target` names.
+void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &target, qint64 version,
+                    const TBackupProgress &progress = {});
+
+// The check of a restored database: it opens as one of the program's
+// databases of `version` or older and holds what the manifest names.
+// TBackupVersionError or TRestoreMismatch when it does not.
+void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version);
+
+// Restores a backup over the database itself, through the service of the
+// engine or server that holds it (a database on a server, whose file is out
+// of the program's reach), and checks it. No one may be attached to it. What
+// the database held is gone from the moment the service starts: the caller
+// keeps a backup of it first.
+void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &database, qint64 version,
+                 const TBackupProgress &progress = {});
 
 // Puts the restored file in place of the database file in one step (the old
 // file's permissions are kept), the file durable before and the folder

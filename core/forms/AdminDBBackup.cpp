@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/ServerRestore.h"
 #include "core/Versions.h"
 #include "core/forms/AskDBBackup.h"
 #include "platform/fb/Error.h"
@@ -254,10 +255,6 @@ bool TFrmAdminDBBackup::RunRestore()
         return false;
     }
     const fb::ConnectionParams database = BackupConnectionParams(m_data);
-    if (!IsLocalDatabase(database.database)) {
-        ShowWarning(msg(MsgId::BackupLocalOnly));
-        return false;
-    }
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupRestoringFromFile) + QLatin1Char(' ') + fileName);
     setInfo(msg(MsgId::BackupRestoringData));
     MemoInfo->clear();
@@ -266,23 +263,34 @@ bool TFrmAdminDBBackup::RunRestore()
     progress.onPercent = [this](int percent) { setPercent(percent); };
     progress.onUnpacked = [this] { setInfo(msg(MsgId::BackupRestoring)); };
 
-    // The archive is unpacked and restored into a new file first; the
+    // The archive is unpacked and restored into a new database first; the
     // current database is let go and replaced only by a restore that opens
-    // and holds what its backup counted.
+    // and holds what its backup counted. A server's database is replaced
+    // through the server, after a backup of it that is kept.
     bool closed = false;
+    const auto letGo = [&] {
+        m_data.CloseBasa(false);
+        closed = true;
+    };
+    QString kept;
     try {
-        RestoreFromZip(fileName, EPass->text(), database, ProgramVersionNumber, progress, [&] {
-            m_data.CloseBasa(false);
-            closed = true;
-        });
+        if (IsLocalDatabase(database.database))
+            RestoreFromZip(fileName, EPass->text(), database, ProgramVersionNumber, progress, letGo);
+        else
+            kept = RestoreOnServer(fileName, EPass->text(), database, ProgramVersionNumber, ServerRestoreFiles(),
+                                   progress, letGo);
     } catch (const std::exception &e) {
         setInfo(QString());
-        // The database file is as it was: the program goes on with it.
+        // The database holds what it held: the program goes on with it.
         if (closed)
             m_data.ConnectBasa();
-        // An archive that is refused is said in its own words; a restore
-        // that fails is headed as the failure to create the database.
-        if (dynamic_cast<const TWordedError *>(&e))
+        // An archive that yields no backup is headed by the unpacking's
+        // failure, with its cause below; one the check refuses, and a
+        // server's database taken back, are said in their own words; a
+        // restore that fails is headed as the failure to create the database.
+        if (dynamic_cast<const TArchiveError *>(&e))
+            ReportError(e, msg(MsgId::BackupUnpackError));
+        else if (dynamic_cast<const TWordedError *>(&e))
             ReportError(e);
         else
             ReportError(e, msg(MsgId::BackupDatabaseCreationError));
@@ -290,7 +298,9 @@ bool TFrmAdminDBBackup::RunRestore()
     }
     setInfo(QString());
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupRestored));
-    ShowInfo(msg(MsgId::BackupRestoredRestart));
+    ShowInfo(kept.isEmpty() ? msg(MsgId::BackupRestoredRestart)
+                            : msg(MsgId::BackupRestoredRestart) + QLatin1Char('\n') +
+                                  msgFormat(MsgId::ServerRestoreKept, QDir::toNativeSeparators(kept)));
     return true;
 }
 

@@ -283,7 +283,8 @@ void backupDatabaseToClient(const ConnectionParams &database, const DataCallback
     Service(target.service, database).runToEnd(request, onData);
 }
 
-void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine)
+void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine,
+                     bool replace)
 {
     QFile input(backupFile);
     if (!input.open(QIODevice::ReadOnly))
@@ -293,7 +294,7 @@ void restoreDatabase(const QString &backupFile, const ConnectionParams &database
     request.tag(isc_action_svc_restore)
         .longString(isc_spb_bkp_file, QByteArrayLiteral("stdin"))
         .longString(isc_spb_dbname, target.path)
-        .rawNumber(isc_spb_options, isc_spb_res_create)
+        .rawNumber(isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create)
         .tag(isc_spb_verbose);
     Service(target.service, database).runWithInput(request, input, onLine);
 }

@@ -19,11 +19,13 @@ void backupDatabase(const ConnectionParams &database, const QString &backupFile,
 // backup as it comes, in pieces.
 using DataCallback = std::function<void(const char *data, qsizetype size)>;
 void backupDatabaseToClient(const ConnectionParams &database, const DataCallback &onData);
-// Restores into a new database file; an existing file is never overwritten.
+// Restores into a new database file; an existing file is never overwritten
+// unless `replace` is given, and then only while no one is attached to it.
 // The backup file is read here, on this computer, and handed to the service
 // piece by piece as it asks: a backup that ends early fails the restore. (Read
 // by the engine itself, such a file makes it ask on the program's terminal for
 // the backup's "next volume", and with no answer it reports success.)
-void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine = {});
+void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine = {},
+                     bool replace = false);
 
 } // namespace fb

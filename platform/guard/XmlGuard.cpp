@@ -247,14 +247,20 @@ bool Reader::pull()
 bool Reader::refuse(Refusal why)
 {
     m_refused = why;
-    raiseError(why == Refusal::Dtd ? QStringLiteral("DTD") : QStringLiteral("too large"));
+    // Refused before the first step (a document judged whole): the error is
+    // raised by that step, so a walk that asks atEnd() first still meets it.
+    if (tokenType() != NoToken)
+        raiseError(why == Refusal::Dtd ? QStringLiteral("DTD") : QStringLiteral("too large"));
     return false;
 }
 
 Reader::TokenType Reader::readNext()
 {
-    if (m_refused != Refusal::None)
+    if (m_refused != Refusal::None) {
+        if (!QXmlStreamReader::hasError())
+            raiseError(m_refused == Refusal::Dtd ? QStringLiteral("DTD") : QStringLiteral("too large"));
         return Invalid;
+    }
     TokenType token = QXmlStreamReader::readNext();
     // The parser asks for more: the device gives it the next judged chunk.
     while (token == Invalid && m_device && QXmlStreamReader::error() == PrematureEndOfDocumentError && pull())

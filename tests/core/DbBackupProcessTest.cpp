@@ -7,9 +7,12 @@
 #include "core/DbError.h"
 #include "core/Folders.h"
 #include "core/Messages.h"
+#include "core/ServerRestore.h"
+#include "core/Versions.h"
 
 #include "TableDigest.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/support/FbServer.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -58,10 +62,11 @@ bool waitUntilStopped(const QProcess &process, int milliseconds)
 class StoppedHelper
 {
 public:
-    StoppedHelper(const QStringList &arguments, const QString &stopAt)
+    StoppedHelper(const QStringList &arguments, const QString &stopAt, int count = 1)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ZB_STOP_AT"), stopAt);
+        environment.insert(QStringLiteral("ZB_STOP_COUNT"), QString::number(count));
         m_process.setProcessEnvironment(environment);
         m_process.start(kHelper, arguments);
         m_stopped = m_process.waitForStarted() && waitUntilStopped(m_process, 60000);
@@ -239,21 +244,26 @@ int run(const QString &program, const QStringList &arguments, QByteArray *out = 
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+QByteArray manifestOfSize(qint64 size)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("size"), size}}).toJson();
+}
+
 // A small archive that unpacks to gigabytes of zeros is refused before the
 // unpacking has written 300 MB (past them the helper's writes would fail,
 // which it would report as no room), in the classic format and in Zip64. A
-// backup whose manifest declares its size unpacks whole, at any ratio.
+// backup of a megabyte unpacks whole at any ratio.
 TEST(BackupBomb, IsRefusedBeforeItFillsTheDisk)
 {
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("small.zip"));
-    writeZeroBomb(small, 4, false, QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("size"), 4 << 20}}).toJson());
+    writeZeroBomb(small, 1, false, manifestOfSize(1 << 20));
     QByteArray unpacked;
     ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), small, QStringLiteral("temp.gbk")}, &unpacked), 0);
-    EXPECT_EQ(unpacked, QByteArray(4 << 20, '\0'));
+    EXPECT_EQ(unpacked, QByteArray(1 << 20, '\0'));
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    EXPECT_EQ(QFileInfo(UnpackBackup(small, QString(), out).file).size(), 4 << 20);
+    EXPECT_EQ(QFileInfo(UnpackBackup(small, QString(), out).file).size(), 1 << 20);
     QFile::remove(QDir(out).filePath(QStringLiteral("temp.gbk")));
 
     struct Case
@@ -271,6 +281,51 @@ TEST(BackupBomb, IsRefusedBeforeItFillsTheDisk)
         EXPECT_EQ(run(kHelper, {QStringLiteral("unpack"), bomb, out, QStringLiteral("300")}, &words), 1);
         EXPECT_EQ(QString::fromUtf8(words).trimmed(), msg(MsgId::BackupArchiveDamaged));
         EXPECT_EQ(filesIn(out), QStringList());
+    }
+}
+
+// The manifest is outside input too: the size it declares narrows the
+// unpacking's bound and cannot lift it past the ratio to the archive's size.
+// A 2 MB archive of a 2 GiB backup that its manifest confirms is refused
+// before a byte is written, and so is one whose entry also claims a packed
+// size that would pass the ratio.
+TEST(BackupBomb, ManifestCannotLiftTheBound)
+{
+    QTemporaryDir dir;
+    constexpr qint64 kMebibytes = 2048;
+    const QString bomb = dir.filePath(QStringLiteral("bomb.zip"));
+    writeZeroBomb(bomb, kMebibytes, false, manifestOfSize(kMebibytes << 20));
+    ASSERT_LT(QFileInfo(bomb).size(), 3 << 20);
+    QFile file(bomb);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // The packed size in the entry's central record (20 bytes into it).
+    const qsizetype central = bytes.lastIndexOf(QByteArrayLiteral("PK\x01\x02"), bytes.lastIndexOf("temp.gbk"));
+    ASSERT_GT(central, 0);
+    const quint32 claimed = quint32((kMebibytes << 20) / 10);
+    for (int i = 0; i < 4; ++i)
+        bytes[central + 20 + i] = char((claimed >> (8 * i)) & 0xff);
+    const QString lying = dir.filePath(QStringLiteral("lying.zip"));
+    QFile out(lying);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    for (const QString &zip : {bomb, lying}) {
+        SCOPED_TRACE(zip.toStdString());
+        int reports = 0;
+        TBackupProgress progress;
+        progress.onPercent = [&](int) { ++reports; };
+        try {
+            UnpackBackup(zip, QString(), work, progress);
+            ADD_FAILURE() << "unpacked";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(ErrorTextForUser(e), msg(MsgId::BackupArchiveDamaged));
+        }
+        EXPECT_EQ(reports, 0);
+        EXPECT_EQ(filesIn(work), QStringList());
     }
 }
 
@@ -325,6 +380,120 @@ TEST_F(KilledBackupTest, NoRoomIsToldAsSuch)
     EXPECT_EQ(QString::fromUtf8(words), msg(MsgId::DbErrorDiskFull));
     EXPECT_EQ(filesIn(archives()), QStringList{QStringLiteral("copy.zip")});
     EXPECT_EQ(filesIn(small), QStringList());
+}
+
+std::map<QString, TableDigest> digestOf(const fb::ConnectionParams &database)
+{
+    fb::Connection connection(database);
+    auto digests = DigestTables(connection);
+    connection.detach();
+    return digests;
+}
+
+// The restore of a database on a server, killed at several of its moments:
+// while the archive is restored into a new database, while it is restored
+// over the database, and when that is done but not checked. The next start
+// (FinishServerRestore) leaves the server's database exactly as it was, and
+// says so. Left alone, the restore
+// puts the archive's data in place and keeps the database's backup, from
+// which the same restore takes it back. A wrong password changes nothing.
+TEST(ServerRestore, KilledAtAnyMomentLeavesOneWholeState)
+{
+    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FbServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    {
+        TempDatabase made(TempDatabase::basaScript());
+        fb::Transaction tr(made.connection());
+        fb::Query(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 30000) do begin "
+                                     "insert into doc_acc_zag (id_doc, docnum, komment, prim) values (:i, :i, "
+                                     "'Заказ ' || :i, 'Примечание к заказу ' || :i); "
+                                     "insert into spr_const (name, vid_value, s_value, i_value) values "
+                                     "('TEST_' || :i, 'S', 'значение ' || :i, :i); i = i + 1; end end"))
+            .execute();
+        tr.commit();
+        made.connection().detach();
+        ASSERT_TRUE(QFile::copy(made.path(), server.serverPath(QStringLiteral("furns.fdb"))));
+    }
+    const fb::ConnectionParams database = server.params(QStringLiteral("furns.fdb"));
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("archive.zip"));
+    BackupToZip(database, zip, QString());
+    const auto restored = digestOf(database);
+    {
+        fb::Connection connection(database);
+        fb::Transaction tr(connection);
+        fb::Query(tr, QStringLiteral("delete from doc_acc_zag where id_doc > 20000")).execute();
+        fb::Query(tr, QStringLiteral("update spr_const set s_value = 'другое' where name starting with 'TEST_1'")).execute();
+        tr.commit();
+    }
+    const auto before = digestOf(database);
+    ASSERT_NE(before, restored);
+    ASSERT_GT(before.size(), 50u);
+
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString journal = QDir(folder).filePath(QStringLiteral("server-restore.json"));
+    const QStringList helper{QStringLiteral("server-restore"), database.database, database.password, zip, folder};
+    const auto kept = [&] {
+        const QStringList archives = filesIn(folder, QStringLiteral("before-restore-*.zip"));
+        return archives.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(folder).filePath(archives.constLast()));
+    };
+    struct Moment
+    {
+        QString line;
+        int count;
+        bool touched;
+    };
+    const QString table = QStringLiteral("restoring data for table DOC_ACC_ZAG");
+    const QString finishing = QStringLiteral("finishing, closing, and going home");
+    for (const Moment &m : {Moment{table, 1, false}, Moment{finishing, 1, false}, Moment{table, 2, true},
+                            Moment{finishing, 2, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 #%2").arg(m.line).arg(m.count).toStdString());
+        {
+            StoppedHelper restore(helper, m.line, m.count);
+            ASSERT_TRUE(restore.stopped()) << restore.output().toStdString();
+            restore.kill();
+        }
+        ASSERT_TRUE(QFileInfo::exists(journal));
+        const QString words = FinishServerRestore(journal, database);
+        EXPECT_EQ(words, m.touched ? msgFormat(MsgId::ServerRestoreInterruptedRolledBack, kept())
+                                   : msg(MsgId::ServerRestoreInterruptedUntouched));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_EQ(digestOf(database), before);
+        // Beside the database, at most the new databases of killed restores,
+        // which the server's killed service holds.
+        const QStringList others =
+            filesIn(server.dataDir()).filter(QRegularExpression(QStringLiteral("^(?!furns\\.fdb(\\.restore-|$))")));
+        EXPECT_EQ(others, QStringList());
+    }
+
+    // Left alone.
+    const QStringList serverFiles = filesIn(server.dataDir());
+    QProcess whole;
+    whole.start(kHelper, helper);
+    ASSERT_TRUE(whole.waitForFinished(300000));
+    ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
+    const QString keptArchive = QString::fromUtf8(whole.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(QDir::toNativeSeparators(keptArchive), kept());
+    EXPECT_EQ(digestOf(database), restored);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(filesIn(server.dataDir()).join(QLatin1Char(' ')).toStdString(), serverFiles.join(QLatin1Char(' ')).toStdString());
+    RestoreOnServer(keptArchive, QString(), database, ProgramVersionNumber, {journal, folder});
+    EXPECT_EQ(digestOf(database), before);
+
+    const QString locked = dir.filePath(QStringLiteral("locked.zip"));
+    BackupToZip(database, locked, QStringLiteral("pw"));
+    const QStringList archives = filesIn(folder);
+    try {
+        RestoreOnServer(locked, QStringLiteral("wrong"), database, ProgramVersionNumber, {journal, folder});
+        ADD_FAILURE() << "restored";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ErrorTextForUser(e), msg(MsgId::BackupWrongPassword));
+    }
+    EXPECT_EQ(filesIn(folder), archives);
+    EXPECT_EQ(digestOf(database), before);
 }
 
 } // namespace

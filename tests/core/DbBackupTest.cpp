@@ -250,25 +250,31 @@ TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupIsRefusedInWords)
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
-// A backup of another version of the program is refused, whether its
-// manifest says so before anything is restored or (an archive of an earlier
-// version, without one) the restored file shows it. A manifest that claims
-// the program's version for a backup of another is a forgery. The database
-// stays byte for byte as it was. The return after a failed upgrade asks for
-// the version the database had, and takes its backup.
-TEST_F(DbBackupTest, BackupOfAnotherVersionIsRefused)
+// A backup of a newer database is refused, whether its manifest says so
+// before anything is restored or (an archive without one) the restored file
+// shows it: the next start would refuse it and the current database would be
+// gone. A manifest that claims the program's version for a backup of another
+// is a forgery. The database stays byte for byte as it was. A backup of an
+// older database restores, as it is, for the next start to upgrade; so does
+// the return after a failed upgrade, which asks for the version the database
+// had.
+TEST_F(DbBackupTest, OnlyABackupOfANewerDatabaseIsRefused)
 {
     const qint64 older = ProgramVersionNumber - 1;
+    const qint64 newerVersion = ProgramVersionNumber + 1;
     const QString newerZip = dir.filePath(QStringLiteral("newer.zip"));
     const QString olderZip = dir.filePath(QStringLiteral("older.zip"));
-    setVersion(db.connection(), 999999);
+    setVersion(db.connection(), newerVersion);
     BackupToZip(db.params(), newerZip, QString());
     setVersion(db.connection(), older);
     BackupToZip(db.params(), olderZip, QString());
     setVersion(db.connection(), ProgramVersionNumber);
     std::map<QString, QByteArray> newer = readZip(newerZip);
+    std::map<QString, QByteArray> olderEntries = readZip(olderZip);
     const QString bare = dir.filePath(QStringLiteral("bare.zip"));
     writeZip(bare, {{QStringLiteral("temp.gbk"), newer[QStringLiteral("temp.gbk")]}});
+    const QString olderBare = dir.filePath(QStringLiteral("older-bare.zip"));
+    writeZip(olderBare, {{QStringLiteral("temp.gbk"), olderEntries[QStringLiteral("temp.gbk")]}});
     QJsonObject claim = QJsonDocument::fromJson(newer[QStringLiteral("manifest.json")]).object();
     claim.insert(QStringLiteral("version"), ProgramVersionNumber);
     const QString claimed = dir.filePath(QStringLiteral("claimed.zip"));
@@ -282,9 +288,8 @@ TEST_F(DbBackupTest, BackupOfAnotherVersionIsRefused)
     {
         QString zip, words;
     };
-    for (const Case &c : {Case{newerZip, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(999999), program)},
-                          Case{olderZip, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(older), program)},
-                          Case{bare, msgFormat(MsgId::BackupOtherVersion, NumberToVersion(999999), program)},
+    for (const Case &c : {Case{newerZip, msgFormat(MsgId::BackupNewerVersion, NumberToVersion(newerVersion), program)},
+                          Case{bare, msgFormat(MsgId::BackupNewerVersion, NumberToVersion(newerVersion), program)},
                           Case{claimed, msg(MsgId::BackupRestoreVersionDiffers)}}) {
         SCOPED_TRACE(c.zip.toStdString());
         EXPECT_EQ(restoreRefusal(c.zip, QString(), db.params()), c.words);
@@ -292,14 +297,23 @@ TEST_F(DbBackupTest, BackupOfAnotherVersionIsRefused)
         EXPECT_TRUE(aloneInItsFolder());
     }
 
-    RestoreFromZip(olderZip, QString(), db.params(), older);
-    db.connection().attach(db.params());
-    EXPECT_EQ(DigestTables(db.connection()), before);
-    fb::Transaction tr(db.connection());
-    fb::Query version(tr, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
-    version.execute();
-    version.next();
-    EXPECT_EQ(version.value(0).toLongLong(), older);
+    const auto versionNow = [&] {
+        fb::Transaction tr(db.connection());
+        fb::Query version(tr, QStringLiteral("select gen_id(gen_ver, 0) from rdb$database"));
+        version.execute();
+        version.next();
+        return version.value(0).toLongLong();
+    };
+    for (const auto &[zip, asked] : {std::pair{olderZip, ProgramVersionNumber}, std::pair{olderBare, ProgramVersionNumber},
+                                     std::pair{olderZip, older}}) {
+        SCOPED_TRACE(zip.toStdString());
+        EXPECT_EQ(restoreRefusal(zip, QString(), db.params(), asked), QString());
+        EXPECT_TRUE(aloneInItsFolder());
+        db.connection().attach(db.params());
+        EXPECT_EQ(DigestTables(db.connection()), before);
+        EXPECT_EQ(versionNow(), older);
+        db.connection().detach();
+    }
 }
 
 // The manifest's numbers are counts: a version, a row count or a size that
@@ -336,6 +350,27 @@ TEST_F(DbBackupTest, ManifestNumbersMustBeCounts)
     }
     EXPECT_EQ(fileHash(db.path()), unchanged);
     EXPECT_TRUE(aloneInItsFolder());
+}
+
+// The program's own backups pass the unpacking's bound (at most a hundred
+// times the archive): the most repetitive database a workshop can have, a
+// hundred thousand orders alike but for their numbers.
+TEST_F(DbBackupTest, TheProgramsOwnRepetitiveBackupRestores)
+{
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("execute block as declare i integer = 1000; begin while (i < 101000) do begin "
+                                     "insert into doc_acc_zag (id_doc, docnum) values (:i, :i); i = i + 1; end end"))
+            .execute();
+        tr.commit();
+    }
+    before = DigestTables(db.connection());
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    db.connection().detach();
+    EXPECT_EQ(restoreRefusal(zip, QString(), db.params()), QString());
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
 // The manifest is what the backup counted: the version and every table's
@@ -540,7 +575,7 @@ TEST(DbBackupServer, AServersDatabaseIsBackedUpHereAndRestores)
         EXPECT_EQ(DigestTables(restored), before);
     }
 
-    // The restore works on a database on this computer.
+    // The archive restores a database on this computer too.
     TempDatabase local(TempDatabase::basaScript());
     local.connection().detach();
     RestoreFromZip(zip, QStringLiteral("pw"), local.params(), ProgramVersionNumber);
@@ -554,7 +589,7 @@ TEST(DbBackupServer, AServersDatabaseIsBackedUpHereAndRestores)
     EXPECT_FALSE(QFileInfo::exists(none));
 }
 
-TEST(DbBackupLocal, OnlyLocalPathsAreRestoredByTheProgram)
+TEST(DbBackupLocal, LocalPathsAreToldFromServers)
 {
     EXPECT_TRUE(IsLocalDatabase(QStringLiteral("/data/furns.gdb")));
     EXPECT_FALSE(IsLocalDatabase(QStringLiteral("srv:/data/furns.gdb")));

@@ -134,7 +134,8 @@ TEST_F(AdminDBBackupTest, WrongPasswordKeepsTheWindowAndTheDatabase)
     window.EPass->setText(QStringLiteral("wrong"));
     window.accept();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(boxes.texts().constLast(), msg(MsgId::BackupWrongPassword));
+    // The step's own text heads the box, the cause on the next line.
+    EXPECT_EQ(boxes.texts().constLast(), msg(MsgId::BackupUnpackError) + QLatin1Char('\n') + msg(MsgId::BackupWrongPassword));
     ASSERT_TRUE(m_data.Connected());
     EXPECT_EQ(orders(), 2);
     window.reject();

@@ -6,14 +6,20 @@
 //   core_backup_helper unpack ZIP FOLDER [MB]    unpacks ZIP's backup into FOLDER;
 //                                                with MB no file of the process
 //                                                may grow past MB megabytes
+//   core_backup_helper server-restore URL PASSWORD ZIP FOLDER
+//                                                restores the server's database
+//                                                URL (SYSDBA, PASSWORD) from ZIP,
+//                                                its journal and kept archive in
+//                                                FOLDER
 //
 // With ZB_STOP_AT set, the process stops itself (SIGSTOP) at the first line
-// of the engine's account that holds that text, for the test to kill it
-// there. Exit status 0 when the work is done; 1 when it failed, with the
+// of the engine's account that holds that text (the ZB_STOP_COUNTth with that
+// variable set), for the test to kill it there. Exit status 0 when the work is done; 1 when it failed, with the
 // user's words on standard output and the log's text on standard error.
 
 #include "core/DbBackup.h"
 #include "core/DbError.h"
+#include "core/ServerRestore.h"
 #include "core/Versions.h"
 
 #include <QCoreApplication>
@@ -37,8 +43,9 @@ TBackupProgress stopping()
     TBackupProgress progress;
     const QString stopAt = qEnvironmentVariable("ZB_STOP_AT");
     if (!stopAt.isEmpty()) {
-        progress.onLine = [stopAt](const QString &line) {
-            if (line.contains(stopAt))
+        const int count = qMax(1, qEnvironmentVariableIntValue("ZB_STOP_COUNT"));
+        progress.onLine = [stopAt, count, seen = 0](const QString &line) mutable {
+            if (line.contains(stopAt) && ++seen == count)
                 std::raise(SIGSTOP);
         };
     }
@@ -60,6 +67,15 @@ int main(int argc, char **argv)
             RestoreFromZip(args[2], QString(), embedded(args[1]), ProgramVersionNumber, stopping());
             return 0;
         }
+        if (args.size() == 5 && args[0] == QLatin1String("server-restore")) {
+            fb::ConnectionParams server;
+            server.database = args[1];
+            server.user = QStringLiteral("SYSDBA");
+            server.password = args[2];
+            const TServerRestoreFiles files{args[4] + QStringLiteral("/server-restore.json"), args[4]};
+            std::printf("%s\n", qPrintable(RestoreOnServer(args[3], QString(), server, ProgramVersionNumber, files, stopping())));
+            return 0;
+        }
         if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("unpack")) {
             if (args.size() == 4) {
                 // Past the bound a write fails (EFBIG) instead of ending the process.
@@ -76,6 +92,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: core_backup_helper backup DB ZIP | restore DB ZIP | unpack ZIP FOLDER [MB]\n");
+    std::fprintf(stderr, "usage: core_backup_helper backup DB ZIP | restore DB ZIP | unpack ZIP FOLDER [MB] | server-restore URL PASSWORD ZIP FOLDER\n");
     return 2;
 }

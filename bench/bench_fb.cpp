@@ -366,7 +366,10 @@ int objectFetch()
     int rows = 0;
     try {
         Firebird::IAttachment *attachment = objectAttachment(master, status);
-        Firebird::ITransaction *tr = attachment->startTransaction(&status, 0, nullptr);
+        // The kind of transaction the layer starts by default.
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                     isc_tpb_nowait};
+        Firebird::ITransaction *tr = attachment->startTransaction(&status, sizeof tpb, tpb);
         Firebird::IStatement *statement =
             attachment->prepare(&status, tr, 0, "SELECT ID, NAME, PRICE, QTY, CREATED FROM BENCH", SQL_DIALECT_V6,
                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA);

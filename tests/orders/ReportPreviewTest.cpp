@@ -12,6 +12,7 @@
 #include "tests/support/FileModes.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QPrintDialog>

@@ -516,6 +516,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
         auto g = std::make_unique<JournalGrid>(kOrders, texts);
         GridView &grid = g->grid;
         grid.setCurrentIndex(grid.gridModel()->index(0, grid.columnByName(QLatin1String(column))));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         const int firstScreen = grid.gridModel()->rowCount();
         const std::size_t heapBefore = HeapInUse();
         double held = 0;
@@ -582,6 +583,9 @@ void BM_JournalFilter(benchmark::State &state)
         auto g = std::make_unique<JournalGrid>(kOrders);
         GroupingProxyModel &model = *g->grid.gridModel();
         const Dataset &zag = o.journal->QSpDocAccZag;
+        // The window as it stands before the user types: its own first
+        // layout done.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         double held = 0;
         const auto hold = [&held](auto &&work) { held = std::max(held, rounds::Timed(work)); };
         const auto start = std::chrono::steady_clock::now();

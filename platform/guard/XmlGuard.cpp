@@ -19,11 +19,31 @@ class Prolog
 public:
     enum class Verdict { Reading, Clean, Dtd, TooLarge };
 
-    // Bytes as they come, in pieces of any size.
+    // Bytes as they come, in pieces of any size: read a slice at a time, so
+    // that what is kept stays small however much is given at once.
     Verdict feed(QByteArrayView bytes)
     {
-        if (m_verdict != Verdict::Reading)
-            return m_verdict;
+        constexpr qsizetype Slice = 4096;
+        while (!bytes.isEmpty() && m_verdict == Verdict::Reading) {
+            feedSlice(bytes.first(qMin(Slice, bytes.size())));
+            bytes = bytes.sliced(qMin(Slice, bytes.size()));
+        }
+        return m_verdict;
+    }
+
+    // Text already decoded: the declaration names no encoding for it.
+    Verdict read(QStringView text)
+    {
+        View view;
+        m_declKnown = true;
+        walk(view, text, false);
+        m_base.emplace(std::move(view));
+        return settle();
+    }
+
+private:
+    Verdict feedSlice(QByteArrayView bytes)
+    {
         if (!m_base) {
             m_head += bytes;
             // The width of "<?" or "<!" is known from the first four bytes.
@@ -49,17 +69,6 @@ public:
         return settle();
     }
 
-    // Text already decoded: the declaration names no encoding for it.
-    Verdict read(QStringView text)
-    {
-        View view;
-        m_declKnown = true;
-        walk(view, text, false);
-        m_base.emplace(std::move(view));
-        return settle();
-    }
-
-private:
     enum class State { Between, Open, Bang, BangDash, Comment, Instruction, Root };
     struct View {
         QStringDecoder decoder;

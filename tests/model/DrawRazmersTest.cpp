@@ -98,7 +98,8 @@ TEST(DrawRazmers, FullChainsOfTheWorkedExample)
     for (const RecPrimitive *line : lines) {
         EXPECT_EQ(line->state.color, Rgba(0, 0, 0));
         EXPECT_EQ(line->state.lineWidth, 1);
-        EXPECT_EQ(Zs(line->world), std::vector<double>(line->world.size(), 0));
+        // In front of the bars, 70 deep.
+        EXPECT_EQ(Zs(line->world), std::vector<double>(line->world.size(), 70));
     }
     ExpectNear(Xy(lines[0]->world), {{0, -70}, {700, -70}, {665, -77}, {700, -70}, {665, -63},
                                      {700, -70}, {35, -77}, {0, -70}, {35, -63}, {0, -70},
@@ -118,6 +119,36 @@ TEST(DrawRazmers, FullChainsOfTheWorkedExample)
     rec.clear();
     DrawRazmersGl(p.izd, rec, State(RazmerFull), {});
     EXPECT_EQ(p.izd.razmer_lines.size(), 1);
+}
+
+// In 3D the bars stand out of the drawing plane by their depth: the
+// dimensions lie in front of the deepest bar, so that no bar's edge crosses a
+// figure when the view turns.
+TEST(DrawRazmers, DimensionsLieInFrontOfTheDeepestBar)
+{
+    ImpostAndSash p;
+    for (const auto &k : p.izd.konturs)
+        for (const auto &el : k->elems)
+            el->h2 = 60;
+    p.sash.kontur->pl_z = 12;
+    gl::RecordingGlApi rec;
+    DrawRazmersGl(p.izd, rec, State(RazmerFull, 1), {});
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().join(u'\n').toStdString();
+    int shapes = 0;
+    for (const RecPrimitive &prim : rec.primitives()) {
+        if (prim.kind != RecPrimitive::Shape)
+            continue;
+        ++shapes;
+        for (const RecVertex &v : prim.world)
+            EXPECT_GE(v.z, 72) << "primitive " << shapes;
+    }
+    EXPECT_GT(shapes, 5);
+    // The selection pass finds them where they are drawn.
+    rec.clear();
+    DrawRazmersGl(p.izd, rec, State(RazmerFull, 0, true), {});
+    for (const RecPrimitive &prim : rec.primitives())
+        for (const RecVertex &v : prim.world)
+            EXPECT_EQ(v.z, 72);
 }
 
 TEST(DrawRazmers, SelectionPassRegistersEveryDimensionUnderItsNegativeName)

@@ -23,7 +23,7 @@
 #include "exchange/ObmenSession.h"
 #include "exchange/PackWindows.h"
 #include "model/QXIzd.h"
-#include "model/SprCache.h"
+#include "model/SprCacheBeside.h"
 #include "orders/EventScripts.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
@@ -58,6 +58,10 @@ struct TProgram::Impl
     TCloudLogin cloudLogin{banners, cloudCalls, [this](const TCloudLoginResult &result) {
                                ApplyResults(mainWindow, cloudState, result, banners);
                            }};
+    // The reference books loaded beside the data module's connection. It
+    // goes with the program, which main() frees before the data module,
+    // waiting for a load still running.
+    SprCacheBeside sprBeside;
     // The data module once it is attached: the editor works with it. Its
     // hooks are filled then; they reach nothing of the program, and the data
     // module may go first (main() frees it before the program), so the
@@ -112,7 +116,7 @@ void TProgram::AttachDataModule(TFrmData &data)
 {
     m->data = &data;
     m->mainWindow.AttachData(data);
-    InstallSprCacheHook(data);
+    InstallSprCacheHook(data, m->sprBeside);
     InstallConnectionWait(data);
     InstallStructureUpgrade(data);
     InstallRefBookWindows(data, m->mainHooks.Windows);

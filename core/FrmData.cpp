@@ -274,11 +274,7 @@ TFrmData::TFrmData()
     ResetSession();
 }
 
-TFrmData::~TFrmData()
-{
-    if (Hooks.SettleSprBeside)
-        Hooks.SettleSprBeside();
-}
+TFrmData::~TFrmData() = default;
 
 void TFrmData::ResetSession()
 {
@@ -622,16 +618,9 @@ void TFrmData::SetContextVariable(const QString &name, const QString &value)
 
 QStringList TFrmData::AttachedUsers() const
 {
-    // The reference books' reader that the connection started lets go
-    // first: attaching while the users are read, it could not be told from
-    // another workstation.
-    if (Hooks.SettleSprBeside)
-        Hooks.SettleSprBeside();
-    // A reader that attaches or lets go meanwhile is counted: taken for
-    // another workstation rather than the other way round.
-    const int before = m_ownReaders;
+    const auto held = HoldOwnReaders();
     QStringList users = BASA.attachedUsers();
-    int own = std::min(before, int(m_ownReaders));
+    int own = m_ownReaders;
     const QString user = BASA.params().user;
     for (qsizetype i = users.size() - 1; i >= 0 && own > 0; --i) {
         if (users.at(i).compare(user, Qt::CaseInsensitive) == 0) {
@@ -640,6 +629,27 @@ QStringList TFrmData::AttachedUsers() const
         }
     }
     return users;
+}
+
+void TFrmData::AttachOwnReader(fb::Connection &connection, const fb::ConnectionParams &params)
+{
+    const auto held = HoldOwnReaders();
+    connection.attach(params);
+    ++m_ownReaders;
+}
+
+void TFrmData::DetachOwnReader(fb::Connection &connection)
+{
+    if (!connection.isAttached())
+        return;
+    const auto held = HoldOwnReaders();
+    --m_ownReaders;
+    try {
+        connection.detach();
+    } catch (const fb::Error &) {
+        // A connection that broke cannot be let go cleanly.
+        connection.abandon();
+    }
 }
 
 bool DatabaseFileMissing(const fb::Error &error)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -190,11 +191,16 @@ public:
     // program's own readers (below) are not among them.
     QStringList AttachedUsers() const;
     // A reader of the program that attaches on its own beside the data
-    // module's connection (the journal's totals) reports its attachment once
-    // it is made and before it goes: no other workstation is attached for
-    // it. From any thread.
-    void OwnReaderAttached() { ++m_ownReaders; }
-    void OwnReaderDetached() { --m_ownReaders; }
+    // module's connection (the journal's totals, the reference books)
+    // attaches and lets go through these, from any thread: no other
+    // workstation is attached for it. The attachment and its count change
+    // together, so a count of attachments never meets one half made.
+    void AttachOwnReader(fb::Connection &connection, const fb::ConnectionParams &params);
+    // Lets go as quietly as a broken connection allows.
+    void DetachOwnReader(fb::Connection &connection);
+    // While held, no own reader attaches or lets go and OwnReaders() is
+    // exact: for counting the database's attachments.
+    std::unique_lock<std::mutex> HoldOwnReaders() const { return std::unique_lock(m_ownReadersMutex); }
     int OwnReaders() const { return m_ownReaders; }
     // The database name of the open connection, as it was given; after an
     // attempt that failed, still the one the program last opened.
@@ -274,6 +280,7 @@ private:
 
     QString m_databaseName;
     fb::ConnectionParams m_openParams;
+    mutable std::mutex m_ownReadersMutex;
     std::atomic<int> m_ownReaders{0};
     // The attachment StartAttach began, until a connection takes it or
     // gives it up.

@@ -348,13 +348,14 @@ void RunImport(const ObmenFields &fields, int mode, const ObmenContext &context,
     bool ok = true;
     int others = 0;
     if (!RunReported([&] {
-            // A reader of the program's that attaches or lets go meanwhile
-            // counts: taken for another workstation rather than the other
-            // way round.
-            const int ownBefore = context.ownAttachments ? context.ownAttachments() : 0;
+            // The program's own readers neither attach nor let go while
+            // they are counted.
+            std::unique_lock<std::mutex> held;
+            if (context.holdOwnAttachments)
+                held = context.holdOwnAttachments();
             others = OtherAttachments(*context.transaction);
-            const int ownAfter = context.ownAttachments ? context.ownAttachments() : 0;
-            others -= std::min(ownBefore, ownAfter);
+            if (context.ownAttachments)
+                others -= context.ownAttachments();
             return true;
         })) {
         ok = false;

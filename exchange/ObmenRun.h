@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace fb {
@@ -74,6 +75,8 @@ struct ObmenContext
     // The program's own readers attached beside the session (the journal's
     // totals): no other workstation, so they do not stop an import.
     std::function<int()> ownAttachments;
+    // Keeps them from attaching or letting go while the attachments are counted.
+    std::function<std::unique_lock<std::mutex>()> holdOwnAttachments;
     std::function<void()> commitWork;       // publishes it
     // Reloads what the program keeps of the settings and reopens the main
     // window's journal and report menus.

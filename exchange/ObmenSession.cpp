@@ -13,6 +13,7 @@ ObmenContext DataModuleObmenContext(TFrmData &data, std::function<void()> reopen
     ObmenContext context;
     context.transaction = &data.IBTransaction1;
     context.ownAttachments = [&data] { return data.OwnReaders(); };
+    context.holdOwnAttachments = [&data] { return data.HoldOwnReaders(); };
     context.commitWork = [&data] { data.CommitWork(); };
     context.afterImport = [&data, reopen = std::move(reopenMainWindow)] {
         data.CommitWork();

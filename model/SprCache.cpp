@@ -1,25 +1,19 @@
 #include "model/SprCache.h"
 
 #include "core/DbError.h"
-#include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "model/MatPrice.h"
 #include "model/SprLookups.h"
-#include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
-#include <QCoreApplication>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTime>
 
 #include <cmath>
-#include <exception>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1236,13 +1230,11 @@ std::shared_ptr<const SprCache> SprCache::load(fb::Transaction &transaction, con
 
 const SprCache &SprCache::current()
 {
-    SettleSprCacheBeside();
     return *CurrentCache();
 }
 
 std::shared_ptr<const SprCache> SprCache::makeCurrent(std::shared_ptr<const SprCache> cache)
 {
-    SettleSprCacheBeside();
     if (!cache)
         cache = std::make_shared<const SprCache>();
     CurrentCache().swap(cache);
@@ -1391,138 +1383,6 @@ SprCacheScope::~SprCacheScope()
 void LoadAllSpr(fb::Transaction &transaction, const QDate &rateDate)
 {
     SprCache::makeCurrent(SprCache::load(transaction, rateDate));
-}
-
-namespace {
-
-// What the loading thread leaves behind: the cache, or why there is none.
-struct BesideOutcome
-{
-    std::shared_ptr<const SprCache> cache;
-    std::exception_ptr error;
-};
-
-// The load running beside, from LoadSprCacheBeside until it is settled. Only
-// the program's thread touches it; the loading thread writes its outcome
-// before it ends, and the join makes the outcome visible.
-struct BesideLoad
-{
-    quint64 ticket = 0;
-    std::shared_ptr<BesideOutcome> outcome = std::make_shared<BesideOutcome>();
-    std::function<void()> again;
-    std::jthread thread;
-};
-
-std::optional<BesideLoad> &Beside()
-{
-    static std::optional<BesideLoad> beside;
-    return beside;
-}
-
-quint64 g_besideTickets = 0;
-// Set on the loading thread: a lookup it makes must not wait for itself.
-thread_local bool t_loadingBeside = false;
-
-// Shows the error from the event loop: whoever settled the load may be deep
-// in work of its own.
-void ReportLater(const std::exception_ptr &error)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [error] {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                ReportError(e, {}, msg(MsgId::DatabaseConnectionError));
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-} // namespace
-
-void LoadSprCacheBeside(std::function<std::shared_ptr<const SprCache>()> load, std::function<void()> again)
-{
-    SettleSprCacheBeside();
-    BesideLoad &beside = Beside().emplace();
-    beside.ticket = ++g_besideTickets;
-    beside.again = std::move(again);
-    beside.thread = std::jthread([outcome = beside.outcome, load = std::move(load), ticket = beside.ticket] {
-        t_loadingBeside = true;
-        try {
-            outcome->cache = load();
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        // Settled when the program's thread gets here, unless a reader of
-        // the cache settled it first.
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [ticket] {
-                    if (Beside() && Beside()->ticket == ticket)
-                        SettleSprCacheBeside();
-                },
-                Qt::QueuedConnection);
-        }
-    });
-}
-
-void SettleSprCacheBeside()
-{
-    if (t_loadingBeside || !Beside())
-        return;
-    Beside()->thread.join();
-    const BesideLoad done = std::move(*Beside());
-    Beside().reset();
-    if (!done.outcome->error) {
-        SprCache::makeCurrent(done.outcome->cache);
-        return;
-    }
-    try {
-        std::rethrow_exception(done.outcome->error);
-    } catch (const std::exception &e) {
-        LogError(e);
-    } catch (...) {
-    }
-    try {
-        if (done.again)
-            done.again();
-    } catch (const std::exception &) {
-        ReportLater(std::current_exception());
-    }
-}
-
-bool SprCacheLoadingBeside()
-{
-    return Beside().has_value();
-}
-
-void InstallSprCacheHook(TFrmData &data, std::function<QDate()> today)
-{
-    data.Hooks.LoadAllSpr = [&data, today] { LoadAllSpr(data.IBTransaction1, today()); };
-    data.Hooks.LoadAllSprBeside = [&data, today] {
-        const QDate rateDate = today();
-        LoadSprCacheBeside(
-            [&data, database = data.OpenConnectionParams(), rateDate] {
-                fb::Connection connection;
-                connection.attach(database);
-                data.OwnReaderAttached();
-                const auto letGo = qScopeGuard([&] {
-                    data.OwnReaderDetached();
-                    connection.abandon();
-                });
-                fb::Transaction tr(connection, {fb::TransactionOptions::ReadCommitted, false, true});
-                std::shared_ptr<const SprCache> cache = SprCache::load(tr, rateDate);
-                tr.commit();
-                return cache;
-            },
-            [&data, rateDate] { LoadAllSpr(data.IBTransaction1, rateDate); });
-    };
-    data.Hooks.SettleSprBeside = [] { SettleSprCacheBeside(); };
 }
 
 TQXKompl_Zag GetKomplZag(int id_kompl, const SprCache &cache)

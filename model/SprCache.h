@@ -15,7 +15,7 @@
 // cache's rate date.
 //
 // GUI thread only. A reference to the current cache is valid until the next
-// LoadAllSpr, makeCurrent or settled load beside; records copied out of it
+// LoadAllSpr, makeCurrent or settled load beside (SprCacheBeside); records copied out of it
 // stay valid for good.
 
 #include "model/QXTypesNSTR4.h"
@@ -67,10 +67,10 @@ public:
     static std::shared_ptr<const SprCache> load(fb::Transaction &transaction, const QDate &rateDate);
 
     // The cache the model and the engine read; an empty one before the first
-    // load. A load running beside is waited for.
+    // load.
     static const SprCache &current();
     // Makes `cache` current (an empty cache for null) and returns the one it
-    // replaces. A load running beside is settled first.
+    // replaces.
     static std::shared_ptr<const SprCache> makeCurrent(std::shared_ptr<const SprCache> cache);
 
     const SprBooks &books() const { return m_books; }
@@ -146,31 +146,8 @@ private:
 };
 
 // Loads a fresh cache (SprCache::load) and makes it current. A database
-// error is thrown as fb::Error, and the current cache stays as it was. A
-// load running beside is settled before the new cache is made current.
+// error is thrown as fb::Error, and the current cache stays as it was.
 void LoadAllSpr(fb::Transaction &transaction, const QDate &rateDate);
-
-// Loads a fresh cache on a thread of its own through `load`, which must not
-// use the program's connection, while the program's thread goes on: the
-// books take the engine tens of milliseconds that the start spends on the
-// journal meanwhile. The cache becomes current when the program's thread
-// next handles its events, or at the first current(), which waits for it.
-// When `load` fails its error is logged and `again` loads on the program's
-// thread instead (making its cache current itself); when that fails too,
-// the current cache stays and the error is shown from the event loop. A
-// load still running beside is settled first.
-void LoadSprCacheBeside(std::function<std::shared_ptr<const SprCache>()> load, std::function<void()> again);
-// Waits for the load running beside, if any, and settles it as above.
-void SettleSprCacheBeside();
-// True from LoadSprCacheBeside until its load is settled.
-bool SprCacheLoadingBeside();
-
-// Fills the data module's hooks. LoadAllSpr loads the cache through the data
-// module's transaction at the rates of the day `today` gives; after a
-// connection, LoadAllSprBeside loads it beside, through an attachment of its
-// own that only reads and counts among the data module's own readers, and
-// falls back on LoadAllSpr when that fails.
-void InstallSprCacheHook(TFrmData &data, std::function<QDate()> today = &QDate::currentDate);
 
 // The kit; an id that is not cached gives a kit with that id, no name and no
 // lines.

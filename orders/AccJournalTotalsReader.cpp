@@ -112,9 +112,8 @@ void TAccJournalTotalsReader::run()
         std::exception_ptr error;
         bool attached = false;
         try {
-            s.connection.attach(job.database);
+            m_data.AttachOwnReader(s.connection, job.database);
             attached = true;
-            m_data.OwnReaderAttached();
             bool superseded = false;
             {
                 const std::lock_guard guard(s.mutex);
@@ -138,15 +137,8 @@ void TAccJournalTotalsReader::run()
             const std::lock_guard guard(s.mutex);
             s.summing = false;
         }
-        if (attached) {
-            m_data.OwnReaderDetached();
-            try {
-                s.connection.detach();
-            } catch (const fb::Error &) {
-                // A connection that broke cannot be let go cleanly.
-                s.connection.abandon();
-            }
-        }
+        if (attached)
+            m_data.DetachOwnReader(s.connection);
         if (totals)
             QMetaObject::invokeMethod(this, [this, ticket = job.ticket, t = *totals] { answer(ticket, t); },
                                       Qt::QueuedConnection);

@@ -101,6 +101,10 @@ void afterLogin(TFrmData &data, const TLoginHooks &hooks)
     CheckSettingsSaved(saved);
     callHook(hooks.OpenJournals);
     callHook(hooks.BuildReportMenus);
+    // The reference books loaded beside since the connection are current
+    // from here on, before the user's first action.
+    if (data.Hooks.SettleSprBeside)
+        data.Hooks.SettleSprBeside();
     data.CommitWork();
     if (hooks.SetMainCaption)
         hooks.SetMainCaption(MainCaption(data.DatabaseName()));

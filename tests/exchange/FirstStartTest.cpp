@@ -123,8 +123,10 @@ TEST_F(FirstStartBesideReaders, TheProgramsOwnReaderDoesNotStopTheLoadAnotherAtt
         ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(boxes.texts()[1].startsWith(msg(MsgId::FirstStartExclusiveAccessNeeded)));
     }
-    m_data.OwnReaderAttached();
-    const auto detached = qScopeGuard([&] { m_data.OwnReaderDetached(); });
+    reader.detach();
+    fb::Connection own;
+    m_data.AttachOwnReader(own, m_data.OpenConnectionParams());
+    const auto detached = qScopeGuard([&] { m_data.DetachOwnReader(own); });
     MsgRecorder boxes;
     boxes.queueAnswer(MsgAnswer::Yes);
     boxes.queueAnswer(MsgAnswer::Yes);

@@ -1,4 +1,5 @@
 #include "model/SprCache.h"
+#include "model/SprCacheBeside.h"
 
 #include "core/Folders.h"
 #include "core/FrmData.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -651,7 +653,8 @@ TEST_F(SprCacheLoad, DataModuleLoadsThroughItsTransactionAtTheDayOfItsClock)
     // A system that only the data module's transaction sees.
     fb::Query(data.IBTransaction1, QStringLiteral("insert into SPR_PR_SYS (ID_SYS, NAME) values (3, 'Новая')"))
         .execute();
-    InstallSprCacheHook(data, [] { return QDate(2024, 3, 1); });
+    SprCacheBeside beside;
+    InstallSprCacheHook(data, beside, [] { return QDate(2024, 3, 1); });
     data.Hooks.LoadAllSpr();
     data.IBTransaction1.rollback();
     EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
@@ -690,40 +693,50 @@ TEST_F(SprCacheLoad, AFailedLoadKeepsTheCurrentCacheAndSaysWhy)
 }
 
 // Runs the events until the load beside is settled, or gives up at the deadline.
-bool SettledBeside()
+bool SettledBeside(const SprCacheBeside &beside)
 {
     QDeadlineTimer deadline(30000);
-    while (SprCacheLoadingBeside() && !deadline.hasExpired())
+    while (beside.loading() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return !SprCacheLoadingBeside();
+    return !beside.loading();
+}
+
+SprBooks OneSystem(int id)
+{
+    SprBooks books;
+    books.systems.append(TQXSpr_Sys{});
+    books.systems.first().id_sys = id;
+    return books;
 }
 
 TEST_F(SprCacheLoad, DataModuleLoadsBesideThroughAReaderOfItsOwn)
 {
     TFrmData data;
     data.BASA.attach(s_db->params());
-    InstallSprCacheHook(data, [] { return QDate(2024, 3, 1); });
+    SprCacheBeside beside;
+    InstallSprCacheHook(data, beside, [] { return QDate(2024, 3, 1); });
 
-    // Settled by the first reader, which waits for it.
+    // Settled where the data module says so.
     data.Hooks.LoadAllSprBeside();
+    data.Hooks.SettleSprBeside();
     fb::Query count(data.IBTransaction1, QStringLiteral("select count(*) from SPR_PR_SYS"));
     count.execute();
     ASSERT_TRUE(count.next());
     EXPECT_EQ(Books().systems.size(), count.value(0).toInt());
     EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
     EXPECT_DOUBLE_EQ(CachedMat(101)->prices[0].zena_seb, 1000);
-    EXPECT_FALSE(SprCacheLoadingBeside());
+    EXPECT_FALSE(beside.loading());
     EXPECT_EQ(data.OwnReaders(), 0);
 
-    // Settled by the event loop with no reader; and closing the database
-    // waits for a load that runs, its reader gone with it.
+    // Settled by the event loop; and closing the database waits for a load
+    // that runs, its reader gone with it.
     SprCache::makeCurrent(nullptr);
     data.Hooks.LoadAllSprBeside();
-    EXPECT_TRUE(SettledBeside());
+    EXPECT_TRUE(SettledBeside(beside));
     EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
     data.Hooks.LoadAllSprBeside();
     data.CloseBasa(false);
-    EXPECT_FALSE(SprCacheLoadingBeside());
+    EXPECT_FALSE(beside.loading());
     EXPECT_EQ(data.OwnReaders(), 0);
 }
 
@@ -733,28 +746,67 @@ TEST_F(SprCacheLoad, TheReaderBesideNeverPassesForAnotherWorkstation)
     // while the books may still be loading beside.
     TFrmData data;
     data.BASA.attach(s_db->params());
-    InstallSprCacheHook(data, [] { return kFeb15; });
+    SprCacheBeside beside;
+    InstallSprCacheHook(data, beside, [] { return kFeb15; });
     // The fixture's own connection and the module's.
     const qsizetype attached = data.AttachedUsers().size();
     for (int i = 0; i < 5; ++i) {
         data.Hooks.LoadAllSprBeside();
         EXPECT_EQ(data.AttachedUsers().size(), attached);
-        EXPECT_FALSE(SprCacheLoadingBeside()) << "the reader let go first";
+        data.Hooks.SettleSprBeside();
+        EXPECT_EQ(data.AttachedUsers().size(), attached);
     }
+}
+
+// Reading the cache never waits for the load beside nor settles it: the
+// cache read is the one current until a settle.
+TEST_F(SprCacheLoad, ReadingTheCacheNeitherWaitsNorSettles)
+{
+    const SprCacheScope before(OneSystem(1), kFeb15);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    SprCacheBeside beside;
+    beside.start(
+        [released] {
+            released.wait();
+            return std::make_shared<const SprCache>(OneSystem(2), kFeb15);
+        },
+        [] {});
+    EXPECT_EQ(Books().systems.first().id_sys, 1);
+    EXPECT_TRUE(beside.loading());
+    release.set_value();
+    beside.settle();
+    EXPECT_FALSE(beside.loading());
+    EXPECT_EQ(Books().systems.first().id_sys, 2);
+
+    // One that goes while its load runs waits for it and drops the cache.
+    std::promise<void> release2;
+    const std::shared_future<void> released2 = release2.get_future().share();
+    {
+        SprCacheBeside going;
+        going.start(
+            [released2] {
+                released2.wait();
+                return std::make_shared<const SprCache>(OneSystem(3), kFeb15);
+            },
+            [] {});
+        release2.set_value();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Books().systems.first().id_sys, 2);
 }
 
 TEST_F(SprCacheLoad, AFailedLoadBesideIsLoadedAgainOnTheProgramsThread)
 {
     const LogCapture log;
     MsgRecorder boxes;
-    SprBooks books;
-    books.systems.append(TQXSpr_Sys{});
-    books.systems.first().id_sys = 7;
+    SprCacheBeside beside;
 
     // The load beside fails: the second load stands in, the first failure
     // only logged.
-    LoadSprCacheBeside([]() -> std::shared_ptr<const SprCache> { throw std::runtime_error("no reader attached"); },
-                       [&books] { SprCache::makeCurrent(std::make_shared<const SprCache>(books, kFeb15)); });
+    beside.start([]() -> std::shared_ptr<const SprCache> { throw std::runtime_error("no reader attached"); },
+                 [] { SprCache::makeCurrent(std::make_shared<const SprCache>(OneSystem(7), kFeb15)); });
+    beside.settle();
     ASSERT_EQ(Books().systems.size(), 1);
     EXPECT_EQ(Books().systems.first().id_sys, 7);
     EXPECT_TRUE(log.text().contains(QStringLiteral("no reader attached"))) << log.text().toStdString();
@@ -762,8 +814,8 @@ TEST_F(SprCacheLoad, AFailedLoadBesideIsLoadedAgainOnTheProgramsThread)
 
     // Both fail: the cache read so far stays, and the second failure is shown
     // once the program's thread handles its events.
-    LoadSprCacheBeside([]() -> std::shared_ptr<const SprCache> { throw std::runtime_error("no reader attached"); },
-                       [] { throw std::runtime_error("the books are unreadable"); });
+    beside.start([]() -> std::shared_ptr<const SprCache> { throw std::runtime_error("no reader attached"); },
+                 [] { throw std::runtime_error("the books are unreadable"); });
     EXPECT_EQ(Books().systems.first().id_sys, 7);
     EXPECT_TRUE(boxes.shown().isEmpty());
     QDeadlineTimer deadline(30000);

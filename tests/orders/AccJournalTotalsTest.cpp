@@ -10,12 +10,15 @@
 #include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QDateTimeEdit>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -139,12 +142,41 @@ TEST_F(AccJournalTotals, AFailureComesInWords)
 TEST_F(AccJournalTotals, TheProgramsOwnReaderIsNotCountedAsAnotherUser)
 {
     const qsizetype before = m_data.AttachedUsers().size();
-    fb::Connection reader(s_db->params());
-    EXPECT_EQ(m_data.AttachedUsers().size(), before + 1) << "another attachment counts";
-    m_data.OwnReaderAttached();
+    {
+        fb::Connection other(s_db->params());
+        EXPECT_EQ(m_data.AttachedUsers().size(), before + 1) << "another attachment counts";
+    }
+    fb::Connection reader;
+    m_data.AttachOwnReader(reader, s_db->params());
+    EXPECT_EQ(m_data.OwnReaders(), 1);
     EXPECT_EQ(m_data.AttachedUsers().size(), before);
-    m_data.OwnReaderDetached();
-    EXPECT_EQ(m_data.AttachedUsers().size(), before + 1);
+    m_data.DetachOwnReader(reader);
+    EXPECT_FALSE(reader.isAttached());
+    EXPECT_EQ(m_data.OwnReaders(), 0);
+    EXPECT_EQ(m_data.AttachedUsers().size(), before);
+}
+
+// A reader that attaches or lets go while the users are counted is not
+// taken for another workstation (a first start's settings load refused so).
+TEST_F(AccJournalTotals, AReaderComingAndGoingIsNeverAnotherUser)
+{
+    const qsizetype before = m_data.AttachedUsers().size();
+    std::atomic<bool> done = false;
+    std::jthread reader([&] {
+        fb::Connection connection;
+        for (int i = 0; i < 40; ++i) {
+            m_data.AttachOwnReader(connection, s_db->params());
+            m_data.DetachOwnReader(connection);
+        }
+        done = true;
+    });
+    const QDeadlineTimer deadline(120'000);
+    int counted = 0;
+    while (!done && !deadline.hasExpired()) {
+        ASSERT_EQ(m_data.AttachedUsers().size(), before) << "after " << counted << " counts";
+        ++counted;
+    }
+    EXPECT_TRUE(done.load());
 }
 
 // The main window's footer, its sums read by the reader.

@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 #include "core/forms/SetupUser.h"
 #include "model/SprCache.h"
+#include "model/SprCacheBeside.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
 #include "platform/fb/Connection.h"
@@ -29,7 +30,7 @@ protected:
         OrderOpsTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallSprCacheHook(m_data);
+        InstallSprCacheHook(m_data, m_sprBeside);
         m_other = std::make_unique<fb::Connection>(s_db->params());
         m_cost = cachedCost();
         ASSERT_GT(m_cost, 0);
@@ -63,6 +64,7 @@ protected:
         return mat && !mat->prices.isEmpty() ? mat->prices.first().zena_seb : -1;
     }
 
+    SprCacheBeside m_sprBeside;
     std::unique_ptr<fb::Connection> m_other;
     double m_cost = 0;
     int m_priceFactor = 1;

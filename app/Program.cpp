@@ -109,6 +109,8 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
 
 TProgram::~TProgram()
 {
+    if (m->data)
+        RemoveSprCacheHook(*m->data, m->sprBeside);
     report::setReportTexts({});
 }
 

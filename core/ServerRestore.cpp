@@ -8,6 +8,8 @@
 #include "core/WorkFiles.h"
 #include "platform/fb/Error.h"
 
+#include "platform/file/PrivateFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,7 +53,7 @@ void writeJournal(const QString &file, const Journal &journal)
                                 .toJson();
     const QString partial = OwnedNameBeside(file, QStringLiteral("part"));
     QFile out(partial);
-    if (!out.open(QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) || out.write(text) != text.size() ||
+    if (!privatefile::Open(out, QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(text) != text.size() ||
         !out.flush()) {
         QFile::remove(partial);
         throw TArchiveError(MsgId::BackupCannotWriteFile, QStringLiteral("Cannot write %1").arg(file));

@@ -81,9 +81,10 @@ void SprCacheBeside::settle()
 
 void InstallSprCacheHook(TFrmData &data, SprCacheBeside &beside, std::function<QDate()> today)
 {
-    data.Hooks.LoadAllSpr = [&data, &beside, today] {
+    data.Hooks.LoadAllSpr = [&data, today] {
         // A load beside that ends later must not replace this newer one.
-        beside.settle();
+        if (data.Hooks.SettleSprBeside)
+            data.Hooks.SettleSprBeside();
         LoadAllSpr(data.IBTransaction1, today());
     };
     data.Hooks.LoadAllSprBeside = [&data, &beside, today] {
@@ -101,4 +102,13 @@ void InstallSprCacheHook(TFrmData &data, SprCacheBeside &beside, std::function<Q
             [&data, rateDate] { LoadAllSpr(data.IBTransaction1, rateDate); });
     };
     data.Hooks.SettleSprBeside = [&beside] { beside.settle(); };
+}
+
+void RemoveSprCacheHook(TFrmData &data, SprCacheBeside &beside)
+{
+    beside.settle();
+    // The data module may outlive the program's parts: it loads on its own
+    // connection from now on.
+    data.Hooks.LoadAllSprBeside = {};
+    data.Hooks.SettleSprBeside = {};
 }

@@ -65,3 +65,5 @@ private:
 // among the data module's own readers, and falls back on LoadAllSpr when
 // that fails; SettleSprBeside settles it. Both must outlive the hooks.
 void InstallSprCacheHook(TFrmData &data, SprCacheBeside &beside, std::function<QDate()> today = &QDate::currentDate);
+// Settles what is under way and takes the hooks that name `beside` away again.
+void RemoveSprCacheHook(TFrmData &data, SprCacheBeside &beside);

@@ -268,7 +268,9 @@ TFrmReportPreview::TFrmReportPreview(const TFrmData &data, report::PreparedRepor
         SetZoom(prior == std::rend(ZoomSteps) ? z / 1.5 : *prior);
     });
     // A zoom that fits the page follows the room the window gives it.
-    Scroll->installEventFilter(this);
+    // The viewport, not the scroll area: it has its new size only once the
+    // area has laid it out.
+    Scroll->viewport()->installEventFilter(this);
     connect(CmbZoom, &QComboBox::activated, this, [this](int index) {
         const double z = CmbZoom->itemData(index).toDouble();
         if (z == -1)
@@ -407,11 +409,13 @@ void TFrmReportPreview::ZoomWholePage()
 
 bool TFrmReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Scroll && event->type() == QEvent::Resize) {
+    if (watched == Scroll->viewport() && event->type() == QEvent::Resize) {
         if (m_fit == Fit::WholePage)
             ZoomWholePage();
         else if (m_fit == Fit::PageWidth)
             ZoomPageWidth();
+        // The sheets stay centred in the width the view has now.
+        m_view->relayout();
     }
     return TMyForm::eventFilter(watched, event);
 }

@@ -37,7 +37,7 @@ TEST_F(MessagesTest, TableHasAllEntriesWithTheUntranslatedOnesMarked)
             ++untranslated;
         EXPECT_EQ(Messages::text(idAt(i)), Messages::defaultText(idAt(i))) << i;
     }
-    EXPECT_EQ(untranslated, 41);
+    EXPECT_EQ(untranslated, 40);
     EXPECT_FALSE(Messages::isTranslatable(MsgId::OptionsExpanded));
     EXPECT_FALSE(Messages::isTranslatable(MsgId::ExchangeUsersAttached));
     EXPECT_TRUE(Messages::isTranslatable(MsgId::MaterialsOperationDone));

@@ -1,3 +1,4 @@
+#include "platform/text/NumberFormat.h"
 #include "ExchangeFixture.h"
 
 #include "core/StoredNumber.h"
@@ -538,7 +539,7 @@ TEST_F(SettingsExchange, ALetterheadWhosePicturesTakeTooMuchMemoryIsRefusedWithT
         ADD_FAILURE() << "imported";
     } catch (const ArchiveError &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, QStringLiteral("Бланк"),
-                                                         QStringLiteral("1196.3"), QStringLiteral("64.0")));
+                                                         formatFloat(1196.3, QStringLiteral("###,##0.0"), QLocale()), formatFloat(64.0, QStringLiteral("###,##0.0"), QLocale())));
     }
     EXPECT_EQ(Comparable(ExportAll(*target)), before);
 

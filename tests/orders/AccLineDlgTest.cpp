@@ -1,4 +1,5 @@
 #include "core/QXUserLawRights.h"
+#include "orders/AccMoney.h"
 #include "orders/dialogs/AccLineDlg.h"
 #include "orders/dialogs/FrmEDocAccCnt2.h"
 #include "orders/dialogs/FrmEDocAccCntAks.h"
@@ -166,7 +167,8 @@ TEST_F(AccLineDlg, ThePriceShowsAsMoneyAndOnlyATypedPriceIsStored)
     cnt.edit();
     {
         TFrmEDocAccCnt2 dialog(m_data, cnt, 2);
-        EXPECT_EQ(dialog.cxDBCalcEdit1->text(), QStringLiteral("21431.82"));
+        // In the locale's form, as every sum is shown.
+        EXPECT_EQ(dialog.cxDBCalcEdit1->text(), AccMoneyText(21431.82));
         ASSERT_TRUE(dialog.FormCloseQuery());
         EXPECT_DOUBLE_EQ(cnt.field(QStringLiteral("ZENA_EXP")).toDouble(), 21431.81696) << "shown, not stored, rounded";
     }

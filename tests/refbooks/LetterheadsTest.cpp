@@ -1,3 +1,4 @@
+#include "platform/text/NumberFormat.h"
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
 #include "platform/report/ReportData.h"
@@ -446,7 +447,7 @@ TEST_F(RefBookTest, ALetterheadWhosePicturesWouldTakeTooMuchMemoryIsRefused)
         return false;
     }));
     EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPicturesTooLarge, QStringLiteral("64.3"),
-                                                   QStringLiteral("64.0"))});
+                                                   formatFloat(64.0, QStringLiteral("###,##0.0"), QLocale()))});
     boxes.clear();
 
     // Ten pictures of 5,600 by 5,600 pixels: shown as boxes, and an edit
@@ -462,8 +463,8 @@ TEST_F(RefBookTest, ALetterheadWhosePicturesWouldTakeTooMuchMemoryIsRefused)
         dialog.accept();
         return dialog.result() == QDialog::Accepted;
     }));
-    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPicturesTooLarge, QStringLiteral("1196.3"),
-                                                   QStringLiteral("64.0"))});
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPicturesTooLarge, formatFloat(1196.3, QStringLiteral("###,##0.0"), QLocale()),
+                                                   formatFloat(64.0, QStringLiteral("###,##0.0"), QLocale()))});
     EXPECT_EQ(scalar(QStringLiteral("select body from spr_blank where id_blank = 2")).toByteArray(), tenLargePictures());
     book.close();
 }

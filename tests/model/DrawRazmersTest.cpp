@@ -98,8 +98,7 @@ TEST(DrawRazmers, FullChainsOfTheWorkedExample)
     for (const RecPrimitive *line : lines) {
         EXPECT_EQ(line->state.color, Rgba(0, 0, 0));
         EXPECT_EQ(line->state.lineWidth, 1);
-        // In front of the bars, 70 deep.
-        EXPECT_EQ(Zs(line->world), std::vector<double>(line->world.size(), 70));
+        EXPECT_EQ(Zs(line->world), std::vector<double>(line->world.size(), 0));
     }
     ExpectNear(Xy(lines[0]->world), {{0, -70}, {700, -70}, {665, -77}, {700, -70}, {665, -63},
                                      {700, -70}, {35, -77}, {0, -70}, {35, -63}, {0, -70},

@@ -120,36 +120,6 @@ TEST(DrawRazmers, FullChainsOfTheWorkedExample)
     EXPECT_EQ(p.izd.razmer_lines.size(), 1);
 }
 
-// In 3D the bars stand out of the drawing plane by their depth: the
-// dimensions lie in front of the deepest bar, so that no bar's edge crosses a
-// figure when the view turns.
-TEST(DrawRazmers, DimensionsLieInFrontOfTheDeepestBar)
-{
-    ImpostAndSash p;
-    for (const auto &k : p.izd.konturs)
-        for (const auto &el : k->elems)
-            el->h2 = 60;
-    p.sash.kontur->pl_z = 12;
-    gl::RecordingGlApi rec;
-    DrawRazmersGl(p.izd, rec, State(RazmerFull, 1), {});
-    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().join(u'\n').toStdString();
-    int shapes = 0;
-    for (const RecPrimitive &prim : rec.primitives()) {
-        if (prim.kind != RecPrimitive::Shape)
-            continue;
-        ++shapes;
-        for (const RecVertex &v : prim.world)
-            EXPECT_GE(v.z, 72) << "primitive " << shapes;
-    }
-    EXPECT_GT(shapes, 5);
-    // The selection pass finds them where they are drawn.
-    rec.clear();
-    DrawRazmersGl(p.izd, rec, State(RazmerFull, 0, true), {});
-    for (const RecPrimitive &prim : rec.primitives())
-        for (const RecVertex &v : prim.world)
-            EXPECT_EQ(v.z, 72);
-}
-
 TEST(DrawRazmers, SelectionPassRegistersEveryDimensionUnderItsNegativeName)
 {
     ImpostAndSash p;

@@ -199,7 +199,7 @@ TEST_F(PriceList, TheResultsFiguresReadAsTheOthers)
     const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
     const QString sheet = file(QStringLiteral("small.xlsx"));
     WriteXlsxWithOpenpyxl(sheet, kHeader + QStringLiteral(";P-100|Рама|Белый|м|#0.000001|руб|#35038.33"));
-    ASSERT_TRUE(load(sheet, {}));
+    ASSERT_TRUE(load(sheet, [](TFrmImportMatResult &) {}));
     EXPECT_EQ(m_figures, QStringList{QStringLiteral("0,000001|35\u00a0038,33")});
 }
 

@@ -92,6 +92,7 @@ std::function<void(gl::GlApi &, bool)> EditorDrawProduct(TEditorCtl &ctl, TEdito
         state.text_size = view.dimTextHeight;
         state.fill_alpha = view.fillAlpha;
         state.pick = pick;
+        state.view_3d = ctl.view.view_3d;
         DrawGl(*ctl.FIzd, api, state);
     };
 }

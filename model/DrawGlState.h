@@ -29,6 +29,7 @@ struct TGlDrawState
     double text_size = 10;           // RazmerTextSize: s, the height unit of dimension numbers
     double fill_alpha = 0.8;         // FillAlpha: alpha of bars and accessories
     bool pick = false;               // a selection pass (GL_SELECT)
+    bool view_3d = false;            // the turned view: dimensions stand in front of the bars
 };
 
 // One frame: the view's values and what the product drawing works out once

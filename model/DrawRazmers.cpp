@@ -373,11 +373,23 @@ void Layouter::RsklLevelMarks()
         TopMark(widths[i], widths[i + 1], true);
 }
 
-void Label(gl::GlApi &gl, const TRazmerLabel &label, double s)
+// The depth of the deepest bar's front: in 3D the bars stand out of the
+// drawing plane towards the viewer, and a dimension behind a bar's front is
+// crossed by its edge once the view turns.
+double FrontOfBars(const TQXIzd &izd)
+{
+    double front = 0;
+    for (const auto &k : izd.konturs)
+        for (const auto &el : k->elems)
+            front = std::max(front, el->h2 + k->pl_z);
+    return front;
+}
+
+void Label(gl::GlApi &gl, const TRazmerLabel &label, double s, double front)
 {
     const TStrokeText text = GlStrokeText(label.text, s);
     gl.pushMatrix();
-    gl.translate(label.x, label.y, label.z);
+    gl.translate(label.x, label.y, std::max(label.z, front));
     if (label.rotated)
         gl.rotate(90, 0, 0, 1);
     if (text.line_width != 0)
@@ -477,23 +489,25 @@ TRazmerLayout DrawRazmersGl(TQXIzd &izd, gl::GlApi &gl, const TGlDrawState &stat
     gl.color(0, 0, 0, 1);
     gl.lineWidth(1);
     TRazmerLayout layout = RazmerLayout(izd, state, margins);
+    // Flat, the drawing plane is the front: only a turned view shows depth.
+    const double front = state.view_3d ? FrontOfBars(izd) : 0;
     for (const TRazmerItem &item : layout.items) {
         if (state.pick) {
             izd.razmer_lines.append(item.line);
             gl.loadName(quint32(-qint64(izd.razmer_lines.size())));
             gl.begin(gl::Primitive::Quads);
             for (const QPointF &p : item.area)
-                gl.vertex(p.x(), p.y(), 0);
+                gl.vertex(p.x(), p.y(), front);
             gl.end();
             continue;
         }
         gl.begin(gl::Primitive::Lines);
         for (const TRazmerSegment &seg : item.segments) {
-            gl.vertex(seg.x1, seg.y1, 0);
-            gl.vertex(seg.x2, seg.y2, 0);
+            gl.vertex(seg.x1, seg.y1, front);
+            gl.vertex(seg.x2, seg.y2, front);
         }
         gl.end();
-        Label(gl, item.label, state.text_size);
+        Label(gl, item.label, state.text_size, front);
     }
     return layout;
 }

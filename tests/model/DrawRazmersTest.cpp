@@ -35,13 +35,14 @@ struct ImpostAndSash
     }
 };
 
-TGlDrawState State(int mode, int level_line = 0, bool pick = false)
+TGlDrawState State(int mode, int level_line = 0, bool pick = false, bool view_3d = false)
 {
     TGlDrawState state;
     state.razmer_mode = mode;
     state.level_line = level_line;
     state.text_size = 10;
     state.pick = pick;
+    state.view_3d = view_3d;
     return state;
 }
 
@@ -118,6 +119,42 @@ TEST(DrawRazmers, FullChainsOfTheWorkedExample)
     rec.clear();
     DrawRazmersGl(p.izd, rec, State(RazmerFull), {});
     EXPECT_EQ(p.izd.razmer_lines.size(), 1);
+}
+
+// In 3D the bars stand out of the drawing plane by their depth: the
+// dimensions lie in front of the deepest bar, so that no bar's edge crosses a
+// figure when the view turns.
+TEST(DrawRazmers, DimensionsLieInFrontOfTheDeepestBar)
+{
+    ImpostAndSash p;
+    for (const auto &k : p.izd.konturs)
+        for (const auto &el : k->elems)
+            el->h2 = 60;
+    p.sash.kontur->pl_z = 12;
+    gl::RecordingGlApi rec;
+    DrawRazmersGl(p.izd, rec, State(RazmerFull, 1, false, true), {});
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().join(u'\n').toStdString();
+    int shapes = 0;
+    for (const RecPrimitive &prim : rec.primitives()) {
+        if (prim.kind != RecPrimitive::Shape)
+            continue;
+        ++shapes;
+        for (const RecVertex &v : prim.world)
+            EXPECT_GE(v.z, 72) << "primitive " << shapes;
+    }
+    EXPECT_GT(shapes, 5);
+    // The selection pass finds them where they are drawn.
+    rec.clear();
+    DrawRazmersGl(p.izd, rec, State(RazmerFull, 0, true, true), {});
+    for (const RecPrimitive &prim : rec.primitives())
+        for (const RecVertex &v : prim.world)
+            EXPECT_EQ(v.z, 72);
+    // Seen flat, the drawing plane is the front: they stay on it.
+    rec.clear();
+    DrawRazmersGl(p.izd, rec, State(RazmerFull, 0, true), {});
+    for (const RecPrimitive &prim : rec.primitives())
+        for (const RecVertex &v : prim.world)
+            EXPECT_EQ(v.z, 0);
 }
 
 TEST(DrawRazmers, SelectionPassRegistersEveryDimensionUnderItsNegativeName)

@@ -47,11 +47,11 @@ TEST(ProgramLink, TheLibrariesAreNamedInTheOrderTheProgramNeeds)
     EXPECT_EQ(needed.count(QStringLiteral("libc.so.6")), 1);
 }
 
-// `cmake --install` into a prefix puts beside the program in
-// prefix/lib/Zelko_Bauart4 its script worker, creation script, template
-// database, demonstration archive and library lookup, with a link in
-// prefix/bin; nothing installed looks into the build tree.
-TEST_F(Install, TheProgramAndItsFilesGoIntoThePrefix)
+// `cmake --install` into a prefix gives a program that starts from
+// prefix/bin and finds beside itself in prefix/lib/Zelko_Bauart4 its script
+// worker, creation script, template database, demonstration archive and
+// library lookup; nothing installed looks into the build tree.
+TEST_F(Install, TheInstalledProgramStartsFromItsPrefix)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty())
         GTEST_SKIP() << "needs readelf";
@@ -75,4 +75,18 @@ TEST_F(Install, TheProgramAndItsFilesGoIntoThePrefix)
         EXPECT_EQ(dynamicEntries(file, QStringLiteral("RUNPATH")), QStringList{QStringLiteral("$ORIGIN")}) << name;
         EXPECT_TRUE(dynamicEntries(file, QStringLiteral("RPATH")).isEmpty()) << name;
     }
+
+    // The build tree is out of reach: the installed copy runs on its own.
+    m_programPath = link.filePath();
+    start();
+    const MainWindow window = waitForMainWindow();
+    EXPECT_FALSE(window.id.isEmpty()) << m_program.readAll().toStdString();
+    // The folder it looks for its files in is the one it runs from.
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(m_program.processId())).canonicalFilePath(),
+              QFileInfo(folder.filePath(QStringLiteral("Zelko_Bauart4_start"))).canonicalFilePath());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_program.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    EXPECT_TRUE(mapped.contains(folder.canonicalPath() + QStringLiteral("/libplatform_libload.so")));
+    EXPECT_FALSE(mapped.contains(QStringLiteral(ZB_BUILD_DIR))) << "a file of the build tree is in use";
 }

@@ -119,6 +119,8 @@ protected:
                                           QRegularExpression::escape(databasePath()) + QStringLiteral(")\""),
                                       QRegularExpression::MultilineOption);
         const QDeadlineTimer deadline(60000);
+        // start() returns before the process runs.
+        m_program.waitForStarted(int(deadline.remainingTime()));
         while (!deadline.hasExpired() && m_program.state() == QProcess::Running) {
             const QRegularExpressionMatch match = line.match(xwininfo({QStringLiteral("-root"), QStringLiteral("-tree")}));
             if (match.hasMatch() && xwininfo({QStringLiteral("-id"), match.captured(1)}).contains(QStringLiteral("IsViewable")))

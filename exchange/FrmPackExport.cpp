@@ -321,19 +321,21 @@ void TFrmExportPack2::done(int result)
     if (m_cloudSending && result != QDialog::Accepted)
         return;
     if (result == QDialog::Accepted) {
-        reg::Key::create(QStringLiteral("Export_Pack"))
-            .writeString(QStringLiteral("LastPath"), QFileInfo(EPath->text()).absolutePath() + QLatin1Char('/'));
+        reg::Key last = reg::Key::create(QStringLiteral("Export_Pack"));
+        bool stored = last.writeString(QStringLiteral("LastPath"), QFileInfo(EPath->text()).absolutePath() + QLatin1Char('/')) &&
+                      last.sync();
         reg::Key defaults = reg::Key::create(QStringLiteral("export_default"));
-        defaults.writeInteger(QStringLiteral("LastExportType"), Kind());
-        defaults.writeInteger(QStringLiteral("export_aks"), ChkAks->isChecked() ? 1 : 0);
-        defaults.writeInteger(QStringLiteral("export_job"), ChkJob->isChecked() ? 1 : 0);
-        defaults.writeInteger(QStringLiteral("export_plat"), ChkPlat->isChecked() ? 1 : 0);
+        stored = defaults.writeInteger(QStringLiteral("LastExportType"), Kind()) && stored;
+        stored = defaults.writeInteger(QStringLiteral("export_aks"), ChkAks->isChecked() ? 1 : 0) && stored;
+        stored = defaults.writeInteger(QStringLiteral("export_job"), ChkJob->isChecked() ? 1 : 0) && stored;
+        stored = defaults.writeInteger(QStringLiteral("export_plat"), ChkPlat->isChecked() ? 1 : 0) && stored;
         QStringList remembered;
         for (int i = 0; i < cmbMailRec->count(); ++i)
             remembered << cmbMailRec->itemText(i);
         const QStringList rotated = RotateRecipients(cmbMailRec->currentText(), remembered);
         for (int i = 0; i < rotated.size(); ++i)
-            defaults.writeString(QStringLiteral("export_mail_%1").arg(i), rotated.at(i));
+            stored = defaults.writeString(QStringLiteral("export_mail_%1").arg(i), rotated.at(i)) && stored;
+        CheckSettingsSaved(defaults.sync() && stored);
     }
     TMyForm::done(result);
 }
@@ -414,6 +416,7 @@ void TFrmJurnPackExport::BtnExportClick()
 
 void TFrmJurnPackExport::done(int result)
 {
-    reg::Key::create(QStringLiteral("Export_Pack")).writeString(QStringLiteral("mail_rec"), EMailRec->text());
+    reg::Key recipients = reg::Key::create(QStringLiteral("Export_Pack"));
+    CheckSettingsSaved(recipients.writeString(QStringLiteral("mail_rec"), EMailRec->text()) && recipients.sync());
     TMyForm::done(result);
 }

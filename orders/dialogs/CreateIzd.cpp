@@ -194,23 +194,25 @@ TNewIzdDefaults ReadNewIzdDefaults(int fallbackSys)
     return d;
 }
 
-void WriteNewIzdDefaults(const TNewIzdDefaults &d, int width, int height, const QRect &form)
+bool WriteNewIzdDefaults(const TNewIzdDefaults &d, int width, int height, const QRect &form)
 {
     reg::Key key = reg::Key::create(kDefaultsKey);
-    key.writeInteger(QStringLiteral("id_sys"), d.id_sys);
+    bool stored = true;
+    stored = key.writeInteger(QStringLiteral("id_sys"), d.id_sys) && stored;
     for (int i = 0; i < 4; ++i)
-        key.writeInteger(QStringLiteral("id_mat_rama%1").arg(i + 1), d.id_mat_rama[i]);
+        stored = key.writeInteger(QStringLiteral("id_mat_rama%1").arg(i + 1), d.id_mat_rama[i]) && stored;
     for (int i = 0; i < 4; ++i)
-        key.writeInteger(QStringLiteral("id_mat_stv%1").arg(i + 1), d.id_mat_stv[i]);
-    key.writeInteger(QStringLiteral("id_mat_imp"), d.id_mat_imp);
-    key.writeInteger(QStringLiteral("id_zapoln"), d.id_zapoln);
-    key.writeInteger(QStringLiteral("id_color"), d.id_color);
-    key.writeInteger(QStringLiteral("Width"), width);
-    key.writeInteger(QStringLiteral("Height"), height);
-    key.writeInteger(QStringLiteral("Form_Width"), form.width());
-    key.writeInteger(QStringLiteral("Form_Height"), form.height());
-    key.writeInteger(QStringLiteral("Form_Left"), form.left());
-    key.writeInteger(QStringLiteral("Form_Top"), form.top());
+        stored = key.writeInteger(QStringLiteral("id_mat_stv%1").arg(i + 1), d.id_mat_stv[i]) && stored;
+    stored = key.writeInteger(QStringLiteral("id_mat_imp"), d.id_mat_imp) && stored;
+    stored = key.writeInteger(QStringLiteral("id_zapoln"), d.id_zapoln) && stored;
+    stored = key.writeInteger(QStringLiteral("id_color"), d.id_color) && stored;
+    stored = key.writeInteger(QStringLiteral("Width"), width) && stored;
+    stored = key.writeInteger(QStringLiteral("Height"), height) && stored;
+    stored = key.writeInteger(QStringLiteral("Form_Width"), form.width()) && stored;
+    stored = key.writeInteger(QStringLiteral("Form_Height"), form.height()) && stored;
+    stored = key.writeInteger(QStringLiteral("Form_Left"), form.left()) && stored;
+    stored = key.writeInteger(QStringLiteral("Form_Top"), form.top()) && stored;
+    return key.sync() && stored;
 }
 
 TNewIzdSys ReadNewIzdSys(fb::Transaction &transaction, int idSys)

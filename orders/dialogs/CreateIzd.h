@@ -60,7 +60,8 @@ struct TNewIzdDefaults
 // fallback system.
 TNewIzdDefaults ReadNewIzdDefaults(int fallbackSys);
 // Writes every value and the window's place and size.
-void WriteNewIzdDefaults(const TNewIzdDefaults &defaults, int width, int height, const QRect &form);
+// False when the settings file did not take them.
+bool WriteNewIzdDefaults(const TNewIzdDefaults &defaults, int width, int height, const QRect &form);
 
 // A profile system's row as the wizard takes it over.
 struct TNewIzdSys

@@ -1,5 +1,6 @@
 #include "orders/dialogs/FrmCreateIzd.h"
 
+#include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -522,7 +523,7 @@ bool TFrmCreateIzd::BitBtn1Click()
     d.id_mat_imp = id_mat_imp;
     d.id_zapoln = id_zapoln;
     d.id_color = id_color;
-    WriteNewIzdDefaults(d, width, height, geometry());
+    CheckSettingsSaved(WriteNewIzdDefaults(d, width, height, geometry()));
     if (!FormCloseQuery())
         return false;
     if (page == 0 && TVSys->currentItem() && TVSys->currentItem()->data(0, RoleKind).toInt() == 1) {

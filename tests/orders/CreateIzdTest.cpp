@@ -8,11 +8,13 @@
 #include "core/MsgBox.h"
 #include "platform/registry/Registry.h"
 #include "tests/orders/OrderDlgFixture.h"
+#include "tests/support/OtherUser.h"
 #include "orders/EventScripts.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +67,25 @@ TEST_F(CreateIzd, TheTreeShowsGroupsWithVisibleSystemsUpToTenLevelsDown)
     EXPECT_EQ(tree.fallbackSys, 1);
     EXPECT_FALSE(SysTreeHasSystem(tree, 2)) << "hidden";
     EXPECT_FALSE(SysTreeHasSystem(tree, 3)) << "another kind";
+}
+
+// Defaults the settings file does not take are said to be lost, and the
+// wizard's caller tells the user.
+TEST_F(CreateIzd, DefaultsTheSettingsFileRefusesAreToldNotStored)
+{
+    TNewIzdDefaults d = ReadNewIzdDefaults(1);
+    ASSERT_TRUE(WriteNewIzdDefaults(d, 1400, 900, QRect(10, 20, 700, 500)));
+    const QString file = reg::fileName();
+    {
+        OtherUser user({QFileInfo(file).path(), file});
+        if (!user.ok())
+            GTEST_SKIP() << "no switch to a user who is not root here";
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        EXPECT_FALSE(WriteNewIzdDefaults(d, 1200, 800, QRect(10, 20, 700, 500)));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    EXPECT_EQ(ReadNewIzdDefaults(1).width, QStringLiteral("1400"));
+    EXPECT_TRUE(WriteNewIzdDefaults(d, 1200, 800, QRect(10, 20, 700, 500)));
 }
 
 TEST_F(CreateIzd, DefaultsAreReadInOrderUntilAValueIsMissing)

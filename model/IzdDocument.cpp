@@ -25,23 +25,33 @@ namespace {
 const QString kRoot = QStringLiteral("Orvanex_4");
 const QString kIzd = QStringLiteral("izd");
 
-// The lines ParamListFromText() makes of the text, counted before they are
-// made.
-qsizetype ParamLineCount(QStringView text)
+// Calls `line(start, length)` for each line of a parameter text: lines end
+// at CR, LF or CR LF, and a last line without an end counts too.
+template <class Line>
+void ForEachParamLine(QStringView text, Line &&line)
 {
-    qsizetype lines = 0;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        ++lines;
+        line(start, i - start);
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
-    return lines + (start < n ? 1 : 0);
+    if (start < n)
+        line(start, n - start);
+}
+
+// The lines ParamListFromText() makes of the text, counted before they are
+// made.
+qsizetype ParamLineCount(QStringView text)
+{
+    qsizetype lines = 0;
+    ForEachParamLine(text, [&lines](qsizetype, qsizetype) { ++lines; });
+    return lines;
 }
 
 // What the document has made the reader hold so far, each against its bound.
@@ -616,19 +626,7 @@ QString ParamListText(const QStringList &lines)
 QStringList ParamListFromText(const QString &text)
 {
     QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    ForEachParamLine(text, [&](qsizetype start, qsizetype length) { lines.append(text.mid(start, length)); });
     return lines;
 }
 

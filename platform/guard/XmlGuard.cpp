@@ -189,6 +189,12 @@ Refusal judged(const QString &data, qint64 maxChars)
     return refusalOf(Prolog().read(data));
 }
 
+// The error the parser is given for a refusal.
+QString refusalText(Refusal why)
+{
+    return why == Refusal::Dtd ? QStringLiteral("DTD") : QStringLiteral("too large");
+}
+
 // What a device gives the parser at a time.
 constexpr qint64 DeviceChunk = 16 * 1024;
 
@@ -250,7 +256,7 @@ bool Reader::refuse(Refusal why)
     // Refused before the first step (a document judged whole): the error is
     // raised by that step, so a walk that asks atEnd() first still meets it.
     if (tokenType() != NoToken)
-        raiseError(why == Refusal::Dtd ? QStringLiteral("DTD") : QStringLiteral("too large"));
+        raiseError(refusalText(why));
     return false;
 }
 
@@ -258,7 +264,7 @@ Reader::TokenType Reader::readNext()
 {
     if (m_refused != Refusal::None) {
         if (!QXmlStreamReader::hasError())
-            raiseError(m_refused == Refusal::Dtd ? QStringLiteral("DTD") : QStringLiteral("too large"));
+            raiseError(refusalText(m_refused));
         return Invalid;
     }
     TokenType token = QXmlStreamReader::readNext();

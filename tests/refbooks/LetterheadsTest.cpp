@@ -256,18 +256,6 @@ TEST_F(RefBookTest, ALongLetterheadIsReadWhileTheWindowGoesOn)
 
 namespace {
 
-// The pixels of the image near that colour.
-int pixelsNear(const QImage &image, QColor color)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            n += qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 48;
-        }
-    return n;
-}
-
 // What another program finds in the text: the sizes of the pictures in the
 // PDF that LibreOffice makes of it, or nothing when LibreOffice or
 // pdfimages is missing.
@@ -386,7 +374,7 @@ TEST_F(RefBookTest, PicturesInsertedAndPastedAreStoredSoThatEveryReaderShowsThem
     for (int i = 0; i < 4; ++i) {
         const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(images.at(i).name())).value<QImage>();
         EXPECT_EQ(image.size(), pictures[i].stored) << i;
-        EXPECT_EQ(pixelsNear(image, pictures[i].color), image.width() * image.height()) << i;
+        EXPECT_EQ(costlypictures::pixelsNear(image, pictures[i].color), image.width() * image.height()) << i;
     }
     ASSERT_TRUE(waitRead(book));
     EXPECT_EQ(drawnImages(*book.RichView->document()), 4) << "the book shows them";
@@ -403,7 +391,7 @@ TEST_F(RefBookTest, PicturesInsertedAndPastedAreStoredSoThatEveryReaderShowsThem
     ASSERT_EQ(printed.pages.size(), 1);
     const QImage page = report::pageImage(printed.pages.at(0), report::UnitsPerInch);
     for (const Picture &p : pictures)
-        EXPECT_GE(pixelsNear(page, p.color), 0.9 * p.stored.width() * p.stored.height()) << p.stored.width();
+        EXPECT_GE(costlypictures::pixelsNear(page, p.color), 0.9 * p.stored.width() * p.stored.height()) << p.stored.width();
 
     // And another program's reader.
     const std::optional<QList<QSize>> outside = libreOfficePictures(body, tmp);
@@ -510,9 +498,9 @@ TEST_F(RefBookTest, ATwoColourPictureWiderThanThePageKeepsItsColours)
         ASSERT_EQ(image.width(), 718) << format;
         ASSERT_NEAR(image.height(), 144, 1) << format;
         const int all = image.width() * image.height();
-        EXPECT_GE(pixelsNear(image, QColor(20, 160, 20)), 0.8 * all) << format;
-        EXPECT_GE(pixelsNear(image, Qt::white), 0.1 * all) << format;
-        EXPECT_EQ(pixelsNear(image, Qt::black), 0) << format;
+        EXPECT_GE(costlypictures::pixelsNear(image, QColor(20, 160, 20)), 0.8 * all) << format;
+        EXPECT_GE(costlypictures::pixelsNear(image, Qt::white), 0.1 * all) << format;
+        EXPECT_EQ(costlypictures::pixelsNear(image, Qt::black), 0) << format;
         book.close();
     }
 }

@@ -1,6 +1,7 @@
 #include "tests/refbooks/PriceListFiles.h"
 
 #include "platform/xls/CompoundFile.h"
+#include "tests/platform/xls/BiffBytes.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -135,41 +136,7 @@ bool WriteXlsxWithEmptySharedTexts(const QString &file, const QByteArray &sheet,
     return zip.getZipError() == 0;
 }
 
-namespace {
-
-QByteArray le16(quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-
-QByteArray le32(quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-
-QByteArray record(quint16 type, const QByteArray &data)
-{
-    return le16(type) + le16(quint16(data.size())) + data;
-}
-
-QByteArray utf16(const QString &text)
-{
-    QByteArray out;
-    for (QChar c : text)
-        out += le16(c.unicode());
-    return out;
-}
-
-QByteArray cellAt(int row, int column)
-{
-    return le16(quint16(row)) + le16(quint16(column)) + le16(15);
-}
-
-} // namespace
+using namespace biffbytes;
 
 QByteArray XlsWithRecords(const QByteArray &records, const QStringList &texts, int biff5CodePage)
 {

@@ -13,6 +13,18 @@
 // the largest pictures the program writes itself.
 namespace costlypictures {
 
+// The pixels of the image near that colour.
+inline int pixelsNear(const QImage &image, QColor color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 48;
+        }
+    return n;
+}
+
 inline QByteArray encoded(const QImage &image, const char *format, bool progressive = false, int quality = -1)
 {
     QByteArray data;

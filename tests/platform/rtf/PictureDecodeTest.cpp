@@ -11,22 +11,6 @@
 
 using namespace costlypictures;
 
-namespace {
-
-// The pixels of the image near that colour.
-int pixelsNear(const QImage &image, QColor color)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            n += qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 48;
-        }
-    return n;
-}
-
-} // namespace
-
 TEST(PictureDecode, APictureIsWeighedByItsPassesAsWellAsItsPixels)
 {
     QImage white(300, 200, QImage::Format_RGB32);

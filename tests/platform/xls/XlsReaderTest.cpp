@@ -2,6 +2,7 @@
 #include "platform/xls/XlsReader.h"
 #include "platform/xls/XlsRecords.h"
 #include "platform/xls/XlsWriter.h"
+#include "tests/platform/xls/BiffBytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,20 +18,7 @@
 namespace {
 
 using namespace xls::records;
-
-QByteArray le16(quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 2);
-}
-
-QByteArray le32(quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
+using namespace biffbytes;
 
 QByteArray f64(double v)
 {
@@ -41,25 +29,6 @@ QByteArray f64(double v)
     return QByteArray(b, 8);
 }
 
-QByteArray rec(quint16 type, const QByteArray &data = {})
-{
-    return le16(type) + le16(quint16(data.size())) + data;
-}
-
-QByteArray utf16(const QString &text)
-{
-    QByteArray out;
-    for (QChar c : text)
-        out += le16(c.unicode());
-    return out;
-}
-
-// A cell record's place and format.
-QByteArray at(int row, int column)
-{
-    return le16(quint16(row)) + le16(quint16(column)) + le16(15);
-}
-
 // A text as LABEL and STRING hold it in BIFF8: length, flags, characters.
 QByteArray unicodeText(const QString &text)
 {
@@ -68,7 +37,7 @@ QByteArray unicodeText(const QString &text)
 
 QByteArray formula(int row, int column, const QByteArray &value)
 {
-    return rec(FORMULA, at(row, column) + value + le16(0) + le32(0) + le16(3) + QByteArray("\x1E\x01\x00", 3));
+    return record(FORMULA, cellAt(row, column) + value + le16(0) + le32(0) + le16(3) + QByteArray("\x1E\x01\x00", 3));
 }
 
 QByteArray special(quint8 type, quint8 value = 0)
@@ -98,7 +67,7 @@ struct Book
 
     QByteArray bof(quint16 kind) const
     {
-        return rec(BOF, le16(version) + le16(kind) + QByteArray(version == 0x0600 ? 12 : 4, '\0'));
+        return record(BOF, le16(version) + le16(kind) + QByteArray(version == 0x0600 ? 12 : 4, '\0'));
     }
 
     // The sheets' records in the stream in the reverse order of the list.
@@ -118,7 +87,7 @@ struct Book
         QByteArray out = bof(0x0005) + globals;
         QList<QByteArray> bodies;
         for (const Sheet &s : sheets)
-            bodies.append(bof(0x0010) + s.records + rec(EOF_));
+            bodies.append(bof(0x0010) + s.records + record(EOF_));
         QList<qsizetype> order;
         for (qsizetype i = 0; i < sheets.size(); ++i)
             order.append(reversed ? sheets.size() - 1 - i : i);
@@ -129,9 +98,9 @@ struct Book
             pos += bodies[i].size();
         }
         for (qsizetype i = 0; i < sheets.size(); ++i)
-            out += rec(BOUNDSHEET, le32(quint32(positions[i])) + QByteArray(1, '\0') + QByteArray(1, char(sheets[i].type)) +
+            out += record(BOUNDSHEET, le32(quint32(positions[i])) + QByteArray(1, '\0') + QByteArray(1, char(sheets[i].type)) +
                                        names[i]);
-        out += after + rec(EOF_);
+        out += after + record(EOF_);
         for (qsizetype i : order)
             out += bodies[i];
         return out;
@@ -147,7 +116,7 @@ QByteArray sst(const QStringList &texts)
         const bool wide = std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; });
         data += le16(quint16(t.size())) + QByteArray(1, wide ? '\1' : '\0') + (wide ? utf16(t) : t.toLatin1());
     }
-    return rec(SST, data);
+    return record(SST, data);
 }
 
 // A compound file of one stream, laid out by hand: in the mini stream when
@@ -313,22 +282,22 @@ TEST(XlsReader, ReadsEveryKindOfCellAndSplitText)
                               le32(6) + QByteArray("ab") + le32(0x00010000);
     const QByteArray third = le32(0x00020001) + QByteArray(6, 'x') + le16(5) + QByteArray(1, '\0') + QByteArray("White");
     Book book;
-    book.after = rec(SST, first) + rec(CONTINUE, second) + rec(CONTINUE, third);
+    book.after = record(SST, first) + record(CONTINUE, second) + record(CONTINUE, third);
     book.sheets.append({QStringLiteral("Прайс"),
-                        rec(DIMENSIONS, le32(0) + le32(65536) + le16(0) + le16(256) + le16(0)) +
-                            rec(LABELSST, at(0, 0) + le32(0)) + rec(LABELSST, at(0, 1) + le32(1)) +
-                            rec(LABELSST, at(0, 2) + le32(2)) + rec(LABEL, at(1, 0) + unicodeText(QStringLiteral("Створка"))) +
-                            rec(NUMBER, at(1, 1) + f64(0.1 + 0.2)) + rec(RK, at(1, 2) + le32(quint32(-12345) << 2 | 2)) +
-                            rec(RK, at(1, 3) + le32(quint32(1234) << 2 | 3)) +
-                            rec(RK, at(1, 4) + le32(0x3FF40000 | 0)) + // 1.25 in the high 30 bits
-                            rec(MULRK, at(2, 1).left(4) + le16(15) + le32(2 << 2 | 2) + le16(15) + le32(3 << 2 | 2) +
+                        record(DIMENSIONS, le32(0) + le32(65536) + le16(0) + le16(256) + le16(0)) +
+                            record(LABELSST, cellAt(0, 0) + le32(0)) + record(LABELSST, cellAt(0, 1) + le32(1)) +
+                            record(LABELSST, cellAt(0, 2) + le32(2)) + record(LABEL, cellAt(1, 0) + unicodeText(QStringLiteral("Створка"))) +
+                            record(NUMBER, cellAt(1, 1) + f64(0.1 + 0.2)) + record(RK, cellAt(1, 2) + le32(quint32(-12345) << 2 | 2)) +
+                            record(RK, cellAt(1, 3) + le32(quint32(1234) << 2 | 3)) +
+                            record(RK, cellAt(1, 4) + le32(0x3FF40000 | 0)) + // 1.25 in the high 30 bits
+                            record(MULRK, cellAt(2, 1).left(4) + le16(15) + le32(2 << 2 | 2) + le16(15) + le32(3 << 2 | 2) +
                                            le16(15) + le32(0x40590000 | 1) + le16(3)) + // 2, 3, 100 / 100
-                            rec(BOOLERR, at(3, 0) + QByteArray("\x01\x00", 2)) +
-                            rec(BOOLERR, at(3, 1) + QByteArray("\x07\x01", 2)) + formula(4, 0, f64(42.5)) +
-                            formula(4, 1, special(0)) + rec(SHRFMLA, QByteArray(10, '\0')) +
-                            rec(STRING, unicodeText(QStringLiteral("итог"))) + formula(4, 2, special(1, 1)) +
+                            record(BOOLERR, cellAt(3, 0) + QByteArray("\x01\x00", 2)) +
+                            record(BOOLERR, cellAt(3, 1) + QByteArray("\x07\x01", 2)) + formula(4, 0, f64(42.5)) +
+                            formula(4, 1, special(0)) + record(SHRFMLA, QByteArray(10, '\0')) +
+                            record(STRING, unicodeText(QStringLiteral("итог"))) + formula(4, 2, special(1, 1)) +
                             formula(4, 3, special(2, 0x2A)) + formula(4, 4, special(3)) + formula(4, 5, special(0)) +
-                            rec(BLANK, at(5, 9)) + rec(MULBLANK, at(6, 10).left(4) + le16(15) + le16(15) + le16(11))});
+                            record(BLANK, cellAt(5, 9)) + record(MULBLANK, cellAt(6, 10).left(4) + le16(15) + le16(15) + le16(11))});
     const Dump dump = readAll(cfb::SingleStreamFile(QStringLiteral("Workbook"), book.Stream()));
     EXPECT_EQ(dump.text, QStringLiteral("#Прайс\n0,0 '") + latinHead + wideTail +
                              QStringLiteral("'\n0,1 'ab'\n0,2 'White'\n1,0 'Створка'\n1,1 0.30000000000000004\n"
@@ -344,7 +313,7 @@ TEST(XlsReader, ReadsEveryLayoutOfTheFileAndExcel5Texts)
 {
     Book book;
     book.after = sst({QStringLiteral("Артикул")});
-    book.sheets.append({QStringLiteral("Лист"), rec(LABELSST, at(0, 0) + le32(0)) + rec(NUMBER, at(0, 1) + f64(7))});
+    book.sheets.append({QStringLiteral("Лист"), record(LABELSST, cellAt(0, 0) + le32(0)) + record(NUMBER, cellAt(0, 1) + f64(7))});
     const QByteArray stream = book.Stream();
     ASSERT_LT(stream.size(), 4096);
     const QString expected = QStringLiteral("#Лист\n0,0 'Артикул'\n0,1 7\n");
@@ -356,9 +325,9 @@ TEST(XlsReader, ReadsEveryLayoutOfTheFileAndExcel5Texts)
 
     Book old;
     old.version = 0x0500;
-    old.globals = rec(CODEPAGE, le16(1251));
+    old.globals = record(CODEPAGE, le16(1251));
     const QByteArray cyrillic = QByteArray::fromHex("cff0e0e9f1"); // "Прайс" in Windows-1251
-    old.sheets.append({{}, rec(LABEL, at(0, 0) + le16(quint16(cyrillic.size())) + cyrillic) + rec(RK, at(0, 1) + le32(8 << 2 | 2)),
+    old.sheets.append({{}, record(LABEL, cellAt(0, 0) + le16(quint16(cyrillic.size())) + cyrillic) + record(RK, cellAt(0, 1) + le32(8 << 2 | 2)),
                        0, cyrillic});
     QByteArray oldStream = old.Stream();
     oldStream.append(QByteArray(4096, '\0'));
@@ -372,11 +341,11 @@ TEST(XlsReader, ReadsEveryLayoutOfTheFileAndExcel5Texts)
 TEST(XlsReader, ReadsWorksheetsInTheWorkbooksOrder)
 {
     Book book;
-    const QByteArray chart = rec(BOF, le16(0x0600) + le16(0x0020) + QByteArray(12, '\0')) + rec(NUMBER, at(9, 9) + f64(99)) +
-                             rec(EOF_);
-    book.sheets.append({QStringLiteral("Первый"), rec(NUMBER, at(0, 0) + f64(1)) + chart + rec(NUMBER, at(1, 0) + f64(2))});
-    book.sheets.append({QStringLiteral("Диаграмма"), rec(NUMBER, at(0, 0) + f64(5)), 2});
-    book.sheets.append({QStringLiteral("Второй"), rec(NUMBER, at(0, 0) + f64(3))});
+    const QByteArray chart = record(BOF, le16(0x0600) + le16(0x0020) + QByteArray(12, '\0')) + record(NUMBER, cellAt(9, 9) + f64(99)) +
+                             record(EOF_);
+    book.sheets.append({QStringLiteral("Первый"), record(NUMBER, cellAt(0, 0) + f64(1)) + chart + record(NUMBER, cellAt(1, 0) + f64(2))});
+    book.sheets.append({QStringLiteral("Диаграмма"), record(NUMBER, cellAt(0, 0) + f64(5)), 2});
+    book.sheets.append({QStringLiteral("Второй"), record(NUMBER, cellAt(0, 0) + f64(3))});
     const QByteArray stream = book.Stream();
     EXPECT_EQ(readAll(cfb::SingleStreamFile(QStringLiteral("Workbook"), stream)).text,
               QStringLiteral("#Первый\n0,0 1\n1,0 2\n#Второй\n0,0 3\n"));
@@ -395,7 +364,7 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
     using R = xls::ReadError::Reason;
     Book book;
     book.after = sst({QStringLiteral("a")});
-    book.sheets.append({QStringLiteral("Лист"), rec(LABELSST, at(0, 0) + le32(0))});
+    book.sheets.append({QStringLiteral("Лист"), record(LABELSST, cellAt(0, 0) + le32(0))});
     const QByteArray good = cfb::SingleStreamFile(QStringLiteral("Workbook"), book.Stream());
     ASSERT_FALSE(refusal(good));
     const auto patched = [&good](qint64 pos, const QByteArray &bytes) {
@@ -424,19 +393,19 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
     // A sheet inside a record of the sheet before it: the list starts after
     // the BOF (20 bytes), the first entry ("A") takes 14.
     Book nested;
-    nested.sheets.append({QStringLiteral("A"), rec(0x0099, Book().bof(0x0010) + rec(NUMBER, at(0, 0) + f64(1)) + rec(EOF_))});
+    nested.sheets.append({QStringLiteral("A"), record(0x0099, Book().bof(0x0010) + record(NUMBER, cellAt(0, 0) + f64(1)) + record(EOF_))});
     nested.sheets.append({QStringLiteral("B"), {}});
     QByteArray nestedStream = nested.Stream();
     ASSERT_EQ(qFromLittleEndian<quint16>(nestedStream.constData() + 34), BOUNDSHEET);
     nestedStream.replace(38, 4, le32(qFromLittleEndian<quint32>(nestedStream.constData() + 24) + 20 + 4));
     Book locked = book;
-    locked.globals = rec(FILEPASS, QByteArray(54, '\0'));
+    locked.globals = record(FILEPASS, QByteArray(54, '\0'));
     Book unknownCodePage;
     unknownCodePage.version = 0x0500;
-    unknownCodePage.globals = rec(CODEPAGE, le16(4660));
-    unknownCodePage.sheets.append({{}, rec(LABEL, at(0, 0) + le16(3) + QByteArray("abc")), 0, QByteArray("Sheet")});
+    unknownCodePage.globals = record(CODEPAGE, le16(4660));
+    unknownCodePage.sheets.append({{}, record(LABEL, cellAt(0, 0) + le16(3) + QByteArray("abc")), 0, QByteArray("Sheet")});
     Book truncatedText;
-    truncatedText.after = rec(SST, le32(1) + le32(1) + le16(50) + QByteArray(1, '\0') + QByteArray(10, 'a'));
+    truncatedText.after = record(SST, le32(1) + le32(1) + le16(50) + QByteArray(1, '\0') + QByteArray(10, 'a'));
     truncatedText.sheets = book.sheets;
     struct Case
     {
@@ -459,21 +428,21 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
         {"a file cut short inside a sector", good.left(good.size() - 700), R::Truncated},
         {"texts in a code page the system does not know",
          cfb::SingleStreamFile(QStringLiteral("Book"), unknownCodePage.Stream()), R::CodePage},
-        {"no BOF first", cfb::SingleStreamFile(QStringLiteral("Workbook"), rec(NUMBER, at(0, 0) + f64(1))), R::Damaged},
+        {"no BOF first", cfb::SingleStreamFile(QStringLiteral("Workbook"), record(NUMBER, cellAt(0, 0) + f64(1))), R::Damaged},
         {"a BIFF version not read", withSheet({}, 0x0400), R::Damaged},
         {"a record longer than the stream",
          cfb::SingleStreamFile(QStringLiteral("Workbook"), book.Stream().left(book.Stream().size() - 4) + le16(0x0203) + le16(9000)),
          R::Damaged},
-        {"a column past 256", withSheet(rec(NUMBER, at(0, 256) + f64(1))), R::Damaged},
-        {"a cell record cut short", withSheet(rec(NUMBER, at(0, 0) + le32(1))), R::Damaged},
-        {"MULRK of a broken length", withSheet(rec(MULRK, at(0, 0).left(4) + le16(15) + le32(1) + le16(1) + le16(0))), R::Damaged},
+        {"a column past 256", withSheet(record(NUMBER, cellAt(0, 256) + f64(1))), R::Damaged},
+        {"a cell record cut short", withSheet(record(NUMBER, cellAt(0, 0) + le32(1))), R::Damaged},
+        {"MULRK of a broken length", withSheet(record(MULRK, cellAt(0, 0).left(4) + le16(15) + le32(1) + le16(1) + le16(0))), R::Damaged},
         {"MULRK past the last column",
-         withSheet(rec(MULRK, le16(0) + le16(255) + le16(15) + le32(2) + le16(15) + le32(2) + le16(256))), R::Damaged},
+         withSheet(record(MULRK, le16(0) + le16(255) + le16(15) + le32(2) + le16(15) + le32(2) + le16(256))), R::Damaged},
         {"two sheets in one place", cfb::SingleStreamFile(QStringLiteral("Workbook"), twiceStream), R::Damaged},
         {"a sheet inside a record of another", cfb::SingleStreamFile(QStringLiteral("Workbook"), nestedStream), R::Damaged},
         {"a text longer than the table", cfb::SingleStreamFile(QStringLiteral("Workbook"), truncatedText.Stream()),
          R::Damaged},
-        {"a shared text that is not there", withSheet(rec(LABELSST, at(0, 0) + le32(1))), R::NoString},
+        {"a shared text that is not there", withSheet(record(LABELSST, cellAt(0, 0) + le32(1))), R::NoString},
         {"a password", cfb::SingleStreamFile(QStringLiteral("Workbook"), locked.Stream()), R::Encrypted},
     };
     for (const Case &c : cases) {
@@ -492,7 +461,7 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
 TEST(XlsReader, RefusesMiniChainsInCirclesAndTextsPastTheBudget)
 {
     Book book;
-    book.sheets.append({QStringLiteral("Лист"), rec(NUMBER, at(0, 0) + f64(1))});
+    book.sheets.append({QStringLiteral("Лист"), record(NUMBER, cellAt(0, 0) + f64(1))});
     QByteArray circle = compound(book.Stream(), true);
     // The mini sector table sits after the one sector of the mini stream.
     qToLittleEndian(quint32(0), circle.data() + 512 * 2);
@@ -503,11 +472,11 @@ TEST(XlsReader, RefusesMiniChainsInCirclesAndTextsPastTheBudget)
     for (int i = 0; i < 1000000; ++i) {
         empties += QByteArray(3, '\0');
         if (empties.size() >= 8220) {
-            records += rec(records.isEmpty() ? SST : CONTINUE, empties);
+            records += record(records.isEmpty() ? SST : CONTINUE, empties);
             empties.clear();
         }
     }
-    records += rec(CONTINUE, empties);
+    records += record(CONTINUE, empties);
     Book many;
     many.after = records;
     many.sheets = book.sheets;
@@ -551,7 +520,7 @@ TEST(XlsReader, ReportsProgressAndStopsWhenToldTo)
 
     // A directory of 50,000 entries is walked under the same reports.
     Book book;
-    book.sheets.append({QStringLiteral("Лист"), rec(NUMBER, at(0, 0) + f64(1))});
+    book.sheets.append({QStringLiteral("Лист"), record(NUMBER, cellAt(0, 0) + f64(1))});
     QByteArray large = compound(book.Stream(), true, 9, QStringLiteral("Workbook"), 50000);
     QBuffer largeDevice(&large);
     largeDevice.open(QIODevice::ReadOnly);

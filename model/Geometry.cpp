@@ -96,6 +96,30 @@ bool Ahead(double angle)
     return angle <= 0.2 || angle >= 359.8;
 }
 
+struct Turn
+{
+    ext c;
+    ext s;
+};
+
+Turn TurnOf(double angle)
+{
+    return {std::cos(ext(angle)), std::sin(ext(angle))};
+}
+
+void Rotate(const TCadPoint &v, const Turn &t, TCadPoint &out)
+{
+    const float x = static_cast<float>(v.x * t.c - v.y * t.s);
+    const float y = static_cast<float>(v.x * t.s + v.y * t.c);
+    out.x = x;
+    out.y = y;
+}
+
+double DegToRad(double angle)
+{
+    return static_cast<double>(angle * RadPerDeg);
+}
+
 } // namespace
 
 TCadPoint PointAdd(const TCadPoint &a, const TCadPoint &b)
@@ -114,17 +138,29 @@ void ScaleToLength(const TCadPoint &v, double length, TCadPoint &out)
 
 void RotatePointRad(const TCadPoint &v, double angle, TCadPoint &out)
 {
-    const ext c = std::cos(ext(angle));
-    const ext s = std::sin(ext(angle));
-    const float x = static_cast<float>(v.x * c - v.y * s);
-    const float y = static_cast<float>(v.x * s + v.y * c);
-    out.x = x;
-    out.y = y;
+    Rotate(v, TurnOf(angle), out);
 }
 
 void RotatePointDeg(const TCadPoint &v, double angle, TCadPoint &out)
 {
-    RotatePointRad(v, static_cast<double>(angle * RadPerDeg), out);
+    // Normals are quarter turns, and the recalculation takes them for every
+    // corner of every filling: their extended-precision sine and cosine once,
+    // from the library at run time as for any other angle (a compiler folds a
+    // constant's to its own rounding).
+    static const Turn left = [] {
+        volatile double angle = 90;
+        return TurnOf(DegToRad(angle));
+    }();
+    static const Turn right = [] {
+        volatile double angle = -90;
+        return TurnOf(DegToRad(angle));
+    }();
+    if (angle == 90)
+        Rotate(v, left, out);
+    else if (angle == -90)
+        Rotate(v, right, out);
+    else
+        Rotate(v, TurnOf(DegToRad(angle)), out);
 }
 
 double VectorLength(const TCadPoint &v)

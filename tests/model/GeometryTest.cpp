@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -184,6 +186,29 @@ TEST(Geometry, VectorHelpersLeaveZAlone)
     EXPECT_EQ(out.z, 42);
 
     EXPECT_EQ(PointAdd({1, 2, 3}, {4, 5, 6}), (TCadPoint{5, 7, 0}));
+}
+
+// Quarter turns take the same extended-precision sine and cosine as any
+// other angle: stored outlines keep every bit.
+TEST(Geometry, QuarterTurnsAreTheGeneralTurnToTheBit)
+{
+    const TCadPoint vectors[] = {P(1, 0), P(0.1f, 0.3f), P(-1234.567f, 89.125f), P(3e-7f, -2.5e6f),
+                                 P(1000, 1400)};
+    for (const double degrees : {90.0, -90.0}) {
+        constexpr long double radPerDeg = 3.141592653589793238462643383279502884L / 180;
+        volatile double through = static_cast<double>(degrees * radPerDeg);
+        const double radians = through;
+        for (const TCadPoint &v : vectors) {
+            TCadPoint quarter{0, 0, 0};
+            TCadPoint general{0, 0, 0};
+            RotatePointDeg(v, degrees, quarter);
+            RotatePointRad(v, radians, general);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(quarter.x), std::bit_cast<std::uint32_t>(general.x))
+                << degrees << " " << v.x << "," << v.y;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(quarter.y), std::bit_cast<std::uint32_t>(general.y))
+                << degrees << " " << v.x << "," << v.y;
+        }
+    }
 }
 
 TEST(Geometry, LinesCross)

@@ -1,7 +1,10 @@
 #include "model/Geometry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -102,9 +105,12 @@ struct Turn
     ext s;
 };
 
+// The library's sine and cosine at run time, even of a constant the compiler
+// sees (it would fold one to its own rounding).
 Turn TurnOf(double angle)
 {
-    return {std::cos(ext(angle)), std::sin(ext(angle))};
+    const volatile ext a = angle;
+    return {std::cos(ext(a)), std::sin(ext(a))};
 }
 
 void Rotate(const TCadPoint &v, const Turn &t, TCadPoint &out)
@@ -143,24 +149,30 @@ void RotatePointRad(const TCadPoint &v, double angle, TCadPoint &out)
 
 void RotatePointDeg(const TCadPoint &v, double angle, TCadPoint &out)
 {
-    // Normals are quarter turns, and the recalculation takes them for every
-    // corner of every filling: their extended-precision sine and cosine once,
-    // from the library at run time as for any other angle (a compiler folds a
-    // constant's to its own rounding).
-    static const Turn left = [] {
-        volatile double angle = 90;
-        return TurnOf(DegToRad(angle));
-    }();
-    static const Turn right = [] {
-        volatile double angle = -90;
-        return TurnOf(DegToRad(angle));
-    }();
-    if (angle == 90)
-        Rotate(v, left, out);
-    else if (angle == -90)
-        Rotate(v, right, out);
-    else
-        Rotate(v, TurnOf(DegToRad(angle)), out);
+    // A recalculation turns by a handful of angles (the quarter turns of the
+    // normals, the cut angles of the bars) thousands of times: the
+    // extended-precision sine and cosine of the last few, keyed by the
+    // angle's bits (a turn by -0 is not one by +0 to the last bit).
+    struct Known
+    {
+        std::uint64_t bits;
+        Turn turn;
+    };
+    constexpr std::size_t Remembered = 8;
+    thread_local std::array<Known, Remembered> known{};
+    thread_local std::size_t count = 0;
+    thread_local std::size_t next = 0;
+    const auto bits = std::bit_cast<std::uint64_t>(angle);
+    for (std::size_t i = 0; i < count; ++i)
+        if (known[i].bits == bits) {
+            Rotate(v, known[i].turn, out);
+            return;
+        }
+    const Turn turn = TurnOf(DegToRad(angle));
+    known[next] = {bits, turn};
+    next = (next + 1) % Remembered;
+    count = std::min(count + 1, Remembered);
+    Rotate(v, turn, out);
 }
 
 double VectorLength(const TCadPoint &v)

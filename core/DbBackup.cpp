@@ -456,14 +456,21 @@ std::optional<std::map<QString, qint64>> runRestore(const TUnpackedBackup &backu
                                                     bool replace, const TBackupProgress &progress)
 {
     ServiceLines lines(progress);
+    // A new database file here goes to the disk while it is restored, so
+    // that the sync before it takes the database's place is short.
+    TWriteBehind writeBehind(IsLocalDatabase(target.database) ? target.database : QString());
     const auto account = [&lines]() -> std::optional<std::map<QString, qint64>> {
         const std::vector<std::pair<QString, qint64>> tables = lines.tables();
         if (tables.empty())
             return std::nullopt;
         return std::map<QString, qint64>(tables.begin(), tables.end());
     };
+    const fb::LineCallback onLine = [&writeBehind, read = lines.callback()](const QString &line) {
+        read(line);
+        writeBehind.Poke();
+    };
     if (!backup.file.isEmpty()) {
-        fb::restoreDatabase(backup.file, target, lines.callback(), replace);
+        fb::restoreDatabase(backup.file, target, onLine, replace);
         lines.throwOnError();
         return account();
     }
@@ -478,6 +485,7 @@ std::optional<std::map<QString, qint64>> runRestore(const TUnpackedBackup &backu
     };
     int shown = -2;
     const auto input = [&](char *data, qint64 size) {
+        writeBehind.Poke();
         const qint64 n = stream.Read(data, size);
         const int percent = backup.size > 0 ? static_cast<int>(100 * stream.Taken() / backup.size) : 100;
         if (percent != shown && progress.onPercent) {
@@ -487,7 +495,7 @@ std::optional<std::map<QString, qint64>> runRestore(const TUnpackedBackup &backu
         return n;
     };
     try {
-        fb::restoreDatabase(input, target, lines.callback(), replace);
+        fb::restoreDatabase(input, target, onLine, replace);
     } catch (const fb::Error &) {
         // An unpacking that failed ends the service's input early.
         if (stream.Failed())

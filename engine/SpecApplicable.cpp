@@ -269,7 +269,7 @@ bool IsSysProfilApplicable(TCadObject &object, const TQXSpr_Pr_Sys_Profils &prof
     if (object.vid == TCadObject::VidRsklElem) {
         const TQXRsklElem &bar = static_cast<const TQXRsklElem &>(object);
         const double r = bar.Radius();
-        return bar.mat.id_mat == profil.mat.id_mat && ColorFits(profil.id_color, bar.color.id_color) &&
+        return bar.mat->id_mat == profil.mat.id_mat && ColorFits(profil.id_color, bar.color.id_color) &&
                profil.w_min <= bar.length && bar.length <= profil.w_max && profil.r_min <= r &&
                r <= profil.r_max && profil.alp_min <= bar.alp_gor && bar.alp_gor <= profil.alp_max;
     }

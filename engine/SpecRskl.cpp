@@ -64,8 +64,8 @@ double CalcRsklElemSpec(TQXRsklElem &bar)
     const double r = bar.Radius();
     thread_local spec::RowText profile_text(MsgId::SpecUsedProfiles, QStringLiteral(": "));
     const QString group_text = GroupText(bar.zapoln);
-    const QString object_text = profile_text(bar.sys_profil.name);
-    for (const TQXSpr_SysPprofils_Spec &line : bar.sys_profil.spec) {
+    const QString object_text = profile_text(bar.sys_profil->name);
+    for (const TQXSpr_SysPprofils_Spec &line : bar.sys_profil->spec) {
         if (!LineFits(line, bar, r, bar.izd->params))
             continue;
         TQXCadSpecDetals &row = spec::AddRow(bar, group_text, object_text, line.mat);

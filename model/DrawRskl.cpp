@@ -67,7 +67,7 @@ void DrawGl(const TQXRsklElem &bar, gl::GlApi &gl, const TGlFrame &frame)
     const TCadPoint a = PointOf(*bar.s1);
     const TCadPoint b = PointOf(*bar.s2);
     const double z = bar.s1->z;
-    const double half = bar.mat.h_prof / 2;
+    const double half = bar.mat->h_prof / 2;
     TCadPoint ext1 = Minus(a, b);
     ScaleToLength(ext1, bar.delta_w_default1, ext1);
     TCadPoint ext2 = Minus(b, a);
@@ -87,7 +87,7 @@ void DrawGl(const TQXRsklElem &bar, gl::GlApi &gl, const TGlFrame &frame)
         gl.color(0, 0, 0, 1);
     }
     gl.lineWidth(1);
-    if (bar.sys_profil.ID_SYS_STR == 0) {
+    if (bar.sys_profil->ID_SYS_STR == 0) {
         gl.lineWidth(2);
         gl.color(1, 0, 0, 1);
     }

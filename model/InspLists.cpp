@@ -101,7 +101,7 @@ void FillCmbElemColors(const TCadObject *object, TCmbItems &items)
     if (object->vid == TCadObject::VidElem)
         mat = &static_cast<const TQXElem *>(object)->mat.get();
     else if (object->vid == TCadObject::VidRsklElem)
-        mat = &static_cast<const TQXRsklElem *>(object)->mat;
+        mat = &static_cast<const TQXRsklElem *>(object)->mat.get();
     if (!mat)
         return;
     items.Clear();

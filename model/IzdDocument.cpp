@@ -491,7 +491,11 @@ private:
                         Unknown("raskl_elem", elem_id, soed_id);
                     (end[1] == '1' ? bar->s1 : bar->s2) = s;
                 }
-                bar->mat = GetSprMatById(child.Int("id_mat"));
+                const int id_mat = child.Int("id_mat");
+                auto mat = records.mats.constFind(id_mat);
+                if (mat == records.mats.constEnd())
+                    mat = records.mats.insert(id_mat, GetSprMatById(id_mat));
+                bar->mat = *mat;
                 bar->color = GetSprColorById(child.Int("id_color"));
                 bar->Rskl_h = child.Real("Rskl_h");
                 objects.insert(elem_id, z->AddRsklElem(std::move(bar)));

@@ -202,7 +202,7 @@ private:
             TQXRsklElem *copy = z->AddRsklElem(std::make_unique<TQXRsklElem>(&dst, z, re->id));
             copy->s1 = re->s1 ? z->FindRsklSoedById(re->s1->id) : nullptr;
             copy->s2 = re->s2 ? z->FindRsklSoedById(re->s2->id) : nullptr;
-            copy->mat = GetSprMatById(re->mat.id_mat);
+            copy->mat = GetSprMatById(re->mat->id_mat);
             copy->color = GetSprColorById(re->color.id_color);
             copy->Rskl_h = re->Rskl_h;
         }

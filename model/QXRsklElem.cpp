@@ -46,7 +46,7 @@ TCadPoint Beyond(const TCadPoint &end, const TCadPoint &other, double by)
 double Allowance(const TQXRsklSoed &soed, const TQXRsklElem &bar)
 {
     for (const TQXSpr_Rsh_Soed_Cnt &line : soed.SprRshSoedZag.cnt)
-        if (line.mat.id_mat == bar.mat.id_mat &&
+        if (line.mat.id_mat == bar.mat->id_mat &&
             (line.color.id_color == 0 || line.color.id_color == bar.color.id_color))
             return line.delta_w;
     return 0;

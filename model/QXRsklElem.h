@@ -8,6 +8,7 @@
 #include "model/CadObject.h"
 #include "model/Geometry.h"
 #include "model/QXTypesNSTR4.h"
+#include "model/SharedRecord.h"
 
 #include <QList>
 
@@ -40,9 +41,10 @@ public:
     // How far the bar reaches beyond its joints: delta_w_default of their settings.
     double delta_w_default1 = 0;
     double delta_w_default2 = 0;
-    TQXSpr_Mat mat;
+    // Shared with the other bars of the same material and profile.
+    SharedRecord<TQXSpr_Mat> mat;
     TQXSpr_Color color;
-    TQXSpr_Pr_Sys_Profils sys_profil; // ID_SYS_STR 0: none applies
+    SharedRecord<TQXSpr_Pr_Sys_Profils> sys_profil; // ID_SYS_STR 0: none applies
     double length = 0;
     int alp_gor = 0; // s1 -> s2 in whole degrees, 0 to 360
     TCadPoint arc_centre;

@@ -413,9 +413,9 @@ void TQXZapoln::SaveToXml(QXmlStreamWriter &w) const
         integer("id", e->id);
         integer("s1", e->s1 ? e->s1->id : 0);
         integer("s2", e->s2 ? e->s2->id : 0);
-        integer("id_mat", e->mat.id_mat);
+        integer("id_mat", e->mat->id_mat);
         integer("id_color", e->color.id_color);
-        integer("id_sys_profil", e->sys_profil.ID_SYS_STR);
+        integer("id_sys_profil", e->sys_profil->ID_SYS_STR);
         real("Rskl_h", e->Rskl_h);
         w.writeEndElement();
     }

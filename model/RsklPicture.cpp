@@ -36,7 +36,7 @@ TCadPoint Normal(double dx, double dy, double length)
 
 TCadPoint ChordNormal(const TQXRsklElem &bar)
 {
-    return Normal(double(bar.s2->x) - bar.s1->x, double(bar.s2->y) - bar.s1->y, bar.mat.h_prof / 2);
+    return Normal(double(bar.s2->x) - bar.s1->x, double(bar.s2->y) - bar.s1->y, bar.mat->h_prof / 2);
 }
 
 // Model points of the band: a straight bar's four corners; an arc bar's
@@ -51,7 +51,7 @@ QList<TCadPoint> ProductBand(const TQXRsklElem &bar)
                {a.x - n.x, a.y - n.y, 0}};
         return out;
     }
-    const double half = bar.mat.h_prof / 2;
+    const double half = bar.mat->h_prof / 2;
     for (int k = 0; k <= 100; ++k) {
         const TCadPoint &p = bar.outline[k];
         const TCadPoint &q = bar.outline[k + 1];

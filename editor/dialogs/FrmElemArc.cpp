@@ -189,7 +189,7 @@ void TElemArcEdit::FillVariants(TCadObject *bar, bool first_when_none)
                 break;
             }
     } else {
-        var_index = CmbIndexOf(vars, static_cast<TQXRsklElem *>(bar)->sys_profil.ID_SYS_STR);
+        var_index = CmbIndexOf(vars, static_cast<TQXRsklElem *>(bar)->sys_profil->ID_SYS_STR);
     }
     if (var_index < 0 && first_when_none && vars.Count() > 0)
         var_index = 0;
@@ -288,7 +288,7 @@ bool TElemArcEdit::OpenRskl(int id)
     arc.over180 = std::fabs(re->Rskl_h) > re->Radius();
     FillVariants(re, false);
     arc.h = re->Rskl_h == 0 ? QStringLiteral("0") : PlainNumber(re->Rskl_h);
-    mat_len = FormatHeaderNumber(re->length) + u' ' + re->mat.unit2;
+    mat_len = FormatHeaderNumber(re->length) + u' ' + re->mat->unit2;
     ugol = msg(MsgId::InspSlopeAngle) + u' ' + QString::number(re->alp_gor);
 
     mats.Clear();
@@ -296,8 +296,8 @@ bool TElemArcEdit::OpenRskl(int id)
     mat_index = color_index = -1;
     if (const TQXSpr_Sys *sys = RsklSys(re)) {
         FillCmbSysProfilMats(mats, *sys);
-        mat_index = CmbIndexOf(mats, re->mat.id_mat);
-        if (const TQXSpr_Pr_Sys_Profils *p = mat_index >= 0 ? ProfilOfMat(*sys, re->mat.id_mat) : nullptr) {
+        mat_index = CmbIndexOf(mats, re->mat->id_mat);
+        if (const TQXSpr_Pr_Sys_Profils *p = mat_index >= 0 ? ProfilOfMat(*sys, re->mat->id_mat) : nullptr) {
             FillCmbMatColors(colors, p->mat, false);
             color_index = CmbIndexOf(colors, re->color.id_color);
         }
@@ -321,7 +321,7 @@ bool TElemArcEdit::OpenRsklGroup()
     if (bars.isEmpty())
         return false;
     for (const TQXRsklElem *bar : bars)
-        if (bar->mat.id_mat != bars.first()->mat.id_mat) {
+        if (bar->mat->id_mat != bars.first()->mat->id_mat) {
             ShowMessage(msg(MsgId::InspSameMaterialsNeeded));
             return false;
         }
@@ -339,8 +339,8 @@ bool TElemArcEdit::OpenRsklGroup()
     mat_index = color_index = -1;
     if (const TQXSpr_Sys *sys = RsklSys(first)) {
         FillCmbSysProfilMats(mats, *sys);
-        mat_index = CmbIndexOf(mats, first->mat.id_mat);
-        if (const TQXSpr_Pr_Sys_Profils *p = mat_index >= 0 ? ProfilOfMat(*sys, first->mat.id_mat) : nullptr) {
+        mat_index = CmbIndexOf(mats, first->mat->id_mat);
+        if (const TQXSpr_Pr_Sys_Profils *p = mat_index >= 0 ? ProfilOfMat(*sys, first->mat->id_mat) : nullptr) {
             FillCmbMatColors(colors, p->mat, false);
             bool same = true;
             for (const TQXRsklElem *bar : bars)
@@ -445,7 +445,7 @@ void TElemArcEdit::Apply()
     bool any = false;
     for (TCadObject *t : Targets()) {
         auto *re = static_cast<TQXRsklElem *>(t);
-        if (mat_index >= 0 && id_mat != re->mat.id_mat) {
+        if (mat_index >= 0 && id_mat != re->mat->id_mat) {
             re->mat = GetSprMatById(id_mat);
             any = true;
         }
@@ -453,7 +453,7 @@ void TElemArcEdit::Apply()
             re->color = GetSprColorById(id_color);
             any = true;
         }
-        if (var_index >= 0 && id_var != re->sys_profil.ID_SYS_STR) {
+        if (var_index >= 0 && id_var != re->sys_profil->ID_SYS_STR) {
             if (const TQXSpr_Sys *sys = RsklSys(re))
                 re->sys_profil = GetSysProfil(*sys, id_var);
             any = true;

@@ -96,7 +96,7 @@ void AddCalcCheckMessages(const TQXIzd &izd, const TCalcChecks &checks, QStringL
                 if (s->SprRshZapolnZag.id_soed_zapoln == 0)
                     AddCalcMessage(out, msg(MsgId::InspNoFillingAdjacency));
             for (const auto &re : z->rskl_elems)
-                if (re->sys_profil.ID_SYS_STR == 0)
+                if (re->sys_profil->ID_SYS_STR == 0)
                     AddCalcMessage(out, msg(MsgId::InspNoGlazingElementVariant) + MatText(re->mat) + u' ' + colour +
                                             u' ' + re->color.name);
             for (const auto &rs : z->rskl_soeds)

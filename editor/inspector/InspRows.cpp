@@ -418,7 +418,7 @@ void AddRsklElemsRows(TQXIzd &izd, const QList<int> &elem_ids, TInspRows &rows)
     rows.data_editing = true;
     QList<const TQXSpr_Mat *> mats;
     for (const TQXRsklElem *e : elems)
-        mats.append(&e->mat);
+        mats.append(&e->mat.get());
     RowAdder add(rows);
     add.Top(msg(MsgId::Color), QStringLiteral("Rskl_Color"), Integer, TInspEditor::ImageCombo,
             Common(elems, [](const TQXRsklElem *e) { return e->color.id_color; }))

@@ -47,7 +47,7 @@ QList<TInspNode> BuildInspTree(const TQXIzd &izd)
             if (!z->has_rskl)
                 continue;
             for (const auto &re : z->rskl_elems) {
-                const int rn = add(zn, re.get(), ImgNone, re->mat.name + u' ' + re->color.name);
+                const int rn = add(zn, re.get(), ImgNone, re->mat->name + u' ' + re->color.name);
                 nodes[rn].id = 0;
             }
         }

@@ -134,7 +134,7 @@ TEST_F(InspApplyTest, GlazingBarSystemOfAFilling)
         bar->color = GetSprColorById(3);
     Edit("Zapoln_Rskl", 2);
     for (const auto &bar : As<TQXZapoln>(ids.fixed_glass).rskl_elems) {
-        EXPECT_EQ(bar->mat.id_mat, 101);
+        EXPECT_EQ(bar->mat->id_mat, 101);
         EXPECT_EQ(bar->color.id_color, 1);
     }
     // No system: no glazing bars.

@@ -646,7 +646,7 @@ TEST_F(RsklTest, ALineInAFillingWithoutBarsAsksForTheLayoutFirst)
         EXPECT_EQ(Glass().has_rskl, ok);
         ASSERT_EQ(Glass().rskl_elems.size(), ok ? 1u : 0u);
         if (ok) {
-            EXPECT_EQ(Glass().rskl_elems.front()->mat.id_mat, 120);
+            EXPECT_EQ(Glass().rskl_elems.front()->mat->id_mat, 120);
         }
     }
 }

@@ -44,7 +44,7 @@ TEST(RsklFixtureWindow, EditorShowsTheGoldenDocumentsLayout)
             bars += zapoln->rskl_elems.size();
             joints += zapoln->rskl_soeds.size();
             for (const auto &bar : zapoln->rskl_elems)
-                EXPECT_EQ(bar->sys_profil.ID_SYS_STR, 1);
+                EXPECT_EQ(bar->sys_profil->ID_SYS_STR, 1);
         }
     EXPECT_EQ(bars, 7u);
     EXPECT_EQ(joints, 8u);

@@ -108,7 +108,7 @@ TEST_F(RsklPropDialogTest, OneGlazingBarOpensWithItsOwnMaterialAndColour)
     Select({bars[1]});
     ASelectPropertyExecute(ctl, dialogs);
     EXPECT_EQ(opened, QStringList{"FrmElemArc"});
-    EXPECT_EQ(As<TQXRsklElem>(bars[1])->mat.id_mat, 102);
+    EXPECT_EQ(As<TQXRsklElem>(bars[1])->mat->id_mat, 102);
 }
 
 TEST_F(RsklPropDialogTest, GroupOfMixedMaterialsIsRefused)

@@ -102,7 +102,7 @@ TEST_F(RsklWindowTest, LayoutEditingAndAScreenshot)
         << w->ctl.Messages().join(u'\n').toStdString();
     // Every bar has its profile, every joint its setting.
     for (const auto &e : Glass().rskl_elems)
-        EXPECT_EQ(e->sys_profil.ID_SYS_STR, 1);
+        EXPECT_EQ(e->sys_profil->ID_SYS_STR, 1);
     for (const auto &j : Glass().rskl_soeds)
         EXPECT_NE(j->SprRshSoedZag.id_soed, 0);
 

@@ -332,7 +332,7 @@ protected:
         TQXRsklElem *bar = zapoln->AddRsklElem(std::make_unique<TQXRsklElem>(&izd, zapoln, 0));
         bar->s1 = from;
         bar->s2 = node;
-        bar->mat.id_mat = id_mat;
+        bar->mat.edit().id_mat = id_mat;
         bar->color = Color(id_color);
         return bar;
     }

@@ -109,19 +109,19 @@ TEST_F(RsklSpec, BarKeepsTheFirstProfileThatFitsUntilItStopsFitting)
     zapoln->rskl_sys.profils = {Profil(1, Reinforce), Profil(2, FrameMat, 45), Profil(3, FrameMat),
                                 Profil(4, FrameMat)};
     bar->Recalc();
-    EXPECT_EQ(bar->sys_profil.ID_SYS_STR, 3);
+    EXPECT_EQ(bar->sys_profil->ID_SYS_STR, 3);
     // A profile that now fits ahead of it does not take its place.
     zapoln->rskl_sys.profils[1].alp_max = 360;
     bar->Recalc();
-    EXPECT_EQ(bar->sys_profil.ID_SYS_STR, 3);
+    EXPECT_EQ(bar->sys_profil->ID_SYS_STR, 3);
     // Read back without its profile, the bar finds the first that fits.
     bar->sys_profil = {};
     bar->Recalc();
-    EXPECT_EQ(bar->sys_profil.ID_SYS_STR, 2);
+    EXPECT_EQ(bar->sys_profil->ID_SYS_STR, 2);
     // Of another material, no profile of the system fits it.
     bar->mat = GetSprMatById(Angle);
     bar->Recalc();
-    EXPECT_EQ(bar->sys_profil.ID_SYS_STR, 0);
+    EXPECT_EQ(bar->sys_profil->ID_SYS_STR, 0);
 }
 
 TEST_F(RsklSpec, JointTakesAFittingSettingOfItsSystem)
@@ -158,7 +158,7 @@ TEST_F(RsklSpec, BarRowsByLine)
     TQXSpr_SysPprofils_Spec flat_only = ProfilLine(FrameMat, 1, 1);
     flat_only.alp_max = 45;
     bar->sys_profil = Profil(3, FrameMat);
-    bar->sys_profil.spec = {ProfilLine(FrameMat, 1, 1, 45), arc_only, flat_only,
+    bar->sys_profil.edit().spec = {ProfilLine(FrameMat, 1, 1, 45), arc_only, flat_only,
                             ProfilLine(FrameMat, 1, 2, 90), ProfilLine(Reinforce, 1, 2),
                             ProfilLine(Reinforce, 0, 3), ProfilLine(Angle, 1, 1)};
     CalcRsklElemSpec(*bar);
@@ -297,7 +297,7 @@ TEST_F(RsklProduct, LaidBarsAndJointsFollowTheirFillingInTheRowsAndTheDocument)
     }
     ASSERT_NE(node, nullptr);
     for (const auto &bar : z.rskl_elems) {
-        EXPECT_EQ(bar->sys_profil.ID_SYS_STR, 1);
+        EXPECT_EQ(bar->sys_profil->ID_SYS_STR, 1);
         // The second recalculation gave every bar its joints' allowances.
         const double chord = DistanceXY({bar->s1->x, bar->s1->y, 0}, {bar->s2->x, bar->s2->y, 0});
         EXPECT_DOUBLE_EQ(bar->length, chord + 0.5 + 1 + 2);

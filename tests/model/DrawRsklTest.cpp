@@ -33,9 +33,9 @@ protected:
         bar->s1 = s1;
         bar->s2 = s2;
         bar->Rskl_h = h;
-        bar->mat.h_prof = 20;
+        bar->mat.edit().h_prof = 20;
         bar->color.color = 0x00ff00;
-        bar->sys_profil.ID_SYS_STR = 1;
+        bar->sys_profil.edit().ID_SYS_STR = 1;
         bar->delta_w_default1 = 3;
         bar->delta_w_default2 = 4;
         return zapoln.AddRsklElem(std::move(bar));
@@ -79,7 +79,7 @@ TEST_F(RsklDraw, OutlineByProfileAndSelection)
     };
     for (const auto &c : cases) {
         TQXRsklElem *bar = Bar(Soed(0, 0), Soed(0, 500));
-        bar->sys_profil.ID_SYS_STR = c.profile ? 1 : 0;
+        bar->sys_profil.edit().ID_SYS_STR = c.profile ? 1 : 0;
         bar->selected = c.selected;
         rec.clear();
         DrawGl(*bar, rec, view);
@@ -100,7 +100,7 @@ TEST_F(RsklDraw, ArcBarFollowsItsOutlineSegmentBySegment)
     TQXRsklElem *bar = Bar(Soed(0, 0), Soed(100, 0), 50);
     bar->delta_w_default1 = bar->delta_w_default2 = 0;
     bar->Recalc();
-    bar->sys_profil.ID_SYS_STR = 1;
+    bar->sys_profil.edit().ID_SYS_STR = 1;
     DrawGl(*bar, rec, view);
     EXPECT_TRUE(rec.errors().isEmpty());
     const auto lines = Shapes(rec, gl::Primitive::Lines);

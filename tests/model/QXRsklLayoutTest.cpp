@@ -99,7 +99,7 @@ TEST_F(RsklGrid, CrossLayoutMeetsAtANode)
                                   {{1000, 300}, {500, 300}}};
     EXPECT_EQ(Bars(zapoln), bars);
     for (const auto &bar : zapoln.rskl_elems)
-        EXPECT_EQ(bar->mat.id_mat, bar->s1->x == bar->s2->x ? 11 : 12);
+        EXPECT_EQ(bar->mat->id_mat, bar->s1->x == bar->s2->x ? 11 : 12);
 }
 
 TEST_F(RsklGrid, ThroughBarsCarryThePiecesOnCrossingJoints)
@@ -117,7 +117,7 @@ TEST_F(RsklGrid, ThroughBarsCarryThePiecesOnCrossingJoints)
             if (std::pair{P(bar->s1), P(bar->s2)} == through)
                 carrier = bar.get();
         ASSERT_NE(carrier, nullptr);
-        EXPECT_EQ(carrier->mat.id_mat, vertical ? 11 : 12);
+        EXPECT_EQ(carrier->mat->id_mat, vertical ? 11 : 12);
         int crossings = 0;
         for (const auto &soed : zapoln.rskl_soeds) {
             if (soed->tip_soed != TQXRsklSoed::TipCross)

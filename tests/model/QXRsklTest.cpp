@@ -41,7 +41,7 @@ protected:
         bar->s1 = s1;
         bar->s2 = s2;
         bar->Rskl_h = h;
-        bar->mat.id_mat = 77;
+        bar->mat.edit().id_mat = 77;
         bar->color.id_color = 5;
         return zapoln.AddRsklElem(std::move(bar));
     }

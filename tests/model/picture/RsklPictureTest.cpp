@@ -53,7 +53,7 @@ protected:
         auto bar = std::make_unique<TQXRsklElem>(izd_.get(), z_.get(), 0);
         bar->s1 = a;
         bar->s2 = b;
-        bar->mat.h_prof = 20;
+        bar->mat.edit().h_prof = 20;
         bar->color.color = int(Red);
         bar->Rskl_h = h;
         return z_->AddRsklElem(std::move(bar));

@@ -1,12 +1,13 @@
-// Backup and restore of a database with 100,000 orders: the program's zip
-// backup and restore against Firebird's own gbak on the same database file.
-// Our backup includes packing the archive, our restore unpacking it and
-// checking the new file before it takes the database's place; gbak's times
-// include starting the program. The orders are a workshop's: each with its
-// own creation moment, its contract, note, comment, address and sums. Ours
-// and gbak run in turn in every round; the medians and slowest rounds and
-// the median and largest per-round ratio are printed at the end (target:
-// the median ratio within 1.2 of gbak).
+// Backup and restore of a workshop's database, of 100,000 orders and of the
+// largest, 300,000: the program's zip backup and restore against Firebird's
+// own gbak on the same database file. Our backup includes packing the
+// archive, our restore unpacking it and checking the new file before it
+// takes the database's place; gbak's times include starting the program.
+// The orders are a workshop's: each with its own creation moment, its
+// contract, note, comment, address and sums. Ours and gbak run in turn in
+// every round; the medians and slowest rounds and the median and largest
+// per-round ratio are printed at the end with the goal: ours within gbak's
+// time (1.0) at 100,000 orders, within 1.2 of it at the largest.
 
 #include "bench/Rounds.h"
 #include "core/DbBackup.h"
@@ -27,12 +28,14 @@
 #include <QTime>
 
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 constexpr int kOrders = 100000;
+constexpr int kLargest = 300000;
 
 struct Setup
 {
@@ -42,63 +45,75 @@ struct Setup
     QString gbk;
 };
 
-Setup &setup()
+Setup *makeSetup(int orders)
 {
-    static Setup *s = [] {
-        auto *s = new Setup;
-        {
-            fb::Transaction tr(s->db.connection());
-            fb::Query insert(
-                tr, QStringLiteral(
-                        "insert into doc_acc_zag (id_doc, depno, docnum, docdate, date_create, vid_create, id_pred, "
-                        "dog_no, fin_vid, findate, id_val, kurs, sotr_name, komment, prim, adres_dest, status, "
-                        "s_acc_prc, s_acc_syma, s_izd_syma, s_aks_syma, s_job_syma, s_only_bauart, s_not_mont, "
-                        "prc_mont, syma_mont, seb_syma, syma, syma_dolg, massa, userdata1, userstr1) values (:id, "
-                        "1, :id, :d, :created, 0, :p, :dog, 1, :fin, 1, 1, :sotr, :k, :prim, :a, :status, 5, :acc, "
-                        ":izd, :aks, :job, 'F', 0, 7.5, :mont, :seb, :s, :dolg, :m, :user1, :user2)"));
-            const QStringList staff{QStringLiteral("Иванов И.И."), QStringLiteral("Петрова А.С."),
-                                    QStringLiteral("Сидоров К.В.")};
-            for (int i = 1; i <= kOrders; ++i) {
-                // Fifty orders a working day, between eight and six.
-                const QDateTime created(QDate(2020, 1, 9).addDays(i / 50),
-                                        QTime(8, 0).addSecs((i % 50) * 720 + (i * 37) % 600));
-                const double sum = 15000 + (i * 7919) % 240000 + (i % 100) * 0.01;
-                insert.setParam(QStringLiteral("id"), i);
-                insert.setParam(QStringLiteral("d"), created.date());
-                insert.setParam(QStringLiteral("created"), created);
-                insert.setParam(QStringLiteral("p"), 1 + i % 500);
-                insert.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1/%2").arg(i).arg(created.date().year()));
-                insert.setParam(QStringLiteral("fin"), created.date().addDays(14 + i % 30));
-                insert.setParam(QStringLiteral("sotr"), staff[i % staff.size()]);
-                insert.setParam(QStringLiteral("k"), QStringLiteral("Заказ номер %1, окна ПВХ").arg(i));
-                insert.setParam(QStringLiteral("prim"),
-                                QStringLiteral("Замер %1. Подъём на %2 этаж, лифт есть.\nДемонтаж старых окон, вывоз "
-                                               "мусора. Отливы и подоконники по замеру.")
-                                    .arg(created.toString(QStringLiteral("dd.MM.yyyy hh:mm")))
-                                    .arg(1 + i % 16));
-                insert.setParam(QStringLiteral("a"), QStringLiteral("г. Город, ул. Улица, д. %1").arg(i % 300));
-                insert.setParam(QStringLiteral("status"), i % 5);
-                insert.setParam(QStringLiteral("s"), sum);
-                insert.setParam(QStringLiteral("acc"), sum * 0.05);
-                insert.setParam(QStringLiteral("izd"), sum * 0.8);
-                insert.setParam(QStringLiteral("aks"), sum * 0.12);
-                insert.setParam(QStringLiteral("job"), sum * 0.08);
-                insert.setParam(QStringLiteral("mont"), sum * 0.075);
-                insert.setParam(QStringLiteral("seb"), sum * 0.6);
-                insert.setParam(QStringLiteral("dolg"), i % 3 ? 0.0 : sum * 0.3);
-                insert.setParam(QStringLiteral("m"), 40 + i % 400 * 0.5);
-                insert.setParam(QStringLiteral("user1"), created.date().addDays(21));
-                insert.setParam(QStringLiteral("user2"), QStringLiteral("Источник: %1").arg(i % 7));
-                insert.execute();
-            }
-            tr.commit();
+    auto *s = new Setup;
+    {
+        fb::Transaction tr(s->db.connection());
+        fb::Query insert(
+            tr, QStringLiteral(
+                    "insert into doc_acc_zag (id_doc, depno, docnum, docdate, date_create, vid_create, id_pred, "
+                    "dog_no, fin_vid, findate, id_val, kurs, sotr_name, komment, prim, adres_dest, status, "
+                    "s_acc_prc, s_acc_syma, s_izd_syma, s_aks_syma, s_job_syma, s_only_bauart, s_not_mont, "
+                    "prc_mont, syma_mont, seb_syma, syma, syma_dolg, massa, userdata1, userstr1) values (:id, "
+                    "1, :id, :d, :created, 0, :p, :dog, 1, :fin, 1, 1, :sotr, :k, :prim, :a, :status, 5, :acc, "
+                    ":izd, :aks, :job, 'F', 0, 7.5, :mont, :seb, :s, :dolg, :m, :user1, :user2)"));
+        const QStringList staff{QStringLiteral("Иванов И.И."), QStringLiteral("Петрова А.С."),
+                                QStringLiteral("Сидоров К.В.")};
+        for (int i = 1; i <= orders; ++i) {
+            // Fifty orders a working day, between eight and six.
+            const QDateTime created(QDate(2020, 1, 9).addDays(i / 50),
+                                    QTime(8, 0).addSecs((i % 50) * 720 + (i * 37) % 600));
+            const double sum = 15000 + (i * 7919) % 240000 + (i % 100) * 0.01;
+            insert.setParam(QStringLiteral("id"), i);
+            insert.setParam(QStringLiteral("d"), created.date());
+            insert.setParam(QStringLiteral("created"), created);
+            insert.setParam(QStringLiteral("p"), 1 + i % 500);
+            insert.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1/%2").arg(i).arg(created.date().year()));
+            insert.setParam(QStringLiteral("fin"), created.date().addDays(14 + i % 30));
+            insert.setParam(QStringLiteral("sotr"), staff[i % staff.size()]);
+            insert.setParam(QStringLiteral("k"), QStringLiteral("Заказ номер %1, окна ПВХ").arg(i));
+            insert.setParam(QStringLiteral("prim"),
+                            QStringLiteral("Замер %1. Подъём на %2 этаж, лифт есть.\nДемонтаж старых окон, вывоз "
+                                           "мусора. Отливы и подоконники по замеру.")
+                                .arg(created.toString(QStringLiteral("dd.MM.yyyy hh:mm")))
+                                .arg(1 + i % 16));
+            insert.setParam(QStringLiteral("a"), QStringLiteral("г. Город, ул. Улица, д. %1").arg(i % 300));
+            insert.setParam(QStringLiteral("status"), i % 5);
+            insert.setParam(QStringLiteral("s"), sum);
+            insert.setParam(QStringLiteral("acc"), sum * 0.05);
+            insert.setParam(QStringLiteral("izd"), sum * 0.8);
+            insert.setParam(QStringLiteral("aks"), sum * 0.12);
+            insert.setParam(QStringLiteral("job"), sum * 0.08);
+            insert.setParam(QStringLiteral("mont"), sum * 0.075);
+            insert.setParam(QStringLiteral("seb"), sum * 0.6);
+            insert.setParam(QStringLiteral("dolg"), i % 3 ? 0.0 : sum * 0.3);
+            insert.setParam(QStringLiteral("m"), 40 + i % 400 * 0.5);
+            insert.setParam(QStringLiteral("user1"), created.date().addDays(21));
+            insert.setParam(QStringLiteral("user2"), QStringLiteral("Источник: %1").arg(i % 7));
+            insert.execute();
         }
-        s->db.connection().detach();
-        s->zip = s->dir.filePath(QStringLiteral("ours.zip"));
-        s->gbk = s->dir.filePath(QStringLiteral("gbak.gbk"));
-        return s;
-    }();
+        tr.commit();
+    }
+    s->db.connection().detach();
+    s->zip = s->dir.filePath(QStringLiteral("ours.zip"));
+    s->gbk = s->dir.filePath(QStringLiteral("gbak.gbk"));
+    return s;
+}
+
+// One database of each size, made at its first use.
+Setup &setup(int orders)
+{
+    static std::map<int, Setup *> made;
+    Setup *&s = made[orders];
+    if (!s)
+        s = makeSetup(orders);
     return *s;
+}
+
+std::string group(const char *what, int orders)
+{
+    return std::string(what) + " " + std::to_string(orders);
 }
 
 void gbak(const QStringList &arguments)
@@ -113,8 +128,9 @@ void gbak(const QStringList &arguments)
 // so that the machine's drift falls on both alike.
 void BM_Backup(benchmark::State &state)
 {
-    Setup &s = setup();
-    rounds::Run(state, "backup",
+    const int orders = static_cast<int>(state.range(0));
+    Setup &s = setup(orders);
+    rounds::Run(state, group("backup", orders),
                 {{"ours", [&] { return rounds::Timed([&] { BackupToZip(s.db.params(), s.zip, QString()); }); }},
                  {"gbak", [&] {
                       QFile::remove(s.gbk);
@@ -125,9 +141,10 @@ void BM_Backup(benchmark::State &state)
 // Each restores what its backup above wrote.
 void BM_Restore(benchmark::State &state)
 {
-    Setup &s = setup();
+    const int orders = static_cast<int>(state.range(0));
+    Setup &s = setup(orders);
     const QString target = s.dir.filePath(QStringLiteral("gbak.fdb"));
-    rounds::Run(state, "restore",
+    rounds::Run(state, group("restore", orders),
                 {{"ours", [&] { return rounds::Timed([&] { RestoreFromZip(s.zip, QString(), s.db.params(), ProgramVersionNumber); }); }},
                  {"gbak", [&] {
                       QFile::remove(target);
@@ -135,14 +152,16 @@ void BM_Restore(benchmark::State &state)
                   }}});
 }
 
-BENCHMARK(BM_Backup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Restore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Backup)->Arg(kOrders)->Arg(kLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_Restore)->Arg(kOrders)->Arg(kLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void summary()
 {
-    for (const char *what : {"backup", "restore"})
-        rounds::PrintRatio(std::string(what) + " of " + std::to_string(kOrders) + " orders, ours against gbak", what,
-                           "ours", "gbak", 1.20);
+    for (const char *what : {"backup", "restore"}) {
+        for (const auto &[orders, goal] : {std::pair{kOrders, 1.0}, std::pair{kLargest, 1.2}})
+            rounds::PrintRatioGoal(std::string(what) + " of " + std::to_string(orders) + " orders, ours against gbak",
+                                   group(what, orders), "ours", "gbak", goal);
+    }
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include "core/FrmData.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
+#include "orders/AccJournalSeeker.h"
 #include "orders/AccJournalSql.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/AccSums.h"
@@ -334,7 +335,8 @@ const std::pair<const char *, const char *> kJournalColumns[] = {
 // of a period.
 struct JournalGrid
 {
-    explicit JournalGrid(int orders = kOrders, Texts texts = Texts::Repeated) : model(&Orders(texts).journal->QSpDocAccZag)
+    explicit JournalGrid(int orders = kOrders, Texts texts = Texts::Repeated) : model(&Orders(texts).journal->QSpDocAccZag),
+          seeker(Orders(texts).data, Orders(texts).journal->QSpDocAccZag)
     {
         TAccJournal &journal = *Orders(texts).journal;
         journal.QSpDocAccZag.close();
@@ -347,6 +349,9 @@ struct JournalGrid
         grid.setKeyField(zag.fieldIndex(QStringLiteral("ID_DOC")));
         grid.setSourceModel(&model);
         BindGridToDataset(&grid, &zag);
+        // As the main window has it: the search finds an order not read
+        // yet beside the window.
+        grid.setSeeker(&seeker);
         grid.resize(800, 600);
     }
     void readAll()
@@ -360,6 +365,7 @@ struct JournalGrid
         grid.setCurrentIndex(grid.gridModel()->index(0, grid.columnByName(QStringLiteral("ColDocNum"))));
     }
     DatasetModel model;
+    TAccJournalSeeker seeker;
     GridView grid;
 };
 

@@ -6,6 +6,7 @@
 #include "core/Folders.h"
 #include "core/GrowingFile.h"
 #include "core/Log.h"
+#include "core/UnpackingStream.h"
 #include "core/Versions.h"
 #include "core/WorkFiles.h"
 #include "platform/fb/Error.h"
@@ -394,17 +395,29 @@ bool passwordOpens(QuaZip &zip, const QByteArray &password)
     throw TArchiveError(MsgId::BackupArchiveDamaged, QStringLiteral("%1: %2").arg(zipFile, why));
 }
 
+[[noreturn]] void refuseWrongPassword(const QString &zipFile)
+{
+    throw TArchiveError(MsgId::BackupWrongPassword, QStringLiteral("%1: wrong password").arg(zipFile));
+}
+
 // The current entry through the zip guard into memory; a wrong password and
-// a damaged entry refused in words.
+// a damaged entry refused in words. One wrong password in 256 passes the
+// encryption header's check byte; an encrypted entry within its bound whose
+// content then does not come out is taken for such a password, the far more
+// likely cause than damage that spared the header.
 QByteArray readSmallEntry(QuaZip &zip, const QString &zipFile, const QByteArray &password)
 {
     if (!passwordOpens(zip, password))
-        throw TArchiveError(MsgId::BackupWrongPassword, QStringLiteral("%1: wrong password").arg(zipFile));
+        refuseWrongPassword(zipFile);
     QByteArray text;
     const zipguard::Result result = zipguard::ReadCurrent(zip, password, {kManifestLimit}, text);
-    if (result != zipguard::Result::Ok)
-        refuseDamaged(zipFile, QStringLiteral("the manifest cannot be read"));
-    return text;
+    if (result == zipguard::Result::Ok)
+        return text;
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        (info.flag & 1) && qint64(info.uncompressed_size) <= kManifestLimit)
+        refuseWrongPassword(zipFile);
+    refuseDamaged(zipFile, QStringLiteral("the manifest cannot be read"));
 }
 
 bool isNoRoom(int error)
@@ -416,6 +429,51 @@ bool isNoRoom(int error)
 {
     throw TArchiveError(msgFormat(MsgId::BackupNoRoomToUnpack, QDir::toNativeSeparators(folder)),
                         QStringLiteral("%1: %2").arg(folder, why));
+}
+
+// The restore's service on the backup: the extracted file, or the archive
+// unpacked on a thread of its own as the service reads it. A backup that
+// does not come out of the archive whole refuses the archive, whatever the
+// service made of what it got.
+void runRestore(const TUnpackedBackup &backup, const fb::ConnectionParams &target, bool replace,
+                const TBackupProgress &progress)
+{
+    ServiceLines lines(progress);
+    if (!backup.file.isEmpty()) {
+        fb::restoreDatabase(backup.file, target, lines.callback(), replace);
+        lines.throwOnError();
+        return;
+    }
+    TUnpackingStream stream(backup.archive, kBackupEntry, backup.password.toUtf8(), {backup.bound, kUnpackRatio});
+    const auto refuse = [&](zipguard::Result result) {
+        refuseDamaged(backup.archive, result == zipguard::Result::TooLarge
+                                          ? QStringLiteral("%1 unpacks past its bound").arg(kBackupEntry)
+                                          : QStringLiteral("%1 is damaged (%2 of %3 bytes read)")
+                                                .arg(kBackupEntry)
+                                                .arg(stream.Taken())
+                                                .arg(backup.size));
+    };
+    int shown = -2;
+    const auto input = [&](char *data, qint64 size) {
+        const qint64 n = stream.Read(data, size);
+        const int percent = backup.size > 0 ? static_cast<int>(100 * stream.Taken() / backup.size) : 100;
+        if (percent != shown && progress.onPercent) {
+            shown = percent;
+            progress.onPercent(percent);
+        }
+        return n;
+    };
+    try {
+        fb::restoreDatabase(input, target, lines.callback(), replace);
+    } catch (const fb::Error &) {
+        // An unpacking that failed ends the service's input early.
+        if (stream.Failed())
+            refuse(stream.Finish());
+        throw;
+    }
+    if (const zipguard::Result result = stream.Finish(); result != zipguard::Result::Ok)
+        refuse(result);
+    lines.throwOnError();
 }
 
 } // namespace
@@ -526,8 +584,7 @@ TBackupVersionError::TBackupVersionError(qint64 backupVersion, qint64 expectedVe
 {
 }
 
-TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
-                             const TBackupProgress &progress)
+TUnpackedBackup OpenBackup(const QString &zipFile, const QString &password)
 {
     if (!QFileInfo(zipFile).isFile())
         throw TArchiveError(MsgId::BackupFileNotFound, QStringLiteral("No file %1").arg(zipFile));
@@ -546,7 +603,7 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     if (!zip.setCurrentFile(kBackupEntry, QuaZip::csSensitive))
         refuseDamaged(zipFile, QStringLiteral("no %1").arg(kBackupEntry));
     if (!passwordOpens(zip, pass))
-        throw TArchiveError(MsgId::BackupWrongPassword, QStringLiteral("%1: wrong password").arg(zipFile));
+        refuseWrongPassword(zipFile);
     QuaZipFileInfo64 info;
     if (!zip.getCurrentFileInfo(&info))
         refuseDamaged(zipFile, QStringLiteral("no entry information"));
@@ -556,8 +613,7 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     // archive without it), the absolute cap and the ratio to what the archive
     // holds (its file's size: the sizes its entry states may lie). The zip
     // guard counts the bytes themselves; what the entry declares is checked
-    // first, so that a bomb is refused before anything is written and before
-    // the room it would take is looked at.
+    // first, so that a bomb is refused before anything is unpacked.
     const bool declared = result.manifest.size >= 0;
     const qint64 total = qint64(info.uncompressedSize);
     const qint64 packed = qBound<qint64>(1, qint64(info.compressedSize), QFileInfo(zipFile).size());
@@ -565,6 +621,18 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     limits.maxBytes = qMin(limits.maxBytes, qMax(packed * limits.maxRatio, limits.ratioFloor));
     if ((declared && total != result.manifest.size) || total > limits.maxBytes)
         refuseDamaged(zipFile, QStringLiteral("%1 would unpack to %2 bytes from %3").arg(kBackupEntry).arg(total).arg(packed));
+    result.archive = zipFile;
+    result.password = password;
+    result.bound = limits.maxBytes;
+    result.size = total;
+    return result;
+}
+
+TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
+                             const TBackupProgress &progress)
+{
+    TUnpackedBackup result = OpenBackup(zipFile, password);
+    const qint64 total = result.size;
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < total)
         refuseNoRoom(folder, QStringLiteral("%1 bytes needed, %2 free").arg(total).arg(storage.bytesAvailable()));
@@ -581,7 +649,12 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     qint64 done = 0;
     int writeError = 0;
     report(progress, 0, total);
-    const zipguard::Result unpacked = zipguard::ReadCurrent(zip, pass, limits, [&](const char *data, qint64 size) {
+    QuaZip zip(zipFile);
+    const bool opened = zip.open(QuaZip::mdUnzip) && zip.setCurrentFile(kBackupEntry, QuaZip::csSensitive);
+    const zipguard::Limits limits{result.bound, kUnpackRatio};
+    const zipguard::Result unpacked =
+        !opened ? zipguard::Result::Damaged
+                : zipguard::ReadCurrent(zip, password.toUtf8(), limits, [&](const char *data, qint64 size) {
         while (size > 0) {
             const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
             if (n < 0 && errno == EINTR)
@@ -611,6 +684,8 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
                                    : QStringLiteral("%1 is damaged (%2 of %3 bytes)").arg(kBackupEntry).arg(done).arg(total));
     }
     result.file = target;
+    result.archive.clear();
+    result.password.clear();
     return result;
 }
 
@@ -632,9 +707,7 @@ void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &data
 {
     if (backup.manifest.present && backup.manifest.version > version)
         throw TBackupVersionError(backup.manifest.version, version);
-    ServiceLines lines(progress);
-    fb::restoreDatabase(backup.file, database, lines.callback(), true);
-    lines.throwOnError();
+    runRestore(backup, database, true, progress);
     CheckRestoredDatabase(database, backup.manifest, version);
 }
 
@@ -646,9 +719,7 @@ void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &t
     if (backup.manifest.present && backup.manifest.version > version)
         throw TBackupVersionError(backup.manifest.version, version);
     try {
-        ServiceLines lines(progress);
-        fb::restoreDatabase(backup.file, target, lines.callback());
-        lines.throwOnError();
+        runRestore(backup, target, false, progress);
         CheckRestoredDatabase(target, backup.manifest, version);
     } catch (...) {
         try {
@@ -682,10 +753,7 @@ void RestoreFromZip(const QString &zipFile, const QString &password, const fb::C
                     qint64 version, const TBackupProgress &progress, const std::function<void()> &beforeReplace)
 {
     RemoveBackupLeftovers({QFileInfo(database.database).absolutePath()});
-    TWorkFolder work(kRestored);
-    if (!work.isValid())
-        throw TArchiveError(MsgId::BackupCannotWriteFile, work.errorString());
-    const TUnpackedBackup backup = UnpackBackup(zipFile, password, work.path(), progress);
+    const TUnpackedBackup backup = OpenBackup(zipFile, password);
     if (progress.onUnpacked)
         progress.onUnpacked();
     const QString restored = RestoreToNewFile(backup, database, version, progress);

@@ -87,18 +87,30 @@ bool IsLocalDatabase(const QString &database);
 void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, const QString &password,
                  const TBackupProgress &progress = {});
 
+// A backup ready to restore: the extracted "temp.gbk" (UnpackBackup), or the
+// checked archive that the restore unpacks as it reads it (OpenBackup).
 struct TUnpackedBackup
 {
-    QString file; // the extracted "temp.gbk"
+    QString file; // the extracted "temp.gbk"; empty when the archive is read
     TBackupManifest manifest;
+    QString archive;  // the checked archive, when `file` is empty
+    QString password; // the archive's
+    qint64 bound = 0; // the unpacking's bound in bytes
+    qint64 size = 0;  // bytes of "temp.gbk" as the archive states them
 };
 
-// Extracts "temp.gbk" from the archive into `folder` and reads the archive's
-// manifest, whose numbers must be counts. The unpacking is bounded by the
-// smallest of the size the manifest declares (the classic zip format's 4 GB
-// for an archive without one), a ratio to the packed size and an absolute cap. TArchiveError for a
-// missing file, a wrong password, a damaged or forged archive and no room in
-// the folder; nothing is left in the folder then.
+// Checks the archive before anything is unpacked and reads its manifest,
+// whose numbers must be counts. The unpacking is bounded by the smallest of
+// the size the manifest declares (the classic zip format's 4 GB for an
+// archive without one), a ratio to the packed size and an absolute cap; the
+// restore refuses the archive when the backup passes it, or when it does
+// not come out whole. TArchiveError for a missing file, a wrong password
+// and a damaged or forged archive.
+TUnpackedBackup OpenBackup(const QString &zipFile, const QString &password);
+
+// Checks the archive as OpenBackup does and extracts "temp.gbk" into
+// `folder`. TArchiveError too for a backup that does not come out whole and
+// for no room in the folder; nothing is left in the folder then.
 TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, const QString &folder,
                              const TBackupProgress &progress = {});
 
@@ -139,10 +151,10 @@ void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &data
 // after. The database must not be attached.
 void ReplaceDatabaseFile(const QString &restoredFile, const QString &databaseFile);
 
-// The whole restore of a database from an archive: unpack into a private
-// work folder, restore into a new file, check it, and only then replace the
-// database file, which must not be attached from then on: `beforeReplace`
-// lets it go. Any failure throws (TArchiveError, TBackupVersionError,
+// The whole restore of a database from an archive: check the archive,
+// restore into a new file what is unpacked as the restore reads it, check
+// the new file, and only then replace the database file, which must not be
+// attached from then on: `beforeReplace` lets it go. Any failure throws (TArchiveError, TBackupVersionError,
 // TRestoreMismatch, fb::Error) and leaves the database file untouched.
 void RestoreFromZip(const QString &zipFile, const QString &password, const fb::ConnectionParams &database,
                     qint64 version, const TBackupProgress &progress = {},

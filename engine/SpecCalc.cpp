@@ -18,8 +18,6 @@
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 
-#include "core/Messages.h"
-
 #include <cmath>
 #include <limits>
 
@@ -76,9 +74,21 @@ void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
     row.color.name = msg(MsgId::Undefined);
 }
 
+const QString &RowText::operator()(const QString &name)
+{
+    const QString caption = msg(m_caption);
+    if (m_text.isNull() || caption != m_lastCaption || name != m_lastName) {
+        m_text = caption + m_separator + name;
+        m_lastCaption = caption;
+        m_lastName = name;
+    }
+    return m_text;
+}
+
 QString GroupText(const TQXIzd *izd)
 {
-    return msg(MsgId::SpecProfileSystemPrefix) + QLatin1Char(' ') + (izd ? izd->sys.name : QString());
+    thread_local RowText text(MsgId::SpecProfileSystemPrefix, QStringLiteral(" "));
+    return text(izd ? izd->sys.name : QString());
 }
 
 TQXSpr_Color SideColor(const TQXSpr_Color &color, bool inner, const TQXSpr_Color &fallback)

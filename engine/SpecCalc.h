@@ -6,7 +6,10 @@
 
 #include "model/QXCadSpecDetals.h"
 
-class QString;
+#include "core/Messages.h"
+
+#include <QString>
+
 class TCadObject;
 class TQXIzd;
 struct TQXSpr_SysPprofils_Spec;
@@ -29,6 +32,25 @@ TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QS
 // material's colour price list with that colour. Without one the prices are
 // 0 and the colour becomes id 0, "не определен".
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color);
+
+// "<caption><separator><name>", the caption from the message table. The
+// rows of one calculator mostly share their texts: a text is built again only
+// when its caption or its name changes, not for every row of a product of
+// thousands, and its rows share the one string.
+class RowText
+{
+public:
+    RowText(MsgId caption, const QString &separator) : m_caption(caption), m_separator(separator) {}
+
+    const QString &operator()(const QString &name);
+
+private:
+    MsgId m_caption;
+    QString m_separator;
+    QString m_lastCaption;
+    QString m_lastName;
+    QString m_text;
+};
 
 // "ПС: " and the name of the product's profile system.
 QString GroupText(const TQXIzd *izd);

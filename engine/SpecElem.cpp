@@ -85,10 +85,10 @@ double PointAllowance(const TQXSoed &point, const TQXElem &e)
 }
 
 // One row of a line for a piece of `length` mm.
-void AddLineRow(TQXElem &e, const TQXSpr_SysPprofils_Spec &line, const QString &object_text,
-                const Piece &piece, bool whole)
+void AddLineRow(TQXElem &e, const TQXSpr_SysPprofils_Spec &line, const QString &group_text,
+                const QString &object_text, const Piece &piece, bool whole)
 {
-    TQXCadSpecDetals &row = spec::AddRow(e, spec::GroupText(e.izd), object_text, line.mat);
+    TQXCadSpecDetals &row = spec::AddRow(e, group_text, object_text, line.mat);
     spec::SetColorAndPrice(row, RowColor(line.color, e));
 
     // The whole bar's allowances follow the row's colour; a piece has its
@@ -106,11 +106,13 @@ void AddLineRow(TQXElem &e, const TQXSpr_SysPprofils_Spec &line, const QString &
 
 void AddProfileRows(TQXElem &e, const TQXSpr_Pr_Sys_Profils &profil, const Piece &piece, bool whole)
 {
-    const QString object_text = msg(MsgId::SpecUsedProfiles) + QStringLiteral(": ") + profil.name;
+    thread_local spec::RowText profile_text(MsgId::SpecUsedProfiles, QStringLiteral(": "));
+    const QString group_text = spec::GroupText(e.izd);
+    const QString object_text = profile_text(profil.name);
     const QStringList &params = e.izd->params;
     for (const TQXSpr_SysPprofils_Spec &line : profil.spec)
         if (LineFits(line, e, params))
-            AddLineRow(e, line, object_text, piece, whole);
+            AddLineRow(e, line, group_text, object_text, piece, whole);
 }
 
 void CalcWhole(TQXElem &e)

@@ -13,36 +13,9 @@
 
 namespace {
 
-// "<caption>: <name>". The glazing bars and joints of a filling share their
-// group text, and those of one profile or setting their object text: each
-// text is built once for a run of equal ones and shared by the rows, instead
-// of a new string for every bar of a product of thousands.
-class RowText
-{
-public:
-    explicit RowText(MsgId caption) : m_caption(caption) {}
-
-    const QString &operator()(const QString &name)
-    {
-        const QString caption = msg(m_caption);
-        if (m_text.isNull() || caption != m_lastCaption || name != m_lastName) {
-            m_text = caption + QStringLiteral(": ") + name;
-            m_lastCaption = caption;
-            m_lastName = name;
-        }
-        return m_text;
-    }
-
-private:
-    MsgId m_caption;
-    QString m_lastCaption;
-    QString m_lastName;
-    QString m_text;
-};
-
 const QString &GroupText(const TQXZapoln *zapoln)
 {
-    thread_local RowText text(MsgId::GlazingBars);
+    thread_local spec::RowText text(MsgId::GlazingBars, QStringLiteral(": "));
     return text(zapoln ? zapoln->rskl_sys.name : QString());
 }
 
@@ -89,7 +62,7 @@ double CalcRsklElemSpec(TQXRsklElem &bar)
     if (!bar.izd)
         return 0;
     const double r = bar.Radius();
-    thread_local RowText profile_text(MsgId::SpecUsedProfiles);
+    thread_local spec::RowText profile_text(MsgId::SpecUsedProfiles, QStringLiteral(": "));
     const QString group_text = GroupText(bar.zapoln);
     const QString object_text = profile_text(bar.sys_profil.name);
     for (const TQXSpr_SysPprofils_Spec &line : bar.sys_profil.spec) {
@@ -111,7 +84,7 @@ double CalcRsklSoedSpec(TQXRsklSoed &soed)
     if (!soed.izd || soed.tip_soed < TQXRsklSoed::TipEdge || soed.tip_soed > TQXRsklSoed::TipCross)
         return 0;
     const TQXSpr_Rsh_Soed_Zag &zag = soed.SprRshSoedZag;
-    thread_local RowText setting_text(MsgId::Joint);
+    thread_local spec::RowText setting_text(MsgId::Joint, QStringLiteral(": "));
     const QString group_text = GroupText(soed.zapoln);
     const QString object_text = setting_text(zag.name);
     for (const TQXSpr_Rsh_Soed_Spec &line : zag.spec) {

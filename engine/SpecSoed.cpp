@@ -53,10 +53,10 @@ struct Amount
 };
 
 template <typename Line>
-void AddRow(TQXSoed &s, const QString &object_text, const Line &line, const TQXSpr_Color &color,
-            const Amount &amount, double step)
+void AddRow(TQXSoed &s, const QString &group_text, const QString &object_text, const Line &line,
+            const TQXSpr_Color &color, const Amount &amount, double step)
 {
-    TQXCadSpecDetals &row = spec::AddRow(s, spec::GroupText(s.izd), object_text, line.mat);
+    TQXCadSpecDetals &row = spec::AddRow(s, group_text, object_text, line.mat);
     spec::SetColorAndPrice(row, color);
 
     double cut = 0;
@@ -89,16 +89,13 @@ void AddRow(TQXSoed &s, const QString &object_text, const Line &line, const TQXS
     row.spr_vid = 0;
 }
 
-QString ObjectText(MsgId caption, const QString &name)
-{
-    return msg(caption) + QStringLiteral(": ") + name;
-}
-
 // Corners, T-joints, free ends and division points.
 void CalcJointHeader(TQXSoed &s)
 {
     const TQXSpr_Rsh_Soed_Zag &zag = s.SprRshSoedZag;
-    const QString object_text = ObjectText(MsgId::Joint, zag.name);
+    thread_local spec::RowText joint_text(MsgId::Joint, QStringLiteral(": "));
+    const QString group_text = spec::GroupText(s.izd);
+    const QString object_text = joint_text(zag.name);
     const TQXElem *e1 = AsElem(s.elem1);
     // A division point has one bar, which every code refers to.
     const Articles articles =
@@ -110,7 +107,7 @@ void CalcJointHeader(TQXSoed &s)
         amount.fixed = line.kol * line.koeff;
         if (line.vid_rash == 1)
             amount.base = s.len;
-        AddRow(s, object_text, line, RowColor(line.color, articles), amount, line.step_round);
+        AddRow(s, group_text, object_text, line, RowColor(line.color, articles), amount, line.step_round);
     }
 }
 
@@ -118,7 +115,9 @@ void CalcJointHeader(TQXSoed &s)
 void CalcFillingHeader(TQXSoed &s)
 {
     const TQXSpr_Rsh_Zapoln_Zag &zag = s.SprRshZapolnZag;
-    const QString object_text = ObjectText(MsgId::Filling, zag.name);
+    thread_local spec::RowText filling_text(MsgId::Filling, QStringLiteral(": "));
+    const QString group_text = spec::GroupText(s.izd);
+    const QString object_text = filling_text(zag.name);
     const Articles articles{nullptr, s.elem2};
     for (const TQXSpr_Rsh_Zapoln_Spec &line : zag.spec) {
         if (s.dir_angle < line.alp_min || s.dir_angle > line.alp_max ||
@@ -130,7 +129,7 @@ void CalcFillingHeader(TQXSoed &s)
             amount.base = s.len;
         else if (line.vid_rash == 4)
             amount.base = s.len2;
-        AddRow(s, object_text, line, RowColor(line.color, articles), amount, line.delta_step);
+        AddRow(s, group_text, object_text, line, RowColor(line.color, articles), amount, line.delta_step);
     }
 }
 
@@ -138,7 +137,9 @@ void CalcFillingHeader(TQXSoed &s)
 void CalcAdjacencyHeader(TQXSoed &s)
 {
     const TQXSpr_Rsh_Pril_Zag &zag = s.SprRshPrilZag;
-    const QString object_text = ObjectText(MsgId::SpecProfileAdjacency, zag.name);
+    thread_local spec::RowText adjacency_text(MsgId::SpecProfileAdjacency, QStringLiteral(": "));
+    const QString group_text = spec::GroupText(s.izd);
+    const QString object_text = adjacency_text(zag.name);
     const TQXElem *e1 = AsElem(s.elem1);
     const TQXElem *e2 = s.elem2;
     const Articles articles{e1, e2};
@@ -155,7 +156,7 @@ void CalcAdjacencyHeader(TQXSoed &s)
             amount.base = e2->length;
         // Along a bar's length a counted material gets its amount but no pieces.
         amount.counted_by_length = line.vid_rash == 1;
-        AddRow(s, object_text, line, RowColor(line.color, articles), amount, line.step_round);
+        AddRow(s, group_text, object_text, line, RowColor(line.color, articles), amount, line.step_round);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "model/Geometry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -96,6 +99,33 @@ bool Ahead(double angle)
     return angle <= 0.2 || angle >= 359.8;
 }
 
+struct Turn
+{
+    ext c;
+    ext s;
+};
+
+// The library's sine and cosine at run time, even of a constant the compiler
+// sees (it would fold one to its own rounding).
+Turn TurnOf(double angle)
+{
+    const volatile ext a = angle;
+    return {std::cos(ext(a)), std::sin(ext(a))};
+}
+
+void Rotate(const TCadPoint &v, const Turn &t, TCadPoint &out)
+{
+    const float x = static_cast<float>(v.x * t.c - v.y * t.s);
+    const float y = static_cast<float>(v.x * t.s + v.y * t.c);
+    out.x = x;
+    out.y = y;
+}
+
+double DegToRad(double angle)
+{
+    return static_cast<double>(angle * RadPerDeg);
+}
+
 } // namespace
 
 TCadPoint PointAdd(const TCadPoint &a, const TCadPoint &b)
@@ -114,17 +144,35 @@ void ScaleToLength(const TCadPoint &v, double length, TCadPoint &out)
 
 void RotatePointRad(const TCadPoint &v, double angle, TCadPoint &out)
 {
-    const ext c = std::cos(ext(angle));
-    const ext s = std::sin(ext(angle));
-    const float x = static_cast<float>(v.x * c - v.y * s);
-    const float y = static_cast<float>(v.x * s + v.y * c);
-    out.x = x;
-    out.y = y;
+    Rotate(v, TurnOf(angle), out);
 }
 
 void RotatePointDeg(const TCadPoint &v, double angle, TCadPoint &out)
 {
-    RotatePointRad(v, static_cast<double>(angle * RadPerDeg), out);
+    // A recalculation turns by a handful of angles (the quarter turns of the
+    // normals, the cut angles of the bars) thousands of times: the
+    // extended-precision sine and cosine of the last few, keyed by the
+    // angle's bits (a turn by -0 is not one by +0 to the last bit).
+    struct Known
+    {
+        std::uint64_t bits;
+        Turn turn;
+    };
+    constexpr std::size_t Remembered = 8;
+    thread_local std::array<Known, Remembered> known{};
+    thread_local std::size_t count = 0;
+    thread_local std::size_t next = 0;
+    const auto bits = std::bit_cast<std::uint64_t>(angle);
+    for (std::size_t i = 0; i < count; ++i)
+        if (known[i].bits == bits) {
+            Rotate(v, known[i].turn, out);
+            return;
+        }
+    const Turn turn = TurnOf(DegToRad(angle));
+    known[next] = {bits, turn};
+    next = (next + 1) % Remembered;
+    count = std::min(count + 1, Remembered);
+    Rotate(v, turn, out);
 }
 
 double VectorLength(const TCadPoint &v)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using elemends::AsElem;
@@ -22,10 +23,29 @@ bool InFrame(const TQXElem *elem)
     return elem && elem->kontur && !elem->kontur->parent_kontur;
 }
 
-void AppendSpecDetals(const TCadObject &object, TQXIzd &izd)
+// Gathers the parts' rows after the product's own. Most rows of a
+// recalculation are those of the last one again: an equal row of the last
+// list is moved over instead of copied (a row holds a dozen shared texts and
+// lists, and every copy and every release of one is an atomic count).
+class SpecGathering
 {
-    izd.spec_detals.append(object.spec_detals);
-}
+public:
+    explicit SpecGathering(QList<TQXCadSpecDetals> &&before) : m_before(std::move(before)) {}
+
+    void Append(const TCadObject &object, QList<TQXCadSpecDetals> &rows)
+    {
+        for (const TQXCadSpecDetals &row : object.spec_detals) {
+            const qsizetype at = rows.size();
+            if (at < m_before.size() && m_before[at] == row)
+                rows.append(std::move(m_before[at]));
+            else
+                rows.append(row);
+        }
+    }
+
+private:
+    QList<TQXCadSpecDetals> m_before;
+};
 
 // Bounds from the corner joints and the arc outlines: the first corner of the
 // first contour starts them, every corner widens them, and so does every
@@ -229,7 +249,7 @@ void TQXIzd::Recalc(bool geometry_only)
         }
 
     if (!geometry_only) {
-        spec_detals.clear();
+        SpecGathering gathering(std::exchange(spec_detals, {}));
         CalcSpec();
         // Room for every part's rows at once: the list grows in one step, not
         // by copies of all it holds.
@@ -252,20 +272,20 @@ void TQXIzd::Recalc(bool geometry_only)
         }
         spec_detals.reserve(rows);
         for (const auto &soed : soeds)
-            AppendSpecDetals(*soed, *this);
+            gathering.Append(*soed, spec_detals);
         for (const auto &kontur : konturs) {
-            AppendSpecDetals(*kontur, *this);
+            gathering.Append(*kontur, spec_detals);
             for (const auto &soed : kontur->soeds)
-                AppendSpecDetals(*soed, *this);
+                gathering.Append(*soed, spec_detals);
             for (const auto &zapoln : kontur->zapolns) {
-                AppendSpecDetals(*zapoln, *this);
+                gathering.Append(*zapoln, spec_detals);
                 for (const auto &elem : zapoln->rskl_elems)
-                    AppendSpecDetals(*elem, *this);
+                    gathering.Append(*elem, spec_detals);
                 for (const auto &soed : zapoln->rskl_soeds)
-                    AppendSpecDetals(*soed, *this);
+                    gathering.Append(*soed, spec_detals);
             }
             for (const auto &elem : kontur->elems)
-                AppendSpecDetals(*elem, *this);
+                gathering.Append(*elem, spec_detals);
         }
     }
 

@@ -4,6 +4,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "core/Versions.h"
+#include "orders/AccJournalSeeker.h"
 #include "orders/AccMoney.h"
 #include "orders/AccPackActions.h"
 #include "orders/AccSide.h"
@@ -985,6 +986,15 @@ void TFrmMainBauart::bindJournal()
     applyCostRight();
     applyUserFields();
     WireAccJournalFooter(*this);
+    // The journal's search finds where an order lies among those not read
+    // yet beside the window; a journal that closes (the database changing)
+    // keeps no attachment of it.
+    auto *seeker = new TAccJournalSeeker(Data(), zag, GrdSpisok);
+    GrdSpisok->setSeeker(seeker);
+    connect(&zag, &Dataset::stateChanged, seeker, [seeker](Dataset::State state) {
+        if (state == Dataset::Inactive)
+            seeker->Release();
+    });
 }
 
 void TFrmMainBauart::applyUserFields()

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "platform/guard/XmlGuard.h"
+#include "platform/guard/XmlScanner.h"
 #include "platform/guard/ZipGuard.h"
 #include "platform/xls/XlsReader.h"
 #include "refbooks/PriceListXls.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -238,14 +240,14 @@ QList<QPair<QString, QString>> xlsxSheets(QuaZip &zip, const QString &book)
 
 // "BC12" gives column 54 (from 0); -1 when the reference has no letters or
 // more than three.
-int columnOf(QStringView reference)
+int columnOf(QByteArrayView reference)
 {
     int column = 0;
     int letters = 0;
-    for (QChar c : reference) {
-        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+    for (const char c : reference) {
+        if (c < 'A' || c > 'Z')
             break;
-        column = column * 26 + (c.unicode() - 'A' + 1);
+        column = column * 26 + (c - 'A' + 1);
         if (++letters > 3)
             return -1;
     }
@@ -257,19 +259,35 @@ int columnOf(QStringView reference)
 // dates as their text.
 enum class TType { Number, Shared, Boolean, FormulaText, OtherText };
 
-TType typeOf(QStringView t)
+TType typeOf(std::optional<QByteArrayView> t)
 {
-    if (t.isEmpty() || t == u"n")
+    if (!t || t->isEmpty() || *t == "n")
         return TType::Number;
-    if (t == u"s")
+    if (*t == "s")
         return TType::Shared;
-    if (t == u"b")
+    if (*t == "b")
         return TType::Boolean;
-    return t == u"str" ? TType::FormulaText : TType::OtherText;
+    return *t == "str" ? TType::FormulaText : TType::OtherText;
+}
+
+// The error of a sheet's XML: refused by the guard or malformed.
+[[noreturn]] void sheetFailed(const xmlguard::Scanner &xml, const QString &part, const QString &book)
+{
+    switch (xml.refusal()) {
+    case xmlguard::Refusal::Dtd:
+        refuse(MsgId::PriceListPartDtd, part, book);
+    case xmlguard::Refusal::TooLarge:
+        refuse(MsgId::PriceListPartTooLarge, part, book);
+    case xmlguard::Refusal::None:
+        break;
+    }
+    refuse(MsgId::PriceListPartDamaged, part, book);
 }
 
 // One sheet's XML, fed in pieces as it is unpacked: only the cells are
-// looked at, token by token, so a piece may end anywhere.
+// looked at, token by token, so a piece may end anywhere. A sheet is the
+// largest part by far: the guard's light scanner reads it, and a number is
+// read from the bytes, with no text made of it.
 class TSheetParser
 {
 public:
@@ -282,81 +300,79 @@ public:
     // False when the XML went wrong (see Finish).
     bool Feed(const char *data, qint64 size)
     {
-        m_xml.addData(QByteArray(data, size));
-        while (!m_xml.atEnd()) {
-            m_xml.readNext();
-            if (m_xml.refusal() != xmlguard::Refusal::None)
-                return false;
-            token();
-        }
-        return !m_xml.hasError() || m_xml.error() == xmlguard::Reader::PrematureEndOfDocumentError;
+        m_xml.addData(QByteArrayView(data, size));
+        return walk();
     }
 
     // Throws when the XML went wrong or ended early; the sheet's column count.
     int Finish()
     {
-        if (m_xml.hasError() || !m_started)
-            xmlFailed(m_xml, m_part, m_book);
+        m_xml.finish();
+        if (!walk())
+            sheetFailed(m_xml, m_part, m_book);
         return m_columnCount;
     }
 
 private:
-    void token()
+    // The tokens the bytes given so far hold; false on an error.
+    bool walk()
     {
-        switch (m_xml.tokenType()) {
-        case xmlguard::Reader::StartDocument:
-            m_started = true;
-            break;
-        case xmlguard::Reader::StartElement:
-            m_started = true;
-            start();
-            break;
-        case xmlguard::Reader::Characters:
-            if (m_inCell && !m_skip && (m_inValue || (m_inInline && m_inText && !m_inPhonetic)))
-                m_value += m_xml.text();
-            break;
-        case xmlguard::Reader::EndElement:
-            end();
-            break;
-        default:
-            break;
+        for (;;) {
+            switch (m_xml.next()) {
+            case xmlguard::Scanner::Token::NeedData:
+            case xmlguard::Scanner::Token::EndDocument:
+                return true;
+            case xmlguard::Scanner::Token::Invalid:
+                return false;
+            case xmlguard::Scanner::Token::StartElement:
+                start();
+                break;
+            case xmlguard::Scanner::Token::Characters:
+                if (m_inCell && !m_skip && (m_inValue || (m_inInline && m_inText && !m_inPhonetic)))
+                    m_value += m_xml.text();
+                break;
+            case xmlguard::Scanner::Token::EndElement:
+                end();
+                break;
+            }
         }
     }
 
     void start()
     {
-        const QStringView name = m_xml.name();
-        if (name == u"row") {
-            bool ok = false;
-            const int r = m_xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            m_row = ok && r > 0 ? r - 1 : m_row + 1;
-            m_column = -1;
-            if (m_row > kMaxRow)
-                throw TWorkbookError(msgFormat(MsgId::PriceListSheetTooLarge, m_sheet));
-        } else if (name == u"c") {
+        const QByteArrayView name = m_xml.name();
+        if (name == "c") {
             if (m_row < 0)
                 return; // a cell outside any row
-            const QXmlStreamAttributes a = m_xml.attributes();
-            const int column = columnOf(a.value(QLatin1String("r")));
+            const std::optional<QByteArrayView> reference = m_xml.attribute("r");
+            const int column = reference ? columnOf(*reference) : -1;
             m_column = column < 0 ? m_column + 1 : column;
             if (m_column > kMaxColumn)
                 throw TWorkbookError(msgFormat(MsgId::PriceListSheetTooLarge, m_sheet));
             m_columnCount = std::max(m_columnCount, m_column + 1);
             m_inCell = true;
             m_skip = m_column >= m_walk.columns;
-            m_type = typeOf(a.value(QLatin1String("t")));
+            m_type = typeOf(m_xml.attribute("t"));
             m_value.resize(0); // keeps its buffer for the next cell
             m_hasFormula = m_hasValue = m_inline = false;
+        } else if (name == "row") {
+            bool ok = false;
+            const std::optional<QByteArrayView> r = m_xml.attribute("r");
+            const int number = r ? r->toInt(&ok) : 0;
+            m_row = ok && number > 0 ? number - 1 : m_row + 1;
+            m_column = -1;
+            if (m_row > kMaxRow)
+                throw TWorkbookError(msgFormat(MsgId::PriceListSheetTooLarge, m_sheet));
         } else if (m_inCell) {
-            if (name == u"v")
+            if (name == "v")
                 m_inValue = true;
-            else if (name == u"f")
+            else if (name == "f")
                 m_hasFormula = true;
-            else if (name == u"is")
+            else if (name == "is")
                 m_inInline = m_inline = true;
-            else if (name == u"t")
+            else if (name == "t")
                 m_inText = true;
-            else if (name == u"rPh")
+            else if (name == "rPh")
                 m_inPhonetic = true;
         }
     }
@@ -365,28 +381,31 @@ private:
     {
         if (!m_inCell)
             return;
-        const QStringView name = m_xml.name();
-        if (name == u"v") {
+        const QByteArrayView name = m_xml.name();
+        if (name == "v") {
             m_inValue = false;
             m_hasValue = true;
-        } else if (name == u"is") {
-            m_inInline = false;
-        } else if (name == u"t") {
-            m_inText = false;
-        } else if (name == u"rPh") {
-            m_inPhonetic = false;
-        } else if (name == u"c") {
+        } else if (name == "c") {
             m_inCell = false;
             if (!m_skip)
                 emitCell();
+        } else if (name == "is") {
+            m_inInline = false;
+        } else if (name == "t") {
+            m_inText = false;
+        } else if (name == "rPh") {
+            m_inPhonetic = false;
         }
     }
 
     void emitCell()
     {
-        TSheetCell cell;
+        TSheetCell &cell = m_cell;
         cell.row = m_row;
         cell.column = m_column;
+        cell.number = 0;
+        cell.shared = -1;
+        cell.text = QString();
         const bool textResult = m_type == TType::FormulaText;
         if (m_hasFormula && (!m_hasValue || (m_value.isEmpty() && !textResult))) {
             cell.kind = TCellKind::Uncomputed;
@@ -402,20 +421,22 @@ private:
             cell.shared = index;
         } else if (m_value.isEmpty()) {
             return;
-        } else if (m_type == TType::Boolean && !m_inline && (m_value == u"1" || m_value == u"0")) {
+        } else if (m_type == TType::Boolean && !m_inline && (m_value == "1" || m_value == "0")) {
             cell.kind = TCellKind::Boolean;
-            cell.number = m_value == u"1" ? 1 : 0;
-            cell.text = m_value == u"1" ? QStringLiteral("1") : QStringLiteral("0");
+            cell.number = m_value == "1" ? 1 : 0;
+            cell.text = m_value == "1" ? QStringLiteral("1") : QStringLiteral("0");
         } else if (m_inline || m_type != TType::Number) {
             cell.kind = TCellKind::Text;
-            cell.text = QStringView(m_value).toString();
+            cell.text = QString::fromUtf8(m_value);
         } else {
             bool ok = m_value.size() <= kMaxNumberLength;
             if (ok)
                 cell.number = m_value.toDouble(&ok);
             cell.kind = ok ? TCellKind::Number : TCellKind::Text;
-            if (!ok)
-                cell.text = QStringView(m_value).toString();
+            if (!ok) {
+                cell.number = 0;
+                cell.text = QString::fromUtf8(m_value);
+            }
         }
         if (m_walk.cell)
             m_walk.cell(cell);
@@ -426,8 +447,7 @@ private:
     QString m_book;
     const QStringList &m_strings;
     const TSheetWalk &m_walk;
-    xmlguard::Reader m_xml;
-    bool m_started = false;
+    xmlguard::Scanner m_xml;
     int m_row = -1;
     int m_column = -1;
     int m_columnCount = 0;
@@ -435,7 +455,8 @@ private:
          m_inPhonetic = false;
     bool m_hasFormula = false, m_hasValue = false, m_inline = false;
     TType m_type = TType::Number;
-    QString m_value;
+    QByteArray m_value; // the cell's value as the sheet writes it (UTF-8)
+    TSheetCell m_cell;
 };
 
 } // namespace

@@ -160,7 +160,7 @@ public:
     // answer says how many bytes the service wants next, and the next query
     // carries them. The service's lines are reported as they come. It ends
     // when the service has neither a line nor a wish for more.
-    void runWithInput(const ParamBuffer &request, QIODevice &input, const LineCallback &onLine)
+    void runWithInput(const ParamBuffer &request, const InputCallback &input, const LineCallback &onLine)
     {
         ISC_STATUS_ARRAY status;
         m_threads.start([&] {
@@ -182,9 +182,7 @@ public:
                 const qint64 size = qMin<qint64>(wanted, kPiece);
                 const qsizetype at = send.size();
                 send.resize(at + 3 + size);
-                const qint64 read = input.read(send.data() + at + 3, size);
-                if (read < 0)
-                    throw Error(QStringLiteral("Cannot read the backup: %1").arg(input.errorString()));
+                const qint64 read = input(send.data() + at + 3, size);
                 send.resize(at + 3 + read);
                 send[at] = isc_info_svc_line;
                 send[at + 1] = static_cast<char>(read & 0xff);
@@ -286,9 +284,21 @@ void backupDatabaseToClient(const ConnectionParams &database, const DataCallback
 void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine,
                      bool replace)
 {
-    QFile input(backupFile);
-    if (!input.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(backupFile, input.errorString()));
+    QFile file(backupFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open %1: %2").arg(backupFile, file.errorString()));
+    const auto input = [&file](char *data, qint64 size) {
+        const qint64 read = file.read(data, size);
+        if (read < 0)
+            throw Error(QStringLiteral("Cannot read the backup: %1").arg(file.errorString()));
+        return read;
+    };
+    restoreDatabase(input, database, onLine, replace);
+}
+
+void restoreDatabase(const InputCallback &input, const ConnectionParams &database, const LineCallback &onLine,
+                     bool replace)
+{
     const Target target = splitTarget(database.database);
     ParamBuffer request;
     request.tag(isc_action_svc_restore)

@@ -27,5 +27,11 @@ void backupDatabaseToClient(const ConnectionParams &database, const DataCallback
 // the backup's "next volume", and with no answer it reports success.)
 void restoreDatabase(const QString &backupFile, const ConnectionParams &database, const LineCallback &onLine = {},
                      bool replace = false);
+// The same from a backup that comes piece by piece as the service asks:
+// `input` fills at most `size` bytes and returns how many it gave, 0 at the
+// backup's end. It may throw to end the restore.
+using InputCallback = std::function<qint64(char *data, qint64 size)>;
+void restoreDatabase(const InputCallback &input, const ConnectionParams &database, const LineCallback &onLine = {},
+                     bool replace = false);
 
 } // namespace fb

@@ -69,6 +69,12 @@ GridView::GridView(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &GridView::afterReset);
 }
 
+GridView::~GridView()
+{
+    // The seeker answers no search of a grid that is gone.
+    endPending();
+}
+
 void GridView::setSourceModel(QAbstractItemModel *model)
 {
     m_model->setSourceModel(model);
@@ -140,14 +146,79 @@ bool GridView::searchFor(const QString &text)
         }
     }
     // The rows not read yet are searched too: the search covers the whole
-    // list. None is read when the column's values alone answer that no row
-    // starts so; otherwise they are read in slices up to the first that does.
-    if (!m_model->canFetchMore(QModelIndex()) || !m_model->mayStartWith(column, text))
+    // list. A seeker says beside the window where the row lies, or that
+    // none does; otherwise none is read when the column's values alone
+    // answer that no row starts so. The rows are read in slices up to the
+    // first that does.
+    if (!m_model->canFetchMore(QModelIndex()))
+        return false;
+    const int field = m_model->columns().at(column).field;
+    if (m_seeker && m_seeker->canSeek(sourceModel()->headerData(field, Qt::Horizontal).toString())) {
+        m_pending = text;
+        m_pendingColumn = column;
+        m_pendingCompared = records.size();
+        requestSeek();
+        return false;
+    }
+    if (!m_model->mayStartWith(column, text))
         return false;
     m_pending = text;
     m_pendingColumn = column;
     m_pendingCompared = records.size();
     m_searchSlices->start();
+    return false;
+}
+
+void GridView::setSeeker(GridSeeker *seeker)
+{
+    endPending();
+    m_seeker = seeker;
+}
+
+void GridView::requestSeek()
+{
+    m_searchSlices->stop();
+    // Rows read meanwhile are compared here: the seeker looks after them.
+    if (comparePending()) {
+        viewport()->update();
+        return;
+    }
+    m_seekTarget = kAwaitingSeek;
+    const int field = m_model->columns().at(m_pendingColumn).field;
+    GridSeeker::Request request{sourceModel()->headerData(field, Qt::Horizontal).toString(),
+                                m_model->textFunction(m_pendingColumn), m_pending, m_model->rowFilter(),
+                                sourceModel()->rowCount()};
+    m_seeker->seek(request, [this](int position) { seekAnswered(position); });
+}
+
+void GridView::seekAnswered(int position)
+{
+    if (position < 0) {
+        // No row continues so: what was typed beyond the text found is
+        // refused, and no row was read for it.
+        endPending();
+        viewport()->update();
+        return;
+    }
+    m_seekTarget = position;
+    m_searchSlices->start();
+}
+
+bool GridView::comparePending()
+{
+    // Not held while rows are added, which would copy the list.
+    const QList<int> records = m_model->displayRecords();
+    const std::vector<QString> &texts = m_model->columnTexts(m_pendingColumn);
+    for (; m_pendingCompared < records.size(); ++m_pendingCompared) {
+        const int record = records.at(m_pendingCompared);
+        if (texts[size_t(record)].startsWith(m_pending, Qt::CaseInsensitive)) {
+            const int column = m_pendingColumn;
+            m_searchText = m_pending;
+            endPending();
+            showFound(record, column);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -164,19 +235,9 @@ void GridView::searchSlice()
             return;
         }
         m_model->fetchMore(QModelIndex());
-        // Not held while rows are added, which would copy the list.
-        const QList<int> records = m_model->displayRecords();
-        const std::vector<QString> &texts = m_model->columnTexts(m_pendingColumn);
-        for (; m_pendingCompared < records.size(); ++m_pendingCompared) {
-            const int record = records.at(m_pendingCompared);
-            if (texts[size_t(record)].startsWith(m_pending, Qt::CaseInsensitive)) {
-                const int column = m_pendingColumn;
-                m_searchText = m_pending;
-                endPending();
-                showFound(record, column);
-                viewport()->update();
-                return;
-            }
+        if (comparePending()) {
+            viewport()->update();
+            return;
         }
     } while (spent.elapsed() < kSearchSliceMs);
 }
@@ -187,6 +248,9 @@ void GridView::endPending()
     m_pendingColumn = -1;
     m_pendingCompared = 0;
     m_searchSlices->stop();
+    if (m_seekTarget != kNoSeek && m_seeker)
+        m_seeker->cancel();
+    m_seekTarget = kNoSeek;
 }
 
 void GridView::showFound(int record, int column)
@@ -205,6 +269,8 @@ void GridView::keyboardSearch(const QString &text)
     // for: the rows compared so far did not begin with the shorter text.
     if (searching()) {
         m_pending += text;
+        if (m_seekTarget != kNoSeek)
+            requestSeek();
         return;
     }
     // A letter that no row continues with is refused; what was found stays.

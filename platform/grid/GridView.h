@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/grid/GridSeeker.h"
 #include "platform/grid/GroupingProxyModel.h"
 
 #include <QHash>
@@ -49,7 +50,9 @@ struct GridColumnState
 // Backspace takes a letter back, Escape or a move ends the search). Rows of
 // the source not read yet are read for it in slices from the event loop, so
 // the window answers while it looks; keys typed meanwhile lengthen what it
-// looks for. A filter row under the header can be shown.
+// looks for. Given a seeker, the grid asks it first where the row lies
+// and reads no row for a key that none continues. A filter row under the
+// header can be shown.
 //
 //   GridView *grid = new GridView(this);
 //   grid->setObjectName("GrdMat");
@@ -62,6 +65,7 @@ class GridView : public QTreeView
 
 public:
     explicit GridView(QWidget *parent = nullptr);
+    ~GridView() override;
 
     GroupingProxyModel *gridModel() const { return m_model; }
     void setSourceModel(QAbstractItemModel *model);
@@ -101,6 +105,9 @@ public:
     // What the incremental search has found so far; empty when none runs.
     QString incrementalSearchText() const { return m_searchText; }
     void keyboardSearch(const QString &text) override;
+    // Where the search lands among the rows not read yet comes from it
+    // (not owned; nullptr reads them all on the way).
+    void setSeeker(GridSeeker *seeker);
     // A search reads rows not read yet; it shows what it finds when it does.
     bool searching() const { return !m_pending.isEmpty(); }
     // QTreeView reads one more block of a source that reads its records as
@@ -125,6 +132,12 @@ private:
     // are searched in slices (searching()).
     bool searchFor(const QString &text);
     void searchSlice();
+    // Compares the rows read since the pending text was last compared; true
+    // when one begins with it (then shown).
+    bool comparePending();
+    // Asks the seeker where the pending text lands after the rows read.
+    void requestSeek();
+    void seekAnswered(int position);
     void endPending();
     void showFound(int record, int column);
     int searchColumn() const;
@@ -141,5 +154,11 @@ private:
     QString m_pending;
     int m_pendingColumn = -1;
     qsizetype m_pendingCompared = 0;
+    GridSeeker *m_seeker = nullptr;
+    // kNoSeek while no seeker is asked, kAwaitingSeek until it answers, then
+    // the source's row it names.
+    static constexpr int kNoSeek = -1;
+    static constexpr int kAwaitingSeek = -2;
+    int m_seekTarget = kNoSeek;
     QTimer *m_searchSlices;
 };

@@ -12,8 +12,10 @@ class QString;
 // templates, service answers, sheets, documents): a document type
 // declaration is refused, so no entity can multiply a small file into a large
 // one, and what the reader is given to hold is bounded. No code of the
-// program reads XML but through xmlguard::Reader (a test of the guard scans
-// the sources for any other reader).
+// program reads XML but through xmlguard::Reader, or through its light twin
+// for large machine-written parts, xmlguard::Scanner (XmlScanner.h), which
+// refuses the same (a test of the guard scans the sources for any other
+// reader).
 namespace xmlguard {
 
 enum class Refusal {

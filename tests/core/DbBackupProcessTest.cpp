@@ -134,9 +134,11 @@ protected:
 };
 
 // A backup and a restore killed in the middle leave a partial archive, a
-// restored file beside the database and their work folders with the backup
-// file; the next start removes them, but not what a running process or
-// another computer has there. The database stays as it was.
+// restored file beside the database and the backup's work folder with its
+// backup file (the restore unpacks as it restores: it puts nothing in the
+// temporary-files folder); the next start removes them, but not what a
+// running process or another computer has there. The database stays as it
+// was.
 TEST_F(KilledBackupTest, LeftoversAreGoneAfterTheNextStart)
 {
     const QString zip = QDir(archives()).filePath(QStringLiteral("copy.zip"));
@@ -162,14 +164,12 @@ TEST_F(KilledBackupTest, LeftoversAreGoneAfterTheNextStart)
     StoppedHelper restore({QStringLiteral("restore"), db.path(), zip}, QStringLiteral("restoring data for table"));
     ASSERT_TRUE(restore.stopped()) << restore.output().toStdString();
     ASSERT_EQ(filesIn(dbFolder, dbName + QStringLiteral(".restore-*")).size(), 2);
-    const QStringList work = filesIn(temp.path(), QStringLiteral("zb4-restore-*"));
-    ASSERT_EQ(work.size(), 1);
-    EXPECT_GT(QFileInfo(QDir(temp.path()).filePath(work[0] + QStringLiteral("/temp.gbk"))).size(), 0);
+    EXPECT_EQ(filesIn(temp.path()), filesIn(temp.path(), QStringLiteral("zb4-backup-*")));
 
     // The restore still runs: its files stay, the killed backup's go.
     RemoveLeftoversAtStart(db.path());
     EXPECT_EQ(filesIn(archives()), QStringList{QStringLiteral("copy.zip")});
-    EXPECT_EQ(filesIn(temp.path()), work);
+    EXPECT_EQ(filesIn(temp.path()), QStringList());
     EXPECT_EQ(filesIn(dbFolder, dbName + QStringLiteral(".restore-*")).size(), 2);
 
     restore.kill();

@@ -14,6 +14,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+#include <zlib.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -243,6 +244,76 @@ TEST_F(DbBackupTest, ArchiveThatYieldsNoBackupIsRefusedInWords)
                           Case{dir.filePath(QStringLiteral("none.zip")), QString(), MsgId::BackupFileNotFound}}) {
         SCOPED_TRACE(c.zip.toStdString() + " / " + c.password.toStdString());
         EXPECT_EQ(restoreRefusal(c.zip, c.password, db.params()), msg(c.words));
+        EXPECT_EQ(fileHash(db.path()), unchanged);
+        EXPECT_TRUE(aloneInItsFolder());
+    }
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+// The encryption's header tells one wrong password in 256 from the right one
+// by a single byte; whatever password passes it by chance must still be told
+// as wrong, not as a damaged archive. Nothing is restored for any of them.
+TEST_F(DbBackupTest, EveryWrongPasswordIsToldAsSuch)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QStringLiteral("pw"));
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    // About twelve of these pass the header's byte, the rest fail it.
+    for (int i = 0; i < 3000; ++i) {
+        const QString password = QStringLiteral("wrong%1").arg(i);
+        const QString words = restoreRefusal(zip, password, db.params());
+        if (words != msg(MsgId::BackupWrongPassword)) {
+            ADD_FAILURE() << password.toStdString() << ": " << words.toStdString();
+            break;
+        }
+    }
+    EXPECT_EQ(fileHash(db.path()), unchanged);
+    EXPECT_TRUE(aloneInItsFolder());
+}
+
+// The backup goes to the restore as it is unpacked, so that the archive is
+// known whole only at its end: an entry that holds other bytes than it
+// states (its last byte missing or changed, which the engine's restore does
+// not need) refuses the archive after the restore has read it, and the
+// database stays.
+TEST_F(DbBackupTest, BackupThatComesOutOtherThanItsEntryStatesIsRefusedAtItsEnd)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    const QByteArray gbk = readZip(zip)[QStringLiteral("temp.gbk")];
+    ASSERT_GT(gbk.size(), 100000);
+    // An archive without a manifest, whose records of "temp.gbk" (the local
+    // one and the central one) state the size and the checksum of `stated`.
+    int archives = 0;
+    const auto archiveStating = [&](const QByteArray &content, const QByteArray &stated) {
+        const QString path = dir.filePath(QStringLiteral("stating%1.zip").arg(++archives));
+        writeZip(path, {{QStringLiteral("temp.gbk"), content}});
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype central = bytes.lastIndexOf(QByteArrayLiteral("PK\x01\x02"));
+        EXPECT_GT(central, 0);
+        EXPECT_TRUE(bytes.startsWith(QByteArrayLiteral("PK\x03\x04")));
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(stated.constData()), uInt(stated.size())));
+        for (int i = 0; i < 4; ++i) {
+            bytes[14 + i] = bytes[central + 16 + i] = char((crc >> (8 * i)) & 0xff);
+            bytes[22 + i] = bytes[central + 24 + i] = char((quint32(stated.size()) >> (8 * i)) & 0xff);
+        }
+        file.seek(0);
+        file.write(bytes);
+        return path;
+    };
+    QByteArray changed = gbk;
+    changed[gbk.size() - 1] = char(~changed[gbk.size() - 1]);
+    const QStringList lying{archiveStating(gbk.left(gbk.size() - 1), gbk), archiveStating(changed, gbk)};
+
+    db.connection().detach();
+    const QByteArray unchanged = fileHash(db.path());
+    for (const QString &path : lying) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(restoreRefusal(path, QString(), db.params()), msg(MsgId::BackupArchiveDamaged));
         EXPECT_EQ(fileHash(db.path()), unchanged);
         EXPECT_TRUE(aloneInItsFolder());
     }

@@ -52,6 +52,50 @@ TEST_F(SpecCalc, ACalculationReplacesTheRowsBefore)
     EXPECT_EQ(e->spec_detals, first);
 }
 
+// The texts are shared between rows, never left behind: each calculation
+// shows the names and captions of its moment.
+TEST_F(SpecCalc, RowTextsFollowTheNamesAndTheMessageTable)
+{
+    struct Restore
+    {
+        ~Restore() { Messages::setText(MsgId::SpecUsedProfiles, Messages::defaultText(MsgId::SpecUsedProfiles)); }
+    } restore;
+    TQXElem *e = BarWithRows();
+    const QString system = izd->sys.name;
+    const QString profile = e->sys_profil.name;
+    struct Step
+    {
+        QString system;
+        QString profile;
+        QString caption;
+        QString group;
+        QString object;
+    };
+    const Step steps[] = {
+        {system, profile, {}, "ПС: " + system, "Используемые профили: " + profile},
+        {QStringLiteral("Система 70"), profile, {}, QStringLiteral("ПС: Система 70"), "Используемые профили: " + profile},
+        {QStringLiteral("Система 70"), QStringLiteral("Импост"), {}, QStringLiteral("ПС: Система 70"),
+         QStringLiteral("Используемые профили: Импост")},
+        {QStringLiteral("Система 70"), QStringLiteral("Импост"), QStringLiteral("Used profiles"),
+         QStringLiteral("ПС: Система 70"), QStringLiteral("Used profiles: Импост")},
+        {system, profile, QStringLiteral("Используемые профили"), "ПС: " + system, "Используемые профили: " + profile},
+    };
+    for (const Step &step : steps) {
+        izd->sys.name = step.system;
+        for (TQXSpr_Pr_Sys_Profils &p : izd->sys.profils)
+            if (p.ID_SYS_STR == 1)
+                p.name = step.profile;
+        if (!step.caption.isNull())
+            ASSERT_TRUE(Messages::setText(MsgId::SpecUsedProfiles, step.caption));
+        e->CalcSpec();
+        ASSERT_EQ(e->spec_detals.size(), 2) << step.object.toStdString();
+        for (const TQXCadSpecDetals &row : e->spec_detals) {
+            EXPECT_EQ(row.vid_name, step.group);
+            EXPECT_EQ(row.obj_name, step.object);
+        }
+    }
+}
+
 TEST_F(SpecCalc, PricesComeFromTheCacheNotTheLinesCopy)
 {
     TQXElem *e = BarWithRows();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -184,6 +186,32 @@ TEST(Geometry, VectorHelpersLeaveZAlone)
     EXPECT_EQ(out.z, 42);
 
     EXPECT_EQ(PointAdd({1, 2, 3}, {4, 5, 6}), (TCadPoint{5, 7, 0}));
+}
+
+// Turns by angles met before take the same extended-precision sine and
+// cosine as a first turn: stored outlines keep every bit, signed zeros too.
+TEST(Geometry, RepeatedTurnsAreTheGeneralTurnToTheBit)
+{
+    const TCadPoint vectors[] = {P(1, 0),       P(0.1f, 0.3f),   P(-1234.567f, 89.125f), P(3e-7f, -2.5e6f),
+                                 P(1000, 1400), P(0, 5),         P(-0.0f, -3),           P(7, -0.0f)};
+    // More angles than are remembered, each met again after others.
+    const double angles[] = {90, -90, 45, -45, 90, 0, -0.0, 135, 30, -60, 12.5, 179.9, 270, -45, 45, -0.0, 0,
+                             90, 1e-9, -90, 360, 45};
+    constexpr long double radPerDeg = 3.141592653589793238462643383279502884L / 180;
+    for (const double degrees : angles) {
+        volatile double through = static_cast<double>(degrees * radPerDeg);
+        const double radians = through;
+        for (const TCadPoint &v : vectors) {
+            TCadPoint remembered{0, 0, 0};
+            TCadPoint general{0, 0, 0};
+            RotatePointDeg(v, degrees, remembered);
+            RotatePointRad(v, radians, general);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(remembered.x), std::bit_cast<std::uint32_t>(general.x))
+                << degrees << " " << v.x << "," << v.y;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(remembered.y), std::bit_cast<std::uint32_t>(general.y))
+                << degrees << " " << v.x << "," << v.y;
+        }
+    }
 }
 
 TEST(Geometry, LinesCross)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -80,6 +81,72 @@ TEST_F(IzdRecalcTest, GathersOwnRowsFirstThenPartsInTheirOrder)
     izd.Recalc(true);
     EXPECT_EQ(izd.spec_detals.size(), expected.size());
     EXPECT_EQ(izd.spec_detals.first().kol, 42);
+}
+
+// Rows that come again are taken over from the last list, the others
+// copied: whatever changes between two runs, the product's list is its own
+// rows and then its parts' in order, and a copy of the list taken before a
+// run keeps what it had.
+TEST_F(IzdRecalcTest, EachRunGathersTheRowsOfThatRun)
+{
+    // Rows per object id for the next run: how many, and the first one's amount.
+    std::map<int, std::pair<int, double>> plan;
+    const auto rows = [&plan](const TCadObject &o) {
+        const auto [count, kol] = plan.contains(o.id) ? plan.at(o.id) : std::pair{1, 1.0};
+        QList<TQXCadSpecDetals> out;
+        for (int i = 0; i < count; ++i) {
+            TQXCadSpecDetals &row = out.emplace_back();
+            row.spr_vid = o.vid;
+            row.id_obj = o.id;
+            row.kol = kol + i;
+            row.mat.name = QStringLiteral("Рама 60");
+            row.obj_name = QStringLiteral("Соединение: ") + QString::number(o.id);
+        }
+        return out;
+    };
+    engine.calc = [&rows](TCadObject &o) {
+        o.spec_detals.append(rows(o));
+        return 0.0;
+    };
+    build::Rectangle(izd, 1000, 1500);
+    const int first = izd.konturs.front()->soeds.front()->id;
+    const int last = izd.konturs.front()->elems.back()->id;
+    const int own = izd.id;
+    struct Run
+    {
+        const char *what;
+        std::map<int, std::pair<int, double>> plan;
+    };
+    const Run runs[] = {
+        {"first", {}},
+        {"the same again", {}},
+        {"one amount changes", {{first, {1, 7.5}}}},
+        {"an extra row shifts the rest", {{first, {2, 7.5}}}},
+        {"an object without rows", {{first, {0, 1}}, {last, {3, 2}}}},
+        {"the product's own rows grow", {{own, {4, 9}}}},
+        {"back to the start", {}},
+    };
+    for (const Run &run : runs) {
+        plan = run.plan;
+        const QList<TQXCadSpecDetals> before = izd.spec_detals;
+        const QList<TQXCadSpecDetals> kept(before.cbegin(), before.cend());
+        izd.Recalc(false);
+        QList<TQXCadSpecDetals> expected = rows(izd);
+        for (const auto &soed : izd.soeds)
+            expected.append(rows(*soed));
+        for (const auto &k : izd.konturs) {
+            expected.append(rows(*k));
+            for (const auto &soed : k->soeds)
+                expected.append(rows(*soed));
+            for (const auto &z : k->zapolns)
+                expected.append(rows(*z));
+            for (const auto &e : k->elems)
+                expected.append(rows(*e));
+        }
+        EXPECT_EQ(izd.spec_detals, expected) << run.what;
+        EXPECT_EQ(before, kept) << run.what;
+    }
+    engine.calc = nullptr;
 }
 
 TEST_F(IzdRecalcTest, PriceSumsQuantityTimesCoefficientTimesSalePrice)

@@ -236,6 +236,87 @@ TEST_F(DatasetModelTest, TheSearchReadsRowsOnlyAsFarAsItMustAndNoneWhenTheColumn
     EXPECT_EQ(m_dataset.rowCount(), 250);
 }
 
+// A seeker that answers when the test says.
+struct ScriptedSeeker : GridSeeker
+{
+    bool canSeek(const QString &fieldName) const override { return fieldName == QStringLiteral("NAME"); }
+    void seek(const Request &request, std::function<void(int)> found) override
+    {
+        requests.push_back(request);
+        answer = std::move(found);
+    }
+    void cancel() override
+    {
+        ++cancels;
+        answer = nullptr;
+    }
+    std::vector<Request> requests;
+    std::function<void(int)> answer;
+    int cancels = 0;
+};
+
+TEST_F(DatasetModelTest, GivenASeekerTheSearchReadsNoRowBeforeItAnswersAndNoneForAKeyNoRowContinues)
+{
+    ScriptedSeeker seeker;
+    m_grid.setSeeker(&seeker);
+    // A block fills the view: it asks for no more itself.
+    m_dataset.setFetchBlock(40);
+    m_dataset.open();
+    QCoreApplication::processEvents();
+    const int first = m_dataset.rowCount();
+    ASSERT_LT(first, 100);
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, m_grid.columnByName(QStringLiteral("ColName"))));
+
+    // Nothing is read while the seeker looks.
+    m_grid.keyboardSearch(QStringLiteral("m24"));
+    EXPECT_FALSE(m_grid.searching()) << "among the rows read: no seeker asked";
+    EXPECT_TRUE(seeker.requests.empty());
+    m_grid.keyboardSearch(QStringLiteral("9"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_grid.searching());
+    EXPECT_EQ(m_dataset.rowCount(), first);
+    ASSERT_EQ(seeker.requests.size(), 1u);
+    const GridSeeker::Request &asked = seeker.requests.back();
+    EXPECT_EQ(asked.fieldName, QStringLiteral("NAME"));
+    EXPECT_EQ(asked.typed, QStringLiteral("m249"));
+    EXPECT_EQ(asked.from, first);
+    EXPECT_EQ(asked.text(QVariant(QStringLiteral("m249"))), QStringLiteral("m249"));
+    // Its answer is the row the grid reads up to and shows.
+    seeker.answer(248);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249"));
+    EXPECT_EQ(m_grid.currentRecord(), 248);
+
+    // A key typed while it looks asks again for the longer text, from the
+    // same place; when no row continues, the keys are refused and no row is
+    // read for them.
+    m_dataset.open();
+    QCoreApplication::processEvents();
+    const int reopened = m_dataset.rowCount();
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, m_grid.columnByName(QStringLiteral("ColName"))));
+    m_grid.keyboardSearch(QStringLiteral("m1"));
+    m_grid.keyboardSearch(QStringLiteral("q"));
+    m_grid.keyboardSearch(QStringLiteral("z"));
+    ASSERT_EQ(seeker.requests.size(), 3u);
+    EXPECT_EQ(seeker.requests.back().typed, QStringLiteral("m1qz"));
+    EXPECT_EQ(seeker.requests.back().from, reopened);
+    seeker.answer(-1);
+    EXPECT_FALSE(m_grid.searching());
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m1"));
+    EXPECT_EQ(m_dataset.rowCount(), reopened);
+
+    // Escape while it looks gives the seeker up.
+    m_grid.keyboardSearch(QStringLiteral("z"));
+    ASSERT_TRUE(m_grid.searching());
+    const int cancels = seeker.cancels;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_grid, &escape);
+    EXPECT_FALSE(m_grid.searching());
+    EXPECT_EQ(seeker.cancels, cancels + 1);
+    EXPECT_FALSE(seeker.answer);
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m1"));
+}
+
 TEST_F(DatasetModelTest, CurrentRowAndSelectionFollowEachOther)
 {
     m_dataset.open();

@@ -1,0 +1,58 @@
+#pragma once
+
+// Where the journal's search lands among the orders the journal has not read
+// yet, found beside the window: the journal's own select of the period is
+// streamed on a thread of its own, through an attachment of its own that
+// only reads and lives only while it looks, one field (and those of the
+// filter row) a row, and each value goes through the column's own text rule.
+// The answer, a position in the journal's order, comes back to the window's
+// thread; the grid then reads up to it, or gives the key up.
+
+#include "platform/grid/GridSeeker.h"
+
+#include <QObject>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+class Dataset;
+class TFrmData;
+
+class TAccJournalSeeker : public QObject, public GridSeeker
+{
+    Q_OBJECT
+
+public:
+    // Looks among the orders `zag` (the journal's select) reads with its
+    // parameters of the moment, on the database the data module has open.
+    TAccJournalSeeker(TFrmData &data, const Dataset &zag, QObject *parent = nullptr);
+    // Stops a seek that runs and waits until its attachment is gone.
+    ~TAccJournalSeeker() override;
+    TAccJournalSeeker(const TAccJournalSeeker &) = delete;
+    TAccJournalSeeker &operator=(const TAccJournalSeeker &) = delete;
+
+    // Fields of the journal's select; not the note, which it reads for one
+    // order at a time.
+    bool canSeek(const QString &fieldName) const override;
+    void seek(const Request &request, std::function<void(int position)> found) override;
+    // Drops the request, which then gets no answer; returns at once.
+    void cancel() override;
+    // As cancel(), and returns once no attachment of the seeker is left.
+    void Release();
+
+private:
+    struct Shared;
+    void run();
+    void answer(quint64 ticket, int position);
+    void fail(quint64 ticket, const std::exception_ptr &error);
+
+    TFrmData &m_data;
+    const Dataset &m_zag;
+    std::unique_ptr<Shared> m_shared;
+    std::thread m_thread;
+    quint64 m_tickets = 0; // the last ticket given
+    std::function<void(int)> m_found;
+};

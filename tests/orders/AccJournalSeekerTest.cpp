@@ -1,0 +1,152 @@
+#include "core/forms/LoginUser.h"
+#include "orders/AccJournalSeeker.h"
+#include "orders/AccMoney.h"
+#include "orders/FrmMainBauart.h"
+#include "platform/grid/GridView.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
+#include "tests/orders/MainWindowFixture.h"
+
+#include <QDateTimeEdit>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr int kOrders = 200;
+
+// The main window's journal over 200 orders of March, read in blocks of 40
+// (more than the window shows, so it reads no more by itself): the numbers
+// 1..200, three customers in turn, one order in four ready.
+class AccJournalSeek : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        exec(QStringLiteral("delete from SPR_SOTR"));
+        const char *names[] = {"Иванов", "Петрова", "ООО Рассвет"};
+        for (int id = 1; id <= 3; ++id)
+            exec(QStringLiteral("insert into spr_pred (id_pred, name) values (:id, :name)"),
+                 {{"id", id}, {"name", QString::fromUtf8(names[id - 1])}});
+        for (int id = 1; id <= kOrders; ++id)
+            exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, is_fact, "
+                                "id_pred, syma) values (:id, 0, :id, :d, 'admin', 1, :f, :p, :s)"),
+                 {{"id", id}, {"d", QDate(2026, 3, 1 + id % 28)}, {"f", id % 4 == 0 ? 1 : 0}, {"p", 1 + id % 3},
+                  {"s", id * 1000.5}});
+        m_main = std::make_unique<TFrmMainBauart>(m_hooks);
+        m_main->AttachData(m_data);
+        m_main->InstallLoginHooks();
+        m_main->resize(1200, 700);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
+        m_main->Journal->QSpDocAccZag.setFetchBlock(40);
+        m_main->CalBeg->setDate(QDate(2026, 3, 1));
+        m_main->CalEnd->setDate(QDate(2026, 3, 31));
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        grid = m_main->GrdSpisok;
+        seeker = grid->findChild<TAccJournalSeeker *>();
+        ASSERT_TRUE(seeker);
+    }
+    void TearDown() override
+    {
+        if (m_main)
+            m_main->Ending = true;
+        m_main.reset();
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from spr_pred"));
+        MainWindowTest::TearDown();
+    }
+    Dataset &zag() const { return m_main->Journal->QSpDocAccZag; }
+    // The seeker's answer to a request for the column.
+    int seek(const char *column, const QString &typed, int from, const GridRowFilter &filter = {})
+    {
+        const int c = grid->columnByName(QLatin1String(column));
+        const int field = grid->gridModel()->columns().at(c).field;
+        int position = GridSeeker::kUnknown - 1;
+        seeker->seek({zag().fieldName(field), grid->gridModel()->textFunction(c), typed, filter, from},
+                     [&](int p) { position = p; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return position != GridSeeker::kUnknown - 1; }, kWaitMs));
+        return position;
+    }
+
+    TMainWindowHooks m_hooks;
+    std::unique_ptr<TFrmMainBauart> m_main;
+    GridView *grid = nullptr;
+    TAccJournalSeeker *seeker = nullptr;
+};
+
+TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnText)
+{
+    zag().fetchAll();
+    ASSERT_EQ(zag().rowCount(), kOrders);
+    const auto text = [&](const char *column, int row) {
+        const int c = grid->columnByName(QLatin1String(column));
+        return grid->gridModel()->cellText(row, c);
+    };
+    struct Case
+    {
+        const char *column;
+        QString typed;
+        int from;
+    };
+    const Case cases[] = {
+        {"ColDocNum", QStringLiteral("97"), 10},
+        {"ColDocNum", QStringLiteral("1"), 50},
+        {"ColPredName", QStringLiteral("ооо"), 30},    // letter case aside
+        {"ColDocDate", QStringLiteral("28.03"), 40},  // the date as the cell shows it
+        {"ColSyma", AccMoneyText(100050).left(5), 20}, // the money as the cell shows it
+        {"ColDocNum", QStringLiteral("12"), 119},      // none after the last but one
+        {"ColDocNum", QStringLiteral("x"), 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed.toStdString());
+        const int position = seek(c.column, c.typed, c.from);
+        // The first row from `from` on whose text begins so, as the grid shows it.
+        int expected = GridSeeker::kNoRow;
+        for (int row = c.from; row < kOrders && expected < 0; ++row)
+            if (text(c.column, row).startsWith(c.typed, Qt::CaseInsensitive))
+                expected = row;
+        EXPECT_EQ(position, expected);
+    }
+    // Under the filter row: only the orders it keeps answer.
+    GridRowFilter ready;
+    const int isFact = grid->columnByName(QStringLiteral("ColIsFact"));
+    ready.add({grid->gridModel()->columns().at(isFact).field, QStringLiteral("IS_FACT"),
+               grid->gridModel()->textFunction(isFact), QStringLiteral("1")});
+    const int position = seek("ColDocNum", QStringLiteral("9"), 0, ready);
+    ASSERT_GE(position, 0);
+    EXPECT_EQ(zag().value(position, QStringLiteral("DOCNUM")).toInt(), 92);
+}
+
+TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyNoOrderContinues)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->gridModel()->index(0, grid->columnByName(QStringLiteral("ColDocNum"))));
+    QCoreApplication::processEvents();
+    const int first = zag().rowCount();
+    ASSERT_LT(first, 100);
+    // The keys return at once; the order comes from the event loop.
+    grid->keyboardSearch(QStringLiteral("10"));
+    grid->keyboardSearch(QStringLiteral("3"));
+    EXPECT_TRUE(grid->searching());
+    EXPECT_EQ(zag().rowCount(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->searching(); }, kWaitMs));
+    EXPECT_EQ(grid->incrementalSearchText(), QStringLiteral("103"));
+    EXPECT_EQ(zag().field(QStringLiteral("DOCNUM")).toInt(), 103);
+    EXPECT_LT(zag().rowCount(), kOrders) << "the rows after it stay unread";
+
+    // No customer's name continues so: the key is refused, no row read.
+    zag().reopen();
+    grid->setCurrentIndex(grid->gridModel()->index(0, grid->columnByName(QStringLiteral("ColPredName"))));
+    QCoreApplication::processEvents();
+    const int reopened = zag().rowCount();
+    grid->keyboardSearch(QStringLiteral("Ж"));
+    EXPECT_TRUE(grid->searching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->searching(); }, kWaitMs));
+    EXPECT_TRUE(grid->incrementalSearchText().isEmpty());
+    EXPECT_EQ(zag().rowCount(), reopened);
+}
+
+} // namespace

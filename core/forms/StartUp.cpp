@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
@@ -65,19 +64,13 @@ TCopyLock::~TCopyLock()
 
 bool TCopyLock::TryLock()
 {
-    if (m_scope == Scope::User) {
-        // The folder is the user's own: a lock file there can only be left by
-        // the user's copies, and one whose process is gone counts as free.
-        m_userLock = std::make_unique<QLockFile>(m_path);
-        m_userLock->setStaleLockTime(0);
-        return m_userLock->tryLock(0);
-    }
-    // The machine-wide lock lives in a folder that every user may write to,
-    // so the file's mere presence must not count: another user could leave
-    // one to block every start. Only a living copy holding flock() on it
-    // does, and the kernel drops that hold when the copy ends. The file is
-    // opened read-only and never written, without following links and
-    // without waiting on a pipe put in its place.
+    // Only a living copy holding flock() on the file counts, and the kernel
+    // drops that hold when the copy ends, however it ends: nothing is written,
+    // so taking the lock costs the start no wait for the disk. The machine-wide
+    // lock lives in a folder that every user may write to, so the file's mere
+    // presence must not count there either: another user could leave one to
+    // block every start. The file is opened read-only and never written,
+    // without following links and without waiting on a pipe put in its place.
     // Another user's file is opened without O_CREAT, which a sticky folder
     // with protected regular files would refuse.
     // A folder named for the lock but missing would leave it without a file.
@@ -96,8 +89,9 @@ bool TCopyLock::TryLock()
         ::close(fd);
         return true;
     }
-    // Readable by every user, whatever the umask, so that their copies see it.
-    if (st.st_uid == ::geteuid())
+    // The machine's: readable by every user, whatever the umask, so that
+    // their copies see it.
+    if (m_scope == Scope::Machine && st.st_uid == ::geteuid())
         ::fchmod(fd, 0644);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

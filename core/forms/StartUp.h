@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
 class TFrmData;
 struct TLoginHooks;
 
@@ -55,7 +54,6 @@ public:
 private:
     Scope m_scope;
     QString m_path;
-    std::unique_ptr<QLockFile> m_userLock;
     int m_fd = -1;
 };
 

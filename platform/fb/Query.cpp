@@ -140,6 +140,8 @@ struct Column
     const char *data = nullptr;
     const short *null = nullptr;
     QByteArray alias;
+    // The text last read from the column (see Query::Private::text).
+    mutable QString text;
 };
 
 // The column's type, subtype and character set as the engine describes them.
@@ -729,16 +731,22 @@ struct Query::Private
         return c.nullable && *c.null < 0 ? nullptr : &c;
     }
 
+    // A text is decoded into the storage of the column's text of the row
+    // before once nothing else holds that one, so a loop that reads a text a
+    // row and lets it go allocates none.
     QString text(const Column &c) const
     {
-        if (c.read == Read::Varying)
-            return codec().decode(c.data + 2, valueAt<short>(c.data));
-        // The engine pads to the byte length of the buffer; the value
+        const bool varying = c.read == Read::Varying;
+        const char *bytes = varying ? c.data + 2 : c.data;
+        const qsizetype size = varying ? valueAt<short>(c.data) : c.length;
+        if (!c.text.isDetached())
+            c.text = QString();
+        codec().decodeInto(c.text, bytes, size);
+        // CHAR: the engine pads to the byte length of the buffer; the value
         // itself is as many characters as the column declares.
-        QString value = codec().decode(c.data, c.length);
-        if (value.size() > c.declaredChars)
-            value.truncate(c.declaredChars);
-        return value;
+        if (!varying && c.text.size() > c.declaredChars)
+            c.text.truncate(c.declaredChars);
+        return c.text;
     }
 
     QDateTime stamp(const Column &c) const { return stamps->at(valueAt<ISC_TIMESTAMP>(c.data)); }

@@ -3,6 +3,8 @@
 #include "platform/fb/Error.h"
 #include "platform/text/Cp1251.h"
 
+#include <QStringDecoder>
+
 namespace fb {
 
 TextCodec TextCodec::forName(const QString &name)
@@ -35,6 +37,28 @@ QString TextCodec::decode(const char *data, qsizetype size) const
     if (m_charset == Utf8)
         return QString::fromUtf8(data, size);
     return cp1251::decode(QByteArrayView(data, size));
+}
+
+void TextCodec::decodeInto(QString &text, const char *data, qsizetype size) const
+{
+    if (size == 0) {
+        // An empty text is whatever decode() makes of it, null or not.
+        text = decode(data, 0);
+        return;
+    }
+    // Either set gives at most one UTF-16 unit a byte.
+    text.resize(size);
+    QChar *out = text.data();
+    const QByteArrayView bytes(data, size);
+    QChar *end = nullptr;
+    if (m_charset == Utf8) {
+        // Stateless, as QString::fromUtf8: each text on its own.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        end = utf8.appendToBuffer(out, bytes);
+    } else {
+        end = reinterpret_cast<QChar *>(cp1251::decodeTo(reinterpret_cast<char16_t *>(out), bytes));
+    }
+    text.resize(end - out);
 }
 
 QByteArray TextCodec::encode(const QString &text) const

@@ -23,6 +23,9 @@ public:
 
     QString decode(const char *data, qsizetype size) const;
     QString decode(const QByteArray &bytes) const { return decode(bytes.constData(), bytes.size()); }
+    // The same text as decode(), written over `text`: when nothing else holds
+    // text's storage and it is large enough, no allocation.
+    void decodeInto(QString &text, const char *data, qsizetype size) const;
     // Throws fb::Error when the text holds a character the set lacks.
     QByteArray encode(const QString &text) const;
 

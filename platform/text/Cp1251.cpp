@@ -43,14 +43,19 @@ int byteOf(char16_t c)
     return -1;
 }
 
+char16_t *decodeTo(char16_t *out, QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = byte < 0x80 ? char16_t(byte) : kHigh[byte - 0x80];
+    }
+    return out;
+}
+
 QString decode(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out[i] = byte < 0x80 ? char16_t(byte) : kHigh[byte - 0x80];
-    }
+    decodeTo(reinterpret_cast<char16_t *>(text.data()), bytes);
     return text;
 }
 

@@ -14,6 +14,8 @@ namespace cp1251 {
 int byteOf(char16_t c);
 
 QString decode(QByteArrayView bytes);
+// Writes the bytes' characters from out on (one each) and returns their end.
+char16_t *decodeTo(char16_t *out, QByteArrayView bytes);
 
 // A character outside the code page (a surrogate pair counts as one) becomes
 // the substitute byte 0x1A and clears *complete.

@@ -242,6 +242,28 @@ TEST_F(QueryTest, TextBytesAreTheUndecodedTextsOnly)
     EXPECT_TRUE(q.textBytes(5).isNull());
 }
 
+// Texts of earlier rows that the caller keeps stay as they were while the
+// following rows are read, whichever way they were read.
+TEST_F(QueryTest, KeptTextsOfEarlierRowsStayAsTheyWere)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT NAME, CAST(NAME AS CHAR(8)) FIXED FROM ITEMS ORDER BY ID"));
+    q.execute();
+    QStringList names, fixed;
+    QVariantList values;
+    while (q.next()) {
+        names << q.toString(0);
+        fixed << q.toString(1);
+        values << q.value(0);
+        // Read and let go, as a loop over many rows does.
+        EXPECT_EQ(q.value(1).toString(), fixed.last());
+        EXPECT_EQ(q.toString(0), names.last());
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Рама"), QStringLiteral("Створка"), QStringLiteral("Импост")}));
+    EXPECT_EQ(fixed, (QStringList{QStringLiteral("Рама    "), QStringLiteral("Створка "), QStringLiteral("Импост  ")}));
+    EXPECT_EQ(values, (QVariantList{QStringLiteral("Рама"), QStringLiteral("Створка"), QStringLiteral("Импост")}));
+}
+
 TEST_F(QueryTest, ExecutableProcedureGivesOneRowAtOnce)
 {
     fb::Transaction tr(db->connection());

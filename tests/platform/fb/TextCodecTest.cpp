@@ -1,0 +1,51 @@
+#include "platform/fb/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace {
+
+// decodeInto gives decode()'s text whatever the string held before, and
+// leaves alone a text that someone else still holds.
+TEST(TextCodec, DecodingIntoAStringGivesTheSameTextAndSparesOtherHolders)
+{
+    const QByteArray cases[] = {
+        QByteArray("Rama 1200"),
+        QByteArray("\xD0\xA0\xD0\xB0\xD0\xBC\xD0\xB0 \xE2\x84\x96 7"), // Рама № 7 in UTF-8
+        QByteArray("\xF0\x9F\x98\x80 four bytes"),
+        QByteArray("\xEF\xBB\xBF" "byte order mark"),
+        QByteArray("bad \x80 continuation \xC3"),
+        QByteArray("\xC0\xAF overlong"),
+        QByteArray("\xD0\xE0\xEC\xE0 \xB9 \x98"), // Рама № and the unassigned byte in WIN1251
+        QByteArray("", 0),
+        QByteArray(1, '\0'),
+    };
+    for (const char *set : {"UTF8", "WIN1251"}) {
+        const fb::TextCodec codec = fb::TextCodec::forName(QString::fromLatin1(set));
+        QString reused = QStringLiteral("a text longer than any of the cases above, to be written over");
+        for (const QByteArray &bytes : cases) {
+            SCOPED_TRACE(std::string(set) + ": " + bytes.toHex().toStdString());
+            const QString expected = codec.decode(bytes);
+
+            QString fresh;
+            codec.decodeInto(fresh, bytes.constData(), bytes.size());
+            EXPECT_EQ(fresh, expected);
+            EXPECT_EQ(fresh.isNull(), expected.isNull());
+
+            codec.decodeInto(reused, bytes.constData(), bytes.size());
+            EXPECT_EQ(reused, expected);
+            EXPECT_EQ(reused.isNull(), expected.isNull());
+
+            QString shared = QStringLiteral("held elsewhere, ") + QString::number(bytes.size());
+            const QString holder = shared;
+            const QString before = QString(holder.constData(), holder.size());
+            codec.decodeInto(shared, bytes.constData(), bytes.size());
+            EXPECT_EQ(shared, expected);
+            EXPECT_EQ(holder, before);
+        }
+    }
+}
+
+} // namespace

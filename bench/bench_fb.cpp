@@ -7,6 +7,8 @@
 //   attachment in the same run, and against a bare loop over the object
 //   interface the layer uses (IResultSet::fetchNext, on an attachment of
 //   its own); goal: the layer within 1.10 times the object-interface loop;
+//   the layer's loop reading no value is timed beside them, to tell the
+//   fetch from the building of the values;
 // - inserting them with one prepared statement, and fetching them, against
 //   Firebird's own isql-fb on a database of the same shape. isql's time for
 //   a script less its start-up and attach, measured just before it.
@@ -231,6 +233,24 @@ double isqlInsert()
     return runIsql(setup().insertScript);
 }
 
+// The layer's loop over the rows reading no value: what the layer adds to
+// the engine's fetch before any value is built.
+double layerRowsOnly()
+{
+    int rows = 0;
+    const double seconds = rounds::Timed([&rows] {
+        fb::Transaction tr(setup().connection);
+        fb::Query select(tr, QStringLiteral("SELECT ID, NAME, PRICE, QTY, CREATED FROM BENCH"));
+        select.execute();
+        while (select.next())
+            ++rows;
+        tr.commit();
+    });
+    if (rows != kRows)
+        throw std::runtime_error("the layer did not fetch every row");
+    return seconds;
+}
+
 double layerFetch()
 {
     int rows = 0;
@@ -435,11 +455,13 @@ void BM_Insert(benchmark::State &state)
                                                   benchmark::Counter::kIsRate);
 }
 
-// Each round fetches with the layer, the bare loop and isql, in turn.
+// Each round fetches with the layer, the bare loop, the object-interface
+// loop, the layer reading no value and isql, in turn.
 void BM_Fetch(benchmark::State &state)
 {
     requireRows();
-    std::vector<rounds::Side> sides{{"layer", layerFetch}, {"bare", bareFetchTimed}, {"object", objectFetchTimed}};
+    std::vector<rounds::Side> sides{
+        {"layer", layerFetch}, {"bare", bareFetchTimed}, {"object", objectFetchTimed}, {"rows", layerRowsOnly}};
     if (!setup().isql.isEmpty()) {
         requireIsqlRows();
         sides.push_back({"isql", [] { return runIsql(setup().fetchScript); }});
@@ -455,6 +477,8 @@ void printSummary()
     const std::string rows = std::to_string(kRows) + " rows";
     rounds::PrintRatioGoal("fetch " + rows + ", the layer against a bare loop over the object interface it uses",
                            "fetch", "layer", "object", 1.10);
+    rounds::PrintRatio("fetch " + rows + ", the layer reading no value against the object-interface loop", "fetch",
+                       "rows", "object", 0);
     rounds::PrintRatio("fetch " + rows + ", the layer against the classic isc_dsql_fetch loop", "fetch", "layer", "bare",
                        0);
     rounds::PrintRatio("fetch " + rows + ", the classic loop against the object-interface loop", "fetch", "bare",

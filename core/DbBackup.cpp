@@ -35,6 +35,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -200,7 +201,8 @@ void packArchive(const QString &backupFile, TBackupManifest manifest, const QStr
 }
 
 // The service's verbose account, read as it comes: the rows it wrote of each
-// table ("writing data for table X", then "N records written"), and any
+// table ("writing data for table X", then "N records written") or restored
+// ("restoring data for table X", "N records restored"), and any
 // failure of the work that the service passes only as a line (a backup file
 // that ends early restores "successfully" with the line "ERROR: Backup
 // incomplete"): such a line fails the operation.
@@ -214,8 +216,8 @@ public:
         return [this](const QString &line) {
             if (m_error.isEmpty() && line.contains(QLatin1String("ERROR:")))
                 m_error = line.trimmed();
-            static const QRegularExpression table(QStringLiteral("writing data for table (.+)$"));
-            static const QRegularExpression rows(QStringLiteral("^(?:gbak:)?\\s*(\\d+) records written"));
+            static const QRegularExpression table(QStringLiteral("(?:writing|restoring) data for table (.+)$"));
+            static const QRegularExpression rows(QStringLiteral("^(?:gbak:)?\\s*(\\d+) records (?:written|restored)"));
             // A large table reports its count every 10,000 rows on the way;
             // the last report is its whole.
             if (const QRegularExpressionMatch m = table.match(line.trimmed()); m.hasMatch()) {
@@ -303,8 +305,29 @@ std::map<QString, qint64> countRows(fb::Connection &connection)
 }
 
 // Throws TRestoreMismatch naming the first difference between the restored
-// database and what its backup held.
-void compareWithManifest(fb::Connection &restored, const TBackupManifest &manifest)
+// rows and what the backup held. `counts` names every table of the restored
+// database, or (`onlyFilled`) only those that hold rows.
+void compareCounts(const TBackupManifest &manifest, std::map<QString, qint64> counts, bool onlyFilled)
+{
+    for (const auto &[table, rows] : manifest.tables) {
+        const auto found = counts.find(table);
+        if (found == counts.end() ? !onlyFilled || rows != 0 : found->second != rows)
+            throw TRestoreMismatch(table);
+        if (found != counts.end())
+            counts.erase(found);
+    }
+    // A table the backup does not name may only be empty.
+    for (const auto &[table, rows] : counts) {
+        if (rows != 0)
+            throw TRestoreMismatch(table);
+    }
+}
+
+// The same for the restored database, with the version; the rows as the
+// restore counted them when it told them (`restoredRows`), else counted
+// here.
+void compareWithManifest(fb::Connection &restored, const TBackupManifest &manifest,
+                         const std::map<QString, qint64> *restoredRows)
 {
     if (!manifest.present)
         return;
@@ -312,18 +335,10 @@ void compareWithManifest(fb::Connection &restored, const TBackupManifest &manife
         throw TRestoreMismatch(QString());
     if (manifest.tables.empty())
         return;
-    std::map<QString, qint64> counts = countRows(restored);
-    for (const auto &[table, rows] : manifest.tables) {
-        const auto found = counts.find(table);
-        if (found == counts.end() || found->second != rows)
-            throw TRestoreMismatch(table);
-        counts.erase(found);
-    }
-    // A table the backup does not name may only be empty.
-    for (const auto &[table, rows] : counts) {
-        if (rows != 0)
-            throw TRestoreMismatch(table);
-    }
+    if (restoredRows)
+        compareCounts(manifest, *restoredRows, true);
+    else
+        compareCounts(manifest, countRows(restored), false);
 }
 
 // The classic zip encryption: its keys, and the byte that closes the
@@ -434,15 +449,30 @@ bool isNoRoom(int error)
 // The restore's service on the backup: the extracted file, or the archive
 // unpacked on a thread of its own as the service reads it. A backup that
 // does not come out of the archive whole refuses the archive, whatever the
-// service made of what it got.
-void runRestore(const TUnpackedBackup &backup, const fb::ConnectionParams &target, bool replace,
-                const TBackupProgress &progress)
+// service made of what it got. Returns the rows the restore told it
+// restored of each table that holds any; empty when its account is not
+// whole or names no table (then the rows are counted in the database).
+std::optional<std::map<QString, qint64>> runRestore(const TUnpackedBackup &backup, const fb::ConnectionParams &target,
+                                                    bool replace, const TBackupProgress &progress)
 {
     ServiceLines lines(progress);
+    // A new database file here goes to the disk while it is restored, so
+    // that the sync before it takes the database's place is short.
+    TWriteBehind writeBehind(IsLocalDatabase(target.database) ? target.database : QString());
+    const auto account = [&lines]() -> std::optional<std::map<QString, qint64>> {
+        const std::vector<std::pair<QString, qint64>> tables = lines.tables();
+        if (tables.empty())
+            return std::nullopt;
+        return std::map<QString, qint64>(tables.begin(), tables.end());
+    };
+    const fb::LineCallback onLine = [&writeBehind, read = lines.callback()](const QString &line) {
+        read(line);
+        writeBehind.Poke();
+    };
     if (!backup.file.isEmpty()) {
-        fb::restoreDatabase(backup.file, target, lines.callback(), replace);
+        fb::restoreDatabase(backup.file, target, onLine, replace);
         lines.throwOnError();
-        return;
+        return account();
     }
     TUnpackingStream stream(backup.archive, kBackupEntry, backup.password.toUtf8(), {backup.bound, kUnpackRatio});
     const auto refuse = [&](zipguard::Result result) {
@@ -455,6 +485,7 @@ void runRestore(const TUnpackedBackup &backup, const fb::ConnectionParams &targe
     };
     int shown = -2;
     const auto input = [&](char *data, qint64 size) {
+        writeBehind.Poke();
         const qint64 n = stream.Read(data, size);
         const int percent = backup.size > 0 ? static_cast<int>(100 * stream.Taken() / backup.size) : 100;
         if (percent != shown && progress.onPercent) {
@@ -464,7 +495,7 @@ void runRestore(const TUnpackedBackup &backup, const fb::ConnectionParams &targe
         return n;
     };
     try {
-        fb::restoreDatabase(input, target, lines.callback(), replace);
+        fb::restoreDatabase(input, target, onLine, replace);
     } catch (const fb::Error &) {
         // An unpacking that failed ends the service's input early.
         if (stream.Failed())
@@ -474,6 +505,7 @@ void runRestore(const TUnpackedBackup &backup, const fb::ConnectionParams &targe
     if (const zipguard::Result result = stream.Finish(); result != zipguard::Result::Ok)
         refuse(result);
     lines.throwOnError();
+    return account();
 }
 
 } // namespace
@@ -689,13 +721,14 @@ TUnpackedBackup UnpackBackup(const QString &zipFile, const QString &password, co
     return result;
 }
 
-void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version)
+void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version,
+                           const std::map<QString, qint64> *restoredRows)
 {
     fb::Connection check(restored);
     // A file without the version generator is none of the program's
     // databases: the query fails.
     const qint64 restoredVersion = databaseVersion(check);
-    compareWithManifest(check, manifest);
+    compareWithManifest(check, manifest, restoredRows);
     // An archive without a manifest shows its version only here.
     if (restoredVersion > version)
         throw TBackupVersionError(restoredVersion, version);
@@ -707,8 +740,8 @@ void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &data
 {
     if (backup.manifest.present && backup.manifest.version > version)
         throw TBackupVersionError(backup.manifest.version, version);
-    runRestore(backup, database, true, progress);
-    CheckRestoredDatabase(database, backup.manifest, version);
+    const auto restoredRows = runRestore(backup, database, true, progress);
+    CheckRestoredDatabase(database, backup.manifest, version, restoredRows ? &*restoredRows : nullptr);
 }
 
 void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &target, qint64 version,
@@ -719,8 +752,8 @@ void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &t
     if (backup.manifest.present && backup.manifest.version > version)
         throw TBackupVersionError(backup.manifest.version, version);
     try {
-        runRestore(backup, target, false, progress);
-        CheckRestoredDatabase(target, backup.manifest, version);
+        const auto restoredRows = runRestore(backup, target, false, progress);
+        CheckRestoredDatabase(target, backup.manifest, version, restoredRows ? &*restoredRows : nullptr);
     } catch (...) {
         try {
             fb::Connection leftover(target);

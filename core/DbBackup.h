@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -134,9 +135,12 @@ void RestoreIntoNew(const TUnpackedBackup &backup, const fb::ConnectionParams &t
                     const TBackupProgress &progress = {});
 
 // The check of a restored database: it opens as one of the program's
-// databases of `version` or older and holds what the manifest names.
+// databases of `version` or older and holds what the manifest names: its
+// rows as the restore's service told it restored them (`restoredRows`, the
+// tables that hold any), or counted in the database when not given.
 // TBackupVersionError or TRestoreMismatch when it does not.
-void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version);
+void CheckRestoredDatabase(const fb::ConnectionParams &restored, const TBackupManifest &manifest, qint64 version,
+                           const std::map<QString, qint64> *restoredRows = nullptr);
 
 // Restores a backup over the database itself, through the service of the
 // engine or server that holds it (a database on a server, whose file is out

@@ -125,6 +125,29 @@ TWorkFolder::TWorkFolder(const QString &kind)
 {
 }
 
+TWriteBehind::TWriteBehind(const QString &file) : m_file(QFile::encodeName(file))
+{
+    m_clock.start();
+}
+
+TWriteBehind::~TWriteBehind()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void TWriteBehind::Poke()
+{
+    constexpr qint64 kEveryMs = 50;
+    if (m_file.isEmpty() || m_clock.elapsed() < kEveryMs)
+        return;
+    m_clock.restart();
+    if (m_fd < 0)
+        m_fd = ::open(m_file.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd >= 0)
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool SyncFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

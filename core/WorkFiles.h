@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,6 +39,27 @@ private:
 
 // Makes the file's content durable (fsync); false when the system refuses.
 bool SyncFile(const QString &path);
+
+// Starts the writing to the disk of what another writer (the engine) put in
+// a file so far, without waiting for it, at most every few tens of
+// milliseconds however often it is poked: the sync that makes the finished
+// file durable then has little left to write. An empty name, or a file that
+// is not there yet, does nothing.
+class TWriteBehind
+{
+public:
+    explicit TWriteBehind(const QString &file);
+    ~TWriteBehind();
+    TWriteBehind(const TWriteBehind &) = delete;
+    TWriteBehind &operator=(const TWriteBehind &) = delete;
+
+    void Poke();
+
+private:
+    QByteArray m_file;
+    int m_fd = -1;
+    QElapsedTimer m_clock;
+};
 // Puts `from` in place of `to` in one step, `from` made durable before and
 // the folder after, so that after a crash or a power cut the folder holds
 // either the old file or the whole new one. False (errno set) on failure;

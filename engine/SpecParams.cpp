@@ -9,10 +9,10 @@
 
 namespace {
 
-QString NameOf(const QString &line)
+QStringView NameOf(const QString &line)
 {
     const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? line : line.left(eq);
+    return eq < 0 ? QStringView(line) : QStringView(line).left(eq);
 }
 
 // The text after the first "="; a line without one has no value.
@@ -22,27 +22,33 @@ QString ValueOf(const QString &line)
     return eq < 0 ? QString() : line.mid(eq + 1);
 }
 
+// The line of the name (case-blind) that a lookup over the lines in
+// case-blind sorted order finds: the first of them in that order, the earlier
+// of equal ones. Found without sorting a copy of the lines for every line of
+// a specification.
+const QString *FindParam(const QStringList &params, const QString &name)
+{
+    const QString *found = nullptr;
+    for (const QString &line : params) {
+        if (NameOf(line).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found || QString::compare(line, *found, Qt::CaseInsensitive) < 0)
+            found = &line;
+    }
+    return found;
+}
+
 template <typename Condition>
 bool MatchConditions(const QStringList &params, const QList<Condition> &conditions)
 {
-    if (conditions.isEmpty())
-        return true;
-    // The lookup walks the lines in case-blind sorted order; a copy is
-    // sorted so the caller's list keeps the order the user sees.
-    QStringList sorted = params;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
     bool met = true;
     for (const Condition &c : conditions) {
         const QString name = c.param_name.trimmed();
         const QString value = c.param_value.trimmed();
         if (name.isEmpty())
             continue;
-        const auto it = std::find_if(sorted.cbegin(), sorted.cend(), [&](const QString &line) {
-            return QString::compare(NameOf(line), name, Qt::CaseInsensitive) == 0;
-        });
-        if (it == sorted.cend() || ValueOf(*it) != value)
+        const QString *found = FindParam(params, name);
+        if (!found || ValueOf(*found) != value)
             met = false;
     }
     return met;
@@ -89,7 +95,7 @@ bool MatchKomplParams(const QStringList &params, const TQXKompl_Cnt &line)
             continue;
         const QString *found = nullptr;
         for (const QString &p : params)
-            if (NameOf(p).trimmed() == name)
+            if (NameOf(p).trimmed() == QStringView(name))
                 found = &p;
         if (!found || ValueOf(*found) != c.param_value.trimmed())
             met = false;

@@ -23,28 +23,38 @@ bool InFrame(const TQXElem *elem)
     return elem && elem->kontur && !elem->kontur->parent_kontur;
 }
 
-// Gathers the parts' rows after the product's own. Most rows of a
-// recalculation are those of the last one again: an equal row of the last
-// list is moved over instead of copied (a row holds a dozen shared texts and
+// Gathers the product's own rows and then its parts' into the list of the
+// last recalculation, row by row. Most rows come again as they were, sharing
+// their texts and lists with the last ones: such a row stays where it is,
+// and only the others are copied over (a row holds a dozen shared texts and
 // lists, and every copy and every release of one is an atomic count).
 class SpecGathering
 {
 public:
-    explicit SpecGathering(QList<TQXCadSpecDetals> &&before) : m_before(std::move(before)) {}
+    explicit SpecGathering(QList<TQXCadSpecDetals> &&last) : m_rows(std::move(last)) {}
 
-    void Append(const TCadObject &object, QList<TQXCadSpecDetals> &rows)
+    void Append(const QList<TQXCadSpecDetals> &rows)
     {
-        for (const TQXCadSpecDetals &row : object.spec_detals) {
-            const qsizetype at = rows.size();
-            if (at < m_before.size() && m_before[at] == row)
-                rows.append(std::move(m_before[at]));
-            else
-                rows.append(row);
+        for (const TQXCadSpecDetals &row : rows) {
+            if (m_at < m_rows.size()) {
+                if (!SharesRow(std::as_const(m_rows)[m_at], row))
+                    m_rows[m_at] = row;
+            } else {
+                m_rows.append(row);
+            }
+            ++m_at;
         }
     }
 
+    QList<TQXCadSpecDetals> Gathered() &&
+    {
+        m_rows.resize(m_at);
+        return std::move(m_rows);
+    }
+
 private:
-    QList<TQXCadSpecDetals> m_before;
+    QList<TQXCadSpecDetals> m_rows;
+    qsizetype m_at = 0;
 };
 
 // Bounds from the corner joints and the arc outlines: the first corner of the
@@ -251,42 +261,24 @@ void TQXIzd::Recalc(bool geometry_only)
     if (!geometry_only) {
         SpecGathering gathering(std::exchange(spec_detals, {}));
         CalcSpec();
-        // Room for every part's rows at once: the list grows in one step, not
-        // by copies of all it holds.
-        qsizetype rows = spec_detals.size();
+        gathering.Append(spec_detals);
         for (const auto &soed : soeds)
-            rows += soed->spec_detals.size();
+            gathering.Append(soed->spec_detals);
         for (const auto &kontur : konturs) {
-            rows += kontur->spec_detals.size();
+            gathering.Append(kontur->spec_detals);
             for (const auto &soed : kontur->soeds)
-                rows += soed->spec_detals.size();
+                gathering.Append(soed->spec_detals);
             for (const auto &zapoln : kontur->zapolns) {
-                rows += zapoln->spec_detals.size();
+                gathering.Append(zapoln->spec_detals);
                 for (const auto &elem : zapoln->rskl_elems)
-                    rows += elem->spec_detals.size();
+                    gathering.Append(elem->spec_detals);
                 for (const auto &soed : zapoln->rskl_soeds)
-                    rows += soed->spec_detals.size();
+                    gathering.Append(soed->spec_detals);
             }
             for (const auto &elem : kontur->elems)
-                rows += elem->spec_detals.size();
+                gathering.Append(elem->spec_detals);
         }
-        spec_detals.reserve(rows);
-        for (const auto &soed : soeds)
-            gathering.Append(*soed, spec_detals);
-        for (const auto &kontur : konturs) {
-            gathering.Append(*kontur, spec_detals);
-            for (const auto &soed : kontur->soeds)
-                gathering.Append(*soed, spec_detals);
-            for (const auto &zapoln : kontur->zapolns) {
-                gathering.Append(*zapoln, spec_detals);
-                for (const auto &elem : zapoln->rskl_elems)
-                    gathering.Append(*elem, spec_detals);
-                for (const auto &soed : zapoln->rskl_soeds)
-                    gathering.Append(*soed, spec_detals);
-            }
-            for (const auto &elem : kontur->elems)
-                gathering.Append(*elem, spec_detals);
-        }
+        spec_detals = std::move(gathering).Gathered();
     }
 
     // Sashes placed and arcs bent by the contours may reach further.

@@ -1,5 +1,10 @@
 #include "model/QXCadSpecDetals.h"
 
+#include <bit>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
 namespace {
 
 template <typename PerUnit> double Sum(const QList<TQXCadSpecDetals> &rows, PerUnit perUnit)
@@ -10,7 +15,94 @@ template <typename PerUnit> double Sum(const QList<TQXCadSpecDetals> &rows, PerU
     return total;
 }
 
+// Shares: scalars equal to the bit (0 and -0 differ), texts and lists the
+// same data. The records are taken apart by structured bindings, which stop
+// compiling when a member is added or removed.
+bool Shares(int a, int b)
+{
+    return a == b;
+}
+
+bool Shares(bool a, bool b)
+{
+    return a == b;
+}
+
+bool Shares(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool Shares(const QString &a, const QString &b)
+{
+    return a.isNull() == b.isNull() && a.size() == b.size() && a.constData() == b.constData();
+}
+
+template <typename T> bool Shares(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+template <typename T, std::size_t N> bool Shares(const std::array<T, N> &a, const std::array<T, N> &b)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (!Shares(a[i], b[i]))
+            return false;
+    return true;
+}
+
+template <typename... A> bool SharesAll(const std::tuple<A...> &a, const std::tuple<A...> &b);
+
+auto Members(const TQXSpr_Color &c)
+{
+    const auto &[vid, id_color, color, id_color_in, id_color_out, name, color_in, color_out] = c;
+    return std::tie(vid, id_color, color, id_color_in, id_color_out, name, color_in, color_out);
+}
+
+auto Members(const TQXSpr_Color_Group1 &g)
+{
+    const auto &[id_group, name, groups] = g;
+    return std::tie(id_group, name, groups);
+}
+
+auto Members(const TQXSpr_Mat &m)
+{
+    const auto &[id_val, id_mat, id_group, name, unit, unit2, art, kod_so, duble_raskr, typel, w, l, h_prof,
+                 is_mont, komment, tip_mat, vid_tip_mat, id_pred, tip_razmer, koeff, naplav, massa, color_group,
+                 mat_tips, prices] = m;
+    return std::tie(id_val, id_mat, id_group, name, unit, unit2, art, kod_so, duble_raskr, typel, w, l, h_prof,
+                    is_mont, komment, tip_mat, vid_tip_mat, id_pred, tip_razmer, koeff, naplav, massa, color_group,
+                    mat_tips, prices);
+}
+
+auto Members(const TQXCadSpecDetals &r)
+{
+    const auto &[spr_vid, id_obj, qty, mat, color, kol, koeff, zena_seb, zena_exp, w, h, alp1, alp2, radius,
+                 extra_reals, more180, extra_ints, vid_name, obj_name, row_name] = r;
+    return std::tie(spr_vid, id_obj, qty, mat, color, kol, koeff, zena_seb, zena_exp, w, h, alp1, alp2, radius,
+                    extra_reals, more180, extra_ints, vid_name, obj_name, row_name);
+}
+
+template <typename Record>
+    requires requires(const Record &r) { Members(r); }
+bool Shares(const Record &a, const Record &b)
+{
+    return SharesAll(Members(a), Members(b));
+}
+
+template <typename... A> bool SharesAll(const std::tuple<A...> &a, const std::tuple<A...> &b)
+{
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (Shares(std::get<I>(a), std::get<I>(b)) && ...);
+    }(std::index_sequence_for<A...>{});
+}
+
 } // namespace
+
+bool SharesRow(const TQXCadSpecDetals &a, const TQXCadSpecDetals &b)
+{
+    return Shares(a, b);
+}
 
 double SpecDetalsPrice(const QList<TQXCadSpecDetals> &rows)
 {

@@ -36,6 +36,11 @@ struct TQXCadSpecDetals
     bool operator==(const TQXCadSpecDetals &) const = default;
 };
 
+// True when b holds a's values to the bit and shares every text and list
+// with it, so that a may stand for b without a copy. False says nothing: the
+// rows may still be equal.
+bool SharesRow(const TQXCadSpecDetals &a, const TQXCadSpecDetals &b);
+
 // Sums over rows in row order: the price is kol * koeff * zena_exp, the cost
 // kol * koeff * zena_seb, the weight kol * koeff * the material's massa.
 double SpecDetalsPrice(const QList<TQXCadSpecDetals> &rows);

@@ -39,24 +39,17 @@ int insertWithMaxKey(fb::Transaction &tr, IdTable table, IdColumn column, const 
     }
 }
 
-void readLevel(fb::Transaction &tr, TMatGroupNode &node, int level)
+// The groups by the group above them, each list by name.
+using TGroupsByUpper = QHash<int, QList<TMatGroupNode>>;
+
+void placeLevel(TGroupsByUpper &byUpper, TMatGroupNode &node, int level)
 {
     if (level > kMatTreeDepth)
         return;
-    fb::Query q(tr, QStringLiteral("select id_group, name, prc_unit from spr_mat_group "
-                                   "where id_upper = :id_group and id_group > 0 order by name"));
-    q.setParam(QStringLiteral("id_group"), node.id);
-    q.execute();
-    while (q.next()) {
-        TMatGroupNode child;
-        child.id = q.toInt(0);
-        child.name = q.toString(1);
-        child.prcUnit = q.isNull(2) ? 1.0 : q.toDouble(2);
-        node.children.append(child);
-    }
-    q.close();
+    // A group has one upper group: each list is taken once.
+    node.children = byUpper.take(node.id);
     for (TMatGroupNode &child : node.children)
-        readLevel(tr, child, level + 1);
+        placeLevel(byUpper, child, level + 1);
 }
 
 } // namespace
@@ -221,9 +214,23 @@ void DeleteTipGroup(fb::Transaction &tr, int idTipGroup)
 
 TMatGroupNode ReadMatGroupTree(fb::Transaction &tr, const QString &rootName)
 {
+    // One query for the whole tree: read in name order, each group joins its
+    // upper group's list in that order.
+    TGroupsByUpper byUpper;
+    fb::Query q(tr, QStringLiteral("select id_group, id_upper, name, prc_unit from spr_mat_group "
+                                   "where id_group > 0 and id_upper is not null order by name, id_group"));
+    q.execute();
+    while (q.next()) {
+        TMatGroupNode group;
+        group.id = q.toInt(0);
+        group.name = q.toString(2);
+        group.prcUnit = q.isNull(3) ? 1.0 : q.toDouble(3);
+        byUpper[q.toInt(1)].append(std::move(group));
+    }
+    q.close();
     TMatGroupNode root;
     root.name = rootName;
-    readLevel(tr, root, 0);
+    placeLevel(byUpper, root, 0);
     return root;
 }
 

@@ -70,6 +70,31 @@ TEST(SpecParams, ConditionFamily)
     }
 }
 
+// Of lines equal but for case the earlier one counts, wherever they stand;
+// of other lines of one name the first in case-blind order.
+TEST(SpecParams, OfOneNameTheFirstInCaseBlindOrderCounts)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList params;
+        QString value;
+        bool met;
+    } cases[] = {
+        {"equal but for case, earlier first", {"k=V", "x=1", "K=v"}, "V", true},
+        {"equal but for case, the later not seen", {"k=V", "x=1", "K=v"}, "v", false},
+        {"equal but for case, the other way round", {"K=v", "k=V"}, "v", true},
+        {"a smaller value later", {"k=9", "y=0", "K=10"}, "10", true},
+        {"a name that is a prefix of another", {"kk=1", "k=2"}, "2", true},
+        {"a line without a value", {"k", "k=1"}, "", true},
+    };
+    for (const Case &c : cases) {
+        TQXSpr_Rsh_Soed_Spec line;
+        line.params = {Cond("K", c.value)};
+        EXPECT_EQ(MatchSoedParams(c.params, line), c.met) << c.what;
+    }
+}
+
 TEST(SpecParams, ConditionsLeaveTheCallersListInItsOrder)
 {
     QStringList params = Params;

@@ -31,6 +31,66 @@ protected:
 
 } // namespace
 
+// A row stands for another only when every value is the same to the bit and
+// every text and list the same data; any one difference, an equal text of
+// its own or a zero of the other sign says no.
+TEST(SpecDetals, ARowSharesAnotherOnlyWhenEverythingIsTheSame)
+{
+    TQXCadSpecDetals base;
+    base.spr_vid = 1;
+    base.id_obj = 7;
+    base.qty = 2;
+    base.mat.id_mat = 101;
+    base.mat.name = QStringLiteral("Рама 60");
+    base.mat.art = QStringLiteral("R60");
+    base.mat.prices.append(TQXSpr_Mat_Zena{});
+    base.mat.color_group.name = QStringLiteral("Белые");
+    base.color.id_color = 1;
+    base.color.name = QStringLiteral("белый");
+    base.kol = 1.25;
+    base.w = 1300;
+    base.vid_name = QStringLiteral("ПС: Система 60");
+    base.obj_name = QStringLiteral("Используемые профили: Рама");
+
+    const TQXCadSpecDetals copy = base;
+    EXPECT_TRUE(SharesRow(base, copy));
+
+    using Change = void (*)(TQXCadSpecDetals &);
+    const std::pair<const char *, Change> changes[] = {
+        {"spr_vid", [](TQXCadSpecDetals &r) { r.spr_vid = 4; }},
+        {"id_obj", [](TQXCadSpecDetals &r) { r.id_obj = 8; }},
+        {"qty", [](TQXCadSpecDetals &r) { r.qty = 3; }},
+        {"material id", [](TQXCadSpecDetals &r) { r.mat.id_mat = 102; }},
+        {"material weight", [](TQXCadSpecDetals &r) { r.mat.massa = 1.5; }},
+        {"material name", [](TQXCadSpecDetals &r) { r.mat.name = QStringLiteral("Рама 70"); }},
+        {"material name, equal but its own", [](TQXCadSpecDetals &r) { r.mat.name = QStringLiteral("Рама ") + QStringLiteral("60"); }},
+        {"material unit, empty instead of none", [](TQXCadSpecDetals &r) { r.mat.unit = QString(QStringLiteral("x")).left(0); }},
+        {"material prices, equal but their own",
+         [](TQXCadSpecDetals &r) { r.mat.prices = QList<TQXSpr_Mat_Zena>{TQXSpr_Mat_Zena{}}; }},
+        {"material colour group", [](TQXCadSpecDetals &r) { r.mat.color_group.id_group = 3; }},
+        {"colour", [](TQXCadSpecDetals &r) { r.color.id_color = 0; }},
+        {"colour name", [](TQXCadSpecDetals &r) { r.color.name = QStringLiteral("не определен"); }},
+        {"kol", [](TQXCadSpecDetals &r) { r.kol = 1.5; }},
+        {"koeff of the other sign of zero", [](TQXCadSpecDetals &r) { r.koeff = -0.0; }},
+        {"zena_exp", [](TQXCadSpecDetals &r) { r.zena_exp = 10; }},
+        {"w", [](TQXCadSpecDetals &r) { r.w = 1301; }},
+        {"alp2", [](TQXCadSpecDetals &r) { r.alp2 = 45; }},
+        {"r", [](TQXCadSpecDetals &r) { r.r = 800; }},
+        {"extra real", [](TQXCadSpecDetals &r) { r.extra_reals[4] = 1; }},
+        {"more180", [](TQXCadSpecDetals &r) { r.more180 = true; }},
+        {"extra integer", [](TQXCadSpecDetals &r) { r.extra_ints[2] = 1; }},
+        {"group text", [](TQXCadSpecDetals &r) { r.vid_name = QStringLiteral("Раскладка: Раскладка 18"); }},
+        {"object text", [](TQXCadSpecDetals &r) { r.obj_name.clear(); }},
+        {"row name", [](TQXCadSpecDetals &r) { r.row_name = QStringLiteral("Доп элемент"); }},
+    };
+    for (const auto &[what, change] : changes) {
+        TQXCadSpecDetals other = base;
+        change(other);
+        EXPECT_FALSE(SharesRow(base, other)) << what;
+        EXPECT_FALSE(SharesRow(other, base)) << what;
+    }
+}
+
 TEST(SpecDetals, FreshRowIsZeroAndEmpty)
 {
     const TQXCadSpecDetals row;

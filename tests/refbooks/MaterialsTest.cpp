@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -471,6 +472,24 @@ TEST_F(Materials, GroupsMoveOnlyOutsideTheirOwnSubTreeAndLeaveNothingBehind)
     EXPECT_EQ(scalar(QStringLiteral("select id_group || '/' || id_upper || '/' || prc_unit from spr_mat_group where name = 'Новая'"))
                   .toString(),
               QStringLiteral("5/1/1.000000000000000"));
+}
+
+// Each level by name, a markup left empty as 1; groups that hang under no
+// group of the tree (a loop, an upper left empty) stay out.
+TEST_F(Materials, TheTreeHoldsEachLevelByName)
+{
+    for (const char *row : {"(5, 1, 'Арки', NULL)", "(6, 0, 'Двери', 3)", "(7, 8, 'Петля', 1)", "(8, 7, 'Круг', 1)",
+                            "(9, NULL, 'Сирота', 1)", "(11, 11, 'Сам себе', 1)"})
+        exec(QStringLiteral("insert into spr_mat_group (id_group, id_upper, name, prc_unit) values %1").arg(QString::fromUtf8(row)));
+    const TMatGroupNode root = ReadMatGroupTree(m_data.IBTransaction1, QStringLiteral("Все"));
+    std::function<QString(const TMatGroupNode &)> shown = [&shown](const TMatGroupNode &n) {
+        QStringList children;
+        for (const TMatGroupNode &c : n.children)
+            children << shown(c);
+        return QStringLiteral("%1:%2:%3").arg(n.id).arg(n.name).arg(n.prcUnit) +
+               (children.isEmpty() ? QString() : QStringLiteral("(") + children.join(u' ') + QStringLiteral(")"));
+    };
+    EXPECT_EQ(shown(root), QStringLiteral("0:Все:1(6:Двери:3 1:Профили:1.5(5:Арки:1 2:Рамы:1(3:Узкие:1)) 4:Работы:2)"));
 }
 
 TEST_F(Materials, TheTreeStopsBelowTenLevels)

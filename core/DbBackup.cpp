@@ -543,8 +543,13 @@ void backupAndPack(const fb::ConnectionParams &database, const QString &backupFi
         createArchive(zip, zipFile, zip64);
         QuaZipFile entry(&zip);
         openEntry(entry, kBackupEntry, zipFile, pass);
-        TGrowingFileReader reader(backupFile,
-                                  [&entry](const char *data, qint64 size) { return entry.write(data, size) == size; });
+        // The archive goes to the disk while it is packed, so that the sync
+        // before it takes its name is short.
+        TWriteBehind archiveBehind(zipFile);
+        TGrowingFileReader reader(backupFile, [&entry, &archiveBehind](const char *data, qint64 size) {
+            archiveBehind.Poke();
+            return entry.write(data, size) == size;
+        });
         // Each line of the engine's account says the file has grown.
         const fb::LineCallback onLine = lines.callback();
         fb::backupDatabase(database, backupFile, [&](const QString &line) {

@@ -299,16 +299,20 @@ std::unique_ptr<PreparedTable> prepare(const ArchiveTable &table, const ArchiveE
 }
 
 // A letterhead whose pictures would take more memory drawn than a
-// letterhead's may is refused with the archive.
+// letterhead's may, or that has a picture costlier to decode than every
+// reader allows, is refused with the archive.
 void checkLetterhead(const TableRows &rows, const QVariant *cells, qsizetype body)
 {
-    const qint64 bytes = RtfPictureBytes(cells[body].toByteArray());
-    if (bytes <= rtftext::PictureBudget)
+    const RtfPictureWeight weight = RtfPictures(cells[body].toByteArray());
+    if (weight.bytes <= rtftext::PictureBudget && weight.costly == 0)
         return;
+    const qsizetype nameColumn = rows.columns.indexOf(QStringLiteral("NAME"));
+    const QString name = nameColumn >= 0 ? cells[nameColumn].toString() : QString();
+    if (weight.bytes <= rtftext::PictureBudget)
+        throw ArchiveError(msgFormat(MsgId::ExchangeLetterheadPictureCostly, name));
     const auto megabytes = [](qint64 n) { return formatFloat(double(n) / (1 << 20), QStringLiteral("###,##0.0"), QLocale()); };
-    const qsizetype name = rows.columns.indexOf(QStringLiteral("NAME"));
-    throw ArchiveError(msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, name >= 0 ? cells[name].toString() : QString(),
-                                 megabytes(bytes), megabytes(rtftext::PictureBudget)));
+    throw ArchiveError(msgFormat(MsgId::ExchangeLetterheadPicturesTooLarge, name, megabytes(weight.bytes),
+                                 megabytes(rtftext::PictureBudget)));
 }
 
 // Converts every row once before anything is written: a value that does not

@@ -28,14 +28,17 @@ public:
         int from = 0; // the first position not read yet
     };
 
+    static constexpr int kNoRow = -1;   // no row from there on answers
+    static constexpr int kUnknown = -2; // it could not tell: the grid reads the rows itself
+
     virtual ~GridSeeker() = default;
 
     // Whether it can tell for the source's field; a grid reads the rows
     // itself for one it cannot.
     virtual bool canSeek(const QString &fieldName) const = 0;
     // Looks for the request, giving up any before it. `found` is called on
-    // the window's thread with the position, or -1 when no row answers;
-    // never after cancel() or a later seek().
+    // the window's thread with the position, kNoRow or kUnknown; never after
+    // cancel() or a later seek().
     virtual void seek(const Request &request, std::function<void(int position)> found) = 0;
     virtual void cancel() = 0;
 };

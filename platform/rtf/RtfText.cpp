@@ -448,8 +448,9 @@ public:
 
     // Every kept group by its image's name.
     QVariantHash groups;
-    // What the different pictures declare they take drawn, all together.
-    qint64 declaredBytes = 0;
+    // What the different pictures declare they take drawn, all together,
+    // and how many of them cost more to decode than a picture may.
+    RtfPictureWeight declared;
     // The most characters the text has between two blanks.
     qsizetype longestWord = 0;
 
@@ -521,7 +522,7 @@ private:
         groups.insert(name_, group);
         if (!m_document) {
             if (!seen)
-                declaredBytes += pictureIn(group).bytes;
+                weigh(pictureIn(group));
             popGroup();
             return true;
         }
@@ -534,6 +535,16 @@ private:
         m_cursor.insertImage(m_formats.value(name_));
         popGroup();
         return true;
+    }
+
+    void weigh(const Picture &picture)
+    {
+        declared.bytes += picture.bytes;
+        if (picture.bytes == 0)
+            return;
+        const std::optional<picture::Cost> cost = picture::Measure(picture.data, picture.format);
+        if (cost && !picture::Within(*cost, picture::Limits{}))
+            ++declared.costly;
     }
 
     // Draws the group's picture while the budget lasts, else a box.
@@ -973,11 +984,16 @@ void RtfToDocument(const QByteArray &rtf, QTextDocument &document, const QString
     document.setModified(false);
 }
 
-qint64 RtfPictureBytes(const QByteArray &rtf)
+RtfPictureWeight RtfPictures(const QByteArray &rtf)
 {
     Reader reader(nullptr, QString());
     reader.read(rtf);
-    return reader.declaredBytes;
+    return reader.declared;
+}
+
+qint64 RtfPictureBytes(const QByteArray &rtf)
+{
+    return RtfPictures(rtf).bytes;
 }
 
 QByteArray RtfPictureGroup(const QByteArray &data, const QByteArray &blip, QSize pixels, QSize shown)

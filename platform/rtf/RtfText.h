@@ -46,6 +46,16 @@ QByteArray DocumentToRtf(const QTextDocument &document);
 // drawing them.
 qint64 RtfPictureBytes(const QByteArray &rtf);
 
+// The same memory, and how many of those pictures cost more to decode than
+// picture::Limits allow (every reader shows them as boxes), weighed by the
+// pictures' headers and markers without decoding them.
+struct RtfPictureWeight
+{
+    qint64 bytes = 0;
+    int costly = 0;
+};
+RtfPictureWeight RtfPictures(const QByteArray &rtf);
+
 // A picture group of PNG or JPEG data (`blip` "png" or "jpeg") of that many
 // pixels, shown at `shown` (pixels at 96 dots per inch).
 QByteArray RtfPictureGroup(const QByteArray &data, const QByteArray &blip, QSize pixels, QSize shown);

@@ -6,8 +6,10 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtf/RtfText.h"
 
 #include "tests/core/TableDigest.h"
+#include "tests/platform/rtf/CostlyPictures.h"
 #include "tests/platform/rtf/RtfSamples.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,17 @@ protected:
         ArchiveElement *element = document.find(*FindArchiveTable(QString::fromLatin1(name)));
         EXPECT_NE(element, nullptr) << name;
         return *element;
+    }
+
+    // The source's archive, zipped, with every letterhead's text replaced.
+    static QByteArray archiveWithLetterheads(const QByteArray &rtf)
+    {
+        SettingsDocument archive = sourceArchive();
+        ArchiveElement &letterheads = elementOf(archive, "spr_blank");
+        const int body = letterheads.table().attrIndex(u"body");
+        for (int row = 0; row < letterheads.rowCount(); ++row)
+            letterheads.set(row, body, QString::fromLatin1(rtf.toBase64()));
+        return PackArchive(WriteDocument(archive));
     }
 
 private:
@@ -524,15 +537,7 @@ TEST_F(SettingsExchange, ALetterheadWhosePicturesTakeTooMuchMemoryIsRefusedWithT
 {
     auto target = SourceDatabase();
     const QStringList before = Comparable(ExportAll(*target));
-    const auto withBody = [](const QByteArray &rtf) {
-        SettingsDocument archive = sourceArchive();
-        ArchiveElement &letterheads = elementOf(archive, "spr_blank");
-        const int body = letterheads.table().attrIndex(u"body");
-        for (int row = 0; row < letterheads.rowCount(); ++row)
-            letterheads.set(row, body, QString::fromLatin1(rtf.toBase64()));
-        return PackArchive(WriteDocument(archive));
-    };
-    const QByteArray zip = withBody(rtfsamples::tenLargePictures());
+    const QByteArray zip = archiveWithLetterheads(rtfsamples::tenLargePictures());
     EXPECT_LT(zip.size(), 64 << 10);
     try {
         ImportSettings(target->connection(), ReadArchive(zip), {});
@@ -543,8 +548,39 @@ TEST_F(SettingsExchange, ALetterheadWhosePicturesTakeTooMuchMemoryIsRefusedWithT
     }
     EXPECT_EQ(Comparable(ExportAll(*target)), before);
 
-    ImportSettings(target->connection(), ReadArchive(withBody(rtfsamples::letterhead())), {});
+    ImportSettings(target->connection(), ReadArchive(archiveWithLetterheads(rtfsamples::letterhead())), {});
     EXPECT_EQ(Scalar(*target, QStringLiteral("select body from SPR_BLANK")).toByteArray(), rtfsamples::letterhead());
+}
+
+// A letterhead whose picture declares little memory but takes minutes to
+// decode (a progressive JPEG whose one small scan stands 20,000 times) comes
+// in a small archive and is refused with it before anything is written; the
+// largest pictures the program writes into a letterhead come in.
+TEST_F(SettingsExchange, ALetterheadWithAPictureCostlyToDecodeIsRefusedWithTheArchive)
+{
+    const auto letterhead = [](const QByteArray &data, const char *format, QSize pixels) {
+        return "{\\rtf1\\ansi \\'c1\\'eb\\'e0\\'ed\\'ea " + RtfPictureGroup(data, format, pixels, pixels) + "}";
+    };
+    auto target = SourceDatabase();
+    const QStringList before = Comparable(ExportAll(*target));
+    const QByteArray costly = letterhead(costlypictures::repeatedScanJpeg(3000, 3000, 20000), "jpeg", {3000, 3000});
+    ASSERT_LE(RtfPictureBytes(costly), rtftext::PictureBudget);
+    const QByteArray zip = archiveWithLetterheads(costly);
+    EXPECT_LT(zip.size(), 64 << 10);
+    try {
+        ImportSettings(target->connection(), ReadArchive(zip), {});
+        ADD_FAILURE() << "imported";
+    } catch (const ArchiveError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), msgFormat(MsgId::ExchangeLetterheadPictureCostly, QStringLiteral("Бланк")));
+    }
+    EXPECT_EQ(Comparable(ExportAll(*target)), before);
+
+    const QSize largest(costlypictures::PageWidth, costlypictures::TallestOnPage);
+    for (const char *format : {"png", "jpeg"}) {
+        const QByteArray own = letterhead(costlypictures::largestOwnPicture(format), format, largest);
+        ImportSettings(target->connection(), ReadArchive(archiveWithLetterheads(own)), {});
+        EXPECT_EQ(Scalar(*target, QStringLiteral("select body from SPR_BLANK")).toByteArray(), own) << format;
+    }
 }
 
 // The tables an import rewrote: those with a row version newer than the

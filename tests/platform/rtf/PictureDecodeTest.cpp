@@ -129,6 +129,44 @@ TEST(PictureDecode, APictureIsDecodedOncePerProgram)
     EXPECT_TRUE(picture::Stored(costly)->isNull());
 }
 
+// What a letterhead is weighed by where it comes in: each different
+// picture's memory and whether its decoding costs more than a reader allows,
+// read without decoding; the program's own largest pictures are not costly.
+TEST(PictureDecode, ALetterheadIsWeighedByWhatDecodingItsPicturesCosts)
+{
+    const QByteArray costly = repeatedScanJpeg(3000, 3000, 20000);
+    const QByteArray other = repeatedScanJpeg(3000, 3000, 300, QColor(9, 9, 9));
+    const auto group = [](const QByteArray &data, const char *blip, int side) {
+        return RtfPictureGroup(data, blip, {side, side}, {side, side});
+    };
+    const QByteArray ownPng = RtfPictureGroup(largestOwnPicture("png"), "png", {PageWidth, TallestOnPage},
+                                              {PageWidth, TallestOnPage});
+    const QByteArray ownJpeg = RtfPictureGroup(largestOwnPicture("jpeg"), "jpeg", {PageWidth, TallestOnPage},
+                                               {PageWidth, TallestOnPage});
+    const qint64 own = qint64(PageWidth) * TallestOnPage * 4;
+    const qint64 scans = qint64(3000) * 3000 * 4;
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        RtfPictureWeight weight;
+    };
+    const Case cases[] = {
+        {"one scan 20,000 times", group(costly, "jpeg", 3000), {scans, 1}},
+        {"the same picture twice", group(costly, "jpeg", 3000).repeated(2), {scans, 1}},
+        {"two costly pictures", group(costly, "jpeg", 3000) + group(other, "jpeg", 3000), {2 * scans, 2}},
+        {"as an object's shown result",
+         "{\\object\\objemb{\\*\\objdata 0105}{\\result " + group(costly, "jpeg", 3000) + "}}", {scans, 1}},
+        {"largest own PNG", ownPng, {own, 0}},
+        {"largest own JPEG", ownJpeg, {own, 0}},
+    };
+    for (const Case &c : cases) {
+        const RtfPictureWeight weight = RtfPictures("{\\rtf1\\ansi a" + c.body + "b}");
+        EXPECT_EQ(weight.bytes, c.weight.bytes) << c.name;
+        EXPECT_EQ(weight.costly, c.weight.costly) << c.name;
+    }
+}
+
 TEST(PictureDecode, ALetterheadShowsACostlyPictureAsABoxAndAPaintDecodesNothing)
 {
     const QByteArray costly = "{\\rtf1\\ansi a{\\pict\\jpegblip\\picwgoal3000\\pichgoal3000 " +

@@ -32,7 +32,9 @@ struct TBackupProgress
 {
     std::function<void(const QString &line)> onLine; // the service's verbose output
     std::function<void(int percent)> onPercent;      // packing and unpacking; -1 while a size is unknown
-    std::function<void()> onUnpacked;                // a restore's archive is unpacked, the restore begins
+    // A restore's archive is checked (a server's: unpacked), the restore
+    // begins; the percentage then follows the backup the service has read.
+    std::function<void()> onUnpacked;
 };
 
 // An archive that cannot be written or read, or that is refused: a wrong

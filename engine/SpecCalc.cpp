@@ -18,6 +18,7 @@
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -83,6 +84,24 @@ const QString &RowText::operator()(const QString &name)
         m_lastName = name;
     }
     return m_text;
+}
+
+const QString &ArticleText::operator()(const TQXSpr_Mat &mat)
+{
+    const QString caption = msg(m_caption);
+    if (caption != m_lastCaption) {
+        m_count = 0;
+        m_next = 0;
+        m_lastCaption = caption;
+    }
+    for (std::size_t i = 0; i < m_count; ++i)
+        if (m_known[i].art == mat.art && m_known[i].name == mat.name)
+            return m_known[i].text;
+    Known &known = m_known[m_next];
+    known = {mat.art, mat.name, caption + m_separator + mat.art + QStringLiteral(") ") + mat.name};
+    m_next = (m_next + 1) % Remembered;
+    m_count = std::min(m_count + 1, Remembered);
+    return known.text;
 }
 
 QString GroupText(const TQXIzd *izd)

@@ -10,6 +10,9 @@
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
+
 class TCadObject;
 class TQXIzd;
 struct TQXSpr_SysPprofils_Spec;
@@ -50,6 +53,34 @@ private:
     QString m_lastCaption;
     QString m_lastName;
     QString m_text;
+};
+
+// "<caption><separator><art>) <name>" of a material, the caption from the
+// message table. The lines of fillings, nets and inserts take turns between a
+// handful of materials: the texts of the last few are kept.
+class ArticleText
+{
+public:
+    ArticleText(MsgId caption, const QString &separator) : m_caption(caption), m_separator(separator) {}
+
+    // Valid until the next call.
+    const QString &operator()(const TQXSpr_Mat &mat);
+
+private:
+    struct Known
+    {
+        QString art;
+        QString name;
+        QString text;
+    };
+    static constexpr std::size_t Remembered = 8;
+
+    MsgId m_caption;
+    QString m_separator;
+    QString m_lastCaption;
+    std::array<Known, Remembered> m_known;
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
 };
 
 // "ПС: " and the name of the product's profile system.

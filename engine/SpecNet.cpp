@@ -38,8 +38,8 @@ void AddLineRows(TQXKontur &k, const TQXSpr_mosk_cnt &line, double W, double H)
 {
     const int C = Cells(W, line.step_w) * Cells(H, line.step_h);
 
-    const QString object_text =
-        msg(MsgId::SpecElement) + QStringLiteral(": (") + line.mat.art + QStringLiteral(") ") + line.mat.name;
+    thread_local spec::ArticleText element_text(MsgId::SpecElement, QStringLiteral(": ("));
+    const QString object_text = element_text(line.mat);
     TQXCadSpecDetals &row = spec::AddRow(k, msg(MsgId::MosquitoNet), object_text, line.mat);
     // Only the colour's id is set: a priced row has no colour name.
     TQXSpr_Color color;

@@ -170,8 +170,8 @@ void CalcIzdVstSpec(TQXIzd &izd, const QStringList &params, const TQXSpr_Sys &sy
         if (amount == 0)
             continue;
 
-        const QString object_text = msg(MsgId::SpecElement) + QStringLiteral(": (") + line.mat.art +
-            QStringLiteral(") ") + line.mat.name;
+        thread_local spec::ArticleText element_text(MsgId::SpecElement, QStringLiteral(": ("));
+        const QString object_text = element_text(line.mat);
         TQXCadSpecDetals &row = spec::AddRow(izd, msg(MsgId::SpecProductInsert), object_text, line.mat);
         spec::SetColorAndPrice(row, InsertColor(line.color, izd.color));
         row.kol = amount;

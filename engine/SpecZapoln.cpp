@@ -53,8 +53,8 @@ void AddEdgeRows(TQXZapoln &z, TQXCadSpecDetals &first, const TQXSpr_Zapoln_Elem
                  const TQXSpr_Zapoln_Elem &element)
 {
     const auto rounded = [&line](double x) { return RoundToStep((x + line.razmer) * line.koeff, line.step_round); };
-    const QString object_text =
-        msg(MsgId::SpecElement) + QStringLiteral(":(") + element.mat.art + QStringLiteral(") ") + element.mat.name;
+    thread_local spec::ArticleText element_text(MsgId::SpecElement, QStringLiteral(":("));
+    const QString object_text = element_text(element.mat);
     const TQXCadSpecDetals head = first;
     for (qsizetype i = 0; i < z.edges.size(); ++i) {
         TQXCadSpecDetals *row = &first;
@@ -78,8 +78,8 @@ void AddLineRows(TQXZapoln &z, const TQXSpr_Zapoln_Cnt &layer, const TQXSpr_Zapo
                  const TQXSpr_Zapoln_Elem_Spec &line)
 {
     const auto rounded = [&line](double x) { return RoundToStep((x + line.razmer) * line.koeff, line.step_round); };
-    const QString object_text =
-        msg(MsgId::SpecElement) + QStringLiteral(": (") + element.mat.art + QStringLiteral(") ") + element.mat.name;
+    thread_local spec::ArticleText element_text(MsgId::SpecElement, QStringLiteral(": ("));
+    const QString object_text = element_text(element.mat);
     const int edges = static_cast<int>(z.edges.size());
     const bool one_piece = OnePiece(layer);
     double along_edges = 0;

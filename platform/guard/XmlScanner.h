@@ -54,7 +54,8 @@ public:
     bool hasError() const { return m_error != nullptr; }
     QString errorString() const;
     Refusal refusal() const { return m_refused; }
-    // The characters held so far (names, attribute values, text).
+    // What was held so far (names, attribute values, text), counted in UTF-8
+    // bytes, never fewer than Reader's characters: the bound holds the same.
     qint64 chars() const { return m_held; }
 
 private:

@@ -96,6 +96,33 @@ TEST_F(SpecCalc, RowTextsFollowTheNamesAndTheMessageTable)
     }
 }
 
+// Material texts are kept for a few materials, never shown for another one
+// or under an old caption.
+TEST(SpecRowTexts, ArticleTextsFollowTheMaterialAndTheMessageTable)
+{
+    struct Restore
+    {
+        ~Restore() { Messages::setText(MsgId::SpecElement, Messages::defaultText(MsgId::SpecElement)); }
+    } restore;
+    spec::ArticleText text(MsgId::SpecElement, QStringLiteral(": ("));
+    const auto mat = [](int i) {
+        TQXSpr_Mat m;
+        m.art = QStringLiteral("A%1").arg(i % 10);
+        m.name = QStringLiteral("Материал %1").arg(i % 7);
+        return m;
+    };
+    // More materials than are kept, each met again after others.
+    for (int i = 0; i < 40; ++i) {
+        const TQXSpr_Mat m = mat(i * 3 % 23);
+        EXPECT_EQ(text(m), "Элемент: (" + m.art + ") " + m.name) << i;
+    }
+    TQXSpr_Mat renamed = mat(1);
+    renamed.name = QStringLiteral("Стекло 4М1");
+    EXPECT_EQ(text(renamed), QStringLiteral("Элемент: (A1) Стекло 4М1"));
+    ASSERT_TRUE(Messages::setText(MsgId::SpecElement, QStringLiteral("Element")));
+    EXPECT_EQ(text(renamed), QStringLiteral("Element: (A1) Стекло 4М1"));
+}
+
 TEST_F(SpecCalc, PricesComeFromTheCacheNotTheLinesCopy)
 {
     TQXElem *e = BarWithRows();

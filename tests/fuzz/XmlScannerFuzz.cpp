@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // Reads arbitrary bytes through the guard's light scanner, whole and in
-// pieces, and through the guard's Reader. The scanner must tell the same
-// whichever way the bytes come; must never read a document the Reader
+// pieces, and through the guard's Reader. The scanner must read or refuse
+// alike whichever way the bytes come; must never read a document the Reader
 // refuses for a document type declaration; must hold no more than its
 // bound; and where both read a document, they must read the same elements,
 // attributes and text. The first byte picks the size of the pieces.
@@ -117,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Read byReader = reader(xml, names);
     const Read whole = scan(xml, xml.size() + 1, names);
     const Read pieces = scan(xml, piece, names);
-    if (whole.error != pieces.error || whole.refusal != pieces.refusal || whole.events != pieces.events)
+    // A refused document may be refused for another of its faults, and
+    // after other tokens, when it comes in pieces.
+    if (whole.error != pieces.error || (!whole.error && whole.events != pieces.events))
         __builtin_trap();
     if (!whole.error && byReader.refusal == xmlguard::Refusal::Dtd)
         __builtin_trap();

@@ -114,7 +114,7 @@ QString AccJournalZagSelect()
     return AccJournalSelect(columns, kZagJoins);
 }
 
-QString AccJournalFieldValues(const QString &field)
+QString AccJournalFieldsAlone(const QStringList &fields)
 {
     // The header's columns as the journal shows them, the note aside.
     static const QStringList own = QStringLiteral(
@@ -138,21 +138,32 @@ QString AccJournalFieldValues(const QString &field)
         {"STATUS2_NAME", "s.name", " left join spr_status s on s.id_status = z.status"},
         {"IS_PLAT", "iif(z.date_full_plat is null, 0, 1)", ""},
     };
-    const QString name = field.toUpper();
-    QString value, join;
-    if (own.contains(name)) {
-        value = QStringLiteral("z.") + name.toLower();
-    } else {
+    QStringList values;
+    QString joins;
+    for (const QString &field : fields) {
+        const QString name = field.toUpper();
+        if (own.contains(name)) {
+            values << QStringLiteral("z.") + name.toLower();
+            continue;
+        }
         const auto it = std::find_if(std::begin(joined), std::end(joined),
                                      [&](const Joined &j) { return name == QLatin1String(j.field); });
         if (it == std::end(joined))
             return QString();
-        value = QLatin1String(it->value);
-        join = QLatin1String(it->join);
+        values << QLatin1String(it->value);
+        if (!joins.contains(QLatin1String(it->join)))
+            joins += QLatin1String(it->join);
     }
+    // The journal's own rows come from the header in this order, each joined
+    // to at most one row of the others.
     return QStringLiteral("select %1 from doc_acc_zag z%2 where z.docdate between :dat_beg and :dat_end "
                           "and ((:filter = 1) or (z.sotr_name = :sotrname))")
-        .arg(value, join);
+        .arg(values.join(QStringLiteral(", ")), joins);
+}
+
+QString AccJournalFieldValues(const QString &field)
+{
+    return AccJournalFieldsAlone({field});
 }
 
 TAccJournal::TAccJournal(TFrmData &data, const TEventScriptHooks &events, QObject *parent)

@@ -40,8 +40,13 @@ std::optional<int> seekOrders(fb::Transaction &transaction, const TAccJournalQue
             throw std::invalid_argument("the journal's search names no field of its rows");
         columns << QStringLiteral("j.\"%1\"").arg(field);
     }
-    fb::Query q(transaction, QStringLiteral("select %1 from (%2) j rows :seek_first to :seek_last")
-                                 .arg(columns.join(QStringLiteral(", ")), AccJournalZagSelect()));
+    // The header's own fields and names are read without the journal's sums
+    // of the lines and packages, several times quicker, in the same order.
+    const QString alone = AccJournalFieldsAlone(fields);
+    const QString select = alone.isEmpty() ? QStringLiteral("select %1 from (%2) j")
+                                                 .arg(columns.join(QStringLiteral(", ")), AccJournalZagSelect())
+                                           : alone;
+    fb::Query q(transaction, select + QStringLiteral(" rows :seek_first to :seek_last"));
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
     q.setParam(QStringLiteral("dat_end"), query.dat_end);
     q.setParam(QStringLiteral("filter"), query.filter);

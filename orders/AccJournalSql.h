@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The journal's select of the orders of a period (QSpDocAccZag's, with its
 // parameters dat_beg, dat_end, filter and sotrname): for a reading of the
@@ -18,3 +19,7 @@ QString AccJournalRows(const QString &where, bool packages = true);
 // read yet: the header's own columns and the names it joins. Empty for the
 // others (the order's sums and package).
 QString AccJournalFieldValues(const QString &field);
+// The same for several fields at once, the journal's rows in the journal's
+// order: for finding where a row lies among them without the order's sums
+// and package. Empty when a field is not among those.
+QString AccJournalFieldsAlone(const QStringList &fields);

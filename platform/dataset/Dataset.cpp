@@ -8,6 +8,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <climits>
+
 #include <ibase.h>
 
 struct Dataset::Cursor
@@ -20,6 +23,9 @@ struct Dataset::Cursor
 namespace {
 
 const QString kOldPrefix = QStringLiteral("OLD_");
+
+// Blocks read on each side of a row skipped over when its value is asked.
+constexpr int kSkippedReach = 5;
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -96,6 +102,7 @@ void Dataset::open()
     m_fields = fields;
     m_store.reset(types);
     m_order.clear();
+    m_unread = 0;
     m_changeOf.clear();
     m_deferredRead.clear();
     m_fieldIndexes.clear();
@@ -180,6 +187,7 @@ void Dataset::close()
     m_cursor.reset();
     m_store.clear();
     m_order.clear();
+    m_unread = 0;
     m_changeOf.clear();
     m_deferredRead.clear();
     m_changes.clear();
@@ -218,6 +226,80 @@ void Dataset::fetchAll()
 {
     while (canFetchMore())
         fetchMore(m_fetchBlock);
+    readSkippedRows();
+}
+
+void Dataset::prepareRows(fb::Query &query, int first, int last) const
+{
+    // The same select and parameters: the rows come in the same order.
+    query.prepare(QStringLiteral("select * from (%1) zb_rows rows :zb_rows_first to :zb_rows_last").arg(m_selectSql));
+    bindSelectParams(query);
+    query.setParam(QStringLiteral("ZB_ROWS_FIRST"), qint64(first) + 1);
+    query.setParam(QStringLiteral("ZB_ROWS_LAST"), qint64(last) + 1);
+}
+
+bool Dataset::skipTo(int row)
+{
+    // A block before the row stays held too: the view shows rows above it.
+    const int first = row - m_fetchBlock;
+    if (m_state != Browse || hasPendingUpdates() || !canFetchMore() || first <= rowCount())
+        return false;
+    auto cursor = std::make_unique<Cursor>(m_transaction);
+    try {
+        prepareRows(cursor->query, first, INT_MAX - 1);
+        cursor->query.execute();
+    } catch (const fb::Error &) {
+        // A select the engine cannot read by rows (as a derived table) is
+        // read on as before.
+        return false;
+    }
+    const int skipped = rowCount();
+    emit rowsAboutToBeAppended(skipped, first - 1);
+    m_order.resize(size_t(first), kUnread);
+    m_unread += first - skipped;
+    emit rowsAppended(skipped, first - 1);
+    m_cursor = std::move(cursor);
+    readRows(2 * m_fetchBlock);
+    return true;
+}
+
+int Dataset::firstSkipped() const
+{
+    if (m_unread == 0)
+        return -1;
+    const auto it = std::find(m_order.begin(), m_order.end(), kUnread);
+    return it == m_order.end() ? -1 : int(it - m_order.begin());
+}
+
+void Dataset::readSkippedRows()
+{
+    for (int row = firstSkipped(); row >= 0; row = firstSkipped())
+        readSkipped(row, true);
+}
+
+void Dataset::readSkipped(int row, bool wholeStretch) const
+{
+    // Blocks around the row, within the stretch skipped over: the database
+    // goes through the rows before them again for each reading, so a few
+    // blocks at once spare the next readings of a view scrolled there.
+    const int reach = wholeStretch ? INT_MAX : kSkippedReach * m_fetchBlock;
+    int first = row;
+    int last = row;
+    while (first > 0 && m_order[size_t(first) - 1] == kUnread && row - first < reach)
+        --first;
+    while (last + 1 < rowCount() && m_order[size_t(last) + 1] == kUnread && last - row < reach)
+        ++last;
+    fb::Query query(m_transaction);
+    prepareRows(query, first, last);
+    query.execute();
+    // Rows gone since are empty rows here, as a row read is until reopened.
+    bool more = true;
+    for (int r = first; r <= last; ++r) {
+        more = more && query.next();
+        m_order[size_t(r)] = more ? m_store.appendFrom(query) : m_store.appendSlot();
+    }
+    m_unread -= last - first + 1;
+    emit const_cast<Dataset *>(this)->rowsRead(first, last);
 }
 
 void Dataset::readRows(int count)
@@ -630,6 +712,9 @@ bool Dataset::locate(const QString &name, const QVariant &value)
             if (row >= rowCount())
                 return false;
         }
+        // Rows skipped over are read a stretch at a time, not a block.
+        if (!isRowRead(row))
+            readSkipped(row, true);
         const QVariant v = this->value(row, field);
         if (!v.isNull() && v == value) {
             setCurrentRow(row);

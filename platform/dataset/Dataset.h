@@ -100,7 +100,23 @@ public:
     bool canFetchMore() const;
     // Reads up to `rows` more rows (a block when not above 0).
     void fetchMore(int rows = 0);
+    // Every row read, those skipped over too.
     void fetchAll();
+    // Goes on reading at `row` (a block before it and one from it on),
+    // without holding the rows before that: they count among the rows, and
+    // their values are read by the same select with ROWS when first asked
+    // for, a block around the row asked, so that a search that found its
+    // row elsewhere does not read every row on its way. False (nothing
+    // changed) outside Browse, with pending changes, when the rows up to
+    // `row` are read already, or when the select cannot be read by rows.
+    bool skipTo(int row);
+    // Whether the row's values are held (not skipped over and unread).
+    bool isRowRead(int row) const { return row >= 0 && row < rowCount() && m_order[size_t(row)] != kUnread; }
+    // The first row skipped over and not read yet; -1 when none.
+    int firstSkipped() const;
+    // Reads every row skipped over, a stretch at a time: for what needs the
+    // values of all rows (sorting, grouping, a filter).
+    void readSkippedRows();
 
     int fieldCount() const { return int(m_fields.size()); }
     const QStringList &fieldNames() const { return m_fields; }
@@ -181,6 +197,8 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    // Rows skipped over were read (by a value asked for, or fetchMore).
+    void rowsRead(int first, int last);
     void currentRowChanged(int row);
     void stateChanged(Dataset::State state);
 
@@ -212,7 +230,19 @@ private:
     // through `stored`).
     void checkUnchanged(const Change &c, const fb::Query &modify, const std::optional<StoredRow> &stored) const;
     void readBack(quint32 slot, const StoredRow &stored);
-    quint32 slotOf(int row) const { return m_order[size_t(row)]; }
+    static constexpr quint32 kUnread = 0xffffffffu; // the slot of a row skipped over
+    quint32 slotOf(int row) const
+    {
+        if (m_order[size_t(row)] == kUnread)
+            readSkipped(row, false);
+        return m_order[size_t(row)];
+    }
+    // Reads the rows skipped over around the row: a block, or the whole
+    // stretch it lies in.
+    void readSkipped(int row, bool wholeStretch) const;
+    // Prepares the select's rows `first` to `last` (from 0), its parameters
+    // bound.
+    void prepareRows(fb::Query &query, int first, int last) const;
     // Reads the slot's deferred fields when that was not done yet.
     void readDeferred(quint32 slot) const;
     void setDeferredRead(quint32 slot) const;
@@ -252,7 +282,9 @@ private:
     // The rows' values, and the slot of each row in the order shown; a
     // deferred value read completes a row, whatever the constness.
     mutable ColumnStore m_store;
-    std::vector<quint32> m_order;
+    // Rows skipped over hold kUnread until read, whatever the constness.
+    mutable std::vector<quint32> m_order;
+    mutable int m_unread = 0; // rows skipped over, not read yet
     std::vector<int> m_changeOf; // by slot, as far as any was set
     int m_current = -1;
     QVariantList m_buffer; // the row being inserted or edited

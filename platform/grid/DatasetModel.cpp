@@ -19,6 +19,15 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableMo
     connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
     connect(dataset, &Dataset::rowChanged, this,
             [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
+    // Rows skipped over are read while a value is asked for, a view's
+    // painting among them: their new values are told afterwards.
+    connect(
+        dataset, &Dataset::rowsRead, this,
+        [this](int first, int last) {
+            if (last < rowCount())
+                emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+        },
+        Qt::QueuedConnection);
 }
 
 void DatasetModel::setDisplayFormat(const QString &field, const QString &format)

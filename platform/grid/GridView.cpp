@@ -150,7 +150,9 @@ bool GridView::searchFor(const QString &text)
     // none does; otherwise none is read when the column's values alone
     // answer that no row starts so. The rows are read in slices up to the
     // first that does.
-    if (!m_model->canFetchMore(QModelIndex()))
+    // Rows a seeker's search skipped over are among those not read.
+    const bool skipped = m_model->firstUnread() < sourceModel()->rowCount();
+    if (!m_model->canFetchMore(QModelIndex()) && !skipped)
         return false;
     const int field = m_model->columns().at(column).field;
     if (m_seeker && m_seeker->canSeek(sourceModel()->headerData(field, Qt::Horizontal).toString())) {
@@ -160,7 +162,7 @@ bool GridView::searchFor(const QString &text)
         requestSeek();
         return false;
     }
-    if (!m_model->mayStartWith(column, text))
+    if (!m_model->canFetchMore(QModelIndex()) || !m_model->mayStartWith(column, text))
         return false;
     m_pending = text;
     m_pendingColumn = column;
@@ -183,24 +185,41 @@ void GridView::requestSeek()
         viewport()->update();
         return;
     }
-    m_seekTarget = kAwaitingSeek;
+    m_seek = Seek::Awaiting;
     const int field = m_model->columns().at(m_pendingColumn).field;
     GridSeeker::Request request{sourceModel()->headerData(field, Qt::Horizontal).toString(),
                                 m_model->textFunction(m_pendingColumn), m_pending, m_model->rowFilter(),
-                                sourceModel()->rowCount()};
+                                m_model->firstUnread()};
     m_seeker->seek(request, [this](int position) { seekAnswered(position); });
 }
 
 void GridView::seekAnswered(int position)
 {
-    if (position < 0) {
+    if (position == GridSeeker::kNoRow) {
         // No row continues so: what was typed beyond the text found is
         // refused, and no row was read for it.
         endPending();
         viewport()->update();
         return;
     }
-    m_seekTarget = position;
+    if (position >= 0) {
+        // The source reads on at the row, not every row on its way; a row
+        // skipped over before is read alone.
+        if (position >= sourceModel()->rowCount())
+            m_model->skipTo(position);
+        if (position < sourceModel()->rowCount() && m_model->indexOfRecord(position).isValid() &&
+            m_model->cellText(position, m_pendingColumn).startsWith(m_pending, Qt::CaseInsensitive)) {
+            const int column = m_pendingColumn;
+            m_searchText = m_pending;
+            endPending();
+            showFound(position, column);
+            viewport()->update();
+            return;
+        }
+    }
+    // Without a place, or when the rows read say otherwise, they are read
+    // and compared up to the first that begins so.
+    m_seek = Seek::Reading;
     m_searchSlices->start();
 }
 
@@ -248,9 +267,9 @@ void GridView::endPending()
     m_pendingColumn = -1;
     m_pendingCompared = 0;
     m_searchSlices->stop();
-    if (m_seekTarget != kNoSeek && m_seeker)
+    if (m_seek != Seek::None && m_seeker)
         m_seeker->cancel();
-    m_seekTarget = kNoSeek;
+    m_seek = Seek::None;
 }
 
 void GridView::showFound(int record, int column)
@@ -269,7 +288,7 @@ void GridView::keyboardSearch(const QString &text)
     // for: the rows compared so far did not begin with the shorter text.
     if (searching()) {
         m_pending += text;
-        if (m_seekTarget != kNoSeek)
+        if (m_seek != Seek::None)
             requestSeek();
         return;
     }

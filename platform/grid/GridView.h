@@ -50,9 +50,10 @@ struct GridColumnState
 // Backspace takes a letter back, Escape or a move ends the search). Rows of
 // the source not read yet are read for it in slices from the event loop, so
 // the window answers while it looks; keys typed meanwhile lengthen what it
-// looks for. Given a seeker, the grid asks it first where the row lies
-// and reads no row for a key that none continues. A filter row under the
-// header can be shown.
+// looks for. Given a seeker, the grid asks it first where the row lies,
+// reads no row for a key that none continues, and has a dataset go on
+// reading at the row found, the rows on its way read only when shown
+// (Dataset::skipTo). A filter row under the header can be shown.
 //
 //   GridView *grid = new GridView(this);
 //   grid->setObjectName("GrdMat");
@@ -155,10 +156,9 @@ private:
     int m_pendingColumn = -1;
     qsizetype m_pendingCompared = 0;
     GridSeeker *m_seeker = nullptr;
-    // kNoSeek while no seeker is asked, kAwaitingSeek until it answers, then
-    // the source's row it names.
-    static constexpr int kNoSeek = -1;
-    static constexpr int kAwaitingSeek = -2;
-    int m_seekTarget = kNoSeek;
+    // The seeker's part in the pending search: none, awaited, or answered
+    // (the rows are read and compared).
+    enum class Seek { None, Awaiting, Reading };
+    Seek m_seek = Seek::None;
     QTimer *m_searchSlices;
 };

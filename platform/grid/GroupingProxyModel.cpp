@@ -428,16 +428,33 @@ const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
     if (texts.size() == size_t(count))
         return texts;
     texts.reserve(size_t(count));
-    if (qobject_cast<const DatasetModel *>(m_source.data())) {
+    if (const auto *model = qobject_cast<const DatasetModel *>(m_source.data())) {
         const auto text = textFunction(column);
         const int field = m_columns.at(column).field;
+        // Rows a search skipped over are not read for it: they show no text
+        // until they are (a seeker looks among them).
+        const Dataset *dataset = model->dataset();
         for (int r = int(texts.size()); r < count; ++r)
-            texts.push_back(text(m_source->data(m_source->index(r, field), Qt::EditRole)));
+            texts.push_back(dataset && !dataset->isRowRead(r) ? QString()
+                                                              : text(m_source->data(m_source->index(r, field), Qt::EditRole)));
         return texts;
     }
     for (int r = int(texts.size()); r < count; ++r)
         texts.push_back(cellText(r, column));
     return texts;
+}
+
+bool GroupingProxyModel::skipTo(int record)
+{
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    return model && model->dataset() && appendsInPlace() && m_filters.isEmpty() && model->dataset()->skipTo(record);
+}
+
+int GroupingProxyModel::firstUnread() const
+{
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    const int skipped = model && model->dataset() ? model->dataset()->firstSkipped() : -1;
+    return skipped >= 0 ? skipped : (m_source ? m_source->rowCount() : 0);
 }
 
 QString GroupingProxyModel::valueText(int column, const QVariant &value) const
@@ -557,6 +574,11 @@ void GroupingProxyModel::build()
         while (m_source->canFetchMore(QModelIndex()))
             m_source->fetchMore(QModelIndex());
     }
+    // Grouping, sorting and filters compare every record's value: rows a
+    // search skipped over are read first, each stretch in one reading.
+    if (const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+        model && model->dataset() && (!m_grouping.isEmpty() || !m_sorting.isEmpty() || !m_filters.isEmpty()))
+        model->dataset()->readSkippedRows();
     const int count = m_source ? m_source->rowCount() : 0;
     const int groupLevels = int(m_grouping.size());
     m_root->holdsRecords = groupLevels == 0;

@@ -109,6 +109,14 @@ public:
     // made once and kept as columnTexts are, and until the dataset reopens.
     bool mayStartWith(int column, const QString &text) const;
 
+    // Reading a dataset goes on at the record (Dataset::skipTo), the records
+    // before it not read until asked for: a plain list of records only.
+    // False when it reads them all as before.
+    bool skipTo(int record);
+    // The first record the source has not read: skipped over, or the next
+    // to read.
+    int firstUnread() const;
+
     // When set, text shown after a group row's caption, given the group's
     // records (group summaries).
     void setGroupSummary(std::function<QString(const QList<int> &records)> summary);

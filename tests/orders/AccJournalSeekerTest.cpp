@@ -97,7 +97,8 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
         {"ColPredName", QStringLiteral("ооо"), 30},    // letter case aside
         {"ColDocDate", QStringLiteral("28.03"), 40},  // the date as the cell shows it
         {"ColSyma", AccMoneyText(100050).left(5), 20}, // the money as the cell shows it
-        {"ColDocNum", QStringLiteral("12"), 119},      // none after the last but one
+        {"ColKolIzd", QStringLiteral("0"), 30},        // the order's lines: through the journal's own select
+        {"ColDocNum", QStringLiteral("12"), 190},      // none from the 191st on
         {"ColDocNum", QStringLiteral("x"), 10},
     };
     for (const Case &c : cases) {

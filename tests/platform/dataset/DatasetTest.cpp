@@ -112,6 +112,66 @@ TEST_F(DatasetTest, ReadsRowsInBlocksAsTheyAreNeeded)
     EXPECT_FALSE(d.canFetchMore());
 }
 
+TEST_F(DatasetTest, ReadingSkipsToARowAndReadsTheRowsOnItsWayOnlyWhenAskedFor)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, name from master where id > :above order by id desc"));
+    d.setParam(QStringLiteral("above"), 0);
+    d.setFetchBlock(10);
+    d.open();
+    QSignalSpy appended(&d, &Dataset::rowsAppended);
+    QSignalSpy read(&d, &Dataset::rowsRead);
+    // Row 200 (id 50): a block before it held and two from it on.
+    ASSERT_TRUE(d.skipTo(200));
+    EXPECT_EQ(d.rowCount(), 210);
+    EXPECT_TRUE(d.canFetchMore());
+    EXPECT_EQ(d.value(200, QStringLiteral("ID")).toInt(), 50);
+    EXPECT_EQ(d.value(190, QStringLiteral("NAME")).toString(), QStringLiteral("m60"));
+    EXPECT_EQ(d.firstSkipped(), 10);
+    for (int row : {10, 100, 189})
+        EXPECT_FALSE(d.isRowRead(row)) << row;
+    EXPECT_TRUE(d.isRowRead(9));
+    EXPECT_TRUE(read.isEmpty());
+    ASSERT_EQ(appended.size(), 2) << "the rows skipped over, then those read";
+
+    // A value asked for reads a few blocks around it, by the same select.
+    EXPECT_EQ(d.value(100, QStringLiteral("ID")).toInt(), 150);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first(), (QList<QVariant>{50, 150}));
+    EXPECT_FALSE(d.isRowRead(49));
+    EXPECT_FALSE(d.isRowRead(151));
+    EXPECT_EQ(d.value(49, QStringLiteral("NAME")).toString(), QStringLiteral("m201"));
+    EXPECT_EQ(d.firstSkipped(), 151);
+
+    // Reading on goes on after the rows read; everything read at last
+    // gives the rows the select gives, in its order.
+    d.fetchMore();
+    EXPECT_EQ(d.rowCount(), 220);
+    EXPECT_EQ(d.value(219, QStringLiteral("ID")).toInt(), 31);
+    d.fetchAll();
+    ASSERT_EQ(d.rowCount(), 250);
+    EXPECT_EQ(d.firstSkipped(), -1);
+    for (int row = 0; row < 250; ++row)
+        ASSERT_EQ(d.value(row, QStringLiteral("ID")).toInt(), 250 - row) << row;
+
+    // Nothing to skip: rows near enough, or read already, are read on.
+    d.open();
+    EXPECT_FALSE(d.skipTo(15));
+    EXPECT_FALSE(d.skipTo(5));
+    // locate() finds a row skipped over, reading its stretch at once.
+    ASSERT_TRUE(d.skipTo(100));
+    read.clear();
+    ASSERT_TRUE(d.locate(QStringLiteral("ID"), 200));
+    EXPECT_EQ(d.currentRow(), 50);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first(), (QList<QVariant>{10, 89}));
+    // Pending changes keep the rows as they are.
+    d.edit();
+    d.setField(QStringLiteral("NAME"), QStringLiteral("x"));
+    d.post();
+    EXPECT_FALSE(d.skipTo(200));
+}
+
 TEST_F(DatasetTest, ChangesWaitInTheCacheUntilApplied)
 {
     Dataset d(*m_tr);

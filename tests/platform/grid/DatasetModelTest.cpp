@@ -283,9 +283,26 @@ TEST_F(DatasetModelTest, GivenASeekerTheSearchReadsNoRowBeforeItAnswersAndNoneFo
     EXPECT_EQ(asked.text(QVariant(QStringLiteral("m249"))), QStringLiteral("m249"));
     // Its answer is the row the grid reads up to and shows.
     seeker.answer(248);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
+    EXPECT_FALSE(m_grid.searching()) << "shown at once";
     EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249"));
     EXPECT_EQ(m_grid.currentRecord(), 248);
+    EXPECT_EQ(m_dataset.field(QStringLiteral("NAME")).toString(), QStringLiteral("m249"));
+    // The rows on its way were skipped over, not read; the next key does not
+    // read them either, and the seeker looks from the first of them.
+    EXPECT_FALSE(m_dataset.isRowRead(100));
+    m_grid.keyboardSearch(QStringLiteral("q"));
+    ASSERT_TRUE(m_grid.searching());
+    EXPECT_FALSE(m_dataset.isRowRead(100));
+    EXPECT_EQ(seeker.requests.back().from, first);
+    seeker.answer(GridSeeker::kNoRow);
+    EXPECT_EQ(m_grid.incrementalSearchText(), QStringLiteral("m249"));
+    // A filter compares every row: those skipped over are read for it.
+    m_grid.gridModel()->setColumnFilter(0, QStringLiteral("m15"));
+    EXPECT_EQ(m_dataset.firstSkipped(), -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_grid.gridModel()->rowCount() == 11; }, 20000))
+        << m_grid.gridModel()->rowCount();
+    m_grid.gridModel()->setColumnFilter(0, QString());
+    EXPECT_EQ(m_grid.gridModel()->index(100, 0).data().toString(), QStringLiteral("m101"));
 
     // A key typed while it looks asks again for the longer text, from the
     // same place; when no row continues, the keys are refused and no row is
@@ -297,7 +314,7 @@ TEST_F(DatasetModelTest, GivenASeekerTheSearchReadsNoRowBeforeItAnswersAndNoneFo
     m_grid.keyboardSearch(QStringLiteral("m1"));
     m_grid.keyboardSearch(QStringLiteral("q"));
     m_grid.keyboardSearch(QStringLiteral("z"));
-    ASSERT_EQ(seeker.requests.size(), 3u);
+    ASSERT_EQ(seeker.requests.size(), 4u);
     EXPECT_EQ(seeker.requests.back().typed, QStringLiteral("m1qz"));
     EXPECT_EQ(seeker.requests.back().from, reopened);
     seeker.answer(-1);

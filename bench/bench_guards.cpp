@@ -11,7 +11,9 @@
 //   own, and lets them go, in the program's transaction on an embedded
 //   database; and a script that takes new ids in a loop and writes nothing;
 // - product documents: the 31.2 MB document of 1.7 million accessories,
-//   refused; and the largest document within the bounds, read.
+//   refused; the largest document within the bounds, read; and documents of
+//   bars only (the element that takes the most memory for its bytes) at a
+//   quarter, a half and the whole of the bound on elements, read.
 //
 // The figures are printed at the end with the bound each is held to.
 
@@ -214,19 +216,33 @@ QByteArray manyAccessories()
     return d + "</izd></Orvanex_4>";
 }
 
-// The most a document may hold: accessories and their parameters to their
-// bounds, and the rest of the elements as bars of one contour.
-QByteArray atTheBounds()
+// The head of a document with one contour of that many bars, the element
+// that costs the most memory for its bytes; `id` is the next id free.
+QByteArray withBars(int bars, int &id)
 {
     QByteArray d = "<?xml version=\"1.0\"?><Orvanex_4><izd vid=\"1\" params=\"A===\">"
                    "<cons id=\"1\" vid=\"4\" parent_kontur=\"0\">"
                    "<soed id=\"2\" vid=\"1\" tip_soed=\"1\" id_elem1=\"3\" id_elem2=\"3\"/>";
-    int id = 3;
-    const int bars = MaxIzdDocumentNodes - 2 - MaxIzdDocumentAks;
+    id = 3;
     for (int i = 0; i < bars; ++i, ++id)
         d += "<elem id=\"" + QByteArray::number(id) +
              "\" vid=\"2\" soed1=\"2\" soed2=\"2\" id_mat=\"101\" w1=\"60\" w2=\"60\" h1=\"70\" h2=\"70\"/>";
-    d += "</cons>";
+    return d + "</cons>";
+}
+
+// Bars only, up to the bound on elements.
+QByteArray barsOnly(int bars)
+{
+    int id = 0;
+    return withBars(bars, id) + "</izd></Orvanex_4>";
+}
+
+// The most a document may hold: accessories and their parameters to their
+// bounds, and the rest of the elements as bars of one contour.
+QByteArray atTheBounds()
+{
+    int id = 0;
+    QByteArray d = withBars(MaxIzdDocumentNodes - 2 - MaxIzdDocumentAks, id);
     const QByteArray params = "params=\"" + StrToBase64(QByteArray("p=1\r\n").repeated(
                                                             MaxIzdDocumentParamLines / MaxIzdDocumentAks))
                                                 .toLatin1() +
@@ -260,6 +276,27 @@ void BM_DocumentAtTheBounds(benchmark::State &state)
     readDocument(state, "at the bounds", atTheBounds(), true);
 }
 BENCHMARK(BM_DocumentAtTheBounds)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Bar documents of a quarter, a half and the whole of the element bound.
+constexpr int kBarCounts[] = {MaxIzdDocumentNodes / 4 - 2, MaxIzdDocumentNodes / 2 - 2, MaxIzdDocumentNodes - 2};
+
+std::string barsName(int bars)
+{
+    return "bars " + std::to_string(bars);
+}
+
+void BM_DocumentOfBars(benchmark::State &state)
+{
+    const int bars = int(state.range(0));
+    readDocument(state, barsName(bars), barsOnly(bars), true);
+}
+BENCHMARK(BM_DocumentOfBars)
+    ->Arg(kBarCounts[0])
+    ->Arg(kBarCounts[1])
+    ->Arg(kBarCounts[2])
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 bool printPeak(const std::string &name, qint64 bound)
 {
@@ -298,6 +335,14 @@ void printSummary()
                           rounds::SecondsOf("at the bounds"), 0)) {
         std::printf("  %.1f MB of document\n", g_size["at the bounds"] / 1048576.0);
         printPeak("at the bounds", qint64(kDocumentMultiple * double(g_size["at the bounds"])));
+    }
+    for (const int bars : kBarCounts) {
+        const std::string name = barsName(bars);
+        const std::string title = "document of " + std::to_string(bars) + " bars, read";
+        if (rounds::PrintTime(title.c_str(), rounds::SecondsOf(name), 0)) {
+            std::printf("  %.1f MB of document\n", g_size[name] / 1048576.0);
+            printPeak(name, qint64(kDocumentMultiple * double(g_size[name])));
+        }
     }
 }
 

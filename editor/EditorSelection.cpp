@@ -196,7 +196,7 @@ QString SoedHint(const TQXSoed &s)
 
 QString ElemHint(const TQXElem &e)
 {
-    return msg(MsgId::ElementCaption) + u'\n' + e.mat.art + u' ' + msg(MsgId::Color) + u' ' +
+    return msg(MsgId::ElementCaption) + u'\n' + e.mat->art + u' ' + msg(MsgId::Color) + u' ' +
         e.color.name;
 }
 

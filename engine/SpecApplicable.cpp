@@ -83,7 +83,7 @@ bool IsRsklSoedZagApplicable(const TQXRsklSoed &soed, const TQXSpr_Rsh_Soed_Zag 
 bool HasLine(const TQXSpr_Rsh_Soed_Zag &zag, int idx_art, const TQXElem &e)
 {
     for (const TQXSpr_Rsh_Soed_Cnt &line : zag.cnt) {
-        if (line.idx_art != idx_art || line.mat.id_mat != e.mat.id_mat ||
+        if (line.idx_art != idx_art || line.mat.id_mat != e.mat->id_mat ||
             !ColorFits(line.color.id_color, e.color.id_color))
             continue;
         if (line.is_vert != Yes || e.alp_gor == 90 || e.alp_gor == 270)
@@ -100,7 +100,7 @@ bool IsJointSoedZagApplicable(TQXSoed &soed, const TQXSpr_Rsh_Soed_Zag &zag)
         if (!e1)
             return false;
         for (const TQXSpr_Rsh_Soed_Cnt &line : zag.cnt)
-            if (line.idx_art == 1 && line.mat.id_mat == e1->mat.id_mat &&
+            if (line.idx_art == 1 && line.mat.id_mat == e1->mat->id_mat &&
                 ColorFits(line.color.id_color, e1->color.id_color))
                 return true;
         return false;
@@ -132,7 +132,7 @@ bool IsJointSoedZagApplicable(TQXSoed &soed, const TQXSpr_Rsh_Soed_Zag &zag)
         const double half = AngleBetween(back, forward) / 2;
         const double s = std::sin(half * std::numbers::pi / 180);
         // Nearly in line, the bisector is as long as the profile is wide.
-        const double bisector = s < 0.06 ? e1->mat.h_prof : e1->mat.h_prof / s;
+        const double bisector = s < 0.06 ? e1->mat->h_prof : e1->mat->h_prof / s;
         soed.len = bisector;
         if (bisector < zag.w_min || bisector > zag.w_max)
             return false;
@@ -161,7 +161,7 @@ double ZapolnThickness(const TQXZapoln &zapoln)
 bool PrilHasMat(const TQXSpr_Rsh_Pril_Zag &zag, int vid, const TQXElem &e)
 {
     for (const TQXSpr_Rsh_Pril_Mat &line : zag.mats)
-        if (line.vid == vid && line.mat.id_mat == e.mat.id_mat &&
+        if (line.vid == vid && line.mat.id_mat == e.mat->id_mat &&
             ColorFits(line.color.id_color, e.color.id_color))
             return true;
     return false;
@@ -232,7 +232,7 @@ bool IsZapolnZagApplicable(TCadObject &object, const TQXSpr_Rsh_Zapoln_Zag &zag)
     if (e.alp_gor < zag.ugol_min || e.alp_gor > zag.ugol_max)
         return false;
     for (const TQXSpr_Rsh_Zapoln_Elem &line : zag.elems)
-        if (line.mat.id_mat == e.mat.id_mat && ColorFits(line.color.id_color, e.color.id_color))
+        if (line.mat.id_mat == e.mat->id_mat && ColorFits(line.color.id_color, e.color.id_color))
             return true;
     return false;
 }
@@ -276,7 +276,7 @@ bool IsSysProfilApplicable(TCadObject &object, const TQXSpr_Pr_Sys_Profils &prof
     if (object.vid != TCadObject::VidElem)
         return false;
     const TQXElem &e = static_cast<const TQXElem &>(object);
-    return e.mat.id_mat == profil.mat.id_mat && ColorFits(profil.id_color, e.color.id_color) &&
+    return e.mat->id_mat == profil.mat.id_mat && ColorFits(profil.id_color, e.color.id_color) &&
            profil.w_min <= e.length && e.length <= profil.w_max && profil.r_min <= e.r &&
            e.r <= profil.r_max && profil.alp_min <= e.alp_gor && e.alp_gor <= profil.alp_max;
 }

@@ -48,7 +48,7 @@ TQXSpr_Color RowColor(const TQXSpr_Color &line_color, const TQXElem &e)
 double EndAllowance(const TQXSoed &soed, const TQXElem &e, int idx_art, int color)
 {
     for (const TQXSpr_Rsh_Soed_Cnt &line : soed.SprRshSoedZag.cnt)
-        if (line.idx_art == idx_art && line.mat.id_mat == e.mat.id_mat &&
+        if (line.idx_art == idx_art && line.mat.id_mat == e.mat->id_mat &&
             ColorFits(line.color.id_color, color))
             return line.delta_w;
     return 0;
@@ -76,7 +76,7 @@ double PointAllowance(const TQXSoed &point, const TQXElem &e)
     const TQXSpr_Rsh_Soed_Zag &zag = point.SprRshSoedZag;
     double d = -zag.delta_w_default / 2;
     for (const TQXSpr_Rsh_Soed_Cnt &line : zag.cnt) {
-        if (line.mat.id_mat == e.mat.id_mat && ColorFits(line.color.id_color, e.color.id_color)) {
+        if (line.mat.id_mat == e.mat->id_mat && ColorFits(line.color.id_color, e.color.id_color)) {
             d += line.delta_w;
             break;
         }
@@ -117,7 +117,7 @@ void AddProfileRows(TQXElem &e, const TQXSpr_Pr_Sys_Profils &profil, const Piece
 
 void CalcWhole(TQXElem &e)
 {
-    const int id = e.sys_profil.ID_SYS_STR;
+    const int id = e.sys_profil->ID_SYS_STR;
     if (id == 0)
         return;
     const QList<TQXSpr_Pr_Sys_Profils> &profils = e.izd->sys.profils;

@@ -43,7 +43,7 @@ int SideAngle(const TQXKontur &k, std::size_t i)
 // The fitting length of a side: its length without the overlap at both ends.
 double FittingLength(double length, const TQXElem &e)
 {
-    return length - 2 * e.mat.naplav;
+    return length - 2 * e.mat->naplav;
 }
 
 bool Within(double v, int min, int max)

@@ -118,7 +118,7 @@ TQXSpr_Color GetMatColor(const TQXSpr_Mat &mat, const TQXSpr_Color &color)
 
 bool ZapolnSpecFitsProfile(const TQXSpr_Rsh_Zapoln_Spec &line, const TQXSoed &soed)
 {
-    return line.mat_prof.id_mat == 0 || (soed.elem2 && line.mat_prof.id_mat == soed.elem2->mat.id_mat);
+    return line.mat_prof.id_mat == 0 || (soed.elem2 && line.mat_prof.id_mat == soed.elem2->mat->id_mat);
 }
 
 bool IsZapolnCalcOk()

@@ -80,7 +80,7 @@ TQXSpr_Color InsertColor(const TQXSpr_Color &line_color, const TQXSpr_Color &pro
 bool FitsMontLine(const TQXSpr_Sys_Mont_Spec &line, const TQXElem &elem)
 {
     return elem.is_outer && elem.alp_gor >= line.alp_min && elem.alp_gor <= line.alp_max &&
-        (line.prim_mat.id_mat < 1 || elem.mat.id_mat == line.prim_mat.id_mat) &&
+        (line.prim_mat.id_mat < 1 || elem.mat->id_mat == line.prim_mat.id_mat) &&
         (line.prim_color.id_color < 1 || elem.color.id_color == line.prim_color.id_color);
 }
 

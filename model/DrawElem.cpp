@@ -113,7 +113,7 @@ void DrawArc(const TQXElem &e, gl::GlApi &gl, const TGlFrame &frame, const TGlCo
     if (e.selected)
         gl.setStipple(false);
 
-    if (e.sys_profil.ID_SYS_STR != 0)
+    if (e.sys_profil->ID_SYS_STR != 0)
         gl.color(0, 0, 0, 1);
     else
         gl.color(1, 0, 0, 1);
@@ -159,7 +159,7 @@ void DrawStraight(const TQXElem &e, gl::GlApi &gl, const TGlFrame &frame, const 
     if (e.selected)
         gl.setStipple(false);
 
-    if (e.sys_profil.ID_SYS_STR == 0)
+    if (e.sys_profil->ID_SYS_STR == 0)
         gl.color(1, 0, 0, 1);
     else if (e.is_outer)
         gl.color(0, 0, 1, 1);

@@ -99,7 +99,7 @@ void FillCmbElemColors(const TCadObject *object, TCmbItems &items)
         return;
     const TQXSpr_Mat *mat = nullptr;
     if (object->vid == TCadObject::VidElem)
-        mat = &static_cast<const TQXElem *>(object)->mat;
+        mat = &static_cast<const TQXElem *>(object)->mat.get();
     else if (object->vid == TCadObject::VidRsklElem)
         mat = &static_cast<const TQXRsklElem *>(object)->mat;
     if (!mat)

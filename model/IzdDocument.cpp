@@ -12,12 +12,14 @@
 #include "model/SprLookups.h"
 #include "platform/guard/XmlGuard.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QXmlStreamWriter>
 
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -398,7 +400,7 @@ private:
         CheckVid("elem", id, at, TCadObject::VidElem);
         at.CheckReals({"w1", "w2", "w_mat", "h1", "h2", "h_mat", "l1", "l2", "alp1", "alp2", "h"});
         ElemLink link{nullptr, 0, 0};
-        link.elem = k->AddElem(TQXElem::LoadFromXml(r.attributes(), &izd, k, link.soed1, link.soed2));
+        link.elem = k->AddElem(TQXElem::LoadFromXml(r.attributes(), &izd, k, link.soed1, link.soed2, records));
         objects.insert(id, link.elem);
         elem_links.push_back(link);
         walk.Skip();
@@ -573,6 +575,7 @@ private:
     QHash<int, TQXKontur *> konturs;
     std::vector<SoedLink> soed_links;
     std::vector<ElemLink> elem_links;
+    TQXElem::Records records;
     std::vector<AksLink> aks_links;
 };
 
@@ -714,8 +717,16 @@ std::unique_ptr<TQXIzd> LoadIzdDocument(const QByteArray &document, TSpecEngine 
 {
     message.clear();
     try {
-        // A document past the bound is refused at the first step.
-        xmlguard::Reader r(document, MaxIzdDocumentSize);
+        // A document past the bound is refused at the first step. One within
+        // it is handed to the parser a slice at a time, so that the parser
+        // never holds the whole document decoded beside the product.
+        QBuffer slices;
+        slices.setData(document);
+        slices.open(QIODevice::ReadOnly);
+        const auto reader = document.size() > MaxIzdDocumentSize
+                                ? std::make_unique<xmlguard::Reader>(document, MaxIzdDocumentSize)
+                                : std::make_unique<xmlguard::Reader>(&slices, MaxIzdDocumentSize);
+        xmlguard::Reader &r = *reader;
         HeldCounts held;
         XmlWalk walk(r, 0, held);
         walk.Root();

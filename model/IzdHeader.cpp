@@ -31,7 +31,7 @@ QString GetCadObjectHeaderText(const TCadObject *object, const QLocale &locale)
         const auto *e = static_cast<const TQXElem *>(object);
         // The bracket after the arc height stands unmatched in the text the
         // inspector has always shown.
-        QString text = u'(' + e->mat.art + QStringLiteral(") w = ") + F(e->axis_length) +
+        QString text = u'(' + e->mat->art + QStringLiteral(") w = ") + F(e->axis_length) +
             QStringLiteral(" (") + F(e->alp1) + QStringLiteral("; ") + F(e->alp2) + u')' + F(e->h) +
             QStringLiteral(") ");
         if (e->h != 0)

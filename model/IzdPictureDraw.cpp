@@ -68,7 +68,7 @@ int frontColor(const TQXSpr_Color &color)
 
 void TQXElem::DrawWmf(WmfCanvas &canvas, int number) const
 {
-    if (mat.id_mat == 0)
+    if (mat->id_mat == 0)
         return;
     MetafileComment(canvas, QStringLiteral("EB%1").arg(number));
     canvas.pen = WmfCanvas::Pen{wmf::PsSolid, 1, NextOutlineColor(izd->picture.outline_colors)};

@@ -137,7 +137,7 @@ private:
 
         for (const auto &e : s.elems) {
             TQXElem *copy = k->AddElem(std::make_unique<TQXElem>(
-                GetSprMatById(e->mat.id_mat), GetSprColorById(e->color.id_color), nullptr,
+                GetSprMatById(e->mat->id_mat), GetSprColorById(e->color.id_color), nullptr,
                 nullptr, &dst, k, e->id, 0));
             copy->vid = e->vid;
             elem_links_.push_back({copy, IdOf(e->soed1), IdOf(e->soed2)});
@@ -153,7 +153,7 @@ private:
             copy->l1 = e->l1;
             copy->l2 = e->l2;
             copy->color.id_color = e->color.id_color;
-            copy->sys_profil = GetSysProfil(dst.sys, e->sys_profil.ID_SYS_STR);
+            copy->sys_profil = GetSysProfil(dst.sys, e->sys_profil->ID_SYS_STR);
             parts_.insert(copy->id, copy);
         }
 

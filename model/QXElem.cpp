@@ -86,7 +86,7 @@ struct Stretch
 
 } // namespace
 
-TQXElem::TQXElem(const TQXSpr_Mat &mat_, const TQXSpr_Color &color_, TQXSoed *soed1_,
+TQXElem::TQXElem(const SharedRecord<TQXSpr_Mat> &mat_, const TQXSpr_Color &color_, TQXSoed *soed1_,
                  TQXSoed *soed2_, TQXIzd *izd_, TQXKontur *kontur_, int id_, double r_)
     : soed1(soed1_), soed2(soed2_), kontur(kontur_)
 {
@@ -96,7 +96,7 @@ TQXElem::TQXElem(const TQXSpr_Mat &mat_, const TQXSpr_Color &color_, TQXSoed *so
     TSpecEngine *engine = Engine();
     color = engine ? engine->GetMatColor(mat_, color_) : color_;
     id = izd ? izd->TakeId(id_) : id_;
-    w_mat = mat.h_prof;
+    w_mat = mat->h_prof;
     if (soed1) {
         if (soed1->tip_soed == TQXSoed::TipCorner) {
             w1 = 0;
@@ -107,7 +107,7 @@ TQXElem::TQXElem(const TQXSpr_Mat &mat_, const TQXSpr_Color &color_, TQXSoed *so
         }
     }
     h1 = 0;
-    h2 = h_mat = mat.l;
+    h2 = h_mat = mat->l;
     l1 = l2 = 0;
     alp1 = alp2 = 45;
     r = r_;
@@ -135,7 +135,8 @@ void TQXElem::ClearCalc()
     selected = false;
     mark = false;
     length = 0;
-    sys_profil.ID_SYS_STR = 0;
+    if (sys_profil->ID_SYS_STR != 0)
+        sys_profil.edit().ID_SYS_STR = 0;
 }
 
 void TQXElem::DeletePointSoeds()
@@ -443,7 +444,7 @@ void TQXElem::Recalc(bool geometry_only)
 
     length = Distance(soed1->Point(), soed2->Point());
     h1 = 0;
-    h2 = h_mat = mat.l;
+    h2 = h_mat = mat->l;
     if (std::fabs(h) < MinArcHeight) {
         h = 0;
         r = 0;
@@ -452,7 +453,7 @@ void TQXElem::Recalc(bool geometry_only)
     CheckProfile();
     is_outer = kontur && !kontur->parent_kontur && soed1->tip_soed == TQXSoed::TipCorner;
 
-    w_mat = mat.h_prof;
+    w_mat = mat->h_prof;
     if (soed1->tip_soed == TQXSoed::TipT) {
         w1 = -w_mat / 2;
         w2 = w_mat / 2;
@@ -750,22 +751,22 @@ bool TQXElem::SaveToXml(QXmlStreamWriter &writer) const
     real("h", h);
     integer("soed1", soed1->id);
     integer("soed2", soed2->id);
-    integer("id_mat", mat.id_mat);
+    integer("id_mat", mat->id_mat);
     integer("id_color", color.id_color);
-    integer("id_sys_profil", sys_profil.ID_SYS_STR);
-    integer("w_min", sys_profil.w_min);
-    integer("w_max", sys_profil.w_max);
-    integer("r_min", sys_profil.r_min);
-    integer("r_max", sys_profil.r_max);
-    integer("alp_min", sys_profil.alp_min);
-    integer("alp_max", sys_profil.alp_max);
-    integer("id_sys_color", sys_profil.id_color);
+    integer("id_sys_profil", sys_profil->ID_SYS_STR);
+    integer("w_min", sys_profil->w_min);
+    integer("w_max", sys_profil->w_max);
+    integer("r_min", sys_profil->r_min);
+    integer("r_max", sys_profil->r_max);
+    integer("alp_min", sys_profil->alp_min);
+    integer("alp_max", sys_profil->alp_max);
+    integer("id_sys_color", sys_profil->id_color);
     writer.writeEndElement();
     return true;
 }
 
 std::unique_ptr<TQXElem> TQXElem::LoadFromXml(const QXmlStreamAttributes &attrs, TQXIzd *izd,
-                                              TQXKontur *kontur, int &soed1_id, int &soed2_id)
+                                              TQXKontur *kontur, int &soed1_id, int &soed2_id, Records &records)
 {
     const auto text = [&](const char *name) { return attrs.value(QLatin1String(name)).toString(); };
     const auto intOf = [&](const char *name) { return VarToIntDef(text(name)); };
@@ -773,9 +774,12 @@ std::unique_ptr<TQXElem> TQXElem::LoadFromXml(const QXmlStreamAttributes &attrs,
     const int id = intOf("id");
     if (id < 0 || id > TQXIzd::MaxId)
         return nullptr;
-    const TQXSpr_Mat mat = GetSprMatById(intOf("id_mat"));
+    const int id_mat = intOf("id_mat");
+    auto mat = records.mats.constFind(id_mat);
+    if (mat == records.mats.constEnd())
+        mat = records.mats.insert(id_mat, GetSprMatById(id_mat));
     const TQXSpr_Color color = GetSprColorById(intOf("id_color"));
-    auto elem = std::make_unique<TQXElem>(mat, color, nullptr, nullptr, izd, kontur, id, 0);
+    auto elem = std::make_unique<TQXElem>(*mat, color, nullptr, nullptr, izd, kontur, id, 0);
     elem->vid = intOf("vid");
     elem->h = realOf("h");
     elem->alp1 = realOf("alp1");
@@ -791,8 +795,13 @@ std::unique_ptr<TQXElem> TQXElem::LoadFromXml(const QXmlStreamAttributes &attrs,
     // The stored colour stands even where the material has no price for it;
     // the whole record comes with it, not just its id.
     elem->color = color;
-    if (izd)
-        elem->sys_profil = GetSysProfil(izd->sys, intOf("id_sys_profil"));
+    if (izd) {
+        const int id_profil = intOf("id_sys_profil");
+        auto profil = records.profils.constFind(id_profil);
+        if (profil == records.profils.constEnd())
+            profil = records.profils.insert(id_profil, GetSysProfil(izd->sys, id_profil));
+        elem->sys_profil = *profil;
+    }
     soed1_id = intOf("soed1");
     soed2_id = intOf("soed2");
     return elem;

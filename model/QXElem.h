@@ -8,6 +8,9 @@
 #include "model/CadObject.h"
 #include "model/Geometry.h"
 #include "model/QXTypesNSTR4.h"
+#include "model/SharedRecord.h"
+
+#include <QHash>
 
 #include <QList>
 
@@ -31,7 +34,9 @@ public:
     // the geometry test.
     static constexpr double MaxArcRadius = 1e6;
 
-    TQXSpr_Mat mat;
+    // Shared with the other bars of the same material and profile: a bar's
+    // own copies would be most of its memory.
+    SharedRecord<TQXSpr_Mat> mat;
     TQXSpr_Color color;
     // 4 corners for a straight bar, 102 points for an arc bar.
     QList<TCadPoint> outline;
@@ -63,7 +68,7 @@ public:
     TQXKontur *kontur = nullptr;
     int alp_gor = 0; // axis direction in whole degrees, 0 to 359
     int n_stor = 0;  // 1-based place in the contour's side chain, 0 outside it
-    TQXSpr_Pr_Sys_Profils sys_profil; // ID_SYS_STR 0: none applies
+    SharedRecord<TQXSpr_Pr_Sys_Profils> sys_profil; // ID_SYS_STR 0: none applies
     bool hover = false;
     bool is_outer = false; // bar of a frame that starts at a corner
     // delta_w of the joint headers' content lines that matched this bar.
@@ -81,7 +86,7 @@ public:
     // The colour is the material's priced colour nearest the request; w1 and
     // w2 follow the kind of the start joint; the bar links itself into its
     // joints. The caller appends it to its contour.
-    TQXElem(const TQXSpr_Mat &mat, const TQXSpr_Color &color, TQXSoed *soed1, TQXSoed *soed2,
+    TQXElem(const SharedRecord<TQXSpr_Mat> &mat, const TQXSpr_Color &color, TQXSoed *soed1, TQXSoed *soed2,
             TQXIzd *izd, TQXKontur *kontur, int id, double r);
 
     void ClearCalc();
@@ -113,11 +118,19 @@ public:
     // Writes the "elem" node. A bar without both joints cannot be read back:
     // nothing is written and the result is false.
     bool SaveToXml(QXmlStreamWriter &writer) const;
+    // The materials and profiles of the bars read from one document, by
+    // id: read once, shared by every bar that names them.
+    struct Records
+    {
+        QHash<int, SharedRecord<TQXSpr_Mat>> mats;
+        QHash<int, SharedRecord<TQXSpr_Pr_Sys_Profils>> profils;
+    };
     // Builds a bar from the attributes of an "elem" node, without joints;
     // the ids of its joints come back for linking once every object is read.
     // Null for an id the product cannot take.
     static std::unique_ptr<TQXElem> LoadFromXml(const QXmlStreamAttributes &attrs, TQXIzd *izd,
-                                                TQXKontur *kontur, int &soed1_id, int &soed2_id);
+                                                TQXKontur *kontur, int &soed1_id, int &soed2_id,
+                                                Records &records);
 
 private:
     void CheckProfile();

@@ -379,7 +379,7 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
         TQXElem *f = pair.inner;
         if (!ShareArcCentre(e, f))
             continue;
-        const double prof = e->mat.h_prof;
+        const double prof = e->mat->h_prof;
         if (IsArchedImpost(e)) {
             const bool turn =
                 !SameDirection(At(f->soed1), At(f->soed2), At(e->soed1), At(e->soed2));
@@ -483,7 +483,7 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
         TQXElem *f = pair.inner;
         if (!ShareArcCentre(e, f))
             continue;
-        const double prof = e->mat.h_prof;
+        const double prof = e->mat->h_prof;
         f->r = e->h > 0 ? e->r - prof + pair.delta_w : e->r + prof - pair.delta_w;
         const TCadPoint o = Sub(At(f->soed2), At(f->soed1));
         const TCadPoint t = Sub(At(e->soed2), At(e->soed1));

@@ -406,12 +406,12 @@ void TQXSoed::RecalcCorner()
         return dw - part;
     };
     for (const TQXSpr_Rsh_Soed_Cnt &line : SprRshSoedZag.cnt) {
-        if (line.idx_art == 1 && line.mat.id_mat == e1->mat.id_mat) {
+        if (line.idx_art == 1 && line.mat.id_mat == e1->mat->id_mat) {
             if (tip == 11) {
                 e1->mark = false;
                 e1->l2 = dw;
             } else if (tip == 12) {
-                e1->l2 = butt(e2->mat.h_prof);
+                e1->l2 = butt(e2->mat->h_prof);
             } else {
                 e1->l2 = 0;
             }
@@ -421,11 +421,11 @@ void TQXSoed::RecalcCorner()
             else if (line.ugol == 45)
                 e1->alp2 = tip == 11 ? s : o;
         }
-        if (line.idx_art == 2 && line.mat.id_mat == e2->mat.id_mat) {
+        if (line.idx_art == 2 && line.mat.id_mat == e2->mat->id_mat) {
             if (tip == 11)
                 e2->l1 = dw;
             else if (tip == 13)
-                e2->l1 = butt(e1->mat.h_prof);
+                e2->l1 = butt(e1->mat->h_prof);
             e2->allowance1 = line.delta_w;
             if (line.ugol == 0 || line.ugol == 90)
                 e2->alp1 = 90;

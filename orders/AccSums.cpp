@@ -333,10 +333,10 @@ int GetIzdIdDiff(fb::Transaction &transaction, int /*chosenDiff*/, const TQXIzd 
         for (const auto &e : k->elems) {
             if (e->r != 0)
                 isArc = true;
-            if (e->mat.tip_mat == 1) {
-                if (e->mat.typel == 3)
+            if (e->mat->tip_mat == 1) {
+                if (e->mat->typel == 3)
                     ++cntImp;
-                else if (e->mat.typel == 5)
+                else if (e->mat->typel == 5)
                     isShtulp = true;
             }
         }

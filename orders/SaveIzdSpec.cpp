@@ -169,7 +169,7 @@ void writeKontur(LineWriter &w, const TQXKontur &k)
     for (const auto &e : k.elems) {
         w.elem({{"id_elem", e->id},
                 {"spr_vid", 1},
-                {"spr_id", e->sys_profil.ID_SYS_STR},
+                {"spr_id", e->sys_profil->ID_SYS_STR},
                 {"w", e->length},
                 {"id_cons", k.id},
                 {"alp_gor", e->alp_gor},

@@ -182,7 +182,7 @@ void TElemArcEdit::FillVariants(TCadObject *bar, bool first_when_none)
     FillCmbFromIdNameList(text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), vars);
     var_index = -1;
     if (bar->vid == TCadObject::VidElem) {
-        const QString &name = static_cast<TQXElem *>(bar)->sys_profil.name;
+        const QString &name = static_cast<TQXElem *>(bar)->sys_profil->name;
         for (int i = 0; i < vars.Count(); ++i)
             if (vars.items[i].description == name) {
                 var_index = i;
@@ -245,15 +245,15 @@ bool TElemArcEdit::OpenElem(int id)
     arc_enabled = checks_enabled = !sash;
     FillVariants(e, false);
     arc.h = e->h == 0 ? QStringLiteral("0") : PlainNumber(e->h);
-    mat_len = FormatHeaderNumber(e->length) + u' ' + e->mat.unit2;
+    mat_len = FormatHeaderNumber(e->length) + u' ' + e->mat->unit2;
     ugol = msg(MsgId::InspSlopeAngle) + u' ' + QString::number(e->alp_gor);
 
     mats.Clear();
     FillCmbSysProfilMats(mats, m_ctl.FIzd->sys);
-    mat_index = CmbIndexOf(mats, e->mat.id_mat);
+    mat_index = CmbIndexOf(mats, e->mat->id_mat);
     colors.Clear();
     color_index = -1;
-    if (const TQXSpr_Pr_Sys_Profils *p = mat_index >= 0 ? ProfilOfMat(m_ctl.FIzd->sys, e->mat.id_mat) : nullptr) {
+    if (const TQXSpr_Pr_Sys_Profils *p = mat_index >= 0 ? ProfilOfMat(m_ctl.FIzd->sys, e->mat->id_mat) : nullptr) {
         FillCmbMatColors(colors, p->mat, false);
         color_index = CmbIndexOf(colors, e->color.id_color);
     }

@@ -200,7 +200,7 @@ void SashRebateSize(const TQXKontur &sash, int &width, int &height)
         width = height = 0;
         return;
     }
-    const double offset = sash.elems.empty() ? 0 : sash.elems.front()->mat.naplav;
+    const double offset = sash.elems.empty() ? 0 : sash.elems.front()->mat->naplav;
     width = int(std::nearbyint(max_x - min_x - 2 * offset));
     height = int(std::nearbyint(max_y - min_y - 2 * offset));
 }

@@ -23,9 +23,9 @@ ComboItems ReplaceSrcMatItems(const TQXIzd &izd)
     for (const auto &k : izd.konturs)
         for (const auto &e : k->elems) {
             const bool known = std::any_of(items.cbegin(), items.cend(),
-                                           [&](const ComboItem &item) { return item.value == QVariant(e->mat.id_mat); });
+                                           [&](const ComboItem &item) { return item.value == QVariant(e->mat->id_mat); });
             if (!known)
-                items.append({u'(' + e->mat.art + QStringLiteral(") ") + e->mat.name, e->mat.id_mat});
+                items.append({u'(' + e->mat->art + QStringLiteral(") ") + e->mat->name, e->mat->id_mat});
         }
     return items;
 }
@@ -58,7 +58,7 @@ int ReplaceArt(TQXIzd &izd, int src_mat, int src_color, int dest_mat, int dest_c
     int changed = 0;
     for (const auto &k : izd.konturs)
         for (const auto &e : k->elems) {
-            if (e->mat.id_mat != src_mat || (src_color != 0 && e->color.id_color != src_color))
+            if (e->mat->id_mat != src_mat || (src_color != 0 && e->color.id_color != src_color))
                 continue;
             e->mat = mat;
             e->color = color;

@@ -356,7 +356,7 @@ TInspEdit::Outcome TInspEdit::ApplyElem(TInspRows &rows, int row, int elem_id)
     if (r.caption == msg(MsgId::Article)) {
         e.mat = GetSprMatById(r.value.toInt());
         if (var_row >= 0) {
-            rows.rows[var_row].value = e.sys_profil.ID_SYS_STR;
+            rows.rows[var_row].value = e.sys_profil->ID_SYS_STR;
             e.Recalc(false);
             rows.rows[var_row].items = ApplicableVariantItems(izd, elem_id);
         }
@@ -430,7 +430,7 @@ void TInspEdit::ApplySeveral(TInspRows &rows, int row)
                 continue;
             e->Recalc(false);
             if (r.key == u"Elem_Art" && var_row >= 0) {
-                rows.rows[var_row].value = e->sys_profil.ID_SYS_STR;
+                rows.rows[var_row].value = e->sys_profil->ID_SYS_STR;
                 rows.rows[var_row].items = ApplicableVariantItems(izd, e->id);
             }
         }

@@ -37,7 +37,7 @@ const TQXElem *AsElem(const TCadObject *o)
 QString ElemMatText(const TCadObject *o)
 {
     const TQXElem *e = AsElem(o);
-    return MatText(e ? e->mat : TQXSpr_Mat());
+    return MatText(e ? e->mat.get() : TQXSpr_Mat());
 }
 
 void SoedMessages(const TQXSoed &s, QStringList &out)
@@ -56,7 +56,7 @@ void SoedMessages(const TQXSoed &s, QStringList &out)
                 for (const TQXSpr_Zapoln_Cnt &layer : static_cast<const TQXZapoln *>(s.elem1)->layers)
                     thickness += layer.mat.l;
             AddCalcMessage(out, msgFormat(MsgId::InspBadFillingAdjacency, thickness) +
-                                    MatText(s.elem2 ? s.elem2->mat : TQXSpr_Mat()));
+                                    MatText(s.elem2 ? s.elem2->mat.get() : TQXSpr_Mat()));
         }
         break;
     case TQXSoed::TipPoint:
@@ -104,7 +104,7 @@ void AddCalcCheckMessages(const TQXIzd &izd, const TCalcChecks &checks, QStringL
                     AddCalcMessage(out, msg(MsgId::InspNoGlazingJointVariant));
         }
         for (const auto &e : k->elems)
-            if (e->sys_profil.ID_SYS_STR == 0)
+            if (e->sys_profil->ID_SYS_STR == 0)
                 AddCalcMessage(out, msg(MsgId::InspCheckElementSetup) + MatText(e->mat) + u' ' + colour + u' ' +
                                         e->color.name + QStringLiteral(", ") + msg(MsgId::InspRadius) + u' ' +
                                         General(e->r) + QStringLiteral(", ") + msg(MsgId::InspSlopeAngle) + u' ' +

@@ -335,16 +335,16 @@ void AddElemRows(TQXIzd &izd, int elem_id, TInspRows &rows)
     rows.data_editing = true;
     RowAdder add(rows);
     add.Category(msg(MsgId::ElementCaption));
-    add.Row(msg(MsgId::Article), {}, Integer, TInspEditor::ImageCombo, e->mat.id_mat).items =
+    add.Row(msg(MsgId::Article), {}, Integer, TInspEditor::ImageCombo, e->mat->id_mat).items =
         SysProfilMatItems(izd.sys);
     add.Row(msg(MsgId::Color), {}, Integer, TInspEditor::ImageCombo, e->color.id_color).items =
         Items([&](TCmbItems &items) { FillCmbElemColors(e, items); });
-    add.Row(msg(MsgId::InspVariant), {}, Integer, TInspEditor::ImageCombo, e->sys_profil.ID_SYS_STR).items =
+    add.Row(msg(MsgId::InspVariant), {}, Integer, TInspEditor::ImageCombo, e->sys_profil->ID_SYS_STR).items =
         ApplicableVariantItems(izd, elem_id);
     ReadOnly(add.Row(msg(MsgId::InspSideNumber), {}, Integer, TInspEditor::Spin, e->n_stor));
     ReadOnly(add.Row(msg(MsgId::InspSlopeAngle), {}, Integer, TInspEditor::Spin, e->alp_gor));
     ReadOnly(add.Row(msg(MsgId::InspCutLength), {}, Double, TInspEditor::Spin,
-                     FormatGrouped1(e->length) + u' ' + e->mat.unit2));
+                     FormatGrouped1(e->length) + u' ' + e->mat->unit2));
     if (e->kontur && !e->kontur->parent_kontur)
         ArcRows(add, e->h, e->r, false);
     const auto joint = [&](MsgId category, const TQXSoed *s, double alp, double l, bool x_double) {
@@ -368,18 +368,18 @@ void AddElemsRows(TQXIzd &izd, const QList<int> &elem_ids, TInspRows &rows)
         return;
     rows.data_editing = true;
     RowAdder add(rows);
-    const QVariant mat = Common(elems, [](const TQXElem *e) { return e->mat.id_mat; });
+    const QVariant mat = Common(elems, [](const TQXElem *e) { return e->mat->id_mat; });
     add.Top(msg(MsgId::Article), QStringLiteral("Elem_Art"), Integer, TInspEditor::ImageCombo, mat).items =
         SysProfilMatItems(izd.sys);
     QList<const TQXSpr_Mat *> mats;
     for (const TQXElem *e : elems)
-        mats.append(&e->mat);
+        mats.append(&e->mat.get());
     add.Top(msg(MsgId::Color), QStringLiteral("Elem_Color"), Integer, TInspEditor::ImageCombo,
             Common(elems, [](const TQXElem *e) { return e->color.id_color; }))
         .items = Items([&](TCmbItems &items) { FillCmbColorsByIds(ColorIdsOf(mats), items); });
     if (!mat.isNull())
         add.Top(msg(MsgId::InspVariant), QStringLiteral("Elem_Var"), Integer, TInspEditor::ImageCombo,
-                elems.first()->sys_profil.ID_SYS_STR)
+                elems.first()->sys_profil->ID_SYS_STR)
             .items = ApplicableVariantItems(izd, elems.first()->id);
 }
 

@@ -56,7 +56,7 @@ protected:
         std::vector<TQXElem *> list;
         for (const auto &k : ctl.FIzd->konturs)
             for (const auto &e : k->elems)
-                if (e->mat.id_mat == ImpostMat)
+                if (e->mat->id_mat == ImpostMat)
                     list.push_back(e.get());
         return list;
     }
@@ -221,7 +221,7 @@ TEST_F(GeomCmdTest, FrameSplitAtMidHeightGivesTwoFramesJoinedByTheirLineBars)
                 (joint->elem1 == lines[1] && joint->elem2 == lines[0]));
     // The two line bars run opposite ways and so take different frame materials.
     EXPECT_NE(lines[0]->alp_gor, lines[1]->alp_gor);
-    QList<int> mats{lines[0]->mat.id_mat, lines[1]->mat.id_mat};
+    QList<int> mats{lines[0]->mat->id_mat, lines[1]->mat->id_mat};
     std::sort(mats.begin(), mats.end());
     EXPECT_EQ(mats, (QList<int>{101, 103}));
     EXPECT_EQ(ctl.undo.Count(), 2);
@@ -307,7 +307,7 @@ TEST_F(GeomCmdTest, SashAlongTheBarsOfAFillingTakesTheSashMaterialOfEachSide)
     EXPECT_EQ(KonturSoeds(), 4);
     for (const auto &e : sash->elems) {
         const int side = AngleToSide(e->alp_gor);
-        EXPECT_EQ(e->mat.id_mat, 110 + side) << e->alp_gor;
+        EXPECT_EQ(e->mat->id_mat, 110 + side) << e->alp_gor;
         // It lies in the left opening, between the left bar and the impost.
         EXPECT_LE(std::max(e->soed1->x, e->soed2->x), 500);
     }

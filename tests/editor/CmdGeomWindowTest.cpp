@@ -78,7 +78,7 @@ std::unique_ptr<fixturewindow::Books> WindowCmdTest::books_;
 TEST_F(WindowCmdTest, ImpostAndSashGoIntoTheFixedOpening)
 {
     Select(fixed_id);
-    geom.impost_result = {{{650, 1300, 700, 700}}, window.impost->mat.id_mat, window.impost->color.id_color};
+    geom.impost_result = {{{650, 1300, 700, 700}}, window.impost->mat->id_mat, window.impost->color.id_color};
     AZSplitBExecute(ctl);
     EXPECT_EQ(geom.impost_input.x_min, 650);
     EXPECT_EQ(geom.impost_input.x_max, 1300);
@@ -102,7 +102,7 @@ TEST_F(WindowCmdTest, ImpostAndSashGoIntoTheFixedOpening)
     EXPECT_EQ(sash->parent_kontur, ctl.FIzd->konturs.front().get());
     EXPECT_EQ(sash->elems.size(), 4u);
     for (const auto &e : sash->elems)
-        EXPECT_EQ(e->mat.id_mat, ctl.FIzd->sys.stv1.id_mat);
+        EXPECT_EQ(e->mat->id_mat, ctl.FIzd->sys.stv1.id_mat);
     EXPECT_EQ(ctl.FIzd->soeds.size(), joints + 4);
     EXPECT_EQ(geom.asked, (QStringList{"imposts", "furn"}));
     EXPECT_EQ(ctl.undo.Count(), 3);

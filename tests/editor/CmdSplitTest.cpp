@@ -42,7 +42,7 @@ TEST_F(CmdSplitTest, BottomBarIsCutAtItsMiddle)
     EXPECT_EQ(bottom->soed2, half->soed1);
     EXPECT_EQ(half->soed2->id, CornerBL);
     EXPECT_EQ(half->soed2->elem1, half);
-    EXPECT_EQ(half->mat.id_mat, bottom->mat.id_mat);
+    EXPECT_EQ(half->mat->id_mat, bottom->mat->id_mat);
     const TQXZapoln &z = *k.zapolns[0];
     ASSERT_EQ(z.soeds.size(), 5u);
     EXPECT_EQ(z.soeds[0]->elem2, bottom);

@@ -128,7 +128,7 @@ TEST_F(ElemArcDialogTest, MaterialIsPreviewedAndCancelPutsItBack)
         auto &f = dynamic_cast<TFrmElemArc &>(d);
         f.CmbMat->setCurrentIndex(2); // "(I60) Импост 60"
         // The bar carries the new material at once, its colours none chosen.
-        EXPECT_EQ(As<TQXElem>(frame[0])->mat.id_mat, 103);
+        EXPECT_EQ(As<TQXElem>(frame[0])->mat->id_mat, 103);
         EXPECT_EQ(f.CmbColor->currentIndex(), -1);
         EXPECT_GT(f.CmbColor->count(), 0);
         return 2;
@@ -136,8 +136,8 @@ TEST_F(ElemArcDialogTest, MaterialIsPreviewedAndCancelPutsItBack)
     Select({frame[0], frame[2]});
     ASelectPropertyExecute(ctl, dialogs);
     EXPECT_EQ(opened, QStringList{"FrmElemArc"});
-    EXPECT_EQ(As<TQXElem>(frame[0])->mat.id_mat, 101);
-    EXPECT_EQ(As<TQXElem>(frame[2])->mat.id_mat, 101);
+    EXPECT_EQ(As<TQXElem>(frame[0])->mat->id_mat, 101);
+    EXPECT_EQ(As<TQXElem>(frame[2])->mat->id_mat, 101);
     EXPECT_EQ(ctl.undo.Count(), snapshots);
 }
 
@@ -155,8 +155,8 @@ TEST_F(ElemArcDialogTest, OkGivesTheValuesToEverySelectedElementWithOneSnapshot)
     EXPECT_EQ(ctl.undo.Count(), snapshots + 1);
     for (int id : {frame[0], frame[2]}) {
         EXPECT_EQ(As<TQXElem>(id)->color.id_color, 3);
-        EXPECT_EQ(As<TQXElem>(id)->mat.id_mat, 101);
-        EXPECT_EQ(As<TQXElem>(id)->sys_profil.ID_SYS_STR, 1);
+        EXPECT_EQ(As<TQXElem>(id)->mat->id_mat, 101);
+        EXPECT_EQ(As<TQXElem>(id)->sys_profil->ID_SYS_STR, 1);
     }
     EXPECT_EQ(As<TQXElem>(frame[1])->color.id_color, 1);
     EXPECT_TRUE(ctl.FIzd->IsGeometryValid());

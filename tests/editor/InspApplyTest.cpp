@@ -192,9 +192,9 @@ TEST_F(InspApplyTest, ElementRows)
 
     // Another profile: the variants follow the material.
     Edit(Row("Артикул", element), 103);
-    EXPECT_EQ(As<TQXElem>(ids.frame_bars[3]).mat.id_mat, 103);
+    EXPECT_EQ(As<TQXElem>(ids.frame_bars[3]).mat->id_mat, 103);
     EXPECT_EQ(RowAt(Row("Вариант", element)).items, (QList<TCmbItem>{{"Импост", 3}}));
-    EXPECT_EQ(As<TQXElem>(ids.frame_bars[3]).sys_profil.ID_SYS_STR, 3);
+    EXPECT_EQ(As<TQXElem>(ids.frame_bars[3]).sys_profil->ID_SYS_STR, 3);
 }
 
 TEST_F(InspApplyTest, BarChangeThatBreaksTheGeometryIsTakenBack)
@@ -260,7 +260,7 @@ TEST_F(InspApplyTest, SeveralElementsAndTheirSash)
     const int depth = ctl.undo.Count();
     recalcs = 0;
     edit.Edited(rows, rows.Find("Elem_Art"), insp->CurrentNode());
-    EXPECT_EQ(As<TQXElem>(ids.sash_bars[0]).mat.id_mat, 102);
+    EXPECT_EQ(As<TQXElem>(ids.sash_bars[0]).mat->id_mat, 102);
     EXPECT_EQ(recalcs, 1);
     EXPECT_EQ(ctl.undo.Count(), depth + 1);
 }

@@ -89,14 +89,14 @@ TEST_F(SoedRecalcTest, HeaderChoice)
 
     // One that no longer fits gives way to the first that does.
     for (TQXElem *e : f.bar)
-        e->mat.id_mat = Frame2;
+        e->mat.edit().id_mat = Frame2;
     c->Recalc(true);
     EXPECT_EQ(c->SprRshSoedZag.id_soed, 3);
     EXPECT_DOUBLE_EQ(f.bar[0]->l2, 5);
 
     // None fits: square ends without additions.
     for (TQXElem *e : f.bar)
-        e->mat.id_mat = 999;
+        e->mat.edit().id_mat = 999;
     c->Recalc(true);
     EXPECT_EQ(c->SprRshSoedZag.id_soed, 0);
     EXPECT_EQ(f.bar[0]->l2, 0);

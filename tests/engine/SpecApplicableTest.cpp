@@ -225,17 +225,17 @@ TEST_F(ApplicableTest, SystemProfiles)
     // first fitting one otherwise.
     left->sys_profil = izd.sys.profils[3];
     left->Recalc(true);
-    EXPECT_EQ(left->sys_profil.ID_SYS_STR, 10);
+    EXPECT_EQ(left->sys_profil->ID_SYS_STR, 10);
     left->sys_profil = izd.sys.profils[2];
     left->Recalc(true);
-    EXPECT_EQ(left->sys_profil.ID_SYS_STR, 8);
+    EXPECT_EQ(left->sys_profil->ID_SYS_STR, 8);
     // A copy that fits stays even when the system no longer lists it.
     izd.sys.profils.clear();
     left->Recalc(true);
-    EXPECT_EQ(left->sys_profil.ID_SYS_STR, 8);
-    left->mat.id_mat = 7;
+    EXPECT_EQ(left->sys_profil->ID_SYS_STR, 8);
+    left->mat.edit().id_mat = 7;
     left->Recalc(true);
-    EXPECT_EQ(left->sys_profil.ID_SYS_STR, 0);
+    EXPECT_EQ(left->sys_profil->ID_SYS_STR, 0);
 }
 
 class FillingHeaderTest : public ApplicableTest

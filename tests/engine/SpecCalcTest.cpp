@@ -62,7 +62,7 @@ TEST_F(SpecCalc, RowTextsFollowTheNamesAndTheMessageTable)
     } restore;
     TQXElem *e = BarWithRows();
     const QString system = izd->sys.name;
-    const QString profile = e->sys_profil.name;
+    const QString profile = e->sys_profil->name;
     struct Step
     {
         QString system;

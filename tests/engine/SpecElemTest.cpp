@@ -190,9 +190,9 @@ TEST_F(ElemSpec, NoProfileNoRows)
 {
     TQXElem *e = FreeBar();
     SetLines(e, {Line(FrameMat, 1, 1)});
-    e->sys_profil.ID_SYS_STR = 0;
+    e->sys_profil.edit().ID_SYS_STR = 0;
     EXPECT_TRUE(Calc(e).isEmpty()) << "no profile chosen";
-    e->sys_profil.ID_SYS_STR = 77;
+    e->sys_profil.edit().ID_SYS_STR = 77;
     EXPECT_TRUE(Calc(e).isEmpty()) << "a profile the system does not have";
     SetLines(e, {});
     EXPECT_TRUE(Calc(e).isEmpty()) << "a profile without lines";

@@ -31,7 +31,7 @@ struct BarFixture
         bar->color.color = 0x0000ff;
         bar->color.color_in = 0x00ff00;
         bar->color.color_out = 0xff0000;
-        bar->sys_profil.ID_SYS_STR = 5;
+        bar->sys_profil.edit().ID_SYS_STR = 5;
         view.state.fill_alpha = 0.5;
     }
 
@@ -100,7 +100,7 @@ TEST(DrawElem, EdgeColourAndWidth)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         BarFixture f;
-        f.bar->sys_profil.ID_SYS_STR = c.profile;
+        f.bar->sys_profil.edit().ID_SYS_STR = c.profile;
         f.bar->is_outer = c.outer;
         f.bar->hover = c.hover;
         f.view.state.pick = c.pick;

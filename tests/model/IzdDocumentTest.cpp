@@ -294,7 +294,7 @@ TEST_F(IzdDocumentTest, RequestBuildsTheDefaultRectangle)
         EXPECT_EQ(k.soeds[i]->x, corners[i][0]);
         EXPECT_EQ(k.soeds[i]->y, corners[i][1]);
         EXPECT_EQ(k.elems[i]->id, 6 + i);
-        EXPECT_EQ(k.elems[i]->mat.id_mat, 101);
+        EXPECT_EQ(k.elems[i]->mat->id_mat, 101);
         EXPECT_EQ(k.elems[i]->soed1, k.soeds[i].get());
         EXPECT_EQ(k.elems[i]->soed2, k.soeds[(i + 1) % 4].get());
         EXPECT_EQ(k.soeds[4 + i]->id, 11 + i);
@@ -537,4 +537,41 @@ TEST_F(IzdDocumentTest, AProductHoldingMoreThanADocumentMayIsNotSaved)
     izd->params.append(QStringLiteral("one more"));
     EXPECT_EQ(IzdDocumentSaveRefusal(SaveIzdDocument(*izd)),
               msgFormat(MsgId::IzdDocNotSaved, msgFormat(MsgId::IzdDocTooManyParams, MaxIzdDocumentParamLines)));
+}
+
+// The bars read from a document carry their material and profile records
+// shared, one of each per id; a bar whose record changes gets its own, and
+// the others keep theirs.
+TEST_F(IzdDocumentTest, BarsReadShareTheirRecordsAndAChangeStaysWithItsBar)
+{
+    const QByteArray document = SaveIzdDocument(*Window());
+    const std::unique_ptr<TQXIzd> back = Load(document);
+    ASSERT_TRUE(back);
+    QHash<int, const TQXSpr_Mat *> mats;
+    QHash<int, const TQXSpr_Pr_Sys_Profils *> profils;
+    std::vector<TQXElem *> bars;
+    for (const auto &k : back->konturs)
+        for (const auto &e : k->elems) {
+            bars.push_back(e.get());
+            EXPECT_EQ(mats.value(e->mat->id_mat, &e->mat.get()), &e->mat.get()) << e->id;
+            mats.insert(e->mat->id_mat, &e->mat.get());
+            EXPECT_EQ(profils.value(e->sys_profil->ID_SYS_STR, &e->sys_profil.get()), &e->sys_profil.get()) << e->id;
+            profils.insert(e->sys_profil->ID_SYS_STR, &e->sys_profil.get());
+        }
+    ASSERT_GT(bars.size(), mats.size()) << "some bars share a material";
+
+    TQXElem *changed = bars.front();
+    const int id_mat = changed->mat->id_mat;
+    const double width = changed->mat->h_prof;
+    changed->mat.edit().h_prof = width + 10;
+    changed->sys_profil.edit().name = QStringLiteral("changed");
+    for (const TQXElem *e : bars) {
+        if (e == changed)
+            continue;
+        if (e->mat->id_mat == id_mat)
+            EXPECT_EQ(e->mat->h_prof, width) << e->id;
+        EXPECT_NE(e->sys_profil->name, u"changed") << e->id;
+    }
+    EXPECT_EQ(changed->mat->h_prof, width + 10);
+    EXPECT_EQ(changed->sys_profil->name, u"changed");
 }

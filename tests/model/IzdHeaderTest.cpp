@@ -43,7 +43,7 @@ TEST(IzdHeader, EachKindOfObjectHasItsLine)
     EXPECT_EQ(GetCadObjectHeaderText(r.kontur, Russian), QStringLiteral("1\u00a0500 x 1\u00a0200"));
 
     TQXElem &e = *r.e[0];
-    e.mat.art = QStringLiteral("A1");
+    e.mat.edit().art = QStringLiteral("A1");
     e.axis_length = 1234.56;
     e.alp1 = 45;
     e.alp2 = 90;

@@ -152,7 +152,7 @@ TEST(IzdOps, DefaultRectangleTakesItsIdsInOrder)
         EXPECT_EQ(j.Point(), (TCadPoint{corners[i][0], corners[i][1], 0})) << i;
         const TQXElem &e = *k.elems[i];
         EXPECT_EQ(e.id, 6 + i);
-        EXPECT_EQ(e.mat.id_mat, 201 + i);
+        EXPECT_EQ(e.mat->id_mat, 201 + i);
         EXPECT_EQ(e.h, 0);
         EXPECT_EQ(e.soed1, k.soeds[i].get());
         EXPECT_EQ(e.soed2, k.soeds[(i + 1) % 4].get());

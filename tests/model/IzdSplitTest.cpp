@@ -153,7 +153,7 @@ TEST(IzdSplit, SplitByAHorizontalImpost)
     EXPECT_EQ(high->id, 16);
     const TQXElem *impost = k.elems[4].get();
     EXPECT_EQ(impost->id, 19);
-    EXPECT_EQ(impost->mat.id_mat, build::System().imp.id_mat);
+    EXPECT_EQ(impost->mat->id_mat, build::System().imp.id_mat);
     EXPECT_EQ(impost->soed1->id, 17);
     EXPECT_EQ(impost->soed1->tip_soed, TQXSoed::TipT);
     EXPECT_EQ(impost->soed1->Point(), (TCadPoint{100, 700, 0}));

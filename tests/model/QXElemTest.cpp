@@ -464,15 +464,15 @@ TEST_F(ElemTest, ClearCalcAndDeletePointSoeds)
     bar->selected = true;
     bar->hover = true;
     bar->mark = true;
-    bar->sys_profil.ID_SYS_STR = 7;
-    bar->sys_profil.name = QStringLiteral("kept");
+    bar->sys_profil.edit().ID_SYS_STR = 7;
+    bar->sys_profil.edit().name = QStringLiteral("kept");
     bar->ClearCalc();
     EXPECT_FALSE(bar->selected);
     EXPECT_FALSE(bar->hover);
     EXPECT_FALSE(bar->mark);
     EXPECT_EQ(bar->length, 0);
-    EXPECT_EQ(bar->sys_profil.ID_SYS_STR, 0);
-    EXPECT_EQ(bar->sys_profil.name, QStringLiteral("kept"));
+    EXPECT_EQ(bar->sys_profil->ID_SYS_STR, 0);
+    EXPECT_EQ(bar->sys_profil->name, QStringLiteral("kept"));
 
     const std::size_t before = kontur->soeds.size();
     bar->DeletePointSoeds();
@@ -590,7 +590,8 @@ TEST_F(ElemXmlTest, RoundTripKeepsEveryAttribute)
     other.sys = izd.sys;
     int soed1 = 0;
     int soed2 = 0;
-    const std::unique_ptr<TQXElem> back = TQXElem::LoadFromXml(attrs, &other, nullptr, soed1, soed2);
+    TQXElem::Records records;
+    const std::unique_ptr<TQXElem> back = TQXElem::LoadFromXml(attrs, &other, nullptr, soed1, soed2, records);
     ASSERT_TRUE(back);
     EXPECT_EQ(soed1, s1->id);
     EXPECT_EQ(soed2, s2->id);
@@ -628,16 +629,17 @@ TEST_F(ElemXmlTest, ReaderTakesCommaDecimalsAndAnUnknownProfileAsNone)
     attrs.append(QStringLiteral("id_sys_profil"), QStringLiteral("99"));
     int s1 = -1;
     int s2 = -1;
-    const auto e = TQXElem::LoadFromXml(attrs, &izd, kontur, s1, s2);
+    TQXElem::Records records;
+    const auto e = TQXElem::LoadFromXml(attrs, &izd, kontur, s1, s2, records);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->w2, 62.5);
-    EXPECT_EQ(e->sys_profil.ID_SYS_STR, 0);
+    EXPECT_EQ(e->sys_profil->ID_SYS_STR, 0);
     EXPECT_EQ(e->color.name, QStringLiteral("brown"));
     EXPECT_EQ(s1, 0);
     EXPECT_EQ(s2, 0);
 
     attrs[0] = QXmlStreamAttribute(QStringLiteral("id"), QString::number(TQXIzd::MaxId + 1));
-    EXPECT_FALSE(TQXElem::LoadFromXml(attrs, &izd, kontur, s1, s2));
+    EXPECT_FALSE(TQXElem::LoadFromXml(attrs, &izd, kontur, s1, s2, records));
 }
 
 } // namespace

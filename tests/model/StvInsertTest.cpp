@@ -96,7 +96,7 @@ TEST(StvInsert, SashInTheFillingOfARectangle)
     for (int i = 0; i < 4; ++i) {
         const TQXElem *bar = sash.elems[i].get();
         EXPECT_EQ(bar->id, 20 + i);
-        EXPECT_EQ(bar->mat.id_mat, 111 + i) << "side " << i;
+        EXPECT_EQ(bar->mat->id_mat, 111 + i) << "side " << i;
         EXPECT_EQ(bar->soed1, sash.soeds[(i + 3) % 4].get());
         EXPECT_EQ(bar->soed2, sash.soeds[i].get());
         EXPECT_EQ(bar->color.id_color, 4);
@@ -141,7 +141,7 @@ TEST(StvInsert, SashBesideAnImpost)
     const TQXKontur &sash = *izd.konturs.back();
     ASSERT_EQ(sash.elems.size(), 4u);
     EXPECT_EQ(izd.soeds[1]->elem2, split.impost);
-    EXPECT_EQ(sash.elems[1]->mat.id_mat, 112);
+    EXPECT_EQ(sash.elems[1]->mat->id_mat, 112);
     ASSERT_EQ(r.kontur->zapolns.size(), 1u);
     EXPECT_EQ(r.kontur->zapolns.front().get(), split.left);
     // Placed 40 - 10 right of the impost's axis.

@@ -88,11 +88,11 @@ TEST_F(ReplaceArtTest, AnyColourReplacesEveryBarOfTheMaterialAndNothingElse)
     EXPECT_EQ(ctl.undo.Count(), 2);
     const int colour = ReplaceDestColorItems(103).first().value.toInt();
     for (TQXElem *e : w.frame_bars) {
-        EXPECT_EQ(e->mat.id_mat, 103);
+        EXPECT_EQ(e->mat->id_mat, 103);
         EXPECT_EQ(e->color.id_color, colour);
     }
     for (TQXElem *e : w.sash_bars)
-        EXPECT_EQ(e->mat.id_mat, 102);
+        EXPECT_EQ(e->mat->id_mat, 102);
     EXPECT_EQ(w.sash_glass->layers, glass);
     EXPECT_EQ(w.sill->aks_nabor, sill);
 }
@@ -102,9 +102,9 @@ TEST_F(ReplaceArtTest, AColourMatchesOnlyBarsOfThatColour)
     w.frame_bars[2]->color = GetSprColorById(2);
     const int white = w.frame_bars[0]->color.id_color;
     EXPECT_EQ(ReplaceArt(Izd(), 101, 2, 102, white), 1);
-    EXPECT_EQ(w.frame_bars[2]->mat.id_mat, 102);
+    EXPECT_EQ(w.frame_bars[2]->mat->id_mat, 102);
     EXPECT_EQ(w.frame_bars[2]->color.id_color, white);
-    EXPECT_EQ(w.frame_bars[0]->mat.id_mat, 101);
+    EXPECT_EQ(w.frame_bars[0]->mat->id_mat, 101);
 
     // No bar matches (the sash's bars are all brown now): still one
     // calculation and one snapshot.
@@ -121,7 +121,7 @@ TEST_F(ReplaceArtTest, AColourMatchesOnlyBarsOfThatColour)
     EXPECT_EQ(recalcs, 1);
     EXPECT_EQ(ctl.undo.Count(), 2);
     for (TQXElem *e : w.sash_bars)
-        EXPECT_EQ(e->mat.id_mat, 102);
+        EXPECT_EQ(e->mat->id_mat, 102);
 }
 
 TEST_F(ReplaceArtTest, CancelLeavesTheProductAlone)

@@ -161,10 +161,10 @@ TEST_F(SelectSysTest, OkMovesEveryBarToTheNewSystemInOneStep)
     const int frame[4] = {101, 102, 103, 104};
     const int sash[4] = {105, 203, 502, 703};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(w.frame_bars[i]->mat.id_mat, frame[i]) << i;
-        EXPECT_EQ(w.sash_bars[i]->mat.id_mat, sash[i]) << i;
+        EXPECT_EQ(w.frame_bars[i]->mat->id_mat, frame[i]) << i;
+        EXPECT_EQ(w.sash_bars[i]->mat->id_mat, sash[i]) << i;
     }
-    EXPECT_EQ(w.impost->mat.id_mat, 901);
+    EXPECT_EQ(w.impost->mat->id_mat, 901);
     // "Не менять": colours and fillings stay.
     EXPECT_EQ(izd.color, white);
     EXPECT_EQ(w.frame_bars[0]->color.id_color, white.id_color);

@@ -148,7 +148,7 @@ TEST_F(IzdPicture, BarWithoutMaterialIsNotDrawnAndLevelLinesShiftEveryPoint)
 {
     const auto izd = Rect(1000, 1000);
     TQXKontur &k = *izd->konturs[0];
-    k.elems[1]->mat.id_mat = 0;
+    k.elems[1]->mat.edit().id_mat = 0;
     const picture::Picture plain = picture::read(MakeIzdPicture(*izd, RazmerNone, 80 / 7.0));
     EXPECT_FALSE(plain.comments().contains("EB1"));
     EXPECT_EQ(plain.comments().mid(4), (QStringList{"EB3", "EE3", "EB2", "EE2", "EB0", "EE0", "CE0", "IE"}));

@@ -6,7 +6,10 @@
 #include "core/Versions.h"
 #include "core/Messages.h"
 #include "core/SecretStore.h"
+#include "platform/registry/Registry.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -274,18 +277,32 @@ void post(TCloudClient &client, const char *operation, const QList<V> &parameter
 
 } // namespace
 
-QString WorkstationId()
+QString WorkstationIdFor(const QByteArray &machineId)
 {
-    const QByteArray id = QByteArray::fromHex(QSysInfo::machineUniqueId());
+    const QByteArray id = QByteArray::fromHex(machineId);
     if (id.size() == 16)
         return QUuid::fromRfc4122(id).toString(QUuid::WithBraces).toUpper();
-    // No machine id: one made once and kept.
-    QString kept = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Workstation"), QString());
-    if (kept.isEmpty()) {
-        kept = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-        RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Workstation"), kept);
-    }
-    return kept;
+    // No machine id: one made once and kept in the settings. One the
+    // settings file does not take serves the run, and the user hears once
+    // that the file was not written (the next run will make another).
+    static QMutex lock;
+    static QHash<QString, QString> made; // by the settings file
+    const QMutexLocker locked(&lock);
+    const QString kept = RegReadSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Workstation"), QString());
+    if (!kept.isEmpty())
+        return kept;
+    QString &ours = made[reg::fileName()];
+    const bool fresh = ours.isEmpty();
+    if (fresh)
+        ours = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    if (!RegWriteSubkeyStr(QStringLiteral("Cloud2"), QStringLiteral("Workstation"), ours) && fresh)
+        ReportSettingsNotSaved();
+    return ours;
+}
+
+QString WorkstationId()
+{
+    return WorkstationIdFor(QSysInfo::machineUniqueId());
 }
 
 void Cloud2UpdateSession(TCloud2Session &s)

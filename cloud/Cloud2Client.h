@@ -97,7 +97,11 @@ struct TQXCloud2_PacketInfo
     bool operator==(const TQXCloud2_PacketInfo &) const = default;
 };
 
-// A stable identifier of this machine, in GUID form.
+// A stable identifier of this machine, in GUID form: of its machine id, or
+// without one (empty), one made once and kept in the settings. When the
+// settings file does not take it, the user is told (on the GUI thread,
+// whichever thread asks) and the id serves the run.
+QString WorkstationIdFor(const QByteArray &machineId);
 QString WorkstationId();
 
 // Fills the session from this machine, the running program and the stored

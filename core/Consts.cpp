@@ -8,9 +8,12 @@
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QLocale>
+#include <QMetaObject>
+#include <QThread>
 
 namespace {
 
@@ -245,7 +248,12 @@ void ReportSettingsNotSaved()
 {
     const QString text = msgFormat(MsgId::SettingsNotSaved, QDir::toNativeSeparators(reg::fileName()));
     WriteLogCode(QLatin1Char('E'), text);
-    ShowError(text);
+    // Boxes belong to the GUI thread: a writer on another hands it the message.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, [text] { ShowError(text); }, Qt::QueuedConnection);
+    else
+        ShowError(text);
 }
 
 bool CheckSettingsSaved(bool stored)

@@ -61,7 +61,8 @@ bool RegWriteSubkeyInt(const QString &subKey, const QString &name, int value);
 double RegReadSubkeyFloat(const QString &subKey, const QString &name, double def);
 bool RegWriteSubkeyFloat(const QString &subKey, const QString &name, double value);
 // "Настройки не сохранены: не удалось записать файл настроек <file>." as an
-// error box, and the same line in the log.
+// error box (on the GUI thread, whichever thread calls), and the same line
+// in the log.
 void ReportSettingsNotSaved();
 // The same when `stored` is false; gives `stored`.
 bool CheckSettingsSaved(bool stored);

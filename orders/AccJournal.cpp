@@ -74,7 +74,10 @@ QString params(const QString &columns)
 // package that holds the order with the moment it was sent, and whether the
 // order is paid in full. Each order's lines and packages are summed by their
 // index on the order, so the cost follows the orders picked.
-QString AccJournalRows(const QString &where, bool packages)
+namespace {
+
+// AccJournalRows with the header read `from` (alias z).
+QString journalRowsFrom(const QString &from, const QString &where, bool packages)
 {
     return QStringLiteral(
                "select z.id_doc, z.depno, z.docnum, z.docdate, z.docyear, z.id_pred, z.dog_no, z.fin_vid, z.findate, "
@@ -85,7 +88,7 @@ QString AccJournalRows(const QString &where, bool packages)
                "z.cloud_id_doc, z.cloud_status, z.userdata1, z.userdata2, z.userdata3, z.userstr1, "
                "coalesce(c.kol_izd, 0) kol_izd, coalesce(c.square, 0) square, coalesce(c.perim, 0) perim, "
                "%1iif(z.date_full_plat is null, 0, 1) is_plat%2 "
-               "from doc_acc_zag z "
+               "from %5 "
                "left join (select id_doc, cast(sum(kol) as integer) kol_izd, sum(f_sqrt * kol) square, "
                "sum(perimetr * kol) perim from doc_acc_cnt group by id_doc) c on c.id_doc = z.id_doc%3 "
                "where %4")
@@ -95,7 +98,14 @@ QString AccJournalRows(const QString &where, bool packages)
                                        "id_doc_acc) p on p.id_doc_acc = z.id_doc "
                                        "left join doc_pack_zag k on k.id_doc = p.id_pack")
                       : QString(),
-             where);
+             where, from);
+}
+
+} // namespace
+
+QString AccJournalRows(const QString &where, bool packages)
+{
+    return journalRowsFrom(QStringLiteral("doc_acc_zag z"), where, packages);
 }
 
 QString AccJournalSelect(const QString &columns, const QString &joins, bool packages)
@@ -112,6 +122,22 @@ QString AccJournalZagSelect()
     static const QString columns =
         QString(kZagColumns).replace(QStringLiteral("d.prim,"), QStringLiteral("cast(null as blob sub_type text) prim,"));
     return AccJournalSelect(columns, kZagJoins);
+}
+
+QString AccJournalZagRowsSelect()
+{
+    // The orders of the rows asked for are picked by their header alone, in
+    // the journal's order (the database passes over header rows several
+    // times quicker than over the journal's), then joined as the journal
+    // joins them, each to at most one row.
+    static const QString columns =
+        QString(kZagColumns).replace(QStringLiteral("d.prim,"), QStringLiteral("cast(null as blob sub_type text) prim,"));
+    static const QString from = QStringLiteral(
+        "(select z.id_doc from doc_acc_zag z where z.docdate between :dat_beg and :dat_end "
+        "and ((:filter = 1) or (z.sotr_name = :sotrname)) rows :zb_rows_first to :zb_rows_last) w "
+        "join doc_acc_zag z on z.id_doc = w.id_doc");
+    return QStringLiteral("select %1 from (%2) d%3 where (:filter = 1) or (d.sotr_name = :sotrname)")
+        .arg(columns, journalRowsFrom(from, QStringLiteral("1 = 1"), true), kZagJoins);
 }
 
 QString AccJournalFieldsAlone(const QStringList &fields)
@@ -173,6 +199,7 @@ TAccJournal::TAccJournal(TFrmData &data, const TEventScriptHooks &events, QObjec
     QSpDocAccZag.setObjectName(QStringLiteral("QSpDocAccZag"));
     QSpDocAccZag.setSelectSql(AccJournalZagSelect());
     QSpDocAccZag.setFieldValuesSql(AccJournalFieldValues);
+    QSpDocAccZag.setRowsSql(AccJournalZagRowsSelect());
     QSpDocAccZag.setDeferredField(QStringLiteral("PRIM"), QStringLiteral("select prim from doc_acc_zag where id_doc = :id_doc"));
     QSpDocAccZag.setRefreshSql(
         QStringLiteral("select %1 from (%2) d%3")

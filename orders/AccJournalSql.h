@@ -8,6 +8,9 @@
 // same rows outside the journal. The note (PRIM) is empty: the journal reads
 // it for one order at a time.
 QString AccJournalZagSelect();
+// The same select's rows :zb_rows_first to :zb_rows_last (from 1), in its
+// order (Dataset::setRowsSql).
+QString AccJournalZagRowsSelect();
 
 // The journal's rows (the columns of a journal row before its names) of the
 // orders `where` picks, a condition on the header under the alias z; without

@@ -4,6 +4,7 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/BookKeys.h"
 #include "refbooks/BookSql.h"
+#include "refbooks/MatPrices.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TColorBooks::TColorBooks(TFrmData &data, TRefBook &colors, QObject *owner)
         const QVariantMap key{{QStringLiteral("id_group"), row.value(QStringLiteral("ID_GROUP"))}};
         RunSql(tr, QStringLiteral("delete from spr_color_group3 where id_group = :id_group"), key);
         RunSql(tr, QStringLiteral("delete from spr_color_group2 where id_group = :id_group"), key);
-        RunSql(tr, QStringLiteral("delete from spr_mat_zena where id_group_color = :id_group"), key);
+        TMatPrices(tr).DeleteOfColorGroup(row.value(QStringLiteral("ID_GROUP")).toInt());
     };
 
     // Price groups of the current colour group.
@@ -105,13 +106,12 @@ TColorBooks::TColorBooks(TFrmData &data, TRefBook &colors, QObject *owner)
     Group2->AfterWrite = [this, &tr](const QVariantMap &row, TRefBook::Write what) {
         const QVariantMap key{{QStringLiteral("g"), row.value(QStringLiteral("ID_GROUP"))},
                               {QStringLiteral("z"), row.value(QStringLiteral("ID_GROUP_ZENA"))}};
+        const int group = row.value(QStringLiteral("ID_GROUP")).toInt();
+        const int priceGroup = row.value(QStringLiteral("ID_GROUP_ZENA")).toInt();
         if (what == TRefBook::Write::Inserted) {
-            m_priced = int(RunSql(tr,
-                                  QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
-                                                 "select id_mat, :g, :z, 0 from spr_mat where id_group_color = :g"),
-                                  key));
+            m_priced = TMatPrices(tr).CreateForPriceGroup(group, priceGroup);
         } else if (what == TRefBook::Write::Deleted) {
-            RunSql(tr, QStringLiteral("delete from spr_mat_zena where id_group_color = :g and id_group_zena = :z"), key);
+            TMatPrices(tr).DeleteOfPriceGroup(group, priceGroup);
             RunSql(tr, QStringLiteral("delete from spr_color_group3 where id_group = :g and id_group_zena = :z"), key);
         }
     };

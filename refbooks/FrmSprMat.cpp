@@ -602,8 +602,15 @@ void TFrmSprMat::ADubleExecute()
 {
     if (!Book->CanEdit() || Book->IsEmpty())
         return;
-    Books.Duplicate([this](Dataset &row) { return RunDialog<TFrmESprMat>(Data, row, this); });
+    const TMatCopy copy = Books.Duplicate([this](Dataset &row) { return RunDialog<TFrmESprMat>(Data, row, this); });
     reopenDetails();
+    if (copy.differing.isEmpty())
+        return;
+    QStringList groups;
+    for (const TMatCopy::Difference &d : copy.differing)
+        groups << (d.write.outcome == TPriceWrite::Outcome::Deleted ? msgFormat(MsgId::MaterialsCopyPriceDeleted, d.group)
+                                                                     : d.group);
+    ShowMessage(msgFormat(MsgId::MaterialsCopyPricesChanged, groups.join(QStringLiteral(", "))));
 }
 
 bool TFrmSprMat::SetPrice(int row, double zena)

@@ -2,7 +2,9 @@
 
 #include "core/DbUtils.h"
 #include "platform/fb/Query.h"
+#include "refbooks/BookSql.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -112,6 +114,71 @@ TPriceWrite TMatPrices::storedNow(const TMatPriceKey &key)
     }
     m_read->close();
     return write;
+}
+
+int TMatPrices::Create(int idMat, int idGroupColor, double zena)
+{
+    if (idGroupColor == 0)
+        return 0;
+    if (!m_create)
+        m_create = std::make_unique<fb::Query>(
+            m_tr, QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
+                                 "select :id_mat, id_group, id_group_zena, :zena from spr_color_group2 "
+                                 "where id_group = :id_group"));
+    m_create->setParam(QStringLiteral("id_mat"), idMat);
+    m_create->setParam(QStringLiteral("id_group"), idGroupColor);
+    m_create->setParam(QStringLiteral("zena"), zena);
+    m_create->execute();
+    return int(m_create->rowsAffected());
+}
+
+int TMatPrices::CreateForPriceGroup(int idGroupColor, int idGroupZena)
+{
+    return int(RunSql(m_tr,
+                      QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
+                                     "select id_mat, :g, :z, 0 from spr_mat where id_group_color = :g"),
+                      {{QStringLiteral("g"), idGroupColor}, {QStringLiteral("z"), idGroupZena}}));
+}
+
+void TMatPrices::DeleteOfMaterial(int idMat)
+{
+    RunSql(m_tr, QStringLiteral("delete from spr_mat_zena where id_mat = :id_mat"), {{QStringLiteral("id_mat"), idMat}});
+}
+
+void TMatPrices::DeleteOfPriceGroup(int idGroupColor, int idGroupZena)
+{
+    RunSql(m_tr, QStringLiteral("delete from spr_mat_zena where id_group_color = :g and id_group_zena = :z"),
+           {{QStringLiteral("g"), idGroupColor}, {QStringLiteral("z"), idGroupZena}});
+}
+
+void TMatPrices::DeleteOfColorGroup(int idGroupColor)
+{
+    RunSql(m_tr, QStringLiteral("delete from spr_mat_zena where id_group_color = :g"), {{QStringLiteral("g"), idGroupColor}});
+}
+
+QList<TMatPrices::Copied> TMatPrices::Copy(int fromMat, int toMat, const QList<TSeenPrice> &seen)
+{
+    RunSql(m_tr,
+           QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
+                          "select :to_mat, id_group_color, id_group_zena, zena from spr_mat_zena where id_mat = :from_mat"),
+           {{QStringLiteral("from_mat"), fromMat}, {QStringLiteral("to_mat"), toMat}});
+    // The copy's rows are this unit's own: what was copied, whatever the
+    // source holds by the time they are read.
+    QHash<std::pair<int, int>, std::optional<double>> copied;
+    fb::Query q(m_tr, QStringLiteral("select id_group_color, id_group_zena, zena from spr_mat_zena where id_mat = :id_mat"));
+    q.setParam(QStringLiteral("id_mat"), toMat);
+    q.execute();
+    while (q.next())
+        copied.insert({q.toInt(0), q.toInt(1)}, q.isNull(2) ? std::nullopt : std::optional(q.toDouble(2)));
+    QList<Copied> differing;
+    for (const TSeenPrice &price : seen) {
+        const auto copy = copied.constFind({price.key.idGroupColor, price.key.idGroupZena});
+        if (copy == copied.constEnd())
+            differing.append({price.key, {TPriceWrite::Outcome::Deleted, std::nullopt}});
+        else if (*copy != price.zena)
+            differing.append({price.key, {TPriceWrite::Outcome::Changed, *copy}});
+    }
+    return differing;
 }
 
 void TMatPrices::prepareBlock()

@@ -42,7 +42,8 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
         const int id = row.value(QStringLiteral("ID_MAT")).toInt();
         const QVariant colorGroup = row.value(QStringLiteral("ID_GROUP_COLOR"));
         if (what == TRefBook::Write::Inserted && m_copyFrom > 0)
-            CopyMatChildren(tr, m_copyFrom, id, colorGroup.toInt() == m_colorBefore.toInt(), colorGroup.toInt());
+            m_copied = CopyMatChildren(tr, m_copyFrom, id, colorGroup.toInt() == m_colorBefore.toInt(),
+                                       colorGroup.toInt(), m_seen);
         else if (what == TRefBook::Write::Inserted)
             CreateZeroPrices(tr, id, colorGroup.toInt());
         else if (what == TRefBook::Write::Modified && colorGroup.toInt() != m_colorBefore.toInt())
@@ -94,10 +95,10 @@ void TMaterialBooks::NoteColorGroup(const Dataset &row)
     m_colorBefore = row.field(QStringLiteral("ID_GROUP_COLOR"));
 }
 
-bool TMaterialBooks::Duplicate(const std::function<bool(Dataset &row)> &edit)
+TMatCopy TMaterialBooks::Duplicate(const std::function<bool(Dataset &row)> &edit)
 {
     if (Mats.IsEmpty())
-        return false;
+        return {};
     QVariantMap source;
     for (const char *column : {"DUBLE_RASKR", "ID_GROUP", "TYPEL", "W", "TIP_MAT", "VID_TIP_MAT", "L", "TIP_RAZMER",
                                "ID_GROUP_COLOR", "ID_PRED", "NAME", "UNIT", "ART", "KOD_SO", "IS_MONT", "KOMMENT",
@@ -105,14 +106,36 @@ bool TMaterialBooks::Duplicate(const std::function<bool(Dataset &row)> &edit)
         source.insert(QLatin1String(column), Mats.List.field(QLatin1String(column)));
     m_copyFrom = Mats.List.field(QStringLiteral("ID_MAT")).toInt();
     m_colorBefore = source.value(QStringLiteral("ID_GROUP_COLOR"));
+    for (int row = 0; row < Zena->rowCount(); ++row) {
+        if (Zena->value(row, QStringLiteral("ID_MAT")).toInt() != m_copyFrom)
+            continue;
+        const QVariant zena = Zena->value(row, QStringLiteral("ZENA"));
+        m_seen.append({{m_copyFrom, Zena->value(row, QStringLiteral("ID_GROUP_COLOR")).toInt(),
+                        Zena->value(row, QStringLiteral("ID_GROUP_ZENA")).toInt()},
+                       zena.isNull() ? std::nullopt : std::optional(zena.toDouble())});
+        m_seenNames.append(Zena->value(row, QStringLiteral("GROUP_NAME")).toString());
+    }
     struct Reset
     {
-        int &from;
-        ~Reset() { from = 0; }
-    } reset{m_copyFrom};
-    return Mats.Add([&source, &edit](Dataset &row) {
+        TMaterialBooks &books;
+        ~Reset()
+        {
+            books.m_copyFrom = 0;
+            books.m_seen.clear();
+            books.m_seenNames.clear();
+            books.m_copied.clear();
+        }
+    } reset{*this};
+    TMatCopy copy;
+    copy.stored = Mats.Add([&source, &edit](Dataset &row) {
         for (auto it = source.begin(); it != source.end(); ++it)
             row.setField(it.key(), it.value());
         return edit(row);
     });
+    if (copy.stored)
+        for (const TMatPrices::Copied &c : std::as_const(m_copied))
+            for (qsizetype i = 0; i < m_seen.size(); ++i)
+                if (m_seen[i].key.idGroupColor == c.key.idGroupColor && m_seen[i].key.idGroupZena == c.key.idGroupZena)
+                    copy.differing.append({m_seenNames[i], c.write});
+    return copy;
 }

@@ -3,6 +3,7 @@
 #include "refbooks/MatPrices.h"
 
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -20,6 +21,21 @@ class TRefBook;
 // source's grouping marks, and its prices while it keeps the source's colour
 // group. Prices are changed one by one; a material that orders, fittings or
 // other books use is not deleted.
+// What came of copying a material.
+struct TMatCopy
+{
+    bool stored = false;
+    // A price of the copy that is not the one the source's price list
+    // showed: another workstation changed or deleted it meanwhile.
+    struct Difference
+    {
+        QString group; // the price group's name
+        TPriceWrite write;
+    };
+    QList<Difference> differing;
+    explicit operator bool() const { return stored; }
+};
+
 class TMaterialBooks
 {
 public:
@@ -41,8 +57,9 @@ public:
     // move to another one renews its prices.
     void NoteColorGroup(const Dataset &row);
     // Adds a copy of the current material, its columns set before `edit`
-    // (the dialog) runs; true when stored.
-    bool Duplicate(const std::function<bool(Dataset &row)> &edit);
+    // (the dialog) runs. The copy takes the prices stored when it is stored;
+    // those that are not the ones its price list showed are named.
+    TMatCopy Duplicate(const std::function<bool(Dataset &row)> &edit);
     // Stores the price of the price list's row and reads the list again.
     // The price is written only over the price the row shows: when another
     // workstation changed or deleted it since the list was read, nothing is
@@ -56,5 +73,9 @@ public:
 private:
     TFrmData &m_data;
     int m_copyFrom = 0;
+    // The source's prices the list showed, by the price group.
+    QList<TSeenPrice> m_seen;
+    QStringList m_seenNames;
+    QList<TMatPrices::Copied> m_copied;
     QVariant m_colorBefore;
 };

@@ -248,15 +248,14 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
     // or throws, so the writes and their errors keep the lines' order. Each
     // goes over the price the plan read; one that another workstation
     // changed since is left as it is, and the rest are written.
-    TMatPrices update(tr);
+    TMatPrices prices(tr);
     const auto flush = [&] {
-        for (const TMatPrices::Skipped &s : update.Flush()) {
+        for (const TMatPrices::Skipped &s : prices.Flush()) {
             count.skipped.append({lines.at(s.tag).source, s.write});
             --count.updated;
         }
     };
-    std::unique_ptr<fb::Query> insertMat, insertZena;
-    QList<int> priceGroups;
+    std::unique_ptr<fb::Query> insertMat;
     int nextId = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TPriceLoadLine &line = lines.at(i);
@@ -267,7 +266,7 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
             throw TWorkbookError(PriceRowError(row));
         }
         if (line.kind == TPriceOp::UpdatePrice) {
-            update.Add({line.idMat, line.idGroupColor, line.idGroupZena}, line.seen, zena, int(i));
+            prices.Add({line.idMat, line.idGroupColor, line.idGroupZena}, line.seen, zena, int(i));
             ++count.updated;
             continue;
         }
@@ -279,14 +278,6 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
                 tr, QStringLiteral("insert into spr_mat (id_mat, art, name, unit, id_pred, id_group, id_val, koeff, "
                                    "id_group_color, zena) values (:id_mat, :art, :name, :unit, :id_pred, :id_group, "
                                    ":id_val, :koeff, :id_group_color, :zena)"));
-            insertZena = std::make_unique<fb::Query>(
-                tr, QStringLiteral("insert into spr_mat_zena (zena, id_mat, id_group_color, id_group_zena) "
-                                   "values (:zena, :id_mat, :id_group_color, :id_group_zena)"));
-            fb::Query groups(tr, QStringLiteral("select id_group_zena from SPR_COLOR_GROUP2 where id_group = :id_group"));
-            groups.setParam(QStringLiteral("id_group"), options.idGroupColor);
-            groups.execute();
-            while (groups.next())
-                priceGroups.append(groups.toInt(0));
             // Keys taken inside this unit of work; a key another workstation
             // stores meanwhile fails the whole load, which writes nothing.
             nextId = NextMaxId(tr, IdTable::SPR_MAT, IdColumn::ID_MAT);
@@ -303,13 +294,7 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
         insertMat->setParam(QStringLiteral("id_group_color"), options.idGroupColor);
         insertMat->setParam(QStringLiteral("zena"), zena);
         insertMat->execute();
-        for (int group : std::as_const(priceGroups)) {
-            insertZena->setParam(QStringLiteral("zena"), zena);
-            insertZena->setParam(QStringLiteral("id_mat"), id);
-            insertZena->setParam(QStringLiteral("id_group_color"), options.idGroupColor);
-            insertZena->setParam(QStringLiteral("id_group_zena"), group);
-            insertZena->execute();
-        }
+        prices.Create(id, options.idGroupColor, zena);
         ++count.created;
     }
     flush();

@@ -107,48 +107,43 @@ const QStringList &MatColumns()
 
 void CreateZeroPrices(fb::Transaction &tr, int idMat, int idGroupColor)
 {
-    if (idGroupColor == 0)
-        return;
     TUnitOfWork unit(tr);
-    RunBookSql(tr,
-        QStringLiteral("insert into SPR_MAT_ZENA (id_mat, id_group_color, id_group_zena, zena) "
-                       "select :id_mat, id_group, id_group_zena, 0 from SPR_COLOR_GROUP2 where id_group = :id_group"),
-        {{QStringLiteral("id_mat"), idMat}, {QStringLiteral("id_group"), idGroupColor}});
+    TMatPrices(tr).Create(idMat, idGroupColor);
     unit.Commit();
 }
 
 void ResetPrices(fb::Transaction &tr, int idMat, int idGroupColor)
 {
     TUnitOfWork unit(tr);
-    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), {{QStringLiteral("id_mat"), idMat}});
-    CreateZeroPrices(tr, idMat, idGroupColor);
+    TMatPrices prices(tr);
+    prices.DeleteOfMaterial(idMat);
+    prices.Create(idMat, idGroupColor);
     unit.Commit();
 }
 
-void CopyMatChildren(fb::Transaction &tr, int fromMat, int toMat, bool samePrices, int idGroupColor)
+QList<TMatPrices::Copied> CopyMatChildren(fb::Transaction &tr, int fromMat, int toMat, bool samePrices, int idGroupColor,
+                                          const QList<TSeenPrice> &seen)
 {
     TUnitOfWork unit(tr);
-    const QVariantMap ids{{QStringLiteral("from_mat"), fromMat}, {QStringLiteral("to_mat"), toMat}};
     RunBookSql(tr,
         QStringLiteral("insert into SPR_MAT_TIP (id_mat, id_tip_group) "
                        "select :to_mat, id_tip_group from SPR_MAT_TIP where id_mat = :from_mat"),
-        ids);
+        {{QStringLiteral("from_mat"), fromMat}, {QStringLiteral("to_mat"), toMat}});
+    TMatPrices prices(tr);
+    QList<TMatPrices::Copied> differing;
     if (samePrices)
-        RunBookSql(tr,
-            QStringLiteral("insert into SPR_MAT_ZENA (id_mat, id_group_color, id_group_zena, zena) "
-                           "select :to_mat, id_group_color, id_group_zena, zena from SPR_MAT_ZENA where id_mat = :from_mat"),
-            ids);
+        differing = prices.Copy(fromMat, toMat, seen);
     else
-        CreateZeroPrices(tr, toMat, idGroupColor);
+        prices.Create(toMat, idGroupColor);
     unit.Commit();
+    return differing;
 }
 
 void DeleteMatChildren(fb::Transaction &tr, int idMat)
 {
     TUnitOfWork unit(tr);
-    const QVariantMap id{{QStringLiteral("id_mat"), idMat}};
-    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_ZENA where id_mat = :id_mat"), id);
-    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_TIP where id_mat = :id_mat"), id);
+    TMatPrices(tr).DeleteOfMaterial(idMat);
+    RunBookSql(tr, QStringLiteral("delete from SPR_MAT_TIP where id_mat = :id_mat"), {{QStringLiteral("id_mat"), idMat}});
     unit.Commit();
 }
 

@@ -10,6 +10,7 @@
 // sub-groups and materials pointing at a key that a later group may take.
 
 #include "platform/grid/ComboItems.h"
+#include "refbooks/MatPrices.h"
 
 #include <QList>
 #include <QString>
@@ -42,8 +43,10 @@ void CreateZeroPrices(fb::Transaction &tr, int idMat, int idGroupColor);
 // Drops the material's prices and makes zero rows for the colour group.
 void ResetPrices(fb::Transaction &tr, int idMat, int idGroupColor);
 // A copy's marks, and its prices when it kept the source's colour group
-// (otherwise zero rows of its own colour group).
-void CopyMatChildren(fb::Transaction &tr, int fromMat, int toMat, bool samePrices, int idGroupColor);
+// (otherwise zero rows of its own colour group); the copied prices that
+// differ from the source's prices its writer saw (see TMatPrices::Copy).
+QList<TMatPrices::Copied> CopyMatChildren(fb::Transaction &tr, int fromMat, int toMat, bool samePrices, int idGroupColor,
+                                          const QList<TSeenPrice> &seen);
 // The rows that belong to a material: prices and marks.
 void DeleteMatChildren(fb::Transaction &tr, int idMat);
 // Deletes each material that `unused` lets go, with its prices and marks,

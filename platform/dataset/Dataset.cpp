@@ -232,7 +232,9 @@ void Dataset::fetchAll()
 void Dataset::prepareRows(fb::Query &query, int first, int last) const
 {
     // The same select and parameters: the rows come in the same order.
-    query.prepare(QStringLiteral("select * from (%1) zb_rows rows :zb_rows_first to :zb_rows_last").arg(m_selectSql));
+    query.prepare(m_rowsSql.isEmpty()
+                      ? QStringLiteral("select * from (%1) zb_rows rows :zb_rows_first to :zb_rows_last").arg(m_selectSql)
+                      : m_rowsSql);
     bindSelectParams(query);
     query.setParam(QStringLiteral("ZB_ROWS_FIRST"), qint64(first) + 1);
     query.setParam(QStringLiteral("ZB_ROWS_LAST"), qint64(last) + 1);

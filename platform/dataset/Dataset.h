@@ -72,6 +72,12 @@ public:
     // when that names the field, hold their own.
     void setDeferredField(const QString &name, const QString &sql);
 
+    // The select's rows from :ZB_ROWS_FIRST to :ZB_ROWS_LAST (counted from
+    // 1), in its order and with its parameters, for skipTo(): cheaper for
+    // the database than the select itself with ROWS, which goes through
+    // every row before them. Empty: the select with ROWS.
+    void setRowsSql(const QString &sql) { m_rowsSql = sql; }
+
     // Rows read at a time when more are needed (open, fetchMore).
     void setFetchBlock(int rows) { m_fetchBlock = rows > 0 ? rows : 1; }
     int fetchBlock() const { return m_fetchBlock; }
@@ -258,7 +264,7 @@ private:
     int checkedField(const QString &name) const;
 
     fb::Transaction &m_transaction;
-    QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql;
+    QString m_selectSql, m_rowsSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql;
     std::function<QString(const QString &field)> m_fieldValuesSql;
     int m_fetchBlock = 100;
     QVariantMap m_params;

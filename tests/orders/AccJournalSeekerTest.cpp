@@ -1,7 +1,9 @@
 #include "core/forms/LoginUser.h"
 #include "orders/AccJournalSeeker.h"
+#include "orders/AccJournalSql.h"
 #include "orders/AccMoney.h"
 #include "orders/FrmMainBauart.h"
+#include "platform/dataset/Dataset.h"
 #include "platform/grid/GridView.h"
 #include "tests/core/forms/LoginWithoutWindow.h"
 #include "tests/orders/MainWindowFixture.h"
@@ -137,6 +139,19 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     EXPECT_EQ(grid->incrementalSearchText(), QStringLiteral("103"));
     EXPECT_EQ(zag().field(QStringLiteral("DOCNUM")).toInt(), 103);
     EXPECT_LT(zag().rowCount(), kOrders) << "the rows after it stay unread";
+    EXPECT_FALSE(zag().isRowRead(60)) << "the rows on its way are skipped over";
+    // Read when asked for, they hold what the journal's own select gives.
+    Dataset whole(m_data.IBTransaction1);
+    whole.setSelectSql(AccJournalZagSelect());
+    for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
+        whole.setParam(QLatin1String(name), zag().param(QLatin1String(name)));
+    whole.open();
+    whole.fetchAll();
+    zag().fetchAll();
+    ASSERT_EQ(zag().rowCount(), whole.rowCount());
+    for (int row = 0; row < whole.rowCount(); ++row)
+        for (const char *field : {"ID_DOC", "PRED_NAME", "KOL_IZD", "IDPACK", "SYMA"})
+            ASSERT_EQ(zag().value(row, QLatin1String(field)), whole.value(row, QLatin1String(field))) << row << field;
 
     // No customer's name continues so: the key is refused, no row read.
     zag().reopen();

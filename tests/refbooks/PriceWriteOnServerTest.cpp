@@ -1,8 +1,10 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
 #include "platform/fb/Query.h"
+#include "refbooks/FrmESprMat.h"
 #include "refbooks/FrmImportMatResult.h"
 #include "refbooks/FrmSprMat.h"
+#include "refbooks/MatEditors.h"
 #include "refbooks/MatPrices.h"
 #include "refbooks/PriceListLoad.h"
 #include "tests/core/forms/NextModal.h"
@@ -10,6 +12,7 @@
 #include "tests/refbooks/RefBookFixture.h"
 #include "tests/support/FbServer.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -177,4 +180,58 @@ TEST_F(PriceWriteOnServer, TheWindowsTellWhatWasNotWritten)
     EXPECT_FALSE(windowA.SetPrice(1, 50));
     EXPECT_EQ(price(1, 2), 30.0);
     EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::MaterialsPriceChanged, QStringLiteral("30"))});
+}
+
+// A copies a material while B changes one of its prices and deletes
+// another: the copy takes the source's prices as stored when it is stored
+// (B's price, no row for the deleted one), and A's window names the price
+// groups whose prices are not the ones its list showed. A copy made with
+// nothing changed meanwhile says nothing.
+TEST_F(PriceWriteOnServer, ACopyTakesThePricesStoredNowAndNamesThoseChangedMeanwhile)
+{
+    TMatTreeState tree;
+    TFrmSprMat window(a, tree);
+    window.show();
+    ASSERT_TRUE(window.Books.Mats.Locate(7));
+    window.QSprMatZena->open();
+    ASSERT_EQ(window.QSprMatZena->rowCount(), 3);
+    NextModal<TFrmESprMat> changed([&](TFrmESprMat &d) {
+        EXPECT_EQ(TMatPrices(b.IBTransaction1).Set({7, 1, 1}, 151.0, 400).outcome, Outcome::Written);
+        run(b, QStringLiteral("delete from spr_mat_zena where id_mat = 7 and id_group_zena = 3"));
+        d.Editors->EArt->setText(QStringLiteral("B-7/2"));
+        d.accept();
+    });
+    window.ADubleExecute();
+    const auto copyOf = [&](const char *art) {
+        fb::Query q(a.IBTransaction1, QStringLiteral("select id_mat from spr_mat where art = '%1'").arg(QLatin1String(art)));
+        q.execute();
+        return q.next() ? q.toInt(0) : 0;
+    };
+    const int copy = copyOf("B-7/2");
+    ASSERT_GT(copy, kMaterials);
+    EXPECT_EQ(price(copy, 1), 400.0);
+    EXPECT_EQ(price(copy, 2), 151.0);
+    EXPECT_EQ(price(copy, 3), QStringLiteral("deleted"));
+    EXPECT_EQ(price(7, 1), 400.0) << "the source keeps B's price";
+    EXPECT_EQ(boxes.texts(),
+              QStringList{msgFormat(MsgId::MaterialsCopyPricesChanged,
+                                    QStringLiteral("Белый, ") +
+                                        msgFormat(MsgId::MaterialsCopyPriceDeleted, QStringLiteral("Окраска")))});
+    EXPECT_EQ(boxes.texts().value(0),
+              QStringLiteral("Пока делалась копия, другой пользователь изменил цены материала. Копия получила цены, "
+                             "сохранённые сейчас: Белый, Окраска (цена удалена)."));
+
+    boxes.clear();
+    ASSERT_TRUE(window.Books.Mats.Locate(7));
+    window.QSprMatZena->open();
+    NextModal<TFrmESprMat> unchanged([](TFrmESprMat &d) {
+        d.Editors->EArt->setText(QStringLiteral("B-7/3"));
+        d.accept();
+    });
+    window.ADubleExecute();
+    const int second = copyOf("B-7/3");
+    ASSERT_GT(second, copy);
+    EXPECT_EQ(price(second, 1), 400.0);
+    EXPECT_EQ(price(second, 2), 151.0);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
 }

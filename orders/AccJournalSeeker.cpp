@@ -6,8 +6,6 @@
 #include "orders/AccJournalTotals.h"
 
 #include "platform/dataset/Dataset.h"
-#include "platform/fb/Connection.h"
-#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
@@ -15,8 +13,6 @@
 
 #include <atomic>
 #include <climits>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -68,53 +64,12 @@ std::optional<int> seekOrders(fb::Transaction &transaction, const TAccJournalQue
 
 } // namespace
 
-// What the window's thread and the seeker's thread share, under the mutex.
-struct TAccJournalSeeker::Shared
-{
-    struct Job
-    {
-        quint64 ticket = 0;
-        fb::ConnectionParams database;
-        TAccJournalQuery query;
-        GridSeeker::Request request;
-    };
-
-    std::mutex mutex;
-    std::condition_variable wake; // a job, or the end
-    std::condition_variable idle; // the thread holds no attachment
-    std::optional<Job> next;
-    bool stop = false;
-    bool busy = false;    // a job is taken: attaching, seeking or letting go
-    bool seeking = false; // the seek runs on the connection: a cancel stops it
-    std::atomic<bool> cancelled = false;
-    fb::Connection connection;
-
-    // Stops the seek that runs, if any.
-    void cancel()
-    {
-        if (seeking && !cancelled.exchange(true))
-            connection.cancelOperation();
-    }
-};
-
 TAccJournalSeeker::TAccJournalSeeker(TFrmData &data, const Dataset &zag, QObject *parent)
-    : QObject(parent), m_data(data), m_zag(zag), m_shared(std::make_unique<Shared>())
+    : QObject(parent), m_data(data), m_zag(zag), m_worker(data)
 {
 }
 
-TAccJournalSeeker::~TAccJournalSeeker()
-{
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard lock(m_shared->mutex);
-        m_shared->stop = true;
-        m_shared->next.reset();
-        m_shared->cancel();
-    }
-    m_shared->wake.notify_all();
-    m_thread.join();
-}
+TAccJournalSeeker::~TAccJournalSeeker() = default;
 
 bool TAccJournalSeeker::canSeek(const QString &fieldName) const
 {
@@ -131,14 +86,21 @@ void TAccJournalSeeker::seek(const Request &request, std::function<void(int posi
         QMetaObject::invokeMethod(this, [this, ticket] { answer(ticket, kNoRow); }, Qt::QueuedConnection);
         return;
     }
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
-    {
-        const std::lock_guard lock(m_shared->mutex);
-        m_shared->next = Shared::Job{ticket, database, AccJournalQueryOf(m_zag), request};
-        m_shared->cancel();
-    }
-    m_shared->wake.notify_all();
+    m_worker.Post(
+        database,
+        [this, ticket, query = AccJournalQueryOf(m_zag), request](fb::Transaction &tr,
+                                                                   const std::atomic<bool> &cancelled) -> TOwnReaderWorker::Answer {
+            const std::optional<int> position = seekOrders(tr, query, request, cancelled);
+            if (!position)
+                return {};
+            tr.commit();
+            return [this, ticket, p = *position] {
+                QMetaObject::invokeMethod(this, [this, ticket, p] { answer(ticket, p); }, Qt::QueuedConnection);
+            };
+        },
+        [this, ticket](const std::exception_ptr &error) {
+            QMetaObject::invokeMethod(this, [this, ticket, error] { fail(ticket, error); }, Qt::QueuedConnection);
+        });
 }
 
 void TAccJournalSeeker::cancel()
@@ -146,77 +108,13 @@ void TAccJournalSeeker::cancel()
     // An answer on its way is not taken any more.
     ++m_tickets;
     m_found = nullptr;
-    if (!m_thread.joinable())
-        return;
-    const std::lock_guard lock(m_shared->mutex);
-    m_shared->next.reset();
-    m_shared->cancel();
+    m_worker.Drop();
 }
 
 void TAccJournalSeeker::Release()
 {
     cancel();
-    if (!m_thread.joinable())
-        return;
-    std::unique_lock lock(m_shared->mutex);
-    m_shared->idle.wait(lock, [this] { return !m_shared->busy; });
-}
-
-void TAccJournalSeeker::run()
-{
-    Shared &s = *m_shared;
-    std::unique_lock lock(s.mutex);
-    for (;;) {
-        s.wake.wait(lock, [&s] { return s.stop || s.next; });
-        if (s.stop)
-            return;
-        const Shared::Job job = std::move(*s.next);
-        s.next.reset();
-        s.busy = true;
-        lock.unlock();
-
-        std::optional<int> position;
-        std::exception_ptr error;
-        bool attached = false;
-        try {
-            m_data.AttachOwnReader(s.connection, job.database);
-            attached = true;
-            bool superseded = false;
-            {
-                const std::lock_guard guard(s.mutex);
-                superseded = s.stop || s.next;
-                s.seeking = !superseded;
-                s.cancelled = false;
-            }
-            if (!superseded) {
-                fb::Transaction tr(s.connection, {fb::TransactionOptions::ReadCommitted, false, true});
-                position = seekOrders(tr, job.query, job.request, s.cancelled);
-                if (position)
-                    tr.commit();
-            }
-        } catch (const fb::Error &e) {
-            // A stopped seek was superseded or given up: nobody waits for it.
-            if (e.kind() != fb::ErrorKind::Cancelled)
-                error = std::current_exception();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            const std::lock_guard guard(s.mutex);
-            s.seeking = false;
-        }
-        if (attached)
-            m_data.DetachOwnReader(s.connection);
-        if (position)
-            QMetaObject::invokeMethod(this, [this, ticket = job.ticket, p = *position] { answer(ticket, p); },
-                                      Qt::QueuedConnection);
-        else if (error)
-            QMetaObject::invokeMethod(this, [this, ticket = job.ticket, error] { fail(ticket, error); }, Qt::QueuedConnection);
-
-        lock.lock();
-        s.busy = false;
-        s.idle.notify_all();
-    }
+    m_worker.DropAndWait();
 }
 
 void TAccJournalSeeker::answer(quint64 ticket, int position)

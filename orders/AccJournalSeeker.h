@@ -8,15 +8,13 @@
 // The answer, a position in the journal's order, comes back to the window's
 // thread; the grid then reads up to it, or gives the key up.
 
+#include "orders/OwnReaderWorker.h"
 #include "platform/grid/GridSeeker.h"
 
 #include <QObject>
 
 #include <exception>
 #include <functional>
-#include <memory>
-#include <thread>
-#include <utility>
 
 class Dataset;
 class TFrmData;
@@ -44,15 +42,12 @@ public:
     void Release();
 
 private:
-    struct Shared;
-    void run();
     void answer(quint64 ticket, int position);
     void fail(quint64 ticket, const std::exception_ptr &error);
 
     TFrmData &m_data;
     const Dataset &m_zag;
-    std::unique_ptr<Shared> m_shared;
-    std::thread m_thread;
+    TOwnReaderWorker m_worker;
     quint64 m_tickets = 0; // the last ticket given
     std::function<void(int)> m_found;
 };

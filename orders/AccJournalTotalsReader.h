@@ -8,12 +8,11 @@
 // one connection.
 
 #include "orders/AccJournalTotals.h"
+#include "orders/OwnReaderWorker.h"
 
 #include <QObject>
 
 #include <exception>
-#include <memory>
-#include <thread>
 
 class TFrmData;
 
@@ -48,14 +47,11 @@ signals:
     void Failed(const QString &text);
 
 private:
-    struct Shared;
-    void run();
     void answer(quint64 ticket, const TAccJournalTotals &totals);
     void fail(quint64 ticket, const std::exception_ptr &error);
 
     TFrmData &m_data;
-    std::unique_ptr<Shared> m_shared;
-    std::thread m_thread;
+    TOwnReaderWorker m_worker;
     quint64 m_tickets = 0; // the last ticket given
     bool m_pending = false;
 };

@@ -68,10 +68,11 @@ void checkZip(zipguard::Result result, const QString &part, const QString &book)
         refuse(MsgId::PriceListPartDamaged, part, book);
 }
 
-// The XML of a part went wrong: refused by the guard or malformed.
-[[noreturn]] void xmlFailed(const xmlguard::Reader &xml, const QString &part, const QString &book)
+// The XML of a part went wrong: refused by the guard (its reader or its
+// scanner) or malformed.
+[[noreturn]] void xmlFailed(xmlguard::Refusal refusal, const QString &part, const QString &book)
 {
-    switch (xml.refusal()) {
+    switch (refusal) {
     case xmlguard::Refusal::Dtd:
         refuse(MsgId::PriceListPartDtd, part, book);
     case xmlguard::Refusal::TooLarge:
@@ -120,7 +121,7 @@ void parsePart(const QByteArray &data, const QString &part, const QString &book,
         token(xml);
     }
     if (xml.hasError())
-        xmlFailed(xml, part, book);
+        xmlFailed(xml.refusal(), part, book);
 }
 
 // What a kept text costs: its slot in a list that grows by doubling and,
@@ -201,7 +202,7 @@ QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, T
     if (fed == 0)
         return {}; // an empty part: no shared texts
     if (xml.hasError())
-        xmlFailed(xml, label, book);
+        xmlFailed(xml.refusal(), label, book);
     return strings;
 }
 
@@ -270,20 +271,6 @@ TType typeOf(std::optional<QByteArrayView> t)
     return *t == "str" ? TType::FormulaText : TType::OtherText;
 }
 
-// The error of a sheet's XML: refused by the guard or malformed.
-[[noreturn]] void sheetFailed(const xmlguard::Scanner &xml, const QString &part, const QString &book)
-{
-    switch (xml.refusal()) {
-    case xmlguard::Refusal::Dtd:
-        refuse(MsgId::PriceListPartDtd, part, book);
-    case xmlguard::Refusal::TooLarge:
-        refuse(MsgId::PriceListPartTooLarge, part, book);
-    case xmlguard::Refusal::None:
-        break;
-    }
-    refuse(MsgId::PriceListPartDamaged, part, book);
-}
-
 // One sheet's XML, fed in pieces as it is unpacked: only the cells are
 // looked at, token by token, so a piece may end anywhere. A sheet is the
 // largest part by far: the guard's light scanner reads it, and a number is
@@ -309,7 +296,7 @@ public:
     {
         m_xml.finish();
         if (!walk())
-            sheetFailed(m_xml, m_part, m_book);
+            xmlFailed(m_xml.refusal(), m_part, m_book);
         return m_columnCount;
     }
 

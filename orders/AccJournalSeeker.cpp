@@ -65,11 +65,15 @@ std::optional<int> seekOrders(fb::Transaction &transaction, const TAccJournalQue
 } // namespace
 
 TAccJournalSeeker::TAccJournalSeeker(TFrmData &data, const Dataset &zag, QObject *parent)
-    : QObject(parent), m_data(data), m_zag(zag), m_worker(data)
+    : QObject(parent), m_data(data), m_zag(zag), m_worker(data, kKeepAttachment),
+      m_keeper(data.AddOwnReaderKeeper([this] { Release(); }))
 {
 }
 
-TAccJournalSeeker::~TAccJournalSeeker() = default;
+TAccJournalSeeker::~TAccJournalSeeker()
+{
+    m_data.RemoveOwnReaderKeeper(m_keeper);
+}
 
 bool TAccJournalSeeker::canSeek(const QString &fieldName) const
 {

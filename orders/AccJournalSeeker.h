@@ -3,8 +3,9 @@
 // Where the journal's search lands among the orders the journal has not read
 // yet, found beside the window: the journal's own select of the period is
 // streamed on a thread of its own, through an attachment of its own that
-// only reads and lives only while it looks, one field (and those of the
-// filter row) a row, and each value goes through the column's own text rule.
+// only reads and is kept a few seconds after the last key (the next key
+// asks again), one field (and those of the filter row) a row, and each
+// value goes through the column's own text rule.
 // The answer, a position in the journal's order, comes back to the window's
 // thread; the grid then reads up to it, or gives the key up.
 
@@ -13,6 +14,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -39,7 +41,13 @@ public:
     // Drops the request, which then gets no answer; returns at once.
     void cancel() override;
     // As cancel(), and returns once no attachment of the seeker is left.
+    // Closing the database calls it too.
     void Release();
+    // How long the attachment is kept after a seek.
+    static constexpr std::chrono::milliseconds kKeepAttachment{3000};
+    // The clock the keeping is counted on (tests move their own).
+    void SetClock(TOwnReaderWorker::Clock now) { m_worker.SetClock(std::move(now)); }
+    void ClockMoved() { m_worker.ClockMoved(); }
 
 private:
     void answer(quint64 ticket, int position);
@@ -48,6 +56,7 @@ private:
     TFrmData &m_data;
     const Dataset &m_zag;
     TOwnReaderWorker m_worker;
+    int m_keeper; // its place among the data module's kept readers
     quint64 m_tickets = 0; // the last ticket given
     std::function<void(int)> m_found;
 };

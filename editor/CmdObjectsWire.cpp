@@ -98,6 +98,8 @@ void WireObjectCommands(TFrmEDocAccCnt &w)
         const QString caption = w.cxPageControl3->tabText(page);
         w.cxPageControl3->removeTab(page);
         column->addWidget(list, 1);
+        // The tab widget hid the list as a page not shown; in the holder it shows with it.
+        list->show();
         w.cxPageControl3->insertTab(page, holder, caption);
     } else if (list->parentWidget() && list->parentWidget()->layout()) {
         list->parentWidget()->layout()->addWidget(holder);

@@ -67,4 +67,30 @@ TEST_F(CmdWiringTest, WindowActionsAndListButtonsReachTheCommands)
     EXPECT_EQ(w.ctl.undo.Count(), 4);
 }
 
+TEST_F(CmdWiringTest, TheAccessoryPageShowsItsListAboveTheButtons)
+{
+    TFrmEDocAccCnt w{ctl.engine};
+    w.ctl.recalc = ctl.recalc;
+    w.ctl.price = ctl.price;
+    w.SetDocument(Document([](TQXIzd &izd) {
+        build::Rect r = build::Rectangle(izd, 1000, 1500);
+        izd.AddAks(std::make_unique<TQXAks>(1, r.j[1], r.j[0], &izd, 0, 0, 0, 0, izd.color));
+    }));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Izd() != nullptr; }, 5000));
+
+    // The page as the user opens it from the window's other pages.
+    QListWidget *list = w.LBAks;
+    w.cxPageControl3->setCurrentIndex(0);
+    w.cxPageControl3->setCurrentWidget(list->parentWidget());
+    EXPECT_TRUE(list->isVisible());
+    const QPushButton *button = w.findChild<QPushButton *>(QStringLiteral("btnBtnAksSetCad"));
+    ASSERT_TRUE(button && button->isVisible());
+    const QRect listArea(list->mapTo(&w, QPoint()), list->size());
+    const QPoint buttonAt = button->mapTo(&w, QPoint());
+    EXPECT_LE(listArea.bottom(), buttonAt.y());
+    EXPECT_GT(listArea.height(), button->height()) << "the list takes the page's height";
+}
+
 } // namespace

@@ -13,10 +13,12 @@
 #include "platform/grid/GridSeeker.h"
 
 #include <QObject>
+#include <QVariantList>
 
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <vector>
 
 class Dataset;
 class TFrmData;
@@ -28,7 +30,9 @@ class TAccJournalSeeker : public QObject, public GridSeeker
 public:
     // Looks among the orders `zag` (the journal's select) reads with its
     // parameters of the moment, on the database the data module has open.
-    TAccJournalSeeker(TFrmData &data, const Dataset &zag, QObject *parent = nullptr);
+    // The rows around the order found are read beside the window too, and
+    // offered to `zag` for the grid's jump there (Dataset::offerRows).
+    TAccJournalSeeker(TFrmData &data, Dataset &zag, QObject *parent = nullptr);
     // Stops a seek that runs and waits until its attachment is gone.
     ~TAccJournalSeeker() override;
     TAccJournalSeeker(const TAccJournalSeeker &) = delete;
@@ -50,11 +54,11 @@ public:
     void ClockMoved() { m_worker.ClockMoved(); }
 
 private:
-    void answer(quint64 ticket, int position);
+    void answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows);
     void fail(quint64 ticket, const std::exception_ptr &error);
 
     TFrmData &m_data;
-    const Dataset &m_zag;
+    Dataset &m_zag;
     TOwnReaderWorker m_worker;
     int m_keeper; // its place among the data module's kept readers
     quint64 m_tickets = 0; // the last ticket given

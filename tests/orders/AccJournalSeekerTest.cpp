@@ -82,6 +82,18 @@ protected:
         MainWindowTest::TearDown();
     }
     Dataset &zag() const { return m_main->Journal->QSpDocAccZag; }
+    // The order headers the window's attachment has read so far, as the
+    // engine counts them.
+    qint64 windowsOrderReads()
+    {
+        fb::Transaction tr(m_data.BASA, {fb::TransactionOptions::ReadCommitted, false, true});
+        fb::Query q(tr, QStringLiteral("select coalesce(sum(r.mon$record_seq_reads + r.mon$record_idx_reads), 0) "
+                                       "from mon$attachments a join mon$table_stats t on t.mon$stat_id = a.mon$stat_id "
+                                       "join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id "
+                                       "where a.mon$attachment_id = current_connection and t.mon$table_name = 'DOC_ACC_ZAG'"));
+        q.execute();
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
     // The seeker's answer to a request for the column.
     int seek(const char *column, const QString &typed, int from, const GridRowFilter &filter = {})
     {
@@ -151,6 +163,7 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     QCoreApplication::processEvents();
     const int first = zag().rowCount();
     ASSERT_LT(first, 100);
+    const qint64 readBefore = windowsOrderReads();
     // The keys return at once; the order comes from the event loop.
     grid->keyboardSearch(QStringLiteral("10"));
     grid->keyboardSearch(QStringLiteral("3"));
@@ -161,6 +174,9 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     EXPECT_EQ(zag().field(QStringLiteral("DOCNUM")).toInt(), 103);
     EXPECT_LT(zag().rowCount(), kOrders) << "the rows after it stay unread";
     EXPECT_FALSE(zag().isRowRead(60)) << "the rows on its way are skipped over";
+    // Nor were the orders there read on the window's thread: the rows
+    // shown were read beside it.
+    EXPECT_LT(windowsOrderReads() - readBefore, 10);
     // Read when asked for, they hold what the journal's own select gives.
     Dataset whole(m_data.IBTransaction1);
     whole.setSelectSql(AccJournalZagSelect());

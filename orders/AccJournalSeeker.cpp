@@ -16,7 +16,9 @@
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -30,6 +32,114 @@ struct Landing
     std::vector<qint64> keys;
 };
 
+// Orders a number search would look for among more than this many are
+// looked for by reading the numbers: the order is then seldom far.
+constexpr int kCandidatesMax = 5000;
+
+// Whether the column shows a number as its plain decimal text, as the
+// order's number column does: then the orders whose number begins with
+// the typed text are those with numbers in a few ranges.
+bool showsPlainNumbers(const GridSeeker::Request &request)
+{
+    for (const int n : {0, 7, 42, 61234, 1000000, INT_MAX, -17})
+        if (request.text(QVariant(n)) != QString::number(n))
+            return false;
+    return true;
+}
+
+// The keys of the orders of the period (those the user sees) whose number
+// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
+// DOCNUM): for each department and year, the numbers in the ranges of
+// numbers so written. Nullopt when the search is not over the plain order
+// number, or when more than kCandidatesMax orders answer.
+std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
+                                                          const TAccJournalQuery &query,
+                                                          const GridSeeker::Request &request)
+{
+    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
+        !query.dat_beg.isValid() || !query.dat_end.isValid())
+        return std::nullopt;
+    std::unordered_set<qint64> keys;
+    const bool negative = request.typed.startsWith(QLatin1Char('-'));
+    const QString typed = request.typed.mid(negative ? 1 : 0);
+    bool digits = true;
+    for (const QChar c : typed)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    // No number is written so (leading zeros aside, 0 itself).
+    if (!digits || typed.size() > 10 || (typed.startsWith(QLatin1Char('0')) && (negative || typed.size() > 1)))
+        return keys;
+    // The numbers written so: the prefix itself, then with one more digit,
+    // two more... (their mirror below zero for a minus).
+    const qint64 limit = negative ? -qint64(INT_MIN) : qint64(INT_MAX);
+    std::vector<std::pair<qint64, qint64>> ranges;
+    if (typed.isEmpty()) {
+        ranges.emplace_back(1, limit);
+    } else {
+        const qint64 prefix = typed.toLongLong();
+        for (qint64 scale = 1; prefix * scale <= limit; scale *= 10) {
+            ranges.emplace_back(prefix * scale, std::min<qint64>((prefix + 1) * scale - 1, limit));
+            if (prefix == 0)
+                break;
+        }
+    }
+    if (negative)
+        for (auto &[lo, hi] : ranges)
+            std::tie(lo, hi) = std::pair(-hi, -lo);
+    if (ranges.empty())
+        return keys;
+    // The departments the orders have, each through the index.
+    std::vector<QVariant> departments;
+    {
+        fb::Query none(transaction, QStringLiteral("select first 1 1 from doc_acc_zag where depno is null"));
+        none.execute();
+        if (none.next())
+            departments.emplace_back();
+        fb::Query next(transaction, QStringLiteral("select min(depno) from doc_acc_zag where depno >= :from_depno"));
+        for (qint64 from = INT_MIN;;) {
+            next.setParam(QStringLiteral("from_depno"), from);
+            next.execute();
+            if (!next.next() || next.isNull(0))
+                break;
+            const qint64 depno = next.value(0).toLongLong();
+            departments.emplace_back(int(depno));
+            next.close();
+            if (depno >= INT_MAX)
+                break;
+            from = depno + 1;
+        }
+    }
+    // DOCYEAR is the year of DOCDATE (the header's trigger keeps it so).
+    const int firstYear = query.dat_beg.toDate().year();
+    const int lastYear = query.dat_end.toDate().year();
+    fb::Query orders(transaction,
+                     QStringLiteral("select z.id_doc from doc_acc_zag z where z.depno is not distinct from :depno "
+                                    "and z.docyear = :docyear and z.docnum between :num_lo and :num_hi "
+                                    "and z.docdate + 0 between :dat_beg and :dat_end "
+                                    "and ((:filter = 1) or (z.sotr_name = :sotrname))"));
+    orders.setParam(QStringLiteral("dat_beg"), query.dat_beg);
+    orders.setParam(QStringLiteral("dat_end"), query.dat_end);
+    orders.setParam(QStringLiteral("filter"), query.filter);
+    orders.setParam(QStringLiteral("sotrname"), query.sotrname);
+    for (const QVariant &depno : departments) {
+        for (int year = firstYear; year <= lastYear; ++year) {
+            for (const auto &[lo, hi] : ranges) {
+                orders.setParam(QStringLiteral("depno"), depno);
+                orders.setParam(QStringLiteral("docyear"), year);
+                orders.setParam(QStringLiteral("num_lo"), lo);
+                orders.setParam(QStringLiteral("num_hi"), hi);
+                orders.execute();
+                while (orders.next()) {
+                    keys.insert(orders.value(0).toLongLong());
+                    if (int(keys.size()) > kCandidatesMax)
+                        return std::nullopt;
+                }
+                orders.close();
+            }
+        }
+    }
+    return keys;
+}
+
 // The first position from request.from on whose text begins with what was
 // typed among the orders the filter keeps, with the keys of up to `around`
 // orders before it and of `around` from it on; GridSeeker::kNoRow when
@@ -39,8 +149,13 @@ struct Landing
 std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
                                   const GridSeeker::Request &request, int around, const std::atomic<bool> &cancelled)
 {
+    // Orders the typed number can be, found by the index: none refuses the
+    // key at once, and otherwise the orders' keys alone are read.
+    const std::optional<std::unordered_set<qint64>> candidates = numberCandidates(transaction, query, request);
+    if (candidates && candidates->empty())
+        return Landing{};
     static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
-    QStringList fields{QStringLiteral("ID_DOC"), request.fieldName};
+    QStringList fields{QStringLiteral("ID_DOC"), candidates ? QStringLiteral("ID_DOC") : request.fieldName};
     for (const GridRowFilter::Term &term : request.filter.terms())
         fields << term.fieldName;
     QStringList columns;
@@ -77,7 +192,8 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
             continue;
         }
         const bool found =
-            request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive) &&
+            (candidates ? candidates->count(q.value(0).toLongLong()) > 0
+                        : request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive)) &&
             request.filter.accepts([&](const GridRowFilter::Term &term) { return q.value(2 + int(&term - first)); });
         if (found) {
             landing.position = position;
@@ -169,7 +285,9 @@ void TAccJournalSeeker::seek(const Request &request, std::function<void(int posi
             std::vector<QVariantList> rows;
             if (landing->position >= 0)
                 rows = journalRows(tr, query, landing->keys, fieldNames);
-            tr.commit();
+            // A key refused without a look at the database started none.
+            if (tr.isActive())
+                tr.commit();
             return [this, ticket, p = landing->position, first = landing->first, rows = std::move(rows)]() mutable {
                 QMetaObject::invokeMethod(
                     this, [this, ticket, p, first, rows = std::move(rows)]() mutable { answer(ticket, p, first, std::move(rows)); },

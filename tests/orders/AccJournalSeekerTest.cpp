@@ -82,15 +82,16 @@ protected:
         MainWindowTest::TearDown();
     }
     Dataset &zag() const { return m_main->Journal->QSpDocAccZag; }
-    // The order headers the window's attachment has read so far, as the
-    // engine counts them.
-    qint64 windowsOrderReads()
+    // The order headers the window's attachment (or the others: `beside`)
+    // has read so far, as the engine counts them.
+    qint64 windowsOrderReads(bool beside = false)
     {
         fb::Transaction tr(m_data.BASA, {fb::TransactionOptions::ReadCommitted, false, true});
         fb::Query q(tr, QStringLiteral("select coalesce(sum(r.mon$record_seq_reads + r.mon$record_idx_reads), 0) "
                                        "from mon$attachments a join mon$table_stats t on t.mon$stat_id = a.mon$stat_id "
                                        "join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id "
-                                       "where a.mon$attachment_id = current_connection and t.mon$table_name = 'DOC_ACC_ZAG'"));
+                                       "where (a.mon$attachment_id = current_connection) = :own and t.mon$table_name = 'DOC_ACC_ZAG'"));
+        q.setParam(QStringLiteral("own"), !beside);
         q.execute();
         return q.next() ? q.value(0).toLongLong() : -1;
     }
@@ -200,6 +201,21 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->searching(); }, kWaitMs));
     EXPECT_TRUE(grid->incrementalSearchText().isEmpty());
     EXPECT_EQ(zag().rowCount(), reopened);
+}
+
+// A number no order's number begins with is refused through the index on
+// the numbers: the seeker reads next to none of the orders.
+TEST_F(AccJournalSeek, AKeyNoOrderNumberContinuesIsRefusedThroughTheIndex)
+{
+    seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
+    // The footer's totals, read as the journal opened, are done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    const qint64 before = windowsOrderReads(true);
+    for (const char *typed : {"x", "999", "0", "1030", "-", "-1", "-0", "12345678901", "1x"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(seek("ColDocNum", QString::fromLatin1(typed), 0), GridSeeker::kNoRow);
+    }
+    EXPECT_LT(windowsOrderReads(true) - before, kOrders / 4);
 }
 
 // The seeker's attachment outlives a seek by a few seconds on its clock:

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <ibase.h>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -44,6 +45,8 @@ namespace {
 const QString kBackupEntry = QStringLiteral("temp.gbk");
 const QString kManifestEntry = QStringLiteral("manifest.json");
 constexpr qint64 kChunk = 1 << 20;
+// More than the engine's backup writes at once.
+constexpr qint64 kEngineWrite = 1 << 20;
 // A manifest names a hundred-odd tables: a few kilobytes.
 constexpr qint64 kManifestLimit = 1 << 20;
 // Only a backup that does not fit the classic format's 4 GB needs Zip64.
@@ -508,6 +511,25 @@ std::optional<std::map<QString, qint64>> runRestore(const TUnpackedBackup &backu
     return account();
 }
 
+// The engine removes its backup file when the backup fails. A service that
+// ended as if it had succeeded without it lost its words on the way: the
+// engine's status and its account are not read in one step. The file's
+// growth then tells the likely reason: one that had taken all the room of
+// its folder but for one of the engine's writes ran out of room.
+[[noreturn]] void refuseLostBackup(const QString &backupFile, qint64 reached)
+{
+    const QString folder = QFileInfo(backupFile).absolutePath();
+    const qint64 room = QStorageInfo(folder).bytesAvailable();
+    if (room >= 0 && reached + kEngineWrite >= room)
+        throw fb::Error(QStringLiteral("The backup service ended without its file %1: it had grown to %2 bytes "
+                                       "with %3 bytes free in the folder")
+                            .arg(backupFile)
+                            .arg(reached)
+                            .arg(room),
+                        0, isc_gbak_disk_space_ex);
+    throw fb::Error(QStringLiteral("The backup service ended without its file %1").arg(backupFile));
+}
+
 } // namespace
 
 TRestoreMismatch::TRestoreMismatch(const QString &table)
@@ -530,7 +552,8 @@ bool IsLocalDatabase(const QString &database)
 // went back to change what was already packed) it is packed again from the
 // finished file.
 void backupAndPack(const fb::ConnectionParams &database, const QString &backupFile, TBackupManifest &manifest,
-                   const QString &zipFile, const QString &password, const TBackupProgress &progress)
+                   const QString &zipFile, const QString &password, const TBackupProgress &progress,
+                   const TBackupService &service)
 {
     const QByteArray pass = password.toUtf8();
     // The backup's size is known only at its end: a database of a quarter of
@@ -552,7 +575,7 @@ void backupAndPack(const fb::ConnectionParams &database, const QString &backupFi
         });
         // Each line of the engine's account says the file has grown.
         const fb::LineCallback onLine = lines.callback();
-        fb::backupDatabase(database, backupFile, [&](const QString &line) {
+        service(database, backupFile, [&](const QString &line) {
             onLine(line);
             reader.Grew();
         });
@@ -561,6 +584,8 @@ void backupAndPack(const fb::ConnectionParams &database, const QString &backupFi
         const bool read = reader.Finish();
         closeEntry(entry, zipFile);
         const std::optional<TFileSum> whole = FileSum(backupFile);
+        if (!whole && !QFileInfo::exists(backupFile))
+            refuseLostBackup(backupFile, reader.Size());
         packed = read && whole && whole->size == reader.Size() && whole->crc == reader.Crc() &&
                  (zip64 || whole->size < kClassicZipLimit);
         if (packed) {
@@ -579,7 +604,7 @@ void backupAndPack(const fb::ConnectionParams &database, const QString &backupFi
 }
 
 void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, const QString &password,
-                 const TBackupProgress &progress)
+                 const TBackupProgress &progress, const TBackupService &service)
 {
     RemoveBackupLeftovers({QFileInfo(zipFile).absolutePath()});
     TWorkFolder work(kBackupWork);
@@ -598,7 +623,7 @@ void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, c
     const QString partial = OwnedNameBeside(zipFile, kPartial);
     try {
         if (IsLocalDatabase(database.database)) {
-            backupAndPack(database, backupFile, manifest, partial, password, progress);
+            backupAndPack(database, backupFile, manifest, partial, password, progress, service);
         } else {
             receiveBackup(database, backupFile, progress);
             packArchive(backupFile, manifest, partial, password, progress);

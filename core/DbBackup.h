@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Messages.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/Services.h"
 
 #include <QString>
 #include <QStringList>
@@ -87,8 +88,12 @@ bool IsLocalDatabase(const QString &database);
 // so a failure leaves an existing file of that name as it was. An empty
 // password writes no encryption. fb::Error for the service, TArchiveError
 // for the archive.
+// The engine's backup of a database on this computer into a file, its
+// account line by line (fb::backupDatabase).
+using TBackupService =
+    std::function<void(const fb::ConnectionParams &database, const QString &backupFile, const fb::LineCallback &onLine)>;
 void BackupToZip(const fb::ConnectionParams &database, const QString &zipFile, const QString &password,
-                 const TBackupProgress &progress = {});
+                 const TBackupProgress &progress = {}, const TBackupService &service = fb::backupDatabase);
 
 // A backup ready to restore: the extracted "temp.gbk" (UnpackBackup), or the
 // checked archive that the restore unpacks as it reads it (OpenBackup).

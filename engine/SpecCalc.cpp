@@ -22,9 +22,85 @@
 #include <cmath>
 #include <limits>
 
-double CalcCadObjectSpec(TCadObject &object)
+namespace {
+
+// The object being calculated and how many of its rows are built. Its rows
+// are built over those its last calculation left, place by place, and those
+// left over are dropped at the end: most rows come again with the same texts and
+// lists, which then stay where they are instead of being copied anew (a row
+// holds a dozen and more, each copy and release of one an atomic count).
+struct Building
 {
-    object.spec_detals.clear();
+    TCadObject *object = nullptr;
+    qsizetype rows = 0;
+};
+
+thread_local Building t_building;
+
+class BuildingScope
+{
+public:
+    explicit BuildingScope(TCadObject &object) : m_before(t_building) { t_building = {&object, 0}; }
+    ~BuildingScope()
+    {
+        t_building.object->spec_detals.resize(t_building.rows);
+        t_building = m_before;
+    }
+    BuildingScope(const BuildingScope &) = delete;
+    BuildingScope &operator=(const BuildingScope &) = delete;
+
+private:
+    Building m_before;
+};
+
+// The place of the object's next row: the row the last calculation left
+// there while the object is being calculated, else a new row at the end.
+TQXCadSpecDetals &NextRow(TCadObject &object, bool &reused)
+{
+    reused = false;
+    if (t_building.object == &object) {
+        const qsizetype at = t_building.rows++;
+        if (at < object.spec_detals.size()) {
+            reused = true;
+            return object.spec_detals[at];
+        }
+    }
+    return object.spec_detals.emplace_back();
+}
+
+// Everything of a row as a new row has it, but its material and captions.
+void Renew(TQXCadSpecDetals &row)
+{
+    static const TQXCadSpecDetals fresh;
+    auto &[spr_vid, id_obj, qty, mat, color, kol, koeff, zena_seb, zena_exp, w, h, alp1, alp2, r, extra_reals,
+           more180, extra_ints, vid_name, obj_name, row_name] = row;
+    spr_vid = fresh.spr_vid;
+    id_obj = fresh.id_obj;
+    qty = fresh.qty;
+    color = fresh.color;
+    kol = fresh.kol;
+    koeff = fresh.koeff;
+    zena_seb = fresh.zena_seb;
+    zena_exp = fresh.zena_exp;
+    w = fresh.w;
+    h = fresh.h;
+    alp1 = fresh.alp1;
+    alp2 = fresh.alp2;
+    r = fresh.r;
+    extra_reals = fresh.extra_reals;
+    more180 = fresh.more180;
+    extra_ints = fresh.extra_ints;
+    row_name = fresh.row_name;
+}
+
+void Assign(QString &to, const QString &from)
+{
+    if (to.isNull() != from.isNull() || to.size() != from.size() || to.constData() != from.constData())
+        to = from;
+}
+
+double CalcRows(TCadObject &object)
+{
     switch (object.vid) {
     case TCadObject::VidIzd: {
         auto &izd = static_cast<TQXIzd &>(object);
@@ -49,18 +125,38 @@ double CalcCadObjectSpec(TCadObject &object)
     }
 }
 
+} // namespace
+
+double CalcCadObjectSpec(TCadObject &object)
+{
+    const BuildingScope building(object);
+    return CalcRows(object);
+}
+
 namespace spec {
 
 TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QString &object_text,
                          const TQXSpr_Mat &mat)
 {
-    TQXCadSpecDetals &row = object.spec_detals.emplace_back();
-    row.vid_name = group_text;
-    row.obj_name = object_text;
+    bool reused = false;
+    TQXCadSpecDetals &row = NextRow(object, reused);
+    if (reused)
+        Renew(row);
+    Assign(row.vid_name, group_text);
+    Assign(row.obj_name, object_text);
     row.id_obj = object.id;
-    row.mat = mat;
+    if (!SharesMat(row.mat, mat))
+        row.mat = mat;
     row.koeff = mat.koeff;
     return row;
+}
+
+TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row)
+{
+    bool reused = false;
+    TQXCadSpecDetals &copy = NextRow(object, reused);
+    copy = row;
+    return copy;
 }
 
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)

@@ -31,6 +31,10 @@ namespace spec {
 TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QString &object_text,
                          const TQXSpr_Mat &mat);
 
+// Appends a copy of the row to the object's list: the further pieces of a
+// row cut in several.
+TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row);
+
 // Sets the row's colour and its prices: the first entry of the cached
 // material's colour price list with that colour. Without one the prices are
 // 0 and the colour becomes id 0, "не определен".

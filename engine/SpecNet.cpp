@@ -137,7 +137,7 @@ void AddLineRows(TQXKontur &k, const TQXSpr_mosk_cnt &line, double W, double H)
                           {high, spec::RoundCount(norma)}};
             for (std::size_t i = 0; i < std::size(pieces); ++i) {
                 // Appending moves the rows: `row` is not used after this.
-                TQXCadSpecDetals &piece = i == 0 ? row : k.spec_detals.emplace_back(first);
+                TQXCadSpecDetals &piece = i == 0 ? row : spec::AddRowCopy(k, first);
                 piece.kol = pieces[i].length * norma * koeff;
                 piece.qty = pieces[i].qty;
                 piece.w = pieces[i].length * koeff;

@@ -101,19 +101,19 @@ void SetMontPrice(TQXCadSpecDetals &row)
 }
 
 // A cut material along the perimeter comes in one piece per frame, each as
-// long as that frame's own perimeter: the last row serves the first frame,
+// long as that frame's own perimeter: the line's row serves the first frame,
 // copies of it the others.
-void SplitByFrames(TQXIzd &izd, const TQXSpr_Sys_Vst_Spec &line)
+void SplitByFrames(TQXIzd &izd, TQXCadSpecDetals &row, const TQXSpr_Sys_Vst_Spec &line)
 {
-    const TQXCadSpecDetals pattern = izd.spec_detals.last();
-    bool first = true;
+    const TQXCadSpecDetals pattern = row;
+    TQXCadSpecDetals *next = &row;
     for (const auto &kontur : izd.konturs) {
         if (kontur->parent_kontur)
             continue;
-        if (!first)
-            izd.spec_detals.append(pattern);
-        first = false;
-        TQXCadSpecDetals &piece = izd.spec_detals.last();
+        if (!next)
+            next = &spec::AddRowCopy(izd, pattern);
+        TQXCadSpecDetals &piece = *next;
+        next = nullptr;
         piece.w = RoundToStep((kontur->perimeter + line.razmer) * line.koeff, line.delta_step);
         piece.kol = piece.w * line.kol;
         piece.qty = line.kol;
@@ -184,7 +184,7 @@ void CalcIzdVstSpec(TQXIzd &izd, const QStringList &params, const TQXSpr_Sys &sy
         if (line.vid_rsh == 1) {
             row.w = along;
             if (cut == 1)
-                SplitByFrames(izd, line);
+                SplitByFrames(izd, row, line);
         }
     }
 }

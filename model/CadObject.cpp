@@ -10,7 +10,8 @@ TSpecEngine *TCadObject::Engine() const
 
 void TCadObject::CalcSpec()
 {
-    spec_detals.clear();
     if (TSpecEngine *engine = Engine())
         engine->CalcCadObjectSpec(*this);
+    else
+        spec_detals.clear();
 }

@@ -104,6 +104,11 @@ bool SharesRow(const TQXCadSpecDetals &a, const TQXCadSpecDetals &b)
     return Shares(a, b);
 }
 
+bool SharesMat(const TQXSpr_Mat &a, const TQXSpr_Mat &b)
+{
+    return Shares(a, b);
+}
+
 double SpecDetalsPrice(const QList<TQXCadSpecDetals> &rows)
 {
     return Sum(rows, [](const TQXCadSpecDetals &row) { return row.zena_exp; });

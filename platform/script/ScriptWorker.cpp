@@ -4,12 +4,14 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -98,7 +100,22 @@ bool ScriptWorker::ready()
         return alive();
     m_renewing = false;
     const std::optional<QByteArray> answer = receive(std::chrono::steady_clock::now() + kStartLimit);
-    return answer && scriptwire::Reader(*answer).op() == Op::Ack;
+    if (!answer || scriptwire::Reader(*answer).op() != Op::Ack)
+        return false;
+    // A worker that ended after its answer still has the answer read.
+    if (m_pid > 0 && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+        m_pid = 0;
+        return false;
+    }
+    return true;
+}
+
+bool ScriptWorker::answered() const
+{
+    if (!m_renewing || !m_queued.isEmpty() || m_fd < 0)
+        return true;
+    pollfd fd{m_fd, POLLIN, 0};
+    return ::poll(&fd, 1, 0) != 0;
 }
 
 void ScriptWorker::post(const scriptwire::Writer &frame)
@@ -172,70 +189,127 @@ ScriptWorker::End ScriptWorker::ended(QString &detail)
 
 TScriptWorkers::~TScriptWorkers()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_changed.notify_all();
+    if (m_starter.joinable())
+        m_starter.join();
     m_idle.clear();
 }
 
-std::unique_ptr<ScriptWorker> TScriptWorkers::take()
+void TScriptWorkers::starter()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_idle.empty())
-        return nullptr;
-    std::unique_ptr<ScriptWorker> worker = std::move(m_idle.front());
-    m_idle.pop_front();
-    return worker;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_ending || m_starting > 0; });
+        if (m_ending)
+            return;
+        lock.unlock();
+        QString error;
+        std::unique_ptr<ScriptWorker> worker = ScriptWorker::start(error);
+        lock.lock();
+        --m_starting;
+        // Even as the pool ends: its end reaps what waits.
+        if (worker)
+            m_idle.push_back(std::move(worker));
+        else
+            m_startError = error;
+        m_changed.notify_all();
+    }
 }
 
-void TScriptWorkers::put(std::unique_ptr<ScriptWorker> worker)
+void TScriptWorkers::startOne()
 {
+    ++m_starting;
+    m_startError.clear();
+    if (!m_starter.joinable())
+        m_starter = std::thread([this] { starter(); });
+    m_changed.notify_all();
+}
+
+void TScriptWorkers::startAhead()
+{
+    if (m_source)
+        return;
     std::lock_guard lock(m_mutex);
-    if (m_idle.size() < kIdleKept)
-        m_idle.push_back(std::move(worker));
+    if (m_idle.empty() && m_starting == 0)
+        startOne();
 }
 
 size_t TScriptWorkers::waiting()
 {
     std::lock_guard lock(m_mutex);
-    return m_idle.size();
+    return m_idle.size() + m_starting;
 }
 
-void TScriptWorkers::startSpare()
+std::unique_ptr<ScriptWorker> TScriptWorkers::take(QString &failed)
 {
-    QString ignored;
-    if (std::unique_ptr<ScriptWorker> spare = ScriptWorker::start(ignored))
-        put(std::move(spare));
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_idle.empty() || m_starting == 0; });
+        if (m_idle.empty())
+            return nullptr;
+        const auto answered = std::find_if(m_idle.begin(), m_idle.end(), [](const auto &w) { return w->answered(); });
+        if (answered == m_idle.end()) {
+            // None ready yet: wait for the first answer, a while at a time,
+            // for a worker put meanwhile may be ready sooner.
+            std::vector<pollfd> fds;
+            for (const auto &w : m_idle)
+                fds.push_back({w->m_fd, POLLIN, 0});
+            lock.unlock();
+            ::poll(fds.data(), fds.size(), 10);
+            lock.lock();
+            continue;
+        }
+        std::unique_ptr<ScriptWorker> worker = std::move(*answered);
+        m_idle.erase(answered);
+        lock.unlock();
+        if (worker->ready())
+            return worker;
+        worker->kill();
+        worker->ended(failed);
+        worker.reset();
+        lock.lock();
+    }
 }
 
 std::unique_ptr<ScriptWorker> TScriptWorkers::lease(QString &error)
 {
     if (m_source)
         return m_source(error);
-    std::unique_ptr<ScriptWorker> worker;
-    while (!worker) {
-        std::unique_ptr<ScriptWorker> idle = take();
-        if (!idle)
-            break;
-        if (idle->ready())
-            worker = std::move(idle);
-    }
+    QString failed;
+    std::unique_ptr<ScriptWorker> worker = take(failed);
     if (!worker) {
-        worker = ScriptWorker::start(error);
-        if (!worker)
-            return nullptr;
-        if (!worker->ready()) {
-            QString detail;
-            worker->kill();
-            worker->ended(detail);
-            error = QStringLiteral("The script worker %1 did not start (%2)").arg(ScriptWorker::program(), detail);
+        {
+            std::lock_guard lock(m_mutex);
+            startOne();
+        }
+        worker = take(failed);
+        if (!worker) {
+            std::lock_guard lock(m_mutex);
+            error = !m_startError.isEmpty() ? m_startError
+                                            : QStringLiteral("The script worker %1 did not start (%2)")
+                                                  .arg(ScriptWorker::program(), failed);
             return nullptr;
         }
     }
-    if (waiting() == 0)
-        startSpare();
+    std::lock_guard lock(m_mutex);
+    if (m_idle.empty() && m_starting == 0)
+        startOne();
     return worker;
 }
 
 void TScriptWorkers::giveBack(std::unique_ptr<ScriptWorker> worker)
 {
-    if (worker && worker->alive() && worker->renew())
-        put(std::move(worker));
+    if (!worker || !worker->alive() || !worker->renew())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() + m_starting >= kIdleKept)
+            return;
+        m_idle.push_back(std::move(worker));
+    }
+    m_changed.notify_all();
 }

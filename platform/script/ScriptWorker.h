@@ -7,11 +7,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 // A script worker: a process of its own (the program "Zelko_Bauart4_script"
 // beside the main executable, or the one ZB_SCRIPT_WORKER names) that runs
@@ -65,8 +67,12 @@ private:
     ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
     static std::unique_ptr<ScriptWorker> start(QString &error);
     bool flush();
-    // Waits for the fresh engine that renew() asked for.
+    // Waits for the fresh engine that renew() asked for; false for a worker
+    // that ended meanwhile.
     bool ready();
+    // Whether ready() would not wait: the engine's answer (or the worker's
+    // end) is there, or none was asked for.
+    bool answered() const;
     int reap(bool force);
 
     pid_t m_pid;
@@ -78,11 +84,16 @@ private:
 
 // The script workers of one program, kept warm for its script hosts: giving
 // one back has it build a fresh engine at once, while the program goes on,
-// and lease() hands out the one that has waited longest. Starting a worker
-// loads the engine's libraries, so a lease that takes the last one waiting
-// starts a spare beside it; a worker that ended (a crash, a time-limit kill)
-// is not given back, and the spare takes its place. The workers still
-// waiting end with the object; hosts must not outlive it.
+// and lease() hands out the first of those waiting whose engine is ready.
+// Starting a worker loads the engine's libraries, so the program starts one
+// ahead of its first script, and a lease that takes the last one waiting
+// starts a spare beside it; a worker that ended (a crash, a time-limit kill,
+// killed while it waited) is not handed out, and the spare takes its place.
+//
+// Workers are started on a thread of the pool's own, which lasts as long as
+// the pool: a worker ends with the thread that started it, and the hosts
+// that lease may run on threads that end sooner. The workers still waiting
+// or starting end with the object; hosts must not outlive it.
 class TScriptWorkers
 {
 public:
@@ -97,22 +108,36 @@ public:
     TScriptWorkers(const TScriptWorkers &) = delete;
     TScriptWorkers &operator=(const TScriptWorkers &) = delete;
 
+    // Starts a worker for the next lease without waiting for it, unless one
+    // waits or starts already.
+    void startAhead();
+
     // A worker with a fresh engine; none, with the reason in error, when no
     // worker can be started.
     std::unique_ptr<ScriptWorker> lease(QString &error);
     // Takes back a worker that is between messages.
     void giveBack(std::unique_ptr<ScriptWorker> worker);
 
-    // How many workers wait for the next lease.
+    // How many workers wait for the next lease, those starting included.
     size_t waiting();
 
 private:
-    // The worker that has waited longest.
-    std::unique_ptr<ScriptWorker> take();
-    void put(std::unique_ptr<ScriptWorker> worker);
-    void startSpare();
+    // The first waiting worker whose engine is ready, waiting for one when
+    // none is; none once none waits or starts. A worker that ended is left
+    // out; `failed` tells why the last one left out ended.
+    std::unique_ptr<ScriptWorker> take(QString &failed);
+    // Has the starter start a worker; the lock is held.
+    void startOne();
+    void starter();
 
     const Source m_source = nullptr;
     std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::deque<std::unique_ptr<ScriptWorker>> m_idle;
+    // Workers asked of the starter and not yet among m_idle.
+    size_t m_starting = 0;
+    // Why the last start failed.
+    QString m_startError;
+    bool m_ending = false;
+    std::thread m_starter;
 };

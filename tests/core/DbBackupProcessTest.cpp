@@ -372,14 +372,21 @@ TEST_F(KilledBackupTest, NoRoomIsToldAsSuch)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(QString::fromUtf8(words), msgFormat(MsgId::BackupNoRoomToUnpack, small));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), small);
-    const QString copy = QDir(archives()).filePath(QStringLiteral("new.zip"));
-    ASSERT_TRUE(runOnSmallDisk(small, 64, {QStringLiteral("backup"), db.path(), copy}, environment, status, words));
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(QString::fromUtf8(words), msg(MsgId::DbErrorDiskFull));
-    EXPECT_EQ(filesIn(archives()), QStringList{QStringLiteral("copy.zip")});
-    EXPECT_EQ(filesIn(small), QStringList());
+    // The engine's failure reaches its account, or (an interleaving the
+    // engine allows) it never does: either way the backup tells the room.
+    for (const bool engineSaysWhy : {true, false}) {
+        SCOPED_TRACE(engineSaysWhy ? "the engine says why" : "the engine's words are lost");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), small);
+        if (!engineSaysWhy)
+            environment.insert(QStringLiteral("ZB_ENGINE_WORDS_LOST"), QStringLiteral("1"));
+        const QString copy = QDir(archives()).filePath(QStringLiteral("new.zip"));
+        ASSERT_TRUE(runOnSmallDisk(small, 64, {QStringLiteral("backup"), db.path(), copy}, environment, status, words));
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(words.toStdString(), msg(MsgId::DbErrorDiskFull).toStdString());
+        EXPECT_EQ(filesIn(archives()), QStringList{QStringLiteral("copy.zip")});
+        EXPECT_EQ(filesIn(small), QStringList());
+    }
 }
 
 std::map<QString, TableDigest> digestOf(const fb::ConnectionParams &database)

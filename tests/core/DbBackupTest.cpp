@@ -600,6 +600,31 @@ TEST_F(DbBackupTest, FailedBackupKeepsAnExistingArchive)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("copy.zip")});
 }
 
+// An engine that removed its backup file but whose failure never reached
+// its account, with room to spare: the backup fails as the database's, not
+// as a disk that is full, and an existing archive stays.
+TEST_F(DbBackupTest, BackupWhoseFileTheEngineRemovedSilentlyFails)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    QFile old(zip);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous archive");
+    old.close();
+    const TBackupService silent = [](const fb::ConnectionParams &database, const QString &backupFile,
+                                     const fb::LineCallback &onLine) {
+        fb::backupDatabase(database, backupFile, onLine);
+        QFile::remove(backupFile);
+    };
+    try {
+        BackupToZip(db.params(), zip, QString(), {}, silent);
+        ADD_FAILURE() << "backed up";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(ErrorTextForUser(e).toStdString(), msg(MsgId::DbErrorOther).toStdString());
+    }
+    EXPECT_EQ(fileHash(zip), QCryptographicHash::hash("previous archive", QCryptographicHash::Sha256));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("copy.zip")});
+}
+
 // A server's database comes over the connection into the archive on this
 // computer, whole, in the server's large pieces: the program's database with
 // thousands of orders. Firebird's own gbak reads the archive's backup, and the

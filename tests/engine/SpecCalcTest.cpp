@@ -2,6 +2,9 @@
 
 #include "tests/engine/SpecFixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using namespace specfixture;
@@ -50,6 +53,70 @@ TEST_F(SpecCalc, ACalculationReplacesTheRowsBefore)
     const QList<TQXCadSpecDetals> first = e->spec_detals;
     e->CalcSpec();
     EXPECT_EQ(e->spec_detals, first);
+}
+
+// A calculation may build its rows over those of the last one: whatever
+// the lines become, the rows are those a calculation from nothing gives, and
+// a copy of the old rows taken before stays as it was.
+TEST_F(SpecCalc, EachCalculationsRowsAreItsOwnWhateverCameBefore)
+{
+    TQXElem *e = BarWithRows();
+    const auto line = [](int id_mat, int id_color, int vid_rsh, double kol) {
+        TQXSpr_SysPprofils_Spec l;
+        l.mat = GetSprMatById(id_mat);
+        l.color = GetSprColorById(id_color);
+        l.vid_rsh = vid_rsh;
+        l.kol = kol;
+        l.koeff = 1;
+        l.alp_max = 360;
+        return l;
+    };
+    struct Step
+    {
+        QList<TQXSpr_SysPprofils_Spec> lines;
+        QString profile;
+        bool copy_held;
+    };
+    const Step steps[] = {
+        {{line(FrameMat, White, 1, 1), line(FrameMat, White, 1, 1)}, QStringLiteral("Рама"), false},
+        {{line(Reinforce, Brown, 0, 3), line(FrameMat, White, 1, 2), line(Angle, White, 1, 1)}, QStringLiteral("Рама"),
+         false},
+        {{line(Angle, White, 1, 1), line(FrameMat, Oak, 1, 1)}, QStringLiteral("Импост"), false},
+        {{}, QStringLiteral("Импост"), false},
+        {{line(FrameMat, White, 1, 1), line(FrameMat, WhiteOak, 1, 1), line(Bead, White, 1, 1)}, QStringLiteral("Рама"),
+         true},
+        {{line(Bead, White, 1, 1)}, QStringLiteral("Рама"), false},
+        {{line(Reinforce, White, 0, 2), line(FrameMat, White, 1, 1)}, QStringLiteral("Рама"), true},
+    };
+    const auto use = [&](const Step &step) {
+        for (TQXSpr_Pr_Sys_Profils &p : izd->sys.profils)
+            if (p.ID_SYS_STR == 1) {
+                p.spec = step.lines;
+                p.name = step.profile;
+            }
+        e->sys_profil = GetSysProfil(izd->sys, 1);
+    };
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        const Step &step = steps[n];
+        use(step);
+        e->spec_detals.clear();
+        e->CalcSpec();
+        const QList<TQXCadSpecDetals> fresh = e->spec_detals;
+        ASSERT_EQ(fresh.size(), step.lines.size()) << n;
+
+        use(steps[n > 0 ? n - 1 : n]);
+        e->CalcSpec();
+        QList<TQXCadSpecDetals> held;
+        std::vector<TQXCadSpecDetals> held_values;
+        if (step.copy_held) {
+            held = e->spec_detals;
+            held_values.assign(held.cbegin(), held.cend());
+        }
+        use(step);
+        e->CalcSpec();
+        EXPECT_EQ(e->spec_detals, fresh) << n;
+        EXPECT_TRUE(std::equal(held.cbegin(), held.cend(), held_values.cbegin(), held_values.cend())) << n;
+    }
 }
 
 // The texts are shared between rows, never left behind: each calculation

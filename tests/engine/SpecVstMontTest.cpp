@@ -341,3 +341,52 @@ TEST_F(VstMontSpec, ProductCalculationGivesInsertThenMountingAndReturnsZero)
         EXPECT_EQ(izd->spec_detals[1].spr_vid, 11);
     }
 }
+
+// The product's rows are built over those of its last calculation; whatever
+// the lines and pieces were before, they come out as from nothing.
+TEST_F(VstMontSpec, EachCalculationsRowsAreItsOwnWhateverCameBefore)
+{
+    for (const double perimeter : {4200.0, 3000.0})
+        izd->AddKontur(std::make_unique<TQXKontur>(nullptr, izd.get(), 0, 0, 0, 1, 0))->perimeter = perimeter;
+    const TQXSpr_Sys_Vst_Spec cut = VstLine(FrameMat, 1, 2, 10);
+    const TQXSpr_Sys_Vst_Spec support = VstLine(Support, 0, 1);
+    struct Step
+    {
+        QList<TQXSpr_Sys_Vst_Spec> insert;
+        QList<TQXSpr_Sys_Mont_Spec> mounting;
+        qsizetype rows; // a cut line gives one per frame
+    };
+    const Step steps[] = {
+        {{cut, support}, {MontLine(Foam, -1, 1)}, 5},
+        {{support, cut}, {}, 4},
+        {{cut}, {MontLine(Foam, -2, 2), MontLine(Foam, -1, 1)}, 5},
+        {{support}, {}, 1},
+        {{cut, support, cut}, {MontLine(Foam, -1, 1)}, 8},
+        {{}, {}, 0},
+        {{cut, support}, {MontLine(Foam, -1, 1)}, 5},
+    };
+    TQXSpr_Sys_Vst_Zag zag;
+    zag.id_vst = 7;
+    izd->vst.id_vst = 7;
+    izd->mont.id_mont = 4;
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        zag.spec = steps[n].insert;
+        izd->sys.vst = {zag};
+        izd->mont.spec = steps[n].mounting;
+        izd->spec_detals.clear();
+        CalcCadObjectSpec(*izd);
+        const QList<TQXCadSpecDetals> fresh = izd->spec_detals;
+        ASSERT_EQ(fresh.size(), steps[n].rows) << n;
+
+        const Step &before = steps[n > 0 ? n - 1 : n];
+        zag.spec = before.insert;
+        izd->sys.vst = {zag};
+        izd->mont.spec = before.mounting;
+        CalcCadObjectSpec(*izd);
+        zag.spec = steps[n].insert;
+        izd->sys.vst = {zag};
+        izd->mont.spec = steps[n].mounting;
+        CalcCadObjectSpec(*izd);
+        EXPECT_EQ(izd->spec_detals, fresh) << n;
+    }
+}

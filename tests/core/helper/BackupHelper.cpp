@@ -12,6 +12,9 @@
 //                                                its journal and kept archive in
 //                                                FOLDER
 //
+// With ZB_ENGINE_WORDS_LOST set, a backup runs as if the engine's failure
+// never reached its account: the service ends as if it had succeeded.
+//
 // With ZB_STOP_AT set, the process stops itself (SIGSTOP) at the first line
 // of the engine's account that holds that text (the ZB_STOP_COUNTth with that
 // variable set), for the test to kill it there. Exit status 0 when the work is done; 1 when it failed, with the
@@ -21,6 +24,7 @@
 #include "core/DbError.h"
 #include "core/ServerRestore.h"
 #include "core/Versions.h"
+#include "platform/fb/Error.h"
 
 #include <QCoreApplication>
 
@@ -52,6 +56,20 @@ TBackupProgress stopping()
     return progress;
 }
 
+// The engine's backup; with ZB_ENGINE_WORDS_LOST, one whose failure is not
+// told: what it leaves is all the program learns.
+TBackupService backupService()
+{
+    if (!qEnvironmentVariableIsSet("ZB_ENGINE_WORDS_LOST"))
+        return fb::backupDatabase;
+    return [](const fb::ConnectionParams &database, const QString &backupFile, const fb::LineCallback &onLine) {
+        try {
+            fb::backupDatabase(database, backupFile, onLine);
+        } catch (const fb::Error &) {
+        }
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,7 +78,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() == 3 && args[0] == QLatin1String("backup")) {
-            BackupToZip(embedded(args[1]), args[2], QString(), stopping());
+            BackupToZip(embedded(args[1]), args[2], QString(), stopping(), backupService());
             return 0;
         }
         if (args.size() == 3 && args[0] == QLatin1String("restore")) {

@@ -11,12 +11,21 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <QDir>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +48,48 @@ std::optional<ScriptError> compileAndRun(ScriptHost &host, QString text, const Q
         return e;
     }
     return std::nullopt;
+}
+
+// The script workers this process started, by their entries in /proc: the
+// live ones, or with those that ended and wait to be reaped as well.
+std::vector<pid_t> childWorkers(bool withEnded)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(ScriptWorker::program()).fileName()).left(15);
+    std::vector<pid_t> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() < 2 || rest[1].toInt() != ::getpid() || line.mid(open + 1, close - open - 1) != name)
+            continue;
+        if (withEnded || rest[0] != "Z")
+            pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// The live workers once there are `count` of them; fails the test at the deadline.
+std::vector<pid_t> waitForWorkers(size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::vector<pid_t> pids = childWorkers(false);
+    while (pids.size() != count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        pids = childWorkers(false);
+    }
+    EXPECT_EQ(pids.size(), count);
+    return pids;
 }
 
 // The value a script left in the global `result`, read by a procedure.
@@ -357,6 +408,89 @@ TEST(ScriptHostWorker, AWorkerGivenBackWaitsForTheNextHostOfItsPool)
     }
     EXPECT_EQ(workers.waiting(), 2u);
     EXPECT_EQ(other.waiting(), 0u);
+}
+
+// The program starts a worker before its first script: the first script runs
+// in it, and the lease starts only a spare beside it.
+TEST(ScriptHostWorker, TheFirstScriptRunsInTheWorkerStartedAhead)
+{
+    TScriptWorkers workers;
+    workers.startAhead();
+    EXPECT_EQ(workers.waiting(), 1u);
+    const std::vector<pid_t> ahead = waitForWorkers(1);
+    {
+        ScriptHost host(workers);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+    }
+    const std::vector<pid_t> after = waitForWorkers(2);
+    ASSERT_EQ(ahead.size(), 1u);
+    EXPECT_TRUE(std::find(after.begin(), after.end(), ahead.front()) != after.end());
+    // Asked again, it starts none beside those that wait.
+    workers.startAhead();
+    EXPECT_EQ(workers.waiting(), 2u);
+}
+
+// A worker that ended while it waited (killed, out of memory on the
+// machine) is left behind by the next lease, which runs its script in
+// another.
+TEST(ScriptHostWorker, AWorkerThatEndedWhileItWaitedIsReplaced)
+{
+    for (const bool ahead : {true, false}) {
+        TScriptWorkers workers;
+        if (ahead) {
+            workers.startAhead();
+        } else {
+            ScriptHost host(workers);
+            EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+        }
+        // The one started ahead, or the one given back and the spare.
+        waitForWorkers(ahead ? 1 : 2);
+        for (const pid_t pid : childWorkers(false))
+            ::kill(pid, SIGKILL);
+        waitForWorkers(0);
+        ScriptHost host(workers);
+        Probe probe(host);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("Report();"))) << ahead;
+        EXPECT_EQ(probe.calls, 1) << ahead;
+    }
+}
+
+// Workers end with their pool: none is left running or unreaped, whether the
+// pool ends while its first worker starts, once it waits, or after scripts.
+TEST(ScriptHostWorker, NoWorkerOutlivesItsPool)
+{
+    enum When { AtOnce, Started, AfterAScript };
+    for (const When when : {AtOnce, Started, AfterAScript}) {
+        {
+            TScriptWorkers workers;
+            workers.startAhead();
+            if (when == Started)
+                waitForWorkers(1);
+            if (when == AfterAScript) {
+                ScriptHost host(workers);
+                EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+            }
+        }
+        EXPECT_TRUE(childWorkers(true).empty()) << when;
+    }
+}
+
+// A worker ends when the thread that started it does (its parent's end is
+// its own): workers leased on a thread that has ended since wait unharmed for
+// the next scripts.
+TEST(ScriptHostWorker, WorkersLeasedOnAThreadThatEndedStayForTheNextScripts)
+{
+    TScriptWorkers workers;
+    std::thread([&workers] {
+        ScriptHost host(workers);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+    }).join();
+    const std::vector<pid_t> started = waitForWorkers(2);
+    for (int i = 0; i < 2; ++i) {
+        ScriptHost host(workers);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;"))) << i;
+    }
+    EXPECT_EQ(childWorkers(false), started);
 }
 
 class ScriptHostDatabase : public ::testing::Test

@@ -2,6 +2,7 @@
 
 #include "platform/fb/ApiStatus.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/LocalStamps.h"
 #include "platform/fb/ParamBuffer.h"
 #include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
@@ -14,7 +15,6 @@
 #include <QTime>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -227,95 +227,6 @@ struct Format
             return charset == value.charset && length >= value.length;
         return *this == value;
     }
-};
-
-// Timestamps are the workstation's wall-clock time. Building a local QDateTime
-// from a date and a time asks the C library to search the zone for the
-// instant (mktime), several times the cost of reading the value. Instead, each
-// hour of wall-clock time that no change of the zone's offset comes near
-// keeps its offset from UTC, found once, and a value in it is built from its
-// instant, which costs one plain lookup. An hour near a change (the hour the
-// clock skips or repeats, and those around it) is built as before, so every
-// value is the same QDateTime as QDateTime(date, time) gives. Each distinct
-// stored value is also kept built, for rows that repeat it.
-class LocalStamps
-{
-public:
-    QDateTime at(const ISC_TIMESTAMP &stamp)
-    {
-        const quint64 key = (quint64(quint32(stamp.timestamp_date)) << 32) | stamp.timestamp_time;
-        Entry &entry = m_entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-        if (entry.key != key) {
-            entry.value = build(stamp);
-            entry.key = key;
-        }
-        return entry.value;
-    }
-
-private:
-    static constexpr qint64 kMsPerHour = 3600000;
-    static constexpr qint64 kMsPerDay = 24 * kMsPerHour;
-    // No zone moves its clock by more than this at once.
-    static constexpr qint64 kLargestShiftMs = 3 * kMsPerHour;
-    // Milliseconds from the ISC epoch to 1970-01-01.
-    static constexpr qint64 kUnixEpochMs = (2440588 - kJulianDayOfIscEpoch) * kMsPerDay;
-
-    struct Hour
-    {
-        qint64 key = std::numeric_limits<qint64>::min();
-        std::optional<qint64> offsetMs; // empty near a change of the offset
-    };
-
-    static qint64 offsetAt(qint64 utcMs)
-    {
-        return qint64(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc()) * 1000;
-    }
-
-    // The offset of every wall-clock time in the hour from hourMs (since the
-    // ISC epoch), when one offset holds from well before the hour to well after.
-    static std::optional<qint64> steadyOffset(qint64 hourMs)
-    {
-        const qint64 days = hourMs / kMsPerDay;
-        const QDateTime start(dateOf(static_cast<ISC_DATE>(days)),
-                              QTime::fromMSecsSinceStartOfDay(static_cast<int>(hourMs - days * kMsPerDay)));
-        if (!start.isValid())
-            return std::nullopt;
-        const qint64 offset = qint64(start.offsetFromUtc()) * 1000;
-        const qint64 utcStart = hourMs - kUnixEpochMs - offset;
-        if (start.toMSecsSinceEpoch() != utcStart)
-            return std::nullopt; // the hour begins in a skipped span
-        for (qint64 t = utcStart - kLargestShiftMs; t <= utcStart + kMsPerHour + kLargestShiftMs; t += kMsPerHour / 2) {
-            if (offsetAt(t) != offset)
-                return std::nullopt;
-        }
-        return offset;
-    }
-
-    QDateTime build(const ISC_TIMESTAMP &stamp)
-    {
-        const qint64 localMs = qint64(stamp.timestamp_date) * kMsPerDay + stamp.timestamp_time / 10;
-        if (stamp.timestamp_date >= 0 && stamp.timestamp_time < ISC_TIME(kMsPerDay * 10)) {
-            const qint64 hourMs = localMs - localMs % kMsPerHour;
-            Hour &hour = m_hours[quint64(hourMs / kMsPerHour) % m_hours.size()];
-            if (hour.key != hourMs) {
-                hour.offsetMs = steadyOffset(hourMs);
-                hour.key = hourMs;
-            }
-            if (hour.offsetMs)
-                return QDateTime::fromMSecsSinceEpoch(localMs - kUnixEpochMs - *hour.offsetMs, Qt::LocalTime);
-        }
-        return QDateTime(dateOf(stamp.timestamp_date), timeOf(stamp.timestamp_time));
-    }
-
-    static constexpr int kBits = 6;
-    struct Entry
-    {
-        // No stored time of day reaches this: the slot is empty.
-        quint64 key = ~quint64(0);
-        QDateTime value;
-    };
-    std::array<Entry, 1 << kBits> m_entries;
-    std::array<Hour, 16> m_hours;
 };
 
 } // namespace

@@ -105,6 +105,10 @@ TProgram::TProgram() : m(std::make_unique<Impl>())
     m->mainHooks.Windows.CloudUser = [](QWidget *parent) { TFrmCloud2_User(parent).exec(); };
     m->mainHooks.Windows.CloudDeps = [](QWidget *parent) { TFrmCloud2Deps(parent).exec(); };
     main.ApplyCloudActions();
+    // The first script of the session finds its worker waiting: the worker
+    // loads its libraries and builds its engine in its own process while the
+    // program goes on starting.
+    m->scriptWorkers.startAhead();
 }
 
 TProgram::~TProgram()

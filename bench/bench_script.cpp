@@ -10,9 +10,17 @@
 // medians and slowest rounds and the per-round ratio worker / in process are
 // printed at the end (goal: the worker within 1.5 times the
 // engine in process, by the median and the largest round).
+//
+// The first round counts like the others, and it finds what the program's
+// first script finds: the program started its worker as it started (here
+// ahead of the database's creation, there of its attachment) and read its
+// settings (the connection's at its start, the rest once logged in).
 
 #include "bench/Rounds.h"
 #include "bench/ScriptInProcess.h"
+#include "core/BasaConnect.h"
+#include "core/Consts.h"
+#include "core/forms/StartUp.h"
 #include "orders/EventScripts.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
@@ -106,6 +114,9 @@ Setup *g_setup = nullptr;
 void prepare(const char *argv0)
 {
     g_setup = new Setup;
+    // As the program's start: its connection read, its worker started.
+    LoadBasaConnectParams();
+    g_setup->workers.startAhead();
     QString script = qEnvironmentVariable("ZB_BINARY_DIR");
     script = script.isEmpty()
                  ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteDir().filePath(QStringLiteral("../sql/basa.sql"))
@@ -125,6 +136,8 @@ void prepare(const char *argv0)
     event.setParam(QStringLiteral("body"), EventBodyBytes(QString::fromUtf8(kScript)));
     event.execute();
     tr.commitRetaining();
+    // As the main window does once logged in.
+    LoadSettings(tr, InstallCodeName());
 }
 
 // No window shows the order: the scripts' refresh call does nothing.

@@ -233,6 +233,13 @@ TEST_F(ProgramWiring, TheReportManagerAndTheEventScriptsShowTheProgramsDatabase)
     EXPECT_EQ(shownScripts, QList<int>{3});
 }
 
+// The program starts its script worker as it starts, so that the first
+// script finds it waiting.
+TEST_F(ProgramWiring, TheProgramStartsAScriptWorkerBeforeItsFirstScript)
+{
+    EXPECT_EQ(m_program->MainHooks().EventScripts.Workers().waiting(), 1u);
+}
+
 TEST_F(ProgramWiring, TheScriptRefreshReopensTheMainWindowsLines)
 {
     order(1, 0, 1, QDate::currentDate().toString(Qt::ISODate));

@@ -35,6 +35,8 @@ struct Landing
 // Orders a number search would look for among more than this many are
 // looked for by reading the numbers: the order is then seldom far.
 constexpr int kCandidatesMax = 5000;
+// Customers looked among before the orders at most.
+constexpr int kCustomersMax = 5000;
 
 // Whether the column shows a number as its plain decimal text, as the
 // order's number column does: then the orders whose number begins with
@@ -140,6 +142,36 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
     return keys;
 }
 
+// The customers whose name, as the column shows it, begins with the typed
+// text: the customers are far fewer than the orders, and the orders are
+// then passed over by their customer's key, without the join to the names.
+// Nullopt when the search is not over the customer's name, when more than
+// kCandidatesMax customers answer, or when the customers are more than
+// kCustomersMax: then passing over the orders with the names costs less.
+std::optional<std::unordered_set<qint64>> customerCandidates(fb::Transaction &transaction,
+                                                            const GridSeeker::Request &request,
+                                                            const std::atomic<bool> &cancelled)
+{
+    if (request.fieldName != QLatin1String("PRED_NAME") || request.typed.isEmpty())
+        return std::nullopt;
+    std::unordered_set<qint64> keys;
+    fb::Query q(transaction, QStringLiteral("select first :customers_max id_pred, name from spr_pred"));
+    q.setParam(QStringLiteral("customers_max"), kCustomersMax + 1);
+    q.execute();
+    for (int read = 1; q.next(); ++read) {
+        if (read > kCustomersMax)
+            return std::nullopt;
+        if (cancelled.load(std::memory_order_relaxed))
+            return std::nullopt;
+        if (!request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+            continue;
+        keys.insert(q.value(0).toLongLong());
+        if (int(keys.size()) > kCandidatesMax)
+            return std::nullopt;
+    }
+    return keys;
+}
+
 // The first position from request.from on whose text begins with what was
 // typed among the orders the filter keeps, with the keys of up to `around`
 // orders before it and of `around` from it on; GridSeeker::kNoRow when
@@ -149,13 +181,21 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
 std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
                                   const GridSeeker::Request &request, int around, const std::atomic<bool> &cancelled)
 {
-    // Orders the typed number can be, found by the index: none refuses the
-    // key at once, and otherwise the orders' keys alone are read.
-    const std::optional<std::unordered_set<qint64>> candidates = numberCandidates(transaction, query, request);
+    // Orders the typed number can be, found by the index, or the customers
+    // the typed name can be: none refuses the key at once, and otherwise
+    // the orders' keys (or their customer's) alone are read.
+    QString candidateField = QStringLiteral("ID_DOC");
+    std::optional<std::unordered_set<qint64>> candidates = numberCandidates(transaction, query, request);
+    if (!candidates) {
+        candidates = customerCandidates(transaction, request, cancelled);
+        candidateField = QStringLiteral("ID_PRED");
+    }
+    if (cancelled.load(std::memory_order_relaxed))
+        return std::nullopt;
     if (candidates && candidates->empty())
         return Landing{};
     static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
-    QStringList fields{QStringLiteral("ID_DOC"), candidates ? QStringLiteral("ID_DOC") : request.fieldName};
+    QStringList fields{QStringLiteral("ID_DOC"), candidates ? candidateField : request.fieldName};
     for (const GridRowFilter::Term &term : request.filter.terms())
         fields << term.fieldName;
     QStringList columns;
@@ -192,7 +232,7 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
             continue;
         }
         const bool found =
-            (candidates ? candidates->count(q.value(0).toLongLong()) > 0
+            (candidates ? !q.isNull(1) && candidates->count(q.value(1).toLongLong()) > 0
                         : request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive)) &&
             request.filter.accepts([&](const GridRowFilter::Term &term) { return q.value(2 + int(&term - first)); });
         if (found) {

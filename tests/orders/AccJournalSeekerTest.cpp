@@ -204,16 +204,22 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
 }
 
 // A number no order's number begins with is refused through the index on
-// the numbers: the seeker reads next to none of the orders.
-TEST_F(AccJournalSeek, AKeyNoOrderNumberContinuesIsRefusedThroughTheIndex)
+// the numbers, a name no customer's begins with through the customers: the
+// seeker reads next to none of the orders.
+TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 {
     seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
     // The footer's totals, read as the journal opened, are done.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
     const qint64 before = windowsOrderReads(true);
-    for (const char *typed : {"x", "999", "0", "1030", "-", "-1", "-0", "12345678901", "1x"}) {
-        SCOPED_TRACE(typed);
-        EXPECT_EQ(seek("ColDocNum", QString::fromLatin1(typed), 0), GridSeeker::kNoRow);
+    const std::pair<const char *, const char *> keys[] = {
+        {"ColDocNum", "x"},  {"ColDocNum", "999"}, {"ColDocNum", "0"},           {"ColDocNum", "1030"},
+        {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},
+        {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
+    };
+    for (const auto &[column, typed] : keys) {
+        SCOPED_TRACE(std::string(column) + " " + typed);
+        EXPECT_EQ(seek(column, QString::fromUtf8(typed), 0), GridSeeker::kNoRow);
     }
     EXPECT_LT(windowsOrderReads(true) - before, kOrders / 4);
 }

@@ -70,6 +70,20 @@ INSERT INTO RSH_STR_FURNS_KOMPL (ID_FURN, ID_FURN_VAR, IDX, ID, ID_KOMPL, KOL)
 INSERT INTO RSH_STR_FURNS_PARAMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (1, 2, 1, 1, 1, 12);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (1, 1, 2, 2);
 
+/* Glazing bars that fit the system's glass units: a bar profile of its own
+   (18 mm wide, 8 mm deep, priced by the metre) for the glazing-bar system's
+   profile, its bar line and its node and edge settings, the system's
+   default horizontal and vertical bar, and a spacer frame of 16 mm (the
+   thickest of "4-16-4") enough for it. */
+INSERT INTO SPR_MAT (ID_MAT, ART, NAME, TIP_MAT, TYPEL, ID_GROUP, UNIT, KOEFF, TIP_RAZMER, DUBLE_RASKR, ID_VAL, MASSA, H_PROF, L, W)
+  VALUES (106, 'SP18', 'Шпрос 18', 1, 1, 1, 'м', 0.001, 1, 1, 1, 0.2, 18, 8, 18);
+INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (106, 1, 1, 150);
+INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (106, 1, 2, 180);
+UPDATE SPR_PR_SYS_PROFILS SET ID_MAT = 106 WHERE ID_SYS = 2;
+UPDATE SPR_SYSPROFILS_SPEC SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
+UPDATE SPR_RSH_SOED_CNT SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
+UPDATE SPR_PR_SYS SET RSKL_MIN_W = 16, ID_RAMA1 = 106, ID_RAMA2 = 106 WHERE ID_SYS = 2;
+
 /* Kinds of payment, statuses and a crew, for the order's side pages. */
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (1, 'Наличные');
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (2, 'Безналичный расчет');

@@ -11,6 +11,7 @@
 #include "core/forms/FirstStart.h"
 #include "core/forms/LoginUser.h"
 #include "editor/FrmEDocAccCnt.h"
+#include "editor/dialogs/FrmCADRasklProperty.h"
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "editor/dialogs/FrmKoordImpostStep.h"
 #include "editor/inspector/InspCalc.h"
@@ -18,6 +19,7 @@
 #include "model/IzdSplit.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
+#include "model/QXRsklElem.h"
 #include "model/QXZapoln.h"
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
@@ -278,6 +280,67 @@ TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
     });
     m_main->AIzdModSpec->trigger();
     EXPECT_TRUE(specSeen);
+}
+
+// Glazing bars across the wizard's window: its glass unit takes the
+// demonstration's glazing-bar system, whose dialog comes with the materials
+// and colours filled in, and the bars add their rows without a message.
+TEST_F(DemoRoad, GlazingBarsCrossTheWizardsWindowWithTheDialogsDefaults)
+{
+    NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
+        editor.AOkExecute();
+        if (editor.isVisible())
+            static_cast<QDialog &>(editor).done(QDialog::Rejected);
+    });
+    m_main->AAccAdd->trigger();
+    ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+        w.BitBtn1Click();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    QStringList systems, messages;
+    bool filled = false;
+    size_t bars = 0;
+    double plain = 0, barred = 0;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        plain = w.ctl.Price();
+        TQXZapoln *glass = w.Izd()->konturs.front()->zapolns.front().get();
+        w.Izd()->ClearSelection();
+        glass->selected = true;
+        w.ctl.UpdateSelection();
+        w.ctl.RefreshAfterSelect();
+        w.ApplyStates();
+        NextModal<TFrmCADRasklProperty> layout([&](TFrmCADRasklProperty &dlg) {
+            for (int i = 0; i < dlg.cmbSprRaskl->count(); ++i)
+                systems << dlg.cmbSprRaskl->itemText(i);
+            if (dlg.cmbSprRaskl->count() > 1)
+                dlg.cmbSprRaskl->setCurrentIndex(1);
+            filled = dlg.CmbElemVertMat->currentIndex() >= 0 && dlg.CmbElemHorMat->currentIndex() >= 0 &&
+                     dlg.CmbElemVertColor->currentIndex() >= 0 && dlg.CmbElemHorColor->currentIndex() >= 0;
+            static_cast<QDialog &>(dlg).accept();
+            if (dlg.isVisible())
+                static_cast<QDialog &>(dlg).reject();
+        });
+        QAction *lay = w.findChild<QAction *>(QStringLiteral("ARasklNew"));
+        ASSERT_TRUE(lay && lay->isEnabled());
+        lay->trigger();
+        bars = glass->rskl_elems.size();
+        messages = w.ctl.Messages();
+        barred = w.ctl.Price();
+        shot(w, "demoroad-glazing-bars.png");
+        static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdAdd->trigger();
+    ASSERT_GE(systems.size(), 2) << systems.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(systems[0], QStringLiteral("Без раскладки"));
+    EXPECT_TRUE(filled) << "the system's bar materials and colours are chosen";
+    EXPECT_EQ(bars, 4u) << "a vertical and a horizontal bar, each cut at their crossing, make 2 x 2 cells";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(barred, plain);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
 }
 
 // Each suite has a database of its own.

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using elemends::AsElem;
 using elemends::HasEnds;
@@ -43,25 +44,34 @@ bool RsklBarHasMat(const TQXRsklElem &bar, const QList<TQXSpr_Rsh_Soed_Cnt> &lin
     return SoedZagHasMat(bar.mat, bar.color, lines);
 }
 
+// The bars of the joint's filling that end at it, in the filling's order:
+// those the filling gathered while it recalculates its joints, else found
+// among its bars into `found`.
+const std::vector<TQXRsklElem *> &BarsEndingAt(const TQXRsklSoed &soed, std::vector<TQXRsklElem *> &found)
+{
+    if (soed.zapoln->rskl_ends_gathered)
+        return soed.ending_bars;
+    for (const auto &bar : soed.zapoln->rskl_elems)
+        if (bar->s1 == &soed || bar->s2 == &soed)
+            found.push_back(bar.get());
+    return found;
+}
+
 bool IsRsklSoedZagApplicable(const TQXRsklSoed &soed, const TQXSpr_Rsh_Soed_Zag &zag)
 {
-    const auto touches = [&](const TQXRsklElem &bar) { return bar.s1 == &soed || bar.s2 == &soed; };
+    std::vector<TQXRsklElem *> found;
     if (soed.tip_soed == 0 && zag.tip == 10) {
         if (!soed.zapoln)
             return false;
-        for (const auto &bar : soed.zapoln->rskl_elems)
-            if (touches(*bar))
-                return RsklBarHasMat(*bar, zag.cnt);
-        return false;
+        const std::vector<TQXRsklElem *> &bars = BarsEndingAt(soed, found);
+        return !bars.empty() && RsklBarHasMat(*bars.front(), zag.cnt);
     }
     if (soed.tip_soed == 1 && zag.tip == 15) {
         if (!soed.zapoln)
             return false;
         bool fits = true;
         int count = 0;
-        for (const auto &bar : soed.zapoln->rskl_elems) {
-            if (!touches(*bar))
-                continue;
+        for (const TQXRsklElem *bar : BarsEndingAt(soed, found)) {
             if (!RsklBarHasMat(*bar, zag.cnt))
                 fits = false;
             ++count;

@@ -8,6 +8,8 @@
 #include "model/CadObject.h"
 #include "model/QXTypesNSTR4.h"
 
+#include <vector>
+
 class TQXIzd;
 class TQXRsklElem;
 class TQXZapoln;
@@ -36,6 +38,10 @@ public:
     TQXRsklElem *elem2 = nullptr;
     // The chosen joint setting of the filling's glazing-bar system; id_soed 0: none.
     TQXSpr_Rsh_Soed_Zag SprRshSoedZag;
+    // The filling's bars that end here, in the filling's order: gathered by
+    // the filling for its joints' recalculation and stale outside it (see
+    // TQXZapoln::rskl_ends_gathered).
+    std::vector<TQXRsklElem *> ending_bars;
 
     // A crossing joint moves onto its two bars; every joint but the star
     // centre keeps a fitting setting (the first fitting one when its own no

@@ -13,6 +13,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -264,6 +265,28 @@ bool TQXZapoln::IsShapeValid() const
     return true;
 }
 
+void TQXZapoln::GatherRsklEnds()
+{
+    const auto ends = [this](const TQXRsklElem &bar) {
+        std::array<TQXRsklSoed *, 2> out{};
+        if (bar.s1 && bar.s1->zapoln == this)
+            out[0] = bar.s1;
+        if (bar.s2 && bar.s2 != bar.s1 && bar.s2->zapoln == this)
+            out[1] = bar.s2;
+        return out;
+    };
+    for (const auto &joint : rskl_soeds)
+        joint->ending_bars.clear();
+    for (const auto &bar : rskl_elems)
+        for (TQXRsklSoed *end : ends(*bar))
+            if (end)
+                end->ending_bars.clear();
+    for (const auto &bar : rskl_elems)
+        for (TQXRsklSoed *end : ends(*bar))
+            if (end)
+                end->ending_bars.push_back(bar.get());
+}
+
 void TQXZapoln::Recalc(bool geometry_only)
 {
     rsh_ok = true;
@@ -355,8 +378,11 @@ void TQXZapoln::Recalc(bool geometry_only)
     // on the following recalculation.
     for (const auto &bar : rskl_elems)
         bar->Recalc();
+    GatherRsklEnds();
+    rskl_ends_gathered = true;
     for (const auto &joint : rskl_soeds)
         joint->Recalc();
+    rskl_ends_gathered = false;
 
     if (!geometry_only)
         CalcSpec();

@@ -84,6 +84,10 @@ public:
     bool outline_ok = true;
     // The editor's hover mark: the mouse rests on the filling.
     bool hover = false;
+    // True while the filling recalculates its glazing-bar joints: each of them
+    // then holds the bars ending at it, so that a joint's setting check need
+    // not look through all the filling's bars.
+    bool rskl_ends_gathered = false;
 
     void AddSoed(TQXSoed *soed);
     // Forgets every link of the filling and its glazing bars to an object
@@ -123,4 +127,9 @@ public:
     void SaveToXml(QXmlStreamWriter &writer) const;
 
     void NoOp() {}
+
+private:
+    // Each joint's bars ending at it (TQXRsklSoed::ending_bars), for the
+    // filling's own joints and any other of the filling that a bar ends at.
+    void GatherRsklEnds();
 };

@@ -7,6 +7,33 @@
 
 namespace fb {
 
+namespace {
+
+// A workshop's texts are ASCII and two-byte letters (Cyrillic, Latin with
+// marks): such a text is decoded here unit by unit, as Qt's decoder decodes
+// it, without its set-up and its per-character path. The end of what was
+// written, or nullptr at the first byte of anything else (three or four
+// bytes, a byte order mark, a malformed sequence), which Qt's decoder then
+// decodes whole.
+char16_t *decodeOneOrTwoByteUtf8(char16_t *out, const unsigned char *p, const unsigned char *end)
+{
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++p;
+        } else if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *out++ = char16_t(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            return nullptr;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 TextCodec TextCodec::forName(const QString &name)
 {
     const QString upper = name.trimmed().toUpper();
@@ -52,9 +79,14 @@ void TextCodec::decodeInto(QString &text, const char *data, qsizetype size) cons
     const QByteArrayView bytes(data, size);
     QChar *end = nullptr;
     if (m_charset == Utf8) {
-        // Stateless, as QString::fromUtf8: each text on its own.
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        end = utf8.appendToBuffer(out, bytes);
+        end = reinterpret_cast<QChar *>(decodeOneOrTwoByteUtf8(reinterpret_cast<char16_t *>(out),
+                                                               reinterpret_cast<const unsigned char *>(data),
+                                                               reinterpret_cast<const unsigned char *>(data) + size));
+        if (!end) {
+            // Stateless, as QString::fromUtf8: each text on its own.
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            end = utf8.appendToBuffer(out, bytes);
+        }
     } else {
         end = reinterpret_cast<QChar *>(cp1251::decodeTo(reinterpret_cast<char16_t *>(out), bytes));
     }

@@ -335,3 +335,71 @@ TEST_F(RsklProduct, LaidBarsAndJointsFollowTheirFillingInTheRowsAndTheDocument)
     back->Recalc(false);
     EXPECT_EQ(back->spec_detals, rows);
 }
+
+// At each recalculation of the product a node counts every bar that ends at
+// it and an edge end looks at the first of its filling's bars ending there,
+// as the bars are then.
+TEST_F(RsklProduct, JointSettingsFollowTheBarsEndingThereAtEachRecalculation)
+{
+    TRsklLayoutParams p;
+    p.id_sys = RsklSys;
+    p.id_mat_vert = p.id_mat_hor = FrameMat;
+    p.id_color_vert = p.id_color_hor = White;
+    p.cnt_hor = p.cnt_vert = 2;
+    QString message;
+    ASSERT_TRUE(RsklLayoutNew(*product, {Filling()}, p, message)) << message.toStdString();
+    TQXZapoln &z = *Filling();
+    TQXSpr_Rsh_Soed_Zag reinforced_end = Setting(4, 10);
+    reinforced_end.cnt.first().mat = GetSprMatById(Reinforce);
+    z.rskl_sys.rsh_soed = {Setting(1, 15, 3, 3), Setting(2, 15, 4, 4), Setting(3, 10), reinforced_end};
+
+    TQXRsklSoed *node = nullptr;
+    for (const auto &soed : z.rskl_soeds)
+        if (soed->tip_soed == TQXRsklSoed::TipNode)
+            node = soed.get();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(z.rskl_elems.size(), 4u);
+    // Bars a (first) and b (a later one), each from an edge end to the node.
+    TQXRsklElem *a = z.rskl_elems[0].get();
+    TQXRsklElem *b = z.rskl_elems[2].get();
+    for (TQXRsklElem *bar : {a, b})
+        ASSERT_TRUE(bar->s1 == node || bar->s2 == node);
+    TQXRsklSoed *a_end = a->s1 == node ? a->s2 : a->s1;
+    TQXRsklSoed *b_end = b->s1 == node ? b->s2 : b->s1;
+    TQXRsklSoed *&b_at_node = b->s1 == node ? b->s1 : b->s2;
+    ASSERT_EQ(a_end->tip_soed, TQXRsklSoed::TipEdge);
+    ASSERT_EQ(b_end->tip_soed, TQXRsklSoed::TipEdge);
+
+    const auto settings = [&] {
+        for (const auto &soed : z.rskl_soeds)
+            soed->SprRshSoedZag = {};
+        product->Recalc(false);
+        std::vector<int> ids;
+        for (const auto &soed : z.rskl_soeds)
+            ids.push_back(soed->SprRshSoedZag.id_soed);
+        return ids;
+    };
+    const auto expected = [&](int at_node, int at_a_end, int at_b_end) {
+        std::vector<int> ids;
+        for (const auto &soed : z.rskl_soeds)
+            ids.push_back(soed.get() == node    ? at_node
+                          : soed.get() == a_end ? at_a_end
+                          : soed.get() == b_end ? at_b_end
+                                                : 3);
+        return ids;
+    };
+
+    EXPECT_EQ(settings(), expected(2, 3, 3));
+    // One bar of another material: no node setting has it.
+    a->mat = GetSprMatById(Reinforce);
+    EXPECT_EQ(settings(), expected(0, 4, 3));
+    // b leaves the node for a's edge end, after a: three at the node, and
+    // a's edge end goes by a.
+    a->mat = GetSprMatById(FrameMat);
+    b->mat = GetSprMatById(Reinforce);
+    b_at_node = a_end;
+    EXPECT_EQ(settings(), expected(1, 3, 4));
+    a->mat = GetSprMatById(Reinforce);
+    b->mat = GetSprMatById(FrameMat);
+    EXPECT_EQ(settings(), expected(0, 4, 3));
+}

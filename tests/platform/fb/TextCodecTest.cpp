@@ -21,6 +21,12 @@ TEST(TextCodec, DecodingIntoAStringGivesTheSameTextAndSparesOtherHolders)
         QByteArray("\xD0\xE0\xEC\xE0 \xB9 \x98"), // Рама № and the unassigned byte in WIN1251
         QByteArray("", 0),
         QByteArray(1, '\0'),
+        QByteArray("\xD0\x9F\xD1\x80\xD0\xBE\xD1\x84\xD0\xB8\xD0\xBB\xD1\x8C 12345"), // Профиль 12345
+        QByteArray("\xC2\x80 and \xDF\xBF, the ends of two bytes; \xC3\x9C"),
+        QByteArray("\xC1\xBF overlong in two bytes"),
+        QByteArray("lead at the end \xD0"),
+        QByteArray("lead before a letter \xD0" "A"),
+        QByteArray("\xD0\xA0\x80 a continuation too many"),
     };
     for (const char *set : {"UTF8", "WIN1251"}) {
         const fb::TextCodec codec = fb::TextCodec::forName(QString::fromLatin1(set));

@@ -350,6 +350,10 @@ struct Query::Private
 
     const Column &currentField(int index) const
     {
+        // Read for every value of every row: the checks below only say what
+        // is wrong.
+        if (hasRow && static_cast<unsigned>(index) < columns.size())
+            return columns[index];
         checkedIndex(index);
         if (!hasRow)
             throw Error(QStringLiteral("There is no current row"), sql);

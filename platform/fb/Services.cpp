@@ -260,6 +260,14 @@ private:
 
 } // namespace
 
+namespace {
+
+// Transactions in limbo are left out, and the data is written in the engine's
+// own format of its platform rather than the transportable one.
+constexpr unsigned kBackupOptions = isc_spb_bkp_ignore_limbo | isc_spb_bkp_non_transportable;
+
+} // namespace
+
 void backupDatabase(const ConnectionParams &database, const QString &backupFile, const LineCallback &onLine)
 {
     const Target target = splitTarget(database.database);
@@ -267,6 +275,7 @@ void backupDatabase(const ConnectionParams &database, const QString &backupFile,
     request.tag(isc_action_svc_backup)
         .longString(isc_spb_dbname, target.path)
         .longString(isc_spb_bkp_file, QFile::encodeName(backupFile))
+        .rawNumber(isc_spb_options, kBackupOptions)
         .tag(isc_spb_verbose);
     Service(target.service, database).run(request, onLine);
 }
@@ -277,7 +286,8 @@ void backupDatabaseToClient(const ConnectionParams &database, const DataCallback
     ParamBuffer request;
     request.tag(isc_action_svc_backup)
         .longString(isc_spb_dbname, target.path)
-        .longString(isc_spb_bkp_file, QByteArrayLiteral("stdout"));
+        .longString(isc_spb_bkp_file, QByteArrayLiteral("stdout"))
+        .rawNumber(isc_spb_options, kBackupOptions);
     Service(target.service, database).runToEnd(request, onData);
 }
 

@@ -12,7 +12,9 @@ using LineCallback = std::function<void(const QString &line)>;
 // verbose output line by line as it comes. `database.database` names the
 // database as for attaching: a local path makes the embedded engine do the
 // work; "host:/path" or "host/port:/path" makes that server do it, and then
-// the backup file too is a path on the server. Failures throw fb::Error.
+// the backup file too is a path on the server. A backup leaves transactions
+// in limbo out and is written in the engine's own (non-transportable)
+// format. Failures throw fb::Error.
 void backupDatabase(const ConnectionParams &database, const QString &backupFile, const LineCallback &onLine = {});
 // Backs the database up through the service manager's output instead of a
 // file, so that a server's database lands on this computer: `onData` gets the

@@ -246,12 +246,18 @@ size_t TScriptWorkers::waiting()
 
 std::unique_ptr<ScriptWorker> TScriptWorkers::take(QString &failed)
 {
+    // A worker that has not answered by then is stuck: it is ended.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return !m_idle.empty() || m_starting == 0; });
         if (m_idle.empty())
             return nullptr;
-        const auto answered = std::find_if(m_idle.begin(), m_idle.end(), [](const auto &w) { return w->answered(); });
+        auto answered = std::find_if(m_idle.begin(), m_idle.end(), [](const auto &w) { return w->answered(); });
+        if (answered == m_idle.end() && std::chrono::steady_clock::now() >= deadline) {
+            answered = m_idle.begin();
+            (*answered)->kill();
+        }
         if (answered == m_idle.end()) {
             // None ready yet: wait for the first answer, a while at a time,
             // for a worker put meanwhile may be ready sooner.

@@ -175,9 +175,14 @@ TEST_F(DbBackupTest, ArchiveOpensWithUnzipAndRestoresWithGbak)
                                             QStringLiteral("-d"), out}),
               0);
     const QString gbakFile = dir.filePath(QStringLiteral("gbak.fdb"));
-    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QDir(out).filePath(QStringLiteral("temp.gbk")), gbakFile,
-                                           QStringLiteral("-user"), db.params().user}),
+    QByteArray restoreLog;
+    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-v"), QDir(out).filePath(QStringLiteral("temp.gbk")),
+                                           gbakFile, QStringLiteral("-user"), db.params().user},
+                  &restoreLog),
               0);
+    // The engine's own format of this platform, not the transportable one.
+    EXPECT_TRUE(restoreLog.contains("restoring data for table")) << restoreLog.toStdString();
+    EXPECT_FALSE(restoreLog.contains("transportable backup")) << restoreLog.toStdString();
     fb::ConnectionParams params = db.params();
     params.database = gbakFile;
     fb::Connection restored(params);
@@ -660,9 +665,13 @@ TEST(DbBackupServer, AServersDatabaseIsBackedUpHereAndRestores)
                                             QStringLiteral("-d"), out}),
               0);
     const QString viaGbak = dir.filePath(QStringLiteral("gbak.fdb"));
-    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QDir(out).filePath(QStringLiteral("temp.gbk")), viaGbak,
-                                           QStringLiteral("-user"), QStringLiteral("SYSDBA")}),
+    QByteArray restoreLog;
+    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-v"), QDir(out).filePath(QStringLiteral("temp.gbk")),
+                                           viaGbak, QStringLiteral("-user"), QStringLiteral("SYSDBA")},
+                  &restoreLog),
               0);
+    EXPECT_TRUE(restoreLog.contains("restoring data for table")) << restoreLog.toStdString();
+    EXPECT_FALSE(restoreLog.contains("transportable backup")) << restoreLog.toStdString();
     fb::ConnectionParams here = params;
     here.database = viaGbak;
     here.password.clear();

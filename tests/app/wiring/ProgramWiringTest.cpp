@@ -17,6 +17,7 @@
 #include "platform/wmf/WmfPlayer.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/core/forms/LoginWithoutWindow.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -238,6 +239,14 @@ TEST_F(ProgramWiring, TheReportManagerAndTheEventScriptsShowTheProgramsDatabase)
 TEST_F(ProgramWiring, TheProgramStartsAScriptWorkerBeforeItsFirstScript)
 {
     EXPECT_EQ(m_program->MainHooks().EventScripts.Workers().waiting(), 1u);
+}
+
+// The script workers end with the program, the one it started as it started
+// too, ready or not.
+TEST_F(ProgramWiring, NoScriptWorkerOutlivesTheProgram)
+{
+    m_program.reset();
+    EXPECT_TRUE(ChildProcesses(ScriptWorker::program(), true).empty());
 }
 
 TEST_F(ProgramWiring, TheScriptRefreshReopensTheMainWindowsLines)

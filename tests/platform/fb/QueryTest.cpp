@@ -217,6 +217,7 @@ TEST_F(QueryTest, FieldsByNameIgnoreCaseAndByIndex)
     EXPECT_EQ(q.fieldIndex(QStringLiteral("missing")), -1);
     EXPECT_THROW(q.value(QStringLiteral("missing")), fb::Error);
     EXPECT_THROW(q.value(3), fb::Error);
+    EXPECT_THROW(q.value(-1), fb::Error);
     EXPECT_FALSE(q.next());
     EXPECT_THROW(q.value(0), fb::Error); // no current row past the end
 }

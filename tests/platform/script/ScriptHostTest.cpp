@@ -5,18 +5,16 @@
 #include "platform/script/ScriptHost.h"
 #include "platform/script/ScriptStatements.h"
 #include "platform/script/ScriptWorker.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-
-#include <QDir>
 
 #include <signal.h>
 #include <unistd.h>
@@ -50,33 +48,11 @@ std::optional<ScriptError> compileAndRun(ScriptHost &host, QString text, const Q
     return std::nullopt;
 }
 
-// The script workers this process started, by their entries in /proc: the
-// live ones, or with those that ended and wait to be reaped as well.
+// The script workers this process started: the live ones, or with those
+// that ended and wait to be reaped as well.
 std::vector<pid_t> childWorkers(bool withEnded)
 {
-    const QByteArray name = QFile::encodeName(QFileInfo(ScriptWorker::program()).fileName()).left(15);
-    std::vector<pid_t> pids;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() < 2 || rest[1].toInt() != ::getpid() || line.mid(open + 1, close - open - 1) != name)
-            continue;
-        if (withEnded || rest[0] != "Z")
-            pids.push_back(pid);
-    }
-    std::sort(pids.begin(), pids.end());
-    return pids;
+    return ChildProcesses(ScriptWorker::program(), withEnded);
 }
 
 // The live workers once there are `count` of them; fails the test at the deadline.

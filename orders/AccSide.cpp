@@ -46,7 +46,9 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
     };
 
     QSpDocAccAks.setObjectName(QStringLiteral("QSpDocAccAks"));
-    QSpDocAccAks.setSelectSql(QStringLiteral(
+    // A written row is read again through its joins, so that it shows its
+    // names as the page read anew would.
+    const QString aks = QStringLiteral(
         "select a.id_doc, a.id_oper, a.id_str, a.id_mat, a.id_color, a.kol, a.cnt, a.w, a.h, a.koeff, a.zena_seb, "
         "a.zena_exp, a.kurs, a.massa, a.is_cad, a.id_nabor, a.id_aks_nabor, a.s_not, a.syma_seb_val, a.syma_exp_val, "
         "m.name mat_name, m.art, m.unit2, col.name color_name, c.ordno, n.name nabor_name "
@@ -54,8 +56,9 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
         "left join spr_mat m on m.id_mat = a.id_mat "
         "left join spr_color col on col.id_color = a.id_color "
         "left join doc_acc_cnt c on c.id_doc = a.id_doc and c.id_str = a.id_str "
-        "left join aks_nabor_zag n on n.id_nabor = a.id_nabor "
-        "where a.id_doc = :id_doc order by a.id_oper"));
+        "left join aks_nabor_zag n on n.id_nabor = a.id_nabor ");
+    QSpDocAccAks.setSelectSql(aks + QStringLiteral("where a.id_doc = :id_doc order by a.id_oper"));
+    QSpDocAccAks.setRefreshSql(aks + QStringLiteral("where a.id_doc = :id_doc and a.id_oper = :id_oper"));
     // A width of 0 and a count of 0 are stored as NULL.
     QSpDocAccAks.setInsertSql(QStringLiteral(
         "insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, id_mat, id_color, kol, cnt, w, h, koeff, zena_seb, "
@@ -72,13 +75,14 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
     QSpDocAccAks.beforePost = numberedInOrder(IdTable::DOC_ACC_CNT_AKS, IdColumn::ID_OPER, QStringLiteral("ID_OPER"));
 
     QSpDocAccJob.setObjectName(QStringLiteral("QSpDocAccJob"));
-    QSpDocAccJob.setSelectSql(QStringLiteral(
+    const QString job = QStringLiteral(
         "select j.id_doc, j.id_oper, j.id_mat, j.id_color, j.kol, j.zena_seb, j.zena_exp, j.kurs, j.massa, "
         "j.syma_seb_val, j.syma_exp_val, m.art, m.name mat_name, m.unit, col.name color_name "
         "from doc_acc_job j "
         "left join spr_mat m on m.id_mat = j.id_mat "
-        "left join spr_color col on col.id_color = j.id_color "
-        "where j.id_doc = :id_doc order by j.id_oper"));
+        "left join spr_color col on col.id_color = j.id_color ");
+    QSpDocAccJob.setSelectSql(job + QStringLiteral("where j.id_doc = :id_doc order by j.id_oper"));
+    QSpDocAccJob.setRefreshSql(job + QStringLiteral("where j.id_doc = :id_doc and j.id_oper = :id_oper"));
     QSpDocAccJob.setInsertSql(QStringLiteral(
         "insert into doc_acc_job (id_doc, id_oper, id_mat, id_color, kol, zena_seb, zena_exp, kurs, massa) "
         "values (:id_doc, :id_oper, :id_mat, :id_color, :kol, :zena_seb, :zena_exp, :kurs, :massa)"));
@@ -114,12 +118,13 @@ TAccSidePages::TAccSidePages(TFrmData &data, TAccJournal &journal, QObject *pare
     };
 
     QSpDocMovesBrig.setObjectName(QStringLiteral("QSpDocMovesBrig"));
-    QSpDocMovesBrig.setSelectSql(QStringLiteral(
+    const QString moves = QStringLiteral(
         "select m.id_doc, m.id_move, m.fdate, m.docnum, m.id_brig, m.id_vid_move, m.syma, m.komment, "
         "m.cloud_id_doc, v.name vid_move_name, b.name brig_name from doc_moves_brig m "
         "left join spr_brig_moves v on v.id_move = m.id_vid_move "
-        "left join spr_brig b on b.id_brig = m.id_brig "
-        "where m.id_doc = :id_doc order by m.fdate, m.id_move"));
+        "left join spr_brig b on b.id_brig = m.id_brig ");
+    QSpDocMovesBrig.setSelectSql(moves + QStringLiteral("where m.id_doc = :id_doc order by m.fdate, m.id_move"));
+    QSpDocMovesBrig.setRefreshSql(moves + QStringLiteral("where m.id_doc = :id_doc and m.id_move = :id_move"));
     QSpDocMovesBrig.setInsertSql(QStringLiteral(
         "insert into doc_moves_brig (id_doc, id_move, fdate, docnum, id_brig, id_vid_move, syma, komment) "
         "values (:id_doc, :id_move, :fdate, :docnum, :id_brig, :id_vid_move, :syma, :komment)"));
@@ -248,6 +253,7 @@ bool TAccSidePages::runDialog(Dataset &d, const std::function<bool()> &dialog, b
         throw;
     }
     afterChange(d, recalc);
+    d.refreshRow();
     return true;
 }
 
@@ -454,10 +460,7 @@ bool TAccSidePages::APlatAddExecute()
         p.setField(QStringLiteral("DOCDATE"), Today());
         p.setField(QStringLiteral("SYMA"), m_journal.QSpDocAccZag.field(QStringLiteral("SYMA_DOLG")));
         p.setField(QStringLiteral("NOT_ACT"), 0);
-        if (!runDialog(p, [&] { return Windows.EditPlat(p, idDoc()); }, true))
-            return false;
-        p.refreshRow();
-        return true;
+        return runDialog(p, [&] { return Windows.EditPlat(p, idDoc()); }, true);
     });
 }
 
@@ -473,10 +476,7 @@ bool TAccSidePages::APlatModExecute()
             return false;
         Dataset &p = QSpDocAccPlat;
         p.edit();
-        if (!runDialog(p, [&] { return Windows.EditPlat(p, 0); }, true))
-            return false;
-        p.refreshRow();
-        return true;
+        return runDialog(p, [&] { return Windows.EditPlat(p, 0); }, true);
     });
 }
 

@@ -119,8 +119,8 @@ private:
     bool canEdit();
     bool ownOrder();
     bool platGuard(bool change);
-    // Runs the dialog on the row, then posts and applies the row, or
-    // cancels it when the dialog is cancelled or fails.
+    // Runs the dialog on the row, then posts and applies the row and reads
+    // it again, or cancels it when the dialog is cancelled or fails.
     bool runDialog(Dataset &d, const std::function<bool()> &dialog, bool recalc);
 
     TFrmData &m_data;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -332,6 +333,52 @@ TEST_F(AccSideTest, NewJobLine)
     EXPECT_EQ(rows(QStringLiteral("select id_oper, id_mat, kol from doc_acc_job where id_doc = 1001")),
               (QList<QVariantList>{{1, 9503, 1.0}}));
     EXPECT_DOUBLE_EQ(zagSyma(), 2 * 100 + 3 * 50 + 14);
+}
+
+// A line written through its dialog shows at once what its row joins from
+// the books (names, article, the product's number), as it shows after the
+// page is read again.
+TEST_F(AccSideTest, AWrittenLineShowsWhatItsRowJoins)
+{
+    exec(QStringLiteral("insert into spr_brig (id_brig, name) values (77, 'Бригада 7')"));
+    exec(QStringLiteral("insert into spr_brig (id_brig, name) values (78, 'Бригада 8')"));
+    exec(QStringLiteral("insert into spr_brig_moves (id_move, name) values (5, 'Замер')"));
+    ASSERT_TRUE(journal->QSpDocAccCnt.locate(QStringLiteral("ID_STR"), 2002));
+    struct Case
+    {
+        const char *what;
+        std::function<bool()> run;
+        Dataset *page;
+        QVariantMap set;
+        QVariantMap shown;
+    };
+    const Case cases[] = {
+        {"new accessory", [&] { return pages->AAksAddMat(9501); }, &pages->QSpDocAccAks,
+         {{"ZENA_EXP", 10.0}, {"KOEFF", 1.0}},
+         {{"ART", QStringLiteral("AK1")}, {"MAT_NAME", QStringLiteral("Откос")}, {"ORDNO", 2}}},
+        {"changed accessory", [&] { return pages->AAksModExecute(); }, &pages->QSpDocAccAks, {{"ID_MAT", 9502}},
+         {{"ART", QStringLiteral("AK2")}, {"MAT_NAME", QStringLiteral("Отлив")}, {"ORDNO", 2}}},
+        {"new job", [&] { return pages->AAddJobAcc(9503); }, &pages->QSpDocAccJob, {{"ZENA_EXP", 7.0}},
+         {{"ART", QStringLiteral("J1")}, {"MAT_NAME", QStringLiteral("Монтаж")}}},
+        {"changed job", [&] { return pages->AJobModExecute(); }, &pages->QSpDocAccJob, {{"ID_MAT", 9502}},
+         {{"ART", QStringLiteral("AK2")}, {"MAT_NAME", QStringLiteral("Отлив")}}},
+        {"new movement", [&] { return pages->AReklZagAddExecute(); }, &pages->QSpDocMovesBrig,
+         {{"ID_BRIG", 77}, {"ID_VID_MOVE", 5}},
+         {{"BRIG_NAME", QStringLiteral("Бригада 7")}, {"VID_MOVE_NAME", QStringLiteral("Замер")}}},
+        {"changed movement", [&] { return pages->AReklZagModExecute(); }, &pages->QSpDocMovesBrig, {{"ID_BRIG", 78}},
+         {{"BRIG_NAME", QStringLiteral("Бригада 8")}, {"VID_MOVE_NAME", QStringLiteral("Замер")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        set = c.set;
+        ASSERT_TRUE(c.run()) << box.texts().join(QLatin1Char('|')).toStdString();
+        for (auto it = c.shown.begin(); it != c.shown.end(); ++it)
+            EXPECT_EQ(c.page->field(it.key()).toString().toStdString(), it.value().toString().toStdString())
+                << it.key().toStdString();
+    }
+    exec(QStringLiteral("delete from doc_moves_brig"));
+    exec(QStringLiteral("delete from spr_brig_moves"));
+    exec(QStringLiteral("delete from spr_brig"));
 }
 
 TEST_F(AccSideTest, PaymentRightsReadinessAndOwnership)

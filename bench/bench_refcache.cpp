@@ -3,8 +3,12 @@
 // the configured creation script and filled here with 3,000 colours (plain,
 // two-sided, laminations and a RAL range), 20,000 materials with about
 // 200,000 colour prices, and 50 profile systems whose settings name real
-// colours. The load and the fetch run in turn in every round; both figures
-// and the median of the per-round ratios are printed at the end: the load
+// colours. The fetch runs the load's own statements, sorted, joined and
+// filtered as the load runs them, in the same transaction, reading every
+// value of every row; the load's cache is let go outside its time. The two
+// run in turn in every round, the first of the pair alternating, over enough
+// rounds that the median of the per-round ratios holds still on a loaded
+// machine; both figures and that median are printed at the end: the load
 // should stay within 1.1 times the fetch, by the median and the largest round.
 //
 // The creation script is $ZB_BINARY_DIR/sql/basa.sql, or sql/basa.sql beside
@@ -46,28 +50,69 @@ constexpr int kKits = 200;
 constexpr int kSets = 300;
 constexpr int kNets = 20;
 
-// The rows the load reads: every table it reads whole, and the colours,
-// materials and prices as its joins give them (a price row stands for every
-// colour of its price group).
-const QStringList kTables = {
-    "SPR_VAL", "SPR_VAL_KURS", "SPR_TIP_GROUP_MAT", "SPR_ZAPOLN_ZAG", "SPR_ZAPOLN_CNT", "RSH_PARAM_NAME",
-    "RSH_PARAM_VALUE", "SPR_ZAPOLN_ELEM", "SPR_ZAPOLN_ELEM_SPEC", "SPR_MOSK_ZAG", "SPR_MOSK_CNT", "RSH_SPR_TIP_FURN",
-    "RSH_SPR_TIP_FURN_VAR", "RSH_SPR_TIP_FURN_ELEM", "RSH_STR_FURNS", "RSH_STR_FURNS_ELEMS", "RSH_STR_FURNS_PARAMS",
-    "RSH_STR_FURNS_PRIM", "RSH_STR_FURNS_KOMPL", "SPR_RSH_KOMPL_ZAG", "SPR_RSH_KOMPL_CNT", "SPR_RSH_KOMPL_CNT_PARAMS",
-    "AKS_NABOR_ZAG", "AKS_NABOR_CNT", "SPR_PR_SYS_GROUP", "SPR_PR_SYS", "SPR_PR_SYS_PROFILS", "SPR_SYSPROFILS_SPEC",
-    "SPR_RSH_ZAPOLN_ZAG", "SPR_RSH_ZAPOLN_ELEM", "SPR_RSH_ZAPOLN_SPEC", "SPR_PR_SYS_PARAMS", "SPR_RSH_PRIL_ZAG",
-    "SPR_RSH_PRIL_MAT", "SPR_RSH_PRIL_CNT", "SPR_RSH_SOED_ZAG", "SPR_RSH_SOED_CNT", "SPR_RSH_SOED_SPEC",
-    "SPR_PR_SYS_VST_ZAG", "SPR_PR_SYS_VST_SPEC", "SPR_SYS_FURNS", "SPR_RSH_SYS_MONT", "SPR_RSH_SYS_MONT_SPEC",
-    "SPR_RSH_PARAM_PRIM",
-};
-const QStringList kJoins = {
-    "select c.*, c_in.color color_in, c_out.color color_out from spr_color c "
-    "left join spr_color c_in on c.id_color_in = c_in.id_color "
-    "left join spr_color c_out on c.id_color_out = c_out.id_color",
+// The statements the load runs (SprCacheLoader, in its order), so that the
+// fetch reads the very rows, sorted and joined as the load has them.
+const QStringList kLoadStatements = {
+    "select id_val, name, short_name from spr_val",
+    "select id_val, fdate, kurs from spr_val_kurs order by id_val, fdate",
+    "select c.*, c_in.color color_in, c_out.color color_out from spr_color c left join spr_color c_in on "
+    "c.id_color_in = c_in.id_color left join spr_color c_out on c.id_color_out = c_out.id_color",
+    "select * from SPR_TIP_GROUP_MAT",
     "select m.*,g.prc_unit from spr_mat m left join SPR_MAT_GROUP g on g.id_group = m.id_group  order by m.id_mat",
-    "select mz.id_mat, c.id_color, g3.kod, mz.zena from spr_mat_zena mz "
-    "join spr_color_group3 g3 on g3.id_group = mz.id_group_color and g3.id_group_zena = mz.id_group_zena "
-    "join spr_color c on c.id_color = g3.id_color order by mz.id_mat, c.name",
+    "select mz.id_mat, c.id_color, g3.kod, mz.zena from spr_mat_zena mz join spr_color_group3 g3 on "
+    "g3.id_group = mz.id_group_color and g3.id_group_zena = mz.id_group_zena join spr_color c on "
+    "c.id_color = g3.id_color order by mz.id_mat, c.name",
+    "select * from SPR_ZAPOLN_ZAG order by ID_ZAPOLN",
+    "select * from SPR_ZAPOLN_CNT order by id_zapoln, id_str",
+    "select * from RSH_PARAM_NAME order by ID_PARAM_NAME",
+    "select * from RSH_PARAM_VALUE",
+    "select * from SPR_ZAPOLN_ELEM order by ID_ZAPOLN_ELEM",
+    "select * from SPR_ZAPOLN_ELEM_SPEC order by ID_ZAPOLN_ELEM, ID_STR",
+    "select * from spr_mosk_zag order by name",
+    "select * from spr_mosk_cnt",
+    "select p.*, pn.name, pv.fvalue from spr_rsh_param_prim p left join rsh_param_name pn on "
+    "p.id_param_name = pn.id_param_name left join rsh_param_value pv on pv.id_param_name = "
+    "p.id_param_name and pv.id_param_value = p.id_param_value where p.id_sys = 0 and p.vid =7",
+    "select * from spr_rsh_kompl_zag order by id_kompl",
+    "select kc.id_kompl, kc.id_kompl_cnt, kc.id_mat, kc.id_color, kc.norma, kc.vid_rsh  from SPR_RSH_KOMPL_CNT kc",
+    "select kcp.id_kompl, kcp.id_kompl_cnt, kcp.id_kompl_str, kcp.id_param_name, kcp.id_param_value, "
+    "pn.name param_name, pv.fvalue param_value  from SPR_RSH_KOMPL_CNT_PARAMS kcp join RSH_PARAM_NAME pn "
+    "on kcp.id_param_name=pn.id_param_name join RSH_PARAM_VALUE pv on kcp.id_param_name=pv.id_param_name "
+    "and kcp.id_param_value=pv.id_param_value",
+    "select a.*,g.razmer from AKS_NABOR_ZAG a left join aks_nabor_group g on g.id_group = a.id_group "
+    "order by a.id_nabor",
+    "select * from AKS_NABOR_CNT",
+    "select p.*, pn.name, pv.fvalue from spr_rsh_param_prim p left join rsh_param_name pn on "
+    "p.id_param_name = pn.id_param_name  left join rsh_param_value pv on pv.id_param_name = "
+    "p.id_param_name and pv.id_param_value = p.id_param_value  where p.id_sys = 0 and p.vid = 6",
+    "select * from RSH_SPR_TIP_FURN order by id_tip_furn",
+    "select * from RSH_SPR_TIP_FURN_VAR order by id_tip_furn, id_var",
+    "select * from RSH_SPR_TIP_FURN_ELEM order by n_stor",
+    "select * from RSH_STR_FURNS order by id_group, id_upper",
+    "select * from RSH_STR_FURNS_ELEMS",
+    "select * from RSH_STR_FURNS_PARAMS",
+    "select * from RSH_STR_FURNS_PRIM",
+    "select * from RSH_STR_FURNS_KOMPL",
+    "select * from SPR_PR_SYS_GROUP order by id_group",
+    "select * from spr_pr_sys order by id_sys",
+    "select * from SPR_PR_SYS_PROFILS order by idx",
+    "select * from SPR_SYSPROFILS_SPEC",
+    "select * from SPR_RSH_ZAPOLN_ZAG order by idx",
+    "select * from SPR_RSH_ZAPOLN_ELEM",
+    "select * from SPR_RSH_ZAPOLN_SPEC",
+    "select * from SPR_PR_SYS_PARAMS",
+    "select * from SPR_RSH_PRIL_ZAG order by idx",
+    "select * from SPR_RSH_PRIL_MAT",
+    "select * from SPR_RSH_PRIL_CNT",
+    "select * from SPR_RSH_SOED_ZAG order by idx",
+    "select * from SPR_RSH_SOED_CNT",
+    "select * from SPR_RSH_SOED_SPEC",
+    "select * from SPR_PR_SYS_VST_ZAG order by id_por",
+    "select * from SPR_PR_SYS_VST_SPEC",
+    "select * from SPR_SYS_FURNS order by idx",
+    "select * from SPR_RSH_SYS_MONT order by idx",
+    "select * from SPR_RSH_SYS_MONT_SPEC",
+    "select * from SPR_RSH_PARAM_PRIM",
 };
 
 QString creationScript(const char *argv0)
@@ -375,10 +420,7 @@ double load()
 double plainFetch()
 {
     return rounds::Timed([] {
-        QStringList statements = kJoins;
-        for (const QString &table : kTables)
-            statements << QStringLiteral("select * from ") + table;
-        for (const QString &sql : statements) {
+        for (const QString &sql : kLoadStatements) {
             fb::Query q(*setup().tr, sql);
             q.execute();
             const int fields = q.fieldCount();
@@ -396,7 +438,7 @@ void BM_LoadAndFetch(benchmark::State &state)
     rounds::Run(state, "refcache", {{"load", load}, {"fetch", plainFetch}});
 }
 
-BENCHMARK(BM_LoadAndFetch)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndFetch)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void PrintSummary()
 {

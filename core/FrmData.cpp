@@ -559,6 +559,7 @@ bool TFrmData::UpdateBasaStructure()
         return false;
     for (;;) {
         if (AttachedUsers().size() == 1) {
+            LetOwnReadersGo();
             WriteLog(msg(MsgId::UpgradingDatabaseToVersion) + ProgramVersion + QLatin1Char('\n'));
             if (!Hooks.UpdateStructure()) {
                 CloseBasa(false);
@@ -577,6 +578,7 @@ bool TFrmData::UpdateBasaStructure()
 
 void TFrmData::CloseBasa(bool commit)
 {
+    LetOwnReadersGo();
     if (Hooks.SettleSprBeside)
         Hooks.SettleSprBeside();
     QSprSotr.Close();
@@ -650,6 +652,23 @@ void TFrmData::DetachOwnReader(fb::Connection &connection)
         // A connection that broke cannot be let go cleanly.
         connection.abandon();
     }
+}
+
+int TFrmData::AddOwnReaderKeeper(std::function<void()> letGo)
+{
+    m_ownReaderKeepers.emplace(++m_lastOwnReaderKeeper, std::move(letGo));
+    return m_lastOwnReaderKeeper;
+}
+
+void TFrmData::RemoveOwnReaderKeeper(int id)
+{
+    m_ownReaderKeepers.erase(id);
+}
+
+void TFrmData::LetOwnReadersGo()
+{
+    for (const auto &[id, letGo] : m_ownReaderKeepers)
+        letGo();
 }
 
 bool DatabaseFileMissing(const fb::Error &error)

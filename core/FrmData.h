@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -202,6 +203,14 @@ public:
     // exact: for counting the database's attachments.
     std::unique_lock<std::mutex> HoldOwnReaders() const { return std::unique_lock(m_ownReadersMutex); }
     int OwnReaders() const { return m_ownReaders; }
+    // A reader that keeps its attachment between readings says here how it
+    // lets it go, and returns once it has; closing the database (before a
+    // restore, a change of database, the end) and the structure upgrade let
+    // every such reader go first: they need the database without them. On
+    // the window's thread.
+    int AddOwnReaderKeeper(std::function<void()> letGo);
+    void RemoveOwnReaderKeeper(int id);
+    void LetOwnReadersGo();
     // The database name of the open connection, as it was given; after an
     // attempt that failed, still the one the program last opened.
     QString DatabaseName() const;
@@ -282,6 +291,8 @@ private:
     fb::ConnectionParams m_openParams;
     mutable std::mutex m_ownReadersMutex;
     std::atomic<int> m_ownReaders{0};
+    std::map<int, std::function<void()>> m_ownReaderKeepers;
+    int m_lastOwnReaderKeeper = 0;
     // The attachment StartAttach began, until a connection takes it or
     // gives it up.
     std::unique_ptr<fb::AttachAttempt> m_early;

@@ -140,6 +140,18 @@ QString AccJournalZagRowsSelect()
         .arg(columns, journalRowsFrom(from, QStringLiteral("1 = 1"), true), kZagJoins);
 }
 
+QString AccJournalZagRowsOf(int orders)
+{
+    // Each order's row as the journal's select gives it, by its key.
+    static const QString columns =
+        QString(kZagColumns).replace(QStringLiteral("d.prim,"), QStringLiteral("cast(null as blob sub_type text) prim,"));
+    QStringList keys;
+    for (int i = 0; i < orders; ++i)
+        keys << QStringLiteral(":zb_id%1").arg(i);
+    return QStringLiteral("select %1 from (%2) d%3 where (:filter = 1) or (d.sotr_name = :sotrname)")
+        .arg(columns, AccJournalRows(QStringLiteral("z.id_doc in (%1)").arg(keys.join(QStringLiteral(", ")))), kZagJoins);
+}
+
 QString AccJournalFieldsAlone(const QStringList &fields)
 {
     // The header's columns as the journal shows them, the note aside.

@@ -12,22 +12,190 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <deque>
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
-// The first position from request.from on whose text begins with what was
-// typed among the orders the filter keeps; GridSeeker::kNoRow when there is
-// none, nullopt when the seek was given up meanwhile. Field
-// names go into the select quoted, checked as plain names; the rows before
-// `from` are skipped by the engine.
-std::optional<int> seekOrders(fb::Transaction &transaction, const TAccJournalQuery &query, const GridSeeker::Request &request,
-               const std::atomic<bool> &cancelled)
+// Where the search lands, and the keys of the orders around it in the
+// journal's order from `first` on (as far as the seek went past `from`).
+struct Landing
 {
+    int position = GridSeeker::kNoRow;
+    int first = 0;
+    std::vector<qint64> keys;
+};
+
+// Orders a number search would look for among more than this many are
+// looked for by reading the numbers: the order is then seldom far.
+constexpr int kCandidatesMax = 5000;
+// Customers looked among before the orders at most.
+constexpr int kCustomersMax = 5000;
+
+// Whether the column shows a number as its plain decimal text, as the
+// order's number column does: then the orders whose number begins with
+// the typed text are those with numbers in a few ranges.
+bool showsPlainNumbers(const GridSeeker::Request &request)
+{
+    for (const int n : {0, 7, 42, 61234, 1000000, INT_MAX, -17})
+        if (request.text(QVariant(n)) != QString::number(n))
+            return false;
+    return true;
+}
+
+// The keys of the orders of the period (those the user sees) whose number
+// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
+// DOCNUM): for each department and year, the numbers in the ranges of
+// numbers so written. Nullopt when the search is not over the plain order
+// number, or when more than kCandidatesMax orders answer.
+std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
+                                                          const TAccJournalQuery &query,
+                                                          const GridSeeker::Request &request)
+{
+    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
+        !query.dat_beg.isValid() || !query.dat_end.isValid())
+        return std::nullopt;
+    std::unordered_set<qint64> keys;
+    const bool negative = request.typed.startsWith(QLatin1Char('-'));
+    const QString typed = request.typed.mid(negative ? 1 : 0);
+    bool digits = true;
+    for (const QChar c : typed)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    // No number is written so (leading zeros aside, 0 itself).
+    if (!digits || typed.size() > 10 || (typed.startsWith(QLatin1Char('0')) && (negative || typed.size() > 1)))
+        return keys;
+    // The numbers written so: the prefix itself, then with one more digit,
+    // two more... (their mirror below zero for a minus).
+    const qint64 limit = negative ? -qint64(INT_MIN) : qint64(INT_MAX);
+    std::vector<std::pair<qint64, qint64>> ranges;
+    if (typed.isEmpty()) {
+        ranges.emplace_back(1, limit);
+    } else {
+        const qint64 prefix = typed.toLongLong();
+        for (qint64 scale = 1; prefix * scale <= limit; scale *= 10) {
+            ranges.emplace_back(prefix * scale, std::min<qint64>((prefix + 1) * scale - 1, limit));
+            if (prefix == 0)
+                break;
+        }
+    }
+    if (negative)
+        for (auto &[lo, hi] : ranges)
+            std::tie(lo, hi) = std::pair(-hi, -lo);
+    if (ranges.empty())
+        return keys;
+    // The departments the orders have, each through the index.
+    std::vector<QVariant> departments;
+    {
+        fb::Query none(transaction, QStringLiteral("select first 1 1 from doc_acc_zag where depno is null"));
+        none.execute();
+        if (none.next())
+            departments.emplace_back();
+        fb::Query next(transaction, QStringLiteral("select min(depno) from doc_acc_zag where depno >= :from_depno"));
+        for (qint64 from = INT_MIN;;) {
+            next.setParam(QStringLiteral("from_depno"), from);
+            next.execute();
+            if (!next.next() || next.isNull(0))
+                break;
+            const qint64 depno = next.value(0).toLongLong();
+            departments.emplace_back(int(depno));
+            next.close();
+            if (depno >= INT_MAX)
+                break;
+            from = depno + 1;
+        }
+    }
+    // DOCYEAR is the year of DOCDATE (the header's trigger keeps it so).
+    const int firstYear = query.dat_beg.toDate().year();
+    const int lastYear = query.dat_end.toDate().year();
+    fb::Query orders(transaction,
+                     QStringLiteral("select z.id_doc from doc_acc_zag z where z.depno is not distinct from :depno "
+                                    "and z.docyear = :docyear and z.docnum between :num_lo and :num_hi "
+                                    "and z.docdate + 0 between :dat_beg and :dat_end "
+                                    "and ((:filter = 1) or (z.sotr_name = :sotrname))"));
+    orders.setParam(QStringLiteral("dat_beg"), query.dat_beg);
+    orders.setParam(QStringLiteral("dat_end"), query.dat_end);
+    orders.setParam(QStringLiteral("filter"), query.filter);
+    orders.setParam(QStringLiteral("sotrname"), query.sotrname);
+    for (const QVariant &depno : departments) {
+        for (int year = firstYear; year <= lastYear; ++year) {
+            for (const auto &[lo, hi] : ranges) {
+                orders.setParam(QStringLiteral("depno"), depno);
+                orders.setParam(QStringLiteral("docyear"), year);
+                orders.setParam(QStringLiteral("num_lo"), lo);
+                orders.setParam(QStringLiteral("num_hi"), hi);
+                orders.execute();
+                while (orders.next()) {
+                    keys.insert(orders.value(0).toLongLong());
+                    if (int(keys.size()) > kCandidatesMax)
+                        return std::nullopt;
+                }
+                orders.close();
+            }
+        }
+    }
+    return keys;
+}
+
+// The customers whose name, as the column shows it, begins with the typed
+// text: the customers are far fewer than the orders, and the orders are
+// then passed over by their customer's key, without the join to the names.
+// Nullopt when the search is not over the customer's name, when more than
+// kCandidatesMax customers answer, or when the customers are more than
+// kCustomersMax: then passing over the orders with the names costs less.
+std::optional<std::unordered_set<qint64>> customerCandidates(fb::Transaction &transaction,
+                                                            const GridSeeker::Request &request,
+                                                            const std::atomic<bool> &cancelled)
+{
+    if (request.fieldName != QLatin1String("PRED_NAME") || request.typed.isEmpty())
+        return std::nullopt;
+    std::unordered_set<qint64> keys;
+    fb::Query q(transaction, QStringLiteral("select first :customers_max id_pred, name from spr_pred"));
+    q.setParam(QStringLiteral("customers_max"), kCustomersMax + 1);
+    q.execute();
+    for (int read = 1; q.next(); ++read) {
+        if (read > kCustomersMax)
+            return std::nullopt;
+        if (cancelled.load(std::memory_order_relaxed))
+            return std::nullopt;
+        if (!request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+            continue;
+        keys.insert(q.value(0).toLongLong());
+        if (int(keys.size()) > kCandidatesMax)
+            return std::nullopt;
+    }
+    return keys;
+}
+
+// The first position from request.from on whose text begins with what was
+// typed among the orders the filter keeps, with the keys of up to `around`
+// orders before it and of `around` from it on; GridSeeker::kNoRow when
+// there is none, nullopt when the seek was given up meanwhile. Field names
+// go into the select quoted, checked as plain names; the rows before `from`
+// are skipped by the engine.
+std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                  const GridSeeker::Request &request, int around, const std::atomic<bool> &cancelled)
+{
+    // Orders the typed number can be, found by the index, or the customers
+    // the typed name can be: none refuses the key at once, and otherwise
+    // the orders' keys (or their customer's) alone are read.
+    QString candidateField = QStringLiteral("ID_DOC");
+    std::optional<std::unordered_set<qint64>> candidates = numberCandidates(transaction, query, request);
+    if (!candidates) {
+        candidates = customerCandidates(transaction, request, cancelled);
+        candidateField = QStringLiteral("ID_PRED");
+    }
+    if (cancelled.load(std::memory_order_relaxed))
+        return std::nullopt;
+    if (candidates && candidates->empty())
+        return Landing{};
     static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
-    QStringList fields{request.fieldName};
+    QStringList fields{QStringLiteral("ID_DOC"), candidates ? candidateField : request.fieldName};
     for (const GridRowFilter::Term &term : request.filter.terms())
         fields << term.fieldName;
     QStringList columns;
@@ -51,25 +219,83 @@ std::optional<int> seekOrders(fb::Transaction &transaction, const TAccJournalQue
     q.setParam(QStringLiteral("seek_last"), qint64(INT_MAX));
     q.execute();
     const GridRowFilter::Term *first = request.filter.terms().data();
+    // The keys of the last `around` orders passed over.
+    std::deque<qint64> before;
+    Landing landing;
     for (int position = request.from; q.next(); ++position) {
         if (cancelled.load(std::memory_order_relaxed))
             return std::nullopt;
-        if (!request.text(q.value(0)).startsWith(request.typed, Qt::CaseInsensitive))
+        if (landing.position >= 0) {
+            if (position - landing.position >= around)
+                break;
+            landing.keys.push_back(q.value(0).toLongLong());
             continue;
-        if (request.filter.accepts([&](const GridRowFilter::Term &term) { return q.value(1 + int(&term - first)); }))
-            return position;
+        }
+        const bool found =
+            (candidates ? !q.isNull(1) && candidates->count(q.value(1).toLongLong()) > 0
+                        : request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive)) &&
+            request.filter.accepts([&](const GridRowFilter::Term &term) { return q.value(2 + int(&term - first)); });
+        if (found) {
+            landing.position = position;
+            landing.first = position - int(before.size());
+            landing.keys.assign(before.begin(), before.end());
+            landing.keys.push_back(q.value(0).toLongLong());
+            continue;
+        }
+        before.push_back(q.value(0).toLongLong());
+        if (int(before.size()) > around)
+            before.pop_front();
     }
-    return GridSeeker::kNoRow;
+    return landing;
+}
+
+// The journal's rows of the orders, in their order, each with the fields
+// named; empty when an order is gone or the select gives other fields.
+std::vector<QVariantList> journalRows(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                      const std::vector<qint64> &keys, const QStringList &fieldNames)
+{
+    fb::Query q(transaction, AccJournalZagRowsOf(int(keys.size())));
+    q.setParam(QStringLiteral("filter"), query.filter);
+    q.setParam(QStringLiteral("sotrname"), query.sotrname);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        q.setParam(QStringLiteral("zb_id%1").arg(i), keys[i]);
+    q.execute();
+    if (q.fieldCount() != fieldNames.size())
+        return {};
+    for (int f = 0; f < q.fieldCount(); ++f)
+        if (q.fieldName(f).compare(fieldNames.at(f), Qt::CaseInsensitive) != 0)
+            return {};
+    std::unordered_map<qint64, QVariantList> byKey;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(q.fieldCount());
+        for (int f = 0; f < q.fieldCount(); ++f)
+            row << (q.isNull(f) ? QVariant() : q.value(f));
+        byKey.emplace(row.constFirst().toLongLong(), std::move(row));
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(keys.size());
+    for (const qint64 key : keys) {
+        auto it = byKey.find(key);
+        if (it == byKey.end())
+            return {};
+        rows.push_back(std::move(it->second));
+    }
+    return rows;
 }
 
 } // namespace
 
-TAccJournalSeeker::TAccJournalSeeker(TFrmData &data, const Dataset &zag, QObject *parent)
-    : QObject(parent), m_data(data), m_zag(zag), m_worker(data)
+TAccJournalSeeker::TAccJournalSeeker(TFrmData &data, Dataset &zag, QObject *parent)
+    : QObject(parent), m_data(data), m_zag(zag), m_worker(data, kKeepAttachment),
+      m_keeper(data.AddOwnReaderKeeper([this] { Release(); }))
 {
 }
 
-TAccJournalSeeker::~TAccJournalSeeker() = default;
+TAccJournalSeeker::~TAccJournalSeeker()
+{
+    m_data.RemoveOwnReaderKeeper(m_keeper);
+}
 
 bool TAccJournalSeeker::canSeek(const QString &fieldName) const
 {
@@ -83,19 +309,29 @@ void TAccJournalSeeker::seek(const Request &request, std::function<void(int posi
     m_found = std::move(found);
     if (database.database.isEmpty()) {
         // No database: no row answers.
-        QMetaObject::invokeMethod(this, [this, ticket] { answer(ticket, kNoRow); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, ticket] { answer(ticket, kNoRow, 0, {}); }, Qt::QueuedConnection);
         return;
     }
+    // The grid reads on at the row found from a block before it: those
+    // rows, and a block from it on, are read here too, beside the window.
+    const int around = m_zag.fetchBlock();
     m_worker.Post(
         database,
-        [this, ticket, query = AccJournalQueryOf(m_zag), request](fb::Transaction &tr,
-                                                                   const std::atomic<bool> &cancelled) -> TOwnReaderWorker::Answer {
-            const std::optional<int> position = seekOrders(tr, query, request, cancelled);
-            if (!position)
+        [this, ticket, query = AccJournalQueryOf(m_zag), fieldNames = m_zag.fieldNames(), request,
+         around](fb::Transaction &tr, const std::atomic<bool> &cancelled) -> TOwnReaderWorker::Answer {
+            std::optional<Landing> landing = seekOrders(tr, query, request, around, cancelled);
+            if (!landing)
                 return {};
-            tr.commit();
-            return [this, ticket, p = *position] {
-                QMetaObject::invokeMethod(this, [this, ticket, p] { answer(ticket, p); }, Qt::QueuedConnection);
+            std::vector<QVariantList> rows;
+            if (landing->position >= 0)
+                rows = journalRows(tr, query, landing->keys, fieldNames);
+            // A key refused without a look at the database started none.
+            if (tr.isActive())
+                tr.commit();
+            return [this, ticket, p = landing->position, first = landing->first, rows = std::move(rows)]() mutable {
+                QMetaObject::invokeMethod(
+                    this, [this, ticket, p, first, rows = std::move(rows)]() mutable { answer(ticket, p, first, std::move(rows)); },
+                    Qt::QueuedConnection);
             };
         },
         [this, ticket](const std::exception_ptr &error) {
@@ -117,10 +353,12 @@ void TAccJournalSeeker::Release()
     m_worker.DropAndWait();
 }
 
-void TAccJournalSeeker::answer(quint64 ticket, int position)
+void TAccJournalSeeker::answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows)
 {
     if (ticket != m_tickets || !m_found)
         return;
+    if (!rows.empty())
+        m_zag.offerRows(first, std::move(rows));
     const auto found = std::exchange(m_found, nullptr);
     found(position);
 }

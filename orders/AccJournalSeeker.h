@@ -3,8 +3,9 @@
 // Where the journal's search lands among the orders the journal has not read
 // yet, found beside the window: the journal's own select of the period is
 // streamed on a thread of its own, through an attachment of its own that
-// only reads and lives only while it looks, one field (and those of the
-// filter row) a row, and each value goes through the column's own text rule.
+// only reads and is kept a few seconds after the last key (the next key
+// asks again), one field (and those of the filter row) a row, and each
+// value goes through the column's own text rule.
 // The answer, a position in the journal's order, comes back to the window's
 // thread; the grid then reads up to it, or gives the key up.
 
@@ -12,9 +13,12 @@
 #include "platform/grid/GridSeeker.h"
 
 #include <QObject>
+#include <QVariantList>
 
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <vector>
 
 class Dataset;
 class TFrmData;
@@ -26,7 +30,9 @@ class TAccJournalSeeker : public QObject, public GridSeeker
 public:
     // Looks among the orders `zag` (the journal's select) reads with its
     // parameters of the moment, on the database the data module has open.
-    TAccJournalSeeker(TFrmData &data, const Dataset &zag, QObject *parent = nullptr);
+    // The rows around the order found are read beside the window too, and
+    // offered to `zag` for the grid's jump there (Dataset::offerRows).
+    TAccJournalSeeker(TFrmData &data, Dataset &zag, QObject *parent = nullptr);
     // Stops a seek that runs and waits until its attachment is gone.
     ~TAccJournalSeeker() override;
     TAccJournalSeeker(const TAccJournalSeeker &) = delete;
@@ -39,15 +45,22 @@ public:
     // Drops the request, which then gets no answer; returns at once.
     void cancel() override;
     // As cancel(), and returns once no attachment of the seeker is left.
+    // Closing the database calls it too.
     void Release();
+    // How long the attachment is kept after a seek.
+    static constexpr std::chrono::milliseconds kKeepAttachment{3000};
+    // The clock the keeping is counted on (tests move their own).
+    void SetClock(TOwnReaderWorker::Clock now) { m_worker.SetClock(std::move(now)); }
+    void ClockMoved() { m_worker.ClockMoved(); }
 
 private:
-    void answer(quint64 ticket, int position);
+    void answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows);
     void fail(quint64 ticket, const std::exception_ptr &error);
 
     TFrmData &m_data;
-    const Dataset &m_zag;
+    Dataset &m_zag;
     TOwnReaderWorker m_worker;
+    int m_keeper; // its place among the data module's kept readers
     quint64 m_tickets = 0; // the last ticket given
     std::function<void(int)> m_found;
 };

@@ -11,6 +11,9 @@ QString AccJournalZagSelect();
 // The same select's rows :zb_rows_first to :zb_rows_last (from 1), in its
 // order (Dataset::setRowsSql).
 QString AccJournalZagRowsSelect();
+// The same select's rows of the orders with the keys :zb_id0 to
+// :zb_id<orders - 1>, in no order: for rows read beside the window.
+QString AccJournalZagRowsOf(int orders);
 
 // The journal's rows (the columns of a journal row before its names) of the
 // orders `where` picks, a condition on the header under the alias z; without

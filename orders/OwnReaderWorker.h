@@ -2,13 +2,16 @@
 
 // A thread that reads beside the window: each job runs in a read-committed,
 // read-only transaction on an attachment of its own, which lives only while
-// the job runs. A new job supersedes the one before it: a job waiting is
-// dropped and one running is stopped through the engine. Every write of the
-// program stays on the data module's one connection.
+// the job runs, or is kept a while after it for the next job when asked to
+// (attaching costs a search tens of milliseconds). A new job supersedes the
+// one before it: a job waiting is dropped and one running is stopped through
+// the engine. Every write of the program stays on the data module's one
+// connection.
 
 #include "platform/fb/Connection.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -31,7 +34,10 @@ public:
     // worker's thread.
     using Failed = std::function<void(const std::exception_ptr &error)>;
 
-    explicit TOwnReaderWorker(TFrmData &data);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Keeps the attachment `keepFor` after the end of the last job.
+    explicit TOwnReaderWorker(TFrmData &data, std::chrono::milliseconds keepFor = {});
     // Stops a job that runs and waits until its attachment is gone.
     ~TOwnReaderWorker();
     TOwnReaderWorker(const TOwnReaderWorker &) = delete;
@@ -40,14 +46,20 @@ public:
     void Post(const fb::ConnectionParams &database, Work work, Failed failed);
     // Drops the job waiting and stops the one that runs; returns at once.
     void Drop();
-    // As Drop(), and returns once no attachment of the worker is left.
+    // As Drop(), and returns once no attachment of the worker is left, a
+    // kept one let go too.
     void DropAndWait();
+    // The time the keeping is counted in; the steady clock unless a test
+    // gives its own, and then tells when it moved it.
+    void SetClock(Clock now);
+    void ClockMoved();
 
 private:
     struct Shared;
     void run();
 
     TFrmData &m_data;
+    const std::chrono::milliseconds m_keepFor;
     std::unique_ptr<Shared> m_shared;
     std::thread m_thread;
 };

@@ -18,6 +18,7 @@ struct Dataset::Cursor
     explicit Cursor(fb::Transaction &transaction) : query(transaction) {}
     fb::Query query;
     bool atEnd = false;
+    bool executed = true; // prepared only, executed at its first reading
 };
 
 namespace {
@@ -99,6 +100,7 @@ void Dataset::open()
 
     emit aboutToReset();
     m_cursor = std::move(cursor);
+    m_offer.reset();
     m_fields = fields;
     m_store.reset(types);
     m_order.clear();
@@ -185,6 +187,7 @@ void Dataset::close()
         return;
     emit aboutToReset();
     m_cursor.reset();
+    m_offer.reset();
     m_store.clear();
     m_order.clear();
     m_unread = 0;
@@ -244,12 +247,20 @@ bool Dataset::skipTo(int row)
 {
     // A block before the row stays held too: the view shows rows above it.
     const int first = row - m_fetchBlock;
+    // Rows read beside for this jump take the place of its reading when they
+    // hold the rows from `first` to `row`; any other is stale.
+    std::optional<Offer> offer = std::exchange(m_offer, std::nullopt);
     if (m_state != Browse || hasPendingUpdates() || !canFetchMore() || first <= rowCount())
         return false;
+    const bool offered = offer && offer->first <= first && offer->first + int(offer->rows.size()) > row;
+    const int after = offered ? offer->first + int(offer->rows.size()) : first;
     auto cursor = std::make_unique<Cursor>(m_transaction);
     try {
-        prepareRows(cursor->query, first, INT_MAX - 1);
-        cursor->query.execute();
+        prepareRows(cursor->query, after, INT_MAX - 1);
+        if (offered)
+            cursor->executed = false;
+        else
+            cursor->query.execute();
     } catch (const fb::Error &) {
         // A select the engine cannot read by rows (as a derived table) is
         // read on as before.
@@ -261,8 +272,23 @@ bool Dataset::skipTo(int row)
     m_unread += first - skipped;
     emit rowsAppended(skipped, first - 1);
     m_cursor = std::move(cursor);
-    readRows(2 * m_fetchBlock);
+    if (!offered) {
+        readRows(2 * m_fetchBlock);
+        return true;
+    }
+    std::vector<quint32> rows;
+    for (auto it = offer->rows.cbegin() + (first - offer->first); it != offer->rows.cend(); ++it) {
+        const quint32 slot = m_store.appendSlot();
+        m_store.setRow(slot, *it);
+        rows.push_back(slot);
+    }
+    appendRows(rows);
     return true;
+}
+
+void Dataset::offerRows(int first, std::vector<QVariantList> rows)
+{
+    m_offer = Offer{first, std::move(rows)};
 }
 
 int Dataset::firstSkipped() const
@@ -308,10 +334,14 @@ void Dataset::readRows(int count)
 {
     if (!m_cursor || m_cursor->atEnd)
         return;
+    fb::Query &q = m_cursor->query;
+    if (!m_cursor->executed) {
+        q.execute();
+        m_cursor->executed = true;
+    }
     // Each value decoded once, into its column; the rows join the order
     // shown when they are announced.
     std::vector<quint32> fetched;
-    fb::Query &q = m_cursor->query;
     while (int(fetched.size()) < count) {
         if (!q.next()) {
             m_cursor->atEnd = true;
@@ -321,16 +351,21 @@ void Dataset::readRows(int count)
     }
     if (m_cursor->atEnd)
         q.close();
-    if (fetched.empty())
+    appendRows(fetched);
+}
+
+void Dataset::appendRows(const std::vector<quint32> &added)
+{
+    if (added.empty())
         return;
     const int first = rowCount();
-    const int last = first + int(fetched.size()) - 1;
+    const int last = first + int(added.size()) - 1;
     // The first rows come while opening, with reset(); later ones are
     // announced whatever the state, a row being edited included.
     const bool announce = first > 0;
     if (announce)
         emit rowsAboutToBeAppended(first, last);
-    m_order.insert(m_order.end(), fetched.begin(), fetched.end());
+    m_order.insert(m_order.end(), added.begin(), added.end());
     if (announce)
         emit rowsAppended(first, last);
 }

@@ -116,6 +116,12 @@ public:
     // changed) outside Browse, with pending changes, when the rows up to
     // `row` are read already, or when the select cannot be read by rows.
     bool skipTo(int row);
+    // Rows of the select from `first` (from 0) on, each with the select's
+    // fields in order, read beside the window for the next skipTo(): when
+    // they hold its rows from the block before the row to the row, it shows
+    // them and reads nothing then; the rows after them are read from the
+    // database when asked for. Any other call of skipTo() drops them.
+    void offerRows(int first, std::vector<QVariantList> rows);
     // Whether the row's values are held (not skipped over and unread).
     bool isRowRead(int row) const { return row >= 0 && row < rowCount() && m_order[size_t(row)] != kUnread; }
     // The first row skipped over and not read yet; -1 when none.
@@ -219,6 +225,8 @@ private:
     void setState(State state);
     void masterMoved();
     void readRows(int count);
+    // Appends the rows of the slots, announced.
+    void appendRows(const std::vector<quint32> &added);
     void dropRow(int index);
     void bind(fb::Query &query, const QVariantList &values, const QVariantList &original) const;
     // The select's parameters: set ones, and a master's fields of their names.
@@ -274,6 +282,12 @@ private:
     State m_state = Inactive;
     struct Cursor;
     std::unique_ptr<Cursor> m_cursor;
+    struct Offer
+    {
+        int first;
+        std::vector<QVariantList> rows;
+    };
+    std::optional<Offer> m_offer; // for the next skipTo()
     QStringList m_fields;
     QHash<QString, int> m_fieldIndexes; // by upper-cased name
     struct Deferred

@@ -1,22 +1,43 @@
+#include "core/DbBackup.h"
+#include "core/ServerRestore.h"
+#include "core/Versions.h"
+#include "core/forms/AdminDBBackup.h"
 #include "core/forms/LoginUser.h"
 #include "orders/AccJournalSeeker.h"
+#include "orders/AccJournal.h"
 #include "orders/AccJournalSql.h"
 #include "orders/AccMoney.h"
 #include "orders/FrmMainBauart.h"
 #include "platform/dataset/Dataset.h"
 #include "platform/grid/GridView.h"
+#include "orders/EventScripts.h"
+#include "tests/core/FrmDataFixture.h"
 #include "tests/core/forms/LoginWithoutWindow.h"
 #include "tests/orders/MainWindowFixture.h"
 
 #include <QDateTimeEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace {
 
 constexpr int kWaitMs = 20000;
 constexpr int kOrders = 200;
+
+// The data module on a database of a private server, as a workstation.
+class AccJournalSeekOnServer : public ServerDataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerDataModuleTest::SetUp();
+        m_data.UserName = QStringLiteral("admin");
+    }
+};
 
 // The main window's journal over 200 orders of March, read in blocks of 40
 // (more than the window shows, so it reads no more by itself): the numbers
@@ -61,6 +82,19 @@ protected:
         MainWindowTest::TearDown();
     }
     Dataset &zag() const { return m_main->Journal->QSpDocAccZag; }
+    // The order headers the window's attachment (or the others: `beside`)
+    // has read so far, as the engine counts them.
+    qint64 windowsOrderReads(bool beside = false)
+    {
+        fb::Transaction tr(m_data.BASA, {fb::TransactionOptions::ReadCommitted, false, true});
+        fb::Query q(tr, QStringLiteral("select coalesce(sum(r.mon$record_seq_reads + r.mon$record_idx_reads), 0) "
+                                       "from mon$attachments a join mon$table_stats t on t.mon$stat_id = a.mon$stat_id "
+                                       "join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id "
+                                       "where (a.mon$attachment_id = current_connection) = :own and t.mon$table_name = 'DOC_ACC_ZAG'"));
+        q.setParam(QStringLiteral("own"), !beside);
+        q.execute();
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
     // The seeker's answer to a request for the column.
     int seek(const char *column, const QString &typed, int from, const GridRowFilter &filter = {})
     {
@@ -130,6 +164,7 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     QCoreApplication::processEvents();
     const int first = zag().rowCount();
     ASSERT_LT(first, 100);
+    const qint64 readBefore = windowsOrderReads();
     // The keys return at once; the order comes from the event loop.
     grid->keyboardSearch(QStringLiteral("10"));
     grid->keyboardSearch(QStringLiteral("3"));
@@ -140,6 +175,9 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     EXPECT_EQ(zag().field(QStringLiteral("DOCNUM")).toInt(), 103);
     EXPECT_LT(zag().rowCount(), kOrders) << "the rows after it stay unread";
     EXPECT_FALSE(zag().isRowRead(60)) << "the rows on its way are skipped over";
+    // Nor were the orders there read on the window's thread: the rows
+    // shown were read beside it.
+    EXPECT_LT(windowsOrderReads() - readBefore, 10);
     // Read when asked for, they hold what the journal's own select gives.
     Dataset whole(m_data.IBTransaction1);
     whole.setSelectSql(AccJournalZagSelect());
@@ -163,6 +201,115 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->searching(); }, kWaitMs));
     EXPECT_TRUE(grid->incrementalSearchText().isEmpty());
     EXPECT_EQ(zag().rowCount(), reopened);
+}
+
+// A number no order's number begins with is refused through the index on
+// the numbers, a name no customer's begins with through the customers: the
+// seeker reads next to none of the orders.
+TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
+{
+    seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
+    // The footer's totals, read as the journal opened, are done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    const qint64 before = windowsOrderReads(true);
+    const std::pair<const char *, const char *> keys[] = {
+        {"ColDocNum", "x"},  {"ColDocNum", "999"}, {"ColDocNum", "0"},           {"ColDocNum", "1030"},
+        {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},
+        {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
+    };
+    for (const auto &[column, typed] : keys) {
+        SCOPED_TRACE(std::string(column) + " " + typed);
+        EXPECT_EQ(seek(column, QString::fromUtf8(typed), 0), GridSeeker::kNoRow);
+    }
+    EXPECT_LT(windowsOrderReads(true) - before, kOrders / 4);
+}
+
+// The seeker's attachment outlives a seek by a few seconds on its clock:
+// the next key reads on the same attachment; once the time is up, or when
+// the database closes, none of it is left.
+TEST_F(AccJournalSeek, TheSeekersAttachmentIsKeptBetweenKeysAndLetGoAfterAWhile)
+{
+    std::atomic<std::chrono::steady_clock::duration> moved{};
+    const auto start = std::chrono::steady_clock::now();
+    seeker->SetClock([&] { return start + moved.load(); });
+    const auto move = [&](std::chrono::milliseconds by) {
+        moved = moved.load() + by;
+        seeker->ClockMoved();
+    };
+    // The attachments beside the data module's and the test database's, as
+    // the engine counts them.
+    QList<qint64> fixture;
+    const auto others = [&] {
+        fb::Transaction tr(m_data.BASA, {fb::TransactionOptions::ReadCommitted, false, true});
+        fb::Query q(tr, QStringLiteral("select mon$attachment_id from mon$attachments "
+                                       "where mon$attachment_id <> current_connection and mon$system_flag = 0"));
+        q.execute();
+        QList<qint64> ids;
+        while (q.next())
+            if (!fixture.contains(q.value(0).toLongLong()))
+                ids << q.value(0).toLongLong();
+        return ids;
+    };
+    // The footer's totals, read as the journal opened, are done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    fixture = others();
+
+    ASSERT_GE(seek("ColDocNum", QStringLiteral("97"), 10), 0);
+    const QList<qint64> first = others();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(m_data.OwnReaders(), 1);
+    move(TAccJournalSeeker::kKeepAttachment / 2);
+    EXPECT_GE(seek("ColPredName", QStringLiteral("ооо"), 0), 0);
+    EXPECT_EQ(others(), first) << "the next key reads on the same attachment";
+
+    // Time runs from the last seek.
+    move(TAccJournalSeeker::kKeepAttachment * 3 / 4);
+    EXPECT_EQ(m_data.OwnReaders(), 1);
+    move(TAccJournalSeeker::kKeepAttachment / 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    EXPECT_EQ(others(), QList<qint64>());
+
+    // Closing the database lets a kept one go at once.
+    ASSERT_GE(seek("ColDocNum", QStringLiteral("97"), 10), 0);
+    EXPECT_EQ(m_data.OwnReaders(), 1);
+    m_data.CloseBasa(false);
+    EXPECT_EQ(m_data.OwnReaders(), 0);
+    ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+}
+
+// A restore of the server's database started while a search's attachment
+// is kept: letting the program's connection go lets the search's go too,
+// and the server replaces the database.
+TEST_F(AccJournalSeekOnServer, ARestoreStartedWhileASearchsAttachmentIsKeptProceeds)
+{
+    fb::Query(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) "
+                                                    "values (1, 0, 41, '2026-03-02', 1)"))
+        .execute();
+    m_data.CommitWork();
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(BackupConnectionParams(m_data), zip, QStringLiteral("pw"));
+
+    TAccJournal journal(m_data, TEventScriptHooks{});
+    journal.SetUser(true, m_data.UserName);
+    journal.OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    TAccJournalSeeker seeker(m_data, journal.QSpDocAccZag);
+    // Its clock stands: only the closing lets the attachment go.
+    seeker.SetClock([now = std::chrono::steady_clock::now()] { return now; });
+    int position = GridSeeker::kUnknown - 1;
+    seeker.seek({QStringLiteral("DOCNUM"), [](const QVariant &v) { return v.toString(); }, QStringLiteral("4"), {}, 0},
+                [&](int p) { position = p; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position != GridSeeker::kUnknown - 1; }, kWaitMs));
+    ASSERT_EQ(position, 0);
+    ASSERT_EQ(m_data.OwnReaders(), 1);
+    ASSERT_EQ(m_data.AttachedUsers().size(), 1) << "the restore's check sees the program alone";
+
+    const TServerRestoreFiles files{dir.filePath(QStringLiteral("restore.journal")), dir.filePath(QStringLiteral("kept"))};
+    journal.QSpDocAccZag.close();
+    EXPECT_NO_THROW(RestoreOnServer(zip, QStringLiteral("pw"), BackupConnectionParams(m_data), ProgramVersionNumber, files,
+                                    {}, [&] { m_data.CloseBasa(false); }));
+    EXPECT_EQ(m_data.OwnReaders(), 0);
+    ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
 }
 
 } // namespace

@@ -172,6 +172,61 @@ TEST_F(DatasetTest, ReadingSkipsToARowAndReadsTheRowsOnItsWayOnlyWhenAskedFor)
     EXPECT_FALSE(d.skipTo(200));
 }
 
+// Rows read beside the window for a jump are shown instead of reading
+// there: a marked name shows they were taken. The database is asked again
+// only for rows after them; rows that do not reach the row asked for, and
+// an offer made for another jump, are not taken.
+TEST_F(DatasetTest, RowsOfferedForAJumpAreShownWithoutReadingThere)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, name from master where id > :above order by id desc"));
+    d.setParam(QStringLiteral("above"), 0);
+    d.setFetchBlock(10);
+    d.open();
+    // Rows 185..214 as the select gives them (ids 65..36), marked.
+    const auto offered = [](int first, int count) {
+        std::vector<QVariantList> rows;
+        for (int row = first; row < first + count; ++row)
+            rows.push_back({250 - row, QStringLiteral("beside m%1").arg(250 - row)});
+        return rows;
+    };
+    d.offerRows(185, offered(185, 30));
+    QSignalSpy appended(&d, &Dataset::rowsAppended);
+    ASSERT_TRUE(d.skipTo(200));
+    EXPECT_EQ(d.rowCount(), 215) << "from a block before the row to the offer's end";
+    EXPECT_EQ(d.value(190, QStringLiteral("NAME")).toString(), QStringLiteral("beside m60"));
+    EXPECT_EQ(d.value(200, QStringLiteral("ID")).toInt(), 50);
+    EXPECT_FALSE(d.isRowRead(189));
+    ASSERT_EQ(appended.size(), 2) << "the rows skipped over, then those offered";
+    // The rows after the offer, and those skipped, from the database.
+    d.fetchMore();
+    EXPECT_EQ(d.rowCount(), 225);
+    EXPECT_EQ(d.value(215, QStringLiteral("NAME")).toString(), QStringLiteral("m35"));
+    d.fetchAll();
+    ASSERT_EQ(d.rowCount(), 250);
+    for (int row = 0; row < 250; ++row)
+        ASSERT_EQ(d.value(row, QStringLiteral("ID")).toInt(), 250 - row) << row;
+
+    struct Case
+    {
+        const char *what;
+        int first, count;
+    };
+    for (const Case &c : {Case{"ends before the row", 185, 15}, Case{"starts after the block before it", 195, 30}}) {
+        SCOPED_TRACE(c.what);
+        d.open();
+        d.offerRows(c.first, offered(c.first, c.count));
+        ASSERT_TRUE(d.skipTo(200));
+        EXPECT_EQ(d.value(200, QStringLiteral("NAME")).toString(), QStringLiteral("m50"));
+    }
+    // An offer is for the next jump only.
+    d.open();
+    d.offerRows(185, offered(185, 30));
+    ASSERT_FALSE(d.skipTo(5));
+    ASSERT_TRUE(d.skipTo(200));
+    EXPECT_EQ(d.value(200, QStringLiteral("NAME")).toString(), QStringLiteral("m50"));
+}
+
 TEST_F(DatasetTest, ChangesWaitInTheCacheUntilApplied)
 {
     Dataset d(*m_tr);

@@ -131,6 +131,8 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
         {"ColDocNum", QStringLiteral("97"), 10},
         {"ColDocNum", QStringLiteral("1"), 50},
         {"ColPredName", QStringLiteral("ооо"), 30},    // letter case aside
+        {"ColPredName", QStringLiteral("ооо рАССВЕТ"), 0},
+        {"ColPredName", QStringLiteral("пЕТРОВА"), 40},
         {"ColDocDate", QStringLiteral("28.03"), 40},  // the date as the cell shows it
         {"ColSyma", AccMoneyText(100050).left(5), 20}, // the money as the cell shows it
         {"ColKolIzd", QStringLiteral("0"), 30},        // the order's lines: through the journal's own select

@@ -262,24 +262,25 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     for (int position = request.from; q.next(); ++position) {
         if (cancelled.load(std::memory_order_relaxed))
             return std::nullopt;
+        const qint64 key = q.toLongLong(0);
         if (landing.position >= 0) {
             if (position - landing.position >= around)
                 break;
-            landing.keys.push_back(q.value(0).toLongLong());
+            landing.keys.push_back(key);
             continue;
         }
         const bool found =
-            (candidates ? !q.isNull(1) && candidates->count(q.value(1).toLongLong()) > 0
+            (candidates ? !q.isNull(1) && candidates->count(q.toLongLong(1)) > 0
                         : request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive)) &&
             request.filter.accepts([&](const GridRowFilter::Term &term) { return q.value(2 + int(&term - first)); });
         if (found) {
             landing.position = position;
             landing.first = position - int(before.size());
             landing.keys.assign(before.begin(), before.end());
-            landing.keys.push_back(q.value(0).toLongLong());
+            landing.keys.push_back(key);
             continue;
         }
-        before.push_back(q.value(0).toLongLong());
+        before.push_back(key);
         if (int(before.size()) > around)
             before.pop_front();
     }

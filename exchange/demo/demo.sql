@@ -18,6 +18,9 @@ UPDATE SPR_ZAPOLN_CNT SET ID_COLOR = 1 WHERE ID_ZAPOLN = 1 AND ID_COLOR = 0;
 UPDATE SPR_ZAPOLN_ELEM_SPEC SET ID_COLOR = -30 WHERE ID_ZAPOLN_ELEM = 1 AND ID_COLOR = 0;
 /* Its glass is priced by the square metre of an area in square millimetres. */
 UPDATE SPR_MAT SET KOEFF = 0.000001 WHERE ID_MAT = 201;
+/* The sill is priced by the metre of a length in millimetres, in an order's
+   accessory lines as in the accessory set. */
+UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 801;
 
 /* A value for every parameter the system's settings test: the opening side
    has none in the tests' reference data, and a new window would start with

@@ -6,6 +6,7 @@
 // filling and fittings variant the archive offers calculates cleanly.
 
 #include "app/Program.h"
+#include "core/CheckDB.h"
 #include "core/Consts.h"
 #include "core/MsgBox.h"
 #include "core/forms/FirstStart.h"
@@ -401,6 +402,20 @@ TEST_F(DemoMaterials, StandUnderTheTypeTheirNamesSay)
 }
 
 using DemoArchive = DemoSettings;
+
+// The database check ("Проверка базы полная") keeps a price row only under
+// its material's colour group: the demonstration's prices all stay.
+TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
+{
+    const auto priced = [&] {
+        return scalar(QStringLiteral("select count(*) from spr_mat_zena where zena is not null")).toInt();
+    };
+    const int before = priced();
+    ASSERT_GT(before, 0);
+    const TCheckDBCounts counts = RunDatabaseCheck(m_data, {[](const QString &) {}, [](const QString &) {}}, [] {});
+    EXPECT_EQ(counts.pricesDeleted, 0);
+    EXPECT_EQ(priced(), before);
+}
 
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)
 {

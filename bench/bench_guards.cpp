@@ -151,6 +151,8 @@ Database *g_db = nullptr;
 void prepareDatabase()
 {
     g_db = new Database;
+    // As the program starts its script worker as it starts.
+    g_db->workers.startAhead();
     fb::ScriptRunner(g_db->db.connection())
         .run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));"
                             "INSERT INTO T VALUES (1, 'one');"

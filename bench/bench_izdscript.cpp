@@ -130,6 +130,8 @@ void BM_RecalcStoredProductsOf100Lines(benchmark::State &state)
 {
     fixturewindow::Books books;
     TScriptWorkers workers;
+    // As the program starts its script worker as it starts.
+    workers.startAhead();
     TScriptWorkers inProcess(LeaseInProcessScriptWorker);
     Station plain(nullptr);
     Station worker(&workers);

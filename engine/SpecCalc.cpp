@@ -174,12 +174,19 @@ void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
 const QString &RowText::operator()(const QString &name)
 {
     const QString caption = msg(m_caption);
-    if (m_text.isNull() || caption != m_lastCaption || name != m_lastName) {
-        m_text = caption + m_separator + name;
+    if (caption != m_lastCaption) {
+        m_count = 0;
+        m_next = 0;
         m_lastCaption = caption;
-        m_lastName = name;
     }
-    return m_text;
+    for (std::size_t i = 0; i < m_count; ++i)
+        if (m_known[i].name == name)
+            return m_known[i].text;
+    Known &known = m_known[m_next];
+    known = {name, caption + m_separator + name};
+    m_next = (m_next + 1) % Remembered;
+    m_count = std::min(m_count + 1, Remembered);
+    return known.text;
 }
 
 const QString &ArticleText::operator()(const TQXSpr_Mat &mat)

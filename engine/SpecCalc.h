@@ -41,22 +41,32 @@ TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row);
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color);
 
 // "<caption><separator><name>", the caption from the message table. The
-// rows of one calculator mostly share their texts: a text is built again only
-// when its caption or its name changes, not for every row of a product of
-// thousands, and its rows share the one string.
+// rows of one calculator mostly share their texts, the objects of a product
+// taking turns between a handful of names: the texts of the last few names
+// are kept, built again only when the caption changes, not for every row of
+// a product of thousands, and their rows share the one string.
 class RowText
 {
 public:
     RowText(MsgId caption, const QString &separator) : m_caption(caption), m_separator(separator) {}
 
+    // Valid until the next call.
     const QString &operator()(const QString &name);
 
 private:
+    struct Known
+    {
+        QString name;
+        QString text;
+    };
+    static constexpr std::size_t Remembered = 8;
+
     MsgId m_caption;
     QString m_separator;
     QString m_lastCaption;
-    QString m_lastName;
-    QString m_text;
+    std::array<Known, Remembered> m_known;
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
 };
 
 // "<caption><separator><art>) <name>" of a material, the caption from the

@@ -6,6 +6,7 @@
 #include "orders/AccJournalTotals.h"
 
 #include "platform/dataset/Dataset.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
@@ -36,7 +37,7 @@ struct Landing
 // looked for by reading the numbers: the order is then seldom far.
 constexpr int kCandidatesMax = 5000;
 // Customers looked among before the orders at most.
-constexpr int kCustomersMax = 5000;
+constexpr int kCustomersMax = 20000;
 
 // Whether the column shows a number as its plain decimal text, as the
 // order's number column does: then the orders whose number begins with
@@ -143,31 +144,73 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
 }
 
 // The customers whose name, as the column shows it, begins with the typed
-// text: the customers are far fewer than the orders, and the orders are
-// then passed over by their customer's key, without the join to the names.
-// Nullopt when the search is not over the customer's name, when more than
-// kCandidatesMax customers answer, or when the customers are more than
-// kCustomersMax: then passing over the orders with the names costs less.
+// text: the spellings of its beginning in either letter case that some
+// name begins with are followed letter by letter through the index on the
+// names, then the customers whose name begins so are checked by the
+// column's text rule. The orders are then passed over by their customer's
+// key, without the join to the names. Nullopt when the search is not over
+// the customer's name, when more than kCustomersMax customers begin so or
+// more than kCandidatesMax answer, or when the database cannot hold the
+// typed letters: the orders are then passed over with their names.
 std::optional<std::unordered_set<qint64>> customerCandidates(fb::Transaction &transaction,
                                                             const GridSeeker::Request &request,
                                                             const std::atomic<bool> &cancelled)
 {
     if (request.fieldName != QLatin1String("PRED_NAME") || request.typed.isEmpty())
         return std::nullopt;
+    // Only for a column that shows the name as it is written.
+    for (const QString &name : {QStringLiteral("Иванов И. И."), QStringLiteral(" ООО «Окна» "), QString()})
+        if (request.text(name) != name)
+            return std::nullopt;
     std::unordered_set<qint64> keys;
-    fb::Query q(transaction, QStringLiteral("select first :customers_max id_pred, name from spr_pred"));
-    q.setParam(QStringLiteral("customers_max"), kCustomersMax + 1);
-    q.execute();
-    for (int read = 1; q.next(); ++read) {
-        if (read > kCustomersMax)
-            return std::nullopt;
-        if (cancelled.load(std::memory_order_relaxed))
-            return std::nullopt;
-        if (!request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
-            continue;
-        keys.insert(q.value(0).toLongLong());
-        if (int(keys.size()) > kCandidatesMax)
-            return std::nullopt;
+    try {
+        constexpr qsizetype kSpellingsMax = 64;
+        fb::Query some(transaction, QStringLiteral("select first 1 1 from spr_pred where name starting with :spelling"));
+        QStringList spellings{QString()};
+        for (const QChar c : request.typed) {
+            if (cancelled.load(std::memory_order_relaxed))
+                return std::nullopt;
+            const QChar lower = c.toLower();
+            const QChar upper = c.toUpper();
+            QStringList cases{lower};
+            if (upper != lower)
+                cases << upper;
+            QStringList next;
+            for (const QString &head : spellings) {
+                for (const QString &letter : cases) {
+                    some.setParam(QStringLiteral("spelling"), head + letter);
+                    some.execute();
+                    if (some.next())
+                        next << head + letter;
+                    some.close();
+                }
+            }
+            if (next.isEmpty())
+                return keys;
+            if (next.size() > kSpellingsMax)
+                break;
+            spellings = next;
+        }
+        fb::Query q(transaction, QStringLiteral("select id_pred, name from spr_pred where name starting with :spelling"));
+        int read = 0;
+        for (const QString &spelling : spellings) {
+            q.setParam(QStringLiteral("spelling"), spelling);
+            q.execute();
+            while (q.next()) {
+                if (cancelled.load(std::memory_order_relaxed) || ++read > kCustomersMax)
+                    return std::nullopt;
+                if (!request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+                    continue;
+                keys.insert(q.value(0).toLongLong());
+                if (int(keys.size()) > kCandidatesMax)
+                    return std::nullopt;
+            }
+            q.close();
+        }
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::Cancelled)
+            throw;
+        return std::nullopt;
     }
     return keys;
 }
@@ -225,24 +268,25 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     for (int position = request.from; q.next(); ++position) {
         if (cancelled.load(std::memory_order_relaxed))
             return std::nullopt;
+        const qint64 key = q.toLongLong(0);
         if (landing.position >= 0) {
             if (position - landing.position >= around)
                 break;
-            landing.keys.push_back(q.value(0).toLongLong());
+            landing.keys.push_back(key);
             continue;
         }
         const bool found =
-            (candidates ? !q.isNull(1) && candidates->count(q.value(1).toLongLong()) > 0
+            (candidates ? !q.isNull(1) && candidates->count(q.toLongLong(1)) > 0
                         : request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive)) &&
             request.filter.accepts([&](const GridRowFilter::Term &term) { return q.value(2 + int(&term - first)); });
         if (found) {
             landing.position = position;
             landing.first = position - int(before.size());
             landing.keys.assign(before.begin(), before.end());
-            landing.keys.push_back(q.value(0).toLongLong());
+            landing.keys.push_back(key);
             continue;
         }
-        before.push_back(q.value(0).toLongLong());
+        before.push_back(key);
         if (int(before.size()) > around)
             before.pop_front();
     }

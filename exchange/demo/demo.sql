@@ -18,6 +18,9 @@ UPDATE SPR_ZAPOLN_CNT SET ID_COLOR = 1 WHERE ID_ZAPOLN = 1 AND ID_COLOR = 0;
 UPDATE SPR_ZAPOLN_ELEM_SPEC SET ID_COLOR = -30 WHERE ID_ZAPOLN_ELEM = 1 AND ID_COLOR = 0;
 /* Its glass is priced by the square metre of an area in square millimetres. */
 UPDATE SPR_MAT SET KOEFF = 0.000001 WHERE ID_MAT = 201;
+/* The sill is priced by the metre of a length in millimetres, in an order's
+   accessory lines as in the accessory set. */
+UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 801;
 
 /* A value for every parameter the system's settings test: the opening side
    has none in the tests' reference data, and a new window would start with
@@ -83,6 +86,11 @@ UPDATE SPR_PR_SYS_PROFILS SET ID_MAT = 106 WHERE ID_SYS = 2;
 UPDATE SPR_SYSPROFILS_SPEC SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
 UPDATE SPR_RSH_SOED_CNT SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
 UPDATE SPR_PR_SYS SET RSKL_MIN_W = 16, ID_RAMA1 = 106, ID_RAMA2 = 106 WHERE ID_SYS = 2;
+
+/* Every priced material belongs to the colour group its prices are kept
+   under ("Профильные цвета"): the materials book shows it, and the database
+   check keeps a material's price rows only under its own colour group. */
+UPDATE SPR_MAT SET ID_GROUP_COLOR = 1 WHERE ID_MAT IN (SELECT ID_MAT FROM SPR_MAT_ZENA WHERE ID_GROUP_COLOR = 1);
 
 /* Kinds of payment, statuses and a crew, for the order's side pages. */
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (1, 'Наличные');

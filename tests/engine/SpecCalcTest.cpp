@@ -190,6 +190,26 @@ TEST(SpecRowTexts, ArticleTextsFollowTheMaterialAndTheMessageTable)
     EXPECT_EQ(text(renamed), QStringLiteral("Element: (A1) Стекло 4М1"));
 }
 
+// Names met again after others, more of them than are kept, one renamed
+// after the other, a null and an empty name, and a new caption.
+TEST(SpecRowTexts, RowTextsFollowTheNameAndTheMessageTable)
+{
+    struct Restore
+    {
+        ~Restore() { Messages::setText(MsgId::Joint, Messages::defaultText(MsgId::Joint)); }
+    } restore;
+    spec::RowText text(MsgId::Joint, QStringLiteral(": "));
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("Узел %1").arg(i * 3 % 11);
+        EXPECT_EQ(text(name), "Соединение: " + name) << i;
+    }
+    EXPECT_EQ(text(QString()), QStringLiteral("Соединение: "));
+    EXPECT_EQ(text(QStringLiteral("")), QStringLiteral("Соединение: "));
+    EXPECT_EQ(text(QStringLiteral("Узел 1")), QStringLiteral("Соединение: Узел 1"));
+    ASSERT_TRUE(Messages::setText(MsgId::Joint, QStringLiteral("Joint")));
+    EXPECT_EQ(text(QStringLiteral("Узел 1")), QStringLiteral("Joint: Узел 1"));
+}
+
 TEST_F(SpecCalc, PricesComeFromTheCacheNotTheLinesCopy)
 {
     TQXElem *e = BarWithRows();

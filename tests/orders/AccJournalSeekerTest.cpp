@@ -131,6 +131,8 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
         {"ColDocNum", QStringLiteral("97"), 10},
         {"ColDocNum", QStringLiteral("1"), 50},
         {"ColPredName", QStringLiteral("ооо"), 30},    // letter case aside
+        {"ColPredName", QStringLiteral("ооо рАССВЕТ"), 0},
+        {"ColPredName", QStringLiteral("пЕТРОВА"), 40},
         {"ColDocDate", QStringLiteral("28.03"), 40},  // the date as the cell shows it
         {"ColSyma", AccMoneyText(100050).left(5), 20}, // the money as the cell shows it
         {"ColKolIzd", QStringLiteral("0"), 30},        // the order's lines: through the journal's own select
@@ -155,6 +157,32 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
     const int position = seek("ColDocNum", QStringLiteral("9"), 0, ready);
     ASSERT_GE(position, 0);
     EXPECT_EQ(zag().value(position, QStringLiteral("DOCNUM")).toInt(), 92);
+}
+
+// The journal shows orders where the database reads them, neither by
+// number nor by date (orders written later with lower numbers, dates in
+// turn): the seeker finds each where the grid shows it.
+TEST_F(AccJournalSeek, TheSeekerFindsOrdersWhereTheJournalShowsThemWhateverTheirNumbersAndDates)
+{
+    for (int id = 340; id >= 301; --id)
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, id_pred) "
+                            "values (:id, 0, :id, :d, 'admin', 1, 1)"),
+             {{"id", id}, {"d", QDate(2026, 3, 1 + id % 28)}});
+    zag().reopen();
+    zag().fetchAll();
+    const int rows = zag().rowCount();
+    ASSERT_EQ(rows, kOrders + 40);
+    const auto rowOf = [&](int number) {
+        for (int row = 0; row < rows; ++row)
+            if (zag().value(row, QStringLiteral("DOCNUM")).toInt() == number)
+                return row;
+        return -1;
+    };
+    ASSERT_LT(rowOf(340), rowOf(301));
+    for (const int number : {301, 320, 340, 150, 33}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(seek("ColDocNum", QString::number(number), 0), rowOf(number));
+    }
 }
 
 TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyNoOrderContinues)

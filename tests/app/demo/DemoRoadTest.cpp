@@ -6,6 +6,7 @@
 // filling and fittings variant the archive offers calculates cleanly.
 
 #include "app/Program.h"
+#include "core/CheckDB.h"
 #include "core/Consts.h"
 #include "core/MsgBox.h"
 #include "core/forms/FirstStart.h"
@@ -26,7 +27,10 @@
 #include "model/StvInsert.h"
 #include "orders/AccIzd.h"
 #include "orders/FrmMainBauart.h"
+#include "orders/AccSide.h"
+#include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmCreateIzd.h"
+#include "orders/dialogs/FrmEDocAccCntAks.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "orders/dialogs/FrmIzdSpec.h"
 #include "platform/grid/GridView.h"
@@ -45,6 +49,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,6 +348,41 @@ TEST_F(DemoRoad, GlazingBarsCrossTheWizardsWindowWithTheDialogsDefaults)
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
 }
 
+// The sill an order gets as an accessory line, 1200 mm long as the dialog
+// asks for it in millimetres, costs 1.2 metres of its price.
+TEST_F(DemoRoad, ASillOfAnOrderCostsItsLengthInMetres)
+{
+    NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
+        editor.AOkExecute();
+        if (editor.isVisible())
+            static_cast<QDialog &>(editor).done(QDialog::Rejected);
+    });
+    m_main->AAccAdd->trigger();
+    ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+    TAccSidePages *pages = AccSidePagesOf(*m_main);
+    ASSERT_TRUE(pages);
+    const int sill = scalar(QStringLiteral("select id_mat from spr_mat where art = 'PD200'")).toInt();
+    ASSERT_GT(sill, 0);
+    double price = 0;
+    NextModal<TFrmEDocAccCntAks> line([&](TFrmEDocAccCntAks &dlg) {
+        EXPECT_EQ(dlg.TipRazmer(), 1) << "sized by its length";
+        dlg.EW->setText(QStringLiteral("1200"));
+        price = dlg.EZenaExp->text().toDouble();
+        dlg.BitBtn1->click();
+        if (dlg.isVisible()) {
+            ADD_FAILURE() << "the dialog refused: " << boxTexts().toStdString();
+            static_cast<QDialog &>(dlg).reject();
+        }
+    });
+    ASSERT_TRUE(pages->AAksAddMat(sill)) << boxTexts().toStdString();
+    ASSERT_GT(price, 0);
+    EXPECT_NEAR(scalar(QStringLiteral("select sum(zena_exp * kol * koeff) from doc_acc_cnt_aks where id_doc = :d"),
+                       {{"d", idDoc}})
+                    .toDouble(),
+                1.2 * price, 0.005);
+}
+
 // Each suite has a database of its own.
 using DemoMaterials = DemoSettings;
 
@@ -362,6 +402,20 @@ TEST_F(DemoMaterials, StandUnderTheTypeTheirNamesSay)
 }
 
 using DemoArchive = DemoSettings;
+
+// The database check ("Проверка базы полная") keeps a price row only under
+// its material's colour group: the demonstration's prices all stay.
+TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
+{
+    const auto priced = [&] {
+        return scalar(QStringLiteral("select count(*) from spr_mat_zena where zena is not null")).toInt();
+    };
+    const int before = priced();
+    ASSERT_GT(before, 0);
+    const TCheckDBCounts counts = RunDatabaseCheck(m_data, {[](const QString &) {}, [](const QString &) {}}, [] {});
+    EXPECT_EQ(counts.pricesDeleted, 0);
+    EXPECT_EQ(priced(), before);
+}
 
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)
 {

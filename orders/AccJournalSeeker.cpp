@@ -147,23 +147,29 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
 // text: the spellings of its beginning in either letter case that some
 // name begins with are followed letter by letter through the index on the
 // names, then the customers whose name begins so are checked by the
-// column's text rule. The orders are then passed over by their customer's key, without
-// the join to the names. Nullopt when the search is not over the
-// customer's name, when more than kCustomersMax customers begin so or more
-// than kCandidatesMax answer, or when the database cannot hold the typed
-// letters: the orders are then passed over with their names.
+// column's text rule. The orders are then passed over by their customer's
+// key, without the join to the names. Nullopt when the search is not over
+// the customer's name, when more than kCustomersMax customers begin so or
+// more than kCandidatesMax answer, or when the database cannot hold the
+// typed letters: the orders are then passed over with their names.
 std::optional<std::unordered_set<qint64>> customerCandidates(fb::Transaction &transaction,
                                                             const GridSeeker::Request &request,
                                                             const std::atomic<bool> &cancelled)
 {
     if (request.fieldName != QLatin1String("PRED_NAME") || request.typed.isEmpty())
         return std::nullopt;
+    // Only for a column that shows the name as it is written.
+    for (const QString &name : {QStringLiteral("Иванов И. И."), QStringLiteral(" ООО «Окна» "), QString()})
+        if (request.text(name) != name)
+            return std::nullopt;
     std::unordered_set<qint64> keys;
     try {
         constexpr qsizetype kSpellingsMax = 64;
         fb::Query some(transaction, QStringLiteral("select first 1 1 from spr_pred where name starting with :spelling"));
         QStringList spellings{QString()};
         for (const QChar c : request.typed) {
+            if (cancelled.load(std::memory_order_relaxed))
+                return std::nullopt;
             const QChar lower = c.toLower();
             const QChar upper = c.toUpper();
             QStringList cases{lower};

@@ -456,10 +456,11 @@ void BM_Insert(benchmark::State &state)
 }
 
 // Each round fetches with the layer, the bare loop, the object-interface
-// loop and the layer reading no value, in turn. isql runs in rounds of its
-// own: the side right after it ran up to half as long again while the
-// machine settled from its process, and in one rotation that side was always
-// the same one.
+// loop and the layer reading no value, in turn, over enough rounds that the
+// median ratio holds still on a loaded machine. isql runs in rounds of its
+// own, so that its process (a second of another program starting, working
+// and ending) falls between no two sides of the layer's goal: in one
+// rotation with them, the side after it was always the layer.
 void BM_Fetch(benchmark::State &state)
 {
     requireRows();
@@ -481,7 +482,7 @@ void BM_FetchBesideIsql(benchmark::State &state)
 }
 
 BENCHMARK(BM_Insert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fetch)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fetch)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchBesideIsql)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()

@@ -456,21 +456,34 @@ void BM_Insert(benchmark::State &state)
 }
 
 // Each round fetches with the layer, the bare loop, the object-interface
-// loop, the layer reading no value and isql, in turn.
+// loop and the layer reading no value, in turn, over enough rounds that the
+// median ratio holds still on a loaded machine. isql runs in rounds of its
+// own, so that its process (a second of another program starting, working
+// and ending) falls between no two sides of the layer's goal: in one
+// rotation with them, the side after it was always the layer.
 void BM_Fetch(benchmark::State &state)
 {
     requireRows();
-    std::vector<rounds::Side> sides{
-        {"layer", layerFetch}, {"bare", bareFetchTimed}, {"object", objectFetchTimed}, {"rows", layerRowsOnly}};
-    if (!setup().isql.isEmpty()) {
-        requireIsqlRows();
-        sides.push_back({"isql", [] { return runIsql(setup().fetchScript); }});
+    rounds::Run(state, "fetch",
+                {{"layer", layerFetch}, {"bare", bareFetchTimed}, {"object", objectFetchTimed}, {"rows", layerRowsOnly}});
+}
+
+// Each round fetches with the layer and with isql, the first of the pair
+// alternating.
+void BM_FetchBesideIsql(benchmark::State &state)
+{
+    if (setup().isql.isEmpty()) {
+        state.SkipWithError("isql-fb not found");
+        return;
     }
-    rounds::Run(state, "fetch", sides);
+    requireRows();
+    requireIsqlRows();
+    rounds::Run(state, "fetch-isql", {{"layer", layerFetch}, {"isql", [] { return runIsql(setup().fetchScript); }}});
 }
 
 BENCHMARK(BM_Insert)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fetch)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fetch)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchBesideIsql)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
@@ -485,7 +498,8 @@ void printSummary()
                        "object", 0);
     rounds::PrintRatio("insert " + rows + ", the layer against isql-fb less its start-up", "insert", "layer", "isql",
                        0);
-    rounds::PrintRatio("fetch " + rows + ", the layer against isql-fb less its start-up", "fetch", "layer", "isql", 0);
+    rounds::PrintRatio("fetch " + rows + ", the layer against isql-fb less its start-up", "fetch-isql", "layer", "isql",
+                       0);
     if (setup().isql.isEmpty())
         std::printf("isql-fb not found (firebird3.0-utils): no comparison with it\n");
 }

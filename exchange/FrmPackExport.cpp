@@ -10,6 +10,7 @@
 #include "core/Versions.h"
 #include "exchange/MailSending.h"
 #include "exchange/PackArchive.h"
+#include "exchange/PackJournal.h"
 #include "platform/registry/Registry.h"
 
 #include <QApplication>
@@ -352,8 +353,7 @@ TFrmJurnPackExport::TFrmJurnPackExport(TFrmData &data, const PackExportSubject &
     setWindowTitle(QStringLiteral("Выгрузка"));
     EPass->setEchoMode(QLineEdit::Password);
     EMailRec->setText(reg::Key::open(QStringLiteral("Export_Pack")).readString(QStringLiteral("mail_rec")));
-    LInfo->setText(msg(MsgId::PackageNumber) + QLatin1Char(' ') + QString::number(subject.idPack) + QLatin1Char(' ') +
-                   msg(MsgId::Department) + QLatin1Char(' ') + QString::number(subject.depno));
+    LInfo->setText(PackInfoText(subject.idPack, subject.depno));
     auto *products = check(this, "ChkIzd", QStringLiteral("Изделия"), true);
     products->setEnabled(false);
     auto *form = new QFormLayout;

@@ -1,6 +1,7 @@
 #include "exchange/PackJournal.h"
 
 #include "core/DbUtils.h"
+#include "core/Messages.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
@@ -123,6 +124,17 @@ QString PackFileName(const QString &lastPath, const QString &defaultFolder, int 
 {
     const QString folder = !lastPath.isEmpty() && QFileInfo(lastPath).isDir() ? lastPath : defaultFolder;
     return QDir(folder).filePath(QStringLiteral("Pack № %1 dep %2.zip").arg(idPack).arg(depno));
+}
+
+QString PackInfoText(int idPack, int depno)
+{
+    return msg(MsgId::PackageNumber) + QLatin1Char(' ') + QString::number(idPack) + QLatin1Char(' ') +
+           msg(MsgId::Department) + QLatin1Char(' ') + QString::number(depno);
+}
+
+QString PackFileFileName(const QString &folder, int idPack, int depno)
+{
+    return QDir(folder).filePath(PackInfoText(idPack, depno) + QStringLiteral(".zip"));
 }
 
 int PackageDepno(fb::Transaction &transaction, int idPack)

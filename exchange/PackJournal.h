@@ -46,6 +46,10 @@ bool PackageHasRoom(int cntIzdMax, int current, int adding);
 // The proposed file of a package: the folder (when given and there) or the
 // default folder, and "Pack № <id> dep <depno>.zip".
 QString PackFileName(const QString &lastPath, const QString &defaultFolder, int idPack, int depno);
+// How "В файл" and "По почте" name a package, and the file they propose in
+// the folder: that name with ".zip".
+QString PackInfoText(int idPack, int depno);
+QString PackFileFileName(const QString &folder, int idPack, int depno);
 
 // The department of the package's orders when all of them have one, else 0.
 int PackageDepno(fb::Transaction &transaction, int idPack);

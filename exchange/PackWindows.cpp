@@ -35,7 +35,7 @@ std::optional<PackSendKind> sendPackage(TFrmData &data, PackCloud *cloud, QWidge
         }
         return window.Kind() == 1 ? PackSentMail : PackSentFile;
     }
-    TFrmJurnPackExport window(data, {idPack, docdate, depno, PackFileName({}, documents, idPack, depno)}, byMail,
+    TFrmJurnPackExport window(data, {idPack, docdate, depno, PackFileFileName(documents, idPack, depno)}, byMail,
                               parent);
     if (window.exec() != QDialog::Accepted)
         return std::nullopt;

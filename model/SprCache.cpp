@@ -72,8 +72,8 @@ const T *Find(const QList<T> &list, const QHash<Key, qsizetype> &index, const Ke
 }
 
 // One query of a loader, read forward once. Columns are found by name on
-// first use; the position is kept per call site, since the loaders read tens
-// of thousands of rows.
+// first use and kept with their kind, since the loaders read tens of
+// thousands of rows.
 class SprQuery
 {
 public:
@@ -86,35 +86,51 @@ public:
     }
     bool next() { return m_query.next(); }
 
-    QDate date(const char *column) { return m_query.toDate(position(column)); }
+    QDate date(const char *column) { return m_query.toDate(field(column).index); }
     // A real read into an integer member rounds half to even.
     int i(const char *column)
     {
-        const int index = position(column);
-        if (m_query.valueType(index) == QMetaType::Double)
-            return int(std::nearbyint(m_query.toDouble(index)));
-        return m_query.toInt(index);
+        const Field &f = field(column);
+        if (f.real)
+            return int(std::nearbyint(m_query.toDouble(f.index)));
+        return m_query.toInt(f.index);
     }
-    double d(const char *column) { return m_query.toDouble(position(column)); }
-    QString s(const char *column) { return m_query.toString(position(column)); }
+    double d(const char *column) { return m_query.toDouble(field(column).index); }
+    QString s(const char *column) { return m_query.toString(field(column).index); }
     // Yes/no text columns hold "T" for yes.
     bool t(const char *column) { return s(column) == QLatin1String("T"); }
 
 private:
-    int position(const char *column)
+    struct Field
     {
-        for (const auto &[name, index] : m_columns)
-            if (name == column)
-                return index;
+        const char *name;
+        int index;
+        bool real; // of a type that reads as a double
+    };
+
+    // A loader reads a row's columns in the same order row after row, so the
+    // one after the last found is tried first.
+    const Field &field(const char *column)
+    {
+        if (m_next < m_fields.size() && m_fields[m_next].name == column)
+            return m_fields[m_next++];
+        for (std::size_t k = 0; k < m_fields.size(); ++k) {
+            if (m_fields[k].name == column) {
+                m_next = k + 1;
+                return m_fields[k];
+            }
+        }
         const int index = m_query.fieldIndex(QLatin1String(column));
         if (index < 0)
             throw fb::Error(QStringLiteral("Column %1 is missing").arg(QLatin1String(column)), m_query.sql());
-        m_columns.emplace_back(column, index);
-        return index;
+        m_fields.push_back({column, index, m_query.valueType(index) == QMetaType::Double});
+        m_next = m_fields.size();
+        return m_fields.back();
     }
 
     fb::Query m_query;
-    std::vector<std::pair<const char *, int>> m_columns;
+    std::vector<Field> m_fields;
+    std::size_t m_next = 0;
 };
 
 // The moment whose rates the prices use.

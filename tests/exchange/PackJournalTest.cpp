@@ -81,6 +81,9 @@ TEST_F(PackJournal, SizeLimitAndFileName)
     EXPECT_EQ(PackFileName(dir.path(), QStringLiteral("/opt/zb"), 7, 3), QDir(dir.path()).filePath(QStringLiteral("Pack № 7 dep 3.zip")));
     EXPECT_EQ(PackFileName(dir.filePath(QStringLiteral("gone")), QStringLiteral("/opt/zb"), 7, 3),
               QStringLiteral("/opt/zb/Pack № 7 dep 3.zip"));
+    // "В файл" and "По почте" name the file as their window names the package.
+    EXPECT_EQ(PackInfoText(7, 3), QStringLiteral("Пакет № 7 Отдел 3"));
+    EXPECT_EQ(PackFileFileName(QStringLiteral("/opt/zb"), 7, 3), QStringLiteral("/opt/zb/Пакет № 7 Отдел 3.zip"));
 }
 
 TEST_F(PackJournal, ChoiceRefusesAPackageWithoutRoom)

@@ -135,7 +135,8 @@ TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
     });
     guard.start(20000);
     windows.JurnPackAcc(nullptr, QDate(2026, 1, 1), QDate(2026, 12, 31));
-    const QString expected = home.path() + QStringLiteral("/Documents/Pack № 1 dep %1.zip")
+    // Named as the window names the package, "Пакет № <id> Отдел <department>".
+    const QString expected = home.path() + QStringLiteral("/Documents/Пакет № 1 Отдел %1.zip")
                                                .arg(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("DEPNO")));
     EXPECT_EQ(proposed, expected);
     ASSERT_TRUE(QFileInfo::exists(expected)) << qPrintable(boxes.texts().join(QLatin1Char('|')));

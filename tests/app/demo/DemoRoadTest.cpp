@@ -19,7 +19,9 @@
 #include "model/IzdDocument.h"
 #include "model/IzdSplit.h"
 #include "model/QXIzd.h"
+#include "model/QXElem.h"
 #include "model/QXKontur.h"
+#include "model/QXSoed.h"
 #include "model/QXRsklElem.h"
 #include "model/QXZapoln.h"
 #include "model/SprCache.h"
@@ -415,6 +417,50 @@ TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
     const TCheckDBCounts counts = RunDatabaseCheck(m_data, {[](const QString &) {}, [](const QString &) {}}, [] {});
     EXPECT_EQ(counts.pricesDeleted, 0);
     EXPECT_EQ(priced(), before);
+}
+
+// The left-hand and the right-hand tilt-and-turn fittings hang the sash on
+// opposite sides: each turns on its own side's bar and not on the other's.
+TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+    QString why;
+    std::unique_ptr<TQXIzd> plain = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+    ASSERT_TRUE(plain) << why.toStdString();
+    plain->Recalc(false);
+    const QByteArray document = SaveIzdDocument(*plain);
+    QMap<QString, QString> hinged; // variant -> "left" / "right"
+    for (int variant = 0;; ++variant) {
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, fixturewindow::Engine(), why);
+        ASSERT_TRUE(izd) << why.toStdString();
+        izd->Recalc(false);
+        ASSERT_TRUE(InsertStvInZapoln(izd->konturs.front()->zapolns.front().get()));
+        izd->Recalc(false);
+        TQXKontur &sash = *izd->konturs.back();
+        ASSERT_TRUE(sash.parent_kontur) << "the sash";
+        const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
+        if (variant >= rows.size())
+            break;
+        TQXRsh_Spr_Tip_Furn_Var var;
+        ASSERT_TRUE(GetTipFurnVar(rows[variant].id_tip_furn, rows[variant].id_var, var));
+        QStringList params;
+        for (const ParamRow &p : FurnParams(izd->sys, var, sash))
+            params << p.name + u'=' + p.value;
+        ApplyFurn(sash, rows[variant], params, 0);
+        izd->Recalc(false);
+        izd->Recalc(false);
+        const double middle = (sash.x_min + sash.x_max) / 2;
+        QStringList sides;
+        for (const auto &e : sash.elems)
+            if (e->is_rotate && e->soed1 && e->soed2)
+                sides << ((e->soed1->x + e->soed2->x) / 2 < middle ? QStringLiteral("left") : QStringLiteral("right"));
+        ASSERT_EQ(sides.size(), 1) << rows[variant].var_name.toStdString();
+        hinged.insert(rows[variant].var_name, sides.front());
+    }
+    ASSERT_TRUE(hinged.contains(QStringLiteral("Левая")) && hinged.contains(QStringLiteral("Правая")));
+    EXPECT_NE(hinged.value(QStringLiteral("Левая")), hinged.value(QStringLiteral("Правая")));
 }
 
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)

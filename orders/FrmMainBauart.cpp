@@ -240,27 +240,31 @@ void TFrmMainBauart::listActionRights()
     const auto headerEditor = [this] { return bool(AccWindows.EditAccZag); };
     const auto productWindows = [this] { return AccWindows.CreateIzd && AccWindows.EditIzd; };
     const auto editor = [this] { return bool(AccWindows.EditIzd); };
+    // What acts on the journal's current order waits for an order to show:
+    // none in an empty period, none under a filter row that leaves none.
+    const auto order = [this] { return journalShowsOrder(); };
+    const auto onOrder = [order](std::function<bool()> also) { return [order, also] { return order() && also(); }; };
     m_rightActions = {
         {AChangeUser, Right::ChangeUser, yes}, {ASetup, Right::ChangeDatabase, yes}, {AAbout, 0, yes},
         {ASprConst, Right::WorkstationSetup, yes}, {ASprSotr, Right::StaffRights, yes},
         {ADBBackup, Right::CreateBackup, yes}, {ADBRestore, Right::RestoreBackup, yes},
         {ACheckDataBaseFull, Right::FullDatabaseCheck, yes},
         {AInitSpr, Right::UpdateReferenceBooks, [this] { return m_data && m_data->Hooks.LoadAllSpr; }},
-        {AAccAdd, Right::EditAccounts, headerEditor}, {AAccMod, Right::EditAccounts, headerEditor},
-        {AAccDel, Right::EditAccounts, yes}, {AAccRefresh, 0, yes}, {ASetStatusGotov, Right::SetReadyStatus, yes},
-        {AUnSetGotov, Right::ClearReadyStatus, yes}, {AIzdAdd, Right::EditAccounts, productWindows},
-        {AIzdMake, Right::EditAccounts, editor}, {AIzdDel, Right::EditAccounts, yes},
-        {AIzdMod, Right::EditAccounts, [this] { return bool(AccWindows.EditAccCnt); }},
-        {AIzdModSpec, Right::ViewProductSpec, yes}, {ASaveAsTipBauart, 0, yes},
+        {AAccAdd, Right::EditAccounts, headerEditor}, {AAccMod, Right::EditAccounts, onOrder(headerEditor)},
+        {AAccDel, Right::EditAccounts, order}, {AAccRefresh, 0, yes}, {ASetStatusGotov, Right::SetReadyStatus, order},
+        {AUnSetGotov, Right::ClearReadyStatus, order}, {AIzdAdd, Right::EditAccounts, onOrder(productWindows)},
+        {AIzdMake, Right::EditAccounts, onOrder(editor)}, {AIzdDel, Right::EditAccounts, order},
+        {AIzdMod, Right::EditAccounts, onOrder([this] { return bool(AccWindows.EditAccCnt); })},
+        {AIzdModSpec, Right::ViewProductSpec, order}, {ASaveAsTipBauart, 0, order},
         {ASetupReports, Right::ReportsViewBook, yes}, {ASprEvents, Right::EventSetup, yes},
         {AObmenAll, Right::SettingsExchange, [this] { return bool(m_hooks.Windows.ObmenAll); }},
         {AJurnPackAcc, Right::PackageJournal, [this] { return bool(m_hooks.Windows.JurnPackAcc); }},
-        {ADocAccZagSetStatus, Right::AddToPackage, [this] { return bool(m_hooks.Windows.SelectPack); }},
+        {ADocAccZagSetStatus, Right::AddToPackage, onOrder([this] { return bool(m_hooks.Windows.SelectPack); })},
         {AMailObmen, Right::Mail, [this] { return bool(m_hooks.Windows.MailObmen); }},
         {ALoadXML, Right::LoadPackageFromFile, [this] { return bool(m_hooks.Windows.LoadPackMulti); }},
-        {AAccCopy, Right::EditAccounts, yes}, {AAccSearch, 0, yes}, {AIzdCopy, Right::EditAccounts, yes},
-        {AIzdPaste, Right::EditAccounts, yes}, {AIzdPaste2, Right::EditAccounts, yes},
-        {ACntRecalc, Right::EditAccounts, editor}, {AInterFull, 0, yes}, {AInterCompact, 0, yes},
+        {AAccCopy, Right::EditAccounts, order}, {AAccSearch, 0, yes}, {AIzdCopy, Right::EditAccounts, order},
+        {AIzdPaste, Right::EditAccounts, order}, {AIzdPaste2, Right::EditAccounts, order},
+        {ACntRecalc, Right::EditAccounts, onOrder(editor)}, {AInterFull, 0, yes}, {AInterCompact, 0, yes},
         {AIzdZoomInc, 0, yes}, {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes},
         {AButtonIns, 0, yes},
     };
@@ -805,11 +809,20 @@ TFrmData &TFrmMainBauart::Data() const
 void TFrmMainBauart::ApplyUserRights()
 {
     LoadUserRights(Data());
+    applyActionStates();
+    applyCostRight();
+    ApplyCloudActions();
+}
+
+void TFrmMainBauart::applyActionStates()
+{
     for (const RightAction &a : std::as_const(m_rightActions))
         a.action->setEnabled(a.available() && (a.right == 0 || Data().Rights[a.right]));
-    applyCostRight();
+    // The report menus print the current order.
+    const bool order = journalShowsOrder();
+    m_printAccTool->setEnabled(order);
+    m_printRunTool->setEnabled(order);
     ApplyAccSideRights(*this);
-    ApplyCloudActions();
 }
 
 void TFrmMainBauart::ReadSettings()
@@ -1024,7 +1037,7 @@ void TFrmMainBauart::applyUserFields()
 
 bool TFrmMainBauart::journalShowsOrder() const
 {
-    return Journal->QSpDocAccZag.currentRow() >= 0 && GrdSpisok->gridModel()->rowCount() > 0;
+    return Journal && Journal->QSpDocAccZag.currentRow() >= 0 && GrdSpisok->gridModel()->rowCount() > 0;
 }
 
 void TFrmMainBauart::showJournalOrder()
@@ -1037,6 +1050,8 @@ void TFrmMainBauart::showJournalOrder()
             model->setRowsHidden(hidden);
     }
     showZagTotals();
+    if (m_data)
+        applyActionStates();
 }
 
 void TFrmMainBauart::showZagTotals()

@@ -304,6 +304,10 @@ public:
     int CopiedIdStr = 0;
     int CopiedIdDoc = 0;
 
+    // Whether the journal shows the order it is on: not in an empty period,
+    // not under a filter row that leaves none.
+    bool journalShowsOrder() const;
+
     // Set when the program ends on its own (a failed login); closing then asks nothing.
     bool Ending = false;
 
@@ -356,10 +360,10 @@ private:
     void chooseColumns(GridView *grid, bool withGrouping);
     void applyInterface();
     void showZagTotals();
-    // Whether the journal shows the order it is on: not under a filter row
-    // that leaves none.
-    bool journalShowsOrder() const;
     void showJournalOrder();
+    // Enables each action by its right, its window and, for those on the
+    // current order, whether the journal shows one.
+    void applyActionStates();
     void applyCostRight();
     void applyUserFields();
     // The connection broke under the journal: the journal and the order's

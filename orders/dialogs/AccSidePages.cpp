@@ -320,7 +320,8 @@ void OpenAccSidePages(TFrmMainBauart &w)
 
 void ApplyAccSideRights(TFrmMainBauart &w)
 {
-    TAccSidePages *pages = AccSidePagesOf(w);
+    // The side pages' actions act on the current order's own rows.
+    TAccSidePages *pages = w.journalShowsOrder() ? AccSidePagesOf(w) : nullptr;
     const auto &rights = w.Data().Rights;
     const auto enable = [&w](const char *name, bool on) {
         if (auto *action = w.findChild<QAction *>(QLatin1String(name)))

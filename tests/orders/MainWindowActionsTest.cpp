@@ -480,7 +480,8 @@ TEST_F(MainWindowActions, InsAddsInTheGridThatHasTheFocus)
 namespace {
 
 // A filter that leaves no order in the journal leaves no order's products or
-// sums beside it; cleared, the journal's current order shows again.
+// sums beside it, and nothing that acts on the order it hides; cleared, the
+// journal's current order shows again.
 TEST_F(MainWindowActions, AJournalFilteredToNothingShowsNoOrdersProducts)
 {
     exec(QStringLiteral("update doc_acc_zag set syma = 200 where id_doc = 1"));
@@ -495,6 +496,10 @@ TEST_F(MainWindowActions, AJournalFilteredToNothingShowsNoOrdersProducts)
     ASSERT_EQ(payments->gridModel()->rowCount(), 1);
     const QString count = m_main->EKolIzd->text();
     ASSERT_FALSE(count.isEmpty());
+    const QList<QAction *> onOrder = {m_main->AAccDel, m_main->AAccMod, m_main->AAccCopy, m_main->AIzdDel,
+                                      m_main->ASetStatusGotov, m_main->findChild<QAction *>(QStringLiteral("APlatAdd"))};
+    for (QAction *action : onOrder)
+        ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 
     QLineEdit *number = m_main->GrdSpisok->filterRow()->edit(m_main->GrdSpisok->columnByName(QStringLiteral("ColDocNum")));
     number->setText(QStringLiteral("9"));
@@ -505,6 +510,14 @@ TEST_F(MainWindowActions, AJournalFilteredToNothingShowsNoOrdersProducts)
     EXPECT_EQ(payments->gridModel()->rowCount(), 0);
     for (QLineEdit *total : {m_main->EKolIzd, m_main->EPerim, m_main->ESquare, m_main->ESyma})
         EXPECT_TRUE(total->text().isEmpty()) << total->objectName().toStdString();
+    for (QAction *action : onOrder)
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    for (QAction *action : {m_main->AAccAdd, m_main->AAccRefresh, m_main->AAccSearch})
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    m_boxes.queueAnswer(MsgAnswer::Yes);
+    m_main->AAccDel->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2) << "the hidden order stays";
+    m_boxes.clear();
     shot(*m_main, "main-filter-nothing.png");
 
     number->clear();
@@ -516,6 +529,8 @@ TEST_F(MainWindowActions, AJournalFilteredToNothingShowsNoOrdersProducts)
     EXPECT_EQ(payments->gridModel()->rowCount(), 1);
     EXPECT_EQ(m_main->EKolIzd->text(), count);
     EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(200.0, 'f', 2));
+    for (QAction *action : onOrder)
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 }
 
 } // namespace

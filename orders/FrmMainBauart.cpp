@@ -982,7 +982,15 @@ void TFrmMainBauart::bindJournal()
     cardToLine();
     connect(&zag, &Dataset::currentRowChanged, this, [this] { showZagTotals(); });
     connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
-    showZagTotals();
+    // The journal's current order stays current under a filter row that
+    // leaves no order shown, but what belongs to it is not shown then.
+    QAbstractItemModel *journalRows = GrdSpisok->gridModel();
+    const auto follow = [this] { showJournalOrder(); };
+    connect(journalRows, &QAbstractItemModel::modelReset, this, follow);
+    connect(journalRows, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(journalRows, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(journalRows, &QAbstractItemModel::rowsRemoved, this, follow);
+    showJournalOrder();
     applyCostRight();
     applyUserFields();
     WireAccJournalFooter(*this);
@@ -1014,10 +1022,27 @@ void TFrmMainBauart::applyUserFields()
     }
 }
 
+bool TFrmMainBauart::journalShowsOrder() const
+{
+    return Journal->QSpDocAccZag.currentRow() >= 0 && GrdSpisok->gridModel()->rowCount() > 0;
+}
+
+void TFrmMainBauart::showJournalOrder()
+{
+    // The lines, the side pages and their cards: every view of a dataset
+    // that follows the journal's current order.
+    const bool hidden = !journalShowsOrder();
+    for (DatasetModel *model : findChildren<DatasetModel *>()) {
+        if (model->dataset() && model->dataset()->master() == &Journal->QSpDocAccZag)
+            model->setRowsHidden(hidden);
+    }
+    showZagTotals();
+}
+
 void TFrmMainBauart::showZagTotals()
 {
     const Dataset &zag = Journal->QSpDocAccZag;
-    const bool row = zag.currentRow() >= 0;
+    const bool row = journalShowsOrder();
     // The count as it is; perimeter (m), area (m2) and sum with two decimals
     // in the locale, not as the sums of doubles come out.
     const auto fixed = [&](const char *field) {

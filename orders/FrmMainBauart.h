@@ -356,6 +356,10 @@ private:
     void chooseColumns(GridView *grid, bool withGrouping);
     void applyInterface();
     void showZagTotals();
+    // Whether the journal shows the order it is on: not under a filter row
+    // that leaves none.
+    bool journalShowsOrder() const;
+    void showJournalOrder();
     void applyCostRight();
     void applyUserFields();
     // The connection broke under the journal: the journal and the order's

@@ -11,14 +11,27 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableMo
 {
     connect(dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
     connect(dataset, &Dataset::reset, this, [this] { endResetModel(); });
-    connect(dataset, &Dataset::rowsAboutToBeAppended, this,
-            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
-    connect(dataset, &Dataset::rowsAppended, this, [this] { endInsertRows(); });
-    connect(dataset, &Dataset::rowAboutToBeRemoved, this,
-            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
-    connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
-    connect(dataset, &Dataset::rowChanged, this,
-            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
+    // While hidden the rows come and go unseen: showing resets the model.
+    connect(dataset, &Dataset::rowsAboutToBeAppended, this, [this](int first, int last) {
+        if (!m_hidden)
+            beginInsertRows(QModelIndex(), first, last);
+    });
+    connect(dataset, &Dataset::rowsAppended, this, [this] {
+        if (!m_hidden)
+            endInsertRows();
+    });
+    connect(dataset, &Dataset::rowAboutToBeRemoved, this, [this](int row) {
+        if (!m_hidden)
+            beginRemoveRows(QModelIndex(), row, row);
+    });
+    connect(dataset, &Dataset::rowRemoved, this, [this] {
+        if (!m_hidden)
+            endRemoveRows();
+    });
+    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        if (!m_hidden)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
     // Rows skipped over are read while a value is asked for, a view's
     // painting among them: their new values are told afterwards.
     connect(
@@ -30,6 +43,15 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableMo
         Qt::QueuedConnection);
 }
 
+void DatasetModel::setRowsHidden(bool hidden)
+{
+    if (m_hidden == hidden)
+        return;
+    beginResetModel();
+    m_hidden = hidden;
+    endResetModel();
+}
+
 void DatasetModel::setDisplayFormat(const QString &field, const QString &format)
 {
     m_formats.insert(field.toUpper(), format);
@@ -39,7 +61,7 @@ void DatasetModel::setDisplayFormat(const QString &field, const QString &format)
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_dataset ? 0 : m_dataset->rowCount();
+    return parent.isValid() || !m_dataset || m_hidden ? 0 : m_dataset->rowCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -91,7 +113,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_dataset && m_dataset->canFetchMore();
+    return !parent.isValid() && m_dataset && !m_hidden && m_dataset->canFetchMore();
 }
 
 void DatasetModel::fetchMore(const QModelIndex &parent)

@@ -25,6 +25,11 @@ public:
 
     Dataset *dataset() const { return m_dataset; }
 
+    // Hidden, the model shows no row whatever its dataset holds; shown
+    // again, it shows the dataset's rows as they are then.
+    void setRowsHidden(bool hidden);
+    bool rowsHidden() const { return m_hidden; }
+
     // The display format of a floating field ("###,###,##0.00"), by name.
     void setDisplayFormat(const QString &field, const QString &format);
 
@@ -42,6 +47,7 @@ public:
 private:
     QPointer<Dataset> m_dataset;
     QHash<QString, QString> m_formats;
+    bool m_hidden = false;
 };
 
 // Keeps a grid and its dataset together: the grid's current record is the

@@ -476,3 +476,46 @@ TEST_F(MainWindowActions, InsAddsInTheGridThatHasTheFocus)
 }
 
 } // namespace
+
+namespace {
+
+// A filter that leaves no order in the journal leaves no order's products or
+// sums beside it; cleared, the journal's current order shows again.
+TEST_F(MainWindowActions, AJournalFilteredToNothingShowsNoOrdersProducts)
+{
+    exec(QStringLiteral("update doc_acc_zag set syma = 200 where id_doc = 1"));
+    exec(QStringLiteral("insert into doc_acc_plat (id_doc, id_plat, syma) values (1, 1, 50)"));
+    m_main->AAccRefresh->trigger();
+    ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
+    GridView *lines = m_main->GrdCnt;
+    ASSERT_EQ(lines->gridModel()->rowCount(), 1);
+    ASSERT_EQ(m_main->CardIzd->model()->rowCount(), 1);
+    GridView *payments = m_main->findChild<GridView *>(QStringLiteral("TVPlat"));
+    ASSERT_TRUE(payments);
+    ASSERT_EQ(payments->gridModel()->rowCount(), 1);
+    const QString count = m_main->EKolIzd->text();
+    ASSERT_FALSE(count.isEmpty());
+
+    QLineEdit *number = m_main->GrdSpisok->filterRow()->edit(m_main->GrdSpisok->columnByName(QStringLiteral("ColDocNum")));
+    number->setText(QStringLiteral("9"));
+    ASSERT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 0);
+    EXPECT_EQ(lines->gridModel()->rowCount(), 0);
+    EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 0);
+    EXPECT_EQ(m_main->CardSchemes->model()->rowCount(), 0);
+    EXPECT_EQ(payments->gridModel()->rowCount(), 0);
+    for (QLineEdit *total : {m_main->EKolIzd, m_main->EPerim, m_main->ESquare, m_main->ESyma})
+        EXPECT_TRUE(total->text().isEmpty()) << total->objectName().toStdString();
+    shot(*m_main, "main-filter-nothing.png");
+
+    number->clear();
+    ASSERT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 2);
+    EXPECT_EQ(m_main->GrdSpisok->currentRecord(), m_main->Journal->QSpDocAccZag.currentRow());
+    EXPECT_EQ(m_main->Journal->CurrentIdDoc(), 1);
+    EXPECT_EQ(lines->gridModel()->rowCount(), 1);
+    EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 1);
+    EXPECT_EQ(payments->gridModel()->rowCount(), 1);
+    EXPECT_EQ(m_main->EKolIzd->text(), count);
+    EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(200.0, 'f', 2));
+}
+
+} // namespace

@@ -364,6 +364,32 @@ TEST_F(DatasetModelTest, CurrentRowAndSelectionFollowEachOther)
     EXPECT_EQ(m_grid.currentRecord(), 249);
 }
 
+// Hidden, the model shows no row, also of rows read or posted meanwhile;
+// shown again, the grid has every row read by then and the dataset's
+// current row as its own.
+TEST_F(DatasetModelTest, HiddenRowsShowNoneOfWhatTheDatasetReadsUntilShownAgain)
+{
+    m_dataset.open();
+    m_dataset.setCurrentRow(7);
+    m_model.setRowsHidden(true);
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 0);
+    EXPECT_FALSE(m_grid.gridModel()->canFetchMore(QModelIndex()));
+    EXPECT_EQ(m_dataset.currentRow(), 7) << "hiding the rows moves the dataset nowhere";
+
+    m_dataset.fetchAll();
+    m_dataset.append();
+    m_dataset.setField(QStringLiteral("ID"), 999);
+    m_dataset.setField(QStringLiteral("NAME"), QStringLiteral("new"));
+    m_dataset.post();
+    m_dataset.setCurrentRow(7);
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 0);
+
+    m_model.setRowsHidden(false);
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 251);
+    EXPECT_EQ(m_grid.currentRecord(), 7);
+    EXPECT_EQ(m_grid.gridModel()->data(m_grid.indexOfRecord(250)).toString(), QStringLiteral("new"));
+}
+
 TEST_F(DatasetModelTest, AGridBoundToAnOpenDatasetStartsOnItsCurrentRow)
 {
     Dataset open(m_tr);

@@ -1,6 +1,8 @@
 // Backup and restore of a workshop's database, of 100,000 orders and of the
 // largest, 300,000: the program's zip backup and restore against Firebird's
-// own gbak on the same database file. Our backup includes packing the
+// own gbak on the same database file, gbak told to make the same kind of
+// backup as ours (the engine's own format, transactions in limbo left out),
+// so that both do the same work. Our backup includes packing the
 // archive, our restore unpacking it and checking the new file before it
 // takes the database's place; gbak's times include starting the program.
 // The orders are a workshop's: each with its own creation moment, its
@@ -134,7 +136,7 @@ void BM_Backup(benchmark::State &state)
                 {{"ours", [&] { return rounds::Timed([&] { BackupToZip(s.db.params(), s.zip, QString()); }); }},
                  {"gbak", [&] {
                       QFile::remove(s.gbk);
-                      return rounds::Timed([&] { gbak({QStringLiteral("-b"), s.db.path(), s.gbk}); });
+                      return rounds::Timed([&] { gbak({QStringLiteral("-b"), QStringLiteral("-nt"), QStringLiteral("-l"), s.db.path(), s.gbk}); });
                   }}});
 }
 

@@ -993,7 +993,7 @@ void TFrmMainBauart::bindJournal()
     };
     connect(&cnt, &Dataset::currentRowChanged, this, cardToLine);
     cardToLine();
-    connect(&zag, &Dataset::currentRowChanged, this, [this] { showZagTotals(); });
+    connect(&zag, &Dataset::currentRowChanged, this, [this] { showJournalOrder(); });
     connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
     // The journal's current order stays current under a filter row that
     // leaves no order shown, but what belongs to it is not shown then.

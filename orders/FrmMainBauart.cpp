@@ -1003,8 +1003,6 @@ void TFrmMainBauart::bindJournal()
     connect(journalRows, &QAbstractItemModel::layoutChanged, this, follow);
     connect(journalRows, &QAbstractItemModel::rowsInserted, this, follow);
     connect(journalRows, &QAbstractItemModel::rowsRemoved, this, follow);
-    // An order added to an empty journal becomes current after its row is in.
-    connect(&zag, &Dataset::currentRowChanged, this, follow);
     showJournalOrder();
     applyCostRight();
     applyUserFields();

@@ -18,20 +18,26 @@ namespace {
 
 class CmdWiringTest : public EditorTest
 {
+protected:
+    // The editor window on a frame of 1000 x 1500 with one accessory, shown.
+    void open(TFrmEDocAccCnt &w)
+    {
+        w.ctl.recalc = ctl.recalc;
+        w.ctl.price = ctl.price;
+        w.SetDocument(Document([](TQXIzd &izd) {
+            build::Rect r = build::Rectangle(izd, 1000, 1500);
+            izd.AddAks(std::make_unique<TQXAks>(1, r.j[1], r.j[0], &izd, 0, 0, 0, 0, izd.color));
+        }));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Izd() != nullptr; }, 5000));
+    }
 };
 
 TEST_F(CmdWiringTest, WindowActionsAndListButtonsReachTheCommands)
 {
     TFrmEDocAccCnt w{ctl.engine};
-    w.ctl.recalc = ctl.recalc;
-    w.ctl.price = ctl.price;
-    w.SetDocument(Document([](TQXIzd &izd) {
-        build::Rect r = build::Rectangle(izd, 1000, 1500);
-        izd.AddAks(std::make_unique<TQXAks>(1, r.j[1], r.j[0], &izd, 0, 0, 0, 0, izd.color));
-    }));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Izd() != nullptr; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(open(w));
 
     // Delete on the selected corner merges its bars.
     w.Izd()->FindObjectById(CornerTR)->selected = true;
@@ -70,15 +76,7 @@ TEST_F(CmdWiringTest, WindowActionsAndListButtonsReachTheCommands)
 TEST_F(CmdWiringTest, TheAccessoryPageShowsItsListAboveTheButtons)
 {
     TFrmEDocAccCnt w{ctl.engine};
-    w.ctl.recalc = ctl.recalc;
-    w.ctl.price = ctl.price;
-    w.SetDocument(Document([](TQXIzd &izd) {
-        build::Rect r = build::Rectangle(izd, 1000, 1500);
-        izd.AddAks(std::make_unique<TQXAks>(1, r.j[1], r.j[0], &izd, 0, 0, 0, 0, izd.color));
-    }));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Izd() != nullptr; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(open(w));
 
     // The page as the user opens it from the window's other pages.
     QListWidget *list = w.LBAks;

@@ -105,6 +105,19 @@ protected:
         EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
     }
     QString boxTexts() const { return m_boxes.texts().join(QLatin1Char('|')); }
+    // A new order through "Добавить" with its header's defaults; the
+    // journal stands on it afterwards.
+    void addOrder()
+    {
+        NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
+            editor.AOkExecute();
+            if (editor.isVisible())
+                static_cast<QDialog &>(editor).done(QDialog::Rejected);
+        });
+        ASSERT_TRUE(m_main->AAccAdd->isEnabled());
+        m_main->AAccAdd->trigger();
+        ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    }
     // The stored picture of the order's only line.
     QByteArray linePicture(int idDoc)
     {
@@ -154,14 +167,7 @@ using DemoRoad = DemoSettings;
 TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
 {
     // An order.
-    NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
-        editor.AOkExecute();
-        if (editor.isVisible())
-            static_cast<QDialog &>(editor).done(QDialog::Rejected);
-    });
-    ASSERT_TRUE(m_main->AAccAdd->isEnabled());
-    m_main->AAccAdd->trigger();
-    ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(addOrder());
     const int idDoc = m_main->Journal->CurrentIdDoc();
 
     // The wizard as it opens: nothing chosen, nothing typed, OK.
@@ -294,13 +300,7 @@ TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
 // and colours filled in, and the bars add their rows without a message.
 TEST_F(DemoRoad, GlazingBarsCrossTheWizardsWindowWithTheDialogsDefaults)
 {
-    NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
-        editor.AOkExecute();
-        if (editor.isVisible())
-            static_cast<QDialog &>(editor).done(QDialog::Rejected);
-    });
-    m_main->AAccAdd->trigger();
-    ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(addOrder());
     NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
         w.BitBtn1Click();
         if (w.isVisible())
@@ -354,13 +354,7 @@ TEST_F(DemoRoad, GlazingBarsCrossTheWizardsWindowWithTheDialogsDefaults)
 // asks for it in millimetres, costs 1.2 metres of its price.
 TEST_F(DemoRoad, ASillOfAnOrderCostsItsLengthInMetres)
 {
-    NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
-        editor.AOkExecute();
-        if (editor.isVisible())
-            static_cast<QDialog &>(editor).done(QDialog::Rejected);
-    });
-    m_main->AAccAdd->trigger();
-    ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(addOrder());
     const int idDoc = m_main->Journal->CurrentIdDoc();
     TAccSidePages *pages = AccSidePagesOf(*m_main);
     ASSERT_TRUE(pages);

@@ -99,6 +99,9 @@ protected:
         m_program.reset();
         SprCache::makeCurrent(nullptr);
         MainWindowTest::TearDown();
+        // The next test starts on an empty database again, as a first start
+        // does, also when the tests run in one process.
+        TearDownTestSuite();
     }
     void shot(QWidget &w, const char *name)
     {

@@ -174,37 +174,19 @@ void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
 const QString &RowText::operator()(const QString &name)
 {
     const QString caption = msg(m_caption);
-    if (caption != m_lastCaption) {
-        m_count = 0;
-        m_next = 0;
-        m_lastCaption = caption;
-    }
-    for (std::size_t i = 0; i < m_count; ++i)
-        if (m_known[i].name == name)
-            return m_known[i].text;
-    Known &known = m_known[m_next];
-    known = {name, caption + m_separator + name};
-    m_next = (m_next + 1) % Remembered;
-    m_count = std::min(m_count + 1, Remembered);
-    return known.text;
+    m_known.under(caption);
+    if (const Known *known = m_known.find([&](const Known &k) { return k.name == name; }))
+        return known->text;
+    return m_known.add({name, caption + m_separator + name}).text;
 }
 
 const QString &ArticleText::operator()(const TQXSpr_Mat &mat)
 {
     const QString caption = msg(m_caption);
-    if (caption != m_lastCaption) {
-        m_count = 0;
-        m_next = 0;
-        m_lastCaption = caption;
-    }
-    for (std::size_t i = 0; i < m_count; ++i)
-        if (m_known[i].art == mat.art && m_known[i].name == mat.name)
-            return m_known[i].text;
-    Known &known = m_known[m_next];
-    known = {mat.art, mat.name, caption + m_separator + mat.art + QStringLiteral(") ") + mat.name};
-    m_next = (m_next + 1) % Remembered;
-    m_count = std::min(m_count + 1, Remembered);
-    return known.text;
+    m_known.under(caption);
+    if (const Known *known = m_known.find([&](const Known &k) { return k.art == mat.art && k.name == mat.name; }))
+        return known->text;
+    return m_known.add({mat.art, mat.name, caption + m_separator + mat.art + QStringLiteral(") ") + mat.name}).text;
 }
 
 QString GroupText(const TQXIzd *izd)

@@ -10,8 +10,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 class TCadObject;
 class TQXIzd;
@@ -40,6 +42,47 @@ TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row);
 // 0 and the colour becomes id 0, "не определен".
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color);
 
+// The texts of the last few objects a calculator named under one caption, so
+// that its rows share them; a change of caption (another language) forgets
+// them.
+template <typename Known, std::size_t Remembered = 8>
+class RecentTexts
+{
+public:
+    // Forgets what was kept under another caption.
+    void under(const QString &caption)
+    {
+        if (caption == m_caption)
+            return;
+        m_caption = caption;
+        m_count = 0;
+        m_next = 0;
+    }
+    template <typename Matches>
+    const Known *find(Matches matches) const
+    {
+        for (std::size_t i = 0; i < m_count; ++i)
+            if (matches(m_known[i]))
+                return &m_known[i];
+        return nullptr;
+    }
+    // Keeps `known` in place of the oldest once all places are taken.
+    const Known &add(Known known)
+    {
+        Known &slot = m_known[m_next];
+        slot = std::move(known);
+        m_next = (m_next + 1) % Remembered;
+        m_count = std::min(m_count + 1, Remembered);
+        return slot;
+    }
+
+private:
+    QString m_caption;
+    std::array<Known, Remembered> m_known;
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
+};
+
 // "<caption><separator><name>", the caption from the message table. The
 // rows of one calculator mostly share their texts, the objects of a product
 // taking turns between a handful of names: the texts of the last few names
@@ -59,14 +102,10 @@ private:
         QString name;
         QString text;
     };
-    static constexpr std::size_t Remembered = 8;
 
     MsgId m_caption;
     QString m_separator;
-    QString m_lastCaption;
-    std::array<Known, Remembered> m_known;
-    std::size_t m_count = 0;
-    std::size_t m_next = 0;
+    RecentTexts<Known> m_known;
 };
 
 // "<caption><separator><art>) <name>" of a material, the caption from the
@@ -87,14 +126,10 @@ private:
         QString name;
         QString text;
     };
-    static constexpr std::size_t Remembered = 8;
 
     MsgId m_caption;
     QString m_separator;
-    QString m_lastCaption;
-    std::array<Known, Remembered> m_known;
-    std::size_t m_count = 0;
-    std::size_t m_next = 0;
+    RecentTexts<Known> m_known;
 };
 
 // "ПС: " and the name of the product's profile system.

@@ -1003,6 +1003,7 @@ void TFrmMainBauart::bindJournal()
     connect(journalRows, &QAbstractItemModel::layoutChanged, this, follow);
     connect(journalRows, &QAbstractItemModel::rowsInserted, this, follow);
     connect(journalRows, &QAbstractItemModel::rowsRemoved, this, follow);
+    m_orderHidden.reset();
     showJournalOrder();
     applyCostRight();
     applyUserFields();
@@ -1042,14 +1043,19 @@ bool TFrmMainBauart::journalShowsOrder() const
 
 void TFrmMainBauart::showJournalOrder()
 {
+    const bool hidden = !journalShowsOrder();
+    showZagTotals();
+    // Moving from order to order changes nothing below: it runs only when
+    // the journal comes to show an order or stops showing one.
+    if (m_orderHidden == hidden)
+        return;
+    m_orderHidden = hidden;
     // The lines, the side pages and their cards: every view of a dataset
     // that follows the journal's current order.
-    const bool hidden = !journalShowsOrder();
     for (DatasetModel *model : findChildren<DatasetModel *>()) {
         if (model->dataset() && model->dataset()->master() == &Journal->QSpDocAccZag)
             model->setRowsHidden(hidden);
     }
-    showZagTotals();
     if (m_data)
         applyActionStates();
 }

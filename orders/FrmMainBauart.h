@@ -14,6 +14,7 @@
 #include <QDate>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 struct TBasaConnectParams;
@@ -375,6 +376,8 @@ private:
     DatasetModel *m_zagModel = nullptr;
     DatasetModel *m_cntModel = nullptr;
     QList<RightAction> m_rightActions;
+    // Whether the views of the current order were last hidden; none yet.
+    std::optional<bool> m_orderHidden;
     bool m_shown = false;
     TMainWindowHooks &m_hooks;
     TFrmData *m_data = nullptr;

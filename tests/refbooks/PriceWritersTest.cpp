@@ -2,18 +2,16 @@
 // which compares a price with the one its writer saw. The program's sources
 // are read and every other statement that writes the price table is named.
 
+#include "tests/support/ProgramSources.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace {
+#include <iterator>
 
-const char *const ProgramFolders[] = {"app", "core", "model", "engine", "editor", "orders",
-                                      "refbooks", "cloud", "exchange", "platform"};
+namespace {
 
 // The one way in; the settings import, which scales every price of a
 // database being replaced by an archive's, and the database check, which
@@ -66,28 +64,17 @@ TEST(PriceWriters, EveryStatementThatWritesThePriceTableIsNamed)
 
 TEST(PriceWriters, NoStatementOfTheProgramWritesPricesAroundTheOneWayIn)
 {
-    const QDir root(qEnvironmentVariable("ZB_SOURCE_DIR"));
-    QStringList allowed;
-    for (const char *path : Writers)
-        allowed << root.filePath(QLatin1String(path));
-    int files = 0;
-    for (const char *folder : ProgramFolders) {
-        QDirIterator it(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            ++files;
-            const QStringList found = PriceTableWrites(QString::fromUtf8(file.readAll()));
-            if (allowed.contains(path))
-                EXPECT_FALSE(found.isEmpty()) << root.relativeFilePath(path).toStdString() << " writes no prices now";
-            else
-                EXPECT_TRUE(found.isEmpty()) << root.relativeFilePath(path).toStdString() << ": "
-                                             << found.join(QStringLiteral(" | ")).toStdString();
-        }
+    const QStringList allowed(std::begin(Writers), std::end(Writers));
+    const std::vector<ProgramSource> sources = ProgramSources();
+    for (const ProgramSource &source : sources) {
+        const QStringList found = PriceTableWrites(source.text);
+        if (allowed.contains(source.path))
+            EXPECT_FALSE(found.isEmpty()) << source.path.toStdString() << " writes no prices now";
+        else
+            EXPECT_TRUE(found.isEmpty()) << source.path.toStdString() << ": "
+                                         << found.join(QStringLiteral(" | ")).toStdString();
     }
-    EXPECT_GT(files, 300);
+    EXPECT_GT(sources.size(), 300u);
 }
 
 } // namespace

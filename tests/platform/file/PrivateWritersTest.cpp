@@ -2,19 +2,16 @@
 // every writer goes through privatefile. The program's sources are read and
 // each way of making a file that bypasses it is named.
 
+#include "tests/support/ProgramSources.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace {
+#include <iterator>
 
-// The folders of the program (tests and benchmarks write only temporary files).
-const char *const ProgramFolders[] = {"app", "core", "model", "engine", "editor", "orders",
-                                      "refbooks", "cloud", "exchange", "platform"};
+namespace {
 
 // Files that hold no user's data. privatefile itself opens what it has made
 // private; the start lock is one file for every user of the machine, which
@@ -92,27 +89,18 @@ TEST(PrivateWriters, EveryWayAroundPrivateFileIsNamed)
         EXPECT_EQ(Bypasses(QString::fromUtf8(text)), QStringList()) << text;
 }
 
+// The program's own folders: tests and benchmarks write only temporary files.
 TEST(PrivateWriters, NoWriterOfTheProgramBypassesPrivateFile)
 {
-    const QDir root(qEnvironmentVariable("ZB_SOURCE_DIR"));
-    QStringList allowed;
-    for (const char *path : NotUsersData)
-        allowed << root.filePath(QLatin1String(path));
+    const QStringList allowed(std::begin(NotUsersData), std::end(NotUsersData));
     int files = 0;
-    for (const char *folder : ProgramFolders) {
-        QDirIterator it(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (allowed.contains(path))
-                continue;
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            ++files;
-            const QStringList found = Bypasses(QString::fromUtf8(file.readAll()));
-            EXPECT_TRUE(found.isEmpty()) << root.relativeFilePath(path).toStdString() << ": "
-                                         << found.join(QStringLiteral(" | ")).toStdString();
-        }
+    for (const ProgramSource &source : ProgramSources()) {
+        if (allowed.contains(source.path))
+            continue;
+        ++files;
+        const QStringList found = Bypasses(source.text);
+        EXPECT_TRUE(found.isEmpty()) << source.path.toStdString() << ": "
+                                     << found.join(QStringLiteral(" | ")).toStdString();
     }
     EXPECT_GT(files, 300);
 }

@@ -33,9 +33,11 @@ bool Shares(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// The same characters where they lie; a null text has none (constData()
+// would stand the empty text in for it, at the price of a test per text).
 bool Shares(const QString &a, const QString &b)
 {
-    return a.isNull() == b.isNull() && a.size() == b.size() && a.constData() == b.constData();
+    return a.size() == b.size() && a.data_ptr().data() == b.data_ptr().data();
 }
 
 template <typename T> bool Shares(const QList<T> &a, const QList<T> &b)

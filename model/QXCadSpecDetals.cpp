@@ -1,6 +1,7 @@
 #include "model/QXCadSpecDetals.h"
 
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -89,6 +90,11 @@ template <typename Record>
     requires requires(const Record &r) { Members(r); }
 bool Shares(const Record &a, const Record &b)
 {
+    // Records the same byte for byte hold the same values and the same texts
+    // and lists; most records come so (copies whose padding came along too),
+    // one comparison instead of one per member.
+    if (std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(Record)) == 0)
+        return true;
     return SharesAll(Members(a), Members(b));
 }
 

@@ -21,9 +21,6 @@ using scriptwire::Op;
 
 namespace {
 
-// Starting a worker loads the engine's libraries; a loaded machine (or a
-// checking build) may take seconds.
-constexpr std::chrono::seconds kStartLimit{30};
 // Workers kept waiting for the next scripts: two let scripts that follow
 // each other closely find a fresh engine while the last one's is renewed.
 constexpr size_t kIdleKept = 2;
@@ -94,12 +91,12 @@ bool ScriptWorker::renew()
     return m_renewing;
 }
 
-bool ScriptWorker::ready()
+bool ScriptWorker::ready(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_renewing)
         return alive();
     m_renewing = false;
-    const std::optional<QByteArray> answer = receive(std::chrono::steady_clock::now() + kStartLimit);
+    const std::optional<QByteArray> answer = receive(deadline);
     if (!answer || scriptwire::Reader(*answer).op() != Op::Ack)
         return false;
     // A worker that ended after its answer still has the answer read.
@@ -247,7 +244,7 @@ size_t TScriptWorkers::waiting()
 std::unique_ptr<ScriptWorker> TScriptWorkers::take(QString &failed)
 {
     // A worker that has not answered by then is stuck: it is ended.
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    const auto deadline = std::chrono::steady_clock::now() + m_startLimit;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return !m_idle.empty() || m_starting == 0; });
@@ -272,7 +269,7 @@ std::unique_ptr<ScriptWorker> TScriptWorkers::take(QString &failed)
         std::unique_ptr<ScriptWorker> worker = std::move(*answered);
         m_idle.erase(answered);
         lock.unlock();
-        if (worker->ready())
+        if (worker->ready(std::chrono::steady_clock::now() + m_startLimit))
             return worker;
         worker->kill();
         worker->ended(failed);

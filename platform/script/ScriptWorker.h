@@ -67,9 +67,9 @@ private:
     ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
     static std::unique_ptr<ScriptWorker> start(QString &error);
     bool flush();
-    // Waits for the fresh engine that renew() asked for; false for a worker
-    // that ended meanwhile.
-    bool ready();
+    // Waits for the fresh engine that renew() asked for until the deadline;
+    // false for a worker that ended meanwhile or did not answer by then.
+    bool ready(std::chrono::steady_clock::time_point deadline);
     // Whether ready() would not wait: the engine's answer (or the worker's
     // end) is there, or none was asked for.
     bool answered() const;
@@ -101,8 +101,14 @@ public:
     // engine inside its own process, to compare with.
     using Source = std::unique_ptr<ScriptWorker> (*)(QString &error);
 
-    // Worker processes; so does a null source.
-    TScriptWorkers() = default;
+    // How long a worker may take to start (its libraries, its first engine)
+    // or to build a fresh engine: one that has not answered by then is stuck
+    // and is ended. A loaded machine, or a checking build, may take seconds.
+    static constexpr std::chrono::seconds kStartLimit{30};
+
+    // Worker processes, each given startLimit to answer.
+    explicit TScriptWorkers(std::chrono::milliseconds startLimit = kStartLimit) : m_startLimit(startLimit) {}
+    // Leases from source instead.
     explicit TScriptWorkers(Source source) : m_source(source) {}
     ~TScriptWorkers();
     TScriptWorkers(const TScriptWorkers &) = delete;
@@ -131,6 +137,7 @@ private:
     void starter();
 
     const Source m_source = nullptr;
+    const std::chrono::milliseconds m_startLimit = kStartLimit;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<ScriptWorker>> m_idle;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -67,6 +68,22 @@ std::vector<pid_t> waitForWorkers(size_t count)
     EXPECT_EQ(pids.size(), count);
     return pids;
 }
+
+// Has pools start another worker program while it lives.
+class WorkerProgram
+{
+public:
+    explicit WorkerProgram(const QString &path) : m_before(qgetenv("ZB_SCRIPT_WORKER"))
+    {
+        qputenv("ZB_SCRIPT_WORKER", QFile::encodeName(path));
+    }
+    ~WorkerProgram() { qputenv("ZB_SCRIPT_WORKER", m_before); }
+    WorkerProgram(const WorkerProgram &) = delete;
+    WorkerProgram &operator=(const WorkerProgram &) = delete;
+
+private:
+    const QByteArray m_before;
+};
 
 // The value a script left in the global `result`, read by a procedure.
 struct Probe
@@ -467,6 +484,37 @@ TEST(ScriptHostWorker, WorkersLeasedOnAThreadThatEndedStayForTheNextScripts)
         EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;"))) << i;
     }
     EXPECT_EQ(childWorkers(false), started);
+}
+
+// A worker that never answers (stuck loading its libraries or building its
+// engine) is ended at the pool's start limit: the script fails, naming the
+// worker, instead of waiting for it without end, and nothing is left running.
+TEST(ScriptHostWorker, AWorkerThatNeverAnswersIsEndedAtTheStartLimit)
+{
+    QTemporaryDir dir;
+    const QString stuck = dir.filePath(QStringLiteral("stuck_worker"));
+    QFile file(stuck);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // It reads what it is sent and answers nothing until its channel closes.
+    file.write("#!/bin/sh\nwhile read -r line <&3; do :; done\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const WorkerProgram named(stuck);
+    std::optional<ScriptError> error;
+    {
+        TScriptWorkers workers(100ms);
+        auto compiled = std::async(std::launch::async, [&workers] {
+            ScriptHost host(workers);
+            return host.compile(QStringLiteral("kept = 1;"));
+        });
+        // Well within the program's own limit.
+        ASSERT_EQ(compiled.wait_for(15s), std::future_status::ready);
+        error = compiled.get();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), ScriptError::Crashed);
+    EXPECT_TRUE(error->message().contains(stuck)) << error->message().toStdString();
+    EXPECT_TRUE(ChildProcesses(stuck, true).empty());
 }
 
 class ScriptHostDatabase : public ::testing::Test

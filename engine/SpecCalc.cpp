@@ -175,7 +175,7 @@ const QString &RowText::operator()(const QString &name)
 {
     const QString caption = msg(m_caption);
     m_known.under(caption);
-    if (const Known *known = m_known.find([&](const Known &k) { return k.name == name; }))
+    if (const Known *known = m_known.find([&](const Known &k) { return EqualText(k.name, name); }))
         return known->text;
     return m_known.add({name, caption + m_separator + name}).text;
 }
@@ -184,7 +184,7 @@ const QString &ArticleText::operator()(const TQXSpr_Mat &mat)
 {
     const QString caption = msg(m_caption);
     m_known.under(caption);
-    if (const Known *known = m_known.find([&](const Known &k) { return k.art == mat.art && k.name == mat.name; }))
+    if (const Known *known = m_known.find([&](const Known &k) { return EqualText(k.art, mat.art) && EqualText(k.name, mat.name); }))
         return known->text;
     return m_known.add({mat.art, mat.name, caption + m_separator + mat.art + QStringLiteral(") ") + mat.name}).text;
 }

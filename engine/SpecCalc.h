@@ -42,6 +42,20 @@ TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row);
 // 0 and the colour becomes id 0, "не определен".
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color);
 
+// Texts equal because they are one: the same characters in the same place,
+// told without reading them (the message table and the reference data hand
+// out the one string again and again).
+inline bool SameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && a.data_ptr().data() == b.data_ptr().data();
+}
+
+// Equal texts, told at once when they are one.
+inline bool EqualText(const QString &a, const QString &b)
+{
+    return SameText(a, b) || a == b;
+}
+
 // The texts of the last few objects a calculator named under one caption, so
 // that its rows share them; a change of caption (another language) forgets
 // them.
@@ -52,9 +66,12 @@ public:
     // Forgets what was kept under another caption.
     void under(const QString &caption)
     {
-        if (caption == m_caption)
+        if (SameText(caption, m_caption))
             return;
+        const bool same = caption == m_caption;
         m_caption = caption;
+        if (same)
+            return;
         m_count = 0;
         m_next = 0;
     }

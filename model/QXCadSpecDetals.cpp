@@ -1,6 +1,7 @@
 #include "model/QXCadSpecDetals.h"
 
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -33,9 +34,11 @@ bool Shares(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// The same characters where they lie; a null text has none (constData()
+// would stand the empty text in for it, at the price of a test per text).
 bool Shares(const QString &a, const QString &b)
 {
-    return a.isNull() == b.isNull() && a.size() == b.size() && a.constData() == b.constData();
+    return a.size() == b.size() && a.data_ptr().data() == b.data_ptr().data();
 }
 
 template <typename T> bool Shares(const QList<T> &a, const QList<T> &b)
@@ -87,6 +90,11 @@ template <typename Record>
     requires requires(const Record &r) { Members(r); }
 bool Shares(const Record &a, const Record &b)
 {
+    // Records the same byte for byte hold the same values and the same texts
+    // and lists; most records come so (copies whose padding came along too),
+    // one comparison instead of one per member.
+    if (std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(Record)) == 0)
+        return true;
     return SharesAll(Members(a), Members(b));
 }
 

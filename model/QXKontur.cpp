@@ -133,25 +133,28 @@ TQXSoed *TQXKontur::FindSoedBetween(const TQXElem *e1, const TQXElem *e2) const
 
 void TQXKontur::Recalc(bool geometry_only)
 {
-    auto recalcSoeds = [&](int tip) {
+    // The joints and bars are placed more than once, each time after what
+    // they lean on; a part's rows, which only read the part and its
+    // neighbours, are calculated only in its last placing.
+    auto recalcSoeds = [&](int tip, bool last) {
         for (const auto &soed : soeds)
             if (tip < 0 || soed->tip_soed == tip)
-                soed->Recalc(geometry_only);
+                soed->Recalc(geometry_only || !last || (tip < 0 && soed->tip_soed == TQXSoed::TipPoint));
     };
-    auto recalcElems = [&] {
+    auto recalcElems = [&](bool last) {
         for (const auto &elem : elems)
-            elem->Recalc(geometry_only);
+            elem->Recalc(geometry_only || !last);
     };
 
-    recalcSoeds(0);
-    recalcSoeds(1);
-    recalcSoeds(2);
-    recalcElems();
-    recalcSoeds(3);
+    recalcSoeds(0, false);
+    recalcSoeds(1, false);
+    recalcSoeds(2, false);
+    recalcElems(false);
+    recalcSoeds(3, false);
     for (const auto &zapoln : zapolns)
         zapoln->Recalc(geometry_only);
-    recalcSoeds(-1);
-    recalcSoeds(6);
+    recalcSoeds(-1, true);
+    recalcSoeds(TQXSoed::TipPoint, true);
 
     if (izd) {
         std::optional<TIzdLinks> own;
@@ -178,7 +181,7 @@ void TQXKontur::Recalc(bool geometry_only)
         }
     }
 
-    recalcElems();
+    recalcElems(true);
 
     x_min = izd ? izd->maxX : 0;
     y_min = izd ? izd->maxY : 0;

@@ -403,14 +403,45 @@ bool BuildZapolnOutlines(TQXZapoln &zapoln, const std::vector<TArrTempElem> &cha
 
     const Corners corners(zapoln, chain);
     const int n = int(chain.size());
+    // Corner i ends side i and begins side i + 1 (the last one begins the
+    // first side): it is worked out once for both unless an arc turned over
+    // in between. The edges set below are read by no corner, but for an edge
+    // that is also a corner or T-joint of the contour (nothing the program
+    // makes): then every corner is worked out anew.
+    const bool keep = std::none_of(zapoln.soeds.begin(), zapoln.soeds.end(), [](const TQXSoed *soed) {
+        return soed->tip_soed == TQXSoed::TipCorner || soed->tip_soed == TQXSoed::TipT;
+    });
+    struct KeptCorner
+    {
+        bool kept = false;
+        TCadPoint light, glass;
+    };
+    KeptCorner closing; // corner n - 1, worked out for the first side
+    KeptCorner previous;
     for (int i = 0; i < n; ++i) {
         TCadPoint ls, gs, le, ge;
-        if (!corners.Compute(i - 1, ls, gs) || !corners.Compute(i, le, ge))
+        if (previous.kept) {
+            ls = previous.light;
+            gs = previous.glass;
+        } else if (!corners.Compute(i - 1, ls, gs)) {
             return false;
+        }
+        if (i == 0)
+            closing = {keep, ls, gs};
+        if (i == n - 1 && closing.kept) {
+            le = closing.light;
+            ge = closing.glass;
+        } else if (!corners.Compute(i, le, ge)) {
+            return false;
+        }
+        previous = {keep, le, ge};
 
         TQXElem *e = chain[i].elem;
-        if (ArcReversalHolds(chain, i))
+        if (ArcReversalHolds(chain, i)) {
             reversal.Flip(e);
+            closing.kept = false;
+            previous.kept = false;
+        }
 
         TQXSoed *soed = zapoln.soeds[i];
         soed->x = gs.x;

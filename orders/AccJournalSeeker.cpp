@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <climits>
 #include <optional>
 #include <stdexcept>
@@ -57,7 +58,8 @@ bool showsPlainNumbers(const GridSeeker::Request &request)
 // number, or when more than kCandidatesMax orders answer.
 std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
                                                           const TAccJournalQuery &query,
-                                                          const GridSeeker::Request &request)
+                                                          const GridSeeker::Request &request,
+                                                          std::vector<std::pair<qint64, qint64>> &ranges)
 {
     if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
         !query.dat_beg.isValid() || !query.dat_end.isValid())
@@ -74,7 +76,6 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
     // The numbers written so: the prefix itself, then with one more digit,
     // two more... (their mirror below zero for a minus).
     const qint64 limit = negative ? -qint64(INT_MIN) : qint64(INT_MAX);
-    std::vector<std::pair<qint64, qint64>> ranges;
     if (typed.isEmpty()) {
         ranges.emplace_back(1, limit);
     } else {
@@ -215,6 +216,154 @@ std::optional<std::unordered_set<qint64>> customerCandidates(fb::Transaction &tr
     return keys;
 }
 
+// Values the database's own walk (below) compares a row's value with: the
+// ranges of numbers (pairs lo, hi), or the customers' keys.
+constexpr int kWalkValues = 32;
+
+// The journal's walk done by the database itself, in its own order (the
+// header's select of the period, the same as the journal's), with no row
+// sent before the order found: the first order from :seek_first on whose
+// column `column` (into v) meets `condition`, over the values w0..w31.
+// Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
+// to :around in all); kind 2 the keys the walk passed last before it (at
+// pos - 1, and at the last position a multiple of 32) for the check of
+// kind 1, the :around orders before it, found without a walk: the bitmap
+// of the date index gives the rows in the order of their record numbers,
+// so those before it are those of the period with the next lower record
+// numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
+// bytes of zeros below 2^32 records, the number + 1 little-endian).
+QString engineWalk(const QString &column, const QString &condition)
+{
+    QStringList values;
+    for (int i = 0; i < kWalkValues; ++i)
+        values << QStringLiteral("w%1 bigint = :w%1").arg(i);
+    static const QString period =
+        QStringLiteral("z.docdate between :dat_beg and :dat_end and ((:see_all = 1) or (z.sotr_name = :user_name))");
+    return QStringLiteral(
+               "execute block (dat_beg date = :dat_beg, dat_end date = :dat_end, see_all integer = :filter, "
+               "user_name varchar(100) = :sotrname, seek_first integer = :seek_first, around integer = :around, %1) "
+               "returns (kind smallint, pos integer, id_doc integer) as "
+               "declare n integer; declare m integer = -1; declare v bigint; declare id integer; "
+               "declare found integer; declare prev integer; declare mark integer; declare mark_pos integer = -1; "
+               "declare k char(8) character set octets; declare head char(4) character set octets; "
+               "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
+               "begin "
+               "n = seek_first - 1; "
+               "for select z.id_doc, z.%2 from doc_acc_zag z where %3 rows :seek_first to 2147483647 "
+               "into :id, :v do begin "
+               "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
+               "else if (%4) then begin m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
+               "else begin prev = id; if (bin_and(n, 31) = 0) then begin mark = id; mark_pos = n; end end "
+               "n = n + 1; end "
+               "if (m < seek_first) then exit; "
+               "kind = 2; pos = m - 1; id_doc = prev; suspend; "
+               "if (mark_pos >= 0) then begin pos = mark_pos; id_doc = mark; suspend; end "
+               "want = minvalue(around, m - seek_first + 1); "
+               "select z.rdb$db_key from doc_acc_zag z where z.id_doc = :found into :k; "
+               "if (substring(k from 3 for 2) <> x'0000') then exit; "
+               "head = substring(k from 1 for 4); "
+               "r = ascii_val(substring(k from 5 for 1)) + 256 * ascii_val(substring(k from 6 for 1)) "
+               "+ 65536 * ascii_val(substring(k from 7 for 1)) + 16777216 * ascii_val(substring(k from 8 for 1)); "
+               "while (got < want and r > 0 and probes < 20000) do begin "
+               "r = r - 1; probes = probes + 1; "
+               "k = head || ascii_char(mod(r, 256)) || ascii_char(mod(r / 256, 256)) "
+               "|| ascii_char(mod(r / 65536, 256)) || ascii_char(r / 16777216); "
+               "for select z.id_doc from doc_acc_zag z where z.rdb$db_key = :k and %3 into :id do begin "
+               "got = got + 1; kind = 1; pos = m - got; id_doc = id; suspend; end "
+               "end "
+               "end")
+        .arg(values.join(QStringLiteral(", ")), column, period, condition);
+}
+
+// The journal's search for the order's number or its customer done by the
+// database (engineWalk), when the values fit; nullopt otherwise, and under
+// the filter row (its texts are the column's own). The orders before the
+// one found come from its record numbers only when they agree with what the
+// walk passed; otherwise they are read by their positions.
+std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                    const GridSeeker::Request &request, int around, const QString &field,
+                                    const std::unordered_set<qint64> &candidates,
+                                    const std::vector<std::pair<qint64, qint64>> &ranges)
+{
+    if (!request.filter.terms().empty() || around <= 0)
+        return std::nullopt;
+    std::vector<qint64> values;
+    QStringList condition;
+    if (field == QLatin1String("ID_DOC")) {
+        if (int(ranges.size()) * 2 > kWalkValues)
+            return std::nullopt;
+        for (const auto &[lo, hi] : ranges) {
+            condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
+            values.push_back(lo);
+            values.push_back(hi);
+        }
+    } else {
+        if (int(candidates.size()) > kWalkValues || candidates.empty())
+            return std::nullopt;
+        values.assign(candidates.begin(), candidates.end());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            condition << QStringLiteral("v = w%1").arg(i);
+    }
+    const QString column = field == QLatin1String("ID_DOC") ? QStringLiteral("docnum") : QStringLiteral("id_pred");
+    fb::Query q(transaction, engineWalk(column, condition.join(QStringLiteral(" or "))));
+    q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
+    q.setParam(QStringLiteral("dat_end"), query.dat_end);
+    q.setParam(QStringLiteral("filter"), query.filter);
+    q.setParam(QStringLiteral("sotrname"), query.sotrname);
+    q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
+    q.setParam(QStringLiteral("around"), around);
+    for (int i = 0; i < kWalkValues; ++i)
+        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values[i] : qint64(0));
+    q.execute();
+    Landing landing;
+    std::vector<qint64> after;
+    std::map<int, qint64> before, passed;
+    while (q.next()) {
+        const int kind = q.toInt(0);
+        const int position = q.toInt(1);
+        const qint64 key = q.toLongLong(2);
+        if (kind == 0) {
+            if (after.empty())
+                landing.position = position;
+            after.push_back(key);
+        } else {
+            (kind == 1 ? before : passed)[position] = key;
+        }
+    }
+    q.close();
+    if (landing.position < 0)
+        return landing;
+    const int first = std::max(request.from, landing.position - around);
+    bool agree = int(before.size()) == landing.position - first &&
+                 (before.empty() || before.begin()->first == first);
+    for (const auto &[position, key] : passed)
+        if (position >= first) {
+            const auto it = before.find(position);
+            agree = agree && it != before.end() && it->second == key;
+        }
+    landing.first = first;
+    if (agree) {
+        for (const auto &[position, key] : before)
+            landing.keys.push_back(key);
+    } else if (first < landing.position) {
+        fb::Query keys(transaction, AccJournalFieldsAlone({QStringLiteral("ID_DOC")}) +
+                                        QStringLiteral(" rows :seek_first to :seek_last"));
+        keys.setParam(QStringLiteral("dat_beg"), query.dat_beg);
+        keys.setParam(QStringLiteral("dat_end"), query.dat_end);
+        keys.setParam(QStringLiteral("filter"), query.filter);
+        keys.setParam(QStringLiteral("sotrname"), query.sotrname);
+        keys.setParam(QStringLiteral("seek_first"), qint64(first) + 1);
+        keys.setParam(QStringLiteral("seek_last"), qint64(landing.position));
+        keys.execute();
+        while (keys.next())
+            landing.keys.push_back(keys.toLongLong(0));
+        if (int(landing.keys.size()) != landing.position - first)
+            return std::nullopt;
+    }
+    landing.keys.insert(landing.keys.end(), after.begin(), after.end());
+    return landing;
+}
+
 // The first position from request.from on whose text begins with what was
 // typed among the orders the filter keeps, with the keys of up to `around`
 // orders before it and of `around` from it on; GridSeeker::kNoRow when
@@ -228,7 +377,8 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     // the typed name can be: none refuses the key at once, and otherwise
     // the orders' keys (or their customer's) alone are read.
     QString candidateField = QStringLiteral("ID_DOC");
-    std::optional<std::unordered_set<qint64>> candidates = numberCandidates(transaction, query, request);
+    std::vector<std::pair<qint64, qint64>> ranges;
+    std::optional<std::unordered_set<qint64>> candidates = numberCandidates(transaction, query, request, ranges);
     if (!candidates) {
         candidates = customerCandidates(transaction, request, cancelled);
         candidateField = QStringLiteral("ID_PRED");
@@ -237,6 +387,13 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         return std::nullopt;
     if (candidates && candidates->empty())
         return Landing{};
+    // The number's ranges serve however many orders they hold.
+    if (!ranges.empty())
+        candidateField = QStringLiteral("ID_DOC");
+    if (candidates || !ranges.empty())
+        if (std::optional<Landing> landing = seekInEngine(transaction, query, request, around, candidateField,
+                                                          candidates ? *candidates : std::unordered_set<qint64>{}, ranges))
+            return landing;
     static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
     QStringList fields{QStringLiteral("ID_DOC"), candidates ? candidateField : request.fieldName};
     for (const GridRowFilter::Term &term : request.filter.terms())

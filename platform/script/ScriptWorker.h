@@ -67,9 +67,9 @@ private:
     ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
     static std::unique_ptr<ScriptWorker> start(QString &error);
     bool flush();
-    // Waits for the fresh engine that renew() asked for; false for a worker
-    // that ended meanwhile.
-    bool ready();
+    // Waits for the fresh engine that renew() asked for until the deadline;
+    // false for a worker that ended meanwhile or did not answer by then.
+    bool ready(std::chrono::steady_clock::time_point deadline);
     // Whether ready() would not wait: the engine's answer (or the worker's
     // end) is there, or none was asked for.
     bool answered() const;
@@ -80,6 +80,8 @@ private:
     int m_status = 0;
     QByteArray m_queued;
     bool m_renewing = false;
+    // Nothing was sent since its engine was last made.
+    bool m_untouched = false;
 };
 
 // The script workers of one program, kept warm for its script hosts: giving
@@ -101,8 +103,14 @@ public:
     // engine inside its own process, to compare with.
     using Source = std::unique_ptr<ScriptWorker> (*)(QString &error);
 
-    // Worker processes; so does a null source.
-    TScriptWorkers() = default;
+    // How long a worker may take to start (its libraries, its first engine)
+    // or to build a fresh engine: one that has not answered by then is stuck
+    // and is ended. A loaded machine, or a checking build, may take seconds.
+    static constexpr std::chrono::seconds kStartLimit{30};
+
+    // Worker processes, each given startLimit to answer.
+    explicit TScriptWorkers(std::chrono::milliseconds startLimit = kStartLimit) : m_startLimit(startLimit) {}
+    // Leases from source instead.
     explicit TScriptWorkers(Source source) : m_source(source) {}
     ~TScriptWorkers();
     TScriptWorkers(const TScriptWorkers &) = delete;
@@ -115,7 +123,11 @@ public:
     // A worker with a fresh engine; none, with the reason in error, when no
     // worker can be started.
     std::unique_ptr<ScriptWorker> lease(QString &error);
-    // Takes back a worker that is between messages.
+    // A worker whose fresh engine is ready now; none, without waiting, when
+    // none is (nor does it start one).
+    std::unique_ptr<ScriptWorker> leaseReady();
+    // Takes back a worker that is between messages. One that was sent
+    // nothing since its lease goes back as it came, its engine untouched.
     void giveBack(std::unique_ptr<ScriptWorker> worker);
 
     // How many workers wait for the next lease, those starting included.
@@ -126,11 +138,18 @@ private:
     // none is; none once none waits or starts. A worker that ended is left
     // out; `failed` tells why the last one left out ended.
     std::unique_ptr<ScriptWorker> take(QString &failed);
+    // Takes the worker out and waits for its engine; none for one that
+    // ended, with why in failed.
+    std::unique_ptr<ScriptWorker> takeOut(std::deque<std::unique_ptr<ScriptWorker>>::iterator at,
+                                          std::unique_lock<std::mutex> &lock, QString &failed);
+    // After a lease: a spare starts when none waits or starts.
+    void startSpare();
     // Has the starter start a worker; the lock is held.
     void startOne();
     void starter();
 
     const Source m_source = nullptr;
+    const std::chrono::milliseconds m_startLimit = kStartLimit;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<ScriptWorker>> m_idle;

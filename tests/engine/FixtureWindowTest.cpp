@@ -2,13 +2,21 @@
 #include "tests/support/TempDatabase.h"
 
 #include "model/IzdDocument.h"
+#include "model/QXElem.h"
 #include "model/QXKontur.h"
+#include "model/QXRsklElem.h"
+#include "model/QXRsklSoed.h"
+#include "model/QXSoed.h"
 #include "model/QXZapoln.h"
+#include "model/SpecEngine.h"
 
 #include <QFile>
 
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +126,74 @@ void ExpectSameLines(const QStringList &golden, const QStringList &now)
         EXPECT_EQ(n.toStdString(), g.toStdString()) << "line " << i + 1;
     }
 }
+
+
+// Every part whose rows the product's recalculation gathers, the product too.
+std::vector<TCadObject *> Parts(TQXIzd &izd)
+{
+    std::vector<TCadObject *> parts{&izd};
+    for (const auto &soed : izd.soeds)
+        parts.push_back(soed.get());
+    for (const auto &kontur : izd.konturs) {
+        parts.push_back(kontur.get());
+        for (const auto &soed : kontur->soeds)
+            parts.push_back(soed.get());
+        for (const auto &zapoln : kontur->zapolns) {
+            parts.push_back(zapoln.get());
+            for (const auto &elem : zapoln->rskl_elems)
+                parts.push_back(elem.get());
+            for (const auto &soed : zapoln->rskl_soeds)
+                parts.push_back(soed.get());
+        }
+        for (const auto &elem : kontur->elems)
+            parts.push_back(elem.get());
+    }
+    return parts;
+}
+
+// After a recalculation each part holds the rows of its shape as the
+// recalculation left it: calculated once more alone, none changes.
+void ExpectEveryPartKeepsTheRowsOfItsFinalShape(TQXIzd &izd, const char *edit)
+{
+    izd.Recalc(false);
+    for (TCadObject *part : Parts(izd)) {
+        if (part == &izd)
+            continue;
+        const QList<TQXCadSpecDetals> rows = part->spec_detals;
+        izd.engine->CalcCadObjectSpec(*part);
+        EXPECT_EQ(part->spec_detals, rows) << edit << ": part " << part->id << " of kind " << part->vid;
+    }
+}
+
+// Moves the joints at x `from` of the contour to x `to`.
+void MoveJoints(TQXKontur &kontur, float from, float to)
+{
+    for (const auto &soed : kontur.soeds)
+        if (soed->x == from)
+            soed->x = to;
+}
+
+struct Edit
+{
+    const char *name;
+    std::function<void(fixturewindow::Window &)> apply;
+};
+
+const Edit WindowEdits[] = {
+    {"as built", [](fixturewindow::Window &) {}},
+    {"the frame 150 wider", [](fixturewindow::Window &w) { MoveJoints(*w.frame, 1300, 1450); }},
+    {"the impost moved left",
+     [](fixturewindow::Window &w) {
+         for (TQXSoed *end : {w.impost->soed1, w.impost->soed2})
+             end->x -= 40;
+     }},
+    {"a division point on the impost",
+     [](fixturewindow::Window &w) {
+         auto point = std::make_unique<TQXSoed>(TQXSoed::TipPoint, 650, 700, 0, w.izd.get(), w.frame, 0);
+         point->elem1 = w.impost;
+         w.frame->AddSoed(std::move(point));
+     }},
+};
 
 } // namespace
 
@@ -360,4 +436,24 @@ TEST_F(FixtureWindowRsklTest, LayoutRowsAreTheHandCheckedOnes)
     EXPECT_NEAR(w.izd->SpecDetalsTotal() - plain.izd->SpecDetalsTotal(), 3221 * 0.001 * 1350 + 2 * 0.001 * 270,
                 1e-6);
     EXPECT_NEAR(w.izd->SpecDetalsTotal(), 32688.20, 0.005);
+}
+
+TEST_F(FixtureWindowTest, EveryPartKeepsTheRowsOfItsFinalShape)
+{
+    for (const Edit &edit : WindowEdits) {
+        fixturewindow::Window w = fixturewindow::Build();
+        edit.apply(w);
+        ExpectEveryPartKeepsTheRowsOfItsFinalShape(*w.izd, edit.name);
+        // Once more with the shape unchanged: the rows stay those of it.
+        ExpectEveryPartKeepsTheRowsOfItsFinalShape(*w.izd, edit.name);
+    }
+}
+
+TEST_F(FixtureWindowRsklTest, EveryPartKeepsTheRowsOfItsFinalShape)
+{
+    for (const Edit &edit : WindowEdits) {
+        fixturewindow::Window w = fixturewindow::BuildRskl();
+        edit.apply(w);
+        ExpectEveryPartKeepsTheRowsOfItsFinalShape(*w.izd, edit.name);
+    }
 }

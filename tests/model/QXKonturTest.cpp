@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -101,6 +103,55 @@ TEST_F(QXKonturTest, FindSoedBetweenTriesBothOrders)
     EXPECT_EQ(k.FindSoedBetween(r.e[0], r.e[2]), nullptr);
     EXPECT_EQ(izd.FindSoedBetween(r.e[0], r.e[1]), r.j[1]);
     EXPECT_EQ(izd.FindSoedBetween(r.e[1], r.e[0]), nullptr) << "a corner only one way";
+}
+
+// A recalculation gives every joint and bar its rows from where it ends up:
+// a stand-in engine writes into one row per part the part's place when its
+// rows are calculated. A division point set off its bar slides onto it.
+TEST_F(QXKonturTest, EveryJointAndBarGetsTheRowsOfItsFinalPlace)
+{
+    engine.calc = [](TCadObject &o) {
+        std::array<double, 4> place;
+        if (o.vid == TCadObject::VidSoed) {
+            const auto &s = static_cast<const TQXSoed &>(o);
+            place = {s.x, s.y, s.x2, s.y2};
+        } else if (o.vid == TCadObject::VidElem) {
+            const auto &e = static_cast<const TQXElem &>(o);
+            place = {e.length, e.w2, e.alp1, e.alp2};
+        } else {
+            return 0.0;
+        }
+        TQXCadSpecDetals &row = o.spec_detals.emplace_back();
+        row.w = place[0];
+        row.h = place[1];
+        row.alp1 = place[2];
+        row.alp2 = place[3];
+        return 0.0;
+    };
+    build::Rect r = build::Rectangle(izd, 1000, 1500);
+    TQXSoed *point = build::Joint(*r.kontur, TQXSoed::TipPoint, 37, 700);
+    point->elem1 = r.e[1];
+    for (const bool again : {false, true}) {
+        build::RecalcFrames(izd, false);
+        EXPECT_EQ(point->x, 0) << again;
+        for (const auto &s : r.kontur->soeds) {
+            ASSERT_EQ(s->spec_detals.size(), 1) << again << " joint " << s->id;
+            const TQXCadSpecDetals &row = s->spec_detals[0];
+            EXPECT_EQ(std::tuple(row.w, row.h, row.alp1, row.alp2), std::tuple(double(s->x), double(s->y), double(s->x2), double(s->y2)))
+                << again << " joint " << s->id;
+        }
+        for (const auto &e : r.kontur->elems) {
+            ASSERT_EQ(e->spec_detals.size(), 1) << again << " bar " << e->id;
+            const TQXCadSpecDetals &row = e->spec_detals[0];
+            EXPECT_EQ(std::tuple(row.w, row.h, row.alp1, row.alp2), std::tuple(e->length, e->w2, e->alp1, e->alp2))
+                << again << " bar " << e->id;
+        }
+        // The bars move: the rows follow.
+        for (const auto &s : r.kontur->soeds)
+            if (s->x == 1000)
+                s->x = 1200;
+    }
+    engine.calc = nullptr;
 }
 
 TEST_F(QXKonturTest, RectangleRecalculatesBoundsAreaAndChain)

@@ -58,6 +58,7 @@ protected:
                                 "id_pred, syma) values (:id, 0, :id, :d, 'admin', 1, :f, :p, :s)"),
                  {{"id", id}, {"d", QDate(2026, 3, 1 + id % 28)}, {"f", id % 4 == 0 ? 1 : 0}, {"p", 1 + id % 3},
                   {"s", id * 1000.5}});
+        writeMoreOrders();
         m_main = std::make_unique<TFrmMainBauart>(m_hooks);
         m_main->AttachData(m_data);
         m_main->InstallLoginHooks();
@@ -81,6 +82,8 @@ protected:
         exec(QStringLiteral("delete from spr_pred"));
         MainWindowTest::TearDown();
     }
+    // Orders a test writes before the window opens.
+    virtual void writeMoreOrders() {}
     Dataset &zag() const { return m_main->Journal->QSpDocAccZag; }
     // The order headers the window's attachment (or the others: `beside`)
     // has read so far, as the engine counts them.
@@ -182,6 +185,89 @@ TEST_F(AccJournalSeek, TheSeekerFindsOrdersWhereTheJournalShowsThemWhateverTheir
     for (const int number : {301, 320, 340, 150, 33}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(seek("ColDocNum", QString::number(number), 0), rowOf(number));
+    }
+}
+
+// Thousands of orders over many pages, a third of them deleted and their
+// room taken by orders written later: the journal shows them neither by key
+// nor by number. For orders all along the journal the seeker answers the
+// row the journal shows them at, and the rows it offers around it are the
+// journal's own rows there.
+class AccJournalSeekAfterDeletes : public AccJournalSeek
+{
+protected:
+    void writeMoreOrders() override
+    {
+        exec(QStringLiteral("execute block as declare i integer = 1001; begin while (i <= 7000) do begin "
+                            "insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, id_pred, komment) "
+                            "values (:i, 0, :i, dateadd(mod(:i, 31) day to date '2026-03-01'), 'admin', 1, "
+                            "1 + mod(:i, 3), 'Окна в кухню и зал ' || :i); i = i + 1; end end"));
+        exec(QStringLiteral("delete from doc_acc_zag where id_doc > 1000 and mod(id_doc, 3) = 0"));
+        // Once no transaction sees them, a reading through lets the deleted
+        // records go.
+        m_data.IBTransaction1.commit();
+        {
+            fb::Transaction tr(m_data.BASA);
+            fb::Query q(tr, QStringLiteral("select count(*) from doc_acc_zag where komment is not null"));
+            q.execute();
+            ASSERT_TRUE(q.next());
+            ASSERT_EQ(q.toInt(0), 4000);
+            tr.commit();
+        }
+        exec(QStringLiteral("execute block as declare i integer = 8001; begin while (i <= 10000) do begin "
+                            "insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, id_pred) "
+                            "values (:i, 0, 18001 - :i, dateadd(mod(:i, 31) day to date '2026-03-01'), 'admin', 1, "
+                            "1 + mod(:i, 3)); i = i + 1; end end"));
+    }
+};
+
+TEST_F(AccJournalSeekAfterDeletes, TheSeekerFindsOrdersAndTheRowsAroundThemWhereTheJournalShowsThem)
+{
+    Dataset whole(m_data.IBTransaction1);
+    whole.setSelectSql(AccJournalZagSelect());
+    for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
+        whole.setParam(QLatin1String(name), zag().param(QLatin1String(name)));
+    whole.open();
+    whole.fetchAll();
+    const int rows = whole.rowCount();
+    ASSERT_EQ(rows, kOrders + 4000 + 2000);
+    // The room of the deleted orders was taken by later ones.
+    int laterFirst = -1;
+    for (int row = 0; row < rows && laterFirst < 0; ++row)
+        if (whole.value(row, QStringLiteral("ID_DOC")).toInt() > 8000)
+            laterFirst = row;
+    ASSERT_GE(laterFirst, 0);
+    int earlierLast = -1;
+    for (int row = 0; row < rows; ++row)
+        if (whole.value(row, QStringLiteral("ID_DOC")).toInt() <= 7000)
+            earlierLast = row;
+    ASSERT_LT(laterFirst, earlierLast);
+    const int around = zag().fetchBlock();
+    for (int pick = 0; pick < rows; pick += 97) {
+        const QString typed = whole.value(pick, QStringLiteral("DOCNUM")).toString();
+        SCOPED_TRACE(typed.toStdString());
+        int expected = GridSeeker::kNoRow;
+        for (int row = 0; row < rows && expected < 0; ++row)
+            if (whole.value(row, QStringLiteral("DOCNUM")).toString().startsWith(typed))
+                expected = row;
+        const int position = seek("ColDocNum", typed, 0);
+        ASSERT_EQ(position, expected);
+        // The rows offered for the jump (the grid's first screen aside).
+        if (!zag().skipTo(position))
+            continue;
+        for (int row = std::max(0, position - around); row < std::min(rows, position + around); ++row)
+            ASSERT_EQ(zag().value(row, QStringLiteral("ID_DOC")), whole.value(row, QStringLiteral("ID_DOC"))) << row;
+        zag().reopen();
+    }
+    // Customers, and orders from a row on.
+    for (const auto &[name, from] : {std::pair("Петрова", 0), std::pair("Иванов", 3000), std::pair("ооо", 5000)}) {
+        const QString typed = QString::fromUtf8(name);
+        SCOPED_TRACE(typed.toStdString());
+        int expected = GridSeeker::kNoRow;
+        for (int row = from; row < rows && expected < 0; ++row)
+            if (whole.value(row, QStringLiteral("PRED_NAME")).toString().startsWith(typed, Qt::CaseInsensitive))
+                expected = row;
+        EXPECT_EQ(seek("ColPredName", typed, from), expected);
     }
 }
 

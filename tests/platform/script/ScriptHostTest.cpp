@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -67,6 +68,22 @@ std::vector<pid_t> waitForWorkers(size_t count)
     EXPECT_EQ(pids.size(), count);
     return pids;
 }
+
+// Has pools start another worker program while it lives.
+class WorkerProgram
+{
+public:
+    explicit WorkerProgram(const QString &path) : m_before(qgetenv("ZB_SCRIPT_WORKER"))
+    {
+        qputenv("ZB_SCRIPT_WORKER", QFile::encodeName(path));
+    }
+    ~WorkerProgram() { qputenv("ZB_SCRIPT_WORKER", m_before); }
+    WorkerProgram(const WorkerProgram &) = delete;
+    WorkerProgram &operator=(const WorkerProgram &) = delete;
+
+private:
+    const QByteArray m_before;
+};
 
 // The value a script left in the global `result`, read by a procedure.
 struct Probe
@@ -467,6 +484,87 @@ TEST(ScriptHostWorker, WorkersLeasedOnAThreadThatEndedStayForTheNextScripts)
         EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;"))) << i;
     }
     EXPECT_EQ(childWorkers(false), started);
+}
+
+// A host takes a worker whose fresh engine waits as the host is made, as a
+// host once built its engine then; made while none is ready, it waits for
+// none and leases at its compile.
+TEST(ScriptHostWorker, AHostTakesAWorkerThatWaitsReadyWhenItIsMade)
+{
+    TScriptWorkers workers;
+    {
+        ScriptHost host(workers);
+        EXPECT_EQ(workers.waiting(), 0u);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+    }
+    // The worker given back and the spare wait; a host made once one of them
+    // is ready holds it.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    bool taken = false;
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        ScriptHost host(workers);
+        taken = workers.waiting() == 1;
+        if (!taken)
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(taken);
+}
+
+// A worker given back before its host sent it anything goes back as it
+// came, its engine fresh: what the host set up and never sent reaches no
+// later script.
+TEST(ScriptHostWorker, AWorkerGivenBackUnusedKeepsNothingOfItsHost)
+{
+    TScriptWorkers workers;
+    {
+        ScriptHost host(workers);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (int unused = 0; unused < 20 && std::chrono::steady_clock::now() < deadline; ++unused) {
+        {
+            ScriptHost host(workers);
+            host.setVariable(QStringLiteral("left"), 1);
+            Probe probe(host);
+        }
+        ScriptHost next(workers);
+        Probe probe(next);
+        EXPECT_FALSE(compileAndRun(next, QStringLiteral("if (typeof left !== 'undefined' || typeof kept !== 'undefined')\n"
+                                                        "    throw 'left over';\nReport();")))
+            << unused;
+        EXPECT_EQ(probe.calls, 1) << unused;
+    }
+}
+
+// A worker that never answers (stuck loading its libraries or building its
+// engine) is ended at the pool's start limit: the script fails, naming the
+// worker, instead of waiting for it without end, and nothing is left running.
+TEST(ScriptHostWorker, AWorkerThatNeverAnswersIsEndedAtTheStartLimit)
+{
+    QTemporaryDir dir;
+    const QString stuck = dir.filePath(QStringLiteral("stuck_worker"));
+    QFile file(stuck);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // It reads what it is sent and answers nothing until its channel closes.
+    file.write("#!/bin/sh\nwhile read -r line <&3; do :; done\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const WorkerProgram named(stuck);
+    std::optional<ScriptError> error;
+    {
+        TScriptWorkers workers(100ms);
+        auto compiled = std::async(std::launch::async, [&workers] {
+            ScriptHost host(workers);
+            return host.compile(QStringLiteral("kept = 1;"));
+        });
+        // Well within the program's own limit.
+        ASSERT_EQ(compiled.wait_for(15s), std::future_status::ready);
+        error = compiled.get();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), ScriptError::Crashed);
+    EXPECT_TRUE(error->message().contains(stuck)) << error->message().toStdString();
+    EXPECT_TRUE(ChildProcesses(stuck, true).empty());
 }
 
 class ScriptHostDatabase : public ::testing::Test

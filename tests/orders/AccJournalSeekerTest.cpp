@@ -259,15 +259,28 @@ TEST_F(AccJournalSeekAfterDeletes, TheSeekerFindsOrdersAndTheRowsAroundThemWhere
             ASSERT_EQ(zag().value(row, QStringLiteral("ID_DOC")), whole.value(row, QStringLiteral("ID_DOC"))) << row;
         zag().reopen();
     }
-    // Customers, and orders from a row on.
-    for (const auto &[name, from] : {std::pair("Петрова", 0), std::pair("Иванов", 3000), std::pair("ооо", 5000)}) {
-        const QString typed = QString::fromUtf8(name);
-        SCOPED_TRACE(typed.toStdString());
+    // Customers and dates, from a row on, as the cells show them.
+    struct Case
+    {
+        const char *column, *field, *typed;
+        int from;
+    };
+    const Case cases[] = {
+        {"ColPredName", "PRED_NAME", "Петрова", 0}, {"ColPredName", "PRED_NAME", "Иванов", 3000},
+        {"ColPredName", "PRED_NAME", "ооо", 5000},  {"ColDocDate", "DOCDATE", "15", 0},
+        {"ColDocDate", "DOCDATE", "3", 2500},       {"ColDocDate", "DOCDATE", "31.03.2026", 4000},
+        {"ColDocDate", "DOCDATE", "01.0", 6100},    {"ColDocDate", "DOCDATE", "29.02", 0},
+        {"ColDocDate", "DOCDATE", "1", 6199},       {"ColDocDate", "DOCDATE", "x", 0},
+    };
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        const auto text = grid->gridModel()->textFunction(grid->columnByName(QLatin1String(c.column)));
         int expected = GridSeeker::kNoRow;
-        for (int row = from; row < rows && expected < 0; ++row)
-            if (whole.value(row, QStringLiteral("PRED_NAME")).toString().startsWith(typed, Qt::CaseInsensitive))
+        for (int row = c.from; row < rows && expected < 0; ++row)
+            if (text(whole.value(row, QLatin1String(c.field))).startsWith(typed, Qt::CaseInsensitive))
                 expected = row;
-        EXPECT_EQ(seek("ColPredName", typed, from), expected);
+        EXPECT_EQ(seek(c.column, typed, c.from), expected);
     }
 }
 
@@ -318,8 +331,9 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
 }
 
 // A number no order's number begins with is refused through the index on
-// the numbers, a name no customer's begins with through the customers: the
-// seeker reads next to none of the orders.
+// the numbers, a name no customer's begins with through the customers, a
+// date no day of the period is shown as by the days: the seeker reads next
+// to none of the orders.
 TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 {
     seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
@@ -330,6 +344,7 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
         {"ColDocNum", "x"},  {"ColDocNum", "999"}, {"ColDocNum", "0"},           {"ColDocNum", "1030"},
         {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},
         {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
+        {"ColDocDate", "32"}, {"ColDocDate", "29.02"}, {"ColDocDate", "01.03.2025"}, {"ColDocDate", "1.03"},
     };
     for (const auto &[column, typed] : keys) {
         SCOPED_TRACE(std::string(column) + " " + typed);

@@ -10,6 +10,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -216,6 +217,44 @@ std::optional<std::unordered_set<qint64>> customerCandidates(fb::Transaction &tr
     return keys;
 }
 
+// The runs of days of the period whose date, as the column shows it,
+// begins with the typed text: the period's days are few enough to be put
+// through the column's own text rule one by one. Nullopt for another
+// column, or a period of more than kDaysMax days.
+constexpr qint64 kDaysMax = 40 * 366;
+std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQuery &query,
+                                                             const GridSeeker::Request &request)
+{
+    const QDate first = query.dat_beg.toDate();
+    const QDate last = query.dat_end.toDate();
+    if (request.fieldName != QLatin1String("DOCDATE") || !first.isValid() || !last.isValid() ||
+        first.daysTo(last) > kDaysMax)
+        return std::nullopt;
+    std::vector<std::pair<QDate, QDate>> runs;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        if (!request.text(QVariant(day)).startsWith(request.typed, Qt::CaseInsensitive))
+            continue;
+        if (!runs.empty() && runs.back().second.addDays(1) == day)
+            runs.back().second = day;
+        else
+            runs.emplace_back(day, day);
+    }
+    return runs;
+}
+
+// The header's column of text the search is over, when the column shows
+// it as written; empty otherwise.
+QString textColumn(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
+    if (!columns.contains(request.fieldName) || request.typed.isEmpty())
+        return QString();
+    for (const QString &text : {QStringLiteral("Окна в кухню, ёлка"), QStringLiteral(" Д-17 "), QString()})
+        if (request.text(text) != text)
+            return QString();
+    return request.fieldName.toLower();
+}
+
 // Values the database's own walk (below) compares a row's value with: the
 // ranges of numbers (pairs lo, hi), or the customers' keys.
 constexpr int kWalkValues = 32;
@@ -223,7 +262,8 @@ constexpr int kWalkValues = 32;
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
-// column `column` (into v) meets `condition`, over the values w0..w31.
+// column `column` (into v, of the SQL type `type`) meets `condition`, over
+// the values w0..w31 (of that type).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
 // to :around in all); kind 2 the keys the walk passed last before it (at
 // pos - 1, and at the last position a multiple of 32) for the check of
@@ -232,18 +272,18 @@ constexpr int kWalkValues = 32;
 // so those before it are those of the period with the next lower record
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
-QString engineWalk(const QString &column, const QString &condition)
+QString engineWalk(const QString &column, const QString &type, const QString &condition)
 {
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
-        values << QStringLiteral("w%1 bigint = :w%1").arg(i);
+        values << QStringLiteral("w%1 %2 = :w%1").arg(i).arg(type);
     static const QString period =
         QStringLiteral("z.docdate between :dat_beg and :dat_end and ((:see_all = 1) or (z.sotr_name = :user_name))");
     return QStringLiteral(
                "execute block (dat_beg date = :dat_beg, dat_end date = :dat_end, see_all integer = :filter, "
                "user_name varchar(100) = :sotrname, seek_first integer = :seek_first, around integer = :around, %1) "
                "returns (kind smallint, pos integer, id_doc integer) as "
-               "declare n integer; declare m integer = -1; declare v bigint; declare id integer; "
+               "declare n integer; declare m integer = -1; declare v %5; declare id integer; "
                "declare found integer; declare prev integer; declare mark integer; declare mark_pos integer = -1; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
@@ -272,63 +312,89 @@ QString engineWalk(const QString &column, const QString &condition)
                "got = got + 1; kind = 1; pos = m - got; id_doc = id; suspend; end "
                "end "
                "end")
-        .arg(values.join(QStringLiteral(", ")), column, period, condition);
+        .arg(values.join(QStringLiteral(", ")), column, period, condition, type);
 }
 
-// The journal's search for the order's number or its customer done by the
-// database (engineWalk), when the values fit; nullopt otherwise, and under
-// the filter row (its texts are the column's own). The orders before the
-// one found come from its record numbers only when they agree with what the
-// walk passed; otherwise they are read by their positions.
+// What the database's walk looks for: the column's values in ranges (lo,
+// hi), or among keys.
+struct EngineMatch
+{
+    QString column, type;
+    std::vector<std::pair<QVariant, QVariant>> ranges;
+    std::vector<qint64> keys;
+    // Or the text typed, for a column of text shown as written: the
+    // spellings its first letter has in either case, then the whole text
+    // in capitals (the database's capitals of its letters are Qt's: see
+    // the test), the cheap comparison first.
+    QStringList firstLetters;
+    QString typed;
+};
+
+// The journal's search done by the database (engineWalk), when the values
+// fit; nullopt otherwise, and under the filter row (its texts are the
+// column's own). The orders before the one found come from their record
+// numbers only when they agree with what the walk passed; otherwise they
+// are read by their positions.
 std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJournalQuery &query,
-                                    const GridSeeker::Request &request, int around, const QString &field,
-                                    const std::unordered_set<qint64> &candidates,
-                                    const std::vector<std::pair<qint64, qint64>> &ranges)
+                                    const GridSeeker::Request &request, int around, const EngineMatch &match)
 {
     if (!request.filter.terms().empty() || around <= 0)
         return std::nullopt;
-    std::vector<qint64> values;
+    QVariantList values;
     QStringList condition;
-    if (field == QLatin1String("ID_DOC")) {
-        if (int(ranges.size()) * 2 > kWalkValues)
-            return std::nullopt;
-        for (const auto &[lo, hi] : ranges) {
-            condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
-            values.push_back(lo);
-            values.push_back(hi);
+    if (int(match.ranges.size()) * 2 + int(match.keys.size()) + int(match.firstLetters.size()) + 1 > kWalkValues ||
+        (match.ranges.empty() && match.keys.empty() && match.typed.isEmpty()))
+        return std::nullopt;
+    if (!match.typed.isEmpty()) {
+        QStringList first;
+        for (const QString &letter : match.firstLetters) {
+            first << QStringLiteral("v starting with w%1").arg(values.size());
+            values << letter;
         }
-    } else {
-        if (int(candidates.size()) > kWalkValues || candidates.empty())
-            return std::nullopt;
-        values.assign(candidates.begin(), candidates.end());
-        for (std::size_t i = 0; i < values.size(); ++i)
-            condition << QStringLiteral("v = w%1").arg(i);
+        condition << QStringLiteral("(%1) and upper(v) starting with upper(w%2)")
+                         .arg(first.join(QStringLiteral(" or ")))
+                         .arg(values.size());
+        values << match.typed;
     }
-    const QString column = field == QLatin1String("ID_DOC") ? QStringLiteral("docnum") : QStringLiteral("id_pred");
-    fb::Query q(transaction, engineWalk(column, condition.join(QStringLiteral(" or "))));
+    for (const auto &[lo, hi] : match.ranges) {
+        condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
+        values << lo << hi;
+    }
+    for (const qint64 key : match.keys) {
+        condition << QStringLiteral("v = w%1").arg(values.size());
+        values << key;
+    }
+    fb::Query q(transaction, engineWalk(match.column, match.type, condition.join(QStringLiteral(" or "))));
+    for (int i = 0; i < kWalkValues; ++i)
+        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
     q.setParam(QStringLiteral("dat_end"), query.dat_end);
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
-    for (int i = 0; i < kWalkValues; ++i)
-        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values[i] : qint64(0));
-    q.execute();
     Landing landing;
     std::vector<qint64> after;
     std::map<int, qint64> before, passed;
-    while (q.next()) {
-        const int kind = q.toInt(0);
-        const int position = q.toInt(1);
-        const qint64 key = q.toLongLong(2);
-        if (kind == 0) {
-            if (after.empty())
-                landing.position = position;
-            after.push_back(key);
-        } else {
-            (kind == 1 ? before : passed)[position] = key;
+    try {
+        q.execute();
+        while (q.next()) {
+            const int kind = q.toInt(0);
+            const int position = q.toInt(1);
+            const qint64 key = q.toLongLong(2);
+            if (kind == 0) {
+                if (after.empty())
+                    landing.position = position;
+                after.push_back(key);
+            } else {
+                (kind == 1 ? before : passed)[position] = key;
+            }
         }
+    } catch (const fb::Error &e) {
+        // Letters the database cannot hold: the walk with the texts.
+        if (e.kind() == fb::ErrorKind::Cancelled || match.typed.isEmpty())
+            throw;
+        return std::nullopt;
     }
     q.close();
     if (landing.position < 0)
@@ -388,12 +454,34 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     if (candidates && candidates->empty())
         return Landing{};
     // The number's ranges serve however many orders they hold.
-    if (!ranges.empty())
-        candidateField = QStringLiteral("ID_DOC");
-    if (candidates || !ranges.empty())
-        if (std::optional<Landing> landing = seekInEngine(transaction, query, request, around, candidateField,
-                                                          candidates ? *candidates : std::unordered_set<qint64>{}, ranges))
-            return landing;
+    EngineMatch match;
+    if (!ranges.empty()) {
+        match.column = QStringLiteral("docnum");
+        match.type = QStringLiteral("bigint");
+        for (const auto &[lo, hi] : ranges)
+            match.ranges.emplace_back(lo, hi);
+    } else if (candidates) {
+        match.column = QStringLiteral("id_pred");
+        match.type = QStringLiteral("bigint");
+        match.keys.assign(candidates->begin(), candidates->end());
+    } else if (const QString column = textColumn(request); !column.isEmpty()) {
+        match.column = column;
+        match.type = QStringLiteral("varchar(250)");
+        match.typed = request.typed;
+        const QChar c = request.typed.front();
+        for (const QChar letter : {c, c.toLower(), c.toUpper()})
+            if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
+                match.firstLetters << QString(letter);
+    } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
+        if (dates->empty())
+            return Landing{};
+        match.column = QStringLiteral("docdate");
+        match.type = QStringLiteral("date");
+        for (const auto &[lo, hi] : *dates)
+            match.ranges.emplace_back(lo, hi);
+    }
+    if (std::optional<Landing> landing = seekInEngine(transaction, query, request, around, match))
+        return landing;
     static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
     QStringList fields{QStringLiteral("ID_DOC"), candidates ? candidateField : request.fieldName};
     for (const GridRowFilter::Term &term : request.filter.terms())

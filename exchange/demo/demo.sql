@@ -21,6 +21,9 @@ UPDATE SPR_MAT SET KOEFF = 0.000001 WHERE ID_MAT = 201;
 /* The sill is priced by the metre of a length in millimetres, in an order's
    accessory lines as in the accessory set. */
 UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 801;
+/* A sill laid on a window in the editor takes its line whatever the
+   accessory's parameters say (the tests' line asks for a mosquito net). */
+DELETE FROM SPR_RSH_PARAM_PRIM WHERE ID_SYS = 0 AND VID = 6 AND ID_OBJ_ZAG = 1;
 
 /* A value for every parameter the system's settings test: the opening side
    has none in the tests' reference data, and a new window would start with

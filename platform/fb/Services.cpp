@@ -129,6 +129,14 @@ public:
     Service(const Service &) = delete;
     Service &operator=(const Service &) = delete;
 
+    // The service's account in pieces of many lines. The engine hands its
+    // output over through a buffer of one kilobyte and waits whenever that is
+    // full: asked for one line at a time, it waits on every line of a burst
+    // while the caller deals with the one before. Asked to the end, each
+    // query empties the buffer as fast as the engine fills it, until the
+    // answer is full or a second has passed, so the lines still come as the
+    // work goes on. A failed service reports its error on the query; the
+    // lines that came with it are told first.
     void run(const ParamBuffer &request, const LineCallback &onLine)
     {
         ISC_STATUS_ARRAY status;
@@ -136,23 +144,53 @@ public:
             isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(request.size()), request.data());
         });
         check(status);
-
-        // One line per query until the service reports an empty one; a
-        // failed service reports its error on the query.
-        const char items[] = {isc_info_svc_line};
-        char buffer[4096];
+        const char items[] = {isc_info_svc_to_eof};
+        const char timeout[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_end};
+        std::vector<char> answer(kAccountAnswer);
+        QByteArray pending;
+        const auto tell = [&](bool all) {
+            qsizetype from = 0;
+            for (qsizetype end; (end = pending.indexOf('\n', from)) >= 0; from = end + 1) {
+                if (onLine)
+                    onLine(QString::fromUtf8(pending.constData() + from, end - from));
+            }
+            if (all && from < pending.size() && onLine)
+                onLine(QString::fromUtf8(pending.constData() + from, pending.size() - from));
+            pending.remove(0, all ? pending.size() : from);
+        };
         for (;;) {
-            isc_service_query(status, &m_handle, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
-            check(status);
-            if (buffer[0] != isc_info_svc_line)
+            answer[0] = isc_info_end;
+            isc_service_query(status, &m_handle, nullptr, sizeof timeout, timeout, sizeof items, items,
+                              static_cast<unsigned short>(answer.size()), answer.data());
+            // The answer: a piece of the account, and whether the service
+            // goes on (the query's time ran out, or the answer is full and
+            // says it was cut).
+            bool more = false;
+            bool wellFormed = true;
+            const char *p = answer.data();
+            const char *const end = p + answer.size();
+            while (wellFormed && p < end && *p != isc_info_end) {
+                const char item = *p++;
+                if (item == isc_info_svc_to_eof && end - p >= 2 && infoNumber(p, 2) <= quint32(end - p - 2)) {
+                    const int length = static_cast<int>(infoNumber(p, 2));
+                    pending.append(p + 2, length);
+                    p += 2 + length;
+                    more = more || length > 0;
+                } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready || item == isc_info_truncated) {
+                    more = true;
+                } else {
+                    wellFormed = false;
+                }
+            }
+            if (status[0] == 1 && status[1] != 0) {
+                tell(true);
+                check(status);
+            }
+            if (!wellFormed)
                 throw Error(QStringLiteral("Unexpected answer from the service manager"));
-            const int length = static_cast<int>(infoNumber(buffer + 1, 2));
-            if (length > static_cast<int>(sizeof buffer) - 3)
-                throw Error(QStringLiteral("Unexpected answer from the service manager"));
-            if (length == 0)
+            tell(!more);
+            if (!more)
                 return;
-            if (onLine)
-                onLine(QString::fromUtf8(buffer + 3, length));
         }
     }
 
@@ -253,6 +291,9 @@ public:
 
 private:
     static constexpr qint64 kPiece = 32768;
+    // A few hundred lines of the account; the length of an answer is two
+    // bytes.
+    static constexpr std::size_t kAccountAnswer = 16384;
 
     isc_svc_handle m_handle = 0;
     ServiceThreads m_threads;

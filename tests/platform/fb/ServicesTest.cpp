@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -92,6 +93,44 @@ TEST(Services, BackupThenRestoreToANewFileKeepsTheData)
     EXPECT_EQ(QFileInfo(target.database).size(), size);
     fb::Connection again(target);
     EXPECT_TRUE(again.isAttached());
+}
+
+// The lines of the engine's account, each without the blanks that end it.
+QStringList trimmedLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+// Every line of the engine's account reaches the caller, whole and in
+// order: the same lines as gbak prints for the same backup of the same
+// database, one whose account runs to thousands of lines.
+TEST(Services, BackupTellsEveryLineOfTheEnginesAccount)
+{
+    TempDatabase db{TempDatabase::basaScript()};
+    db.connection().detach();
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("copy.fbk"));
+    QProcess gbak;
+    gbak.setProcessChannelMode(QProcess::MergedChannels);
+    gbak.start(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-v"), QStringLiteral("-nt"),
+                                        QStringLiteral("-l"), db.path(), backup, QStringLiteral("-user"),
+                                        db.params().user});
+    ASSERT_TRUE(gbak.waitForFinished(120000));
+    ASSERT_EQ(gbak.exitCode(), 0) << gbak.readAll().toStdString();
+    const QStringList expected = trimmedLines(QString::fromUtf8(gbak.readAll()));
+    ASSERT_TRUE(QFile::remove(backup));
+
+    QStringList lines;
+    fb::backupDatabase(db.params(), backup, [&](const QString &line) { lines << line; });
+    EXPECT_GT(expected.size(), 1000);
+    EXPECT_EQ(trimmedLines(lines.join(QLatin1Char('\n'))), expected);
 }
 
 // A backup file that ends early fails the restore at once: the service is

@@ -242,6 +242,19 @@ std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQu
     return runs;
 }
 
+// The header's column of text the search is over, when the column shows
+// it as written; empty otherwise.
+QString textColumn(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
+    if (!columns.contains(request.fieldName) || request.typed.isEmpty())
+        return QString();
+    for (const QString &text : {QStringLiteral("Окна в кухню, ёлка"), QStringLiteral(" Д-17 "), QString()})
+        if (request.text(text) != text)
+            return QString();
+    return request.fieldName.toLower();
+}
+
 // Values the database's own walk (below) compares a row's value with: the
 // ranges of numbers (pairs lo, hi), or the customers' keys.
 constexpr int kWalkValues = 32;
@@ -309,6 +322,12 @@ struct EngineMatch
     QString column, type;
     std::vector<std::pair<QVariant, QVariant>> ranges;
     std::vector<qint64> keys;
+    // Or the text typed, for a column of text shown as written: the
+    // spellings its first letter has in either case, then the whole text
+    // in capitals (the database's capitals of its letters are Qt's: see
+    // the test), the cheap comparison first.
+    QStringList firstLetters;
+    QString typed;
 };
 
 // The journal's search done by the database (engineWalk), when the values
@@ -323,9 +342,20 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         return std::nullopt;
     QVariantList values;
     QStringList condition;
-    if (int(match.ranges.size()) * 2 + int(match.keys.size()) > kWalkValues ||
-        (match.ranges.empty() && match.keys.empty()))
+    if (int(match.ranges.size()) * 2 + int(match.keys.size()) + int(match.firstLetters.size()) + 1 > kWalkValues ||
+        (match.ranges.empty() && match.keys.empty() && match.typed.isEmpty()))
         return std::nullopt;
+    if (!match.typed.isEmpty()) {
+        QStringList first;
+        for (const QString &letter : match.firstLetters) {
+            first << QStringLiteral("v starting with w%1").arg(values.size());
+            values << letter;
+        }
+        condition << QStringLiteral("(%1) and upper(v) starting with upper(w%2)")
+                         .arg(first.join(QStringLiteral(" or ")))
+                         .arg(values.size());
+        values << match.typed;
+    }
     for (const auto &[lo, hi] : match.ranges) {
         condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
         values << lo << hi;
@@ -335,29 +365,36 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         values << key;
     }
     fb::Query q(transaction, engineWalk(match.column, match.type, condition.join(QStringLiteral(" or "))));
+    for (int i = 0; i < kWalkValues; ++i)
+        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
     q.setParam(QStringLiteral("dat_end"), query.dat_end);
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
-    for (int i = 0; i < kWalkValues; ++i)
-        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
-    q.execute();
     Landing landing;
     std::vector<qint64> after;
     std::map<int, qint64> before, passed;
-    while (q.next()) {
-        const int kind = q.toInt(0);
-        const int position = q.toInt(1);
-        const qint64 key = q.toLongLong(2);
-        if (kind == 0) {
-            if (after.empty())
-                landing.position = position;
-            after.push_back(key);
-        } else {
-            (kind == 1 ? before : passed)[position] = key;
+    try {
+        q.execute();
+        while (q.next()) {
+            const int kind = q.toInt(0);
+            const int position = q.toInt(1);
+            const qint64 key = q.toLongLong(2);
+            if (kind == 0) {
+                if (after.empty())
+                    landing.position = position;
+                after.push_back(key);
+            } else {
+                (kind == 1 ? before : passed)[position] = key;
+            }
         }
+    } catch (const fb::Error &e) {
+        // Letters the database cannot hold: the walk with the texts.
+        if (e.kind() == fb::ErrorKind::Cancelled || match.typed.isEmpty())
+            throw;
+        return std::nullopt;
     }
     q.close();
     if (landing.position < 0)
@@ -427,6 +464,14 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.column = QStringLiteral("id_pred");
         match.type = QStringLiteral("bigint");
         match.keys.assign(candidates->begin(), candidates->end());
+    } else if (const QString column = textColumn(request); !column.isEmpty()) {
+        match.column = column;
+        match.type = QStringLiteral("varchar(250)");
+        match.typed = request.typed;
+        const QChar c = request.typed.front();
+        for (const QChar letter : {c, c.toLower(), c.toUpper()})
+            if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
+                match.firstLetters << QString(letter);
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

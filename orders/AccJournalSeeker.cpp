@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <deque>
 #include <map>
 #include <climits>
@@ -242,15 +245,110 @@ std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQu
     return runs;
 }
 
+// The header's column of text the search is over, when the column shows
+// it as written; empty otherwise.
+QString textColumn(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
+    if (!columns.contains(request.fieldName) || request.typed.isEmpty())
+        return QString();
+    for (const QString &text : {QStringLiteral("Окна в кухню, ёлка"), QStringLiteral(" Д-17 "), QString()})
+        if (request.text(text) != text)
+            return QString();
+    return request.fieldName.toLower();
+}
+
+// The ranges of values whose text, as the column shows it, begins with
+// the typed text, for a column of the header's floating numbers: the column
+// writes a number not below zero with more digits before the point as a
+// longer text before its point, and with as many so that its text grows
+// with it; those whose text begins so are then a run among those of each
+// length, found by halving over the numbers (in the order of their bits)
+// with the column's own text rule. Negative numbers are written with a
+// minus, but for those written as zero. Nullopt for another column, a typed
+// minus, or a column whose texts do not go so.
+std::optional<std::vector<std::pair<double, double>>> floatRanges(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral(
+        "KURS S_ACC_PRC S_ACC_SYMA S_IZD_PRC S_IZD_SYMA S_AKS_PRC S_AKS_SYMA S_JOB_PRC S_JOB_SYMA PRC_MONT SYMA_MONT "
+        "SEB_SYMA SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+    const QString &typed = request.typed;
+    if (!columns.contains(request.fieldName) || typed.isEmpty() || typed.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    const auto text = [&](double v) { return request.text(QVariant(v)); };
+    const QString half = text(0.5);
+    const QChar point =
+        half.size() >= 3 && half.at(0) == QLatin1Char('0') && half.at(2) == QLatin1Char('5') ? half.at(1) : QChar();
+    if (point.isNull() || text(-5.5).front() != QLatin1Char('-'))
+        return std::nullopt;
+    // The length of a text before its point: longer for more digits.
+    const auto whole = [&](const QString &t) {
+        const qsizetype at = t.indexOf(point);
+        return at < 0 ? t.size() : at;
+    };
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    const auto number = [](quint64 b) { return std::bit_cast<double>(b); };
+    constexpr double kLargest = 1e15;
+    // The first number not below zero (by its bits, up to kLargest) for
+    // which `after` holds, `after` false then true along the numbers.
+    const auto first = [&](auto after) {
+        quint64 lo = 0, hi = bits(kLargest);
+        if (!after(number(hi)))
+            return hi + 1;
+        while (lo < hi) {
+            const quint64 mid = lo + (hi - lo) / 2;
+            if (after(number(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    std::vector<std::pair<double, double>> ranges;
+    qsizetype lastLength = -1;
+    for (double power = 1; power <= kLargest; power *= 10) {
+        const qsizetype length = whole(text(power));
+        if (length == lastLength)
+            continue;
+        lastLength = length;
+        // Texts of this length that begin with the typed text, then those
+        // past them.
+        const auto from = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) >= 0;
+        };
+        const auto past = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) > 0;
+        };
+        const quint64 lo = first(from);
+        const quint64 hi = first(past);
+        if (lo < hi && lo <= bits(kLargest))
+            ranges.emplace_back(number(lo), number(std::min(hi - 1, bits(kLargest))));
+    }
+    // Beyond kLargest, whatever their text.
+    ranges.emplace_back(std::nextafter(kLargest, 2 * kLargest), std::numeric_limits<double>::max());
+    // Negative numbers written as zero.
+    if (text(0.0).startsWith(typed, Qt::CaseInsensitive)) {
+        const quint64 minus = first([&](double m) { return text(-m).startsWith(QLatin1Char('-')); });
+        if (minus > 0 && minus <= bits(kLargest)) {
+            ranges.emplace_back(-number(minus - 1), -0.0);
+        }
+    }
+    return ranges;
+}
+
 // Values the database's own walk (below) compares a row's value with: the
 // ranges of numbers (pairs lo, hi), or the customers' keys.
-constexpr int kWalkValues = 32;
+constexpr int kWalkValues = 40;
 
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
-// the values w0..w31 (of that type).
+// the values w0..w39 (of that type).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
 // to :around in all); kind 2 the keys the walk passed last before it (at
 // pos - 1, and at the last position a multiple of 32) for the check of
@@ -309,6 +407,12 @@ struct EngineMatch
     QString column, type;
     std::vector<std::pair<QVariant, QVariant>> ranges;
     std::vector<qint64> keys;
+    // Or the text typed, for a column of text shown as written: the
+    // spellings its first letter has in either case, then the whole text
+    // in capitals (the database's capitals of its letters are Qt's: see
+    // the test), the cheap comparison first.
+    QStringList firstLetters;
+    QString typed;
 };
 
 // The journal's search done by the database (engineWalk), when the values
@@ -323,9 +427,20 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         return std::nullopt;
     QVariantList values;
     QStringList condition;
-    if (int(match.ranges.size()) * 2 + int(match.keys.size()) > kWalkValues ||
-        (match.ranges.empty() && match.keys.empty()))
+    if (int(match.ranges.size()) * 2 + int(match.keys.size()) + int(match.firstLetters.size()) + 1 > kWalkValues ||
+        (match.ranges.empty() && match.keys.empty() && match.typed.isEmpty()))
         return std::nullopt;
+    if (!match.typed.isEmpty()) {
+        QStringList first;
+        for (const QString &letter : match.firstLetters) {
+            first << QStringLiteral("v starting with w%1").arg(values.size());
+            values << letter;
+        }
+        condition << QStringLiteral("(%1) and upper(v) starting with upper(w%2)")
+                         .arg(first.join(QStringLiteral(" or ")))
+                         .arg(values.size());
+        values << match.typed;
+    }
     for (const auto &[lo, hi] : match.ranges) {
         condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
         values << lo << hi;
@@ -335,33 +450,50 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         values << key;
     }
     fb::Query q(transaction, engineWalk(match.column, match.type, condition.join(QStringLiteral(" or "))));
+    for (int i = 0; i < kWalkValues; ++i)
+        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
     q.setParam(QStringLiteral("dat_end"), query.dat_end);
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
-    for (int i = 0; i < kWalkValues; ++i)
-        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
-    q.execute();
     Landing landing;
     std::vector<qint64> after;
     std::map<int, qint64> before, passed;
-    while (q.next()) {
-        const int kind = q.toInt(0);
-        const int position = q.toInt(1);
-        const qint64 key = q.toLongLong(2);
-        if (kind == 0) {
-            if (after.empty())
-                landing.position = position;
-            after.push_back(key);
-        } else {
-            (kind == 1 ? before : passed)[position] = key;
+    try {
+        q.execute();
+        while (q.next()) {
+            const int kind = q.toInt(0);
+            const int position = q.toInt(1);
+            const qint64 key = q.toLongLong(2);
+            if (kind == 0) {
+                if (after.empty())
+                    landing.position = position;
+                after.push_back(key);
+            } else {
+                (kind == 1 ? before : passed)[position] = key;
+            }
         }
+    } catch (const fb::Error &e) {
+        // Letters the database cannot hold: the walk with the texts.
+        if (e.kind() == fb::ErrorKind::Cancelled || match.typed.isEmpty())
+            throw;
+        return std::nullopt;
     }
     q.close();
     if (landing.position < 0)
         return landing;
+    // The order found is checked by the column's own text: a number far
+    // beyond those of a sum's ranges may be no match.
+    if (match.column.compare(request.fieldName, Qt::CaseInsensitive) == 0) {
+        fb::Query value(transaction, QStringLiteral("select z.%1 from doc_acc_zag z where z.id_doc = :id_doc").arg(match.column));
+        value.setParam(QStringLiteral("id_doc"), after.front());
+        value.execute();
+        if (!value.next() ||
+            !request.text(value.isNull(0) ? QVariant() : value.value(0)).startsWith(request.typed, Qt::CaseInsensitive))
+            return std::nullopt;
+    }
     const int first = std::max(request.from, landing.position - around);
     bool agree = int(before.size()) == landing.position - first &&
                  (before.empty() || before.begin()->first == first);
@@ -427,6 +559,19 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.column = QStringLiteral("id_pred");
         match.type = QStringLiteral("bigint");
         match.keys.assign(candidates->begin(), candidates->end());
+    } else if (const QString column = textColumn(request); !column.isEmpty()) {
+        match.column = column;
+        match.type = QStringLiteral("varchar(250)");
+        match.typed = request.typed;
+        const QChar c = request.typed.front();
+        for (const QChar letter : {c, c.toLower(), c.toUpper()})
+            if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
+                match.firstLetters << QString(letter);
+    } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
+        match.column = request.fieldName.toLower();
+        match.type = QStringLiteral("double precision");
+        for (const auto &[lo, hi] : *floats)
+            match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

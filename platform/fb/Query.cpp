@@ -483,12 +483,16 @@ struct Query::Private
     {
         // Read for every value of every row: the checks below only say what
         // is wrong.
-        if (hasRow && static_cast<unsigned>(index) < columns.size())
+        if (hasRow && static_cast<unsigned>(index) < columns.size()) [[likely]]
             return columns[index];
+        noField(index);
+    }
+
+    // Out of line, so that the reads keep no frame for it.
+    [[noreturn]] Q_NEVER_INLINE void noField(int index) const
+    {
         checkedIndex(index);
-        if (!hasRow)
-            throw Error(QStringLiteral("There is no current row"), sql);
-        return columns[index];
+        throw Error(QStringLiteral("There is no current row"), sql);
     }
 
     void describeOutput()
@@ -779,6 +783,10 @@ struct Query::Private
         const Column &c = currentField(index);
         return *c.null < 0 ? nullptr : &c;
     }
+
+    // A typed read of a field of another type goes through its value, out of
+    // the typed read's own path.
+    Q_NEVER_INLINE QVariant convertedValue(int index) const { return fieldValue(index); }
 
     QVariant fieldValue(int index) const
     {
@@ -1093,7 +1101,7 @@ int Query::toInt(int index) const
         return 0;
     if (c->read == Read::Integer)
         return static_cast<int>(integerAt(*c));
-    return d->fieldValue(index).toInt();
+    return d->convertedValue(index).toInt();
 }
 
 qlonglong Query::toLongLong(int index) const
@@ -1103,7 +1111,7 @@ qlonglong Query::toLongLong(int index) const
         return 0;
     if (c->read == Read::Integer)
         return integerAt(*c);
-    return d->fieldValue(index).toLongLong();
+    return d->convertedValue(index).toLongLong();
 }
 
 double Query::toDouble(int index) const
@@ -1121,7 +1129,7 @@ double Query::toDouble(int index) const
     case Read::Float:
         return valueAt<float>(c->data);
     default:
-        return d->fieldValue(index).toDouble();
+        return d->convertedValue(index).toDouble();
     }
 }
 
@@ -1132,7 +1140,7 @@ QString Query::toString(int index) const
         return {};
     if (c->read == Read::Char || c->read == Read::Varying)
         return decodeText(*c);
-    return d->fieldValue(index).toString();
+    return d->convertedValue(index).toString();
 }
 
 QByteArrayView Query::textBytes(int index) const
@@ -1161,7 +1169,7 @@ QDate Query::toDate(int index) const
     case Read::Timestamp:
         return stampOf(*c).date();
     default:
-        return d->fieldValue(index).toDate();
+        return d->convertedValue(index).toDate();
     }
 }
 
@@ -1172,7 +1180,7 @@ QDateTime Query::toDateTime(int index) const
         return {};
     if (c->read == Read::Timestamp)
         return stampOf(*c);
-    return d->fieldValue(index).toDateTime();
+    return d->convertedValue(index).toDateTime();
 }
 
 Decimal Query::decimal(int index) const

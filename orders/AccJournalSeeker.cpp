@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <deque>
 #include <map>
 #include <climits>
@@ -255,15 +258,97 @@ QString textColumn(const GridSeeker::Request &request)
     return request.fieldName.toLower();
 }
 
+// The ranges of values whose text, as the column shows it, begins with
+// the typed text, for a column of the header's floating numbers: the column
+// writes a number not below zero with more digits before the point as a
+// longer text before its point, and with as many so that its text grows
+// with it; those whose text begins so are then a run among those of each
+// length, found by halving over the numbers (in the order of their bits)
+// with the column's own text rule. Negative numbers are written with a
+// minus, but for those written as zero. Nullopt for another column, a typed
+// minus, or a column whose texts do not go so.
+std::optional<std::vector<std::pair<double, double>>> floatRanges(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral(
+        "KURS S_ACC_PRC S_ACC_SYMA S_IZD_PRC S_IZD_SYMA S_AKS_PRC S_AKS_SYMA S_JOB_PRC S_JOB_SYMA PRC_MONT SYMA_MONT "
+        "SEB_SYMA SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+    const QString &typed = request.typed;
+    if (!columns.contains(request.fieldName) || typed.isEmpty() || typed.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    const auto text = [&](double v) { return request.text(QVariant(v)); };
+    const QString half = text(0.5);
+    const QChar point =
+        half.size() >= 3 && half.at(0) == QLatin1Char('0') && half.at(2) == QLatin1Char('5') ? half.at(1) : QChar();
+    if (point.isNull() || text(-5.5).front() != QLatin1Char('-'))
+        return std::nullopt;
+    // The length of a text before its point: longer for more digits.
+    const auto whole = [&](const QString &t) {
+        const qsizetype at = t.indexOf(point);
+        return at < 0 ? t.size() : at;
+    };
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    const auto number = [](quint64 b) { return std::bit_cast<double>(b); };
+    constexpr double kLargest = 1e15;
+    // The first number not below zero (by its bits, up to kLargest) for
+    // which `after` holds, `after` false then true along the numbers.
+    const auto first = [&](auto after) {
+        quint64 lo = 0, hi = bits(kLargest);
+        if (!after(number(hi)))
+            return hi + 1;
+        while (lo < hi) {
+            const quint64 mid = lo + (hi - lo) / 2;
+            if (after(number(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    std::vector<std::pair<double, double>> ranges;
+    qsizetype lastLength = -1;
+    for (double power = 1; power <= kLargest; power *= 10) {
+        const qsizetype length = whole(text(power));
+        if (length == lastLength)
+            continue;
+        lastLength = length;
+        // Texts of this length that begin with the typed text, then those
+        // past them.
+        const auto from = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) >= 0;
+        };
+        const auto past = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) > 0;
+        };
+        const quint64 lo = first(from);
+        const quint64 hi = first(past);
+        if (lo < hi && lo <= bits(kLargest))
+            ranges.emplace_back(number(lo), number(std::min(hi - 1, bits(kLargest))));
+    }
+    // Beyond kLargest, whatever their text.
+    ranges.emplace_back(std::nextafter(kLargest, 2 * kLargest), std::numeric_limits<double>::max());
+    // Negative numbers written as zero.
+    if (text(0.0).startsWith(typed, Qt::CaseInsensitive)) {
+        const quint64 minus = first([&](double m) { return text(-m).startsWith(QLatin1Char('-')); });
+        if (minus > 0 && minus <= bits(kLargest)) {
+            ranges.emplace_back(-number(minus - 1), -0.0);
+        }
+    }
+    return ranges;
+}
+
 // Values the database's own walk (below) compares a row's value with: the
 // ranges of numbers (pairs lo, hi), or the customers' keys.
-constexpr int kWalkValues = 32;
+constexpr int kWalkValues = 40;
 
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
-// the values w0..w31 (of that type).
+// the values w0..w39 (of that type).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
 // to :around in all); kind 2 the keys the walk passed last before it (at
 // pos - 1, and at the last position a multiple of 32) for the check of
@@ -399,6 +484,16 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
     q.close();
     if (landing.position < 0)
         return landing;
+    // The order found is checked by the column's own text: a number far
+    // beyond those of a sum's ranges may be no match.
+    if (match.column.compare(request.fieldName, Qt::CaseInsensitive) == 0) {
+        fb::Query value(transaction, QStringLiteral("select z.%1 from doc_acc_zag z where z.id_doc = :id_doc").arg(match.column));
+        value.setParam(QStringLiteral("id_doc"), after.front());
+        value.execute();
+        if (!value.next() ||
+            !request.text(value.isNull(0) ? QVariant() : value.value(0)).startsWith(request.typed, Qt::CaseInsensitive))
+            return std::nullopt;
+    }
     const int first = std::max(request.from, landing.position - around);
     bool agree = int(before.size()) == landing.position - first &&
                  (before.empty() || before.begin()->first == first);
@@ -472,6 +567,11 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+    } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
+        match.column = request.fieldName.toLower();
+        match.type = QStringLiteral("double precision");
+        for (const auto &[lo, hi] : *floats)
+            match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

@@ -343,6 +343,45 @@ TEST_F(AccJournalSeek, TheSeekerFindsCommentsAsTheGridComparesThem)
     }
 }
 
+// The sums are looked for by the database among the numbers whose text,
+// as the cell shows it, begins so: zero, tiny negatives shown as zero,
+// roundings, thousands, no sum.
+TEST_F(AccJournalSeek, TheSeekerFindsSumsAsTheCellsShowThem)
+{
+    const QVariant sums[] = {0.0,          -0.0000001,  -5.5,        0.0000005,      999.9999996, 1000.0,
+                             2604.857142857, 12.3456789, QVariant(), 1e9 + 0.5,      1234567.125, 0.1 + 0.2,
+                             -1234.5,      99.995,      7e15,        0.0000004,      10.0,        1e6};
+    for (int i = 0; i < int(std::size(sums)); ++i)
+        exec(QStringLiteral("update doc_acc_zag set syma = :s where id_doc = :id"), {{"s", sums[i]}, {"id", 10 + 10 * i}});
+    zag().reopen();
+    zag().fetchAll();
+    const int column = grid->columnByName(QStringLiteral("ColSyma"));
+    ASSERT_GE(column, 0);
+    const auto text = grid->gridModel()->textFunction(column);
+    // Each sum's text and its beginnings, and texts no sum's begins with.
+    QStringList keys{QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("9")};
+    for (const QVariant &sum : sums) {
+        const QString t = text(sum);
+        for (const qsizetype n : {1, 2, 3, 5, 8})
+            if (n <= t.size())
+                keys << t.left(n);
+        keys << t << t + QLatin1Char('1');
+    }
+    keys.removeDuplicates();
+    for (const QString &typed : std::as_const(keys)) {
+        if (typed.isEmpty())
+            continue;
+        for (const int from : {0, 95}) {
+            SCOPED_TRACE(typed.toStdString() + " from " + std::to_string(from));
+            int expected = GridSeeker::kNoRow;
+            for (int row = from; row < kOrders && expected < 0; ++row)
+                if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                    expected = row;
+            EXPECT_EQ(seek("ColSyma", typed, from), expected);
+        }
+    }
+}
+
 TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyNoOrderContinues)
 {
     grid->setFocus();

@@ -412,6 +412,12 @@ void SprCacheLoader::loadMats()
             havePrice = zena.next();
         }
     };
+    // The rate of each currency at the load's moment, found once for all its
+    // materials.
+    QHash<int, double> rates;
+    // A material's prices gather here, then go to the material in one block
+    // of their own size.
+    std::vector<TQXSpr_Mat_Zena> prices;
     mat.open();
     while (mat.next()) {
         TQXSpr_Mat m;
@@ -424,11 +430,21 @@ void SprCacheLoader::loadMats()
         const double prc_unit = mat.d("PRC_UNIT");
         skipOrphans(m.id_mat);
         if (havePrice && zena.i("ID_MAT") == m.id_mat) {
-            const double kurs = GetSprValKurs(m.id_val, m_moment, m_cache);
+            double kurs;
+            if (const auto rate = rates.constFind(m.id_val); rate != rates.cend()) {
+                kurs = *rate;
+            } else {
+                kurs = GetSprValKurs(m.id_val, m_moment, m_cache);
+                rates.insert(m.id_val, kurs);
+            }
             do {
-                m.prices.append(price(zena.i("ID_COLOR"), zena.repeated("KOD"), zena.d("ZENA"), kurs, prc_unit));
+                prices.push_back(price(zena.i("ID_COLOR"), zena.repeated("KOD"), zena.d("ZENA"), kurs, prc_unit));
                 havePrice = zena.next();
             } while (havePrice && zena.i("ID_MAT") == m.id_mat);
+            m.prices.reserve(qsizetype(prices.size()));
+            for (TQXSpr_Mat_Zena &p : prices)
+                m.prices.append(std::move(p));
+            prices.clear();
         }
         m_books.mats.append(std::move(m));
     }

@@ -55,30 +55,20 @@ bool showsPlainNumbers(const GridSeeker::Request &request)
     return true;
 }
 
-// The keys of the orders of the period (those the user sees) whose number
-// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
-// DOCNUM): for each department and year, the numbers in the ranges of
-// numbers so written. Nullopt when the search is not over the plain order
-// number, or when more than kCandidatesMax orders answer.
-std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
-                                                          const TAccJournalQuery &query,
-                                                          const GridSeeker::Request &request,
-                                                          std::vector<std::pair<qint64, qint64>> &ranges)
+// The ranges of the integers written as the typed text begins (as plain
+// decimals): the prefix itself, then with one more digit, two more... (their
+// mirror below zero for a minus). Empty when no integer is written so
+// (leading zeros aside, 0 itself).
+std::vector<std::pair<qint64, qint64>> numberRanges(const QString &text)
 {
-    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
-        !query.dat_beg.isValid() || !query.dat_end.isValid())
-        return std::nullopt;
-    std::unordered_set<qint64> keys;
-    const bool negative = request.typed.startsWith(QLatin1Char('-'));
-    const QString typed = request.typed.mid(negative ? 1 : 0);
+    std::vector<std::pair<qint64, qint64>> ranges;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString typed = text.mid(negative ? 1 : 0);
     bool digits = true;
     for (const QChar c : typed)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    // No number is written so (leading zeros aside, 0 itself).
     if (!digits || typed.size() > 10 || (typed.startsWith(QLatin1Char('0')) && (negative || typed.size() > 1)))
-        return keys;
-    // The numbers written so: the prefix itself, then with one more digit,
-    // two more... (their mirror below zero for a minus).
+        return ranges;
     const qint64 limit = negative ? -qint64(INT_MIN) : qint64(INT_MAX);
     if (typed.isEmpty()) {
         ranges.emplace_back(1, limit);
@@ -93,6 +83,24 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
     if (negative)
         for (auto &[lo, hi] : ranges)
             std::tie(lo, hi) = std::pair(-hi, -lo);
+    return ranges;
+}
+
+// The keys of the orders of the period (those the user sees) whose number
+// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
+// DOCNUM): for each department and year, the numbers in the ranges of
+// numbers so written. Nullopt when the search is not over the plain order
+// number, or when more than kCandidatesMax orders answer.
+std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
+                                                          const TAccJournalQuery &query,
+                                                          const GridSeeker::Request &request,
+                                                          std::vector<std::pair<qint64, qint64>> &ranges)
+{
+    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
+        !query.dat_beg.isValid() || !query.dat_end.isValid())
+        return std::nullopt;
+    std::unordered_set<qint64> keys;
+    ranges = numberRanges(request.typed);
     if (ranges.empty())
         return keys;
     // The departments the orders have, each through the index.
@@ -245,6 +253,16 @@ std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQu
     return runs;
 }
 
+// Whether the search is over one of the header's integer columns other
+// than the order's number, shown as plain decimals.
+bool integerColumn(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral(
+        "ID_DOC DEPNO DOCYEAR FIN_VID IS_FACT IS_PACK ID_BLANK TYP_DOMA ID_VAL STATUS S_NOT_MONT VID_CREATE "
+        "CLOUD_ID_DOC CLOUD_STATUS").split(QLatin1Char(' '));
+    return columns.contains(request.fieldName) && !request.typed.isEmpty() && showsPlainNumbers(request);
+}
+
 // The header's column of text the search is over, when the column shows
 // it as written; empty otherwise.
 QString textColumn(const GridSeeker::Request &request)
@@ -338,6 +356,41 @@ std::optional<std::vector<std::pair<double, double>>> floatRanges(const GridSeek
         }
     }
     return ranges;
+}
+
+// The keys, in the header's column that joins it, of the rows of a small
+// book whose name, as the column shows it, begins with the typed text (the
+// name of the order's blank, house type, currency or status); nullopt for
+// another column, or a book of more than kBookMax rows.
+constexpr int kBookMax = 1000;
+std::optional<std::pair<QString, std::vector<qint64>>> bookKeys(fb::Transaction &transaction,
+                                                                const GridSeeker::Request &request)
+{
+    struct Book
+    {
+        const char *field, *column, *select;
+    };
+    static const Book books[] = {
+        {"BLANK_NAME", "id_blank", "select first 1001 id_blank, name from spr_blank"},
+        {"TIP_DOM_NAME", "typ_doma", "select first 1001 id_tip, name from spr_tip_doms where coalesce(vid, 0) = 0"},
+        {"VAL_NAME", "id_val", "select first 1001 id_val, short_name from spr_val"},
+        {"STATUS2_NAME", "status", "select first 1001 id_status, name from spr_status"},
+    };
+    const auto book = std::find_if(std::begin(books), std::end(books),
+                                   [&](const Book &b) { return request.fieldName == QLatin1String(b.field); });
+    if (book == std::end(books) || request.typed.isEmpty())
+        return std::nullopt;
+    fb::Query q(transaction, QLatin1String(book->select));
+    q.execute();
+    std::vector<qint64> keys;
+    int rows = 0;
+    while (q.next()) {
+        if (++rows > kBookMax)
+            return std::nullopt;
+        if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+            keys.push_back(q.toLongLong(0));
+    }
+    return std::pair(QString::fromLatin1(book->column), keys);
 }
 
 // Values the database's own walk (below) compares a row's value with: the
@@ -567,6 +620,20 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+    } else if (std::optional<std::pair<QString, std::vector<qint64>>> book = bookKeys(transaction, request)) {
+        if (book->second.empty())
+            return Landing{};
+        match.column = book->first;
+        match.type = QStringLiteral("bigint");
+        match.keys = book->second;
+    } else if (integerColumn(request)) {
+        const std::vector<std::pair<qint64, qint64>> numbers = numberRanges(request.typed);
+        if (numbers.empty())
+            return Landing{};
+        match.column = request.fieldName.toLower();
+        match.type = QStringLiteral("bigint");
+        for (const auto &[lo, hi] : numbers)
+            match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
         match.column = request.fieldName.toLower();
         match.type = QStringLiteral("double precision");

@@ -19,11 +19,12 @@
 // - the first search on a freshly opened journal of 100,000 orders, typed
 //   key by key faster than the window answers, in the column "№" for the
 //   number of an old order (the 61,234th of the period) and in "Заказчик"
-//   for that order's customer, and a key no order continues: from the first
-//   key to its row shown (target: 0.3 s by the median and the slowest
-//   round), the longest the window's thread was held meanwhile (target:
-//   50 ms), and the heap the search left grown, a row read; both sets of
-//   texts;
+//   for that order's customer; that order's date, sum and comment as the
+//   cells show them; and keys no order continues (under "№", a date, a sum
+//   and a comment): from the first key to its row shown (target: 0.3 s by
+//   the median and the slowest round), the longest the window's thread was
+//   held meanwhile (target: 50 ms), and the heap the search left grown, a
+//   row read; both sets of texts;
 // - "2" typed under "№": the window's thread held while the grid reads the
 //   rest for its filter (target: 50 ms), and the footer's sums of the
 //   orders it keeps, read by the grid's own filter;
@@ -483,8 +484,26 @@ constexpr double kFirstSearchTargetSeconds = 0.3;
 constexpr double kHeldTargetSeconds = 0.05;
 constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
-enum class FirstSearch { OldOrderNumber, CustomerName, MissingKey };
-const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues"};
+enum class FirstSearch { OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment };
+const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues",
+                                         "that order's date", "that order's sum", "that order's comment",
+                                         "a date no order has", "a sum no order's begins with",
+                                         "a comment no order's begins with"};
+// The column and field of each search after the first three, and the key of
+// those no order continues.
+struct OtherSearch
+{
+    FirstSearch kind;
+    const char *column, *field, *missing;
+};
+const OtherSearch kOtherSearches[] = {
+    {FirstSearch::OrderDate, "ColDocDate", "DOCDATE", nullptr},
+    {FirstSearch::OrderSum, "ColSyma", "SYMA", nullptr},
+    {FirstSearch::OrderComment, "ColKomment", "KOMMENT", nullptr},
+    {FirstSearch::MissingDate, "ColDocDate", "DOCDATE", "4"},
+    {FirstSearch::MissingSum, "ColSyma", "SYMA", "9"},
+    {FirstSearch::MissingComment, "ColKomment", "KOMMENT", "Ъ"},
+};
 
 struct SearchFigures
 {
@@ -516,11 +535,31 @@ void BM_JournalFirstSearch(benchmark::State &state)
         key = name.toString(0);
         column = "ColPredName";
     }
+    const auto other = std::find_if(std::begin(kOtherSearches), std::end(kOtherSearches),
+                                    [&](const OtherSearch &o) { return o.kind == kind; });
+    if (other != std::end(kOtherSearches)) {
+        column = other->column;
+        if (other->missing)
+            key = QString::fromUtf8(other->missing);
+    }
     SearchFigures &figures = g_firstSearch[{texts, kind}];
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<JournalGrid>(kOrders, texts);
         GridView &grid = g->grid;
+        // The old order's text in the column, as the grid shows it.
+        const auto text = grid.gridModel()->textFunction(grid.columnByName(QLatin1String(column)));
+        if (other != std::end(kOtherSearches) && !other->missing) {
+            fb::Query value(o.data.IBTransaction1,
+                            QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
+            value.setParam(QStringLiteral("id"), kOldOrder);
+            value.execute();
+            if (!value.next()) {
+                state.SkipWithError("the old order is missing");
+                return;
+            }
+            key = text(value.isNull(0) ? QVariant() : value.value(0));
+        }
         grid.setCurrentIndex(grid.gridModel()->index(0, grid.columnByName(QLatin1String(column))));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         const int firstScreen = grid.gridModel()->rowCount();
@@ -545,11 +584,15 @@ void BM_JournalFirstSearch(benchmark::State &state)
         // order of that customer (with repeated texts, an early one).
         const Dataset &zag = o.journal->QSpDocAccZag;
         const char *error = nullptr;
-        if (kind == FirstSearch::MissingKey) {
+        if (kind == FirstSearch::MissingKey || (other != std::end(kOtherSearches) && other->missing)) {
             if (!grid.incrementalSearchText().isEmpty())
-                error = "a number began with x";
+                error = "an order's text began with the missing key";
             else if (rowsRead != 0)
                 error = "orders were read for a key none continues";
+        } else if (other != std::end(kOtherSearches)) {
+            if (grid.incrementalSearchText() != key ||
+                !text(zag.field(QLatin1String(other->field))).startsWith(key, Qt::CaseInsensitive))
+                error = "the searched row was not found";
         } else if (grid.incrementalSearchText() != key ||
                    (kind == FirstSearch::OldOrderNumber ? zag.field(QStringLiteral("ID_DOC")).toInt() != kOldOrder
                                                         : zag.field(QStringLiteral("PRED_NAME")).toString() != key)) {
@@ -565,7 +608,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, {int(FirstSearch::OldOrderNumber), int(FirstSearch::CustomerName), int(FirstSearch::MissingKey)}})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingComment), 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);

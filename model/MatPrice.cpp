@@ -1,9 +1,11 @@
 #include "model/MatPrice.h"
 
-TQXSpr_Mat_Zena MatZena(const TQXSpr_Color &color, const QString &kod, double zena, double kurs, double prc_unit)
+#include <utility>
+
+TQXSpr_Mat_Zena MatZena(TQXSpr_Color color, const QString &kod, double zena, double kurs, double prc_unit)
 {
     TQXSpr_Mat_Zena p;
-    p.color = color;
+    p.color = std::move(color);
     p.zena_seb = zena * kurs;
     p.zena_exp = zena * kurs * prc_unit;
     p.kod = kod;

@@ -14,6 +14,9 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -97,6 +100,24 @@ public:
     }
     double d(const char *column) { return m_query.toDouble(field(column).index); }
     QString s(const char *column) { return m_query.toString(field(column).index); }
+    // A text that repeats from row to row (a code of a few hundred values
+    // over the 200,000 prices): decoded once, every row of it sharing the
+    // one text.
+    QString repeated(const char *column)
+    {
+        const int index = field(column).index;
+        const QByteArrayView bytes = m_query.textBytes(index);
+        if (bytes.isNull())
+            return m_query.toString(index);
+        const std::string_view key(bytes.data(), std::size_t(bytes.size()));
+        if (const auto it = m_texts.find(key); it != m_texts.end())
+            return it->second;
+        QString text = m_query.toString(index);
+        // Codes are few; a column of all-different texts keeps no more.
+        if (m_texts.size() < kRepeatedTexts)
+            m_texts.emplace(std::string(key), text);
+        return text;
+    }
     // Yes/no text columns hold "T" for yes.
     bool t(const char *column) { return s(column) == QLatin1String("T"); }
 
@@ -112,8 +133,17 @@ private:
     // one after the last found is tried first.
     const Field &field(const char *column)
     {
+        // A row's first column comes after the last one of the row before.
+        if (m_next == m_fields.size())
+            m_next = 0;
         if (m_next < m_fields.size() && m_fields[m_next].name == column)
             return m_fields[m_next++];
+        return find(column);
+    }
+
+    // Out of line: the call above keeps no frame for it.
+    Q_NEVER_INLINE const Field &find(const char *column)
+    {
         for (std::size_t k = 0; k < m_fields.size(); ++k) {
             if (m_fields[k].name == column) {
                 m_next = k + 1;
@@ -128,9 +158,17 @@ private:
         return m_fields.back();
     }
 
+    struct BytesHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    static constexpr std::size_t kRepeatedTexts = 4096;
+
     fb::Query m_query;
     std::vector<Field> m_fields;
     std::size_t m_next = 0;
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_texts;
 };
 
 // The moment whose rates the prices use.
@@ -388,11 +426,11 @@ void SprCacheLoader::loadMats()
         if (havePrice && zena.i("ID_MAT") == m.id_mat) {
             const double kurs = GetSprValKurs(m.id_val, m_moment, m_cache);
             do {
-                m.prices.append(price(zena.i("ID_COLOR"), zena.s("KOD"), zena.d("ZENA"), kurs, prc_unit));
+                m.prices.append(price(zena.i("ID_COLOR"), zena.repeated("KOD"), zena.d("ZENA"), kurs, prc_unit));
                 havePrice = zena.next();
             } while (havePrice && zena.i("ID_MAT") == m.id_mat);
         }
-        m_books.mats.append(m);
+        m_books.mats.append(std::move(m));
     }
     skipOrphans(std::nullopt);
     m_cache.indexMats();

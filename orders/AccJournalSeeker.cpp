@@ -10,9 +10,13 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <deque>
 #include <map>
 #include <climits>
@@ -216,14 +220,135 @@ std::optional<std::unordered_set<qint64>> customerCandidates(fb::Transaction &tr
     return keys;
 }
 
+// The runs of days of the period whose date, as the column shows it,
+// begins with the typed text: the period's days are few enough to be put
+// through the column's own text rule one by one. Nullopt for another
+// column, or a period of more than kDaysMax days.
+constexpr qint64 kDaysMax = 40 * 366;
+std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQuery &query,
+                                                             const GridSeeker::Request &request)
+{
+    const QDate first = query.dat_beg.toDate();
+    const QDate last = query.dat_end.toDate();
+    if (request.fieldName != QLatin1String("DOCDATE") || !first.isValid() || !last.isValid() ||
+        first.daysTo(last) > kDaysMax)
+        return std::nullopt;
+    std::vector<std::pair<QDate, QDate>> runs;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        if (!request.text(QVariant(day)).startsWith(request.typed, Qt::CaseInsensitive))
+            continue;
+        if (!runs.empty() && runs.back().second.addDays(1) == day)
+            runs.back().second = day;
+        else
+            runs.emplace_back(day, day);
+    }
+    return runs;
+}
+
+// The header's column of text the search is over, when the column shows
+// it as written; empty otherwise.
+QString textColumn(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
+    if (!columns.contains(request.fieldName) || request.typed.isEmpty())
+        return QString();
+    for (const QString &text : {QStringLiteral("Окна в кухню, ёлка"), QStringLiteral(" Д-17 "), QString()})
+        if (request.text(text) != text)
+            return QString();
+    return request.fieldName.toLower();
+}
+
+// The ranges of values whose text, as the column shows it, begins with
+// the typed text, for a column of the header's floating numbers: the column
+// writes a number not below zero with more digits before the point as a
+// longer text before its point, and with as many so that its text grows
+// with it; those whose text begins so are then a run among those of each
+// length, found by halving over the numbers (in the order of their bits)
+// with the column's own text rule. Negative numbers are written with a
+// minus, but for those written as zero. Nullopt for another column, a typed
+// minus, or a column whose texts do not go so.
+std::optional<std::vector<std::pair<double, double>>> floatRanges(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral(
+        "KURS S_ACC_PRC S_ACC_SYMA S_IZD_PRC S_IZD_SYMA S_AKS_PRC S_AKS_SYMA S_JOB_PRC S_JOB_SYMA PRC_MONT SYMA_MONT "
+        "SEB_SYMA SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+    const QString &typed = request.typed;
+    if (!columns.contains(request.fieldName) || typed.isEmpty() || typed.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    const auto text = [&](double v) { return request.text(QVariant(v)); };
+    const QString half = text(0.5);
+    const QChar point =
+        half.size() >= 3 && half.at(0) == QLatin1Char('0') && half.at(2) == QLatin1Char('5') ? half.at(1) : QChar();
+    if (point.isNull() || text(-5.5).front() != QLatin1Char('-'))
+        return std::nullopt;
+    // The length of a text before its point: longer for more digits.
+    const auto whole = [&](const QString &t) {
+        const qsizetype at = t.indexOf(point);
+        return at < 0 ? t.size() : at;
+    };
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    const auto number = [](quint64 b) { return std::bit_cast<double>(b); };
+    constexpr double kLargest = 1e15;
+    // The first number not below zero (by its bits, up to kLargest) for
+    // which `after` holds, `after` false then true along the numbers.
+    const auto first = [&](auto after) {
+        quint64 lo = 0, hi = bits(kLargest);
+        if (!after(number(hi)))
+            return hi + 1;
+        while (lo < hi) {
+            const quint64 mid = lo + (hi - lo) / 2;
+            if (after(number(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    std::vector<std::pair<double, double>> ranges;
+    qsizetype lastLength = -1;
+    for (double power = 1; power <= kLargest; power *= 10) {
+        const qsizetype length = whole(text(power));
+        if (length == lastLength)
+            continue;
+        lastLength = length;
+        // Texts of this length that begin with the typed text, then those
+        // past them.
+        const auto from = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) >= 0;
+        };
+        const auto past = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) > 0;
+        };
+        const quint64 lo = first(from);
+        const quint64 hi = first(past);
+        if (lo < hi && lo <= bits(kLargest))
+            ranges.emplace_back(number(lo), number(std::min(hi - 1, bits(kLargest))));
+    }
+    // Beyond kLargest, whatever their text.
+    ranges.emplace_back(std::nextafter(kLargest, 2 * kLargest), std::numeric_limits<double>::max());
+    // Negative numbers written as zero.
+    if (text(0.0).startsWith(typed, Qt::CaseInsensitive)) {
+        const quint64 minus = first([&](double m) { return text(-m).startsWith(QLatin1Char('-')); });
+        if (minus > 0 && minus <= bits(kLargest)) {
+            ranges.emplace_back(-number(minus - 1), -0.0);
+        }
+    }
+    return ranges;
+}
+
 // Values the database's own walk (below) compares a row's value with: the
 // ranges of numbers (pairs lo, hi), or the customers' keys.
-constexpr int kWalkValues = 32;
+constexpr int kWalkValues = 40;
 
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
-// column `column` (into v) meets `condition`, over the values w0..w31.
+// column `column` (into v, of the SQL type `type`) meets `condition`, over
+// the values w0..w39 (of that type).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
 // to :around in all); kind 2 the keys the walk passed last before it (at
 // pos - 1, and at the last position a multiple of 32) for the check of
@@ -232,18 +357,18 @@ constexpr int kWalkValues = 32;
 // so those before it are those of the period with the next lower record
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
-QString engineWalk(const QString &column, const QString &condition)
+QString engineWalk(const QString &column, const QString &type, const QString &condition)
 {
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
-        values << QStringLiteral("w%1 bigint = :w%1").arg(i);
+        values << QStringLiteral("w%1 %2 = :w%1").arg(i).arg(type);
     static const QString period =
         QStringLiteral("z.docdate between :dat_beg and :dat_end and ((:see_all = 1) or (z.sotr_name = :user_name))");
     return QStringLiteral(
                "execute block (dat_beg date = :dat_beg, dat_end date = :dat_end, see_all integer = :filter, "
                "user_name varchar(100) = :sotrname, seek_first integer = :seek_first, around integer = :around, %1) "
                "returns (kind smallint, pos integer, id_doc integer) as "
-               "declare n integer; declare m integer = -1; declare v bigint; declare id integer; "
+               "declare n integer; declare m integer = -1; declare v %5; declare id integer; "
                "declare found integer; declare prev integer; declare mark integer; declare mark_pos integer = -1; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
@@ -272,67 +397,103 @@ QString engineWalk(const QString &column, const QString &condition)
                "got = got + 1; kind = 1; pos = m - got; id_doc = id; suspend; end "
                "end "
                "end")
-        .arg(values.join(QStringLiteral(", ")), column, period, condition);
+        .arg(values.join(QStringLiteral(", ")), column, period, condition, type);
 }
 
-// The journal's search for the order's number or its customer done by the
-// database (engineWalk), when the values fit; nullopt otherwise, and under
-// the filter row (its texts are the column's own). The orders before the
-// one found come from its record numbers only when they agree with what the
-// walk passed; otherwise they are read by their positions.
+// What the database's walk looks for: the column's values in ranges (lo,
+// hi), or among keys.
+struct EngineMatch
+{
+    QString column, type;
+    std::vector<std::pair<QVariant, QVariant>> ranges;
+    std::vector<qint64> keys;
+    // Or the text typed, for a column of text shown as written: the
+    // spellings its first letter has in either case, then the whole text
+    // in capitals (the database's capitals of its letters are Qt's: see
+    // the test), the cheap comparison first.
+    QStringList firstLetters;
+    QString typed;
+};
+
+// The journal's search done by the database (engineWalk), when the values
+// fit; nullopt otherwise, and under the filter row (its texts are the
+// column's own). The orders before the one found come from their record
+// numbers only when they agree with what the walk passed; otherwise they
+// are read by their positions.
 std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJournalQuery &query,
-                                    const GridSeeker::Request &request, int around, const QString &field,
-                                    const std::unordered_set<qint64> &candidates,
-                                    const std::vector<std::pair<qint64, qint64>> &ranges)
+                                    const GridSeeker::Request &request, int around, const EngineMatch &match)
 {
     if (!request.filter.terms().empty() || around <= 0)
         return std::nullopt;
-    std::vector<qint64> values;
+    QVariantList values;
     QStringList condition;
-    if (field == QLatin1String("ID_DOC")) {
-        if (int(ranges.size()) * 2 > kWalkValues)
-            return std::nullopt;
-        for (const auto &[lo, hi] : ranges) {
-            condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
-            values.push_back(lo);
-            values.push_back(hi);
+    if (int(match.ranges.size()) * 2 + int(match.keys.size()) + int(match.firstLetters.size()) + 1 > kWalkValues ||
+        (match.ranges.empty() && match.keys.empty() && match.typed.isEmpty()))
+        return std::nullopt;
+    if (!match.typed.isEmpty()) {
+        QStringList first;
+        for (const QString &letter : match.firstLetters) {
+            first << QStringLiteral("v starting with w%1").arg(values.size());
+            values << letter;
         }
-    } else {
-        if (int(candidates.size()) > kWalkValues || candidates.empty())
-            return std::nullopt;
-        values.assign(candidates.begin(), candidates.end());
-        for (std::size_t i = 0; i < values.size(); ++i)
-            condition << QStringLiteral("v = w%1").arg(i);
+        condition << QStringLiteral("(%1) and upper(v) starting with upper(w%2)")
+                         .arg(first.join(QStringLiteral(" or ")))
+                         .arg(values.size());
+        values << match.typed;
     }
-    const QString column = field == QLatin1String("ID_DOC") ? QStringLiteral("docnum") : QStringLiteral("id_pred");
-    fb::Query q(transaction, engineWalk(column, condition.join(QStringLiteral(" or "))));
+    for (const auto &[lo, hi] : match.ranges) {
+        condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
+        values << lo << hi;
+    }
+    for (const qint64 key : match.keys) {
+        condition << QStringLiteral("v = w%1").arg(values.size());
+        values << key;
+    }
+    fb::Query q(transaction, engineWalk(match.column, match.type, condition.join(QStringLiteral(" or "))));
+    for (int i = 0; i < kWalkValues; ++i)
+        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
     q.setParam(QStringLiteral("dat_end"), query.dat_end);
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
-    for (int i = 0; i < kWalkValues; ++i)
-        q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values[i] : qint64(0));
-    q.execute();
     Landing landing;
     std::vector<qint64> after;
     std::map<int, qint64> before, passed;
-    while (q.next()) {
-        const int kind = q.toInt(0);
-        const int position = q.toInt(1);
-        const qint64 key = q.toLongLong(2);
-        if (kind == 0) {
-            if (after.empty())
-                landing.position = position;
-            after.push_back(key);
-        } else {
-            (kind == 1 ? before : passed)[position] = key;
+    try {
+        q.execute();
+        while (q.next()) {
+            const int kind = q.toInt(0);
+            const int position = q.toInt(1);
+            const qint64 key = q.toLongLong(2);
+            if (kind == 0) {
+                if (after.empty())
+                    landing.position = position;
+                after.push_back(key);
+            } else {
+                (kind == 1 ? before : passed)[position] = key;
+            }
         }
+    } catch (const fb::Error &e) {
+        // Letters the database cannot hold: the walk with the texts.
+        if (e.kind() == fb::ErrorKind::Cancelled || match.typed.isEmpty())
+            throw;
+        return std::nullopt;
     }
     q.close();
     if (landing.position < 0)
         return landing;
+    // The order found is checked by the column's own text: a number far
+    // beyond those of a sum's ranges may be no match.
+    if (match.column.compare(request.fieldName, Qt::CaseInsensitive) == 0) {
+        fb::Query value(transaction, QStringLiteral("select z.%1 from doc_acc_zag z where z.id_doc = :id_doc").arg(match.column));
+        value.setParam(QStringLiteral("id_doc"), after.front());
+        value.execute();
+        if (!value.next() ||
+            !request.text(value.isNull(0) ? QVariant() : value.value(0)).startsWith(request.typed, Qt::CaseInsensitive))
+            return std::nullopt;
+    }
     const int first = std::max(request.from, landing.position - around);
     bool agree = int(before.size()) == landing.position - first &&
                  (before.empty() || before.begin()->first == first);
@@ -388,12 +549,39 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     if (candidates && candidates->empty())
         return Landing{};
     // The number's ranges serve however many orders they hold.
-    if (!ranges.empty())
-        candidateField = QStringLiteral("ID_DOC");
-    if (candidates || !ranges.empty())
-        if (std::optional<Landing> landing = seekInEngine(transaction, query, request, around, candidateField,
-                                                          candidates ? *candidates : std::unordered_set<qint64>{}, ranges))
-            return landing;
+    EngineMatch match;
+    if (!ranges.empty()) {
+        match.column = QStringLiteral("docnum");
+        match.type = QStringLiteral("bigint");
+        for (const auto &[lo, hi] : ranges)
+            match.ranges.emplace_back(lo, hi);
+    } else if (candidates) {
+        match.column = QStringLiteral("id_pred");
+        match.type = QStringLiteral("bigint");
+        match.keys.assign(candidates->begin(), candidates->end());
+    } else if (const QString column = textColumn(request); !column.isEmpty()) {
+        match.column = column;
+        match.type = QStringLiteral("varchar(250)");
+        match.typed = request.typed;
+        const QChar c = request.typed.front();
+        for (const QChar letter : {c, c.toLower(), c.toUpper()})
+            if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
+                match.firstLetters << QString(letter);
+    } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
+        match.column = request.fieldName.toLower();
+        match.type = QStringLiteral("double precision");
+        for (const auto &[lo, hi] : *floats)
+            match.ranges.emplace_back(lo, hi);
+    } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
+        if (dates->empty())
+            return Landing{};
+        match.column = QStringLiteral("docdate");
+        match.type = QStringLiteral("date");
+        for (const auto &[lo, hi] : *dates)
+            match.ranges.emplace_back(lo, hi);
+    }
+    if (std::optional<Landing> landing = seekInEngine(transaction, query, request, around, match))
+        return landing;
     static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
     QStringList fields{QStringLiteral("ID_DOC"), candidates ? candidateField : request.fieldName};
     for (const GridRowFilter::Term &term : request.filter.terms())

@@ -21,6 +21,9 @@ UPDATE SPR_MAT SET KOEFF = 0.000001 WHERE ID_MAT = 201;
 /* The sill is priced by the metre of a length in millimetres, in an order's
    accessory lines as in the accessory set. */
 UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 801;
+/* A sill laid on a window in the editor takes its line whatever the
+   accessory's parameters say (the tests' line asks for a mosquito net). */
+DELETE FROM SPR_RSH_PARAM_PRIM WHERE ID_SYS = 0 AND VID = 6 AND ID_OBJ_ZAG = 1;
 
 /* A value for every parameter the system's settings test: the opening side
    has none in the tests' reference data, and a new window would start with
@@ -89,6 +92,14 @@ UPDATE SPR_PR_SYS_PROFILS SET ID_MAT = 106 WHERE ID_SYS = 2;
 UPDATE SPR_SYSPROFILS_SPEC SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
 UPDATE SPR_RSH_SOED_CNT SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
 UPDATE SPR_PR_SYS SET RSKL_MIN_W = 16, ID_RAMA1 = 106, ID_RAMA2 = 106 WHERE ID_SYS = 2;
+
+/* An impost that ends on another impost (a pane divided again across the
+   first division), joined like the impost on the frame: with its connector. */
+INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX)
+  VALUES (1, 6, 'T', 14, 6, 'Импост в импост', 0, 0, 0, 0, 360, 0, 0);
+INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 1, 1, 103, 0, 0, 'F', 90);
+INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 2, 2, 103, 0, 0, 'F', 90);
+INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (1, 6, 1, 601, 1, 0, 1, 0, 1, 0);
 
 /* Every priced material belongs to the colour group its prices are kept
    under ("Профильные цвета"): the materials book shows it, and the database

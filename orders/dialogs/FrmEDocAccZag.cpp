@@ -3,6 +3,7 @@
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/QXUserLawRights.h"
+#include "core/forms/ComboValues.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccMoney.h"
 #include "orders/AccJournal.h"
@@ -62,19 +63,15 @@ QComboBox *comboBox(QWidget *parent, const char *name)
     return combo;
 }
 
-// A number typed with '.' or ',' as the decimal separator; null when empty.
+// A number typed with '.' or ',' as the decimal separator (and its
+// thousands grouped, as the windows show figures); null when empty.
 QVariant numberOf(const QString &text, bool integer)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!integer)
+        return NumberValue(text);
+    const QString t = text.trimmed();
     bool ok = false;
-    if (integer) {
-        const int value = t.toInt(&ok);
-        return ok ? QVariant(value) : QVariant();
-    }
-    const double value = t.toDouble(&ok);
+    const int value = t.toInt(&ok);
     return ok ? QVariant(value) : QVariant();
 }
 
@@ -162,8 +159,10 @@ QWidget *TFrmEDocAccZag::buildMainControls()
     cxDBTextEdit2 = lineEdit(pageMain, "cxDBTextEdit2");
     cxDBLookupComboBox4 = comboBox(pageMain, "cxDBLookupComboBox4");
     cxDBCalcEdit3 = lineEdit(pageMain, "cxDBCalcEdit3");
+    MakeNumberEdit(*cxDBCalcEdit3, false);
     cxDBLookupComboBox1 = comboBox(pageMain, "cxDBLookupComboBox1");
     cxDBCalcEdit4 = lineEdit(pageMain, "cxDBCalcEdit4");
+    MakeNumberEdit(*cxDBCalcEdit4, false);
     cxDBTextEdit3 = lineEdit(pageMain, "cxDBTextEdit3");
     CalData1 = dateEdit(pageMain, "CalData1");
     CalData2 = dateEdit(pageMain, "CalData2");

@@ -125,12 +125,15 @@ enum class Read : unsigned char {
     Unsupported,
 };
 
+// The null indicator of a column the engine never makes NULL: every value
+// is tested the same way, without asking first whether the column may be.
+constexpr short kNeverNull = 0;
+
 // One result column: what the engine described and where each row puts its
 // value in the row buffer.
 struct Column
 {
     Read read = Read::Unsupported;
-    bool nullable = false;
     short scale = 0;
     int type = 0;   // SQL_* without the nullable bit
     int length = 0; // bytes; VARCHAR without its length word
@@ -138,9 +141,14 @@ struct Column
     // their byte length.
     int declaredChars = 0;
     const char *data = nullptr;
-    const short *null = nullptr;
+    const short *null = &kNeverNull;
+    // The value of a present field, chosen once when the statement is
+    // described; nullptr for the kinds the statement reads itself (blobs).
+    QVariant (*value)(const Column &) = nullptr;
+    const TextCodec *codec = nullptr;  // texts
+    LocalStamps *stamps = nullptr;     // timestamps
     QByteArray alias;
-    // The text last read from the column (see Query::Private::text).
+    // The text last read from the column (see decodeText).
     mutable QString text;
 };
 
@@ -207,6 +215,129 @@ QDate dateOf(ISC_DATE days)
 QTime timeOf(ISC_TIME time)
 {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time / 10));
+}
+
+// A text is decoded into the storage of the column's text of the row before
+// once nothing else holds that one, so a loop that reads a text a row and
+// lets it go allocates none.
+const QString &decodeText(const Column &c)
+{
+    const bool varying = c.read == Read::Varying;
+    const char *bytes = varying ? c.data + 2 : c.data;
+    const qsizetype size = varying ? valueAt<short>(c.data) : c.length;
+    if (!c.text.isDetached())
+        c.text = QString();
+    c.codec->decodeInto(c.text, bytes, size);
+    // CHAR: the engine pads to the byte length of the buffer; the value
+    // itself is as many characters as the column declares.
+    if (!varying && c.text.size() > c.declaredChars)
+        c.text.truncate(c.declaredChars);
+    return c.text;
+}
+
+// The value of a present field of each kind.
+QVariant textValue(const Column &c)
+{
+    return QVariant(decodeText(c));
+}
+
+QVariant charOctetsValue(const Column &c)
+{
+    return QByteArray(c.data, c.length);
+}
+
+QVariant varyingOctetsValue(const Column &c)
+{
+    return QByteArray(c.data + 2, valueAt<short>(c.data));
+}
+
+template <typename T>
+QVariant integerValue(const Column &c)
+{
+    if constexpr (sizeof(T) == sizeof(ISC_INT64))
+        return QVariant::fromValue<qlonglong>(valueAt<T>(c.data));
+    else
+        return QVariant(static_cast<int>(valueAt<T>(c.data)));
+}
+
+template <typename T>
+QVariant scaledValue(const Column &c)
+{
+    return scaledToDouble(valueAt<T>(c.data), c.scale);
+}
+
+QVariant floatValue(const Column &c)
+{
+    return valueAt<float>(c.data);
+}
+
+QVariant doubleValue(const Column &c)
+{
+    return valueAt<double>(c.data);
+}
+
+QVariant dateValue(const Column &c)
+{
+    return dateOf(valueAt<ISC_DATE>(c.data));
+}
+
+QVariant timeValue(const Column &c)
+{
+    return timeOf(valueAt<ISC_TIME>(c.data));
+}
+
+QDateTime stampOf(const Column &c)
+{
+    return c.stamps->at(valueAt<ISC_TIMESTAMP>(c.data));
+}
+
+QVariant timestampValue(const Column &c)
+{
+    return stampOf(c);
+}
+
+QVariant booleanValue(const Column &c)
+{
+    return valueAt<FB_BOOLEAN>(c.data) != FB_FALSE;
+}
+
+QVariant (*valueFunction(const Column &c))(const Column &)
+{
+    switch (c.read) {
+    case Read::Char:
+    case Read::Varying:
+        return textValue;
+    case Read::CharOctets:
+        return charOctetsValue;
+    case Read::VaryingOctets:
+        return varyingOctetsValue;
+    case Read::Integer:
+        return c.type == SQL_SHORT ? integerValue<ISC_SHORT>
+             : c.type == SQL_LONG  ? integerValue<ISC_LONG>
+                                   : integerValue<ISC_INT64>;
+    case Read::Scaled:
+        return c.type == SQL_SHORT ? scaledValue<ISC_SHORT>
+             : c.type == SQL_LONG  ? scaledValue<ISC_LONG>
+                                   : scaledValue<ISC_INT64>;
+    case Read::Float:
+        return floatValue;
+    case Read::Double:
+        return doubleValue;
+    case Read::Date:
+        return dateValue;
+    case Read::Time:
+        return timeValue;
+    case Read::Timestamp:
+        return timestampValue;
+    case Read::Boolean:
+        return booleanValue;
+    case Read::TextBlob:
+    case Read::Blob:
+    case Read::Null:
+    case Read::Unsupported:
+        break;
+    }
+    return nullptr;
 }
 
 // How a parameter's value travels in the message: its type, subtype,
@@ -352,12 +483,16 @@ struct Query::Private
     {
         // Read for every value of every row: the checks below only say what
         // is wrong.
-        if (hasRow && static_cast<unsigned>(index) < columns.size())
+        if (hasRow && static_cast<unsigned>(index) < columns.size()) [[likely]]
             return columns[index];
+        noField(index);
+    }
+
+    // Out of line, so that the reads keep no frame for it.
+    [[noreturn]] Q_NEVER_INLINE void noField(int index) const
+    {
         checkedIndex(index);
-        if (!hasRow)
-            throw Error(QStringLiteral("There is no current row"), sql);
-        return columns[index];
+        throw Error(QStringLiteral("There is no current row"), sql);
     }
 
     void describeOutput()
@@ -372,13 +507,13 @@ struct Query::Private
             for (unsigned i = 0; i < count; ++i) {
                 Column &c = columns[i];
                 c.type = static_cast<int>(outMessage->getType(st, i) & ~1u);
-                c.nullable = outMessage->isNullable(st, i);
                 const int subtype = outMessage->getSubType(st, i);
                 const int charset = static_cast<int>(outMessage->getCharSet(st, i) & 0xFF);
                 c.scale = static_cast<short>(outMessage->getScale(st, i));
                 c.length = static_cast<int>(outMessage->getLength(st, i));
                 c.data = row + outMessage->getOffset(st, i);
-                c.null = reinterpret_cast<const short *>(row + outMessage->getNullOffset(st, i));
+                if (outMessage->isNullable(st, i))
+                    c.null = reinterpret_cast<const short *>(row + outMessage->getNullOffset(st, i));
                 const char *alias = outMessage->getAlias(st, i);
                 c.alias = QByteArray(alias ? alias : "");
                 c.read = readOf(c.type, subtype, charset, c.scale);
@@ -386,6 +521,9 @@ struct Query::Private
                     c.declaredChars = c.length / bytesPerChar(charset);
                 if (c.read == Read::Timestamp && !stamps)
                     stamps = std::make_unique<LocalStamps>();
+                c.codec = &*textCodec;
+                c.stamps = stamps.get();
+                c.value = valueFunction(c);
             }
         });
         exactNames.clear();
@@ -643,75 +781,38 @@ struct Query::Private
     const Column *present(int index) const
     {
         const Column &c = currentField(index);
-        return c.nullable && *c.null < 0 ? nullptr : &c;
+        return *c.null < 0 ? nullptr : &c;
     }
 
-    // A text is decoded into the storage of the column's text of the row
-    // before once nothing else holds that one, so a loop that reads a text a
-    // row and lets it go allocates none.
-    QString text(const Column &c) const
-    {
-        const bool varying = c.read == Read::Varying;
-        const char *bytes = varying ? c.data + 2 : c.data;
-        const qsizetype size = varying ? valueAt<short>(c.data) : c.length;
-        if (!c.text.isDetached())
-            c.text = QString();
-        codec().decodeInto(c.text, bytes, size);
-        // CHAR: the engine pads to the byte length of the buffer; the value
-        // itself is as many characters as the column declares.
-        if (!varying && c.text.size() > c.declaredChars)
-            c.text.truncate(c.declaredChars);
-        return c.text;
-    }
-
-    QDateTime stamp(const Column &c) const { return stamps->at(valueAt<ISC_TIMESTAMP>(c.data)); }
+    // A typed read of a field of another type goes through its value, out of
+    // the typed read's own path.
+    Q_NEVER_INLINE QVariant convertedValue(int index) const { return fieldValue(index); }
 
     QVariant fieldValue(int index) const
     {
-        const Column *field = present(index);
-        if (!field)
+        const Column &c = currentField(index);
+        if (*c.null < 0)
             return {};
-        const Column &c = *field;
-        const char *data = c.data;
+        if (c.value)
+            return c.value(c);
+        return readValue(index, c);
+    }
+
+    // The values fieldValue() does not find through the column's function.
+    QVariant readValue(int index, const Column &c) const
+    {
         switch (c.read) {
-        case Read::Char:
-        case Read::Varying:
-            return text(c);
-        case Read::CharOctets:
-            return QByteArray(data, c.length);
-        case Read::VaryingOctets:
-            return QByteArray(data + 2, valueAt<short>(data));
-        case Read::Integer: {
-            const qint64 number = integerAt(c);
-            if (c.type == SQL_INT64)
-                return QVariant::fromValue<qlonglong>(number);
-            return QVariant(static_cast<int>(number));
-        }
-        case Read::Scaled:
-            return scaledToDouble(integerAt(c), c.scale);
-        case Read::Float:
-            return valueAt<float>(data);
-        case Read::Double:
-            return valueAt<double>(data);
-        case Read::Date:
-            return dateOf(valueAt<ISC_DATE>(data));
-        case Read::Time:
-            return timeOf(valueAt<ISC_TIME>(data));
-        case Read::Timestamp:
-            return stamp(c);
-        case Read::Boolean:
-            return valueAt<FB_BOOLEAN>(data) != FB_FALSE;
         case Read::TextBlob:
         case Read::Blob: {
             const QByteArray bytes =
-                readBlob(connection().handle(), tx().handle(), valueAt<ISC_QUAD>(data), sql);
+                readBlob(connection().handle(), tx().handle(), valueAt<ISC_QUAD>(c.data), sql);
             if (c.read == Read::TextBlob)
                 return codec().decode(bytes);
             return bytes;
         }
         case Read::Null:
             return {};
-        case Read::Unsupported:
+        default:
             break;
         }
         throw Error(QStringLiteral("Field %1 has a type this layer does not read (%2)")
@@ -1000,7 +1101,7 @@ int Query::toInt(int index) const
         return 0;
     if (c->read == Read::Integer)
         return static_cast<int>(integerAt(*c));
-    return d->fieldValue(index).toInt();
+    return d->convertedValue(index).toInt();
 }
 
 qlonglong Query::toLongLong(int index) const
@@ -1010,7 +1111,7 @@ qlonglong Query::toLongLong(int index) const
         return 0;
     if (c->read == Read::Integer)
         return integerAt(*c);
-    return d->fieldValue(index).toLongLong();
+    return d->convertedValue(index).toLongLong();
 }
 
 double Query::toDouble(int index) const
@@ -1028,7 +1129,7 @@ double Query::toDouble(int index) const
     case Read::Float:
         return valueAt<float>(c->data);
     default:
-        return d->fieldValue(index).toDouble();
+        return d->convertedValue(index).toDouble();
     }
 }
 
@@ -1038,8 +1139,8 @@ QString Query::toString(int index) const
     if (!c)
         return {};
     if (c->read == Read::Char || c->read == Read::Varying)
-        return d->text(*c);
-    return d->fieldValue(index).toString();
+        return decodeText(*c);
+    return d->convertedValue(index).toString();
 }
 
 QByteArrayView Query::textBytes(int index) const
@@ -1066,9 +1167,9 @@ QDate Query::toDate(int index) const
     case Read::Date:
         return dateOf(valueAt<ISC_DATE>(c->data));
     case Read::Timestamp:
-        return d->stamp(*c).date();
+        return stampOf(*c).date();
     default:
-        return d->fieldValue(index).toDate();
+        return d->convertedValue(index).toDate();
     }
 }
 
@@ -1078,8 +1179,8 @@ QDateTime Query::toDateTime(int index) const
     if (!c)
         return {};
     if (c->read == Read::Timestamp)
-        return d->stamp(*c);
-    return d->fieldValue(index).toDateTime();
+        return stampOf(*c);
+    return d->convertedValue(index).toDateTime();
 }
 
 Decimal Query::decimal(int index) const
@@ -1087,7 +1188,7 @@ Decimal Query::decimal(int index) const
     const Column &c = d->currentField(index);
     if (c.type != SQL_SHORT && c.type != SQL_LONG && c.type != SQL_INT64)
         throw Error(QStringLiteral("Field %1 is not an exact numeric").arg(d->fieldName(index)), d->sql);
-    if (c.nullable && *c.null < 0)
+    if (*c.null < 0)
         throw Error(QStringLiteral("Field %1 is NULL").arg(d->fieldName(index)), d->sql);
     return Decimal{integerAt(c), -c.scale};
 }

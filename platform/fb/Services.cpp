@@ -101,6 +101,83 @@ Target splitTarget(const QString &database)
     return {database.left(colon).toUtf8() + ":service_mgr", QFile::encodeName(database.mid(colon + 1))};
 }
 
+// The service's account as it comes, in pieces that end anywhere: each whole
+// line is told as soon as its end is in, without the line break.
+class AccountLines
+{
+public:
+    explicit AccountLines(const LineCallback &onLine) : m_onLine(onLine) {}
+
+    void add(const char *data, qsizetype size)
+    {
+        m_pending.append(data, size);
+        qsizetype from = 0;
+        for (qsizetype end; (end = m_pending.indexOf('\n', from)) >= 0; from = end + 1)
+            tell(m_pending.constData() + from, end - from);
+        m_pending.remove(0, from);
+    }
+
+    // The account has ended: a last line without its break is told too.
+    void finish()
+    {
+        if (!m_pending.isEmpty())
+            tell(m_pending.constData(), m_pending.size());
+        m_pending.clear();
+    }
+
+private:
+    void tell(const char *line, qsizetype size)
+    {
+        if (m_onLine)
+            m_onLine(QString::fromUtf8(line, size));
+    }
+
+    const LineCallback &m_onLine;
+    QByteArray m_pending;
+};
+
+// An answer to a query for the service's account to its end (and for its
+// wish for input): whether the service goes on, because it gave some of its
+// account, wants input, or had nothing yet (the query's time ran out, or
+// the answer was full and says it was cut).
+struct AccountAnswer
+{
+    bool wellFormed = true;
+    bool more = false;
+    qint64 wanted = 0;
+};
+
+AccountAnswer readAnswer(const std::vector<char> &answer, AccountLines &lines)
+{
+    AccountAnswer result;
+    const char *p = answer.data();
+    const char *const end = p + answer.size();
+    while (p < end && *p != isc_info_end) {
+        const char item = *p++;
+        if (item == isc_info_svc_to_eof && end - p >= 2 && infoNumber(p, 2) <= quint32(end - p - 2)) {
+            const int length = static_cast<int>(infoNumber(p, 2));
+            lines.add(p + 2, length);
+            p += 2 + length;
+            result.more = result.more || length > 0;
+        } else if (item == isc_info_svc_stdin && end - p >= 4) {
+            result.wanted = infoNumber(p, 4);
+            p += 4;
+            result.more = result.more || result.wanted > 0;
+        } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready || item == isc_info_truncated) {
+            result.more = true;
+        } else {
+            result.wellFormed = false;
+            break;
+        }
+    }
+    return result;
+}
+
+bool failed(const ISC_STATUS *status)
+{
+    return status[0] == 1 && status[1] != 0;
+}
+
 class Service
 {
 public:
@@ -129,6 +206,14 @@ public:
     Service(const Service &) = delete;
     Service &operator=(const Service &) = delete;
 
+    // The service's account in pieces of many lines. The engine hands its
+    // output over through a buffer of one kilobyte and waits whenever that is
+    // full: asked for one line at a time, it waits on every line of a burst
+    // while the caller deals with the one before. Asked to the end, each
+    // query empties the buffer as fast as the engine fills it, until the
+    // answer is full or a second has passed, so the lines still come as the
+    // work goes on. A failed service reports its error on the query; the
+    // lines that came with it are told first.
     void run(const ParamBuffer &request, const LineCallback &onLine)
     {
         ISC_STATUS_ARRAY status;
@@ -136,30 +221,33 @@ public:
             isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(request.size()), request.data());
         });
         check(status);
-
-        // One line per query until the service reports an empty one; a
-        // failed service reports its error on the query.
-        const char items[] = {isc_info_svc_line};
-        char buffer[4096];
+        const char items[] = {isc_info_svc_to_eof};
+        const char timeout[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_end};
+        std::vector<char> answer(kAccountAnswer);
+        AccountLines lines(onLine);
         for (;;) {
-            isc_service_query(status, &m_handle, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
-            check(status);
-            if (buffer[0] != isc_info_svc_line)
+            answer[0] = isc_info_end;
+            isc_service_query(status, &m_handle, nullptr, sizeof timeout, timeout, sizeof items, items,
+                              static_cast<unsigned short>(answer.size()), answer.data());
+            const AccountAnswer got = readAnswer(answer, lines);
+            if (failed(status)) {
+                lines.finish();
+                check(status);
+            }
+            if (!got.wellFormed)
                 throw Error(QStringLiteral("Unexpected answer from the service manager"));
-            const int length = static_cast<int>(infoNumber(buffer + 1, 2));
-            if (length > static_cast<int>(sizeof buffer) - 3)
-                throw Error(QStringLiteral("Unexpected answer from the service manager"));
-            if (length == 0)
+            if (!got.more) {
+                lines.finish();
                 return;
-            if (onLine)
-                onLine(QString::fromUtf8(buffer + 3, length));
+            }
         }
     }
 
     // A service that reads its input from us (a restore of "stdin"): each
     // answer says how many bytes the service wants next, and the next query
-    // carries them. The service's lines are reported as they come. It ends
-    // when the service has neither a line nor a wish for more.
+    // carries them. The service's account comes with the answers as above,
+    // as much as there is each time. It ends when the service has neither
+    // account nor a wish for more.
     void runWithInput(const ParamBuffer &request, const InputCallback &input, const LineCallback &onLine)
     {
         ISC_STATUS_ARRAY status;
@@ -167,12 +255,13 @@ public:
             isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(request.size()), request.data());
         });
         check(status);
-        const char items[] = {isc_info_svc_stdin, isc_info_svc_line};
+        const char items[] = {isc_info_svc_stdin, isc_info_svc_to_eof};
         // A second at most per query, so that a wish for input is not held
         // up behind a line that does not come.
         const char timeout[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
         std::vector<char> send;
         std::vector<char> answer(1 << 15);
+        AccountLines lines(onLine);
         qint64 wanted = 0;
         for (;;) {
             send.assign(timeout, timeout + sizeof timeout);
@@ -189,38 +278,21 @@ public:
                 send[at + 2] = static_cast<char>(read >> 8);
             }
             send.push_back(isc_info_end);
+            answer[0] = isc_info_end;
             isc_service_query(status, &m_handle, nullptr, static_cast<unsigned short>(send.size()), send.data(),
                               sizeof items, items, static_cast<unsigned short>(answer.size()), answer.data());
-            check(status);
-            wanted = 0;
-            bool more = false;
-            const char *p = answer.data();
-            const char *const end = p + answer.size();
-            while (p < end && *p != isc_info_end) {
-                const char item = *p++;
-                if (item == isc_info_svc_stdin && end - p >= 4) {
-                    wanted = infoNumber(p, 4);
-                    p += 4;
-                    more = more || wanted > 0;
-                } else if (item == isc_info_svc_line && end - p >= 2) {
-                    const int length = static_cast<int>(infoNumber(p, 2));
-                    p += 2;
-                    if (length > end - p)
-                        throw Error(QStringLiteral("Unexpected answer from the service manager"));
-                    if (length > 0) {
-                        more = true;
-                        if (onLine)
-                            onLine(QString::fromUtf8(p, length));
-                    }
-                    p += length;
-                } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready) {
-                    more = true;
-                } else {
-                    throw Error(QStringLiteral("Unexpected answer from the service manager"));
-                }
+            const AccountAnswer got = readAnswer(answer, lines);
+            if (failed(status)) {
+                lines.finish();
+                check(status);
             }
-            if (!more)
+            if (!got.wellFormed)
+                throw Error(QStringLiteral("Unexpected answer from the service manager"));
+            wanted = got.wanted;
+            if (!got.more) {
+                lines.finish();
                 return;
+            }
         }
     }
 
@@ -253,6 +325,9 @@ public:
 
 private:
     static constexpr qint64 kPiece = 32768;
+    // A few hundred lines of the account; the length of an answer is two
+    // bytes.
+    static constexpr std::size_t kAccountAnswer = 16384;
 
     isc_svc_handle m_handle = 0;
     ServiceThreads m_threads;

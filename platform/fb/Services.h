@@ -9,7 +9,8 @@ namespace fb {
 using LineCallback = std::function<void(const QString &line)>;
 
 // Backup and restore through the engine's service manager, reporting the
-// verbose output line by line as it comes. `database.database` names the
+// verbose output line by line as it comes (a backup's in pieces of a few
+// hundred lines, within a second or two of the engine writing them). `database.database` names the
 // database as for attaching: a local path makes the embedded engine do the
 // work; "host:/path" or "host/port:/path" makes that server do it, and then
 // the backup file too is a path on the server. A backup leaves transactions

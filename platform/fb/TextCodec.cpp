@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace fb {
 
 namespace {
@@ -17,17 +19,44 @@ namespace {
 // decodes whole.
 char16_t *decodeOneOrTwoByteUtf8(char16_t *out, const unsigned char *p, const unsigned char *end)
 {
-    while (p < end) {
-        const unsigned char lead = *p;
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
+    while (p != end) {
+        const unsigned lead = *p;
         if (lead < 0x80) {
-            *out++ = lead;
-            ++p;
-        } else if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *out++ = char16_t(((lead & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else {
-            return nullptr;
+            // Digits and Latin words come in runs: eight bytes at a time.
+            quint64 word;
+            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+                for (int k = 0; k < 8; ++k)
+                    out[k] = p[k];
+                out += 8;
+                p += 8;
+            } else {
+                *out++ = char16_t(lead);
+                ++p;
+            }
+            continue;
         }
+        // Letters come in words: two two-byte letters at a time, each a lead
+        // of 110xxxxx other than C0 and C1 (which only start an overlong
+        // form) and a continuation of 10xxxxxx.
+        if (end - p >= 4) {
+            const quint32 four = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+            if ((four & 0xC0E0C0E0u) == 0x80C080C0u && (four & 0x1Eu) != 0 && (four & 0x1E0000u) != 0) {
+                out[0] = char16_t((four & 0x1Fu) << 6 | (four >> 8 & 0x3Fu));
+                out[1] = char16_t((four >> 10 & 0x7C0u) | (four >> 24 & 0x3Fu));
+                out += 2;
+                p += 4;
+                continue;
+            }
+        }
+        // One letter: C2..DF, then 80..BF.
+        if (lead - 0xC2u > 0xDFu - 0xC2u || end - p < 2)
+            return nullptr;
+        const unsigned trail = p[1] ^ 0x80u;
+        if (trail > 0x3Fu)
+            return nullptr;
+        *out++ = char16_t(((lead & 0x1Fu) << 6) | trail);
+        p += 2;
     }
     return out;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/file/PrivateFile.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/TiffWriter.h"
 #include "platform/rtf/PictureDecode.h"
 #include "platform/rtf/RtfText.h"
 #include "platform/wmf/WmfPlayer.h"
@@ -209,9 +210,16 @@ QStringList exportImages(const PreparedReport &report, const QString &fileName, 
         QSaveFile out(file);
         if (!privatefile::Open(out))
             throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
-        QImageWriter writer(&out, info.suffix().toLower().toLatin1());
-        if (!writer.write(pageImage(report.pages.at(i), dpi)))
-            throw Error(reportText(Text::ImageNotWritten).arg(file, writer.errorString()));
+        const QByteArray format = info.suffix().toLower().toLatin1();
+        const QImage image = pageImage(report.pages.at(i), dpi);
+        if (format == "tif" || format == "tiff") {
+            if (!writeTiff(out, image, dpi))
+                throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
+        } else {
+            QImageWriter writer(&out, format);
+            if (!writer.write(image))
+                throw Error(reportText(Text::ImageNotWritten).arg(file, writer.errorString()));
+        }
         if (!out.commit())
             throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
         files << file;

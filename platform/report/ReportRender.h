@@ -43,7 +43,7 @@ QImage pageImage(const PreparedPage &page, double dpi);
 void exportPdf(const PreparedReport &report, const QString &fileName, const QString &title = {});
 
 // Writes every page as an image in the format of the file name's suffix
-// (png, jpg, ...): the name itself for a one-page report, else "name_1.png",
+// (png, jpg, bmp, tif): the name itself for a one-page report, else "name_1.png",
 // "name_2.png", ... Returns the files written; throws report::Error when one
 // cannot be written.
 QStringList exportImages(const PreparedReport &report, const QString &fileName, double dpi = 150);

@@ -65,6 +65,10 @@ ScriptHost::ScriptHost(TScriptWorkers &workers)
                   return QStringLiteral("A script may take at most %1 new ids more than the rows it writes").arg(limit);
               }}
 {
+    // A fresh engine that waits is taken now, as the host is made; else the
+    // compile waits for one.
+    if ((m_worker = m_workers.leaseReady()))
+        adopt();
 }
 
 ScriptHost::~ScriptHost()
@@ -109,13 +113,18 @@ bool ScriptHost::attach(QString &error)
     m_worker = m_workers.lease(error);
     if (!m_worker)
         return false;
+    adopt();
+    return true;
+}
+
+void ScriptHost::adopt()
+{
     m_worker->setServer([this](const QByteArray &frame) -> std::optional<QByteArray> {
         if (std::optional<Writer> out = answer(frame))
             return out->bytes();
         return std::nullopt;
     });
     configure();
-    return true;
 }
 
 // A new worker gets what the host installed so far, with the next request.

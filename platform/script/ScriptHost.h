@@ -29,6 +29,9 @@ class Transaction;
 // files, no processes, no network, no modules; only the language's own
 // built-in objects. What it asks of the program (a procedure, a statement on
 // the transaction) comes back over the worker's channel and runs here.
+// The host takes a worker whose fresh engine waits ready as it is made (and
+// gives it back untouched when it sends it nothing); when none is ready, its
+// compile leases one.
 //
 //   ScriptHost host(workers);
 //   host.setVariable("id_doc_acc", 12);
@@ -117,6 +120,9 @@ private:
     };
 
     bool attach(QString &error);
+    // Takes the worker just leased: its requests come here, and it gets
+    // what the host installed so far.
+    void adopt();
     void configure();
     ScriptError workerEnded();
     // The reply to a frame of the script's; none for one that wants none.

@@ -93,14 +93,15 @@ bool ScriptWorker::renew()
 
 bool ScriptWorker::ready(std::chrono::steady_clock::time_point deadline)
 {
-    if (!m_renewing)
-        return alive();
-    m_renewing = false;
-    const std::optional<QByteArray> answer = receive(deadline);
-    if (!answer || scriptwire::Reader(*answer).op() != Op::Ack)
-        return false;
+    if (m_renewing) {
+        m_renewing = false;
+        const std::optional<QByteArray> answer = receive(deadline);
+        if (!answer || scriptwire::Reader(*answer).op() != Op::Ack)
+            return false;
+        m_untouched = true;
+    }
     // A worker that ended after its answer still has the answer read.
-    if (m_pid > 0 && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+    if (m_pid <= 0 || ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
         m_pid = 0;
         return false;
     }
@@ -124,6 +125,7 @@ bool ScriptWorker::flush()
 {
     if (m_queued.isEmpty())
         return m_fd >= 0;
+    m_untouched = false;
     const bool sent = m_fd >= 0 && scriptwire::send(m_fd, m_queued);
     m_queued.clear();
     return sent;
@@ -241,6 +243,19 @@ size_t TScriptWorkers::waiting()
     return m_idle.size() + m_starting;
 }
 
+std::unique_ptr<ScriptWorker> TScriptWorkers::takeOut(std::deque<std::unique_ptr<ScriptWorker>>::iterator at,
+                                                     std::unique_lock<std::mutex> &lock, QString &failed)
+{
+    std::unique_ptr<ScriptWorker> worker = std::move(*at);
+    m_idle.erase(at);
+    lock.unlock();
+    if (worker->ready(std::chrono::steady_clock::now() + m_startLimit))
+        return worker;
+    worker->kill();
+    worker->ended(failed);
+    return nullptr;
+}
+
 std::unique_ptr<ScriptWorker> TScriptWorkers::take(QString &failed)
 {
     // A worker that has not answered by then is stuck: it is ended.
@@ -266,14 +281,8 @@ std::unique_ptr<ScriptWorker> TScriptWorkers::take(QString &failed)
             lock.lock();
             continue;
         }
-        std::unique_ptr<ScriptWorker> worker = std::move(*answered);
-        m_idle.erase(answered);
-        lock.unlock();
-        if (worker->ready(std::chrono::steady_clock::now() + m_startLimit))
+        if (std::unique_ptr<ScriptWorker> worker = takeOut(answered, lock, failed))
             return worker;
-        worker->kill();
-        worker->ended(failed);
-        worker.reset();
         lock.lock();
     }
 }
@@ -298,15 +307,41 @@ std::unique_ptr<ScriptWorker> TScriptWorkers::lease(QString &error)
             return nullptr;
         }
     }
+    startSpare();
+    return worker;
+}
+
+std::unique_ptr<ScriptWorker> TScriptWorkers::leaseReady()
+{
+    if (m_source) {
+        QString error;
+        return m_source(error);
+    }
+    std::unique_lock lock(m_mutex);
+    auto answered = std::find_if(m_idle.begin(), m_idle.end(), [](const auto &w) { return w->answered(); });
+    if (answered == m_idle.end())
+        return nullptr;
+    QString failed;
+    std::unique_ptr<ScriptWorker> worker = takeOut(answered, lock, failed);
+    if (worker)
+        startSpare();
+    return worker;
+}
+
+void TScriptWorkers::startSpare()
+{
     std::lock_guard lock(m_mutex);
     if (m_idle.empty() && m_starting == 0)
         startOne();
-    return worker;
 }
 
 void TScriptWorkers::giveBack(std::unique_ptr<ScriptWorker> worker)
 {
-    if (!worker || !worker->alive() || !worker->renew())
+    if (!worker || !worker->alive())
+        return;
+    if (worker->m_untouched)
+        worker->m_queued.clear();
+    else if (!worker->renew())
         return;
     {
         std::lock_guard lock(m_mutex);

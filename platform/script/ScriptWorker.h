@@ -80,6 +80,8 @@ private:
     int m_status = 0;
     QByteArray m_queued;
     bool m_renewing = false;
+    // Nothing was sent since its engine was last made.
+    bool m_untouched = false;
 };
 
 // The script workers of one program, kept warm for its script hosts: giving
@@ -121,7 +123,11 @@ public:
     // A worker with a fresh engine; none, with the reason in error, when no
     // worker can be started.
     std::unique_ptr<ScriptWorker> lease(QString &error);
-    // Takes back a worker that is between messages.
+    // A worker whose fresh engine is ready now; none, without waiting, when
+    // none is (nor does it start one).
+    std::unique_ptr<ScriptWorker> leaseReady();
+    // Takes back a worker that is between messages. One that was sent
+    // nothing since its lease goes back as it came, its engine untouched.
     void giveBack(std::unique_ptr<ScriptWorker> worker);
 
     // How many workers wait for the next lease, those starting included.
@@ -132,6 +138,12 @@ private:
     // none is; none once none waits or starts. A worker that ended is left
     // out; `failed` tells why the last one left out ended.
     std::unique_ptr<ScriptWorker> take(QString &failed);
+    // Takes the worker out and waits for its engine; none for one that
+    // ended, with why in failed.
+    std::unique_ptr<ScriptWorker> takeOut(std::deque<std::unique_ptr<ScriptWorker>>::iterator at,
+                                          std::unique_lock<std::mutex> &lock, QString &failed);
+    // After a lease: a spare starts when none waits or starts.
+    void startSpare();
     // Has the starter start a worker; the lock is held.
     void startOne();
     void starter();

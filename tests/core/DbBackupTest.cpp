@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -205,6 +206,48 @@ TEST_F(DbBackupTest, RestoreReplacesTheDatabaseWithTheArchivedOne)
     EXPECT_TRUE(aloneInItsFolder());
     db.connection().attach(db.params());
     EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+// The settings in a database file's header as the engine's statistics tell
+// them: those a restore decides.
+QStringList headerSettings(const QString &database, const QString &user)
+{
+    QByteArray out;
+    if (run(QStringLiteral("fbsvcmgr"), {QStringLiteral("service_mgr"), QStringLiteral("-user"), user,
+                                         QStringLiteral("action_db_stats"), QStringLiteral("dbname"), database,
+                                         QStringLiteral("sts_hdr_pages")},
+            &out) != 0)
+        return {QStringLiteral("no statistics: ") + QString::fromUtf8(out)};
+    static const QRegularExpression setting(
+        QStringLiteral("^\\s*(Page size|ODS version|Page buffers|Database dialect|Sweep interval:|Attributes)\\s+(.*)$"));
+    QStringList settings;
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch m = setting.match(line); m.hasMatch())
+            settings << m.captured(1) + QLatin1Char('=') + m.captured(2).trimmed();
+    }
+    return settings;
+}
+
+// The restored database has the settings that gbak's own restore of the same
+// backup gives: forced writes on, the engine's page buffers, the page size.
+TEST_F(DbBackupTest, RestoredDatabaseHasTheSettingsOfGbaksRestore)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    db.connection().detach();
+    RestoreFromZip(zip, QString(), db.params(), ProgramVersionNumber);
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-o"), zip, QStringLiteral("-d"), out}), 0);
+    const QString gbakFile = dir.filePath(QStringLiteral("gbak.fdb"));
+    ASSERT_EQ(run(QStringLiteral("gbak"), {QStringLiteral("-c"), QDir(out).filePath(QStringLiteral("temp.gbk")), gbakFile,
+                                           QStringLiteral("-user"), db.params().user}),
+              0);
+    const QStringList ours = headerSettings(db.path(), db.params().user);
+    EXPECT_EQ(ours.size(), 6) << ours.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ours.contains(QStringLiteral("Attributes=force write"))) << ours.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ours.contains(QStringLiteral("Page buffers=0"))) << ours.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ours, headerSettings(gbakFile, db.params().user));
 }
 
 // An archive that does not yield the backup is refused in words that say

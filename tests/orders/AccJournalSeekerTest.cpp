@@ -16,6 +16,7 @@
 #include "tests/orders/MainWindowFixture.h"
 
 #include <QDateTimeEdit>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -259,15 +260,125 @@ TEST_F(AccJournalSeekAfterDeletes, TheSeekerFindsOrdersAndTheRowsAroundThemWhere
             ASSERT_EQ(zag().value(row, QStringLiteral("ID_DOC")), whole.value(row, QStringLiteral("ID_DOC"))) << row;
         zag().reopen();
     }
-    // Customers, and orders from a row on.
-    for (const auto &[name, from] : {std::pair("Петрова", 0), std::pair("Иванов", 3000), std::pair("ооо", 5000)}) {
-        const QString typed = QString::fromUtf8(name);
-        SCOPED_TRACE(typed.toStdString());
+    // Customers and dates, from a row on, as the cells show them.
+    struct Case
+    {
+        const char *column, *field, *typed;
+        int from;
+    };
+    const Case cases[] = {
+        {"ColPredName", "PRED_NAME", "Петрова", 0}, {"ColPredName", "PRED_NAME", "Иванов", 3000},
+        {"ColPredName", "PRED_NAME", "ооо", 5000},  {"ColDocDate", "DOCDATE", "15", 0},
+        {"ColDocDate", "DOCDATE", "3", 2500},       {"ColDocDate", "DOCDATE", "31.03.2026", 4000},
+        {"ColDocDate", "DOCDATE", "01.0", 6100},    {"ColDocDate", "DOCDATE", "29.02", 0},
+        {"ColDocDate", "DOCDATE", "1", 6199},       {"ColDocDate", "DOCDATE", "x", 0},
+    };
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        const auto text = grid->gridModel()->textFunction(grid->columnByName(QLatin1String(c.column)));
         int expected = GridSeeker::kNoRow;
-        for (int row = from; row < rows && expected < 0; ++row)
-            if (whole.value(row, QStringLiteral("PRED_NAME")).toString().startsWith(typed, Qt::CaseInsensitive))
+        for (int row = c.from; row < rows && expected < 0; ++row)
+            if (text(whole.value(row, QLatin1String(c.field))).startsWith(typed, Qt::CaseInsensitive))
                 expected = row;
-        EXPECT_EQ(seek("ColPredName", typed, from), expected);
+        EXPECT_EQ(seek(c.column, typed, c.from), expected);
+    }
+}
+
+// The comments (and the header's other texts shown as written) are looked
+// for by the database, in capitals: its capitals of every letter it holds
+// make the same letters alike as the grid's rule of letter case.
+TEST_F(AccJournalSeek, TheDatabasesCapitalsMakeTheSameLettersAlikeAsTheGrid)
+{
+    QStringDecoder decode("windows-1251");
+    QString letters;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        const char c = char(byte);
+        const QString letter = decode(QByteArrayView(&c, 1));
+        if (letter.size() == 1 && letter != QChar(QChar::ReplacementCharacter))
+            letters += letter;
+    }
+    ASSERT_GT(letters.size(), 200);
+    const QString capitals =
+        scalar(QStringLiteral("select upper(cast(:s as type of column doc_acc_zag.komment)) from rdb$database"),
+               {{"s", letters}})
+            .toString();
+    ASSERT_EQ(capitals.size(), letters.size());
+    for (int a = 0; a < letters.size(); ++a)
+        for (int b = 0; b < letters.size(); ++b)
+            ASSERT_EQ(letters[a].toCaseFolded() == letters[b].toCaseFolded(), capitals[a] == capitals[b])
+                << int(letters[a].unicode()) << " " << int(letters[b].unicode());
+}
+
+TEST_F(AccJournalSeek, TheSeekerFindsCommentsAsTheGridComparesThem)
+{
+    const char *comments[] = {"Окна в кухню", "ОКНА НА ДАЧУ", "окна в зал", "Ёлочные игрушки", "ёж", " пробел впереди",
+                              "", "Dverь ПВХ", "Їжак", "1 200,50 аванс", "Замена окон", "замер 12.03"};
+    for (int i = 0; i < int(std::size(comments)); ++i)
+        exec(QStringLiteral("update doc_acc_zag set komment = :k where id_doc = :id"),
+             {{"k", QString::fromUtf8(comments[i])}, {"id", 20 + 13 * i}});
+    zag().reopen();
+    zag().fetchAll();
+    const int column = grid->columnByName(QStringLiteral("ColKomment"));
+    ASSERT_GE(column, 0);
+    struct Case
+    {
+        const char *typed;
+        int from;
+    };
+    const Case cases[] = {
+        {"окна", 0},   {"окна н", 0}, {"ОКНА В З", 0}, {"Окна", 50},   {"ё", 0},      {"Ё", 70},
+        {"Ел", 0},     {"ЁЛ", 0},     {"ЁЖ", 0},      {" п", 0},      {"п", 0},      {"dVERЬ п", 0},
+        {"ї", 0},      {"1 2", 0},    {"ЗАМ", 150},   {"замер 12.", 0}, {"окна в кухню ", 0}, {"Ъ", 0},
+        {"µ", 0},      {"α", 0},      {"окна", 190},
+    };
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
+        int expected = GridSeeker::kNoRow;
+        for (int row = c.from; row < kOrders && expected < 0; ++row)
+            if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                expected = row;
+        EXPECT_EQ(seek("ColKomment", typed, c.from), expected);
+    }
+}
+
+// The sums are looked for by the database among the numbers whose text,
+// as the cell shows it, begins so: zero, tiny negatives shown as zero,
+// roundings, thousands, no sum.
+TEST_F(AccJournalSeek, TheSeekerFindsSumsAsTheCellsShowThem)
+{
+    const QVariant sums[] = {0.0,          -0.0000001,  -5.5,        0.0000005,      999.9999996, 1000.0,
+                             2604.857142857, 12.3456789, QVariant(), 1e9 + 0.5,      1234567.125, 0.1 + 0.2,
+                             -1234.5,      99.995,      7e15,        0.0000004,      10.0,        1e6};
+    for (int i = 0; i < int(std::size(sums)); ++i)
+        exec(QStringLiteral("update doc_acc_zag set syma = :s where id_doc = :id"), {{"s", sums[i]}, {"id", 10 + 10 * i}});
+    zag().reopen();
+    zag().fetchAll();
+    const int column = grid->columnByName(QStringLiteral("ColSyma"));
+    ASSERT_GE(column, 0);
+    const auto text = grid->gridModel()->textFunction(column);
+    // Each sum's text and its beginnings, and texts no sum's begins with.
+    QStringList keys{QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("9")};
+    for (const QVariant &sum : sums) {
+        const QString t = text(sum);
+        for (const qsizetype n : {1, 2, 3, 5, 8})
+            if (n <= t.size())
+                keys << t.left(n);
+        keys << t << t + QLatin1Char('1');
+    }
+    keys.removeDuplicates();
+    for (const QString &typed : std::as_const(keys)) {
+        if (typed.isEmpty())
+            continue;
+        for (const int from : {0, 95}) {
+            SCOPED_TRACE(typed.toStdString() + " from " + std::to_string(from));
+            int expected = GridSeeker::kNoRow;
+            for (int row = from; row < kOrders && expected < 0; ++row)
+                if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                    expected = row;
+            EXPECT_EQ(seek("ColSyma", typed, from), expected);
+        }
     }
 }
 
@@ -318,8 +429,9 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
 }
 
 // A number no order's number begins with is refused through the index on
-// the numbers, a name no customer's begins with through the customers: the
-// seeker reads next to none of the orders.
+// the numbers, a name no customer's begins with through the customers, a
+// date no day of the period is shown as by the days: the seeker reads next
+// to none of the orders.
 TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 {
     seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
@@ -330,6 +442,7 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
         {"ColDocNum", "x"},  {"ColDocNum", "999"}, {"ColDocNum", "0"},           {"ColDocNum", "1030"},
         {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},
         {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
+        {"ColDocDate", "32"}, {"ColDocDate", "29.02"}, {"ColDocDate", "01.03.2025"}, {"ColDocDate", "1.03"},
     };
     for (const auto &[column, typed] : keys) {
         SCOPED_TRACE(std::string(column) + " " + typed);

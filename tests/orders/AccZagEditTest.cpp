@@ -363,6 +363,36 @@ TEST_F(AccZagEdit, TheWindowShowsTheRowAndMarksANumberInUse)
     EXPECT_EQ(zag().field(QStringLiteral("S_ACC_SYMA")).toDouble(), 0);
 }
 
+// The mounting percent and the rate take figures only: a letter typed among
+// them is refused instead of emptying the field.
+TEST_F(AccZagEdit, TheMountingPercentAndTheRateTakeOnlyFigures)
+{
+    TFrmEDocAccZag window(m_data, zag(), 1, windows);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case
+    {
+        QLineEdit *edit;
+        const char *field;
+        QString typed;
+        double stored;
+    } cases[] = {
+        {window.cxDBCalcEdit3, "PRC_MONT", QStringLiteral("x1,5"), 1.5},
+        {window.cxDBCalcEdit3, "PRC_MONT", QStringLiteral("12a"), 12},
+        {window.cxDBCalcEdit4, "KURS", QStringLiteral("abc2.5"), 2.5},
+        {window.cxDBCalcEdit4, "KURS", QStringLiteral("1 000,25"), 1000.25},
+    };
+    for (const Case &c : cases) {
+        c.edit->setFocus();
+        c.edit->clear();
+        QTest::keyClicks(c.edit, c.typed);
+        emit c.edit->editingFinished();
+        EXPECT_DOUBLE_EQ(zag().field(QLatin1String(c.field)).toDouble(), c.stored) << c.typed.toStdString();
+        EXPECT_FALSE(zag().field(QLatin1String(c.field)).isNull()) << c.typed.toStdString();
+    }
+    window.reject();
+}
+
 TEST_F(AccZagEdit, Screenshot)
 {
     exec(QStringLiteral("insert into spr_blank (id_blank, name) values (1, 'Основной бланк')"));

@@ -15,6 +15,7 @@
 #include "editor/dialogs/FrmCADRasklProperty.h"
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "editor/dialogs/FrmKoordImpostStep.h"
+#include "editor/dialogs/FrmSelectAks.h"
 #include "editor/inspector/InspCalc.h"
 #include "model/IzdDocument.h"
 #include "model/IzdSplit.h"
@@ -380,6 +381,105 @@ TEST_F(DemoRoad, ASillOfAnOrderCostsItsLengthInMetres)
                        {{"d", idDoc}})
                     .toDouble(),
                 1.2 * price, 0.005);
+}
+
+// The wizard's window divided by a vertical impost, and one of its two panes
+// again by a horizontal one that meets the first: every joint is one the
+// system knows, and the second impost adds its rows.
+TEST_F(DemoRoad, AnImpostMeetingAnImpostCalculatesWithoutAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+        w.BitBtn1Click();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    QStringList messages;
+    double once = 0, twice = 0;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const auto divide = [&w](const char *action) {
+            w.Izd()->ClearSelection();
+            w.Izd()->konturs.front()->zapolns.front()->selected = true;
+            w.ctl.UpdateSelection();
+            w.ctl.RefreshAfterSelect();
+            w.ApplyStates();
+            NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) { dlg.accept(); });
+            w.findChild<QAction *>(QLatin1String(action))->trigger();
+        };
+        divide("AZSplitH");
+        once = w.ctl.Price();
+        divide("AZSplitB");
+        ASSERT_EQ(w.Izd()->konturs.front()->zapolns.size(), 3u);
+        messages = w.ctl.Messages();
+        twice = w.ctl.Price();
+        shot(w, "demoroad-two-imposts.png");
+        static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdAdd->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(twice, once);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+}
+
+// A sill laid under the wizard's window in the editor goes into the order's
+// accessory lines, as long as the window is wide plus the set's allowance.
+TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+    NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+        w.BitBtn1Click();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    size_t laid = 0;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // The frame's bottom bar: the lowest one.
+        TQXElem *bottom = nullptr;
+        for (const auto &e : w.Izd()->konturs.front()->elems)
+            if (!bottom || e->soed1->y + e->soed2->y < bottom->soed1->y + bottom->soed2->y)
+                bottom = e.get();
+        ASSERT_TRUE(bottom);
+        w.Izd()->ClearSelection();
+        bottom->selected = true;
+        w.ctl.UpdateSelection();
+        w.ctl.RefreshAfterSelect();
+        w.ApplyStates();
+        NextModal<TFrmSelectAks> sets([&](TFrmSelectAks &dlg) {
+            EXPECT_GT(dlg.CurrentSet(), 0);
+            dlg.accept();
+            if (dlg.isVisible()) {
+                ADD_FAILURE() << "the accessory dialog refused its own defaults: " << boxTexts().toStdString();
+                static_cast<QDialog &>(dlg).reject();
+            }
+        });
+        QAction *add = w.findChild<QAction *>(QStringLiteral("AAddAks"));
+        ASSERT_TRUE(add && add->isEnabled());
+        add->trigger();
+        laid = w.Izd()->akss.size();
+        w.AOkExecute();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        }
+    });
+    m_main->AIzdAdd->trigger();
+    ASSERT_EQ(laid, 1u);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    fb::Query rows(m_data.IBTransaction1, QStringLiteral("select m.art, a.is_cad, a.w, a.zena_exp from doc_acc_cnt_aks a "
+                                                         "join spr_mat m on m.id_mat = a.id_mat where a.id_doc = :d"));
+    rows.setParam(QStringLiteral("d"), idDoc);
+    rows.execute();
+    ASSERT_TRUE(rows.next()) << "the sill is a line of the order";
+    EXPECT_EQ(rows.value(0).toString().trimmed(), QStringLiteral("PD200"));
+    EXPECT_EQ(rows.value(1).toString(), QStringLiteral("T"));
+    EXPECT_GT(rows.value(2).toDouble(), 1000);
+    EXPECT_GT(rows.value(3).toDouble(), 0);
+    EXPECT_FALSE(rows.next());
 }
 
 // Each suite has a database of its own.

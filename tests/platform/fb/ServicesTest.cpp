@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +95,62 @@ TEST(Services, BackupThenRestoreToANewFileKeepsTheData)
     EXPECT_EQ(QFileInfo(target.database).size(), size);
     fb::Connection again(target);
     EXPECT_TRUE(again.isAttached());
+}
+
+// The lines of the engine's account, each without the blanks that end it.
+QStringList trimmedLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+// gbak's own account of the same work, run on its own.
+QStringList gbakLines(const QStringList &arguments, const QString &user)
+{
+    QProcess gbak;
+    gbak.setProcessChannelMode(QProcess::MergedChannels);
+    gbak.start(QStringLiteral("gbak"), arguments + QStringList{QStringLiteral("-v"), QStringLiteral("-user"), user});
+    if (!gbak.waitForFinished(120000) || gbak.exitStatus() != QProcess::NormalExit || gbak.exitCode() != 0)
+        return {QStringLiteral("gbak failed: ") + QString::fromUtf8(gbak.readAll())};
+    return trimmedLines(QString::fromUtf8(gbak.readAll()));
+}
+
+// Every line of the engine's account reaches the caller, whole and in
+// order: the same lines as gbak prints for the same backup or restore of
+// the same database, one whose account runs to thousands of lines. (The
+// restore reads its backup from the program, and its account names no
+// file.)
+TEST(Services, BackupAndRestoreTellEveryLineOfTheEnginesAccount)
+{
+    TempDatabase db{TempDatabase::basaScript()};
+    db.connection().detach();
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("copy.fbk"));
+    const QStringList gbakBackup = gbakLines({QStringLiteral("-b"), QStringLiteral("-nt"), QStringLiteral("-l"),
+                                              db.path(), backup}, db.params().user);
+    ASSERT_TRUE(QFile::remove(backup)) << gbakBackup.join(QLatin1Char('\n')).toStdString();
+    QStringList lines;
+    fb::backupDatabase(db.params(), backup, [&](const QString &line) { lines << line; });
+    EXPECT_GT(gbakBackup.size(), 1000);
+    EXPECT_EQ(trimmedLines(lines.join(QLatin1Char('\n'))), gbakBackup);
+
+    fb::ConnectionParams target = db.params();
+    target.database = dir.filePath(QStringLiteral("restored.fdb"));
+    QStringList gbakRestore = gbakLines({QStringLiteral("-c"), backup, target.database}, db.params().user);
+    ASSERT_TRUE(QFile::remove(target.database)) << gbakRestore.join(QLatin1Char('\n')).toStdString();
+    lines.clear();
+    fb::restoreDatabase(backup, target, [&](const QString &line) { lines << line; });
+    const auto namesNoFile = [](const QString &line) { return !line.startsWith(QLatin1String("gbak:opened file")); };
+    QStringList expected;
+    std::copy_if(gbakRestore.begin(), gbakRestore.end(), std::back_inserter(expected), namesNoFile);
+    EXPECT_GT(expected.size(), 1000);
+    EXPECT_EQ(trimmedLines(lines.join(QLatin1Char('\n'))), expected);
 }
 
 // A backup file that ends early fails the restore at once: the service is

@@ -27,6 +27,12 @@ TEST(TextCodec, DecodingIntoAStringGivesTheSameTextAndSparesOtherHolders)
         QByteArray("lead at the end \xD0"),
         QByteArray("lead before a letter \xD0" "A"),
         QByteArray("\xD0\xA0\x80 a continuation too many"),
+        QByteArray("1234567\xD0\x9F"),                          // seven ASCII bytes, then a letter
+        QByteArray("12345678\xD0\x9F\xD1\x80\xD0\xBE 123456789"), // eight, three letters, nine
+        QByteArray("\xD0\x9F\xC1\xBF"),                          // a letter, then an overlong one
+        QByteArray("\xD0\x9F\xD0\x41"),                          // a letter, then a lead before ASCII
+        QByteArray("\xD0\x9F\xE2\x84\x96"),                      // a letter, then three bytes
+        QByteArray("\xD0\x9F\xDF\xBF\xC2\x80"),                  // the ends of two bytes in one word
     };
     for (const char *set : {"UTF8", "WIN1251"}) {
         const fb::TextCodec codec = fb::TextCodec::forName(QString::fromLatin1(set));

@@ -35,6 +35,16 @@ int pixelsOf(const QImage &image, double dpi, const QRectF &mm, QRgb color)
     return n;
 }
 
+// The pixels whose colours differ (the images are of one size).
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
 double unitsToMm(double units)
 {
     return units / UnitsPerMm;
@@ -106,6 +116,40 @@ TEST(ReportOutput, PageImagesShowTextsLinesAndPictures)
     EXPECT_EQ(exportImages(one, jpeg, 50), QStringList{jpeg});
     EXPECT_FALSE(QImage(jpeg).isNull());
     EXPECT_THROW(exportImages(one, tmp.filePath(QStringLiteral("none/x.png"))), Error);
+}
+
+// Every picture format the preview's export offers is written, pixel for
+// pixel as the page is drawn, as an independent reader decodes it.
+TEST(ReportOutput, EveryOfferedPictureFormatIsWrittenAsThePageIsDrawn)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "needs ImageMagick's convert";
+    const PreparedReport r = prepareFixture();
+    PreparedReport one;
+    one.pages << r.pages[0];
+    const double dpi = 40;
+    const QImage drawn = pageImage(one.pages[0], dpi).convertToFormat(QImage::Format_RGB32);
+    QTemporaryDir tmp;
+    struct Case
+    {
+        const char *suffix;
+        bool lossless;
+    } cases[] = {{"png", true}, {"bmp", true}, {"tif", true}, {"jpg", false}};
+    for (const Case &c : cases) {
+        const QString file = tmp.filePath(QStringLiteral("page.") + QLatin1String(c.suffix));
+        ASSERT_NO_THROW(exportImages(one, file, dpi)) << c.suffix;
+        const QString decoded = tmp.filePath(QStringLiteral("decoded_%1.png").arg(QLatin1String(c.suffix)));
+        QProcess reader;
+        reader.start(convert, {file, decoded});
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        ASSERT_EQ(reader.exitCode(), 0) << c.suffix << ": " << reader.readAllStandardError().toStdString();
+        const QImage image = QImage(decoded).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), drawn.size()) << c.suffix;
+        if (c.lossless) {
+            EXPECT_EQ(differingPixels(image, drawn), 0) << c.suffix;
+        }
+    }
 }
 
 // A report holds the customer's name, address and sums: its PDF and its

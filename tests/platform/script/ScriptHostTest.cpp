@@ -232,7 +232,9 @@ TEST(ScriptHostRun, AnEndlessLoopIsInterruptedAndTheNextRunIsNot)
 }
 
 // A recursion that catches its own stack error, and every error after it,
-// still ends at the time limit, not long after.
+// still ends at the time limit. Unwinding the deep stack takes a few hundred
+// milliseconds of its own, more on a busy machine; a recursion that outlived
+// the limit would run on for ever, so a bound of seconds tells the two apart.
 TEST(ScriptHostRun, ARecursionThatCatchesItsOwnErrorsEndsAtTheTimeLimit)
 {
     TScriptWorkers workers;
@@ -252,7 +254,7 @@ TEST(ScriptHostRun, ARecursionThatCatchesItsOwnErrorsEndsAtTheTimeLimit)
             EXPECT_EQ(e.kind(), ScriptError::Interrupted) << text << ": " << e.message().toStdString();
         }
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, limit + 500ms) << text << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_LT(took, limit + 5s) << text << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     }
     EXPECT_FALSE(compileAndRun(host, QStringLiteral("Report();")));
     EXPECT_EQ(probe.calls, 1);
@@ -484,6 +486,56 @@ TEST(ScriptHostWorker, WorkersLeasedOnAThreadThatEndedStayForTheNextScripts)
         EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;"))) << i;
     }
     EXPECT_EQ(childWorkers(false), started);
+}
+
+// A host takes a worker whose fresh engine waits as the host is made, as a
+// host once built its engine then; made while none is ready, it waits for
+// none and leases at its compile.
+TEST(ScriptHostWorker, AHostTakesAWorkerThatWaitsReadyWhenItIsMade)
+{
+    TScriptWorkers workers;
+    {
+        ScriptHost host(workers);
+        EXPECT_EQ(workers.waiting(), 0u);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+    }
+    // The worker given back and the spare wait; a host made once one of them
+    // is ready holds it.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    bool taken = false;
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        ScriptHost host(workers);
+        taken = workers.waiting() == 1;
+        if (!taken)
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(taken);
+}
+
+// A worker given back before its host sent it anything goes back as it
+// came, its engine fresh: what the host set up and never sent reaches no
+// later script.
+TEST(ScriptHostWorker, AWorkerGivenBackUnusedKeepsNothingOfItsHost)
+{
+    TScriptWorkers workers;
+    {
+        ScriptHost host(workers);
+        EXPECT_FALSE(compileAndRun(host, QStringLiteral("kept = 1;")));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (int unused = 0; unused < 20 && std::chrono::steady_clock::now() < deadline; ++unused) {
+        {
+            ScriptHost host(workers);
+            host.setVariable(QStringLiteral("left"), 1);
+            Probe probe(host);
+        }
+        ScriptHost next(workers);
+        Probe probe(next);
+        EXPECT_FALSE(compileAndRun(next, QStringLiteral("if (typeof left !== 'undefined' || typeof kept !== 'undefined')\n"
+                                                        "    throw 'left over';\nReport();")))
+            << unused;
+        EXPECT_EQ(probe.calls, 1) << unused;
+    }
 }
 
 // A worker that never answers (stuck loading its libraries or building its

@@ -55,30 +55,20 @@ bool showsPlainNumbers(const GridSeeker::Request &request)
     return true;
 }
 
-// The keys of the orders of the period (those the user sees) whose number
-// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
-// DOCNUM): for each department and year, the numbers in the ranges of
-// numbers so written. Nullopt when the search is not over the plain order
-// number, or when more than kCandidatesMax orders answer.
-std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
-                                                          const TAccJournalQuery &query,
-                                                          const GridSeeker::Request &request,
-                                                          std::vector<std::pair<qint64, qint64>> &ranges)
+// The ranges of the integers written as the typed text begins (as plain
+// decimals): the prefix itself, then with one more digit, two more... (their
+// mirror below zero for a minus). Empty when no integer is written so
+// (leading zeros aside, 0 itself).
+std::vector<std::pair<qint64, qint64>> numberRanges(const QString &text)
 {
-    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
-        !query.dat_beg.isValid() || !query.dat_end.isValid())
-        return std::nullopt;
-    std::unordered_set<qint64> keys;
-    const bool negative = request.typed.startsWith(QLatin1Char('-'));
-    const QString typed = request.typed.mid(negative ? 1 : 0);
+    std::vector<std::pair<qint64, qint64>> ranges;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString typed = text.mid(negative ? 1 : 0);
     bool digits = true;
     for (const QChar c : typed)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    // No number is written so (leading zeros aside, 0 itself).
     if (!digits || typed.size() > 10 || (typed.startsWith(QLatin1Char('0')) && (negative || typed.size() > 1)))
-        return keys;
-    // The numbers written so: the prefix itself, then with one more digit,
-    // two more... (their mirror below zero for a minus).
+        return ranges;
     const qint64 limit = negative ? -qint64(INT_MIN) : qint64(INT_MAX);
     if (typed.isEmpty()) {
         ranges.emplace_back(1, limit);
@@ -93,6 +83,24 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
     if (negative)
         for (auto &[lo, hi] : ranges)
             std::tie(lo, hi) = std::pair(-hi, -lo);
+    return ranges;
+}
+
+// The keys of the orders of the period (those the user sees) whose number
+// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
+// DOCNUM): for each department and year, the numbers in the ranges of
+// numbers so written. Nullopt when the search is not over the plain order
+// number, or when more than kCandidatesMax orders answer.
+std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
+                                                          const TAccJournalQuery &query,
+                                                          const GridSeeker::Request &request,
+                                                          std::vector<std::pair<qint64, qint64>> &ranges)
+{
+    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
+        !query.dat_beg.isValid() || !query.dat_end.isValid())
+        return std::nullopt;
+    std::unordered_set<qint64> keys;
+    ranges = numberRanges(request.typed);
     if (ranges.empty())
         return keys;
     // The departments the orders have, each through the index.
@@ -243,6 +251,16 @@ std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQu
             runs.emplace_back(day, day);
     }
     return runs;
+}
+
+// Whether the search is over one of the header's integer columns other
+// than the order's number, shown as plain decimals.
+bool integerColumn(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral(
+        "ID_DOC DEPNO DOCYEAR FIN_VID IS_FACT IS_PACK ID_BLANK TYP_DOMA ID_VAL STATUS S_NOT_MONT VID_CREATE "
+        "CLOUD_ID_DOC CLOUD_STATUS").split(QLatin1Char(' '));
+    return columns.contains(request.fieldName) && !request.typed.isEmpty() && showsPlainNumbers(request);
 }
 
 // The header's column of text the search is over, when the column shows
@@ -567,6 +585,14 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+    } else if (integerColumn(request)) {
+        const std::vector<std::pair<qint64, qint64>> numbers = numberRanges(request.typed);
+        if (numbers.empty())
+            return Landing{};
+        match.column = request.fieldName.toLower();
+        match.type = QStringLiteral("bigint");
+        for (const auto &[lo, hi] : numbers)
+            match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
         match.column = request.fieldName.toLower();
         match.type = QStringLiteral("double precision");

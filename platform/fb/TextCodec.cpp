@@ -21,35 +21,36 @@ char16_t *decodeOneOrTwoByteUtf8(char16_t *out, const unsigned char *p, const un
 {
     constexpr quint64 kHighBits = 0x8080808080808080ull;
     while (p != end) {
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            // Digits and Latin words come in runs: eight bytes at a time.
+        if (*p < 0x80) {
+            // Digits and Latin words come in runs: eight bytes at a time,
+            // then byte by byte to the run's end.
             quint64 word;
-            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
                 for (int k = 0; k < 8; ++k)
                     out[k] = p[k];
                 out += 8;
                 p += 8;
-            } else {
-                *out++ = char16_t(lead);
-                ++p;
             }
+            while (p != end && *p < 0x80)
+                *out++ = *p++;
             continue;
         }
         // Letters come in words: two two-byte letters at a time, each a lead
         // of 110xxxxx other than C0 and C1 (which only start an overlong
         // form) and a continuation of 10xxxxxx.
-        if (end - p >= 4) {
+        while (end - p >= 4) {
             const quint32 four = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-            if ((four & 0xC0E0C0E0u) == 0x80C080C0u && (four & 0x1Eu) != 0 && (four & 0x1E0000u) != 0) {
-                out[0] = char16_t((four & 0x1Fu) << 6 | (four >> 8 & 0x3Fu));
-                out[1] = char16_t((four >> 10 & 0x7C0u) | (four >> 24 & 0x3Fu));
-                out += 2;
-                p += 4;
-                continue;
-            }
+            if ((four & 0xC0E0C0E0u) != 0x80C080C0u || (four & 0x1Eu) == 0 || (four & 0x1E0000u) == 0)
+                break;
+            out[0] = char16_t((four & 0x1Fu) << 6 | (four >> 8 & 0x3Fu));
+            out[1] = char16_t((four >> 10 & 0x7C0u) | (four >> 24 & 0x3Fu));
+            out += 2;
+            p += 4;
         }
+        if (p == end || *p < 0x80)
+            continue;
         // One letter: C2..DF, then 80..BF.
+        const unsigned lead = *p;
         if (lead - 0xC2u > 0xDFu - 0xC2u || end - p < 2)
             return nullptr;
         const unsigned trail = p[1] ^ 0x80u;

@@ -140,6 +140,11 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
         {"ColDocDate", QStringLiteral("28.03"), 40},  // the date as the cell shows it
         {"ColSyma", AccMoneyText(100050).left(5), 20}, // the money as the cell shows it
         {"ColKolIzd", QStringLiteral("0"), 30},        // the order's lines: through the journal's own select
+        {"ColIdDoc", QStringLiteral("15"), 20},        // the header's other numbers
+        {"ColIdDoc", QStringLiteral("2"), 150},
+        {"ColDepNo", QStringLiteral("0"), 10},
+        {"ColDepNo", QStringLiteral("1"), 0},
+        {"ColDepNo", QStringLiteral("-"), 0},
         {"ColDocNum", QStringLiteral("12"), 190},      // none from the 191st on
         {"ColDocNum", QStringLiteral("x"), 10},
     };

@@ -358,6 +358,41 @@ std::optional<std::vector<std::pair<double, double>>> floatRanges(const GridSeek
     return ranges;
 }
 
+// The keys, in the header's column that joins it, of the rows of a small
+// book whose name, as the column shows it, begins with the typed text (the
+// name of the order's blank, house type, currency or status); nullopt for
+// another column, or a book of more than kBookMax rows.
+constexpr int kBookMax = 1000;
+std::optional<std::pair<QString, std::vector<qint64>>> bookKeys(fb::Transaction &transaction,
+                                                                const GridSeeker::Request &request)
+{
+    struct Book
+    {
+        const char *field, *column, *select;
+    };
+    static const Book books[] = {
+        {"BLANK_NAME", "id_blank", "select first 1001 id_blank, name from spr_blank"},
+        {"TIP_DOM_NAME", "typ_doma", "select first 1001 id_tip, name from spr_tip_doms where coalesce(vid, 0) = 0"},
+        {"VAL_NAME", "id_val", "select first 1001 id_val, short_name from spr_val"},
+        {"STATUS2_NAME", "status", "select first 1001 id_status, name from spr_status"},
+    };
+    const auto book = std::find_if(std::begin(books), std::end(books),
+                                   [&](const Book &b) { return request.fieldName == QLatin1String(b.field); });
+    if (book == std::end(books) || request.typed.isEmpty())
+        return std::nullopt;
+    fb::Query q(transaction, QLatin1String(book->select));
+    q.execute();
+    std::vector<qint64> keys;
+    int rows = 0;
+    while (q.next()) {
+        if (++rows > kBookMax)
+            return std::nullopt;
+        if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+            keys.push_back(q.toLongLong(0));
+    }
+    return std::pair(QString::fromLatin1(book->column), keys);
+}
+
 // Values the database's own walk (below) compares a row's value with: the
 // ranges of numbers (pairs lo, hi), or the customers' keys.
 constexpr int kWalkValues = 40;
@@ -585,6 +620,12 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+    } else if (std::optional<std::pair<QString, std::vector<qint64>>> book = bookKeys(transaction, request)) {
+        if (book->second.empty())
+            return Landing{};
+        match.column = book->first;
+        match.type = QStringLiteral("bigint");
+        match.keys = book->second;
     } else if (integerColumn(request)) {
         const std::vector<std::pair<qint64, qint64>> numbers = numberRanges(request.typed);
         if (numbers.empty())

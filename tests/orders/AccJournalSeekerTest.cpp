@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -81,6 +82,8 @@ protected:
         m_main.reset();
         exec(QStringLiteral("delete from doc_acc_zag"));
         exec(QStringLiteral("delete from spr_pred"));
+        exec(QStringLiteral("delete from spr_blank"));
+        exec(QStringLiteral("delete from spr_tip_doms"));
         MainWindowTest::TearDown();
     }
     // Orders a test writes before the window opens.
@@ -384,6 +387,44 @@ TEST_F(AccJournalSeek, TheSeekerFindsSumsAsTheCellsShowThem)
                     expected = row;
             EXPECT_EQ(seek("ColSyma", typed, from), expected);
         }
+    }
+}
+
+// The names of the order's blank, house type, currency and status are
+// looked for among their books' rows first; the orders by their keys.
+TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)
+{
+    for (const auto &[id, name] : {std::pair(1, "Бланк договора"), std::pair(2, "бланк заказа"), std::pair(3, "Счёт")})
+        exec(QStringLiteral("insert into spr_blank (id_blank, idx, name) values (:id, :id, :name)"),
+             {{"id", id}, {"name", QString::fromUtf8(name)}});
+    for (const auto &[id, vid, name] : {std::tuple(1, 0, "Панельный"), std::tuple(2, 1, "Панельный другой"),
+                                        std::tuple(3, 0, "Кирпичный")})
+        exec(QStringLiteral("insert into spr_tip_doms (id_tip, vid, name) values (:id, :vid, :name)"),
+             {{"id", id}, {"vid", vid}, {"name", QString::fromUtf8(name)}});
+    exec(QStringLiteral("update doc_acc_zag set id_blank = 1 + mod(id_doc, 7), typ_doma = 1 + mod(id_doc, 5) "
+                        "where mod(id_doc, 3) = 0"));
+    zag().reopen();
+    zag().fetchAll();
+    struct Case
+    {
+        const char *column, *typed;
+        int from;
+    };
+    const Case cases[] = {
+        {"ColBlank", "бланк", 0},      {"ColBlank", "БЛАНК З", 10},  {"ColBlank", "Счё", 100}, {"ColBlank", "Сч", 198},
+        {"ColBlank", "Ж", 0},          {"ColTipDom", "панельный", 0}, {"ColTipDom", "Панельный д", 0},
+        {"ColTipDom", "к", 50},        {"ColStatusName", "x", 0},
+    };
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed + " from " + std::to_string(c.from));
+        const int column = grid->columnByName(QLatin1String(c.column));
+        ASSERT_GE(column, 0);
+        int expected = GridSeeker::kNoRow;
+        for (int row = c.from; row < kOrders && expected < 0; ++row)
+            if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                expected = row;
+        EXPECT_EQ(seek(c.column, typed, c.from), expected);
     }
 }
 

@@ -263,17 +263,26 @@ bool integerColumn(const GridSeeker::Request &request)
     return columns.contains(request.fieldName) && !request.typed.isEmpty() && showsPlainNumbers(request);
 }
 
-// The header's column of text the search is over, when the column shows
-// it as written; empty otherwise.
-QString textColumn(const GridSeeker::Request &request)
+// The expression (over the header z and the join after it) of the text the
+// search is over, for the header's texts and the customer's address and
+// phone, when the column shows it as written; nullopt otherwise.
+std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request &request)
 {
     static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
-    if (!columns.contains(request.fieldName) || request.typed.isEmpty())
-        return QString();
+    static const QString customer = QStringLiteral(" left join spr_pred p on p.id_pred = z.id_pred");
+    std::pair<QString, QString> column;
+    if (columns.contains(request.fieldName))
+        column.first = QStringLiteral("z.") + request.fieldName.toLower();
+    else if (request.fieldName == QLatin1String("PRED_ADRES"))
+        column = {QStringLiteral("p.adres"), customer};
+    else if (request.fieldName == QLatin1String("PRED_PHONE"))
+        column = {QStringLiteral("p.phone"), customer};
+    if (column.first.isEmpty() || request.typed.isEmpty())
+        return std::nullopt;
     for (const QString &text : {QStringLiteral("Окна в кухню, ёлка"), QStringLiteral(" Д-17 "), QString()})
         if (request.text(text) != text)
-            return QString();
-    return request.fieldName.toLower();
+            return std::nullopt;
+    return column;
 }
 
 // The ranges of values whose text, as the column shows it, begins with
@@ -410,7 +419,7 @@ constexpr int kWalkValues = 40;
 // so those before it are those of the period with the next lower record
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
-QString engineWalk(const QString &column, const QString &type, const QString &condition)
+QString engineWalk(const QString &column, const QString &join, const QString &type, const QString &condition)
 {
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
@@ -427,7 +436,7 @@ QString engineWalk(const QString &column, const QString &type, const QString &co
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
                "begin "
                "n = seek_first - 1; "
-               "for select z.id_doc, z.%2 from doc_acc_zag z where %3 rows :seek_first to 2147483647 "
+               "for select z.id_doc, %2 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
                "into :id, :v do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
                "else if (%4) then begin m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
@@ -450,14 +459,17 @@ QString engineWalk(const QString &column, const QString &type, const QString &co
                "got = got + 1; kind = 1; pos = m - got; id_doc = id; suspend; end "
                "end "
                "end")
-        .arg(values.join(QStringLiteral(", ")), column, period, condition, type);
+        .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join);
 }
 
 // What the database's walk looks for: the column's values in ranges (lo,
 // hi), or among keys.
 struct EngineMatch
 {
-    QString column, type;
+    // The value's expression over the header z (and `join`), its SQL type,
+    // and whether it is the value the column shows.
+    QString column, join, type;
+    bool shown = true;
     std::vector<std::pair<QVariant, QVariant>> ranges;
     std::vector<qint64> keys;
     // Or the text typed, for a column of text shown as written: the
@@ -502,7 +514,7 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         condition << QStringLiteral("v = w%1").arg(values.size());
         values << key;
     }
-    fb::Query q(transaction, engineWalk(match.column, match.type, condition.join(QStringLiteral(" or "))));
+    fb::Query q(transaction, engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or "))));
     for (int i = 0; i < kWalkValues; ++i)
         q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
@@ -539,8 +551,9 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         return landing;
     // The order found is checked by the column's own text: a number far
     // beyond those of a sum's ranges may be no match.
-    if (match.column.compare(request.fieldName, Qt::CaseInsensitive) == 0) {
-        fb::Query value(transaction, QStringLiteral("select z.%1 from doc_acc_zag z where z.id_doc = :id_doc").arg(match.column));
+    if (match.shown) {
+        fb::Query value(transaction, QStringLiteral("select %1 from doc_acc_zag z%2 where z.id_doc = :id_doc")
+                                         .arg(match.column, match.join));
         value.setParam(QStringLiteral("id_doc"), after.front());
         value.execute();
         if (!value.next() ||
@@ -604,16 +617,18 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     // The number's ranges serve however many orders they hold.
     EngineMatch match;
     if (!ranges.empty()) {
-        match.column = QStringLiteral("docnum");
+        match.column = QStringLiteral("z.docnum");
         match.type = QStringLiteral("bigint");
         for (const auto &[lo, hi] : ranges)
             match.ranges.emplace_back(lo, hi);
     } else if (candidates) {
-        match.column = QStringLiteral("id_pred");
+        match.column = QStringLiteral("z.id_pred");
         match.type = QStringLiteral("bigint");
+        match.shown = false;
         match.keys.assign(candidates->begin(), candidates->end());
-    } else if (const QString column = textColumn(request); !column.isEmpty()) {
-        match.column = column;
+    } else if (const std::optional<std::pair<QString, QString>> column = textColumn(request)) {
+        match.column = column->first;
+        match.join = column->second;
         match.type = QStringLiteral("varchar(250)");
         match.typed = request.typed;
         const QChar c = request.typed.front();
@@ -623,26 +638,27 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     } else if (std::optional<std::pair<QString, std::vector<qint64>>> book = bookKeys(transaction, request)) {
         if (book->second.empty())
             return Landing{};
-        match.column = book->first;
+        match.column = QStringLiteral("z.") + book->first;
         match.type = QStringLiteral("bigint");
+        match.shown = false;
         match.keys = book->second;
     } else if (integerColumn(request)) {
         const std::vector<std::pair<qint64, qint64>> numbers = numberRanges(request.typed);
         if (numbers.empty())
             return Landing{};
-        match.column = request.fieldName.toLower();
+        match.column = QStringLiteral("z.") + request.fieldName.toLower();
         match.type = QStringLiteral("bigint");
         for (const auto &[lo, hi] : numbers)
             match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
-        match.column = request.fieldName.toLower();
+        match.column = QStringLiteral("z.") + request.fieldName.toLower();
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};
-        match.column = QStringLiteral("docdate");
+        match.column = QStringLiteral("z.docdate");
         match.type = QStringLiteral("date");
         for (const auto &[lo, hi] : *dates)
             match.ranges.emplace_back(lo, hi);

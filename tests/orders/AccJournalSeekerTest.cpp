@@ -340,6 +340,21 @@ TEST_F(AccJournalSeek, TheSeekerFindsCommentsAsTheGridComparesThem)
         {"ї", 0},      {"1 2", 0},    {"ЗАМ", 150},   {"замер 12.", 0}, {"окна в кухню ", 0}, {"Ъ", 0},
         {"µ", 0},      {"α", 0},      {"окна", 190},
     };
+    // The customer's address too, through the join.
+    exec(QStringLiteral("update spr_pred set adres = iif(id_pred = 2, 'г. Орёл, ул. Ленина', 'Г. ОРЁЛ, пр. Мира')"));
+    zag().reopen();
+    zag().fetchAll();
+    const int address = grid->columnByName(QStringLiteral("ColPredAdres"));
+    ASSERT_GE(address, 0);
+    for (const Case &c : {Case{"г. орёл, у", 0}, Case{"Г. ОРЁЛ, П", 10}, Case{"г. орел", 0}, Case{"г", 150}}) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
+        int expected = GridSeeker::kNoRow;
+        for (int row = c.from; row < kOrders && expected < 0; ++row)
+            if (grid->gridModel()->cellText(row, address).startsWith(typed, Qt::CaseInsensitive))
+                expected = row;
+        EXPECT_EQ(seek("ColPredAdres", typed, c.from), expected);
+    }
     for (const Case &c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));

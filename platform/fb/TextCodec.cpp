@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <type_traits>
 
 namespace fb {
 
@@ -103,24 +104,35 @@ void TextCodec::decodeInto(QString &text, const char *data, qsizetype size) cons
         text = decode(data, 0);
         return;
     }
-    // Either set gives at most one UTF-16 unit a byte.
-    text.resize(size);
-    QChar *out = text.data();
+    // Either set gives at most one UTF-16 unit a byte. A text nothing else
+    // holds and with room for that many is written over where it is, its
+    // length set at the end as Qt's resize sets it (the terminator's place
+    // is always there), without two calls of resize a text.
+    static_assert(std::is_same_v<QString::DataPointer, QArrayDataPointer<char16_t>>);
+    QString::DataPointer &storage = text.data_ptr();
+    const bool inPlace = !storage.needsDetach() && storage.size + storage.freeSpaceAtEnd() >= size;
+    if (!inPlace)
+        text.resize(size);
+    char16_t *out = text.data_ptr().data();
     const QByteArrayView bytes(data, size);
-    QChar *end = nullptr;
+    char16_t *end = nullptr;
     if (m_charset == Utf8) {
-        end = reinterpret_cast<QChar *>(decodeOneOrTwoByteUtf8(reinterpret_cast<char16_t *>(out),
-                                                               reinterpret_cast<const unsigned char *>(data),
-                                                               reinterpret_cast<const unsigned char *>(data) + size));
+        end = decodeOneOrTwoByteUtf8(out, reinterpret_cast<const unsigned char *>(data),
+                                     reinterpret_cast<const unsigned char *>(data) + size);
         if (!end) {
             // Stateless, as QString::fromUtf8: each text on its own.
             QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            end = utf8.appendToBuffer(out, bytes);
+            end = reinterpret_cast<char16_t *>(utf8.appendToBuffer(reinterpret_cast<QChar *>(out), bytes));
         }
     } else {
-        end = reinterpret_cast<QChar *>(cp1251::decodeTo(reinterpret_cast<char16_t *>(out), bytes));
+        end = cp1251::decodeTo(out, bytes);
     }
-    text.resize(end - out);
+    if (inPlace) {
+        storage.size = end - out;
+        *end = u'\0';
+    } else {
+        text.resize(end - out);
+    }
 }
 
 QByteArray TextCodec::encode(const QString &text) const

@@ -412,8 +412,8 @@ constexpr int kWalkValues = 40;
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
 // the values w0..w39 (of that type).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
-// to :around in all); kind 2 the keys the walk passed last before it (at
-// pos - 1, and at the last position a multiple of 32) for the check of
+// to :around in all); kind 2 the key the walk passed last before it (at
+// pos - 1; the walk does no more a row, which costs) for the check of
 // kind 1, the :around orders before it, found without a walk: the bitmap
 // of the date index gives the rows in the order of their record numbers,
 // so those before it are those of the period with the next lower record
@@ -431,7 +431,7 @@ QString engineWalk(const QString &column, const QString &join, const QString &ty
                "user_name varchar(100) = :sotrname, seek_first integer = :seek_first, around integer = :around, %1) "
                "returns (kind smallint, pos integer, id_doc integer) as "
                "declare n integer; declare m integer = -1; declare v %5; declare id integer; "
-               "declare found integer; declare prev integer; declare mark integer; declare mark_pos integer = -1; "
+               "declare found integer; declare prev integer; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
                "begin "
@@ -440,11 +440,11 @@ QString engineWalk(const QString &column, const QString &join, const QString &ty
                "into :id, :v do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
                "else if (%4) then begin m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
-               "else begin prev = id; if (bin_and(n, 31) = 0) then begin mark = id; mark_pos = n; end end "
+               "else prev = id; "
                "n = n + 1; end "
                "if (m < seek_first) then exit; "
                "kind = 2; pos = m - 1; id_doc = prev; suspend; "
-               "if (mark_pos >= 0) then begin pos = mark_pos; id_doc = mark; suspend; end "
+               
                "want = minvalue(around, m - seek_first + 1); "
                "select z.rdb$db_key from doc_acc_zag z where z.id_doc = :found into :k; "
                "if (substring(k from 3 for 2) <> x'0000') then exit; "

@@ -24,10 +24,12 @@ MatPriceMemo *MatPriceMemo::serving(const SprCache &cache)
 TMatPrice MatPriceMemo::price(int id_mat, int id_color)
 {
     const quint64 key = quint64(quint32(id_mat)) << 32 | quint32(id_color);
-    auto it = m_prices.find(key);
-    if (it == m_prices.end()) {
-        const TQXSpr_Mat *mat = m_cache->findMat(id_mat);
-        it = m_prices.insert(key, mat ? MatColorPrice(*mat, id_color) : TMatPrice{});
-    }
-    return *it;
+    for (std::size_t i = 0; i < m_count; ++i)
+        if (m_entries[i].key == key)
+            return m_entries[i].price;
+    const TQXSpr_Mat *mat = m_cache->findMat(id_mat);
+    const TMatPrice price = mat ? MatColorPrice(*mat, id_color) : TMatPrice{};
+    if (m_count < m_entries.size())
+        m_entries[m_count++] = {key, price};
+    return price;
 }

@@ -9,7 +9,9 @@
 
 #include "model/MatPrice.h"
 
-#include <QHash>
+#include <QtGlobal>
+
+#include <array>
 
 class MatPriceMemo
 {
@@ -26,7 +28,17 @@ public:
     TMatPrice price(int id_mat, int id_color);
 
 private:
+    struct Entry
+    {
+        quint64 key;
+        TMatPrice price;
+    };
+
     const SprCache *m_cache;
     MatPriceMemo *m_previous;
-    QHash<quint64, TMatPrice> m_prices;
+    // A product holds some dozens of materials in their colours; a short
+    // list read through costs less than a hash built anew for every
+    // recalculation. Prices beyond it are looked up each time.
+    std::array<Entry, 64> m_entries;
+    std::size_t m_count = 0;
 };

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace {
 
 TQXSpr_Color Color(int id, const char *name)
@@ -92,15 +96,17 @@ TEST(MatPrice, ByIdReadsTheCurrentCacheUnlessGivenAnother)
     EXPECT_FALSE(MatColorPrice(1, 3, SprCache()).found);
 }
 
-// A memo answers as the books do, the same the second time it is asked.
+// A memo answers as the books do, the same the second time it is asked,
+// and so do prices first asked when it is full.
 TEST(MatPrice, AMemoAnswersAsTheBooks)
 {
     const std::shared_ptr<const SprCache> books = std::make_shared<const SprCache>(PricedBooks());
     const auto previous = SprCache::makeCurrent(books);
-    const std::pair<int, int> asks[] = {{1, 3}, {1, 7}, {2, 3}, {1, 5}, {2, 0}, {2, 7}, {3, 3}, {404, 3}};
+    const std::vector<std::pair<int, int>> early = {{1, 3}, {1, 7}, {2, 3}, {1, 5}};
+    const std::vector<std::pair<int, int>> late = {{2, 0}, {2, 7}, {3, 3}, {404, 3}};
     {
         MatPriceMemo memo;
-        for (int round = 0; round < 2; ++round)
+        const auto ask = [&](const std::vector<std::pair<int, int>> &asks) {
             for (const auto &[id_mat, id_color] : asks) {
                 const TQXSpr_Mat *mat = books->findMat(id_mat);
                 const TMatPrice expected = mat ? MatColorPrice(*mat, id_color) : TMatPrice{};
@@ -109,6 +115,14 @@ TEST(MatPrice, AMemoAnswersAsTheBooks)
                 EXPECT_EQ(memoised.zena_seb, expected.zena_seb) << id_mat << " " << id_color;
                 EXPECT_EQ(memoised.zena_exp, expected.zena_exp) << id_mat << " " << id_color;
             }
+        };
+        ask(early);
+        for (int id_mat = 1000; id_mat < 1200; ++id_mat)
+            EXPECT_FALSE(MatColorPrice(id_mat, 3).found);
+        for (int round = 0; round < 2; ++round) {
+            ask(early);
+            ask(late);
+        }
     }
     SprCache::makeCurrent(previous);
 }

@@ -8,7 +8,8 @@
 //   interface the layer uses (IResultSet::fetchNext, on an attachment of
 //   its own); goal: the layer within 1.10 times the object-interface loop;
 //   the layer's loop reading no value is timed beside them, to tell the
-//   fetch from the building of the values;
+//   fetch from the building of the values; each side's CPU time of the
+//   process is printed beside its wall time;
 // - inserting them with one prepared statement, and fetching them, against
 //   Firebird's own isql-fb on a database of the same shape. isql's time for
 //   a script less its start-up and attach, measured just before it.
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <cmath>
@@ -441,6 +443,54 @@ double objectFetchTimed()
     return seconds;
 }
 
+double processCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Each side's CPU seconds of the process in every round, beside the wall
+// time the rounds keep: on a machine busier than its processors a round
+// other programs kept waiting for a processor is slow on the clock only
+// (its slowest rounds were such rounds: many involuntary context switches,
+// CPU time as in the others).
+std::map<std::string, std::vector<double>> &cpuSeconds()
+{
+    static std::map<std::string, std::vector<double>> seconds;
+    return seconds;
+}
+
+rounds::Side withCpuTime(const std::string &name, std::function<double()> side)
+{
+    return {name, [name, side] {
+                const double start = processCpuSeconds();
+                const double seconds = side();
+                cpuSeconds()[name].push_back(processCpuSeconds() - start);
+                return seconds;
+            }};
+}
+
+// The CPU seconds as a group of their own, round by round, once the group's
+// wall-time rounds are kept.
+void keepCpuRounds(const std::string &group)
+{
+    if (!rounds::Find(group) || cpuSeconds().empty())
+        return;
+    std::size_t count = SIZE_MAX;
+    for (const auto &[name, seconds] : cpuSeconds())
+        count = std::min(count, seconds.size());
+    rounds::Group &cpu = rounds::Groups()[group + "-cpu"];
+    for (std::size_t r = 0; r < count; ++r) {
+        std::map<std::string, double> round;
+        for (const auto &[name, seconds] : cpuSeconds()) {
+            round[name] = seconds[r];
+            cpu.seconds[name].push_back(seconds[r]);
+        }
+        cpu.rounds.push_back(std::move(round));
+    }
+}
+
 // Each round inserts with the layer and with isql, the first of the pair
 // alternating; each side recreates its table first, untimed.
 void BM_Insert(benchmark::State &state)
@@ -465,7 +515,9 @@ void BM_Fetch(benchmark::State &state)
 {
     requireRows();
     rounds::Run(state, "fetch",
-                {{"layer", layerFetch}, {"bare", bareFetchTimed}, {"object", objectFetchTimed}, {"rows", layerRowsOnly}});
+                {withCpuTime("layer", layerFetch), withCpuTime("bare", bareFetchTimed),
+                 withCpuTime("object", objectFetchTimed), withCpuTime("rows", layerRowsOnly)});
+    keepCpuRounds("fetch");
 }
 
 // Each round fetches with the layer and with isql, the first of the pair
@@ -492,6 +544,11 @@ void printSummary()
                            "fetch", "layer", "object", 1.10);
     rounds::PrintRatio("fetch " + rows + ", the layer reading no value against the object-interface loop", "fetch",
                        "rows", "object", 0);
+    rounds::PrintRatio("fetch " + rows + " in CPU time of the process, the layer against the object-interface loop",
+                       "fetch-cpu", "layer", "object", 0);
+    rounds::PrintRatio("fetch " + rows + " in CPU time of the process, the layer reading no value against the "
+                       "object-interface loop",
+                       "fetch-cpu", "rows", "object", 0);
     rounds::PrintRatio("fetch " + rows + ", the layer against the classic isc_dsql_fetch loop", "fetch", "layer", "bare",
                        0);
     rounds::PrintRatio("fetch " + rows + ", the classic loop against the object-interface loop", "fetch", "bare",

@@ -20,8 +20,9 @@
 //   key by key faster than the window answers, in the column "№" for the
 //   number of an old order (the 61,234th of the period) and in "Заказчик"
 //   for that order's customer; that order's date, sum and comment as the
-//   cells show them; and keys no order continues (under "№", a date, a sum
-//   and a comment): from the first key to its row shown (target: 0.3 s by
+//   cells show them; and keys no order continues (under "№", a date, a sum,
+//   a comment, the customer's address and the count of products): from the
+//   first key to its row shown (target: 0.3 s by
 //   the median and the slowest round), the longest the window's thread was
 //   held meanwhile (target: 50 ms), and the heap the search left grown, a
 //   row read; both sets of texts;
@@ -484,11 +485,16 @@ constexpr double kFirstSearchTargetSeconds = 0.3;
 constexpr double kHeldTargetSeconds = 0.05;
 constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
-enum class FirstSearch { OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment };
+enum class FirstSearch {
+    OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment,
+    MissingAddress, MissingProducts
+};
 const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues",
                                          "that order's date", "that order's sum", "that order's comment",
                                          "a date no order has", "a sum no order's begins with",
-                                         "a comment no order's begins with"};
+                                         "a comment no order's begins with",
+                                         "a customer's address no order's begins with",
+                                         "a count of products no order's begins with"};
 // The column and field of each search after the first three, and the key of
 // those no order continues.
 struct OtherSearch
@@ -503,6 +509,8 @@ const OtherSearch kOtherSearches[] = {
     {FirstSearch::MissingDate, "ColDocDate", "DOCDATE", "4"},
     {FirstSearch::MissingSum, "ColSyma", "SYMA", "9"},
     {FirstSearch::MissingComment, "ColKomment", "KOMMENT", "Ъ"},
+    {FirstSearch::MissingAddress, "ColPredAdres", "PRED_ADRES", "Ъ"},
+    {FirstSearch::MissingProducts, "ColKolIzd", "KOL_IZD", "x"},
 };
 
 struct SearchFigures
@@ -608,7 +616,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingComment), 1)})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingProducts), 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);

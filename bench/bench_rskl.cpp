@@ -12,12 +12,14 @@
 // as the editor benchmark times a frame of the fixture window.
 //
 // Reference data: tests/fixtures/refdata.sql and rskl.sql from the source
-// tree, the creation script from the build folder; ZB_SOURCE_DIR and
+// tree, grown to a workshop's size (bench/WorkshopBooks.h), the creation
+// script from the build folder; ZB_SOURCE_DIR and
 // ZB_BINARY_DIR override both.
 
 #include "bench/GlView.h"
 #include "bench/MedianTimes.h"
 #include "bench/Rounds.h"
+#include "bench/WorkshopBooks.h"
 #include "editor/EditorCtl.h"
 #include "editor/EditorGlView.h"
 #include "engine/QXSpecEngine.h"
@@ -217,7 +219,10 @@ int main(int argc, char **argv)
             fb::Transaction tr(db.connection());
             LoadAllSpr(tr, QDate(2024, 2, 15));
         }
-        benchmark::RunSpecifiedBenchmarks(&summary);
+        {
+            const workshopbooks::Grown grown;
+            benchmark::RunSpecifiedBenchmarks(&summary);
+        }
         SprCache::makeCurrent(nullptr);
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));

@@ -5,11 +5,13 @@
 // are printed at the end: the recalculation should stay under 0.1 ms by its
 // median and its slowest round; the round trip has no target of its own.
 //
-// The fixture's reference data is read from the source tree and the
-// creation script from the build folder; ZB_SOURCE_DIR and ZB_BINARY_DIR
+// The fixture's reference data, grown to a workshop's size (bench/
+// WorkshopBooks.h), is read from the source tree and the creation script
+// from the build folder; ZB_SOURCE_DIR and ZB_BINARY_DIR
 // override both.
 
 #include "bench/Rounds.h"
+#include "bench/WorkshopBooks.h"
 #include "tests/support/FixtureWindow.h"
 
 #include "model/IzdDocument.h"
@@ -84,6 +86,7 @@ int main(int argc, char **argv)
         return 1;
     try {
         const fixturewindow::Books books;
+        const workshopbooks::Grown grown;
         benchmark::RunSpecifiedBenchmarks();
     } catch (const fb::Error &e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), qPrintable(e.sql()));

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -25,6 +26,8 @@ constexpr Entry defaults[] = {
 };
 
 constexpr int entryCount = int(std::size(defaults));
+
+std::atomic<quint64> changes{0};
 
 // The current texts, filled with the defaults on first use so that readers in other
 // translation units' static initialisers find them too.
@@ -143,7 +146,13 @@ bool setText(MsgId id, const QString &text)
     if (placeholders(text).compare(placeholders(defaultText(id)), Qt::CaseInsensitive) != 0)
         return false;
     current()[index(id)] = text;
+    changes.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+quint64 revision()
+{
+    return changes.load(std::memory_order_relaxed);
 }
 
 QString placeholders(const QString &text)

@@ -70,6 +70,11 @@ QString translationKey(MsgId id);
 // placeholder it adds or drops would take arguments the caller never passed.
 bool setText(MsgId id, const QString &text);
 
+// Moves on with every text setText replaces: a reader that keeps texts made
+// from the table's entries makes them again when it moved, instead of asking
+// for every entry each time.
+quint64 revision();
+
 // The placeholder letters of a text in order ("%d", "%s", "%f", "%m"; "%%" is a plain percent
 // sign), e.g. "dd" for "Счет № %d Отдел № %d".
 QString placeholders(const QString &text);

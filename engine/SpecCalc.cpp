@@ -173,8 +173,7 @@ void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
 
 const QString &RowText::operator()(const QString &name)
 {
-    const QString caption = msg(m_caption);
-    m_known.under(caption);
+    const QString &caption = m_known.under(m_caption);
     if (const Known *known = m_known.find([&](const Known &k) { return EqualText(k.name, name); }))
         return known->text;
     return m_known.add({name, caption + m_separator + name}).text;
@@ -182,8 +181,7 @@ const QString &RowText::operator()(const QString &name)
 
 const QString &ArticleText::operator()(const TQXSpr_Mat &mat)
 {
-    const QString caption = msg(m_caption);
-    m_known.under(caption);
+    const QString &caption = m_known.under(m_caption);
     if (const Known *known = m_known.find([&](const Known &k) { return EqualText(k.art, mat.art) && EqualText(k.name, mat.name); }))
         return known->text;
     return m_known.add({mat.art, mat.name, caption + m_separator + mat.art + QStringLiteral(") ") + mat.name}).text;

@@ -63,6 +63,17 @@ template <typename Known, std::size_t Remembered = 8>
 class RecentTexts
 {
 public:
+    // The caption of the message table's entry, looked up again only when
+    // the table changed; what was kept under another caption is forgotten.
+    const QString &under(MsgId entry)
+    {
+        const quint64 revision = Messages::revision();
+        if (revision != m_revision) {
+            under(msg(entry));
+            m_revision = revision;
+        }
+        return m_caption;
+    }
     // Forgets what was kept under another caption.
     void under(const QString &caption)
     {
@@ -95,6 +106,7 @@ public:
 
 private:
     QString m_caption;
+    quint64 m_revision = ~quint64(0);
     std::array<Known, Remembered> m_known;
     std::size_t m_count = 0;
     std::size_t m_next = 0;

@@ -51,12 +51,18 @@ bool Within(double v, int min, int max)
     return min <= v && v <= max;
 }
 
-// Rows of the fittings carry the variant's captions and the element they
-// are fitted to.
-TQXCadSpecDetals &AddRow(TQXKontur &k, const TQXRsh_Spr_Tip_Furn_Var &var, int id_elem, const TQXSpr_Mat &mat,
-                         const TQXSpr_Color &color)
+// The group text of the variant's rows.
+QString FurnGroupText(const TQXRsh_Spr_Tip_Furn_Var &var)
 {
-    TQXCadSpecDetals &row = spec::AddRow(k, QStringLiteral("Ф: ") + var.tip_name, var.name, mat);
+    return QStringLiteral("Ф: ") + var.tip_name;
+}
+
+// Rows of the fittings carry the variant's captions (`group_text` its group
+// text) and the element they are fitted to.
+TQXCadSpecDetals &AddRow(TQXKontur &k, const TQXRsh_Spr_Tip_Furn_Var &var, const QString &group_text, int id_elem,
+                         const TQXSpr_Mat &mat, const TQXSpr_Color &color)
+{
+    TQXCadSpecDetals &row = spec::AddRow(k, group_text, var.name, mat);
     row.id_obj = id_elem;
     spec::SetColorAndPrice(row, color);
     row.spr_vid = 0;
@@ -64,11 +70,18 @@ TQXCadSpecDetals &AddRow(TQXKontur &k, const TQXRsh_Spr_Tip_Furn_Var &var, int i
 }
 
 void AddLineRows(TQXKontur &k, const QStringList &params, const TQXRsh_Spr_Tip_Furn_Var &var,
-                 const TQXSpr_Rsh_Str_Furns &line, int id_elem)
+                 const QString &group_text, const TQXSpr_Rsh_Str_Furns &line, int id_elem)
 {
-    const QString part = QStringLiteral(" (") + line.mat.art + QStringLiteral(") ") + line.mat.name;
+    // The line's material in the texts of its kit and extra rows, made for
+    // the first of them.
+    QString part;
+    const auto linePart = [&]() -> const QString & {
+        if (part.isNull())
+            part = QStringLiteral(" (") + line.mat.art + QStringLiteral(") ") + line.mat.name;
+        return part;
+    };
     if (line.kol != 0) {
-        TQXCadSpecDetals &row = AddRow(k, var, id_elem, line.mat, line.color);
+        TQXCadSpecDetals &row = AddRow(k, var, group_text, id_elem, line.mat, line.color);
         row.qty = line.kol;
         row.kol = line.kol;
     }
@@ -76,17 +89,17 @@ void AddLineRows(TQXKontur &k, const QStringList &params, const TQXRsh_Spr_Tip_F
         for (const TQXKompl_Cnt &cnt : kompl.kompl.lines) {
             if (cnt.norma == 0 || !MatchKomplParams(params, cnt))
                 continue;
-            TQXCadSpecDetals &row = AddRow(k, var, id_elem, cnt.mat, cnt.color);
+            TQXCadSpecDetals &row = AddRow(k, var, group_text, id_elem, cnt.mat, cnt.color);
             row.kol = kompl.kol * cnt.norma;
             row.qty = spec::RoundCount(row.kol);
-            row.row_name = msg(MsgId::KitAbbrev) + QLatin1Char(':') + kompl.kompl.name + QStringLiteral(" -") + part;
+            row.row_name = msg(MsgId::KitAbbrev) + QLatin1Char(':') + kompl.kompl.name + QStringLiteral(" -") + linePart();
         }
     }
     for (const TQXSpr_Rsh_Str_Furns_Elems &elem : line.elems) {
-        TQXCadSpecDetals &row = AddRow(k, var, id_elem, elem.mat, elem.color);
+        TQXCadSpecDetals &row = AddRow(k, var, group_text, id_elem, elem.mat, elem.color);
         row.kol = elem.kol;
         row.qty = spec::RoundCount(elem.kol);
-        row.row_name = msg(MsgId::SpecExtraElementOn) + part;
+        row.row_name = msg(MsgId::SpecExtraElementOn) + linePart();
     }
 }
 
@@ -174,6 +187,7 @@ void CalcKonturFurnRows(TQXKontur &k, const QStringList &params, int id_tip_furn
     bool head_applies = false;
     double length = 0;
     int id_elem = 0;
+    const QString group_text = FurnGroupText(*var);
     for (const TQXSpr_Rsh_Str_Furns &line : var->lines) {
         if (line.id_upper == 0) {
             head_applies = IsFurnLineApplicable(params, line, k);
@@ -187,7 +201,7 @@ void CalcKonturFurnRows(TQXKontur &k, const QStringList &params, int id_tip_furn
         const int l_max = line.l_max == 0 ? 10000 : line.l_max;
         if (length < line.l_min || length > l_max)
             continue;
-        AddLineRows(k, params, *var, line, id_elem);
+        AddLineRows(k, params, *var, group_text, line, id_elem);
     }
 }
 

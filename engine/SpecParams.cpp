@@ -16,17 +16,17 @@ QStringView NameOf(const QString &line)
 }
 
 // The text after the first "="; a line without one has no value.
-QString ValueOf(const QString &line)
+QStringView ValueOf(const QString &line)
 {
     const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : line.mid(eq + 1);
+    return eq < 0 ? QStringView() : QStringView(line).mid(eq + 1);
 }
 
 // The line of the name (case-blind) that a lookup over the lines in
 // case-blind sorted order finds: the first of them in that order, the earlier
 // of equal ones. Found without sorting a copy of the lines for every line of
 // a specification.
-const QString *FindParam(const QStringList &params, const QString &name)
+const QString *FindParam(const QStringList &params, QStringView name)
 {
     const QString *found = nullptr;
     for (const QString &line : params) {
@@ -43,8 +43,8 @@ bool MatchConditions(const QStringList &params, const QList<Condition> &conditio
 {
     bool met = true;
     for (const Condition &c : conditions) {
-        const QString name = c.param_name.trimmed();
-        const QString value = c.param_value.trimmed();
+        const QStringView name = QStringView(c.param_name).trimmed();
+        const QStringView value = QStringView(c.param_value).trimmed();
         if (name.isEmpty())
             continue;
         const QString *found = FindParam(params, name);
@@ -97,7 +97,7 @@ bool MatchKomplParams(const QStringList &params, const TQXKompl_Cnt &line)
         for (const QString &p : params)
             if (NameOf(p).trimmed() == QStringView(name))
                 found = &p;
-        if (!found || ValueOf(*found) != c.param_value.trimmed())
+        if (!found || ValueOf(*found) != QStringView(c.param_value).trimmed())
             met = false;
     }
     return met;

@@ -101,37 +101,47 @@ public:
     double d(const char *column) { return m_query.toDouble(field(column).index); }
     QString s(const char *column) { return m_query.toString(field(column).index); }
     // A text that repeats from row to row (a code of a few hundred values
-    // over the 200,000 prices): decoded once, every row of it sharing the
-    // one text.
+    // over the 200,000 prices, a unit): decoded once, every row of it sharing
+    // the one text. Kept by column: equal bytes are equal texts only within
+    // one (a CHAR's padding is not a VARCHAR's).
     QString repeated(const char *column)
     {
-        const int index = field(column).index;
-        const QByteArrayView bytes = m_query.textBytes(index);
+        Field &f = field(column);
+        const QByteArrayView bytes = m_query.textBytes(f.index);
         if (bytes.isNull())
-            return m_query.toString(index);
+            return m_query.toString(f.index);
         const std::string_view key(bytes.data(), std::size_t(bytes.size()));
-        if (const auto it = m_texts.find(key); it != m_texts.end())
+        if (const auto it = f.texts.find(key); it != f.texts.end())
             return it->second;
-        QString text = m_query.toString(index);
+        QString text = m_query.toString(f.index);
         // Codes are few; a column of all-different texts keeps no more.
-        if (m_texts.size() < kRepeatedTexts)
-            m_texts.emplace(std::string(key), text);
+        if (f.texts.size() < kRepeatedTexts)
+            f.texts.emplace(std::string(key), text);
         return text;
     }
     // Yes/no text columns hold "T" for yes.
     bool t(const char *column) { return s(column) == QLatin1String("T"); }
 
 private:
+    struct BytesHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    static constexpr std::size_t kRepeatedTexts = 4096;
+
     struct Field
     {
         const char *name;
         int index;
         bool real; // of a type that reads as a double
+        // repeated(): the column's texts by their bytes
+        std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> texts = {};
     };
 
     // A loader reads a row's columns in the same order row after row, so the
     // one after the last found is tried first.
-    const Field &field(const char *column)
+    Field &field(const char *column)
     {
         // A row's first column comes after the last one of the row before.
         if (m_next == m_fields.size())
@@ -142,7 +152,7 @@ private:
     }
 
     // Out of line: the call above keeps no frame for it.
-    Q_NEVER_INLINE const Field &find(const char *column)
+    Q_NEVER_INLINE Field &find(const char *column)
     {
         for (std::size_t k = 0; k < m_fields.size(); ++k) {
             if (m_fields[k].name == column) {
@@ -158,17 +168,9 @@ private:
         return m_fields.back();
     }
 
-    struct BytesHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
-    };
-    static constexpr std::size_t kRepeatedTexts = 4096;
-
     fb::Query m_query;
     std::vector<Field> m_fields;
     std::size_t m_next = 0;
-    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_texts;
 };
 
 // The moment whose rates the prices use.
@@ -364,8 +366,8 @@ void SprCacheLoader::readMatColumns(SprQuery &q, TQXSpr_Mat &m)
     m.id_val = q.i("ID_VAL");
     m.id_group = q.i("ID_GROUP");
     m.name = q.s("NAME");
-    m.unit = q.s("UNIT");
-    m.unit2 = q.s("UNIT2");
+    m.unit = q.repeated("UNIT");
+    m.unit2 = q.repeated("UNIT2");
     m.art = q.s("ART");
     m.kod_so = q.s("KOD_SO");
     m.DUBLE_RASKR = q.i("DUBLE_RASKR");
@@ -373,7 +375,7 @@ void SprCacheLoader::readMatColumns(SprQuery &q, TQXSpr_Mat &m)
     m.w = q.i("W");
     m.h_prof = q.d("H_PROF");
     m.l = q.i("L");
-    m.is_mont = q.s("IS_MONT");
+    m.is_mont = q.repeated("IS_MONT");
     m.komment = q.s("KOMMENT");
     m.tip_mat = q.i("TIP_MAT");
     m.vid_tip_mat = q.i("VID_TIP_MAT");
@@ -412,6 +414,12 @@ void SprCacheLoader::loadMats()
             havePrice = zena.next();
         }
     };
+    // The rate of each currency at the load's moment, found once for all its
+    // materials.
+    QHash<int, double> rates;
+    // A material's prices gather here, then go to the material in one block
+    // of their own size.
+    std::vector<TQXSpr_Mat_Zena> prices;
     mat.open();
     while (mat.next()) {
         TQXSpr_Mat m;
@@ -424,11 +432,21 @@ void SprCacheLoader::loadMats()
         const double prc_unit = mat.d("PRC_UNIT");
         skipOrphans(m.id_mat);
         if (havePrice && zena.i("ID_MAT") == m.id_mat) {
-            const double kurs = GetSprValKurs(m.id_val, m_moment, m_cache);
+            double kurs;
+            if (const auto rate = rates.constFind(m.id_val); rate != rates.cend()) {
+                kurs = *rate;
+            } else {
+                kurs = GetSprValKurs(m.id_val, m_moment, m_cache);
+                rates.insert(m.id_val, kurs);
+            }
             do {
-                m.prices.append(price(zena.i("ID_COLOR"), zena.repeated("KOD"), zena.d("ZENA"), kurs, prc_unit));
+                prices.push_back(price(zena.i("ID_COLOR"), zena.repeated("KOD"), zena.d("ZENA"), kurs, prc_unit));
                 havePrice = zena.next();
             } while (havePrice && zena.i("ID_MAT") == m.id_mat);
+            m.prices.reserve(qsizetype(prices.size()));
+            for (TQXSpr_Mat_Zena &p : prices)
+                m.prices.append(std::move(p));
+            prices.clear();
         }
         m_books.mats.append(std::move(m));
     }
@@ -514,6 +532,7 @@ void SprCacheLoader::loadZapolnElems()
         s.sqrt_max = spec.d("SQRT_MAX");
         m_books.zapolnElems[pos].spec.append(s);
     }
+    m_cache.indexZapolnElems();
 }
 
 void SprCacheLoader::loadMosk()
@@ -1266,6 +1285,7 @@ SprCache::SprCache(SprBooks books, const QDate &rateDate) : m_books(std::move(bo
     indexColors();
     indexMats();
     indexZapolnZags();
+    indexZapolnElems();
     indexParamNames();
     indexMoskZags();
     indexKompls();
@@ -1313,6 +1333,13 @@ void SprCache::indexMats()
 void SprCache::indexZapolnZags()
 {
     m_zapolnZags = FirstPositions(m_books.zapolnZags, &TQXSpr_Zapoln_Zag::id_zapoln);
+}
+
+void SprCache::indexZapolnElems()
+{
+    m_zapolnElemsByMat.clear();
+    for (qsizetype i = 0; i < m_books.zapolnElems.size(); ++i)
+        m_zapolnElemsByMat[m_books.zapolnElems.at(i).mat.id_mat].append(i);
 }
 
 void SprCache::indexParamNames()
@@ -1382,6 +1409,13 @@ const TQXRsh_Param_Name *SprCache::findParamName(int id_param_name) const
 const TQXRsh_Param_Name *SprCache::findParamName(const QString &name) const
 {
     return Find(m_books.paramNames, m_paramNamesByName, name);
+}
+
+const QList<qsizetype> &SprCache::zapolnElemsOfMat(int id_mat) const
+{
+    static const QList<qsizetype> none;
+    const auto it = m_zapolnElemsByMat.constFind(id_mat);
+    return it == m_zapolnElemsByMat.cend() ? none : *it;
 }
 
 const TQXSpr_mosk_zag *SprCache::findMoskZag(int id_mosk) const

@@ -301,10 +301,9 @@ void TAccJournal::RefreshAccCnt()
         QSpDocAccCnt.locate(QStringLiteral("ID_STR"), idStr);
 }
 
-void TAccJournal::RefreshZagRow()
+bool TAccJournal::RefreshZagRow()
 {
-    if (QSpDocAccZag.currentRow() >= 0)
-        QSpDocAccZag.refreshRow();
+    return QSpDocAccZag.currentRow() >= 0 && QSpDocAccZag.refreshRow();
 }
 
 int TAccJournal::CurrentIdDoc() const
@@ -454,7 +453,11 @@ bool TAccJournal::AAccModExecute()
                                   QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
         if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, false))
             return false;
-        RefreshZagRow();
+        // The row that takes a deleted order's place is another order.
+        if (!RefreshZagRow()) {
+            ShowMessage(msg(MsgId::CanEditAccountNotFound));
+            return false;
+        }
         TAccLock lock(m_data, zag.id_doc);
         if (!lock.locked())
             return false;
@@ -505,7 +508,10 @@ bool TAccJournal::SetGotov(int isFact)
         TAccLock lock(m_data, CurrentIdDoc());
         if (!lock.locked())
             return false;
-        RefreshZagRow();
+        if (!RefreshZagRow()) {
+            ShowMessage(msg(MsgId::CanEditAccountNotFound));
+            return false;
+        }
         QSpDocAccZag.edit();
         QSpDocAccZag.setField(QStringLiteral("IS_FACT"), isFact);
         QSpDocAccZag.post();

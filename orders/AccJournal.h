@@ -88,8 +88,9 @@ public:
     void Refresh(int &tag);
     // Reopens the lines and goes back to the current line.
     void RefreshAccCnt();
-    // Reads the current journal row again.
-    void RefreshZagRow();
+    // Reads the current journal row again; false when the order is gone
+    // (deleted elsewhere) and its row was dropped.
+    bool RefreshZagRow();
 
     // The table the event scripts of this journal's order actions call.
     const TEventScriptHooks &EventScripts() const { return m_events; }

@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <deque>
 #include <map>
 #include <climits>
@@ -52,30 +55,20 @@ bool showsPlainNumbers(const GridSeeker::Request &request)
     return true;
 }
 
-// The keys of the orders of the period (those the user sees) whose number
-// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
-// DOCNUM): for each department and year, the numbers in the ranges of
-// numbers so written. Nullopt when the search is not over the plain order
-// number, or when more than kCandidatesMax orders answer.
-std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
-                                                          const TAccJournalQuery &query,
-                                                          const GridSeeker::Request &request,
-                                                          std::vector<std::pair<qint64, qint64>> &ranges)
+// The ranges of the integers written as the typed text begins (as plain
+// decimals): the prefix itself, then with one more digit, two more... (their
+// mirror below zero for a minus). Empty when no integer is written so
+// (leading zeros aside, 0 itself).
+std::vector<std::pair<qint64, qint64>> numberRanges(const QString &text)
 {
-    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
-        !query.dat_beg.isValid() || !query.dat_end.isValid())
-        return std::nullopt;
-    std::unordered_set<qint64> keys;
-    const bool negative = request.typed.startsWith(QLatin1Char('-'));
-    const QString typed = request.typed.mid(negative ? 1 : 0);
+    std::vector<std::pair<qint64, qint64>> ranges;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString typed = text.mid(negative ? 1 : 0);
     bool digits = true;
     for (const QChar c : typed)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    // No number is written so (leading zeros aside, 0 itself).
     if (!digits || typed.size() > 10 || (typed.startsWith(QLatin1Char('0')) && (negative || typed.size() > 1)))
-        return keys;
-    // The numbers written so: the prefix itself, then with one more digit,
-    // two more... (their mirror below zero for a minus).
+        return ranges;
     const qint64 limit = negative ? -qint64(INT_MIN) : qint64(INT_MAX);
     if (typed.isEmpty()) {
         ranges.emplace_back(1, limit);
@@ -90,6 +83,24 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
     if (negative)
         for (auto &[lo, hi] : ranges)
             std::tie(lo, hi) = std::pair(-hi, -lo);
+    return ranges;
+}
+
+// The keys of the orders of the period (those the user sees) whose number
+// begins with the typed text, found through the index on (DEPNO, DOCYEAR,
+// DOCNUM): for each department and year, the numbers in the ranges of
+// numbers so written. Nullopt when the search is not over the plain order
+// number, or when more than kCandidatesMax orders answer.
+std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &transaction,
+                                                          const TAccJournalQuery &query,
+                                                          const GridSeeker::Request &request,
+                                                          std::vector<std::pair<qint64, qint64>> &ranges)
+{
+    if (request.fieldName != QLatin1String("DOCNUM") || request.typed.isEmpty() || !showsPlainNumbers(request) ||
+        !query.dat_beg.isValid() || !query.dat_end.isValid())
+        return std::nullopt;
+    std::unordered_set<qint64> keys;
+    ranges = numberRanges(request.typed);
     if (ranges.empty())
         return keys;
     // The departments the orders have, each through the index.
@@ -242,37 +253,173 @@ std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQu
     return runs;
 }
 
-// The header's column of text the search is over, when the column shows
-// it as written; empty otherwise.
-QString textColumn(const GridSeeker::Request &request)
+// Whether the search is over one of the header's integer columns other
+// than the order's number, shown as plain decimals.
+bool integerColumn(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral(
+        "ID_DOC DEPNO DOCYEAR FIN_VID IS_FACT IS_PACK ID_BLANK TYP_DOMA ID_VAL STATUS S_NOT_MONT VID_CREATE "
+        "CLOUD_ID_DOC CLOUD_STATUS").split(QLatin1Char(' '));
+    return columns.contains(request.fieldName) && !request.typed.isEmpty() && showsPlainNumbers(request);
+}
+
+// The expression (over the header z and the join after it) of the text the
+// search is over, for the header's texts and the customer's address and
+// phone, when the column shows it as written; nullopt otherwise.
+std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request &request)
 {
     static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
-    if (!columns.contains(request.fieldName) || request.typed.isEmpty())
-        return QString();
+    static const QString customer = QStringLiteral(" left join spr_pred p on p.id_pred = z.id_pred");
+    std::pair<QString, QString> column;
+    if (columns.contains(request.fieldName))
+        column.first = QStringLiteral("z.") + request.fieldName.toLower();
+    else if (request.fieldName == QLatin1String("PRED_ADRES"))
+        column = {QStringLiteral("p.adres"), customer};
+    else if (request.fieldName == QLatin1String("PRED_PHONE"))
+        column = {QStringLiteral("p.phone"), customer};
+    if (column.first.isEmpty() || request.typed.isEmpty())
+        return std::nullopt;
     for (const QString &text : {QStringLiteral("Окна в кухню, ёлка"), QStringLiteral(" Д-17 "), QString()})
         if (request.text(text) != text)
-            return QString();
-    return request.fieldName.toLower();
+            return std::nullopt;
+    return column;
+}
+
+// The ranges of values whose text, as the column shows it, begins with
+// the typed text, for a column of the header's floating numbers: the column
+// writes a number not below zero with more digits before the point as a
+// longer text before its point, and with as many so that its text grows
+// with it; those whose text begins so are then a run among those of each
+// length, found by halving over the numbers (in the order of their bits)
+// with the column's own text rule. Negative numbers are written with a
+// minus, but for those written as zero. Nullopt for another column, a typed
+// minus, or a column whose texts do not go so.
+std::optional<std::vector<std::pair<double, double>>> floatRanges(const GridSeeker::Request &request)
+{
+    static const QStringList columns = QStringLiteral(
+        "KURS S_ACC_PRC S_ACC_SYMA S_IZD_PRC S_IZD_SYMA S_AKS_PRC S_AKS_SYMA S_JOB_PRC S_JOB_SYMA PRC_MONT SYMA_MONT "
+        "SEB_SYMA SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+    const QString &typed = request.typed;
+    if (!columns.contains(request.fieldName) || typed.isEmpty() || typed.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    const auto text = [&](double v) { return request.text(QVariant(v)); };
+    const QString half = text(0.5);
+    const QChar point =
+        half.size() >= 3 && half.at(0) == QLatin1Char('0') && half.at(2) == QLatin1Char('5') ? half.at(1) : QChar();
+    if (point.isNull() || text(-5.5).front() != QLatin1Char('-'))
+        return std::nullopt;
+    // The length of a text before its point: longer for more digits.
+    const auto whole = [&](const QString &t) {
+        const qsizetype at = t.indexOf(point);
+        return at < 0 ? t.size() : at;
+    };
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    const auto number = [](quint64 b) { return std::bit_cast<double>(b); };
+    constexpr double kLargest = 1e15;
+    // The first number not below zero (by its bits, up to kLargest) for
+    // which `after` holds, `after` false then true along the numbers.
+    const auto first = [&](auto after) {
+        quint64 lo = 0, hi = bits(kLargest);
+        if (!after(number(hi)))
+            return hi + 1;
+        while (lo < hi) {
+            const quint64 mid = lo + (hi - lo) / 2;
+            if (after(number(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    std::vector<std::pair<double, double>> ranges;
+    qsizetype lastLength = -1;
+    for (double power = 1; power <= kLargest; power *= 10) {
+        const qsizetype length = whole(text(power));
+        if (length == lastLength)
+            continue;
+        lastLength = length;
+        // Texts of this length that begin with the typed text, then those
+        // past them.
+        const auto from = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) >= 0;
+        };
+        const auto past = [&](double v) {
+            const QString t = text(v);
+            const qsizetype l = whole(t);
+            return l != length ? l > length : QStringView(t).left(typed.size()).compare(typed, Qt::CaseInsensitive) > 0;
+        };
+        const quint64 lo = first(from);
+        const quint64 hi = first(past);
+        if (lo < hi && lo <= bits(kLargest))
+            ranges.emplace_back(number(lo), number(std::min(hi - 1, bits(kLargest))));
+    }
+    // Beyond kLargest, whatever their text.
+    ranges.emplace_back(std::nextafter(kLargest, 2 * kLargest), std::numeric_limits<double>::max());
+    // Negative numbers written as zero.
+    if (text(0.0).startsWith(typed, Qt::CaseInsensitive)) {
+        const quint64 minus = first([&](double m) { return text(-m).startsWith(QLatin1Char('-')); });
+        if (minus > 0 && minus <= bits(kLargest)) {
+            ranges.emplace_back(-number(minus - 1), -0.0);
+        }
+    }
+    return ranges;
+}
+
+// The keys, in the header's column that joins it, of the rows of a small
+// book whose name, as the column shows it, begins with the typed text (the
+// name of the order's blank, house type, currency or status); nullopt for
+// another column, or a book of more than kBookMax rows.
+constexpr int kBookMax = 1000;
+std::optional<std::pair<QString, std::vector<qint64>>> bookKeys(fb::Transaction &transaction,
+                                                                const GridSeeker::Request &request)
+{
+    struct Book
+    {
+        const char *field, *column, *select;
+    };
+    static const Book books[] = {
+        {"BLANK_NAME", "id_blank", "select first 1001 id_blank, name from spr_blank"},
+        {"TIP_DOM_NAME", "typ_doma", "select first 1001 id_tip, name from spr_tip_doms where coalesce(vid, 0) = 0"},
+        {"VAL_NAME", "id_val", "select first 1001 id_val, short_name from spr_val"},
+        {"STATUS2_NAME", "status", "select first 1001 id_status, name from spr_status"},
+    };
+    const auto book = std::find_if(std::begin(books), std::end(books),
+                                   [&](const Book &b) { return request.fieldName == QLatin1String(b.field); });
+    if (book == std::end(books) || request.typed.isEmpty())
+        return std::nullopt;
+    fb::Query q(transaction, QLatin1String(book->select));
+    q.execute();
+    std::vector<qint64> keys;
+    int rows = 0;
+    while (q.next()) {
+        if (++rows > kBookMax)
+            return std::nullopt;
+        if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+            keys.push_back(q.toLongLong(0));
+    }
+    return std::pair(QString::fromLatin1(book->column), keys);
 }
 
 // Values the database's own walk (below) compares a row's value with: the
 // ranges of numbers (pairs lo, hi), or the customers' keys.
-constexpr int kWalkValues = 32;
+constexpr int kWalkValues = 40;
 
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
-// the values w0..w31 (of that type).
+// the values w0..w39 (of that type).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
-// to :around in all); kind 2 the keys the walk passed last before it (at
-// pos - 1, and at the last position a multiple of 32) for the check of
+// to :around in all); kind 2 the key the walk passed last before it (at
+// pos - 1; the walk does no more a row, which costs) for the check of
 // kind 1, the :around orders before it, found without a walk: the bitmap
 // of the date index gives the rows in the order of their record numbers,
 // so those before it are those of the period with the next lower record
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
-QString engineWalk(const QString &column, const QString &type, const QString &condition)
+QString engineWalk(const QString &column, const QString &join, const QString &type, const QString &condition)
 {
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
@@ -284,20 +431,20 @@ QString engineWalk(const QString &column, const QString &type, const QString &co
                "user_name varchar(100) = :sotrname, seek_first integer = :seek_first, around integer = :around, %1) "
                "returns (kind smallint, pos integer, id_doc integer) as "
                "declare n integer; declare m integer = -1; declare v %5; declare id integer; "
-               "declare found integer; declare prev integer; declare mark integer; declare mark_pos integer = -1; "
+               "declare found integer; declare prev integer; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
                "begin "
                "n = seek_first - 1; "
-               "for select z.id_doc, z.%2 from doc_acc_zag z where %3 rows :seek_first to 2147483647 "
+               "for select z.id_doc, %2 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
                "into :id, :v do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
                "else if (%4) then begin m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
-               "else begin prev = id; if (bin_and(n, 31) = 0) then begin mark = id; mark_pos = n; end end "
+               "else prev = id; "
                "n = n + 1; end "
                "if (m < seek_first) then exit; "
                "kind = 2; pos = m - 1; id_doc = prev; suspend; "
-               "if (mark_pos >= 0) then begin pos = mark_pos; id_doc = mark; suspend; end "
+               
                "want = minvalue(around, m - seek_first + 1); "
                "select z.rdb$db_key from doc_acc_zag z where z.id_doc = :found into :k; "
                "if (substring(k from 3 for 2) <> x'0000') then exit; "
@@ -312,14 +459,17 @@ QString engineWalk(const QString &column, const QString &type, const QString &co
                "got = got + 1; kind = 1; pos = m - got; id_doc = id; suspend; end "
                "end "
                "end")
-        .arg(values.join(QStringLiteral(", ")), column, period, condition, type);
+        .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join);
 }
 
 // What the database's walk looks for: the column's values in ranges (lo,
 // hi), or among keys.
 struct EngineMatch
 {
-    QString column, type;
+    // The value's expression over the header z (and `join`), its SQL type,
+    // and whether it is the value the column shows.
+    QString column, join, type;
+    bool shown = true;
     std::vector<std::pair<QVariant, QVariant>> ranges;
     std::vector<qint64> keys;
     // Or the text typed, for a column of text shown as written: the
@@ -364,7 +514,7 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         condition << QStringLiteral("v = w%1").arg(values.size());
         values << key;
     }
-    fb::Query q(transaction, engineWalk(match.column, match.type, condition.join(QStringLiteral(" or "))));
+    fb::Query q(transaction, engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or "))));
     for (int i = 0; i < kWalkValues; ++i)
         q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
@@ -399,6 +549,17 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
     q.close();
     if (landing.position < 0)
         return landing;
+    // The order found is checked by the column's own text: a number far
+    // beyond those of a sum's ranges may be no match.
+    if (match.shown) {
+        fb::Query value(transaction, QStringLiteral("select %1 from doc_acc_zag z%2 where z.id_doc = :id_doc")
+                                         .arg(match.column, match.join));
+        value.setParam(QStringLiteral("id_doc"), after.front());
+        value.execute();
+        if (!value.next() ||
+            !request.text(value.isNull(0) ? QVariant() : value.value(0)).startsWith(request.typed, Qt::CaseInsensitive))
+            return std::nullopt;
+    }
     const int first = std::max(request.from, landing.position - around);
     bool agree = int(before.size()) == landing.position - first &&
                  (before.empty() || before.begin()->first == first);
@@ -456,26 +617,48 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     // The number's ranges serve however many orders they hold.
     EngineMatch match;
     if (!ranges.empty()) {
-        match.column = QStringLiteral("docnum");
+        match.column = QStringLiteral("z.docnum");
         match.type = QStringLiteral("bigint");
         for (const auto &[lo, hi] : ranges)
             match.ranges.emplace_back(lo, hi);
     } else if (candidates) {
-        match.column = QStringLiteral("id_pred");
+        match.column = QStringLiteral("z.id_pred");
         match.type = QStringLiteral("bigint");
+        match.shown = false;
         match.keys.assign(candidates->begin(), candidates->end());
-    } else if (const QString column = textColumn(request); !column.isEmpty()) {
-        match.column = column;
+    } else if (const std::optional<std::pair<QString, QString>> column = textColumn(request)) {
+        match.column = column->first;
+        match.join = column->second;
         match.type = QStringLiteral("varchar(250)");
         match.typed = request.typed;
         const QChar c = request.typed.front();
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+    } else if (std::optional<std::pair<QString, std::vector<qint64>>> book = bookKeys(transaction, request)) {
+        if (book->second.empty())
+            return Landing{};
+        match.column = QStringLiteral("z.") + book->first;
+        match.type = QStringLiteral("bigint");
+        match.shown = false;
+        match.keys = book->second;
+    } else if (integerColumn(request)) {
+        const std::vector<std::pair<qint64, qint64>> numbers = numberRanges(request.typed);
+        if (numbers.empty())
+            return Landing{};
+        match.column = QStringLiteral("z.") + request.fieldName.toLower();
+        match.type = QStringLiteral("bigint");
+        for (const auto &[lo, hi] : numbers)
+            match.ranges.emplace_back(lo, hi);
+    } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
+        match.column = QStringLiteral("z.") + request.fieldName.toLower();
+        match.type = QStringLiteral("double precision");
+        for (const auto &[lo, hi] : *floats)
+            match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};
-        match.column = QStringLiteral("docdate");
+        match.column = QStringLiteral("z.docdate");
         match.type = QStringLiteral("date");
         for (const auto &[lo, hi] : *dates)
             match.ranges.emplace_back(lo, hi);

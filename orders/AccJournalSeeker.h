@@ -1,11 +1,16 @@
 #pragma once
 
 // Where the journal's search lands among the orders the journal has not read
-// yet, found beside the window: the journal's own select of the period is
-// streamed on a thread of its own, through an attachment of its own that
-// only reads and is kept a few seconds after the last key (the next key
-// asks again), one field (and those of the filter row) a row, and each
-// value goes through the column's own text rule.
+// yet, found beside the window, on a thread of its own, through an
+// attachment of its own that only reads and is kept a few seconds after the
+// last key (the next key asks again).
+// For the order's number, customer, date, sums and the header's texts the
+// database walks the journal's orders itself up to the first that matches,
+// and counts them: the values that match are worked out first through the
+// column's own text rule (the numbers, customers and days so shown, the
+// sums' ranges; the texts in capitals). Otherwise, and under the filter row,
+// the journal's own select of the period is streamed, one field (and those
+// of the filter row) a row, each value through the column's own text rule.
 // The answer, a position in the journal's order, comes back to the window's
 // thread; the grid then reads up to it, or gives the key up.
 

@@ -15,6 +15,7 @@
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,32 +36,14 @@ QString RoundedNumber(double value, int decimals)
     return PlainNumber(RoundEven(value * scale) / scale);
 }
 
-namespace {
-
-QString FormatNoGroup(double value, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::nearbyint(value * scale) / scale + 0.0;
-    QString text = QString::number(rounded, 'f', decimals);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text;
-}
-
-} // namespace
-
 QString FormatNoGroup1(double value)
 {
-    return FormatNoGroup(value, 1);
+    return formatFloat(value, QStringLiteral("######0.#"), QLocale());
 }
 
 QString FormatNoGroup3(double value)
 {
-    return FormatNoGroup(value, 3);
+    return formatFloat(value, QStringLiteral("##0.###"), QLocale());
 }
 
 bool ParseDialogNumber(const QString &text, double &value)

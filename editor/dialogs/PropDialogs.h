@@ -31,9 +31,9 @@ class Transaction;
 QString PlainNumber(double value);
 // Plain number text of the value rounded to `decimals` places, halves to even.
 QString RoundedNumber(double value, int decimals);
-// "######0.#": no grouping, one decimal at most.
+// "######0.#": no grouping, one decimal at most, the interface's decimal sign.
 QString FormatNoGroup1(double value);
-// "##0.###": no grouping, three decimals at most.
+// "##0.###": no grouping, three decimals at most, the interface's decimal sign.
 QString FormatNoGroup3(double value);
 // A number typed by the user: '.' or ',' as separator, blanks around it
 // allowed; false for anything else.

@@ -14,12 +14,32 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// Rows as tall as their text wrapped to the column's width: the tree view
+// measures its rows without a width, which would keep every message on one
+// cut-off line.
+class WrappedRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit WrappedRowDelegate(QTreeView *view) : QStyledItemDelegate(view), m_view(view) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem wrapped = option;
+        // The style wraps only within a valid rectangle; its height plays no part.
+        wrapped.rect = QRect(0, 0, m_view->header()->sectionSize(index.column()), 1);
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    QTreeView *m_view;
+};
 
 // The pictures of the tree: a small sketch for each kind of node.
 QIcon TreeIcon(int image)
@@ -135,6 +155,9 @@ TInspector::TInspector(TEditorCtl &ctl, QWidget *window)
     LBMessage->setHeaderLabels({QStringLiteral("Ошибки")});
     LBMessage->setRootIsDecorated(false);
     LBMessage->setWordWrap(true);
+    LBMessage->setItemDelegate(new WrappedRowDelegate(LBMessage));
+    // A wider or narrower column wraps the messages anew.
+    connect(LBMessage->header(), &QHeaderView::sectionResized, LBMessage, [this] { LBMessage->doItemsLayout(); });
     LBAks = new QListWidget;
     LBAks->setObjectName(QStringLiteral("LBAks"));
     LBAks->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -93,6 +93,14 @@ UPDATE SPR_SYSPROFILS_SPEC SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
 UPDATE SPR_RSH_SOED_CNT SET ID_MAT = 106 WHERE ID_SYS = 2 AND ID_MAT = 101;
 UPDATE SPR_PR_SYS SET RSKL_MIN_W = 16, ID_RAMA1 = 106, ID_RAMA2 = 106 WHERE ID_SYS = 2;
 
+/* An impost that ends on another impost (a pane divided again across the
+   first division), joined like the impost on the frame: with its connector. */
+INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX)
+  VALUES (1, 6, 'T', 14, 6, 'Импост в импост', 0, 0, 0, 0, 360, 0, 0);
+INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 1, 1, 103, 0, 0, 'F', 90);
+INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 2, 2, 103, 0, 0, 'F', 90);
+INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (1, 6, 1, 601, 1, 0, 1, 0, 1, 0);
+
 /* Every priced material belongs to the colour group its prices are kept
    under ("Профильные цвета"): the materials book shows it, and the database
    check keeps a material's price rows only under its own colour group. */

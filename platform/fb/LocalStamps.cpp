@@ -97,12 +97,16 @@ QDateTime built(const QDate &date, const QTime &time)
 LocalStamps::Day &LocalStamps::day(qint64 days)
 {
     Day &d = m_days[quint64(days) % m_days.size()];
-    if (d.key != days) {
-        d.first = steadyStart(days);
-        d.steady = d.first.isValid();
-        d.key = days;
-    }
+    if (d.key != days)
+        fill(d, days);
     return d;
+}
+
+void LocalStamps::fill(Day &d, qint64 days)
+{
+    d.first = steadyStart(days);
+    d.steady = d.first.isValid();
+    d.key = days;
 }
 
 QDateTime LocalStamps::at(const ISC_TIMESTAMP &stamp)

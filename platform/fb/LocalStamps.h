@@ -41,6 +41,8 @@ private:
     };
 
     Day &day(qint64 days);
+    // Out of line: a day is found far more often than it is made.
+    Q_NEVER_INLINE static void fill(Day &d, qint64 days);
 
     static constexpr int kBits = 6;
     std::array<Entry, 1 << kBits> m_entries;

@@ -130,26 +130,30 @@ enum class Read : unsigned char {
 constexpr short kNeverNull = 0;
 
 // One result column: what the engine described and where each row puts its
-// value in the row buffer.
-struct Column
+// value in the row buffer. What every value of a row reads comes first, on
+// a cache line of its own: between two rows the engine's fetch has had the
+// caches.
+struct alignas(64) Column
 {
+    // The value of a present field, chosen once when the statement is
+    // described; nullptr for the kinds the statement reads itself (blobs).
+    QVariant (*value)(const Column &) = nullptr;
+    const char *data = nullptr;
+    const short *null = &kNeverNull;
+    union {
+        const TextCodec *codec = nullptr; // texts
+        LocalStamps *stamps;              // timestamps
+    };
+    // The text last read from the column (see decodeText).
+    mutable QString text;
     Read read = Read::Unsupported;
     short scale = 0;
-    int type = 0;   // SQL_* without the nullable bit
     int length = 0; // bytes; VARCHAR without its length word
     // CHAR: the characters the column declares; the engine pads its buffer to
     // their byte length.
     int declaredChars = 0;
-    const char *data = nullptr;
-    const short *null = &kNeverNull;
-    // The value of a present field, chosen once when the statement is
-    // described; nullptr for the kinds the statement reads itself (blobs).
-    QVariant (*value)(const Column &) = nullptr;
-    const TextCodec *codec = nullptr;  // texts
-    LocalStamps *stamps = nullptr;     // timestamps
+    int type = 0; // SQL_* without the nullable bit
     QByteArray alias;
-    // The text last read from the column (see decodeText).
-    mutable QString text;
 };
 
 // The column's type, subtype and character set as the engine describes them.
@@ -521,8 +525,10 @@ struct Query::Private
                     c.declaredChars = c.length / bytesPerChar(charset);
                 if (c.read == Read::Timestamp && !stamps)
                     stamps = std::make_unique<LocalStamps>();
-                c.codec = &*textCodec;
-                c.stamps = stamps.get();
+                if (c.read == Read::Timestamp)
+                    c.stamps = stamps.get();
+                else
+                    c.codec = &*textCodec;
                 c.value = valueFunction(c);
             }
         });

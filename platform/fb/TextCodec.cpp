@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <type_traits>
 
 namespace fb {
 
@@ -21,35 +22,36 @@ char16_t *decodeOneOrTwoByteUtf8(char16_t *out, const unsigned char *p, const un
 {
     constexpr quint64 kHighBits = 0x8080808080808080ull;
     while (p != end) {
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            // Digits and Latin words come in runs: eight bytes at a time.
+        if (*p < 0x80) {
+            // Digits and Latin words come in runs: eight bytes at a time,
+            // then byte by byte to the run's end.
             quint64 word;
-            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
                 for (int k = 0; k < 8; ++k)
                     out[k] = p[k];
                 out += 8;
                 p += 8;
-            } else {
-                *out++ = char16_t(lead);
-                ++p;
             }
+            while (p != end && *p < 0x80)
+                *out++ = *p++;
             continue;
         }
         // Letters come in words: two two-byte letters at a time, each a lead
         // of 110xxxxx other than C0 and C1 (which only start an overlong
         // form) and a continuation of 10xxxxxx.
-        if (end - p >= 4) {
+        while (end - p >= 4) {
             const quint32 four = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-            if ((four & 0xC0E0C0E0u) == 0x80C080C0u && (four & 0x1Eu) != 0 && (four & 0x1E0000u) != 0) {
-                out[0] = char16_t((four & 0x1Fu) << 6 | (four >> 8 & 0x3Fu));
-                out[1] = char16_t((four >> 10 & 0x7C0u) | (four >> 24 & 0x3Fu));
-                out += 2;
-                p += 4;
-                continue;
-            }
+            if ((four & 0xC0E0C0E0u) != 0x80C080C0u || (four & 0x1Eu) == 0 || (four & 0x1E0000u) == 0)
+                break;
+            out[0] = char16_t((four & 0x1Fu) << 6 | (four >> 8 & 0x3Fu));
+            out[1] = char16_t((four >> 10 & 0x7C0u) | (four >> 24 & 0x3Fu));
+            out += 2;
+            p += 4;
         }
+        if (p == end || *p < 0x80)
+            continue;
         // One letter: C2..DF, then 80..BF.
+        const unsigned lead = *p;
         if (lead - 0xC2u > 0xDFu - 0xC2u || end - p < 2)
             return nullptr;
         const unsigned trail = p[1] ^ 0x80u;
@@ -102,24 +104,35 @@ void TextCodec::decodeInto(QString &text, const char *data, qsizetype size) cons
         text = decode(data, 0);
         return;
     }
-    // Either set gives at most one UTF-16 unit a byte.
-    text.resize(size);
-    QChar *out = text.data();
+    // Either set gives at most one UTF-16 unit a byte. A text nothing else
+    // holds and with room for that many is written over where it is, its
+    // length set at the end as Qt's resize sets it (the terminator's place
+    // is always there), without two calls of resize a text.
+    static_assert(std::is_same_v<QString::DataPointer, QArrayDataPointer<char16_t>>);
+    QString::DataPointer &storage = text.data_ptr();
+    const bool inPlace = !storage.needsDetach() && storage.size + storage.freeSpaceAtEnd() >= size;
+    if (!inPlace)
+        text.resize(size);
+    char16_t *out = text.data_ptr().data();
     const QByteArrayView bytes(data, size);
-    QChar *end = nullptr;
+    char16_t *end = nullptr;
     if (m_charset == Utf8) {
-        end = reinterpret_cast<QChar *>(decodeOneOrTwoByteUtf8(reinterpret_cast<char16_t *>(out),
-                                                               reinterpret_cast<const unsigned char *>(data),
-                                                               reinterpret_cast<const unsigned char *>(data) + size));
+        end = decodeOneOrTwoByteUtf8(out, reinterpret_cast<const unsigned char *>(data),
+                                     reinterpret_cast<const unsigned char *>(data) + size);
         if (!end) {
             // Stateless, as QString::fromUtf8: each text on its own.
             QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            end = utf8.appendToBuffer(out, bytes);
+            end = reinterpret_cast<char16_t *>(utf8.appendToBuffer(reinterpret_cast<QChar *>(out), bytes));
         }
     } else {
-        end = reinterpret_cast<QChar *>(cp1251::decodeTo(reinterpret_cast<char16_t *>(out), bytes));
+        end = cp1251::decodeTo(out, bytes);
     }
-    text.resize(end - out);
+    if (inPlace) {
+        storage.size = end - out;
+        *end = u'\0';
+    } else {
+        text.resize(end - out);
+    }
 }
 
 QByteArray TextCodec::encode(const QString &text) const

@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,7 +64,9 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
 }
 
 // Reads what is there within the spin, without sleeping; -1 with EAGAIN
-// when nothing came.
+// when nothing came. Between tries the core goes to whoever waits for it:
+// on a loaded machine that is often the other side itself, queued on the
+// same core, whose answer a plain spin would hold back for the whole spin.
 ssize_t readSpinning(int fd, char *at, size_t left)
 {
     const auto until = std::chrono::steady_clock::now() + kSpin;
@@ -71,6 +74,7 @@ ssize_t readSpinning(int fd, char *at, size_t left)
         const ssize_t n = ::recv(fd, at, left, MSG_DONTWAIT);
         if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= until)
             return n;
+        ::sched_yield();
     }
 }
 

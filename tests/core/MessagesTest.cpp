@@ -129,6 +129,29 @@ TEST_F(MessagesTest, UntranslatedEntriesKeepTheirDefault)
     EXPECT_EQ(msg(MsgId::ExchangeOperationDone), QStringLiteral("Операция завершена"));
 }
 
+// Readers that keep texts made from the table see by the revision whether
+// a text was replaced since.
+TEST_F(MessagesTest, RevisionMovesWithEveryReplacedText)
+{
+    const struct
+    {
+        MsgId id;
+        const char *text;
+        bool moves;
+    } cases[] = {
+        {MsgId::ConnectingToDatabase, "Connecting to ", true},
+        {MsgId::ConnectingToDatabase, "Connecting to ", true}, // the same text again is set again
+        {MsgId::OptionsExpanded, "Expanded", false},           // not translated
+        {MsgId::ProgramAlreadyRunning, "Already running %s", false},
+        {MsgId::LanguageCode, "EN", true},
+    };
+    for (const auto &c : cases) {
+        const quint64 before = Messages::revision();
+        Messages::setText(c.id, QString::fromUtf8(c.text));
+        EXPECT_EQ(Messages::revision() != before, c.moves) << c.text;
+    }
+}
+
 TEST_F(MessagesTest, TranslationWithOtherPlaceholdersIsRefused)
 {
     const MsgId id = MsgId::MainAccountDepartmentProduct; // "... %d ... %d ... %d"

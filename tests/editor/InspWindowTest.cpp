@@ -90,4 +90,34 @@ TEST_F(InspWindowTest, EditorShowsTheInspectorOfTheFixtureWindow)
     w->reject();
 }
 
+// A calculation message longer than the list is wide is shown whole, its
+// line wrapped, not cut short.
+TEST_F(InspWindowTest, ALongMessageIsWrappedNotCut)
+{
+    fixturewindow::Window window = fixturewindow::Build();
+    auto w = std::make_unique<TFrmEDocAccCnt>(&books_->engine);
+    w->resize(1000, 700);
+    w->SetDocument(SaveIzdDocument(*window.izd));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Izd() != nullptr; }, 5000));
+    const QString message = QStringLiteral("Неправильно настроено соединение элементов (I60) Импост 60 и "
+                                           "(I60) Импост 60 Угол 90 и ещё немного слов до конца строки");
+    w->Inspector()->ShowCalc(100, {message, QStringLiteral("Вторая")});
+    ASSERT_EQ(w->cxPageControl3->currentIndex(), 1);
+    QTest::qWait(0);
+    const QFontMetrics metrics(w->LBMessage->font());
+    ASSERT_GT(metrics.horizontalAdvance(message), w->LBMessage->viewport()->width()) << "the message is the longer";
+    QTreeWidgetItem *first = w->LBMessage->topLevelItem(0);
+    QTreeWidgetItem *second = w->LBMessage->topLevelItem(1);
+    const QRect rect = w->LBMessage->visualItemRect(first);
+    EXPECT_LE(rect.right(), w->LBMessage->viewport()->width()) << "no sideways scrolling to read it";
+    EXPECT_GE(rect.height(), 2 * metrics.lineSpacing()) << "its words go on in the next line";
+    EXPECT_GE(w->LBMessage->visualItemRect(second).top(), rect.bottom()) << "the next message below it";
+
+    MsgRecorder boxes;
+    boxes.queueAnswer(MsgAnswer::No);
+    w->reject();
+}
+
 } // namespace

@@ -179,6 +179,14 @@ TEST_F(PropSoedDialogTest, ShowsTheJointAndItsSettings)
     EXPECT_EQ(e.angle, "Угол соединения 90");
     EXPECT_EQ(Texts(e.vars), QStringList{"Сварка рамы=3"});
     EXPECT_EQ(e.var_index, 0);
+    {
+        // The Russian interface writes the length with its decimal comma.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        TPropSoedEdit russian(ctl);
+        ASSERT_TRUE(russian.Open(TPropSoedEdit::ModeSoed, corner->id));
+        EXPECT_EQ(russian.length, u"Длина соединения: 84,9");
+    }
 
     // A T joint that forms a cross says so.
     TQXSoed *foot = nullptr;

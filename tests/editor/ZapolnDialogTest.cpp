@@ -41,6 +41,18 @@ TEST_F(ZapolnDialogTest, ShowsTheFixtureWindowsGlassUnit)
     EXPECT_EQ(e.Thickness(), 24);
 }
 
+// In the Russian interface the area reads with its decimal comma, as the
+// size beside it and every other figure of the windows.
+TEST_F(ZapolnDialogTest, TheAreaReadsAsTheOtherFiguresOfTheInterface)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    TPropZapolnEdit e(ctl);
+    ASSERT_TRUE(e.OpenSingle(fixed_glass));
+    EXPECT_EQ(e.area, u"0,756");
+    EXPECT_EQ(e.gab, u"578 x 1\u00a0308");
+}
+
 TEST_F(ZapolnDialogTest, LayerListEdits)
 {
     TPropZapolnEdit e(ctl);

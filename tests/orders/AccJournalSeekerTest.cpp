@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -81,6 +82,8 @@ protected:
         m_main.reset();
         exec(QStringLiteral("delete from doc_acc_zag"));
         exec(QStringLiteral("delete from spr_pred"));
+        exec(QStringLiteral("delete from spr_blank"));
+        exec(QStringLiteral("delete from spr_tip_doms"));
         MainWindowTest::TearDown();
     }
     // Orders a test writes before the window opens.
@@ -140,6 +143,11 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
         {"ColDocDate", QStringLiteral("28.03"), 40},  // the date as the cell shows it
         {"ColSyma", AccMoneyText(100050).left(5), 20}, // the money as the cell shows it
         {"ColKolIzd", QStringLiteral("0"), 30},        // the order's lines: through the journal's own select
+        {"ColIdDoc", QStringLiteral("15"), 20},        // the header's other numbers
+        {"ColIdDoc", QStringLiteral("2"), 150},
+        {"ColDepNo", QStringLiteral("0"), 10},
+        {"ColDepNo", QStringLiteral("1"), 0},
+        {"ColDepNo", QStringLiteral("-"), 0},
         {"ColDocNum", QStringLiteral("12"), 190},      // none from the 191st on
         {"ColDocNum", QStringLiteral("x"), 10},
     };
@@ -332,6 +340,21 @@ TEST_F(AccJournalSeek, TheSeekerFindsCommentsAsTheGridComparesThem)
         {"ї", 0},      {"1 2", 0},    {"ЗАМ", 150},   {"замер 12.", 0}, {"окна в кухню ", 0}, {"Ъ", 0},
         {"µ", 0},      {"α", 0},      {"окна", 190},
     };
+    // The customer's address too, through the join.
+    exec(QStringLiteral("update spr_pred set adres = iif(id_pred = 2, 'г. Орёл, ул. Ленина', 'Г. ОРЁЛ, пр. Мира')"));
+    zag().reopen();
+    zag().fetchAll();
+    const int address = grid->columnByName(QStringLiteral("ColPredAdres"));
+    ASSERT_GE(address, 0);
+    for (const Case &c : {Case{"г. орёл, у", 0}, Case{"Г. ОРЁЛ, П", 10}, Case{"г. орел", 0}, Case{"г", 150}}) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
+        int expected = GridSeeker::kNoRow;
+        for (int row = c.from; row < kOrders && expected < 0; ++row)
+            if (grid->gridModel()->cellText(row, address).startsWith(typed, Qt::CaseInsensitive))
+                expected = row;
+        EXPECT_EQ(seek("ColPredAdres", typed, c.from), expected);
+    }
     for (const Case &c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
@@ -340,6 +363,83 @@ TEST_F(AccJournalSeek, TheSeekerFindsCommentsAsTheGridComparesThem)
             if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
                 expected = row;
         EXPECT_EQ(seek("ColKomment", typed, c.from), expected);
+    }
+}
+
+// The sums are looked for by the database among the numbers whose text,
+// as the cell shows it, begins so: zero, tiny negatives shown as zero,
+// roundings, thousands, no sum.
+TEST_F(AccJournalSeek, TheSeekerFindsSumsAsTheCellsShowThem)
+{
+    const QVariant sums[] = {0.0,          -0.0000001,  -5.5,        0.0000005,      999.9999996, 1000.0,
+                             2604.857142857, 12.3456789, QVariant(), 1e9 + 0.5,      1234567.125, 0.1 + 0.2,
+                             -1234.5,      99.995,      7e15,        0.0000004,      10.0,        1e6};
+    for (int i = 0; i < int(std::size(sums)); ++i)
+        exec(QStringLiteral("update doc_acc_zag set syma = :s where id_doc = :id"), {{"s", sums[i]}, {"id", 10 + 10 * i}});
+    zag().reopen();
+    zag().fetchAll();
+    const int column = grid->columnByName(QStringLiteral("ColSyma"));
+    ASSERT_GE(column, 0);
+    const auto text = grid->gridModel()->textFunction(column);
+    // Each sum's text and its beginnings, and texts no sum's begins with.
+    QStringList keys{QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("9")};
+    for (const QVariant &sum : sums) {
+        const QString t = text(sum);
+        for (const qsizetype n : {1, 2, 3, 5, 8})
+            if (n <= t.size())
+                keys << t.left(n);
+        keys << t << t + QLatin1Char('1');
+    }
+    keys.removeDuplicates();
+    for (const QString &typed : std::as_const(keys)) {
+        if (typed.isEmpty())
+            continue;
+        for (const int from : {0, 95}) {
+            SCOPED_TRACE(typed.toStdString() + " from " + std::to_string(from));
+            int expected = GridSeeker::kNoRow;
+            for (int row = from; row < kOrders && expected < 0; ++row)
+                if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                    expected = row;
+            EXPECT_EQ(seek("ColSyma", typed, from), expected);
+        }
+    }
+}
+
+// The names of the order's blank, house type, currency and status are
+// looked for among their books' rows first; the orders by their keys.
+TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)
+{
+    for (const auto &[id, name] : {std::pair(1, "Бланк договора"), std::pair(2, "бланк заказа"), std::pair(3, "Счёт")})
+        exec(QStringLiteral("insert into spr_blank (id_blank, idx, name) values (:id, :id, :name)"),
+             {{"id", id}, {"name", QString::fromUtf8(name)}});
+    for (const auto &[id, vid, name] : {std::tuple(1, 0, "Панельный"), std::tuple(2, 1, "Панельный другой"),
+                                        std::tuple(3, 0, "Кирпичный")})
+        exec(QStringLiteral("insert into spr_tip_doms (id_tip, vid, name) values (:id, :vid, :name)"),
+             {{"id", id}, {"vid", vid}, {"name", QString::fromUtf8(name)}});
+    exec(QStringLiteral("update doc_acc_zag set id_blank = 1 + mod(id_doc, 7), typ_doma = 1 + mod(id_doc, 5) "
+                        "where mod(id_doc, 3) = 0"));
+    zag().reopen();
+    zag().fetchAll();
+    struct Case
+    {
+        const char *column, *typed;
+        int from;
+    };
+    const Case cases[] = {
+        {"ColBlank", "бланк", 0},      {"ColBlank", "БЛАНК З", 10},  {"ColBlank", "Счё", 100}, {"ColBlank", "Сч", 198},
+        {"ColBlank", "Ж", 0},          {"ColTipDom", "панельный", 0}, {"ColTipDom", "Панельный д", 0},
+        {"ColTipDom", "к", 50},        {"ColStatusName", "x", 0},
+    };
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed + " from " + std::to_string(c.from));
+        const int column = grid->columnByName(QLatin1String(c.column));
+        ASSERT_GE(column, 0);
+        int expected = GridSeeker::kNoRow;
+        for (int row = c.from; row < kOrders && expected < 0; ++row)
+            if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                expected = row;
+        EXPECT_EQ(seek(c.column, typed, c.from), expected);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -241,6 +242,56 @@ TEST_F(AccJournal, ReadyDeleteAndTheirRights)
     EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::AskDelete)}));
     EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag where id_doc = 101")).toInt(), 0);
     EXPECT_EQ(ids(), QList<int>{102});
+}
+
+// Another workstation deleted the current order after this journal read it:
+// changing its header or its ready mark says so and leaves the order that
+// moves up into its place untouched.
+TEST_F(AccJournal, AnOrderDeletedElsewhereIsNotChangedThroughItsNeighbour)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(TAccJournal &)> action;
+        int othersReady; // the mark the other orders have and keep
+    };
+    const Case cases[] = {
+        {"header", [](TAccJournal &j) { return j.AAccModExecute(); }, 0},
+        {"ready", [](TAccJournal &j) { return j.SetGotov(1); }, 0},
+        {"not ready", [](TAccJournal &j) { return j.SetGotov(0); }, 1},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from doc_acc_zag where id_doc = 100"));
+        order(100, 56, "2026-03-01", QStringLiteral("ivanov"));
+        exec(QStringLiteral("update doc_acc_zag set is_fact = :f, komment = null"), {{"f", c.othersReady}});
+        int tag = 0;
+        m_journal->Refresh(tag);
+        ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 100)) << c.name;
+        {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query(tr, QStringLiteral("delete from doc_acc_zag where id_doc = 100")).execute();
+            tr.commit();
+        }
+        int edited = 0;
+        m_journal->Windows.EditAccZag = [&](Dataset &z, bool) {
+            edited = z.field(QStringLiteral("ID_DOC")).toInt();
+            z.setField(QStringLiteral("KOMMENT"), QStringLiteral("changed"));
+            return true;
+        };
+        MsgRecorder boxes;
+        EXPECT_FALSE(c.action(*m_journal)) << c.name;
+        EXPECT_EQ(edited, 0) << c.name << ": no editor for another order";
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::CanEditAccountNotFound)}) << c.name;
+        EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag where komment is not null")).toInt(), 0)
+            << c.name;
+        EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag where is_fact <> %1").arg(c.othersReady))
+                      .toInt(),
+                  0)
+            << c.name;
+        EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << c.name;
+        EXPECT_FALSE(ids().contains(100)) << c.name << ": the journal dropped the row";
+    }
 }
 
 } // namespace

@@ -383,6 +383,46 @@ TEST_F(DemoRoad, ASillOfAnOrderCostsItsLengthInMetres)
                 1.2 * price, 0.005);
 }
 
+// The wizard's window divided by a vertical impost, and one of its two panes
+// again by a horizontal one that meets the first: every joint is one the
+// system knows, and the second impost adds its rows.
+TEST_F(DemoRoad, AnImpostMeetingAnImpostCalculatesWithoutAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+        w.BitBtn1Click();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    QStringList messages;
+    double once = 0, twice = 0;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const auto divide = [&w](const char *action) {
+            w.Izd()->ClearSelection();
+            w.Izd()->konturs.front()->zapolns.front()->selected = true;
+            w.ctl.UpdateSelection();
+            w.ctl.RefreshAfterSelect();
+            w.ApplyStates();
+            NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) { dlg.accept(); });
+            w.findChild<QAction *>(QLatin1String(action))->trigger();
+        };
+        divide("AZSplitH");
+        once = w.ctl.Price();
+        divide("AZSplitB");
+        ASSERT_EQ(w.Izd()->konturs.front()->zapolns.size(), 3u);
+        messages = w.ctl.Messages();
+        twice = w.ctl.Price();
+        shot(w, "demoroad-two-imposts.png");
+        static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdAdd->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(twice, once);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+}
+
 // A sill laid under the wizard's window in the editor goes into the order's
 // accessory lines, as long as the window is wide plus the set's allowance.
 TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)

@@ -49,6 +49,8 @@ TEST(TextCodec, DecodingIntoAStringGivesTheSameTextAndSparesOtherHolders)
             codec.decodeInto(reused, bytes.constData(), bytes.size());
             EXPECT_EQ(reused, expected);
             EXPECT_EQ(reused.isNull(), expected.isNull());
+            // Terminated as Qt terminates its own, for the C-string uses of utf16().
+            EXPECT_EQ(reused.utf16()[reused.size()], 0);
 
             QString shared = QStringLiteral("held elsewhere, ") + QString::number(bytes.size());
             const QString holder = shared;

@@ -2,9 +2,12 @@
 // largest, 300,000: the program's zip backup and restore against Firebird's
 // own gbak on the same database file, gbak told to make the same kind of
 // backup as ours (the engine's own format, transactions in limbo left out),
-// so that both do the same work. Our backup includes packing the
-// archive, our restore unpacking it and checking the new file before it
-// takes the database's place; gbak's times include starting the program.
+// so that both do the same work. Ours keeps the engine's verbose account (it
+// is the backup window's log); gbak runs without it for the goal, and with
+// it (-v, its account read through a pipe) as a third side, printed beside
+// without a goal. Our backup includes packing the archive, our restore
+// unpacking it and checking the new file before it takes the database's
+// place; gbak's times include starting the program.
 // The orders are a workshop's: each with its own creation moment, its
 // contract, note, comment, address and sums. Ours and gbak run in turn in
 // every round; the medians and slowest rounds and the median and largest
@@ -31,6 +34,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -47,9 +51,9 @@ struct Setup
     QString gbk;
 };
 
-Setup *makeSetup(int orders)
+std::unique_ptr<Setup> makeSetup(int orders)
 {
-    auto *s = new Setup;
+    auto s = std::make_unique<Setup>();
     {
         fb::Transaction tr(s->db.connection());
         fb::Query insert(
@@ -103,11 +107,17 @@ Setup *makeSetup(int orders)
     return s;
 }
 
-// One database of each size, made at its first use.
+// One database of each size, made at its first use; dropped, with its
+// folder, at the end of the run.
+std::map<int, std::unique_ptr<Setup>> &setups()
+{
+    static std::map<int, std::unique_ptr<Setup>> made;
+    return made;
+}
+
 Setup &setup(int orders)
 {
-    static std::map<int, Setup *> made;
-    Setup *&s = made[orders];
+    std::unique_ptr<Setup> &s = setups()[orders];
     if (!s)
         s = makeSetup(orders);
     return *s;
@@ -126,8 +136,8 @@ void gbak(const QStringList &arguments)
         throw std::runtime_error("gbak failed: " + process.readAllStandardError().toStdString());
 }
 
-// Ours and gbak in turn in every round, the first of the pair alternating,
-// so that the machine's drift falls on both alike.
+// Ours and gbak in turn in every round, the first of them rotating, so that
+// the machine's drift falls on all alike.
 void BM_Backup(benchmark::State &state)
 {
     const int orders = static_cast<int>(state.range(0));
@@ -137,6 +147,12 @@ void BM_Backup(benchmark::State &state)
                  {"gbak", [&] {
                       QFile::remove(s.gbk);
                       return rounds::Timed([&] { gbak({QStringLiteral("-b"), QStringLiteral("-nt"), QStringLiteral("-l"), s.db.path(), s.gbk}); });
+                  }},
+                 {"gbak -v", [&] {
+                      QFile::remove(s.gbk);
+                      return rounds::Timed([&] {
+                          gbak({QStringLiteral("-b"), QStringLiteral("-v"), QStringLiteral("-nt"), QStringLiteral("-l"), s.db.path(), s.gbk});
+                      });
                   }}});
 }
 
@@ -151,6 +167,10 @@ void BM_Restore(benchmark::State &state)
                  {"gbak", [&] {
                       QFile::remove(target);
                       return rounds::Timed([&] { gbak({QStringLiteral("-c"), s.gbk, target}); });
+                  }},
+                 {"gbak -v", [&] {
+                      QFile::remove(target);
+                      return rounds::Timed([&] { gbak({QStringLiteral("-c"), QStringLiteral("-v"), s.gbk, target}); });
                   }}});
 }
 
@@ -161,8 +181,13 @@ void summary()
 {
     for (const char *what : {"backup", "restore"}) {
         for (const auto &[orders, goal] : {std::pair{kOrders, 1.0}, std::pair{kLargest, 1.2}})
+        {
             rounds::PrintRatioGoal(std::string(what) + " of " + std::to_string(orders) + " orders, ours against gbak",
                                    group(what, orders), "ours", "gbak", goal);
+            // The same work with gbak telling its account as ours does.
+            rounds::PrintRatio(std::string(what) + " of " + std::to_string(orders) + " orders, ours against gbak -v",
+                               group(what, orders), "ours", "gbak -v", 0);
+        }
     }
 }
 
@@ -178,6 +203,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     summary();
+    setups().clear();
     benchmark::Shutdown();
     return 0;
 }

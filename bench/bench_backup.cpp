@@ -2,9 +2,12 @@
 // largest, 300,000: the program's zip backup and restore against Firebird's
 // own gbak on the same database file, gbak told to make the same kind of
 // backup as ours (the engine's own format, transactions in limbo left out),
-// so that both do the same work. Our backup includes packing the
-// archive, our restore unpacking it and checking the new file before it
-// takes the database's place; gbak's times include starting the program.
+// so that both do the same work. Ours keeps the engine's verbose account (it
+// is the backup window's log); gbak runs without it for the goal, and with
+// it (-v, its account read through a pipe) as a third side, printed beside
+// without a goal. Our backup includes packing the archive, our restore
+// unpacking it and checking the new file before it takes the database's
+// place; gbak's times include starting the program.
 // The orders are a workshop's: each with its own creation moment, its
 // contract, note, comment, address and sums. Ours and gbak run in turn in
 // every round; the medians and slowest rounds and the median and largest
@@ -126,8 +129,8 @@ void gbak(const QStringList &arguments)
         throw std::runtime_error("gbak failed: " + process.readAllStandardError().toStdString());
 }
 
-// Ours and gbak in turn in every round, the first of the pair alternating,
-// so that the machine's drift falls on both alike.
+// Ours and gbak in turn in every round, the first of them rotating, so that
+// the machine's drift falls on all alike.
 void BM_Backup(benchmark::State &state)
 {
     const int orders = static_cast<int>(state.range(0));
@@ -137,6 +140,12 @@ void BM_Backup(benchmark::State &state)
                  {"gbak", [&] {
                       QFile::remove(s.gbk);
                       return rounds::Timed([&] { gbak({QStringLiteral("-b"), QStringLiteral("-nt"), QStringLiteral("-l"), s.db.path(), s.gbk}); });
+                  }},
+                 {"gbak -v", [&] {
+                      QFile::remove(s.gbk);
+                      return rounds::Timed([&] {
+                          gbak({QStringLiteral("-b"), QStringLiteral("-v"), QStringLiteral("-nt"), QStringLiteral("-l"), s.db.path(), s.gbk});
+                      });
                   }}});
 }
 
@@ -151,6 +160,10 @@ void BM_Restore(benchmark::State &state)
                  {"gbak", [&] {
                       QFile::remove(target);
                       return rounds::Timed([&] { gbak({QStringLiteral("-c"), s.gbk, target}); });
+                  }},
+                 {"gbak -v", [&] {
+                      QFile::remove(target);
+                      return rounds::Timed([&] { gbak({QStringLiteral("-c"), QStringLiteral("-v"), s.gbk, target}); });
                   }}});
 }
 
@@ -161,8 +174,13 @@ void summary()
 {
     for (const char *what : {"backup", "restore"}) {
         for (const auto &[orders, goal] : {std::pair{kOrders, 1.0}, std::pair{kLargest, 1.2}})
+        {
             rounds::PrintRatioGoal(std::string(what) + " of " + std::to_string(orders) + " orders, ours against gbak",
                                    group(what, orders), "ours", "gbak", goal);
+            // The same work with gbak telling its account as ours does.
+            rounds::PrintRatio(std::string(what) + " of " + std::to_string(orders) + " orders, ours against gbak -v",
+                               group(what, orders), "ours", "gbak -v", 0);
+        }
     }
 }
 

@@ -159,12 +159,15 @@ bool IsJointSoedZagApplicable(TQXSoed &soed, const TQXSpr_Rsh_Soed_Zag &zag)
 // give it: every matching element adds its material's thickness.
 double ZapolnThickness(const TQXZapoln &zapoln)
 {
+    const SprCache &cache = SprCache::current();
+    const QList<TQXSpr_Zapoln_Elem> &elems = cache.books().zapolnElems;
     double total = 0;
     for (const TQXSpr_Zapoln_Cnt &layer : zapoln.layers)
-        for (const TQXSpr_Zapoln_Elem &elem : SprCache::current().books().zapolnElems)
-            if (elem.mat.id_mat == layer.mat.id_mat &&
-                ColorFits(elem.color.id_color, layer.color.id_color))
+        for (const qsizetype pos : cache.zapolnElemsOfMat(layer.mat.id_mat)) {
+            const TQXSpr_Zapoln_Elem &elem = elems.at(pos);
+            if (ColorFits(elem.color.id_color, layer.color.id_color))
                 total += elem.mat.l;
+        }
     return total;
 }
 

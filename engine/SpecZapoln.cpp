@@ -28,9 +28,9 @@ TQXSpr_Color RowColor(const TQXSpr_Color &line_color, const TQXSpr_Zapoln_Cnt &l
 
 const TQXSpr_Zapoln_Elem *FindElement(const TQXSpr_Zapoln_Cnt &layer, const TQXZapoln &z)
 {
-    for (const TQXSpr_Zapoln_Elem &element : SprCache::current().books().zapolnElems) {
-        if (element.mat.id_mat != layer.mat.id_mat)
-            continue;
+    const SprCache &cache = SprCache::current();
+    for (const qsizetype pos : cache.zapolnElemsOfMat(layer.mat.id_mat)) {
+        const TQXSpr_Zapoln_Elem &element = cache.books().zapolnElems.at(pos);
         if (element.color.id_color != 0 && element.color.id_color != layer.color.id_color)
             continue;
         // Width and height against the one range.

@@ -302,11 +302,12 @@ void TQXZapoln::Recalc(bool geometry_only)
 
     const QString separator =
         Settings().DIVIDE_FORM_ZAPOLN.trimmed().isEmpty() ? QStringLiteral("x") : Settings().DIVIDE_FORM_ZAPOLN;
+    const SprCache &cache = SprCache::current();
     for (const TQXSpr_Zapoln_Cnt &layer : layers) {
         thickness += layer.mat.l;
-        for (const TQXSpr_Zapoln_Elem &element : SprCache::current().books().zapolnElems) {
-            if (element.mat.id_mat != layer.mat.id_mat ||
-                (element.color.id_color != layer.color.id_color && element.color.id_color != 0))
+        for (const qsizetype pos : cache.zapolnElemsOfMat(layer.mat.id_mat)) {
+            const TQXSpr_Zapoln_Elem &element = cache.books().zapolnElems.at(pos);
+            if (element.color.id_color != layer.color.id_color && element.color.id_color != 0)
                 continue;
             const TQXSpr_Mat_Zena *price = FindMatColorPrice(element.mat, layer.color.id_color);
             if (!price)

@@ -532,6 +532,7 @@ void SprCacheLoader::loadZapolnElems()
         s.sqrt_max = spec.d("SQRT_MAX");
         m_books.zapolnElems[pos].spec.append(s);
     }
+    m_cache.indexZapolnElems();
 }
 
 void SprCacheLoader::loadMosk()
@@ -1284,6 +1285,7 @@ SprCache::SprCache(SprBooks books, const QDate &rateDate) : m_books(std::move(bo
     indexColors();
     indexMats();
     indexZapolnZags();
+    indexZapolnElems();
     indexParamNames();
     indexMoskZags();
     indexKompls();
@@ -1331,6 +1333,13 @@ void SprCache::indexMats()
 void SprCache::indexZapolnZags()
 {
     m_zapolnZags = FirstPositions(m_books.zapolnZags, &TQXSpr_Zapoln_Zag::id_zapoln);
+}
+
+void SprCache::indexZapolnElems()
+{
+    m_zapolnElemsByMat.clear();
+    for (qsizetype i = 0; i < m_books.zapolnElems.size(); ++i)
+        m_zapolnElemsByMat[m_books.zapolnElems.at(i).mat.id_mat].append(i);
 }
 
 void SprCache::indexParamNames()
@@ -1400,6 +1409,13 @@ const TQXRsh_Param_Name *SprCache::findParamName(int id_param_name) const
 const TQXRsh_Param_Name *SprCache::findParamName(const QString &name) const
 {
     return Find(m_books.paramNames, m_paramNamesByName, name);
+}
+
+const QList<qsizetype> &SprCache::zapolnElemsOfMat(int id_mat) const
+{
+    static const QList<qsizetype> none;
+    const auto it = m_zapolnElemsByMat.constFind(id_mat);
+    return it == m_zapolnElemsByMat.cend() ? none : *it;
 }
 
 const TQXSpr_mosk_zag *SprCache::findMoskZag(int id_mosk) const

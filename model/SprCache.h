@@ -97,6 +97,9 @@ public:
     int indexOfTipFurnVar(int id_tip_furn, int id_var) const;
     // The content line with this idx in the fittings variant at `var`.
     int indexOfFurnStr(int var, int idx) const;
+    // Positions of the filling elements of this material, in book order;
+    // empty when there is none.
+    const QList<qsizetype> &zapolnElemsOfMat(int id_mat) const;
 
 private:
     friend class SprCacheLoader;
@@ -105,6 +108,7 @@ private:
     void indexColors();
     void indexMats();
     void indexZapolnZags();
+    void indexZapolnElems();
     void indexParamNames();
     void indexMoskZags();
     void indexKompls();
@@ -119,6 +123,8 @@ private:
     QHash<int, qsizetype> m_colors;
     QHash<int, qsizetype> m_mats;
     QHash<int, qsizetype> m_zapolnZags;
+    // The elements of a filling layer's material, asked per layer.
+    QHash<int, QList<qsizetype>> m_zapolnElemsByMat;
     QHash<int, qsizetype> m_paramNames;
     QHash<QString, qsizetype> m_paramNamesByName;
     QHash<int, qsizetype> m_moskZags;

@@ -262,6 +262,8 @@ TEST_F(SprCacheLoad, FillingTypesParametersElementsAndNets)
     EXPECT_EQ(elem.spec[0].koeff, 1.05);
     EXPECT_EQ(elem.spec[0].sqrt_max, 6);
     EXPECT_EQ(elem.spec[1].razmer, -10);
+    EXPECT_EQ(SprCache::current().zapolnElemsOfMat(201), QList<qsizetype>{0});
+    EXPECT_TRUE(SprCache::current().zapolnElemsOfMat(202).isEmpty());
 
     // Nets by name; a coefficient stored as 0 reads as 1.
     ASSERT_EQ(Books().moskZags.size(), 2);
@@ -278,6 +280,26 @@ TEST_F(SprCacheLoad, FillingTypesParametersElementsAndNets)
     EXPECT_EQ(net.lines[1].delta_step, 100);
     EXPECT_EQ(net.lines[1].step_w, 500);
     EXPECT_TRUE(net.lines[1].params.isEmpty());
+}
+
+TEST(SprCacheIndex, FillingElementsOfAMaterialInBookOrder)
+{
+    SprBooks books;
+    for (const int id_mat : {7, 3, 7, 9, 7, 3}) {
+        TQXSpr_Zapoln_Elem e;
+        e.id_zapoln_elem = int(books.zapolnElems.size()) + 1;
+        e.mat.id_mat = id_mat;
+        books.zapolnElems.append(e);
+    }
+    const SprCache cache(books);
+    const struct
+    {
+        int id_mat;
+        QList<qsizetype> positions;
+    } cases[] = {{7, {0, 2, 4}}, {3, {1, 5}}, {9, {3}}, {0, {}}, {8, {}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(cache.zapolnElemsOfMat(c.id_mat), c.positions) << c.id_mat;
+    EXPECT_TRUE(SprCache().zapolnElemsOfMat(7).isEmpty());
 }
 
 TEST_F(SprCacheLoad, FittingsVariantCarriesItsLinesSideLimitsAndKits)

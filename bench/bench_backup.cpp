@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -50,9 +51,9 @@ struct Setup
     QString gbk;
 };
 
-Setup *makeSetup(int orders)
+std::unique_ptr<Setup> makeSetup(int orders)
 {
-    auto *s = new Setup;
+    auto s = std::make_unique<Setup>();
     {
         fb::Transaction tr(s->db.connection());
         fb::Query insert(
@@ -106,11 +107,17 @@ Setup *makeSetup(int orders)
     return s;
 }
 
-// One database of each size, made at its first use.
+// One database of each size, made at its first use; dropped, with its
+// folder, at the end of the run.
+std::map<int, std::unique_ptr<Setup>> &setups()
+{
+    static std::map<int, std::unique_ptr<Setup>> made;
+    return made;
+}
+
 Setup &setup(int orders)
 {
-    static std::map<int, Setup *> made;
-    Setup *&s = made[orders];
+    std::unique_ptr<Setup> &s = setups()[orders];
     if (!s)
         s = makeSetup(orders);
     return *s;
@@ -196,6 +203,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     summary();
+    setups().clear();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "model/ElemEnds.h"
 #include "model/IzdLinks.h"
+#include "model/MatPriceMemo.h"
 #include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXIzd.h"
@@ -212,6 +213,7 @@ void TQXIzd::Recalc(bool geometry_only)
 {
     calc_messages.clear();
     const LinksScope scope(*this);
+    const MatPriceMemo prices;
 
     for (const auto &kontur : konturs)
         for (const auto &elem : kontur->elems)

@@ -1,5 +1,7 @@
 #include "model/MatPrice.h"
 
+#include "model/MatPriceMemo.h"
+
 #include <utility>
 
 TQXSpr_Mat_Zena MatZena(TQXSpr_Color color, const QString &kod, double zena, double kurs, double prc_unit)
@@ -29,6 +31,8 @@ TMatPrice MatColorPrice(const TQXSpr_Mat &mat, int id_color)
 
 TMatPrice MatColorPrice(int id_mat, int id_color, const SprCache &cache)
 {
+    if (MatPriceMemo *memo = MatPriceMemo::serving(cache))
+        return memo->price(id_mat, id_color);
     const TQXSpr_Mat *mat = cache.findMat(id_mat);
     return mat ? MatColorPrice(*mat, id_color) : TMatPrice{};
 }

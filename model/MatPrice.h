@@ -32,5 +32,5 @@ const TQXSpr_Mat_Zena *FindMatColorPrice(const TQXSpr_Mat &mat, int id_color);
 // The prices of the material in the colour.
 TMatPrice MatColorPrice(const TQXSpr_Mat &mat, int id_color);
 // The same for the cached material with that id; a material that is not
-// cached has no price.
+// cached has no price. A live MatPriceMemo answers for its cache.
 TMatPrice MatColorPrice(int id_mat, int id_color, const SprCache &cache = SprCache::current());

@@ -1,8 +1,13 @@
 #include "model/MatPrice.h"
+#include "model/MatPriceMemo.h"
 
 #include "model/SprCache.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,6 +94,71 @@ TEST(MatPrice, ByIdReadsTheCurrentCacheUnlessGivenAnother)
     const SprCacheScope scope(books);
     EXPECT_DOUBLE_EQ(MatColorPrice(1, 3).zena_exp, 16);
     EXPECT_FALSE(MatColorPrice(1, 3, SprCache()).found);
+}
+
+// A memo answers as the books do, the same the second time it is asked,
+// and so do prices first asked when it is full.
+TEST(MatPrice, AMemoAnswersAsTheBooks)
+{
+    const std::shared_ptr<const SprCache> books = std::make_shared<const SprCache>(PricedBooks());
+    const auto previous = SprCache::makeCurrent(books);
+    const std::vector<std::pair<int, int>> early = {{1, 3}, {1, 7}, {2, 3}, {1, 5}};
+    const std::vector<std::pair<int, int>> late = {{2, 0}, {2, 7}, {3, 3}, {404, 3}};
+    {
+        MatPriceMemo memo;
+        const auto ask = [&](const std::vector<std::pair<int, int>> &asks) {
+            for (const auto &[id_mat, id_color] : asks) {
+                const TQXSpr_Mat *mat = books->findMat(id_mat);
+                const TMatPrice expected = mat ? MatColorPrice(*mat, id_color) : TMatPrice{};
+                const TMatPrice memoised = MatColorPrice(id_mat, id_color);
+                EXPECT_EQ(memoised.found, expected.found) << id_mat << " " << id_color;
+                EXPECT_EQ(memoised.zena_seb, expected.zena_seb) << id_mat << " " << id_color;
+                EXPECT_EQ(memoised.zena_exp, expected.zena_exp) << id_mat << " " << id_color;
+            }
+        };
+        ask(early);
+        for (int id_mat = 1000; id_mat < 1200; ++id_mat)
+            EXPECT_FALSE(MatColorPrice(id_mat, 3).found);
+        for (int round = 0; round < 2; ++round) {
+            ask(early);
+            ask(late);
+        }
+    }
+    SprCache::makeCurrent(previous);
+}
+
+// A memo serves the cache that was current when it began, and only while it
+// lives: books loaded afterwards price by their own entries.
+TEST(MatPrice, AMemoServesItsOwnCacheOnlyWhileItLives)
+{
+    const auto pricedAt = [](double zena) {
+        SprBooks books;
+        books.mats = {Mat(1, {MatZena(Color(3, "белый"), QString(), zena, 1, 1)})};
+        return std::make_shared<const SprCache>(std::move(books));
+    };
+    const auto previous = SprCache::makeCurrent(pricedAt(10));
+    {
+        MatPriceMemo outer;
+        EXPECT_EQ(MatColorPrice(1, 3).zena_seb, 10);
+        const SprCache other = SprCache(SprBooks{});
+        EXPECT_FALSE(MatColorPrice(1, 3, other).found);
+
+        const auto outerBooks = SprCache::makeCurrent(pricedAt(20));
+        EXPECT_EQ(MatColorPrice(1, 3).zena_seb, 20);
+        {
+            MatPriceMemo inner;
+            EXPECT_EQ(MatColorPrice(1, 3).zena_seb, 20);
+            EXPECT_EQ(MatColorPrice(1, 3, *outerBooks).zena_seb, 10);
+        }
+        SprCache::makeCurrent(outerBooks);
+        EXPECT_EQ(MatColorPrice(1, 3).zena_seb, 10);
+    }
+    SprCache::makeCurrent(pricedAt(30));
+    {
+        MatPriceMemo later;
+        EXPECT_EQ(MatColorPrice(1, 3).zena_seb, 30);
+    }
+    SprCache::makeCurrent(previous);
 }
 
 } // namespace

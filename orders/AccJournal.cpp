@@ -306,6 +306,19 @@ bool TAccJournal::RefreshZagRow()
     return QSpDocAccZag.currentRow() >= 0 && QSpDocAccZag.refreshRow();
 }
 
+bool TAccJournal::lineStillThere(int idDoc, int idStr)
+{
+    fb::Query q(m_data.IBTransaction1, QStringLiteral("select 1 from doc_acc_cnt where id_doc = :id_doc and id_str = :id_str"));
+    q.setParam(QStringLiteral("id_doc"), idDoc);
+    q.setParam(QStringLiteral("id_str"), idStr);
+    q.execute();
+    if (q.next())
+        return true;
+    ShowMessage(msgFormat(MsgId::RecalcProductNotFound, idDoc, idStr));
+    RefreshAccCnt();
+    return false;
+}
+
 int TAccJournal::CurrentIdDoc() const
 {
     return QSpDocAccZag.currentRow() >= 0 ? QSpDocAccZag.field(QStringLiteral("ID_DOC")).toInt() : 0;
@@ -592,7 +605,7 @@ bool TAccJournal::AIzdMakeExecute()
         if (!CanEditAcc(m_data.IBTransaction1, idDoc, m_data.Rights, m_data.UserName))
             return false;
         TAccLock lock(m_data, idDoc);
-        if (!lock.locked())
+        if (!lock.locked() || !lineStillThere(idDoc, idStr))
             return false;
         fb::Query q(m_data.IBTransaction1,
                     QStringLiteral("select scheme2 from doc_acc_cnt where id_doc = :id_doc and id_str = :id_str"));
@@ -640,7 +653,7 @@ bool TAccJournal::AIzdModExecute()
         if (!CanEditAcc(tr, idDoc, m_data.Rights, m_data.UserName))
             return false;
         TAccLock lock(m_data, idDoc);
-        if (!lock.locked())
+        if (!lock.locked() || !lineStillThere(idDoc, idStr))
             return false;
         Dataset &cnt = QSpDocAccCnt;
         const int typ = cnt.field(QStringLiteral("TYP_IZD")).toInt();

@@ -120,6 +120,9 @@ private:
     // Applies a change of the journal row, writing the new rate through the
     // order first when the user chose so, with the totals; one unit of work.
     void applyZag(bool recalc);
+    // Whether the order line exists still; when another workstation deleted
+    // it, says so and reads the lines again.
+    bool lineStillThere(int idDoc, int idStr);
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;

@@ -420,4 +420,56 @@ TEST_F(AccJournalIzd, TheLineDialogRescalesAccessoriesAndRepricesEvenWhenCancell
     EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0);
 }
 
+// Another workstation deleted the current line after this journal read it:
+// redrawing or changing it says so before any window opens (the work done
+// there would go nowhere), and the lines are read again.
+TEST_F(AccJournalIzd, ALineDeletedElsewhereOpensNoWindow)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(TAccJournal &)> action;
+    };
+    const Case cases[] = {
+        {"redraw", [](TAccJournal &j) { return j.AIzdMakeExecute(); }},
+        {"change", [](TAccJournal &j) { return j.AIzdModExecute(); }},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from doc_acc_cnt"));
+        const int gone = AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(nullptr), "d", {},
+                                     {QStringLiteral("gone"), 1, {}});
+        AddIzdToAcc(m_data.IBTransaction1, TEventScriptHooks{}, 101, TQXIzd(nullptr), "d", {}, {QStringLiteral("kept"), 2, {}});
+        ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101)) << c.name;
+        m_journal->RefreshAccCnt();
+        ASSERT_TRUE(m_journal->QSpDocAccCnt.locate(QStringLiteral("ID_STR"), gone)) << c.name;
+        {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query q(tr, QStringLiteral("delete from doc_acc_cnt where id_doc = 101 and id_str = :s"));
+            q.setParam(QStringLiteral("s"), gone);
+            q.execute();
+            tr.commit();
+        }
+        int windows = 0;
+        m_journal->Windows.EditIzd = [&](const QByteArray &, double, double) {
+            ++windows;
+            return std::optional<TIzdEditResult>();
+        };
+        m_journal->Windows.EditAccCnt = [&](Dataset &cnt) {
+            ++windows;
+            cnt.setField(QStringLiteral("KOL"), 7);
+            return std::optional<TAccCntDialogResult>(TAccCntDialogResult{});
+        };
+        MsgRecorder boxes;
+        EXPECT_FALSE(c.action(*m_journal)) << c.name;
+        EXPECT_EQ(windows, 0) << c.name;
+        EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::RecalcProductNotFound, 101, gone)}) << c.name;
+        EXPECT_EQ(m_journal->QSpDocAccCnt.rowCount(), 1) << c.name << ": the lines read again";
+        EXPECT_EQ(published(QStringLiteral("select list(kol) from doc_acc_cnt where id_doc = 101")).toString(),
+                  QStringLiteral("2"))
+            << c.name;
+        EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << c.name;
+    }
+}
+
 } // namespace

@@ -424,6 +424,44 @@ std::optional<std::pair<QString, std::vector<qint64>>> bookKeys(fb::Transaction 
 // ranges of numbers (pairs lo, hi), or the customers' keys.
 constexpr int kWalkValues = 40;
 
+// The customers whose `value` (over the customer p: the address or the
+// phone), as written, begins with the typed text, compared as the walk
+// compares texts (the first letter, then in capitals), each then checked by
+// the column's text rule: none refuses the key without a walk, and a few let
+// the orders be walked by their customer's key, without the join. Nullopt
+// when more answer than the walk takes, or when the database cannot hold
+// the typed letters.
+std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, const GridSeeker::Request &request,
+                                                 const QString &value, const QStringList &firstLetters)
+{
+    QStringList first;
+    for (int i = 0; i < int(firstLetters.size()); ++i)
+        first << QStringLiteral("%1 starting with :f%2").arg(value).arg(i);
+    fb::Query q(transaction, QStringLiteral("select first %1 p.id_pred, %2 from spr_pred p where (%3) "
+                                            "and upper(%2) starting with upper(cast(:typed as varchar(250)))")
+                                 .arg(kWalkValues)
+                                 .arg(value, first.join(QStringLiteral(" or "))));
+    for (int i = 0; i < int(firstLetters.size()); ++i)
+        q.setParam(QStringLiteral("f%1").arg(i), firstLetters.at(i));
+    q.setParam(QStringLiteral("typed"), request.typed);
+    std::vector<qint64> keys;
+    try {
+        q.execute();
+        int read = 0;
+        while (q.next()) {
+            if (++read >= kWalkValues)
+                return std::nullopt;
+            if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+                keys.push_back(q.toLongLong(0));
+        }
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::Cancelled)
+            throw;
+        return std::nullopt;
+    }
+    return keys;
+}
+
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
@@ -653,6 +691,19 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+        // The customer's address or phone: the customers are looked at first.
+        if (!match.join.isEmpty()) {
+            if (const std::optional<std::vector<qint64>> customers =
+                    customersWith(transaction, request, match.column, match.firstLetters)) {
+                if (customers->empty())
+                    return Landing{};
+                match = EngineMatch{};
+                match.column = QStringLiteral("z.id_pred");
+                match.type = QStringLiteral("bigint");
+                match.shown = false;
+                match.keys = *customers;
+            }
+        }
     } else if (std::optional<std::pair<QString, std::vector<qint64>>> book = bookKeys(transaction, request)) {
         if (book->second.empty())
             return Landing{};

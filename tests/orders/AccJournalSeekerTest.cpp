@@ -551,6 +551,7 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
         {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},
         {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
         {"ColDocDate", "32"}, {"ColDocDate", "29.02"}, {"ColDocDate", "01.03.2025"}, {"ColDocDate", "1.03"},
+        {"ColPredAdres", "Ж"}, {"ColPredAdres", "г. Орёл"}, {"ColPredPhone", "8"},
     };
     for (const auto &[column, typed] : keys) {
         SCOPED_TRACE(std::string(column) + " " + typed);

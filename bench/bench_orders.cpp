@@ -487,14 +487,15 @@ constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
 enum class FirstSearch {
     OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment,
-    MissingAddress, MissingProducts
+    MissingAddress, MissingProducts, MissingProductCount, MissingArea
 };
 const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues",
                                          "that order's date", "that order's sum", "that order's comment",
                                          "a date no order has", "a sum no order's begins with",
                                          "a comment no order's begins with",
                                          "a customer's address no order's begins with",
-                                         "a count of products no order's begins with"};
+                                         "a count of products no order's begins with",
+                                         "a count of products no order has", "an area no order's begins with"};
 // The column and field of each search after the first three, and the key of
 // those no order continues.
 struct OtherSearch
@@ -511,6 +512,8 @@ const OtherSearch kOtherSearches[] = {
     {FirstSearch::MissingComment, "ColKomment", "KOMMENT", "Ъ"},
     {FirstSearch::MissingAddress, "ColPredAdres", "PRED_ADRES", "Ъ"},
     {FirstSearch::MissingProducts, "ColKolIzd", "KOL_IZD", "x"},
+    {FirstSearch::MissingProductCount, "ColKolIzd", "KOL_IZD", "99999"},
+    {FirstSearch::MissingArea, "ColSquare", "SQUARE", "99999"},
 };
 
 struct SearchFigures
@@ -616,7 +619,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingProducts), 1)})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingArea), 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);

@@ -254,12 +254,13 @@ std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQu
 }
 
 // Whether the search is over one of the header's integer columns other
-// than the order's number, shown as plain decimals.
+// than the order's number, or the count of the order's products, shown as
+// plain decimals.
 bool integerColumn(const GridSeeker::Request &request)
 {
     static const QStringList columns = QStringLiteral(
         "ID_DOC DEPNO DOCYEAR FIN_VID IS_FACT IS_PACK ID_BLANK TYP_DOMA ID_VAL STATUS S_NOT_MONT VID_CREATE "
-        "CLOUD_ID_DOC CLOUD_STATUS").split(QLatin1Char(' '));
+        "CLOUD_ID_DOC CLOUD_STATUS KOL_IZD").split(QLatin1Char(' '));
     return columns.contains(request.fieldName) && !request.typed.isEmpty() && showsPlainNumbers(request);
 }
 
@@ -285,6 +286,23 @@ std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request 
     return column;
 }
 
+// The expression (over the header z) of one of the journal's totals of an
+// order's lines, as its select gives it: only that total, and only for
+// the order at hand, summed through the lines' index on the order.
+std::optional<QString> lineTotal(const QString &fieldName)
+{
+    static const std::pair<const char *, const char *> totals[] = {
+        {"KOL_IZD", "cast(sum(c.kol) as integer)"},
+        {"SQUARE", "sum(c.f_sqrt * c.kol)"},
+        {"PERIM", "sum(c.perimetr * c.kol)"},
+    };
+    for (const auto &[field, sum] : totals)
+        if (fieldName == QLatin1String(field))
+            return QStringLiteral("coalesce((select %1 from doc_acc_cnt c where c.id_doc = z.id_doc), 0)")
+                .arg(QLatin1String(sum));
+    return std::nullopt;
+}
+
 // The ranges of values whose text, as the column shows it, begins with
 // the typed text, for a column of the header's floating numbers: the column
 // writes a number not below zero with more digits before the point as a
@@ -298,7 +316,7 @@ std::optional<std::vector<std::pair<double, double>>> floatRanges(const GridSeek
 {
     static const QStringList columns = QStringLiteral(
         "KURS S_ACC_PRC S_ACC_SYMA S_IZD_PRC S_IZD_SYMA S_AKS_PRC S_AKS_SYMA S_JOB_PRC S_JOB_SYMA PRC_MONT SYMA_MONT "
-        "SEB_SYMA SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+        "SEB_SYMA SYMA SYMA_DOLG MASSA SQUARE PERIM").split(QLatin1Char(' '));
     const QString &typed = request.typed;
     if (!columns.contains(request.fieldName) || typed.isEmpty() || typed.startsWith(QLatin1Char('-')))
         return std::nullopt;
@@ -646,12 +664,12 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         const std::vector<std::pair<qint64, qint64>> numbers = numberRanges(request.typed);
         if (numbers.empty())
             return Landing{};
-        match.column = QStringLiteral("z.") + request.fieldName.toLower();
+        match.column = lineTotal(request.fieldName).value_or(QStringLiteral("z.") + request.fieldName.toLower());
         match.type = QStringLiteral("bigint");
         for (const auto &[lo, hi] : numbers)
             match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
-        match.column = QStringLiteral("z.") + request.fieldName.toLower();
+        match.column = lineTotal(request.fieldName).value_or(QStringLiteral("z.") + request.fieldName.toLower());
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);

@@ -4,8 +4,8 @@
 // yet, found beside the window, on a thread of its own, through an
 // attachment of its own that only reads and is kept a few seconds after the
 // last key (the next key asks again).
-// For the order's number, customer, date, sums and the header's texts the
-// database walks the journal's orders itself up to the first that matches,
+// For the order's number, customer, date, sums, the header's texts and the
+// totals of the order's lines (each order's alone) the database walks the journal's orders itself up to the first that matches,
 // and counts them: the values that match are worked out first through the
 // column's own text rule (the numbers, customers and days so shown, the
 // sums' ranges; the texts in capitals). Otherwise, and under the filter row,

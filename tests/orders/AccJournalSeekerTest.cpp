@@ -405,6 +405,53 @@ TEST_F(AccJournalSeek, TheSeekerFindsSumsAsTheCellsShowThem)
     }
 }
 
+// The count of products, area and perimeter the journal sums from each
+// order's lines: some orders with no lines, some with several.
+TEST_F(AccJournalSeek, TheSeekerFindsTheTotalsOfTheLinesAsTheCellsShowThem)
+{
+    struct Line
+    {
+        int order, count;
+        QVariant area, perimeter;
+    };
+    const Line lines[] = {{7, 1, 1.5, 5.0},      {7, 2, 0.25, 2.0},   {30, 12, 2.0, 6.0},     {31, 1, QVariant(), 3.3},
+                          {60, 3, 0.333333, 1.0}, {61, 120, 0.5, 2.9}, {99, 2, 12.3456789, 0.0}, {150, 7, 1.0, 4.0},
+                          {150, 5, 1.0, 4.0},    {151, 0, 9.0, 9.0},  {190, 1000, 0.001, 0.01}};
+    int line = 0;
+    for (const Line &l : lines)
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                            "values (:id, :str, :str, 0, :kol, :a, :p)"),
+             {{"id", l.order}, {"str", ++line}, {"kol", l.count}, {"a", l.area}, {"p", l.perimeter}});
+    zag().reopen();
+    zag().fetchAll();
+    for (const char *columnName : {"ColKolIzd", "ColSquare", "ColPerim"}) {
+        const int column = grid->columnByName(QLatin1String(columnName));
+        ASSERT_GE(column, 0);
+        // Each order's text and its beginnings, and texts none begins with.
+        QStringList keys{QStringLiteral("x"), QStringLiteral("-"), QStringLiteral("9"), QStringLiteral("99999")};
+        for (int row = 0; row < kOrders; ++row) {
+            const QString t = grid->gridModel()->cellText(row, column);
+            for (const qsizetype n : {1, 2, 3})
+                if (n <= t.size())
+                    keys << t.left(n);
+            keys << t << t + QLatin1Char('1');
+        }
+        keys.removeDuplicates();
+        for (const QString &typed : std::as_const(keys)) {
+            if (typed.isEmpty())
+                continue;
+            for (const int from : {0, 95}) {
+                SCOPED_TRACE(std::string(columnName) + " " + typed.toStdString() + " from " + std::to_string(from));
+                int expected = GridSeeker::kNoRow;
+                for (int row = from; row < kOrders && expected < 0; ++row)
+                    if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                        expected = row;
+                EXPECT_EQ(seek(columnName, typed, from), expected);
+            }
+        }
+    }
+}
+
 // The names of the order's blank, house type, currency and status are
 // looked for among their books' rows first; the orders by their keys.
 TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)

@@ -254,13 +254,13 @@ std::optional<std::vector<std::pair<QDate, QDate>>> dateRuns(const TAccJournalQu
 }
 
 // Whether the search is over one of the header's integer columns other
-// than the order's number, or the count of the order's products, shown as
-// plain decimals.
+// than the order's number, or the count of the order's products or its
+// first package, shown as plain decimals.
 bool integerColumn(const GridSeeker::Request &request)
 {
     static const QStringList columns = QStringLiteral(
         "ID_DOC DEPNO DOCYEAR FIN_VID IS_FACT IS_PACK ID_BLANK TYP_DOMA ID_VAL STATUS S_NOT_MONT VID_CREATE "
-        "CLOUD_ID_DOC CLOUD_STATUS KOL_IZD").split(QLatin1Char(' '));
+        "CLOUD_ID_DOC CLOUD_STATUS KOL_IZD IDPACK").split(QLatin1Char(' '));
     return columns.contains(request.fieldName) && !request.typed.isEmpty() && showsPlainNumbers(request);
 }
 
@@ -287,19 +287,20 @@ std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request 
 }
 
 // The expression (over the header z) of one of the journal's totals of an
-// order's lines, as its select gives it: only that total, and only for
-// the order at hand, summed through the lines' index on the order.
+// order's lines, or of its first package, as its select gives it: only that
+// value, and only for the order at hand, through the index on the order.
 std::optional<QString> lineTotal(const QString &fieldName)
 {
     static const std::pair<const char *, const char *> totals[] = {
-        {"KOL_IZD", "cast(sum(c.kol) as integer)"},
-        {"SQUARE", "sum(c.f_sqrt * c.kol)"},
-        {"PERIM", "sum(c.perimetr * c.kol)"},
+        {"KOL_IZD", "coalesce((select cast(sum(c.kol) as integer) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
+        {"SQUARE", "coalesce((select sum(c.f_sqrt * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
+        {"PERIM", "coalesce((select sum(c.perimetr * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
+        {"IDPACK", "(select k.id_doc from doc_pack_zag k where k.id_doc = "
+                   "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
     };
-    for (const auto &[field, sum] : totals)
+    for (const auto &[field, value] : totals)
         if (fieldName == QLatin1String(field))
-            return QStringLiteral("coalesce((select %1 from doc_acc_cnt c where c.id_doc = z.id_doc), 0)")
-                .arg(QLatin1String(sum));
+            return QLatin1String(value);
     return std::nullopt;
 }
 

@@ -81,6 +81,7 @@ protected:
             m_main->Ending = true;
         m_main.reset();
         exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from doc_pack_zag"));
         exec(QStringLiteral("delete from spr_pred"));
         exec(QStringLiteral("delete from spr_blank"));
         exec(QStringLiteral("delete from spr_tip_doms"));
@@ -448,6 +449,33 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheTotalsOfTheLinesAsTheCellsShowThem)
                         expected = row;
                 EXPECT_EQ(seek(columnName, typed, from), expected);
             }
+        }
+    }
+}
+
+// The first package that holds the order, as the journal shows it: orders in
+// no package, in one, in two.
+TEST_F(AccJournalSeek, TheSeekerFindsTheOrdersFirstPackageAsTheCellsShowIt)
+{
+    for (const int pack : {3, 12, 250, 1250})
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc) values (:id)"), {{"id", pack}});
+    const std::pair<int, int> held[] = {{250, 20}, {12, 20}, {1250, 21}, {3, 60}, {250, 61}, {12, 140}, {1250, 141}, {3, 199}};
+    int line = 0;
+    for (const auto &[pack, order] : held)
+        exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:pack, :str, :order)"),
+             {{"pack", pack}, {"str", ++line}, {"order", order}});
+    zag().reopen();
+    zag().fetchAll();
+    const int column = grid->columnByName(QStringLiteral("ColIdPack"));
+    ASSERT_GE(column, 0);
+    for (const char *typed : {"1", "12", "125", "1250", "2", "25", "250", "3", "4", "x", "-", "0"}) {
+        for (const int from : {0, 21, 95}) {
+            SCOPED_TRACE(std::string(typed) + " from " + std::to_string(from));
+            int expected = GridSeeker::kNoRow;
+            for (int row = from; row < kOrders && expected < 0; ++row)
+                if (grid->gridModel()->cellText(row, column).startsWith(QLatin1String(typed), Qt::CaseInsensitive))
+                    expected = row;
+            EXPECT_EQ(seek("ColIdPack", QLatin1String(typed), from), expected);
         }
     }
 }

@@ -80,12 +80,11 @@ protected:
         if (m_main)
             m_main->Ending = true;
         m_main.reset();
-        exec(QStringLiteral("delete from doc_acc_zag"));
-        exec(QStringLiteral("delete from doc_pack_zag"));
-        exec(QStringLiteral("delete from spr_pred"));
-        exec(QStringLiteral("delete from spr_blank"));
-        exec(QStringLiteral("delete from spr_tip_doms"));
         MainWindowTest::TearDown();
+        // Each test on a database of its own: the journal shows orders in the
+        // order they are stored, and orders deleted by one test would leave
+        // room that the next one's orders fill out of their numbers' order.
+        TearDownTestSuite();
     }
     // Orders a test writes before the window opens.
     virtual void writeMoreOrders() {}

@@ -233,6 +233,15 @@ bool TAccSidePages::platGuard(bool change)
     return ownOrder();
 }
 
+bool TAccSidePages::rowStillThere(Dataset &d)
+{
+    if (d.refreshRow())
+        return true;
+    ShowMessage(msg(MsgId::MainRowNotFound));
+    d.reopen();
+    return false;
+}
+
 bool TAccSidePages::runDialog(Dataset &d, const std::function<bool()> &dialog, bool recalc)
 {
     bool ok = false;
@@ -332,7 +341,7 @@ bool TAccSidePages::AAksModExecute()
             return false;
         }
         TAccLock lock(m_data, idDoc());
-        if (!lock.locked())
+        if (!lock.locked() || !rowStillThere(QSpDocAccAks))
             return false;
         Dataset &a = QSpDocAccAks;
         a.edit();
@@ -418,7 +427,7 @@ bool TAccSidePages::AJobModExecute()
         if (!canEdit())
             return false;
         TAccLock lock(m_data, idDoc());
-        if (!lock.locked())
+        if (!lock.locked() || !rowStillThere(QSpDocAccJob))
             return false;
         QSpDocAccJob.edit();
         return runDialog(QSpDocAccJob, [&] { return Windows.EditJob(QSpDocAccJob); }, true);
@@ -472,7 +481,7 @@ bool TAccSidePages::APlatModExecute()
         if (!platGuard(true))
             return false;
         TAccLock lock(m_data, idDoc());
-        if (!lock.locked())
+        if (!lock.locked() || !rowStillThere(QSpDocAccPlat))
             return false;
         Dataset &p = QSpDocAccPlat;
         p.edit();
@@ -522,7 +531,7 @@ bool TAccSidePages::AReklZagModExecute()
         if (!ownOrder())
             return false;
         TAccLock lock(m_data, idDoc());
-        if (!lock.locked())
+        if (!lock.locked() || !rowStillThere(QSpDocMovesBrig))
             return false;
         Dataset &m = QSpDocMovesBrig;
         const bool fromCloud = m.field(QStringLiteral("CLOUD_ID_DOC")).toInt() > 0;

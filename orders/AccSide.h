@@ -119,6 +119,10 @@ private:
     bool canEdit();
     bool ownOrder();
     bool platGuard(bool change);
+    // Reads the current row again under the order's lock, so that its dialog
+    // shows it as it is now; when another workstation deleted it, says so and
+    // reads the page again.
+    bool rowStillThere(Dataset &d);
     // Runs the dialog on the row, then posts and applies the row and reads
     // it again, or cancels it when the dialog is cancelled or fails.
     bool runDialog(Dataset &d, const std::function<bool()> &dialog, bool recalc);

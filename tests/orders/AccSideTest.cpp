@@ -1,4 +1,5 @@
 #include "core/Consts.h"
+#include "core/Messages.h"
 #include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
 #include "orders/AccJournalTotals.h"
@@ -628,4 +629,69 @@ TEST_F(AccSideTest, JournalFooterSums)
     EXPECT_EQ(AccMoneyText(-0.5), QStringLiteral("-0.50"));
     EXPECT_EQ(AccCountText(3), QStringLiteral("3"));
     EXPECT_EQ(AccGroupSummaryText(all), QStringLiteral("Готов: 1   Число изделий: 6   Площадь: 9.5   Периметр: 31"));
+}
+
+// Another workstation deleted the page's current row (and added one) after
+// this page read it: changing it says so before any dialog opens, where the
+// user's input would go nowhere, and the page reads its rows again.
+TEST_F(AccSideTest, ARowDeletedElsewhereOpensNoDialog)
+{
+    struct Case
+    {
+        const char *page;
+        const char *table;
+        const char *key;
+        const char *insert; // :k the row's key
+        std::function<Dataset &()> rows;
+        std::function<bool()> change;
+    };
+    const Case cases[] = {
+        {"accessories", "doc_acc_cnt_aks", "ID_OPER",
+         "insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, id_mat, kol, koeff, zena_exp, zena_seb, kurs, is_cad) "
+         "values (1001, :k, 2001, 9502, 1, 1, 10, 0, 1, 'F')",
+         [this]() -> Dataset & { return pages->QSpDocAccAks; }, [this] { return pages->AAksModExecute(); }},
+        {"jobs", "doc_acc_job", "ID_OPER",
+         "insert into doc_acc_job (id_doc, id_oper, id_mat, kol, zena_exp, kurs) values (1001, :k, 9503, 1, 10, 1)",
+         [this]() -> Dataset & { return pages->QSpDocAccJob; }, [this] { return pages->AJobModExecute(); }},
+        {"payments", "doc_acc_plat", "ID_PLAT",
+         "insert into doc_acc_plat (id_doc, id_plat, syma, not_act, docdate) values (1001, :k, 10, 0, '2026-05-01')",
+         [this]() -> Dataset & { return pages->QSpDocAccPlat; }, [this] { return pages->APlatModExecute(); }},
+        {"crew movements", "doc_moves_brig", "ID_MOVE",
+         "insert into doc_moves_brig (id_doc, id_move, fdate, syma) values (1001, :k, '2026-05-01', 10)",
+         [this]() -> Dataset & { return pages->QSpDocMovesBrig; }, [this] { return pages->AReklZagModExecute(); }},
+    };
+    set = {{"KOMMENT", QStringLiteral("typed")}, {"KOL", 7}, {"SYMA", 70.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString table = QLatin1String(c.table);
+        const QString key = QString::fromLatin1(c.key).toLower();
+        exec(QLatin1String(c.insert), {{"k", 1}});
+        exec(QLatin1String(c.insert), {{"k", 2}});
+        pages->Reopen();
+        Dataset &page = c.rows();
+        ASSERT_TRUE(page.locate(QLatin1String(c.key), 1));
+        {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query del(tr, QStringLiteral("delete from %1 where id_doc = 1001 and %2 = 1").arg(table, key));
+            del.execute();
+            fb::Query add(tr, QString::fromLatin1(c.insert));
+            add.setParam(QStringLiteral("k"), 3);
+            add.execute();
+            tr.commit();
+        }
+        box.clear();
+        dialogs = 0;
+        EXPECT_FALSE(c.change());
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(box.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        QList<int> shown;
+        for (int r = 0; r < page.rowCount(); ++r)
+            shown << page.value(r, QLatin1String(c.key)).toInt();
+        EXPECT_EQ(shown, (QList<int>{2, 3})) << "the page read again";
+        EXPECT_EQ(rows(QStringLiteral("select %1 from %2 where id_doc = 1001 order by 1").arg(key, table)),
+                  (QList<QVariantList>{{2}, {3}}));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << "unlocked";
+        exec(QStringLiteral("delete from %1").arg(table));
+    }
 }

@@ -223,6 +223,12 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("ZB_SCRIPT_WORKER"))
         qputenv("ZB_SCRIPT_WORKER", QFile::encodeName(QCoreApplication::applicationDirPath() +
                                                       QStringLiteral("/../app/Zelko_Bauart4_script")));
+    // Without its worker program every script fails at once, which would
+    // time as a fast worker.
+    if (const QFileInfo worker(qEnvironmentVariable("ZB_SCRIPT_WORKER")); !worker.isExecutable()) {
+        std::fprintf(stderr, "no script worker program at %s\n", qPrintable(worker.filePath()));
+        return 1;
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelko_Bauart4_start_bench"));
     for (const Measured &m : kMeasured)

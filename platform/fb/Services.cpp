@@ -178,6 +178,20 @@ bool failed(const ISC_STATUS *status)
     return status[0] == 1 && status[1] != 0;
 }
 
+// A query's answer taken in: its lines told, then the service's error, after
+// the lines that came with it.
+AccountAnswer takeAnswer(const ISC_STATUS *status, const std::vector<char> &answer, AccountLines &lines)
+{
+    const AccountAnswer got = readAnswer(answer, lines);
+    if (failed(status)) {
+        lines.finish();
+        check(status);
+    }
+    if (!got.wellFormed)
+        throw Error(QStringLiteral("Unexpected answer from the service manager"));
+    return got;
+}
+
 class Service
 {
 public:
@@ -229,13 +243,7 @@ public:
             answer[0] = isc_info_end;
             isc_service_query(status, &m_handle, nullptr, sizeof timeout, timeout, sizeof items, items,
                               static_cast<unsigned short>(answer.size()), answer.data());
-            const AccountAnswer got = readAnswer(answer, lines);
-            if (failed(status)) {
-                lines.finish();
-                check(status);
-            }
-            if (!got.wellFormed)
-                throw Error(QStringLiteral("Unexpected answer from the service manager"));
+            const AccountAnswer got = takeAnswer(status, answer, lines);
             if (!got.more) {
                 lines.finish();
                 return;
@@ -281,13 +289,7 @@ public:
             answer[0] = isc_info_end;
             isc_service_query(status, &m_handle, nullptr, static_cast<unsigned short>(send.size()), send.data(),
                               sizeof items, items, static_cast<unsigned short>(answer.size()), answer.data());
-            const AccountAnswer got = readAnswer(answer, lines);
-            if (failed(status)) {
-                lines.finish();
-                check(status);
-            }
-            if (!got.wellFormed)
-                throw Error(QStringLiteral("Unexpected answer from the service manager"));
+            const AccountAnswer got = takeAnswer(status, answer, lines);
             wanted = got.wanted;
             if (!got.more) {
                 lines.finish();

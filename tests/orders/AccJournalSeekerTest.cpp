@@ -102,6 +102,15 @@ protected:
         q.execute();
         return q.next() ? q.value(0).toLongLong() : -1;
     }
+    // The first row from `from` on whose cell in the column begins with the
+    // typed text, compared as the grid compares: the seeker's expected answer.
+    int shownFirst(int column, const QString &typed, int from) const
+    {
+        for (int row = from; row < kOrders; ++row)
+            if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                return row;
+        return GridSeeker::kNoRow;
+    }
     // The seeker's answer to a request for the column.
     int seek(const char *column, const QString &typed, int from, const GridRowFilter &filter = {})
     {
@@ -124,10 +133,6 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
 {
     zag().fetchAll();
     ASSERT_EQ(zag().rowCount(), kOrders);
-    const auto text = [&](const char *column, int row) {
-        const int c = grid->columnByName(QLatin1String(column));
-        return grid->gridModel()->cellText(row, c);
-    };
     struct Case
     {
         const char *column;
@@ -155,11 +160,7 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnTe
         SCOPED_TRACE(std::string(c.column) + " " + c.typed.toStdString());
         const int position = seek(c.column, c.typed, c.from);
         // The first row from `from` on whose text begins so, as the grid shows it.
-        int expected = GridSeeker::kNoRow;
-        for (int row = c.from; row < kOrders && expected < 0; ++row)
-            if (text(c.column, row).startsWith(c.typed, Qt::CaseInsensitive))
-                expected = row;
-        EXPECT_EQ(position, expected);
+        EXPECT_EQ(position, shownFirst(grid->columnByName(QLatin1String(c.column)), c.typed, c.from));
     }
     // Under the filter row: only the orders it keeps answer.
     GridRowFilter ready;
@@ -349,19 +350,13 @@ TEST_F(AccJournalSeek, TheSeekerFindsCommentsAsTheGridComparesThem)
     for (const Case &c : {Case{"г. орёл, у", 0}, Case{"Г. ОРЁЛ, П", 10}, Case{"г. орел", 0}, Case{"г", 150}}) {
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
-        int expected = GridSeeker::kNoRow;
-        for (int row = c.from; row < kOrders && expected < 0; ++row)
-            if (grid->gridModel()->cellText(row, address).startsWith(typed, Qt::CaseInsensitive))
-                expected = row;
+        const int expected = shownFirst(address, typed, c.from);
         EXPECT_EQ(seek("ColPredAdres", typed, c.from), expected);
     }
     for (const Case &c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
-        int expected = GridSeeker::kNoRow;
-        for (int row = c.from; row < kOrders && expected < 0; ++row)
-            if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
-                expected = row;
+        const int expected = shownFirst(column, typed, c.from);
         EXPECT_EQ(seek("ColKomment", typed, c.from), expected);
     }
 }
@@ -396,10 +391,7 @@ TEST_F(AccJournalSeek, TheSeekerFindsSumsAsTheCellsShowThem)
             continue;
         for (const int from : {0, 95}) {
             SCOPED_TRACE(typed.toStdString() + " from " + std::to_string(from));
-            int expected = GridSeeker::kNoRow;
-            for (int row = from; row < kOrders && expected < 0; ++row)
-                if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
-                    expected = row;
+            const int expected = shownFirst(column, typed, from);
             EXPECT_EQ(seek("ColSyma", typed, from), expected);
         }
     }
@@ -442,10 +434,7 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheTotalsOfTheLinesAsTheCellsShowThem)
                 continue;
             for (const int from : {0, 95}) {
                 SCOPED_TRACE(std::string(columnName) + " " + typed.toStdString() + " from " + std::to_string(from));
-                int expected = GridSeeker::kNoRow;
-                for (int row = from; row < kOrders && expected < 0; ++row)
-                    if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
-                        expected = row;
+                const int expected = shownFirst(column, typed, from);
                 EXPECT_EQ(seek(columnName, typed, from), expected);
             }
         }
@@ -470,10 +459,7 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheOrdersFirstPackageAsTheCellsShowIt)
     for (const char *typed : {"1", "12", "125", "1250", "2", "25", "250", "3", "4", "x", "-", "0"}) {
         for (const int from : {0, 21, 95}) {
             SCOPED_TRACE(std::string(typed) + " from " + std::to_string(from));
-            int expected = GridSeeker::kNoRow;
-            for (int row = from; row < kOrders && expected < 0; ++row)
-                if (grid->gridModel()->cellText(row, column).startsWith(QLatin1String(typed), Qt::CaseInsensitive))
-                    expected = row;
+            const int expected = shownFirst(column, QLatin1String(typed), from);
             EXPECT_EQ(seek("ColIdPack", QLatin1String(typed), from), expected);
         }
     }
@@ -509,10 +495,7 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)
         SCOPED_TRACE(std::string(c.column) + " " + c.typed + " from " + std::to_string(c.from));
         const int column = grid->columnByName(QLatin1String(c.column));
         ASSERT_GE(column, 0);
-        int expected = GridSeeker::kNoRow;
-        for (int row = c.from; row < kOrders && expected < 0; ++row)
-            if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
-                expected = row;
+        const int expected = shownFirst(column, typed, c.from);
         EXPECT_EQ(seek(c.column, typed, c.from), expected);
     }
 }

@@ -1,8 +1,8 @@
 #include "platform/report/TiffWriter.h"
 
+#include "platform/file/LittleEndian.h"
 #include <QIODevice>
 #include <QImage>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -20,19 +20,8 @@ struct Entry
     quint32 value; // or the offset of the values
 };
 
-void put16(QByteArray &b, quint16 v)
-{
-    char raw[2];
-    qToLittleEndian(v, raw);
-    b.append(raw, 2);
-}
-
-void put32(QByteArray &b, quint32 v)
-{
-    char raw[4];
-    qToLittleEndian(v, raw);
-    b.append(raw, 4);
-}
+using little::put16;
+using little::put32;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/wmf/WmfWriter.h"
 
+#include "platform/file/LittleEndian.h"
 #include "platform/file/PrivateFile.h"
 #include <QIODevice>
 #include <QSaveFile>
@@ -15,19 +16,8 @@ constexpr quint16 HeaderWords = 9;
 constexpr quint16 Version300 = 0x0300;
 constexpr quint32 RecordHeaderWords = 3;
 
-void put16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
+using little::put16;
+using little::put32;
 
 // Callers check the range first.
 void putInt(QByteArray &out, int value)

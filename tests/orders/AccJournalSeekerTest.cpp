@@ -111,6 +111,30 @@ protected:
                 return row;
         return GridSeeker::kNoRow;
     }
+    // Each text, its first letters and the text with one more, and the
+    // given keys, typed from the first row and from the 95th: the seeker
+    // answers with the grid's own first row each time.
+    void expectSeeksAsShown(const char *columnName, const QStringList &texts, QStringList keys,
+                            std::initializer_list<qsizetype> beginnings)
+    {
+        const int column = grid->columnByName(QLatin1String(columnName));
+        ASSERT_GE(column, 0);
+        for (const QString &t : texts) {
+            for (const qsizetype n : beginnings)
+                if (n <= t.size())
+                    keys << t.left(n);
+            keys << t << t + QLatin1Char('1');
+        }
+        keys.removeDuplicates();
+        for (const QString &typed : std::as_const(keys)) {
+            if (typed.isEmpty())
+                continue;
+            for (const int from : {0, 95}) {
+                SCOPED_TRACE(std::string(columnName) + " " + typed.toStdString() + " from " + std::to_string(from));
+                EXPECT_EQ(seek(columnName, typed, from), shownFirst(column, typed, from));
+            }
+        }
+    }
     // The seeker's answer to a request for the column.
     int seek(const char *column, const QString &typed, int from, const GridRowFilter &filter = {})
     {
@@ -373,28 +397,13 @@ TEST_F(AccJournalSeek, TheSeekerFindsSumsAsTheCellsShowThem)
         exec(QStringLiteral("update doc_acc_zag set syma = :s where id_doc = :id"), {{"s", sums[i]}, {"id", 10 + 10 * i}});
     zag().reopen();
     zag().fetchAll();
-    const int column = grid->columnByName(QStringLiteral("ColSyma"));
-    ASSERT_GE(column, 0);
-    const auto text = grid->gridModel()->textFunction(column);
+    const auto text = grid->gridModel()->textFunction(grid->columnByName(QStringLiteral("ColSyma")));
     // Each sum's text and its beginnings, and texts no sum's begins with.
-    QStringList keys{QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("9")};
-    for (const QVariant &sum : sums) {
-        const QString t = text(sum);
-        for (const qsizetype n : {1, 2, 3, 5, 8})
-            if (n <= t.size())
-                keys << t.left(n);
-        keys << t << t + QLatin1Char('1');
-    }
-    keys.removeDuplicates();
-    for (const QString &typed : std::as_const(keys)) {
-        if (typed.isEmpty())
-            continue;
-        for (const int from : {0, 95}) {
-            SCOPED_TRACE(typed.toStdString() + " from " + std::to_string(from));
-            const int expected = shownFirst(column, typed, from);
-            EXPECT_EQ(seek("ColSyma", typed, from), expected);
-        }
-    }
+    QStringList texts;
+    for (const QVariant &sum : sums)
+        texts << text(sum);
+    expectSeeksAsShown("ColSyma", texts, {QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("9")},
+                       {1, 2, 3, 5, 8});
 }
 
 // The count of products, area and perimeter the journal sums from each
@@ -420,24 +429,12 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheTotalsOfTheLinesAsTheCellsShowThem)
         const int column = grid->columnByName(QLatin1String(columnName));
         ASSERT_GE(column, 0);
         // Each order's text and its beginnings, and texts none begins with.
-        QStringList keys{QStringLiteral("x"), QStringLiteral("-"), QStringLiteral("9"), QStringLiteral("99999")};
-        for (int row = 0; row < kOrders; ++row) {
-            const QString t = grid->gridModel()->cellText(row, column);
-            for (const qsizetype n : {1, 2, 3})
-                if (n <= t.size())
-                    keys << t.left(n);
-            keys << t << t + QLatin1Char('1');
-        }
-        keys.removeDuplicates();
-        for (const QString &typed : std::as_const(keys)) {
-            if (typed.isEmpty())
-                continue;
-            for (const int from : {0, 95}) {
-                SCOPED_TRACE(std::string(columnName) + " " + typed.toStdString() + " from " + std::to_string(from));
-                const int expected = shownFirst(column, typed, from);
-                EXPECT_EQ(seek(columnName, typed, from), expected);
-            }
-        }
+        QStringList texts;
+        for (int row = 0; row < kOrders; ++row)
+            texts << grid->gridModel()->cellText(row, column);
+        expectSeeksAsShown(columnName, texts,
+                           {QStringLiteral("x"), QStringLiteral("-"), QStringLiteral("9"), QStringLiteral("99999")},
+                           {1, 2, 3});
     }
 }
 

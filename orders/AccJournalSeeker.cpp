@@ -132,10 +132,7 @@ std::optional<std::unordered_set<qint64>> numberCandidates(fb::Transaction &tran
                                     "and z.docyear = :docyear and z.docnum between :num_lo and :num_hi "
                                     "and z.docdate + 0 between :dat_beg and :dat_end "
                                     "and ((:filter = 1) or (z.sotr_name = :sotrname))"));
-    orders.setParam(QStringLiteral("dat_beg"), query.dat_beg);
-    orders.setParam(QStringLiteral("dat_end"), query.dat_end);
-    orders.setParam(QStringLiteral("filter"), query.filter);
-    orders.setParam(QStringLiteral("sotrname"), query.sotrname);
+    BindAccJournalQuery(orders, query);
     for (const QVariant &depno : departments) {
         for (int year = firstYear; year <= lastYear; ++year) {
             for (const auto &[lo, hi] : ranges) {
@@ -501,7 +498,6 @@ QString engineWalk(const QString &column, const QString &join, const QString &ty
                "n = n + 1; end "
                "if (m < seek_first) then exit; "
                "kind = 2; pos = m - 1; id_doc = prev; suspend; "
-               
                "want = minvalue(around, m - seek_first + 1); "
                "select z.rdb$db_key from doc_acc_zag z where z.id_doc = :found into :k; "
                "if (substring(k from 3 for 2) <> x'0000') then exit; "
@@ -574,10 +570,7 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
     fb::Query q(transaction, engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or "))));
     for (int i = 0; i < kWalkValues; ++i)
         q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
-    q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
-    q.setParam(QStringLiteral("dat_end"), query.dat_end);
-    q.setParam(QStringLiteral("filter"), query.filter);
-    q.setParam(QStringLiteral("sotrname"), query.sotrname);
+    BindAccJournalQuery(q, query);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
     Landing landing;
@@ -632,10 +625,7 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
     } else if (first < landing.position) {
         fb::Query keys(transaction, AccJournalFieldsAlone({QStringLiteral("ID_DOC")}) +
                                         QStringLiteral(" rows :seek_first to :seek_last"));
-        keys.setParam(QStringLiteral("dat_beg"), query.dat_beg);
-        keys.setParam(QStringLiteral("dat_end"), query.dat_end);
-        keys.setParam(QStringLiteral("filter"), query.filter);
-        keys.setParam(QStringLiteral("sotrname"), query.sotrname);
+        BindAccJournalQuery(keys, query);
         keys.setParam(QStringLiteral("seek_first"), qint64(first) + 1);
         keys.setParam(QStringLiteral("seek_last"), qint64(landing.position));
         keys.execute();
@@ -752,10 +742,7 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
                                                  .arg(columns.join(QStringLiteral(", ")), AccJournalZagSelect())
                                            : alone;
     fb::Query q(transaction, select + QStringLiteral(" rows :seek_first to :seek_last"));
-    q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
-    q.setParam(QStringLiteral("dat_end"), query.dat_end);
-    q.setParam(QStringLiteral("filter"), query.filter);
-    q.setParam(QStringLiteral("sotrname"), query.sotrname);
+    BindAccJournalQuery(q, query);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("seek_last"), qint64(INT_MAX));
     q.execute();

@@ -18,15 +18,15 @@ TAccJournalQuery AccJournalQueryOf(const Dataset &zag)
             zag.param(QStringLiteral("sotrname"))};
 }
 
-namespace {
-
-void bindQuery(fb::Query &q, const TAccJournalQuery &query)
+void BindAccJournalQuery(fb::Query &q, const TAccJournalQuery &query)
 {
     q.setParam(QStringLiteral("dat_beg"), query.dat_beg);
     q.setParam(QStringLiteral("dat_end"), query.dat_end);
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
 }
+
+namespace {
 
 // The orders the filter keeps, each tested as the grid tests its rows: the
 // journal's own rows, with the fields the sums and the filter need.
@@ -40,7 +40,7 @@ TAccJournalTotals sumFiltered(fb::Transaction &transaction, const TAccJournalQue
         columns += QStringLiteral(", j.\"%1\"").arg(term.fieldName);
     }
     fb::Query q(transaction, QStringLiteral("select %1 from (%2) j").arg(columns, AccJournalZagSelect()));
-    bindQuery(q, query);
+    BindAccJournalQuery(q, query);
     q.execute();
     const GridRowFilter::Term *first = filter.terms().data();
     TAccJournalTotals t;
@@ -69,7 +69,7 @@ TAccJournalTotals SumAccJournal(fb::Transaction &transaction, const TAccJournalQ
     fb::Query q(transaction, AccJournalSelect(QStringLiteral("count(*), sum(d.is_fact), sum(d.kol_izd), sum(d.square), "
                                                             "sum(d.perim), sum(d.syma), sum(d.syma_dolg)"),
                                               QString(), false));
-    bindQuery(q, query);
+    BindAccJournalQuery(q, query);
     q.execute();
     TAccJournalTotals t;
     if (!q.next())

@@ -17,6 +17,7 @@
 class Dataset;
 
 namespace fb {
+class Query;
 class Transaction;
 }
 
@@ -47,6 +48,9 @@ struct TAccJournalQuery
 
 // The parameters the journal reads its orders with now.
 TAccJournalQuery AccJournalQueryOf(const Dataset &zag);
+// The parameters given to a statement over the journal's orders (dat_beg,
+// dat_end, filter, sotrname).
+void BindAccJournalQuery(fb::Query &q, const TAccJournalQuery &query);
 
 // The sums of the orders the journal's select reads with the parameters,
 // those the grid's filter keeps when there is one (its terms name fields of

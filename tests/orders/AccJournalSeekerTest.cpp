@@ -135,6 +135,16 @@ protected:
             }
         }
     }
+    // The journal's own select over the window's period, read whole: the
+    // order the grid must show.
+    void readJournalsOwnSelect(Dataset &whole)
+    {
+        whole.setSelectSql(AccJournalZagSelect());
+        for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
+            whole.setParam(QLatin1String(name), zag().param(QLatin1String(name)));
+        whole.open();
+        whole.fetchAll();
+    }
     // The seeker's answer to a request for the column.
     int seek(const char *column, const QString &typed, int from, const GridRowFilter &filter = {})
     {
@@ -258,11 +268,7 @@ protected:
 TEST_F(AccJournalSeekAfterDeletes, TheSeekerFindsOrdersAndTheRowsAroundThemWhereTheJournalShowsThem)
 {
     Dataset whole(m_data.IBTransaction1);
-    whole.setSelectSql(AccJournalZagSelect());
-    for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
-        whole.setParam(QLatin1String(name), zag().param(QLatin1String(name)));
-    whole.open();
-    whole.fetchAll();
+    readJournalsOwnSelect(whole);
     const int rows = whole.rowCount();
     ASSERT_EQ(rows, kOrders + 4000 + 2000);
     // The room of the deleted orders was taken by later ones.
@@ -520,11 +526,7 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
     EXPECT_LT(windowsOrderReads() - readBefore, 10);
     // Read when asked for, they hold what the journal's own select gives.
     Dataset whole(m_data.IBTransaction1);
-    whole.setSelectSql(AccJournalZagSelect());
-    for (const char *name : {"dat_beg", "dat_end", "filter", "sotrname"})
-        whole.setParam(QLatin1String(name), zag().param(QLatin1String(name)));
-    whole.open();
-    whole.fetchAll();
+    readJournalsOwnSelect(whole);
     zag().fetchAll();
     ASSERT_EQ(zag().rowCount(), whole.rowCount());
     for (int row = 0; row < whole.rowCount(); ++row)

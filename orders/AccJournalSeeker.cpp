@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
+#include "orders/AccJournalFilterSql.h"
 #include "orders/AccJournalSql.h"
 #include "orders/AccJournalTotals.h"
 
@@ -517,7 +518,8 @@ bool indexedSum(const QString &fieldName)
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
-// the values w0..w39 (of that type).
+// the values w0..w39 (of that type), among those the filter row keeps (its
+// parameters f0... of its own).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
 // to :around in all); kind 2 the key the walk passed last before it (at
 // pos - 1; the walk does no more a row, which costs) for the check of
@@ -526,11 +528,22 @@ bool indexedSum(const QString &fieldName)
 // so those before it are those of the period with the next lower record
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
-QString engineWalk(const QString &column, const QString &join, const QString &type, const QString &condition)
+QString engineWalk(const QString &column, QString join, const QString &type, QString condition,
+                   const TAccJournalFilterSql &filter)
 {
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
         values << QStringLiteral("w%1 %2 = :w%1").arg(i).arg(type);
+    QString kept;
+    if (!filter.values.isEmpty()) {
+        for (int i = 0; i < int(filter.values.size()); ++i)
+            values << QStringLiteral("f%1 varchar(250) = :f%1").arg(i);
+        for (const QString &more : filter.joins)
+            if (!join.contains(more))
+                join += more;
+        kept = QStringLiteral(", iif(%1, 1, 0)").arg(filter.condition);
+        condition = QStringLiteral("kept = 1 and (%1)").arg(condition);
+    }
     static const QString period =
         QStringLiteral("z.docdate between :dat_beg and :dat_end and ((:see_all = 1) or (z.sotr_name = :user_name))");
     return QStringLiteral(
@@ -538,13 +551,13 @@ QString engineWalk(const QString &column, const QString &join, const QString &ty
                "user_name varchar(100) = :sotrname, seek_first integer = :seek_first, around integer = :around, %1) "
                "returns (kind smallint, pos integer, id_doc integer) as "
                "declare n integer; declare m integer = -1; declare v %5; declare id integer; "
-               "declare found integer; declare prev integer; "
+               "declare found integer; declare prev integer; declare kept integer; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
                "begin "
                "n = seek_first - 1; "
-               "for select z.id_doc, %2 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
-               "into :id, :v do begin "
+               "for select z.id_doc, %2%7 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
+               "into :id, :v%8 do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
                "else if (%4) then begin m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
                "else prev = id; "
@@ -565,7 +578,8 @@ QString engineWalk(const QString &column, const QString &join, const QString &ty
                "got = got + 1; kind = 1; pos = m - got; id_doc = id; suspend; end "
                "end "
                "end")
-        .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join);
+        .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join, kept,
+             kept.isEmpty() ? QString() : QStringLiteral(", :kept"));
 }
 
 // What the database's walk looks for: the column's values in ranges (lo,
@@ -598,14 +612,14 @@ EngineMatch byOrderKeys(const std::vector<qint64> &keys)
 }
 
 // The journal's search done by the database (engineWalk), when the values
-// fit; nullopt otherwise, and under the filter row (its texts are the
-// column's own). The orders before the one found come from their record
-// numbers only when they agree with what the walk passed; otherwise they
-// are read by their positions.
+// fit and SQL says the filter row's rule; nullopt otherwise. The orders
+// before the one found come from their record numbers only when they agree
+// with what the walk passed; otherwise they are read by their positions.
 std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJournalQuery &query,
                                     const GridSeeker::Request &request, int around, const EngineMatch &match)
 {
-    if (!request.filter.terms().empty() || around <= 0)
+    const std::optional<TAccJournalFilterSql> filter = AccJournalFilterSqlOf(request.filter, QStringLiteral("f"));
+    if (!filter || around <= 0)
         return std::nullopt;
     QVariantList values;
     QStringList condition;
@@ -631,9 +645,12 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         condition << QStringLiteral("v = w%1").arg(values.size());
         values << key;
     }
-    fb::Query q(transaction, engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or "))));
+    fb::Query q(transaction,
+                engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or ")), *filter));
     for (int i = 0; i < kWalkValues; ++i)
         q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
+    for (int i = 0; i < int(filter->values.size()); ++i)
+        q.setParam(QStringLiteral("f%1").arg(i), filter->values.at(i));
     BindAccJournalQuery(q, query);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
@@ -656,7 +673,7 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         }
     } catch (const fb::Error &e) {
         // Letters the database cannot hold: the walk with the texts.
-        if (e.kind() == fb::ErrorKind::Cancelled || match.typed.isEmpty())
+        if (e.kind() == fb::ErrorKind::Cancelled || (match.typed.isEmpty() && filter->values.isEmpty()))
             throw;
         return std::nullopt;
     }
@@ -672,6 +689,22 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         value.execute();
         if (!value.next() ||
             !request.text(value.isNull(0) ? QVariant() : value.value(0)).startsWith(request.typed, Qt::CaseInsensitive))
+            return std::nullopt;
+    }
+    // And kept by the filter row, by the columns' own texts.
+    if (!request.filter.isEmpty()) {
+        QStringList fields;
+        for (const GridRowFilter::Term &term : request.filter.terms())
+            fields << term.fieldName;
+        fb::Query kept(transaction, AccJournalFieldsAlone(fields) + QStringLiteral(" and z.id_doc = :id_doc"));
+        BindAccJournalQuery(kept, query);
+        kept.setParam(QStringLiteral("id_doc"), after.front());
+        kept.execute();
+        const GridRowFilter::Term *first = request.filter.terms().data();
+        if (!kept.next() || !request.filter.accepts([&](const GridRowFilter::Term &term) {
+                const int field = int(&term - first);
+                return kept.isNull(field) ? QVariant() : kept.value(field);
+            }))
             return std::nullopt;
     }
     const int first = std::max(request.from, landing.position - around);

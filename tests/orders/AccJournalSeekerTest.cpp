@@ -503,6 +503,84 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)
     }
 }
 
+// Under the filter row the search answers with the row the grid's own walk
+// finds: the first from `from` on whose cell begins with the key among
+// those whose filtered cells hold their texts (letter case aside), for
+// filters on texts, names, numbers, dates, sums, several at once, and
+// letters the database cannot hold.
+TEST_F(AccJournalSeek, UnderTheFilterRowTheSeekerFindsTheRowTheGridsWalkFinds)
+{
+    const char *comments[] = {"Окна в кухню", "ОКНА НА ДАЧУ", "окна в зал", "Ёлочные игрушки", "замер 12.03", "Дверь"};
+    for (int i = 0; i < int(std::size(comments)); ++i)
+        exec(QStringLiteral("update doc_acc_zag set komment = :k where mod(id_doc, 6) = :i and id_doc > 40"),
+             {{"k", QString::fromUtf8(comments[i])}, {"i", i}});
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name) values (1, 1, 'Бланк договора')"));
+    exec(QStringLiteral("update doc_acc_zag set id_blank = 1, findate = docdate + 40 where mod(id_doc, 5) = 0"));
+    zag().reopen();
+    zag().fetchAll();
+    struct Term
+    {
+        const char *column, *typed;
+    };
+    struct Case
+    {
+        const char *column, *typed;
+        std::vector<Term> filter;
+    };
+    const Case cases[] = {
+        {"ColDocNum", "9", {{"ColIsFact", "1"}}},
+        {"ColDocNum", "1", {{"ColDocNum", "3"}}},
+        {"ColDocNum", "1", {{"ColDocNum", "-"}}},
+        {"ColDocNum", "1", {{"ColIdDoc", "0"}, {"ColDepNo", "0"}}},
+        {"ColDocNum", "2", {{"ColKomment", "окна в"}}},
+        {"ColDocNum", "2", {{"ColKomment", "В К"}}},
+        {"ColDocNum", "1", {{"ColKomment", "Ё"}, {"ColIsFact", "0"}}},
+        {"ColDocNum", "1", {{"ColKomment", "α"}}},
+        {"ColDocNum", "1", {{"ColKomment", "12.03"}}},
+        {"ColDocNum", "1", {{"ColKomment", ""}}},
+        {"ColPredName", "п", {{"ColKomment", "дверь"}}},
+        {"ColPredName", "ооо", {{"ColPredName", "рассв"}}},
+        {"ColPredName", "и", {{"ColPredName", "ОВ"}, {"ColDocDate", "03.2026"}}},
+        {"ColKomment", "окна", {{"ColDocDate", "1"}}},
+        {"ColKomment", "окна", {{"ColDocDate", "2.0"}}},
+        {"ColKomment", "окна", {{"ColDocDate", "x"}}},
+        {"ColDocDate", "1", {{"ColFinDate", "04"}}},
+        {"ColDocDate", "2", {{"ColBlank", "договор"}}},
+        {"ColSyma", "1", {{"ColBlank", "БЛАНК"}}},
+        {"ColSyma", "2", {{"ColSyma", "5"}}},
+        {"ColDocNum", "4", {{"ColSyma", "0,5"}, {"ColKomment", "окна"}}},
+        {"ColKomment", "Ъ", {{"ColIsFact", "1"}}},
+    };
+    for (const Case &c : cases) {
+        GridRowFilter filter;
+        std::vector<std::pair<int, QString>> cells;
+        std::string trace = std::string(c.column) + " " + c.typed + " under";
+        for (const Term &t : c.filter) {
+            const int column = grid->columnByName(QLatin1String(t.column));
+            ASSERT_GE(column, 0) << t.column;
+            const int field = grid->gridModel()->columns().at(column).field;
+            filter.add({field, zag().fieldName(field), grid->gridModel()->textFunction(column), QString::fromUtf8(t.typed)});
+            cells.emplace_back(column, QString::fromUtf8(t.typed));
+            trace += std::string(" ") + t.column + " " + t.typed;
+        }
+        const int column = grid->columnByName(QLatin1String(c.column));
+        ASSERT_GE(column, 0);
+        const QString typed = QString::fromUtf8(c.typed);
+        for (const int from : {0, 95}) {
+            SCOPED_TRACE(trace + " from " + std::to_string(from));
+            int expected = GridSeeker::kNoRow;
+            for (int row = from; row < kOrders && expected == GridSeeker::kNoRow; ++row) {
+                bool kept = grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive);
+                for (const auto &[cell, held] : cells)
+                    kept = kept && GridRowFilter::holds(grid->gridModel()->cellText(row, cell), held);
+                if (kept)
+                    expected = row;
+            }
+            EXPECT_EQ(seek(c.column, typed, from, filter), expected);
+        }
+    }
+}
+
 TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyNoOrderContinues)
 {
     grid->setFocus();

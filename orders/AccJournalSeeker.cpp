@@ -12,6 +12,7 @@
 #include "platform/fb/Transaction.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -285,8 +286,9 @@ std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request 
 }
 
 // The expression (over the header z) of one of the journal's totals of an
-// order's lines, or of its first package, as its select gives it: only that
-// value, and only for the order at hand, through the index on the order.
+// order's lines, or of its first package or the moment that one was sent,
+// as its select gives it: only that value, and only for the order at hand,
+// through the index on the order.
 std::optional<QString> lineTotal(const QString &fieldName)
 {
     static const std::pair<const char *, const char *> totals[] = {
@@ -295,11 +297,84 @@ std::optional<QString> lineTotal(const QString &fieldName)
         {"PERIM", "coalesce((select sum(c.perimetr * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"IDPACK", "(select k.id_doc from doc_pack_zag k where k.id_doc = "
                    "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+        {"DATE_EXP", "(select k.date_send from doc_pack_zag k where k.id_doc = "
+                     "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
     };
     for (const auto &[field, value] : totals)
         if (fieldName == QLatin1String(field))
             return QLatin1String(value);
     return std::nullopt;
+}
+
+// The moments the packages were sent whose text, as the column of the
+// order's first package's shows it, begins with the typed text, as spans
+// [from, to) among the moments there are: the packages are far fewer than
+// the orders, and each moment present is put through the column's own text
+// rule, to the second (the text shows no less; the database keeps parts of
+// a millisecond, which a moment read here loses). Nullopt for another
+// column, more than kPackagesMax packages sent, or a column whose text
+// shows parts of a second.
+constexpr int kPackagesMax = 50000;
+std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Transaction &transaction,
+                                                                         const GridSeeker::Request &request)
+{
+    if (request.fieldName != QLatin1String("DATE_EXP") || request.typed.isEmpty())
+        return std::nullopt;
+    const QDate day(2026, 3, 5);
+    if (request.text(QDateTime(day, QTime(10, 20, 30))) != request.text(QDateTime(day, QTime(10, 20, 30, 999))))
+        return std::nullopt;
+    fb::Query q(transaction, QStringLiteral("select first %1 distinct k.date_send from doc_pack_zag k "
+                                            "where k.date_send is not null order by 1")
+                                 .arg(kPackagesMax + 1));
+    q.execute();
+    std::vector<std::pair<QDateTime, QDateTime>> spans;
+    bool open = false;
+    int read = 0;
+    QDateTime last;
+    while (q.next()) {
+        if (++read > kPackagesMax)
+            return std::nullopt;
+        QDateTime moment = q.toDateTime(0);
+        const QTime time = moment.time();
+        moment.setTime(QTime(time.hour(), time.minute(), time.second()));
+        if (moment == last)
+            continue;
+        last = moment;
+        const bool begins = request.text(moment).startsWith(request.typed, Qt::CaseInsensitive);
+        if (open && !begins)
+            spans.back().second = moment;
+        else if (!open && begins)
+            spans.emplace_back(moment, QDateTime());
+        open = begins;
+    }
+    // The last span goes on past the last moment's second.
+    if (open)
+        spans.back().second = last.addSecs(1);
+    return spans;
+}
+
+// Whether a package sent within one of the spans holds an order of the
+// journal: none lets a key that only the packages of other orders' begin
+// with be refused without a walk. One pass over the packages.
+bool sentForTheJournal(fb::Transaction &transaction, const TAccJournalQuery &query,
+                       const std::vector<std::pair<QDateTime, QDateTime>> &spans)
+{
+    QStringList within;
+    for (int i = 0; i < int(spans.size()); ++i)
+        within << QStringLiteral("(k.date_send >= :from%1 and k.date_send < :to%1)").arg(i);
+    fb::Query q(transaction, QStringLiteral("select first 1 1 from doc_pack_zag k "
+                                            "join doc_pack_cnt c on c.id_doc = k.id_doc "
+                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc "
+                                            "where (%1) and z.docdate between :dat_beg and :dat_end "
+                                            "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(within.join(QStringLiteral(" or "))));
+    for (int i = 0; i < int(spans.size()); ++i) {
+        q.setParam(QStringLiteral("from%1").arg(i), spans[i].first);
+        q.setParam(QStringLiteral("to%1").arg(i), spans[i].second);
+    }
+    BindAccJournalQuery(q, query);
+    q.execute();
+    return q.next();
 }
 
 // The ranges of values whose text, as the column shows it, begins with
@@ -591,6 +666,8 @@ struct EngineMatch
     QString column, join, type;
     bool shown = true;
     std::vector<std::pair<QVariant, QVariant>> ranges;
+    // Whether a range holds its second end (otherwise it stops before).
+    bool closed = true;
     std::vector<qint64> keys;
     // Or the text typed, for a column of text shown as written: the
     // spellings its first letter has in either case, then the whole text
@@ -638,7 +715,9 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         values << match.typed;
     }
     for (const auto &[lo, hi] : match.ranges) {
-        condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
+        condition << QString::fromLatin1(match.closed ? "v between w%1 and w%2" : "v >= w%1 and v < w%2")
+                         .arg(values.size())
+                         .arg(values.size() + 1);
         values << lo << hi;
     }
     for (const qint64 key : match.keys) {
@@ -836,6 +915,15 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
                 match = byOrderKeys(*orders);
             }
         }
+    } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
+        if (spans->empty() ||
+            (int(spans->size()) * 2 < kWalkValues && !sentForTheJournal(transaction, query, *spans)))
+            return Landing{};
+        match.column = *lineTotal(request.fieldName);
+        match.type = QStringLiteral("timestamp");
+        match.closed = false;
+        for (const auto &[from, to] : *spans)
+            match.ranges.emplace_back(from, to);
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

@@ -152,7 +152,7 @@ QString AccJournalZagRowsOf(int orders)
         .arg(columns, AccJournalRows(QStringLiteral("z.id_doc in (%1)").arg(keys.join(QStringLiteral(", ")))), kZagJoins);
 }
 
-QString AccJournalFieldsAlone(const QStringList &fields)
+std::optional<std::pair<QString, QString>> AccJournalFieldAlone(const QString &field)
 {
     // The header's columns as the journal shows them, the note aside.
     static const QStringList own = QStringLiteral(
@@ -176,21 +176,27 @@ QString AccJournalFieldsAlone(const QStringList &fields)
         {"STATUS2_NAME", "s.name", " left join spr_status s on s.id_status = z.status"},
         {"IS_PLAT", "iif(z.date_full_plat is null, 0, 1)", ""},
     };
+    const QString name = field.toUpper();
+    if (own.contains(name))
+        return std::pair(QStringLiteral("z.") + name.toLower(), QString());
+    const auto it = std::find_if(std::begin(joined), std::end(joined),
+                                 [&](const Joined &j) { return name == QLatin1String(j.field); });
+    if (it == std::end(joined))
+        return std::nullopt;
+    return std::pair(QString::fromLatin1(it->value), QString::fromLatin1(it->join));
+}
+
+QString AccJournalFieldsAlone(const QStringList &fields)
+{
     QStringList values;
     QString joins;
     for (const QString &field : fields) {
-        const QString name = field.toUpper();
-        if (own.contains(name)) {
-            values << QStringLiteral("z.") + name.toLower();
-            continue;
-        }
-        const auto it = std::find_if(std::begin(joined), std::end(joined),
-                                     [&](const Joined &j) { return name == QLatin1String(j.field); });
-        if (it == std::end(joined))
+        const std::optional<std::pair<QString, QString>> alone = AccJournalFieldAlone(field);
+        if (!alone)
             return QString();
-        values << QLatin1String(it->value);
-        if (!joins.contains(QLatin1String(it->join)))
-            joins += QLatin1String(it->join);
+        values << alone->first;
+        if (!joins.contains(alone->second))
+            joins += alone->second;
     }
     // The journal's own rows come from the header in this order, each joined
     // to at most one row of the others.

@@ -353,6 +353,30 @@ std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Tra
     return spans;
 }
 
+// Whether a package sent within one of the spans holds an order of the
+// journal: none lets a key that only the packages of other orders' begin
+// with be refused without a walk. One pass over the packages.
+bool sentForTheJournal(fb::Transaction &transaction, const TAccJournalQuery &query,
+                       const std::vector<std::pair<QDateTime, QDateTime>> &spans)
+{
+    QStringList within;
+    for (int i = 0; i < int(spans.size()); ++i)
+        within << QStringLiteral("(k.date_send >= :from%1 and k.date_send < :to%1)").arg(i);
+    fb::Query q(transaction, QStringLiteral("select first 1 1 from doc_pack_zag k "
+                                            "join doc_pack_cnt c on c.id_doc = k.id_doc "
+                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc "
+                                            "where (%1) and z.docdate between :dat_beg and :dat_end "
+                                            "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(within.join(QStringLiteral(" or "))));
+    for (int i = 0; i < int(spans.size()); ++i) {
+        q.setParam(QStringLiteral("from%1").arg(i), spans[i].first);
+        q.setParam(QStringLiteral("to%1").arg(i), spans[i].second);
+    }
+    BindAccJournalQuery(q, query);
+    q.execute();
+    return q.next();
+}
+
 // The ranges of values whose text, as the column shows it, begins with
 // the typed text, for a column of the header's floating numbers: the column
 // writes a number not below zero with more digits before the point as a
@@ -804,7 +828,8 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
     } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
-        if (spans->empty())
+        if (spans->empty() ||
+            (int(spans->size()) * 2 < kWalkValues && !sentForTheJournal(transaction, query, *spans)))
             return Landing{};
         match.column = *lineTotal(request.fieldName);
         match.type = QStringLiteral("timestamp");

@@ -12,6 +12,7 @@
 #include "platform/fb/Transaction.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -285,8 +286,9 @@ std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request 
 }
 
 // The expression (over the header z) of one of the journal's totals of an
-// order's lines, or of its first package, as its select gives it: only that
-// value, and only for the order at hand, through the index on the order.
+// order's lines, or of its first package or the moment that one was sent,
+// as its select gives it: only that value, and only for the order at hand,
+// through the index on the order.
 std::optional<QString> lineTotal(const QString &fieldName)
 {
     static const std::pair<const char *, const char *> totals[] = {
@@ -295,11 +297,60 @@ std::optional<QString> lineTotal(const QString &fieldName)
         {"PERIM", "coalesce((select sum(c.perimetr * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"IDPACK", "(select k.id_doc from doc_pack_zag k where k.id_doc = "
                    "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+        {"DATE_EXP", "(select k.date_send from doc_pack_zag k where k.id_doc = "
+                     "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
     };
     for (const auto &[field, value] : totals)
         if (fieldName == QLatin1String(field))
             return QLatin1String(value);
     return std::nullopt;
+}
+
+// The moments the packages were sent whose text, as the column of the
+// order's first package's shows it, begins with the typed text, as spans
+// [from, to) among the moments there are: the packages are far fewer than
+// the orders, and each moment present is put through the column's own text
+// rule, to the second (the text shows no less; the database keeps parts of
+// a millisecond, which a moment read here loses). Nullopt for another
+// column, more than kPackagesMax packages sent, or a column whose text
+// shows parts of a second.
+constexpr int kPackagesMax = 50000;
+std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Transaction &transaction,
+                                                                         const GridSeeker::Request &request)
+{
+    if (request.fieldName != QLatin1String("DATE_EXP") || request.typed.isEmpty())
+        return std::nullopt;
+    const QDate day(2026, 3, 5);
+    if (request.text(QDateTime(day, QTime(10, 20, 30))) != request.text(QDateTime(day, QTime(10, 20, 30, 999))))
+        return std::nullopt;
+    fb::Query q(transaction, QStringLiteral("select first %1 distinct k.date_send from doc_pack_zag k "
+                                            "where k.date_send is not null order by 1")
+                                 .arg(kPackagesMax + 1));
+    q.execute();
+    std::vector<std::pair<QDateTime, QDateTime>> spans;
+    bool open = false;
+    int read = 0;
+    QDateTime last;
+    while (q.next()) {
+        if (++read > kPackagesMax)
+            return std::nullopt;
+        QDateTime moment = q.toDateTime(0);
+        const QTime time = moment.time();
+        moment.setTime(QTime(time.hour(), time.minute(), time.second()));
+        if (moment == last)
+            continue;
+        last = moment;
+        const bool begins = request.text(moment).startsWith(request.typed, Qt::CaseInsensitive);
+        if (open && !begins)
+            spans.back().second = moment;
+        else if (!open && begins)
+            spans.emplace_back(moment, QDateTime());
+        open = begins;
+    }
+    // The last span goes on past the last moment's second.
+    if (open)
+        spans.back().second = last.addSecs(1);
+    return spans;
 }
 
 // The ranges of values whose text, as the column shows it, begins with
@@ -538,6 +589,8 @@ struct EngineMatch
     QString column, join, type;
     bool shown = true;
     std::vector<std::pair<QVariant, QVariant>> ranges;
+    // Whether a range holds its second end (otherwise it stops before).
+    bool closed = true;
     std::vector<qint64> keys;
     // Or the text typed, for a column of text shown as written: the
     // spellings its first letter has in either case, then the whole text
@@ -574,7 +627,9 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         values << match.typed;
     }
     for (const auto &[lo, hi] : match.ranges) {
-        condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
+        condition << QString::fromLatin1(match.closed ? "v between w%1 and w%2" : "v >= w%1 and v < w%2")
+                         .arg(values.size())
+                         .arg(values.size() + 1);
         values << lo << hi;
     }
     for (const qint64 key : match.keys) {
@@ -748,6 +803,14 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
+    } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
+        if (spans->empty())
+            return Landing{};
+        match.column = *lineTotal(request.fieldName);
+        match.type = QStringLiteral("timestamp");
+        match.closed = false;
+        for (const auto &[from, to] : *spans)
+            match.ranges.emplace_back(from, to);
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

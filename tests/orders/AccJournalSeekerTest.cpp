@@ -468,6 +468,38 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheOrdersFirstPackageAsTheCellsShowIt)
     }
 }
 
+// The moment the order's first package was sent, as the journal shows it:
+// orders in no package, in one never sent, in two (the first one's), moments
+// with parts of a second, several in one second, across days and years.
+TEST_F(AccJournalSeek, TheSeekerFindsWhenTheOrdersFirstPackageWasSentAsTheCellsShowIt)
+{
+    const std::pair<int, const char *> packs[] = {
+        {3, "2026-03-05 10:20:30.9999"}, {12, "2026-03-05 10:20:30.1"}, {250, nullptr},
+        {1250, "2025-12-31 23:59:59.5"},  {1300, "2026-03-15 08:00:00"},  {1400, "2026-03-05 10:20:31"},
+        {1500, "2027-01-01 00:00:00"},    {1600, "2026-03-05 10:20:29.9999"}};
+    for (const auto &[pack, sent] : packs)
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (:id, cast(:sent as timestamp))"),
+             {{"id", pack}, {"sent", sent ? QVariant(QString::fromLatin1(sent)) : QVariant()}});
+    const std::pair<int, int> held[] = {{250, 20}, {12, 20},  {1250, 21}, {3, 60},    {250, 61},  {12, 140},
+                                        {1250, 141}, {3, 199}, {1300, 30}, {1400, 90}, {1500, 91}, {1600, 120},
+                                        {1400, 170}, {1300, 5}};
+    int line = 0;
+    for (const auto &[pack, order] : held)
+        exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:pack, :str, :order)"),
+             {{"pack", pack}, {"str", ++line}, {"order", order}});
+    zag().reopen();
+    zag().fetchAll();
+    const int column = grid->columnByName(QStringLiteral("ColDateExp"));
+    ASSERT_GE(column, 0);
+    QStringList texts;
+    for (int row = 0; row < kOrders; ++row)
+        texts << grid->gridModel()->cellText(row, column);
+    texts.removeAll(QString());
+    ASSERT_GE(texts.size(), 10);
+    expectSeeksAsShown("ColDateExp", texts, {QStringLiteral("x"), QStringLiteral("3"), QStringLiteral("05.03.2026 10:20:3")},
+                       {1, 2, 4, 7, 11, 13, 17, 18});
+}
+
 // The names of the order's blank, house type, currency and status are
 // looked for among their books' rows first; the orders by their keys.
 TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)

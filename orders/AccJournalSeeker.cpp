@@ -353,6 +353,30 @@ std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Tra
     return spans;
 }
 
+// Whether a package sent within one of the spans holds an order of the
+// journal: none lets a key that only the packages of other orders' begin
+// with be refused without a walk. One pass over the packages.
+bool sentForTheJournal(fb::Transaction &transaction, const TAccJournalQuery &query,
+                       const std::vector<std::pair<QDateTime, QDateTime>> &spans)
+{
+    QStringList within;
+    for (int i = 0; i < int(spans.size()); ++i)
+        within << QStringLiteral("(k.date_send >= :from%1 and k.date_send < :to%1)").arg(i);
+    fb::Query q(transaction, QStringLiteral("select first 1 1 from doc_pack_zag k "
+                                            "join doc_pack_cnt c on c.id_doc = k.id_doc "
+                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc "
+                                            "where (%1) and z.docdate between :dat_beg and :dat_end "
+                                            "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(within.join(QStringLiteral(" or "))));
+    for (int i = 0; i < int(spans.size()); ++i) {
+        q.setParam(QStringLiteral("from%1").arg(i), spans[i].first);
+        q.setParam(QStringLiteral("to%1").arg(i), spans[i].second);
+    }
+    BindAccJournalQuery(q, query);
+    q.execute();
+    return q.next();
+}
+
 // The ranges of values whose text, as the column shows it, begins with
 // the typed text, for a column of the header's floating numbers: the column
 // writes a number not below zero with more digits before the point as a
@@ -512,6 +536,59 @@ std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, c
     return keys;
 }
 
+// The orders of the journal (its period, and the user's own when the user
+// sees only those) whose value in a column of the header that has an index
+// may match, found through that index: `condition` over the header z and
+// the values :i0.. (the texts in capitals, the sums' ranges); each order is
+// then checked by the column's text rule. None refuses the key without a
+// walk, and a few let the walk go by the orders' keys. Nullopt when more
+// answer than the walk takes, or when the database cannot hold the typed
+// letters.
+std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                                 const GridSeeker::Request &request, const QString &column,
+                                                 const QString &condition, const QVariantList &values)
+{
+    // The date plus nothing: the journal's days would read through their
+    // own index every order of the period.
+    fb::Query q(transaction, QStringLiteral("select first %1 z.id_doc, %2 from doc_acc_zag z where (%3) "
+                                            "and z.docdate + 0 between :dat_beg and :dat_end "
+                                            "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(kWalkValues)
+                                 .arg(column, condition));
+    BindAccJournalQuery(q, query);
+    for (int i = 0; i < int(values.size()); ++i)
+        q.setParam(QStringLiteral("i%1").arg(i), values.at(i));
+    std::vector<qint64> keys;
+    try {
+        q.execute();
+        int read = 0;
+        while (q.next()) {
+            if (++read >= kWalkValues)
+                return std::nullopt;
+            if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+                keys.push_back(q.toLongLong(0));
+        }
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::Cancelled)
+            throw;
+        return std::nullopt;
+    }
+    return keys;
+}
+
+// The header's columns with an index for the search: texts in capitals,
+// and sums.
+bool indexedText(const QString &fieldName)
+{
+    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
+    return columns.contains(fieldName);
+}
+bool indexedSum(const QString &fieldName)
+{
+    static const QStringList columns = QStringLiteral("KURS SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+    return columns.contains(fieldName);
+}
+
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
@@ -599,6 +676,17 @@ struct EngineMatch
     QStringList firstLetters;
     QString typed;
 };
+
+// The walk to the first of these orders.
+EngineMatch byOrderKeys(const std::vector<qint64> &keys)
+{
+    EngineMatch match;
+    match.column = QStringLiteral("z.id_doc");
+    match.type = QStringLiteral("bigint");
+    match.shown = false;
+    match.keys = keys;
+    return match;
+}
 
 // The journal's search done by the database (engineWalk), when the values
 // fit and SQL says the filter row's rule; nullopt otherwise. The orders
@@ -770,6 +858,16 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+        if (indexedText(request.fieldName)) {
+            if (const std::optional<std::vector<qint64>> orders = indexedOrders(
+                    transaction, query, request, match.column,
+                    QStringLiteral("upper(%1) starting with upper(cast(:i0 as varchar(250)))").arg(match.column),
+                    {request.typed})) {
+                if (orders->empty())
+                    return Landing{};
+                match = byOrderKeys(*orders);
+            }
+        }
         // The customer's address or phone: the customers are looked at first.
         if (!match.join.isEmpty()) {
             if (const std::optional<std::vector<qint64>> customers =
@@ -803,8 +901,23 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
+        if (indexedSum(request.fieldName)) {
+            QStringList ranges;
+            QVariantList values;
+            for (const auto &[lo, hi] : *floats) {
+                ranges << QStringLiteral("%1 between :i%2 and :i%3").arg(match.column).arg(values.size()).arg(values.size() + 1);
+                values << lo << hi;
+            }
+            if (const std::optional<std::vector<qint64>> orders = indexedOrders(
+                    transaction, query, request, match.column, ranges.join(QStringLiteral(" or ")), values)) {
+                if (orders->empty())
+                    return Landing{};
+                match = byOrderKeys(*orders);
+            }
+        }
     } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
-        if (spans->empty())
+        if (spans->empty() ||
+            (int(spans->size()) * 2 < kWalkValues && !sentForTheJournal(transaction, query, *spans)))
             return Landing{};
         match.column = *lineTotal(request.fieldName);
         match.type = QStringLiteral("timestamp");

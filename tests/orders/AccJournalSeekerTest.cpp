@@ -657,20 +657,33 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
 
 // A number no order's number begins with is refused through the index on
 // the numbers, a name no customer's begins with through the customers, a
-// date no day of the period is shown as by the days: the seeker reads next
-// to none of the orders.
+// date no day of the period is shown as by the days, a text or sum of the
+// header by its index: the seeker reads next to none of the orders.
 TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 {
     seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
     // The footer's totals, read as the journal opened, are done.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    // A package sent only with an order of April, another with one of the journal's.
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs) "
+                        "values (500, 0, 500, '2026-04-10', 'admin', 1)"));
+    for (const auto &[pack, sent, order] : {std::tuple(1, "2026-04-11 09:00:00", 500), std::tuple(2, "2026-03-02 10:00:00", 10)}) {
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (:id, :sent)"),
+             {{"id", pack}, {"sent", QDateTime::fromString(QLatin1String(sent), QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+        exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:id, :id, :order)"),
+             {{"id", pack}, {"order", order}});
+    }
     const qint64 before = windowsOrderReads(true);
     const std::pair<const char *, const char *> keys[] = {
+        {"ColDateExp", "11.04"}, {"ColDateExp", "1"}, {"ColDateExp", "x"}, {"ColDateExp", "02.03.2026 10:00:01"},
         {"ColDocNum", "x"},  {"ColDocNum", "999"}, {"ColDocNum", "0"},           {"ColDocNum", "1030"},
         {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},
         {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
         {"ColDocDate", "32"}, {"ColDocDate", "29.02"}, {"ColDocDate", "01.03.2025"}, {"ColDocDate", "1.03"},
         {"ColPredAdres", "Ж"}, {"ColPredAdres", "г. Орёл"}, {"ColPredPhone", "8"},
+        {"ColKomment", "Ъ"}, {"ColDogNo", "Д"}, {"ColSotrName", "adminx"},
+        {"ColAdresDest", "г"}, {"ColUserStr1", "1"}, {"ColSyma", "0"},
+        {"ColSymaDolg", "5"}, {"ColKurs", "2"}, {"ColMassa", "0"},
     };
     for (const auto &[column, typed] : keys) {
         SCOPED_TRACE(std::string(column) + " " + typed);

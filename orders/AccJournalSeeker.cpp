@@ -288,7 +288,9 @@ std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request 
 // The expression (over the header z) of one of the journal's totals of an
 // order's lines, or of its first package or the moment that one was sent,
 // as its select gives it: only that value, and only for the order at hand,
-// through the index on the order.
+// through the index on the order (the first package's key as a sum, or the
+// database walks the packages' index on their keys for it, every package
+// for every order).
 std::optional<QString> lineTotal(const QString &fieldName)
 {
     static const std::pair<const char *, const char *> totals[] = {
@@ -296,9 +298,9 @@ std::optional<QString> lineTotal(const QString &fieldName)
         {"SQUARE", "coalesce((select sum(c.f_sqrt * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"PERIM", "coalesce((select sum(c.perimetr * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"IDPACK", "(select k.id_doc from doc_pack_zag k where k.id_doc = "
-                   "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+                   "(select min(c.id_doc + 0) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
         {"DATE_EXP", "(select k.date_send from doc_pack_zag k where k.id_doc = "
-                     "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+                     "(select min(c.id_doc + 0) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
     };
     for (const auto &[field, value] : totals)
         if (fieldName == QLatin1String(field))
@@ -353,28 +355,38 @@ std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Tra
     return spans;
 }
 
-// Whether a package sent within one of the spans holds an order of the
-// journal: none lets a key that only the packages of other orders' begin
-// with be refused without a walk. One pass over the packages.
-bool sentForTheJournal(fb::Transaction &transaction, const TAccJournalQuery &query,
-                       const std::vector<std::pair<QDateTime, QDateTime>> &spans)
+// The keys of the journal's orders whose first package was sent within one
+// of the spans, when fewer than `most`: the packages sent so, each looked
+// into by its own orders, each order kept when it is of the journal and the
+// package is its first (the joins are written so that the database goes
+// from the packages to their orders, not from every order). Nullopt for
+// more.
+std::optional<std::vector<qint64>> sentOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                              const std::vector<std::pair<QDateTime, QDateTime>> &spans, int most)
 {
     QStringList within;
     for (int i = 0; i < int(spans.size()); ++i)
         within << QStringLiteral("(k.date_send >= :from%1 and k.date_send < :to%1)").arg(i);
-    fb::Query q(transaction, QStringLiteral("select first 1 1 from doc_pack_zag k "
-                                            "join doc_pack_cnt c on c.id_doc = k.id_doc "
-                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc "
-                                            "where (%1) and z.docdate between :dat_beg and :dat_end "
+    fb::Query q(transaction, QStringLiteral("select first %1 c.id_doc_acc from doc_pack_zag k "
+                                            "join doc_pack_cnt c on c.id_doc = k.id_doc + 0 "
+                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc where (%2) and "
+                                            "(select min(f.id_doc + 0) from doc_pack_cnt f where f.id_doc_acc = c.id_doc_acc) "
+                                            "= k.id_doc + 0 and z.docdate + 0 between :dat_beg and :dat_end "
                                             "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(most)
                                  .arg(within.join(QStringLiteral(" or "))));
+    BindAccJournalQuery(q, query);
     for (int i = 0; i < int(spans.size()); ++i) {
         q.setParam(QStringLiteral("from%1").arg(i), spans[i].first);
         q.setParam(QStringLiteral("to%1").arg(i), spans[i].second);
     }
-    BindAccJournalQuery(q, query);
     q.execute();
-    return q.next();
+    std::vector<qint64> keys;
+    while (q.next())
+        keys.push_back(q.toLongLong(0));
+    if (int(keys.size()) >= most)
+        return std::nullopt;
+    return keys;
 }
 
 // The ranges of values whose text, as the column shows it, begins with
@@ -536,6 +548,59 @@ std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, c
     return keys;
 }
 
+// The orders of the journal (its period, and the user's own when the user
+// sees only those) whose value in a column of the header that has an index
+// may match, found through that index: `condition` over the header z and
+// the values :i0.. (the texts in capitals, the sums' ranges); each order is
+// then checked by the column's text rule. None refuses the key without a
+// walk, and a few let the walk go by the orders' keys. Nullopt when more
+// answer than the walk takes, or when the database cannot hold the typed
+// letters.
+std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                                 const GridSeeker::Request &request, const QString &column,
+                                                 const QString &condition, const QVariantList &values)
+{
+    // The date plus nothing: the journal's days would read through their
+    // own index every order of the period.
+    fb::Query q(transaction, QStringLiteral("select first %1 z.id_doc, %2 from doc_acc_zag z where (%3) "
+                                            "and z.docdate + 0 between :dat_beg and :dat_end "
+                                            "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(kWalkValues)
+                                 .arg(column, condition));
+    BindAccJournalQuery(q, query);
+    for (int i = 0; i < int(values.size()); ++i)
+        q.setParam(QStringLiteral("i%1").arg(i), values.at(i));
+    std::vector<qint64> keys;
+    try {
+        q.execute();
+        int read = 0;
+        while (q.next()) {
+            if (++read >= kWalkValues)
+                return std::nullopt;
+            if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+                keys.push_back(q.toLongLong(0));
+        }
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::Cancelled)
+            throw;
+        return std::nullopt;
+    }
+    return keys;
+}
+
+// The header's columns with an index for the search: texts in capitals,
+// and sums.
+bool indexedText(const QString &fieldName)
+{
+    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
+    return columns.contains(fieldName);
+}
+bool indexedSum(const QString &fieldName)
+{
+    static const QStringList columns = QStringLiteral("KURS SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+    return columns.contains(fieldName);
+}
+
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
@@ -623,6 +688,17 @@ struct EngineMatch
     QStringList firstLetters;
     QString typed;
 };
+
+// The walk to the first of these orders.
+EngineMatch byOrderKeys(const std::vector<qint64> &keys)
+{
+    EngineMatch match;
+    match.column = QStringLiteral("z.id_doc");
+    match.type = QStringLiteral("bigint");
+    match.shown = false;
+    match.keys = keys;
+    return match;
+}
 
 // The journal's search done by the database (engineWalk), when the values
 // fit and SQL says the filter row's rule; nullopt otherwise. The orders
@@ -794,6 +870,16 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+        if (indexedText(request.fieldName)) {
+            if (const std::optional<std::vector<qint64>> orders = indexedOrders(
+                    transaction, query, request, match.column,
+                    QStringLiteral("upper(%1) starting with upper(cast(:i0 as varchar(250)))").arg(match.column),
+                    {request.typed})) {
+                if (orders->empty())
+                    return Landing{};
+                match = byOrderKeys(*orders);
+            }
+        }
         // The customer's address or phone: the customers are looked at first.
         if (!match.join.isEmpty()) {
             if (const std::optional<std::vector<qint64>> customers =
@@ -827,15 +913,40 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
+        if (indexedSum(request.fieldName)) {
+            QStringList ranges;
+            QVariantList values;
+            for (const auto &[lo, hi] : *floats) {
+                ranges << QStringLiteral("%1 between :i%2 and :i%3").arg(match.column).arg(values.size()).arg(values.size() + 1);
+                values << lo << hi;
+            }
+            if (const std::optional<std::vector<qint64>> orders = indexedOrders(
+                    transaction, query, request, match.column, ranges.join(QStringLiteral(" or ")), values)) {
+                if (orders->empty())
+                    return Landing{};
+                match = byOrderKeys(*orders);
+            }
+        }
     } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
-        if (spans->empty() ||
-            (int(spans->size()) * 2 < kWalkValues && !sentForTheJournal(transaction, query, *spans)))
+        // A few orders sent so are walked to by their keys, without their
+        // packages; none refuses the key.
+        std::optional<std::vector<qint64>> orders;
+        if (!spans->empty() && int(spans->size()) * 2 < kWalkValues)
+            orders = sentOrders(transaction, query, *spans, kWalkValues);
+        if (spans->empty() || (orders && orders->empty()))
             return Landing{};
-        match.column = *lineTotal(request.fieldName);
-        match.type = QStringLiteral("timestamp");
-        match.closed = false;
-        for (const auto &[from, to] : *spans)
-            match.ranges.emplace_back(from, to);
+        if (orders) {
+            match.column = QStringLiteral("z.id_doc");
+            match.type = QStringLiteral("bigint");
+            match.shown = false;
+            match.keys = *orders;
+        } else {
+            match.column = *lineTotal(request.fieldName);
+            match.type = QStringLiteral("timestamp");
+            match.closed = false;
+            for (const auto &[from, to] : *spans)
+                match.ranges.emplace_back(from, to);
+        }
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

@@ -325,6 +325,12 @@ bool TAccJournal::lineStillThere(int idDoc, int idStr)
     return false;
 }
 
+TAccZagState TAccJournal::currentZagState() const
+{
+    return {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
+            QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(), QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
+}
+
 int TAccJournal::CurrentIdDoc() const
 {
     return QSpDocAccZag.currentRow() >= 0 ? QSpDocAccZag.field(QStringLiteral("ID_DOC")).toInt() : 0;
@@ -467,16 +473,16 @@ bool TAccJournal::AAccModExecute()
     if (!Windows.EditAccZag || QSpDocAccZag.isEmpty())
         return false;
     return RunReported([this] {
-        const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
-        if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, false))
-            return false;
-        // The row that takes a deleted order's place is another order.
+        // The row that takes a deleted order's place is another order; the
+        // checks go by the order as it is now (another workstation may have
+        // marked it ready or put it into a package since the journal read it).
         if (!RefreshZagRow()) {
             ShowMessage(msg(MsgId::CanEditAccountNotFound));
             return false;
         }
+        const TAccZagState zag = currentZagState();
+        if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, false))
+            return false;
         TAccLock lock(m_data, zag.id_doc);
         if (!lock.locked())
             return false;
@@ -500,9 +506,11 @@ bool TAccJournal::AAccDelExecute()
     if (QSpDocAccZag.isEmpty())
         return false;
     return RunReported([this] {
-        const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
+        // An order deleted elsewhere is gone already; one changed elsewhere
+        // is judged as it is now: an order in a package is never deleted.
+        if (!RefreshZagRow())
+            return false;
+        const TAccZagState zag = currentZagState();
         if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, true))
             return false;
         TAccLock lock(m_data, zag.id_doc);

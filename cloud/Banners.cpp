@@ -108,7 +108,7 @@ bool SaveBanner(const QString &fileName, const QByteArray &body, const QString &
     QDir().mkpath(folder);
     // Written whole or not at all: a broken transfer leaves no half picture.
     QSaveFile file(folder + fileName);
-    if (!privatefile::Open(file) || file.write(body) != body.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(body) != body.size() || !privatefile::Commit(file))
         throw EBannerError(file.errorString() + QStringLiteral(": ") + file.fileName());
     reg::Key links = reg::Key::create(kBannersKey);
     if (!links.writeString(id, link))

@@ -24,22 +24,25 @@ std::uint64_t NextRowsRevision()
 class RowsWatch
 {
 public:
-    explicit RowsWatch(TCadObject &object) : m_object(object), m_level(t_depth++), m_count(object.spec_detals.size())
+    explicit RowsWatch(TCadObject &object)
+        : m_object(object), m_level(t_depth++), m_count(object.spec_detals.size()),
+          m_bytes(std::size_t(m_count) * sizeof(TQXCadSpecDetals))
     {
         if (t_buffers.size() <= m_level)
             t_buffers.resize(m_level + 1);
-        std::vector<unsigned char> &bytes = t_buffers[m_level];
-        bytes.resize(std::size_t(m_count) * sizeof(TQXCadSpecDetals));
-        if (m_count)
-            std::memcpy(bytes.data(), static_cast<const void *>(object.spec_detals.constData()), bytes.size());
+        // Only ever grown: objects of few and of many rows take turns.
+        std::vector<unsigned char> &buffer = t_buffers[m_level];
+        if (buffer.size() < m_bytes)
+            buffer.resize(m_bytes);
+        if (m_bytes)
+            std::memcpy(buffer.data(), static_cast<const void *>(object.spec_detals.constData()), m_bytes);
     }
     ~RowsWatch()
     {
         --t_depth;
         const QList<TQXCadSpecDetals> &rows = m_object.spec_detals;
         if (rows.size() != m_count ||
-            (m_count && std::memcmp(t_buffers[m_level].data(), static_cast<const void *>(rows.constData()),
-                                    t_buffers[m_level].size()) != 0))
+            (m_bytes && std::memcmp(t_buffers[m_level].data(), static_cast<const void *>(rows.constData()), m_bytes) != 0))
             m_object.rows_revision = NextRowsRevision();
     }
     RowsWatch(const RowsWatch &) = delete;
@@ -52,6 +55,7 @@ private:
     TCadObject &m_object;
     const std::size_t m_level;
     const qsizetype m_count;
+    const std::size_t m_bytes;
 };
 
 thread_local std::size_t RowsWatch::t_depth = 0;

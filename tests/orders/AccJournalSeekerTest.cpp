@@ -487,6 +487,10 @@ TEST_F(AccJournalSeek, TheSeekerFindsWhenTheOrdersFirstPackageWasSentAsTheCellsS
     for (const auto &[pack, order] : held)
         exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:pack, :str, :order)"),
              {{"pack", pack}, {"str", ++line}, {"order", order}});
+    // A package of many orders (for some not their first).
+    exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (1800, '2026-03-20 12:00:00')"));
+    exec(QStringLiteral("execute block as declare i integer = 101; begin while (i <= 150) do begin "
+                        "insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1800, :i, :i); i = i + 1; end end"));
     zag().reopen();
     zag().fetchAll();
     const int column = grid->columnByName(QStringLiteral("ColDateExp"));

@@ -588,17 +588,15 @@ std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, c
     return keys;
 }
 
-// The header's columns with an index for the search: texts in capitals,
-// and sums.
+// The header's columns with an index for the search: the comment in
+// capitals, and the sum.
 bool indexedText(const QString &fieldName)
 {
-    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
-    return columns.contains(fieldName);
+    return fieldName == QLatin1String("KOMMENT");
 }
 bool indexedSum(const QString &fieldName)
 {
-    static const QStringList columns = QStringLiteral("KURS SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
-    return columns.contains(fieldName);
+    return fieldName == QLatin1String("SYMA");
 }
 
 // The journal's walk done by the database itself, in its own order (the

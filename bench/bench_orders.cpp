@@ -44,6 +44,7 @@
 #include "orders/AccJournalSql.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/AccSums.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/LocalZone.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
@@ -487,7 +488,8 @@ constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
 enum class FirstSearch {
     OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment,
-    MissingAddress, MissingProducts, MissingProductCount, MissingArea
+    MissingAddress, MissingProducts, MissingProductCount, MissingArea, OrderUnderFilter, MissingUnderFilter,
+    OrderSent, MissingSent
 };
 const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues",
                                          "that order's date", "that order's sum", "that order's comment",
@@ -495,14 +497,26 @@ const char *const kFirstSearchNames[] = {"an old order's number", "that order's 
                                          "a comment no order's begins with",
                                          "a customer's address no order's begins with",
                                          "a count of products no order's begins with",
-                                         "a count of products no order has", "an area no order's begins with"};
+                                         "a count of products no order has", "an area no order's begins with",
+                                         "that order's number under the filter row (\"2\" under \"№\")",
+                                         "a comment no order's begins with, under the filter row (\"2\" under \"№\")",
+                                         "the moment its neighbour's package was sent",
+                                         "a moment only other orders' packages were sent"};
 // The column and field of each search after the first three, and the key of
-// those no order continues.
+// those no order continues; the searches under the filter row keep the
+// orders whose number holds "2".
 struct OtherSearch
 {
     FirstSearch kind;
     const char *column, *field, *missing;
+    bool filtered = false;
 };
+// The moment the package of the old order's neighbour (the old order is in
+// none) was sent: the packages of the journal's orders were sent in January,
+// those of the orders after it until the 1st of May.
+const char *const kNeighboursPackageSent =
+    "select k.date_send from doc_pack_cnt c join doc_pack_zag k on k.id_doc = c.id_doc "
+    "where c.id_doc_acc = :id + 2 order by c.id_doc rows 1";
 const OtherSearch kOtherSearches[] = {
     {FirstSearch::OrderDate, "ColDocDate", "DOCDATE", nullptr},
     {FirstSearch::OrderSum, "ColSyma", "SYMA", nullptr},
@@ -514,6 +528,10 @@ const OtherSearch kOtherSearches[] = {
     {FirstSearch::MissingProducts, "ColKolIzd", "KOL_IZD", "x"},
     {FirstSearch::MissingProductCount, "ColKolIzd", "KOL_IZD", "99999"},
     {FirstSearch::MissingArea, "ColSquare", "SQUARE", "99999"},
+    {FirstSearch::OrderUnderFilter, "ColDocNum", "DOCNUM", nullptr, true},
+    {FirstSearch::MissingUnderFilter, "ColKomment", "KOMMENT", "Ъ", true},
+    {FirstSearch::OrderSent, "ColDateExp", "DATE_EXP", nullptr},
+    {FirstSearch::MissingSent, "ColDateExp", "DATE_EXP", "01.05.2026"},
 };
 
 struct SearchFigures
@@ -560,9 +578,16 @@ void BM_JournalFirstSearch(benchmark::State &state)
         GridView &grid = g->grid;
         // The old order's text in the column, as the grid shows it.
         const auto text = grid.gridModel()->textFunction(grid.columnByName(QLatin1String(column)));
+        const bool filtered = other != std::end(kOtherSearches) && other->filtered;
+        if (filtered) {
+            grid.gridModel()->setColumnFilter(grid.columnByName(QStringLiteral("ColDocNum")), QStringLiteral("2"));
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
         if (other != std::end(kOtherSearches) && !other->missing) {
             fb::Query value(o.data.IBTransaction1,
-                            QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
+                            kind == FirstSearch::OrderSent
+                                ? QLatin1String(kNeighboursPackageSent)
+                                : QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
             value.setParam(QStringLiteral("id"), kOldOrder);
             value.execute();
             if (!value.next()) {
@@ -596,9 +621,12 @@ void BM_JournalFirstSearch(benchmark::State &state)
         const Dataset &zag = o.journal->QSpDocAccZag;
         const char *error = nullptr;
         if (kind == FirstSearch::MissingKey || (other != std::end(kOtherSearches) && other->missing)) {
-            if (!grid.incrementalSearchText().isEmpty())
+            // The moment's first figures are those of the journal's own
+            // orders' moments: only the whole of it is refused.
+            const bool begun = kind == FirstSearch::MissingSent;
+            if (begun ? grid.incrementalSearchText() == key : !grid.incrementalSearchText().isEmpty())
                 error = "an order's text began with the missing key";
-            else if (rowsRead != 0)
+            else if (rowsRead != 0 && !filtered && !begun)
                 error = "orders were read for a key none continues";
         } else if (other != std::end(kOtherSearches)) {
             if (grid.incrementalSearchText() != key ||
@@ -619,10 +647,82 @@ void BM_JournalFirstSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingArea), 1)})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingSent), 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);
+
+// What the journal's search indices cost an order's save: on two copies of
+// the journal's database, one without those indices, an order is saved as
+// the order window saves it: a new order with the fixture window, its sums
+// recalculated, committed; then its comment and contract number edited,
+// committed. The two copies in turn in every round.
+const char *const kSearchIndices[] = {"IX_DOC_ACC_ZAG_UP_KOMMENT", "IX_DOC_ACC_ZAG_SYMA", "IX_SPR_PRED_UP_ADRES",
+                                      "IX_SPR_PRED_UP_PHONE"};
+constexpr double kSaveWithIndicesGoal = 1.05;
+constexpr const char *kSaveGroup = "order saved";
+
+void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
+{
+    fixturewindow::Books books;
+    const fixturewindow::Window w = fixturewindow::Build();
+    struct Copy
+    {
+        QTemporaryDir dir;
+        fb::Connection connection;
+        int next = 10000000;
+    };
+    Copy with, without;
+    const QString source = journalDatabase(Texts::Repeated);
+    for (Copy *copy : {&with, &without}) {
+        const QString path = copy->dir.filePath(QStringLiteral("journal.fdb"));
+        if (!copy->dir.isValid() || !QFile::copy(source, path) ||
+            !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+            state.SkipWithError("the journal's database could not be copied");
+            return;
+        }
+        fb::ConnectionParams params;
+        params.database = path;
+        params.user = QStringLiteral("SYSDBA");
+        copy->connection.attach(params);
+    }
+    for (const char *index : kSearchIndices) {
+        fb::Transaction tr(without.connection);
+        run(tr, QStringLiteral("drop index %1").arg(QLatin1String(index)));
+        tr.commit();
+    }
+    const TEventScriptHooks hooks;
+    const auto save = [&](Copy &copy) {
+        const int id = copy.next++;
+        return rounds::Timed([&] {
+            {
+                fb::Transaction tr(copy.connection);
+                fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
+                                                    "sotr_name, kurs, id_pred, dog_no, komment, adres_dest) values (:id, 0, "
+                                                    "0, :id, :d, 'admin', 1, 1, :dog, :komment, :adres)"));
+                header.setParam(QStringLiteral("id"), id);
+                header.setParam(QStringLiteral("d"), QDate(2026, 3, 1 + id % 28));
+                header.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1").arg(id));
+                header.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню, замер %1").arg(id));
+                header.setParam(QStringLiteral("adres"), QStringLiteral("г. Орёл, ул. Ленина, д. %1").arg(id % 200));
+                header.execute();
+                AddIzdToAcc(tr, hooks, id, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1, {}});
+                RecalcAccZagSyma(tr, hooks, id);
+                tr.commit();
+            }
+            fb::Transaction tr(copy.connection);
+            fb::Query edit(tr, QStringLiteral("update doc_acc_zag set komment = :komment, dog_no = :dog where id_doc = :id"));
+            edit.setParam(QStringLiteral("id"), id);
+            edit.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню и балкон, замер %1").arg(id));
+            edit.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1/2").arg(id));
+            edit.execute();
+            tr.commit();
+        });
+    };
+    rounds::Run(state, kSaveGroup,
+                {{"with the search indices", [&] { return save(with); }}, {"without", [&] { return save(without); }}});
+}
+BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 // "2" typed under "№" of the freshly opened journal of 100,000 orders: the
 // grid reads the rest of the journal in slices for its filter while the
@@ -775,6 +875,9 @@ void PrintSummary(const MedianTimes &summary)
                     rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.held) <= kHeldTargetSeconds),
                     MedianOf(f.rowsRead), MedianOf(f.heapPerRow));
     }
+    rounds::PrintRatioGoal("an order with one window saved, then its comment, on 100000 orders, with the journal's search indices against "
+                           "without them",
+                           kSaveGroup, "with the search indices", "without", kSaveWithIndicesGoal);
     if (rounds::PrintTime("journal of 100000 orders, \"2\" under \"№\": every order read and the kept ones shown",
                           g_filter.rowsShown, 0))
         std::printf("  the window's thread held at most: median %s, slowest %s, target %s: %s; the footer's sums of "

@@ -6,8 +6,8 @@
 // median and its slowest round; the round trip has no target of its own.
 // What the slowest rounds are: each recalculation counts the page faults,
 // the context switches and the changes of the heap's size it went through,
-// and a fixed loop of arithmetic right after it, the same work every round,
-// shows how far the machine alone stretches a round.
+// and a fixed loop of arithmetic after each round trip, the same work every
+// round, shows how far the machine alone stretches a round.
 //
 // The fixture's reference data, grown to a workshop's size (bench/
 // WorkshopBooks.h), is read from the source tree and the creation script
@@ -103,7 +103,6 @@ void BM_RecalcAndSnapshot(benchmark::State &state)
         const Probe after = Probe::Now();
         g_disturbances.push_back(
             {after.faults - before.faults, after.switches - before.switches, after.heap != before.heap});
-        g_arithmetic.push_back(FixedArithmetic());
         return seconds;
     };
     const auto snapshot = [&original] {
@@ -118,6 +117,9 @@ void BM_RecalcAndSnapshot(benchmark::State &state)
         if (!izd)
             throw std::runtime_error(message.toStdString());
         benchmark::DoNotOptimize(izd->spec_detals.size());
+        // Here, where the round trip has just filled the caches with its
+        // own, it leaves the recalculation's conditions as they were.
+        g_arithmetic.push_back(FixedArithmetic());
         return seconds;
     };
     rounds::Run(state, "spec", {{"recalculation", recalc}, {"snapshot", snapshot}});
@@ -154,8 +156,8 @@ void PrintDisturbances(const std::vector<double> &seconds)
     count(seconds.size());
     const rounds::Stats recalc = rounds::StatsOf(seconds);
     const rounds::Stats arithmetic = rounds::StatsOf(g_arithmetic);
-    std::printf("  the slowest round is %.1f times the median; a fixed loop of arithmetic right after each "
-                "recalculation: median %s, slowest %s (%.1f times its median)\n",
+    std::printf("  the slowest round is %.1f times the median; a fixed loop of arithmetic in the same rounds: "
+                "median %s, slowest %s (%.1f times its median)\n",
                 recalc.max / recalc.median, rounds::Duration(arithmetic.median).c_str(),
                 rounds::Duration(arithmetic.max).c_str(), arithmetic.max / arithmetic.median);
 }

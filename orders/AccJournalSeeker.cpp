@@ -288,7 +288,9 @@ std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request 
 // The expression (over the header z) of one of the journal's totals of an
 // order's lines, or of its first package or the moment that one was sent,
 // as its select gives it: only that value, and only for the order at hand,
-// through the index on the order.
+// through the index on the order (the first package's key as a sum, or the
+// database walks the packages' index on their keys for it, every package
+// for every order).
 std::optional<QString> lineTotal(const QString &fieldName)
 {
     static const std::pair<const char *, const char *> totals[] = {
@@ -296,9 +298,9 @@ std::optional<QString> lineTotal(const QString &fieldName)
         {"SQUARE", "coalesce((select sum(c.f_sqrt * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"PERIM", "coalesce((select sum(c.perimetr * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"IDPACK", "(select k.id_doc from doc_pack_zag k where k.id_doc = "
-                   "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+                   "(select min(c.id_doc + 0) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
         {"DATE_EXP", "(select k.date_send from doc_pack_zag k where k.id_doc = "
-                     "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+                     "(select min(c.id_doc + 0) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
     };
     for (const auto &[field, value] : totals)
         if (fieldName == QLatin1String(field))
@@ -353,28 +355,38 @@ std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Tra
     return spans;
 }
 
-// Whether a package sent within one of the spans holds an order of the
-// journal: none lets a key that only the packages of other orders' begin
-// with be refused without a walk. One pass over the packages.
-bool sentForTheJournal(fb::Transaction &transaction, const TAccJournalQuery &query,
-                       const std::vector<std::pair<QDateTime, QDateTime>> &spans)
+// The keys of the journal's orders whose first package was sent within one
+// of the spans, when fewer than `most`: the packages sent so, each looked
+// into by its own orders, each order kept when it is of the journal and the
+// package is its first (the joins are written so that the database goes
+// from the packages to their orders, not from every order). Nullopt for
+// more.
+std::optional<std::vector<qint64>> sentOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                              const std::vector<std::pair<QDateTime, QDateTime>> &spans, int most)
 {
     QStringList within;
     for (int i = 0; i < int(spans.size()); ++i)
         within << QStringLiteral("(k.date_send >= :from%1 and k.date_send < :to%1)").arg(i);
-    fb::Query q(transaction, QStringLiteral("select first 1 1 from doc_pack_zag k "
-                                            "join doc_pack_cnt c on c.id_doc = k.id_doc "
-                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc "
-                                            "where (%1) and z.docdate between :dat_beg and :dat_end "
+    fb::Query q(transaction, QStringLiteral("select first %1 c.id_doc_acc from doc_pack_zag k "
+                                            "join doc_pack_cnt c on c.id_doc = k.id_doc + 0 "
+                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc where (%2) and "
+                                            "(select min(f.id_doc + 0) from doc_pack_cnt f where f.id_doc_acc = c.id_doc_acc) "
+                                            "= k.id_doc + 0 and z.docdate + 0 between :dat_beg and :dat_end "
                                             "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(most)
                                  .arg(within.join(QStringLiteral(" or "))));
+    BindAccJournalQuery(q, query);
     for (int i = 0; i < int(spans.size()); ++i) {
         q.setParam(QStringLiteral("from%1").arg(i), spans[i].first);
         q.setParam(QStringLiteral("to%1").arg(i), spans[i].second);
     }
-    BindAccJournalQuery(q, query);
     q.execute();
-    return q.next();
+    std::vector<qint64> keys;
+    while (q.next())
+        keys.push_back(q.toLongLong(0));
+    if (int(keys.size()) >= most)
+        return std::nullopt;
+    return keys;
 }
 
 // The ranges of values whose text, as the column shows it, begins with
@@ -576,17 +588,15 @@ std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, c
     return keys;
 }
 
-// The header's columns with an index for the search: texts in capitals,
-// and sums.
+// The header's columns with an index for the search: the comment in
+// capitals, and the sum.
 bool indexedText(const QString &fieldName)
 {
-    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
-    return columns.contains(fieldName);
+    return fieldName == QLatin1String("KOMMENT");
 }
 bool indexedSum(const QString &fieldName)
 {
-    static const QStringList columns = QStringLiteral("KURS SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
-    return columns.contains(fieldName);
+    return fieldName == QLatin1String("SYMA");
 }
 
 // The journal's walk done by the database itself, in its own order (the
@@ -916,14 +926,25 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
             }
         }
     } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
-        if (spans->empty() ||
-            (int(spans->size()) * 2 < kWalkValues && !sentForTheJournal(transaction, query, *spans)))
+        // A few orders sent so are walked to by their keys, without their
+        // packages; none refuses the key.
+        std::optional<std::vector<qint64>> orders;
+        if (!spans->empty() && int(spans->size()) * 2 < kWalkValues)
+            orders = sentOrders(transaction, query, *spans, kWalkValues);
+        if (spans->empty() || (orders && orders->empty()))
             return Landing{};
-        match.column = *lineTotal(request.fieldName);
-        match.type = QStringLiteral("timestamp");
-        match.closed = false;
-        for (const auto &[from, to] : *spans)
-            match.ranges.emplace_back(from, to);
+        if (orders) {
+            match.column = QStringLiteral("z.id_doc");
+            match.type = QStringLiteral("bigint");
+            match.shown = false;
+            match.keys = *orders;
+        } else {
+            match.column = *lineTotal(request.fieldName);
+            match.type = QStringLiteral("timestamp");
+            match.closed = false;
+            for (const auto &[from, to] : *spans)
+                match.ranges.emplace_back(from, to);
+        }
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

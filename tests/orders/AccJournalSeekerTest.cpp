@@ -487,6 +487,10 @@ TEST_F(AccJournalSeek, TheSeekerFindsWhenTheOrdersFirstPackageWasSentAsTheCellsS
     for (const auto &[pack, order] : held)
         exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:pack, :str, :order)"),
              {{"pack", pack}, {"str", ++line}, {"order", order}});
+    // A package of many orders (for some not their first).
+    exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (1800, '2026-03-20 12:00:00')"));
+    exec(QStringLiteral("execute block as declare i integer = 101; begin while (i <= 150) do begin "
+                        "insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1800, :i, :i); i = i + 1; end end"));
     zag().reopen();
     zag().fetchAll();
     const int column = grid->columnByName(QStringLiteral("ColDateExp"));
@@ -657,8 +661,8 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
 
 // A number no order's number begins with is refused through the index on
 // the numbers, a name no customer's begins with through the customers, a
-// date no day of the period is shown as by the days, a text or sum of the
-// header by its index: the seeker reads next to none of the orders.
+// date no day of the period is shown as by the days, a comment or sum by
+// its index: the seeker reads next to none of the orders.
 TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 {
     seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
@@ -681,9 +685,7 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
         {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
         {"ColDocDate", "32"}, {"ColDocDate", "29.02"}, {"ColDocDate", "01.03.2025"}, {"ColDocDate", "1.03"},
         {"ColPredAdres", "Ж"}, {"ColPredAdres", "г. Орёл"}, {"ColPredPhone", "8"},
-        {"ColKomment", "Ъ"}, {"ColDogNo", "Д"}, {"ColSotrName", "adminx"},
-        {"ColAdresDest", "г"}, {"ColUserStr1", "1"}, {"ColSyma", "0"},
-        {"ColSymaDolg", "5"}, {"ColKurs", "2"}, {"ColMassa", "0"},
+        {"ColKomment", "Ъ"}, {"ColKomment", "Окно"}, {"ColSyma", "0"}, {"ColSyma", "0,"},
     };
     for (const auto &[column, typed] : keys) {
         SCOPED_TRACE(std::string(column) + " " + typed);

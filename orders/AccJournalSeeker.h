@@ -28,6 +28,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Dataset;
@@ -54,6 +55,9 @@ public:
     void seek(const Request &request, std::function<void(int position)> found) override;
     // Drops the request, which then gets no answer; returns at once.
     void cancel() override;
+    // Under a filter row, the database's walk and the one through the rows
+    // both tell which orders on the way the filter keeps.
+    std::optional<std::vector<int>> keptBefore() const override { return m_kept; }
     // As cancel(), and returns once no attachment of the seeker is left.
     // Closing the database calls it too.
     void Release();
@@ -64,7 +68,8 @@ public:
     void ClockMoved() { m_worker.ClockMoved(); }
 
 private:
-    void answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows);
+    void answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows,
+                std::optional<std::vector<int>> kept);
     void fail(quint64 ticket, const std::exception_ptr &error);
 
     TFrmData &m_data;
@@ -73,4 +78,5 @@ private:
     int m_keeper; // its place among the data module's kept readers
     quint64 m_tickets = 0; // the last ticket given
     std::function<void(int)> m_found;
+    std::optional<std::vector<int>> m_kept; // of the answer being given
 };

@@ -203,10 +203,11 @@ void GridView::seekAnswered(int position)
         return;
     }
     if (position >= 0) {
-        // The source reads on at the row, not every row on its way; a row
+        // The source reads on at the row, not every row on its way (under a
+        // filter row, when the seeker knows which of them it keeps); a row
         // skipped over before is read alone.
         if (position >= sourceModel()->rowCount())
-            m_model->skipTo(position);
+            m_model->skipTo(position, m_seeker->keptBefore());
         if (position < sourceModel()->rowCount() && m_model->indexOfRecord(position).isValid() &&
             m_model->cellText(position, m_pendingColumn).startsWith(m_pending, Qt::CaseInsensitive)) {
             const int column = m_pendingColumn;
@@ -245,7 +246,8 @@ void GridView::searchSlice()
 {
     QElapsedTimer spent;
     spent.start();
-    do {
+    // Rows a filter's own reading added meanwhile are compared first.
+    while (!comparePending()) {
         if (!m_model->canFetchMore(QModelIndex())) {
             // No row continues so: what was typed beyond the text found is
             // refused.
@@ -253,12 +255,11 @@ void GridView::searchSlice()
             viewport()->update();
             return;
         }
-        m_model->fetchMore(QModelIndex());
-        if (comparePending()) {
-            viewport()->update();
+        if (spent.elapsed() >= kSearchSliceMs)
             return;
-        }
-    } while (spent.elapsed() < kSearchSliceMs);
+        m_model->fetchMore(QModelIndex());
+    }
+    viewport()->update();
 }
 
 void GridView::endPending()

@@ -111,8 +111,11 @@ public:
 
     // Reading a dataset goes on at the record (Dataset::skipTo), the records
     // before it not read until asked for: a plain list of records only.
-    // False when it reads them all as before.
-    bool skipTo(int record);
+    // Under filters, `kept` lists the records from firstUnread() up to it
+    // that the filters keep (in order); they show unread, and are checked
+    // against the filters when read (a disagreement rebuilds the list from
+    // every record). False when it reads them all as before.
+    bool skipTo(int record, const std::optional<std::vector<int>> &kept = std::nullopt);
     // The first record the source has not read: skipped over, or the next
     // to read.
     int firstUnread() const;
@@ -214,6 +217,8 @@ private:
     QHash<int, std::function<QVariant(int)>> m_foreground;
     QHash<int, std::function<QVariant(const QVariant &)>> m_images;
     QHash<int, QString> m_filters;
+    // While skipTo() appends the records skipped over: those the filters keep.
+    const std::vector<int> *m_keptUnread = nullptr;
     QTimer *m_slices; // reads the records not read yet for the filters
 };
 

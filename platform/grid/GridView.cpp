@@ -186,6 +186,9 @@ void GridView::requestSeek()
         return;
     }
     m_seek = Seek::Awaiting;
+    // The grid's own reading for its filter waits meanwhile: the seeker
+    // passes over those rows, and the grid may skip them.
+    m_model->setReadingPaused(true);
     const int field = m_model->columns().at(m_pendingColumn).field;
     GridSeeker::Request request{sourceModel()->headerData(field, Qt::Horizontal).toString(),
                                 m_model->textFunction(m_pendingColumn), m_pending, m_model->rowFilter(),
@@ -221,6 +224,7 @@ void GridView::seekAnswered(int position)
     // Without a place, or when the rows read say otherwise, they are read
     // and compared up to the first that begins so.
     m_seek = Seek::Reading;
+    m_model->setReadingPaused(false);
     m_searchSlices->start();
 }
 
@@ -271,6 +275,7 @@ void GridView::endPending()
     if (m_seek != Seek::None && m_seeker)
         m_seeker->cancel();
     m_seek = Seek::None;
+    m_model->setReadingPaused(false);
 }
 
 void GridView::showFound(int record, int column)

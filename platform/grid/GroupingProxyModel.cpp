@@ -308,9 +308,23 @@ bool GroupingProxyModel::appendsInPlace() const
     return m_grouping.isEmpty() && m_sorting.isEmpty() && !m_columns.isEmpty();
 }
 
+bool GroupingProxyModel::readsForFilters() const
+{
+    return m_source && !m_readingPaused && !m_filters.isEmpty() && appendsInPlace() && m_source->canFetchMore(QModelIndex());
+}
+
+void GroupingProxyModel::setReadingPaused(bool paused)
+{
+    m_readingPaused = paused;
+    if (readsForFilters())
+        m_slices->start();
+    else
+        m_slices->stop();
+}
+
 void GroupingProxyModel::readSlice()
 {
-    if (!m_source || m_filters.isEmpty() || !appendsInPlace() || !m_source->canFetchMore(QModelIndex())) {
+    if (!readsForFilters()) {
         m_slices->stop();
         return;
     }
@@ -573,7 +587,7 @@ void GroupingProxyModel::build()
     m_recordGroup.clear();
     // Filters alone read the rest in slices (readSlice); grouping and
     // sorting need every record at once.
-    if (m_source && !m_filters.isEmpty() && appendsInPlace() && m_source->canFetchMore(QModelIndex()))
+    if (readsForFilters())
         m_slices->start();
     else
         m_slices->stop();

@@ -158,6 +158,10 @@ public:
     // While held, the source is said to have no more records (see
     // GridView::doItemsLayout).
     void holdFetch(bool held) { m_fetchHeld = held; }
+    // While paused, the records not read yet are not read for the filters
+    // (a seeker looks among them beside the window, and the grid may skip
+    // them); the reading goes on when resumed.
+    void setReadingPaused(bool paused);
 
 signals:
     // The filters changed (set, dropped, or cleared with the columns).
@@ -173,6 +177,8 @@ private:
     bool appendsInPlace() const;
     // Reads the next slice of the source's records for the filters.
     void readSlice();
+    // Whether records not read yet are to be read for the filters.
+    bool readsForFilters() const;
     void sourceRowsInserted(const QModelIndex &parent, int first, int last);
     void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     // Only group rows have nodes. A record row's index names the node whose
@@ -196,6 +202,7 @@ private:
     int m_keyField = 0;
     bool m_building = false; // reading the source to its end
     bool m_fetchHeld = false;
+    bool m_readingPaused = false;
     std::unique_ptr<Node> m_root;
     std::vector<std::unique_ptr<Node>> m_nodes; // the groups
     // The records shown, in display order; a group's are a range of them.

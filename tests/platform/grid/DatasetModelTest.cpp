@@ -346,6 +346,30 @@ TEST_F(DatasetModelTest, UnderAFilterTheGridJumpsToTheRowFoundAndShowsTheKeptRow
     }
 }
 
+TEST_F(DatasetModelTest, WhileTheSeekerLooksTheFiltersReadingWaitsAndGoesOnOnceItAnswers)
+{
+    ScriptedSeeker seeker;
+    m_grid.setSeeker(&seeker);
+    m_dataset.setFetchBlock(20);
+    m_dataset.open();
+    m_grid.gridModel()->setColumnFilter(0, QStringLiteral("7"));
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    m_grid.keyboardSearch(QStringLiteral("m170"));
+    ASSERT_EQ(seeker.requests.size(), 1u);
+    // The rows the seeker passes over are not read on the window's thread
+    // (the view reads what it shows).
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const int read = m_dataset.rowCount();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(m_dataset.rowCount(), read);
+    EXPECT_LT(read, 200);
+    seeker.answer(GridSeeker::kNoRow);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_grid.gridModel()->canFetchMore(QModelIndex()); }, 20000));
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 43);
+}
+
 TEST_F(DatasetModelTest, RowsSaidKeptWronglyAreShownAsTheFilterKeepsThemOnceRead)
 {
     ScriptedSeeker seeker;

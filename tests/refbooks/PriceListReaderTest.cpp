@@ -217,7 +217,7 @@ TEST(PriceListReader, ASharedTextLongerThanAnyNumberIsNoPrice)
                                                               : xls::Cell::Text(r, c, texts.at(c)));
     }
     const QString xls = save(dir, QStringLiteral("digits.xls"), xls::WriteWorkbook({sheet}));
-    for (const QString &file : {xlsx}) {
+    for (const QString &file : {xlsx, xls}) {
         SCOPED_TRACE(file.toStdString());
         const TPriceListRead read = LoadPriceListXls(file);
         ASSERT_EQ(read.rows.size(), 1);
@@ -244,7 +244,7 @@ TEST(PriceListReader, ProgressRisesAndAStopEndsTheRead)
     const QString xls = dir.filePath(QStringLiteral("big.xls"));
     SavePriceListXls(rows, xls);
 
-    for (const QString &file : {xlsx}) {
+    for (const QString &file : {xlsx, xls}) {
         SCOPED_TRACE(file.toStdString());
         QList<int> reports;
         TReadControl control;
@@ -879,7 +879,7 @@ wb.save(sys.argv[1])
 book.save(sys.argv[2])
 )"),
               QStringList{xlsx, xls} + args);
-    for (const QString &file : {xlsx}) {
+    for (const QString &file : {xlsx, xls}) {
         SCOPED_TRACE(file.toStdString());
         const TPriceListRead read = LoadPriceListXls(file);
         EXPECT_TRUE(read.messages.isEmpty()) << read.messages.join(QLatin1Char('\n')).toStdString();

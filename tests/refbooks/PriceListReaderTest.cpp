@@ -843,6 +843,7 @@ TEST(PriceListReader, ADateInATextColumnReadsAsTheDate)
         {"date and time", 46154.5, "dd.mm.yyyy hh:mm", 10, "General", QStringLiteral("12.05.2026 12:00:00"), 10},
         {"time", 0.75, "h:mm", 10, "General", QStringLiteral("18:00:00"), 10},
         {"custom date", 46154, "dd/mm/yy", 10, "General", QStringLiteral("12.05.2026"), 10},
+        {"elapsed hours", 0.75, "[hh]:mm", 10, "General", QStringLiteral("18:00:00"), 10},
         {"currency", 46154, "#,##0.00\\ [$\xe2\x82\xbd-419]", 10, "General", QStringLiteral("46154"), 10},
         {"quoted letters", 46154, "\"day \"0", 10, "General", QStringLiteral("46154"), 10},
         {"coloured", 46154, "[Red]0.00", 10, "General", QStringLiteral("46154"), 10},
@@ -890,5 +891,44 @@ book.save(sys.argv[2])
             EXPECT_EQ(read.rows[i].name, QStringLiteral("Рама"));
             EXPECT_EQ(read.rows[i].zena, cases[i].zena);
         }
+    }
+}
+
+// A workbook made on a Mac may count its days from 1904: the same serial
+// number is then a date four years later.
+TEST(PriceListReader, ADateOfA1904WorkbookCountsFrom1904)
+{
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("mac.xlsx"));
+    const QString xls = dir.filePath(QStringLiteral("mac.xls"));
+    RunPython(QStringLiteral(R"(
+import sys, openpyxl, xlwt
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+row = ['Рама', 'Белый', 'м', 1, 'руб', 10]
+captions = ['Артикул', 'Наименование', 'Цвет', 'Единица', 'Коэффициент', 'Валюта', 'Цена']
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+ws = wb.active
+ws.title = 'Прайс'
+ws.append(captions)
+ws.append([44692.0] + row)
+ws.cell(row=2, column=1).number_format = 'dd.mm.yyyy'
+wb.save(sys.argv[1])
+book = xlwt.Workbook()
+book.dates_1904 = True
+sheet = book.add_sheet('Прайс')
+for c, v in enumerate(captions):
+    sheet.write(0, c, v)
+sheet.write(1, 0, 44692.0, xlwt.easyxf(num_format_str='dd.mm.yyyy'))
+for c, v in enumerate(row, start=1):
+    sheet.write(1, c, v)
+book.save(sys.argv[2])
+)"),
+              {xlsx, xls});
+    for (const QString &file : {xlsx, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        const TPriceListRead read = LoadPriceListXls(file);
+        ASSERT_EQ(read.rows.size(), 1);
+        EXPECT_EQ(read.rows.first().art, QStringLiteral("12.05.2026"));
     }
 }

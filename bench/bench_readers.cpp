@@ -98,6 +98,68 @@ void BM_ReadXlsAgainstXlrd(benchmark::State &state)
 }
 BENCHMARK(BM_ReadXlsAgainstXlrd)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// As Excel saves them: every cell with a style, prices in a currency format
+// and every tenth article a date, so that each cell's format is looked up.
+void BM_ReadStyledXlsxAgainstOpenpyxl(benchmark::State &state)
+{
+    const QString file = g_files.at("styled.xlsx");
+    rounds::Run(state, "styled xlsx",
+                {{"ours", [file] { return ours(file); }}, {"openpyxl", [file] { return python("xlsx", file); }}});
+}
+BENCHMARK(BM_ReadStyledXlsxAgainstOpenpyxl)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadStyledXlsAgainstXlrd(benchmark::State &state)
+{
+    const QString file = g_files.at("styled.xls");
+    rounds::Run(state, "styled xls", {{"ours", [file] { return ours(file); }}, {"xlrd", [file] { return python("xls", file); }}});
+}
+BENCHMARK(BM_ReadStyledXlsAgainstXlrd)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The price list as Excel keeps it, written by openpyxl and xlwt.
+void writeStyled(const QString &xlsx, const QString &xls)
+{
+    RunPython(QStringLiteral(R"(
+import sys, openpyxl, xlwt
+from openpyxl.cell import WriteOnlyCell
+from openpyxl.styles import Font
+rows = int(sys.argv[3])
+captions = ['Артикул', 'Наименование', 'Цвет', 'Единица', 'Коэффициент', 'Валюта', 'Цена']
+colours = ['Белый', 'Ламинация', 'Окраска', 'Дуб', 'Орех']
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet('Прайс')
+ws.append(captions)
+book = xlwt.Workbook()
+sheet = book.add_sheet('Прайс')
+text = xlwt.easyxf('font: name Arial')
+date = xlwt.easyxf('font: name Arial', num_format_str='dd.mm.yyyy')
+price = xlwt.easyxf('font: name Arial', num_format_str='#,##0.00 "руб"')
+plain = xlwt.easyxf('font: name Arial', num_format_str='0.00')
+font = Font(name='Arial')
+formats = {0: 'dd.mm.yyyy', 4: '0.00', 6: '#,##0.00 "руб"'}
+for c, v in enumerate(captions):
+    sheet.write(0, c, v, text)
+for r in range(rows):
+    dated = r % 10 == 0
+    values = [45000.0 + r % 1000 if dated else 'P-%d' % (r // 5), 'Профиль рамы %d' % (r // 5),
+              colours[r % 5], 'м', 1.0 + r % 3 / 10, 'руб', 100.0 + r % 997 / 4]
+    cells = []
+    for c, v in enumerate(values):
+        cell = WriteOnlyCell(ws, value=v)
+        cell.font = font
+        if c in formats and (c != 0 or dated):
+            cell.number_format = formats[c]
+        cells.append(cell)
+    ws.append(cells)
+    for c, v in enumerate(values):
+        sheet.write(r + 1, c, v, date if c == 0 and dated else price if c == 6 else plain if c == 4 else text)
+wb.save(sys.argv[1])
+book.save(sys.argv[2])
+)"),
+              {xlsx, xls, QString::number(kRows)});
+    if (!QFile::exists(xlsx) || !QFile::exists(xls))
+        throw std::runtime_error("python did not write the styled workbooks");
+}
+
 // The hostile list loaded whole; then read again on a thread of its own
 // with a stop asked at its first report, timed from the ask to its end.
 void hostile(benchmark::State &state, const std::string &kind)
@@ -225,6 +287,9 @@ int main(int argc, char **argv)
         g_files["digits.xlsx"] = dir.filePath(QStringLiteral("digits.xlsx"));
         g_files["digits.xls"] = dir.filePath(QStringLiteral("digits.xls"));
         writeHostile(g_files["digits.xlsx"], g_files["digits.xls"]);
+        g_files["styled.xlsx"] = dir.filePath(QStringLiteral("styled.xlsx"));
+        g_files["styled.xls"] = dir.filePath(QStringLiteral("styled.xls"));
+        writeStyled(g_files["styled.xlsx"], g_files["styled.xls"]);
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -234,6 +299,9 @@ int main(int argc, char **argv)
     const std::string rowsText = std::to_string(kRows) + " price rows";
     printRatio(".xlsx of " + rowsText + ", our reader against openpyxl", "xlsx", "openpyxl");
     printRatio(".xls of " + rowsText + ", our reader against xlrd", "xls", "xlrd");
+    printRatio(".xlsx of " + rowsText + " styled as Excel keeps them, our reader against openpyxl", "styled xlsx",
+               "openpyxl");
+    printRatio(".xls of " + rowsText + " styled as Excel keeps them, our reader against xlrd", "styled xls", "xlrd");
     for (const char *kind : {"xlsx", "xls"}) {
         const std::string group = std::string("digits ") + kind;
         const std::string title = "." + std::string(kind) + " of " + std::to_string(kHostileRows) +

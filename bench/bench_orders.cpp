@@ -487,7 +487,8 @@ constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
 enum class FirstSearch {
     OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment,
-    MissingAddress, MissingProducts, MissingProductCount, MissingArea
+    MissingAddress, MissingProducts, MissingProductCount, MissingArea, OrderUnderFilter, MissingUnderFilter,
+    OrderSent, MissingSent
 };
 const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues",
                                          "that order's date", "that order's sum", "that order's comment",
@@ -495,14 +496,26 @@ const char *const kFirstSearchNames[] = {"an old order's number", "that order's 
                                          "a comment no order's begins with",
                                          "a customer's address no order's begins with",
                                          "a count of products no order's begins with",
-                                         "a count of products no order has", "an area no order's begins with"};
+                                         "a count of products no order has", "an area no order's begins with",
+                                         "that order's number under the filter row (\"2\" under \"№\")",
+                                         "a comment no order's begins with, under the filter row (\"2\" under \"№\")",
+                                         "the moment its neighbour's package was sent",
+                                         "a moment only other orders' packages were sent"};
 // The column and field of each search after the first three, and the key of
-// those no order continues.
+// those no order continues; the searches under the filter row keep the
+// orders whose number holds "2".
 struct OtherSearch
 {
     FirstSearch kind;
     const char *column, *field, *missing;
+    bool filtered = false;
 };
+// The moment the package of the old order's neighbour (the old order is in
+// none) was sent: the packages of the journal's orders were sent in January,
+// those of the orders after it until the 1st of May.
+const char *const kNeighboursPackageSent =
+    "select k.date_send from doc_pack_cnt c join doc_pack_zag k on k.id_doc = c.id_doc "
+    "where c.id_doc_acc = :id + 2 order by c.id_doc rows 1";
 const OtherSearch kOtherSearches[] = {
     {FirstSearch::OrderDate, "ColDocDate", "DOCDATE", nullptr},
     {FirstSearch::OrderSum, "ColSyma", "SYMA", nullptr},
@@ -514,6 +527,10 @@ const OtherSearch kOtherSearches[] = {
     {FirstSearch::MissingProducts, "ColKolIzd", "KOL_IZD", "x"},
     {FirstSearch::MissingProductCount, "ColKolIzd", "KOL_IZD", "99999"},
     {FirstSearch::MissingArea, "ColSquare", "SQUARE", "99999"},
+    {FirstSearch::OrderUnderFilter, "ColDocNum", "DOCNUM", nullptr, true},
+    {FirstSearch::MissingUnderFilter, "ColKomment", "KOMMENT", "Ъ", true},
+    {FirstSearch::OrderSent, "ColDateExp", "DATE_EXP", nullptr},
+    {FirstSearch::MissingSent, "ColDateExp", "DATE_EXP", "01.05.2026"},
 };
 
 struct SearchFigures
@@ -560,9 +577,16 @@ void BM_JournalFirstSearch(benchmark::State &state)
         GridView &grid = g->grid;
         // The old order's text in the column, as the grid shows it.
         const auto text = grid.gridModel()->textFunction(grid.columnByName(QLatin1String(column)));
+        const bool filtered = other != std::end(kOtherSearches) && other->filtered;
+        if (filtered) {
+            grid.gridModel()->setColumnFilter(grid.columnByName(QStringLiteral("ColDocNum")), QStringLiteral("2"));
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
         if (other != std::end(kOtherSearches) && !other->missing) {
             fb::Query value(o.data.IBTransaction1,
-                            QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
+                            kind == FirstSearch::OrderSent
+                                ? QLatin1String(kNeighboursPackageSent)
+                                : QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
             value.setParam(QStringLiteral("id"), kOldOrder);
             value.execute();
             if (!value.next()) {
@@ -596,9 +620,12 @@ void BM_JournalFirstSearch(benchmark::State &state)
         const Dataset &zag = o.journal->QSpDocAccZag;
         const char *error = nullptr;
         if (kind == FirstSearch::MissingKey || (other != std::end(kOtherSearches) && other->missing)) {
-            if (!grid.incrementalSearchText().isEmpty())
+            // The moment's first figures are those of the journal's own
+            // orders' moments: only the whole of it is refused.
+            const bool begun = kind == FirstSearch::MissingSent;
+            if (begun ? grid.incrementalSearchText() == key : !grid.incrementalSearchText().isEmpty())
                 error = "an order's text began with the missing key";
-            else if (rowsRead != 0)
+            else if (rowsRead != 0 && !filtered && !begun)
                 error = "orders were read for a key none continues";
         } else if (other != std::end(kOtherSearches)) {
             if (grid.incrementalSearchText() != key ||
@@ -619,7 +646,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingArea), 1)})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingSent), 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);

@@ -4,6 +4,10 @@
 // in every round. The medians and slowest rounds and the per-round ratio
 // are printed at the end: the recalculation should stay under 0.1 ms by its
 // median and its slowest round; the round trip has no target of its own.
+// What the slowest rounds are: each recalculation counts the page faults,
+// the context switches and the changes of the heap's size it went through,
+// and a fixed loop of arithmetic after each round trip, the same work every
+// round, shows how far the machine alone stretches a round.
 //
 // The fixture's reference data, grown to a workshop's size (bench/
 // WorkshopBooks.h), is read from the source tree and the creation script
@@ -22,6 +26,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -33,6 +42,52 @@ namespace {
 
 constexpr double kRecalcGoalSeconds = 0.0001;
 
+// What a recalculation went through besides its own work.
+struct Disturbance
+{
+    long faults = 0;
+    long switches = 0;
+    bool heap_moved = false;
+};
+
+struct Probe
+{
+    long faults = 0;
+    long switches = 0;
+    std::size_t heap = 0;
+
+    static Probe Now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        const struct mallinfo2 info = mallinfo2();
+        return {usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw + usage.ru_nivcsw, info.arena + info.hblkhd};
+    }
+};
+
+std::vector<Disturbance> g_disturbances;
+std::vector<double> g_arithmetic;
+
+// The same arithmetic every call, in a block that stays in the first-level
+// cache: what it takes beyond its median is the machine's, not its own.
+double FixedArithmetic()
+{
+    static std::array<double, 4096> values = [] {
+        std::array<double, 4096> v;
+        v.fill(1.0);
+        return v;
+    }();
+    return rounds::Timed([] {
+        double sum = 0;
+        for (int pass = 0; pass < 12; ++pass)
+            for (double &v : values) {
+                v = v * 1.0000001 + 1e-9;
+                sum += v;
+            }
+        benchmark::DoNotOptimize(sum);
+    });
+}
+
 // The recalculation and the round trip in turn in every round, the first
 // of the pair alternating.
 void BM_RecalcAndSnapshot(benchmark::State &state)
@@ -40,10 +95,15 @@ void BM_RecalcAndSnapshot(benchmark::State &state)
     fixturewindow::Window w = fixturewindow::Build();
     const fixturewindow::Window original = fixturewindow::Build();
     const auto recalc = [&w] {
-        return rounds::Timed([&w] {
+        const Probe before = Probe::Now();
+        const double seconds = rounds::Timed([&w] {
             w.izd->Recalc(false);
             benchmark::DoNotOptimize(w.izd->spec_detals.size());
         });
+        const Probe after = Probe::Now();
+        g_disturbances.push_back(
+            {after.faults - before.faults, after.switches - before.switches, after.heap != before.heap});
+        return seconds;
     };
     const auto snapshot = [&original] {
         QString message;
@@ -57,6 +117,9 @@ void BM_RecalcAndSnapshot(benchmark::State &state)
         if (!izd)
             throw std::runtime_error(message.toStdString());
         benchmark::DoNotOptimize(izd->spec_detals.size());
+        // Here, where the round trip has just filled the caches with its
+        // own, it leaves the recalculation's conditions as they were.
+        g_arithmetic.push_back(FixedArithmetic());
         return seconds;
     };
     rounds::Run(state, "spec", {{"recalculation", recalc}, {"snapshot", snapshot}});
@@ -65,10 +128,45 @@ void BM_RecalcAndSnapshot(benchmark::State &state)
 
 BENCHMARK(BM_RecalcAndSnapshot)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The recalculation's rounds from the slowest on, what they went through,
+// and the fixed arithmetic's spread beside the recalculation's.
+void PrintDisturbances(const std::vector<double> &seconds)
+{
+    if (seconds.size() != g_disturbances.size() || seconds.empty())
+        return;
+    std::vector<std::size_t> order(seconds.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return seconds[a] > seconds[b]; });
+    const auto count = [&](std::size_t rounds) {
+        long faults = 0;
+        long switches = 0;
+        std::size_t heap = 0;
+        for (std::size_t k = 0; k < rounds; ++k) {
+            const Disturbance &d = g_disturbances[order[k]];
+            faults += d.faults;
+            switches += d.switches;
+            heap += d.heap_moved;
+        }
+        std::printf("  %zu rounds from the slowest on: %ld page faults, %ld context switches, the heap's size "
+                    "changed in %zu\n",
+                    rounds, faults, switches, heap);
+    };
+    count(std::max<std::size_t>(1, seconds.size() / 100));
+    count(seconds.size());
+    const rounds::Stats recalc = rounds::StatsOf(seconds);
+    const rounds::Stats arithmetic = rounds::StatsOf(g_arithmetic);
+    std::printf("  the slowest round is %.1f times the median; a fixed loop of arithmetic in the same rounds: "
+                "median %s, slowest %s (%.1f times its median)\n",
+                recalc.max / recalc.median, rounds::Duration(arithmetic.median).c_str(),
+                rounds::Duration(arithmetic.max).c_str(), arithmetic.max / arithmetic.median);
+}
+
 void PrintSummary()
 {
     rounds::PrintGoal("fixture window: full recalculation with specification", rounds::SecondsOf("spec", "recalculation"),
                       kRecalcGoalSeconds);
+    PrintDisturbances(rounds::SecondsOf("spec", "recalculation"));
     rounds::PrintRatio("fixture window: undo snapshot round trip (no target of its own) against the recalculation alone",
                        "spec", "snapshot", "recalculation", 0);
 }

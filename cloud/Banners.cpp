@@ -6,13 +6,11 @@
 #include "core/Messages.h"
 #include "core/forms/StartUp.h"
 #include "platform/registry/Registry.h"
+#include "platform/rtf/PictureDecode.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QSaveFile>
@@ -77,18 +75,20 @@ void TBanners::Load()
             const QByteArray bytes = file.readAll();
             banner.Id = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 
-            QBuffer buffer;
-            buffer.setData(bytes);
-            QImageReader reader(&buffer);
-            QImage picture;
-            if (!reader.read(&picture))
-                throw EBannerError(reader.errorString() + QStringLiteral(": ") + banner.FileName);
+            // Weighed by its header, not decoded: a banner is told by its
+            // size, and one whose decoding costs past a picture's bounds is
+            // never decoded (it would be at every start, and when shown).
+            const std::optional<picture::Cost> cost = picture::Measure(bytes);
+            if (!cost)
+                throw EBannerError(QStringLiteral("No picture: ") + banner.FileName);
+            if (!picture::Within(*cost, {}))
+                throw EBannerError(QStringLiteral("Decoding costs more than a picture may: ") + banner.FileName);
             if (links.valueExists(banner.Id))
                 banner.Link = links.readString(banner.Id);
 
-            if (picture.size() == QSize(500, 353)) {
+            if (cost->size == QSize(500, 353)) {
                 Splash = banner;
-            } else if (picture.size() == QSize(410, 53)) {
+            } else if (cost->size == QSize(410, 53)) {
                 Strip.append(banner);
                 StripPos = 0;
             }
@@ -108,7 +108,7 @@ bool SaveBanner(const QString &fileName, const QByteArray &body, const QString &
     QDir().mkpath(folder);
     // Written whole or not at all: a broken transfer leaves no half picture.
     QSaveFile file(folder + fileName);
-    if (!privatefile::Open(file) || file.write(body) != body.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(body) != body.size() || !privatefile::Commit(file))
         throw EBannerError(file.errorString() + QStringLiteral(": ") + file.fileName());
     reg::Key links = reg::Key::create(kBannersKey);
     if (!links.writeString(id, link))

@@ -229,12 +229,20 @@ void readIndex(TDbStructure &structure, const QString &text)
     skipBlanks(text, pos);
     pos += 2; // ON
     index.table = readIdent(text, pos);
-    const QStringList columns = identList(readParens(text, pos));
+    // Or an expression: COMPUTED [BY] (expression).
+    static const QRegularExpression computed(QStringLiteral("\\G\\s*COMPUTED(\\s+BY)?\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const auto c = computed.match(text, pos);
+    if (c.hasMatch())
+        pos = c.capturedEnd();
+    const QString parens = readParens(text, pos);
+    const QString keys = c.hasMatch() ? QStringLiteral("COMPUTED ") + canonical(parens)
+                                      : identList(parens).join(QLatin1Char(','));
     index.createText = text;
     const bool descending = m.captured(3).toUpper().startsWith(QLatin1String("DESC"));
     index.signature = QStringLiteral("%1%2 %3(%4)")
                           .arg(m.captured(1).isEmpty() ? QString() : QStringLiteral("UNIQUE "),
-                               descending ? QStringLiteral("DESC") : QString(), index.table, columns.join(QLatin1Char(',')));
+                               descending ? QStringLiteral("DESC") : QString(), index.table, keys);
     structure.indices[index.name] = index;
 }
 

@@ -43,7 +43,7 @@ struct TDbIndex
     QString name;
     QString table;
     QString createText;
-    QString signature; // unique, descending, table and columns
+    QString signature; // unique, descending, table and columns (or expression)
 };
 
 struct TDbNamed

@@ -425,7 +425,7 @@ private:
     {
         bool first = true;
         forEach(QStringLiteral("select i.rdb$index_name n, i.rdb$relation_name t, i.rdb$unique_flag u, "
-                               "i.rdb$index_type d from rdb$indices i join rdb$relations r "
+                               "i.rdb$index_type d, i.rdb$expression_source e from rdb$indices i join rdb$relations r "
                                "on r.rdb$relation_name = i.rdb$relation_name "
                                "where coalesce(r.rdb$system_flag, 0) <> 1 and not exists (select 1 from "
                                "rdb$relation_constraints c where c.rdb$index_name = i.rdb$index_name) "
@@ -437,11 +437,16 @@ private:
                     const QString name = trimmed(q, "N");
                     if (pluginName(name))
                         return;
-                    m_out << QStringLiteral("CREATE%1%2 INDEX %3 ON %4(")
-                                     .arg(intOf(q, "U") == 1 ? QStringLiteral(" UNIQUE") : QString(),
-                                          intOf(q, "D") == 1 ? QStringLiteral(" DESCENDING") : QString(), quoted(name),
-                                          quoted(trimmed(q, "T"))) +
-                                 columnList(name) + QStringLiteral(");");
+                    const QString head = QStringLiteral("CREATE%1%2 INDEX %3 ON %4")
+                                             .arg(intOf(q, "U") == 1 ? QStringLiteral(" UNIQUE") : QString(),
+                                                  intOf(q, "D") == 1 ? QStringLiteral(" DESCENDING") : QString(),
+                                                  quoted(name), quoted(trimmed(q, "T")));
+                    // An index on an expression keeps its source as written, in
+                    // its parentheses.
+                    const QString expression = q.value(QStringLiteral("E")).toString().trimmed();
+                    m_out << (expression.isEmpty() ? head + QLatin1Char('(') + columnList(name) + QLatin1Char(')')
+                                                   : head + QStringLiteral(" COMPUTED BY ") + expression) +
+                                 QLatin1Char(';');
                 });
     }
 

@@ -169,7 +169,7 @@ bool ExtractDistr(fb::Transaction &transaction)
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             return false;
         QSaveFile file(path);
-        if (!privatefile::Open(file) || file.write(body) != body.size() || !file.commit())
+        if (!privatefile::Open(file) || file.write(body) != body.size() || !privatefile::Commit(file))
             return false;
         ShowInfo(QStringLiteral("Установщик версии %1 сохранен в файле %2. Запустите его, чтобы обновить программу.")
                      .arg(version, QDir::toNativeSeparators(path)));

@@ -159,10 +159,33 @@ QByteArray BuildPackLetter(const QString &login, const QStringList &recipients, 
     return out;
 }
 
+namespace {
+
+// Whether the letter has more lines beginning with "--" than MaxLetterParts:
+// every part begins at such a line (its boundary), so a letter within the
+// bound has no more parts than that.
+bool tooManyParts(const QByteArray &bytes)
+{
+    int lines = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (bytes.at(at) == '-' && at + 1 < bytes.size() && bytes.at(at + 1) == '-' && ++lines > MaxLetterParts)
+            return true;
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            break;
+        at = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 ReceivedLetter ParseLetter(const QByteArray &bytes)
 {
-    initMime();
     ReceivedLetter letter;
+    if (tooManyParts(bytes))
+        return letter;
+    initMime();
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));

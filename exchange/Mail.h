@@ -54,6 +54,9 @@ constexpr int MailTimeout = 20;
 constexpr int MailDeadline = 120;
 // The largest letter the inbox reads.
 constexpr qint64 MaxLetterSize = qint64(64) << 20;
+// The parts a letter read may have: an exchange letter has one for its
+// package, and each part costs the MIME reader kilobytes.
+constexpr int MaxLetterParts = 1000;
 // The letters one fetch looks at; the rest wait for the next fetch.
 constexpr int MailLettersPerRun = 100;
 
@@ -112,6 +115,8 @@ struct ReceivedLetter
     QString senderAddress;
     std::vector<LetterAttachment> attachments; // of every part, in order
 };
+// A letter of more than MaxLetterParts parts is not taken apart: it reads
+// as a letter of no sender and no attachment, which the inbox leaves alone.
 ReceivedLetter ParseLetter(const QByteArray &letter);
 
 // A mailbox session: the count of letters, a letter by number (1-based),

@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <cstdint>
+
 class TQXIzd;
 class TSpecEngine;
 
@@ -33,6 +35,10 @@ public:
     TQXIzd *izd = nullptr;
     bool selected = false;
     QList<TQXCadSpecDetals> spec_detals;
+    // Moves, to a value no object had before, whenever a calculation leaves
+    // the rows other than it found them (byte for byte): a product gathering
+    // its parts' rows passes over those that stayed.
+    std::uint64_t rows_revision = 0;
     // Fillings only: every layer was found among the cached filling elements
     // at the last calculation.
     bool rsh_ok = false;
@@ -40,6 +46,6 @@ public:
     // The engine of the object's product; null without a product or engine.
     TSpecEngine *Engine() const;
     // Recalculates the object's own rows through the engine; without an
-    // engine the object has no rows.
+    // engine the object has no rows. Moves rows_revision when they change.
     void CalcSpec();
 };

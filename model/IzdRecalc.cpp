@@ -28,14 +28,38 @@ bool InFrame(const TQXElem *elem)
 // last recalculation, row by row. Most rows come again as they were, sharing
 // their texts and lists with the last ones: such a row stays where it is,
 // and only the others are copied over (a row holds a dozen shared texts and
-// lists, and every copy and every release of one is an atomic count).
+// lists, and every copy and every release of one is an atomic count). A part
+// whose rows no calculation changed since the last gathering, and which goes
+// to the same place again, is passed over without reading its rows: they
+// are where it left them, unless the list left then is gone (a product's
+// gathered rows are written by its recalculation alone).
 class SpecGathering
 {
 public:
-    explicit SpecGathering(QList<TQXCadSpecDetals> &&last) : m_rows(std::move(last)) {}
-
-    void Append(const QList<TQXCadSpecDetals> &rows)
+    explicit SpecGathering(TQXIzd &izd)
+        : m_izd(izd), m_rows(std::exchange(izd.spec_detals, {})),
+          m_trusted(m_rows.constData() == izd.gathered_rows && m_rows.size() == izd.gathered_count)
     {
+        // Until this gathering is finished, no list is the one it left.
+        izd.gathered_rows = nullptr;
+        izd.gathered_count = -1;
+    }
+
+    void Append(const TCadObject &part)
+    {
+        const QList<TQXCadSpecDetals> &rows = part.spec_detals;
+        const TQXIzd::GatheredRows taken{&part, part.rows_revision, m_at, rows.size()};
+        std::vector<TQXIzd::GatheredRows> &memo = m_izd.gathered;
+        const bool stayed = m_trusted && m_next < memo.size() && memo[m_next] == taken;
+        if (m_next < memo.size())
+            memo[m_next] = taken;
+        else
+            memo.push_back(taken);
+        ++m_next;
+        if (stayed) {
+            m_at += rows.size();
+            return;
+        }
         for (const TQXCadSpecDetals &row : rows) {
             if (m_at < m_rows.size()) {
                 if (!SharesRow(std::as_const(m_rows)[m_at], row))
@@ -47,15 +71,23 @@ public:
         }
     }
 
-    QList<TQXCadSpecDetals> Gathered() &&
+    // Into the product's rows.
+    void Finish() &&
     {
         m_rows.resize(m_at);
-        return std::move(m_rows);
+        m_izd.gathered.resize(m_next);
+        m_izd.spec_detals = std::move(m_rows);
+        m_izd.gathered_rows = m_izd.spec_detals.constData();
+        m_izd.gathered_count = m_izd.spec_detals.size();
     }
 
 private:
+    TQXIzd &m_izd;
     QList<TQXCadSpecDetals> m_rows;
+    // The list is the one the last gathering left.
+    const bool m_trusted;
     qsizetype m_at = 0;
+    std::size_t m_next = 0;
 };
 
 // Bounds from the corner joints and the arc outlines: the first corner of the
@@ -261,26 +293,26 @@ void TQXIzd::Recalc(bool geometry_only)
         }
 
     if (!geometry_only) {
-        SpecGathering gathering(std::exchange(spec_detals, {}));
+        SpecGathering gathering(*this);
         CalcSpec();
-        gathering.Append(spec_detals);
+        gathering.Append(*this);
         for (const auto &soed : soeds)
-            gathering.Append(soed->spec_detals);
+            gathering.Append(*soed);
         for (const auto &kontur : konturs) {
-            gathering.Append(kontur->spec_detals);
+            gathering.Append(*kontur);
             for (const auto &soed : kontur->soeds)
-                gathering.Append(soed->spec_detals);
+                gathering.Append(*soed);
             for (const auto &zapoln : kontur->zapolns) {
-                gathering.Append(zapoln->spec_detals);
+                gathering.Append(*zapoln);
                 for (const auto &elem : zapoln->rskl_elems)
-                    gathering.Append(elem->spec_detals);
+                    gathering.Append(*elem);
                 for (const auto &soed : zapoln->rskl_soeds)
-                    gathering.Append(soed->spec_detals);
+                    gathering.Append(*soed);
             }
             for (const auto &elem : kontur->elems)
-                gathering.Append(elem->spec_detals);
+                gathering.Append(*elem);
         }
-        spec_detals = std::move(gathering).Gathered();
+        std::move(gathering).Finish();
     }
 
     // Sashes placed and arcs bent by the contours may reach further.

@@ -11,6 +11,7 @@
 
 #include "core/ValueConv.h"
 
+#include <QVarLengthArray>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
 
@@ -246,7 +247,8 @@ double TQXElem::GetSegmentsLength(int kind) const
     const TCadPoint p1 = soed1->Point();
     const TCadPoint p2 = soed2->Point();
     const double chord = Distance(p1, p2);
-    std::vector<Stretch> stretches{{0, chord, 1}};
+    // A bar meets a handful of others: no allocation for the usual count.
+    QVarLengthArray<Stretch, 8> stretches{{0, chord, 1}};
     if (izd && chord > 0) {
         const TCadPoint u = Scaled(Sub(p2, p1), 1);
         // Position along this axis of the crossing with the line through p
@@ -290,7 +292,7 @@ double TQXElem::GetSegmentsLength(int kind) const
             }
         }
     }
-    std::vector<double> ends;
+    QVarLengthArray<double, 16> ends;
     for (const Stretch &s : stretches) {
         ends.push_back(s.from);
         ends.push_back(s.to);

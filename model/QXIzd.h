@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,22 @@ public:
     // The neighbours of the parts while Recalc runs (model/IzdLinks.h), null
     // otherwise.
     const TIzdLinks *links = nullptr;
+    // What the last gathering of rows took from each part, in its order, and
+    // the list it left in spec_detals (a count of -1: none): the next one
+    // passes over a part whose rows stayed where they went then
+    // (model/IzdRecalc.cpp).
+    struct GatheredRows
+    {
+        const TCadObject *part = nullptr;
+        std::uint64_t revision = 0;
+        qsizetype at = 0;
+        qsizetype count = 0;
+
+        bool operator==(const GatheredRows &) const = default;
+    };
+    std::vector<GatheredRows> gathered;
+    const TQXCadSpecDetals *gathered_rows = nullptr;
+    qsizetype gathered_count = -1;
 
     // The id a new part takes: the given one, or last_id + 1 for 0; last_id
     // is raised to it. Every part constructor calls it.

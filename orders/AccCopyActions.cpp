@@ -23,6 +23,11 @@ bool AAccCopyExecute(TFrmData &data, TAccJournal &journal, const QDate &today)
         const auto refreshOn = qScopeGuard([&data] { data.RefreshAllowed = true; });
         if (AskQuestion(msg(MsgId::MainAskCopyAccount)) != MsgAnswer::Yes)
             return false;
+        // Another workstation may have deleted the order meanwhile.
+        if (!journal.RefreshZagRow()) {
+            ShowMessage(msg(MsgId::CanEditAccountNotFound));
+            return false;
+        }
         int newId = CopyAcc(data.IBTransaction1, journal.CurrentIdDoc(), today);
         journal.Refresh(newId);
         return true;

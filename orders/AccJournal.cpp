@@ -152,7 +152,7 @@ QString AccJournalZagRowsOf(int orders)
         .arg(columns, AccJournalRows(QStringLiteral("z.id_doc in (%1)").arg(keys.join(QStringLiteral(", ")))), kZagJoins);
 }
 
-QString AccJournalFieldsAlone(const QStringList &fields)
+std::optional<std::pair<QString, QString>> AccJournalFieldAlone(const QString &field)
 {
     // The header's columns as the journal shows them, the note aside.
     static const QStringList own = QStringLiteral(
@@ -176,21 +176,27 @@ QString AccJournalFieldsAlone(const QStringList &fields)
         {"STATUS2_NAME", "s.name", " left join spr_status s on s.id_status = z.status"},
         {"IS_PLAT", "iif(z.date_full_plat is null, 0, 1)", ""},
     };
+    const QString name = field.toUpper();
+    if (own.contains(name))
+        return std::pair(QStringLiteral("z.") + name.toLower(), QString());
+    const auto it = std::find_if(std::begin(joined), std::end(joined),
+                                 [&](const Joined &j) { return name == QLatin1String(j.field); });
+    if (it == std::end(joined))
+        return std::nullopt;
+    return std::pair(QString::fromLatin1(it->value), QString::fromLatin1(it->join));
+}
+
+QString AccJournalFieldsAlone(const QStringList &fields)
+{
     QStringList values;
     QString joins;
     for (const QString &field : fields) {
-        const QString name = field.toUpper();
-        if (own.contains(name)) {
-            values << QStringLiteral("z.") + name.toLower();
-            continue;
-        }
-        const auto it = std::find_if(std::begin(joined), std::end(joined),
-                                     [&](const Joined &j) { return name == QLatin1String(j.field); });
-        if (it == std::end(joined))
+        const std::optional<std::pair<QString, QString>> alone = AccJournalFieldAlone(field);
+        if (!alone)
             return QString();
-        values << QLatin1String(it->value);
-        if (!joins.contains(QLatin1String(it->join)))
-            joins += QLatin1String(it->join);
+        values << alone->first;
+        if (!joins.contains(alone->second))
+            joins += alone->second;
     }
     // The journal's own rows come from the header in this order, each joined
     // to at most one row of the others.
@@ -317,6 +323,12 @@ bool TAccJournal::lineStillThere(int idDoc, int idStr)
     ShowMessage(msgFormat(MsgId::RecalcProductNotFound, idDoc, idStr));
     RefreshAccCnt();
     return false;
+}
+
+TAccZagState TAccJournal::currentZagState() const
+{
+    return {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
+            QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(), QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
 }
 
 int TAccJournal::CurrentIdDoc() const
@@ -461,16 +473,16 @@ bool TAccJournal::AAccModExecute()
     if (!Windows.EditAccZag || QSpDocAccZag.isEmpty())
         return false;
     return RunReported([this] {
-        const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
-        if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, false))
-            return false;
-        // The row that takes a deleted order's place is another order.
+        // The row that takes a deleted order's place is another order; the
+        // checks go by the order as it is now (another workstation may have
+        // marked it ready or put it into a package since the journal read it).
         if (!RefreshZagRow()) {
             ShowMessage(msg(MsgId::CanEditAccountNotFound));
             return false;
         }
+        const TAccZagState zag = currentZagState();
+        if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, false))
+            return false;
         TAccLock lock(m_data, zag.id_doc);
         if (!lock.locked())
             return false;
@@ -494,9 +506,11 @@ bool TAccJournal::AAccDelExecute()
     if (QSpDocAccZag.isEmpty())
         return false;
     return RunReported([this] {
-        const TAccZagState zag = {CurrentIdDoc(), QSpDocAccZag.field(QStringLiteral("SOTR_NAME")).toString(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_FACT")).toInt(),
-                                  QSpDocAccZag.field(QStringLiteral("IS_PACK")).toInt()};
+        // An order deleted elsewhere is gone already; one changed elsewhere
+        // is judged as it is now: an order in a package is never deleted.
+        if (!RefreshZagRow())
+            return false;
+        const TAccZagState zag = currentZagState();
         if (!CanChangeAccZag(m_data.IBTransaction1, zag, m_data.Rights, m_data.UserName, true))
             return false;
         TAccLock lock(m_data, zag.id_doc);

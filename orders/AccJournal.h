@@ -16,6 +16,7 @@
 
 class TFrmData;
 struct TEventScriptHooks;
+struct TAccZagState;
 
 // Windows of other parts that the order actions open; each is empty until
 // that part of the program is there, and its action then stays disabled.
@@ -123,6 +124,8 @@ private:
     // Whether the order line exists still; when another workstation deleted
     // it, says so and reads the lines again.
     bool lineStillThere(int idDoc, int idStr);
+    // What the order checks need of the current journal row.
+    TAccZagState currentZagState() const;
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;

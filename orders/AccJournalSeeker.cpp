@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
+#include "orders/AccJournalFilterSql.h"
 #include "orders/AccJournalSql.h"
 #include "orders/AccJournalTotals.h"
 
@@ -11,6 +12,7 @@
 #include "platform/fb/Transaction.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -284,8 +286,11 @@ std::optional<std::pair<QString, QString>> textColumn(const GridSeeker::Request 
 }
 
 // The expression (over the header z) of one of the journal's totals of an
-// order's lines, or of its first package, as its select gives it: only that
-// value, and only for the order at hand, through the index on the order.
+// order's lines, or of its first package or the moment that one was sent,
+// as its select gives it: only that value, and only for the order at hand,
+// through the index on the order (the first package's key as a sum, or the
+// database walks the packages' index on their keys for it, every package
+// for every order).
 std::optional<QString> lineTotal(const QString &fieldName)
 {
     static const std::pair<const char *, const char *> totals[] = {
@@ -293,12 +298,95 @@ std::optional<QString> lineTotal(const QString &fieldName)
         {"SQUARE", "coalesce((select sum(c.f_sqrt * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"PERIM", "coalesce((select sum(c.perimetr * c.kol) from doc_acc_cnt c where c.id_doc = z.id_doc), 0)"},
         {"IDPACK", "(select k.id_doc from doc_pack_zag k where k.id_doc = "
-                   "(select min(c.id_doc) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+                   "(select min(c.id_doc + 0) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
+        {"DATE_EXP", "(select k.date_send from doc_pack_zag k where k.id_doc = "
+                     "(select min(c.id_doc + 0) from doc_pack_cnt c where c.id_doc_acc = z.id_doc))"},
     };
     for (const auto &[field, value] : totals)
         if (fieldName == QLatin1String(field))
             return QLatin1String(value);
     return std::nullopt;
+}
+
+// The moments the packages were sent whose text, as the column of the
+// order's first package's shows it, begins with the typed text, as spans
+// [from, to) among the moments there are: the packages are far fewer than
+// the orders, and each moment present is put through the column's own text
+// rule, to the second (the text shows no less; the database keeps parts of
+// a millisecond, which a moment read here loses). Nullopt for another
+// column, more than kPackagesMax packages sent, or a column whose text
+// shows parts of a second.
+constexpr int kPackagesMax = 50000;
+std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Transaction &transaction,
+                                                                         const GridSeeker::Request &request)
+{
+    if (request.fieldName != QLatin1String("DATE_EXP") || request.typed.isEmpty())
+        return std::nullopt;
+    const QDate day(2026, 3, 5);
+    if (request.text(QDateTime(day, QTime(10, 20, 30))) != request.text(QDateTime(day, QTime(10, 20, 30, 999))))
+        return std::nullopt;
+    fb::Query q(transaction, QStringLiteral("select first %1 distinct k.date_send from doc_pack_zag k "
+                                            "where k.date_send is not null order by 1")
+                                 .arg(kPackagesMax + 1));
+    q.execute();
+    std::vector<std::pair<QDateTime, QDateTime>> spans;
+    bool open = false;
+    int read = 0;
+    QDateTime last;
+    while (q.next()) {
+        if (++read > kPackagesMax)
+            return std::nullopt;
+        QDateTime moment = q.toDateTime(0);
+        const QTime time = moment.time();
+        moment.setTime(QTime(time.hour(), time.minute(), time.second()));
+        if (moment == last)
+            continue;
+        last = moment;
+        const bool begins = request.text(moment).startsWith(request.typed, Qt::CaseInsensitive);
+        if (open && !begins)
+            spans.back().second = moment;
+        else if (!open && begins)
+            spans.emplace_back(moment, QDateTime());
+        open = begins;
+    }
+    // The last span goes on past the last moment's second.
+    if (open)
+        spans.back().second = last.addSecs(1);
+    return spans;
+}
+
+// The keys of the journal's orders whose first package was sent within one
+// of the spans, when fewer than `most`: the packages sent so, each looked
+// into by its own orders, each order kept when it is of the journal and the
+// package is its first (the joins are written so that the database goes
+// from the packages to their orders, not from every order). Nullopt for
+// more.
+std::optional<std::vector<qint64>> sentOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                              const std::vector<std::pair<QDateTime, QDateTime>> &spans, int most)
+{
+    QStringList within;
+    for (int i = 0; i < int(spans.size()); ++i)
+        within << QStringLiteral("(k.date_send >= :from%1 and k.date_send < :to%1)").arg(i);
+    fb::Query q(transaction, QStringLiteral("select first %1 c.id_doc_acc from doc_pack_zag k "
+                                            "join doc_pack_cnt c on c.id_doc = k.id_doc + 0 "
+                                            "join doc_acc_zag z on z.id_doc = c.id_doc_acc where (%2) and "
+                                            "(select min(f.id_doc + 0) from doc_pack_cnt f where f.id_doc_acc = c.id_doc_acc) "
+                                            "= k.id_doc + 0 and z.docdate + 0 between :dat_beg and :dat_end "
+                                            "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(most)
+                                 .arg(within.join(QStringLiteral(" or "))));
+    BindAccJournalQuery(q, query);
+    for (int i = 0; i < int(spans.size()); ++i) {
+        q.setParam(QStringLiteral("from%1").arg(i), spans[i].first);
+        q.setParam(QStringLiteral("to%1").arg(i), spans[i].second);
+    }
+    q.execute();
+    std::vector<qint64> keys;
+    while (q.next())
+        keys.push_back(q.toLongLong(0));
+    if (int(keys.size()) >= most)
+        return std::nullopt;
+    return keys;
 }
 
 // The ranges of values whose text, as the column shows it, begins with
@@ -460,11 +548,65 @@ std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, c
     return keys;
 }
 
+// The orders of the journal (its period, and the user's own when the user
+// sees only those) whose value in a column of the header that has an index
+// may match, found through that index: `condition` over the header z and
+// the values :i0.. (the texts in capitals, the sums' ranges); each order is
+// then checked by the column's text rule. None refuses the key without a
+// walk, and a few let the walk go by the orders' keys. Nullopt when more
+// answer than the walk takes, or when the database cannot hold the typed
+// letters.
+std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                                 const GridSeeker::Request &request, const QString &column,
+                                                 const QString &condition, const QVariantList &values)
+{
+    // The date plus nothing: the journal's days would read through their
+    // own index every order of the period.
+    fb::Query q(transaction, QStringLiteral("select first %1 z.id_doc, %2 from doc_acc_zag z where (%3) "
+                                            "and z.docdate + 0 between :dat_beg and :dat_end "
+                                            "and ((:filter = 1) or (z.sotr_name = :sotrname))")
+                                 .arg(kWalkValues)
+                                 .arg(column, condition));
+    BindAccJournalQuery(q, query);
+    for (int i = 0; i < int(values.size()); ++i)
+        q.setParam(QStringLiteral("i%1").arg(i), values.at(i));
+    std::vector<qint64> keys;
+    try {
+        q.execute();
+        int read = 0;
+        while (q.next()) {
+            if (++read >= kWalkValues)
+                return std::nullopt;
+            if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+                keys.push_back(q.toLongLong(0));
+        }
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::Cancelled)
+            throw;
+        return std::nullopt;
+    }
+    return keys;
+}
+
+// The header's columns with an index for the search: texts in capitals,
+// and sums.
+bool indexedText(const QString &fieldName)
+{
+    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
+    return columns.contains(fieldName);
+}
+bool indexedSum(const QString &fieldName)
+{
+    static const QStringList columns = QStringLiteral("KURS SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
+    return columns.contains(fieldName);
+}
+
 // The journal's walk done by the database itself, in its own order (the
 // header's select of the period, the same as the journal's), with no row
 // sent before the order found: the first order from :seek_first on whose
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
-// the values w0..w39 (of that type).
+// the values w0..w39 (of that type), among those the filter row keeps (its
+// parameters f0... of its own).
 // Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
 // to :around in all); kind 2 the key the walk passed last before it (at
 // pos - 1; the walk does no more a row, which costs) for the check of
@@ -473,11 +615,22 @@ std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, c
 // so those before it are those of the period with the next lower record
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
-QString engineWalk(const QString &column, const QString &join, const QString &type, const QString &condition)
+QString engineWalk(const QString &column, QString join, const QString &type, QString condition,
+                   const TAccJournalFilterSql &filter)
 {
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
         values << QStringLiteral("w%1 %2 = :w%1").arg(i).arg(type);
+    QString kept;
+    if (!filter.values.isEmpty()) {
+        for (int i = 0; i < int(filter.values.size()); ++i)
+            values << QStringLiteral("f%1 varchar(250) = :f%1").arg(i);
+        for (const QString &more : filter.joins)
+            if (!join.contains(more))
+                join += more;
+        kept = QStringLiteral(", iif(%1, 1, 0)").arg(filter.condition);
+        condition = QStringLiteral("kept = 1 and (%1)").arg(condition);
+    }
     static const QString period =
         QStringLiteral("z.docdate between :dat_beg and :dat_end and ((:see_all = 1) or (z.sotr_name = :user_name))");
     return QStringLiteral(
@@ -485,13 +638,13 @@ QString engineWalk(const QString &column, const QString &join, const QString &ty
                "user_name varchar(100) = :sotrname, seek_first integer = :seek_first, around integer = :around, %1) "
                "returns (kind smallint, pos integer, id_doc integer) as "
                "declare n integer; declare m integer = -1; declare v %5; declare id integer; "
-               "declare found integer; declare prev integer; "
+               "declare found integer; declare prev integer; declare kept integer; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
                "begin "
                "n = seek_first - 1; "
-               "for select z.id_doc, %2 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
-               "into :id, :v do begin "
+               "for select z.id_doc, %2%7 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
+               "into :id, :v%8 do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
                "else if (%4) then begin m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
                "else prev = id; "
@@ -512,7 +665,8 @@ QString engineWalk(const QString &column, const QString &join, const QString &ty
                "got = got + 1; kind = 1; pos = m - got; id_doc = id; suspend; end "
                "end "
                "end")
-        .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join);
+        .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join, kept,
+             kept.isEmpty() ? QString() : QStringLiteral(", :kept"));
 }
 
 // What the database's walk looks for: the column's values in ranges (lo,
@@ -524,6 +678,8 @@ struct EngineMatch
     QString column, join, type;
     bool shown = true;
     std::vector<std::pair<QVariant, QVariant>> ranges;
+    // Whether a range holds its second end (otherwise it stops before).
+    bool closed = true;
     std::vector<qint64> keys;
     // Or the text typed, for a column of text shown as written: the
     // spellings its first letter has in either case, then the whole text
@@ -533,15 +689,26 @@ struct EngineMatch
     QString typed;
 };
 
+// The walk to the first of these orders.
+EngineMatch byOrderKeys(const std::vector<qint64> &keys)
+{
+    EngineMatch match;
+    match.column = QStringLiteral("z.id_doc");
+    match.type = QStringLiteral("bigint");
+    match.shown = false;
+    match.keys = keys;
+    return match;
+}
+
 // The journal's search done by the database (engineWalk), when the values
-// fit; nullopt otherwise, and under the filter row (its texts are the
-// column's own). The orders before the one found come from their record
-// numbers only when they agree with what the walk passed; otherwise they
-// are read by their positions.
+// fit and SQL says the filter row's rule; nullopt otherwise. The orders
+// before the one found come from their record numbers only when they agree
+// with what the walk passed; otherwise they are read by their positions.
 std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJournalQuery &query,
                                     const GridSeeker::Request &request, int around, const EngineMatch &match)
 {
-    if (!request.filter.terms().empty() || around <= 0)
+    const std::optional<TAccJournalFilterSql> filter = AccJournalFilterSqlOf(request.filter, QStringLiteral("f"));
+    if (!filter || around <= 0)
         return std::nullopt;
     QVariantList values;
     QStringList condition;
@@ -560,16 +727,21 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         values << match.typed;
     }
     for (const auto &[lo, hi] : match.ranges) {
-        condition << QStringLiteral("v between w%1 and w%2").arg(values.size()).arg(values.size() + 1);
+        condition << QString::fromLatin1(match.closed ? "v between w%1 and w%2" : "v >= w%1 and v < w%2")
+                         .arg(values.size())
+                         .arg(values.size() + 1);
         values << lo << hi;
     }
     for (const qint64 key : match.keys) {
         condition << QStringLiteral("v = w%1").arg(values.size());
         values << key;
     }
-    fb::Query q(transaction, engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or "))));
+    fb::Query q(transaction,
+                engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or ")), *filter));
     for (int i = 0; i < kWalkValues; ++i)
         q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
+    for (int i = 0; i < int(filter->values.size()); ++i)
+        q.setParam(QStringLiteral("f%1").arg(i), filter->values.at(i));
     BindAccJournalQuery(q, query);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
@@ -592,7 +764,7 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         }
     } catch (const fb::Error &e) {
         // Letters the database cannot hold: the walk with the texts.
-        if (e.kind() == fb::ErrorKind::Cancelled || match.typed.isEmpty())
+        if (e.kind() == fb::ErrorKind::Cancelled || (match.typed.isEmpty() && filter->values.isEmpty()))
             throw;
         return std::nullopt;
     }
@@ -608,6 +780,22 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
         value.execute();
         if (!value.next() ||
             !request.text(value.isNull(0) ? QVariant() : value.value(0)).startsWith(request.typed, Qt::CaseInsensitive))
+            return std::nullopt;
+    }
+    // And kept by the filter row, by the columns' own texts.
+    if (!request.filter.isEmpty()) {
+        QStringList fields;
+        for (const GridRowFilter::Term &term : request.filter.terms())
+            fields << term.fieldName;
+        fb::Query kept(transaction, AccJournalFieldsAlone(fields) + QStringLiteral(" and z.id_doc = :id_doc"));
+        BindAccJournalQuery(kept, query);
+        kept.setParam(QStringLiteral("id_doc"), after.front());
+        kept.execute();
+        const GridRowFilter::Term *first = request.filter.terms().data();
+        if (!kept.next() || !request.filter.accepts([&](const GridRowFilter::Term &term) {
+                const int field = int(&term - first);
+                return kept.isNull(field) ? QVariant() : kept.value(field);
+            }))
             return std::nullopt;
     }
     const int first = std::max(request.from, landing.position - around);
@@ -682,6 +870,16 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const QChar letter : {c, c.toLower(), c.toUpper()})
             if (letter.toCaseFolded() == c.toCaseFolded() && !match.firstLetters.contains(QString(letter)))
                 match.firstLetters << QString(letter);
+        if (indexedText(request.fieldName)) {
+            if (const std::optional<std::vector<qint64>> orders = indexedOrders(
+                    transaction, query, request, match.column,
+                    QStringLiteral("upper(%1) starting with upper(cast(:i0 as varchar(250)))").arg(match.column),
+                    {request.typed})) {
+                if (orders->empty())
+                    return Landing{};
+                match = byOrderKeys(*orders);
+            }
+        }
         // The customer's address or phone: the customers are looked at first.
         if (!match.join.isEmpty()) {
             if (const std::optional<std::vector<qint64>> customers =
@@ -715,6 +913,40 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
+        if (indexedSum(request.fieldName)) {
+            QStringList ranges;
+            QVariantList values;
+            for (const auto &[lo, hi] : *floats) {
+                ranges << QStringLiteral("%1 between :i%2 and :i%3").arg(match.column).arg(values.size()).arg(values.size() + 1);
+                values << lo << hi;
+            }
+            if (const std::optional<std::vector<qint64>> orders = indexedOrders(
+                    transaction, query, request, match.column, ranges.join(QStringLiteral(" or ")), values)) {
+                if (orders->empty())
+                    return Landing{};
+                match = byOrderKeys(*orders);
+            }
+        }
+    } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
+        // A few orders sent so are walked to by their keys, without their
+        // packages; none refuses the key.
+        std::optional<std::vector<qint64>> orders;
+        if (!spans->empty() && int(spans->size()) * 2 < kWalkValues)
+            orders = sentOrders(transaction, query, *spans, kWalkValues);
+        if (spans->empty() || (orders && orders->empty()))
+            return Landing{};
+        if (orders) {
+            match.column = QStringLiteral("z.id_doc");
+            match.type = QStringLiteral("bigint");
+            match.shown = false;
+            match.keys = *orders;
+        } else {
+            match.column = *lineTotal(request.fieldName);
+            match.type = QStringLiteral("timestamp");
+            match.closed = false;
+            for (const auto &[from, to] : *spans)
+                match.ranges.emplace_back(from, to);
+        }
     } else if (std::optional<std::vector<std::pair<QDate, QDate>>> dates = dateRuns(query, request)) {
         if (dates->empty())
             return Landing{};

@@ -8,9 +8,14 @@
 // totals of the order's lines (each order's alone) the database walks the journal's orders itself up to the first that matches,
 // and counts them: the values that match are worked out first through the
 // column's own text rule (the numbers, customers and days so shown, the
-// sums' ranges; the texts in capitals). Otherwise, and under the filter row,
-// the journal's own select of the period is streamed, one field (and those
-// of the filter row) a row, each value through the column's own text rule.
+// sums' ranges; the texts in capitals), among the orders the filter row
+// keeps, its rule said in SQL (AccJournalFilterSql). The header's texts and
+// shown sums have indices: the orders that match are looked up through them
+// first, so that a key none has is refused at once, and the walk goes to the
+// first of a few by their keys. Otherwise, and under a filter row SQL does
+// not say, the journal's own select of the period is streamed, one field
+// (and those of the filter row) a row, each value through the column's own
+// text rule.
 // The answer, a position in the journal's order, comes back to the window's
 // thread; the grid then reads up to it, or gives the key up.
 

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 // The journal's select of the orders of a period (QSpDocAccZag's, with its
 // parameters dat_beg, dat_end, filter and sotrname): for a reading of the
 // same rows outside the journal. The note (PRIM) is empty: the journal reads
@@ -29,3 +32,6 @@ QString AccJournalFieldValues(const QString &field);
 // order: for finding where a row lies among them without the order's sums
 // and package. Empty when a field is not among those.
 QString AccJournalFieldsAlone(const QStringList &fields);
+// One of those fields: its value over the header z, and the join it needs
+// (empty for the header's own); nullopt for a field not among them.
+std::optional<std::pair<QString, QString>> AccJournalFieldAlone(const QString &field);

@@ -151,7 +151,7 @@ void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString 
 {
     const QByteArray xml = EventModuleXml(LoadEventScript(transaction, idEvent), ProgramVersion);
     QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !privatefile::Commit(file))
         throw TEventModuleError(msg(MsgId::UiExportFileCreateError) + QStringLiteral(": ") + fileName);
 }
 

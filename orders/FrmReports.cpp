@@ -68,7 +68,7 @@ QStringList chosenFiles(QFileDialog &dialog)
 void writeFile(const QString &fileName, const QByteArray &bytes)
 {
     QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(bytes) != bytes.size() || !privatefile::Commit(file))
         throw FileError((fileName + QStringLiteral(": ") + file.errorString()).toStdString());
 }
 

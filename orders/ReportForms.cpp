@@ -89,7 +89,7 @@ void ExportReportFile(TFrmData &data, int row, const QString &fileName)
 {
     const QByteArray xml = WriteReportFile(ReportFileOfRow(data, row), ProgramVersion);
     QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !file.commit())
+    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !privatefile::Commit(file))
         throw ReportFileError(fileName + QStringLiteral(": ") + file.errorString());
 }
 

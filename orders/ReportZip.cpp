@@ -116,7 +116,7 @@ int ReportArchives::ZipFilesToArchive(const QString &fileMask, const QString &ar
     zip.close();
     if (zip.getZipError() != ZIP_OK)
         return -1;
-    return out.commit() ? 0 : -1;
+    return privatefile::Commit(out) ? 0 : -1;
 }
 
 int ReportArchives::UnzipFilesFromArchive(const QString &fileMask, const QString &archiveName,
@@ -169,7 +169,7 @@ int ReportArchives::UnzipFilesFromArchive(const QString &fileMask, const QString
             written += n;
             return out.write(data, n) == n;
         });
-        if (result != zipguard::Result::Ok || !out.commit())
+        if (result != zipguard::Result::Ok || !privatefile::Commit(out))
             return -1;
     }
     return 0;

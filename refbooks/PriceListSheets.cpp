@@ -446,13 +446,29 @@ private:
     TSheetCell m_cell;
 };
 
+// A zip begins with a file's header and ends with its directory: one that
+// begins so and has no directory at its end was cut short on its way (a
+// download or a copy that did not finish).
+bool cutZip(QIODevice &device)
+{
+    constexpr qint64 kEndRecord = 22;
+    constexpr qint64 kMaxComment = 0xFFFF;
+    if (device.isSequential() || !device.seek(0) || device.peek(4) != QByteArrayLiteral("PK\x03\x04"))
+        return false;
+    const qint64 tail = std::min(device.size(), kEndRecord + kMaxComment);
+    return device.seek(device.size() - tail) && !device.read(tail).contains(QByteArrayLiteral("PK\x05\x06"));
+}
+
 } // namespace
 
 void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control)
 {
+    // Told before the zip is opened: a failed open may close the device.
+    const bool cut = cutZip(device);
+    device.seek(0);
     QuaZip zip(&device);
     if (!zip.open(QuaZip::mdUnzip))
-        throw TWorkbookError(msgFormat(MsgId::PriceListNotWorkbook, name));
+        throw TWorkbookError(msgFormat(cut ? MsgId::PriceListBookCut : MsgId::PriceListNotWorkbook, name));
     auto sheets = xlsxSheets(zip, name);
     // Every sheet may refer to the shared texts, the ones not read too.
     qint64 sheetBytes = 0;

@@ -141,7 +141,7 @@ bool TPngImageEdit::LoadFile(const QString &fileName)
 bool TPngImageEdit::SaveFile(const QString &fileName) const
 {
     QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(m_png) != m_png.size() || !file.commit()) {
+    if (!privatefile::Open(file) || file.write(m_png) != m_png.size() || !privatefile::Commit(file)) {
         ShowError(msg(MsgId::UiStreamWriteError));
         return false;
     }

@@ -28,9 +28,20 @@ bool Open(QFileDevice &file, QIODevice::OpenMode mode)
 QString Write(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!Open(file) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!Open(file) || file.write(bytes) != bytes.size() || !Commit(file))
         return file.errorString();
     return {};
+}
+
+bool Commit(QSaveFile &file)
+{
+    // QSaveFile::commit() does not see its own closing flush fail (a full
+    // disk): it would put a half-written file in the old one's place.
+    if (!file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 QString Prepare(const QString &path)

@@ -4,6 +4,8 @@
 #include <QFileDevice>
 #include <QString>
 
+class QSaveFile;
+
 // Files that hold users' data (reports, pictures and price lists exported,
 // archives, packages, logs, settings) are their owner's alone from their
 // first byte on, whatever the umask: an order's report holds the customer's
@@ -27,6 +29,11 @@ bool Open(QFileDevice &file, QIODevice::OpenMode mode = QIODevice::WriteOnly);
 // an older file there is replaced only once the new one is complete. Empty on
 // success, else the file system's reason.
 QString Write(const QString &path, const QByteArray &bytes);
+
+// Puts a QSaveFile's written bytes in the file's place, and nothing when
+// any of them did not reach the disk. Every QSaveFile is committed through
+// this rather than commit(). False on failure, with errorString() set.
+bool Commit(QSaveFile &file);
 
 // For a library that opens the path by its name and writes it itself (a
 // printer's file, libxlsxwriter): makes the file there, empty and private,

@@ -192,7 +192,7 @@ void exportPdf(const PreparedReport &report, const QString &fileName, const QStr
         if (painter.isActive() && !painter.end())
             throw Error(reportText(Text::PdfNotWritten).arg(fileName));
     }
-    if (!file.commit())
+    if (!privatefile::Commit(file))
         throw Error(reportText(Text::PdfNotWritten).arg(fileName));
 }
 
@@ -220,7 +220,7 @@ QStringList exportImages(const PreparedReport &report, const QString &fileName, 
             if (!writer.write(image))
                 throw Error(reportText(Text::ImageNotWritten).arg(file, writer.errorString()));
         }
-        if (!out.commit())
+        if (!privatefile::Commit(out))
             throw Error(reportText(Text::ImageNotWritten).arg(file, out.errorString()));
         files << file;
     }

@@ -407,7 +407,7 @@ bool WmfWriter::save(const QString &fileName)
         file.cancelWriting();
         return fail(error);
     }
-    if (!file.commit())
+    if (!privatefile::Commit(file))
         return fail(file.errorString());
     return true;
 }

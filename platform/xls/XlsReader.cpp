@@ -737,8 +737,13 @@ void ReadWorkbook(QIODevice &device, const ReadWalk &walk, qint64 budget)
                 walk.progress(0, size);
         });
         const std::optional<cfb::Stream> stream = file.Open({QStringLiteral("Workbook"), QStringLiteral("Book")});
-        if (!stream)
+        if (!stream) {
+            // Excel keeps a book saved under a password (.xlsx) as an
+            // encrypted package inside a compound file.
+            if (file.Open({QStringLiteral("EncryptedPackage")}))
+                throw ReadError(ReadError::Reason::Encrypted, {}, QStringLiteral("an encrypted package"));
             throw ReadError(ReadError::Reason::NotWorkbook, {}, QStringLiteral("no workbook stream"));
+        }
         WorkbookReader(*stream, walk, memory).Read();
     } catch (const cfb::ReadError &e) {
         throw ReadError(reasonOf(e.reason), {}, QString::fromUtf8(e.what()));

@@ -2,6 +2,7 @@
 #include "core/Log.h"
 #include "platform/registry/Registry.h"
 #include "tests/cloud/BannersFixture.h"
+#include "tests/platform/rtf/CostlyPictures.h"
 
 #include <QLabel>
 
@@ -71,6 +72,29 @@ TEST_F(Banners, BrokenPictureEndsTheScanAndIsLogged)
     const QString text = QString::fromLocal8Bit(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(":E:"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("broken.png"))) << text.toStdString();
+}
+
+// Banners come from the cloud and are read at every start: one whose
+// decoding costs more than a picture may (here a splash-sized progressive
+// JPEG whose last scan stands three hundred times) is not decoded, shown or
+// taken for a banner; it ends the scan as a broken one does.
+TEST_F(Banners, APictureCostlierToDecodeThanItsSizeWarrantsIsNoBanner)
+{
+    StartLog();
+    put(QStringLiteral("costly.png"), costlypictures::repeatedScanJpeg(500, 353, 300));
+    b.Load();
+    EXPECT_TRUE(b.Splash.FileName.isEmpty());
+    const QStringList logs = QDir(GetDataFolder() + QStringLiteral("LOG")).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(GetDataFolder() + QStringLiteral("LOG/") + logs.first());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLocal8Bit(log.readAll()).contains(QStringLiteral("costly.png")));
+
+    // A progressive JPEG as encoders write it is a banner.
+    QFile::remove(BannersFolder() + QStringLiteral("costly.png"));
+    put(QStringLiteral("splash.png"), costlypictures::repeatedScanJpeg(500, 353, 0));
+    b.Load();
+    EXPECT_EQ(b.Splash.FileName, BannersFolder() + QStringLiteral("splash.png"));
 }
 
 TEST_F(Banners, TheStripTurnsFromTheSecondAndHidesWithoutBanners)

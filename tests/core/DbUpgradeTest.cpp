@@ -5,6 +5,7 @@
 #include "core/IBExtract.h"
 
 #include "TableDigest.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/TempDatabase.h"
@@ -203,6 +204,59 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select body from spr_events")).toByteArray(),
               QStringLiteral("// скрипт события").toUtf8());
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select my_flag from doc_acc_zag")).toInt(), 7);
+}
+
+// The journal's search indices, on expressions too, reach a database of the
+// previous structure, and serve the searches; the next upgrade has nothing
+// left to do.
+TEST_F(PreviousSchema, UpgradeBuildsTheSearchIndicesOnceAndTheSearchesUseThem)
+{
+    // One of them there already, on another expression: it is made anew.
+    exec(db.connection(), QStringLiteral("create index ix_doc_acc_zag_up_komment on doc_acc_zag computed by (lower(komment))"));
+    const TUpgradeResult first = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path());
+    ASSERT_TRUE(first.ok) << first.error.toStdString() << "\n" << first.failedStatement.toStdString();
+    // Each search names its index in its plan: the engine refuses to
+    // prepare it when the index cannot serve it.
+    const struct
+    {
+        const char *index, *search;
+    } searches[] = {
+        {"IX_DOC_ACC_ZAG_UP_KOMMENT", "select id_doc from doc_acc_zag where upper(komment) starting with 'ПЕР'"},
+        {"IX_DOC_ACC_ZAG_UP_DOG_NO", "select id_doc from doc_acc_zag where upper(dog_no) starting with 'Д'"},
+        {"IX_DOC_ACC_ZAG_UP_SOTR_NAME", "select id_doc from doc_acc_zag where upper(sotr_name) starting with 'И'"},
+        {"IX_DOC_ACC_ZAG_UP_ADRES_DEST", "select id_doc from doc_acc_zag where upper(adres_dest) starting with 'Г'"},
+        {"IX_DOC_ACC_ZAG_UP_USERSTR1", "select id_doc from doc_acc_zag where upper(userstr1) starting with 'А'"},
+        {"IX_DOC_ACC_ZAG_SYMA", "select id_doc from doc_acc_zag where syma between 9 and 10"},
+        {"IX_DOC_ACC_ZAG_SYMA_DOLG", "select id_doc from doc_acc_zag where syma_dolg between 9 and 10"},
+        {"IX_DOC_ACC_ZAG_KURS", "select id_doc from doc_acc_zag where kurs between 9 and 10"},
+        {"IX_DOC_ACC_ZAG_MASSA", "select id_doc from doc_acc_zag where massa between 9 and 10"},
+        {"IX_SPR_PRED_UP_ADRES", "select id_pred from spr_pred where upper(adres) starting with 'Г'"},
+        {"IX_SPR_PRED_UP_PHONE", "select id_pred from spr_pred where upper(phone) starting with '8'"},
+    };
+    fb::Transaction tr(db.connection());
+    for (const auto &[index, search] : searches) {
+        SCOPED_TRACE(index);
+        const QString table = QString::fromUtf8(search).section(QLatin1Char(' '), 3, 3);
+        EXPECT_NO_THROW(fb::Query(tr, QStringLiteral("%1 plan (%2 index (%3))").arg(QString::fromUtf8(search), table,
+                                                                                   QLatin1String(index))));
+    }
+    // As a search the index cannot serve is refused.
+    EXPECT_THROW(fb::Query(tr, QStringLiteral("select id_doc from doc_acc_zag where komment starting with 'П' "
+                                              "plan (doc_acc_zag index (ix_doc_acc_zag_up_komment))")),
+                 fb::Error);
+    fb::Query firstKomment(tr, QStringLiteral("select id_doc from doc_acc_zag where upper(komment) starting with 'ПЕР'"));
+    firstKomment.execute();
+    ASSERT_TRUE(firstKomment.next());
+    EXPECT_EQ(firstKomment.toInt(0), 1);
+    tr.commit();
+
+    int steps = -1;
+    TUpgradeCallbacks count;
+    count.beforeExecute = [&](int n) { return steps = n, true; };
+    const TUpgradeResult again = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path(), count);
+    ASSERT_TRUE(again.ok) << again.error.toStdString() << "\n" << again.failedStatement.toStdString();
+    EXPECT_EQ(again.executed, 0);
+    EXPECT_EQ(steps, -1);
 }
 
 // What a kill between two commits leaves: the upgrade stops before one of

@@ -30,6 +30,8 @@ TEST(IBExtract, FullSchemaRoundTrip)
     EXPECT_TRUE(first.contains(QStringLiteral("  \"IS_MANUAL\"\tCHAR(1) DEFAULT 'F' NOT NULL,")));
     EXPECT_TRUE(first.contains(QStringLiteral("CONSTRAINT \"PK_SPR_CONST\" PRIMARY KEY (\"NAME\")")));
     EXPECT_TRUE(first.contains(QStringLiteral("CREATE INDEX \"IX_DOC_ACC_ZAG_PRED\" ON \"DOC_ACC_ZAG\"(\"ID_PRED\");")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("CREATE INDEX \"IX_DOC_ACC_ZAG_UP_KOMMENT\" ON \"DOC_ACC_ZAG\" COMPUTED BY (UPPER(KOMMENT));")));
     EXPECT_TRUE(first.contains(QStringLiteral("ALTER TABLE \"DOC_ACC_CNT\" ADD CONSTRAINT \"FK_DOC_ACC_CNT_ZAG\" FOREIGN KEY "
                                               "(\"ID_DOC\") REFERENCES \"DOC_ACC_ZAG\" (\"ID_DOC\") ON DELETE CASCADE;")));
     EXPECT_TRUE(first.contains(QStringLiteral("CREATE GENERATOR \"GEN_VER\";")));

@@ -206,6 +206,41 @@ QString sendFailure(const MailAccount &account, const QByteArray &letter)
 }
 
 // Each failure reads in words of the message table, never in libcurl's English.
+// A letter of many tiny parts costs the MIME reader kilobytes a part, fifty
+// times the letter: such a letter is not taken apart. An exchange letter has
+// a part for its one package, and its base64 lines never begin with "--".
+TEST(Mail, ALetterOfMorePartsThanAnExchangeLetterCouldHoldIsNotTakenApart)
+{
+    const QByteArray head = "From: Zelko_Obmen Dep N 5 <dealer@example.org>\r\nMIME-Version: 1.0\r\n";
+    const QByteArray part = "Content-Type: application/x-zip-compressed\r\n"
+                            "Content-Disposition: attachment; filename=\"a.zip\"\r\n\r\nUEsF\r\n";
+    QByteArray flat = head + "Content-Type: multipart/mixed; boundary=\"q\"\r\n\r\n";
+    for (int i = 0; i <= MaxLetterParts; ++i)
+        flat += "--q\r\n" + part;
+    flat += "--q--\r\n";
+    // Each level a multipart of its own, the package at the bottom.
+    constexpr int levels = 2 * MaxLetterParts;
+    QByteArray nested = head;
+    for (int i = 0; i < levels; ++i)
+        nested += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\r\n\r\n--b" +
+                  QByteArray::number(i) + "\r\n";
+    nested += part;
+    for (int i = levels - 1; i >= 0; --i)
+        nested += "--b" + QByteArray::number(i) + "--\r\n";
+    for (const QByteArray &letter : {flat, nested}) {
+        SCOPED_TRACE(letter.left(200).toStdString());
+        const ReceivedLetter read = ParseLetter(letter);
+        EXPECT_TRUE(read.attachments.empty());
+    }
+    // The program's own letter with the largest package it sends.
+    const QByteArray largest(int(MaxLetterSize / 4 * 3 - (1 << 20)), 'z');
+    const ReceivedLetter own = ParseLetter(
+        BuildPackLetter(QStringLiteral("dealer@example.org"), {QStringLiteral("office@example.org")}, 5,
+                        QStringLiteral("Pack 9 dep 5.zip"), largest));
+    ASSERT_EQ(own.attachments.size(), 1u);
+    EXPECT_EQ(own.attachments[0].content, largest);
+}
+
 TEST(Mail, NoPasswordTravelsInClearUnlessTheAccountAllowsItAndADroppedLetterIsAnError)
 {
     QTemporaryDir dir;

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 TQXCadSpecDetals Row(double kol, double koeff, double seb, double exp, double massa)
@@ -227,4 +231,63 @@ TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)
     aks.spec_detals.append(Row(9, 9, 9, 9, 9));
     aks.CalcSpec();
     EXPECT_TRUE(aks.spec_detals.isEmpty());
+}
+
+// The revision moves, to a value no object had, whenever a calculation leaves
+// the rows other than it found them byte for byte, and only then.
+TEST_F(CalcSpecTest, TheRowsRevisionMovesWhenACalculationChangesTheRows)
+{
+    const QString kept = QStringLiteral("Рама 60");
+    QList<TQXCadSpecDetals> next;
+    engine.calc = [&next](TCadObject &object) {
+        object.spec_detals.append(next);
+        return 0.0;
+    };
+    const auto row = [](double kol, const QString &name) {
+        TQXCadSpecDetals r = Row(kol, 1, 2, 3, 4);
+        r.mat.name = name;
+        return r;
+    };
+    struct Step
+    {
+        const char *what;
+        QList<TQXCadSpecDetals> rows;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"nothing from nothing", {}, false},
+        {"a first row", {row(1, kept)}, true},
+        {"the same row again", {row(1, kept)}, false},
+        {"another amount", {row(2, kept)}, true},
+        {"a row more", {row(2, kept), row(3, kept)}, true},
+        {"an equal text of its own", {row(2, kept), row(3, QStringLiteral("Рама ") + QString::number(60))}, true},
+        {"a row fewer", {row(2, kept)}, true},
+        {"none", {}, true},
+        {"none again", {}, false},
+    };
+    TCadObject part;
+    part.izd = &product;
+    TCadObject other;
+    other.izd = &product;
+    std::vector<std::uint64_t> taken{0};
+    for (const Step &step : steps) {
+        next = step.rows;
+        const std::uint64_t before = part.rows_revision;
+        part.CalcSpec();
+        EXPECT_EQ(part.spec_detals, step.rows) << step.what;
+        EXPECT_EQ(part.rows_revision != before, step.moves) << step.what;
+        other.CalcSpec();
+        for (const std::uint64_t revision : {part.rows_revision, other.rows_revision})
+            if (std::find(taken.begin(), taken.end(), revision) == taken.end())
+                taken.push_back(revision);
+    }
+    // The other object went through the same rows: each of the six moves of
+    // either took a value of its own.
+    EXPECT_EQ(taken.size(), 1 + 2 * 6);
+
+    // Without an engine the rows go, and the revision moves with them.
+    TCadObject loose;
+    loose.spec_detals.append(Row(2, 2, 2, 2, 2));
+    loose.CalcSpec();
+    EXPECT_NE(loose.rows_revision, 0u);
 }

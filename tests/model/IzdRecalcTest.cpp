@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -147,6 +148,61 @@ TEST_F(IzdRecalcTest, EachRunGathersTheRowsOfThatRun)
         EXPECT_EQ(before, kept) << run.what;
     }
     engine.calc = nullptr;
+}
+
+// Parts whose rows came again unchanged are passed over by the gathering;
+// whatever happened to the gathered list or to the parts between two runs,
+// the list is again the product's rows and then its parts' in order.
+TEST_F(IzdRecalcTest, AGatheringAfterTheListOrThePartsWereReplacedHoldsTheRowsOfThatRun)
+{
+    RowPerObject rows(engine);
+    build::Rect r = build::Rectangle(izd, 1000, 1500);
+    TQXElem *around[4] = {r.e[0], r.e[1], r.e[2], r.e[3]};
+    TQXKontur *sash = build::AddSash(izd, *r.kontur, around, 0, 0, 1000, 1500).kontur;
+    const auto order = [this] {
+        QList<std::pair<int, int>> out{{TCadObject::VidIzd, 0}};
+        for (const auto &soed : izd.soeds)
+            out.append({TCadObject::VidSoed, soed->id});
+        for (const auto &k : izd.konturs) {
+            out.append({TCadObject::VidKontur, k->id});
+            for (const auto &soed : k->soeds)
+                out.append({TCadObject::VidSoed, soed->id});
+            for (const auto &z : k->zapolns)
+                out.append({TCadObject::VidZapoln, z->id});
+            for (const auto &e : k->elems)
+                out.append({TCadObject::VidElem, e->id});
+        }
+        return out;
+    };
+    izd.Recalc(false);
+    ASSERT_EQ(KindsAndIds(izd.spec_detals), order());
+
+    struct Edit
+    {
+        const char *what;
+        std::function<void()> make;
+    };
+    const Edit edits[] = {
+        {"nothing", [] {}},
+        {"the list emptied", [this] { izd.spec_detals.clear(); }},
+        {"the list replaced by blank rows as many",
+         [this] { izd.spec_detals = QList<TQXCadSpecDetals>(izd.spec_detals.size()); }},
+        {"the list a row short", [this] { izd.spec_detals.removeLast(); }},
+        {"the list a blank row longer", [this] { izd.spec_detals.append(TQXCadSpecDetals{}); }},
+        {"the sash taken out and another put in",
+         [&] {
+             izd.RemoveKontur(sash);
+             sash = build::AddSash(izd, *r.kontur, around, 0, 0, 1000, 1500).kontur;
+         }},
+        {"the sash taken out", [&] { izd.RemoveKontur(sash); }},
+    };
+    for (const Edit &edit : edits) {
+        edit.make();
+        izd.Recalc(false);
+        EXPECT_EQ(KindsAndIds(izd.spec_detals), order()) << edit.what;
+        izd.Recalc(false);
+        EXPECT_EQ(KindsAndIds(izd.spec_detals), order()) << edit.what << ", again";
+    }
 }
 
 TEST_F(IzdRecalcTest, PriceSumsQuantityTimesCoefficientTimesSalePrice)

@@ -268,6 +268,27 @@ TEST_F(AccCopyActions, CopyAsksAndMovesTheJournalToTheCopy)
     EXPECT_TRUE(m_data.RefreshAllowed);
 }
 
+// Another workstation deleted the order after this journal read it: copying
+// it says the order is not there, copies nothing and drops the row.
+TEST_F(AccCopyActions, CopyingAnOrderDeletedElsewhereSaysItIsNotThere)
+{
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 2));
+    TFrmData other;
+    other.Connection = m_data.Connection;
+    ASSERT_EQ(other.ConnectBasa(), TFrmData::ConnectOk);
+    fb::Query(other.IBTransaction1, QStringLiteral("delete from doc_acc_zag where id_doc = 2")).execute();
+    other.CommitWork();
+    other.CloseBasa(true);
+
+    boxes.queueAnswer(MsgAnswer::Yes);
+    EXPECT_FALSE(AAccCopyExecute(m_data, *m_journal, QDate(2026, 3, 1)));
+    EXPECT_EQ(boxes.texts(), QStringList({msg(MsgId::MainAskCopyAccount), msg(MsgId::CanEditAccountNotFound)}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 1) << "nothing copied";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from docnum_lock")).toInt(), 0);
+    EXPECT_FALSE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 2)) << "the journal dropped the row";
+    EXPECT_TRUE(m_data.RefreshAllowed);
+}
+
 TEST_F(AccCopyActions, PasteChecksTheTargetAndRecomputesItsTotals)
 {
     ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 2));

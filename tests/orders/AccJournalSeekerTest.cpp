@@ -468,6 +468,42 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheOrdersFirstPackageAsTheCellsShowIt)
     }
 }
 
+// The moment the order's first package was sent, as the journal shows it:
+// orders in no package, in one never sent, in two (the first one's), moments
+// with parts of a second, several in one second, across days and years.
+TEST_F(AccJournalSeek, TheSeekerFindsWhenTheOrdersFirstPackageWasSentAsTheCellsShowIt)
+{
+    const std::pair<int, const char *> packs[] = {
+        {3, "2026-03-05 10:20:30.9999"}, {12, "2026-03-05 10:20:30.1"}, {250, nullptr},
+        {1250, "2025-12-31 23:59:59.5"},  {1300, "2026-03-15 08:00:00"},  {1400, "2026-03-05 10:20:31"},
+        {1500, "2027-01-01 00:00:00"},    {1600, "2026-03-05 10:20:29.9999"}};
+    for (const auto &[pack, sent] : packs)
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (:id, cast(:sent as timestamp))"),
+             {{"id", pack}, {"sent", sent ? QVariant(QString::fromLatin1(sent)) : QVariant()}});
+    const std::pair<int, int> held[] = {{250, 20}, {12, 20},  {1250, 21}, {3, 60},    {250, 61},  {12, 140},
+                                        {1250, 141}, {3, 199}, {1300, 30}, {1400, 90}, {1500, 91}, {1600, 120},
+                                        {1400, 170}, {1300, 5}};
+    int line = 0;
+    for (const auto &[pack, order] : held)
+        exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:pack, :str, :order)"),
+             {{"pack", pack}, {"str", ++line}, {"order", order}});
+    // A package of many orders (for some not their first).
+    exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (1800, '2026-03-20 12:00:00')"));
+    exec(QStringLiteral("execute block as declare i integer = 101; begin while (i <= 150) do begin "
+                        "insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1800, :i, :i); i = i + 1; end end"));
+    zag().reopen();
+    zag().fetchAll();
+    const int column = grid->columnByName(QStringLiteral("ColDateExp"));
+    ASSERT_GE(column, 0);
+    QStringList texts;
+    for (int row = 0; row < kOrders; ++row)
+        texts << grid->gridModel()->cellText(row, column);
+    texts.removeAll(QString());
+    ASSERT_GE(texts.size(), 10);
+    expectSeeksAsShown("ColDateExp", texts, {QStringLiteral("x"), QStringLiteral("3"), QStringLiteral("05.03.2026 10:20:3")},
+                       {1, 2, 4, 7, 11, 13, 17, 18});
+}
+
 // The names of the order's blank, house type, currency and status are
 // looked for among their books' rows first; the orders by their keys.
 TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)
@@ -500,6 +536,84 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheNamesOfTheSmallBooksAsTheCellsShowThem)
         ASSERT_GE(column, 0);
         const int expected = shownFirst(column, typed, c.from);
         EXPECT_EQ(seek(c.column, typed, c.from), expected);
+    }
+}
+
+// Under the filter row the search answers with the row the grid's own walk
+// finds: the first from `from` on whose cell begins with the key among
+// those whose filtered cells hold their texts (letter case aside), for
+// filters on texts, names, numbers, dates, sums, several at once, and
+// letters the database cannot hold.
+TEST_F(AccJournalSeek, UnderTheFilterRowTheSeekerFindsTheRowTheGridsWalkFinds)
+{
+    const char *comments[] = {"Окна в кухню", "ОКНА НА ДАЧУ", "окна в зал", "Ёлочные игрушки", "замер 12.03", "Дверь"};
+    for (int i = 0; i < int(std::size(comments)); ++i)
+        exec(QStringLiteral("update doc_acc_zag set komment = :k where mod(id_doc, 6) = :i and id_doc > 40"),
+             {{"k", QString::fromUtf8(comments[i])}, {"i", i}});
+    exec(QStringLiteral("insert into spr_blank (id_blank, idx, name) values (1, 1, 'Бланк договора')"));
+    exec(QStringLiteral("update doc_acc_zag set id_blank = 1, findate = docdate + 40 where mod(id_doc, 5) = 0"));
+    zag().reopen();
+    zag().fetchAll();
+    struct Term
+    {
+        const char *column, *typed;
+    };
+    struct Case
+    {
+        const char *column, *typed;
+        std::vector<Term> filter;
+    };
+    const Case cases[] = {
+        {"ColDocNum", "9", {{"ColIsFact", "1"}}},
+        {"ColDocNum", "1", {{"ColDocNum", "3"}}},
+        {"ColDocNum", "1", {{"ColDocNum", "-"}}},
+        {"ColDocNum", "1", {{"ColIdDoc", "0"}, {"ColDepNo", "0"}}},
+        {"ColDocNum", "2", {{"ColKomment", "окна в"}}},
+        {"ColDocNum", "2", {{"ColKomment", "В К"}}},
+        {"ColDocNum", "1", {{"ColKomment", "Ё"}, {"ColIsFact", "0"}}},
+        {"ColDocNum", "1", {{"ColKomment", "α"}}},
+        {"ColDocNum", "1", {{"ColKomment", "12.03"}}},
+        {"ColDocNum", "1", {{"ColKomment", ""}}},
+        {"ColPredName", "п", {{"ColKomment", "дверь"}}},
+        {"ColPredName", "ооо", {{"ColPredName", "рассв"}}},
+        {"ColPredName", "и", {{"ColPredName", "ОВ"}, {"ColDocDate", "03.2026"}}},
+        {"ColKomment", "окна", {{"ColDocDate", "1"}}},
+        {"ColKomment", "окна", {{"ColDocDate", "2.0"}}},
+        {"ColKomment", "окна", {{"ColDocDate", "x"}}},
+        {"ColDocDate", "1", {{"ColFinDate", "04"}}},
+        {"ColDocDate", "2", {{"ColBlank", "договор"}}},
+        {"ColSyma", "1", {{"ColBlank", "БЛАНК"}}},
+        {"ColSyma", "2", {{"ColSyma", "5"}}},
+        {"ColDocNum", "4", {{"ColSyma", "0,5"}, {"ColKomment", "окна"}}},
+        {"ColKomment", "Ъ", {{"ColIsFact", "1"}}},
+    };
+    for (const Case &c : cases) {
+        GridRowFilter filter;
+        std::vector<std::pair<int, QString>> cells;
+        std::string trace = std::string(c.column) + " " + c.typed + " under";
+        for (const Term &t : c.filter) {
+            const int column = grid->columnByName(QLatin1String(t.column));
+            ASSERT_GE(column, 0) << t.column;
+            const int field = grid->gridModel()->columns().at(column).field;
+            filter.add({field, zag().fieldName(field), grid->gridModel()->textFunction(column), QString::fromUtf8(t.typed)});
+            cells.emplace_back(column, QString::fromUtf8(t.typed));
+            trace += std::string(" ") + t.column + " " + t.typed;
+        }
+        const int column = grid->columnByName(QLatin1String(c.column));
+        ASSERT_GE(column, 0);
+        const QString typed = QString::fromUtf8(c.typed);
+        for (const int from : {0, 95}) {
+            SCOPED_TRACE(trace + " from " + std::to_string(from));
+            int expected = GridSeeker::kNoRow;
+            for (int row = from; row < kOrders && expected == GridSeeker::kNoRow; ++row) {
+                bool kept = grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive);
+                for (const auto &[cell, held] : cells)
+                    kept = kept && GridRowFilter::holds(grid->gridModel()->cellText(row, cell), held);
+                if (kept)
+                    expected = row;
+            }
+            EXPECT_EQ(seek(c.column, typed, from, filter), expected);
+        }
     }
 }
 
@@ -547,20 +661,33 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
 
 // A number no order's number begins with is refused through the index on
 // the numbers, a name no customer's begins with through the customers, a
-// date no day of the period is shown as by the days: the seeker reads next
-// to none of the orders.
+// date no day of the period is shown as by the days, a text or sum of the
+// header by its index: the seeker reads next to none of the orders.
 TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 {
     seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
     // The footer's totals, read as the journal opened, are done.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    // A package sent only with an order of April, another with one of the journal's.
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs) "
+                        "values (500, 0, 500, '2026-04-10', 'admin', 1)"));
+    for (const auto &[pack, sent, order] : {std::tuple(1, "2026-04-11 09:00:00", 500), std::tuple(2, "2026-03-02 10:00:00", 10)}) {
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (:id, :sent)"),
+             {{"id", pack}, {"sent", QDateTime::fromString(QLatin1String(sent), QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
+        exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:id, :id, :order)"),
+             {{"id", pack}, {"order", order}});
+    }
     const qint64 before = windowsOrderReads(true);
     const std::pair<const char *, const char *> keys[] = {
+        {"ColDateExp", "11.04"}, {"ColDateExp", "1"}, {"ColDateExp", "x"}, {"ColDateExp", "02.03.2026 10:00:01"},
         {"ColDocNum", "x"},  {"ColDocNum", "999"}, {"ColDocNum", "0"},           {"ColDocNum", "1030"},
         {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},
         {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
         {"ColDocDate", "32"}, {"ColDocDate", "29.02"}, {"ColDocDate", "01.03.2025"}, {"ColDocDate", "1.03"},
         {"ColPredAdres", "Ж"}, {"ColPredAdres", "г. Орёл"}, {"ColPredPhone", "8"},
+        {"ColKomment", "Ъ"}, {"ColDogNo", "Д"}, {"ColSotrName", "adminx"},
+        {"ColAdresDest", "г"}, {"ColUserStr1", "1"}, {"ColSyma", "0"},
+        {"ColSymaDolg", "5"}, {"ColKurs", "2"}, {"ColMassa", "0"},
     };
     for (const auto &[column, typed] : keys) {
         SCOPED_TRACE(std::string(column) + " " + typed);

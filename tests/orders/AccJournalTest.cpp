@@ -294,6 +294,68 @@ TEST_F(AccJournal, AnOrderDeletedElsewhereIsNotChangedThroughItsNeighbour)
     }
 }
 
+// Another workstation put the current order into a package or marked it ready
+// after this journal read it: deleting it or changing its header is judged by
+// the order as it is now, not as the journal row remembers it.
+TEST_F(AccJournal, AnOrderChangedElsewhereIsJudgedAsItIsNow)
+{
+    struct Case
+    {
+        const char *name;
+        const char *elsewhere;
+        int missingRight;
+        std::function<bool(TAccJournal &)> action;
+        QStringList messages;
+    };
+    const QString intoPackage = QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1, 2, 101)");
+    const QString ready = QStringLiteral("update doc_acc_zag set is_fact = 1 where id_doc = 101");
+    const Case cases[] = {
+        {"delete, packed", "package", 0, [](TAccJournal &j) { return j.AAccDelExecute(); }, {}},
+        {"delete, ready", "ready", Right::EditReadyAccount, [](TAccJournal &j) { return j.AAccDelExecute(); },
+         {msg(MsgId::MainNoRightReady)}},
+        {"header, packed", "package", Right::EditPackedAccountHeader, [](TAccJournal &j) { return j.AAccModExecute(); },
+         {msg(MsgId::MainNoRightPackedHeader)}},
+        {"header, ready", "ready", Right::EditReadyAccount, [](TAccJournal &j) { return j.AAccModExecute(); },
+         {msg(MsgId::MainNoRightReady)}},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from doc_pack_cnt where id_doc_acc = 101"));
+        exec(QStringLiteral("update doc_acc_zag set is_fact = 0, komment = null where id_doc = 101"));
+        int tag = 0;
+        m_journal->Refresh(tag);
+        ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 101)) << c.name;
+        {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query(tr, QLatin1String(c.elsewhere) == QLatin1String("package") ? intoPackage : ready).execute();
+            tr.commit();
+        }
+        m_data.Rights.fill(true);
+        if (c.missingRight != 0)
+            m_data.Rights[c.missingRight] = false;
+        bool edited = false;
+        m_journal->Windows.EditAccZag = [&](Dataset &z, bool) {
+            edited = true;
+            z.setField(QStringLiteral("KOMMENT"), QStringLiteral("changed"));
+            return true;
+        };
+        MsgRecorder boxes;
+        boxes.queueAnswer(MsgAnswer::Yes);
+        EXPECT_FALSE(c.action(*m_journal)) << c.name;
+        EXPECT_FALSE(edited) << c.name;
+        EXPECT_EQ(boxes.texts(), c.messages) << c.name;
+        EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag where id_doc = 101 and komment is null"))
+                      .toInt(),
+                  1)
+            << c.name << ": the order is there, unchanged";
+        if (QLatin1String(c.elsewhere) == QLatin1String("package")) {
+            EXPECT_EQ(published(QStringLiteral("select count(*) from doc_pack_cnt where id_doc_acc = 101")).toInt(), 1)
+                << c.name << ": the package keeps it";
+        }
+        EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << c.name;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "platform/xls/CompoundFile.h"
 #include "refbooks/PriceListXls.h"
 #include "tests/refbooks/PriceListFiles.h"
 
@@ -723,6 +724,49 @@ TEST(PriceListReader, RefusedWorkbooksSayWhy)
             EXPECT_EQ(e.words(), c.words.arg(path));
             const QString logged = QString::fromUtf8(e.what());
             EXPECT_TRUE(logged.startsWith(e.words() + QStringLiteral(": compound file: "))) << logged.toStdString();
+        }
+    }
+}
+
+// Two files a workshop meets were called "not an Excel book": an .xlsx that
+// Excel saved under a password (the package sits encrypted in a compound
+// file) and an .xlsx cut short on its way (a download or a copy not
+// finished: the zip's directory at its end is missing).
+TEST(PriceListReader, ALockedOrCutXlsxSaysSo)
+{
+    QTemporaryDir dir;
+    TQXPriceMatArr rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({QStringLiteral("A-%1").arg(i), QStringLiteral("Материал %1").arg(i), QStringLiteral("Белый"),
+                     QStringLiteral("м"), 1, QStringLiteral("руб"), i * 0.5});
+    const QString own = dir.filePath(QStringLiteral("own.xlsx"));
+    SavePriceListXls(rows, own);
+    QFile file(own);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    ASSERT_TRUE(good.startsWith("PK"));
+    struct Case
+    {
+        const char *what;
+        QByteArray file;
+        MsgId words;
+    };
+    const QList<Case> cases{
+        {"under a password", cfb::SingleStreamFile(QStringLiteral("EncryptedPackage"), good), MsgId::PriceListBookEncrypted},
+        {"cut in half", good.left(good.size() / 2), MsgId::PriceListBookCut},
+        {"cut by its last 30 bytes", good.left(good.size() - 30), MsgId::PriceListBookCut},
+        {"a zip's start and nothing else", QByteArray("PK\x03\x04", 4), MsgId::PriceListBookCut},
+        {"a zip's start followed by text", QByteArray("PK\x03\x04", 4) + QByteArray(5000, 'x'), MsgId::PriceListBookCut},
+        {"PK and text", QByteArray("PK text, no zip"), MsgId::PriceListNotWorkbook},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = save(dir, QStringLiteral("Прайс поставщика.xlsx"), c.file);
+        try {
+            LoadPriceListXls(path);
+            ADD_FAILURE() << "read";
+        } catch (const TWorkbookError &e) {
+            EXPECT_EQ(e.words(), msgFormat(c.words, path));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/file/PrivateFile.h"
 #include "tests/support/FileModes.h"
+#include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,31 @@ TEST(PrivateFile, ANewFileIsNeverOneThatWasThereAndAFailureWritesNothing)
     EXPECT_FALSE(Prepare(nowhere).isEmpty());
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("there")});
+}
+
+// On a full disk the bytes stayed in the file's buffer until the commit,
+// whose closing flush failed unseen: the empty temporary file replaced the
+// old one and the write was reported done.
+TEST(PrivateFile, AWriteThatTheDiskCannotTakeKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto byWrite = [](const QString &path, const QByteArray &bytes) { return Write(path, bytes).isEmpty(); };
+    const auto bySaveFile = [](const QString &path, const QByteArray &bytes) {
+        QSaveFile file(path);
+        return Open(file) && file.write(bytes) == bytes.size() && Commit(file);
+    };
+    for (const qsizetype size : {qsizetype(6000), qsizetype(200000)}) {
+        for (const bool saveFile : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << (saveFile ? " bytes, a QSaveFile" : " bytes, Write"));
+            const QString there = openFile(dir, "there", "the old price list");
+            const ScopedFullDisk full(1000);
+            ASSERT_TRUE(full.Set());
+            EXPECT_FALSE((saveFile ? bySaveFile : byWrite)(there, QByteArray(size, 'x')));
+            EXPECT_EQ(contentOf(there), "the old price list");
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("there")});
+        }
+    }
 }
 
 } // namespace

@@ -37,6 +37,13 @@ QStringList Bypasses(const QString &text)
         if (!declaredAs(hit.captured(1), "QBuffer|QuaZipFile"))
             found << QStringLiteral("%1: %2").arg(lineOf(hit.capturedStart())).arg(hit.captured(0));
     }
+    // A QSaveFile committed by itself: its closing flush may fail unseen.
+    static const QRegularExpression commit(QStringLiteral("([A-Za-z_]\\w*)\\s*(?:\\.|->)\\s*commit\\(\\s*\\)"));
+    for (auto m = commit.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        if (declaredAs(hit.captured(1), "QSaveFile"))
+            found << QStringLiteral("%1: %2").arg(lineOf(hit.capturedStart())).arg(hit.captured(0));
+    }
     // An archive made by its path, a picture saved by its path, C and C++ files.
     static const QRegularExpression others[] = {
         QRegularExpression(QStringLiteral("\\bQuaZip\\s+(\\w+)\\s*\\(\\s*[^&)\\s][^)]*\\)[\\s\\S]*?\\b\\1\\s*\\.\\s*open\\(\\s*QuaZip::md(Create|Append|Add)")),
@@ -71,6 +78,7 @@ TEST(PrivateWriters, EveryWayAroundPrivateFileIsNamed)
         "int fd = ::open(path, O_CREAT | O_WRONLY);",
         "QFile::copy(from, to);",
         "printer.setOutputFileName(name);",
+        "QSaveFile out(path);\nif (!privatefile::Open(out) || !out.commit())",
     };
     for (const char *text : bypassing)
         EXPECT_FALSE(Bypasses(QString::fromUtf8(text)).isEmpty()) << text;
@@ -84,6 +92,8 @@ TEST(PrivateWriters, EveryWayAroundPrivateFileIsNamed)
         "image.save(&buffer, \"PNG\"); painter.save();",
         "privatefile::Prepare(name); printer.setOutputFileName(name);",
         "const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);",
+        "QSaveFile out(path);\nif (!privatefile::Open(out) || !privatefile::Commit(out))",
+        "Transaction tr(db); tr.commit();",
     };
     for (const char *text : private_)
         EXPECT_EQ(Bypasses(QString::fromUtf8(text)), QStringList()) << text;

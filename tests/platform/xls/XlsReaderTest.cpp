@@ -417,6 +417,8 @@ TEST(XlsReader, RefusesWhatTheFileDoesNotHold)
         {"not a compound file", QByteArray("PK\x03\x04 not a workbook").repeated(100), R::NotWorkbook},
         {"an empty file", {}, R::NotWorkbook},
         {"no workbook stream", cfb::SingleStreamFile(QStringLiteral("Другое"), book.Stream()), R::NotWorkbook},
+        {"a book Excel saved under a password", cfb::SingleStreamFile(QStringLiteral("EncryptedPackage"), QByteArray(5000, 'e')),
+         R::Encrypted},
         {"a sector chain running into itself", patched(fat + 4 * 5, le32(2)), R::Damaged},
         {"a sector chain leaving the file", patched(fat + 4 * 5, le32(4000)), R::Damaged},
         {"a stream larger than the file", patched(dir + 128 + 120, le32(0x7FFFFFFF)), R::Damaged},

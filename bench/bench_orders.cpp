@@ -44,6 +44,7 @@
 #include "orders/AccJournalSql.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/AccSums.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/LocalZone.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
@@ -651,6 +652,78 @@ BENCHMARK(BM_JournalFirstSearch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);
 
+// What the journal's search indices cost an order's save: on two copies of
+// the journal's database, one without those indices, an order is saved as
+// the order window saves it: a new order with the fixture window, its sums
+// recalculated, committed; then its comment and contract number edited,
+// committed. The two copies in turn in every round.
+const char *const kSearchIndices[] = {"IX_DOC_ACC_ZAG_UP_KOMMENT", "IX_DOC_ACC_ZAG_SYMA", "IX_SPR_PRED_UP_ADRES",
+                                      "IX_SPR_PRED_UP_PHONE"};
+constexpr double kSaveWithIndicesGoal = 1.05;
+constexpr const char *kSaveGroup = "order saved";
+
+void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
+{
+    fixturewindow::Books books;
+    const fixturewindow::Window w = fixturewindow::Build();
+    struct Copy
+    {
+        QTemporaryDir dir;
+        fb::Connection connection;
+        int next = 10000000;
+    };
+    Copy with, without;
+    const QString source = journalDatabase(Texts::Repeated);
+    for (Copy *copy : {&with, &without}) {
+        const QString path = copy->dir.filePath(QStringLiteral("journal.fdb"));
+        if (!copy->dir.isValid() || !QFile::copy(source, path) ||
+            !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+            state.SkipWithError("the journal's database could not be copied");
+            return;
+        }
+        fb::ConnectionParams params;
+        params.database = path;
+        params.user = QStringLiteral("SYSDBA");
+        copy->connection.attach(params);
+    }
+    for (const char *index : kSearchIndices) {
+        fb::Transaction tr(without.connection);
+        run(tr, QStringLiteral("drop index %1").arg(QLatin1String(index)));
+        tr.commit();
+    }
+    const TEventScriptHooks hooks;
+    const auto save = [&](Copy &copy) {
+        const int id = copy.next++;
+        return rounds::Timed([&] {
+            {
+                fb::Transaction tr(copy.connection);
+                fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
+                                                    "sotr_name, kurs, id_pred, dog_no, komment, adres_dest) values (:id, 0, "
+                                                    "0, :id, :d, 'admin', 1, 1, :dog, :komment, :adres)"));
+                header.setParam(QStringLiteral("id"), id);
+                header.setParam(QStringLiteral("d"), QDate(2026, 3, 1 + id % 28));
+                header.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1").arg(id));
+                header.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню, замер %1").arg(id));
+                header.setParam(QStringLiteral("adres"), QStringLiteral("г. Орёл, ул. Ленина, д. %1").arg(id % 200));
+                header.execute();
+                AddIzdToAcc(tr, hooks, id, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1, {}});
+                RecalcAccZagSyma(tr, hooks, id);
+                tr.commit();
+            }
+            fb::Transaction tr(copy.connection);
+            fb::Query edit(tr, QStringLiteral("update doc_acc_zag set komment = :komment, dog_no = :dog where id_doc = :id"));
+            edit.setParam(QStringLiteral("id"), id);
+            edit.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню и балкон, замер %1").arg(id));
+            edit.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1/2").arg(id));
+            edit.execute();
+            tr.commit();
+        });
+    };
+    rounds::Run(state, kSaveGroup,
+                {{"with the search indices", [&] { return save(with); }}, {"without", [&] { return save(without); }}});
+}
+BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+
 // "2" typed under "№" of the freshly opened journal of 100,000 orders: the
 // grid reads the rest of the journal in slices for its filter while the
 // window answers (the longest the window's thread was held: target 50 ms),
@@ -802,6 +875,9 @@ void PrintSummary(const MedianTimes &summary)
                     rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.held) <= kHeldTargetSeconds),
                     MedianOf(f.rowsRead), MedianOf(f.heapPerRow));
     }
+    rounds::PrintRatioGoal("an order with one window saved, then its comment, on 100000 orders, with the journal's search indices against "
+                           "without them",
+                           kSaveGroup, "with the search indices", "without", kSaveWithIndicesGoal);
     if (rounds::PrintTime("journal of 100000 orders, \"2\" under \"№\": every order read and the kept ones shown",
                           g_filter.rowsShown, 0))
         std::printf("  the window's thread held at most: median %s, slowest %s, target %s: %s; the footer's sums of "

@@ -112,6 +112,8 @@ SoapValue readReply(CloudService service, const QString &operation, QNetworkRepl
         throw CloudError(msgFormat(MsgId::CloudAnswerUnpackedTooLarge, MaxCloudAnswerSize >> 20));
     if (message.refusal == xmlguard::Refusal::Dtd)
         throw CloudError(msg(MsgId::CloudAnswerDtd));
+    if (message.crowded)
+        throw CloudError(msg(MsgId::CloudAnswerCrowded));
     if (!message.ok)
         throw CloudError(msg(MsgId::CloudServerError));
     if (message.fault)

@@ -77,12 +77,25 @@ bool next(xmlguard::Reader &r)
     return !r.hasError();
 }
 
+// The elements an envelope of that many bytes or characters may hold.
+struct ElementBudget
+{
+    explicit ElementBudget(qint64 size) : left(SoapElementsWithoutBytes + size / MinSoapBytesPerElement) {}
+    qint64 left;
+    bool spent = false;
+};
+
 // The element the reader stands on, with everything inside it.
-SoapValue readValue(xmlguard::Reader &r, int depth = 0)
+SoapValue readValue(xmlguard::Reader &r, ElementBudget &budget, int depth = 0)
 {
     SoapValue v;
     if (depth > MaxDepth) {
         r.raiseError(QStringLiteral("too deep"));
+        return v;
+    }
+    if (--budget.left < 0) {
+        budget.spent = true;
+        r.raiseError(QStringLiteral("too many elements"));
         return v;
     }
     v.name = r.name().toString();
@@ -94,7 +107,7 @@ SoapValue readValue(xmlguard::Reader &r, int depth = 0)
         v.itemType = arrayType.left(arrayType.indexOf(QLatin1Char('[')));
     while (!r.atEnd() && next(r)) {
         if (r.isStartElement())
-            v.children.append(readValue(r, depth + 1));
+            v.children.append(readValue(r, budget, depth + 1));
         else if (r.isCharacters())
             v.text += r.text();
         else if (r.isEndElement())
@@ -105,9 +118,10 @@ SoapValue readValue(xmlguard::Reader &r, int depth = 0)
     return v;
 }
 
-SoapMessage parse(xmlguard::Reader &r)
+SoapMessage parse(xmlguard::Reader &r, qint64 size)
 {
     SoapMessage m;
+    ElementBudget budget(size);
     bool inEnvelope = false;
     bool inBody = false;
     while (!r.atEnd() && next(r)) {
@@ -123,7 +137,7 @@ SoapMessage parse(xmlguard::Reader &r)
             else
                 r.skipCurrentElement(); // a header, under the same door as the body
         } else {
-            m.body = readValue(r);
+            m.body = readValue(r, budget);
             if (r.hasError())
                 break;
             m.ok = true;
@@ -135,6 +149,7 @@ SoapMessage parse(xmlguard::Reader &r)
         }
     }
     m.refusal = r.refusal();
+    m.crowded = budget.spent;
     m.body = {};
     return m;
 }
@@ -247,13 +262,13 @@ QByteArray SoapFaultEnvelope(const QString &faultCode, const QString &faultStrin
 SoapMessage ParseSoapEnvelope(const QByteArray &bytes)
 {
     xmlguard::Reader r(bytes, MaxCloudAnswerSize);
-    return parse(r);
+    return parse(r, bytes.size());
 }
 
 SoapMessage ParseSoapEnvelope(const QString &text)
 {
     xmlguard::Reader r(text, MaxCloudAnswerSize);
-    return parse(r);
+    return parse(r, text.size());
 }
 
 xmlguard::Refusal CheckCloudXml(const QString &xml)

@@ -58,10 +58,17 @@ struct SoapMessage
     QString faultString;
     SoapValue body; // the element inside SOAP-ENV:Body, by local name
     xmlguard::Refusal refusal = xmlguard::Refusal::None;
+    bool crowded = false; // refused: more elements than its size warrants
 };
+// Each element read is held as a value of its own, ten times the bytes of
+// the smallest the services write: an envelope may hold one element per
+// that many bytes of it, beyond a first allowance.
+constexpr qint64 MinSoapBytesPerElement = 16;
+constexpr qint64 SoapElementsWithoutBytes = 1 << 16;
 // Reads an envelope from bytes (their XML declaration gives the encoding) or
 // from text. A document type declaration is refused, and so is an envelope
-// holding more than MaxCloudAnswerSize characters.
+// holding more than MaxCloudAnswerSize characters or more elements than its
+// size warrants.
 SoapMessage ParseSoapEnvelope(const QByteArray &bytes);
 SoapMessage ParseSoapEnvelope(const QString &text);
 

@@ -135,13 +135,16 @@ private:
                   {MsgId::CheckAdded, m_counts.pricesAdded}});
     }
 
-    // Locks of sessions that have ended go; a running session's lock guards
-    // an order being edited. Reserved numbers carry no session, so they go
-    // only when nobody else is attached.
+    // Locks and reserved numbers of sessions that have ended go; a running
+    // session's lock guards an order being edited, its number a new order
+    // being written. Reserved numbers that carry no session go only when
+    // nobody else is attached.
     void reservedNumbers()
     {
         line(msg(MsgId::CheckDeletingReservedNumbers));
         exec(QStringLiteral("delete from lock_records l where l.att_id is null or not exists "
+                            "(select 1 from mon$attachments a where a.mon$attachment_id = l.att_id)"));
+        exec(QStringLiteral("delete from docnum_lock l where l.att_id is not null and not exists "
                             "(select 1 from mon$attachments a where a.mon$attachment_id = l.att_id)"));
         if (m_data.AttachedUsers().size() <= 1) {
             exec(QStringLiteral("delete from docnum_lock"));

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -68,6 +69,12 @@ TQXCadSpecDetals &NextRow(TCadObject &object, bool &reused)
     return object.spec_detals.emplace_back();
 }
 
+void Assign(QString &to, const QString &from)
+{
+    if (to.isNull() != from.isNull() || to.size() != from.size() || to.constData() != from.constData())
+        to = from;
+}
+
 // Everything of a row as a new row has it, but its material and captions.
 void Renew(TQXCadSpecDetals &row)
 {
@@ -87,17 +94,18 @@ void Renew(TQXCadSpecDetals &row)
     alp1 = fresh.alp1;
     alp2 = fresh.alp2;
     r = fresh.r;
-    extra_reals = fresh.extra_reals;
-    more180 = fresh.more180;
-    extra_ints = fresh.extra_ints;
-    row_name = fresh.row_name;
+    // The row's last members are as a new row has them in nearly every row:
+    // written only when not, the row's last cache lines stay clean when it
+    // comes again and need not go back to memory.
+    if (std::memcmp(extra_reals.data(), fresh.extra_reals.data(), sizeof extra_reals) != 0)
+        extra_reals = fresh.extra_reals;
+    if (more180 != fresh.more180)
+        more180 = fresh.more180;
+    if (extra_ints != fresh.extra_ints)
+        extra_ints = fresh.extra_ints;
+    Assign(row_name, fresh.row_name);
 }
 
-void Assign(QString &to, const QString &from)
-{
-    if (to.isNull() != from.isNull() || to.size() != from.size() || to.constData() != from.constData())
-        to = from;
-}
 
 double CalcRows(TCadObject &object)
 {

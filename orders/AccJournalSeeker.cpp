@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <bit>
@@ -38,6 +39,9 @@ struct Landing
     int position = GridSeeker::kNoRow;
     int first = 0;
     std::vector<qint64> keys;
+    // Under a filter row: the positions from the request's `from` up to
+    // the one found that the filter keeps.
+    std::optional<std::vector<int>> kept;
 };
 
 // Orders a number search would look for among more than this many are
@@ -588,17 +592,15 @@ std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, c
     return keys;
 }
 
-// The header's columns with an index for the search: texts in capitals,
-// and sums.
+// The header's columns with an index for the search: the comment in
+// capitals, and the sum.
 bool indexedText(const QString &fieldName)
 {
-    static const QStringList columns = QStringLiteral("KOMMENT DOG_NO SOTR_NAME ADRES_DEST USERSTR1").split(QLatin1Char(' '));
-    return columns.contains(fieldName);
+    return fieldName == QLatin1String("KOMMENT");
 }
 bool indexedSum(const QString &fieldName)
 {
-    static const QStringList columns = QStringLiteral("KURS SYMA SYMA_DOLG MASSA").split(QLatin1Char(' '));
-    return columns.contains(fieldName);
+    return fieldName == QLatin1String("SYMA");
 }
 
 // The journal's walk done by the database itself, in its own order (the
@@ -607,8 +609,9 @@ bool indexedSum(const QString &fieldName)
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
 // the values w0..w39 (of that type), among those the filter row keeps (its
 // parameters f0... of its own).
-// Rows (kind, pos, id_doc): kind 0 the order found and those after it (up
-// to :around in all); kind 2 the key the walk passed last before it (at
+// Rows (kind, pos, id_doc): kind 3 a run of orders the filter row keeps
+// before the one found (id_doc: how many from pos on); kind 0 the order
+// found and those after it (up to :around in all); kind 2 the key the walk passed last before it (at
 // pos - 1; the walk does no more a row, which costs) for the check of
 // kind 1, the :around orders before it, found without a walk: the bitmap
 // of the date index gives the rows in the order of their record numbers,
@@ -641,13 +644,20 @@ QString engineWalk(const QString &column, QString join, const QString &type, QSt
                "declare found integer; declare prev integer; declare kept integer; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
+               "declare run_from integer; declare run_n integer = 0; "
                "begin "
                "n = seek_first - 1; "
                "for select z.id_doc, %2%7 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
                "into :id, :v%8 do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
-               "else if (%4) then begin m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
-               "else prev = id; "
+               "else if (%4) then begin "
+               "if (run_n > 0) then begin kind = 3; pos = run_from; id_doc = run_n; suspend; end "
+               "m = n; found = id; kind = 0; pos = n; id_doc = id; suspend; end "
+               "else begin prev = id; "
+               "if (kept = 1) then begin "
+               "if (run_n > 0 and run_from + run_n = n) then run_n = run_n + 1; "
+               "else begin if (run_n > 0) then begin kind = 3; pos = run_from; id_doc = run_n; suspend; end "
+               "run_from = n; run_n = 1; end end end "
                "n = n + 1; end "
                "if (m < seek_first) then exit; "
                "kind = 2; pos = m - 1; id_doc = prev; suspend; "
@@ -746,6 +756,8 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("around"), around);
     Landing landing;
+    if (!request.filter.isEmpty())
+        landing.kept.emplace();
     std::vector<qint64> after;
     std::map<int, qint64> before, passed;
     try {
@@ -754,7 +766,10 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
             const int kind = q.toInt(0);
             const int position = q.toInt(1);
             const qint64 key = q.toLongLong(2);
-            if (kind == 0) {
+            if (kind == 3 && landing.kept) {
+                for (qint64 p = position; p < position + key; ++p)
+                    landing.kept->push_back(int(p));
+            } else if (kind == 0) {
                 if (after.empty())
                     landing.position = position;
                 after.push_back(key);
@@ -771,6 +786,10 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
     q.close();
     if (landing.position < 0)
         return landing;
+    // Terms that keep every order say nothing to the walk.
+    if (landing.kept && filter->values.isEmpty())
+        for (int position = request.from; position < landing.position; ++position)
+            landing.kept->push_back(position);
     // The order found is checked by the column's own text: a number far
     // beyond those of a sum's ranges may be no match.
     if (match.shown) {
@@ -982,6 +1001,8 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     // The keys of the last `around` orders passed over.
     std::deque<qint64> before;
     Landing landing;
+    if (!request.filter.isEmpty())
+        landing.kept.emplace();
     for (int position = request.from; q.next(); ++position) {
         if (cancelled.load(std::memory_order_relaxed))
             return std::nullopt;
@@ -992,10 +1013,13 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
             landing.keys.push_back(key);
             continue;
         }
-        const bool found =
-            (candidates ? !q.isNull(1) && candidates->count(q.toLongLong(1)) > 0
-                        : request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive)) &&
+        const bool kept =
             request.filter.accepts([&](const GridRowFilter::Term &term) { return q.value(2 + int(&term - first)); });
+        const bool found =
+            kept && (candidates ? !q.isNull(1) && candidates->count(q.toLongLong(1)) > 0
+                                : request.text(q.value(1)).startsWith(request.typed, Qt::CaseInsensitive));
+        if (kept && !found && landing.kept)
+            landing.kept->push_back(position);
         if (found) {
             landing.position = position;
             landing.first = position - int(before.size());
@@ -1070,7 +1094,7 @@ void TAccJournalSeeker::seek(const Request &request, std::function<void(int posi
     m_found = std::move(found);
     if (database.database.isEmpty()) {
         // No database: no row answers.
-        QMetaObject::invokeMethod(this, [this, ticket] { answer(ticket, kNoRow, 0, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, ticket] { answer(ticket, kNoRow, 0, {}, {}); }, Qt::QueuedConnection);
         return;
     }
     // The grid reads on at the row found from a block before it: those
@@ -1089,9 +1113,13 @@ void TAccJournalSeeker::seek(const Request &request, std::function<void(int posi
             // A key refused without a look at the database started none.
             if (tr.isActive())
                 tr.commit();
-            return [this, ticket, p = landing->position, first = landing->first, rows = std::move(rows)]() mutable {
+            return [this, ticket, p = landing->position, first = landing->first, rows = std::move(rows),
+                    kept = std::move(landing->kept)]() mutable {
                 QMetaObject::invokeMethod(
-                    this, [this, ticket, p, first, rows = std::move(rows)]() mutable { answer(ticket, p, first, std::move(rows)); },
+                    this,
+                    [this, ticket, p, first, rows = std::move(rows), kept = std::move(kept)]() mutable {
+                        answer(ticket, p, first, std::move(rows), std::move(kept));
+                    },
                     Qt::QueuedConnection);
             };
         },
@@ -1114,12 +1142,16 @@ void TAccJournalSeeker::Release()
     m_worker.DropAndWait();
 }
 
-void TAccJournalSeeker::answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows)
+void TAccJournalSeeker::answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows,
+                               std::optional<std::vector<int>> kept)
 {
     if (ticket != m_tickets || !m_found)
         return;
     if (!rows.empty())
         m_zag.offerRows(first, std::move(rows));
+    // Told while the grid takes the answer only.
+    m_kept = std::move(kept);
+    const auto dropKept = qScopeGuard([this] { m_kept.reset(); });
     const auto found = std::exchange(m_found, nullptr);
     found(position);
 }

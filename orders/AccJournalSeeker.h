@@ -9,10 +9,10 @@
 // and counts them: the values that match are worked out first through the
 // column's own text rule (the numbers, customers and days so shown, the
 // sums' ranges; the texts in capitals), among the orders the filter row
-// keeps, its rule said in SQL (AccJournalFilterSql). The header's texts and
-// shown sums have indices: the orders that match are looked up through them
-// first, so that a key none has is refused at once, and the walk goes to the
-// first of a few by their keys. Otherwise, and under a filter row SQL does
+// keeps, its rule said in SQL (AccJournalFilterSql). The order's comment and
+// sum have indices: the orders that match are looked up through them first,
+// so that a key none has is refused at once, and the walk goes to the first
+// of a few by their keys. Otherwise, and under a filter row SQL does
 // not say, the journal's own select of the period is streamed, one field
 // (and those of the filter row) a row, each value through the column's own
 // text rule.
@@ -28,6 +28,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Dataset;
@@ -54,6 +55,9 @@ public:
     void seek(const Request &request, std::function<void(int position)> found) override;
     // Drops the request, which then gets no answer; returns at once.
     void cancel() override;
+    // Under a filter row, the database's walk and the one through the rows
+    // both tell which orders on the way the filter keeps.
+    std::optional<std::vector<int>> keptBefore() const override { return m_kept; }
     // As cancel(), and returns once no attachment of the seeker is left.
     // Closing the database calls it too.
     void Release();
@@ -64,7 +68,8 @@ public:
     void ClockMoved() { m_worker.ClockMoved(); }
 
 private:
-    void answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows);
+    void answer(quint64 ticket, int position, int first, std::vector<QVariantList> rows,
+                std::optional<std::vector<int>> kept);
     void fail(quint64 ticket, const std::exception_ptr &error);
 
     TFrmData &m_data;
@@ -73,4 +78,5 @@ private:
     int m_keeper; // its place among the data module's kept readers
     quint64 m_tickets = 0; // the last ticket given
     std::function<void(int)> m_found;
+    std::optional<std::vector<int>> m_kept; // of the answer being given
 };

@@ -8,6 +8,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Savepoint.h"
+#include "platform/fb/Transaction.h"
 
 #include <QLocale>
 #include <QTime>
@@ -135,15 +136,37 @@ bool CanChangeAccZag(fb::Transaction &transaction, const TAccZagState &zag, cons
     return true;
 }
 
+void FreeGoneAccDocNums(fb::Transaction &transaction, int depno)
+{
+    // A transaction of its own: the engine's list of sessions is read once
+    // per transaction, and the program's long one would keep an old list.
+    fb::Transaction own(transaction.connection(), transaction.options());
+    try {
+        fb::Query q(own, QStringLiteral("delete from docnum_lock l where l.depno = :depno and l.att_id is not null "
+                                        "and l.att_id <> current_connection and not exists(select 1 from "
+                                        "mon$attachments a where a.mon$attachment_id = l.att_id)"));
+        q.setParam(QStringLiteral("depno"), depno);
+        q.execute();
+        q.close();
+        own.commit();
+    } catch (const fb::Error &e) {
+        // Another workstation is dropping the same rows: they go either way.
+        own.rollback();
+        if (e.kind() != fb::ErrorKind::LockConflict)
+            throw;
+    }
+}
+
 int ReserveAccDocNum(fb::Transaction &transaction, int depno, int year)
 {
+    FreeGoneAccDocNums(transaction, depno);
     const int inOrders = maxNumber(
         transaction, QStringLiteral("select max(docnum) docnum from doc_acc_zag where depno = :depno and docyear = :docyear"),
         depno, year);
     const int reserved =
         maxNumber(transaction, QStringLiteral("select max(docnum) docnum from docnum_lock where depno = :depno"), depno, 0);
     int docnum = qMax(inOrders, reserved) + 1;
-    fb::Query insert(transaction, QStringLiteral("insert into docnum_lock (depno,docnum) values (:depno,:docnum)"));
+    fb::Query insert(transaction, QStringLiteral("insert into docnum_lock (depno,docnum,att_id) values (:depno,:docnum,current_connection)"));
     for (int attempt = 0;; ++attempt, ++docnum) {
         try {
             TUnitOfWork unit(transaction);

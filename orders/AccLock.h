@@ -74,5 +74,9 @@ bool CanChangeAccZag(fb::Transaction &transaction, const TAccZagState &zag, cons
 // reservations. A number another workstation reserves at the same moment is
 // skipped for the next one.
 int ReserveAccDocNum(fb::Transaction &transaction, int depno, int year);
+// Drops the department's reservations of sessions that are gone without
+// releasing them (a program killed with its new order open), so that their
+// numbers are given again; a reservation belongs to the session that made it.
+void FreeGoneAccDocNums(fb::Transaction &transaction, int depno);
 // Frees a reservation and publishes that.
 void ReleaseAccDocNum(fb::Transaction &transaction, int depno, int docnum);

@@ -8,6 +8,7 @@
 #include "model/MatPrice.h"
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
+#include "orders/AccLock.h"
 #include "orders/AccSums.h"
 #include "orders/EventScripts.h"
 
@@ -123,6 +124,7 @@ int NextAccDocNum(fb::Transaction &transaction, int depno, const QDate &date)
 
 int TakeAccDocNum(fb::Transaction &transaction, int depno, int year)
 {
+    FreeGoneAccDocNums(transaction, depno);
     fb::Query inOrders(transaction,
                        QStringLiteral("select max(docnum) from doc_acc_zag where depno = :depno and docyear = :docyear"));
     inOrders.setParam(QStringLiteral("depno"), depno);
@@ -130,7 +132,7 @@ int TakeAccDocNum(fb::Transaction &transaction, int depno, int year)
     fb::Query reserved(transaction, QStringLiteral("select max(docnum) from docnum_lock where depno = :depno"));
     reserved.setParam(QStringLiteral("depno"), depno);
     int docnum = qMax(maxValue(inOrders), maxValue(reserved)) + 1;
-    fb::Query reserve(transaction, QStringLiteral("insert into docnum_lock (depno, docnum) values (:depno, :docnum)"));
+    fb::Query reserve(transaction, QStringLiteral("insert into docnum_lock (depno, docnum, att_id) values (:depno, :docnum, current_connection)"));
     fb::Query taken(transaction, QStringLiteral("select first 1 1 from doc_acc_zag "
                                                 "where depno = :depno and docyear = :docyear and docnum = :docnum"));
     for (int attempt = 0;; ++attempt, ++docnum) {

@@ -111,6 +111,7 @@ CONSTRAINT "PK_SPR_VERSIONS" PRIMARY KEY ("PROG_CODE")
 CREATE TABLE "DOCNUM_LOCK" (
   "DEPNO"	INTEGER NOT NULL,
   "DOCNUM"	INTEGER NOT NULL,
+  "ATT_ID"	BIGINT,
 CONSTRAINT "PK_DOCNUM_LOCK" PRIMARY KEY ("DEPNO", "DOCNUM")
 );
 
@@ -1406,19 +1407,13 @@ CREATE INDEX "IX_SPR_ZAPOLN_CNT_MAT" ON "SPR_ZAPOLN_CNT"("ID_MAT");
 CREATE INDEX "IX_SPR_ZAPOLN_ELEM_MAT" ON "SPR_ZAPOLN_ELEM"("ID_MAT");
 CREATE INDEX "IX_SPR_ZAPOLN_ELEM_SPEC_MAT" ON "SPR_ZAPOLN_ELEM_SPEC"("ID_MAT");
 
-/* The journal's search: the header's texts and the customer's address and
-   phone in capitals, and the header's sums the journal shows, so that a key
-   no order has is refused, and a few orders found, without reading every
-   order of the journal. */
-CREATE INDEX "IX_DOC_ACC_ZAG_UP_ADRES_DEST" ON "DOC_ACC_ZAG" COMPUTED BY (UPPER(ADRES_DEST));
-CREATE INDEX "IX_DOC_ACC_ZAG_UP_DOG_NO" ON "DOC_ACC_ZAG" COMPUTED BY (UPPER(DOG_NO));
+/* The journal's search: the order's comment and the customer's address and
+   phone in capitals, and the order's sum, so that a key no order has is
+   refused, and a few orders found, without reading every order of the
+   journal. Each index on the header costs every save of an order a page
+   written more: the other columns are left to the walk. */
 CREATE INDEX "IX_DOC_ACC_ZAG_UP_KOMMENT" ON "DOC_ACC_ZAG" COMPUTED BY (UPPER(KOMMENT));
-CREATE INDEX "IX_DOC_ACC_ZAG_UP_SOTR_NAME" ON "DOC_ACC_ZAG" COMPUTED BY (UPPER(SOTR_NAME));
-CREATE INDEX "IX_DOC_ACC_ZAG_UP_USERSTR1" ON "DOC_ACC_ZAG" COMPUTED BY (UPPER(USERSTR1));
-CREATE INDEX "IX_DOC_ACC_ZAG_KURS" ON "DOC_ACC_ZAG"("KURS");
-CREATE INDEX "IX_DOC_ACC_ZAG_MASSA" ON "DOC_ACC_ZAG"("MASSA");
 CREATE INDEX "IX_DOC_ACC_ZAG_SYMA" ON "DOC_ACC_ZAG"("SYMA");
-CREATE INDEX "IX_DOC_ACC_ZAG_SYMA_DOLG" ON "DOC_ACC_ZAG"("SYMA_DOLG");
 CREATE INDEX "IX_SPR_PRED_UP_ADRES" ON "SPR_PRED" COMPUTED BY (UPPER(ADRES));
 CREATE INDEX "IX_SPR_PRED_UP_PHONE" ON "SPR_PRED" COMPUTED BY (UPPER(PHONE));
 

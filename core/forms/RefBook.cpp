@@ -124,7 +124,7 @@ void TRefBook::checkUnchanged(const QVariantMap &original)
         q.setParam(name, original.value(name.startsWith(QLatin1String("OLD_")) ? name.mid(4) : name));
     q.execute();
     if (!q.next())
-        throw TBookConflict();
+        throw TBookConflict(true);
     for (int i = 0; i < q.fieldCount(); ++i) {
         const QString name = q.fieldName(i).toUpper();
         if (original.contains(name) && !sameValue(original.value(name), q.value(i)))
@@ -180,13 +180,13 @@ bool TRefBook::run(const std::function<void()> &change)
     m_stored = false;
     try {
         change();
-    } catch (const TBookConflict &) {
+    } catch (const TBookConflict &e) {
         if (List.state() != Dataset::Browse)
             List.cancel();
         // The list shows what the other workstation stored.
         List.cancelUpdates();
         Locate(m_original.value(KeyField.toUpper()));
-        ShowMessage(msg(MsgId::DbErrorLockConflict));
+        ShowMessage(msg(e.Gone ? MsgId::MainRowNotFound : MsgId::DbErrorLockConflict));
     } catch (const std::exception &e) {
         if (List.state() == Dataset::Insert || List.state() == Dataset::Edit)
             List.cancel();

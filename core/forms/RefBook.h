@@ -39,7 +39,14 @@ class Transaction;
 class TBookConflict : public std::runtime_error
 {
 public:
-    TBookConflict() : std::runtime_error("reference row changed by another workstation") {}
+    explicit TBookConflict(bool gone = false)
+        : std::runtime_error(gone ? "reference row deleted by another workstation"
+                                  : "reference row changed by another workstation"),
+          Gone(gone)
+    {
+    }
+    // Deleted rather than changed: trying again cannot succeed.
+    bool Gone;
 };
 
 class TRefBook : public QObject

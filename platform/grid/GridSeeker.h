@@ -6,6 +6,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 // Finds, beside the window, where a grid's incremental search lands among
 // the rows its source has not read yet: the position in the source's own
@@ -41,4 +43,10 @@ public:
     // cancel() or a later seek().
     virtual void seek(const Request &request, std::function<void(int position)> found) = 0;
     virtual void cancel() = 0;
+    // While `found` runs: under a filter row, the positions from the
+    // request's `from` up to the answer's that the filter keeps, in order,
+    // when the seeker knows them exactly. The grid then shows them before
+    // the row found unread, as the rows skipped over without a filter.
+    // Nullopt: the grid reads the rows itself to learn which it keeps.
+    virtual std::optional<std::vector<int>> keptBefore() const { return std::nullopt; }
 };

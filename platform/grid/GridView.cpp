@@ -186,6 +186,9 @@ void GridView::requestSeek()
         return;
     }
     m_seek = Seek::Awaiting;
+    // The grid's own reading for its filter waits meanwhile: the seeker
+    // passes over those rows, and the grid may skip them.
+    m_model->setReadingPaused(true);
     const int field = m_model->columns().at(m_pendingColumn).field;
     GridSeeker::Request request{sourceModel()->headerData(field, Qt::Horizontal).toString(),
                                 m_model->textFunction(m_pendingColumn), m_pending, m_model->rowFilter(),
@@ -203,10 +206,11 @@ void GridView::seekAnswered(int position)
         return;
     }
     if (position >= 0) {
-        // The source reads on at the row, not every row on its way; a row
+        // The source reads on at the row, not every row on its way (under a
+        // filter row, when the seeker knows which of them it keeps); a row
         // skipped over before is read alone.
         if (position >= sourceModel()->rowCount())
-            m_model->skipTo(position);
+            m_model->skipTo(position, m_seeker->keptBefore());
         if (position < sourceModel()->rowCount() && m_model->indexOfRecord(position).isValid() &&
             m_model->cellText(position, m_pendingColumn).startsWith(m_pending, Qt::CaseInsensitive)) {
             const int column = m_pendingColumn;
@@ -220,6 +224,7 @@ void GridView::seekAnswered(int position)
     // Without a place, or when the rows read say otherwise, they are read
     // and compared up to the first that begins so.
     m_seek = Seek::Reading;
+    m_model->setReadingPaused(false);
     m_searchSlices->start();
 }
 
@@ -245,7 +250,8 @@ void GridView::searchSlice()
 {
     QElapsedTimer spent;
     spent.start();
-    do {
+    // Rows a filter's own reading added meanwhile are compared first.
+    while (!comparePending()) {
         if (!m_model->canFetchMore(QModelIndex())) {
             // No row continues so: what was typed beyond the text found is
             // refused.
@@ -253,12 +259,11 @@ void GridView::searchSlice()
             viewport()->update();
             return;
         }
-        m_model->fetchMore(QModelIndex());
-        if (comparePending()) {
-            viewport()->update();
+        if (spent.elapsed() >= kSearchSliceMs)
             return;
-        }
-    } while (spent.elapsed() < kSearchSliceMs);
+        m_model->fetchMore(QModelIndex());
+    }
+    viewport()->update();
 }
 
 void GridView::endPending()
@@ -270,6 +275,7 @@ void GridView::endPending()
     if (m_seek != Seek::None && m_seeker)
         m_seeker->cancel();
     m_seek = Seek::None;
+    m_model->setReadingPaused(false);
 }
 
 void GridView::showFound(int record, int column)

@@ -280,10 +280,15 @@ void GroupingProxyModel::sourceRowsInserted(const QModelIndex &parent, int first
     std::vector<std::pair<const std::vector<QString> *, QString>> filters;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
         filters.emplace_back(&columnTexts(it.key()), it.value());
+    // Records a search skipped over show by what it says the filters keep.
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    const Dataset *dataset = model ? model->dataset() : nullptr;
     QList<int> passed;
     for (int r = first; r <= last; ++r) {
         bool shown = true;
-        for (size_t f = 0; shown && f < filters.size(); ++f)
+        if (m_keptUnread && dataset && !dataset->isRowRead(r))
+            shown = std::binary_search(m_keptUnread->begin(), m_keptUnread->end(), r);
+        for (size_t f = 0; shown && f < filters.size() && (!dataset || dataset->isRowRead(r)); ++f)
             shown = GridRowFilter::holds((*filters[f].first)[size_t(r)], filters[f].second);
         m_recordRow.push_back(shown ? int(m_shown.size() + passed.size()) : -1);
         if (shown)
@@ -303,9 +308,23 @@ bool GroupingProxyModel::appendsInPlace() const
     return m_grouping.isEmpty() && m_sorting.isEmpty() && !m_columns.isEmpty();
 }
 
+bool GroupingProxyModel::readsForFilters() const
+{
+    return m_source && !m_readingPaused && !m_filters.isEmpty() && appendsInPlace() && m_source->canFetchMore(QModelIndex());
+}
+
+void GroupingProxyModel::setReadingPaused(bool paused)
+{
+    m_readingPaused = paused;
+    if (readsForFilters())
+        m_slices->start();
+    else
+        m_slices->stop();
+}
+
 void GroupingProxyModel::readSlice()
 {
-    if (!m_source || m_filters.isEmpty() || !appendsInPlace() || !m_source->canFetchMore(QModelIndex())) {
+    if (!readsForFilters()) {
         m_slices->stop();
         return;
     }
@@ -444,10 +463,14 @@ const std::vector<QString> &GroupingProxyModel::columnTexts(int column) const
     return texts;
 }
 
-bool GroupingProxyModel::skipTo(int record)
+bool GroupingProxyModel::skipTo(int record, const std::optional<std::vector<int>> &kept)
 {
     const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
-    return model && model->dataset() && appendsInPlace() && m_filters.isEmpty() && model->dataset()->skipTo(record);
+    if (!model || !model->dataset() || !appendsInPlace() || (!m_filters.isEmpty() && !kept))
+        return false;
+    m_keptUnread = kept ? &*kept : nullptr;
+    const auto done = qScopeGuard([this] { m_keptUnread = nullptr; });
+    return model->dataset()->skipTo(record);
 }
 
 int GroupingProxyModel::firstUnread() const
@@ -564,7 +587,7 @@ void GroupingProxyModel::build()
     m_recordGroup.clear();
     // Filters alone read the rest in slices (readSlice); grouping and
     // sorting need every record at once.
-    if (m_source && !m_filters.isEmpty() && appendsInPlace() && m_source->canFetchMore(QModelIndex()))
+    if (readsForFilters())
         m_slices->start();
     else
         m_slices->stop();
@@ -675,8 +698,18 @@ void GroupingProxyModel::forwardDataChanged(const QModelIndex &topLeft, const QM
     for (auto &[column, texts] : m_columnTexts)
         for (int r = std::max(topLeft.row(), 0); size_t(r) < texts.size() && r <= bottomRight.row(); ++r)
             texts[size_t(r)] = cellText(r, column);
+    // Filters alone keep the records in the source's order: a record that
+    // stays kept or left out keeps its row (records a search skipped over
+    // are read so, and checked here against what it said of them).
+    bool kept = appendsInPlace();
+    for (int r = std::max(topLeft.row(), 0); kept && r <= bottomRight.row() && size_t(r) < m_recordRow.size(); ++r) {
+        bool shown = true;
+        for (auto it = m_filters.cbegin(); shown && it != m_filters.cend(); ++it)
+            shown = GridRowFilter::holds(columnTexts(it.key())[size_t(r)], it.value());
+        kept = shown == (m_recordRow[size_t(r)] >= 0);
+    }
     for (int field = topLeft.column(); field <= bottomRight.column(); ++field)
-        if (usesField(field)) {
+        if (usesField(field) && !kept) {
             rebuild();
             return;
         }

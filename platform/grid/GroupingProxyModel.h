@@ -111,8 +111,11 @@ public:
 
     // Reading a dataset goes on at the record (Dataset::skipTo), the records
     // before it not read until asked for: a plain list of records only.
-    // False when it reads them all as before.
-    bool skipTo(int record);
+    // Under filters, `kept` lists the records from firstUnread() up to it
+    // that the filters keep (in order); they show unread, and are checked
+    // against the filters when read (a disagreement rebuilds the list from
+    // every record). False when it reads them all as before.
+    bool skipTo(int record, const std::optional<std::vector<int>> &kept = std::nullopt);
     // The first record the source has not read: skipped over, or the next
     // to read.
     int firstUnread() const;
@@ -155,6 +158,10 @@ public:
     // While held, the source is said to have no more records (see
     // GridView::doItemsLayout).
     void holdFetch(bool held) { m_fetchHeld = held; }
+    // While paused, the records not read yet are not read for the filters
+    // (a seeker looks among them beside the window, and the grid may skip
+    // them); the reading goes on when resumed.
+    void setReadingPaused(bool paused);
 
 signals:
     // The filters changed (set, dropped, or cleared with the columns).
@@ -170,6 +177,8 @@ private:
     bool appendsInPlace() const;
     // Reads the next slice of the source's records for the filters.
     void readSlice();
+    // Whether records not read yet are to be read for the filters.
+    bool readsForFilters() const;
     void sourceRowsInserted(const QModelIndex &parent, int first, int last);
     void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     // Only group rows have nodes. A record row's index names the node whose
@@ -193,6 +202,7 @@ private:
     int m_keyField = 0;
     bool m_building = false; // reading the source to its end
     bool m_fetchHeld = false;
+    bool m_readingPaused = false;
     std::unique_ptr<Node> m_root;
     std::vector<std::unique_ptr<Node>> m_nodes; // the groups
     // The records shown, in display order; a group's are a range of them.
@@ -214,6 +224,8 @@ private:
     QHash<int, std::function<QVariant(int)>> m_foreground;
     QHash<int, std::function<QVariant(const QVariant &)>> m_images;
     QHash<int, QString> m_filters;
+    // While skipTo() appends the records skipped over: those the filters keep.
+    const std::vector<int> *m_keptUnread = nullptr;
     QTimer *m_slices; // reads the records not read yet for the filters
 };
 

@@ -177,6 +177,29 @@ TEST_F(Envelope, ResponsesAndRecordsRoundTrip)
     EXPECT_FALSE(ParseSoapEnvelope(QByteArrayLiteral("\x01\x02garbage")).ok);
 }
 
+// An answer holds no more values than its size warrants; the densest the
+// services write, an array of small numbers, reads at any length.
+TEST_F(Envelope, AnAnswerOfMoreElementsThanItsBytesWarrantIsRefused)
+{
+    SoapValue numbers{QStringLiteral("ids"), QStringLiteral("SOAP-ENC:Array"), QStringLiteral("xsd:int"), {}, {}, false};
+    for (int i = 0; i < 300000; ++i)
+        numbers.children.append(SoapValue::integer(QStringLiteral("item"), i % 10));
+    const QByteArray dense =
+        SoapResponseEnvelope(CloudServiceNamespace(CloudService::Cloud2), QStringLiteral("QXCloud2_Login"), &numbers);
+    const SoapMessage read = ParseSoapEnvelope(dense);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.body.child(QStringLiteral("return")).children.size(), 300000);
+    EXPECT_EQ(ParseSoapEnvelope(QString::fromUtf8(dense)).body.child(QStringLiteral("return")).children.size(), 300000);
+
+    QByteArray crowded = dense;
+    crowded.replace(dense.indexOf("<item"), 0, QByteArray("<a/>").repeated(600000));
+    for (const SoapMessage &m : {ParseSoapEnvelope(crowded), ParseSoapEnvelope(QString::fromUtf8(crowded))}) {
+        EXPECT_FALSE(m.ok);
+        EXPECT_TRUE(m.crowded);
+        EXPECT_TRUE(m.body.children.isEmpty());
+    }
+}
+
 TEST_F(Envelope, DocumentsInsideAnAnswerRefuseADocumentType)
 {
     // Each would be read whole without its declaration.

@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QThread>
 #include <QPointer>
@@ -149,6 +150,21 @@ TEST_F(Transport, AnAnswerPastItsBoundsIsRefusedByNameWithoutBeingHeld)
         "<NS1:QXCloud2_RegisterResponse xmlns:NS1=\"urn:IQXCloud2Intf-IIQXCloud2\"><return>" +
         entities + "</return></NS1:QXCloud2_RegisterResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     ASSERT_EQ(entityAnswer.size() / 1000, 604);
+    // Two million empty elements in 12 MB: each would be held as a value of
+    // its own, twenty-five times its bytes. Their names differ, so that the
+    // answer packs no better than answers do.
+    QByteArray crowded;
+    QRandomGenerator names(7);
+    for (int i = 0; i < 2000000; ++i) {
+        crowded += '<';
+        for (int letter = 0; letter < 3; ++letter)
+            crowded += char('a' + names.bounded(26));
+        crowded += "/>";
+    }
+    const QByteArray crowdedAnswer =
+        "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<SOAP-ENV:Body><NS1:QXCloud2_RegisterResponse xmlns:NS1=\"urn:IQXCloud2Intf-IIQXCloud2\"><return>" +
+        crowded + "</return></NS1:QXCloud2_RegisterResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     const QByteArray bomb = zeroBomb(qint64(4) << 30);
     ASSERT_EQ(bomb.size() >> 20, 4) << bomb.size();
 
@@ -164,6 +180,8 @@ TEST_F(Transport, AnAnswerPastItsBoundsIsRefusedByNameWithoutBeingHeld)
         {"4 MB inflating to 4 GiB", M::None, bomb, msgFormat(MsgId::CloudAnswerUnpackedTooLarge, 128)},
         {"604 KB with an entity", M::None, CloudTestServer::encode(CloudService::Cloud2, true, entityAnswer),
          msg(MsgId::CloudAnswerDtd)},
+        {"12 MB of empty elements", M::None, CloudTestServer::encode(CloudService::Cloud2, true, crowdedAnswer),
+         msg(MsgId::CloudAnswerCrowded)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -222,14 +222,7 @@ TEST_F(PreviousSchema, UpgradeBuildsTheSearchIndicesOnceAndTheSearchesUseThem)
         const char *index, *search;
     } searches[] = {
         {"IX_DOC_ACC_ZAG_UP_KOMMENT", "select id_doc from doc_acc_zag where upper(komment) starting with 'ПЕР'"},
-        {"IX_DOC_ACC_ZAG_UP_DOG_NO", "select id_doc from doc_acc_zag where upper(dog_no) starting with 'Д'"},
-        {"IX_DOC_ACC_ZAG_UP_SOTR_NAME", "select id_doc from doc_acc_zag where upper(sotr_name) starting with 'И'"},
-        {"IX_DOC_ACC_ZAG_UP_ADRES_DEST", "select id_doc from doc_acc_zag where upper(adres_dest) starting with 'Г'"},
-        {"IX_DOC_ACC_ZAG_UP_USERSTR1", "select id_doc from doc_acc_zag where upper(userstr1) starting with 'А'"},
         {"IX_DOC_ACC_ZAG_SYMA", "select id_doc from doc_acc_zag where syma between 9 and 10"},
-        {"IX_DOC_ACC_ZAG_SYMA_DOLG", "select id_doc from doc_acc_zag where syma_dolg between 9 and 10"},
-        {"IX_DOC_ACC_ZAG_KURS", "select id_doc from doc_acc_zag where kurs between 9 and 10"},
-        {"IX_DOC_ACC_ZAG_MASSA", "select id_doc from doc_acc_zag where massa between 9 and 10"},
         {"IX_SPR_PRED_UP_ADRES", "select id_pred from spr_pred where upper(adres) starting with 'Г'"},
         {"IX_SPR_PRED_UP_PHONE", "select id_pred from spr_pred where upper(phone) starting with '8'"},
     };

@@ -151,8 +151,10 @@ protected:
         const int c = grid->columnByName(QLatin1String(column));
         const int field = grid->gridModel()->columns().at(c).field;
         int position = GridSeeker::kUnknown - 1;
-        seeker->seek({zag().fieldName(field), grid->gridModel()->textFunction(c), typed, filter, from},
-                     [&](int p) { position = p; });
+        seeker->seek({zag().fieldName(field), grid->gridModel()->textFunction(c), typed, filter, from}, [&](int p) {
+            position = p;
+            lastKept = seeker->keptBefore();
+        });
         EXPECT_TRUE(QTest::qWaitFor([&] { return position != GridSeeker::kUnknown - 1; }, kWaitMs));
         return position;
     }
@@ -161,6 +163,8 @@ protected:
     std::unique_ptr<TFrmMainBauart> m_main;
     GridView *grid = nullptr;
     TAccJournalSeeker *seeker = nullptr;
+    // What the last seek() said the filter row keeps on the way.
+    std::optional<std::vector<int>> lastKept;
 };
 
 TEST_F(AccJournalSeek, TheSeekerFindsTheRowTheJournalReadsThereByTheColumnsOwnText)
@@ -605,14 +609,22 @@ TEST_F(AccJournalSeek, UnderTheFilterRowTheSeekerFindsTheRowTheGridsWalkFinds)
         for (const int from : {0, 95}) {
             SCOPED_TRACE(trace + " from " + std::to_string(from));
             int expected = GridSeeker::kNoRow;
+            // The rows on the way the filter keeps, as the grid's own walk.
+            std::vector<int> keptOnTheWay;
             for (int row = from; row < kOrders && expected == GridSeeker::kNoRow; ++row) {
-                bool kept = grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive);
+                bool kept = true;
                 for (const auto &[cell, held] : cells)
                     kept = kept && GridRowFilter::holds(grid->gridModel()->cellText(row, cell), held);
-                if (kept)
+                if (kept && grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
                     expected = row;
+                else if (kept)
+                    keptOnTheWay.push_back(row);
             }
             EXPECT_EQ(seek(c.column, typed, from, filter), expected);
+            if (expected >= 0) {
+                ASSERT_TRUE(lastKept);
+                EXPECT_EQ(*lastKept, keptOnTheWay);
+            }
         }
     }
 }
@@ -661,8 +673,8 @@ TEST_F(AccJournalSeek, TheJournalsSearchReadsRowsOnlyUpToTheOrderAndNoneForAKeyN
 
 // A number no order's number begins with is refused through the index on
 // the numbers, a name no customer's begins with through the customers, a
-// date no day of the period is shown as by the days, a text or sum of the
-// header by its index: the seeker reads next to none of the orders.
+// date no day of the period is shown as by the days, a comment or sum by
+// its index: the seeker reads next to none of the orders.
 TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 {
     seeker->SetClock([now = std::chrono::steady_clock::now()] { return now; });
@@ -685,9 +697,7 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
         {"ColDocNum", "1x"}, {"ColPredName", "Ж"}, {"ColPredName", "Иванова"}, {"ColPredName", "ооо рассвет "},
         {"ColDocDate", "32"}, {"ColDocDate", "29.02"}, {"ColDocDate", "01.03.2025"}, {"ColDocDate", "1.03"},
         {"ColPredAdres", "Ж"}, {"ColPredAdres", "г. Орёл"}, {"ColPredPhone", "8"},
-        {"ColKomment", "Ъ"}, {"ColDogNo", "Д"}, {"ColSotrName", "adminx"},
-        {"ColAdresDest", "г"}, {"ColUserStr1", "1"}, {"ColSyma", "0"},
-        {"ColSymaDolg", "5"}, {"ColKurs", "2"}, {"ColMassa", "0"},
+        {"ColKomment", "Ъ"}, {"ColKomment", "Окно"}, {"ColSyma", "0"}, {"ColSyma", "0,"},
     };
     for (const auto &[column, typed] : keys) {
         SCOPED_TRACE(std::string(column) + " " + typed);

@@ -3,6 +3,7 @@
 #include "model/QXIzd.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
+#include "orders/AccOperations.h"
 
 #include "core/DbError.h"
 #include "core/DbUtils.h"
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -157,6 +159,43 @@ TEST_F(AccLock, OrderNumbersRunPerYearPastReservationsAndRaces)
     ReleaseAccDocNum(tr, 0, 58);
     EXPECT_EQ(ReserveAccDocNum(tr, 0, 2026), 58) << "a cancelled new order frees its number";
     EXPECT_EQ(ReserveAccDocNum(tr, 0, 2027), 59) << "reservations hold across years";
+}
+
+// A workstation reserved a number for its new order and its session ended
+// without giving it back (the program was killed with the header editor
+// open): the number is free again, for new orders and copies alike. A
+// session that is still there keeps its number.
+TEST_F(AccLock, ANumberReservedByASessionThatIsGoneIsFreeAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool otherEnds;
+        std::function<int(fb::Transaction &)> take;
+        int expected;
+    };
+    const Case cases[] = {
+        {"new order, session gone", true, [](fb::Transaction &tr) { return ReserveAccDocNum(tr, 0, 2026); }, 58},
+        {"copy, session gone", true, [](fb::Transaction &tr) { return TakeAccDocNum(tr, 0, 2026); }, 58},
+        {"new order, session there", false, [](fb::Transaction &tr) { return ReserveAccDocNum(tr, 0, 2026); }, 59},
+        {"copy, session there", false, [](fb::Transaction &tr) { return TakeAccDocNum(tr, 0, 2026); }, 59},
+    };
+    order(1, 57, "2026-02-01");
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from docnum_lock"));
+        m_data.CommitWork();
+        TFrmData other;
+        other.Connection = m_data.Connection;
+        ASSERT_EQ(other.ConnectBasa(), TFrmData::ConnectOk) << c.name;
+        ASSERT_EQ(ReserveAccDocNum(other.IBTransaction1, 0, 2026), 58) << c.name;
+        // Gone without releasing it, as a killed program's session is.
+        if (c.otherEnds)
+            other.CloseBasa(true);
+        EXPECT_EQ(c.take(m_data.IBTransaction1), c.expected) << c.name;
+        m_data.CommitWork();
+        if (!c.otherEnds)
+            other.CloseBasa(true);
+    }
 }
 
 // Two workstations, first and second, on one database of a private server

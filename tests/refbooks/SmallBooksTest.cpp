@@ -325,3 +325,23 @@ TEST_F(SmallBooks, TheReferenceCacheIsReadAgainAfterACurrencyChangeOnly)
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorOther)}) << "a failed load is reported, the old cache stays";
 }
+
+// A row another workstation deleted while this list showed it: changing it
+// says the row is gone (retrying could never succeed), writes nothing and
+// the list drops it.
+TEST_F(SmallBooks, ChangingARowDeletedElsewhereSaysItIsGone)
+{
+    for (const BookCase &c : kBooks) {
+        auto w = c.make(m_data);
+        TRefBook &book = *w->Book;
+        book.Open();
+        ASSERT_TRUE(book.Add([](Dataset &row) { return named(row, QStringLiteral("наше")); })) << c.what;
+        otherWorkstation(QStringLiteral("delete from %1").arg(QLatin1String(c.table)));
+
+        boxes.clear();
+        EXPECT_FALSE(book.Modify([](Dataset &row) { return named(row, QStringLiteral("наше новое")); })) << c.what;
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)}) << c.what;
+        EXPECT_TRUE(keys(c).isEmpty()) << c.what;
+        EXPECT_EQ(book.List.rowCount(), 0) << "the list drops it: " << c.what;
+    }
+}

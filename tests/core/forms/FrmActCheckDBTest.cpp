@@ -125,6 +125,29 @@ TEST_F(CheckDBTest, RepairsWhatIsBrokenAndASecondRunFindsNothing)
     EXPECT_EQ(again.conditionsDeleted + again.pricesDeleted + again.pricesAdded + again.packagesFixed, 0);
 }
 
+// Another workstation is attached: its reserved number stays, as does one
+// that carries no session; the number of a session that has ended goes.
+TEST_F(CheckDBTest, WithAnotherSessionAttachedOnlyNumbersOfEndedSessionsGo)
+{
+    TFrmData other;
+    other.Connection = m_data.Connection;
+    ASSERT_EQ(other.ConnectBasa(), TFrmData::ConnectOk);
+    {
+        fb::Query q(other.IBTransaction1, QStringLiteral("insert into docnum_lock (depno, docnum, att_id) "
+                                                         "values (1, 79, current_connection)"));
+        q.execute();
+    }
+    other.CommitWork();
+    exec(QStringLiteral("insert into docnum_lock (depno, docnum, att_id) values (1, 77, null)"));
+    exec(QStringLiteral("insert into docnum_lock (depno, docnum, att_id) values (1, 78, 999999)"));
+    m_data.CommitWork();
+
+    RunDatabaseCheck(m_data, {}, nullptr);
+    m_data.CommitWork();
+    EXPECT_EQ(rows(QStringLiteral("select docnum from docnum_lock order by docnum")), QStringLiteral("77 79"));
+    other.CloseBasa(true);
+}
+
 TEST_F(CheckDBTest, AFailureHalfWayUndoesEverything)
 {
     seed();

@@ -250,10 +250,153 @@ struct ScriptedSeeker : GridSeeker
         ++cancels;
         answer = nullptr;
     }
+    std::optional<std::vector<int>> keptBefore() const override { return kept; }
     std::vector<Request> requests;
     std::function<void(int)> answer;
     int cancels = 0;
+    std::optional<std::vector<int>> kept;
 };
+
+// The names a grid shows, row by row, in its first column.
+QStringList shownNames(const GridView &grid)
+{
+    QStringList names;
+    for (int row = 0; row < grid.gridModel()->rowCount(); ++row)
+        names << grid.gridModel()->index(row, 0).data().toString();
+    return names;
+}
+
+TEST_F(DatasetModelTest, UnderAFilterTheGridJumpsToTheRowFoundAndShowsTheKeptRowsBeforeItAsAFullReadDoes)
+{
+    ScriptedSeeker seeker;
+    m_grid.setSeeker(&seeker);
+    m_dataset.setFetchBlock(20);
+    // The grid's own filtered read of every row: what must show.
+    Dataset whole(m_tr);
+    whole.setSelectSql(QStringLiteral("select id, name from master order by id"));
+    DatasetModel wholeModel(&whole);
+    GridView reference;
+    reference.setColumns({{QStringLiteral("ColName"), QStringLiteral("Имя"), 1, {}}});
+    reference.setSourceModel(&wholeModel);
+    whole.open();
+    whole.fetchAll();
+    struct Case
+    {
+        const char *filter, *typed;
+        int found; // the record the seeker answers, or kNoRow
+    };
+    const Case cases[] = {
+        {"2", "m22", 21},    // the first kept row past those read
+        {"4", "m44", 43},    // the first row skipped to
+        {"1", "m191", 190}, // far down
+        {"5", "m250", 249},  // the last row
+        {"3", "m23", 229},   // past rows kept and not
+        {"4", "m4z", GridSeeker::kNoRow},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " " + c.typed);
+        const QString filter = QString::fromLatin1(c.filter);
+        reference.gridModel()->setColumnFilter(0, filter);
+        const QStringList expected = shownNames(reference);
+        m_dataset.open();
+        m_grid.gridModel()->setColumnFilter(0, QString());
+        m_grid.gridModel()->setColumnFilter(0, filter);
+        const int from = m_dataset.rowCount();
+        ASSERT_LT(from, 21);
+        m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+        seeker.requests.clear();
+        m_grid.keyboardSearch(QString::fromLatin1(c.typed));
+        ASSERT_EQ(seeker.requests.size(), 1u);
+        ASSERT_EQ(seeker.requests.back().from, from);
+        // The seeker knows which rows on the way the filter keeps.
+        seeker.kept.emplace();
+        for (int r = from; r < (c.found >= 0 ? c.found : 250); ++r)
+            if (QStringLiteral("m%1").arg(r + 1).contains(filter))
+                seeker.kept->push_back(r);
+        QSignalSpy resets(m_grid.gridModel(), &QAbstractItemModel::modelReset);
+        seeker.answer(c.found);
+        // A row within a block of those read is read up to.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
+        if (c.found < 0) {
+            EXPECT_EQ(m_dataset.rowCount(), from) << "no row read for a key none continues";
+            continue;
+        }
+        EXPECT_EQ(m_grid.currentRecord(), c.found);
+        EXPECT_EQ(m_grid.incrementalSearchText(), QString::fromLatin1(c.typed));
+        if (c.found - from > 2 * m_dataset.fetchBlock()) {
+            EXPECT_FALSE(m_dataset.isRowRead(from + 1)) << "the rows on the way stay unread";
+        }
+        // The rows around the one found are those of the full read, at the
+        // same rows.
+        const int at = m_grid.currentIndex().row();
+        const int row = int(expected.indexOf(QStringLiteral("m%1").arg(c.found + 1)));
+        EXPECT_EQ(at, row);
+        const QStringList shown = shownNames(m_grid);
+        for (int r = std::max(0, row - 5); r <= row + 5 && r < expected.size(); ++r)
+            EXPECT_EQ(shown.value(r), expected.at(r)) << r;
+        // Scrolled back to the top and read to the end, the rows are the
+        // full read's; the rows read late agreed with what was said of them.
+        m_grid.scrollToTop();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.gridModel()->canFetchMore(QModelIndex()); }, 20000));
+        EXPECT_EQ(shownNames(m_grid), expected);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(shownNames(m_grid), expected);
+    }
+}
+
+TEST_F(DatasetModelTest, WhileTheSeekerLooksTheFiltersReadingWaitsAndGoesOnOnceItAnswers)
+{
+    ScriptedSeeker seeker;
+    m_grid.setSeeker(&seeker);
+    m_dataset.setFetchBlock(20);
+    m_dataset.open();
+    m_grid.gridModel()->setColumnFilter(0, QStringLiteral("7"));
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    m_grid.keyboardSearch(QStringLiteral("m170"));
+    ASSERT_EQ(seeker.requests.size(), 1u);
+    // The rows the seeker passes over are not read on the window's thread
+    // (the view reads what it shows).
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const int read = m_dataset.rowCount();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(m_dataset.rowCount(), read);
+    EXPECT_LT(read, 200);
+    seeker.answer(GridSeeker::kNoRow);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_grid.gridModel()->canFetchMore(QModelIndex()); }, 20000));
+    EXPECT_EQ(m_grid.gridModel()->rowCount(), 43);
+}
+
+TEST_F(DatasetModelTest, RowsSaidKeptWronglyAreShownAsTheFilterKeepsThemOnceRead)
+{
+    ScriptedSeeker seeker;
+    m_grid.setSeeker(&seeker);
+    m_dataset.setFetchBlock(20);
+    m_dataset.open();
+    m_grid.gridModel()->setColumnFilter(0, QStringLiteral("7"));
+    m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+    m_grid.keyboardSearch(QStringLiteral("m170"));
+    ASSERT_EQ(seeker.requests.size(), 1u);
+    // m71 is said to be left out, m80 to be kept.
+    seeker.kept = std::vector<int>{26, 36, 46, 56, 66, 69, 71, 72, 73, 74, 75, 76, 77, 78, 79, 86, 96, 106, 116, 126, 136, 146, 156, 166};
+    seeker.answer(169);
+    EXPECT_EQ(m_grid.currentRecord(), 169);
+    m_grid.scrollToTop();
+    for (int row = 0; row < m_grid.gridModel()->rowCount(); ++row)
+        m_grid.gridModel()->index(row, 0).data();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return !m_grid.gridModel()->canFetchMore(QModelIndex()) && m_dataset.firstSkipped() < 0;
+    }, 20000));
+    QStringList expected;
+    for (int id = 1; id <= 250; ++id)
+        if (QString::number(id).contains(QLatin1Char('7')))
+            expected << QStringLiteral("m%1").arg(id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames(m_grid) == expected; }, 20000)) << shownNames(m_grid).join(' ').toStdString();
+}
 
 TEST_F(DatasetModelTest, GivenASeekerTheSearchReadsNoRowBeforeItAnswersAndNoneForAKeyNoRowContinues)
 {

@@ -538,6 +538,9 @@ struct SearchFigures
 {
     std::vector<double> shown; // first key to the row shown
     std::vector<double> held;  // the longest the window's thread was held
+    // Under the filter row: the longest it was held after the row was shown,
+    // while the grid read the rest of the journal for its filter.
+    std::vector<double> heldReadingOn;
     std::vector<double> heapPerRow;
     std::vector<double> rowsRead;
 };
@@ -616,6 +619,13 @@ void BM_JournalFirstSearch(benchmark::State &state)
         figures.held.push_back(held);
         figures.rowsRead.push_back(rowsRead);
         figures.heapPerRow.push_back(rowsRead > 0 ? heap / rowsRead : 0);
+        if (filtered) {
+            double heldAfter = 0;
+            const auto readOn = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (grid.gridModel()->canFetchMore(QModelIndex()) && std::chrono::steady_clock::now() < readOn)
+                heldAfter = std::max(heldAfter, rounds::Timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+            figures.heldReadingOn.push_back(heldAfter);
+        }
         // The order's number finds the order; its customer's name the first
         // order of that customer (with repeated texts, an early one).
         const Dataset &zag = o.journal->QSpDocAccZag;
@@ -874,6 +884,11 @@ void PrintSummary(const MedianTimes &summary)
                     rounds::Duration(MedianOf(f.held)).c_str(), rounds::Duration(maxOf(f.held)).c_str(),
                     rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.held) <= kHeldTargetSeconds),
                     MedianOf(f.rowsRead), MedianOf(f.heapPerRow));
+        if (!f.heldReadingOn.empty())
+            std::printf("  after the row shown, while the grid reads the rest for its filter, the window's thread held "
+                        "at most: median %s, slowest %s, target %s: %s\n",
+                        rounds::Duration(MedianOf(f.heldReadingOn)).c_str(), rounds::Duration(maxOf(f.heldReadingOn)).c_str(),
+                        rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.heldReadingOn) <= kHeldTargetSeconds));
     }
     rounds::PrintRatioGoal("an order with one window saved, then its comment, on 100000 orders, with the journal's search indices against "
                            "without them",

@@ -17,7 +17,8 @@
 // (and those of the filter row) a row, each value through the column's own
 // text rule.
 // The answer, a position in the journal's order, comes back to the window's
-// thread; the grid then reads up to it, or gives the key up.
+// thread, under a filter row with the positions on the way the filter
+// keeps; the grid then goes on reading at it, or gives the key up.
 
 #include "orders/OwnReaderWorker.h"
 #include "platform/grid/GridSeeker.h"

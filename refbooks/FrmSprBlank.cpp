@@ -368,9 +368,10 @@ void TFrmESprBlank::AInsertPictureExecute()
     picture::Refusal why = picture::Refusal::None;
     const QImage image = picture::Decode(data, format, {}, pageWidth(), &why);
     if (image.isNull()) {
-        ShowWarning(msgFormat(why == picture::Refusal::Costly ? MsgId::LetterheadPictureCostly
-                                                                : MsgId::LetterheadPictureUnreadable,
-                              QFileInfo(fileName).fileName()));
+        const MsgId words = why == picture::Refusal::Costly ? MsgId::LetterheadPictureCostly
+                            : why == picture::Refusal::Cut  ? MsgId::LetterheadPictureCut
+                                                            : MsgId::LetterheadPictureUnreadable;
+        ShowWarning(msgFormat(words, QFileInfo(fileName).fileName()));
         return;
     }
     // A PNG or JPEG file that fits the page goes in byte for byte.

@@ -53,7 +53,8 @@ struct GridColumnState
 // looks for. Given a seeker, the grid asks it first where the row lies,
 // reads no row for a key that none continues, and has a dataset go on
 // reading at the row found, the rows on its way read only when shown
-// (Dataset::skipTo). A filter row under the header can be shown.
+// (Dataset::skipTo); under a filter row too, when the seeker tells which of
+// them the filter keeps. A filter row under the header can be shown.
 //
 //   GridView *grid = new GridView(this);
 //   grid->setObjectName("GrdMat");

@@ -20,15 +20,26 @@ int be16(QByteArrayView d, qsizetype at)
     return (uchar(d[at]) << 8) | uchar(d[at + 1]);
 }
 
-// The scans of a JPEG: its start-of-scan markers, each followed by its
-// entropy-coded data, up to the end of the image.
-int jpegScans(QByteArrayView d)
+// The scans of a JPEG (its start-of-scan markers, each followed by its
+// entropy-coded data) up to the end of the image, and whether the file ran
+// out before that end.
+struct JpegWalk
 {
-    if (d.size() < 4 || uchar(d[0]) != 0xFF || uchar(d[1]) != 0xD8)
-        return 0;
     int scans = 0;
+    bool cut = false;
+};
+
+JpegWalk jpegWalk(QByteArrayView d)
+{
+    JpegWalk walk;
+    if (d.size() < 4 || uchar(d[0]) != 0xFF || uchar(d[1]) != 0xD8)
+        return walk;
     qsizetype i = 2;
-    while (i + 1 < d.size()) {
+    while (true) {
+        if (i + 1 >= d.size()) {
+            walk.cut = true;
+            break;
+        }
         if (uchar(d[i]) != 0xFF)
             break;
         const uchar marker = uchar(d[i + 1]);
@@ -41,15 +52,17 @@ int jpegScans(QByteArrayView d)
             break;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;
-        if (i + 1 >= d.size())
+        if (i + 1 >= d.size()) {
+            walk.cut = true;
             break;
+        }
         const int length = be16(d, i);
         if (length < 2)
             break;
         i += length;
         if (marker != 0xDA)
             continue;
-        ++scans;
+        ++walk.scans;
         // The scan's data runs to the next marker that is neither a
         // stuffed byte nor a restart.
         while (i + 1 < d.size()) {
@@ -61,7 +74,20 @@ int jpegScans(QByteArrayView d)
             ++i;
         }
     }
-    return scans;
+    return walk;
+}
+
+// Whether a PNG's chunks run out before its end chunk.
+bool pngCut(QByteArrayView d)
+{
+    qsizetype i = 8; // the signature
+    while (i + 8 <= d.size()) {
+        const qint64 length = (qint64(be16(d, i)) << 16) | be16(d, i + 2);
+        if (d.sliced(i + 4, 4) == "IEND")
+            return false;
+        i += 12 + length; // length, type, data, check sum
+    }
+    return true;
 }
 
 // Whether a PNG's header says it is interlaced (seven passes).
@@ -194,10 +220,14 @@ std::optional<Cost> Measure(const QByteArray &data, const QByteArray &format)
     const int bits =
         pixels == QImage::Format_Invalid ? 32 : std::max(32, int(QImage::toPixelFormat(pixels).bitsPerPixel()));
     cost.bytes = qint64(cost.size.width()) * cost.size.height() * (bits / 8);
-    if (cost.format == "jpeg")
-        cost.passes = std::max(1, jpegScans(data));
-    else if (cost.format == "png")
+    if (cost.format == "jpeg") {
+        const JpegWalk walk = jpegWalk(data);
+        cost.passes = std::max(1, walk.scans);
+        cost.cut = walk.cut;
+    } else if (cost.format == "png") {
         cost.passes = pngInterlaced(data) ? 7 : 1;
+        cost.cut = pngCut(data);
+    }
     return cost;
 }
 
@@ -227,6 +257,11 @@ QImage Decode(const QByteArray &data, const QByteArray &format, const Limits &li
     }
     if (!Within(*cost, limits)) {
         refusal = Refusal::Costly;
+        return {};
+    }
+    // The decoder would fill in what is missing and complain on stderr.
+    if (cost->cut) {
+        refusal = Refusal::Cut;
         return {};
     }
     DeadlineDevice device(data, limits.time);

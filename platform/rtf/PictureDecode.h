@@ -22,6 +22,7 @@ struct Cost
     QSize size;
     qint64 bytes = 0; // memory drawn: four bytes a pixel at the least
     int passes = 1;   // JPEG scans, PNG interlace passes
+    bool cut = false; // a JPEG or PNG that ends before its end marker
     qint64 pixelPasses() const { return qint64(size.width()) * size.height() * passes; }
 };
 
@@ -44,8 +45,9 @@ struct Limits
 std::optional<Cost> Measure(const QByteArray &data, const QByteArray &format = {});
 bool Within(const Cost &cost, const Limits &limits);
 
-// Why a picture was not decoded.
-enum class Refusal { None, Unreadable, Costly };
+// Why a picture was not decoded: a JPEG or PNG cut short (a copy or a
+// download not finished) is not taken as far as it goes.
+enum class Refusal { None, Unreadable, Costly, Cut };
 
 // The picture decoded within the limits; null when it costs more, cannot be
 // read or is not read within the limits' time (`why`, when given, says

@@ -1,6 +1,7 @@
 #include "tests/support/FixtureWindow.h"
 #include "tests/support/TempDatabase.h"
 
+#include "core/Version.h"
 #include "model/IzdDocument.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
@@ -11,6 +12,7 @@
 #include "model/SpecEngine.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <functional>
 #include <iterator>
@@ -75,7 +77,13 @@ QByteArray Golden(const QString &name, const QByteArray &now)
         ADD_FAILURE() << "cannot read " << path.toStdString();
         return {};
     }
-    return in.readAll();
+    // A document carries the version of the program that wrote it: the
+    // golden one stands for what this build writes.
+    QByteArray golden = in.readAll();
+    static const QRegularExpression written(QStringLiteral("<izd ver=\"[^\"]*\""));
+    return QString::fromUtf8(golden)
+        .replace(written, QStringLiteral("<izd ver=\"%1\"").arg(QLatin1String(zb::kProgramVersion)))
+        .toUtf8();
 }
 
 // A suite over the books of Scripts::list(), made once for the suite.

@@ -524,6 +524,37 @@ TEST_F(RefBookTest, ClosingTheLetterheadsBookNeverWaitsForItsReader)
     EXPECT_TRUE(QTest::qWaitFor([] { return LetterheadsBeingRead() == 0; }, 120000));
 }
 
+// A photo copied only in part went into the letterhead grey below the cut,
+// with the decoder's complaint in stderr: it is refused with a message that
+// says the file is cut, and the letterhead keeps no picture.
+TEST_F(RefBookTest, APictureFileCutShortIsNotPutIntoALetterhead)
+{
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::darkBlue);
+    const QByteArray jpeg = costlypictures::encoded(photo, "jpeg");
+    QTemporaryDir tmp;
+    QFile file(tmp.filePath(QStringLiteral("логотип фирмы.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg.left(jpeg.size() / 2));
+    file.close();
+    m_data.Rights.fill(true);
+    TFrmSprBlank book(m_data);
+    book.show();
+    EXPECT_FALSE(book.Book->Add([&](Dataset &row) {
+        TFrmESprBlank dialog(row);
+        EXPECT_TRUE(waitRead(dialog));
+        NextModal<QFileDialog> choose([&](QFileDialog &d) {
+            d.selectFile(file.fileName());
+            static_cast<QDialog &>(d).accept();
+        });
+        dialog.AInsertPicture->trigger();
+        EXPECT_TRUE(imagesOf(*dialog.Body->document()).isEmpty()) << "not put in";
+        return false;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msgFormat(MsgId::LetterheadPictureCut, QStringLiteral("логотип фирмы.jpg"))});
+    book.close();
+}
+
 TEST_F(RefBookTest, ALetterheadWithAPictureCostlyToDecodeShowsItAsABox)
 {
     // 513 KB of one small scan repeated: refused before it is decoded.

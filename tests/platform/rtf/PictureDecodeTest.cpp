@@ -91,6 +91,8 @@ TEST(PictureDecode, APictureNotReadInItsTimeIsNotTaken)
     EXPECT_TRUE(picture::Decode(png, {}, none, 0, &why).isNull());
     EXPECT_EQ(why, picture::Refusal::Costly);
     EXPECT_TRUE(picture::Decode(png.left(png.size() / 2), {}, {}, 0, &why).isNull());
+    EXPECT_EQ(why, picture::Refusal::Cut);
+    EXPECT_TRUE(picture::Decode("\x89PNG\r\n\x1a\n but no picture", {}, {}, 0, &why).isNull());
     EXPECT_EQ(why, picture::Refusal::Unreadable);
 }
 
@@ -197,4 +199,42 @@ TEST(PictureDecode, ALetterheadShowsACostlyPictureAsABoxAndAPaintDecodesNothing)
     const QImage shown = painted.resource(QTextDocument::ImageResource, QUrl(images.at(0).name())).value<QImage>();
     EXPECT_EQ(shown.size(), QSize(80, 40));
     EXPECT_EQ(DocumentToRtf(painted), DocumentToRtf(now)) << "an empty place keeps its picture's bytes";
+}
+
+// A picture file cut short on its way (a copy or a download not finished)
+// was taken as far as it went: a JPEG decoded grey below the cut, with the
+// decoder's complaint in the program's stderr. It is refused as cut; the
+// whole file, and its end alone, still decode.
+TEST(PictureDecode, APictureCutShortIsRefusedAsCut)
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const QByteArray jpeg = encoded(photo, "jpeg");
+    const QByteArray progressive = encoded(photo, "jpeg", true);
+    const QByteArray png = encoded(photo, "png");
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        picture::Refusal refusal;
+    };
+    const Case cases[] = {
+        {"a JPEG", jpeg, picture::Refusal::None},
+        {"a JPEG cut in half", jpeg.left(jpeg.size() / 2), picture::Refusal::Cut},
+        {"a JPEG without its end marker", jpeg.chopped(2), picture::Refusal::Cut},
+        {"a progressive JPEG cut after its first scans", progressive.left(progressive.size() / 3), picture::Refusal::Cut},
+        {"a PNG", png, picture::Refusal::None},
+        {"a PNG cut in half", png.left(png.size() / 2), picture::Refusal::Cut},
+        {"a PNG without its end chunk", png.chopped(12), picture::Refusal::Cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        picture::Refusal why = picture::Refusal::Unreadable;
+        const QImage image = picture::Decode(c.data, {}, {}, 0, &why);
+        EXPECT_EQ(why, c.refusal);
+        EXPECT_EQ(image.isNull(), c.refusal != picture::Refusal::None);
+        EXPECT_EQ(picture::Load(c.data).isNull(), c.refusal != picture::Refusal::None);
+    }
 }

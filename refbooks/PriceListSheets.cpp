@@ -4,6 +4,7 @@
 #include "platform/guard/XmlGuard.h"
 #include "platform/guard/XmlScanner.h"
 #include "platform/guard/ZipGuard.h"
+#include "platform/xls/NumberFormat.h"
 #include "platform/xls/XlsReader.h"
 #include "refbooks/PriceListXls.h"
 
@@ -206,8 +207,39 @@ QStringList sharedStrings(QuaZip &zip, const QString &book, qint64 maxStrings, T
     return strings;
 }
 
-// The sheets' names and parts, in the workbook's order.
-QList<QPair<QString, QString>> xlsxSheets(QuaZip &zip, const QString &book)
+// What each cell style (the cells' s) shows its numbers as, looked up once
+// per style and not per cell; none when the workbook has no styles.
+QList<xls::DateShown> cellStyles(QuaZip &zip, const QString &book)
+{
+    QHash<int, QString> codes;
+    QList<xls::DateShown> styles;
+    bool inCellStyles = false;
+    const QByteArray part = readPart(zip, QStringLiteral("xl/styles.xml"), false, book);
+    if (part.isEmpty())
+        return styles;
+    parsePart(part, QStringLiteral("styles.xml"), book,
+              [&](xmlguard::Reader &xml) {
+                  if (xml.tokenType() == xmlguard::Reader::EndElement && xml.name() == u"cellXfs")
+                      inCellStyles = false;
+                  if (xml.tokenType() != xmlguard::Reader::StartElement)
+                      return;
+                  const QXmlStreamAttributes a = xml.attributes();
+                  if (xml.name() == u"numFmt") {
+                      codes.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                   a.value(QLatin1String("formatCode")).toString());
+                  } else if (xml.name() == u"cellXfs") {
+                      inCellStyles = true;
+                  } else if (inCellStyles && xml.name() == u"xf") {
+                      const int id = a.value(QLatin1String("numFmtId")).toInt();
+                      styles.append(xls::DateShownBy(id, codes.value(id)));
+                  }
+              });
+    return styles;
+}
+
+// The sheets' names and parts, in the workbook's order; `from1904` tells
+// whether its dates count from 1904.
+QList<QPair<QString, QString>> xlsxSheets(QuaZip &zip, const QString &book, bool &from1904)
 {
     QHash<QString, QString> targets;
     parsePart(readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true, book),
@@ -220,6 +252,10 @@ QList<QPair<QString, QString>> xlsxSheets(QuaZip &zip, const QString &book)
     QList<QPair<QString, QString>> sheets;
     parsePart(readPart(zip, QStringLiteral("xl/workbook.xml"), true, book), QStringLiteral("workbook.xml"), book,
               [&](xmlguard::Reader &xml) {
+                  if (xml.tokenType() == xmlguard::Reader::StartElement && xml.name() == u"workbookPr") {
+                      const QStringView date1904 = xml.attributes().value(QLatin1String("date1904"));
+                      from1904 = date1904 == u"1" || date1904 == u"true";
+                  }
                   if (xml.tokenType() != xmlguard::Reader::StartElement || xml.name() != u"sheet")
                       return;
                   QString relation;
@@ -279,8 +315,9 @@ class TSheetParser
 {
 public:
     TSheetParser(const QString &sheet, const QString &part, const QString &book, const QStringList &strings,
-                 const TSheetWalk &walk)
-        : m_sheet(sheet), m_part(part), m_book(book), m_strings(strings), m_walk(walk), m_xml(kMaxPartBytes)
+                 const QList<xls::DateShown> &styles, bool from1904, const TSheetWalk &walk)
+        : m_sheet(sheet), m_part(part), m_book(book), m_strings(strings), m_styles(styles), m_from1904(from1904),
+          m_walk(walk), m_xml(kMaxPartBytes)
     {
     }
 
@@ -340,6 +377,10 @@ private:
             m_inCell = true;
             m_skip = m_column >= m_walk.columns;
             m_type = typeOf(m_xml.attribute("t"));
+            const std::optional<QByteArrayView> style = m_xml.attribute("s");
+            bool styled = false;
+            const int index = style ? style->toInt(&styled) : 0;
+            m_shown = styled && index >= 0 && index < m_styles.size() ? m_styles.at(index) : xls::DateShown::None;
             m_value.resize(0); // keeps its buffer for the next cell
             m_hasFormula = m_hasValue = m_inline = false;
         } else if (name == "row") {
@@ -423,6 +464,8 @@ private:
             if (!ok) {
                 cell.number = 0;
                 cell.text = QString::fromUtf8(m_value);
+            } else if (m_shown != xls::DateShown::None) {
+                cell.text = xls::DateText(cell.number, m_shown, m_from1904);
             }
         }
         if (m_walk.cell)
@@ -433,6 +476,8 @@ private:
     QString m_part;
     QString m_book;
     const QStringList &m_strings;
+    const QList<xls::DateShown> &m_styles;
+    bool m_from1904;
     const TSheetWalk &m_walk;
     xmlguard::Scanner m_xml;
     int m_row = -1;
@@ -442,6 +487,7 @@ private:
          m_inPhonetic = false;
     bool m_hasFormula = false, m_hasValue = false, m_inline = false;
     TType m_type = TType::Number;
+    xls::DateShown m_shown = xls::DateShown::None;
     QByteArray m_value; // the cell's value as the sheet writes it (UTF-8)
     TSheetCell m_cell;
 };
@@ -469,7 +515,9 @@ void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, co
     QuaZip zip(&device);
     if (!zip.open(QuaZip::mdUnzip))
         throw TWorkbookError(msgFormat(cut ? MsgId::PriceListBookCut : MsgId::PriceListNotWorkbook, name));
-    auto sheets = xlsxSheets(zip, name);
+    bool from1904 = false;
+    auto sheets = xlsxSheets(zip, name, from1904);
+    const QList<xls::DateShown> styles = cellStyles(zip, name);
     // Every sheet may refer to the shared texts, the ones not read too.
     qint64 sheetBytes = 0;
     for (const auto &sheet : std::as_const(sheets)) {
@@ -494,7 +542,7 @@ void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, co
     for (const auto &sheet : std::as_const(sheets)) {
         if (walk.begin)
             walk.begin(sheet.first);
-        TSheetParser parser(sheet.first, sheet.second, name, strings, walk);
+        TSheetParser parser(sheet.first, sheet.second, name, strings, styles, from1904, walk);
         selectPart(zip, sheet.second);
         bool xmlOk = true;
         const zipguard::Result result =

@@ -28,7 +28,7 @@ struct TSheetCell
     int column = 0; // from 0
     TCellKind kind = TCellKind::Empty;
     double number = 0;
-    QString text;
+    QString text; // for a number its format shows as a date or a time: that date or time
     int shared = -1; // the shared text the cell shows, by its index; -1 for its own text
 };
 

@@ -40,7 +40,7 @@ QString cellText(const TSheetCell &cell)
 {
     switch (cell.kind) {
     case TCellKind::Number:
-        return QString::number(cell.number, 'g', 15);
+        return cell.text.isEmpty() ? QString::number(cell.number, 'g', 15) : cell.text;
     case TCellKind::Text:
     case TCellKind::Boolean:
         return cell.text;

@@ -2,8 +2,10 @@
 
 #include "platform/text/Cp1251.h"
 #include "platform/xls/CompoundFile.h"
+#include "platform/xls/NumberFormat.h"
 #include "platform/xls/XlsRecords.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QtEndian>
@@ -411,6 +413,20 @@ private:
                 if (m_version == kBiff8)
                     readSharedStrings();
                 break;
+            case DATEMODE:
+                m_from1904 = size >= 2 && u16(d) == 1;
+                break;
+            case FORMAT:
+                readFormat();
+                break;
+            case XF:
+                // What each cell format shows its numbers as, decided once per format.
+                if (size >= 4) {
+                    const int id = u16(d + 2);
+                    m_budget.Take(sizeof(DateShown));
+                    m_shown.append(DateShownBy(id, m_formats.value(id)));
+                }
+                break;
             default:
                 break;
             }
@@ -488,6 +504,37 @@ private:
     // A text of a LABEL or STRING record: in BIFF8 a length, flags and the
     // characters (which may run on into CONTINUE records), before it a
     // length and bytes in the code page.
+    // A number format's code, by its id; one cut short is left out.
+    void readFormat()
+    {
+        const char *d = m_records.Data();
+        const int size = m_records.Size();
+        if (size < 3)
+            return;
+        const int id = u16(d);
+        QString code;
+        if (m_version == kBiff8) {
+            if (size < 5)
+                return;
+            code = recordText(QList<QByteArray>{m_records.Bytes().mid(2)});
+        } else {
+            const int count = quint8(d[2]);
+            if (size < 3 + count)
+                return;
+            code = m_codePage.Decode(QByteArrayView(d + 3, count));
+        }
+        m_budget.Take(2 * code.size() + 64);
+        m_formats.insert(id, code);
+    }
+
+    // A number cell in the cell format `xf`.
+    void emitNumber(int row, int column, double number, quint16 xf)
+    {
+        const DateShown shown = xf < m_shown.size() ? m_shown.at(xf) : DateShown::None;
+        emitCell(row, column, ReadCell::Kind::Number, number,
+                 shown == DateShown::None ? QString() : DateText(number, shown, m_from1904));
+    }
+
     QString recordText(const QList<QByteArray> &segments)
     {
         Continued data(segments);
@@ -600,12 +647,12 @@ private:
         }
         case NUMBER: {
             const auto [row, column] = place(14);
-            emitCell(row, column, ReadCell::Kind::Number, f64(d + 6), {});
+            emitNumber(row, column, f64(d + 6), u16(d + 4));
             break;
         }
         case RK: {
             const auto [row, column] = place(10);
-            emitCell(row, column, ReadCell::Kind::Number, rkValue(u32(d + 6)), {});
+            emitNumber(row, column, rkValue(u32(d + 6)), u16(d + 4));
             break;
         }
         case MULRK: {
@@ -617,7 +664,7 @@ private:
                 damaged("a MULRK record past the last column (256)");
             m_columns = std::max(m_columns, first + count);
             for (int i = 0; i < count; ++i)
-                emitCell(row, first + i, ReadCell::Kind::Number, rkValue(u32(d + 4 + 6 * i + 2)), {});
+                emitNumber(row, first + i, rkValue(u32(d + 4 + 6 * i + 2)), u16(d + 4 + 6 * i));
             break;
         }
         case BLANK:
@@ -645,7 +692,7 @@ private:
         case FORMULA: {
             const auto [row, column] = place(20);
             if (u16(d + 12) != 0xFFFF) {
-                emitCell(row, column, ReadCell::Kind::Number, f64(d + 6), {});
+                emitNumber(row, column, f64(d + 6), u16(d + 4));
                 break;
             }
             switch (quint8(d[6])) {
@@ -696,6 +743,9 @@ private:
     qint64 m_done = 0;
     qint64 m_total = 0;
     qint64 m_reported = -kProgressStep;
+    QHash<int, QString> m_formats;  // the workbook's own number formats by their ids
+    QList<DateShown> m_shown;       // by cell format (XF), in the workbook's order
+    bool m_from1904 = false;        // its dates count from 1904
     int m_columns = 0;
     bool m_pending = false;
     int m_pendingRow = 0;

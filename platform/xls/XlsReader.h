@@ -32,7 +32,7 @@ struct ReadCell
     int column = 0; // from 0
     Kind kind = Kind::Number;
     double number = 0;
-    QString text;
+    QString text; // for a number its format shows as a date or a time: that date or time
     int shared = -1; // the index of the shared text a cell shows; -1 for any other
 };
 

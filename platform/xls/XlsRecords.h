@@ -61,6 +61,7 @@ enum : quint16 {
     WINDOW2 = 0x023E,
     RK = 0x027E,
     STYLE = 0x0293,
+    FORMAT = 0x041E,
     SHRFMLA = 0x04BC,
     BOF = 0x0809,
 };

@@ -819,3 +819,116 @@ TEST(PriceListReader, ABooleanIsNoPrice)
                                                        QStringLiteral("Рама"), QStringLiteral("Белый"))});
     }
 }
+
+// Excel turns an article such as "12.05" into a date: a text column shows
+// such a cell as the date, while a price column keeps its number whatever
+// its format. Each row below is one case, in an .xlsx by openpyxl and an
+// .xls by xlwt.
+TEST(PriceListReader, ADateInATextColumnReadsAsTheDate)
+{
+    struct Case
+    {
+        const char *what;
+        double article;
+        const char *format;
+        double price;
+        const char *priceFormat;
+        QString art;
+        double zena;
+    };
+    const QList<Case> cases{
+        {"date", 46154, "dd.mm.yyyy", 10, "General", QStringLiteral("12.05.2026"), 10},
+        {"plain number", 46154, "General", 10, "General", QStringLiteral("46154"), 10},
+        {"built-in date", 46154, "mm-dd-yy", 10, "General", QStringLiteral("12.05.2026"), 10},
+        {"date and time", 46154.5, "dd.mm.yyyy hh:mm", 10, "General", QStringLiteral("12.05.2026 12:00:00"), 10},
+        {"time", 0.75, "h:mm", 10, "General", QStringLiteral("18:00:00"), 10},
+        {"custom date", 46154, "dd/mm/yy", 10, "General", QStringLiteral("12.05.2026"), 10},
+        {"elapsed hours", 0.75, "[hh]:mm", 10, "General", QStringLiteral("18:00:00"), 10},
+        {"currency", 46154, "#,##0.00\\ [$\xe2\x82\xbd-419]", 10, "General", QStringLiteral("46154"), 10},
+        {"quoted letters", 46154, "\"day \"0", 10, "General", QStringLiteral("46154"), 10},
+        {"coloured", 46154, "[Red]0.00", 10, "General", QStringLiteral("46154"), 10},
+        {"date-formatted price", 7, "General", 46154, "dd.mm.yyyy", QStringLiteral("7"), 46154},
+    };
+    QStringList args;
+    for (const Case &c : cases)
+        args << QString::number(c.article, 'g', 17) << QString::fromUtf8(c.format) << QString::number(c.price, 'g', 17)
+             << QString::fromUtf8(c.priceFormat);
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("dates.xlsx"));
+    const QString xls = dir.filePath(QStringLiteral("dates.xls"));
+    RunPython(QStringLiteral(R"(
+import sys, openpyxl, xlwt
+cases = [sys.argv[i:i + 4] for i in range(3, len(sys.argv), 4)]
+captions = ['Артикул', 'Наименование', 'Цвет', 'Единица', 'Коэффициент', 'Валюта', 'Цена']
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Прайс'
+ws.append(captions)
+book = xlwt.Workbook()
+sheet = book.add_sheet('Прайс')
+for c, v in enumerate(captions):
+    sheet.write(0, c, v)
+for r, (art, fmt, price, pfmt) in enumerate(cases, start=2):
+    ws.append([float(art), 'Рама', 'Белый', 'м', 1, 'руб', float(price)])
+    ws.cell(row=r, column=1).number_format = fmt
+    ws.cell(row=r, column=7).number_format = pfmt
+    for c, v in enumerate(['Рама', 'Белый', 'м', 1, 'руб'], start=1):
+        sheet.write(r - 1, c, v)
+    sheet.write(r - 1, 0, float(art), xlwt.easyxf(num_format_str=fmt))
+    sheet.write(r - 1, 6, float(price), xlwt.easyxf(num_format_str=pfmt))
+wb.save(sys.argv[1])
+book.save(sys.argv[2])
+)"),
+              QStringList{xlsx, xls} + args);
+    for (const QString &file : {xlsx, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        const TPriceListRead read = LoadPriceListXls(file);
+        EXPECT_TRUE(read.messages.isEmpty()) << read.messages.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(read.rows.size(), cases.size());
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            EXPECT_EQ(read.rows[i].art, cases[i].art);
+            EXPECT_EQ(read.rows[i].name, QStringLiteral("Рама"));
+            EXPECT_EQ(read.rows[i].zena, cases[i].zena);
+        }
+    }
+}
+
+// A workbook made on a Mac may count its days from 1904: the same serial
+// number is then a date four years later.
+TEST(PriceListReader, ADateOfA1904WorkbookCountsFrom1904)
+{
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("mac.xlsx"));
+    const QString xls = dir.filePath(QStringLiteral("mac.xls"));
+    RunPython(QStringLiteral(R"(
+import sys, openpyxl, xlwt
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+row = ['Рама', 'Белый', 'м', 1, 'руб', 10]
+captions = ['Артикул', 'Наименование', 'Цвет', 'Единица', 'Коэффициент', 'Валюта', 'Цена']
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+ws = wb.active
+ws.title = 'Прайс'
+ws.append(captions)
+ws.append([44692.0] + row)
+ws.cell(row=2, column=1).number_format = 'dd.mm.yyyy'
+wb.save(sys.argv[1])
+book = xlwt.Workbook()
+book.dates_1904 = True
+sheet = book.add_sheet('Прайс')
+for c, v in enumerate(captions):
+    sheet.write(0, c, v)
+sheet.write(1, 0, 44692.0, xlwt.easyxf(num_format_str='dd.mm.yyyy'))
+for c, v in enumerate(row, start=1):
+    sheet.write(1, c, v)
+book.save(sys.argv[2])
+)"),
+              {xlsx, xls});
+    for (const QString &file : {xlsx, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        const TPriceListRead read = LoadPriceListXls(file);
+        ASSERT_EQ(read.rows.size(), 1);
+        EXPECT_EQ(read.rows.first().art, QStringLiteral("12.05.2026"));
+    }
+}

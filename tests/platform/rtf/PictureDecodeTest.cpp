@@ -83,7 +83,13 @@ TEST(PictureDecode, WhatTheProgramWritesItselfIsNeverRefused)
 
 TEST(PictureDecode, APictureNotReadInItsTimeIsNotTaken)
 {
-    const QByteArray png = encoded(QImage(40, 40, QImage::Format_RGB32), "png");
+    // A picture of some size, so that its half ends inside the pixels, as a
+    // file copied halfway does.
+    QImage pixels(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            pixels.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+    const QByteArray png = encoded(pixels, "png");
     ASSERT_FALSE(picture::Decode(png).isNull());
     picture::Limits none;
     none.time = std::chrono::milliseconds(0);

@@ -29,6 +29,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -406,6 +408,16 @@ Setup &setup(const char *argv0 = nullptr)
     return *s;
 }
 
+// Bytes of the heap in use, mapped blocks included.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The heap the last loaded cache held: what letting it go gave back.
+size_t g_cacheBytes = 0;
+
 double load()
 {
     std::shared_ptr<const SprCache> cache;
@@ -414,6 +426,9 @@ double load()
     if (books.mats.size() != kMaterials || books.systems.size() != kSystems || books.colors.size() != kColors)
         throw std::runtime_error("the cache did not load every colour, material and system");
     // Freed outside the timing: a reload frees the old cache after the swap.
+    const size_t held = heapInUse();
+    cache.reset();
+    g_cacheBytes = held - heapInUse();
     return seconds;
 }
 
@@ -445,6 +460,7 @@ void PrintSummary()
     rounds::PrintRatioGoal(std::to_string(kColors) + " colours, " + std::to_string(kMaterials) + " materials, " +
                            std::to_string(kSystems) + " systems: the load against a plain fetch of its rows",
                        "refcache", "load", "fetch", 1.1);
+    std::printf("  the loaded cache holds %.1f MB of the heap\n", double(g_cacheBytes) / (1024.0 * 1024.0));
 }
 
 } // namespace

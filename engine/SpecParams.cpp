@@ -111,9 +111,9 @@ TQXSpr_Color GetMatColor(const TQXSpr_Mat &mat, const TQXSpr_Color &color)
         return none;
     }
     const bool priced = std::any_of(mat.prices.cbegin(), mat.prices.cend(), [&](const TQXSpr_Mat_Zena &z) {
-        return z.color.id_color == color.id_color;
+        return z.color->id_color == color.id_color;
     });
-    return priced ? color : mat.prices.first().color;
+    return priced ? color : *mat.prices.first().color;
 }
 
 bool ZapolnSpecFitsProfile(const TQXSpr_Rsh_Zapoln_Spec &line, const TQXSoed &soed)

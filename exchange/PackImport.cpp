@@ -194,7 +194,7 @@ void Importer::setPrices(fb::Query &q, const PackNode &record, bool replacePrice
     if (!mat.prices.isEmpty()) {
         const TQXSpr_Mat_Zena *price = &mat.prices.first();
         for (const TQXSpr_Mat_Zena &p : mat.prices)
-            if (p.color.id_color == idColor) {
+            if (p.color->id_color == idColor) {
                 price = &p;
                 break;
             }

@@ -23,9 +23,9 @@ void AddPricedColors(TCmbItems &items, const TQXSpr_Mat &mat, bool skip_present)
 {
     for (const TQXSpr_Mat_Zena &price : mat.prices) {
         if (skip_present)
-            AddNew(items, price.color.name, price.color.id_color);
+            AddNew(items, price.color->name, price.color->id_color);
         else
-            items.Add({price.color.name, price.color.id_color});
+            items.Add({price.color->name, price.color->id_color});
     }
 }
 

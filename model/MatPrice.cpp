@@ -4,7 +4,7 @@
 
 #include <utility>
 
-TQXSpr_Mat_Zena MatZena(TQXSpr_Color color, const QString &kod, double zena, double kurs, double prc_unit)
+TQXSpr_Mat_Zena MatZena(SharedRecord<TQXSpr_Color> color, const QString &kod, double zena, double kurs, double prc_unit)
 {
     TQXSpr_Mat_Zena p;
     p.color = std::move(color);
@@ -17,7 +17,7 @@ TQXSpr_Mat_Zena MatZena(TQXSpr_Color color, const QString &kod, double zena, dou
 const TQXSpr_Mat_Zena *FindMatColorPrice(const TQXSpr_Mat &mat, int id_color)
 {
     for (const TQXSpr_Mat_Zena &price : mat.prices)
-        if (price.color.id_color == id_color)
+        if (price.color->id_color == id_color)
             return &price;
     return nullptr;
 }

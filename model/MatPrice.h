@@ -24,7 +24,7 @@ struct TMatPrice
 
 // One colour entry from a stored price: `zena` in the material's currency,
 // `kurs` that currency's rate, `prc_unit` the markup of the material's group.
-TQXSpr_Mat_Zena MatZena(TQXSpr_Color color, const QString &kod, double zena, double kurs, double prc_unit);
+TQXSpr_Mat_Zena MatZena(SharedRecord<TQXSpr_Color> color, const QString &kod, double zena, double kurs, double prc_unit);
 
 // The material's entry for the colour; null when it has none.
 const TQXSpr_Mat_Zena *FindMatColorPrice(const TQXSpr_Mat &mat, int id_color);

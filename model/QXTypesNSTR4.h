@@ -11,6 +11,8 @@
 //
 // integer: int (32 bits), real: double, text: QString, flag: bool, date: QDateTime.
 
+#include "model/SharedRecord.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -84,15 +86,20 @@ struct TQXSpr_Color_Group1
     bool operator==(const TQXSpr_Color_Group1 &) const = default;
 };
 
-// One priced colour of a material.
+// One priced colour of a material. The colour record is shared by every
+// price in that colour: a cache holds thousands of prices in a few hundred
+// colours.
 struct TQXSpr_Mat_Zena
 {
-    TQXSpr_Color color;
+    SharedRecord<TQXSpr_Color> color;
     double zena_seb = 0; // cost price
     double zena_exp = 0; // sale price
     QString kod;         // colour group code of the price
 
-    bool operator==(const TQXSpr_Mat_Zena &) const = default;
+    bool operator==(const TQXSpr_Mat_Zena &o) const
+    {
+        return *color == *o.color && zena_seb == o.zena_seb && zena_exp == o.zena_exp && kod == o.kod;
+    }
 };
 
 struct TQXSpr_Mat

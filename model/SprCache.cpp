@@ -304,6 +304,8 @@ private:
     // are read.
     static constexpr int CommonZapolnSetting = 0;
     std::vector<QList<TQXSpr_Rsh_Zapoln_Spec>> m_commonZapolnSpec;
+    // One record of each priced colour, which all its prices share.
+    QHash<int, SharedRecord<TQXSpr_Color>> m_priceColors;
 
     fb::Transaction &m_tr;
     SprCache &m_cache;
@@ -386,7 +388,10 @@ void SprCacheLoader::readMatColumns(SprQuery &q, TQXSpr_Mat &m)
 
 TQXSpr_Mat_Zena SprCacheLoader::price(int id_color, const QString &kod, double zena, double kurs, double prc_unit)
 {
-    return MatZena(GetSprColorById(id_color, m_cache), kod, zena, kurs, prc_unit);
+    auto shared = m_priceColors.constFind(id_color);
+    if (shared == m_priceColors.cend())
+        shared = m_priceColors.insert(id_color, GetSprColorById(id_color, m_cache));
+    return MatZena(*shared, kod, zena, kurs, prc_unit);
 }
 
 void SprCacheLoader::loadMats()

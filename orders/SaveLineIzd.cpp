@@ -131,7 +131,7 @@ quint32 glassColor(fb::Transaction &tr, int idZapoln)
     else if (code == -31 || code == -32)
         value = GetSprColorById(int(num(q, code == -31 ? "ID_COLOR_IN" : "ID_COLOR_OUT"))).color;
     for (const TQXSpr_Mat_Zena &price : GetSprMatById(int(num(q, "ID_MAT"))).prices)
-        if (price.color.color == value)
+        if (price.color->color == value)
             return quint32(value);
     return kBlack;
 }

@@ -134,8 +134,8 @@ QList<QPair<int, QString>> SysProfilColors(const TQXSpr_Sys &sys, int id_mat)
         if (p.id_color == 0) {
             const TQXSpr_Mat mat = GetSprMatById(id_mat);
             for (const TQXSpr_Mat_Zena &price : (mat.id_mat ? mat.prices : p.mat.prices))
-                if (price.color.id_color != 0)
-                    add(price.color.id_color, price.color.name);
+                if (price.color->id_color != 0)
+                    add(price.color->id_color, price.color->name);
         } else {
             const TQXSpr_Color c = GetSprColorById(p.id_color);
             add(p.id_color, c.name);

@@ -136,10 +136,10 @@ bool SetZapolnRsklSys(TQXIzd &izd, int zapoln_id, int id_sys)
     bool allowed = false;
     bool has_default = false;
     for (const TQXSpr_Mat_Zena &price : mat.prices) {
-        has_default = has_default || price.color.id_color == sys.id_color;
+        has_default = has_default || price.color->id_color == sys.id_color;
         for (const TQXSpr_Pr_Sys_Profils &p : sys.profils)
             allowed = allowed ||
-                (p.mat.id_mat == mat.id_mat && (p.id_color == 0 || p.id_color == price.color.id_color));
+                (p.mat.id_mat == mat.id_mat && (p.id_color == 0 || p.id_color == price.color->id_color));
     }
     for (const auto &re : z.rskl_elems) {
         re->mat = mat;

@@ -110,8 +110,8 @@ QList<int> ColorIdsOf(const QList<const TQXSpr_Mat *> &mats)
     QList<int> ids;
     for (const TQXSpr_Mat *mat : mats)
         for (const TQXSpr_Mat_Zena &price : mat->prices)
-            if (!ids.contains(price.color.id_color))
-                ids.append(price.color.id_color);
+            if (!ids.contains(price.color->id_color))
+                ids.append(price.color->id_color);
     return ids;
 }
 

@@ -18,7 +18,7 @@ TEST(QXSpecEngine, ProductsCalculateWithTheEngineTheyAreGiven)
     TQXSpr_Mat mat;
     mat.id_mat = 1;
     TQXSpr_Mat_Zena price;
-    price.color.id_color = 5;
+    price.color.edit().id_color = 5;
     mat.prices = {price};
     TQXSpr_Color asked;
     asked.id_color = 3;

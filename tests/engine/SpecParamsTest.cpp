@@ -143,13 +143,13 @@ TEST(SpecParams, ColourOfANewBar)
     TQXSpr_Mat mat;
     for (int id : {7, 5}) {
         TQXSpr_Mat_Zena price;
-        price.color.id_color = id;
-        price.color.name = QStringLiteral("priced %1").arg(id);
+        price.color.edit().id_color = id;
+        price.color.edit().name = QStringLiteral("priced %1").arg(id);
         mat.prices << price;
     }
     EXPECT_EQ(GetMatColor(mat, asked), asked);
     asked.id_color = 6;
-    EXPECT_EQ(GetMatColor(mat, asked), mat.prices.first().color);
+    EXPECT_EQ(GetMatColor(mat, asked), *mat.prices.first().color);
 }
 
 TEST(SpecParams, FillingLineFitsTheJointsProfile)

@@ -76,7 +76,7 @@ TEST(MatPrice, TheFirstEntryOfTheColourGivesCostAndSaleInTheProgramsMoney)
         ASSERT_EQ(entry != nullptr, c.found) << c.what;
         if (entry) {
             EXPECT_EQ(entry->kod, QString::fromLatin1(c.kod)) << c.what;
-            EXPECT_EQ(entry->color.id_color, c.id_color) << c.what;
+            EXPECT_EQ(entry->color->id_color, c.id_color) << c.what;
         }
         if (mat) {
             const TMatPrice byRecord = MatColorPrice(*mat, c.id_color);

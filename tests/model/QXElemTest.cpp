@@ -497,8 +497,8 @@ protected:
     {
         TQXSpr_Mat mat = Mat(77, 62.5);
         TQXSpr_Mat_Zena price;
-        price.color.id_color = 2;
-        price.color.name = QStringLiteral("brown");
+        price.color.edit().id_color = 2;
+        price.color.edit().name = QStringLiteral("brown");
         mat.prices = {price};
         SprBooks books = SprCache::current().books();
         books.mats = {mat};
@@ -522,8 +522,8 @@ protected:
         izd.sys.profils = {profil};
         // The colour choice of the engine: the material's first priced colour.
         engine.mat_color = [](const TQXSpr_Mat &m, const TQXSpr_Color &c) {
-            return m.prices.isEmpty() || m.prices.first().color.id_color == c.id_color ? c
-                                                                                         : m.prices.first().color;
+            return m.prices.isEmpty() || m.prices.first().color->id_color == c.id_color ? c
+                                                                                         : *m.prices.first().color;
         };
     }
 

@@ -125,7 +125,7 @@ TQXSpr_Zapoln_Elem Element(int id_mat, int id_color, const QString &name, int pr
     elem.color.id_color = id_color;
     elem.name = name;
     TQXSpr_Mat_Zena price;
-    price.color.id_color = priced_color;
+    price.color.edit().id_color = priced_color;
     price.kod = kod;
     elem.mat.prices = {price};
     return elem;

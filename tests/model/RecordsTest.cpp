@@ -12,8 +12,8 @@ TQXSpr_Mat Material(int id, const QString &name)
     m.art = QStringLiteral("A-%1").arg(id);
     m.massa = 1.25;
     TQXSpr_Mat_Zena price;
-    price.color.id_color = 7;
-    price.color.name = QStringLiteral("белый");
+    price.color.edit().id_color = 7;
+    price.color.edit().name = QStringLiteral("белый");
     price.zena_seb = 10;
     price.zena_exp = 12;
     price.kod = QStringLiteral("K1");
@@ -108,7 +108,7 @@ TEST(Records, ChangingACopyLeavesTheSource)
     const TQXSpr_Sys snapshot = FullSystem();
     TQXSpr_Sys cached = FullSystem();
     TQXSpr_Sys copy = cached;
-    copy.profils[0].spec[0].mat.prices[0].color.name = QStringLiteral("серый");
+    copy.profils[0].spec[0].mat.prices[0].color.edit().name = QStringLiteral("серый");
     copy.furns[0].elems.clear();
     EXPECT_EQ(cached, snapshot);
 

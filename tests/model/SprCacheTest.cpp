@@ -156,7 +156,7 @@ TEST_F(SprCacheLoad, MaterialsTakeOverlapDefaultsAndPricesAtTheLoadDaysRate)
     ASSERT_EQ(frame->prices.size(), qsizetype(std::size(prices)));
     for (int i = 0; i < frame->prices.size(); ++i) {
         const TQXSpr_Mat_Zena &p = frame->prices[i];
-        EXPECT_EQ(p.color, GetSprColorById(prices[i].id_color)) << i;
+        EXPECT_EQ(*p.color, GetSprColorById(prices[i].id_color)) << i;
         EXPECT_EQ(p.kod, QString::fromLatin1(prices[i].kod)) << i;
         EXPECT_DOUBLE_EQ(p.zena_seb, prices[i].seb) << i;
         EXPECT_DOUBLE_EQ(p.zena_exp, prices[i].exp) << i;
@@ -178,6 +178,32 @@ TEST_F(SprCacheLoad, MaterialsTakeOverlapDefaultsAndPricesAtTheLoadDaysRate)
         EXPECT_DOUBLE_EQ(m->prices[0].zena_exp, s.exp) << s.id_mat;
     }
     EXPECT_TRUE(CachedMat(104)->prices.isEmpty());
+}
+
+TEST_F(SprCacheLoad, PricesInOneColourShareOneRecordThatOutlivesTheCache)
+{
+    load();
+    QHash<int, const TQXSpr_Color *> records;
+    int shared = 0;
+    for (const TQXSpr_Mat &m : Books().mats)
+        for (const TQXSpr_Mat_Zena &p : m.prices) {
+            const TQXSpr_Color *record = &*p.color;
+            EXPECT_EQ(*record, GetSprColorById(p.color->id_color)) << m.id_mat;
+            const auto first = records.constFind(p.color->id_color);
+            if (first == records.cend()) {
+                records.insert(p.color->id_color, record);
+                continue;
+            }
+            EXPECT_EQ(*first, record) << m.id_mat << " colour " << p.color->id_color;
+            ++shared;
+        }
+    ASSERT_GT(shared, 10);
+
+    // A material copied out keeps its colours after the cache is gone.
+    const TQXSpr_Mat frame = *CachedMat(101);
+    const TQXSpr_Color white = GetSprColorById(1);
+    SprCache::makeCurrent(nullptr);
+    EXPECT_EQ(*frame.prices[0].color, white);
 }
 
 TEST_F(SprCacheLoad, PricesFollowTheRateOfTheLoadDay)

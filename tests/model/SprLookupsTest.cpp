@@ -343,7 +343,7 @@ TEST_F(SprMatLookup, MaterialAddedAfterTheLoadComesWithTheNextLoad)
     const Price prices[] = {{1, 900, 1350}, {3, 1080, 1620}, {2, 1080, 1620}};
     ASSERT_EQ(added.prices.size(), qsizetype(std::size(prices)));
     for (int i = 0; i < added.prices.size(); ++i) {
-        EXPECT_EQ(added.prices[i].color, GetSprColorById(prices[i].id_color)) << i;
+        EXPECT_EQ(*added.prices[i].color, GetSprColorById(prices[i].id_color)) << i;
         EXPECT_DOUBLE_EQ(added.prices[i].zena_seb, prices[i].seb) << i;
         EXPECT_DOUBLE_EQ(added.prices[i].zena_exp, prices[i].exp) << i;
     }

@@ -19,7 +19,7 @@ TQXAks_Nabor_Zag sillSet()
     sill.mat.tip_razmer = 1;
     sill.mat.koeff = 1.1;
     TQXSpr_Mat_Zena price;
-    price.color.id_color = 7;
+    price.color.edit().id_color = 7;
     price.zena_seb = 2;
     price.zena_exp = 3;
     sill.mat.prices = {price};

@@ -300,7 +300,7 @@ double TQXElem::GetSegmentsLength(int kind) const
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     double sum = 0;
-    for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < ends.size(); ++i) {
         const double p = ends[i];
         const double q = ends[i + 1];
         int sort = 1;

@@ -152,8 +152,9 @@ TEST_F(SpecCalc, RowTextsFollowTheNamesAndTheMessageTable)
         for (TQXSpr_Pr_Sys_Profils &p : izd->sys.profils)
             if (p.ID_SYS_STR == 1)
                 p.name = step.profile;
-        if (!step.caption.isNull())
+        if (!step.caption.isNull()) {
             ASSERT_TRUE(Messages::setText(MsgId::SpecUsedProfiles, step.caption));
+        }
         e->CalcSpec();
         ASSERT_EQ(e->spec_detals.size(), 2) << step.object.toStdString();
         for (const TQXCadSpecDetals &row : e->spec_detals) {

@@ -568,8 +568,9 @@ TEST_F(IzdDocumentTest, BarsReadShareTheirRecordsAndAChangeStaysWithItsBar)
     for (const TQXElem *e : bars) {
         if (e == changed)
             continue;
-        if (e->mat->id_mat == id_mat)
+        if (e->mat->id_mat == id_mat) {
             EXPECT_EQ(e->mat->h_prof, width) << e->id;
+        }
         EXPECT_NE(e->sys_profil->name, u"changed") << e->id;
     }
     EXPECT_EQ(changed->mat->h_prof, width + 10);

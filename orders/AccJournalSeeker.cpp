@@ -514,6 +514,29 @@ std::optional<std::pair<QString, std::vector<qint64>>> bookKeys(fb::Transaction 
 // ranges of numbers (pairs lo, hi), or the customers' keys.
 constexpr int kWalkValues = 40;
 
+// The keys (column 0) of the rows a lookup gives whose value (column 1) shows
+// as text that begins with the typed key. Nullopt when more answer than the
+// walk takes, or when the database cannot hold the typed letters.
+std::optional<std::vector<qint64>> keysWhoseTextBegins(fb::Query &q, const GridSeeker::Request &request)
+{
+    std::vector<qint64> keys;
+    try {
+        q.execute();
+        int read = 0;
+        while (q.next()) {
+            if (++read >= kWalkValues)
+                return std::nullopt;
+            if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
+                keys.push_back(q.toLongLong(0));
+        }
+    } catch (const fb::Error &e) {
+        if (e.kind() == fb::ErrorKind::Cancelled)
+            throw;
+        return std::nullopt;
+    }
+    return keys;
+}
+
 // The customers whose `value` (over the customer p: the address or the
 // phone), as written, begins with the typed text, compared as the walk
 // compares texts (the first letter, then in capitals), each then checked by
@@ -534,22 +557,7 @@ std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, c
     for (int i = 0; i < int(firstLetters.size()); ++i)
         q.setParam(QStringLiteral("f%1").arg(i), firstLetters.at(i));
     q.setParam(QStringLiteral("typed"), request.typed);
-    std::vector<qint64> keys;
-    try {
-        q.execute();
-        int read = 0;
-        while (q.next()) {
-            if (++read >= kWalkValues)
-                return std::nullopt;
-            if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
-                keys.push_back(q.toLongLong(0));
-        }
-    } catch (const fb::Error &e) {
-        if (e.kind() == fb::ErrorKind::Cancelled)
-            throw;
-        return std::nullopt;
-    }
-    return keys;
+    return keysWhoseTextBegins(q, request);
 }
 
 // The orders of the journal (its period, and the user's own when the user
@@ -574,22 +582,7 @@ std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, c
     BindAccJournalQuery(q, query);
     for (int i = 0; i < int(values.size()); ++i)
         q.setParam(QStringLiteral("i%1").arg(i), values.at(i));
-    std::vector<qint64> keys;
-    try {
-        q.execute();
-        int read = 0;
-        while (q.next()) {
-            if (++read >= kWalkValues)
-                return std::nullopt;
-            if (request.text(q.isNull(1) ? QVariant() : q.value(1)).startsWith(request.typed, Qt::CaseInsensitive))
-                keys.push_back(q.toLongLong(0));
-        }
-    } catch (const fb::Error &e) {
-        if (e.kind() == fb::ErrorKind::Cancelled)
-            throw;
-        return std::nullopt;
-    }
-    return keys;
+    return keysWhoseTextBegins(q, request);
 }
 
 // The header's columns with an index for the search: the comment in

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +35,13 @@ inline std::vector<pid_t> ChildProcesses(const QString &program, bool withEnded)
         const QList<QByteArray> rest = line.mid(close + 2).split(' ');
         if (rest.size() < 2 || rest[1].toInt() != ::getpid() || line.mid(open + 1, close - open - 1) != name)
             continue;
-        if (withEnded || rest[0] != "Z")
+        // A leader shows as a zombie while its other threads still end; the
+        // process has ended only once it can be waited for (looked at, not
+        // reaped: the one that started it reaps it).
+        siginfo_t info{};
+        const bool ended = rest[0] == "Z" &&
+                           ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        if (withEnded || !ended)
             pids.push_back(pid);
     }
     std::sort(pids.begin(), pids.end());

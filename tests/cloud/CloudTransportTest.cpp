@@ -192,7 +192,10 @@ TEST_F(Transport, AnAnswerPastItsBoundsIsRefusedByNameWithoutBeingHeld)
         EXPECT_TRUE(CloudClient().Compression.Cloud2);
     }
     // Reading stopped at the bound; the server would have gone on for ever.
-    EXPECT_LT(server->flooded(), MaxCloudReplySize + (qint64(32) << 20));
+    // Over the loopback the network's thread reads on at memory speed until
+    // the window's thread takes the progress report that cuts the answer
+    // off, the longer the busier the machine: the margin allows for that.
+    EXPECT_LT(server->flooded(), MaxCloudReplySize + (qint64(256) << 20));
     // Room for a sanitizer's own; an answer held whole would take gigabytes.
     EXPECT_LT(peakMegabytes(), 1536);
 }

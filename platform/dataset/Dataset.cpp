@@ -9,7 +9,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <exception>
+#include <thread>
 
 #include <ibase.h>
 
@@ -19,6 +22,17 @@ struct Dataset::Cursor
     fb::Query query;
     bool atEnd = false;
     bool executed = true; // prepared only, executed at its first reading
+};
+
+struct Dataset::Flight
+{
+    quint64 number = 0;
+    std::atomic<bool> done = false;
+    // Written by the thread until done.
+    std::vector<QVariantList> rows;
+    bool atEnd = false;
+    std::exception_ptr error;
+    std::thread thread;
 };
 
 namespace {
@@ -41,7 +55,11 @@ Dataset::Dataset(fb::Transaction &transaction, QObject *parent) : QObject(parent
 {
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    if (m_flight)
+        m_flight->thread.join();
+}
 
 void Dataset::setSelectSql(const QString &sql)
 {
@@ -102,6 +120,7 @@ void Dataset::open()
     m_cursor = std::move(cursor);
     m_offer.reset();
     m_fields = fields;
+    m_types = types;
     m_store.reset(types);
     m_order.clear();
     m_unread = 0;
@@ -185,6 +204,7 @@ void Dataset::close()
 {
     if (m_state == Inactive)
         return;
+    dropBeside();
     emit aboutToReset();
     m_cursor.reset();
     m_offer.reset();
@@ -215,14 +235,101 @@ bool Dataset::canFetchMore() const
 
 void Dataset::fetchMore(int rows)
 {
+    const int first = rowCount();
+    if (landBeside(true) && rowCount() > first)
+        return;
     if (!canFetchMore())
         return;
-    const int first = rowCount();
     readRows(rows > 0 ? rows : m_fetchBlock);
     if (rowCount() > first && m_current < 0 && m_state == Browse) {
         m_current = 0;
         emit currentRowChanged(m_current);
     }
+}
+
+void Dataset::requestMore()
+{
+    landBeside(false);
+    if (m_flight || !canFetchMore())
+        return;
+    // Only a cursor that skipTo() positioned costs the database the rows
+    // before it; a transaction not running would be started there.
+    if (m_cursor->executed || !m_transaction.isActive()) {
+        fetchMore();
+        return;
+    }
+    m_cursor->executed = true;
+    auto flight = std::make_unique<Flight>();
+    flight->number = ++m_flights;
+    Flight *f = flight.get();
+    fb::Query *query = &m_cursor->query;
+    // The same attachment and transaction, so the rows are those the
+    // select gives here; the engine serves this thread's other statements
+    // in turn.
+    f->thread = std::thread([this, f, query, count = m_fetchBlock, types = m_types] {
+        try {
+            query->execute();
+            ColumnStore store;
+            store.reset(types);
+            while (int(f->rows.size()) < count) {
+                if (!query->next()) {
+                    f->atEnd = true;
+                    break;
+                }
+                f->rows.push_back(store.row(store.appendFrom(*query)));
+            }
+        } catch (...) {
+            f->error = std::current_exception();
+        }
+        f->done = true;
+        QMetaObject::invokeMethod(this, [this, number = f->number] {
+            if (m_flight && m_flight->number == number)
+                landBeside(true);
+        }, Qt::QueuedConnection);
+    });
+    m_flight = std::move(flight);
+}
+
+bool Dataset::landBeside(bool wait)
+{
+    if (!m_flight || (!wait && !m_flight->done))
+        return false;
+    m_flight->thread.join();
+    const std::unique_ptr<Flight> f = std::move(m_flight);
+    if (f->error) {
+        // Run again here when next asked, where the error reaches the caller.
+        m_cursor->query.close();
+        m_cursor->executed = false;
+        emit readBesideEnded();
+        return true;
+    }
+    if (f->atEnd) {
+        m_cursor->atEnd = true;
+        m_cursor->query.close();
+    }
+    std::vector<quint32> rows;
+    rows.reserve(f->rows.size());
+    for (const QVariantList &values : f->rows) {
+        const quint32 slot = m_store.appendSlot();
+        m_store.setRow(slot, values);
+        rows.push_back(slot);
+    }
+    const int first = rowCount();
+    appendRows(rows);
+    if (rowCount() > first && m_current < 0 && m_state == Browse) {
+        m_current = 0;
+        emit currentRowChanged(m_current);
+    }
+    emit readBesideEnded();
+    return true;
+}
+
+void Dataset::dropBeside()
+{
+    if (!m_flight)
+        return;
+    m_flight->thread.join();
+    m_flight.reset();
 }
 
 void Dataset::fetchAll()
@@ -250,6 +357,7 @@ bool Dataset::skipTo(int row)
     // Rows read beside for this jump take the place of its reading when they
     // hold the rows from `first` to `row`; any other is stale.
     std::optional<Offer> offer = std::exchange(m_offer, std::nullopt);
+    landBeside(true);
     if (m_state != Browse || hasPendingUpdates() || !canFetchMore() || first <= rowCount())
         return false;
     const bool offered = offer && offer->first <= first && offer->first + int(offer->rows.size()) > row;

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -225,6 +228,98 @@ TEST_F(DatasetTest, RowsOfferedForAJumpAreShownWithoutReadingThere)
     ASSERT_FALSE(d.skipTo(5));
     ASSERT_TRUE(d.skipTo(200));
     EXPECT_EQ(d.value(200, QStringLiteral("NAME")).toString(), QStringLiteral("m50"));
+}
+
+// After a jump with rows offered, the cursor that goes on after them must
+// first pass over every row before it: requestMore() has that done on
+// another thread and returns at once. Whatever the caller does meanwhile,
+// the rows end as the select gives them, none twice, none lost.
+TEST_F(DatasetTest, AfterAJumpTheNextBlockIsReadBesideTheCallerAndNoRowIsReadTwiceOrLost)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, name from master where id > :above order by id desc"));
+    d.setParam(QStringLiteral("above"), 0);
+    d.setFetchBlock(10);
+    const auto offered = [](int first, int count) {
+        std::vector<QVariantList> rows;
+        for (int row = first; row < first + count; ++row)
+            rows.push_back({250 - row, QStringLiteral("m%1").arg(250 - row)});
+        return rows;
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(Dataset &)> meanwhile;
+        int rows; // held once the reading beside ended
+    };
+    const Case cases[] = {
+        {"nothing", [](Dataset &) {}, 225},
+        {"the caller reads on, waiting for it", [](Dataset &d) { d.fetchMore(); }, 225},
+        {"asked again", [](Dataset &d) { d.requestMore(); }, 225},
+        {"a row skipped over is read", [](Dataset &d) { EXPECT_EQ(d.value(100, QStringLiteral("ID")).toInt(), 150); }, 225},
+        {"a jump further on", [](Dataset &d) { EXPECT_TRUE(d.skipTo(240)); }, 250},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.open();
+        d.offerRows(185, offered(185, 30));
+        ASSERT_TRUE(d.skipTo(200));
+        ASSERT_EQ(d.rowCount(), 215);
+        QSignalSpy ended(&d, &Dataset::readBesideEnded);
+        d.requestMore();
+        EXPECT_TRUE(d.isReadingBeside());
+        EXPECT_EQ(d.rowCount(), 215) << "nothing read on the caller's thread";
+        c.meanwhile(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_EQ(d.rowCount(), c.rows);
+        EXPECT_EQ(d.value(215, QStringLiteral("NAME")).toString(), QStringLiteral("m35"));
+        d.fetchAll();
+        ASSERT_EQ(d.rowCount(), 250);
+        for (int row = 0; row < 250; ++row)
+            ASSERT_EQ(d.value(row, QStringLiteral("NAME")).toString(), QStringLiteral("m%1").arg(250 - row)) << row;
+    }
+
+    // Closed or opened again while it reads: it is waited for and dropped.
+    d.open();
+    d.offerRows(185, offered(185, 30));
+    ASSERT_TRUE(d.skipTo(200));
+    d.requestMore();
+    d.open();
+    EXPECT_FALSE(d.isReadingBeside());
+    EXPECT_EQ(d.rowCount(), 10);
+    d.offerRows(185, offered(185, 30));
+    ASSERT_TRUE(d.skipTo(200));
+    d.requestMore();
+    d.close();
+    EXPECT_FALSE(d.isReadingBeside());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.rowCount(), 0);
+}
+
+// A reading beside that fails appends nothing; the reading that follows
+// runs on the caller's thread, where the error reaches it.
+TEST_F(DatasetTest, AReadingBesideThatFailsLeavesItsErrorToTheNextReading)
+{
+    Dataset d(*m_tr);
+    // The row of id 30 (row 220) cannot be computed.
+    d.setSelectSql(QStringLiteral("select id, name, 1 / (id - 30) q from master order by id desc"));
+    d.setFetchBlock(10);
+    d.open();
+    d.offerRows(185, [] {
+        std::vector<QVariantList> rows;
+        for (int row = 185; row < 215; ++row)
+            rows.push_back({250 - row, QStringLiteral("m%1").arg(250 - row), 0});
+        return rows;
+    }());
+    ASSERT_TRUE(d.skipTo(200));
+    QSignalSpy ended(&d, &Dataset::readBesideEnded);
+    d.requestMore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(d.rowCount(), 215);
+    EXPECT_TRUE(d.canFetchMore());
+    EXPECT_THROW(d.fetchMore(), fb::Error);
 }
 
 TEST_F(DatasetTest, ChangesWaitInTheCacheUntilApplied)

@@ -662,15 +662,21 @@ BENCHMARK(BM_JournalFirstSearch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);
 
-// What the journal's search indices cost an order's save: on two copies of
-// the journal's database, one without those indices, an order is saved as
-// the order window saves it: a new order with the fixture window, its sums
-// recalculated, committed; then its comment and contract number edited,
-// committed. The two copies in turn in every round.
+// What the journal's search costs an order's save: its indices, and the
+// totals of the lines the lines' trigger keeps per order. On three copies of
+// the journal's database: as made, without the totals' trigger, and without
+// the trigger and the search indices (as before the search). In each round,
+// on each copy in turn, an order is saved as the order window saves it (a
+// new order of 5 to 20 windows, each line written with its product, the sums
+// recalculated, committed), then an order's header alone is edited and
+// committed (its comment and contract number: no line, no trigger).
 const char *const kSearchIndices[] = {"IX_DOC_ACC_ZAG_UP_KOMMENT", "IX_DOC_ACC_ZAG_SYMA", "IX_SPR_PRED_UP_ADRES",
                                       "IX_SPR_PRED_UP_PHONE"};
 constexpr double kSaveWithIndicesGoal = 1.05;
 constexpr const char *kSaveGroup = "order saved";
+constexpr const char *kHeaderGroup = "order's header saved";
+const char *const kSaveCopies[] = {"with the search indices and the line totals", "without the line totals",
+                                   "without either"};
 
 void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
 {
@@ -681,12 +687,13 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
         QTemporaryDir dir;
         fb::Connection connection;
         int next = 10000000;
+        int edited = 1;
     };
-    Copy with, without;
+    Copy copies[3];
     const QString source = journalDatabase(Texts::Repeated);
-    for (Copy *copy : {&with, &without}) {
-        const QString path = copy->dir.filePath(QStringLiteral("journal.fdb"));
-        if (!copy->dir.isValid() || !QFile::copy(source, path) ||
+    for (Copy &copy : copies) {
+        const QString path = copy.dir.filePath(QStringLiteral("journal.fdb"));
+        if (!copy.dir.isValid() || !QFile::copy(source, path) ||
             !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
             state.SkipWithError("the journal's database could not be copied");
             return;
@@ -694,32 +701,42 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
         fb::ConnectionParams params;
         params.database = path;
         params.user = QStringLiteral("SYSDBA");
-        copy->connection.attach(params);
+        copy.connection.attach(params);
     }
-    for (const char *index : kSearchIndices) {
-        fb::Transaction tr(without.connection);
-        run(tr, QStringLiteral("drop index %1").arg(QLatin1String(index)));
-        tr.commit();
-    }
+    QStringList dropped[3] = {{}, {QStringLiteral("drop trigger doc_acc_cnt_totals")},
+                              {QStringLiteral("drop trigger doc_acc_cnt_totals")}};
+    for (const char *index : kSearchIndices)
+        dropped[2] << QStringLiteral("drop index %1").arg(QLatin1String(index));
+    for (int c = 0; c < 3; ++c)
+        for (const QString &statement : dropped[c]) {
+            fb::Transaction tr(copies[c].connection);
+            run(tr, statement);
+            tr.commit();
+        }
     const TEventScriptHooks hooks;
     const auto save = [&](Copy &copy) {
         const int id = copy.next++;
+        const int windows = 5 + id % 16;
         return rounds::Timed([&] {
-            {
-                fb::Transaction tr(copy.connection);
-                fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
-                                                    "sotr_name, kurs, id_pred, dog_no, komment, adres_dest) values (:id, 0, "
-                                                    "0, :id, :d, 'admin', 1, 1, :dog, :komment, :adres)"));
-                header.setParam(QStringLiteral("id"), id);
-                header.setParam(QStringLiteral("d"), QDate(2026, 3, 1 + id % 28));
-                header.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1").arg(id));
-                header.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню, замер %1").arg(id));
-                header.setParam(QStringLiteral("adres"), QStringLiteral("г. Орёл, ул. Ленина, д. %1").arg(id % 200));
-                header.execute();
-                AddIzdToAcc(tr, hooks, id, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1, {}});
-                RecalcAccZagSyma(tr, hooks, id);
-                tr.commit();
-            }
+            fb::Transaction tr(copy.connection);
+            fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
+                                                "sotr_name, kurs, id_pred, dog_no, komment, adres_dest) values (:id, 0, "
+                                                "0, :id, :d, 'admin', 1, 1, :dog, :komment, :adres)"));
+            header.setParam(QStringLiteral("id"), id);
+            header.setParam(QStringLiteral("d"), QDate(2026, 3, 1 + id % 28));
+            header.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1").arg(id));
+            header.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню, замер %1").arg(id));
+            header.setParam(QStringLiteral("adres"), QStringLiteral("г. Орёл, ул. Ленина, д. %1").arg(id % 200));
+            header.execute();
+            for (int n = 0; n < windows; ++n)
+                AddIzdToAcc(tr, hooks, id, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1 + n % 3, {}});
+            RecalcAccZagSyma(tr, hooks, id);
+            tr.commit();
+        });
+    };
+    const auto edit = [&](Copy &copy) {
+        const int id = copy.edited++;
+        return rounds::Timed([&] {
             fb::Transaction tr(copy.connection);
             fb::Query edit(tr, QStringLiteral("update doc_acc_zag set komment = :komment, dog_no = :dog where id_doc = :id"));
             edit.setParam(QStringLiteral("id"), id);
@@ -729,10 +746,29 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
             tr.commit();
         });
     };
-    rounds::Run(state, kSaveGroup,
-                {{"with the search indices", [&] { return save(with); }}, {"without", [&] { return save(without); }}});
+    // A round saves an order, then edits a header, on each copy in turn,
+    // the first copy rotated.
+    const auto keep = [](const char *group, std::map<std::string, double> times) {
+        rounds::Group &g = rounds::Groups()[group];
+        for (const auto &[name, seconds] : times)
+            g.seconds[name].push_back(seconds);
+        g.rounds.push_back(std::move(times));
+    };
+    int round = 0;
+    for (auto _ : state) {
+        std::map<std::string, double> saved, edited;
+        for (int k = 0; k < 3; ++k) {
+            const int c = (round + k) % 3;
+            saved[kSaveCopies[c]] = save(copies[c]);
+            edited[kSaveCopies[c]] = edit(copies[c]);
+        }
+        state.SetIterationTime(saved[kSaveCopies[0]]);
+        keep(kSaveGroup, std::move(saved));
+        keep(kHeaderGroup, std::move(edited));
+        ++round;
+    }
 }
-BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // "2" typed under "№" of the freshly opened journal of 100,000 orders: the
 // grid reads the rest of the journal in slices for its filter while the
@@ -890,9 +926,13 @@ void PrintSummary(const MedianTimes &summary)
                         rounds::Duration(MedianOf(f.heldReadingOn)).c_str(), rounds::Duration(maxOf(f.heldReadingOn)).c_str(),
                         rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.heldReadingOn) <= kHeldTargetSeconds));
     }
-    rounds::PrintRatioGoal("an order with one window saved, then its comment, on 100000 orders, with the journal's search indices against "
-                           "without them",
-                           kSaveGroup, "with the search indices", "without", kSaveWithIndicesGoal);
+    for (const auto &[group, what] : {std::pair(kSaveGroup, "an order of 5 to 20 windows saved"),
+                                      std::pair(kHeaderGroup, "an order's comment saved alone")}) {
+        rounds::PrintRatioGoal(std::string(what) + ", on 100000 orders, with the journal's search indices and line totals "
+                               "against without either", group, kSaveCopies[0], kSaveCopies[2], kSaveWithIndicesGoal);
+        rounds::PrintRatioGoal(std::string(what) + ", the line totals' trigger alone", group, kSaveCopies[0],
+                               kSaveCopies[1], kSaveWithIndicesGoal);
+    }
     if (rounds::PrintTime("journal of 100000 orders, \"2\" under \"№\": every order read and the kept ones shown",
                           g_filter.rowsShown, 0))
         std::printf("  the window's thread held at most: median %s, slowest %s, target %s: %s; the footer's sums of "

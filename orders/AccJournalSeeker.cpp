@@ -601,7 +601,10 @@ bool indexedSum(const QString &fieldName)
 // sent before the order found: the first order from :seek_first on whose
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
 // the values w0..w39 (of that type), among those the filter row keeps (its
-// parameters f0... of its own).
+// parameters f0... of its own). With `bounds` (the least and the greatest
+// value that can meet it, over those values), a row's value is first
+// compared with them, once each: most rows on the way are out of them, and
+// each comparison of the condition costs the walk.
 // Rows (kind, pos, id_doc): kind 3 a run of orders the filter row keeps
 // before the one found (id_doc: how many from pos on); kind 0 the order
 // found and those after it (up to :around in all); kind 2 the key the walk passed last before it (at
@@ -612,8 +615,13 @@ bool indexedSum(const QString &fieldName)
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
 QString engineWalk(const QString &column, QString join, const QString &type, QString condition,
-                   const TAccJournalFilterSql &filter)
+                   const TAccJournalFilterSql &filter, const std::optional<std::pair<QString, QString>> &bounds)
 {
+    QString start;
+    if (bounds) {
+        start = QStringLiteral("v_lo = %1; v_hi = %2; ").arg(bounds->first, bounds->second);
+        condition = QStringLiteral("v >= v_lo and v <= v_hi and (%1)").arg(condition);
+    }
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
         values << QStringLiteral("w%1 %2 = :w%1").arg(i).arg(type);
@@ -637,9 +645,9 @@ QString engineWalk(const QString &column, QString join, const QString &type, QSt
                "declare found integer; declare prev integer; declare kept integer; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
-               "declare run_from integer; declare run_n integer = 0; "
+               "declare run_from integer; declare run_n integer = 0; declare v_lo %5; declare v_hi %5; "
                "begin "
-               "n = seek_first - 1; "
+               "%9n = seek_first - 1; "
                "for select z.id_doc, %2%7 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
                "into :id, :v%8 do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
@@ -669,7 +677,7 @@ QString engineWalk(const QString &column, QString join, const QString &type, QSt
                "end "
                "end")
         .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join, kept,
-             kept.isEmpty() ? QString() : QStringLiteral(", :kept"));
+             kept.isEmpty() ? QString() : QStringLiteral(", :kept"), start);
 }
 
 // What the database's walk looks for: the column's values in ranges (lo,
@@ -729,18 +737,28 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
                          .arg(values.size());
         values << match.typed;
     }
+    // The least and greatest of the ranges' ends and the keys.
+    QStringList least, greatest;
     for (const auto &[lo, hi] : match.ranges) {
         condition << QString::fromLatin1(match.closed ? "v between w%1 and w%2" : "v >= w%1 and v < w%2")
                          .arg(values.size())
                          .arg(values.size() + 1);
+        least << QStringLiteral("w%1").arg(values.size());
+        greatest << QStringLiteral("w%1").arg(values.size() + 1);
         values << lo << hi;
     }
     for (const qint64 key : match.keys) {
         condition << QStringLiteral("v = w%1").arg(values.size());
+        least << QStringLiteral("w%1").arg(values.size());
+        greatest << QStringLiteral("w%1").arg(values.size());
         values << key;
     }
-    fb::Query q(transaction,
-                engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or ")), *filter));
+    std::optional<std::pair<QString, QString>> bounds;
+    if (match.typed.isEmpty())
+        bounds.emplace(QStringLiteral("minvalue(%1)").arg(least.join(QStringLiteral(", "))),
+                       QStringLiteral("maxvalue(%1)").arg(greatest.join(QStringLiteral(", "))));
+    fb::Query q(transaction, engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or ")),
+                                        *filter, bounds));
     for (int i = 0; i < kWalkValues; ++i)
         q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     for (int i = 0; i < int(filter->values.size()); ++i)

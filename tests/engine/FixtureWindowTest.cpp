@@ -458,16 +458,15 @@ TEST_F(FixtureWindowTest, EveryPartKeepsTheRowsOfItsFinalShape)
     }
 }
 
-// Recalculated once more unchanged, every part's rows come out as they were,
-// their texts included: no part's rows revision moves.
+// Recalculated once more unchanged, every part's rows and the product's own
+// come out as they were, their texts included: no rows revision moves.
 void ExpectAnUnchangedRecalculationMovesNoRevision(TQXIzd &izd, const char *edit)
 {
     izd.Recalc(false);
     izd.Recalc(false);
     std::vector<std::pair<TCadObject *, std::uint64_t>> revisions;
     for (TCadObject *part : Parts(izd))
-        if (part != &izd)
-            revisions.emplace_back(part, part->rows_revision);
+        revisions.emplace_back(part, part->rows_revision);
     izd.Recalc(false);
     for (const auto &[part, revision] : revisions)
         EXPECT_EQ(part->rows_revision, revision) << edit << ": part " << part->id << " of kind " << part->vid;

@@ -283,6 +283,9 @@ QString journalDatabase(Texts texts)
     return path;
 }
 
+// An old order of the journal: the 61,234th of the period.
+constexpr int kOldOrder = 61234;
+
 struct JournalOrders
 {
     explicit JournalOrders(Texts texts)
@@ -295,6 +298,14 @@ struct JournalOrders
         params.database = path;
         params.user = QStringLiteral("SYSDBA");
         data.BASA.attach(params);
+        // A window more in the old order: an area no other order has.
+        {
+            fb::Transaction tr(data.BASA);
+            run(tr, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                                   "values (%1, 9, 9, 0, 1, 0.123457, 3.21)")
+                        .arg(kOldOrder));
+            tr.commit();
+        }
         journal = std::make_unique<TAccJournal>(data, noWindow);
         journal->SetUser(true, QStringLiteral("admin"));
     }
@@ -484,12 +495,11 @@ BENCHMARK(BM_JournalReadings)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->
 // - a key no order continues, in "№": the orders' numbers alone are read.
 constexpr double kFirstSearchTargetSeconds = 0.3;
 constexpr double kHeldTargetSeconds = 0.05;
-constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
 enum class FirstSearch {
     OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment,
     MissingAddress, MissingProducts, MissingProductCount, MissingArea, OrderUnderFilter, MissingUnderFilter,
-    OrderSent, MissingSent
+    OrderSent, MissingSent, OrderArea
 };
 const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues",
                                          "that order's date", "that order's sum", "that order's comment",
@@ -501,7 +511,8 @@ const char *const kFirstSearchNames[] = {"an old order's number", "that order's 
                                          "that order's number under the filter row (\"2\" under \"№\")",
                                          "a comment no order's begins with, under the filter row (\"2\" under \"№\")",
                                          "the moment its neighbour's package was sent",
-                                         "a moment only other orders' packages were sent"};
+                                         "a moment only other orders' packages were sent",
+                                         "that order's area, which no other order's begins with"};
 // The column and field of each search after the first three, and the key of
 // those no order continues; the searches under the filter row keep the
 // orders whose number holds "2".
@@ -517,6 +528,9 @@ struct OtherSearch
 const char *const kNeighboursPackageSent =
     "select k.date_send from doc_pack_cnt c join doc_pack_zag k on k.id_doc = c.id_doc "
     "where c.id_doc_acc = :id + 2 order by c.id_doc rows 1";
+// The old order's area as the journal sums it: one line more than the
+// others' gives it an area of its own (JournalOrders).
+const char *const kOldOrdersArea = "select coalesce(sum(f_sqrt * kol), 0) from doc_acc_cnt where id_doc = :id";
 const OtherSearch kOtherSearches[] = {
     {FirstSearch::OrderDate, "ColDocDate", "DOCDATE", nullptr},
     {FirstSearch::OrderSum, "ColSyma", "SYMA", nullptr},
@@ -532,6 +546,7 @@ const OtherSearch kOtherSearches[] = {
     {FirstSearch::MissingUnderFilter, "ColKomment", "KOMMENT", "Ъ", true},
     {FirstSearch::OrderSent, "ColDateExp", "DATE_EXP", nullptr},
     {FirstSearch::MissingSent, "ColDateExp", "DATE_EXP", "01.05.2026"},
+    {FirstSearch::OrderArea, "ColSquare", "SQUARE", nullptr},
 };
 
 struct SearchFigures
@@ -588,9 +603,9 @@ void BM_JournalFirstSearch(benchmark::State &state)
         }
         if (other != std::end(kOtherSearches) && !other->missing) {
             fb::Query value(o.data.IBTransaction1,
-                            kind == FirstSearch::OrderSent
-                                ? QLatin1String(kNeighboursPackageSent)
-                                : QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
+                            kind == FirstSearch::OrderSent   ? QLatin1String(kNeighboursPackageSent)
+                            : kind == FirstSearch::OrderArea ? QLatin1String(kOldOrdersArea)
+                                                             : QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
             value.setParam(QStringLiteral("id"), kOldOrder);
             value.execute();
             if (!value.next()) {
@@ -657,7 +672,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingSent), 1)})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::OrderArea), 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);

@@ -45,6 +45,9 @@ const QString kOldPrefix = QStringLiteral("OLD_");
 
 // Blocks read on each side of a row skipped over when its value is asked.
 constexpr int kSkippedReach = 5;
+// How far the rows of a stretch skipped over are looked for when rows were
+// added or deleted elsewhere before it since the jump.
+constexpr int kMovedReach = 16;
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -437,17 +440,62 @@ void Dataset::readSkipped(int row, bool wholeStretch) const
         --first;
     while (last + 1 < rowCount() && m_order[size_t(last) + 1] == kUnread && last - row < reach)
         ++last;
+    // Rows added or deleted elsewhere since the jump move the stretch's rows
+    // up or down: a few rows more are read on either side, and the stretch
+    // takes the rows between the rows held around it, found among them.
+    const int count = last - first + 1;
+    const bool heldBefore = first > 0 && m_order[size_t(first) - 1] != kUnread;
+    const bool heldAfter = last + 1 < rowCount() && m_order[size_t(last) + 1] != kUnread;
+    const int margin = kMovedReach;
+    const int from = heldBefore ? std::max(0, first - 1 - margin) : first;
+    const int to = heldAfter ? last + 1 + margin : last;
     fb::Query query(m_transaction);
-    prepareRows(query, first, last);
+    prepareRows(query, from, to);
     query.execute();
-    // Rows gone since are empty rows here, as a row read is until reopened.
-    bool more = true;
-    for (int r = first; r <= last; ++r) {
-        more = more && query.next();
-        m_order[size_t(r)] = more ? m_store.appendFrom(query) : m_store.appendSlot();
+    std::vector<quint32> read;
+    while (query.next())
+        read.push_back(m_store.appendFrom(query));
+    const auto find = [&](int row) {
+        const int expected = row - from;
+        const int lo = std::max(0, expected - margin);
+        const int hi = std::min(int(read.size()) - 1, expected + margin);
+        for (int distance = 0; expected - distance >= lo || expected + distance <= hi; ++distance)
+            for (const int at : {expected - distance, expected + distance})
+                if (at >= lo && at <= hi && sameRow(read[size_t(at)], m_order[size_t(row)]))
+                    return at;
+        return -1;
+    };
+    const int before = heldBefore ? find(first - 1) : -1;
+    const int after = heldAfter ? find(last + 1) : -1;
+    int begin = first - from;
+    if (before >= 0)
+        begin = before + 1;
+    else if (after >= 0)
+        begin = std::max(0, after - count);
+    const int end = after >= begin ? after : begin + count;
+    // Rows gone since are empty rows here, as a row read is until reopened;
+    // rows added since are not shown, as in the rows read before.
+    for (int r = 0; r < count; ++r) {
+        const int at = begin + r;
+        m_order[size_t(first + r)] = at < end && at < int(read.size()) ? std::exchange(read[size_t(at)], kUnread)
+                                                                          : m_store.appendSlot();
     }
-    m_unread -= last - first + 1;
+    for (const quint32 slot : read)
+        if (slot != kUnread)
+            m_store.clearSlot(slot);
+    m_unread -= count;
     emit const_cast<Dataset *>(this)->rowsRead(first, last);
+}
+
+bool Dataset::sameRow(quint32 a, quint32 b) const
+{
+    for (int field = 0; field < m_store.fieldCount(); ++field) {
+        const bool deferred = std::any_of(m_deferred.begin(), m_deferred.end(),
+                                          [field](const Deferred &d) { return d.field == field; });
+        if (!deferred && !sameValue(m_store.value(a, field), m_store.value(b, field)))
+            return false;
+    }
+    return true;
 }
 
 void Dataset::readRows(int count)

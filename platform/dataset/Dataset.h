@@ -271,6 +271,8 @@ private:
     // Reads the rows skipped over around the row: a block, or the whole
     // stretch it lies in.
     void readSkipped(int row, bool wholeStretch) const;
+    // Whether two slots hold the same values (the deferred fields aside).
+    bool sameRow(quint32 a, quint32 b) const;
     // Prepares the select's rows `first` to `last` (from 0), its parameters
     // bound.
     void prepareRows(fb::Query &query, int first, int last) const;

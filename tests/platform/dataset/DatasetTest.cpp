@@ -1,5 +1,6 @@
 #include "platform/dataset/Dataset.h"
 
+#include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Savepoint.h"
@@ -916,6 +917,75 @@ TEST_F(DatasetTest, RowsRemovedAndAddedKeepEveryOtherRowsValues)
     EXPECT_EQ(d.currentRow(), 61);
     EXPECT_TRUE(d.locate(QStringLiteral("VC"), QStringLiteral("Заказчик 3")));
     EXPECT_EQ(d.value(d.currentRow(), QStringLiteral("ID")), QVariant(3));
+}
+
+// Another transaction adds or deletes rows after a jump skipped over a
+// stretch: reading the stretch later by position would show a row twice (a
+// deletion before it moves the rows up) or leave one out (an insertion moves
+// them down). The rows read are placed between the rows held on either
+// side; a row gone since is an empty row, as a row read is until reopened,
+// and one added since before the stretch is not shown, as in the rows read
+// before. The stretch has room for as many rows as it had: one added inside
+// it shows, and the last row before the rows held waits for the reopening.
+TEST_F(DatasetTest, RowsChangedElsewhereAfterAJumpAreNeitherRepeatedNorLeftOut)
+{
+    // A row leaves the select or joins it when its name starts with "x" or no longer does.
+    struct Case
+    {
+        const char *name;
+        int hidden;  // the id not in the select when the rows are read, 0 for none
+        int changed; // the id that leaves or joins the select after the jump
+        int empty;   // empty rows: rows gone that were not held
+        int waiting; // the id with no room in the stretch, 0 for none
+    };
+    const Case cases[] = {
+        {"gone from the stretch", 0, 230, 1, 0},
+        {"gone before the stretch, a row held", 0, 245, 0, 0},
+        {"gone after the stretch, a row held", 0, 60, 0, 0},
+        {"added before the stretch", 248, 248, 0, 0},
+        {"added in the stretch", 150, 150, 0, 60},
+    };
+    const auto name = [](int id, bool hidden) {
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query q(tr, QStringLiteral("update master set name = :n where id = :id"));
+        q.setParam(QStringLiteral("n"), QStringLiteral("%1%2").arg(hidden ? QStringLiteral("x") : QStringLiteral("m")).arg(id));
+        q.setParam(QStringLiteral("id"), id);
+        q.execute();
+        tr.commit();
+    };
+    for (const Case &c : cases) {
+        if (c.hidden != 0)
+            name(c.hidden, true);
+        Dataset d(*m_tr);
+        d.setSelectSql(QStringLiteral("select id, name from master where name not starting with 'x' order by id desc"));
+        d.setFetchBlock(10);
+        d.open();
+        ASSERT_TRUE(d.skipTo(200)) << c.name;
+        QList<int> held;
+        for (int row = 0; row < d.rowCount(); ++row)
+            if (d.isRowRead(row))
+                held << d.value(row, QStringLiteral("ID")).toInt();
+        name(c.changed, c.hidden == 0);
+        d.fetchAll();
+        QList<int> shown;
+        int empty = 0;
+        for (int row = 0; row < d.rowCount(); ++row) {
+            if (d.value(row, QStringLiteral("ID")).isNull())
+                ++empty;
+            else
+                shown << d.value(row, QStringLiteral("ID")).toInt();
+        }
+        name(c.changed, false);
+        QList<int> expected;
+        for (int id = 250; id >= 1; --id)
+            if (id == c.changed ? c.hidden == 0 && held.contains(id) : id != c.waiting)
+                expected << id;
+        if (c.waiting != 0)
+            expected.insert(expected.indexOf(c.changed + 1) + 1, c.changed);
+        EXPECT_EQ(shown, expected) << c.name;
+        EXPECT_EQ(empty, c.empty) << c.name;
+    }
 }
 
 } // namespace

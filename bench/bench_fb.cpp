@@ -47,6 +47,7 @@
 #include <cstring>
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -450,23 +451,43 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Each side's CPU seconds of the process in every round, beside the wall
-// time the rounds keep: on a machine busier than its processors a round
-// other programs kept waiting for a processor is slow on the clock only
-// (its slowest rounds were such rounds: many involuntary context switches,
-// CPU time as in the others).
-std::map<std::string, std::vector<double>> &cpuSeconds()
+// What a side's round cost the process besides its wall time: CPU seconds,
+// the times a thread of it was made to give up a processor it still wanted
+// (other programs' turn), the times one waited of its own accord (a lock,
+// the disk) and the pages it faulted in. A round slow on the clock with CPU
+// time as in the others was kept waiting: by the machine when the switches
+// are involuntary, by ourselves when they are waits; one slow in CPU time
+// too, or with page faults, did more work or met colder memory.
+struct Usage
 {
-    static std::map<std::string, std::vector<double>> seconds;
-    return seconds;
+    double cpu = 0;
+    long switches = 0;
+    long waits = 0;
+    long faults = 0;
+};
+
+Usage usageNow()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return {processCpuSeconds(), r.ru_nivcsw, r.ru_nvcsw, r.ru_minflt + r.ru_majflt};
+}
+
+// Each side's usage in every round, in the order of its rounds.
+std::map<std::string, std::vector<Usage>> &usages()
+{
+    static std::map<std::string, std::vector<Usage>> usage;
+    return usage;
 }
 
 rounds::Side withCpuTime(const std::string &name, std::function<double()> side)
 {
     return {name, [name, side] {
-                const double start = processCpuSeconds();
+                const Usage start = usageNow();
                 const double seconds = side();
-                cpuSeconds()[name].push_back(processCpuSeconds() - start);
+                const Usage end = usageNow();
+                usages()[name].push_back({end.cpu - start.cpu, end.switches - start.switches, end.waits - start.waits,
+                                          end.faults - start.faults});
                 return seconds;
             }};
 }
@@ -475,19 +496,47 @@ rounds::Side withCpuTime(const std::string &name, std::function<double()> side)
 // wall-time rounds are kept.
 void keepCpuRounds(const std::string &group)
 {
-    if (!rounds::Find(group) || cpuSeconds().empty())
+    if (!rounds::Find(group) || usages().empty())
         return;
     std::size_t count = SIZE_MAX;
-    for (const auto &[name, seconds] : cpuSeconds())
-        count = std::min(count, seconds.size());
+    for (const auto &[name, usage] : usages())
+        count = std::min(count, usage.size());
     rounds::Group &cpu = rounds::Groups()[group + "-cpu"];
     for (std::size_t r = 0; r < count; ++r) {
         std::map<std::string, double> round;
-        for (const auto &[name, seconds] : cpuSeconds()) {
-            round[name] = seconds[r];
-            cpu.seconds[name].push_back(seconds[r]);
+        for (const auto &[name, usage] : usages()) {
+            round[name] = usage[r].cpu;
+            cpu.seconds[name].push_back(usage[r].cpu);
         }
         cpu.rounds.push_back(std::move(round));
+    }
+}
+
+// Each side's median round and slowest round on the clock, with what they
+// cost the process, to tell the machine's slow rounds from the side's own.
+void printRoundUsage(const std::string &group)
+{
+    const rounds::Group *g = rounds::Find(group);
+    if (!g)
+        return;
+    std::printf("  rounds on the clock, with the process's CPU time, involuntary context switches, waits and page "
+                "faults:\n");
+    for (const auto &[name, usage] : usages()) {
+        const auto it = g->seconds.find(name);
+        if (it == g->seconds.end() || it->second.size() != usage.size() || usage.empty())
+            continue;
+        const std::vector<double> &wall = it->second;
+        std::vector<std::size_t> order(wall.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&wall](std::size_t a, std::size_t b) { return wall[a] < wall[b]; });
+        const auto line = [&](const char *which, std::size_t r) {
+            std::printf("    %-7s %-8s %s, CPU %s, %ld switches, %ld waits, %ld faults\n", name.c_str(), which,
+                        rounds::Duration(wall[r]).c_str(), rounds::Duration(usage[r].cpu).c_str(), usage[r].switches,
+                        usage[r].waits, usage[r].faults);
+        };
+        line("median", order[order.size() / 2]);
+        line("slowest", order.back());
     }
 }
 
@@ -549,6 +598,7 @@ void printSummary()
     rounds::PrintRatio("fetch " + rows + " in CPU time of the process, the layer reading no value against the "
                        "object-interface loop",
                        "fetch-cpu", "rows", "object", 0);
+    printRoundUsage("fetch");
     rounds::PrintRatio("fetch " + rows + ", the layer against the classic isc_dsql_fetch loop", "fetch", "layer", "bare",
                        0);
     rounds::PrintRatio("fetch " + rows + ", the classic loop against the object-interface loop", "fetch", "bare",

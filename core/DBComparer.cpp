@@ -267,10 +267,13 @@ private:
         for (const QString &name : m.triggerOrder) {
             const TDbNamed &trigger = m.triggers.at(name);
             const auto other = t.triggers.find(name);
+            // The rows a new or changed trigger keeps are made in the same
+            // step: a stop after it leaves them whole, before it none.
             if (other == t.triggers.end())
-                add(trigger.text);
+                add(QStringList{trigger.text} + trigger.fill);
             else if (other->second.signature != trigger.signature)
-                add(QStringLiteral("CREATE OR ALTER") + trigger.text.mid(QStringLiteral("CREATE").size()));
+                add(QStringList{QStringLiteral("CREATE OR ALTER") + trigger.text.mid(QStringLiteral("CREATE").size())} +
+                    trigger.fill);
         }
         for (const auto &[name, trigger] : t.triggers) {
             if (!m.triggers.count(name))

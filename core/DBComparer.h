@@ -26,7 +26,8 @@ struct TUpdatePlan
 // The statements that bring `target` to `master`, in dependency order:
 // domains, generators, exceptions, new tables, new and changed columns,
 // keys, indices, foreign keys, views, procedures (stubs first, so that bodies
-// may call each other), triggers. Nothing of the target is dropped but what
+// may call each other), triggers (each new or changed one with the rows it
+// keeps, TDbNamed::fill). Nothing of the target is dropped but what
 // a changed column or object is rebuilt from: a column whose type cannot be
 // altered in place, or whose NOT NULL flag changes, is rebuilt in two steps:
 // a new column of the master's definition is added (the engine knows a

@@ -393,6 +393,10 @@ void TDbStructure::ReadScript(const QString &script)
                 readProcedure(*this, text, after("^(CREATE|ALTER)\\s+PROCEDURE\\s+"));
             } else if (starts("CREATE TRIGGER")) {
                 readTrigger(*this, text, after("^CREATE\\s+TRIGGER\\s+"));
+            } else if (starts("INSERT INTO") || starts("DELETE FROM") || starts("UPDATE") || starts("MERGE INTO")) {
+                if (triggerOrder.empty())
+                    throw std::runtime_error("rows written before any trigger");
+                triggers[triggerOrder.back()].fill << text;
             } else {
                 throw std::runtime_error("statement not understood");
             }

@@ -52,6 +52,9 @@ struct TDbNamed
     QString text;      // the statement as written
     QString signature; // what is compared: blanks collapsed
     QString table;     // foreign keys and triggers: the table
+    // Triggers: the statements after it in the script that write the rows
+    // it keeps, for a database that gets the trigger only now.
+    QStringList fill;
 };
 
 struct TDbProcedure

@@ -51,10 +51,43 @@ bool Within(double v, int min, int max)
     return min <= v && v <= max;
 }
 
-// The group text of the variant's rows.
+// The group text of the variant's rows, kept for the last few variants so
+// that their rows share it from one calculation to the next.
 QString FurnGroupText(const TQXRsh_Spr_Tip_Furn_Var &var)
 {
-    return QStringLiteral("Ф: ") + var.tip_name;
+    struct Known
+    {
+        QString name;
+        QString text;
+    };
+    thread_local spec::RecentTexts<Known> known;
+    if (const Known *kept = known.find([&](const Known &k) { return spec::EqualText(k.name, var.tip_name); }))
+        return kept->text;
+    return known.add({var.tip_name, QStringLiteral("Ф: ") + var.tip_name}).text;
+}
+
+// "<kit caption>:<kit> - (<art>) <name>" of a kit's line on a fitting line
+// of that material, the caption from the message table, kept for the last
+// few.
+const QString &KitText(const QString &kit, const TQXSpr_Mat &mat)
+{
+    struct Known
+    {
+        QString kit;
+        QString art;
+        QString name;
+        QString text;
+    };
+    thread_local spec::RecentTexts<Known, 16> known;
+    const QString &caption = known.under(MsgId::KitAbbrev);
+    if (const Known *kept = known.find([&](const Known &k) {
+            return spec::EqualText(k.kit, kit) && spec::EqualText(k.art, mat.art) && spec::EqualText(k.name, mat.name);
+        }))
+        return kept->text;
+    return known
+        .add({kit, mat.art, mat.name,
+              caption + QLatin1Char(':') + kit + QStringLiteral(" - (") + mat.art + QStringLiteral(") ") + mat.name})
+        .text;
 }
 
 // Rows of the fittings carry the variant's captions (`group_text` its group
@@ -72,14 +105,8 @@ TQXCadSpecDetals &AddRow(TQXKontur &k, const TQXRsh_Spr_Tip_Furn_Var &var, const
 void AddLineRows(TQXKontur &k, const QStringList &params, const TQXRsh_Spr_Tip_Furn_Var &var,
                  const QString &group_text, const TQXSpr_Rsh_Str_Furns &line, int id_elem)
 {
-    // The line's material in the texts of its kit and extra rows, made for
-    // the first of them.
-    QString part;
-    const auto linePart = [&]() -> const QString & {
-        if (part.isNull())
-            part = QStringLiteral(" (") + line.mat.art + QStringLiteral(") ") + line.mat.name;
-        return part;
-    };
+    // The texts of its kit and extra rows name the line's material.
+    thread_local spec::ArticleText extra_text(MsgId::SpecExtraElementOn, QStringLiteral(" ("));
     if (line.kol != 0) {
         TQXCadSpecDetals &row = AddRow(k, var, group_text, id_elem, line.mat, line.color);
         row.qty = line.kol;
@@ -92,14 +119,14 @@ void AddLineRows(TQXKontur &k, const QStringList &params, const TQXRsh_Spr_Tip_F
             TQXCadSpecDetals &row = AddRow(k, var, group_text, id_elem, cnt.mat, cnt.color);
             row.kol = kompl.kol * cnt.norma;
             row.qty = spec::RoundCount(row.kol);
-            row.row_name = msg(MsgId::KitAbbrev) + QLatin1Char(':') + kompl.kompl.name + QStringLiteral(" -") + linePart();
+            row.row_name = KitText(kompl.kompl.name, line.mat);
         }
     }
     for (const TQXSpr_Rsh_Str_Furns_Elems &elem : line.elems) {
         TQXCadSpecDetals &row = AddRow(k, var, group_text, id_elem, elem.mat, elem.color);
         row.kol = elem.kol;
         row.qty = spec::RoundCount(elem.kol);
-        row.row_name = msg(MsgId::SpecExtraElementOn) + linePart();
+        row.row_name = extra_text(line.mat);
     }
 }
 

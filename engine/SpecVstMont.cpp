@@ -197,7 +197,8 @@ void CalcIzdMontSpec(TQXIzd &izd)
     for (const auto &kontur : izd.konturs)
         if (!kontur->parent_kontur)
             ++frames;
-    const QString object_text = msg(MsgId::Mounting) + QStringLiteral(": ") + izd.mont.name;
+    thread_local spec::RowText mounting_text(MsgId::Mounting, QStringLiteral(": "));
+    const QString object_text = mounting_text(izd.mont.name);
 
     for (const TQXSpr_Sys_Mont_Spec &line : izd.mont.spec) {
         if (!MontConditionsMet(line, izd.params))

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace exchange;
 
 namespace {
@@ -255,7 +257,7 @@ void TFrmJurnPackAccZag::AZagAddExecute()
 void TFrmJurnPackAccZag::AZagModExecute()
 {
     const int id = CurrentId();
-    if (id <= 0)
+    if (id <= 0 || !StillThere([&] { return PackageExists(m_data.IBTransaction1, id); }))
         return;
     const auto f = [this](const char *name) { return QSpDocPackZag.field(QLatin1String(name)); };
     TFrmEDocPackAccZag header({f("DOCNUM").toInt(), f("DOCDATE").toDate(), f("KOMMENT").toString(),
@@ -268,20 +270,14 @@ void TFrmJurnPackAccZag::AZagModExecute()
                                   .arg(AccQuantityText(f("SQRT_IZD").toDouble())),
                               this);
     if (header.exec() == QDialog::Accepted)
-        Run([&] {
-            UpdatePackage(m_data.IBTransaction1, id, header.Values());
-            ARefreshExecute();
-        });
+        StillThere([&] { return UpdatePackage(m_data.IBTransaction1, id, header.Values()); });
 }
 
 void TFrmJurnPackAccZag::AZagDelExecute()
 {
     const int id = CurrentId();
     if (id > 0 && AskQuestion(msg(MsgId::PackageAskDelete)) == MsgAnswer::Yes)
-        Run([&] {
-            DeletePackage(m_data.IBTransaction1, id);
-            ARefreshExecute();
-        });
+        StillThere([&] { return DeletePackage(m_data.IBTransaction1, id) != PackChange::Gone; });
 }
 
 void TFrmJurnPackAccZag::ACntDelExecute()
@@ -289,10 +285,8 @@ void TFrmJurnPackAccZag::ACntDelExecute()
     const int id = CurrentId();
     if (id <= 0 || QSpDocPackCnt.isEmpty() || AskQuestion(msg(MsgId::PackageAskRemoveOrder)) != MsgAnswer::Yes)
         return;
-    Run([&] {
-        RemoveFromPackage(m_data.IBTransaction1, id, QSpDocPackCnt.field(QStringLiteral("ID_STR")).toInt());
-        ARefreshExecute();
-    });
+    const int idStr = QSpDocPackCnt.field(QStringLiteral("ID_STR")).toInt();
+    StillThere([&] { return RemoveFromPackage(m_data.IBTransaction1, id, idStr) != PackChange::Gone; });
 }
 
 void TFrmJurnPackAccZag::AUnSendExecute()
@@ -305,10 +299,7 @@ void TFrmJurnPackAccZag::AUnSendExecute()
         return;
     }
     if (AskQuestion(msg(MsgId::PackageAskMarkUnsent)) == MsgAnswer::Yes)
-        Run([&] {
-            MarkPackageUnsent(m_data.IBTransaction1, id);
-            ARefreshExecute();
-        });
+        StillThere([&] { return MarkPackageUnsent(m_data.IBTransaction1, id); });
 }
 
 int TFrmJurnPackAccZag::CurrentId() const
@@ -322,6 +313,19 @@ void TFrmJurnPackAccZag::Run(const std::function<void()> &work)
         work();
         return true;
     });
+}
+
+bool TFrmJurnPackAccZag::StillThere(const std::function<bool()> &work)
+{
+    std::optional<bool> there; // none after a database error, which Run reports
+    Run([&] {
+        there = work();
+        // Whatever was done or found gone shows at once.
+        ARefreshExecute();
+    });
+    if (there == false)
+        ShowMessage(msg(MsgId::MainRowNotFound));
+    return there.value_or(false);
 }
 
 void TFrmJurnPackAccZag::ARefreshExecute()
@@ -355,16 +359,16 @@ void TFrmJurnPackAccZag::EnableActions()
 void TFrmJurnPackAccZag::Send(bool toFileOnly, bool byMail)
 {
     const int id = CurrentId();
-    if (id <= 0 || !SendPackage)
+    if (id <= 0 || !SendPackage || !StillThere([&] { return PackageExists(m_data.IBTransaction1, id); }))
         return;
     if (QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() != 0 &&
         AskQuestion(msg(MsgId::PackageAskResend)) != MsgAnswer::Yes)
         return;
+    // The cloud's sending marks the package itself.
     if (const auto kind = SendPackage(this, id, toFileOnly, byMail))
-        Run([&] {
-            if (*kind != PackSentCloud)
-                MarkPackageSent(m_data.IBTransaction1, id, *kind, QDateTime::currentDateTime());
-            ARefreshExecute();
+        StillThere([&] {
+            return *kind == PackSentCloud ? PackageExists(m_data.IBTransaction1, id)
+                                          : MarkPackageSent(m_data.IBTransaction1, id, *kind, QDateTime::currentDateTime());
         });
 }
 

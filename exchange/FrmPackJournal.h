@@ -76,6 +76,10 @@ private:
     void ACntDelExecute();
     void AUnSendExecute();
     void Run(const std::function<void()> &work);
+    // Runs `work` and refreshes the list; when `work` answers that the package
+    // (or its order row) is not there, says that another user deleted it.
+    // False then and after a database error.
+    bool StillThere(const std::function<bool()> &work);
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;

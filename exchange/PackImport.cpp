@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -241,17 +242,10 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
         find.close();
         return id;
     }
-    // Keys taken inside this unit of work, the highest read once: a key
-    // another workstation stores meanwhile fails the whole import, which
-    // writes nothing.
-    if (m_nextPred == 0)
-        m_nextPred = NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED);
-    const int id = m_nextPred++;
     fb::Query &ins = query(m_insPred, QStringLiteral("insert into SPR_PRED (ID_PRED, ID_GROUP, NAME, ADRES, PHONE, INN, "
                                                       "OGRN, RS, KS, BIK, BANK, PASSPORT, DEPNO, COD_PRED) values (:ID_PRED, "
                                                       "0, :NAME, :ADRES, :PHONE, :INN, :OGRN, :RS, :KS, :BIK, :BANK, "
                                                       ":PASSPORT, :DEPNO, :COD_PRED)"));
-    ins.setParam(QStringLiteral("ID_PRED"), id);
     ins.setParam(QStringLiteral("ADRES"), adres);
     for (const char *text : {"name", "phone", "inn", "ogrn", "rs", "ks", "bik", "bank", "passport"}) {
         const QByteArrayView value = pred.raw(QLatin1String(text));
@@ -259,8 +253,25 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
     }
     ins.setParam(QStringLiteral("DEPNO"), PackVarToInt(pred.raw(u"depno")));
     ins.setParam(QStringLiteral("COD_PRED"), PackVarToInt(pred.raw(u"cod_pred")));
-    ins.execute();
-    return id;
+    // Keys taken inside this unit of work, the highest read at the first.
+    // Another workstation may store a customer meanwhile under the key taken
+    // next, committed or not yet: the import then goes on above it.
+    constexpr int kKeyAttempts = 16;
+    for (int attempt = 1;; ++attempt) {
+        if (m_nextPred == 0)
+            m_nextPred = NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED);
+        const int id = m_nextPred++;
+        ins.setParam(QStringLiteral("ID_PRED"), id);
+        try {
+            ins.execute();
+            return id;
+        } catch (const fb::Error &e) {
+            if ((e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict) ||
+                attempt == kKeyAttempts)
+                throw;
+            m_nextPred = std::max(m_nextPred, NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED));
+        }
+    }
 }
 
 int Importer::zakaz(const PackNode &zakaz)

@@ -12,12 +12,14 @@ namespace exchange {
 
 namespace {
 
-void run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
+// The rows written.
+qint64 run(fb::Transaction &tr, const QString &sql, const QVariantMap &params)
 {
     fb::Query q(tr, sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.setParam(it.key(), it.value());
     q.execute();
+    return q.rowsAffected();
 }
 
 } // namespace
@@ -50,18 +52,27 @@ int CreatePackageForChoice(fb::Transaction &transaction, const QDate &today)
     return id;
 }
 
-void UpdatePackage(fb::Transaction &transaction, int idPack, const PackValues &values)
+bool UpdatePackage(fb::Transaction &transaction, int idPack, const PackValues &values)
 {
     TUnitOfWork unit(transaction);
-    run(transaction,
+    const bool there = run(transaction,
         QStringLiteral("update DOC_PACK_ZAG set DOCNUM = :n, DOCDATE = :d, KOMMENT = :k, CNT_IZD_MAX = :m "
                        "where ID_DOC = :id"),
         {{QStringLiteral("id"), idPack},
          {QStringLiteral("n"), values.docnum},
          {QStringLiteral("d"), values.docdate},
          {QStringLiteral("k"), values.komment},
-         {QStringLiteral("m"), values.cntIzdMax}});
+         {QStringLiteral("m"), values.cntIzdMax}}) > 0;
     unit.Commit();
+    return there;
+}
+
+bool PackageExists(fb::Transaction &transaction, int idPack)
+{
+    fb::Query q(transaction, QStringLiteral("select 1 from DOC_PACK_ZAG where ID_DOC = :id"));
+    q.setParam(QStringLiteral("id"), idPack);
+    q.execute();
+    return q.next();
 }
 
 bool IsPackageSent(fb::Transaction &transaction, int idPack)
@@ -72,47 +83,52 @@ bool IsPackageSent(fb::Transaction &transaction, int idPack)
     return q.next() && q.toInt(0) != 0;
 }
 
-bool DeletePackage(fb::Transaction &transaction, int idPack)
+PackChange DeletePackage(fb::Transaction &transaction, int idPack)
 {
     TUnitOfWork unit(transaction);
     // Read in the same unit: a package sent meanwhile stays.
     if (IsPackageSent(transaction, idPack))
-        return false;
+        return PackChange::Sent;
     // The members go with it (the schema cascades), and their orders leave the package.
-    run(transaction, QStringLiteral("delete from DOC_PACK_ZAG where ID_DOC = :id"), {{QStringLiteral("id"), idPack}});
+    const qint64 deleted =
+        run(transaction, QStringLiteral("delete from DOC_PACK_ZAG where ID_DOC = :id"), {{QStringLiteral("id"), idPack}});
     unit.Commit();
-    return true;
+    return deleted > 0 ? PackChange::Done : PackChange::Gone;
 }
 
-bool RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr)
+PackChange RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr)
 {
     TUnitOfWork unit(transaction);
     if (IsPackageSent(transaction, idPack))
-        return false;
-    run(transaction, QStringLiteral("delete from DOC_PACK_CNT where ID_DOC = :id and ID_STR = :s"),
-        {{QStringLiteral("id"), idPack}, {QStringLiteral("s"), idStr}});
+        return PackChange::Sent;
+    const qint64 deleted = run(transaction, QStringLiteral("delete from DOC_PACK_CNT where ID_DOC = :id and ID_STR = :s"),
+                               {{QStringLiteral("id"), idPack}, {QStringLiteral("s"), idStr}});
     unit.Commit();
-    return true;
+    return deleted > 0 ? PackChange::Done : PackChange::Gone;
 }
 
-void MarkPackageSent(fb::Transaction &transaction, int idPack, PackSendKind kind, const QDateTime &when,
+bool MarkPackageSent(fb::Transaction &transaction, int idPack, PackSendKind kind, const QDateTime &when,
                      const std::optional<QString> &guid)
 {
     TUnitOfWork unit(transaction);
-    run(transaction, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = :t, VID_SEND = :v where ID_DOC = :id"),
-        {{QStringLiteral("id"), idPack}, {QStringLiteral("t"), when}, {QStringLiteral("v"), int(kind)}});
-    if (guid)
+    const bool there =
+        run(transaction, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = :t, VID_SEND = :v where ID_DOC = :id"),
+            {{QStringLiteral("id"), idPack}, {QStringLiteral("t"), when}, {QStringLiteral("v"), int(kind)}}) > 0;
+    if (guid && there)
         run(transaction, QStringLiteral("update DOC_PACK_ZAG set PACK_GUID = :g where ID_DOC = :id"),
             {{QStringLiteral("id"), idPack}, {QStringLiteral("g"), *guid}});
     unit.Commit();
+    return there;
 }
 
-void MarkPackageUnsent(fb::Transaction &transaction, int idPack)
+bool MarkPackageUnsent(fb::Transaction &transaction, int idPack)
 {
     TUnitOfWork unit(transaction);
-    run(transaction, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = NULL, VID_SEND = 0 where ID_DOC = :id"),
-        {{QStringLiteral("id"), idPack}});
+    const bool there =
+        run(transaction, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = NULL, VID_SEND = 0 where ID_DOC = :id"),
+            {{QStringLiteral("id"), idPack}}) > 0;
     unit.Commit();
+    return there;
 }
 
 bool PackageHasRoom(int cntIzdMax, int current, int adding)

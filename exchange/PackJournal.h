@@ -27,17 +27,23 @@ struct PackValues
 // Kinds of the last sending (VID_SEND).
 enum PackSendKind { PackNotSent = 0, PackSentFile = 1, PackSentMail = 2, PackSentCloud = 3 };
 
+// What became of a change to a package: done, refused because the package is
+// sent, or nothing there to change (another workstation deleted it).
+enum class PackChange { Done, Sent, Gone };
+
 int InsertPackage(fb::Transaction &transaction, const PackValues &values);
 // The choice window's new package: dated today, its incoming number one above its id.
 int CreatePackageForChoice(fb::Transaction &transaction, const QDate &today);
-void UpdatePackage(fb::Transaction &transaction, int idPack, const PackValues &values);
-// False (nothing done) for a sent package.
-bool DeletePackage(fb::Transaction &transaction, int idPack);
-bool RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr);
+// These four answer false when the package is not there.
+bool UpdatePackage(fb::Transaction &transaction, int idPack, const PackValues &values);
 // The sending's kind and time; a cloud sending also its GUID.
-void MarkPackageSent(fb::Transaction &transaction, int idPack, PackSendKind kind, const QDateTime &when,
+bool MarkPackageSent(fb::Transaction &transaction, int idPack, PackSendKind kind, const QDateTime &when,
                      const std::optional<QString> &guid = std::nullopt);
-void MarkPackageUnsent(fb::Transaction &transaction, int idPack);
+bool MarkPackageUnsent(fb::Transaction &transaction, int idPack);
+bool PackageExists(fb::Transaction &transaction, int idPack);
+// Nothing is done for a sent package.
+PackChange DeletePackage(fb::Transaction &transaction, int idPack);
+PackChange RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr);
 bool IsPackageSent(fb::Transaction &transaction, int idPack);
 
 // Whether `adding` products fit into a package holding `current` of at most `cntIzdMax` (0: any).

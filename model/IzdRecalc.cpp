@@ -32,12 +32,13 @@ bool InFrame(const TQXElem *elem)
 // whose rows no calculation changed since the last gathering, and which goes
 // to the same place again, is passed over without reading its rows: they
 // are where it left them, unless the list left then is gone (a product's
-// gathered rows are written by its recalculation alone).
+// gathered rows are written by its recalculation alone). The product's own
+// rows are built over those of its last recalculation, as a part's are.
 class SpecGathering
 {
 public:
     explicit SpecGathering(TQXIzd &izd)
-        : m_izd(izd), m_rows(std::exchange(izd.spec_detals, {})),
+        : m_izd(izd), m_rows(std::exchange(izd.spec_detals, std::exchange(izd.own_rows, {}))),
           m_trusted(m_rows.constData() == izd.gathered_rows && m_rows.size() == izd.gathered_count)
     {
         // Until this gathering is finished, no list is the one it left.
@@ -76,7 +77,7 @@ public:
     {
         m_rows.resize(m_at);
         m_izd.gathered.resize(m_next);
-        m_izd.spec_detals = std::move(m_rows);
+        m_izd.own_rows = std::exchange(m_izd.spec_detals, std::move(m_rows));
         m_izd.gathered_rows = m_izd.spec_detals.constData();
         m_izd.gathered_count = m_izd.spec_detals.size();
     }

@@ -1,17 +1,19 @@
 #pragma once
 
-// Prices asked again and again during one product recalculation: every row
-// of a material in a colour asks for the same price, and the books cannot
-// change while a recalculation runs (the cache is made current between the
-// program's events). While a memo lives on a thread, MatColorPrice by id
-// answers from it for the cache that was current when it began; another
-// cache is read as before. Memos nest; the inner one serves until it ends.
+// Prices asked again and again: every row of a material in a colour asks for
+// the same price, in one product recalculation and in the next. A cache's
+// books do not change once it is built, so a price found is kept on the
+// thread for the books it was found in (the cache's serial) and answers
+// again until prices of other books are asked for. While a memo lives on a
+// thread, MatColorPrice by id answers from the kept prices for the cache
+// that was current when it began; another cache is read as before. Memos
+// nest; the inner one serves until it ends.
 
 #include "model/MatPrice.h"
 
 #include <QtGlobal>
 
-#include <array>
+#include <cstdint>
 
 class MatPriceMemo
 {
@@ -28,17 +30,11 @@ public:
     TMatPrice price(int id_mat, int id_color);
 
 private:
-    struct Entry
-    {
-        quint64 key;
-        TMatPrice price;
-    };
+    struct Kept;
+    static Kept *keptOnThisThread();
 
     const SprCache *m_cache;
+    std::uint64_t m_serial;
     MatPriceMemo *m_previous;
-    // A product holds some dozens of materials in their colours; a short
-    // list read through costs less than a hash built anew for every
-    // recalculation. Prices beyond it are looked up each time.
-    std::array<Entry, 64> m_entries;
-    std::size_t m_count = 0;
+    Kept *m_kept;
 };

@@ -130,6 +130,10 @@ public:
     std::vector<GatheredRows> gathered;
     const TQXCadSpecDetals *gathered_rows = nullptr;
     qsizetype gathered_count = -1;
+    // The product's own rows as its last recalculation built them, for the
+    // next one to build over in place (spec_detals holds them gathered
+    // with its parts').
+    QList<TQXCadSpecDetals> own_rows;
 
     // The id a new part takes: the given one, or last_id + 1 for 0; last_id
     // is raised to it. Every part constructor calls it.

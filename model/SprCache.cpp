@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -1297,6 +1298,38 @@ SprCache::SprCache(SprBooks books, const QDate &rateDate) : m_books(std::move(bo
     indexAksNabors();
     indexTipFurnVars();
     indexSystems();
+}
+
+namespace {
+
+std::uint64_t NextSerial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+SprCache::Serial::Serial() : value(NextSerial()) {}
+
+SprCache::Serial::Serial(const Serial &) : Serial() {}
+
+SprCache::Serial::Serial(Serial &&other) noexcept : Serial()
+{
+    other.value = NextSerial();
+}
+
+SprCache::Serial &SprCache::Serial::operator=(const Serial &)
+{
+    value = NextSerial();
+    return *this;
+}
+
+SprCache::Serial &SprCache::Serial::operator=(Serial &&other) noexcept
+{
+    value = NextSerial();
+    other.value = NextSerial();
+    return *this;
 }
 
 std::shared_ptr<const SprCache> SprCache::load(fb::Transaction &transaction, const QDate &rateDate)

@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -74,6 +75,10 @@ public:
     static std::shared_ptr<const SprCache> makeCurrent(std::shared_ptr<const SprCache> cache);
 
     const SprBooks &books() const { return m_books; }
+    // Tells these books from those of every other cache, past or present,
+    // for what is remembered from them beyond a reference's life. A copy or
+    // a move makes two caches, each with a serial of its own.
+    std::uint64_t serial() const { return m_serial.value; }
     // The day whose rates the cached prices use.
     const QDate &rateDate() const { return m_rateDate; }
 
@@ -116,8 +121,19 @@ private:
     void indexTipFurnVars();
     void indexSystems();
 
+    struct Serial
+    {
+        Serial();
+        Serial(const Serial &);
+        Serial(Serial &&other) noexcept;
+        Serial &operator=(const Serial &);
+        Serial &operator=(Serial &&other) noexcept;
+        std::uint64_t value;
+    };
+
     SprBooks m_books;
     QDate m_rateDate;
+    Serial m_serial;
     // First positions of the keys.
     QHash<int, qsizetype> m_vals;
     QHash<int, qsizetype> m_colors;

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -570,19 +571,60 @@ std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, c
 // letters.
 std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
                                                  const GridSeeker::Request &request, const QString &column,
-                                                 const QString &condition, const QVariantList &values)
+                                                 const QString &condition, const QVariantList &values,
+                                                 const QString &from = QStringLiteral("doc_acc_zag z"))
 {
     // The date plus nothing: the journal's days would read through their
     // own index every order of the period.
-    fb::Query q(transaction, QStringLiteral("select first %1 z.id_doc, %2 from doc_acc_zag z where (%3) "
+    fb::Query q(transaction, QStringLiteral("select first %1 z.id_doc, %2 from %4 where (%3) "
                                             "and z.docdate + 0 between :dat_beg and :dat_end "
                                             "and ((:filter = 1) or (z.sotr_name = :sotrname))")
                                  .arg(kWalkValues)
-                                 .arg(column, condition));
+                                 .arg(column, condition, from));
     BindAccJournalQuery(q, query);
     for (int i = 0; i < int(values.size()); ++i)
         q.setParam(QStringLiteral("i%1").arg(i), values.at(i));
     return keysWhoseTextBegins(q, request);
+}
+
+// The orders of the journal whose total of their lines (the count of
+// products, the area or the perimeter) lies in one of the ranges, found
+// through the index on the totals kept for each order (DOC_ACC_TOTALS, kept
+// by the lines' trigger), then each checked by the column's text rule over
+// the journal's own sum of the order's lines. A kept area or perimeter is
+// summed from the same lines, in an order of its own, so its last bits may
+// differ from the journal's: its ranges are looked up a little wider, and
+// the check decides. Orders without lines have no totals kept: nullopt when
+// a range holds zero, for another column, or as indexedOrders.
+std::optional<std::vector<qint64>> keptTotalOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                                   const GridSeeker::Request &request,
+                                                   const std::vector<std::pair<QVariant, QVariant>> &ranges)
+{
+    static const QStringList kept = QStringLiteral("KOL_IZD SQUARE PERIM").split(QLatin1Char(' '));
+    if (!kept.contains(request.fieldName) || ranges.empty())
+        return std::nullopt;
+    const QString column = QStringLiteral("t.") + request.fieldName.toLower();
+    QStringList within;
+    QVariantList values;
+    for (const auto &[from, to] : ranges) {
+        QVariant lo = from, hi = to;
+        if (from.typeId() == QMetaType::Double) {
+            // Far more than sums of a few hundred lines differ by.
+            const auto widened = [](double v, double away) {
+                const double w = v + away * (1e-6 + 1e-9 * std::abs(v));
+                return std::isfinite(w) ? w : away * std::numeric_limits<double>::max();
+            };
+            lo = widened(from.toDouble(), -1);
+            hi = widened(to.toDouble(), 1);
+        }
+        if (lo.toDouble() <= 0 && hi.toDouble() >= 0)
+            return std::nullopt;
+        within << QStringLiteral("%1 between :i%2 and :i%3").arg(column).arg(values.size()).arg(values.size() + 1);
+        values << lo << hi;
+    }
+    // The totals first, each order then by its key.
+    return indexedOrders(transaction, query, request, *lineTotal(request.fieldName), within.join(QStringLiteral(" or ")),
+                         values, QStringLiteral("doc_acc_totals t join doc_acc_zag z on z.id_doc = t.id_doc + 0"));
 }
 
 // The header's columns with an index for the search: the comment in
@@ -601,7 +643,10 @@ bool indexedSum(const QString &fieldName)
 // sent before the order found: the first order from :seek_first on whose
 // column `column` (into v, of the SQL type `type`) meets `condition`, over
 // the values w0..w39 (of that type), among those the filter row keeps (its
-// parameters f0... of its own).
+// parameters f0... of its own). With `bounds` (the least and the greatest
+// value that can meet it, over those values), a row's value is first
+// compared with them, once each: most rows on the way are out of them, and
+// each comparison of the condition costs the walk.
 // Rows (kind, pos, id_doc): kind 3 a run of orders the filter row keeps
 // before the one found (id_doc: how many from pos on); kind 0 the order
 // found and those after it (up to :around in all); kind 2 the key the walk passed last before it (at
@@ -612,8 +657,13 @@ bool indexedSum(const QString &fieldName)
 // numbers, each read by its key (RDB$DB_KEY: the relation's 2 bytes, 2
 // bytes of zeros below 2^32 records, the number + 1 little-endian).
 QString engineWalk(const QString &column, QString join, const QString &type, QString condition,
-                   const TAccJournalFilterSql &filter)
+                   const TAccJournalFilterSql &filter, const std::optional<std::pair<QString, QString>> &bounds)
 {
+    QString start;
+    if (bounds) {
+        start = QStringLiteral("v_lo = %1; v_hi = %2; ").arg(bounds->first, bounds->second);
+        condition = QStringLiteral("v >= v_lo and v <= v_hi and (%1)").arg(condition);
+    }
     QStringList values;
     for (int i = 0; i < kWalkValues; ++i)
         values << QStringLiteral("w%1 %2 = :w%1").arg(i).arg(type);
@@ -637,9 +687,9 @@ QString engineWalk(const QString &column, QString join, const QString &type, QSt
                "declare found integer; declare prev integer; declare kept integer; "
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
-               "declare run_from integer; declare run_n integer = 0; "
+               "declare run_from integer; declare run_n integer = 0; declare v_lo %5; declare v_hi %5; "
                "begin "
-               "n = seek_first - 1; "
+               "%9n = seek_first - 1; "
                "for select z.id_doc, %2%7 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
                "into :id, :v%8 do begin "
                "if (m >= 0) then begin if (n - m >= around) then leave; kind = 0; pos = n; id_doc = id; suspend; end "
@@ -669,7 +719,7 @@ QString engineWalk(const QString &column, QString join, const QString &type, QSt
                "end "
                "end")
         .arg(values.join(QStringLiteral(", ")), column, period, condition, type, join, kept,
-             kept.isEmpty() ? QString() : QStringLiteral(", :kept"));
+             kept.isEmpty() ? QString() : QStringLiteral(", :kept"), start);
 }
 
 // What the database's walk looks for: the column's values in ranges (lo,
@@ -729,18 +779,28 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
                          .arg(values.size());
         values << match.typed;
     }
+    // The least and greatest of the ranges' ends and the keys.
+    QStringList least, greatest;
     for (const auto &[lo, hi] : match.ranges) {
         condition << QString::fromLatin1(match.closed ? "v between w%1 and w%2" : "v >= w%1 and v < w%2")
                          .arg(values.size())
                          .arg(values.size() + 1);
+        least << QStringLiteral("w%1").arg(values.size());
+        greatest << QStringLiteral("w%1").arg(values.size() + 1);
         values << lo << hi;
     }
     for (const qint64 key : match.keys) {
         condition << QStringLiteral("v = w%1").arg(values.size());
+        least << QStringLiteral("w%1").arg(values.size());
+        greatest << QStringLiteral("w%1").arg(values.size());
         values << key;
     }
-    fb::Query q(transaction,
-                engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or ")), *filter));
+    std::optional<std::pair<QString, QString>> bounds;
+    if (match.typed.isEmpty())
+        bounds.emplace(QStringLiteral("minvalue(%1)").arg(least.join(QStringLiteral(", "))),
+                       QStringLiteral("maxvalue(%1)").arg(greatest.join(QStringLiteral(", "))));
+    fb::Query q(transaction, engineWalk(match.column, match.join, match.type, condition.join(QStringLiteral(" or ")),
+                                        *filter, bounds));
     for (int i = 0; i < kWalkValues; ++i)
         q.setParam(QStringLiteral("w%1").arg(i), i < int(values.size()) ? values.at(i) : values.constFirst());
     for (int i = 0; i < int(filter->values.size()); ++i)
@@ -920,11 +980,21 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.type = QStringLiteral("bigint");
         for (const auto &[lo, hi] : numbers)
             match.ranges.emplace_back(lo, hi);
+        if (const std::optional<std::vector<qint64>> orders = keptTotalOrders(transaction, query, request, match.ranges)) {
+            if (orders->empty())
+                return Landing{};
+            match = byOrderKeys(*orders);
+        }
     } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
         match.column = lineTotal(request.fieldName).value_or(QStringLiteral("z.") + request.fieldName.toLower());
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
+        if (const std::optional<std::vector<qint64>> orders = keptTotalOrders(transaction, query, request, match.ranges)) {
+            if (orders->empty())
+                return Landing{};
+            match = byOrderKeys(*orders);
+        }
         if (indexedSum(request.fieldName)) {
             QStringList ranges;
             QVariantList values;
@@ -1032,11 +1102,24 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
 std::vector<QVariantList> journalRows(fb::Transaction &transaction, const TAccJournalQuery &query,
                                       const std::vector<qint64> &keys, const QStringList &fieldNames)
 {
-    fb::Query q(transaction, AccJournalZagRowsOf(int(keys.size())));
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : sorted) {
+        if (!runs.empty() && runs.back().second + 1 == key)
+            runs.back().second = key;
+        else
+            runs.emplace_back(key, key);
+    }
+    fb::Query q(transaction, AccJournalZagRowsOf(runs));
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        q.setParam(QStringLiteral("zb_id%1").arg(i), keys[i]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        q.setParam(QStringLiteral("zb_lo%1").arg(i), runs[i].first);
+        if (runs[i].first != runs[i].second)
+            q.setParam(QStringLiteral("zb_hi%1").arg(i), runs[i].second);
+    }
     q.execute();
     if (q.fieldCount() != fieldNames.size())
         return {};

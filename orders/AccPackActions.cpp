@@ -15,15 +15,16 @@ int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &id
 {
     TUnitOfWork unit(transaction);
     fb::Query next(transaction, QStringLiteral("select coalesce(max(ID_STR), 0) + 1 from DOC_PACK_CNT where ID_DOC = :p"));
-    fb::Query packed(transaction, QStringLiteral("select first 1 1 from DOC_PACK_CNT where ID_DOC_ACC = :a"));
+    fb::Query free(transaction, QStringLiteral("select 1 from DOC_ACC_ZAG z where z.ID_DOC = :a and not exists "
+                                              "(select 1 from DOC_PACK_CNT c where c.ID_DOC_ACC = z.ID_DOC)"));
     fb::Query insert(transaction, QStringLiteral("insert into DOC_PACK_CNT (ID_DOC, ID_STR, ID_DOC_ACC) values (:p, :s, :a)"));
     int added = 0;
     for (int idDoc : idDocs) {
-        packed.setParam(QStringLiteral("a"), idDoc);
-        packed.execute();
-        const bool inPackage = packed.next();
-        packed.close();
-        if (inPackage)
+        free.setParam(QStringLiteral("a"), idDoc);
+        free.execute();
+        const bool isFree = free.next();
+        free.close();
+        if (!isFree)
             continue;
         next.setParam(QStringLiteral("p"), idPack);
         next.execute();
@@ -50,6 +51,24 @@ bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QLis
     }
     if (zag.isEmpty() || selectedRecords.isEmpty())
         return false;
+    // The rows as they are now: another workstation may have packed or
+    // deleted an order since the journal read it.
+    const int focused = journal.CurrentIdDoc();
+    QList<int> selected;
+    for (int record : selectedRecords)
+        selected << zag.value(record, QStringLiteral("ID_DOC")).toInt();
+    QList<int> ids;
+    int products = 0;
+    for (int idDoc : selected)
+        if (zag.locate(QStringLiteral("ID_DOC"), idDoc) && zag.refreshRow() &&
+            zag.field(QStringLiteral("IS_PACK")).toInt() == 0) {
+            ids << idDoc;
+            products += qRound(zag.field(QStringLiteral("KOL_IZD")).toDouble());
+        }
+    if (!zag.locate(QStringLiteral("ID_DOC"), focused) || (!selected.contains(focused) && !zag.refreshRow())) {
+        ShowMessage(msg(MsgId::CanEditAccountNotFound));
+        return false;
+    }
     if (!data.Rights[Right::PackAccountWithoutReadyDate] && zag.field(QStringLiteral("FINDATE")).isNull()) {
         ShowMessage(msg(MsgId::MainNoRightPackNoReadyDate));
         return false;
@@ -58,13 +77,6 @@ bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QLis
         ShowMessage(msg(MsgId::MainNoRightPackNotReady));
         return false;
     }
-    QList<int> ids;
-    int products = 0;
-    for (int record : selectedRecords)
-        if (zag.value(record, QStringLiteral("IS_PACK")).toInt() == 0) {
-            ids << zag.value(record, QStringLiteral("ID_DOC")).toInt();
-            products += qRound(zag.value(record, QStringLiteral("KOL_IZD")).toDouble());
-        }
     if (ids.isEmpty()) {
         ShowMessage(msg(MsgId::MainAllInPackages));
         return false;
@@ -74,8 +86,10 @@ bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QLis
         return false;
     return RunReported([&] {
         int current = journal.CurrentIdDoc();
-        AddAccsToPack(data.IBTransaction1, *idPack, ids);
+        const int added = AddAccsToPack(data.IBTransaction1, *idPack, ids);
         journal.Refresh(current);
-        return true;
+        if (added == 0)
+            ShowMessage(msg(MsgId::MainAllInPackages));
+        return added > 0;
     });
 }

@@ -17,12 +17,13 @@ class Transaction;
 
 // Appends the orders to the package (line numbers one above the package's
 // highest) as one unit of work; an order that meanwhile went into a package
-// is left out. The number of orders added.
+// or was deleted is left out. The number of orders added.
 int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs);
 
-// Checks the rights on the journal's current order (23, and 26 without a
-// ready date, 29 when not ready), sums the products of the selected journal
-// records that are in no package, lets `choosePack` pick the package for
-// that count and adds the orders. True when orders were added.
+// Reads the selected journal records and the current one again, checks the
+// rights on the current order (23, and 26 without a ready date, 29 when not
+// ready), sums the products of the selected orders that are in no package,
+// lets `choosePack` pick the package for that count and adds the orders.
+// True when orders were added.
 bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QList<int> &selectedRecords,
                                 const std::function<std::optional<int>(int productCount)> &choosePack);

@@ -334,6 +334,18 @@ CREATE TABLE "DOC_MOVES_BRIG" (
 CONSTRAINT "PK_DOC_MOVES_BRIG" PRIMARY KEY ("ID_DOC", "ID_MOVE")
 );
 
+/* The totals of an order's lines as the journal shows them (the count of
+   products, and their area and perimeter, each line's times its count), kept
+   by the lines' trigger for the journal's search: a row for each order that
+   has lines. */
+CREATE TABLE "DOC_ACC_TOTALS" (
+  "ID_DOC"	INTEGER NOT NULL,
+  "KOL_IZD"	BIGINT NOT NULL,
+  "SQUARE"	DOUBLE PRECISION NOT NULL,
+  "PERIM"	DOUBLE PRECISION NOT NULL,
+CONSTRAINT "PK_DOC_ACC_TOTALS" PRIMARY KEY ("ID_DOC")
+);
+
 CREATE TABLE "DOC_ACC_FILES" (
   "ID_DOC"	INTEGER NOT NULL,
   "ID_FILE"	INTEGER NOT NULL,
@@ -1416,6 +1428,11 @@ CREATE INDEX "IX_DOC_ACC_ZAG_UP_KOMMENT" ON "DOC_ACC_ZAG" COMPUTED BY (UPPER(KOM
 CREATE INDEX "IX_DOC_ACC_ZAG_SYMA" ON "DOC_ACC_ZAG"("SYMA");
 CREATE INDEX "IX_SPR_PRED_UP_ADRES" ON "SPR_PRED" COMPUTED BY (UPPER(ADRES));
 CREATE INDEX "IX_SPR_PRED_UP_PHONE" ON "SPR_PRED" COMPUTED BY (UPPER(PHONE));
+/* The same for the totals of the orders' lines, which the journal would
+   otherwise sum order by order. */
+CREATE INDEX "IX_DOC_ACC_TOTALS_KOL_IZD" ON "DOC_ACC_TOTALS"("KOL_IZD");
+CREATE INDEX "IX_DOC_ACC_TOTALS_SQUARE" ON "DOC_ACC_TOTALS"("SQUARE");
+CREATE INDEX "IX_DOC_ACC_TOTALS_PERIM" ON "DOC_ACC_TOTALS"("PERIM");
 
 ALTER TABLE "DOC_ACC_CNT" ADD CONSTRAINT "FK_DOC_ACC_CNT_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_CNT_AKS" ADD CONSTRAINT "FK_DOC_ACC_CNT_AKS_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
@@ -1997,6 +2014,54 @@ AS
 begin
   new.is_manual = coalesce(new.is_manual, 'F');
 end ^
+
+/* An order's totals follow its lines: summed anew from them at each change
+   of a line's count, area, perimeter or order (no running sums to drift),
+   gone with its last line. */
+CREATE TRIGGER "DOC_ACC_CNT_TOTALS" FOR "DOC_ACC_CNT" 
+ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+declare variable id integer;
+declare variable pass integer = 0;
+declare variable lines integer;
+declare variable kol_izd bigint;
+declare variable square double precision;
+declare variable perim double precision;
+begin
+  if (updating) then
+    if (new.id_doc = old.id_doc and new.kol is not distinct from old.kol and
+        new.f_sqrt is not distinct from old.f_sqrt and new.perimetr is not distinct from old.perimetr) then
+      exit;
+  while (pass < 2) do
+  begin
+    pass = pass + 1;
+    id = null;
+    if (pass = 1 and not inserting) then
+      id = old.id_doc;
+    if (pass = 2 and (inserting or (updating and new.id_doc <> old.id_doc))) then
+      id = new.id_doc;
+    if (id is not null) then
+    begin
+      select count(*), sum(c.kol), sum(c.f_sqrt * c.kol), sum(c.perimetr * c.kol)
+        from doc_acc_cnt c where c.id_doc = :id
+        into :lines, :kol_izd, :square, :perim;
+      if (lines = 0) then
+        delete from doc_acc_totals where id_doc = :id;
+      else
+        update or insert into doc_acc_totals (id_doc, kol_izd, square, perim)
+          values (:id, coalesce(:kol_izd, 0), coalesce(:square, 0), coalesce(:perim, 0))
+          matching (id_doc);
+    end
+  end
+end ^
+
+/* A database that gets the trigger (or a changed one) has the totals made
+   from the lines it holds, in the same step. */
+DELETE FROM "DOC_ACC_TOTALS" ^
+
+INSERT INTO "DOC_ACC_TOTALS" ("ID_DOC", "KOL_IZD", "SQUARE", "PERIM")
+  SELECT c.id_doc, coalesce(sum(c.kol), 0), coalesce(sum(c.f_sqrt * c.kol), 0), coalesce(sum(c.perimetr * c.kol), 0)
+    FROM doc_acc_cnt c GROUP BY c.id_doc ^
 
 /* The user who entered a payment: the session's staff user, else the
    database user. The context value is read in the attachment's character set,

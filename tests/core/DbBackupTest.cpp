@@ -492,6 +492,46 @@ TEST_F(DbBackupTest, TheProgramsOwnRepetitiveBackupRestores)
     EXPECT_EQ(DigestTables(db.connection()), before);
 }
 
+// The totals of the orders' lines come back as they were (a restore fires
+// no trigger of the lines, and adds no row), and the lines' trigger keeps
+// them in the restored database.
+TEST_F(DbBackupTest, LineTotalsComeBackAndFollowTheLinesAfterARestore)
+{
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query line(tr, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) "
+                                          "values (:d, :s, :k, :f, :p)"));
+        for (int i = 1; i <= 40; ++i) {
+            line.setParam(QStringLiteral("d"), 1 + i % 9);
+            line.setParam(QStringLiteral("s"), i);
+            line.setParam(QStringLiteral("k"), 1 + i % 4);
+            line.setParam(QStringLiteral("f"), 0.1 * i);
+            line.setParam(QStringLiteral("p"), i % 5 == 0 ? QVariant() : QVariant(1.3 * i));
+            line.execute();
+        }
+        tr.commit();
+    }
+    before = DigestTables(db.connection());
+    ASSERT_EQ(before.at(QStringLiteral("DOC_ACC_TOTALS")).rows, 9);
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    db.connection().detach();
+    EXPECT_EQ(restoreRefusal(zip, QString(), db.params()), QString());
+    db.connection().attach(db.params());
+    EXPECT_EQ(DigestTables(db.connection()), before);
+
+    fb::Transaction tr(db.connection());
+    fb::Query(tr, QStringLiteral("delete from doc_acc_cnt where id_doc = 2")).execute();
+    fb::Query(tr, QStringLiteral("update doc_acc_cnt set kol = 10 where id_doc = 3 and id_str = 2")).execute();
+    fb::Query total(tr, QStringLiteral("select (select count(*) from doc_acc_totals where id_doc = 2), "
+                                       "(select kol_izd from doc_acc_totals where id_doc = 3) from rdb$database"));
+    total.execute();
+    ASSERT_TRUE(total.next());
+    EXPECT_EQ(total.toInt(0), 0);
+    // Lines 2, 11, 20, 29, 38 of order 3: counts 3, 4, 1, 2, 3, the first now 10.
+    EXPECT_EQ(total.value(1).toLongLong(), 10 + 4 + 1 + 2 + 3);
+}
+
 // The manifest is what the backup counted: the version and every table's
 // rows, a table of tens of thousands among them (the service tells its count
 // on the way too).

@@ -60,7 +60,9 @@ TEST(DbStructure, BothFormsOfTheScriptReadAlike)
     master.ReadScript(readFile(TempDatabase::basaScript()));
     EXPECT_GT(master.tables.size(), 90u);
     EXPECT_EQ(master.procedures.size(), 12u);
-    EXPECT_EQ(master.triggers.size(), 9u);
+    EXPECT_EQ(master.triggers.size(), 10u);
+    // The totals of the lines are made with their trigger.
+    EXPECT_EQ(master.triggers.at(QStringLiteral("DOC_ACC_CNT_TOTALS")).fill.size(), 2);
     const TDbColumn *manual = master.tables.at(QStringLiteral("DOC_ACC_CNT")).column(QStringLiteral("IS_MANUAL"));
     ASSERT_NE(manual, nullptr);
     EXPECT_TRUE(manual->notNull);
@@ -84,6 +86,53 @@ TEST(DbStructure, UnknownStatementStopsTheReading)
     TDbStructure s;
     EXPECT_THROW(s.ReadScript(QStringLiteral("CREATE TABLE \"A\" (\"X\" INTEGER);\nDROP TABLE \"A\";\n")),
                  std::runtime_error);
+}
+
+// Rows a trigger keeps, written after it in the script, are made in the
+// step that creates or changes it, and in no other.
+TEST(DbStructure, RowsWrittenAfterATriggerAreMadeWithIt)
+{
+    const QString table = QStringLiteral("CREATE TABLE \"A\" (\"X\" INTEGER);\nCREATE TABLE \"S\" (\"N\" INTEGER);\n");
+    const auto script = [&](const QString &body) {
+        return table + QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER \"A_AI\" FOR \"A\" \nACTIVE AFTER INSERT POSITION 0\nAS\n"
+                                      "begin\n  %1\nend ^\n\n/* made anew */\nDELETE FROM \"S\" ^\n"
+                                      "INSERT INTO \"S\" SELECT count(*) FROM \"A\" ^\nSET TERM ; ^\n")
+                           .arg(body);
+    };
+    TDbStructure master;
+    master.ReadScript(script(QStringLiteral("update s set n = n + 1;")));
+    const QStringList fill{QStringLiteral("DELETE FROM \"S\""), QStringLiteral("INSERT INTO \"S\" SELECT count(*) FROM \"A\"")};
+    EXPECT_EQ(master.triggers.at(QStringLiteral("A_AI")).fill, fill);
+    EXPECT_TRUE(master.tables.count(QStringLiteral("S")));
+
+    TDbStructure without, same, changed;
+    without.ReadScript(table);
+    same.ReadScript(script(QStringLiteral("update s set n = n + 1;")));
+    changed.ReadScript(script(QStringLiteral("update s set n = n + 2;")));
+    const struct
+    {
+        const char *target;
+        const TDbStructure &structure;
+        QStringList step;
+    } cases[] = {
+        {"without the trigger", without, QStringList{master.triggers.at(QStringLiteral("A_AI")).text} + fill},
+        {"with the same trigger", same, {}},
+        {"with another body", changed,
+         QStringList{QStringLiteral("CREATE OR ALTER") + master.triggers.at(QStringLiteral("A_AI")).text.mid(6)} + fill},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        const TUpdatePlan plan = CompareStructures(master, c.structure);
+        if (c.step.isEmpty()) {
+            EXPECT_TRUE(plan.steps.empty());
+        } else {
+            ASSERT_EQ(plan.steps.size(), 1u);
+            EXPECT_EQ(plan.steps.front().statements, c.step);
+        }
+    }
+    // Rows written before any trigger belong to none: the reading stops.
+    TDbStructure early;
+    EXPECT_THROW(early.ReadScript(table + QStringLiteral("DELETE FROM \"S\";\n")), std::runtime_error);
 }
 
 TEST(DbUpgrade, ReconnectInCapitalsAtTheStartIsLeftOut)
@@ -189,7 +238,9 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     // Every row is there; the rebuilt columns hold their values (NULL flags
     // read 'F', the script text its UTF-8 bytes).
     const std::map<QString, TableDigest> after = DigestTables(db.connection());
-    ASSERT_EQ(after.size(), before.size());
+    // Beside them the totals of the order's lines, made from them.
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.at(QStringLiteral("DOC_ACC_TOTALS")).rows, 1);
     for (const auto &[table, digest] : before) {
         SCOPED_TRACE(table.toStdString());
         EXPECT_EQ(after.at(table).rows, digest.rows);
@@ -250,6 +301,71 @@ TEST_F(PreviousSchema, UpgradeBuildsTheSearchIndicesOnceAndTheSearchesUseThem)
     ASSERT_TRUE(again.ok) << again.error.toStdString() << "\n" << again.failedStatement.toStdString();
     EXPECT_EQ(again.executed, 0);
     EXPECT_EQ(steps, -1);
+}
+
+// A database of the last version, before the totals of the orders' lines
+// were kept: the upgrade makes them from the lines it holds, once; the
+// searches by each total go through its index, and the lines' trigger keeps
+// them from then on.
+TEST(LastVersionSchema, UpgradeMakesTheLineTotalsOnceAndTheirSearchesUseTheIndices)
+{
+    TempDatabase db(TempDatabase::basaScript());
+    exec(db.connection(), QStringLiteral("drop trigger doc_acc_cnt_totals"));
+    exec(db.connection(), QStringLiteral("drop table doc_acc_totals"));
+    exec(db.connection(), QStringLiteral("set generator gen_ver to 4000002"));
+    for (int id : {1, 2, 3})
+        exec(db.connection(), QStringLiteral("insert into doc_acc_zag (id_doc, docnum, docdate) values (:id, :id, '2026-03-05')"),
+             {{QStringLiteral("id"), id}});
+    const struct
+    {
+        int idDoc, idStr, kol;
+        double square, perim;
+    } lines[] = {{1, 1, 2, 1.5, 5}, {1, 2, 1, 0.25, 2.5}, {3, 3, 3, 0.1, 0.3}};
+    for (const auto &l : lines)
+        exec(db.connection(),
+             QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) values (:d, :s, :k, :f, :p)"),
+             {{QStringLiteral("d"), l.idDoc}, {QStringLiteral("s"), l.idStr}, {QStringLiteral("k"), l.kol},
+              {QStringLiteral("f"), l.square}, {QStringLiteral("p"), l.perim}});
+
+    QTemporaryDir dir;
+    const TUpgradeResult first = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path());
+    ASSERT_TRUE(first.ok) << first.error.toStdString() << "\n" << first.failedStatement.toStdString();
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query totals(tr, QStringLiteral("select id_doc, kol_izd, square, perim from doc_acc_totals order by id_doc"));
+        totals.execute();
+        ASSERT_TRUE(totals.next());
+        EXPECT_EQ(totals.toInt(0), 1);
+        EXPECT_EQ(totals.value(1).toLongLong(), 3);
+        EXPECT_EQ(totals.value(2).toDouble(), 3.25);
+        EXPECT_EQ(totals.value(3).toDouble(), 12.5);
+        ASSERT_TRUE(totals.next());
+        EXPECT_EQ(totals.toInt(0), 3);
+        EXPECT_EQ(totals.value(1).toLongLong(), 3);
+        EXPECT_EQ(totals.value(2).toDouble(), 0.1 * 3);
+        EXPECT_EQ(totals.value(3).toDouble(), 0.3 * 3);
+        EXPECT_FALSE(totals.next());
+        // Each search names its index in its plan: the engine refuses to
+        // prepare it when the index cannot serve it.
+        for (const char *total : {"KOL_IZD", "SQUARE", "PERIM"}) {
+            SCOPED_TRACE(total);
+            EXPECT_NO_THROW(fb::Query(tr, QStringLiteral("select id_doc from doc_acc_totals where %1 between 1 and 2 "
+                                                         "plan (doc_acc_totals index (ix_doc_acc_totals_%1))")
+                                              .arg(QLatin1String(total))));
+        }
+        tr.commit();
+    }
+    exec(db.connection(), QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt) values (2, 4, 5, 2)"));
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select square from doc_acc_totals where id_doc = 2")).toDouble(), 10.0);
+
+    int steps = -1;
+    TUpgradeCallbacks count;
+    count.beforeExecute = [&](int n) { return steps = n, true; };
+    const TUpgradeResult again = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path(), count);
+    ASSERT_TRUE(again.ok) << again.error.toStdString() << "\n" << again.failedStatement.toStdString();
+    EXPECT_EQ(again.executed, 0);
+    EXPECT_EQ(steps, -1);
+    EXPECT_TRUE(again.kept.isEmpty()) << again.kept.join(QLatin1Char(',')).toStdString();
 }
 
 // What a kill between two commits leaves: the upgrade stops before one of

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -454,6 +455,38 @@ TEST_F(FixtureWindowTest, EveryPartKeepsTheRowsOfItsFinalShape)
         ExpectEveryPartKeepsTheRowsOfItsFinalShape(*w.izd, edit.name);
         // Once more with the shape unchanged: the rows stay those of it.
         ExpectEveryPartKeepsTheRowsOfItsFinalShape(*w.izd, edit.name);
+    }
+}
+
+// Recalculated once more unchanged, every part's rows and the product's own
+// come out as they were, their texts included: no rows revision moves.
+void ExpectAnUnchangedRecalculationMovesNoRevision(TQXIzd &izd, const char *edit)
+{
+    izd.Recalc(false);
+    izd.Recalc(false);
+    std::vector<std::pair<TCadObject *, std::uint64_t>> revisions;
+    for (TCadObject *part : Parts(izd))
+        revisions.emplace_back(part, part->rows_revision);
+    izd.Recalc(false);
+    for (const auto &[part, revision] : revisions)
+        EXPECT_EQ(part->rows_revision, revision) << edit << ": part " << part->id << " of kind " << part->vid;
+}
+
+TEST_F(FixtureWindowTest, AnUnchangedRecalculationLeavesEveryPartsRows)
+{
+    for (const Edit &edit : WindowEdits) {
+        fixturewindow::Window w = fixturewindow::Build();
+        edit.apply(w);
+        ExpectAnUnchangedRecalculationMovesNoRevision(*w.izd, edit.name);
+    }
+}
+
+TEST_F(FixtureWindowRsklTest, AnUnchangedRecalculationLeavesEveryPartsRows)
+{
+    for (const Edit &edit : WindowEdits) {
+        fixturewindow::Window w = fixturewindow::BuildRskl();
+        edit.apply(w);
+        ExpectAnUnchangedRecalculationMovesNoRevision(*w.izd, edit.name);
     }
 }
 

@@ -126,6 +126,75 @@ TEST_F(FurnSpec, TheFixturesVariantOnALeftSash)
     EXPECT_EQ(Side(right, right_rows[0].id_obj), 2);
 }
 
+// The fittings' texts follow the variant's name, the kit's, the fitted
+// material's and the message table from one calculation to the next.
+TEST_F(FurnSpec, TextsFollowTheNamesAndTheMessageTable)
+{
+    struct Restore
+    {
+        ~Restore()
+        {
+            for (const MsgId id : {MsgId::KitAbbrev, MsgId::SpecExtraElementOn})
+                Messages::setText(id, Messages::defaultText(id));
+        }
+    } restore;
+    TQXKontur *k = Sash();
+    k->stv_params = {BlackSeal, Left};
+    TQXSpr_Rsh_Str_Furns *hinge = nullptr;
+    for (TQXSpr_Rsh_Str_Furns &line : Var().lines)
+        if (!line.kompls.isEmpty())
+            hinge = &line;
+    ASSERT_TRUE(hinge);
+    struct Step
+    {
+        QString variant;
+        QString kit;
+        QString art;
+        QString kit_caption;
+        QString extra_caption;
+        QString group;
+        QString kit_text;
+        QString extra_text;
+    };
+    const QString variant = Var().tip_name;
+    const QString kit = hinge->kompls[0].kompl.name;
+    const QString art = hinge->mat.art;
+    const Step steps[] = {
+        {variant, kit, art, {}, {}, QStringLiteral("Ф: Поворотно-откидная"),
+         QStringLiteral("Компл.:Комплект петель - (P100) Петля"), QStringLiteral("Доп элемент на: (P100) Петля")},
+        {QStringLiteral("Откидная"), kit, art, {}, {}, QStringLiteral("Ф: Откидная"),
+         QStringLiteral("Компл.:Комплект петель - (P100) Петля"), QStringLiteral("Доп элемент на: (P100) Петля")},
+        {QStringLiteral("Откидная"), QStringLiteral("Петли 2"), art, {}, {}, QStringLiteral("Ф: Откидная"),
+         QStringLiteral("Компл.:Петли 2 - (P100) Петля"), QStringLiteral("Доп элемент на: (P100) Петля")},
+        {QStringLiteral("Откидная"), QStringLiteral("Петли 2"), QStringLiteral("P200"), {}, {},
+         QStringLiteral("Ф: Откидная"), QStringLiteral("Компл.:Петли 2 - (P200) Петля"),
+         QStringLiteral("Доп элемент на: (P200) Петля")},
+        {QStringLiteral("Откидная"), QStringLiteral("Петли 2"), QStringLiteral("P200"), QStringLiteral("Kit"),
+         QStringLiteral("Extra on:"), QStringLiteral("Ф: Откидная"), QStringLiteral("Kit:Петли 2 - (P200) Петля"),
+         QStringLiteral("Extra on: (P200) Петля")},
+        {variant, kit, art, QStringLiteral("Компл."), QStringLiteral("Доп элемент на:"),
+         QStringLiteral("Ф: Поворотно-откидная"), QStringLiteral("Компл.:Комплект петель - (P100) Петля"),
+         QStringLiteral("Доп элемент на: (P100) Петля")},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.kit_text.toStdString());
+        Var().tip_name = step.variant;
+        hinge->kompls[0].kompl.name = step.kit;
+        hinge->mat.art = step.art;
+        if (!step.kit_caption.isNull()) {
+            ASSERT_TRUE(Messages::setText(MsgId::KitAbbrev, step.kit_caption));
+            ASSERT_TRUE(Messages::setText(MsgId::SpecExtraElementOn, step.extra_caption));
+        }
+        const auto &rows = Calc(k);
+        ASSERT_EQ(rows.size(), 5);
+        for (const TQXCadSpecDetals &row : rows)
+            EXPECT_EQ(row.vid_name, step.group);
+        EXPECT_EQ(rows[2].row_name, step.kit_text);
+        EXPECT_EQ(rows[3].row_name, step.extra_text);
+        EXPECT_EQ(rows[4].row_name, step.extra_text);
+    }
+}
+
 TEST_F(FurnSpec, HandleAndHingeSides)
 {
     struct Case

@@ -9,6 +9,8 @@
 #include "exchange/PackArchive.h"
 #include "exchange/PackFormat.h"
 #include "exchange/PackImport.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/core/TableDigest.h"
 #include "tests/support/FixtureWindow.h"
@@ -304,6 +306,55 @@ TEST_F(PackExchange, CustomerWithoutANameIsSaidAndTheOrderComesWithoutOne)
             << pred;
         EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 0) << pred;
         Exec(*target, QStringLiteral("delete from DOC_ACC_ZAG where DOCNUM = 7"));
+    }
+}
+
+// Another workstation stores a customer under the key the import would take
+// next, while a package is being imported (here: while the second package's
+// version warning is shown, after the first order's new customer took its
+// key), and has committed it or not yet. The import goes through: its next
+// customer takes a key above the other's, which stays as it was.
+TEST_F(PackExchange, ACustomerStoredElsewhereDuringTheImportKeepsItsKey)
+{
+    const QByteArray xml =
+        "<Orvanex-barter_4>"
+        "<Заказ docnum=\"7\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\"><pred name=\"Первый\"/></Заказ>"
+        "<paket id_doc=\"4\" docdate=\"01.02.2026\" depno=\"9\">"
+        "<zakaz docnum=\"8\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\"><pred name=\"Второй\"/></zakaz>"
+        "</paket></Orvanex-barter_4>";
+    for (const bool committed : {true, false}) {
+        auto target = BooksDatabase();
+        fb::Connection other(target->params());
+        fb::Transaction otherTr(other);
+        int warnings = 0;
+        const MsgHandlerScope elsewhere([&](const MsgRequest &) {
+            if (++warnings == 1) {
+                fb::Query(otherTr, QStringLiteral("insert into SPR_PRED (ID_PRED, ID_GROUP, NAME) values (2, 0, 'Чужой')"))
+                    .execute();
+                if (committed)
+                    otherTr.commit();
+            }
+            return MsgAnswer::Ok;
+        });
+        QStringList messages;
+        fb::Transaction tr(target->connection());
+        ASSERT_NO_THROW(ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(xml), messages)) << committed;
+        tr.commit();
+        if (!committed)
+            otherTr.commit();
+        EXPECT_GT(warnings, 0);
+        EXPECT_EQ(messages.filter(QStringLiteral("добавлен")).size(), 2) << messages.join('|').toStdString();
+        EXPECT_EQ(Scalar(*target, QStringLiteral("select list(ID_PRED || ' ' || NAME, '|') from "
+                                                 "(select ID_PRED, NAME from SPR_PRED order by ID_PRED)"))
+                      .toString(),
+                  QStringLiteral("1 Первый|2 Чужой|3 Второй"))
+            << committed;
+        EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG z join SPR_PRED p on p.ID_PRED = "
+                                                 "z.ID_PRED where z.DOCNUM = 7 and p.NAME = 'Первый' or z.DOCNUM = 8 "
+                                                 "and p.NAME = 'Второй'"))
+                      .toInt(),
+                  2)
+            << committed;
     }
 }
 

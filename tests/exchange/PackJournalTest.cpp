@@ -1,3 +1,4 @@
+#include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "exchange/FrmPackJournal.h"
@@ -7,15 +8,23 @@
 #include "platform/grid/GridView.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "platform/text/NumberFormat.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 using namespace exchange;
 
@@ -62,12 +71,12 @@ TEST_F(PackJournal, PackagesAreNumberedByTheGeneratorAndASentOneIsLocked)
     EXPECT_EQ(PackageDepno(tr, first), 0) << "two departments";
 
     MarkPackageSent(tr, first, PackSentMail, QDateTime(QDate(2026, 3, 3), QTime(10, 0)));
-    EXPECT_FALSE(DeletePackage(tr, first));
-    EXPECT_FALSE(RemoveFromPackage(tr, first, 1));
+    EXPECT_EQ(DeletePackage(tr, first), PackChange::Sent);
+    EXPECT_EQ(RemoveFromPackage(tr, first, 1), PackChange::Sent);
     MarkPackageUnsent(tr, first);
-    EXPECT_TRUE(RemoveFromPackage(tr, first, 2));
+    EXPECT_EQ(RemoveFromPackage(tr, first, 2), PackChange::Done);
     EXPECT_EQ(PackageDepno(tr, first), 3);
-    EXPECT_TRUE(DeletePackage(tr, first));
+    EXPECT_EQ(DeletePackage(tr, first), PackChange::Done);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG where IS_PACK = 1")).toInt(), 0)
         << "the orders leave the deleted package";
 }
@@ -176,6 +185,95 @@ TEST_F(PackJournal, PeriodAndSumsAreRussianWhateverTheSystemsLocale)
     const int column = journal.GrdZag->columnByName(QStringLiteral("ColSYMA_ACC"));
     EXPECT_EQ(journal.GrdZag->gridModel()->data(journal.GrdZag->gridModel()->index(0, column)).toString(),
               QStringLiteral("1\u00A0235\u00A0669,56"));
+}
+
+
+// Another workstation deleted the package (or took the order out of it)
+// after this journal read it: each action says the row is gone instead of
+// quietly writing nothing, and the journal lets it go.
+TEST_F(PackJournal, APackageDeletedElsewhereSaysItIsGone)
+{
+    struct Case
+    {
+        const char *name;
+        const char *action;
+        bool sent;
+        bool whileEditing; // the header window is open when the other deletes
+        const char *elsewhere;
+        QStringList messages;
+    };
+    const QString gone = msg(MsgId::MainRowNotFound);
+    const char *deletePack = "delete from DOC_PACK_ZAG";
+    const Case cases[] = {
+        {"change", "AZagMod", false, false, deletePack, {gone}},
+        {"change, while editing", "AZagMod", false, true, deletePack, {gone}},
+        {"delete", "AZagDel", false, false, deletePack, {msg(MsgId::PackageAskDelete), gone}},
+        {"take the order out", "ACntDel", false, false, deletePack, {msg(MsgId::PackageAskRemoveOrder), gone}},
+        {"take out an order taken out", "ACntDel", false, false, "delete from DOC_PACK_CNT",
+         {msg(MsgId::PackageAskRemoveOrder), gone}},
+        {"mark not sent", "AUnSend", true, false, deletePack, {msg(MsgId::PackageAskMarkUnsent), gone}},
+        {"send to a file", "ASavePack", false, false, deletePack, {gone}},
+    };
+    allRights();
+    order(1, 3, 2);
+    const TEventScriptHooks noWindow;
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from DOC_PACK_ZAG"));
+        const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), QStringLiteral("в цех"), 0});
+        AddAccsToPack(m_data.IBTransaction1, id, {1});
+        if (c.sent)
+            MarkPackageSent(m_data.IBTransaction1, id, PackSentMail, QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+        TFrmJurnPackAccZag journal(m_data, noWindow, nullptr, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+        bool sending = false;
+        journal.SendPackage = [&sending](QWidget *, int, bool, bool) {
+            sending = true;
+            return std::optional<PackSendKind>(PackSentFile);
+        };
+        journal.EnableActions();
+        journal.show();
+        ASSERT_EQ(journal.CurrentId(), id) << c.name;
+        const auto elsewhere = [&c] {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query(tr, QLatin1String(c.elsewhere)).execute();
+            tr.commit();
+        };
+        // The header window, when it opens: while editing, the other deletes
+        // and OK is pressed; else it is closed, so that the test fails
+        // instead of waiting. The timer ends with the case.
+        bool edited = false;
+        QTimer header;
+        header.setSingleShot(true);
+        QObject::connect(&header, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            auto *window = qobject_cast<TFrmEDocPackAccZag *>(w);
+            if (!w)
+                return;
+            edited = true;
+            if (c.whileEditing && window) {
+                window->EKomment->setText(QStringLiteral("изменён"));
+                elsewhere();
+                window->accept();
+            } else {
+                w->close();
+            }
+        });
+        header.start(0);
+        if (!c.whileEditing)
+            elsewhere();
+        boxes.clear();
+        boxes.queueAnswer(MsgAnswer::Yes);
+        journal.findChild<QAction *>(QLatin1String(c.action))->trigger();
+        EXPECT_EQ(boxes.texts(), c.messages) << c.name;
+        EXPECT_EQ(edited, c.whileEditing) << c.name;
+        EXPECT_FALSE(sending) << c.name << ": nothing is sent for a package that is not there";
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_PACK_ZAG")).toInt() == 0,
+                  QLatin1String(c.elsewhere) == QLatin1String(deletePack))
+            << c.name << ": nothing written back";
+        if (QLatin1String(c.elsewhere) == QLatin1String(deletePack)) {
+            EXPECT_EQ(journal.CurrentId(), 0) << c.name << ": the journal let it go";
+        }
+    }
 }
 
 } // namespace

@@ -161,4 +161,22 @@ TEST(MatPrice, AMemoServesItsOwnCacheOnlyWhileItLives)
     SprCache::makeCurrent(previous);
 }
 
+// What a memo learnt stays with the books it was learnt from: books loaded
+// one after another, each in the place of the last, price by their own
+// entries in memos of their own (each made where the last one was freed).
+TEST(MatPrice, MemosOfBooksLoadedInTurnPriceByTheirOwnEntries)
+{
+    const auto previous = SprCache::makeCurrent(nullptr);
+    for (int load = 1; load <= 20; ++load) {
+        SprBooks books;
+        books.mats = {Mat(1, {MatZena(Color(3, "белый"), QString(), load, 1, 1)})};
+        SprCache::makeCurrent(nullptr);
+        SprCache::makeCurrent(std::make_shared<const SprCache>(std::move(books)));
+        MatPriceMemo memo;
+        EXPECT_EQ(MatColorPrice(1, 3).zena_seb, load);
+        EXPECT_EQ(MatColorPrice(1, 3).zena_seb, load);
+    }
+    SprCache::makeCurrent(previous);
+}
+
 } // namespace

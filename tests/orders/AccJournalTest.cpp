@@ -1,5 +1,6 @@
 #include "core/QXUserLawRights.h"
 #include "orders/AccJournal.h"
+#include "orders/AccPackActions.h"
 
 #include "model/IzdDocument.h"
 #include "model/QXIzd.h"
@@ -353,6 +354,77 @@ TEST_F(AccJournal, AnOrderChangedElsewhereIsJudgedAsItIsNow)
                 << c.name << ": the package keeps it";
         }
         EXPECT_EQ(published(QStringLiteral("select count(*) from lock_records")).toInt(), 0) << c.name;
+    }
+}
+
+// "В пакет" after another workstation packed or deleted a selected order
+// that this journal still shows as free: the orders are judged as they are
+// now, so no order goes into a second package and the chooser is offered only
+// the products that will really be added.
+TEST_F(AccJournal, PackingJudgesTheSelectedOrdersAsTheyAreNow)
+{
+    struct Case
+    {
+        const char *name;
+        QList<int> selected;
+        const char *elsewhere; // on order 101
+        bool whileChoosing;    // else before the action
+        QStringList messages;
+        std::optional<int> offered; // the product count the chooser is shown
+        QList<int> inPackage2;
+    };
+    const QString packed = QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1, 2, 101)");
+    const QString deleted = QStringLiteral("delete from doc_acc_zag where id_doc = 101");
+    const Case cases[] = {
+        {"alone, packed", {101}, "packed", false, {msg(MsgId::MainAllInPackages)}, std::nullopt, {}},
+        {"with a free one, packed", {101, 104}, "packed", false, {}, 2, {104}},
+        {"with a free one, deleted", {101, 104}, "deleted", false, {}, 2, {104}},
+        {"alone, packed while choosing", {101}, "packed", true, {msg(MsgId::MainAllInPackages)}, 3, {}},
+        {"with a free one, deleted while choosing", {101, 104}, "deleted", true, {}, 5, {104}},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from doc_pack_cnt where id_doc_acc <> 102"));
+        exec(QStringLiteral("delete from doc_acc_zag where id_doc in (101, 104)"));
+        order(101, 57, "2026-03-02", QStringLiteral("ivanov"));
+        order(104, 58, "2026-03-07", QStringLiteral("ivanov"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, kol) values (101, 1, 1, 3)"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, kol) values (104, 1, 1, 2)"));
+        int tag = 0;
+        m_journal->Refresh(tag);
+        m_journal->QSpDocAccZag.fetchAll();
+        QList<int> records;
+        for (int id : c.selected) {
+            ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), id)) << c.name;
+            records << m_journal->QSpDocAccZag.currentRow();
+        }
+        ASSERT_EQ(m_journal->QSpDocAccZag.value(records.first(), QStringLiteral("IS_PACK")).toInt(), 0) << c.name;
+        const auto elsewhere = [&] {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query(tr, QLatin1String(c.elsewhere) == QLatin1String("packed") ? packed : deleted).execute();
+            tr.commit();
+        };
+        if (!c.whileChoosing)
+            elsewhere();
+        std::optional<int> offered;
+        MsgRecorder boxes;
+        const bool added = ADocAccZagSetStatusExecute(m_data, *m_journal, records, [&](int count) {
+            offered = count;
+            if (c.whileChoosing)
+                elsewhere();
+            return std::optional<int>(2);
+        });
+        EXPECT_EQ(added, !c.inPackage2.isEmpty()) << c.name;
+        EXPECT_EQ(boxes.texts(), c.messages) << c.name;
+        EXPECT_EQ(offered, c.offered) << c.name;
+        EXPECT_EQ(published(QStringLiteral("select count(*) from doc_pack_cnt where id_doc_acc = 101 and id_doc = 2"))
+                      .toInt(),
+                  0)
+            << c.name << ": never in a second package";
+        EXPECT_EQ(published(QStringLiteral("select list(id_doc_acc) from doc_pack_cnt where id_doc = 2 and id_doc_acc <> 102"))
+                      .toString(),
+                  c.inPackage2.isEmpty() ? QString() : QString::number(c.inPackage2.first()))
+            << c.name;
     }
 }
 

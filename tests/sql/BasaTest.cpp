@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 const QStringList kTables = {
     "AKS_NABOR_CNT", "AKS_NABOR_GROUP", "AKS_NABOR_ZAG", "DOCNUM_LOCK", "DOC_ACC_CNT", "DOC_ACC_CNT_AKS",
     "DOC_ACC_CNT_CONS", "DOC_ACC_CNT_DETALS", "DOC_ACC_CNT_ELEM", "DOC_ACC_FILES", "DOC_ACC_JOB", "DOC_ACC_PLAT",
-    "DOC_ACC_ZAG", "DOC_MOVES_BRIG", "DOC_PACK_CNT", "DOC_PACK_ZAG", "LOCK_RECORDS", "MAIL_INBOX",
+    "DOC_ACC_TOTALS", "DOC_ACC_ZAG", "DOC_MOVES_BRIG", "DOC_PACK_CNT", "DOC_PACK_ZAG", "LOCK_RECORDS", "MAIL_INBOX",
     "NET_TIP_BAUART", "PROCESS_ITEMS", "RSH_PARAM_NAME", "RSH_PARAM_VALUE", "RSH_SPR_TIP_FURN",
     "RSH_SPR_TIP_FURN_ELEM", "RSH_SPR_TIP_FURN_VAR", "RSH_STR_FURNS", "RSH_STR_FURNS_ELEMS", "RSH_STR_FURNS_KOMPL",
     "RSH_STR_FURNS_PARAMS", "RSH_STR_FURNS_PRIM", "RSH_SYS_SPEC_PRIM", "SPR_BLANK", "SPR_BRIG", "SPR_BRIG_MOVES",
@@ -44,7 +45,7 @@ const QStringList kProcedures = {
 };
 const QStringList kGenerators = {"GEN_ID_DOC", "GEN_ID_MONT", "GEN_ID_PLAT", "GEN_ID_STR",
                                  "GEN_ID_SYS", "GEN_ID_SYS_STR", "GEN_ID_VST", "GEN_VER"};
-const QStringList kTriggers = {"DOC_ACC_CNT_BI",  "DOC_ACC_PLAT_BI",  "DOC_ACC_ZAG_BI",   "DOC_ACC_ZAG_BU",
+const QStringList kTriggers = {"DOC_ACC_CNT_BI",  "DOC_ACC_CNT_TOTALS", "DOC_ACC_PLAT_BI",  "DOC_ACC_ZAG_BI",   "DOC_ACC_ZAG_BU",
                                "DOC_PACK_CNT_AD", "DOC_PACK_CNT_AI",  "DOC_PACK_CNT_AU",  "PROCESS_ITEMS_AI",
                                "SPR_PR_SYS_BI"};
 
@@ -388,6 +389,64 @@ TEST_F(BasaTest, IsPackHoldsWhileTheOrderIsInAPackage)
     EXPECT_EQ(scalar(tr, "select is_pack from doc_acc_zag where id_doc = 2").toInt(), 0);
 }
 
+// The totals kept for each order are those its lines give, after every
+// kind of change of a line; an order without lines has none.
+TEST_F(BasaTest, LineTotalsFollowTheLines)
+{
+    fb::Transaction tr(db->connection());
+    exec(tr, "insert into doc_acc_zag (id_doc, docdate) values (1, '2024-03-05')");
+    exec(tr, "insert into doc_acc_zag (id_doc, docdate) values (2, '2024-03-05')");
+    struct Totals
+    {
+        qint64 kolIzd;
+        double square, perim;
+        bool operator==(const Totals &) const = default;
+    };
+    using Kept = std::optional<Totals>;
+    const auto kept = [&](int idDoc) -> Kept {
+        const QVariantMap row =
+            firstRow(tr, "select kol_izd, square, perim from doc_acc_totals where id_doc = :d", {{"d", idDoc}});
+        if (row.isEmpty())
+            return std::nullopt;
+        return Totals{row.value("KOL_IZD").toLongLong(), row.value("SQUARE").toDouble(), row.value("PERIM").toDouble()};
+    };
+    const struct
+    {
+        const char *step;
+        Kept first, second;
+    } steps[] = {
+        {"insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) values (1, 10, 2, 1.5, 5)",
+         Totals{2, 3.0, 10.0}, std::nullopt},
+        {"insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) values (1, 11, 1, 0.25, 2.5)",
+         Totals{3, 3.25, 12.5}, std::nullopt},
+        // A line without its sizes counts as a product with none.
+        {"insert into doc_acc_cnt (id_doc, id_str, kol) values (1, 12, 4)", Totals{7, 3.25, 12.5}, std::nullopt},
+        {"update doc_acc_cnt set f_sqrt = 0.5 where id_doc = 1 and id_str = 12", Totals{7, 5.25, 12.5},
+         std::nullopt},
+        {"update doc_acc_cnt set kol = 1 where id_doc = 1 and id_str = 12", Totals{4, 3.75, 12.5}, std::nullopt},
+        {"update doc_acc_cnt set perimetr = 1 where id_doc = 1 and id_str = 12", Totals{4, 3.75, 13.5},
+         std::nullopt},
+        {"update doc_acc_cnt set name = 'Окно', zena_exp = 100 where id_doc = 1", Totals{4, 3.75, 13.5},
+         std::nullopt},
+        // Moved to another order: both are summed anew.
+        {"update doc_acc_cnt set id_doc = 2 where id_doc = 1 and id_str = 10", Totals{2, 0.75, 3.5},
+         Totals{2, 3.0, 10.0}},
+        // A line without a count counts nothing.
+        {"update doc_acc_cnt set kol = null where id_doc = 1 and id_str = 11", Totals{1, 0.5, 1.0},
+         Totals{2, 3.0, 10.0}},
+        {"delete from doc_acc_cnt where id_doc = 1 and id_str = 12", Totals{0, 0.0, 0.0}, Totals{2, 3.0, 10.0}},
+        {"delete from doc_acc_cnt where id_doc = 1", std::nullopt, Totals{2, 3.0, 10.0}},
+        {"update doc_acc_cnt set id_doc = 1 where id_doc = 2", Totals{2, 3.0, 10.0}, std::nullopt},
+        {"delete from doc_acc_zag where id_doc = 1", std::nullopt, std::nullopt},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        exec(tr, QString::fromUtf8(s.step));
+        EXPECT_EQ(kept(1), s.first);
+        EXPECT_EQ(kept(2), s.second);
+    }
+}
+
 TEST_F(BasaTest, DeletingAHeaderOrALineLeavesNoRowsBehind)
 {
     // Every order table with the column that ties its rows to the order.
@@ -397,6 +456,7 @@ TEST_F(BasaTest, DeletingAHeaderOrALineLeavesNoRowsBehind)
         const char *insert;
     } children[] = {
         {"DOC_ACC_CNT", nullptr},
+        {"DOC_ACC_TOTALS", nullptr},
         {"DOC_ACC_CNT_CONS", nullptr},
         {"DOC_ACC_CNT_ELEM", nullptr},
         {"DOC_ACC_CNT_DETALS", nullptr},

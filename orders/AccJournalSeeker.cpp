@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -570,19 +571,60 @@ std::optional<std::vector<qint64>> customersWith(fb::Transaction &transaction, c
 // letters.
 std::optional<std::vector<qint64>> indexedOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
                                                  const GridSeeker::Request &request, const QString &column,
-                                                 const QString &condition, const QVariantList &values)
+                                                 const QString &condition, const QVariantList &values,
+                                                 const QString &from = QStringLiteral("doc_acc_zag z"))
 {
     // The date plus nothing: the journal's days would read through their
     // own index every order of the period.
-    fb::Query q(transaction, QStringLiteral("select first %1 z.id_doc, %2 from doc_acc_zag z where (%3) "
+    fb::Query q(transaction, QStringLiteral("select first %1 z.id_doc, %2 from %4 where (%3) "
                                             "and z.docdate + 0 between :dat_beg and :dat_end "
                                             "and ((:filter = 1) or (z.sotr_name = :sotrname))")
                                  .arg(kWalkValues)
-                                 .arg(column, condition));
+                                 .arg(column, condition, from));
     BindAccJournalQuery(q, query);
     for (int i = 0; i < int(values.size()); ++i)
         q.setParam(QStringLiteral("i%1").arg(i), values.at(i));
     return keysWhoseTextBegins(q, request);
+}
+
+// The orders of the journal whose total of their lines (the count of
+// products, the area or the perimeter) lies in one of the ranges, found
+// through the index on the totals kept for each order (DOC_ACC_TOTALS, kept
+// by the lines' trigger), then each checked by the column's text rule over
+// the journal's own sum of the order's lines. A kept area or perimeter is
+// summed from the same lines, in an order of its own, so its last bits may
+// differ from the journal's: its ranges are looked up a little wider, and
+// the check decides. Orders without lines have no totals kept: nullopt when
+// a range holds zero, for another column, or as indexedOrders.
+std::optional<std::vector<qint64>> keptTotalOrders(fb::Transaction &transaction, const TAccJournalQuery &query,
+                                                   const GridSeeker::Request &request,
+                                                   const std::vector<std::pair<QVariant, QVariant>> &ranges)
+{
+    static const QStringList kept = QStringLiteral("KOL_IZD SQUARE PERIM").split(QLatin1Char(' '));
+    if (!kept.contains(request.fieldName) || ranges.empty())
+        return std::nullopt;
+    const QString column = QStringLiteral("t.") + request.fieldName.toLower();
+    QStringList within;
+    QVariantList values;
+    for (const auto &[from, to] : ranges) {
+        QVariant lo = from, hi = to;
+        if (from.typeId() == QMetaType::Double) {
+            // Far more than sums of a few hundred lines differ by.
+            const auto widened = [](double v, double away) {
+                const double w = v + away * (1e-6 + 1e-9 * std::abs(v));
+                return std::isfinite(w) ? w : away * std::numeric_limits<double>::max();
+            };
+            lo = widened(from.toDouble(), -1);
+            hi = widened(to.toDouble(), 1);
+        }
+        if (lo.toDouble() <= 0 && hi.toDouble() >= 0)
+            return std::nullopt;
+        within << QStringLiteral("%1 between :i%2 and :i%3").arg(column).arg(values.size()).arg(values.size() + 1);
+        values << lo << hi;
+    }
+    // The totals first, each order then by its key.
+    return indexedOrders(transaction, query, request, *lineTotal(request.fieldName), within.join(QStringLiteral(" or ")),
+                         values, QStringLiteral("doc_acc_totals t join doc_acc_zag z on z.id_doc = t.id_doc + 0"));
 }
 
 // The header's columns with an index for the search: the comment in
@@ -938,11 +980,21 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         match.type = QStringLiteral("bigint");
         for (const auto &[lo, hi] : numbers)
             match.ranges.emplace_back(lo, hi);
+        if (const std::optional<std::vector<qint64>> orders = keptTotalOrders(transaction, query, request, match.ranges)) {
+            if (orders->empty())
+                return Landing{};
+            match = byOrderKeys(*orders);
+        }
     } else if (std::optional<std::vector<std::pair<double, double>>> floats = floatRanges(request)) {
         match.column = lineTotal(request.fieldName).value_or(QStringLiteral("z.") + request.fieldName.toLower());
         match.type = QStringLiteral("double precision");
         for (const auto &[lo, hi] : *floats)
             match.ranges.emplace_back(lo, hi);
+        if (const std::optional<std::vector<qint64>> orders = keptTotalOrders(transaction, query, request, match.ranges)) {
+            if (orders->empty())
+                return Landing{};
+            match = byOrderKeys(*orders);
+        }
         if (indexedSum(request.fieldName)) {
             QStringList ranges;
             QVariantList values;
@@ -1050,11 +1102,24 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
 std::vector<QVariantList> journalRows(fb::Transaction &transaction, const TAccJournalQuery &query,
                                       const std::vector<qint64> &keys, const QStringList &fieldNames)
 {
-    fb::Query q(transaction, AccJournalZagRowsOf(int(keys.size())));
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : sorted) {
+        if (!runs.empty() && runs.back().second + 1 == key)
+            runs.back().second = key;
+        else
+            runs.emplace_back(key, key);
+    }
+    fb::Query q(transaction, AccJournalZagRowsOf(runs));
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        q.setParam(QStringLiteral("zb_id%1").arg(i), keys[i]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        q.setParam(QStringLiteral("zb_lo%1").arg(i), runs[i].first);
+        if (runs[i].first != runs[i].second)
+            q.setParam(QStringLiteral("zb_hi%1").arg(i), runs[i].second);
+    }
     q.execute();
     if (q.fieldCount() != fieldNames.size())
         return {};

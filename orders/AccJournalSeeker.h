@@ -10,7 +10,8 @@
 // column's own text rule (the numbers, customers and days so shown, the
 // sums' ranges; the texts in capitals), among the orders the filter row
 // keeps, its rule said in SQL (AccJournalFilterSql). The order's comment and
-// sum have indices: the orders that match are looked up through them first,
+// sum have indices, and so have the totals of its lines the database keeps
+// for each order: the orders that match are looked up through them first,
 // so that a key none has is refused at once, and the walk goes to the first
 // of a few by their keys. Otherwise, and under a filter row SQL does
 // not say, the journal's own select of the period is streamed, one field

@@ -76,7 +76,8 @@ public:
                     found = record;
             if (found >= 0 || !m_model.canFetchMore(QModelIndex()))
                 return found;
-            m_model.fetchMore(QModelIndex());
+            // The source's own reading, which gives the rows before it returns.
+            m_model.sourceModel()->fetchMore(QModelIndex());
             if (records() == m_read)
                 return -1;
         }

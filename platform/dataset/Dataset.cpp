@@ -9,7 +9,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <exception>
+#include <thread>
 
 #include <ibase.h>
 
@@ -21,12 +24,26 @@ struct Dataset::Cursor
     bool executed = true; // prepared only, executed at its first reading
 };
 
+struct Dataset::Flight
+{
+    quint64 number = 0;
+    std::atomic<bool> done = false;
+    // Written by the thread until done.
+    std::vector<QVariantList> rows;
+    bool atEnd = false;
+    std::exception_ptr error;
+    std::thread thread;
+};
+
 namespace {
 
 const QString kOldPrefix = QStringLiteral("OLD_");
 
 // Blocks read on each side of a row skipped over when its value is asked.
 constexpr int kSkippedReach = 5;
+// How far the rows of a stretch skipped over are looked for when rows were
+// added or deleted elsewhere before it since the jump.
+constexpr int kMovedReach = 16;
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -41,7 +58,11 @@ Dataset::Dataset(fb::Transaction &transaction, QObject *parent) : QObject(parent
 {
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    if (m_flight)
+        m_flight->thread.join();
+}
 
 void Dataset::setSelectSql(const QString &sql)
 {
@@ -102,6 +123,7 @@ void Dataset::open()
     m_cursor = std::move(cursor);
     m_offer.reset();
     m_fields = fields;
+    m_types = types;
     m_store.reset(types);
     m_order.clear();
     m_unread = 0;
@@ -185,6 +207,7 @@ void Dataset::close()
 {
     if (m_state == Inactive)
         return;
+    dropBeside();
     emit aboutToReset();
     m_cursor.reset();
     m_offer.reset();
@@ -215,14 +238,101 @@ bool Dataset::canFetchMore() const
 
 void Dataset::fetchMore(int rows)
 {
+    const int first = rowCount();
+    if (landBeside(true) && rowCount() > first)
+        return;
     if (!canFetchMore())
         return;
-    const int first = rowCount();
     readRows(rows > 0 ? rows : m_fetchBlock);
     if (rowCount() > first && m_current < 0 && m_state == Browse) {
         m_current = 0;
         emit currentRowChanged(m_current);
     }
+}
+
+void Dataset::requestMore()
+{
+    landBeside(false);
+    if (m_flight || !canFetchMore())
+        return;
+    // Only a cursor that skipTo() positioned costs the database the rows
+    // before it; a transaction not running would be started there.
+    if (m_cursor->executed || !m_transaction.isActive()) {
+        fetchMore();
+        return;
+    }
+    m_cursor->executed = true;
+    auto flight = std::make_unique<Flight>();
+    flight->number = ++m_flights;
+    Flight *f = flight.get();
+    fb::Query *query = &m_cursor->query;
+    // The same attachment and transaction, so the rows are those the
+    // select gives here; the engine serves this thread's other statements
+    // in turn.
+    f->thread = std::thread([this, f, query, count = m_fetchBlock, types = m_types] {
+        try {
+            query->execute();
+            ColumnStore store;
+            store.reset(types);
+            while (int(f->rows.size()) < count) {
+                if (!query->next()) {
+                    f->atEnd = true;
+                    break;
+                }
+                f->rows.push_back(store.row(store.appendFrom(*query)));
+            }
+        } catch (...) {
+            f->error = std::current_exception();
+        }
+        f->done = true;
+        QMetaObject::invokeMethod(this, [this, number = f->number] {
+            if (m_flight && m_flight->number == number)
+                landBeside(true);
+        }, Qt::QueuedConnection);
+    });
+    m_flight = std::move(flight);
+}
+
+bool Dataset::landBeside(bool wait)
+{
+    if (!m_flight || (!wait && !m_flight->done))
+        return false;
+    m_flight->thread.join();
+    const std::unique_ptr<Flight> f = std::move(m_flight);
+    if (f->error) {
+        // Run again here when next asked, where the error reaches the caller.
+        m_cursor->query.close();
+        m_cursor->executed = false;
+        emit readBesideEnded();
+        return true;
+    }
+    if (f->atEnd) {
+        m_cursor->atEnd = true;
+        m_cursor->query.close();
+    }
+    std::vector<quint32> rows;
+    rows.reserve(f->rows.size());
+    for (const QVariantList &values : f->rows) {
+        const quint32 slot = m_store.appendSlot();
+        m_store.setRow(slot, values);
+        rows.push_back(slot);
+    }
+    const int first = rowCount();
+    appendRows(rows);
+    if (rowCount() > first && m_current < 0 && m_state == Browse) {
+        m_current = 0;
+        emit currentRowChanged(m_current);
+    }
+    emit readBesideEnded();
+    return true;
+}
+
+void Dataset::dropBeside()
+{
+    if (!m_flight)
+        return;
+    m_flight->thread.join();
+    m_flight.reset();
 }
 
 void Dataset::fetchAll()
@@ -250,6 +360,7 @@ bool Dataset::skipTo(int row)
     // Rows read beside for this jump take the place of its reading when they
     // hold the rows from `first` to `row`; any other is stale.
     std::optional<Offer> offer = std::exchange(m_offer, std::nullopt);
+    landBeside(true);
     if (m_state != Browse || hasPendingUpdates() || !canFetchMore() || first <= rowCount())
         return false;
     const bool offered = offer && offer->first <= first && offer->first + int(offer->rows.size()) > row;
@@ -317,17 +428,62 @@ void Dataset::readSkipped(int row, bool wholeStretch) const
         --first;
     while (last + 1 < rowCount() && m_order[size_t(last) + 1] == kUnread && last - row < reach)
         ++last;
+    // Rows added or deleted elsewhere since the jump move the stretch's rows
+    // up or down: a few rows more are read on either side, and the stretch
+    // takes the rows between the rows held around it, found among them.
+    const int count = last - first + 1;
+    const bool heldBefore = first > 0 && m_order[size_t(first) - 1] != kUnread;
+    const bool heldAfter = last + 1 < rowCount() && m_order[size_t(last) + 1] != kUnread;
+    const int margin = kMovedReach;
+    const int from = heldBefore ? std::max(0, first - 1 - margin) : first;
+    const int to = heldAfter ? last + 1 + margin : last;
     fb::Query query(m_transaction);
-    prepareRows(query, first, last);
+    prepareRows(query, from, to);
     query.execute();
-    // Rows gone since are empty rows here, as a row read is until reopened.
-    bool more = true;
-    for (int r = first; r <= last; ++r) {
-        more = more && query.next();
-        m_order[size_t(r)] = more ? m_store.appendFrom(query) : m_store.appendSlot();
+    std::vector<quint32> read;
+    while (query.next())
+        read.push_back(m_store.appendFrom(query));
+    const auto find = [&](int row) {
+        const int expected = row - from;
+        const int lo = std::max(0, expected - margin);
+        const int hi = std::min(int(read.size()) - 1, expected + margin);
+        for (int distance = 0; expected - distance >= lo || expected + distance <= hi; ++distance)
+            for (const int at : {expected - distance, expected + distance})
+                if (at >= lo && at <= hi && sameRow(read[size_t(at)], m_order[size_t(row)]))
+                    return at;
+        return -1;
+    };
+    const int before = heldBefore ? find(first - 1) : -1;
+    const int after = heldAfter ? find(last + 1) : -1;
+    int begin = first - from;
+    if (before >= 0)
+        begin = before + 1;
+    else if (after >= 0)
+        begin = std::max(0, after - count);
+    const int end = after >= begin ? after : begin + count;
+    // Rows gone since are empty rows here, as a row read is until reopened;
+    // rows added since are not shown, as in the rows read before.
+    for (int r = 0; r < count; ++r) {
+        const int at = begin + r;
+        m_order[size_t(first + r)] = at < end && at < int(read.size()) ? std::exchange(read[size_t(at)], kUnread)
+                                                                          : m_store.appendSlot();
     }
-    m_unread -= last - first + 1;
+    for (const quint32 slot : read)
+        if (slot != kUnread)
+            m_store.clearSlot(slot);
+    m_unread -= count;
     emit const_cast<Dataset *>(this)->rowsRead(first, last);
+}
+
+bool Dataset::sameRow(quint32 a, quint32 b) const
+{
+    for (int field = 0; field < m_store.fieldCount(); ++field) {
+        const bool deferred = std::any_of(m_deferred.begin(), m_deferred.end(),
+                                          [field](const Deferred &d) { return d.field == field; });
+        if (!deferred && !sameValue(m_store.value(a, field), m_store.value(b, field)))
+            return false;
+    }
+    return true;
 }
 
 void Dataset::readRows(int count)

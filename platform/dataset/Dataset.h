@@ -104,8 +104,16 @@ public:
     int rowCount() const { return int(m_order.size()); }
     bool isEmpty() const { return m_order.empty(); }
     bool canFetchMore() const;
-    // Reads up to `rows` more rows (a block when not above 0).
+    // Reads up to `rows` more rows (a block when not above 0). A reading
+    // beside that runs is waited for and stands for this one.
     void fetchMore(int rows = 0);
+    // Reads a block more without holding the caller: where skipTo() left a
+    // cursor that the database must first pass the rows before it for, it
+    // runs on a thread of its own and its rows are appended when it answers
+    // (readBesideEnded); meanwhile isReadingBeside() and the call does
+    // nothing. Otherwise as fetchMore().
+    void requestMore();
+    bool isReadingBeside() const { return m_flight != nullptr; }
     // Every row read, those skipped over too.
     void fetchAll();
     // Goes on reading at `row` (a block before it and one from it on),
@@ -211,6 +219,9 @@ signals:
     void rowChanged(int row);
     // Rows skipped over were read (by a value asked for, or fetchMore).
     void rowsRead(int first, int last);
+    // A reading beside ended, its rows appended (none when it failed: the
+    // next reading runs here, where its error shows).
+    void readBesideEnded();
     void currentRowChanged(int row);
     void stateChanged(Dataset::State state);
 
@@ -225,6 +236,12 @@ private:
     void setState(State state);
     void masterMoved();
     void readRows(int count);
+    // Takes the reading beside when it is done (or waits for it): its rows
+    // appended, or its cursor left to run again here. False when none was
+    // taken.
+    bool landBeside(bool wait);
+    // Waits for the reading beside and drops what it read.
+    void dropBeside();
     // Appends the rows of the slots, announced.
     void appendRows(const std::vector<quint32> &added);
     void dropRow(int index);
@@ -254,6 +271,8 @@ private:
     // Reads the rows skipped over around the row: a block, or the whole
     // stretch it lies in.
     void readSkipped(int row, bool wholeStretch) const;
+    // Whether two slots hold the same values (the deferred fields aside).
+    bool sameRow(quint32 a, quint32 b) const;
     // Prepares the select's rows `first` to `last` (from 0), its parameters
     // bound.
     void prepareRows(fb::Query &query, int first, int last) const;
@@ -282,6 +301,11 @@ private:
     State m_state = Inactive;
     struct Cursor;
     std::unique_ptr<Cursor> m_cursor;
+    // The cursor's first block read on another thread (requestMore); the
+    // cursor is not touched here meanwhile.
+    struct Flight;
+    std::unique_ptr<Flight> m_flight;
+    quint64 m_flights = 0; // numbers them, so a late answer finds its own
     struct Offer
     {
         int first;
@@ -289,6 +313,7 @@ private:
     };
     std::optional<Offer> m_offer; // for the next skipTo()
     QStringList m_fields;
+    QList<QMetaType::Type> m_types; // of the fields, as the select gives them
     QHash<QString, int> m_fieldIndexes; // by upper-cased name
     struct Deferred
     {

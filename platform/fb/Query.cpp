@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -410,6 +411,9 @@ struct Query::Private
 
     bool singletonPending = false;
     bool hasRow = false;
+    // Held while the statement runs or fetches: another thread may run it
+    // (a dataset reading beside) while this one ends its transaction.
+    std::mutex running;
 
     explicit Private(Transaction &t) : transaction(&t) {}
 
@@ -847,16 +851,19 @@ Query::~Query()
 
 void Query::transactionEnding()
 {
+    const std::lock_guard lock(d->running);
     d->closeCursor();
 }
 
 void Query::connectionDetaching()
 {
+    const std::lock_guard lock(d->running);
     d->freeStatement();
 }
 
 void Query::transactionDestroyed()
 {
+    const std::lock_guard lock(d->running);
     d->freeStatement();
     d->transaction = nullptr;
 }
@@ -935,6 +942,7 @@ void Query::clearParams()
 
 void Query::execute()
 {
+    const std::lock_guard lock(d->running);
     d->requirePrepared();
     d->closeCursor();
     switch (d->statementType) {
@@ -972,6 +980,7 @@ void Query::execute()
 
 bool Query::next()
 {
+    const std::lock_guard lock(d->running);
     if (d->singletonPending) {
         d->singletonPending = false;
         return true;

@@ -36,6 +36,9 @@ class Transaction;
 // The typed reads (toInt(), toDouble(), ...) give what value(i).toInt() and
 // the like would give, without building the QVariant; loops over many rows
 // use them with indexes looked up once.
+//
+// A query may run on another thread than its transaction's; ending the
+// transaction then waits for a running execute() or next() to return.
 class Query
 {
 public:

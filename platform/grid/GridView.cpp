@@ -259,7 +259,8 @@ void GridView::searchSlice()
             viewport()->update();
             return;
         }
-        if (spent.elapsed() >= kSearchSliceMs)
+        // The rows a reading beside brings are compared when they come.
+        if (spent.elapsed() >= kSearchSliceMs || m_model->isReadingBeside())
             return;
         m_model->fetchMore(QModelIndex());
     }

@@ -111,6 +111,11 @@ void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
             connect(model, &QAbstractItemModel::columnsRemoved, this, reset),
             connect(model, &QAbstractItemModel::dataChanged, this, &GroupingProxyModel::forwardDataChanged),
         };
+        if (const auto *rows = qobject_cast<const DatasetModel *>(model); rows && rows->dataset())
+            m_connections.append(connect(rows->dataset(), &Dataset::readBesideEnded, this, [this] {
+                if (readsForFilters())
+                    m_slices->start();
+            }));
     }
     build();
     endResetModel();
@@ -263,8 +268,20 @@ bool GroupingProxyModel::canFetchMore(const QModelIndex &parent) const
 
 void GroupingProxyModel::fetchMore(const QModelIndex &parent)
 {
-    if (canFetchMore(parent))
+    if (!canFetchMore(parent))
+        return;
+    // A dataset's cursor that must first pass over rows skipped runs beside
+    // the window; its rows come when it answers.
+    if (const auto *model = qobject_cast<const DatasetModel *>(m_source.data()); model && model->dataset())
+        model->dataset()->requestMore();
+    else
         m_source->fetchMore(QModelIndex());
+}
+
+bool GroupingProxyModel::isReadingBeside() const
+{
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    return model && model->dataset() && model->dataset()->isReadingBeside();
 }
 
 void GroupingProxyModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
@@ -330,8 +347,14 @@ void GroupingProxyModel::readSlice()
     }
     QElapsedTimer spent;
     spent.start();
-    while (m_source->canFetchMore(QModelIndex()) && spent.elapsed() < kSliceMs)
-        m_source->fetchMore(QModelIndex());
+    while (canFetchMore(QModelIndex()) && spent.elapsed() < kSliceMs) {
+        fetchMore(QModelIndex());
+        // Goes on when the reading beside answers.
+        if (isReadingBeside()) {
+            m_slices->stop();
+            return;
+        }
+    }
 }
 
 QModelIndex GroupingProxyModel::index(int row, int column, const QModelIndex &parent) const

@@ -153,8 +153,11 @@ public:
     // A source that reads its records as they are needed is asked for more
     // when the view reaches the last row. Grouping or sorting needs every
     // record, so then the source is read to its end first.
+    // A dataset is asked without holding the window (Dataset::requestMore):
+    // the rows may come later, while isReadingBeside().
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    bool isReadingBeside() const;
     // While held, the source is said to have no more records (see
     // GridView::doItemsLayout).
     void holdFetch(bool held) { m_fetchHeld = held; }

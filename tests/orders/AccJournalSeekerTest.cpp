@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <tuple>
 
@@ -296,11 +297,14 @@ TEST_F(AccJournalSeekAfterDeletes, TheSeekerFindsOrdersAndTheRowsAroundThemWhere
                 expected = row;
         const int position = seek("ColDocNum", typed, 0);
         ASSERT_EQ(position, expected);
-        // The rows offered for the jump (the grid's first screen aside).
+        // The rows offered for the jump (the grid's first screen aside),
+        // read beside the window: the window reads none of them.
+        const qint64 readBefore = windowsOrderReads();
         if (!zag().skipTo(position))
             continue;
         for (int row = std::max(0, position - around); row < std::min(rows, position + around); ++row)
             ASSERT_EQ(zag().value(row, QStringLiteral("ID_DOC")), whole.value(row, QStringLiteral("ID_DOC"))) << row;
+        EXPECT_EQ(windowsOrderReads() - readBefore, 0);
         zag().reopen();
     }
     // Customers and dates, from a row on, as the cells show them.
@@ -433,18 +437,82 @@ TEST_F(AccJournalSeek, TheSeekerFindsTheTotalsOfTheLinesAsTheCellsShowThem)
         exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
                             "values (:id, :str, :str, 0, :kol, :a, :p)"),
              {{"id", l.order}, {"str", ++line}, {"kol", l.count}, {"a", l.area}, {"p", l.perimeter}});
+    // Areas and perimeters at the edges of the cells' rounding (to six
+    // places), one line an order.
+    const double edges[] = {0.0000005, 0.0000015, 1.0000005, 2.6749995, 9.9999995, 99.9999995, 0.1234565,
+                            0.0000004999999, 1234.5678905, 0.1 + 0.2, 19.9999999, 999999.9999995, 0.125, 1e-7};
+    // Two units of the last place off, one way or the other.
+    const auto off = [](double v, double toward) { return std::nextafter(std::nextafter(v, toward), toward); };
+    for (int i = 0; i < int(std::size(edges)); ++i)
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                            "values (:id, :str, :str, 0, 1, :a, :a)"),
+             {{"id", 40 + i}, {"str", ++line}, {"a", edges[i]}});
+    // A total kept in another order than the journal sums the lines may
+    // differ from the cell's in its last bits, either way.
+    for (int i = 0; i < int(std::size(edges)); ++i)
+        exec(QStringLiteral("update doc_acc_totals set square = :a, perim = :p where id_doc = :id"),
+             {{"id", 40 + i}, {"a", off(edges[i], i % 2 ? 0.0 : 1e9)}, {"p", off(edges[i], i % 2 ? 1e9 : 0.0)}});
     zag().reopen();
     zag().fetchAll();
     for (const char *columnName : {"ColKolIzd", "ColSquare", "ColPerim"}) {
         const int column = grid->columnByName(QLatin1String(columnName));
         ASSERT_GE(column, 0);
-        // Each order's text and its beginnings, and texts none begins with.
+        // Each order's text and its beginnings, the texts of the totals kept
+        // off the cells', and texts none begins with.
         QStringList texts;
         for (int row = 0; row < kOrders; ++row)
             texts << grid->gridModel()->cellText(row, column);
+        const auto text = grid->gridModel()->textFunction(column);
+        for (const double edge : edges)
+            for (const double toward : {0.0, 1e9})
+                texts << text(off(edge, toward));
         expectSeeksAsShown(columnName, texts,
                            {QStringLiteral("x"), QStringLiteral("-"), QStringLiteral("9"), QStringLiteral("99999")},
-                           {1, 2, 3});
+                           {1, 2, 3, 5, 8});
+    }
+}
+
+// Lines written, edited, moved and deleted by another workstation after the
+// journal opened, each committed: the journal read anew shows the totals
+// the lines give, and the seeker finds them where it shows them.
+TEST_F(AccJournalSeek, TheSeekerFindsTheTotalsOfLinesAnotherWorkstationChanged)
+{
+    for (const auto &[order, line, count, area] : {std::tuple(20, 1, 3, 1.25), std::tuple(20, 2, 1, 0.5),
+                                                  std::tuple(21, 3, 7, 2.0), std::tuple(150, 4, 12, 0.1)})
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) values (:id, :str, :kol, :a, :a)"),
+             {{"id", order}, {"str", line}, {"kol", count}, {"a", area}});
+    zag().reopen();
+    zag().fetchAll();
+    fb::Connection other(s_db->params());
+    const char *const changes[] = {
+        "update doc_acc_cnt set kol = 40, f_sqrt = 1.375 where id_doc = 20 and id_str = 1",
+        "update doc_acc_cnt set id_doc = 170 where id_str = 3",
+        "delete from doc_acc_cnt where id_doc = 150",
+        "insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) values (120, 5, 9, 3.5, 7.25)",
+        "delete from doc_acc_zag where id_doc = 20",
+    };
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        {
+            fb::Transaction tr(other);
+            fb::Query(tr, QString::fromUtf8(change)).execute();
+            tr.commit();
+        }
+        zag().reopen();
+        zag().fetchAll();
+        const int orders = zag().rowCount();
+        for (const char *columnName : {"ColKolIzd", "ColSquare", "ColPerim"}) {
+            const int column = grid->columnByName(QLatin1String(columnName));
+            ASSERT_GE(column, 0);
+            for (const QString typed : {"4", "40", "1", "1,", "1.", "7", "9", "3", "2", "12"}) {
+                SCOPED_TRACE(std::string(columnName) + " " + typed.toStdString());
+                int shown = GridSeeker::kNoRow;
+                for (int row = 0; row < orders && shown < 0; ++row)
+                    if (grid->gridModel()->cellText(row, column).startsWith(typed, Qt::CaseInsensitive))
+                        shown = row;
+                EXPECT_EQ(seek(columnName, typed, 0), shown);
+            }
+        }
     }
 }
 
@@ -689,8 +757,16 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
         exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:id, :id, :order)"),
              {{"id", pack}, {"order", order}});
     }
+    // Lines of two orders: the others show no products, area or perimeter.
+    for (const auto &[order, line, count, area, perimeter] :
+         {std::tuple(10, 1, 3, 1.25, 4.5), std::tuple(10, 2, 1, 0.5, 2.0), std::tuple(11, 3, 40, 0.75, 3.5)})
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) values (:id, :str, :kol, :a, :p)"),
+             {{"id", order}, {"str", line}, {"kol", count}, {"a", area}, {"p", perimeter}});
+    zag().reopen();
     const qint64 before = windowsOrderReads(true);
     const std::pair<const char *, const char *> keys[] = {
+        {"ColKolIzd", "99999"}, {"ColKolIzd", "5"}, {"ColKolIzd", "-"}, {"ColKolIzd", "41"},
+        {"ColSquare", "99999"}, {"ColSquare", "2"}, {"ColSquare", "31"}, {"ColPerim", "99999"}, {"ColPerim", "7"},
         {"ColDateExp", "11.04"}, {"ColDateExp", "1"}, {"ColDateExp", "x"}, {"ColDateExp", "02.03.2026 10:00:01"},
         {"ColDocNum", "x"},  {"ColDocNum", "999"}, {"ColDocNum", "0"},           {"ColDocNum", "1030"},
         {"ColDocNum", "-"},  {"ColDocNum", "-1"},  {"ColDocNum", "-0"},          {"ColDocNum", "12345678901"},

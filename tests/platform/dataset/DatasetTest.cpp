@@ -1,5 +1,6 @@
 #include "platform/dataset/Dataset.h"
 
+#include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Savepoint.h"
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -225,6 +229,98 @@ TEST_F(DatasetTest, RowsOfferedForAJumpAreShownWithoutReadingThere)
     ASSERT_FALSE(d.skipTo(5));
     ASSERT_TRUE(d.skipTo(200));
     EXPECT_EQ(d.value(200, QStringLiteral("NAME")).toString(), QStringLiteral("m50"));
+}
+
+// After a jump with rows offered, the cursor that goes on after them must
+// first pass over every row before it: requestMore() has that done on
+// another thread and returns at once. Whatever the caller does meanwhile,
+// the rows end as the select gives them, none twice, none lost.
+TEST_F(DatasetTest, AfterAJumpTheNextBlockIsReadBesideTheCallerAndNoRowIsReadTwiceOrLost)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, name from master where id > :above order by id desc"));
+    d.setParam(QStringLiteral("above"), 0);
+    d.setFetchBlock(10);
+    const auto offered = [](int first, int count) {
+        std::vector<QVariantList> rows;
+        for (int row = first; row < first + count; ++row)
+            rows.push_back({250 - row, QStringLiteral("m%1").arg(250 - row)});
+        return rows;
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(Dataset &)> meanwhile;
+        int rows; // held once the reading beside ended
+    };
+    const Case cases[] = {
+        {"nothing", [](Dataset &) {}, 225},
+        {"the caller reads on, waiting for it", [](Dataset &d) { d.fetchMore(); }, 225},
+        {"asked again", [](Dataset &d) { d.requestMore(); }, 225},
+        {"a row skipped over is read", [](Dataset &d) { EXPECT_EQ(d.value(100, QStringLiteral("ID")).toInt(), 150); }, 225},
+        {"a jump further on", [](Dataset &d) { EXPECT_TRUE(d.skipTo(240)); }, 250},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.open();
+        d.offerRows(185, offered(185, 30));
+        ASSERT_TRUE(d.skipTo(200));
+        ASSERT_EQ(d.rowCount(), 215);
+        QSignalSpy ended(&d, &Dataset::readBesideEnded);
+        d.requestMore();
+        EXPECT_TRUE(d.isReadingBeside());
+        EXPECT_EQ(d.rowCount(), 215) << "nothing read on the caller's thread";
+        c.meanwhile(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_EQ(d.rowCount(), c.rows);
+        EXPECT_EQ(d.value(215, QStringLiteral("NAME")).toString(), QStringLiteral("m35"));
+        d.fetchAll();
+        ASSERT_EQ(d.rowCount(), 250);
+        for (int row = 0; row < 250; ++row)
+            ASSERT_EQ(d.value(row, QStringLiteral("NAME")).toString(), QStringLiteral("m%1").arg(250 - row)) << row;
+    }
+
+    // Closed or opened again while it reads: it is waited for and dropped.
+    d.open();
+    d.offerRows(185, offered(185, 30));
+    ASSERT_TRUE(d.skipTo(200));
+    d.requestMore();
+    d.open();
+    EXPECT_FALSE(d.isReadingBeside());
+    EXPECT_EQ(d.rowCount(), 10);
+    d.offerRows(185, offered(185, 30));
+    ASSERT_TRUE(d.skipTo(200));
+    d.requestMore();
+    d.close();
+    EXPECT_FALSE(d.isReadingBeside());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.rowCount(), 0);
+}
+
+// A reading beside that fails appends nothing; the reading that follows
+// runs on the caller's thread, where the error reaches it.
+TEST_F(DatasetTest, AReadingBesideThatFailsLeavesItsErrorToTheNextReading)
+{
+    Dataset d(*m_tr);
+    // The row of id 30 (row 220) cannot be computed.
+    d.setSelectSql(QStringLiteral("select id, name, 1 / (id - 30) q from master order by id desc"));
+    d.setFetchBlock(10);
+    d.open();
+    d.offerRows(185, [] {
+        std::vector<QVariantList> rows;
+        for (int row = 185; row < 215; ++row)
+            rows.push_back({250 - row, QStringLiteral("m%1").arg(250 - row), 0});
+        return rows;
+    }());
+    ASSERT_TRUE(d.skipTo(200));
+    QSignalSpy ended(&d, &Dataset::readBesideEnded);
+    d.requestMore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(d.rowCount(), 215);
+    EXPECT_TRUE(d.canFetchMore());
+    EXPECT_THROW(d.fetchMore(), fb::Error);
 }
 
 TEST_F(DatasetTest, ChangesWaitInTheCacheUntilApplied)
@@ -790,6 +886,75 @@ TEST_F(DatasetTest, RowsRemovedAndAddedKeepEveryOtherRowsValues)
     EXPECT_EQ(d.currentRow(), 61);
     EXPECT_TRUE(d.locate(QStringLiteral("VC"), QStringLiteral("Заказчик 3")));
     EXPECT_EQ(d.value(d.currentRow(), QStringLiteral("ID")), QVariant(3));
+}
+
+// Another transaction adds or deletes rows after a jump skipped over a
+// stretch: reading the stretch later by position would show a row twice (a
+// deletion before it moves the rows up) or leave one out (an insertion moves
+// them down). The rows read are placed between the rows held on either
+// side; a row gone since is an empty row, as a row read is until reopened,
+// and one added since before the stretch is not shown, as in the rows read
+// before. The stretch has room for as many rows as it had: one added inside
+// it shows, and the last row before the rows held waits for the reopening.
+TEST_F(DatasetTest, RowsChangedElsewhereAfterAJumpAreNeitherRepeatedNorLeftOut)
+{
+    // A row leaves the select or joins it when its name starts with "x" or no longer does.
+    struct Case
+    {
+        const char *name;
+        int hidden;  // the id not in the select when the rows are read, 0 for none
+        int changed; // the id that leaves or joins the select after the jump
+        int empty;   // empty rows: rows gone that were not held
+        int waiting; // the id with no room in the stretch, 0 for none
+    };
+    const Case cases[] = {
+        {"gone from the stretch", 0, 230, 1, 0},
+        {"gone before the stretch, a row held", 0, 245, 0, 0},
+        {"gone after the stretch, a row held", 0, 60, 0, 0},
+        {"added before the stretch", 248, 248, 0, 0},
+        {"added in the stretch", 150, 150, 0, 60},
+    };
+    const auto name = [](int id, bool hidden) {
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query q(tr, QStringLiteral("update master set name = :n where id = :id"));
+        q.setParam(QStringLiteral("n"), QStringLiteral("%1%2").arg(hidden ? QStringLiteral("x") : QStringLiteral("m")).arg(id));
+        q.setParam(QStringLiteral("id"), id);
+        q.execute();
+        tr.commit();
+    };
+    for (const Case &c : cases) {
+        if (c.hidden != 0)
+            name(c.hidden, true);
+        Dataset d(*m_tr);
+        d.setSelectSql(QStringLiteral("select id, name from master where name not starting with 'x' order by id desc"));
+        d.setFetchBlock(10);
+        d.open();
+        ASSERT_TRUE(d.skipTo(200)) << c.name;
+        QList<int> held;
+        for (int row = 0; row < d.rowCount(); ++row)
+            if (d.isRowRead(row))
+                held << d.value(row, QStringLiteral("ID")).toInt();
+        name(c.changed, c.hidden == 0);
+        d.fetchAll();
+        QList<int> shown;
+        int empty = 0;
+        for (int row = 0; row < d.rowCount(); ++row) {
+            if (d.value(row, QStringLiteral("ID")).isNull())
+                ++empty;
+            else
+                shown << d.value(row, QStringLiteral("ID")).toInt();
+        }
+        name(c.changed, false);
+        QList<int> expected;
+        for (int id = 250; id >= 1; --id)
+            if (id == c.changed ? c.hidden == 0 && held.contains(id) : id != c.waiting)
+                expected << id;
+        if (c.waiting != 0)
+            expected.insert(expected.indexOf(c.changed + 1) + 1, c.changed);
+        EXPECT_EQ(shown, expected) << c.name;
+        EXPECT_EQ(empty, c.empty) << c.name;
+    }
 }
 
 } // namespace

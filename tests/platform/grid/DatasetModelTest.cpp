@@ -266,12 +266,15 @@ QStringList shownNames(const GridView &grid)
     return names;
 }
 
-TEST_F(DatasetModelTest, UnderAFilterTheGridJumpsToTheRowFoundAndShowsTheKeptRowsBeforeItAsAFullReadDoes)
+// With or without a filter, and with or without rows the seeker read
+// beside for the jump (the cursor after them then runs beside the window
+// too), the grid shows the rows its own full read shows.
+TEST_F(DatasetModelTest, TheGridJumpsToTheRowFoundAndShowsTheRowsAroundAndBeforeItAsAFullReadDoes)
 {
     ScriptedSeeker seeker;
     m_grid.setSeeker(&seeker);
     m_dataset.setFetchBlock(20);
-    // The grid's own filtered read of every row: what must show.
+    // The grid's own read of every row: what must show.
     Dataset whole(m_tr);
     whole.setSelectSql(QStringLiteral("select id, name from master order by id"));
     DatasetModel wholeModel(&whole);
@@ -282,7 +285,7 @@ TEST_F(DatasetModelTest, UnderAFilterTheGridJumpsToTheRowFoundAndShowsTheKeptRow
     whole.fetchAll();
     struct Case
     {
-        const char *filter, *typed;
+        const char *filter, *typed; // an empty filter: none
         int found; // the record the seeker answers, or kNoRow
     };
     const Case cases[] = {
@@ -292,58 +295,84 @@ TEST_F(DatasetModelTest, UnderAFilterTheGridJumpsToTheRowFoundAndShowsTheKeptRow
         {"5", "m250", 249},  // the last row
         {"3", "m23", 229},   // past rows kept and not
         {"4", "m4z", GridSeeker::kNoRow},
+        {"", "m44", 43},
+        {"", "m191", 190},
+        {"", "m250", 249},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.filter) + " " + c.typed);
-        const QString filter = QString::fromLatin1(c.filter);
-        reference.gridModel()->setColumnFilter(0, filter);
-        const QStringList expected = shownNames(reference);
-        m_dataset.open();
-        m_grid.gridModel()->setColumnFilter(0, QString());
-        m_grid.gridModel()->setColumnFilter(0, filter);
-        const int from = m_dataset.rowCount();
-        ASSERT_LT(from, 21);
-        m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
-        seeker.requests.clear();
-        m_grid.keyboardSearch(QString::fromLatin1(c.typed));
-        ASSERT_EQ(seeker.requests.size(), 1u);
-        ASSERT_EQ(seeker.requests.back().from, from);
-        // The seeker knows which rows on the way the filter keeps.
-        seeker.kept.emplace();
-        for (int r = from; r < (c.found >= 0 ? c.found : 250); ++r)
-            if (QStringLiteral("m%1").arg(r + 1).contains(filter))
-                seeker.kept->push_back(r);
-        QSignalSpy resets(m_grid.gridModel(), &QAbstractItemModel::modelReset);
-        seeker.answer(c.found);
-        // A row within a block of those read is read up to.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
-        if (c.found < 0) {
-            EXPECT_EQ(m_dataset.rowCount(), from) << "no row read for a key none continues";
-            continue;
+    for (const bool offer : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.filter) + " " + c.typed + (offer ? " offered" : ""));
+            const QString filter = QString::fromLatin1(c.filter);
+            reference.gridModel()->setColumnFilter(0, filter);
+            const QStringList expected = shownNames(reference);
+            m_dataset.open();
+            m_grid.gridModel()->setColumnFilter(0, QString());
+            m_grid.gridModel()->setColumnFilter(0, filter);
+            const int from = m_dataset.rowCount();
+            ASSERT_LT(from, 21);
+            m_grid.setCurrentIndex(m_grid.gridModel()->index(0, 0));
+            seeker.requests.clear();
+            m_grid.keyboardSearch(QString::fromLatin1(c.typed));
+            ASSERT_EQ(seeker.requests.size(), 1u);
+            ASSERT_EQ(seeker.requests.back().from, from);
+            // The seeker knows which rows on the way the filter keeps.
+            std::vector<int> kept;
+            for (int r = from; r < (c.found >= 0 ? c.found : 250); ++r)
+                if (QStringLiteral("m%1").arg(r + 1).contains(filter))
+                    kept.push_back(r);
+            seeker.kept = filter.isEmpty() ? std::nullopt : std::optional(std::move(kept));
+            // As the journal's seeker does: the rows from a block before the
+            // one found to a block after it.
+            if (offer && c.found >= 0) {
+                const int first = std::max(from, c.found - 20);
+                std::vector<QVariantList> rows;
+                for (int r = first; r < std::min(250, c.found + 20); ++r)
+                    rows.push_back({r + 1, QStringLiteral("m%1").arg(r + 1)});
+                m_dataset.offerRows(first, std::move(rows));
+            }
+            QSignalSpy resets(m_grid.gridModel(), &QAbstractItemModel::modelReset);
+            seeker.answer(c.found);
+            // The view's reading after the jump does not hold the window.
+            const int held = m_dataset.rowCount();
+            if (offer && m_dataset.firstSkipped() >= 0) {
+                m_grid.gridModel()->fetchMore(QModelIndex());
+                EXPECT_EQ(m_dataset.rowCount(), held) << "read on the window's thread";
+                EXPECT_TRUE(m_grid.gridModel()->isReadingBeside());
+            }
+            // A row within a block of those read is read up to.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
+            if (c.found < 0) {
+                EXPECT_EQ(m_dataset.rowCount(), from) << "no row read for a key none continues";
+                continue;
+            }
+            EXPECT_EQ(m_grid.currentRecord(), c.found);
+            EXPECT_EQ(m_grid.incrementalSearchText(), QString::fromLatin1(c.typed));
+            if (c.found - from > 2 * m_dataset.fetchBlock()) {
+                EXPECT_FALSE(m_dataset.isRowRead(from + 1)) << "the rows on the way stay unread";
+            }
+            // The rows around the one found are those of the full read, at
+            // the same rows.
+            const int at = m_grid.currentIndex().row();
+            const int row = int(expected.indexOf(QStringLiteral("m%1").arg(c.found + 1)));
+            EXPECT_EQ(at, row);
+            const QStringList shown = shownNames(m_grid);
+            for (int r = std::max(0, row - 5); r <= row + 5 && r < expected.size(); ++r)
+                EXPECT_EQ(shown.value(r), expected.at(r)) << r;
+            // Scrolled to the end (the filter's own reading goes there), then
+            // back to the top, the rows are the full read's; the rows read
+            // late agreed with what was said of them.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                m_grid.scrollToBottom();
+                return !m_grid.gridModel()->canFetchMore(QModelIndex());
+            }, 20000));
+            m_grid.scrollToTop();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shownNames(m_grid), expected);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(resets.count(), 0);
+            EXPECT_EQ(shownNames(m_grid), expected);
+            EXPECT_EQ(m_dataset.rowCount(), 250) << "no row read twice";
         }
-        EXPECT_EQ(m_grid.currentRecord(), c.found);
-        EXPECT_EQ(m_grid.incrementalSearchText(), QString::fromLatin1(c.typed));
-        if (c.found - from > 2 * m_dataset.fetchBlock()) {
-            EXPECT_FALSE(m_dataset.isRowRead(from + 1)) << "the rows on the way stay unread";
-        }
-        // The rows around the one found are those of the full read, at the
-        // same rows.
-        const int at = m_grid.currentIndex().row();
-        const int row = int(expected.indexOf(QStringLiteral("m%1").arg(c.found + 1)));
-        EXPECT_EQ(at, row);
-        const QStringList shown = shownNames(m_grid);
-        for (int r = std::max(0, row - 5); r <= row + 5 && r < expected.size(); ++r)
-            EXPECT_EQ(shown.value(r), expected.at(r)) << r;
-        // Scrolled back to the top and read to the end, the rows are the
-        // full read's; the rows read late agreed with what was said of them.
-        m_grid.scrollToTop();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.gridModel()->canFetchMore(QModelIndex()); }, 20000));
-        EXPECT_EQ(shownNames(m_grid), expected);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(resets.count(), 0);
-        EXPECT_EQ(shownNames(m_grid), expected);
-    }
 }
 
 TEST_F(DatasetModelTest, WhileTheSeekerLooksTheFiltersReadingWaitsAndGoesOnOnceItAnswers)

@@ -65,6 +65,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -283,6 +284,9 @@ QString journalDatabase(Texts texts)
     return path;
 }
 
+// An old order of the journal: the 61,234th of the period.
+constexpr int kOldOrder = 61234;
+
 struct JournalOrders
 {
     explicit JournalOrders(Texts texts)
@@ -295,6 +299,14 @@ struct JournalOrders
         params.database = path;
         params.user = QStringLiteral("SYSDBA");
         data.BASA.attach(params);
+        // A window more in the old order: an area no other order has.
+        {
+            fb::Transaction tr(data.BASA);
+            run(tr, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                                   "values (%1, 9, 9, 0, 1, 0.123457, 3.21)")
+                        .arg(kOldOrder));
+            tr.commit();
+        }
         journal = std::make_unique<TAccJournal>(data, noWindow);
         journal->SetUser(true, QStringLiteral("admin"));
     }
@@ -484,12 +496,11 @@ BENCHMARK(BM_JournalReadings)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->
 // - a key no order continues, in "№": the orders' numbers alone are read.
 constexpr double kFirstSearchTargetSeconds = 0.3;
 constexpr double kHeldTargetSeconds = 0.05;
-constexpr int kOldOrder = 61234;
 constexpr int kFirstSearchRounds = 5;
 enum class FirstSearch {
     OldOrderNumber, CustomerName, MissingKey, OrderDate, OrderSum, OrderComment, MissingDate, MissingSum, MissingComment,
     MissingAddress, MissingProducts, MissingProductCount, MissingArea, OrderUnderFilter, MissingUnderFilter,
-    OrderSent, MissingSent
+    OrderSent, MissingSent, OrderArea
 };
 const char *const kFirstSearchNames[] = {"an old order's number", "that order's customer", "a key no order continues",
                                          "that order's date", "that order's sum", "that order's comment",
@@ -501,7 +512,8 @@ const char *const kFirstSearchNames[] = {"an old order's number", "that order's 
                                          "that order's number under the filter row (\"2\" under \"№\")",
                                          "a comment no order's begins with, under the filter row (\"2\" under \"№\")",
                                          "the moment its neighbour's package was sent",
-                                         "a moment only other orders' packages were sent"};
+                                         "a moment only other orders' packages were sent",
+                                         "that order's area, which no other order's begins with"};
 // The column and field of each search after the first three, and the key of
 // those no order continues; the searches under the filter row keep the
 // orders whose number holds "2".
@@ -517,6 +529,9 @@ struct OtherSearch
 const char *const kNeighboursPackageSent =
     "select k.date_send from doc_pack_cnt c join doc_pack_zag k on k.id_doc = c.id_doc "
     "where c.id_doc_acc = :id + 2 order by c.id_doc rows 1";
+// The old order's area as the journal sums it: one line more than the
+// others' gives it an area of its own (JournalOrders).
+const char *const kOldOrdersArea = "select coalesce(sum(f_sqrt * kol), 0) from doc_acc_cnt where id_doc = :id";
 const OtherSearch kOtherSearches[] = {
     {FirstSearch::OrderDate, "ColDocDate", "DOCDATE", nullptr},
     {FirstSearch::OrderSum, "ColSyma", "SYMA", nullptr},
@@ -532,6 +547,7 @@ const OtherSearch kOtherSearches[] = {
     {FirstSearch::MissingUnderFilter, "ColKomment", "KOMMENT", "Ъ", true},
     {FirstSearch::OrderSent, "ColDateExp", "DATE_EXP", nullptr},
     {FirstSearch::MissingSent, "ColDateExp", "DATE_EXP", "01.05.2026"},
+    {FirstSearch::OrderArea, "ColSquare", "SQUARE", nullptr},
 };
 
 struct SearchFigures
@@ -588,9 +604,9 @@ void BM_JournalFirstSearch(benchmark::State &state)
         }
         if (other != std::end(kOtherSearches) && !other->missing) {
             fb::Query value(o.data.IBTransaction1,
-                            kind == FirstSearch::OrderSent
-                                ? QLatin1String(kNeighboursPackageSent)
-                                : QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
+                            kind == FirstSearch::OrderSent   ? QLatin1String(kNeighboursPackageSent)
+                            : kind == FirstSearch::OrderArea ? QLatin1String(kOldOrdersArea)
+                                                             : QStringLiteral("select %1 from doc_acc_zag where id_doc = :id").arg(QLatin1String(other->field)));
             value.setParam(QStringLiteral("id"), kOldOrder);
             value.execute();
             if (!value.next()) {
@@ -657,20 +673,28 @@ void BM_JournalFirstSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalFirstSearch)
-    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::MissingSent), 1)})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(int(FirstSearch::OldOrderNumber), int(FirstSearch::OrderArea), 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kFirstSearchRounds);
 
-// What the journal's search indices cost an order's save: on two copies of
-// the journal's database, one without those indices, an order is saved as
-// the order window saves it: a new order with the fixture window, its sums
-// recalculated, committed; then its comment and contract number edited,
-// committed. The two copies in turn in every round.
+// What the journal's search costs an order's save: its indices, and the
+// totals of the lines the lines' trigger keeps per order. On three copies of
+// the journal's database: as made, without the totals' trigger, and without
+// the trigger and the search indices (as before the search). In each round,
+// on each copy in turn, an order is saved as the order window saves it (a
+// new order of 5 to 20 windows, each line written with its product, the sums
+// recalculated, committed), then an order's header alone is edited and
+// committed (its comment and contract number: no line, no trigger).
 const char *const kSearchIndices[] = {"IX_DOC_ACC_ZAG_UP_KOMMENT", "IX_DOC_ACC_ZAG_SYMA", "IX_SPR_PRED_UP_ADRES",
                                       "IX_SPR_PRED_UP_PHONE"};
 constexpr double kSaveWithIndicesGoal = 1.05;
 constexpr const char *kSaveGroup = "order saved";
+constexpr const char *kHeaderGroup = "order's header saved";
+// The pages each copy wrote a save.
+std::vector<double> g_savePages[3];
+const char *const kSaveCopies[] = {"with the search indices and the line totals", "without the line totals",
+                                   "without either"};
 
 void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
 {
@@ -681,12 +705,13 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
         QTemporaryDir dir;
         fb::Connection connection;
         int next = 10000000;
+        int edited = 1;
     };
-    Copy with, without;
+    Copy copies[3];
     const QString source = journalDatabase(Texts::Repeated);
-    for (Copy *copy : {&with, &without}) {
-        const QString path = copy->dir.filePath(QStringLiteral("journal.fdb"));
-        if (!copy->dir.isValid() || !QFile::copy(source, path) ||
+    for (Copy &copy : copies) {
+        const QString path = copy.dir.filePath(QStringLiteral("journal.fdb"));
+        if (!copy.dir.isValid() || !QFile::copy(source, path) ||
             !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
             state.SkipWithError("the journal's database could not be copied");
             return;
@@ -694,32 +719,57 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
         fb::ConnectionParams params;
         params.database = path;
         params.user = QStringLiteral("SYSDBA");
-        copy->connection.attach(params);
+        copy.connection.attach(params);
     }
-    for (const char *index : kSearchIndices) {
-        fb::Transaction tr(without.connection);
-        run(tr, QStringLiteral("drop index %1").arg(QLatin1String(index)));
-        tr.commit();
-    }
+    QStringList dropped[3] = {{}, {QStringLiteral("drop trigger doc_acc_cnt_totals")},
+                              {QStringLiteral("drop trigger doc_acc_cnt_totals")}};
+    for (const char *index : kSearchIndices)
+        dropped[2] << QStringLiteral("drop index %1").arg(QLatin1String(index));
+    for (int c = 0; c < 3; ++c)
+        for (const QString &statement : dropped[c]) {
+            fb::Transaction tr(copies[c].connection);
+            run(tr, statement);
+            tr.commit();
+        }
     const TEventScriptHooks hooks;
+    // The pages a copy's attachment has written (at each commit, with
+    // forced writes): the load does not change them.
+    const auto pagesWritten = [](fb::Connection &connection) {
+        fb::Transaction tr(connection);
+        fb::Query q(tr, QStringLiteral("select i.mon$page_writes from mon$attachments a join mon$io_stats i "
+                                       "on i.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = current_connection"));
+        q.execute();
+        const double pages = q.next() ? q.value(0).toDouble() : 0;
+        tr.commit();
+        return pages;
+    };
     const auto save = [&](Copy &copy) {
         const int id = copy.next++;
+        const int windows = 5 + id % 16;
+        const double pagesBefore = pagesWritten(copy.connection);
+        const auto counted = qScopeGuard([&] {
+            g_savePages[&copy - copies].push_back(pagesWritten(copy.connection) - pagesBefore);
+        });
         return rounds::Timed([&] {
-            {
-                fb::Transaction tr(copy.connection);
-                fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
-                                                    "sotr_name, kurs, id_pred, dog_no, komment, adres_dest) values (:id, 0, "
-                                                    "0, :id, :d, 'admin', 1, 1, :dog, :komment, :adres)"));
-                header.setParam(QStringLiteral("id"), id);
-                header.setParam(QStringLiteral("d"), QDate(2026, 3, 1 + id % 28));
-                header.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1").arg(id));
-                header.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню, замер %1").arg(id));
-                header.setParam(QStringLiteral("adres"), QStringLiteral("г. Орёл, ул. Ленина, д. %1").arg(id % 200));
-                header.execute();
-                AddIzdToAcc(tr, hooks, id, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1, {}});
-                RecalcAccZagSyma(tr, hooks, id);
-                tr.commit();
-            }
+            fb::Transaction tr(copy.connection);
+            fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
+                                                "sotr_name, kurs, id_pred, dog_no, komment, adres_dest) values (:id, 0, "
+                                                "0, :id, :d, 'admin', 1, 1, :dog, :komment, :adres)"));
+            header.setParam(QStringLiteral("id"), id);
+            header.setParam(QStringLiteral("d"), QDate(2026, 3, 1 + id % 28));
+            header.setParam(QStringLiteral("dog"), QStringLiteral("Д-%1").arg(id));
+            header.setParam(QStringLiteral("komment"), QStringLiteral("Окно ПВХ в кухню, замер %1").arg(id));
+            header.setParam(QStringLiteral("adres"), QStringLiteral("г. Орёл, ул. Ленина, д. %1").arg(id % 200));
+            header.execute();
+            for (int n = 0; n < windows; ++n)
+                AddIzdToAcc(tr, hooks, id, *w.izd, "document", "picture", {QStringLiteral("Окно"), 1 + n % 3, {}});
+            RecalcAccZagSyma(tr, hooks, id);
+            tr.commit();
+        });
+    };
+    const auto edit = [&](Copy &copy) {
+        const int id = copy.edited++;
+        return rounds::Timed([&] {
             fb::Transaction tr(copy.connection);
             fb::Query edit(tr, QStringLiteral("update doc_acc_zag set komment = :komment, dog_no = :dog where id_doc = :id"));
             edit.setParam(QStringLiteral("id"), id);
@@ -729,10 +779,29 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
             tr.commit();
         });
     };
-    rounds::Run(state, kSaveGroup,
-                {{"with the search indices", [&] { return save(with); }}, {"without", [&] { return save(without); }}});
+    // A round saves an order, then edits a header, on each copy in turn,
+    // the first copy rotated.
+    const auto keep = [](const char *group, std::map<std::string, double> times) {
+        rounds::Group &g = rounds::Groups()[group];
+        for (const auto &[name, seconds] : times)
+            g.seconds[name].push_back(seconds);
+        g.rounds.push_back(std::move(times));
+    };
+    int round = 0;
+    for (auto _ : state) {
+        std::map<std::string, double> saved, edited;
+        for (int k = 0; k < 3; ++k) {
+            const int c = (round + k) % 3;
+            saved[kSaveCopies[c]] = save(copies[c]);
+            edited[kSaveCopies[c]] = edit(copies[c]);
+        }
+        state.SetIterationTime(saved[kSaveCopies[0]]);
+        keep(kSaveGroup, std::move(saved));
+        keep(kHeaderGroup, std::move(edited));
+        ++round;
+    }
 }
-BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // "2" typed under "№" of the freshly opened journal of 100,000 orders: the
 // grid reads the rest of the journal in slices for its filter while the
@@ -890,9 +959,17 @@ void PrintSummary(const MedianTimes &summary)
                         rounds::Duration(MedianOf(f.heldReadingOn)).c_str(), rounds::Duration(maxOf(f.heldReadingOn)).c_str(),
                         rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.heldReadingOn) <= kHeldTargetSeconds));
     }
-    rounds::PrintRatioGoal("an order with one window saved, then its comment, on 100000 orders, with the journal's search indices against "
-                           "without them",
-                           kSaveGroup, "with the search indices", "without", kSaveWithIndicesGoal);
+    for (const auto &[group, what] : {std::pair(kSaveGroup, "an order of 5 to 20 windows saved"),
+                                      std::pair(kHeaderGroup, "an order's comment saved alone")}) {
+        rounds::PrintRatioGoal(std::string(what) + ", on 100000 orders, with the journal's search indices and line totals "
+                               "against without either", group, kSaveCopies[0], kSaveCopies[2], kSaveWithIndicesGoal);
+        rounds::PrintRatioGoal(std::string(what) + ", the line totals' trigger alone", group, kSaveCopies[0],
+                               kSaveCopies[1], kSaveWithIndicesGoal);
+    }
+    if (!g_savePages[0].empty())
+        std::printf("  pages written a save of 5 to 20 windows, median: %s %.0f, %s %.0f, %s %.0f\n", kSaveCopies[0],
+                    MedianOf(g_savePages[0]), kSaveCopies[1], MedianOf(g_savePages[1]), kSaveCopies[2],
+                    MedianOf(g_savePages[2]));
     if (rounds::PrintTime("journal of 100000 orders, \"2\" under \"№\": every order read and the kept ones shown",
                           g_filter.rowsShown, 0))
         std::printf("  the window's thread held at most: median %s, slowest %s, target %s: %s; the footer's sums of "

@@ -104,11 +104,8 @@ SoapValue readReply(CloudService service, const QString &operation, QNetworkRepl
     if (state.timedOut || cancelled || (reply->error() != QNetworkReply::NoError && status != 500))
         throw CloudError(msg(MsgId::CloudServiceUnreachable) + QStringLiteral(" (") +
                          (state.timedOut ? msg(MsgId::CloudTimeout) : reply->errorString()) + QLatin1Char(')'));
-    const QByteArray body = reply->readAll();
-
-    bool bomb = false;
-    const SoapMessage message = ParseSoapEnvelope(UnwrapResponse(service, body, compression, &bomb));
-    if (bomb || message.refusal == xmlguard::Refusal::TooLarge)
+    const SoapMessage message = ReadSoapResponse(service, reply->readAll(), compression);
+    if (message.refusal == xmlguard::Refusal::TooLarge)
         throw CloudError(msgFormat(MsgId::CloudAnswerUnpackedTooLarge, MaxCloudAnswerSize >> 20));
     if (message.refusal == xmlguard::Refusal::Dtd)
         throw CloudError(msg(MsgId::CloudAnswerDtd));

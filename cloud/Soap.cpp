@@ -1,7 +1,10 @@
 #include "cloud/Soap.h"
 
 #include "cloud/CloudEnvelope.h"
+#include "platform/guard/InflateDevice.h"
 
+#include <QBuffer>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -77,51 +80,93 @@ bool next(xmlguard::Reader &r)
     return !r.hasError();
 }
 
-// The elements an envelope of that many bytes or characters may hold.
-struct ElementBudget
+// What a walk keeps besides the values: the memory they may still take, and
+// the names and types seen, so that the items of an array share theirs.
+class Walk
 {
-    explicit ElementBudget(qint64 size) : left(SoapElementsWithoutBytes + size / MinSoapBytesPerElement) {}
-    qint64 left;
+public:
+    explicit Walk(xmlguard::Reader &r) : r(r) {}
+    xmlguard::Reader &r;
     bool spent = false;
+
+    // Memory about to be held: refused past the allowance of what was read so far.
+    bool hold(qint64 bytes)
+    {
+        m_held += bytes;
+        if (m_held <= SoapMemoryWithoutBytes + SoapMemoryPerByte * r.characterOffset())
+            return true;
+        spent = true;
+        return false;
+    }
+    // A string of its own: its characters and the allocation's header.
+    bool hold(const QString &s) { return s.isEmpty() || hold(StringHeader + 2 * s.size()); }
+
+    QString shared(QStringView text)
+    {
+        if (text.isEmpty())
+            return {};
+        QString s = text.toString();
+        if (const auto it = m_seen.constFind(s); it != m_seen.constEnd())
+            return *it;
+        if (m_seen.size() < MaxShared)
+            m_seen.insert(s);
+        // Counted even when kept in the table: the table is held as well.
+        hold(s);
+        return s;
+    }
+
+private:
+    static constexpr qint64 StringHeader = 32;
+    // Names and types of the services' records are few; a crowd of distinct
+    // names is not worth keeping a table of.
+    static constexpr qsizetype MaxShared = 4096;
+    qint64 m_held = 0;
+    QSet<QString> m_seen;
 };
 
 // The element the reader stands on, with everything inside it.
-SoapValue readValue(xmlguard::Reader &r, ElementBudget &budget, int depth = 0)
+SoapValue readValue(Walk &walk, int depth = 0)
 {
+    xmlguard::Reader &r = walk.r;
     SoapValue v;
     if (depth > MaxDepth) {
         r.raiseError(QStringLiteral("too deep"));
         return v;
     }
-    if (--budget.left < 0) {
-        budget.spent = true;
-        r.raiseError(QStringLiteral("too many elements"));
+    v.name = walk.shared(r.name());
+    const QXmlStreamAttributes attributes = r.attributes();
+    v.type = walk.shared(attributes.value(XsiNs, QStringLiteral("type")));
+    v.isNull = attributes.value(XsiNs, QStringLiteral("nil")) == u"true";
+    const QStringView arrayType = attributes.value(EncNs, QStringLiteral("arrayType"));
+    if (!arrayType.isEmpty())
+        v.itemType = walk.shared(arrayType.left(arrayType.indexOf(QLatin1Char('['))));
+    if (!walk.hold(sizeof(SoapValue))) {
+        r.raiseError(QStringLiteral("crowded"));
         return v;
     }
-    v.name = r.name().toString();
-    const QXmlStreamAttributes attributes = r.attributes();
-    v.type = attributes.value(XsiNs, QStringLiteral("type")).toString();
-    v.isNull = attributes.value(XsiNs, QStringLiteral("nil")) == u"true";
-    const QString arrayType = attributes.value(EncNs, QStringLiteral("arrayType")).toString();
-    if (!arrayType.isEmpty())
-        v.itemType = arrayType.left(arrayType.indexOf(QLatin1Char('[')));
     while (!r.atEnd() && next(r)) {
-        if (r.isStartElement())
-            v.children.append(readValue(r, budget, depth + 1));
-        else if (r.isCharacters())
-            v.text += r.text();
-        else if (r.isEndElement())
+        if (r.isStartElement()) {
+            v.children.append(readValue(walk, depth + 1));
+        } else if (r.isCharacters()) {
+            if (v.text.isEmpty())
+                v.text = r.text().toString();
+            else
+                v.text += r.text();
+        } else if (r.isEndElement()) {
             break;
+        }
     }
     if (!v.children.isEmpty())
         v.text.clear();
+    if (!r.hasError() && !walk.hold(v.text))
+        r.raiseError(QStringLiteral("crowded"));
     return v;
 }
 
-SoapMessage parse(xmlguard::Reader &r, qint64 size)
+SoapMessage parse(xmlguard::Reader &r)
 {
     SoapMessage m;
-    ElementBudget budget(size);
+    Walk walk(r);
     bool inEnvelope = false;
     bool inBody = false;
     while (!r.atEnd() && next(r)) {
@@ -137,7 +182,7 @@ SoapMessage parse(xmlguard::Reader &r, qint64 size)
             else
                 r.skipCurrentElement(); // a header, under the same door as the body
         } else {
-            m.body = readValue(r, budget);
+            m.body = readValue(walk);
             if (r.hasError())
                 break;
             m.ok = true;
@@ -149,7 +194,7 @@ SoapMessage parse(xmlguard::Reader &r, qint64 size)
         }
     }
     m.refusal = r.refusal();
-    m.crowded = budget.spent;
+    m.crowded = walk.spent;
     m.body = {};
     return m;
 }
@@ -262,13 +307,50 @@ QByteArray SoapFaultEnvelope(const QString &faultCode, const QString &faultStrin
 SoapMessage ParseSoapEnvelope(const QByteArray &bytes)
 {
     xmlguard::Reader r(bytes, MaxCloudAnswerSize);
-    return parse(r, bytes.size());
+    return parse(r);
 }
 
 SoapMessage ParseSoapEnvelope(const QString &text)
 {
     xmlguard::Reader r(text, MaxCloudAnswerSize);
-    return parse(r, text.size());
+    return parse(r);
+}
+
+SoapMessage ParseSoapEnvelope(QIODevice *device)
+{
+    xmlguard::Reader r(device, MaxCloudAnswerSize);
+    return parse(r);
+}
+
+SoapMessage ReadSoapResponse(CloudService service, QByteArray body, TCloudCompression &switches)
+{
+    if (service == CloudService::Orders)
+        XorUnchain(body);
+    std::atomic<bool> &compression = switches[service];
+    if (compression) {
+        SoapMessage m;
+        {
+            zipguard::InflateDevice inflating(body, zipguard::Limits{MaxCloudAnswerSize});
+            m = ParseSoapEnvelope(&inflating);
+            // The stream is checked to its end mark, as when it was inflated whole.
+            char rest[1 << 14];
+            while (inflating.read(rest, sizeof rest) > 0) {
+            }
+            if (inflating.tooLarge()) {
+                m = SoapMessage();
+                m.refusal = xmlguard::Refusal::TooLarge;
+                return m;
+            }
+            if (!inflating.damaged())
+                return m;
+        }
+        // Not a zlib stream: the body is the envelope itself, and the
+        // service's answers come unzipped from now on.
+        compression = false;
+    }
+    QBuffer plain(&body);
+    plain.open(QIODevice::ReadOnly);
+    return ParseSoapEnvelope(&plain);
 }
 
 xmlguard::Refusal CheckCloudXml(const QString &xml)

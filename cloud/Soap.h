@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudEnvelope.h"
 #include "platform/guard/XmlGuard.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ struct SoapValue
     double toDouble() const;
     bool toBool() const;
 };
+// Held in lists by the million in a large answer: grown in place.
+Q_DECLARE_TYPEINFO(SoapValue, Q_RELOCATABLE_TYPE);
 
 // The type namespace of a service's records ("urn:" + the interface unit).
 QString SoapTypeNamespace(const QString &serviceNamespace);
@@ -57,20 +60,28 @@ struct SoapMessage
     bool fault = false;
     QString faultString;
     SoapValue body; // the element inside SOAP-ENV:Body, by local name
-    xmlguard::Refusal refusal = xmlguard::Refusal::None;
-    bool crowded = false; // refused: more elements than its size warrants
+    xmlguard::Refusal refusal = xmlguard::Refusal::None; // TooLarge also for a body inflating too far
+    bool crowded = false; // refused: its values would take more memory than its size warrants
 };
-// Each element read is held as a value of its own, ten times the bytes of
-// the smallest the services write: an envelope may hold one element per
-// that many bytes of it, beyond a first allowance.
-constexpr qint64 MinSoapBytesPerElement = 16;
-constexpr qint64 SoapElementsWithoutBytes = 1 << 16;
-// Reads an envelope from bytes (their XML declaration gives the encoding) or
-// from text. A document type declaration is refused, and so is an envelope
-// holding more than MaxCloudAnswerSize characters or more elements than its
-// size warrants.
+// Each element read is held as a value of its own, with its name, type and
+// text where they are not shared with others: the values read may take at
+// most that many bytes of memory per byte or character of the envelope read
+// so far, beyond a first allowance. The densest answer the services write,
+// an array of one-digit int items of 33 bytes each, takes under five.
+constexpr qint64 SoapMemoryPerByte = 6;
+constexpr qint64 SoapMemoryWithoutBytes = qint64(8) << 20;
+// Reads an envelope from bytes (their XML declaration gives the encoding),
+// from text, or from a device as it gives its bytes. A document type
+// declaration is refused, and so is an envelope holding more than
+// MaxCloudAnswerSize characters or values taking more memory than its size
+// warrants.
 SoapMessage ParseSoapEnvelope(const QByteArray &bytes);
 SoapMessage ParseSoapEnvelope(const QString &text);
+SoapMessage ParseSoapEnvelope(QIODevice *device);
+// A response body as it comes over the wire, unwrapped as UnwrapResponse()
+// does (a body that inflates too far is refused as TooLarge) and read as it
+// inflates, so that the inflated envelope is never held whole.
+SoapMessage ReadSoapResponse(CloudService service, QByteArray body, TCloudCompression &compression);
 
 // The same rule for the XML documents that travel inside an answer's values:
 // None when the document may be read.

@@ -9,16 +9,12 @@
 
 namespace zipguard {
 
-namespace {
-
-bool pastLimits(const Limits &limits, qint64 packed, qint64 unpacked)
+bool PastLimits(const Limits &limits, qint64 packed, qint64 unpacked)
 {
     if (unpacked > limits.maxBytes)
         return true;
     return unpacked > limits.ratioFloor && unpacked > std::max<qint64>(packed, 1) * limits.maxRatio;
 }
-
-} // namespace
 
 Result ReadCurrent(QuaZip &zip, const QByteArray &password, const Limits &limits,
                    const std::function<bool(const char *, qint64)> &sink)
@@ -27,7 +23,7 @@ Result ReadCurrent(QuaZip &zip, const QByteArray &password, const Limits &limits
     if (!zip.getCurrentFileInfo(&info))
         return Result::Damaged;
     const qint64 packed = qint64(info.compressedSize);
-    if (pastLimits(limits, packed, qint64(info.uncompressedSize)))
+    if (PastLimits(limits, packed, qint64(info.uncompressedSize)))
         return Result::TooLarge;
     const bool encrypted = info.flags & 1;
     if (encrypted && password.isEmpty())
@@ -44,7 +40,7 @@ Result ReadCurrent(QuaZip &zip, const QByteArray &password, const Limits &limits
         if (n == 0)
             break;
         done += n;
-        if (pastLimits(limits, packed, done))
+        if (PastLimits(limits, packed, done))
             return Result::TooLarge;
         if (!sink(chunk, n))
             return Result::Damaged;
@@ -87,7 +83,7 @@ bool Inflate(const QByteArray &packed, const Limits &limits, QByteArray &out, bo
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
         const qint64 n = qint64(sizeof chunk) - z.avail_out;
-        if (pastLimits(limits, packed.size(), out.size() + n)) {
+        if (PastLimits(limits, packed.size(), out.size() + n)) {
             if (tooLarge)
                 *tooLarge = true;
             rc = Z_DATA_ERROR;

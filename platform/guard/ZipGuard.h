@@ -19,6 +19,9 @@ struct Limits
     qint64 ratioFloor = 1 << 20; // below this size any ratio passes
 };
 
+// Whether that many bytes unpacked from that many packed pass the limits.
+bool PastLimits(const Limits &limits, qint64 packed, qint64 unpacked);
+
 enum class Result {
     Ok,
     Damaged,  // unreadable, wrong password, checksum or size mismatch

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <functional>
 
 namespace {
 
@@ -198,6 +201,119 @@ TEST_F(Envelope, AnAnswerOfMoreElementsThanItsBytesWarrantIsRefused)
         EXPECT_TRUE(m.crowded);
         EXPECT_TRUE(m.body.children.isEmpty());
     }
+}
+
+// Empty elements of distinct names, each 16 bytes: every one would be held
+// as a value and a name of its own, eleven times its bytes.
+TEST_F(Envelope, AnAnswerWhoseValuesWouldTakeMoreMemoryThanItsSizeWarrantsIsRefused)
+{
+    QByteArray crowd;
+    QRandomGenerator letters(3);
+    char element[] = "<abcdefghijklm/>";
+    for (int i = 0; i < 400000; ++i) {
+        for (int k = 1; k <= 13; ++k)
+            element[k] = char('a' + letters.bounded(26));
+        crowd.append(element, 16);
+    }
+    const QByteArray answer =
+        "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<SOAP-ENV:Body><NS1:QXCloud2_LoginResponse xmlns:NS1=\"urn:IQXCloud2Intf-IIQXCloud2\"><return>" +
+        crowd + "</return></NS1:QXCloud2_LoginResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    for (const SoapMessage &m : {ParseSoapEnvelope(answer), ParseSoapEnvelope(QString::fromUtf8(answer)),
+                                 ReadSoapResponse(CloudService::Cloud2, ZlibCompress(answer), m_switches)}) {
+        EXPECT_FALSE(m.ok);
+        EXPECT_TRUE(m.crowded);
+    }
+}
+
+// What the services write reads whatever its values: arrays of every leaf
+// they write, densest first, and records of short fields.
+TEST_F(Envelope, TheDensestValuesTheServicesWriteRead)
+{
+    const auto items = [](const QString &type, const std::function<SoapValue(int)> &item) {
+        SoapValue a{QStringLiteral("ids"), QStringLiteral("SOAP-ENC:Array"), type, {}, {}, false};
+        for (int i = 0; i < 400000; ++i)
+            a.children.append(item(i));
+        return a;
+    };
+    const QString item = QStringLiteral("item");
+    SoapValue record{item, QStringLiteral("NS2:TQXCloud2_Deps"), {}, {}, {}, false};
+    record.children = {SoapValue::integer(QStringLiteral("id"), 7), SoapValue::boolean(QStringLiteral("a"), true),
+                       SoapValue::string(QStringLiteral("n"), {})};
+    const SoapValue arrays[] = {
+        items(QStringLiteral("xsd:int"), [&](int i) { return SoapValue::integer(item, i % 10); }),
+        items(QStringLiteral("xsd:int"), [&](int i) { return SoapValue::integer(item, 1000000000 + i); }),
+        items(QStringLiteral("xsd:boolean"), [&](int i) { return SoapValue::boolean(item, i % 2); }),
+        items(QStringLiteral("xsd:string"), [&](int) { return SoapValue{item, {}, {}, {}, {}, true}; }),
+        items(QStringLiteral("NS2:TQXCloud2_Deps"), [&](int) { return record; }),
+    };
+    for (const SoapValue &array : arrays) {
+        SCOPED_TRACE(array.children.front().isNull ? "nil" : qPrintable(array.children.front().type));
+        const QByteArray bytes =
+            SoapResponseEnvelope(CloudServiceNamespace(CloudService::Cloud2), QStringLiteral("QXCloud2_Login"), &array);
+        // Plain: a zlib stream of many equal items inflates past the unpackers' ratio.
+        m_switches.setAll(false);
+        for (const SoapMessage &m : {ParseSoapEnvelope(bytes), ReadSoapResponse(CloudService::Cloud2, bytes, m_switches)}) {
+            ASSERT_TRUE(m.ok);
+            const SoapValue &read = m.body.child(QStringLiteral("return"));
+            ASSERT_EQ(read.children.size(), array.children.size());
+            EXPECT_EQ(read.children.back().text, array.children.back().text);
+            EXPECT_EQ(read.children.back().children.size(), array.children.back().children.size());
+        }
+    }
+}
+
+// A body read as it inflates reads as the body inflated whole, on every
+// service, and meets the same ends: compression switched off by a body that
+// does not inflate, a body inflating too far refused.
+TEST_F(Envelope, ABodyReadAsItInflatesReadsAsInflatedWhole)
+{
+    SoapValue text = SoapValue::string(QStringLiteral("x"), QStringLiteral("Ж").repeated(300000));
+    const QByteArray xml =
+        SoapResponseEnvelope(CloudServiceNamespace(CloudService::Orders), QStringLiteral("GetOrders"), &text);
+    const auto chained = [](QByteArray body) {
+        XorChain(body);
+        return body;
+    };
+    QByteArray damaged = ZlibCompress(xml);
+    damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 0x55); // the checksum
+    const struct
+    {
+        const char *name;
+        CloudService service;
+        QByteArray body;
+        bool read;
+        bool compressionAfter;
+    } cases[] = {
+        {"compressed", CloudService::Cloud2, ZlibCompress(xml), true, true},
+        {"compressed, bytes after the stream", CloudService::Tasks, ZlibCompress(xml) + "tail", true, true},
+        {"compressed and chained", CloudService::Orders, chained(ZlibCompress(xml)), true, true},
+        {"plain", CloudService::Cloud2, xml, true, false},
+        {"plain and chained", CloudService::Orders, chained(xml), true, false},
+        {"checksum damaged", CloudService::Cloud2, damaged, false, false},
+        {"cut short", CloudService::Cloud2, ZlibCompress(xml).chopped(10), false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCloudCompression switches;
+        TCloudCompression whole;
+        const SoapMessage m = ReadSoapResponse(c.service, c.body, switches);
+        const SoapMessage expected = ParseSoapEnvelope(UnwrapResponse(c.service, c.body, whole));
+        EXPECT_EQ(m.ok, c.read);
+        EXPECT_EQ(expected.ok, c.read);
+        EXPECT_EQ(m.body.child(QStringLiteral("return")).text, expected.body.child(QStringLiteral("return")).text);
+        if (c.read) {
+            EXPECT_EQ(m.body.child(QStringLiteral("return")).text, text.text);
+        }
+        EXPECT_EQ(bool(switches[c.service]), c.compressionAfter);
+        EXPECT_EQ(bool(whole[c.service]), c.compressionAfter);
+    }
+    // 200 MB of blanks packed into 200 KB: refused before it is all inflated.
+    TCloudCompression switches;
+    const SoapMessage bomb = ReadSoapResponse(CloudService::Cloud2, ZlibCompress(QByteArray(200 << 20, ' ')), switches);
+    EXPECT_FALSE(bomb.ok);
+    EXPECT_EQ(bomb.refusal, xmlguard::Refusal::TooLarge);
+    EXPECT_TRUE(switches.Cloud2);
 }
 
 TEST_F(Envelope, DocumentsInsideAnAnswerRefuseADocumentType)

@@ -11,8 +11,9 @@
 #include <cstdint>
 
 // Reads arbitrary bytes as the body of a cloud service's answer, the way the
-// transport does: unchained (orders service) and inflated while compression
-// is on, then parsed as a SOAP envelope; the text of its result goes through
+// transport does: unchained (orders service) and parsed as a SOAP envelope
+// as it inflates while compression is on, which must read as the body
+// inflated whole and then parsed; the text of its result goes through
 // the readers of the documents that travel inside answers. A refusal (too
 // large, a document type declaration, not an envelope) is an answer; a
 // crash, a sanitizer report, a leak, a hang or a blow-up of memory is a fault.
@@ -32,9 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray envelope = UnwrapResponse(service, body, switches, &tooLarge);
         if (tooLarge && !envelope.isEmpty())
             __builtin_trap();
-        const SoapMessage message = ParseSoapEnvelope(envelope);
+        // Read as it inflates, the answer reads as inflated whole.
+        TCloudCompression streamedSwitches;
+        const SoapMessage message = ReadSoapResponse(service, body, streamedSwitches);
+        const SoapMessage whole = ParseSoapEnvelope(envelope);
+        if (message.ok != whole.ok || bool(streamedSwitches[service]) != bool(switches[service]) ||
+            (tooLarge && message.refusal != xmlguard::Refusal::TooLarge))
+            __builtin_trap();
         if (!message.ok)
             continue;
+        if (message.body.child(QStringLiteral("return")).text != whole.body.child(QStringLiteral("return")).text)
+            __builtin_trap();
         const QString text = message.body.child(QStringLiteral("return")).text;
         ReadCloud2Scheme(text);
         ReadDepsDocument(text.toUtf8());

@@ -140,16 +140,18 @@ QString AccJournalZagRowsSelect()
         .arg(columns, journalRowsFrom(from, QStringLiteral("1 = 1"), true), kZagJoins);
 }
 
-QString AccJournalZagRowsOf(int orders)
+QString AccJournalZagRowsOf(const std::vector<std::pair<qint64, qint64>> &runs)
 {
     // Each order's row as the journal's select gives it, by its key.
     static const QString columns =
         QString(kZagColumns).replace(QStringLiteral("d.prim,"), QStringLiteral("cast(null as blob sub_type text) prim,"));
     QStringList keys;
-    for (int i = 0; i < orders; ++i)
-        keys << QStringLiteral(":zb_id%1").arg(i);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        keys << (runs[i].first == runs[i].second ? QStringLiteral("z.id_doc = :zb_lo%1")
+                                                 : QStringLiteral("z.id_doc between :zb_lo%1 and :zb_hi%1"))
+                        .arg(i);
     return QStringLiteral("select %1 from (%2) d%3 where (:filter = 1) or (d.sotr_name = :sotrname)")
-        .arg(columns, AccJournalRows(QStringLiteral("z.id_doc in (%1)").arg(keys.join(QStringLiteral(", ")))), kZagJoins);
+        .arg(columns, AccJournalRows(keys.join(QStringLiteral(" or "))), kZagJoins);
 }
 
 std::optional<std::pair<QString, QString>> AccJournalFieldAlone(const QString &field)

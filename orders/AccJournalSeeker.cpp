@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -1101,11 +1102,24 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
 std::vector<QVariantList> journalRows(fb::Transaction &transaction, const TAccJournalQuery &query,
                                       const std::vector<qint64> &keys, const QStringList &fieldNames)
 {
-    fb::Query q(transaction, AccJournalZagRowsOf(int(keys.size())));
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : sorted) {
+        if (!runs.empty() && runs.back().second + 1 == key)
+            runs.back().second = key;
+        else
+            runs.emplace_back(key, key);
+    }
+    fb::Query q(transaction, AccJournalZagRowsOf(runs));
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        q.setParam(QStringLiteral("zb_id%1").arg(i), keys[i]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        q.setParam(QStringLiteral("zb_lo%1").arg(i), runs[i].first);
+        if (runs[i].first != runs[i].second)
+            q.setParam(QStringLiteral("zb_hi%1").arg(i), runs[i].second);
+    }
     q.execute();
     if (q.fieldCount() != fieldNames.size())
         return {};

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The journal's select of the orders of a period (QSpDocAccZag's, with its
 // parameters dat_beg, dat_end, filter and sotrname): for a reading of the
@@ -14,9 +15,13 @@ QString AccJournalZagSelect();
 // The same select's rows :zb_rows_first to :zb_rows_last (from 1), in its
 // order (Dataset::setRowsSql).
 QString AccJournalZagRowsSelect();
-// The same select's rows of the orders with the keys :zb_id0 to
-// :zb_id<orders - 1>, in no order: for rows read beside the window.
-QString AccJournalZagRowsOf(int orders);
+// The same select's rows of the orders with the keys in the runs given
+// (first and last key of each), in no order: for rows read beside the
+// window. A run of one key takes :zb_lo<run>, a longer one :zb_lo<run> and
+// :zb_hi<run>: the orders around the one a search found mostly have keys
+// in a row, and a condition per key costs the database's preparing more
+// than the reading.
+QString AccJournalZagRowsOf(const std::vector<std::pair<qint64, qint64>> &runs);
 
 // The journal's rows (the columns of a journal row before its names) of the
 // orders `where` picks, a condition on the header under the alias z; without

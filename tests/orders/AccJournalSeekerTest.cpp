@@ -297,11 +297,14 @@ TEST_F(AccJournalSeekAfterDeletes, TheSeekerFindsOrdersAndTheRowsAroundThemWhere
                 expected = row;
         const int position = seek("ColDocNum", typed, 0);
         ASSERT_EQ(position, expected);
-        // The rows offered for the jump (the grid's first screen aside).
+        // The rows offered for the jump (the grid's first screen aside),
+        // read beside the window: the window reads none of them.
+        const qint64 readBefore = windowsOrderReads();
         if (!zag().skipTo(position))
             continue;
         for (int row = std::max(0, position - around); row < std::min(rows, position + around); ++row)
             ASSERT_EQ(zag().value(row, QStringLiteral("ID_DOC")), whole.value(row, QStringLiteral("ID_DOC"))) << row;
+        EXPECT_EQ(windowsOrderReads() - readBefore, 0);
         zag().reopen();
     }
     // Customers and dates, from a row on, as the cells show them.

@@ -65,6 +65,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -690,6 +691,8 @@ const char *const kSearchIndices[] = {"IX_DOC_ACC_ZAG_UP_KOMMENT", "IX_DOC_ACC_Z
 constexpr double kSaveWithIndicesGoal = 1.05;
 constexpr const char *kSaveGroup = "order saved";
 constexpr const char *kHeaderGroup = "order's header saved";
+// The pages each copy wrote a save.
+std::vector<double> g_savePages[3];
 const char *const kSaveCopies[] = {"with the search indices and the line totals", "without the line totals",
                                    "without either"};
 
@@ -729,9 +732,24 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
             tr.commit();
         }
     const TEventScriptHooks hooks;
+    // The pages a copy's attachment has written (at each commit, with
+    // forced writes): the load does not change them.
+    const auto pagesWritten = [](fb::Connection &connection) {
+        fb::Transaction tr(connection);
+        fb::Query q(tr, QStringLiteral("select i.mon$page_writes from mon$attachments a join mon$io_stats i "
+                                       "on i.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = current_connection"));
+        q.execute();
+        const double pages = q.next() ? q.value(0).toDouble() : 0;
+        tr.commit();
+        return pages;
+    };
     const auto save = [&](Copy &copy) {
         const int id = copy.next++;
         const int windows = 5 + id % 16;
+        const double pagesBefore = pagesWritten(copy.connection);
+        const auto counted = qScopeGuard([&] {
+            g_savePages[&copy - copies].push_back(pagesWritten(copy.connection) - pagesBefore);
+        });
         return rounds::Timed([&] {
             fb::Transaction tr(copy.connection);
             fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
@@ -948,6 +966,10 @@ void PrintSummary(const MedianTimes &summary)
         rounds::PrintRatioGoal(std::string(what) + ", the line totals' trigger alone", group, kSaveCopies[0],
                                kSaveCopies[1], kSaveWithIndicesGoal);
     }
+    if (!g_savePages[0].empty())
+        std::printf("  pages written a save of 5 to 20 windows, median: %s %.0f, %s %.0f, %s %.0f\n", kSaveCopies[0],
+                    MedianOf(g_savePages[0]), kSaveCopies[1], MedianOf(g_savePages[1]), kSaveCopies[2],
+                    MedianOf(g_savePages[2]));
     if (rounds::PrintTime("journal of 100000 orders, \"2\" under \"№\": every order read and the kept ones shown",
                           g_filter.rowsShown, 0))
         std::printf("  the window's thread held at most: median %s, slowest %s, target %s: %s; the footer's sums of "

@@ -75,8 +75,9 @@ void Assign(QString &to, const QString &from)
         to = from;
 }
 
-// Everything of a row as a new row has it, but its material and captions.
-void Renew(TQXCadSpecDetals &row)
+// Everything of a row as a new row has it, but its material and captions,
+// and its colour when one is set right after.
+void Renew(TQXCadSpecDetals &row, bool colour_follows)
 {
     static const TQXCadSpecDetals fresh;
     auto &[spr_vid, id_obj, qty, mat, color, kol, koeff, zena_seb, zena_exp, w, h, alp1, alp2, r, extra_reals,
@@ -84,7 +85,8 @@ void Renew(TQXCadSpecDetals &row)
     spr_vid = fresh.spr_vid;
     id_obj = fresh.id_obj;
     qty = fresh.qty;
-    color = fresh.color;
+    if (!colour_follows)
+        color = fresh.color;
     kol = fresh.kol;
     koeff = fresh.koeff;
     zena_seb = fresh.zena_seb;
@@ -106,6 +108,29 @@ void Renew(TQXCadSpecDetals &row)
     Assign(row_name, fresh.row_name);
 }
 
+TQXCadSpecDetals &StartRow(TCadObject &object, const QString &group_text, const QString &object_text,
+                           const TQXSpr_Mat &mat, bool colour_follows)
+{
+    bool reused = false;
+    TQXCadSpecDetals &row = NextRow(object, reused);
+    if (reused)
+        Renew(row, colour_follows);
+    Assign(row.vid_name, group_text);
+    Assign(row.obj_name, object_text);
+    row.id_obj = object.id;
+    if (!SharesMat(row.mat, mat))
+        row.mat = mat;
+    row.koeff = mat.koeff;
+    return row;
+}
+
+// The colour goes in only where the row has another (a row built again
+// mostly has it already).
+void SetColor(TQXCadSpecDetals &row, const TQXSpr_Color &color)
+{
+    if (!SharesColor(row.color, color))
+        row.color = color;
+}
 
 double CalcRows(TCadObject &object)
 {
@@ -146,16 +171,14 @@ namespace spec {
 TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QString &object_text,
                          const TQXSpr_Mat &mat)
 {
-    bool reused = false;
-    TQXCadSpecDetals &row = NextRow(object, reused);
-    if (reused)
-        Renew(row);
-    Assign(row.vid_name, group_text);
-    Assign(row.obj_name, object_text);
-    row.id_obj = object.id;
-    if (!SharesMat(row.mat, mat))
-        row.mat = mat;
-    row.koeff = mat.koeff;
+    return StartRow(object, group_text, object_text, mat, false);
+}
+
+TQXCadSpecDetals &AddPricedRow(TCadObject &object, const QString &group_text, const QString &object_text,
+                               const TQXSpr_Mat &mat, const TQXSpr_Color &color)
+{
+    TQXCadSpecDetals &row = StartRow(object, group_text, object_text, mat, true);
+    SetColorAndPrice(row, color);
     return row;
 }
 
@@ -169,14 +192,17 @@ TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row)
 
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
 {
-    row.color = color;
     const TMatPrice price = MatColorPrice(row.mat.id_mat, color.id_color);
     row.zena_seb = price.zena_seb;
     row.zena_exp = price.zena_exp;
-    if (price.found)
+    if (price.found) {
+        SetColor(row, color);
         return;
-    row.color.id_color = 0;
-    row.color.name = msg(MsgId::Undefined);
+    }
+    TQXSpr_Color undefined = color;
+    undefined.id_color = 0;
+    undefined.name = msg(MsgId::Undefined);
+    SetColor(row, undefined);
 }
 
 const QString &RowText::operator()(const QString &name)

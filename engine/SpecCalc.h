@@ -33,6 +33,10 @@ namespace spec {
 TQXCadSpecDetals &AddRow(TCadObject &object, const QString &group_text, const QString &object_text,
                          const TQXSpr_Mat &mat);
 
+// AddRow and then SetColorAndPrice with the colour.
+TQXCadSpecDetals &AddPricedRow(TCadObject &object, const QString &group_text, const QString &object_text,
+                               const TQXSpr_Mat &mat, const TQXSpr_Color &color);
+
 // Appends a copy of the row to the object's list: the further pieces of a
 // row cut in several.
 TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row);

@@ -88,8 +88,7 @@ double PointAllowance(const TQXSoed &point, const TQXElem &e)
 void AddLineRow(TQXElem &e, const TQXSpr_SysPprofils_Spec &line, const QString &group_text,
                 const QString &object_text, const Piece &piece, bool whole)
 {
-    TQXCadSpecDetals &row = spec::AddRow(e, group_text, object_text, line.mat);
-    spec::SetColorAndPrice(row, RowColor(line.color, e));
+    TQXCadSpecDetals &row = spec::AddPricedRow(e, group_text, object_text, line.mat, RowColor(line.color, e));
 
     // The whole bar's allowances follow the row's colour; a piece has its
     // own already.

@@ -95,9 +95,8 @@ const QString &KitText(const QString &kit, const TQXSpr_Mat &mat)
 TQXCadSpecDetals &AddRow(TQXKontur &k, const TQXRsh_Spr_Tip_Furn_Var &var, const QString &group_text, int id_elem,
                          const TQXSpr_Mat &mat, const TQXSpr_Color &color)
 {
-    TQXCadSpecDetals &row = spec::AddRow(k, group_text, var.name, mat);
+    TQXCadSpecDetals &row = spec::AddPricedRow(k, group_text, var.name, mat, color);
     row.id_obj = id_elem;
-    spec::SetColorAndPrice(row, color);
     row.spr_vid = 0;
     return row;
 }

@@ -68,8 +68,8 @@ double CalcRsklElemSpec(TQXRsklElem &bar)
     for (const TQXSpr_SysPprofils_Spec &line : bar.sys_profil->spec) {
         if (!LineFits(line, bar, r, bar.izd->params))
             continue;
-        TQXCadSpecDetals &row = spec::AddRow(bar, group_text, object_text, line.mat);
-        spec::SetColorAndPrice(row, BarRowColor(line.color, bar));
+        TQXCadSpecDetals &row =
+            spec::AddPricedRow(bar, group_text, object_text, line.mat, BarRowColor(line.color, bar));
         // A glazing bar's ends are square whatever a 45 line says. Neither
         // counted nor cut: the row keeps its amount and no kind.
         if (!spec::SetProfileLineAmount(row, line, bar.length, r))
@@ -90,8 +90,8 @@ double CalcRsklSoedSpec(TQXRsklSoed &soed)
     for (const TQXSpr_Rsh_Soed_Spec &line : zag.spec) {
         if (!MatchSoedParams(soed.izd->params, line))
             continue;
-        TQXCadSpecDetals &row = spec::AddRow(soed, group_text, object_text, line.mat);
-        spec::SetColorAndPrice(row, JointRowColor(line.color, soed));
+        TQXCadSpecDetals &row =
+            spec::AddPricedRow(soed, group_text, object_text, line.mat, JointRowColor(line.color, soed));
         // A joint has no length of its own: a line by length counts its razmer.
         const double piece = line.razmer * line.koeff;
         if (line.vid_rash == 0)

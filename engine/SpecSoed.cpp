@@ -56,8 +56,7 @@ template <typename Line>
 void AddRow(TQXSoed &s, const QString &group_text, const QString &object_text, const Line &line,
             const TQXSpr_Color &color, const Amount &amount, double step)
 {
-    TQXCadSpecDetals &row = spec::AddRow(s, group_text, object_text, line.mat);
-    spec::SetColorAndPrice(row, color);
+    TQXCadSpecDetals &row = spec::AddPricedRow(s, group_text, object_text, line.mat, color);
 
     double cut = 0;
     if (line.vid_rash == 0) {

@@ -172,8 +172,8 @@ void CalcIzdVstSpec(TQXIzd &izd, const QStringList &params, const TQXSpr_Sys &sy
 
         thread_local spec::ArticleText element_text(MsgId::SpecElement, QStringLiteral(": ("));
         const QString object_text = element_text(line.mat);
-        TQXCadSpecDetals &row = spec::AddRow(izd, msg(MsgId::SpecProductInsert), object_text, line.mat);
-        spec::SetColorAndPrice(row, InsertColor(line.color, izd.color));
+        TQXCadSpecDetals &row = spec::AddPricedRow(izd, msg(MsgId::SpecProductInsert), object_text, line.mat,
+                                                   InsertColor(line.color, izd.color));
         row.kol = amount;
         row.spr_vid = 9;
         const int cut = line.mat.DUBLE_RASKR;

@@ -86,9 +86,8 @@ void AddLineRows(TQXZapoln &z, const TQXSpr_Zapoln_Cnt &layer, const TQXSpr_Zapo
     for (const TQXZapolnEdge &edge : z.edges)
         along_edges += rounded(edge.glass_len);
 
-    TQXCadSpecDetals &row = spec::AddRow(z, msg(MsgId::Filling), object_text, line.mat);
+    TQXCadSpecDetals &row = spec::AddPricedRow(z, msg(MsgId::Filling), object_text, line.mat, RowColor(line.color, layer));
     row.spr_vid = 2;
-    spec::SetColorAndPrice(row, RowColor(line.color, layer));
     switch (line.vid_rsh) {
     case 0:
         row.kol = one_piece ? line.kol : edges * line.kol;

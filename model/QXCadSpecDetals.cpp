@@ -117,6 +117,11 @@ bool SharesMat(const TQXSpr_Mat &a, const TQXSpr_Mat &b)
     return Shares(a, b);
 }
 
+bool SharesColor(const TQXSpr_Color &a, const TQXSpr_Color &b)
+{
+    return Shares(a, b);
+}
+
 double SpecDetalsPrice(const QList<TQXCadSpecDetals> &rows)
 {
     return Sum(rows, [](const TQXCadSpecDetals &row) { return row.zena_exp; });

@@ -40,8 +40,9 @@ struct TQXCadSpecDetals
 // with it, so that a may stand for b without a copy. False says nothing: the
 // rows may still be equal.
 bool SharesRow(const TQXCadSpecDetals &a, const TQXCadSpecDetals &b);
-// The same for a material of a row.
+// The same for a material of a row, and for a colour.
 bool SharesMat(const TQXSpr_Mat &a, const TQXSpr_Mat &b);
+bool SharesColor(const TQXSpr_Color &a, const TQXSpr_Color &b);
 
 // Sums over rows in row order: the price is kol * koeff * zena_exp, the cost
 // kol * koeff * zena_seb, the weight kol * koeff * the material's massa.

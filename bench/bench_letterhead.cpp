@@ -8,6 +8,11 @@
 // median and the slowest iteration of each. Without a display the view is
 // painted offscreen.
 //
+// A letterhead of many empty paragraphs as the program writes them (14
+// bytes each): 100,000 to 800,000 read and laid out at a page's width; the
+// time must grow with the paragraphs, not faster, and the peak memory the
+// reading and the layout add stay within ten times the text's size.
+//
 // Decoding a letterhead's picture within its bounds: the kind of the costly
 // reproducer (a progressive JPEG of 3,000 by 3,000 whose one small scan
 // stands 20,000 times) must be refused before it is decoded, and the
@@ -17,6 +22,7 @@
 // set, reset before each iteration) against the bound; Qt's reader alone on
 // the reproducer's kind (200 repeats) shows what the bound saves.
 
+#include "bench/Rounds.h"
 #include "platform/rtf/PictureDecode.h"
 #include "platform/rtf/RtfText.h"
 #include "tests/platform/rtf/CostlyPictures.h"
@@ -24,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -120,6 +127,52 @@ void BM_WeighTenLargePictures(benchmark::State &state)
     weigh(state, g_times["BM_WeighTenLargePictures"], rtfsamples::tenLargePictures());
 }
 BENCHMARK(BM_WeighTenLargePictures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The process's peak resident set in MB since the last reset.
+double peakMb();
+void resetPeak();
+
+constexpr double kParagraphsMemoryMultiple = 10;
+std::map<int, double> g_paragraphPeaks;
+std::map<int, qsizetype> g_paragraphBytes;
+
+// Empty paragraphs as DocumentToRtf writes them.
+QByteArray emptyParagraphs(int count)
+{
+    return "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}}\n{\\colortbl;}\n"
+           "\\pard\\ql " +
+           QByteArray("\\par\n\\pard\\ql ").repeated(count - 1) + "\n}";
+}
+
+constexpr int kParagraphCounts[] = {100000, 200000, 400000, 800000};
+
+// Every size in each round, in turn, so that the load falls on all alike.
+void BM_EmptyParagraphs(benchmark::State &state)
+{
+    static std::map<int, QByteArray> texts;
+    std::vector<rounds::Side> sides;
+    for (const int count : kParagraphCounts) {
+        QByteArray &rtf = texts[count];
+        if (rtf.isEmpty())
+            rtf = emptyParagraphs(count);
+        g_paragraphBytes[count] = rtf.size();
+        sides.push_back({std::to_string(count), [&rtf, count] {
+                             resetPeak();
+                             const double before = peakMb();
+                             const double seconds = rounds::Timed([&] {
+                                 QTextDocument document;
+                                 RtfToDocument(rtf, document, QString());
+                                 document.setTextWidth(718);
+                                 benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+                             });
+                             double &peak = g_paragraphPeaks[count];
+                             peak = std::max(peak, peakMb() - before);
+                             return seconds;
+                         }});
+    }
+    rounds::Run(state, "empty paragraphs", sides);
+}
+BENCHMARK(BM_EmptyParagraphs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The process's peak resident set in MB since the last reset.
 double peakMb()
@@ -222,6 +275,17 @@ int main(int argc, char **argv)
                     kind == ReproducerUnbounded ? "unbounded, for comparison"
                     : median <= seconds && peak <= mb ? "met"
                                                       : "not met");
+    }
+    std::vector<rounds::Size> sizes;
+    for (const auto &[count, bytes] : g_paragraphBytes)
+        sizes.push_back({std::to_string(count), double(count)});
+    rounds::PrintGrowth("empty paragraphs read and laid out", "empty paragraphs", sizes, "paragraphs");
+    for (const auto &[count, bytes] : g_paragraphBytes) {
+        const double mb = double(bytes) / (1 << 20);
+        const double peak = g_paragraphPeaks[count];
+        std::printf("%d empty paragraphs (%.1f MB): peak %.1f MB more (%.1f times the text); goal <= %.1f MB: %s\n",
+                    count, mb, peak, peak / mb, kParagraphsMemoryMultiple * mb,
+                    rounds::Met(peak <= kParagraphsMemoryMultiple * mb));
     }
     const auto target = g_times.find("BM_ReadRuns/" + std::to_string(kTargetRuns));
     if (target != g_times.end() && !target->second.empty())

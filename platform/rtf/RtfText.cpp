@@ -681,9 +681,9 @@ private:
         const bool on = !hasParam || param != 0;
         if (name == "par") {
             m_word = 0;
-            flush();
+            flushText();
             if (m_document)
-                m_cursor.insertBlock(m_cursor.blockFormat(), charFormat(look));
+                paragraph(look);
         } else if (name == "line") {
             character(QChar::LineSeparator);
         } else if (name == "tab") {
@@ -731,14 +731,71 @@ private:
         }
     }
 
+    // A paragraph break: a block of its own, or past the first blocks a
+    // line of the block (rtftext::ParagraphBreak). Breaks of one look and
+    // alignment in a row go in together.
+    void paragraph(const Look &look)
+    {
+        if (m_blocks < rtftext::PlainParagraphs || m_breaks + 1 >= rtftext::ParagraphsPerBlock) {
+            flushBreaks();
+            QTextBlockFormat block = m_cursor.blockFormat();
+            block.setAlignment(m_alignment);
+            m_cursor.insertBlock(block, charFormat(look));
+            ++m_blocks;
+            m_breaks = 0;
+            m_openingBreak = -1;
+            return;
+        }
+        Look plain = look;
+        plain.field.clear();
+        QTextCharFormat format = charFormat(plain);
+        format.setProperty(rtftext::ParagraphBreak, int(m_alignment));
+        if (m_pendingBreaks > 0 && format != m_breakFormat)
+            flushBreaks();
+        m_breakFormat = format;
+        ++m_pendingBreaks;
+        ++m_breaks;
+    }
+
+    void flushBreaks()
+    {
+        if (m_pendingBreaks == 0)
+            return;
+        m_cursor.insertText(QString(m_pendingBreaks, QChar::LineSeparator), m_breakFormat);
+        m_openingBreak = m_cursor.position() - 1;
+        m_pendingBreaks = 0;
+    }
+
     void align(Qt::Alignment alignment)
     {
         if (!m_document)
             return;
-        flush();
-        QTextBlockFormat block = m_cursor.blockFormat();
-        block.setAlignment(alignment);
-        m_cursor.setBlockFormat(block);
+        flushText();
+        if (m_pendingBreaks > 0) {
+            // The last break waiting opens this paragraph.
+            if (alignment != m_alignment) {
+                if (m_pendingBreaks > 1) {
+                    --m_pendingBreaks;
+                    flushBreaks();
+                    m_pendingBreaks = 1;
+                }
+                m_breakFormat.setProperty(rtftext::ParagraphBreak, int(alignment));
+            }
+        } else if (m_openingBreak >= 0) {
+            if (alignment != m_alignment) {
+                QTextCursor opening(m_document);
+                opening.setPosition(m_openingBreak);
+                opening.setPosition(m_openingBreak + 1, QTextCursor::KeepAnchor);
+                QTextCharFormat format;
+                format.setProperty(rtftext::ParagraphBreak, int(alignment));
+                opening.mergeCharFormat(format);
+            }
+        } else {
+            QTextBlockFormat block = m_cursor.blockFormat();
+            block.setAlignment(alignment);
+            m_cursor.setBlockFormat(block);
+        }
+        m_alignment = alignment;
     }
 
     void endFont()
@@ -779,8 +836,9 @@ private:
                 return;
             // Text goes in by runs: a character at a time would cost a
             // change of the document each.
+            flushBreaks();
             if (!m_pending.isEmpty() && !(m_state.look == m_pendingLook))
-                flush();
+                flushText();
             if (m_pending.isEmpty())
                 m_pendingLook = m_state.look;
             m_pending.append(QChar(c));
@@ -791,7 +849,15 @@ private:
         }
     }
 
+    // What waits to go in: breaks or text (never both: text puts the breaks
+    // before it in first).
     void flush()
+    {
+        flushBreaks();
+        flushText();
+    }
+
+    void flushText()
     {
         if (!m_pending.isEmpty())
             m_cursor.insertText(m_pending, charFormat(m_pendingLook));
@@ -825,6 +891,16 @@ private:
 
     QTextDocument *m_document;
     QTextCursor m_cursor;
+    // The blocks so far, the paragraph breaks kept as lines of the last one
+    // (those waiting to go in counted), the breaks waiting and their format,
+    // where the break opening the paragraph being read went in (-1 when it
+    // opens a block or waits), and the paragraph's alignment.
+    int m_blocks = 1;
+    int m_breaks = 0;
+    int m_pendingBreaks = 0;
+    QTextCharFormat m_breakFormat;
+    int m_openingBreak = -1;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
     QString m_pending;
     Look m_pendingLook;
     QString m_placeholder;
@@ -1032,19 +1108,49 @@ QByteArray DocumentToRtf(const QTextDocument &document)
     QByteArray body;
     // Where the last shape group written ends.
     qsizetype shapeEnd = -1;
+    const auto openParagraph = [&body](Qt::Alignment a) {
+        body.append("\\pard");
+        body.append(a & Qt::AlignHCenter ? "\\qc" : a & Qt::AlignRight ? "\\qr" : a & Qt::AlignJustify ? "\\qj" : "\\ql");
+        body.append(' ');
+    };
+    QString field;
+    const auto closeField = [&] {
+        if (!field.isEmpty())
+            body.append("}}");
+        field.clear();
+    };
+    const auto writeRun = [&](const QTextCharFormat &f, const QString &text) {
+        const QString instruction = f.property(rtftext::FieldInstruction).toString();
+        if (instruction != field) {
+            closeField();
+            if (!instruction.isEmpty())
+                body.append("{\\field{\\*\\fldinst{" + escaped(instruction) + "}}{\\fldrslt ");
+            field = instruction;
+        }
+        QByteArray run = "{";
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty())
+            run.append("\\f" + QByteArray::number(fonts.indexOf(families.first())));
+        if (f.fontPointSize() > 0)
+            run.append("\\fs" + QByteArray::number(qRound(f.fontPointSize() * 2)));
+        if (f.fontWeight() >= QFont::Bold)
+            run.append("\\b");
+        if (f.fontItalic())
+            run.append("\\i");
+        if (f.fontUnderline())
+            run.append("\\ul");
+        if (f.hasProperty(QTextFormat::ForegroundBrush))
+            run.append("\\cf" + QByteArray::number(colors.indexOf(f.foreground().color().rgb()) + 1));
+        // A blank ends the last control word; without one it would be text.
+        if (run.size() > 1)
+            run.append(' ');
+        run.append(escaped(text)).append('}');
+        body.append(run);
+    };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
             body.append("\\par\n");
-        body.append("\\pard");
-        const Qt::Alignment a = block.blockFormat().alignment();
-        body.append(a & Qt::AlignHCenter ? "\\qc" : a & Qt::AlignRight ? "\\qr" : a & Qt::AlignJustify ? "\\qj" : "\\ql");
-        body.append(' ');
-        QString field;
-        const auto closeField = [&] {
-            if (!field.isEmpty())
-                body.append("}}");
-            field.clear();
-        };
+        openParagraph(block.blockFormat().alignment());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -1068,32 +1174,25 @@ QByteArray DocumentToRtf(const QTextDocument &document)
                 }
                 continue;
             }
-            const QString instruction = f.property(rtftext::FieldInstruction).toString();
-            if (instruction != field) {
-                closeField();
-                if (!instruction.isEmpty())
-                    body.append("{\\field{\\*\\fldinst{" + escaped(instruction) + "}}{\\fldrslt ");
-                field = instruction;
+            if (!f.hasProperty(rtftext::ParagraphBreak)) {
+                writeRun(f, fragment.text());
+                continue;
             }
-            QByteArray run = "{";
-            const QStringList families = f.fontFamilies().toStringList();
-            if (!families.isEmpty())
-                run.append("\\f" + QByteArray::number(fonts.indexOf(families.first())));
-            if (f.fontPointSize() > 0)
-                run.append("\\fs" + QByteArray::number(qRound(f.fontPointSize() * 2)));
-            if (f.fontWeight() >= QFont::Bold)
-                run.append("\\b");
-            if (f.fontItalic())
-                run.append("\\i");
-            if (f.fontUnderline())
-                run.append("\\ul");
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
-                run.append("\\cf" + QByteArray::number(colors.indexOf(f.foreground().color().rgb()) + 1));
-            // A blank ends the last control word; without one it would be text.
-            if (run.size() > 1)
-                run.append(' ');
-            run.append(escaped(fragment.text())).append('}');
-            body.append(run);
+            // Paragraph breaks kept as lines, and what was typed among them.
+            const QString text = fragment.text();
+            qsizetype from = 0;
+            for (qsizetype at = 0; at <= text.size(); ++at) {
+                if (at < text.size() && text.at(at) != QChar::LineSeparator)
+                    continue;
+                if (at > from)
+                    writeRun(f, text.mid(from, at - from));
+                if (at < text.size()) {
+                    closeField();
+                    body.append("\\par\n");
+                    openParagraph(Qt::Alignment(f.intProperty(rtftext::ParagraphBreak)));
+                }
+                from = at + 1;
+            }
         }
         closeField();
     }

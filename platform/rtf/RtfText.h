@@ -68,6 +68,15 @@ namespace rtftext {
 constexpr int RawGroup = QTextFormat::UserProperty + 0x5201;
 // On a field's shown text: the field's instruction (QString).
 constexpr int FieldInstruction = QTextFormat::UserProperty + 0x5202;
+// On a line separator that stands for a paragraph break: the alignment of
+// the paragraph it opens (int, Qt::Alignment). A document block costs some
+// 550 bytes laid out, so a text of very many paragraphs keeps all but the
+// first PlainParagraphs as lines of blocks of at most ParagraphsPerBlock
+// (each block shows the alignment of its first); the writer writes each
+// such separator as the paragraph break it was.
+constexpr int ParagraphBreak = QTextFormat::UserProperty + 0x5203;
+constexpr int PlainParagraphs = 4096;
+constexpr int ParagraphsPerBlock = 512;
 
 // The most memory the pictures of one text may take drawn, all together: an
 // A4 page scanned at 300 dots per inch takes some 35 MB. Pictures past it

@@ -314,6 +314,66 @@ TEST(RtfText, ReadingGrowsWithTheTextNotWithItsSquare)
     }
 }
 
+// A document block costs some 550 bytes laid out: a text of very many
+// paragraphs keeps all but its first ones as lines of fewer blocks, and
+// writes every one back as the paragraph it read.
+TEST(RtfText, ATextOfVeryManyParagraphsTakesFewBlocksAndWritesThemBack)
+{
+    // The program's own: 100,000 empty paragraphs, 14 bytes each.
+    QTextDocument own;
+    {
+        QTextCursor c(&own);
+        c.beginEditBlock();
+        for (int i = 1; i < 100000; ++i)
+            c.insertBlock();
+        c.endEditBlock();
+    }
+    const QByteArray empty = DocumentToRtf(own);
+    ASSERT_EQ(empty.count("\\par\n\\pard\\ql "), 99999);
+    // Alignments that change from paragraph to paragraph (before and after
+    // the paragraph's first run), runs, a field and a line break inside
+    // paragraphs.
+    QByteArray mixed = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil Arial;}}\\f0 ";
+    const char *const alignments[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+    for (int i = 0; i < 30000; ++i)
+        mixed += (i % 3 ? "\\pard" + QByteArray(alignments[i % 7 % 4]) + " {\\b a}"
+                        : "\\pard {\\b a}" + QByteArray(alignments[i % 7 % 4]) + " ") +
+                 QByteArray::number(i) +
+                 (i % 5 ? "" : "{\\field{\\*\\fldinst{HYPERLINK \"http://a.example/\"}}{\\fldrslt b}}\\line c") + "\\par ";
+    mixed += "}";
+    const struct
+    {
+        const char *name;
+        QByteArray rtf;
+        int paragraphs;
+    } cases[] = {{"the program's own empty paragraphs", empty, 100000}, {"mixed paragraphs", mixed, 30001}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument read;
+        RtfToDocument(c.rtf, read, QString());
+        EXPECT_LT(read.blockCount(), 10000);
+        const QByteArray written = DocumentToRtf(read);
+        EXPECT_EQ(written.count("\\par\n"), c.paragraphs - 1);
+        QTextDocument again;
+        RtfToDocument(written, again, QString());
+        EXPECT_EQ(again.toPlainText(), read.toPlainText());
+        EXPECT_EQ(DocumentToRtf(again), written);
+        if (c.rtf == empty) {
+            EXPECT_EQ(written, empty);
+        }
+    }
+    // Each paragraph keeps its alignment in what is written.
+    QTextDocument read;
+    RtfToDocument(mixed, read, QString());
+    const QByteArray written = DocumentToRtf(read);
+    for (int i : {0, 1, 2, 3, 29997, 29998, 29999}) {
+        SCOPED_TRACE(i);
+        const QByteArray opening =
+            "\\pard" + QByteArray(alignments[i % 7 % 4]) + " {\\f0\\fs24\\b a}{\\f0\\fs24 " + QByteArray::number(i) + "}";
+        EXPECT_TRUE(written.contains(opening));
+    }
+}
+
 TEST(RtfText, AllPicturesOfATextShareOneBudget)
 {
     // 2,048 by 2,048 pixels take 16 MB drawn: four of them fill the budget.

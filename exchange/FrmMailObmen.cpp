@@ -116,7 +116,9 @@ TFrmMailObmen::TFrmMailObmen(TFrmData &data, const TEventScriptHooks &events, Pa
         const int id = currentId();
         if (id <= 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
             return;
-        RunReported([&] {
+        // A package whose row could not be stored stays waiting in the
+        // cloud for the next fetch: marked as taken it would be lost.
+        const bool stored = RunReported([&] {
             TUnitOfWork unit(m_data.IBTransaction1);
             fb::Query q(m_data.IBTransaction1, QStringLiteral("delete from MAIL_INBOX where ID_MAIL = :id"));
             q.setParam(QStringLiteral("id"), id);
@@ -235,7 +237,9 @@ void TFrmMailObmen::receiveFromCloud(const QStringList &ids, int next, int error
             receiveFromCloud(ids, next + 1, errors + 1);
             return;
         }
-        RunReported([&] {
+        // A package whose row could not be stored stays waiting in the
+        // cloud for the next fetch: marked as taken it would be lost.
+        const bool stored = RunReported([&] {
             TUnitOfWork unit(m_data.IBTransaction1);
             fb::Query q(m_data.IBTransaction1,
                         QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, BODY, VID, PACK_GUID, KOMMENT, DEPNO_OLD, "
@@ -252,6 +256,10 @@ void TFrmMailObmen::receiveFromCloud(const QStringList &ids, int next, int error
             unit.Commit();
             return true;
         });
+        if (!stored) {
+            receiveFromCloud(ids, next + 1, errors + 1);
+            return;
+        }
         m_cloud->MarkTaken(packet->guid, this, [this, ids, next, errors](int code) {
             receiveFromCloud(ids, next + 1, errors + (code != 0 ? 1 : 0));
         });

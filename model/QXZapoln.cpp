@@ -297,12 +297,15 @@ void TQXZapoln::Recalc(bool geometry_only)
     pos_x.clear();
     pos_y.clear();
     rskl_base.clear();
-    formula.clear();
     thickness = 0;
 
     const QString separator =
         Settings().DIVIDE_FORM_ZAPOLN.trimmed().isEmpty() ? QStringLiteral("x") : Settings().DIVIDE_FORM_ZAPOLN;
     const SprCache &cache = SprCache::current();
+    // Written out where it lasts from one recalculation to the next: the
+    // formula mostly comes again as it was and then stays as it is.
+    thread_local QString written;
+    written.truncate(0);
     for (const TQXSpr_Zapoln_Cnt &layer : layers) {
         thickness += layer.mat.l;
         for (const qsizetype pos : cache.zapolnElemsOfMat(layer.mat.id_mat)) {
@@ -312,16 +315,20 @@ void TQXZapoln::Recalc(bool geometry_only)
             const TQXSpr_Mat_Zena *price = FindMatColorPrice(element.mat, layer.color.id_color);
             if (!price)
                 continue;
-            if (!element.name.trimmed().isEmpty()) {
-                formula += separator + element.name;
-                if (!price->kod.trimmed().isEmpty())
-                    formula += price->kod;
+            if (!QStringView(element.name).trimmed().isEmpty()) {
+                if (!written.isEmpty())
+                    written += separator;
+                written += element.name;
+                if (!QStringView(price->kod).trimmed().isEmpty())
+                    written += price->kod;
             }
             formula_thickness += layer.mat.l;
         }
     }
-    if (!formula.isEmpty())
-        formula.remove(0, separator.size());
+    if (written.isEmpty())
+        formula.clear();
+    else if (formula != written)
+        formula = QString(written.constData(), written.size());
 
     outline_ok = BuildShape(*this);
 

@@ -7,6 +7,9 @@
 #include "tests/cloud/CloudServerTest.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -121,6 +124,45 @@ TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
     inbox.ACloudLoadExecute();
     ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
+}
+
+// Another workstation stores a package of its own at the same moment and
+// still holds the inbox row under the key this one takes: the package that
+// could not be stored counts as an error and stays waiting in the cloud, so
+// that the next fetch takes it in; it is not marked as taken and lost.
+TEST_F(PackCloudRoundTrip, APackageThatCouldNotBeStoredStaysInTheCloud)
+{
+    TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QStringLiteral("p.zip"))}, &m_cloud);
+    window.cmbVidExport->setCurrentIndex(2);
+    window.BtnSendClick();
+    ASSERT_TRUE(settled([&] { return !window.Sending(); }));
+    ASSERT_FALSE(m_waiting.children.isEmpty());
+    m_boxes.clear();
+
+    const TEventScriptHooks noWindow;
+    TFrmMailObmen inbox(m_data, noWindow, &m_cloud, nullptr);
+    {
+        fb::Connection other(s_db->params());
+        fb::Transaction elsewhere(other);
+        fb::Query(elsewhere, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, VID) values (1, current_date, 0)"))
+            .execute();
+        inbox.ACloudLoadExecute();
+        ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
+        elsewhere.rollback();
+    }
+    ASSERT_FALSE(m_boxes.texts().isEmpty());
+    EXPECT_EQ(m_boxes.texts().last(), QStringLiteral("Загрузка пакетов выполнена с ошибками, количество = 1"));
+    EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackSetStatus")), 0);
+    EXPECT_FALSE(m_waiting.children.isEmpty()) << "still waiting in the cloud";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 0);
+
+    // The next fetch takes it in.
+    m_boxes.clear();
+    inbox.ACloudLoadExecute();
+    ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Прием пакетов завершен успешно")});
+    EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
+    EXPECT_EQ(scalar(QStringLiteral("select PACK_GUID from MAIL_INBOX")).toString(), window.SentGuid());
 }
 
 } // namespace

@@ -164,3 +164,38 @@ TEST(QXZapoln, FormulaNamesTheLayersThatMatchAFillingElement)
     EXPECT_EQ(z.area, area);
     EXPECT_EQ(z.formula_thickness, 0);
 }
+
+// The formula follows the layers from one recalculation to the next,
+// whatever the last one wrote.
+TEST(QXZapoln, FormulaFollowsTheLayersFromOneRecalculationToTheNext)
+{
+    SprBooks books = SprCache::current().books();
+    books.zapolnElems = {Element(1, 0, "4", 11, "M1"), Element(2, 12, "16", 12, " "), Element(3, 0, "6", 99, "")};
+    const SprCacheScope elements(books);
+    build::StandInEngine engine;
+    TQXIzd izd{&engine};
+    build::SetUpProduct(izd);
+    TQXZapoln &z = *build::Rectangle(izd, 1000, 1500).zapoln;
+    struct Step
+    {
+        QList<TQXSpr_Zapoln_Cnt> layers;
+        const char *formula;
+    };
+    const Step steps[] = {
+        {{Layer(1, 4, 11), Layer(2, 16, 12), Layer(1, 4, 11)}, "4M1x16x4M1"},
+        {{Layer(1, 4, 11), Layer(2, 16, 12), Layer(1, 4, 11)}, "4M1x16x4M1"},
+        {{Layer(1, 4, 11)}, "4M1"},
+        {{Layer(3, 6, 11)}, ""},
+        {{}, ""},
+        {{Layer(2, 16, 12), Layer(1, 4, 11)}, "16x4M1"},
+        {{Layer(3, 6, 11), Layer(1, 4, 11), Layer(2, 16, 12)}, "4M1x16"},
+    };
+    for (const Step &step : steps) {
+        const QString before = z.formula;
+        const QString kept(before.constData(), before.size());
+        z.layers = step.layers;
+        z.Recalc(true);
+        EXPECT_EQ(z.formula, QString::fromUtf8(step.formula));
+        EXPECT_EQ(before, kept) << step.formula;
+    }
+}

@@ -624,6 +624,13 @@ TEST_F(AccJournalSeek, UnderTheFilterRowTheSeekerFindsTheRowTheGridsWalkFinds)
              {{"k", QString::fromUtf8(comments[i])}, {"i", i}});
     exec(QStringLiteral("insert into spr_blank (id_blank, idx, name) values (1, 1, 'Бланк договора')"));
     exec(QStringLiteral("update doc_acc_zag set id_blank = 1, findate = docdate + 40 where mod(id_doc, 5) = 0"));
+    // Lines of a few orders, ready and not.
+    int line = 0;
+    for (const auto &[order, count, area, perimeter] :
+         {std::tuple(12, 3, 2.25, 7.5), std::tuple(13, 3, 2.5, 7.0), std::tuple(96, 30, 0.75, 1.0),
+          std::tuple(150, 3, 2.0, 7.25), std::tuple(151, 99, 7.5, 2.0)})
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol, f_sqrt, perimetr) values (:id, :str, :kol, :a, :p)"),
+             {{"id", order}, {"str", ++line}, {"kol", count}, {"a", area}, {"p", perimeter}});
     zag().reopen();
     zag().fetchAll();
     struct Term
@@ -658,6 +665,11 @@ TEST_F(AccJournalSeek, UnderTheFilterRowTheSeekerFindsTheRowTheGridsWalkFinds)
         {"ColSyma", "2", {{"ColSyma", "5"}}},
         {"ColDocNum", "4", {{"ColSyma", "0,5"}, {"ColKomment", "окна"}}},
         {"ColKomment", "Ъ", {{"ColIsFact", "1"}}},
+        {"ColKolIzd", "3", {{"ColIsFact", "1"}}},
+        {"ColKolIzd", "3", {{"ColIsFact", "0"}}},
+        {"ColSquare", "2", {{"ColKomment", "окна"}}},
+        {"ColPerim", "7", {{"ColDocNum", "1"}}},
+        {"ColKolIzd", "99", {{"ColDocNum", "2"}}},
     };
     for (const Case &c : cases) {
         GridRowFilter filter;

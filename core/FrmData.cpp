@@ -15,11 +15,15 @@
 #include "platform/fb/ScriptRunner.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <ibase.h>
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 
 namespace {
@@ -28,6 +32,22 @@ bool sameConnection(const fb::ConnectionParams &a, const fb::ConnectionParams &b
 {
     return a.database == b.database && a.user == b.user && a.password == b.password && a.role == b.role &&
            a.charset == b.charset && a.connectTimeout == b.connectTimeout;
+}
+
+// A process forked beside the engine (by a library, or the program's own
+// script worker being started) holds a copy of the file the engine opens
+// until it starts its own program, and the engine takes that copy for
+// another engine's. On a busy machine the child may wait a long while for
+// its turn, so an attachment refused so is made again for some seconds,
+// with short pauses that leave the child the processor.
+constexpr int kRefusedAttachRetryMs = 3000;
+constexpr int kRefusedAttachPauseMs = 20;
+
+void pauseWithoutUserInput(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 // Tables of the data module: select, key and the columns its statements write.
@@ -369,24 +389,23 @@ std::optional<fb::Error> TFrmData::open(const fb::ConnectionParams &params)
 {
     // An attachment started early with these very values is the one to
     // wait for; one with other values is given up.
-    std::unique_ptr<fb::AttachAttempt> early = std::move(m_early);
-    if (early && !sameConnection(early->params(), params))
-        early.reset();
+    std::unique_ptr<fb::AttachAttempt> attempt = std::move(m_early);
+    if (attempt && !sameConnection(attempt->params(), params))
+        attempt.reset();
     try {
-        if (!early) {
-            takeAttachment(std::make_unique<fb::AttachAttempt>(params));
-        } else {
+        const QDeadlineTimer retryUntil(kRefusedAttachRetryMs);
+        for (bool logged = false;;) {
+            if (!attempt)
+                attempt = std::make_unique<fb::AttachAttempt>(params);
             try {
-                takeAttachment(std::move(early));
+                takeAttachment(std::move(attempt));
+                break;
             } catch (const fb::Error &e) {
-                // The early attachment opens the file while the libraries
-                // of the desktop start: a process one of them forks holds a
-                // copy of the file for a moment, which the engine takes for
-                // another engine's. That alone is worth one more attempt.
-                if (!e.hasCode(isc_already_opened))
+                if (!e.hasCode(isc_already_opened) || retryUntil.hasExpired())
                     throw;
-                logConnectionError(QLatin1Char('I'), e);
-                takeAttachment(std::make_unique<fb::AttachAttempt>(params));
+                if (!std::exchange(logged, true))
+                    logConnectionError(QLatin1Char('I'), e);
+                pauseWithoutUserInput(kRefusedAttachPauseMs);
             }
         }
         IBTransaction1.start();

@@ -90,7 +90,7 @@ std::optional<TAccJournalFilterSql> AccJournalFilterSqlOf(const GridRowFilter &f
             continue;
         if (!alone->second.isEmpty() && !sql.joins.contains(alone->second))
             sql.joins << alone->second;
-        conditions << QStringLiteral("position(upper(:%1%2) in %3) > 0")
+        conditions << QStringLiteral("position(:%1%2 in %3) > 0")
                           .arg(prefix)
                           .arg(sql.values.size())
                           .arg(shownSql(*kind, alone->first));

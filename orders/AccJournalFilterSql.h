@@ -21,7 +21,7 @@ struct TAccJournalFilterSql
     // A condition over the header z and `joins` (each " left join ..."),
     // true for the orders the filter keeps (false or null for the others),
     // with the parameters :<prefix>0, :<prefix>1... of type varchar(250)
-    // that take `values`.
+    // that take `values` in the database's capitals (upper()).
     QString condition;
     QStringList joins;
     QStringList values;

@@ -659,7 +659,7 @@ bool indexedSum(const QString &fieldName)
 QString engineWalk(const QString &column, QString join, const QString &type, QString condition,
                    const TAccJournalFilterSql &filter, const std::optional<std::pair<QString, QString>> &bounds)
 {
-    QString start;
+    QString capitals, start;
     if (bounds) {
         start = QStringLiteral("v_lo = %1; v_hi = %2; ").arg(bounds->first, bounds->second);
         condition = QStringLiteral("v >= v_lo and v <= v_hi and (%1)").arg(condition);
@@ -669,14 +669,19 @@ QString engineWalk(const QString &column, QString join, const QString &type, QSt
         values << QStringLiteral("w%1 %2 = :w%1").arg(i).arg(type);
     QString kept;
     if (!filter.values.isEmpty()) {
-        for (int i = 0; i < int(filter.values.size()); ++i)
+        // The typed texts in capitals once, not for every row.
+        for (int i = 0; i < int(filter.values.size()); ++i) {
             values << QStringLiteral("f%1 varchar(250) = :f%1").arg(i);
+            capitals += QStringLiteral("declare fu%1 varchar(250); ").arg(i);
+            start += QStringLiteral("fu%1 = upper(f%1); ").arg(i);
+        }
         for (const QString &more : filter.joins)
             if (!join.contains(more))
                 join += more;
         kept = QStringLiteral(", iif(%1, 1, 0)").arg(filter.condition);
         condition = QStringLiteral("kept = 1 and (%1)").arg(condition);
     }
+    start.prepend(capitals + QStringLiteral("begin "));
     static const QString period =
         QStringLiteral("z.docdate between :dat_beg and :dat_end and ((:see_all = 1) or (z.sotr_name = :user_name))");
     return QStringLiteral(
@@ -688,7 +693,6 @@ QString engineWalk(const QString &column, QString join, const QString &type, QSt
                "declare k char(8) character set octets; declare head char(4) character set octets; "
                "declare r bigint; declare want integer; declare got integer = 0; declare probes integer = 0; "
                "declare run_from integer; declare run_n integer = 0; declare v_lo %5; declare v_hi %5; "
-               "begin "
                "%9n = seek_first - 1; "
                "for select z.id_doc, %2%7 from doc_acc_zag z%6 where %3 rows :seek_first to 2147483647 "
                "into :id, :v%8 do begin "
@@ -760,7 +764,7 @@ EngineMatch byOrderKeys(const std::vector<qint64> &keys)
 std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJournalQuery &query,
                                     const GridSeeker::Request &request, int around, const EngineMatch &match)
 {
-    const std::optional<TAccJournalFilterSql> filter = AccJournalFilterSqlOf(request.filter, QStringLiteral("f"));
+    const std::optional<TAccJournalFilterSql> filter = AccJournalFilterSqlOf(request.filter, QStringLiteral("fu"));
     if (!filter || around <= 0)
         return std::nullopt;
     QVariantList values;

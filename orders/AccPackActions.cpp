@@ -14,6 +14,12 @@
 int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs)
 {
     TUnitOfWork unit(transaction);
+    fb::Query there(transaction, QStringLiteral("select 1 from DOC_PACK_ZAG where ID_DOC = :p"));
+    there.setParam(QStringLiteral("p"), idPack);
+    there.execute();
+    if (!there.next())
+        return -1;
+    there.close();
     fb::Query next(transaction, QStringLiteral("select coalesce(max(ID_STR), 0) + 1 from DOC_PACK_CNT where ID_DOC = :p"));
     fb::Query free(transaction, QStringLiteral("select 1 from DOC_ACC_ZAG z where z.ID_DOC = :a and not exists "
                                               "(select 1 from DOC_PACK_CNT c where c.ID_DOC_ACC = z.ID_DOC)"));
@@ -88,7 +94,9 @@ bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QLis
         int current = journal.CurrentIdDoc();
         const int added = AddAccsToPack(data.IBTransaction1, *idPack, ids);
         journal.Refresh(current);
-        if (added == 0)
+        if (added < 0)
+            ShowMessage(msg(MsgId::MainRowNotFound));
+        else if (added == 0)
             ShowMessage(msg(MsgId::MainAllInPackages));
         return added > 0;
     });

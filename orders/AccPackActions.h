@@ -17,7 +17,8 @@ class Transaction;
 
 // Appends the orders to the package (line numbers one above the package's
 // highest) as one unit of work; an order that meanwhile went into a package
-// or was deleted is left out. The number of orders added.
+// or was deleted is left out. The number of orders added; -1, with nothing
+// added, when the package is not there (another workstation deleted it).
 int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs);
 
 // Reads the selected journal records and the current one again, checks the

@@ -360,11 +360,48 @@ TEST_F(FrmDataTest, EarlyAttachServesOnlyTheValuesItStartedWith)
     EXPECT_FALSE(data->Connected());
 }
 
-// A process that holds a copy of the database's file while the early
-// attachment opens it (a child forked by a library at start-up) makes the
-// engine refuse the file as another engine's. The connection attaches again
-// once; a failure of any other kind is not repeated (above).
-TEST_F(FrmDataTest, EarlyAttachRefusedAsAnotherEnginesIsMadeOnceMore)
+// A process that holds a copy of the database's file while the engine opens
+// it (a child forked beside it that has not started its own program yet,
+// which under load takes a while) makes the engine refuse the file as another
+// engine's. The connection attaches again until the copy is let go, early
+// attachment or not; a failure of any other kind is not repeated (above).
+TEST_F(FrmDataTest, AttachRefusedAsAnotherEnginesIsMadeAgainUntilTheCopyIsLetGo)
+{
+    struct Case
+    {
+        bool early;
+        int refusals; // attempts made while the copy is held
+    };
+    for (const Case c : {Case{true, 1}, Case{true, 3}, Case{false, 2}}) {
+        SCOPED_TRACE(testing::Message() << "early " << c.early << ", refusals " << c.refusals);
+        TempDatabase db(basaScript());
+        m_connection.Path = db.path();
+        db.connection().detach();
+        QFile file(db.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_EQ(::flock(file.handle(), LOCK_SH | LOCK_NB), 0);
+
+        auto data = dataModule();
+        int attempts = 0;
+        data->Hooks.WaitForConnection = [&](fb::AttachAttempt &attempt) {
+            attempt.wait();
+            if (++attempts == c.refusals)
+                file.close();
+        };
+        if (c.early)
+            data->StartAttach();
+        MsgRecorder boxes;
+        ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(attempts, c.refusals + 1);
+        EXPECT_TRUE(data->Connected());
+        EXPECT_TRUE(boxes.texts().isEmpty());
+        data->CloseBasa(false);
+    }
+}
+
+// A file that another engine keeps open is reported within seconds, as an
+// attempt refused for any other reason is.
+TEST_F(FrmDataTest, AFileAnotherEngineKeepsOpenIsReported)
 {
     TempDatabase db(basaScript());
     m_connection.Path = db.path();
@@ -374,18 +411,12 @@ TEST_F(FrmDataTest, EarlyAttachRefusedAsAnotherEnginesIsMadeOnceMore)
     ASSERT_EQ(::flock(file.handle(), LOCK_SH | LOCK_NB), 0);
 
     auto data = dataModule();
-    int attempts = 0;
-    data->Hooks.WaitForConnection = [&](fb::AttachAttempt &attempt) {
-        attempt.wait();
-        if (++attempts == 1)
-            file.close();
-    };
     data->StartAttach();
     MsgRecorder boxes;
-    ASSERT_EQ(data->ConnectBasa(), TFrmData::ConnectOk) << boxes.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(attempts, 2);
-    EXPECT_TRUE(data->Connected());
-    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(data->ConnectBasa(), TFrmData::ConnectFailed);
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Ошибка базы данных. Подробности записаны в журнал программы."));
+    EXPECT_FALSE(data->Connected());
 }
 
 // A server that accepts the connection and never answers: the attempt ends

@@ -367,7 +367,7 @@ TEST_F(AccJournal, PackingJudgesTheSelectedOrdersAsTheyAreNow)
     {
         const char *name;
         QList<int> selected;
-        const char *elsewhere; // on order 101
+        const char *elsewhere; // on order 101, or the package chosen gone
         bool whileChoosing;    // else before the action
         QStringList messages;
         std::optional<int> offered; // the product count the chooser is shown
@@ -381,8 +381,13 @@ TEST_F(AccJournal, PackingJudgesTheSelectedOrdersAsTheyAreNow)
         {"with a free one, deleted", {101, 104}, "deleted", false, {}, 2, {104}},
         {"alone, packed while choosing", {101}, "packed", true, {msg(MsgId::MainAllInPackages)}, 3, {}},
         {"with a free one, deleted while choosing", {101, 104}, "deleted", true, {}, 5, {104}},
+        {"the package deleted while choosing", {104}, "package gone", true, {msg(MsgId::MainRowNotFound)}, 2, {}},
     };
+    const QString packageGone = QStringLiteral("delete from doc_pack_zag where id_doc = 2");
     for (const Case &c : cases) {
+        exec(QStringLiteral("update or insert into doc_pack_zag (id_doc) values (2) matching (id_doc)"));
+        exec(QStringLiteral("update or insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (2, 1, 102) "
+                            "matching (id_doc, id_str)"));
         exec(QStringLiteral("delete from doc_pack_cnt where id_doc_acc <> 102"));
         exec(QStringLiteral("delete from doc_acc_zag where id_doc in (101, 104)"));
         order(101, 57, "2026-03-02", QStringLiteral("ivanov"));
@@ -401,7 +406,9 @@ TEST_F(AccJournal, PackingJudgesTheSelectedOrdersAsTheyAreNow)
         const auto elsewhere = [&] {
             fb::Connection other(s_db->params());
             fb::Transaction tr(other);
-            fb::Query(tr, QLatin1String(c.elsewhere) == QLatin1String("packed") ? packed : deleted).execute();
+            const QLatin1String what(c.elsewhere);
+            fb::Query(tr, what == QLatin1String("packed") ? packed : what == QLatin1String("deleted") ? deleted : packageGone)
+                .execute();
             tr.commit();
         };
         if (!c.whileChoosing)

@@ -4,47 +4,64 @@
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 
-namespace {
+#include <algorithm>
+#include <functional>
 
-template <typename Map, typename Key>
-const typename Map::mapped_type &Find(const Map &map, const Key &key)
+template <typename Key, typename Value>
+void TIzdLinks::Lists<Key, Value>::build(std::vector<std::pair<Key, Value>> pairs)
 {
-    static const typename Map::mapped_type none;
-    const auto it = map.find(key);
-    return it == map.end() ? none : it->second;
-}
-
-} // namespace
-
-TIzdLinks::TIzdLinks(const TQXIzd &izd) : m_izd(izd)
-{
-    for (const auto &kontur : izd.konturs)
-        if (kontur->parent_kontur)
-            m_sashes[kontur->parent_kontur].push_back(kontur.get());
-    for (std::size_t i = 0; i < izd.soeds.size(); ++i) {
-        const TQXSoed &soed = *izd.soeds[i];
-        if (const TQXElem *first = elemends::AsElem(soed.elem1); first && first->kontur)
-            m_fromKontur[first->kontur].push_back(i);
-        if (soed.elem1)
-            m_of[soed.elem1].push_back(i);
-        if (soed.elem2 && soed.elem2 != soed.elem1)
-            m_of[soed.elem2].push_back(i);
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto &a, const auto &b) { return std::less<Key>()(a.first, b.first); });
+    m_keys.reserve(pairs.size());
+    m_values.reserve(pairs.size());
+    for (const auto &[key, value] : pairs) {
+        m_keys.push_back(key);
+        m_values.push_back(value);
     }
 }
 
-const std::vector<TQXKontur *> &TIzdLinks::Sashes(const TQXKontur *k) const
+template <typename Key, typename Value>
+std::span<const Value> TIzdLinks::Lists<Key, Value>::of(Key key) const
 {
-    return Find(m_sashes, k);
+    const auto [first, last] = std::equal_range(m_keys.begin(), m_keys.end(), key, std::less<Key>());
+    return {m_values.data() + (first - m_keys.begin()), std::size_t(last - first)};
 }
 
-const std::vector<std::size_t> &TIzdLinks::JointsFromKontur(const TQXKontur *k) const
+TIzdLinks::TIzdLinks(const TQXIzd &izd) : m_izd(izd)
 {
-    return Find(m_fromKontur, k);
+    std::vector<std::pair<const TQXKontur *, TQXKontur *>> sashes;
+    for (const auto &kontur : izd.konturs)
+        if (kontur->parent_kontur)
+            sashes.emplace_back(kontur->parent_kontur, kontur.get());
+    m_sashes.build(std::move(sashes));
+    std::vector<std::pair<const TQXKontur *, std::size_t>> from_kontur;
+    std::vector<std::pair<const TCadObject *, std::size_t>> of;
+    for (std::size_t i = 0; i < izd.soeds.size(); ++i) {
+        const TQXSoed &soed = *izd.soeds[i];
+        if (const TQXElem *first = elemends::AsElem(soed.elem1); first && first->kontur)
+            from_kontur.emplace_back(first->kontur, i);
+        if (soed.elem1)
+            of.emplace_back(soed.elem1, i);
+        if (soed.elem2 && soed.elem2 != soed.elem1)
+            of.emplace_back(soed.elem2, i);
+    }
+    m_fromKontur.build(std::move(from_kontur));
+    m_of.build(std::move(of));
 }
 
-const std::vector<std::size_t> &TIzdLinks::JointsOf(const TCadObject *object) const
+std::span<TQXKontur *const> TIzdLinks::Sashes(const TQXKontur *k) const
 {
-    return Find(m_of, object);
+    return m_sashes.of(k);
+}
+
+std::span<const std::size_t> TIzdLinks::JointsFromKontur(const TQXKontur *k) const
+{
+    return m_fromKontur.of(k);
+}
+
+std::span<const std::size_t> TIzdLinks::JointsOf(const TCadObject *object) const
+{
+    return m_of.of(object);
 }
 
 TQXSoed *TIzdLinks::Joint(std::size_t position) const

@@ -12,7 +12,8 @@
 
 #include <cstddef>
 #include <optional>
-#include <unordered_map>
+#include <span>
+#include <utility>
 #include <vector>
 
 class TCadObject;
@@ -26,20 +27,35 @@ public:
     explicit TIzdLinks(const TQXIzd &izd);
 
     // The contours whose outer contour is k, in the product's order.
-    const std::vector<TQXKontur *> &Sashes(const TQXKontur *k) const;
+    std::span<TQXKontur *const> Sashes(const TQXKontur *k) const;
     // Positions in the product's joints of those whose first object is a
     // bar of contour k, ascending.
-    const std::vector<std::size_t> &JointsFromKontur(const TQXKontur *k) const;
+    std::span<const std::size_t> JointsFromKontur(const TQXKontur *k) const;
     // Positions in the product's joints of those naming the object first or
     // second, ascending.
-    const std::vector<std::size_t> &JointsOf(const TCadObject *object) const;
+    std::span<const std::size_t> JointsOf(const TCadObject *object) const;
     TQXSoed *Joint(std::size_t position) const;
 
 private:
+    // The values of each key side by side, the keys in ascending order and
+    // each key's values in the order they were given: a few lists for the
+    // whole product instead of one for every key.
+    template <typename Key, typename Value>
+    class Lists
+    {
+    public:
+        void build(std::vector<std::pair<Key, Value>> pairs);
+        std::span<const Value> of(Key key) const;
+
+    private:
+        std::vector<Key> m_keys;
+        std::vector<Value> m_values;
+    };
+
     const TQXIzd &m_izd;
-    std::unordered_map<const TQXKontur *, std::vector<TQXKontur *>> m_sashes;
-    std::unordered_map<const TQXKontur *, std::vector<std::size_t>> m_fromKontur;
-    std::unordered_map<const TCadObject *, std::vector<std::size_t>> m_of;
+    Lists<const TQXKontur *, TQXKontur *> m_sashes;
+    Lists<const TQXKontur *, std::size_t> m_fromKontur;
+    Lists<const TCadObject *, std::size_t> m_of;
 };
 
 // The product's links while it recalculates, else gathered into own.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -132,7 +133,7 @@ const TQXSoed *TouchingSoed(const TIzdLinks &links, const TQXElem &elem)
     for (const TCadObject *object : {before, after}) {
         if (!object)
             continue;
-        const std::vector<std::size_t> &joints = links.JointsOf(object);
+        const std::span<const std::size_t> joints = links.JointsOf(object);
         if (!joints.empty() && (!first || joints.front() < *first))
             first = joints.front();
     }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 using elemends::AsElem;
@@ -159,7 +160,7 @@ void TQXKontur::Recalc(bool geometry_only)
     if (izd) {
         std::optional<TIzdLinks> own;
         const TIzdLinks &links = IzdLinksFor(*izd, own);
-        const std::vector<TQXKontur *> &sashes = links.Sashes(this);
+        const std::span<TQXKontur *const> sashes = links.Sashes(this);
         // Joints between this contour's sashes, in the product's order.
         std::vector<std::size_t> between;
         for (const TQXKontur *child : sashes)

@@ -30,13 +30,18 @@ qint64 InflateDevice::readData(char *data, qint64 maxSize)
         const uInt room = m_z.avail_out;
         const int rc = inflate(&m_z, Z_NO_FLUSH);
         const qint64 n = qint64(room - m_z.avail_out);
+        // Damaged (told first, as Inflate() tells it), or the stream ends
+        // before its end mark.
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            m_damaged = true;
+            return -1;
+        }
         m_out += n;
         if (PastLimits(m_limits, m_packed.size(), m_out)) {
             m_tooLarge = true;
             return -1;
         }
-        // Damaged, or the stream ends before its end mark.
-        if ((rc != Z_OK && rc != Z_STREAM_END) || (n == 0 && rc != Z_STREAM_END)) {
+        if (n == 0 && rc != Z_STREAM_END) {
             m_damaged = true;
             return -1;
         }

@@ -685,7 +685,7 @@ private:
             if (m_document)
                 paragraph(look);
         } else if (name == "line") {
-            character(QChar::LineSeparator);
+            lineBreak();
         } else if (name == "tab") {
             character(u'\t');
         } else if (name == "b") {
@@ -740,10 +740,12 @@ private:
             flushBreaks();
             QTextBlockFormat block = m_cursor.blockFormat();
             block.setAlignment(m_alignment);
+            block.clearProperty(rtftext::LineBreakBlock);
             m_cursor.insertBlock(block, charFormat(look));
             ++m_blocks;
             m_breaks = 0;
             m_openingBreak = -1;
+            m_paragraphStart = m_cursor.position();
             return;
         }
         Look plain = look;
@@ -755,6 +757,27 @@ private:
         m_breakFormat = format;
         ++m_pendingBreaks;
         ++m_breaks;
+    }
+
+    // A line break: a line of the block, or past the lines a block may hold
+    // the start of a block that goes on with the paragraph.
+    void lineBreak()
+    {
+        if (!m_document || m_skip > 0 || m_state.dest != Dest::Text) {
+            character(QChar::LineSeparator);
+            return;
+        }
+        if (m_breaks + 1 < rtftext::ParagraphsPerBlock) {
+            character(QChar::LineSeparator);
+            ++m_breaks;
+            return;
+        }
+        flush();
+        QTextBlockFormat block = m_cursor.blockFormat();
+        block.setProperty(rtftext::LineBreakBlock, true);
+        m_cursor.insertBlock(block, m_cursor.charFormat());
+        ++m_blocks;
+        m_breaks = 0;
     }
 
     void flushBreaks()
@@ -791,9 +814,13 @@ private:
                 opening.mergeCharFormat(format);
             }
         } else {
-            QTextBlockFormat block = m_cursor.blockFormat();
+            // Every block of the paragraph, where its lines were cut into several.
+            QTextCursor paragraph(m_document);
+            paragraph.setPosition(m_paragraphStart);
+            paragraph.setPosition(m_cursor.position(), QTextCursor::KeepAnchor);
+            QTextBlockFormat block;
             block.setAlignment(alignment);
-            m_cursor.setBlockFormat(block);
+            paragraph.mergeBlockFormat(block);
         }
         m_alignment = alignment;
     }
@@ -900,6 +927,7 @@ private:
     int m_pendingBreaks = 0;
     QTextCharFormat m_breakFormat;
     int m_openingBreak = -1;
+    int m_paragraphStart = 0; // where the block opening the paragraph starts
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QString m_pending;
     Look m_pendingLook;
@@ -1148,9 +1176,14 @@ QByteArray DocumentToRtf(const QTextDocument &document)
         body.append(run);
     };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
+        if (block == document.begin()) {
+            openParagraph(block.blockFormat().alignment());
+        } else if (block.blockFormat().hasProperty(rtftext::LineBreakBlock)) {
+            body.append("\\line ");
+        } else {
             body.append("\\par\n");
-        openParagraph(block.blockFormat().alignment());
+            openParagraph(block.blockFormat().alignment());
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())

@@ -75,6 +75,11 @@ constexpr int FieldInstruction = QTextFormat::UserProperty + 0x5202;
 // (each block shows the alignment of its first); the writer writes each
 // such separator as the paragraph break it was.
 constexpr int ParagraphBreak = QTextFormat::UserProperty + 0x5203;
+// On a block format: the block goes on with the paragraph before it after a
+// line break (a block of hundreds of thousands of lines takes Qt's layout
+// minutes, so a paragraph's lines are cut into blocks of at most
+// ParagraphsPerBlock lines); the writer writes the line break.
+constexpr int LineBreakBlock = QTextFormat::UserProperty + 0x5204;
 constexpr int PlainParagraphs = 4096;
 constexpr int ParagraphsPerBlock = 512;
 

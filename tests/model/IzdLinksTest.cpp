@@ -6,9 +6,17 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// A looked-up list, to compare with the one expected.
+template <typename T> std::vector<std::remove_const_t<T>> Listed(std::span<T> list)
+{
+    return {list.begin(), list.end()};
+}
 
 // Two frames side by side: the first split by an impost with a sash in each
 // opening, the second with one sash; each sash joined to its frame's bars.
@@ -48,7 +56,7 @@ TEST(IzdLinks, EveryLookupIsTheWalkOverTheProduct)
         for (const auto &k : p.izd.konturs)
             if (k->parent_kontur == kontur.get())
                 sashes.push_back(k.get());
-        EXPECT_EQ(links.Sashes(kontur.get()), sashes);
+        EXPECT_EQ(Listed(links.Sashes(kontur.get())), sashes);
 
         std::vector<std::size_t> from;
         for (std::size_t i = 0; i < p.izd.soeds.size(); ++i) {
@@ -56,7 +64,7 @@ TEST(IzdLinks, EveryLookupIsTheWalkOverTheProduct)
             if (first && first->vid == TCadObject::VidElem && static_cast<const TQXElem *>(first)->kontur == kontur.get())
                 from.push_back(i);
         }
-        EXPECT_EQ(links.JointsFromKontur(kontur.get()), from);
+        EXPECT_EQ(Listed(links.JointsFromKontur(kontur.get())), from);
         jointsSeen += from.size();
 
         std::vector<const TCadObject *> objects{kontur.get()};
@@ -69,7 +77,7 @@ TEST(IzdLinks, EveryLookupIsTheWalkOverTheProduct)
             for (std::size_t i = 0; i < p.izd.soeds.size(); ++i)
                 if (p.izd.soeds[i]->elem1 == object || p.izd.soeds[i]->elem2 == object)
                     of.push_back(i);
-            EXPECT_EQ(links.JointsOf(object), of);
+            EXPECT_EQ(Listed(links.JointsOf(object)), of);
             for (const std::size_t i : of)
                 EXPECT_EQ(links.Joint(i), p.izd.soeds[i].get());
         }

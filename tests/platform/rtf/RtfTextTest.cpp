@@ -346,14 +346,23 @@ TEST(RtfText, ATextOfVeryManyParagraphsTakesFewBlocksAndWritesThemBack)
         const char *name;
         QByteArray rtf;
         int paragraphs;
-    } cases[] = {{"the program's own empty paragraphs", empty, 100000}, {"mixed paragraphs", mixed, 30001}};
+        int lineBreaks = 0;
+    } cases[] = {
+        {"the program's own empty paragraphs", empty, 100000},
+        {"mixed paragraphs", mixed, 30001},
+        // A block of 600,000 lines takes Qt's layout minutes.
+        {"line breaks in one paragraph", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil Arial;}}\\f0 a" + QByteArray("\\line b").repeated(20000) + "}", 1, 20000},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTextDocument read;
         RtfToDocument(c.rtf, read, QString());
         EXPECT_LT(read.blockCount(), 10000);
+        for (QTextBlock block = read.begin(); block.isValid(); block = block.next())
+            ASSERT_LE(block.text().count(QChar::LineSeparator), rtftext::ParagraphsPerBlock);
         const QByteArray written = DocumentToRtf(read);
         EXPECT_EQ(written.count("\\par\n"), c.paragraphs - 1);
+        EXPECT_EQ(written.count("\\line "), c.lineBreaks + (c.rtf == mixed ? 6000 : 0));
         QTextDocument again;
         RtfToDocument(written, again, QString());
         EXPECT_EQ(again.toPlainText(), read.toPlainText());

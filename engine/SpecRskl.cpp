@@ -62,9 +62,11 @@ double CalcRsklElemSpec(TQXRsklElem &bar)
     if (!bar.izd)
         return 0;
     const double r = bar.Radius();
+    // The texts are held where they are kept (nothing here names another
+    // bar or joint until the rows are built): no count taken per bar.
     thread_local spec::RowText profile_text(MsgId::SpecUsedProfiles, QStringLiteral(": "));
-    const QString group_text = GroupText(bar.zapoln);
-    const QString object_text = profile_text(bar.sys_profil->name);
+    const QString &group_text = GroupText(bar.zapoln);
+    const QString &object_text = profile_text(bar.sys_profil->name);
     for (const TQXSpr_SysPprofils_Spec &line : bar.sys_profil->spec) {
         if (!LineFits(line, bar, r, bar.izd->params))
             continue;
@@ -85,8 +87,8 @@ double CalcRsklSoedSpec(TQXRsklSoed &soed)
         return 0;
     const TQXSpr_Rsh_Soed_Zag &zag = soed.SprRshSoedZag;
     thread_local spec::RowText setting_text(MsgId::Joint, QStringLiteral(": "));
-    const QString group_text = GroupText(soed.zapoln);
-    const QString object_text = setting_text(zag.name);
+    const QString &group_text = GroupText(soed.zapoln);
+    const QString &object_text = setting_text(zag.name);
     for (const TQXSpr_Rsh_Soed_Spec &line : zag.spec) {
         if (!MatchSoedParams(soed.izd->params, line))
             continue;

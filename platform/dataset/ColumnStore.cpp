@@ -116,6 +116,49 @@ quint32 ColumnStore::appendFrom(const fb::Query &query)
     return m_slots++;
 }
 
+quint32 ColumnStore::appendRowOf(const ColumnStore &other, quint32 from)
+{
+    const quint32 slot = m_slots;
+    const bool newWord = (slot & 63) == 0;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column &c = m_columns[i];
+        const Column &o = other.m_columns[i];
+        if (newWord)
+            c.nulls.push_back(0);
+        if (isNullAt(o, from)) {
+            setNullAt(c, slot, true);
+            if (const auto it = o.foreign.constFind(from); it != o.foreign.cend())
+                c.foreign.insert(slot, *it);
+        }
+        switch (c.kind) {
+        case Kind::Int:
+        case Kind::LongLong:
+        case Kind::Bool:
+        case Kind::Date:
+        case Kind::Time:
+            c.integers.push_back(o.integers[from]);
+            break;
+        case Kind::Double:
+        case Kind::Float:
+            c.reals.push_back(o.reals[from]);
+            break;
+        case Kind::DateTime:
+            c.stamps.push_back(o.stamps[from]);
+            break;
+        case Kind::String:
+            c.texts.push_back(o.texts[from]);
+            break;
+        case Kind::Bytes:
+            c.bytes.push_back(o.bytes[from]);
+            break;
+        case Kind::Variant:
+            c.variants.push_back(o.variants[from]);
+            break;
+        }
+    }
+    return m_slots++;
+}
+
 void ColumnStore::appendNull(Column &c, quint32 slot)
 {
     if (c.nulls.size() <= size_t(slot >> 6))

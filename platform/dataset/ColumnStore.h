@@ -43,6 +43,9 @@ public:
     quint32 appendSlot();
     // A new slot with the query's current row.
     quint32 appendFrom(const fb::Query &query);
+    // A new slot with a row of another store reset with the same types (one
+    // filled on another thread), its values as they are there.
+    quint32 appendRowOf(const ColumnStore &other, quint32 slot);
 
     QVariant value(quint32 slot, int field) const;
     void setValue(quint32 slot, int field, const QVariant &value);

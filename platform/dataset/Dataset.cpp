@@ -6,6 +6,7 @@
 #include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ struct Dataset::Flight
     quint64 removals = 0;
     std::atomic<bool> done = false;
     // Written by the thread until done.
-    std::vector<QVariantList> rows;
+    ColumnStore rows; // of the select's types
     bool atEnd = false;
     std::exception_ptr error;
     std::thread thread;
@@ -51,6 +52,10 @@ const QString kOldPrefix = QStringLiteral("OLD_");
 
 // Blocks read on each side of a row skipped over when its value is asked.
 constexpr int kSkippedReach = 5;
+// A reading beside of any block reads up to this many blocks while this
+// time has not passed.
+constexpr int kBesideBlocks = 20;
+constexpr qint64 kBesideMs = 20;
 // How far the rows of a stretch skipped over are looked for when rows were
 // added or deleted elsewhere before it since the jump.
 constexpr int kMovedReach = 16;
@@ -262,8 +267,12 @@ void Dataset::fetchMore(int rows)
 
 void Dataset::requestMore(bool anyBlock)
 {
-    landBeside(false);
-    if (m_flight || !canFetchMore())
+    // A reading beside, answered or not, stands for this one.
+    if (m_flight) {
+        landBeside(false);
+        return;
+    }
+    if (!canFetchMore())
         return;
     // A cursor that skipTo() positioned costs the database the rows before
     // it; a transaction not running would be started there.
@@ -281,18 +290,24 @@ void Dataset::requestMore(bool anyBlock)
     // The same attachment and transaction, so the rows are those the
     // select gives here; the engine serves this thread's other statements
     // in turn.
-    f->thread = std::thread([this, f, query, execute, count = m_fetchBlock, types = m_types] {
+    // A reading of any block goes on for a few blocks more while they come
+    // quickly: each reading costs the window a round trip.
+    f->thread = std::thread([this, f, query, execute, anyBlock, block = m_fetchBlock, types = m_types] {
         try {
+            QElapsedTimer spent;
+            spent.start();
             if (execute)
                 query->execute();
-            ColumnStore store;
-            store.reset(types);
-            while (int(f->rows.size()) < count) {
+            f->rows.reset(types);
+            for (int count = block; int(f->rows.slotCount()) < count;) {
                 if (!query->next()) {
                     f->atEnd = true;
                     break;
                 }
-                f->rows.push_back(store.row(store.appendFrom(*query)));
+                f->rows.appendFrom(*query);
+                if (anyBlock && int(f->rows.slotCount()) == count && count < kBesideBlocks * block &&
+                    spent.elapsed() < kBesideMs)
+                    count += block;
             }
         } catch (...) {
             f->error = std::current_exception();
@@ -308,8 +323,11 @@ void Dataset::requestMore(bool anyBlock)
 
 void Dataset::requestRow(int row)
 {
-    landBeside(false);
-    if (m_flight || row < 0 || row >= rowCount() || isRowRead(row) || !m_transaction.isActive())
+    if (m_flight) {
+        landBeside(false);
+        return;
+    }
+    if (row < 0 || row >= rowCount() || isRowRead(row) || !m_transaction.isActive())
         return;
     const Stretch stretch = skippedStretch(row, false);
     auto flight = std::make_unique<Flight>();
@@ -323,10 +341,9 @@ void Dataset::requestRow(int row)
         try {
             fb::Query &query = *f->rowsQuery;
             query.execute();
-            ColumnStore store;
-            store.reset(types);
+            f->rows.reset(types);
             while (query.next())
-                f->rows.push_back(store.row(store.appendFrom(query)));
+                f->rows.appendFrom(query);
         } catch (...) {
             f->error = std::current_exception();
         }
@@ -354,12 +371,9 @@ bool Dataset::landBeside(bool wait)
             unread = m_order[size_t(r)] == kUnread;
         if (unread) {
             std::vector<quint32> read;
-            read.reserve(f->rows.size());
-            for (const QVariantList &values : f->rows) {
-                const quint32 slot = m_store.appendSlot();
-                m_store.setRow(slot, values);
-                read.push_back(slot);
-            }
+            read.reserve(f->rows.slotCount());
+            for (quint32 r = 0; r < f->rows.slotCount(); ++r)
+                read.push_back(m_store.appendRowOf(f->rows, r));
             placeSkipped(s, std::move(read));
         }
         emit readBesideEnded();
@@ -381,20 +395,19 @@ bool Dataset::landBeside(bool wait)
         m_cursor->atEnd = true;
         m_cursor->query.close();
     }
+    // Told first, so that a reader going on starts its next reading while
+    // these rows are placed.
+    emit readBesideEnded();
     std::vector<quint32> rows;
-    rows.reserve(f->rows.size());
-    for (const QVariantList &values : f->rows) {
-        const quint32 slot = m_store.appendSlot();
-        m_store.setRow(slot, values);
-        rows.push_back(slot);
-    }
+    rows.reserve(f->rows.slotCount());
+    for (quint32 r = 0; r < f->rows.slotCount(); ++r)
+        rows.push_back(m_store.appendRowOf(f->rows, r));
     const int first = rowCount();
     appendRows(rows);
     if (rowCount() > first && m_current < 0 && m_state == Browse) {
         m_current = 0;
         emit currentRowChanged(m_current);
     }
-    emit readBesideEnded();
     return true;
 }
 

@@ -109,16 +109,18 @@ public:
     void fetchMore(int rows = 0);
     // Reads a block more without holding the caller: where skipTo() left a
     // cursor that the database must first pass the rows before it for (or
-    // for any block, when `anyBlock`), it runs on a thread of its own and
-    // its rows are appended when it answers (readBesideEnded); meanwhile
-    // isReadingBeside() and the call does nothing. Otherwise as fetchMore().
+    // for any block, when `anyBlock`: then a few blocks while they come
+    // quickly), it runs on a thread of its own and its rows are appended
+    // when it answers (readBesideEnded); meanwhile
+    // isReadingBeside() and the call does nothing but take the answer once
+    // there. Otherwise as fetchMore().
     void requestMore(bool anyBlock = false);
     bool isReadingBeside() const { return m_flight != nullptr; }
     // Reads the rows skipped over around the row, as a value asked for
     // would, without holding the caller: on a thread of its own, the values
     // held when it answers (rowsRead, readBesideEnded) unless rows were
-    // removed or read here meanwhile. Nothing while another reading beside
-    // runs, or for a row read.
+    // removed or read here meanwhile. Nothing (but taking its answer once
+    // there) while another reading beside runs, and nothing for a row read.
     void requestRow(int row);
     // Every row read, those skipped over too.
     void fetchAll();
@@ -225,8 +227,9 @@ signals:
     void rowChanged(int row);
     // Rows skipped over were read (by a value asked for, or fetchMore).
     void rowsRead(int first, int last);
-    // A reading beside ended, its rows appended (none when it failed: the
-    // next reading runs here, where its error shows).
+    // A reading beside ended; the rows it read are appended right after
+    // (none when it failed: the next reading runs here, where its error
+    // shows).
     void readBesideEnded();
     void currentRowChanged(int row);
     void stateChanged(Dataset::State state);

@@ -113,8 +113,9 @@ void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
         };
         if (const auto *rows = qobject_cast<const DatasetModel *>(model); rows && rows->dataset())
             m_connections.append(connect(rows->dataset(), &Dataset::readBesideEnded, this, [this] {
+                // The next reading starts while the rows read are placed.
                 if (readsForFilters())
-                    m_slices->start();
+                    readSlice();
                 emit rowsReadBeside();
             }));
     }
@@ -375,6 +376,8 @@ void GroupingProxyModel::readSlice()
             return;
         }
     }
+    if (readsForFilters())
+        m_slices->start();
 }
 
 QModelIndex GroupingProxyModel::index(int row, int column, const QModelIndex &parent) const

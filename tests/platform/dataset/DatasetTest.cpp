@@ -299,34 +299,63 @@ TEST_F(DatasetTest, AfterAJumpTheNextBlockIsReadBesideTheCallerAndNoRowIsReadTwi
 }
 
 // Any block can be read beside: the rows come in order, as the select
-// gives them; a block that fails on the way throws at the next reading,
-// which then finds the cursor at its end, as a reading here would.
+// gives them, a few whole blocks at a time; a reading that fails on the
+// way appends nothing and throws at the next reading, which then finds the
+// cursor at its end, as a reading here would.
 TEST_F(DatasetTest, AnyBlockCanBeReadBesideAndOneThatFailsThrowsAtTheNextReading)
 {
     Dataset d(*m_tr);
+    // The row of id 230 (row 229) cannot be computed.
     d.setSelectSql(QStringLiteral("select id, name, 1 / (id - 230) q from master order by id"));
     d.setFetchBlock(10);
     d.open();
     QSignalSpy ended(&d, &Dataset::readBesideEnded);
-    while (d.rowCount() < 220) {
+    int readings = 0;
+    for (;;) {
         const int held = d.rowCount();
         d.requestMore(true);
         ASSERT_TRUE(d.isReadingBeside());
         ASSERT_EQ(d.rowCount(), held);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
-        ASSERT_EQ(d.rowCount(), held + 10);
+        ++readings;
+        if (d.rowCount() == held)
+            break;
+        ASSERT_EQ((d.rowCount() - held) % 10, 0) << "whole blocks";
     }
-    EXPECT_EQ(ended.size(), 21);
-    for (int row = 0; row < 220; ++row)
+    EXPECT_EQ(ended.size(), readings);
+    EXPECT_LE(d.rowCount(), 220);
+    for (int row = 0; row < d.rowCount(); ++row)
         ASSERT_EQ(d.value(row, QStringLiteral("ID")).toInt(), row + 1) << row;
-    // Rows 220..229 hold id 230.
-    d.requestMore(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
-    EXPECT_EQ(d.rowCount(), 220);
+    const int held = d.rowCount();
     EXPECT_THROW(d.fetchMore(), fb::Error);
     d.fetchMore();
-    EXPECT_EQ(d.rowCount(), 220);
+    EXPECT_EQ(d.rowCount(), held);
     EXPECT_FALSE(d.canFetchMore());
+}
+
+// Rows read beside hold every type's values, NULLs among them, as the
+// layer gives them.
+TEST_F(DatasetTest, RowsReadBesideHoldTheValuesOfEveryTypeAsTheLayerGivesThem)
+{
+    const QString sql = QStringLiteral("select * from typed order by id");
+    const std::vector<QVariantList> expected = layerRows(sql);
+    Dataset d(*m_tr);
+    d.setSelectSql(sql);
+    d.setFetchBlock(7);
+    d.open();
+    while (d.canFetchMore()) {
+        d.requestMore(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+    }
+    ASSERT_EQ(size_t(d.rowCount()), expected.size());
+    for (int row = 0; row < d.rowCount(); ++row)
+        for (int field = 0; field < d.fieldCount(); ++field) {
+            const QVariant v = d.value(row, field);
+            const QVariant &e = expected[size_t(row)].at(field);
+            ASSERT_EQ(v.isNull(), e.isNull()) << row << " " << field;
+            ASSERT_EQ(v.typeId(), e.typeId()) << row << " " << field;
+            ASSERT_EQ(v, e) << row << " " << field;
+        }
 }
 
 // Rows skipped over can be read beside the caller too, a few blocks around

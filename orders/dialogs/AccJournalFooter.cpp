@@ -1,6 +1,7 @@
 #include "orders/dialogs/AccJournalFooter.h"
 
 #include "core/Messages.h"
+#include "core/forms/FrmRefEdit.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/AccJournalTotalsReader.h"
 #include "orders/FrmMainBauart.h"
@@ -67,6 +68,12 @@ void WireAccJournalFooter(TFrmMainBauart &w)
             grid->gridModel()->setColumnImage(
                 column, [check](const QVariant &v) { return v.toInt() == 1 ? QVariant(check) : QVariant(); });
     }
+    // "Статус (цв)": a swatch of the status's colour, nothing without one.
+    const int statusColour = grid->columnByName(QStringLiteral("ColStatusColor"));
+    if (statusColour >= 0)
+        grid->gridModel()->setColumnImage(statusColour, [](const QVariant &v) {
+            return v.isNull() ? QVariant() : QVariant(WinColorToQColor(v.toInt()));
+        });
     setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
     // The lines' money as the cards show it.
     setDisplay(w.GrdCnt, {"ColSymaExp", "ColZenaSeb", "ColZenaExp", "ColZenaMont"}, [](const QVariant &v) {

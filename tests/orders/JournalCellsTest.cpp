@@ -112,4 +112,26 @@ TEST_F(JournalCells, TheStatusColumnPaintsTheStatusColourNotItsNumber)
                                    QStringLiteral("Статус (цв) : 16744448")}));
 }
 
+TEST_F(JournalCells, TheCloudColumnShowsAPictureForAnOrderFromTheCloudNotItsNumber)
+{
+    TFrmMainBauart &main = openJournal();
+    ASSERT_TRUE(main.Journal);
+    const struct
+    {
+        int doc;
+        bool fromCloud;
+    } cases[] = {{1, true}, {2, false}, {4, false}};
+    for (const auto &c : cases) {
+        const QModelIndex state = cell(main, c.doc, "ColCloudStatus");
+        EXPECT_EQ(state.data(Qt::DecorationRole).value<QIcon>().isNull(), !c.fromCloud) << c.doc;
+        EXPECT_EQ(state.data(Qt::ToolTipRole).toString(), c.fromCloud ? msg(MsgId::MailLoadedFromCloud) : QString())
+            << c.doc;
+        EXPECT_TRUE(state.data().toString().isEmpty()) << "no number in the cell of order " << c.doc;
+    }
+    // The filter row goes by the stored value.
+    GroupingProxyModel &rows = *main.GrdSpisok->gridModel();
+    rows.setColumnFilter(main.GrdSpisok->columnByName(QStringLiteral("ColCloudStatus")), QStringLiteral("1"));
+    EXPECT_EQ(shownDocs(main), QList<int>{1});
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "orders/AccJournalTotals.h"
+#include "orders/AccPackActions.h"
 #include "orders/ReportMenu.h"
 #include "orders/ReportPrint.h"
 #include "platform/grid/DatasetModel.h"

@@ -9,7 +9,9 @@
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Savepoint.h"
 #include "platform/fb/Transaction.h"
 #include "platform/text/NumberFormat.h"
 
@@ -65,8 +67,8 @@ TEST_F(PackJournal, PackagesAreNumberedByTheGeneratorAndASentOneIsLocked)
     EXPECT_EQ(scalar(QStringLiteral("select DOCNUM from DOC_PACK_ZAG where ID_DOC = :id"), {{"id", second}}).toInt(), second + 1);
     order(1, 3, 1);
     order(2, 4, 1);
-    EXPECT_EQ(AddAccsToPack(tr, first, {1, 2}), 2);
-    EXPECT_EQ(AddAccsToPack(tr, second, {1}), 0) << "already in a package";
+    EXPECT_EQ(AddAccsToPack(tr, first, {1, 2}).added, 2);
+    EXPECT_EQ(AddAccsToPack(tr, second, {1}).added, 0) << "already in a package";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG where IS_PACK = 1")).toInt(), 2);
     EXPECT_EQ(PackageDepno(tr, first), 0) << "two departments";
 
@@ -191,6 +193,34 @@ TEST_F(PackJournal, PeriodAndSumsAreRussianWhateverTheSystemsLocale)
 // Another workstation deleted the package (or took the order out of it)
 // after this journal read it: each action says the row is gone instead of
 // quietly writing nothing, and the journal lets it go.
+// Two workstations add orders to one package at the same moment: the second
+// is refused while the first is at it, and afterwards judged by the count the
+// first left, so both cannot pass the package's maximum.
+TEST_F(PackJournal, TwoWorkstationsAddingAtOnceCannotBothPassTheMaximum)
+{
+    order(1, 3, 2);
+    order(2, 3, 2);
+    const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), {}, 3});
+    fb::Connection other(s_db->params());
+    fb::Transaction elsewhere(other);
+    {
+        fb::Savepoint adding(elsewhere); // the other's unit, not yet committed
+        EXPECT_EQ(AddAccsToPack(elsewhere, id, {1}).added, 1);
+        try {
+            AddAccsToPack(m_data.IBTransaction1, id, {2});
+            ADD_FAILURE() << "added beside the other's adding";
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(e.kind(), fb::ErrorKind::LockConflict) << e.what();
+        }
+        adding.release();
+    }
+    elsewhere.commit();
+    const PackAddition second = AddAccsToPack(m_data.IBTransaction1, id, {2});
+    EXPECT_EQ(second.outcome, PackAddition::Full);
+    EXPECT_EQ(second.added, 0);
+    EXPECT_EQ(scalar(QStringLiteral("select list(ID_DOC_ACC) from DOC_PACK_CNT")).toString(), QStringLiteral("1"));
+}
+
 TEST_F(PackJournal, APackageDeletedElsewhereSaysItIsGone)
 {
     struct Case

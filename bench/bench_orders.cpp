@@ -557,6 +557,9 @@ struct SearchFigures
     // Under the filter row: the longest it was held after the row was shown,
     // while the grid read the rest of the journal for its filter.
     std::vector<double> heldReadingOn;
+    // Without it: the longest it was held while the view, at the end of the
+    // rows read, had the next blocks read.
+    std::vector<double> heldScrolledOn;
     std::vector<double> heapPerRow;
     std::vector<double> rowsRead;
 };
@@ -641,6 +644,22 @@ void BM_JournalFirstSearch(benchmark::State &state)
             while (grid.gridModel()->canFetchMore(QModelIndex()) && std::chrono::steady_clock::now() < readOn)
                 heldAfter = std::max(heldAfter, rounds::Timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
             figures.heldReadingOn.push_back(heldAfter);
+        } else if (grid.gridModel()->canFetchMore(QModelIndex())) {
+            // The view at the end of the rows read after the row shown, three
+            // blocks on, as scrolling there asks for them: after a jump the
+            // first of them needs the database to pass over the rows before.
+            double heldAfter = 0;
+            const auto readOn = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (int block = 0; block < 3 && grid.gridModel()->canFetchMore(QModelIndex()); ++block) {
+                const int rows = grid.sourceModel()->rowCount();
+                while (grid.sourceModel()->rowCount() == rows && grid.gridModel()->canFetchMore(QModelIndex()) &&
+                       std::chrono::steady_clock::now() < readOn)
+                    heldAfter = std::max(heldAfter, rounds::Timed([&] {
+                                             grid.gridModel()->fetchMore(QModelIndex());
+                                             QCoreApplication::processEvents(QEventLoop::AllEvents);
+                                         }));
+            }
+            figures.heldScrolledOn.push_back(heldAfter);
         }
         // The order's number finds the order; its customer's name the first
         // order of that customer (with repeated texts, an early one).
@@ -958,6 +977,11 @@ void PrintSummary(const MedianTimes &summary)
                         "at most: median %s, slowest %s, target %s: %s\n",
                         rounds::Duration(MedianOf(f.heldReadingOn)).c_str(), rounds::Duration(maxOf(f.heldReadingOn)).c_str(),
                         rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.heldReadingOn) <= kHeldTargetSeconds));
+        if (!f.heldScrolledOn.empty())
+            std::printf("  after the row shown, the view at the end of the rows read for three blocks more, the window's "
+                        "thread held at most: median %s, slowest %s, target %s: %s\n",
+                        rounds::Duration(MedianOf(f.heldScrolledOn)).c_str(), rounds::Duration(maxOf(f.heldScrolledOn)).c_str(),
+                        rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.heldScrolledOn) <= kHeldTargetSeconds));
     }
     for (const auto &[group, what] : {std::pair(kSaveGroup, "an order of 5 to 20 windows saved"),
                                       std::pair(kHeaderGroup, "an order's comment saved alone")}) {

@@ -30,7 +30,10 @@ const QString *FindParam(const QStringList &params, QStringView name)
 {
     const QString *found = nullptr;
     for (const QString &line : params) {
-        if (NameOf(line).compare(name, Qt::CaseInsensitive) != 0)
+        // Names are mostly written alike: told by their units before they
+        // are folded.
+        const QStringView line_name = NameOf(line);
+        if (line_name != name && line_name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (!found || QString::compare(line, *found, Qt::CaseInsensitive) < 0)
             found = &line;

@@ -45,6 +45,23 @@ struct Landing
     std::optional<std::vector<int>> kept;
 };
 
+// The keys as runs of keys in a row (the first and last of each), in
+// their order.
+std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : keys) {
+        if (!runs.empty() && runs.back().second >= key)
+            continue;
+        if (!runs.empty() && runs.back().second + 1 == key)
+            runs.back().second = key;
+        else
+            runs.emplace_back(key, key);
+    }
+    return runs;
+}
+
 // Orders a number search would look for among more than this many are
 // looked for by reading the numbers: the order is then seldom far.
 constexpr int kCandidatesMax = 5000;
@@ -359,6 +376,9 @@ std::optional<std::vector<std::pair<QDateTime, QDateTime>>> sendingSpans(fb::Tra
         spans.back().second = last.addSecs(1);
     return spans;
 }
+
+// Orders sent within the spans looked up by the packages at most.
+constexpr int kSentOrdersMax = 2000;
 
 // The keys of the journal's orders whose first package was sent within one
 // of the spans, when fewer than `most`: the packages sent so, each looked
@@ -1014,18 +1034,23 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
             }
         }
     } else if (std::optional<std::vector<std::pair<QDateTime, QDateTime>>> spans = sendingSpans(transaction, request)) {
-        // A few orders sent so are walked to by their keys, without their
-        // packages; none refuses the key.
+        // The orders sent so, when they lie in a few runs of keys in a row
+        // (a package's orders mostly do) or are few, are walked to by their
+        // keys, without their packages; none refuses the key.
         std::optional<std::vector<qint64>> orders;
         if (!spans->empty() && int(spans->size()) * 2 < kWalkValues)
-            orders = sentOrders(transaction, query, *spans, kWalkValues);
+            orders = sentOrders(transaction, query, *spans, kSentOrdersMax);
         if (spans->empty() || (orders && orders->empty()))
             return Landing{};
-        if (orders) {
-            match.column = QStringLiteral("z.id_doc");
-            match.type = QStringLiteral("bigint");
-            match.shown = false;
-            match.keys = *orders;
+        std::vector<std::pair<qint64, qint64>> runs;
+        if (orders)
+            runs = keyRuns(*orders);
+        if (orders && int(runs.size()) * 2 < kWalkValues) {
+            match = byOrderKeys({});
+            for (const auto &[lo, hi] : runs)
+                match.ranges.emplace_back(lo, hi);
+        } else if (orders && int(orders->size()) < kWalkValues) {
+            match = byOrderKeys(*orders);
         } else {
             match.column = *lineTotal(request.fieldName);
             match.type = QStringLiteral("timestamp");
@@ -1106,16 +1131,7 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
 std::vector<QVariantList> journalRows(fb::Transaction &transaction, const TAccJournalQuery &query,
                                       const std::vector<qint64> &keys, const QStringList &fieldNames)
 {
-    std::vector<qint64> sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::vector<std::pair<qint64, qint64>> runs;
-    for (const qint64 key : sorted) {
-        if (!runs.empty() && runs.back().second + 1 == key)
-            runs.back().second = key;
-        else
-            runs.emplace_back(key, key);
-    }
+    const std::vector<std::pair<qint64, qint64>> runs = keyRuns(keys);
     fb::Query q(transaction, AccJournalZagRowsOf(runs));
     q.setParam(QStringLiteral("filter"), query.filter);
     q.setParam(QStringLiteral("sotrname"), query.sotrname);

@@ -996,7 +996,7 @@ void TFrmMainBauart::bindJournal()
     connect(&zag, &Dataset::currentRowChanged, this, [this] { showJournalOrder(); });
     connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
     // The journal's current order stays current under a filter row that
-    // leaves no order shown, but what belongs to it is not shown then.
+    // hides it, but what belongs to it is not shown then.
     QAbstractItemModel *journalRows = GrdSpisok->gridModel();
     const auto follow = [this] { showJournalOrder(); };
     connect(journalRows, &QAbstractItemModel::modelReset, this, follow);
@@ -1038,7 +1038,8 @@ void TFrmMainBauart::applyUserFields()
 
 bool TFrmMainBauart::journalShowsOrder() const
 {
-    return Journal && Journal->QSpDocAccZag.currentRow() >= 0 && GrdSpisok->gridModel()->rowCount() > 0;
+    // Among the rows the filter row keeps, not merely current in the dataset.
+    return Journal && GrdSpisok->gridModel()->indexOfRecord(Journal->QSpDocAccZag.currentRow()).isValid();
 }
 
 void TFrmMainBauart::showJournalOrder()

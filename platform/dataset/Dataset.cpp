@@ -22,11 +22,15 @@ struct Dataset::Cursor
     fb::Query query;
     bool atEnd = false;
     bool executed = true; // prepared only, executed at its first reading
+    // A reading beside that failed on the way: thrown at the next reading
+    // here, as that reading would have thrown it.
+    std::exception_ptr failed;
 };
 
 struct Dataset::Flight
 {
     quint64 number = 0;
+    bool executes = false; // the cursor, before its rows
     std::atomic<bool> done = false;
     // Written by the thread until done.
     std::vector<QVariantList> rows;
@@ -250,28 +254,31 @@ void Dataset::fetchMore(int rows)
     }
 }
 
-void Dataset::requestMore()
+void Dataset::requestMore(bool anyBlock)
 {
     landBeside(false);
     if (m_flight || !canFetchMore())
         return;
-    // Only a cursor that skipTo() positioned costs the database the rows
-    // before it; a transaction not running would be started there.
-    if (m_cursor->executed || !m_transaction.isActive()) {
+    // A cursor that skipTo() positioned costs the database the rows before
+    // it; a transaction not running would be started there.
+    const bool execute = !m_cursor->executed;
+    if ((!execute && !anyBlock) || !m_transaction.isActive()) {
         fetchMore();
         return;
     }
     m_cursor->executed = true;
     auto flight = std::make_unique<Flight>();
     flight->number = ++m_flights;
+    flight->executes = execute;
     Flight *f = flight.get();
     fb::Query *query = &m_cursor->query;
     // The same attachment and transaction, so the rows are those the
     // select gives here; the engine serves this thread's other statements
     // in turn.
-    f->thread = std::thread([this, f, query, count = m_fetchBlock, types = m_types] {
+    f->thread = std::thread([this, f, query, execute, count = m_fetchBlock, types = m_types] {
         try {
-            query->execute();
+            if (execute)
+                query->execute();
             ColumnStore store;
             store.reset(types);
             while (int(f->rows.size()) < count) {
@@ -300,9 +307,14 @@ bool Dataset::landBeside(bool wait)
     m_flight->thread.join();
     const std::unique_ptr<Flight> f = std::move(m_flight);
     if (f->error) {
-        // Run again here when next asked, where the error reaches the caller.
-        m_cursor->query.close();
-        m_cursor->executed = false;
+        // A cursor that did not run runs again here when next asked, where
+        // the error reaches the caller.
+        if (f->executes) {
+            m_cursor->query.close();
+            m_cursor->executed = false;
+        } else {
+            m_cursor->failed = f->error;
+        }
         emit readBesideEnded();
         return true;
     }
@@ -490,6 +502,8 @@ void Dataset::readRows(int count)
 {
     if (!m_cursor || m_cursor->atEnd)
         return;
+    if (m_cursor->failed)
+        std::rethrow_exception(std::exchange(m_cursor->failed, nullptr));
     fb::Query &q = m_cursor->query;
     if (!m_cursor->executed) {
         q.execute();

@@ -108,11 +108,11 @@ public:
     // beside that runs is waited for and stands for this one.
     void fetchMore(int rows = 0);
     // Reads a block more without holding the caller: where skipTo() left a
-    // cursor that the database must first pass the rows before it for, it
-    // runs on a thread of its own and its rows are appended when it answers
-    // (readBesideEnded); meanwhile isReadingBeside() and the call does
-    // nothing. Otherwise as fetchMore().
-    void requestMore();
+    // cursor that the database must first pass the rows before it for (or
+    // for any block, when `anyBlock`), it runs on a thread of its own and
+    // its rows are appended when it answers (readBesideEnded); meanwhile
+    // isReadingBeside() and the call does nothing. Otherwise as fetchMore().
+    void requestMore(bool anyBlock = false);
     bool isReadingBeside() const { return m_flight != nullptr; }
     // Every row read, those skipped over too.
     void fetchAll();

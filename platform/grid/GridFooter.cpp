@@ -71,7 +71,10 @@ void GridFooter::paintEvent(QPaintEvent *)
         const QString text = m_texts.value(m_grid->columnName(column));
         if (text.isEmpty() || header->isSectionHidden(column))
             continue;
-        const QRect cell(offset + header->sectionViewportPosition(column), 0, header->sectionSize(column), height());
-        painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        const QRect cell =
+            QRect(offset + header->sectionViewportPosition(column), 0, header->sectionSize(column), height()).adjusted(3, 0, -3, 0);
+        // Cut as the cells are: clipped at the left, a sum would read as its
+        // last digits alone.
+        painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
     }
 }

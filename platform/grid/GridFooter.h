@@ -7,8 +7,9 @@ class GridView;
 
 // A footer strip under a grid: a text under each column that has one (a
 // summary), aligned with the column as the user moves, sizes, hides and
-// scrolls the columns. The owner puts it below the grid in the same layout
-// and sets the texts. Summaries that are being made anew show greyed while
+// scrolls the columns, and cut with an ellipsis where the column is too
+// narrow. The owner puts it below the grid in the same layout and sets the
+// texts. Summaries that are being made anew show greyed while
 // they are pending; a footer without texts shows its note (what it waits
 // for, or why it has none) at its left.
 class GridFooter : public QWidget

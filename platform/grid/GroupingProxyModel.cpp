@@ -347,10 +347,17 @@ void GroupingProxyModel::readSlice()
     }
     QElapsedTimer spent;
     spent.start();
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    Dataset *dataset = model ? model->dataset() : nullptr;
     while (canFetchMore(QModelIndex()) && spent.elapsed() < kSliceMs) {
-        fetchMore(QModelIndex());
-        // Goes on when the reading beside answers.
-        if (isReadingBeside()) {
+        // A dataset reads each block beside the window (a block can take
+        // long on a busy machine); the reading goes on when it answers.
+        if (!dataset) {
+            m_source->fetchMore(QModelIndex());
+            continue;
+        }
+        dataset->requestMore(true);
+        if (dataset->isReadingBeside()) {
             m_slices->stop();
             return;
         }

@@ -45,6 +45,10 @@ constexpr qsizetype kMaxFontName = 256;
 constexpr qsizetype kMaxInstruction = 65536;
 constexpr qsizetype kMaxFonts = 4096;
 constexpr qsizetype kMaxColors = 4096;
+// Each distinct picture shown costs a decoding, a resource and a box: a
+// text of more is kept whole, the ones past these shown as Qt's mark of a
+// missing image.
+constexpr int kShownPictures = 1024;
 
 enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst };
 
@@ -380,6 +384,18 @@ QTextImageFormat keptImage(QTextDocument &document, const QString &name, const Q
     return f;
 }
 
+// The inline image of a group past the ones a text shows: kept, not drawn.
+QTextImageFormat unshownImage(const QString &name, const QByteArray &group, QSize size)
+{
+    QTextImageFormat f;
+    f.setName(name);
+    f.setProperty(rtftext::RawGroup, group);
+    // Sized, so that laying it out looks for no image.
+    f.setWidth(size.width());
+    f.setHeight(size.height());
+    return f;
+}
+
 // The inline image of a picture not decoded yet: an empty place of its size.
 QTextImageFormat pendingImage(QTextDocument &document, const QString &name, const QByteArray &group,
                               const Picture &picture)
@@ -530,8 +546,12 @@ private:
         // the text.
         m_pending.chop(qMin(m_pending.size(), m_textCount - m_groupText.back()));
         flush();
-        if (!seen)
+        if (!seen && m_shown < kShownPictures) {
+            ++m_shown;
             show(name_, group);
+        } else if (!seen) {
+            m_formats.insert(name_, unshownImage(name_, group, placeholderSize(m_placeholder, 0, 0)));
+        }
         m_cursor.insertImage(m_formats.value(name_));
         popGroup();
         return true;
@@ -918,6 +938,7 @@ private:
 
     QTextDocument *m_document;
     QTextCursor m_cursor;
+    int m_shown = 0; // distinct groups shown
     // The blocks so far, the paragraph breaks kept as lines of the last one
     // (those waiting to go in counted), the breaks waiting and their format,
     // where the break opening the paragraph being read went in (-1 when it

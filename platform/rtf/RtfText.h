@@ -21,7 +21,9 @@ class QTextDocument;
 // shown result) are drawn while their pixels fit rtftext::PictureBudget, all
 // of them together, and while each one's decoding costs no more than
 // picture::Limits allow; anything else shows as a box captioned
-// `placeholder`.
+// `placeholder`. Past the first 1,024 different pictures of a text a
+// picture is kept but neither decoded nor boxed: it shows as Qt's mark of a
+// missing image, at the size of the smallest box.
 // Fields (links among them) keep their instruction and are written back as
 // the same field; a link's text is shown as a link.
 //

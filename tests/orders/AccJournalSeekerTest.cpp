@@ -563,6 +563,23 @@ TEST_F(AccJournalSeek, TheSeekerFindsWhenTheOrdersFirstPackageWasSentAsTheCellsS
     exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (1800, '2026-03-20 12:00:00')"));
     exec(QStringLiteral("execute block as declare i integer = 101; begin while (i <= 150) do begin "
                         "insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1800, :i, :i); i = i + 1; end end"));
+    // Packages of orders apart from each other, their only one: 46 even
+    // numbers, and 24 odd ones.
+    std::vector<int> even, odd;
+    for (int order = 22; order <= 168; order += 2)
+        if (order % 30 != 0 && (order < 101 || order > 150))
+            even.push_back(order);
+    for (int order = 151; order <= 197; order += 2)
+        odd.push_back(order);
+    ASSERT_EQ(even.size(), 46u);
+    for (const auto &[pack, sent, orders] :
+         {std::tuple(1900, "2026-03-25 14:00:00", even), std::tuple(2000, "2026-03-27 16:00:00", odd)}) {
+        exec(QStringLiteral("insert into doc_pack_zag (id_doc, date_send) values (:id, cast(:sent as timestamp))"),
+             {{"id", pack}, {"sent", QString::fromLatin1(sent)}});
+        for (const int order : orders)
+            exec(QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (:pack, :order, :order)"),
+                 {{"pack", pack}, {"order", order}});
+    }
     zag().reopen();
     zag().fetchAll();
     const int column = grid->columnByName(QStringLiteral("ColDateExp"));

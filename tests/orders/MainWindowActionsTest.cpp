@@ -479,58 +479,67 @@ TEST_F(MainWindowActions, InsAddsInTheGridThatHasTheFocus)
 
 namespace {
 
-// A filter that leaves no order in the journal leaves no order's products or
-// sums beside it, and nothing that acts on the order it hides; cleared, the
-// journal's current order shows again.
-TEST_F(MainWindowActions, AJournalFilteredToNothingShowsNoOrdersProducts)
+// A filter that hides the journal's current order (leaving no order, or only
+// others) leaves no order's products or sums beside it, and nothing that acts
+// on the order it hides; cleared, the journal's current order shows again.
+TEST_F(MainWindowActions, AJournalFilterThatHidesTheCurrentOrderShowsNoOrdersProducts)
 {
     exec(QStringLiteral("update doc_acc_zag set syma = 200 where id_doc = 1"));
     exec(QStringLiteral("insert into doc_acc_plat (id_doc, id_plat, syma) values (1, 1, 50)"));
     m_main->AAccRefresh->trigger();
-    ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
-    GridView *lines = m_main->GrdCnt;
-    ASSERT_EQ(lines->gridModel()->rowCount(), 1);
-    ASSERT_EQ(m_main->CardIzd->model()->rowCount(), 1);
-    GridView *payments = m_main->findChild<GridView *>(QStringLiteral("TVPlat"));
-    ASSERT_TRUE(payments);
-    ASSERT_EQ(payments->gridModel()->rowCount(), 1);
-    const QString count = m_main->EKolIzd->text();
-    ASSERT_FALSE(count.isEmpty());
-    const QList<QAction *> onOrder = {m_main->AAccDel, m_main->AAccMod, m_main->AAccCopy, m_main->AIzdDel,
-                                      m_main->ASetStatusGotov, m_main->findChild<QAction *>(QStringLiteral("APlatAdd"))};
-    for (QAction *action : onOrder)
-        ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    struct Case
+    {
+        const char *typed; // under "№": order 1 is hidden either way
+        int shown;
+    };
+    for (const Case c : {Case{"9", 0}, Case{"2", 1}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
+        GridView *lines = m_main->GrdCnt;
+        ASSERT_EQ(lines->gridModel()->rowCount(), 1);
+        ASSERT_EQ(m_main->CardIzd->model()->rowCount(), 1);
+        GridView *payments = m_main->findChild<GridView *>(QStringLiteral("TVPlat"));
+        ASSERT_TRUE(payments);
+        ASSERT_EQ(payments->gridModel()->rowCount(), 1);
+        const QString count = m_main->EKolIzd->text();
+        ASSERT_FALSE(count.isEmpty());
+        const QList<QAction *> onOrder = {m_main->AAccDel, m_main->AAccMod, m_main->AAccCopy, m_main->AIzdDel,
+                                          m_main->ASetStatusGotov, m_main->findChild<QAction *>(QStringLiteral("APlatAdd"))};
+        for (QAction *action : onOrder)
+            ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 
-    QLineEdit *number = m_main->GrdSpisok->filterRow()->edit(m_main->GrdSpisok->columnByName(QStringLiteral("ColDocNum")));
-    number->setText(QStringLiteral("9"));
-    ASSERT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 0);
-    EXPECT_EQ(lines->gridModel()->rowCount(), 0);
-    EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 0);
-    EXPECT_EQ(m_main->CardSchemes->model()->rowCount(), 0);
-    EXPECT_EQ(payments->gridModel()->rowCount(), 0);
-    for (QLineEdit *total : {m_main->EKolIzd, m_main->EPerim, m_main->ESquare, m_main->ESyma})
-        EXPECT_TRUE(total->text().isEmpty()) << total->objectName().toStdString();
-    for (QAction *action : onOrder)
-        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
-    for (QAction *action : {m_main->AAccAdd, m_main->AAccRefresh, m_main->AAccSearch})
-        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
-    m_boxes.queueAnswer(MsgAnswer::Yes);
-    m_main->AAccDel->trigger();
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2) << "the hidden order stays";
-    m_boxes.clear();
-    shot(*m_main, "main-filter-nothing.png");
+        QLineEdit *number =
+            m_main->GrdSpisok->filterRow()->edit(m_main->GrdSpisok->columnByName(QStringLiteral("ColDocNum")));
+        number->setText(QLatin1String(c.typed));
+        ASSERT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), c.shown);
+        EXPECT_EQ(lines->gridModel()->rowCount(), 0);
+        EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 0);
+        EXPECT_EQ(m_main->CardSchemes->model()->rowCount(), 0);
+        EXPECT_EQ(payments->gridModel()->rowCount(), 0);
+        for (QLineEdit *total : {m_main->EKolIzd, m_main->EPerim, m_main->ESquare, m_main->ESyma})
+            EXPECT_TRUE(total->text().isEmpty()) << total->objectName().toStdString();
+        for (QAction *action : onOrder)
+            EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+        for (QAction *action : {m_main->AAccAdd, m_main->AAccRefresh, m_main->AAccSearch})
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        m_main->AAccDel->trigger();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2) << "the hidden order stays";
+        m_boxes.clear();
+        shot(*m_main, "main-filter-nothing.png");
 
-    number->clear();
-    ASSERT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 2);
-    EXPECT_EQ(m_main->GrdSpisok->currentRecord(), m_main->Journal->QSpDocAccZag.currentRow());
-    EXPECT_EQ(m_main->Journal->CurrentIdDoc(), 1);
-    EXPECT_EQ(lines->gridModel()->rowCount(), 1);
-    EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 1);
-    EXPECT_EQ(payments->gridModel()->rowCount(), 1);
-    EXPECT_EQ(m_main->EKolIzd->text(), count);
-    EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(200.0, 'f', 2));
-    for (QAction *action : onOrder)
-        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        number->clear();
+        ASSERT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 2);
+        EXPECT_EQ(m_main->GrdSpisok->currentRecord(), m_main->Journal->QSpDocAccZag.currentRow());
+        EXPECT_EQ(m_main->Journal->CurrentIdDoc(), 1);
+        EXPECT_EQ(lines->gridModel()->rowCount(), 1);
+        EXPECT_EQ(m_main->CardIzd->model()->rowCount(), 1);
+        EXPECT_EQ(payments->gridModel()->rowCount(), 1);
+        EXPECT_EQ(m_main->EKolIzd->text(), count);
+        EXPECT_EQ(m_main->ESyma->text(), QLocale().toString(200.0, 'f', 2));
+        for (QAction *action : onOrder)
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -298,6 +298,37 @@ TEST_F(DatasetTest, AfterAJumpTheNextBlockIsReadBesideTheCallerAndNoRowIsReadTwi
     EXPECT_EQ(d.rowCount(), 0);
 }
 
+// Any block can be read beside: the rows come in order, as the select
+// gives them; a block that fails on the way throws at the next reading,
+// which then finds the cursor at its end, as a reading here would.
+TEST_F(DatasetTest, AnyBlockCanBeReadBesideAndOneThatFailsThrowsAtTheNextReading)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, name, 1 / (id - 230) q from master order by id"));
+    d.setFetchBlock(10);
+    d.open();
+    QSignalSpy ended(&d, &Dataset::readBesideEnded);
+    while (d.rowCount() < 220) {
+        const int held = d.rowCount();
+        d.requestMore(true);
+        ASSERT_TRUE(d.isReadingBeside());
+        ASSERT_EQ(d.rowCount(), held);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+        ASSERT_EQ(d.rowCount(), held + 10);
+    }
+    EXPECT_EQ(ended.size(), 21);
+    for (int row = 0; row < 220; ++row)
+        ASSERT_EQ(d.value(row, QStringLiteral("ID")).toInt(), row + 1) << row;
+    // Rows 220..229 hold id 230.
+    d.requestMore(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+    EXPECT_EQ(d.rowCount(), 220);
+    EXPECT_THROW(d.fetchMore(), fb::Error);
+    d.fetchMore();
+    EXPECT_EQ(d.rowCount(), 220);
+    EXPECT_FALSE(d.canFetchMore());
+}
+
 // A reading beside that fails appends nothing; the reading that follows
 // runs on the caller's thread, where the error reaches it.
 TEST_F(DatasetTest, AReadingBesideThatFailsLeavesItsErrorToTheNextReading)

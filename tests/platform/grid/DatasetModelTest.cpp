@@ -98,13 +98,16 @@ TEST_F(DatasetModelTest, AFilterReadsTheRestInSlicesAndItsValueKeepsTheSameRowsE
     m_dataset.setFetchBlock(5);
     m_dataset.open();
     QSignalSpy changed(m_grid.gridModel(), &GroupingProxyModel::filterChanged);
+    QSignalSpy beside(&m_dataset, &Dataset::readBesideEnded);
     const int name = m_grid.columnByName(QStringLiteral("ColName"));
     m_grid.gridModel()->setColumnFilter(name, QStringLiteral("M2"));
     EXPECT_EQ(changed.size(), 1);
     // The call returns before the rows not read yet are: the window answers
-    // while they come.
+    // while they come, the filter's blocks read beside it (the view reads
+    // those it shows itself).
     EXPECT_LT(m_dataset.rowCount(), 250);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dataset.canFetchMore(); }, 20000));
+    EXPECT_GT(beside.size(), 0);
     QStringList shown;
     for (int record : m_grid.gridModel()->displayRecords())
         shown << m_dataset.value(record, 1).toString();

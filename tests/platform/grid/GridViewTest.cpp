@@ -1,6 +1,7 @@
 #include "platform/grid/GridView.h"
 
 #include "platform/grid/GridFilterRow.h"
+#include "platform/grid/GridFooter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -367,6 +369,37 @@ TEST(GridView, SearchAndFilterSeeEveryChangeOfTheShownTexts)
         grid.gridModel()->setColumnFilter(c.column, c.wanted);
         EXPECT_EQ(grid.gridModel()->displayRecords(), c.found);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A summary wider than its column shows cut with an ellipsis, as the cells
+// do, never as its last digits alone (which read as another number).
+TEST(GridFooter, ASummaryWiderThanItsColumnShowsCutWithAnEllipsis)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new GridView(&window);
+    grid->setColumns(columns());
+    grid->setSourceModel(makeSource(grid));
+    auto *footer = new GridFooter(grid, &window);
+    layout->addWidget(grid);
+    layout->addWidget(footer);
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int price = grid->columnByName(QStringLiteral("ColPrice"));
+    grid->header()->resizeSection(price, 70);
+
+    const QString sum = QStringLiteral("13 499 199 500,00");
+    const QString shown = footer->fontMetrics().elidedText(sum, Qt::ElideRight, 70 - 6);
+    ASSERT_NE(shown, sum) << "the sum fits its column";
+    footer->setText(QStringLiteral("ColPrice"), sum);
+    const QImage drawn = footer->grab().toImage();
+    footer->setText(QStringLiteral("ColPrice"), shown);
+    EXPECT_EQ(drawn, footer->grab().toImage());
 }
 
 } // namespace

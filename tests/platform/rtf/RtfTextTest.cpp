@@ -383,6 +383,37 @@ TEST(RtfText, ATextOfVeryManyParagraphsTakesFewBlocksAndWritesThemBack)
     }
 }
 
+// Each distinct picture shown costs a decoding, a resource and a box (some
+// 1.4 KB, and 400,000 took 19 s to read): a text of thousands shows the
+// first ones, sized, and keeps every one to write back.
+TEST(RtfText, ATextOfThousandsOfDistinctPicturesShowsTheFirstAndKeepsEveryOne)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "{\\pict\\pngblip " + QByteArray::number(i + 0x1000, 16) + "}";
+    rtf += "}";
+    QTextDocument doc;
+    RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
+    int images = 0;
+    int shown = 0;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        if (!f.isImageFormat())
+            continue;
+        images += int(it.fragment().length());
+        const QTextImageFormat image = f.toImageFormat();
+        if (doc.resource(QTextDocument::ImageResource, QUrl(image.name())).isValid())
+            ++shown;
+        else
+            EXPECT_GT(image.width(), 0);
+    }
+    EXPECT_EQ(images, 3000);
+    EXPECT_EQ(shown, 1024);
+    const QByteArray written = DocumentToRtf(doc);
+    for (int i : {0, 1023, 1024, 2999})
+        EXPECT_TRUE(written.contains("{\\pict\\pngblip " + QByteArray::number(i + 0x1000, 16) + "}")) << i;
+}
+
 TEST(RtfText, AllPicturesOfATextShareOneBudget)
 {
     // 2,048 by 2,048 pixels take 16 MB drawn: four of them fill the budget.

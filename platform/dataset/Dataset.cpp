@@ -12,6 +12,7 @@
 #include <atomic>
 #include <climits>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include <ibase.h>
@@ -31,6 +32,11 @@ struct Dataset::Flight
 {
     quint64 number = 0;
     bool executes = false; // the cursor, before its rows
+    // Or rows skipped over, by a statement of their own, while no row was
+    // removed (removals move the rows).
+    std::optional<Stretch> stretch;
+    std::unique_ptr<fb::Query> rowsQuery;
+    quint64 removals = 0;
     std::atomic<bool> done = false;
     // Written by the thread until done.
     std::vector<QVariantList> rows;
@@ -300,12 +306,65 @@ void Dataset::requestMore(bool anyBlock)
     m_flight = std::move(flight);
 }
 
+void Dataset::requestRow(int row)
+{
+    landBeside(false);
+    if (m_flight || row < 0 || row >= rowCount() || isRowRead(row) || !m_transaction.isActive())
+        return;
+    const Stretch stretch = skippedStretch(row, false);
+    auto flight = std::make_unique<Flight>();
+    flight->number = ++m_flights;
+    flight->stretch = stretch;
+    flight->removals = m_removals;
+    flight->rowsQuery = std::make_unique<fb::Query>(m_transaction);
+    prepareRows(*flight->rowsQuery, stretch.from, stretch.to);
+    Flight *f = flight.get();
+    f->thread = std::thread([this, f, types = m_types] {
+        try {
+            fb::Query &query = *f->rowsQuery;
+            query.execute();
+            ColumnStore store;
+            store.reset(types);
+            while (query.next())
+                f->rows.push_back(store.row(store.appendFrom(query)));
+        } catch (...) {
+            f->error = std::current_exception();
+        }
+        f->done = true;
+        QMetaObject::invokeMethod(this, [this, number = f->number] {
+            if (m_flight && m_flight->number == number)
+                landBeside(true);
+        }, Qt::QueuedConnection);
+    });
+    m_flight = std::move(flight);
+}
+
 bool Dataset::landBeside(bool wait)
 {
     if (!m_flight || (!wait && !m_flight->done))
         return false;
     m_flight->thread.join();
     const std::unique_ptr<Flight> f = std::move(m_flight);
+    if (f->stretch) {
+        // Taken while its rows are still skipped over where they were; else
+        // (or on a failure) a value asked for reads them here.
+        const Stretch &s = *f->stretch;
+        bool unread = !f->error && f->removals == m_removals && s.last < rowCount();
+        for (int r = s.first; unread && r <= s.last; ++r)
+            unread = m_order[size_t(r)] == kUnread;
+        if (unread) {
+            std::vector<quint32> read;
+            read.reserve(f->rows.size());
+            for (const QVariantList &values : f->rows) {
+                const quint32 slot = m_store.appendSlot();
+                m_store.setRow(slot, values);
+                read.push_back(slot);
+            }
+            placeSkipped(s, std::move(read));
+        }
+        emit readBesideEnded();
+        return true;
+    }
     if (f->error) {
         // A cursor that did not run runs again here when next asked, where
         // the error reaches the caller.
@@ -428,33 +487,48 @@ void Dataset::readSkippedRows()
         readSkipped(row, true);
 }
 
-void Dataset::readSkipped(int row, bool wholeStretch) const
+Dataset::Stretch Dataset::skippedStretch(int row, bool wholeStretch) const
 {
     // Blocks around the row, within the stretch skipped over: the database
     // goes through the rows before them again for each reading, so a few
     // blocks at once spare the next readings of a view scrolled there.
     const int reach = wholeStretch ? INT_MAX : kSkippedReach * m_fetchBlock;
-    int first = row;
-    int last = row;
-    while (first > 0 && m_order[size_t(first) - 1] == kUnread && row - first < reach)
-        --first;
-    while (last + 1 < rowCount() && m_order[size_t(last) + 1] == kUnread && last - row < reach)
-        ++last;
+    Stretch s{row, row, 0, 0};
+    while (s.first > 0 && m_order[size_t(s.first) - 1] == kUnread && row - s.first < reach)
+        --s.first;
+    while (s.last + 1 < rowCount() && m_order[size_t(s.last) + 1] == kUnread && s.last - row < reach)
+        ++s.last;
     // Rows added or deleted elsewhere since the jump move the stretch's rows
     // up or down: a few rows more are read on either side, and the stretch
     // takes the rows between the rows held around it, found among them.
-    const int count = last - first + 1;
-    const bool heldBefore = first > 0 && m_order[size_t(first) - 1] != kUnread;
-    const bool heldAfter = last + 1 < rowCount() && m_order[size_t(last) + 1] != kUnread;
-    const int margin = kMovedReach;
-    const int from = heldBefore ? std::max(0, first - 1 - margin) : first;
-    const int to = heldAfter ? last + 1 + margin : last;
+    const bool heldBefore = s.first > 0 && m_order[size_t(s.first) - 1] != kUnread;
+    const bool heldAfter = s.last + 1 < rowCount() && m_order[size_t(s.last) + 1] != kUnread;
+    s.from = heldBefore ? std::max(0, s.first - 1 - kMovedReach) : s.first;
+    s.to = heldAfter ? s.last + 1 + kMovedReach : s.last;
+    return s;
+}
+
+void Dataset::readSkipped(int row, bool wholeStretch) const
+{
+    const Stretch s = skippedStretch(row, wholeStretch);
     fb::Query query(m_transaction);
-    prepareRows(query, from, to);
+    prepareRows(query, s.from, s.to);
     query.execute();
     std::vector<quint32> read;
     while (query.next())
         read.push_back(m_store.appendFrom(query));
+    placeSkipped(s, std::move(read));
+}
+
+void Dataset::placeSkipped(const Stretch &s, std::vector<quint32> read) const
+{
+    const int first = s.first;
+    const int last = s.last;
+    const int from = s.from;
+    const int count = last - first + 1;
+    const bool heldBefore = first > 0 && m_order[size_t(first) - 1] != kUnread;
+    const bool heldAfter = last + 1 < rowCount() && m_order[size_t(last) + 1] != kUnread;
+    const int margin = kMovedReach;
     const auto find = [&](int row) {
         const int expected = row - from;
         const int lo = std::max(0, expected - margin);
@@ -693,6 +767,7 @@ void Dataset::remove()
 
 void Dataset::dropRow(int index)
 {
+    ++m_removals;
     emit rowAboutToBeRemoved(index);
     const quint32 slot = slotOf(index);
     m_order.erase(m_order.begin() + index);

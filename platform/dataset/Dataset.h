@@ -114,6 +114,12 @@ public:
     // isReadingBeside() and the call does nothing. Otherwise as fetchMore().
     void requestMore(bool anyBlock = false);
     bool isReadingBeside() const { return m_flight != nullptr; }
+    // Reads the rows skipped over around the row, as a value asked for
+    // would, without holding the caller: on a thread of its own, the values
+    // held when it answers (rowsRead, readBesideEnded) unless rows were
+    // removed or read here meanwhile. Nothing while another reading beside
+    // runs, or for a row read.
+    void requestRow(int row);
     // Every row read, those skipped over too.
     void fetchAll();
     // Goes on reading at `row` (a block before it and one from it on),
@@ -271,6 +277,16 @@ private:
     // Reads the rows skipped over around the row: a block, or the whole
     // stretch it lies in.
     void readSkipped(int row, bool wholeStretch) const;
+    // The rows skipped over that such a reading gives values (first to
+    // last), and the select's rows it reads for them (from to to).
+    struct Stretch
+    {
+        int first, last, from, to;
+    };
+    Stretch skippedStretch(int row, bool wholeStretch) const;
+    // Gives the stretch its rows among those read (slots, in the select's
+    // order from `from`); the others read are let go.
+    void placeSkipped(const Stretch &stretch, std::vector<quint32> read) const;
     // Whether two slots hold the same values (the deferred fields aside).
     bool sameRow(quint32 a, quint32 b) const;
     // Prepares the select's rows `first` to `last` (from 0), its parameters
@@ -306,6 +322,7 @@ private:
     struct Flight;
     std::unique_ptr<Flight> m_flight;
     quint64 m_flights = 0; // numbers them, so a late answer finds its own
+    quint64 m_removals = 0; // rows removed since opened
     struct Offer
     {
         int first;

@@ -36,6 +36,9 @@ GridView::GridView(QWidget *parent)
     connect(m_searchSlices, &QTimer::timeout, this, &GridView::searchSlice);
     setHeader(m_header);
     setModel(m_model);
+    // Rows read beside the window show once they come, and the rows in
+    // sight still unread ask for theirs.
+    connect(m_model, &GroupingProxyModel::rowsReadBeside, viewport(), qOverload<>(&QWidget::update));
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setRootIsDecorated(false);
@@ -277,6 +280,15 @@ void GridView::endPending()
         m_seeker->cancel();
     m_seek = Seek::None;
     m_model->setReadingPaused(false);
+}
+
+void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_model->readUnread(index)) {
+        painter->fillRect(option.rect, option.palette.base());
+        return;
+    }
+    QTreeView::drawRow(painter, option, index);
 }
 
 void GridView::showFound(int record, int column)

@@ -120,6 +120,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A row a search skipped over and not read yet shows empty while it is
+    // read beside the window (GroupingProxyModel::readUnread).
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

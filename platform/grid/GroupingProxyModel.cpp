@@ -115,6 +115,7 @@ void GroupingProxyModel::setSourceModel(QAbstractItemModel *model)
             m_connections.append(connect(rows->dataset(), &Dataset::readBesideEnded, this, [this] {
                 if (readsForFilters())
                     m_slices->start();
+                emit rowsReadBeside();
             }));
     }
     build();
@@ -276,6 +277,18 @@ void GroupingProxyModel::fetchMore(const QModelIndex &parent)
         model->dataset()->requestMore();
     else
         m_source->fetchMore(QModelIndex());
+}
+
+bool GroupingProxyModel::readUnread(const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const DatasetModel *>(m_source.data());
+    if (!model || !model->dataset() || !index.isValid() || !isRecordIndex(index))
+        return false;
+    const int record = recordAt(index);
+    if (record < 0 || model->dataset()->isRowRead(record))
+        return false;
+    model->dataset()->requestRow(record);
+    return true;
 }
 
 bool GroupingProxyModel::isReadingBeside() const

@@ -158,6 +158,10 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     bool isReadingBeside() const;
+    // Whether the index is a record a dataset has not read (a search
+    // skipped over it): it is then read beside the window
+    // (Dataset::requestRow), rowsReadBeside() telling when that ended.
+    bool readUnread(const QModelIndex &index) const;
     // While held, the source is said to have no more records (see
     // GridView::doItemsLayout).
     void holdFetch(bool held) { m_fetchHeld = held; }
@@ -169,6 +173,8 @@ public:
 signals:
     // The filters changed (set, dropped, or cleared with the columns).
     void filterChanged();
+    // A dataset's reading beside the window ended.
+    void rowsReadBeside();
 
 private:
     struct Node;

@@ -329,6 +329,62 @@ TEST_F(DatasetTest, AnyBlockCanBeReadBesideAndOneThatFailsThrowsAtTheNextReading
     EXPECT_FALSE(d.canFetchMore());
 }
 
+// Rows skipped over can be read beside the caller too, a few blocks around
+// the row, as a value asked for reads them; what happened here meanwhile
+// decides whether they are taken.
+TEST_F(DatasetTest, RowsSkippedOverAreReadBesideTheCallerUnlessTheRowsChangedMeanwhile)
+{
+    Dataset d(*m_tr);
+    d.setSelectSql(QStringLiteral("select id, name from master where id > :above order by id desc"));
+    d.setParam(QStringLiteral("above"), 0);
+    d.setFetchBlock(10);
+    struct Case
+    {
+        const char *what;
+        std::function<void(Dataset &)> meanwhile;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"nothing", [](Dataset &) {}, true},
+        {"read here", [](Dataset &d) { EXPECT_EQ(d.value(120, QStringLiteral("ID")).toInt(), 130); }, false},
+        {"a row removed", [](Dataset &d) { d.setCurrentRow(0); d.remove(); }, false},
+        {"asked again and for more", [](Dataset &d) { d.requestRow(30); d.requestMore(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.cancelUpdates();
+        d.open();
+        ASSERT_TRUE(d.skipTo(200));
+        QSignalSpy read(&d, &Dataset::rowsRead);
+        d.requestRow(100);
+        EXPECT_TRUE(d.isReadingBeside());
+        EXPECT_FALSE(d.isRowRead(100)) << "nothing read on the caller's thread";
+        const int rows = d.rowCount();
+        c.meanwhile(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
+        EXPECT_EQ(d.rowCount(), rows - (c.taken ? 0 : std::string(c.what) == "a row removed" ? 1 : 0));
+        if (c.taken) {
+            ASSERT_FALSE(read.isEmpty());
+            EXPECT_EQ(read.first(), (QList<QVariant>{50, 150}));
+            EXPECT_TRUE(d.isRowRead(50));
+            EXPECT_FALSE(d.isRowRead(49));
+        } else if (std::string(c.what) == "a row removed") {
+            EXPECT_FALSE(d.isRowRead(99)) << "the rows moved: not taken";
+        }
+        // Every row as the select gives it, none twice.
+        d.fetchAll();
+        const int removed = std::string(c.what) == "a row removed" ? 1 : 0;
+        ASSERT_EQ(d.rowCount(), 250 - removed);
+        for (int row = 0; row < 250 - removed; ++row)
+            ASSERT_EQ(d.value(row, QStringLiteral("ID")).toInt(), 250 - row - removed) << row;
+    }
+    // A row read is not read again.
+    d.cancelUpdates();
+    d.open();
+    d.requestRow(3);
+    EXPECT_FALSE(d.isReadingBeside());
+}
+
 // A reading beside that fails appends nothing; the reading that follows
 // runs on the caller's thread, where the error reaches it.
 TEST_F(DatasetTest, AReadingBesideThatFailsLeavesItsErrorToTheNextReading)

@@ -378,6 +378,38 @@ TEST_F(DatasetModelTest, TheGridJumpsToTheRowFoundAndShowsTheRowsAroundAndBefore
         }
 }
 
+// Rows a jump skipped over that come into sight show empty while they are
+// read beside the window, then as the select gives them.
+TEST_F(DatasetModelTest, RowsSkippedOverComingIntoSightAreReadBesideTheWindow)
+{
+    m_dataset.setFetchBlock(10);
+    m_grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_grid));
+    for (const char *filter : {"", "1"}) {
+        SCOPED_TRACE(filter);
+        m_dataset.open();
+        m_grid.gridModel()->setColumnFilter(0, QString::fromLatin1(filter));
+        std::vector<int> kept;
+        for (int r = m_dataset.rowCount(); r < 200; ++r)
+            if (QStringLiteral("m%1").arg(r + 1).contains(QString::fromLatin1(filter)))
+                kept.push_back(r);
+        ASSERT_TRUE(m_grid.gridModel()->skipTo(200, *filter ? std::optional(kept) : std::nullopt));
+        // The view at a row well before the rows read.
+        const QModelIndex row = m_grid.indexOfRecord(100);
+        ASSERT_TRUE(row.isValid());
+        m_grid.scrollTo(row, QAbstractItemView::PositionAtCenter);
+        m_grid.viewport()->repaint();
+        EXPECT_FALSE(m_dataset.isRowRead(100)) << "read on the window's thread";
+        EXPECT_TRUE(m_dataset.isReadingBeside());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dataset.isRowRead(100); }, 20000));
+        EXPECT_EQ(m_dataset.value(100, 1).toString(), QStringLiteral("m101"));
+        EXPECT_EQ(m_grid.indexOfRecord(100).data().toString(), QStringLiteral("m101"));
+        if (!*filter) {
+            EXPECT_FALSE(m_dataset.isRowRead(20)) << "only the rows around those in sight";
+        }
+    }
+}
+
 TEST_F(DatasetModelTest, WhileTheSeekerLooksTheFiltersReadingWaitsAndGoesOnOnceItAnswers)
 {
     ScriptedSeeker seeker;

@@ -306,4 +306,43 @@ TEST_F(PackJournal, APackageDeletedElsewhereSaysItIsGone)
     }
 }
 
+// Another workstation sent the package while this journal showed it open:
+// deleting it or taking its order out changes nothing and says it is sent.
+TEST_F(PackJournal, APackageSentElsewhereStaysAndSaysItIsSent)
+{
+    struct Case
+    {
+        const char *action;
+        QString question;
+    };
+    const Case cases[] = {{"AZagDel", msg(MsgId::PackageAskDelete)}, {"ACntDel", msg(MsgId::PackageAskRemoveOrder)}};
+    allRights();
+    order(1, 3, 2);
+    const TEventScriptHooks noWindow;
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from DOC_PACK_ZAG"));
+        const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), QStringLiteral("в цех"), 0});
+        AddAccsToPack(m_data.IBTransaction1, id, {1});
+        TFrmJurnPackAccZag journal(m_data, noWindow, nullptr, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+        journal.EnableActions();
+        journal.show();
+        QAction *action = journal.findChild<QAction *>(QLatin1String(c.action));
+        ASSERT_TRUE(action->isEnabled()) << c.action;
+        {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query(tr, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = '2026-03-02 09:30', VID_SEND = 2")).execute();
+            tr.commit();
+        }
+        boxes.clear();
+        boxes.queueAnswer(MsgAnswer::Yes);
+        action->trigger();
+        EXPECT_EQ(boxes.texts(), (QStringList{c.question, msg(MsgId::PackageAlreadySent)})) << c.action;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_PACK_CNT where ID_DOC = :id"), {{"id", id}}).toInt(), 1)
+            << c.action << ": the package and its order stay";
+        EXPECT_FALSE(journal.findChild<QAction *>(QStringLiteral("AZagDel"))->isEnabled())
+            << c.action << ": the journal shows it sent";
+    }
+}
+
 } // namespace

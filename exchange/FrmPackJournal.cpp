@@ -6,6 +6,7 @@
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "orders/AccJournalTotals.h"
+#include "orders/AccPackActions.h"
 #include "orders/ReportMenu.h"
 #include "orders/ReportPrint.h"
 #include "platform/grid/DatasetModel.h"
@@ -277,7 +278,7 @@ void TFrmJurnPackAccZag::AZagDelExecute()
 {
     const int id = CurrentId();
     if (id > 0 && AskQuestion(msg(MsgId::PackageAskDelete)) == MsgAnswer::Yes)
-        StillThere([&] { return DeletePackage(m_data.IBTransaction1, id) != PackChange::Gone; });
+        StillOpen([&] { return DeletePackage(m_data.IBTransaction1, id); });
 }
 
 void TFrmJurnPackAccZag::ACntDelExecute()
@@ -286,7 +287,7 @@ void TFrmJurnPackAccZag::ACntDelExecute()
     if (id <= 0 || QSpDocPackCnt.isEmpty() || AskQuestion(msg(MsgId::PackageAskRemoveOrder)) != MsgAnswer::Yes)
         return;
     const int idStr = QSpDocPackCnt.field(QStringLiteral("ID_STR")).toInt();
-    StillThere([&] { return RemoveFromPackage(m_data.IBTransaction1, id, idStr) != PackChange::Gone; });
+    StillOpen([&] { return RemoveFromPackage(m_data.IBTransaction1, id, idStr); });
 }
 
 void TFrmJurnPackAccZag::AUnSendExecute()
@@ -326,6 +327,17 @@ bool TFrmJurnPackAccZag::StillThere(const std::function<bool()> &work)
     if (there == false)
         ShowMessage(msg(MsgId::MainRowNotFound));
     return there.value_or(false);
+}
+
+void TFrmJurnPackAccZag::StillOpen(const std::function<PackChange()> &change)
+{
+    PackChange result = PackChange::Done;
+    if (StillThere([&] {
+            result = change();
+            return result != PackChange::Gone;
+        }) &&
+        result == PackChange::Sent)
+        ShowMessage(msg(MsgId::PackageAlreadySent));
 }
 
 void TFrmJurnPackAccZag::ARefreshExecute()

@@ -80,6 +80,9 @@ private:
     // (or its order row) is not there, says that another user deleted it.
     // False then and after a database error.
     bool StillThere(const std::function<bool()> &work);
+    // The same for a change refused on a sent package, which says that the
+    // package is sent (another user may have sent it meanwhile).
+    void StillOpen(const std::function<exchange::PackChange()> &change);
 
     TFrmData &m_data;
     const TEventScriptHooks &m_events;

@@ -131,11 +131,6 @@ bool MarkPackageUnsent(fb::Transaction &transaction, int idPack)
     return there;
 }
 
-bool PackageHasRoom(int cntIzdMax, int current, int adding)
-{
-    return cntIzdMax == 0 || cntIzdMax >= current + adding;
-}
-
 QString PackFileName(const QString &lastPath, const QString &defaultFolder, int idPack, int depno)
 {
     const QString folder = !lastPath.isEmpty() && QFileInfo(lastPath).isDir() ? lastPath : defaultFolder;

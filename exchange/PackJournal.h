@@ -46,9 +46,6 @@ PackChange DeletePackage(fb::Transaction &transaction, int idPack);
 PackChange RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr);
 bool IsPackageSent(fb::Transaction &transaction, int idPack);
 
-// Whether `adding` products fit into a package holding `current` of at most `cntIzdMax` (0: any).
-bool PackageHasRoom(int cntIzdMax, int current, int adding);
-
 // The proposed file of a package: the folder (when given and there) or the
 // default folder, and "Pack № <id> dep <depno>.zip".
 QString PackFileName(const QString &lastPath, const QString &defaultFolder, int idPack, int depno);

@@ -11,20 +11,32 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
-int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs)
+bool PackageHasRoom(int cntIzdMax, int current, int adding)
+{
+    return cntIzdMax == 0 || cntIzdMax >= current + adding;
+}
+
+PackAddition AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs)
 {
     TUnitOfWork unit(transaction);
-    fb::Query there(transaction, QStringLiteral("select 1 from DOC_PACK_ZAG where ID_DOC = :p"));
-    there.setParam(QStringLiteral("p"), idPack);
-    there.execute();
-    if (!there.next())
-        return -1;
-    there.close();
-    fb::Query next(transaction, QStringLiteral("select coalesce(max(ID_STR), 0) + 1 from DOC_PACK_CNT where ID_DOC = :p"));
+    // The chooser read the package a while ago; it may have been sent or
+    // filled since. The lock keeps what is read here true until the commit.
+    fb::Query package(transaction, QStringLiteral("select DATE_SEND, coalesce(VID_SEND, 0), coalesce(CNT_IZD_MAX, 0) "
+                                                  "from DOC_PACK_ZAG where ID_DOC = :p with lock"));
+    package.setParam(QStringLiteral("p"), idPack);
+    package.execute();
+    if (!package.next())
+        return {PackAddition::Gone};
+    if (!package.isNull(0) || package.toInt(1) != 0)
+        return {PackAddition::Sent};
+    const int cntIzdMax = package.toInt(2);
+    package.close();
     fb::Query free(transaction, QStringLiteral("select 1 from DOC_ACC_ZAG z where z.ID_DOC = :a and not exists "
                                               "(select 1 from DOC_PACK_CNT c where c.ID_DOC_ACC = z.ID_DOC)"));
-    fb::Query insert(transaction, QStringLiteral("insert into DOC_PACK_CNT (ID_DOC, ID_STR, ID_DOC_ACC) values (:p, :s, :a)"));
-    int added = 0;
+    fb::Query products(transaction,
+                       QStringLiteral("select coalesce(cast(sum(KOL) as integer), 0) from DOC_ACC_CNT where ID_DOC = :a"));
+    QList<int> freeDocs;
+    int adding = 0;
     for (int idDoc : idDocs) {
         free.setParam(QStringLiteral("a"), idDoc);
         free.execute();
@@ -32,6 +44,26 @@ int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &id
         free.close();
         if (!isFree)
             continue;
+        freeDocs << idDoc;
+        products.setParam(QStringLiteral("a"), idDoc);
+        products.execute();
+        products.next();
+        adding += products.toInt(0);
+        products.close();
+    }
+    if (cntIzdMax != 0) {
+        // Counted as the chooser's "В пакете" counts.
+        fb::Query current(transaction, QStringLiteral("select count(a.ID_STR) from DOC_PACK_CNT c "
+                                                      "join DOC_ACC_CNT a on a.ID_DOC = c.ID_DOC_ACC where c.ID_DOC = :p"));
+        current.setParam(QStringLiteral("p"), idPack);
+        current.execute();
+        current.next();
+        if (!PackageHasRoom(cntIzdMax, current.toInt(0), adding))
+            return {PackAddition::Full};
+    }
+    fb::Query next(transaction, QStringLiteral("select coalesce(max(ID_STR), 0) + 1 from DOC_PACK_CNT where ID_DOC = :p"));
+    fb::Query insert(transaction, QStringLiteral("insert into DOC_PACK_CNT (ID_DOC, ID_STR, ID_DOC_ACC) values (:p, :s, :a)"));
+    for (int idDoc : freeDocs) {
         next.setParam(QStringLiteral("p"), idPack);
         next.execute();
         next.next();
@@ -41,10 +73,9 @@ int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &id
         insert.setParam(QStringLiteral("s"), idStr);
         insert.setParam(QStringLiteral("a"), idDoc);
         insert.execute();
-        ++added;
     }
     unit.Commit();
-    return added;
+    return {PackAddition::Added, int(freeDocs.size())};
 }
 
 bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QList<int> &selectedRecords,
@@ -92,12 +123,23 @@ bool ADocAccZagSetStatusExecute(TFrmData &data, TAccJournal &journal, const QLis
         return false;
     return RunReported([&] {
         int current = journal.CurrentIdDoc();
-        const int added = AddAccsToPack(data.IBTransaction1, *idPack, ids);
+        const PackAddition result = AddAccsToPack(data.IBTransaction1, *idPack, ids);
         journal.Refresh(current);
-        if (added < 0)
+        switch (result.outcome) {
+        case PackAddition::Gone:
             ShowMessage(msg(MsgId::MainRowNotFound));
-        else if (added == 0)
-            ShowMessage(msg(MsgId::MainAllInPackages));
-        return added > 0;
+            break;
+        case PackAddition::Sent:
+            ShowMessage(msg(MsgId::PackageAlreadySent));
+            break;
+        case PackAddition::Full:
+            ShowMessage(msg(MsgId::SelectPackageTooManyProducts));
+            break;
+        case PackAddition::Added:
+            if (result.added == 0)
+                ShowMessage(msg(MsgId::MainAllInPackages));
+            break;
+        }
+        return result.added > 0;
     });
 }

@@ -15,11 +15,28 @@ namespace fb {
 class Transaction;
 }
 
+// Whether `adding` products fit into a package holding `current` of at most
+// `cntIzdMax` (0: any).
+bool PackageHasRoom(int cntIzdMax, int current, int adding);
+
+// What came of adding orders to a package.
+struct PackAddition
+{
+    // Gone: another workstation deleted the package; Sent: it was sent
+    // meanwhile; Full: the products would pass its maximum. Nothing is added
+    // in these three.
+    enum Outcome { Added, Gone, Sent, Full };
+    Outcome outcome = Added;
+    int added = 0; // the orders added
+};
+
 // Appends the orders to the package (line numbers one above the package's
 // highest) as one unit of work; an order that meanwhile went into a package
-// or was deleted is left out. The number of orders added; -1, with nothing
-// added, when the package is not there (another workstation deleted it).
-int AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs);
+// or was deleted is left out. The package's state and its count of products
+// are judged as they are in that unit, with its row locked: another
+// workstation sending it or adding to it at the same moment is refused with
+// a lock conflict (fb::Error) instead of both passing the checks.
+PackAddition AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs);
 
 // Reads the selected journal records and the current one again, checks the
 // rights on the current order (23, and 26 without a ready date, 29 when not

@@ -8,6 +8,7 @@
 #include "core/Consts.h"
 #include "core/FrmData.h"
 #include "core/forms/FrmNstrGrid.h"
+#include "core/forms/FrmRefEdit.h"
 #include "orders/AccMoney.h"
 #include "orders/dialogs/AccSidePages.h"
 #include "platform/dataset/Dataset.h"
@@ -164,11 +165,6 @@ QAction *viewAction(QObject *parent, const char *name, const QString &text)
     return action;
 }
 
-QColor fromTColor(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 } // namespace
 
 void TFrmMainBauart::buildViews(QWidget *pageIzd)
@@ -307,11 +303,11 @@ void TFrmMainBauart::AStyleRefreshExecute()
     for (GridView *grid : grids) {
         QPalette palette = grid->palette();
         if (even >= 0)
-            palette.setColor(QPalette::Base, fromTColor(even));
+            palette.setColor(QPalette::Base, WinColorToQColor(even));
         if (odd >= 0)
-            palette.setColor(QPalette::AlternateBase, fromTColor(odd));
+            palette.setColor(QPalette::AlternateBase, WinColorToQColor(odd));
         if (selected >= 0)
-            palette.setColor(QPalette::Highlight, fromTColor(selected));
+            palette.setColor(QPalette::Highlight, WinColorToQColor(selected));
         grid->setPalette(palette);
         grid->setAlternatingRowColors(odd >= 0);
         QFont font = grid->font();

@@ -1,6 +1,7 @@
 #include "orders/dialogs/AccJournalFooter.h"
 
 #include "core/Messages.h"
+#include "core/forms/FrmRefEdit.h"
 #include "orders/AccJournalTotals.h"
 #include "orders/AccJournalTotalsReader.h"
 #include "orders/FrmMainBauart.h"
@@ -10,8 +11,10 @@
 #include "platform/report/ReportExpression.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QSplitter>
 #include <QTimer>
@@ -54,6 +57,24 @@ QPixmap checkMark()
     return pixmap;
 }
 
+// A small blue cloud, for orders that came from the cloud.
+QIcon cloudMark()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(1, 7, 6, 6));
+    cloud.addEllipse(QRectF(4, 3, 8, 8));
+    cloud.addEllipse(QRectF(9, 6, 6, 7));
+    cloud.addRect(QRectF(4, 9, 8, 4));
+    painter.setPen(QPen(QColor(40, 90, 170), 1));
+    painter.setBrush(QColor(120, 175, 235));
+    painter.drawPath(cloud.simplified());
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 void WireAccJournalFooter(TFrmMainBauart &w)
@@ -66,6 +87,22 @@ void WireAccJournalFooter(TFrmMainBauart &w)
         if (column >= 0)
             grid->gridModel()->setColumnImage(
                 column, [check](const QVariant &v) { return v.toInt() == 1 ? QVariant(check) : QVariant(); });
+    }
+    // "Статус (цв)": a swatch of the status's colour, nothing without one.
+    const int statusColour = grid->columnByName(QStringLiteral("ColStatusColor"));
+    if (statusColour >= 0)
+        grid->gridModel()->setColumnImage(statusColour, [](const QVariant &v) {
+            return v.isNull() ? QVariant() : QVariant(WinColorToQColor(v.toInt()));
+        });
+    // "Облако": the cloud state, as a picture with its meaning beside it. An
+    // order is given state 1 when it is taken in from the cloud.
+    const int cloudState = grid->columnByName(QStringLiteral("ColCloudStatus"));
+    if (cloudState >= 0) {
+        grid->gridModel()->setColumnImage(
+            cloudState, [cloud = cloudMark()](const QVariant &v) { return v.toInt() == 1 ? QVariant(cloud) : QVariant(); });
+        grid->gridModel()->setColumnToolTip(cloudState, [](const QVariant &v) {
+            return v.toInt() == 1 ? msg(MsgId::MailLoadedFromCloud) : QString();
+        });
     }
     setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
     // The lines' money as the cards show it.

@@ -133,6 +133,7 @@ void GroupingProxyModel::setColumns(const QList<GridColumn> &columns)
     m_display.clear();
     m_foreground.clear();
     m_images.clear();
+    m_toolTips.clear();
     m_filters.clear();
     m_grouping.clear();
     m_sorting.clear();
@@ -428,6 +429,11 @@ void GroupingProxyModel::setColumnImage(int column, std::function<QVariant(const
     m_images.insert(column, std::move(image));
 }
 
+void GroupingProxyModel::setColumnToolTip(int column, std::function<QString(const QVariant &value)> toolTip)
+{
+    m_toolTips.insert(column, std::move(toolTip));
+}
+
 void GroupingProxyModel::setColumnForeground(int column, std::function<QVariant(int record)> foreground)
 {
     m_foreground.insert(column, std::move(foreground));
@@ -586,6 +592,13 @@ QVariant GroupingProxyModel::data(const QModelIndex &index, int role) const
             return (*image)(m_source->data(source, Qt::EditRole));
         if (role == Qt::DisplayRole)
             return QVariant();
+    }
+    if (role == Qt::ToolTipRole) {
+        const auto toolTip = m_toolTips.constFind(index.column());
+        if (toolTip != m_toolTips.cend()) {
+            const QString text = (*toolTip)(m_source->data(source, Qt::EditRole));
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
     }
     if (role == Qt::DisplayRole && (!column.items.isEmpty() || m_display.contains(index.column())))
         return cellText(record, index.column());

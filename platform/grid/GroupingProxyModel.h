@@ -65,6 +65,9 @@ public:
     // place of its text; an invalid image shows nothing. The filter row and
     // the search still go by the value. Kept until the columns are replaced.
     void setColumnImage(int column, std::function<QVariant(const QVariant &value)> image);
+    // The tooltip of a column's cells by their value (what an image means);
+    // an empty text shows none. Kept until the columns are replaced.
+    void setColumnToolTip(int column, std::function<QString(const QVariant &value)> toolTip);
     // The text colour of a column's cell by its record (a content style); an
     // invalid value keeps the view's. Kept until the columns are replaced.
     void setColumnForeground(int column, std::function<QVariant(int record)> foreground);
@@ -232,6 +235,7 @@ private:
     QString valueText(int column, const QVariant &value) const;
     QHash<int, std::function<QVariant(int)>> m_foreground;
     QHash<int, std::function<QVariant(const QVariant &)>> m_images;
+    QHash<int, std::function<QString(const QVariant &)>> m_toolTips;
     QHash<int, QString> m_filters;
     // While skipTo() appends the records skipped over: those the filters keep.
     const std::vector<int> *m_keptUnread = nullptr;

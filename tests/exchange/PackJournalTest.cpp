@@ -9,7 +9,9 @@
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Savepoint.h"
 #include "platform/fb/Transaction.h"
 #include "platform/text/NumberFormat.h"
 
@@ -65,8 +67,8 @@ TEST_F(PackJournal, PackagesAreNumberedByTheGeneratorAndASentOneIsLocked)
     EXPECT_EQ(scalar(QStringLiteral("select DOCNUM from DOC_PACK_ZAG where ID_DOC = :id"), {{"id", second}}).toInt(), second + 1);
     order(1, 3, 1);
     order(2, 4, 1);
-    EXPECT_EQ(AddAccsToPack(tr, first, {1, 2}), 2);
-    EXPECT_EQ(AddAccsToPack(tr, second, {1}), 0) << "already in a package";
+    EXPECT_EQ(AddAccsToPack(tr, first, {1, 2}).added, 2);
+    EXPECT_EQ(AddAccsToPack(tr, second, {1}).added, 0) << "already in a package";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG where IS_PACK = 1")).toInt(), 2);
     EXPECT_EQ(PackageDepno(tr, first), 0) << "two departments";
 
@@ -191,6 +193,34 @@ TEST_F(PackJournal, PeriodAndSumsAreRussianWhateverTheSystemsLocale)
 // Another workstation deleted the package (or took the order out of it)
 // after this journal read it: each action says the row is gone instead of
 // quietly writing nothing, and the journal lets it go.
+// Two workstations add orders to one package at the same moment: the second
+// is refused while the first is at it, and afterwards judged by the count the
+// first left, so both cannot pass the package's maximum.
+TEST_F(PackJournal, TwoWorkstationsAddingAtOnceCannotBothPassTheMaximum)
+{
+    order(1, 3, 2);
+    order(2, 3, 2);
+    const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), {}, 3});
+    fb::Connection other(s_db->params());
+    fb::Transaction elsewhere(other);
+    {
+        fb::Savepoint adding(elsewhere); // the other's unit, not yet committed
+        EXPECT_EQ(AddAccsToPack(elsewhere, id, {1}).added, 1);
+        try {
+            AddAccsToPack(m_data.IBTransaction1, id, {2});
+            ADD_FAILURE() << "added beside the other's adding";
+        } catch (const fb::Error &e) {
+            EXPECT_EQ(e.kind(), fb::ErrorKind::LockConflict) << e.what();
+        }
+        adding.release();
+    }
+    elsewhere.commit();
+    const PackAddition second = AddAccsToPack(m_data.IBTransaction1, id, {2});
+    EXPECT_EQ(second.outcome, PackAddition::Full);
+    EXPECT_EQ(second.added, 0);
+    EXPECT_EQ(scalar(QStringLiteral("select list(ID_DOC_ACC) from DOC_PACK_CNT")).toString(), QStringLiteral("1"));
+}
+
 TEST_F(PackJournal, APackageDeletedElsewhereSaysItIsGone)
 {
     struct Case
@@ -273,6 +303,45 @@ TEST_F(PackJournal, APackageDeletedElsewhereSaysItIsGone)
         if (QLatin1String(c.elsewhere) == QLatin1String(deletePack)) {
             EXPECT_EQ(journal.CurrentId(), 0) << c.name << ": the journal let it go";
         }
+    }
+}
+
+// Another workstation sent the package while this journal showed it open:
+// deleting it or taking its order out changes nothing and says it is sent.
+TEST_F(PackJournal, APackageSentElsewhereStaysAndSaysItIsSent)
+{
+    struct Case
+    {
+        const char *action;
+        QString question;
+    };
+    const Case cases[] = {{"AZagDel", msg(MsgId::PackageAskDelete)}, {"ACntDel", msg(MsgId::PackageAskRemoveOrder)}};
+    allRights();
+    order(1, 3, 2);
+    const TEventScriptHooks noWindow;
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from DOC_PACK_ZAG"));
+        const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), QStringLiteral("в цех"), 0});
+        AddAccsToPack(m_data.IBTransaction1, id, {1});
+        TFrmJurnPackAccZag journal(m_data, noWindow, nullptr, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+        journal.EnableActions();
+        journal.show();
+        QAction *action = journal.findChild<QAction *>(QLatin1String(c.action));
+        ASSERT_TRUE(action->isEnabled()) << c.action;
+        {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query(tr, QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = '2026-03-02 09:30', VID_SEND = 2")).execute();
+            tr.commit();
+        }
+        boxes.clear();
+        boxes.queueAnswer(MsgAnswer::Yes);
+        action->trigger();
+        EXPECT_EQ(boxes.texts(), (QStringList{c.question, msg(MsgId::PackageAlreadySent)})) << c.action;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_PACK_CNT where ID_DOC = :id"), {{"id", id}}).toInt(), 1)
+            << c.action << ": the package and its order stay";
+        EXPECT_FALSE(journal.findChild<QAction *>(QStringLiteral("AZagDel"))->isEnabled())
+            << c.action << ": the journal shows it sent";
     }
 }
 

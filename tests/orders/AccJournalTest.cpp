@@ -14,6 +14,8 @@
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
 
+#include <QHash>
+
 #include <functional>
 #include <optional>
 
@@ -372,6 +374,7 @@ TEST_F(AccJournal, PackingJudgesTheSelectedOrdersAsTheyAreNow)
         QStringList messages;
         std::optional<int> offered; // the product count the chooser is shown
         QList<int> inPackage2;
+        int packMax = 0; // the chosen package's maximum of products
     };
     const QString packed = QStringLiteral("insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (1, 2, 101)");
     const QString deleted = QStringLiteral("delete from doc_acc_zag where id_doc = 101");
@@ -382,10 +385,23 @@ TEST_F(AccJournal, PackingJudgesTheSelectedOrdersAsTheyAreNow)
         {"alone, packed while choosing", {101}, "packed", true, {msg(MsgId::MainAllInPackages)}, 3, {}},
         {"with a free one, deleted while choosing", {101, 104}, "deleted", true, {}, 5, {104}},
         {"the package deleted while choosing", {104}, "package gone", true, {msg(MsgId::MainRowNotFound)}, 2, {}},
+        {"the package sent while choosing", {104}, "package sent", true, {msg(MsgId::PackageAlreadySent)}, 2, {}},
+        {"the package filled while choosing", {104}, "package filled", true,
+         {msg(MsgId::SelectPackageTooManyProducts)}, 2, {}, 3},
+        {"room left in the package", {104}, "none", true, {}, 2, {104}, 3},
     };
     const QString packageGone = QStringLiteral("delete from doc_pack_zag where id_doc = 2");
+    const QString packageSent =
+        QStringLiteral("update doc_pack_zag set date_send = '2026-03-10 12:00', vid_send = 2 where id_doc = 2");
+    // Two lines more in the package: order 102 gets them.
+    const QString packageFilled =
+        QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, kol) select 102, id_str, id_str, 1 from "
+                       "(select 1 id_str from rdb$database union all select 2 from rdb$database)");
     for (const Case &c : cases) {
-        exec(QStringLiteral("update or insert into doc_pack_zag (id_doc) values (2) matching (id_doc)"));
+        exec(QStringLiteral("update or insert into doc_pack_zag (id_doc, date_send, vid_send, cnt_izd_max) "
+                            "values (2, null, 0, :m) matching (id_doc)"),
+             {{"m", c.packMax}});
+        exec(QStringLiteral("delete from doc_acc_cnt where id_doc = 102"));
         exec(QStringLiteral("update or insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (2, 1, 102) "
                             "matching (id_doc, id_str)"));
         exec(QStringLiteral("delete from doc_pack_cnt where id_doc_acc <> 102"));
@@ -404,11 +420,17 @@ TEST_F(AccJournal, PackingJudgesTheSelectedOrdersAsTheyAreNow)
         }
         ASSERT_EQ(m_journal->QSpDocAccZag.value(records.first(), QStringLiteral("IS_PACK")).toInt(), 0) << c.name;
         const auto elsewhere = [&] {
+            const QHash<QLatin1String, QString> statements = {{QLatin1String("packed"), packed},
+                                                              {QLatin1String("deleted"), deleted},
+                                                              {QLatin1String("package gone"), packageGone},
+                                                              {QLatin1String("package sent"), packageSent},
+                                                              {QLatin1String("package filled"), packageFilled}};
+            const QLatin1String what(c.elsewhere);
+            if (!statements.contains(what))
+                return;
             fb::Connection other(s_db->params());
             fb::Transaction tr(other);
-            const QLatin1String what(c.elsewhere);
-            fb::Query(tr, what == QLatin1String("packed") ? packed : what == QLatin1String("deleted") ? deleted : packageGone)
-                .execute();
+            fb::Query(tr, statements.value(what)).execute();
             tr.commit();
         };
         if (!c.whileChoosing)

@@ -160,6 +160,21 @@ TEST(GroupingProxyModel, AnImageColumnShowsItsValuesImageInPlaceOfTheText)
     EXPECT_EQ(m.index(2, 1).data(Qt::DisplayRole).toString(), QStringLiteral("дуб")) << "new columns, no image";
 }
 
+TEST(GroupingProxyModel, AToolTipColumnTellsItsValuesMeaningAndKeepsItsCells)
+{
+    QObject owner;
+    GroupingProxyModel m;
+    m.setSourceModel(makeSource(&owner));
+    m.setColumns(columns());
+    m.setColumnToolTip(1, [](const QVariant &value) { return value == QStringLiteral("дуб") ? QStringLiteral("Дерево") : QString(); });
+    EXPECT_EQ(m.index(2, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Дерево"));
+    EXPECT_EQ(m.index(2, 1).data(Qt::DisplayRole).toString(), QStringLiteral("дуб")) << "the text stays";
+    EXPECT_FALSE(m.index(0, 1).data(Qt::ToolTipRole).isValid()) << "a value without a meaning has no tooltip";
+    EXPECT_FALSE(m.index(2, 0).data(Qt::ToolTipRole).isValid()) << "other columns have none";
+    m.setColumns(columns());
+    EXPECT_FALSE(m.index(2, 1).data(Qt::ToolTipRole).isValid()) << "new columns, no tooltip";
+}
+
 // The records below `parent`, depth first in row order, each record row
 // checked against the record it shows: found again by its record, one level
 // below the last grouping level.

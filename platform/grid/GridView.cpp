@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +20,29 @@ namespace {
 // A slice of a search through rows not read yet keeps the event loop within
 // this, whatever a block of the source costs beyond it.
 constexpr qint64 kSearchSliceMs = 10;
+
+// Cells whose decoration is a colour show it as it is, on a selected row
+// too: the style would tint the swatch with the highlight there.
+class GridItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        if (decoration.typeId() != QMetaType::QColor)
+            return;
+        QPixmap swatch(option->decorationSize);
+        swatch.fill(decoration.value<QColor>());
+        QIcon icon;
+        icon.addPixmap(swatch, QIcon::Normal);
+        icon.addPixmap(swatch, QIcon::Selected);
+        option->icon = icon;
+    }
+};
 
 } // namespace
 
@@ -36,6 +60,7 @@ GridView::GridView(QWidget *parent)
     connect(m_searchSlices, &QTimer::timeout, this, &GridView::searchSlice);
     setHeader(m_header);
     setModel(m_model);
+    setItemDelegate(new GridItemDelegate(this));
     // Rows read beside the window show once they come, and the rows in
     // sight still unread ask for theirs.
     connect(m_model, &GroupingProxyModel::rowsReadBeside, viewport(), qOverload<>(&QWidget::update));

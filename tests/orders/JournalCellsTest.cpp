@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QTest>
 
 #include <memory>
@@ -94,8 +96,19 @@ TEST_F(JournalCells, TheStatusColumnPaintsTheStatusColourNotItsNumber)
         EXPECT_TRUE(swatch.data().toString().isEmpty()) << "no number in the cell of order " << c.doc;
     }
 
-    // The filter row, sorting and grouping still go by the stored value.
+    // The cell itself shows the colour.
     GridView &journal = *main.GrdSpisok;
+    const QModelIndex red = cell(main, 1, "ColStatusColor");
+    journal.scrollTo(red);
+    ASSERT_TRUE(journal.selectionModel()->isRowSelected(red.row(), red.parent())) << "the current row, highlighted";
+    const QImage painted = journal.viewport()->grab(journal.visualRect(red)).toImage();
+    int redPixels = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            redPixels += QColor(painted.pixel(x, y)) == QColor(255, 0, 0);
+    EXPECT_GE(redPixels, 64) << "a swatch of at least 8 x 8, on the current row too";
+
+    // The filter row, sorting and grouping still go by the stored value.
     GroupingProxyModel &rows = *journal.gridModel();
     const int colour = journal.columnByName(QStringLiteral("ColStatusColor"));
     rows.setColumnFilter(colour, QStringLiteral("255"));

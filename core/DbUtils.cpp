@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -143,6 +144,27 @@ int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column, std:
     query.execute();
     const qint64 max = query.next() && !query.isNull(0) ? query.value(0).toLongLong() : 0;
     return checkedInt(max + 1, nameOf(table) + QLatin1Char('.') + nameOf(column));
+}
+
+int InsertUnderNextMaxId(fb::Transaction &transaction, fb::Query &insert, const QString &keyParam, IdTable table,
+                         IdColumn column)
+{
+    // A row not yet committed elsewhere is not seen by the maximum: the next
+    // try goes above the key turned away as well. A failed insert is undone
+    // by the engine alone; the transaction goes on.
+    int key = NextMaxId(transaction, table, column);
+    for (int attempt = 1;; ++attempt) {
+        insert.setParam(keyParam, key);
+        try {
+            insert.execute();
+            return key;
+        } catch (const fb::Error &e) {
+            if ((e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict) ||
+                attempt == KeyAttempts)
+                throw;
+            key = std::max(key + 1, NextMaxId(transaction, table, column));
+        }
+    }
 }
 
 double RoundDec(int count, double x)

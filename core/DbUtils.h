@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 namespace fb {
+class Query;
 class Transaction;
 }
 
@@ -96,6 +97,14 @@ struct IdFilter
 // turns the second insert away.
 int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column,
               std::initializer_list<IdFilter> filter = {});
+
+// Runs `insert` with its parameter `keyParam` set to NextMaxId of the table
+// and column. A row another workstation stores under that key at the same
+// moment, committed or not yet, turns the insert away; it is then tried
+// above both, KeyAttempts times in all. The key stored.
+constexpr int KeyAttempts = 16;
+int InsertUnderNextMaxId(fb::Transaction &transaction, fb::Query &insert, const QString &keyParam, IdTable table,
+                         IdColumn column);
 
 // A key from the generator that is above every key of the column: a table
 // that also receives rows from elsewhere (a settings import) moves the

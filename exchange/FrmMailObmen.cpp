@@ -244,7 +244,6 @@ void TFrmMailObmen::receiveFromCloud(const QStringList &ids, int next, int error
             fb::Query q(m_data.IBTransaction1,
                         QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, BODY, VID, PACK_GUID, KOMMENT, DEPNO_OLD, "
                                        "DEPNO_NEW) values (:id, :d, :body, 0, :guid, :k, :old, :new)"));
-            q.setParam(QStringLiteral("id"), NextMaxId(m_data.IBTransaction1, IdTable::MAIL_INBOX, IdColumn::ID_MAIL));
             q.setParam(QStringLiteral("d"), QDate::currentDate());
             q.setParam(QStringLiteral("body"), packet->body);
             q.setParam(QStringLiteral("guid"), packet->guid);
@@ -252,7 +251,9 @@ void TFrmMailObmen::receiveFromCloud(const QStringList &ids, int next, int error
                                                 QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
             q.setParam(QStringLiteral("old"), packet->depno);
             q.setParam(QStringLiteral("new"), packet->depnoNew);
-            q.execute();
+            // Another workstation may be storing a package at the same moment.
+            InsertUnderNextMaxId(m_data.IBTransaction1, q, QStringLiteral("id"), IdTable::MAIL_INBOX,
+                                 IdColumn::ID_MAIL);
             unit.Commit();
             return true;
         });

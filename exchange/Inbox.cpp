@@ -68,12 +68,12 @@ bool storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, con
                 depno = paket->value(u"depno").toInt();
         fb::Query insert(transaction, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, DEPNO, BODY, FILE_NAME, "
                                                      "IS_OK) values (:id, :d, :dep, :body, :name, 'F')"));
-        insert.setParam(QStringLiteral("id"), NextMaxId(transaction, IdTable::MAIL_INBOX, IdColumn::ID_MAIL));
         insert.setParam(QStringLiteral("d"), QDate::currentDate());
         insert.setParam(QStringLiteral("dep"), depno);
         insert.setParam(QStringLiteral("body"), attachment.content);
         insert.setParam(QStringLiteral("name"), QFileInfo(attachment.fileName).fileName().left(250));
-        insert.execute();
+        // Another workstation may be storing a letter at the same moment.
+        InsertUnderNextMaxId(transaction, insert, QStringLiteral("id"), IdTable::MAIL_INBOX, IdColumn::ID_MAIL);
         ++rows;
     }
     unit.Commit();

@@ -1,5 +1,6 @@
 #include "app/CloudCarriers.h"
 #include "cloud/Cloud2Client.h"
+#include "core/DbUtils.h"
 #include "core/MsgBox.h"
 #include "exchange/FrmMailObmen.h"
 #include "exchange/FrmPackExport.h"
@@ -127,9 +128,37 @@ TEST_F(PackCloudRoundTrip, AnExportedPackageArrivesInTheInboxAndLeavesTheCloud)
 }
 
 // Another workstation stores a package of its own at the same moment and
-// still holds the inbox row under the key this one takes: the package that
-// could not be stored counts as an error and stays waiting in the cloud, so
-// that the next fetch takes it in; it is not marked as taken and lost.
+// still holds the inbox row under the key this one takes: this one goes on
+// under the next key, and both packages are in the inbox.
+TEST_F(PackCloudRoundTrip, TwoWorkstationsReceivingAtOnceBothStoreTheirPackages)
+{
+    TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QStringLiteral("p.zip"))}, &m_cloud);
+    window.cmbVidExport->setCurrentIndex(2);
+    window.BtnSendClick();
+    ASSERT_TRUE(settled([&] { return !window.Sending(); }));
+    m_boxes.clear();
+
+    const TEventScriptHooks noWindow;
+    TFrmMailObmen inbox(m_data, noWindow, &m_cloud, nullptr);
+    fb::Connection other(s_db->params());
+    fb::Transaction elsewhere(other);
+    fb::Query(elsewhere, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, VID) values (1, current_date, 0)"))
+        .execute();
+    inbox.ACloudLoadExecute();
+    ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
+    elsewhere.commit();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Прием пакетов завершен успешно")});
+    EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
+    EXPECT_EQ(scalar(QStringLiteral("select list(ID_MAIL || ':' || coalesce(PACK_GUID, '-'), ' ') from "
+                                    "(select ID_MAIL, PACK_GUID from MAIL_INBOX order by ID_MAIL)"))
+                  .toString(),
+              QStringLiteral("1:- 2:") + window.SentGuid());
+}
+
+// Every key this one tries is held by rows another workstation is storing:
+// the package that could not be stored counts as an error and stays waiting
+// in the cloud, so that the next fetch takes it in; it is not marked as taken
+// and lost.
 TEST_F(PackCloudRoundTrip, APackageThatCouldNotBeStoredStaysInTheCloud)
 {
     TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QStringLiteral("p.zip"))}, &m_cloud);
@@ -144,8 +173,12 @@ TEST_F(PackCloudRoundTrip, APackageThatCouldNotBeStoredStaysInTheCloud)
     {
         fb::Connection other(s_db->params());
         fb::Transaction elsewhere(other);
-        fb::Query(elsewhere, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, VID) values (1, current_date, 0)"))
-            .execute();
+        fb::Query held(elsewhere,
+                       QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, VID) values (:id, current_date, 0)"));
+        for (int id = 1; id <= KeyAttempts; ++id) {
+            held.setParam(QStringLiteral("id"), id);
+            held.execute();
+        }
         inbox.ACloudLoadExecute();
         ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
         elsewhere.rollback();

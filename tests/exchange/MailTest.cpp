@@ -10,6 +10,8 @@
 #include "exchange/PackWindows.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/forms/NextModal.h"
@@ -324,6 +326,38 @@ void twoLetters(const QTemporaryDir &box, const char *second)
 QByteArray boxFile(const QTemporaryDir &box, const char *name)
 {
     return readFile(QDir(box.path()).filePath(QLatin1String(name)));
+}
+
+// Another workstation stores a letter of its own at the same moment and still
+// holds the inbox row under the key this one takes: this one goes on under
+// the next key, and both letters are in the inbox.
+TEST(Mail, TwoWorkstationsFetchingAtOnceBothStoreTheirLetters)
+{
+    QTemporaryDir box;
+    const MailAccount sender = plainAccount(0, 0);
+    const QString code = QStringLiteral("KodName1");
+    putLetter(box, "1.eml",
+              BuildPackLetter(sender.login, {QStringLiteral("factory@example.org")}, 5, QStringLiteral("p.zip"),
+                              smallPackage(code.toLower(), 5)));
+    LoopbackServer pop({QStringLiteral("pop3"), box.path()});
+    auto db = BooksDatabase();
+    fb::Connection other(db->params());
+    fb::Transaction elsewhere(other);
+    fb::Query(elsewhere, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, FILE_NAME) values (1, current_date, "
+                                        "'elsewhere.zip')"))
+        .execute();
+    {
+        fb::Transaction tr(db->connection());
+        TestRun run;
+        EXPECT_EQ(FetchInboxMail(tr, plainAccount(0, pop.port), code, run).taken, 1);
+        tr.commit();
+    }
+    elsewhere.commit();
+    EXPECT_EQ(Scalar(*db, QStringLiteral("select list(ID_MAIL || ':' || FILE_NAME, ' ') from "
+                                         "(select ID_MAIL, FILE_NAME from MAIL_INBOX order by ID_MAIL)"))
+                  .toString(),
+              QStringLiteral("1:elsewhere.zip 2:p.zip"));
+    EXPECT_EQ(readFile(QDir(box.path()).filePath(QStringLiteral("deleted"))), QByteArray("1")) << "taken from the server";
 }
 
 TEST(Mail, AHostileServerEndsTheFetchAndTheLetterTakenBeforeStillLeavesIt)

@@ -44,7 +44,6 @@ bool PackageExists(fb::Transaction &transaction, int idPack);
 // Nothing is done for a sent package.
 PackChange DeletePackage(fb::Transaction &transaction, int idPack);
 PackChange RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr);
-bool IsPackageSent(fb::Transaction &transaction, int idPack);
 
 // The proposed file of a package: the folder (when given and there) or the
 // default folder, and "Pack № <id> dep <depno>.zip".

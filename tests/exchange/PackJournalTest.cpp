@@ -221,6 +221,48 @@ TEST_F(PackJournal, TwoWorkstationsAddingAtOnceCannotBothPassTheMaximum)
     EXPECT_EQ(scalar(QStringLiteral("select list(ID_DOC_ACC) from DOC_PACK_CNT")).toString(), QStringLiteral("1"));
 }
 
+// Another workstation is marking the package sent (its contents already
+// written out): taking an order out or deleting the package waits for it
+// instead of changing what was sent, and afterwards finds it sent.
+TEST_F(PackJournal, ChangingAPackageWhileAnotherMarksItSentIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<PackChange(fb::Transaction &, int)> change;
+    };
+    const Case cases[] = {
+        {"take an order out", [](fb::Transaction &tr, int id) { return RemoveFromPackage(tr, id, 1); }},
+        {"delete the package", [](fb::Transaction &tr, int id) { return DeletePackage(tr, id); }},
+    };
+    for (const Case &c : cases) {
+        order(1, 3, 1);
+        const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), {}, 0});
+        ASSERT_EQ(AddAccsToPack(m_data.IBTransaction1, id, {1}).added, 1) << c.name;
+        fb::Connection other(s_db->params());
+        fb::Transaction elsewhere(other);
+        {
+            fb::Savepoint sending(elsewhere); // the other's unit, not yet committed
+            ASSERT_TRUE(MarkPackageSent(elsewhere, id, PackSentFile, QDateTime(QDate(2026, 3, 2), QTime(9, 30))));
+            try {
+                c.change(m_data.IBTransaction1, id);
+                ADD_FAILURE() << c.name << ": changed beside the other's sending";
+            } catch (const fb::Error &e) {
+                EXPECT_EQ(e.kind(), fb::ErrorKind::LockConflict) << c.name << ": " << e.what();
+            }
+            sending.release();
+        }
+        elsewhere.commit();
+        EXPECT_EQ(c.change(m_data.IBTransaction1, id), PackChange::Sent) << c.name;
+        EXPECT_EQ(scalar(QStringLiteral("select list(ID_DOC_ACC) from DOC_PACK_CNT where ID_DOC = :p"), {{"p", id}})
+                      .toString(),
+                  QStringLiteral("1"))
+            << c.name;
+        exec(QStringLiteral("delete from doc_pack_zag"));
+        exec(QStringLiteral("delete from doc_acc_zag"));
+    }
+}
+
 TEST_F(PackJournal, APackageDeletedElsewhereSaysItIsGone)
 {
     struct Case

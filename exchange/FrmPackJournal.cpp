@@ -1,6 +1,7 @@
 #include "exchange/FrmPackJournal.h"
 
 #include "core/DbError.h"
+#include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
@@ -376,12 +377,22 @@ void TFrmJurnPackAccZag::Send(bool toFileOnly, bool byMail)
     if (QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() != 0 &&
         AskQuestion(msg(MsgId::PackageAskResend)) != MsgAnswer::Yes)
         return;
-    // The cloud's sending marks the package itself.
-    if (const auto kind = SendPackage(this, id, toFileOnly, byMail))
-        StillThere([&] {
-            return *kind == PackSentCloud ? PackageExists(m_data.IBTransaction1, id)
-                                          : MarkPackageSent(m_data.IBTransaction1, id, *kind, QDateTime::currentDateTime());
-        });
+    // The package's row stays locked from before its contents are written
+    // out until it is marked sent: an order another workstation adds
+    // meanwhile is refused instead of missing from what was sent.
+    StillThere([&] {
+        TUnitOfWork unit(m_data.IBTransaction1);
+        if (!LockPackageSent(m_data.IBTransaction1, id))
+            return false;
+        const auto kind = SendPackage(this, id, toFileOnly, byMail);
+        if (!kind)
+            return true;
+        // The cloud's sending marks the package itself.
+        if (*kind != PackSentCloud)
+            MarkPackageSent(m_data.IBTransaction1, id, *kind, QDateTime::currentDateTime());
+        unit.Commit();
+        return true;
+    });
 }
 
 TFrmSelectPack::TFrmSelectPack(TFrmData &data, int productCount, QWidget *parent)

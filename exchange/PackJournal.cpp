@@ -75,26 +75,22 @@ bool PackageExists(fb::Transaction &transaction, int idPack)
     return q.next();
 }
 
-namespace {
-
-// Read with the row locked until the unit ends: a sending that marks the
-// package meanwhile waits for the change, or the change for the sending.
-bool LockPackageAsSent(fb::Transaction &transaction, int idPack)
+std::optional<bool> LockPackageSent(fb::Transaction &transaction, int idPack)
 {
     fb::Query q(transaction,
                 QStringLiteral("select coalesce(VID_SEND, 0) from DOC_PACK_ZAG where ID_DOC = :id with lock"));
     q.setParam(QStringLiteral("id"), idPack);
     q.execute();
-    return q.next() && q.toInt(0) != 0;
+    if (!q.next())
+        return std::nullopt;
+    return q.toInt(0) != 0;
 }
-
-} // namespace
 
 PackChange DeletePackage(fb::Transaction &transaction, int idPack)
 {
     TUnitOfWork unit(transaction);
     // Read in the same unit: a package sent meanwhile stays.
-    if (LockPackageAsSent(transaction, idPack))
+    if (LockPackageSent(transaction, idPack).value_or(false))
         return PackChange::Sent;
     // The members go with it (the schema cascades), and their orders leave the package.
     const qint64 deleted =
@@ -106,7 +102,7 @@ PackChange DeletePackage(fb::Transaction &transaction, int idPack)
 PackChange RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr)
 {
     TUnitOfWork unit(transaction);
-    if (LockPackageAsSent(transaction, idPack))
+    if (LockPackageSent(transaction, idPack).value_or(false))
         return PackChange::Sent;
     const qint64 deleted = run(transaction, QStringLiteral("delete from DOC_PACK_CNT where ID_DOC = :id and ID_STR = :s"),
                                {{QStringLiteral("id"), idPack}, {QStringLiteral("s"), idStr}});

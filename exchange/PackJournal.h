@@ -41,6 +41,10 @@ bool MarkPackageSent(fb::Transaction &transaction, int idPack, PackSendKind kind
                      const std::optional<QString> &guid = std::nullopt);
 bool MarkPackageUnsent(fb::Transaction &transaction, int idPack);
 bool PackageExists(fb::Transaction &transaction, int idPack);
+// Whether the package was sent, read with its row locked until the caller's
+// unit of work ends: another workstation's sending, adding or change waits
+// for that unit. Nothing when the package is gone.
+std::optional<bool> LockPackageSent(fb::Transaction &transaction, int idPack);
 // Nothing is done for a sent package.
 PackChange DeletePackage(fb::Transaction &transaction, int idPack);
 PackChange RemoveFromPackage(fb::Transaction &transaction, int idPack, int idStr);

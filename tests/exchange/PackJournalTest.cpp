@@ -263,6 +263,64 @@ TEST_F(PackJournal, ChangingAPackageWhileAnotherMarksItSentIsRefused)
     }
 }
 
+// Another workstation adds an order to the package while its contents are
+// being written out: the adding is refused until the package is marked sent
+// (or the sending given up), so a sent package holds what was sent.
+TEST_F(PackJournal, AddingToAPackageBeingSentIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<PackSendKind> sent; // none: the window is cancelled
+        int vidSend;
+        QString contents;
+    };
+    const Case cases[] = {
+        {"sent to a file", PackSentFile, 1, QStringLiteral("1")},
+        {"cancelled", std::nullopt, 0, QStringLiteral("1,2")},
+    };
+    allRights();
+    const TEventScriptHooks noWindow;
+    for (const Case &c : cases) {
+        order(1, 3, 1);
+        order(2, 3, 1);
+        const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), {}, 0});
+        ASSERT_EQ(AddAccsToPack(m_data.IBTransaction1, id, {1}).added, 1) << c.name;
+        TFrmJurnPackAccZag journal(m_data, noWindow, nullptr, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+        fb::Connection other(s_db->params());
+        fb::Transaction elsewhere(other);
+        std::optional<fb::ErrorKind> refused;
+        journal.SendPackage = [&](QWidget *, int, bool, bool) {
+            try {
+                AddAccsToPack(elsewhere, id, {2});
+            } catch (const fb::Error &e) {
+                refused = e.kind();
+            }
+            return c.sent;
+        };
+        journal.EnableActions();
+        ASSERT_EQ(journal.CurrentId(), id) << c.name;
+        journal.ASavePack->trigger();
+        EXPECT_EQ(refused, fb::ErrorKind::LockConflict) << c.name;
+        if (!c.sent)
+            EXPECT_EQ(AddAccsToPack(elsewhere, id, {2}).added, 1) << c.name << ": the lock outlived the sending";
+        elsewhere.commit();
+        EXPECT_EQ(scalar(QStringLiteral("select coalesce(VID_SEND, 0) from DOC_PACK_ZAG where ID_DOC = :p"), {{"p", id}})
+                      .toInt(),
+                  c.vidSend)
+            << c.name;
+        EXPECT_EQ(scalar(QStringLiteral("select list(ID_DOC_ACC) from (select ID_DOC_ACC from DOC_PACK_CNT where "
+                                        "ID_DOC = :p order by ID_STR)"),
+                         {{"p", id}})
+                      .toString(),
+                  c.contents)
+            << c.name;
+        EXPECT_EQ(boxes.texts(), QStringList()) << c.name;
+        exec(QStringLiteral("delete from doc_pack_zag"));
+        exec(QStringLiteral("delete from doc_acc_zag"));
+    }
+}
+
 TEST_F(PackJournal, APackageDeletedElsewhereSaysItIsGone)
 {
     struct Case

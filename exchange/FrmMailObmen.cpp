@@ -116,9 +116,7 @@ TFrmMailObmen::TFrmMailObmen(TFrmData &data, const TEventScriptHooks &events, Pa
         const int id = currentId();
         if (id <= 0 || AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
             return;
-        // A package whose row could not be stored stays waiting in the
-        // cloud for the next fetch: marked as taken it would be lost.
-        const bool stored = RunReported([&] {
+        RunReported([&] {
             TUnitOfWork unit(m_data.IBTransaction1);
             fb::Query q(m_data.IBTransaction1, QStringLiteral("delete from MAIL_INBOX where ID_MAIL = :id"));
             q.setParam(QStringLiteral("id"), id);

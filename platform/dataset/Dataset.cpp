@@ -292,33 +292,23 @@ void Dataset::requestMore(bool anyBlock)
     // in turn.
     // A reading of any block goes on for a few blocks more while they come
     // quickly: each reading costs the window a round trip.
-    f->thread = std::thread([this, f, query, execute, anyBlock, block = m_fetchBlock, types = m_types] {
-        try {
-            QElapsedTimer spent;
-            spent.start();
-            if (execute)
-                query->execute();
-            f->rows.reset(types);
-            for (int count = block; int(f->rows.slotCount()) < count;) {
-                if (!query->next()) {
-                    f->atEnd = true;
-                    break;
-                }
-                f->rows.appendFrom(*query);
-                if (anyBlock && int(f->rows.slotCount()) == count && count < kBesideBlocks * block &&
-                    spent.elapsed() < kBesideMs)
-                    count += block;
+    fly(std::move(flight), [f, query, execute, anyBlock, block = m_fetchBlock, types = m_types] {
+        QElapsedTimer spent;
+        spent.start();
+        if (execute)
+            query->execute();
+        f->rows.reset(types);
+        for (int count = block; int(f->rows.slotCount()) < count;) {
+            if (!query->next()) {
+                f->atEnd = true;
+                break;
             }
-        } catch (...) {
-            f->error = std::current_exception();
+            f->rows.appendFrom(*query);
+            if (anyBlock && int(f->rows.slotCount()) == count && count < kBesideBlocks * block &&
+                spent.elapsed() < kBesideMs)
+                count += block;
         }
-        f->done = true;
-        QMetaObject::invokeMethod(this, [this, number = f->number] {
-            if (m_flight && m_flight->number == number)
-                landBeside(true);
-        }, Qt::QueuedConnection);
     });
-    m_flight = std::move(flight);
 }
 
 void Dataset::requestRow(int row)
@@ -337,13 +327,21 @@ void Dataset::requestRow(int row)
     flight->rowsQuery = std::make_unique<fb::Query>(m_transaction);
     prepareRows(*flight->rowsQuery, stretch.from, stretch.to);
     Flight *f = flight.get();
-    f->thread = std::thread([this, f, types = m_types] {
+    fly(std::move(flight), [f, types = m_types] {
+        fb::Query &query = *f->rowsQuery;
+        query.execute();
+        f->rows.reset(types);
+        while (query.next())
+            f->rows.appendFrom(query);
+    });
+}
+
+void Dataset::fly(std::unique_ptr<Flight> flight, std::function<void()> read)
+{
+    Flight *f = flight.get();
+    f->thread = std::thread([this, f, read = std::move(read)] {
         try {
-            fb::Query &query = *f->rowsQuery;
-            query.execute();
-            f->rows.reset(types);
-            while (query.next())
-                f->rows.appendFrom(query);
+            read();
         } catch (...) {
             f->error = std::current_exception();
         }

@@ -302,8 +302,9 @@ TEST_F(PackJournal, AddingToAPackageBeingSentIsRefused)
         ASSERT_EQ(journal.CurrentId(), id) << c.name;
         journal.ASavePack->trigger();
         EXPECT_EQ(refused, fb::ErrorKind::LockConflict) << c.name;
-        if (!c.sent)
+        if (!c.sent) {
             EXPECT_EQ(AddAccsToPack(elsewhere, id, {2}).added, 1) << c.name << ": the lock outlived the sending";
+        }
         elsewhere.commit();
         EXPECT_EQ(scalar(QStringLiteral("select coalesce(VID_SEND, 0) from DOC_PACK_ZAG where ID_DOC = :p"), {{"p", id}})
                       .toInt(),

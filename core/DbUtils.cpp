@@ -147,16 +147,18 @@ int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column, std:
 }
 
 int InsertUnderNextMaxId(fb::Transaction &transaction, fb::Query &insert, const QString &keyParam, IdTable table,
-                         IdColumn column)
+                         IdColumn column, int *next)
 {
     // A row not yet committed elsewhere is not seen by the maximum: the next
     // try goes above the key turned away as well. A failed insert is undone
     // by the engine alone; the transaction goes on.
-    int key = NextMaxId(transaction, table, column);
+    int key = next && *next > 0 ? *next : NextMaxId(transaction, table, column);
     for (int attempt = 1;; ++attempt) {
         insert.setParam(keyParam, key);
         try {
             insert.execute();
+            if (next)
+                *next = key + 1;
             return key;
         } catch (const fb::Error &e) {
             if ((e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict) ||

@@ -101,10 +101,12 @@ int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column,
 // Runs `insert` with its parameter `keyParam` set to NextMaxId of the table
 // and column. A row another workstation stores under that key at the same
 // moment, committed or not yet, turns the insert away; it is then tried
-// above both, KeyAttempts times in all. The key stored.
+// above both, KeyAttempts times in all. The key stored. With `next`, keys
+// taken one after another in a unit of work start from it when set (the
+// maximum read once) and it is left past the key stored.
 constexpr int KeyAttempts = 16;
 int InsertUnderNextMaxId(fb::Transaction &transaction, fb::Query &insert, const QString &keyParam, IdTable table,
-                         IdColumn column);
+                         IdColumn column, int *next = nullptr);
 
 // A key from the generator that is above every key of the column: a table
 // that also receives rows from elsewhere (a settings import) moves the

@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QHash>
 
-#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -256,22 +255,8 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
     // Keys taken inside this unit of work, the highest read at the first.
     // Another workstation may store a customer meanwhile under the key taken
     // next, committed or not yet: the import then goes on above it.
-    constexpr int kKeyAttempts = 16;
-    for (int attempt = 1;; ++attempt) {
-        if (m_nextPred == 0)
-            m_nextPred = NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED);
-        const int id = m_nextPred++;
-        ins.setParam(QStringLiteral("ID_PRED"), id);
-        try {
-            ins.execute();
-            return id;
-        } catch (const fb::Error &e) {
-            if ((e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict) ||
-                attempt == kKeyAttempts)
-                throw;
-            m_nextPred = std::max(m_nextPred, NextMaxId(m_tr, IdTable::SPR_PRED, IdColumn::ID_PRED));
-        }
-    }
+    return InsertUnderNextMaxId(m_tr, ins, QStringLiteral("ID_PRED"), IdTable::SPR_PRED, IdColumn::ID_PRED,
+                                &m_nextPred);
 }
 
 int Importer::zakaz(const PackNode &zakaz)

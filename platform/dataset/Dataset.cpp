@@ -537,13 +537,13 @@ void Dataset::placeSkipped(const Stretch &s, std::vector<quint32> read) const
     const int last = s.last;
     const int from = s.from;
     const int count = last - first + 1;
-    const bool heldBefore = first > 0 && m_order[size_t(first) - 1] != kUnread;
-    const bool heldAfter = last + 1 < rowCount() && m_order[size_t(last) + 1] != kUnread;
-    const int margin = kMovedReach;
+    // The rows held on either side were read with the stretch.
+    const bool heldBefore = from < first;
+    const bool heldAfter = s.to > last;
     const auto find = [&](int row) {
         const int expected = row - from;
-        const int lo = std::max(0, expected - margin);
-        const int hi = std::min(int(read.size()) - 1, expected + margin);
+        const int lo = std::max(0, expected - kMovedReach);
+        const int hi = std::min(int(read.size()) - 1, expected + kMovedReach);
         for (int distance = 0; expected - distance >= lo || expected + distance <= hi; ++distance)
             for (const int at : {expected - distance, expected + distance})
                 if (at >= lo && at <= hi && sameRow(read[size_t(at)], m_order[size_t(row)]))

@@ -101,6 +101,12 @@ INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 2, 2, 103, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (1, 6, 1, 601, 1, 0, 1, 0, 1, 0);
 
+/* Two frames set side by side or one above the other (a frame cut by a
+   line) are coupled frame bar to frame bar, in one plane and without a gap. */
+INSERT INTO SPR_RSH_PRIL_ZAG (ID_SYS, ID_PRIL, VID, IDX, NAME, DELTA_W, DELTA_H, IS_ONE_PL) VALUES (1, 3, 2, 3, 'Рама к раме', 0, 0, 'T');
+INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (1, 3, 1, 1, 101, 0);
+INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (1, 3, 2, 2, 101, 0);
+
 /* Every priced material belongs to the colour group its prices are kept
    under ("Профильные цвета"): the materials book shows it, and the database
    check keeps a material's price rows only under its own colour group. */

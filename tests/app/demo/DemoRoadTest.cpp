@@ -13,6 +13,7 @@
 #include "core/forms/LoginUser.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmCADRasklProperty.h"
+#include "editor/dialogs/FrmGetKoord.h"
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "editor/dialogs/FrmKoordImpostStep.h"
 #include "editor/dialogs/FrmSelectAks.h"
@@ -421,6 +422,59 @@ TEST_F(DemoRoad, AnImpostMeetingAnImpostCalculatesWithoutAMessage)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_GT(twice, once);
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+}
+
+// The wizard's window cut by a line through its frame into two frames, side by
+// side or one above the other: the two frames are coupled by a setting the
+// system has, so the product calculates without a message and is saved.
+TEST_F(DemoRoad, TwoFramesCutFromTheWizardsWindowAreCoupledAndSaved)
+{
+    struct Cut
+    {
+        const char *action;
+        double x1, y1, x2, y2;
+    };
+    for (const Cut &cut : {Cut{"AZSplitH", 400, 0, 400, 1000}, Cut{"AZSplitB", 0, 600, 1000, 600}}) {
+        SCOPED_TRACE(cut.action);
+        ASSERT_NO_FATAL_FAILURE(addOrder());
+        const int idDoc = m_main->Journal->CurrentIdDoc();
+        NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+            w.BitBtn1Click();
+            if (w.isVisible())
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+        });
+        size_t frames = 0;
+        QStringList messages;
+        NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+            w.FormActivate();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.Izd()->ClearSelection();
+            w.Izd()->konturs.front()->elems.front()->selected = true;
+            w.ctl.UpdateSelection();
+            w.ctl.RefreshAfterSelect();
+            w.ApplyStates();
+            NextModal<TFrmGetKoord> line([&](TFrmGetKoord &dlg) {
+                dlg.SetPoints(cut.x1, cut.y1, cut.x2, cut.y2);
+                dlg.accept();
+            });
+            QAction *split = w.findChild<QAction *>(QLatin1String(cut.action));
+            ASSERT_TRUE(split && split->isEnabled());
+            split->trigger();
+            frames = w.Izd()->konturs.size();
+            messages = w.ctl.Messages();
+            shot(w, "demoroad-two-frames.png");
+            w.AOkExecute();
+            if (w.isVisible())
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+        });
+        m_main->AIzdAdd->trigger();
+        EXPECT_EQ(frames, 2u);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toInt(), 1)
+            << "the product is a line of the order";
+        m_boxes.clear();
+    }
 }
 
 // A sill laid under the wizard's window in the editor goes into the order's

@@ -101,6 +101,11 @@ INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 2, 2, 103, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (1, 6, 1, 601, 1, 0, 1, 0, 1, 0);
 
+/* A bar bent into an arch (the inspector's "Высота дуги") is the same
+   profile with the same lines as a straight one, of any radius. */
+UPDATE SPR_PR_SYS_PROFILS SET R_MAX = 100000 WHERE ID_SYS = 1;
+UPDATE SPR_SYSPROFILS_SPEC SET R_MAX = 100000 WHERE ID_SYS = 1;
+
 /* Two frames set side by side or one above the other (a frame cut by a
    line) are coupled frame bar to frame bar, in one plane and without a gap. */
 INSERT INTO SPR_RSH_PRIL_ZAG (ID_SYS, ID_PRIL, VID, IDX, NAME, DELTA_W, DELTA_H, IS_ONE_PL) VALUES (1, 3, 2, 3, 'Рама к раме', 0, 0, 'T');

@@ -477,6 +477,45 @@ TEST_F(DemoRoad, TwoFramesCutFromTheWizardsWindowAreCoupledAndSaved)
     }
 }
 
+// The wizard's window with its frame's top bar bent into an arch, as the
+// inspector's "Высота дуги" bends it: the system's profiles take a bent bar,
+// so the arched window is priced, calculates without a message and is saved.
+TEST_F(DemoRoad, AnArchedFrameTopIsPricedAndSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+    NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+        w.BitBtn1Click();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    QStringList messages;
+    double straight = 0, arched = 0;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        straight = w.ctl.Price();
+        TQXElem *top = nullptr;
+        for (const auto &e : w.Izd()->konturs.front()->elems)
+            if (!top || e->soed1->y + e->soed2->y > top->soed1->y + top->soed2->y)
+                top = e.get();
+        ASSERT_TRUE(top);
+        top->h = 300;
+        w.findChild<QAction *>(QStringLiteral("ARshIzd"))->trigger();
+        messages = w.ctl.Messages();
+        arched = w.ctl.Price();
+        shot(w, "demoroad-arch.png");
+        w.AOkExecute();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdAdd->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(arched, straight) << "the bent bar is longer than the straight one and priced";
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toInt(), 1);
+}
+
 // A sill laid under the wizard's window in the editor goes into the order's
 // accessory lines, as long as the window is wide plus the set's allowance.
 TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)

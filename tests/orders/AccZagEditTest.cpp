@@ -12,6 +12,7 @@
 #include "orders/EventScripts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -391,6 +392,40 @@ TEST_F(AccZagEdit, TheMountingPercentAndTheRateTakeOnlyFigures)
         EXPECT_FALSE(zag().field(QLatin1String(c.field)).isNull()) << c.typed.toStdString();
     }
     window.reject();
+}
+
+// The keyboard walks through a date edit and on, also through an empty date
+// ("Дата готовности" of a new order) that shows no sections; Shift+Tab walks
+// back the same way.
+TEST_F(AccZagEdit, TabLeavesADateEditWithOrWithoutADate)
+{
+    struct Case
+    {
+        QDate date;
+        Qt::Key key;
+        const char *expectedNext;
+    } cases[] = {
+        {QDate(), Qt::Key_Tab, "cmbVidGot"},
+        {QDate(2026, 2, 20), Qt::Key_Tab, "cmbVidGot"},
+        {QDate(), Qt::Key_Backtab, "cxDBDateEdit2"},
+        {QDate(2026, 2, 20), Qt::Key_Backtab, "cxDBDateEdit2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + (c.key == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+        zag().setField(QStringLiteral("FINDATE"), c.date.isValid() ? QVariant(c.date) : QVariant());
+        TFrmEDocAccZag window(m_data, zag(), 1, windows);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.cxDBDateEdit1->setFocus(c.key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        ASSERT_TRUE(window.cxDBDateEdit1->hasFocus());
+        // A date edit takes one key per section it has (day, month, year).
+        for (int press = 0; press < 4 && window.cxDBDateEdit1->hasFocus(); ++press)
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.expectedNext);
+        window.reject();
+    }
 }
 
 TEST_F(AccZagEdit, Screenshot)

@@ -233,9 +233,15 @@ void TFrmEDocAccZag::layoutMainPage(QWidget *pageMain)
 {
     auto *predRow = new QHBoxLayout;
     predRow->addWidget(cmbPred, 1);
-    predRow->addWidget(actionButton(pageMain, ASelectPred));
-    predRow->addWidget(actionButton(pageMain, ANewPred));
-    predRow->addWidget(actionButton(pageMain, APredMod));
+    QWidget *previous = cmbPred;
+    for (QAction *action : {ASelectPred, ANewPred, APredMod}) {
+        QPushButton *button = actionButton(pageMain, action);
+        predRow->addWidget(button);
+        // Made after the page's fields, the buttons are put in the Tab
+        // order where they stand: right after the counterparty's list.
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
 
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(cxDBSpinEdit1);

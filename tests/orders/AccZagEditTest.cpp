@@ -428,6 +428,42 @@ TEST_F(AccZagEdit, TabLeavesADateEditWithOrWithoutADate)
     }
 }
 
+// Tab walks the first page from top to bottom as it is laid out: the
+// counterparty's three buttons right after its list, not after "Статус".
+TEST_F(AccZagEdit, TabWalksTheMainPageInTheOrderItIsLaidOut)
+{
+    TFrmEDocAccZag window(m_data, zag(), 1, windows);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // As for a user with the right to choose and change counterparties.
+    for (QAction *action : {window.ASelectPred, window.ANewPred, window.APredMod})
+        action->setEnabled(true);
+    QStringList expected;
+    for (const char *name : {"cxDBSpinEdit1", "cxDBSpinEdit2", "cxDBDateEdit2", "cxDBDateEdit1", "cmbVidGot", "cmbPred",
+                             "BtnASelectPred", "BtnANewPred", "BtnAPredMod", "cxDBTextEdit1", "cmbTipDoma",
+                             "cxDBTextEdit2", "cxDBLookupComboBox4", "cxDBCalcEdit3", "cxDBLookupComboBox1",
+                             "cxDBCalcEdit4", "cxDBTextEdit3", "CalData1", "CalData2", "CalData3", "EStr1",
+                             "cmbStatus"}) {
+        QWidget *w = window.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_TRUE(w) << name;
+        if (w->isVisible() && w->isEnabled())
+            expected << QLatin1String(name);
+    }
+    window.cxDBSpinEdit1->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int press = 0; press < 60 && QApplication::focusWidget() &&
+                        window.PageControl->currentWidget()->isAncestorOf(QApplication::focusWidget());
+         ++press) {
+        const QString name = QApplication::focusWidget()->objectName();
+        if (walked.isEmpty() || walked.last() != name)
+            walked << name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    window.reject();
+}
+
 TEST_F(AccZagEdit, Screenshot)
 {
     exec(QStringLiteral("insert into spr_blank (id_blank, name) values (1, 'Основной бланк')"));

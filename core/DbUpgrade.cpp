@@ -85,30 +85,33 @@ void execute(fb::Connection &connection, const QString &statement)
 }
 
 // The id the next relation created takes, and the highest id at or above it
-// under which the engine's page list holds pages though no relation has it
-// (0 when none does).
+// under which the engine's page list or its record formats hold a row
+// though no relation has that id (0 when none does).
 std::pair<int, int> idsWithLeftPages(fb::Connection &connection)
 {
     fb::Transaction transaction(connection);
-    fb::Query query(transaction, QStringLiteral("select d.rdb$relation_id, (select max(p.rdb$relation_id) from "
-                                                "rdb$pages p where p.rdb$relation_id >= d.rdb$relation_id and not "
-                                                "exists (select 1 from rdb$relations r where r.rdb$relation_id = "
-                                                "p.rdb$relation_id)) from rdb$database d"));
+    fb::Query query(transaction, QStringLiteral("select d.rdb$relation_id, (select max(l.id) from (select "
+                                                "p.rdb$relation_id id from rdb$pages p union all select "
+                                                "f.rdb$relation_id from rdb$formats f) l where l.id >= "
+                                                "d.rdb$relation_id and not exists (select 1 from rdb$relations r "
+                                                "where r.rdb$relation_id = l.id)) from rdb$database d"));
     query.execute();
     query.next();
     return {query.toInt(0), query.isNull(1) ? 0 : query.toInt(1)};
 }
 
 // A kill while a step's commit creates a table leaves that table's pages
-// in the page list (written at once, outside the transaction) under the
-// relation id the dead transaction took; the next table created takes that
-// id again and finds them: its primary key cannot be made ("cannot create
-// index"), and a table without one would have two first pointer pages. A
-// table created and dropped in commits of their own takes the id instead,
-// and its drop removes every page listed under it. The pages themselves stay
-// allocated until the engine's validation frees them. A spare that a kill
-// left between its two commits is dropped first; the plan lists it as kept,
-// which it no longer is.
+// in the page list, and its record format, (both written at once, outside
+// the transaction) under the relation id the dead transaction took; the
+// next table created takes that id again and finds them: its primary key
+// cannot be made ("cannot create index"), and a table without one is made
+// but gets no record format, so that no index can be made on it and its
+// columns are unknown. Hence the check before any step runs, not after a
+// failure. A table created and dropped in commits of their own takes the
+// id instead, and its drop removes every page and format listed under it.
+// The pages themselves stay allocated until the engine's validation frees
+// them. A spare that a kill left between its two commits is dropped first;
+// the plan lists it as kept, which it no longer is.
 void clearLeftPages(fb::Connection &connection, TUpgradeResult &result)
 {
     const QString spare = QLatin1Char('"') + spareTable + QLatin1Char('"');

@@ -466,25 +466,27 @@ void leaveCreatedPages(TempDatabase &db, const QStringList &creates)
     db.connection().attach(db.params());
 }
 
-// Relation ids that hold pages though no relation has them, at or above the
-// id the next table created takes.
-QList<int> pagesWithoutRelation(fb::Connection &c)
+// Relation ids at or above the id the next table created takes that hold
+// pages, or a record format, though no relation has them: "pages" or
+// "format" by each id.
+QStringList leftWithoutRelation(fb::Connection &c)
 {
     fb::Transaction tr(c);
-    fb::Query q(tr, QStringLiteral("select distinct p.rdb$relation_id from rdb$pages p, rdb$database d "
-                                   "where p.rdb$relation_id >= d.rdb$relation_id and not exists "
-                                   "(select 1 from rdb$relations r where r.rdb$relation_id = p.rdb$relation_id)"));
+    fb::Query q(tr, QStringLiteral("select l.id || ' ' || l.kind from (select distinct p.rdb$relation_id id, "
+                                   "'pages' kind from rdb$pages p union select f.rdb$relation_id, 'format' from "
+                                   "rdb$formats f) l, rdb$database d where l.id >= d.rdb$relation_id and not exists "
+                                   "(select 1 from rdb$relations r where r.rdb$relation_id = l.id) order by 1"));
     q.execute();
-    QList<int> ids;
+    QStringList left;
     while (q.next())
-        ids << q.toInt(0);
-    return ids;
+        left << q.value(0).toString();
+    return left;
 }
 
-// The pages a killed commit left under the id of the table it created: the
-// table's primary key cannot be made on them ("cannot create index"), and
-// every later upgrade stopped there. The upgrade clears them first and ends
-// with the rows of an upgrade that nothing interrupted.
+// The pages and the record format a killed commit left under the id of the
+// table it created: the table's primary key cannot be made on them ("cannot
+// create index"), and every later upgrade stopped there. The upgrade clears
+// them first and ends with the rows of an upgrade that nothing interrupted.
 TEST_F(PreviousSchema, PagesLeftByAKillDuringATablesCreationAreCleared)
 {
     const Uninterrupted &whole = uninterrupted();
@@ -525,13 +527,15 @@ TEST_F(PreviousSchema, PagesLeftByAKillDuringATablesCreationAreCleared)
         seedPrevious(killed.connection());
         writeAsync(killed);
         c.make(killed);
-        ASSERT_EQ(pagesWithoutRelation(killed.connection()).size(), c.ids);
+        ASSERT_EQ(leftWithoutRelation(killed.connection()).size(), 2 * c.ids)
+            << leftWithoutRelation(killed.connection()).join(QLatin1Char(',')).toStdString();
 
         const TUpgradeResult result = UpgradeStructure(killed.connection(), TempDatabase::basaScript(), dir.path());
         ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
         EXPECT_EQ(result.executed, whole.steps);
         EXPECT_EQ(DigestTables(killed.connection()), whole.rows);
-        EXPECT_TRUE(pagesWithoutRelation(killed.connection()).isEmpty());
+        EXPECT_TRUE(leftWithoutRelation(killed.connection()).isEmpty())
+            << leftWithoutRelation(killed.connection()).join(QLatin1Char(',')).toStdString();
         EXPECT_FALSE(result.kept.join(QLatin1Char(',')).contains(QLatin1String("UPD$")))
             << result.kept.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(scalar(killed.connection(),
@@ -551,6 +555,35 @@ TEST_F(PreviousSchema, PagesLeftByAKillDuringATablesCreationAreCleared)
         for (auto it = counts.globalMatch(report); it.hasNext();)
             EXPECT_EQ(it.next().captured(1), QStringLiteral("database page warnings")) << report.toStdString();
     }
+}
+
+// A table without a primary key is made on such pages without a word, and
+// then cannot be used: no index can be made on it, and the engine gives it
+// no record format ("Column unknown"). So the pages are cleared before any
+// table is made, not once a creation fails.
+TEST_F(PreviousSchema, TableWithoutAPrimaryKeyIsNotMadeOnLeftPages)
+{
+    const QString master = dir.filePath(QStringLiteral("master.sql"));
+    QFile file(master);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString withoutKey =
+        readFile(TempDatabase::basaScript())
+            .remove(QRegularExpression(QStringLiteral(",\\s*CONSTRAINT \"PK_DOC_ACC_TOTALS\" PRIMARY KEY \\(\"ID_DOC\"\\)")));
+    ASSERT_FALSE(withoutKey.contains(QLatin1String("PK_DOC_ACC_TOTALS")));
+    file.write(withoutKey.toUtf8());
+    file.close();
+    writeAsync(db);
+    leaveCreatedPages(db, {QStringLiteral("CREATE TABLE \"DOC_ACC_TOTALS\" (\"ID_DOC\" INTEGER NOT NULL)")});
+
+    const TUpgradeResult result = UpgradeStructure(db.connection(), master, dir.path());
+    ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
+    EXPECT_TRUE(leftWithoutRelation(db.connection()).isEmpty());
+    // The totals of the one order with lines.
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from doc_acc_totals")).toInt(), 1);
+    const QString kolIzd = QStringLiteral("select kol_izd from doc_acc_totals where id_doc = 1");
+    const int before = scalar(db.connection(), kolIzd).toInt();
+    exec(db.connection(), QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol) values (1, 3, 4)"));
+    EXPECT_EQ(scalar(db.connection(), kolIzd).toInt(), before + 4);
 }
 
 TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)

@@ -734,4 +734,36 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
     EXPECT_GE(walked.size(), 4) << walked.join(QLatin1Char('|')).toStdString();
 }
 
+// Each mounting variant the wizard offers prices its rows without a message;
+// a window that cannot be calculated cleanly cannot be saved into an order.
+TEST_F(DemoArchive, EveryMountingVariantOfTheWizardCalculatesWithoutAMessage)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    const auto total = [&](int mounting, QStringList &messages) {
+        wizard.cmbMont->setCurrentIndex(mounting);
+        EXPECT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+        QString why;
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+        EXPECT_TRUE(izd) << why.toStdString();
+        if (!izd)
+            return 0.0;
+        izd->Recalc(false);
+        izd->Recalc(false);
+        messages = CalcMessages(*izd);
+        return izd->SpecDetalsTotal();
+    };
+    QStringList none;
+    const double bare = total(0, none);
+    ASSERT_TRUE(none.isEmpty()) << none.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(wizard.cmbMont->count(), 1) << "the system offers mounting variants";
+    for (int mounting = 1; mounting < wizard.cmbMont->count(); ++mounting) {
+        SCOPED_TRACE(wizard.cmbMont->itemText(mounting).toStdString());
+        QStringList messages;
+        EXPECT_GT(total(mounting, messages), bare);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+}
+
 } // namespace

@@ -78,6 +78,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -727,17 +728,33 @@ BENCHMARK(BM_JournalFirstSearch)
 // totals of the lines the lines' trigger keeps per order. On three copies of
 // the journal's database: as made, without the totals' trigger, and without
 // the trigger and the search indices (as before the search). In each round,
-// on each copy in turn, an order is saved as the order window saves it (a
-// new order of 5 to 20 windows, each line written with its product, the sums
-// recalculated, committed), then an order's header alone is edited and
-// committed (its comment and contract number: no line, no trigger).
+// on each copy in turn, an order's header alone is edited and committed (its
+// comment and contract number: no line, no trigger), an order is saved as the
+// order window saves it (a new order of 5 to 20 windows, each line written
+// with its product and published by its own commit, the sums recalculated,
+// committed), and another header is edited right after the save. The first
+// header edit comes a round after the copy's last save; the one right after
+// the save shares its moments with the engine's own threads, which clean up
+// the old record versions that save's commits left.
 const char *const kSearchIndices[] = {"IX_DOC_ACC_ZAG_UP_KOMMENT", "IX_DOC_ACC_ZAG_SYMA", "IX_SPR_PRED_UP_ADRES",
                                       "IX_SPR_PRED_UP_PHONE"};
 constexpr double kSaveWithIndicesGoal = 1.05;
 constexpr const char *kSaveGroup = "order saved";
 constexpr const char *kHeaderGroup = "order's header saved";
-// The pages each copy wrote a save.
-std::vector<double> g_savePages[3];
+constexpr const char *kHeaderAfterSaveGroup = "order's header saved right after a save";
+// The engine's counters over a piece of work on a copy: the pages its
+// attachment wrote, read and fetched, the commits it made, and the pages the
+// engine's own threads (garbage collector, cache writer) fetched meanwhile.
+// Unlike the times, the load does not change the attachment's.
+struct EngineCounters
+{
+    double writes = 0;
+    double reads = 0;
+    double fetches = 0;
+    double commits = 0;
+    double background = 0;
+};
+std::vector<EngineCounters> g_saveCounters[3], g_headerCounters[3], g_headerAfterSaveCounters[3];
 const char *const kSaveCopies[] = {"with the search indices and the line totals", "without the line totals",
                                    "without either"};
 
@@ -777,25 +794,39 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
             tr.commit();
         }
     const TEventScriptHooks hooks;
-    // The pages a copy's attachment has written (at each commit, with
-    // forced writes): the load does not change them.
-    const auto pagesWritten = [](fb::Connection &connection) {
+    // The counters so far; the transaction that reads them is the next
+    // transaction's predecessor, so the commits between two readings are
+    // the transactions begun between them, less the second reading's own.
+    const auto countersOf = [](fb::Connection &connection) {
         fb::Transaction tr(connection);
-        fb::Query q(tr, QStringLiteral("select i.mon$page_writes from mon$attachments a join mon$io_stats i "
-                                       "on i.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = current_connection"));
+        fb::Query q(tr, QStringLiteral("select i.mon$page_writes, i.mon$page_reads, i.mon$page_fetches, "
+                                       "(select mon$next_transaction from mon$database), "
+                                       "(select sum(s.mon$page_fetches) from mon$attachments b join mon$io_stats s "
+                                       "on s.mon$stat_id = b.mon$stat_id where b.mon$system_flag = 1) "
+                                       "from mon$attachments a join mon$io_stats i on i.mon$stat_id = a.mon$stat_id "
+                                       "where a.mon$attachment_id = current_connection"));
         q.execute();
-        const double pages = q.next() ? q.value(0).toDouble() : 0;
+        EngineCounters c;
+        if (q.next())
+            c = {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                 q.value(4).toDouble()};
         tr.commit();
-        return pages;
+        return c;
+    };
+    // Times the work on the copy and keeps its counters.
+    const auto counted = [&](Copy &copy, std::vector<EngineCounters> *kept, const auto &work) {
+        const EngineCounters before = countersOf(copy.connection);
+        const double seconds = rounds::Timed(work);
+        const EngineCounters after = countersOf(copy.connection);
+        kept[&copy - copies].push_back({after.writes - before.writes, after.reads - before.reads,
+                                        after.fetches - before.fetches,
+                                        after.commits - before.commits - 1, after.background - before.background});
+        return seconds;
     };
     const auto save = [&](Copy &copy) {
         const int id = copy.next++;
         const int windows = 5 + id % 16;
-        const double pagesBefore = pagesWritten(copy.connection);
-        const auto counted = qScopeGuard([&] {
-            g_savePages[&copy - copies].push_back(pagesWritten(copy.connection) - pagesBefore);
-        });
-        return rounds::Timed([&] {
+        return counted(copy, g_saveCounters, [&] {
             fb::Transaction tr(copy.connection);
             fb::Query header(tr, QStringLiteral("insert into doc_acc_zag (id_doc, is_pack, depno, docnum, docdate, "
                                                 "sotr_name, kurs, id_pred, dog_no, komment, adres_dest) values (:id, 0, "
@@ -812,9 +843,9 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
             tr.commit();
         });
     };
-    const auto edit = [&](Copy &copy) {
+    const auto edit = [&](Copy &copy, std::vector<EngineCounters> *kept) {
         const int id = copy.edited++;
-        return rounds::Timed([&] {
+        return counted(copy, kept, [&] {
             fb::Transaction tr(copy.connection);
             fb::Query edit(tr, QStringLiteral("update doc_acc_zag set komment = :komment, dog_no = :dog where id_doc = :id"));
             edit.setParam(QStringLiteral("id"), id);
@@ -824,8 +855,8 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
             tr.commit();
         });
     };
-    // A round saves an order, then edits a header, on each copy in turn,
-    // the first copy rotated.
+    // A round edits a header, saves an order and edits another header, on
+    // each copy in turn, the first copy rotated.
     const auto keep = [](const char *group, std::map<std::string, double> times) {
         rounds::Group &g = rounds::Groups()[group];
         for (const auto &[name, seconds] : times)
@@ -834,15 +865,17 @@ void BM_OrderSaveAgainstSearchIndices(benchmark::State &state)
     };
     int round = 0;
     for (auto _ : state) {
-        std::map<std::string, double> saved, edited;
+        std::map<std::string, double> saved, edited, editedAfterSave;
         for (int k = 0; k < 3; ++k) {
             const int c = (round + k) % 3;
+            edited[kSaveCopies[c]] = edit(copies[c], g_headerCounters);
             saved[kSaveCopies[c]] = save(copies[c]);
-            edited[kSaveCopies[c]] = edit(copies[c]);
+            editedAfterSave[kSaveCopies[c]] = edit(copies[c], g_headerAfterSaveCounters);
         }
         state.SetIterationTime(saved[kSaveCopies[0]]);
         keep(kSaveGroup, std::move(saved));
         keep(kHeaderGroup, std::move(edited));
+        keep(kHeaderAfterSaveGroup, std::move(editedAfterSave));
         ++round;
     }
 }
@@ -1010,17 +1043,33 @@ void PrintSummary(const MedianTimes &summary)
                         rounds::Duration(MedianOf(f.heldScrolledOn)).c_str(), rounds::Duration(maxOf(f.heldScrolledOn)).c_str(),
                         rounds::Duration(kHeldTargetSeconds).c_str(), verdict(maxOf(f.heldScrolledOn) <= kHeldTargetSeconds));
     }
-    for (const auto &[group, what] : {std::pair(kSaveGroup, "an order of 5 to 20 windows saved"),
-                                      std::pair(kHeaderGroup, "an order's comment saved alone")}) {
+    const auto printCounters = [](const char *what, const std::vector<EngineCounters> *kept) {
+        if (kept[0].empty())
+            return;
+        std::printf("  %s, medians of the engine's counters:\n", what);
+        for (int c = 0; c < 3; ++c) {
+            const auto median = [&](double EngineCounters::*field) {
+                std::vector<double> v;
+                for (const EngineCounters &counters : kept[c])
+                    v.push_back(counters.*field);
+                return MedianOf(v);
+            };
+            std::printf("    %s: commits %.0f, pages written %.0f, read %.0f, fetched %.0f, pages the engine's own "
+                        "threads fetched meanwhile %.0f\n",
+                        kSaveCopies[c], median(&EngineCounters::commits), median(&EngineCounters::writes),
+                        median(&EngineCounters::reads), median(&EngineCounters::fetches), median(&EngineCounters::background));
+        }
+    };
+    for (const auto &[group, what, kept] :
+         {std::tuple(kSaveGroup, "an order of 5 to 20 windows saved", g_saveCounters),
+          std::tuple(kHeaderGroup, "an order's comment saved alone", g_headerCounters),
+          std::tuple(kHeaderAfterSaveGroup, "an order's comment saved alone right after a save", g_headerAfterSaveCounters)}) {
         rounds::PrintRatioGoal(std::string(what) + ", on 100000 orders, with the journal's search indices and line totals "
                                "against without either", group, kSaveCopies[0], kSaveCopies[2], kSaveWithIndicesGoal);
         rounds::PrintRatioGoal(std::string(what) + ", the line totals' trigger alone", group, kSaveCopies[0],
                                kSaveCopies[1], kSaveWithIndicesGoal);
+        printCounters(what, kept);
     }
-    if (!g_savePages[0].empty())
-        std::printf("  pages written a save of 5 to 20 windows, median: %s %.0f, %s %.0f, %s %.0f\n", kSaveCopies[0],
-                    MedianOf(g_savePages[0]), kSaveCopies[1], MedianOf(g_savePages[1]), kSaveCopies[2],
-                    MedianOf(g_savePages[2]));
     if (rounds::PrintTime("journal of 100000 orders, \"2\" under \"№\": every order read and the kept ones shown",
                           g_filter.rowsShown, 0))
         std::printf("  the window's thread held at most: median %s, slowest %s, target %s: %s; the footer's sums of "

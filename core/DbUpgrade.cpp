@@ -17,6 +17,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -72,6 +74,59 @@ bool changedMeanwhile(fb::Connection &connection, const TDbStructure &master, co
     }
 }
 
+// The table that takes up a relation id with pages left under it.
+const QLatin1String spareTable("UPD$SPARE");
+
+void execute(fb::Connection &connection, const QString &statement)
+{
+    fb::Transaction transaction(connection);
+    fb::Query(transaction, statement).execute();
+    transaction.commit();
+}
+
+// The id the next relation created takes, and the highest id at or above it
+// under which the engine's page list or its record formats hold a row
+// though no relation has that id (0 when none does).
+std::pair<int, int> idsWithLeftPages(fb::Connection &connection)
+{
+    fb::Transaction transaction(connection);
+    fb::Query query(transaction, QStringLiteral("select d.rdb$relation_id, (select max(l.id) from (select "
+                                                "p.rdb$relation_id id from rdb$pages p union all select "
+                                                "f.rdb$relation_id from rdb$formats f) l where l.id >= "
+                                                "d.rdb$relation_id and not exists (select 1 from rdb$relations r "
+                                                "where r.rdb$relation_id = l.id)) from rdb$database d"));
+    query.execute();
+    query.next();
+    return {query.toInt(0), query.isNull(1) ? 0 : query.toInt(1)};
+}
+
+// A kill while a step's commit creates a table leaves that table's pages
+// in the page list, and its record format, (both written at once, outside
+// the transaction) under the relation id the dead transaction took; the
+// next table created takes that id again and finds them: its primary key
+// cannot be made ("cannot create index"), and a table without one is made
+// but gets no record format, so that no index can be made on it and its
+// columns are unknown. Hence the check before any step runs, not after a
+// failure. A table created and dropped in commits of their own takes the
+// id instead, and its drop removes every page and format listed under it.
+// The pages themselves stay allocated until the engine's validation frees
+// them. A spare that a kill left between its two commits is dropped first;
+// the plan lists it as kept, which it no longer is.
+void clearLeftPages(fb::Connection &connection, TUpgradeResult &result)
+{
+    const QString spare = QLatin1Char('"') + spareTable + QLatin1Char('"');
+    if (result.kept.removeAll(QStringLiteral("table ") + spareTable) > 0)
+        execute(connection, QStringLiteral("DROP TABLE ") + spare);
+    for (auto [next, last] = idsWithLeftPages(connection); last > 0 && next <= last;) {
+        execute(connection, QStringLiteral("CREATE TABLE %1 (\"X\" INTEGER)").arg(spare));
+        execute(connection, QStringLiteral("DROP TABLE ") + spare);
+        const int before = next;
+        std::tie(next, last) = idsWithLeftPages(connection);
+        if (next <= before)
+            break;
+    }
+}
+
 } // namespace
 
 bool AcceptUpdateStatement(const QString &statement)
@@ -120,6 +175,8 @@ TUpgradeResult UpgradeStructure(fb::Connection &connection, const QString &maste
             result.error = msg(MsgId::UpgradeFailed);
             return result;
         }
+        if (total > 0)
+            clearLeftPages(connection, result);
         for (const QStringList &step : steps) {
             if (callbacks.onProgress)
                 callbacks.onProgress(result.executed, total);

@@ -7,6 +7,8 @@
 #include "core/MsgBox.h"
 #include "core/WorkFiles.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 
 #include "platform/file/PrivateFile.h"
 
@@ -131,6 +133,23 @@ void restoreKept(const Journal &journal, const fb::ConnectionParams &database)
     untilServerFree([&] { RestoreOver(kept, database, version); });
 }
 
+// The sessions of others attached to the database.
+int otherAttachments(const fb::ConnectionParams &database)
+{
+    fb::Connection connection(database);
+    int others = 0;
+    {
+        fb::Transaction transaction(connection);
+        fb::Query q(transaction, QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 "
+                                                "and mon$attachment_id <> current_connection"));
+        q.execute();
+        q.next();
+        others = q.value(0).toInt();
+    }
+    connection.detach();
+    return others;
+}
+
 // A name of its own for the kept archive, from the time.
 QString keptName(const QString &folder)
 {
@@ -181,10 +200,24 @@ QString RestoreOnServer(const QString &zipFile, const QString &password, const f
         throw;
     }
 
-    journal.step = kReplacing;
-    writeJournal(files.journal, journal);
     if (beforeReplace)
         beforeReplace();
+    // Another workstation may have attached since the window's check; the
+    // server would refuse to replace the database in its hands, and what it
+    // saved since the kept archive was made would be lost by taking the
+    // database back to that archive.
+    try {
+        if (otherAttachments(database) > 0)
+            throw TWordedError(msg(MsgId::BackupRestoreUsersAttached),
+                               QStringLiteral("Others attached to %1 before its restore").arg(database.database));
+    } catch (...) {
+        dropFresh(database, journal.fresh);
+        QFile::remove(files.journal);
+        QFile::remove(journal.kept);
+        throw;
+    }
+    journal.step = kReplacing;
+    writeJournal(files.journal, journal);
     try {
         RestoreOver(backup, database, version, progress);
     } catch (const std::exception &e) {

@@ -16,7 +16,9 @@
 //     kept in `keptFolder`, which the user is told of;
 //  3. the archive's backup is restored into a new database beside it on the
 //     server and checked, while the current one is still untouched;
-//  4. only then the current database is restored over and checked again;
+//  4. only then, when no other session has attached meanwhile (else it stops
+//     with the database untouched), the current database is restored over
+//     and checked again;
 //     when that fails it is restored back from the kept archive;
 //  5. the new database is dropped.
 //

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "orders/AccLock.h"
 #include "orders/AccOperations.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace exchange;
 
@@ -124,6 +127,18 @@ void TFrmActLoadPackMulti::BtnLoadClick()
         const Row &row = m_rows[size_t(marked[i])];
         const BatchFile &file = m_files[size_t(row.file)];
         try {
+            // Replacing deletes the order: not while another workstation works with it.
+            std::optional<TAccLock> lock;
+            if (row.decision == 1) {
+                const TPackRec &order = file.orders[size_t(row.order)];
+                TAccState state;
+                GetAccStateByNumber(m_data.IBTransaction1, order.docnum, order.depno,
+                                    order.docdate.isValid() ? order.docdate.year() : 0, state);
+                if (state.exists && !lock.emplace(m_data, state.idDoc).locked()) {
+                    ProgressBar->setVisible(false);
+                    return;
+                }
+            }
             ImportBatchOrder(m_data.IBTransaction1, m_events, m_engine, file, file.orders[size_t(row.order)],
                              row.decision, m_settings, m_data.ImportMessages);
         } catch (const std::exception &e) {

@@ -239,6 +239,13 @@ void TFrmMailObmen::receiveFromCloud(const QStringList &ids, int next, int error
         // cloud for the next fetch: marked as taken it would be lost.
         const bool stored = RunReported([&] {
             TUnitOfWork unit(m_data.IBTransaction1);
+            // Another workstation fetching at the same time may have stored it already.
+            fb::Query there(m_data.IBTransaction1, QStringLiteral("select 1 from MAIL_INBOX where PACK_GUID = :guid"));
+            there.setParam(QStringLiteral("guid"), packet->guid);
+            there.execute();
+            if (!packet->guid.isEmpty() && there.next())
+                return true;
+            there.close();
             fb::Query q(m_data.IBTransaction1,
                         QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, BODY, VID, PACK_GUID, KOMMENT, DEPNO_OLD, "
                                        "DEPNO_NEW) values (:id, :d, :body, 0, :guid, :k, :old, :new)"));

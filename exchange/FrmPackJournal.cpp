@@ -294,7 +294,7 @@ void TFrmJurnPackAccZag::ACntDelExecute()
 void TFrmJurnPackAccZag::AUnSendExecute()
 {
     const int id = CurrentId();
-    if (id <= 0 || QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() == 0)
+    if (id <= 0 || !CurrentSent())
         return;
     if (!m_data.Rights[Right::ManagePackages]) {
         ShowMessage(msg(MsgId::PackageNoRightChangeSent));
@@ -307,6 +307,11 @@ void TFrmJurnPackAccZag::AUnSendExecute()
 int TFrmJurnPackAccZag::CurrentId() const
 {
     return QSpDocPackZag.isEmpty() ? 0 : QSpDocPackZag.field(QStringLiteral("ID_DOC")).toInt();
+}
+
+bool TFrmJurnPackAccZag::CurrentSent() const
+{
+    return PackageIsSent(QSpDocPackZag.field(QStringLiteral("DATE_SEND")), QSpDocPackZag.field(QStringLiteral("VID_SEND")));
 }
 
 void TFrmJurnPackAccZag::Run(const std::function<void()> &work)
@@ -356,7 +361,7 @@ void TFrmJurnPackAccZag::EnableActions()
 {
     const bool manage = m_data.Rights[Right::ManagePackages];
     const bool current = CurrentId() > 0;
-    const bool sent = current && QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() != 0;
+    const bool sent = current && CurrentSent();
     AZagAdd->setEnabled(manage);
     AZagMod->setEnabled(manage && current);
     AZagDel->setEnabled(manage && current && !sent);
@@ -374,7 +379,7 @@ void TFrmJurnPackAccZag::Send(bool toFileOnly, bool byMail)
     const int id = CurrentId();
     if (id <= 0 || !SendPackage || !StillThere([&] { return PackageExists(m_data.IBTransaction1, id); }))
         return;
-    if (QSpDocPackZag.field(QStringLiteral("VID_SEND")).toInt() != 0 &&
+    if (CurrentSent() &&
         AskQuestion(msg(MsgId::PackageAskResend)) != MsgAnswer::Yes)
         return;
     // The package's row stays locked from before its contents are written
@@ -400,11 +405,13 @@ TFrmSelectPack::TFrmSelectPack(TFrmData &data, int productCount, QWidget *parent
 {
     setWindowTitle(QStringLiteral("Выбор пакета"));
     resize(600, 400);
-    QSpPack.setSelectSql(QStringLiteral(
-        "select z.ID_DOC, z.DOCDATE, z.DOCNUM, z.KOMMENT, z.DEPNO, z.CNT_IZD_MAX, count(a.ID_STR) CNT "
-        "from DOC_PACK_ZAG z left join DOC_PACK_CNT c on c.ID_DOC = z.ID_DOC "
-        "left join DOC_ACC_CNT a on a.ID_DOC = c.ID_DOC_ACC where z.DATE_SEND is null "
-        "group by z.ID_DOC, z.DOCDATE, z.DOCNUM, z.KOMMENT, z.DEPNO, z.CNT_IZD_MAX order by z.ID_DOC"));
+    // Only packages that were never sent are offered.
+    QSpPack.setSelectSql(
+        QStringLiteral("select z.ID_DOC, z.DOCDATE, z.DOCNUM, z.KOMMENT, z.DEPNO, z.CNT_IZD_MAX, count(a.ID_STR) CNT "
+                       "from DOC_PACK_ZAG z left join DOC_PACK_CNT c on c.ID_DOC = z.ID_DOC "
+                       "left join DOC_ACC_CNT a on a.ID_DOC = c.ID_DOC_ACC where ") +
+        PackageOpenSql(QStringLiteral("z")) +
+        QStringLiteral(" group by z.ID_DOC, z.DOCDATE, z.DOCNUM, z.KOMMENT, z.DEPNO, z.CNT_IZD_MAX order by z.ID_DOC"));
     QSpPack.open();
     QSpPack.fetchAll();
     if (!QSpPack.isEmpty())

@@ -60,6 +60,8 @@ public:
 
     void ARefreshExecute();
     int CurrentId() const;
+    // Whether the current package was sent (PackageIsSent).
+    bool CurrentSent() const;
     void EnableActions();
 
 private:

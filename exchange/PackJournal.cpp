@@ -2,6 +2,7 @@
 
 #include "core/DbUtils.h"
 #include "core/Messages.h"
+#include "orders/AccPackActions.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
@@ -77,13 +78,12 @@ bool PackageExists(fb::Transaction &transaction, int idPack)
 
 std::optional<bool> LockPackageSent(fb::Transaction &transaction, int idPack)
 {
-    fb::Query q(transaction,
-                QStringLiteral("select coalesce(VID_SEND, 0) from DOC_PACK_ZAG where ID_DOC = :id with lock"));
+    fb::Query q(transaction, QStringLiteral("select DATE_SEND, VID_SEND from DOC_PACK_ZAG where ID_DOC = :id with lock"));
     q.setParam(QStringLiteral("id"), idPack);
     q.execute();
     if (!q.next())
         return std::nullopt;
-    return q.toInt(0) != 0;
+    return PackageIsSent(q.value(0), q.value(1));
 }
 
 PackChange DeletePackage(fb::Transaction &transaction, int idPack)

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QHash>
 
+#include <algorithm>
+#include <cmath>
+
 namespace exchange {
 
 namespace {
@@ -45,6 +48,10 @@ QString exportValue(const QVariant &value, AttrKind kind)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
+        // Some whole-number attributes live in float columns: they go out in
+        // digits, as the reader takes them, never as "1e+05".
+        if (kind == AttrKind::I)
+            return QString::number(std::llround(std::clamp(value.toDouble(), -9e18, 9e18)));
         return NumberToText(value.toDouble());
     case QMetaType::QDate:
         return DateToText(value.toDate().startOfDay());

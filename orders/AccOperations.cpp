@@ -267,6 +267,7 @@ void GetAccStateByNumber(fb::Transaction &transaction, int docnum, int depno, in
         return;
     const int idDoc = q.value(0).toInt();
     state.exists = true;
+    state.idDoc = idDoc;
     state.ready = q.value(1).toInt() == 1;
     const QVariantMap id = {{QStringLiteral("id"), idDoc}};
     state.hasPayments = exists(transaction, QStringLiteral("select first 1 1 from doc_acc_plat where id_doc = :id"), id);

@@ -62,6 +62,7 @@ struct TAccState
     bool hasPayments = false;
     bool inPackage = false;
     bool hasMoves = false;
+    int idDoc = 0; // the order found
 };
 void GetAccStateByNumber(fb::Transaction &transaction, int docnum, int depno, int year, TAccState &state);
 

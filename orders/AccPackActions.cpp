@@ -16,18 +16,28 @@ bool PackageHasRoom(int cntIzdMax, int current, int adding)
     return cntIzdMax == 0 || cntIzdMax >= current + adding;
 }
 
+bool PackageIsSent(const QVariant &dateSend, const QVariant &vidSend)
+{
+    return !dateSend.isNull() || vidSend.toInt() != 0;
+}
+
+QString PackageOpenSql(const QString &alias)
+{
+    return QStringLiteral("(%1.DATE_SEND is null and coalesce(%1.VID_SEND, 0) = 0)").arg(alias);
+}
+
 PackAddition AddAccsToPack(fb::Transaction &transaction, int idPack, const QList<int> &idDocs)
 {
     TUnitOfWork unit(transaction);
     // The chooser read the package a while ago; it may have been sent or
     // filled since. The lock keeps what is read here true until the commit.
-    fb::Query package(transaction, QStringLiteral("select DATE_SEND, coalesce(VID_SEND, 0), coalesce(CNT_IZD_MAX, 0) "
+    fb::Query package(transaction, QStringLiteral("select DATE_SEND, VID_SEND, coalesce(CNT_IZD_MAX, 0) "
                                                   "from DOC_PACK_ZAG where ID_DOC = :p with lock"));
     package.setParam(QStringLiteral("p"), idPack);
     package.execute();
     if (!package.next())
         return {PackAddition::Gone};
-    if (!package.isNull(0) || package.toInt(1) != 0)
+    if (PackageIsSent(package.value(0), package.value(1)))
         return {PackAddition::Sent};
     const int cntIzdMax = package.toInt(2);
     package.close();

@@ -4,6 +4,8 @@
 // yet go into the package the user chooses.
 
 #include <QList>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -18,6 +20,12 @@ class Transaction;
 // Whether `adding` products fit into a package holding `current` of at most
 // `cntIzdMax` (0: any).
 bool PackageHasRoom(int cntIzdMax, int current, int adding);
+
+// A package is open while it was never sent: no time of a sending and kind 0
+// (none counts as 0). Either column set makes it sent; "Отмена" clears both.
+bool PackageIsSent(const QVariant &dateSend, const QVariant &vidSend);
+// The same rule as a condition on the DOC_PACK_ZAG row of `alias`: true when open.
+QString PackageOpenSql(const QString &alias);
 
 // What came of adding orders to a package.
 struct PackAddition

@@ -7,6 +7,7 @@
 UPDATE SPR_SYSPROFILS_SPEC SET ID_COLOR = 1 WHERE ID_SYS = 1 AND ID_COLOR = 0;
 UPDATE SPR_RSH_ZAPOLN_SPEC SET ID_COLOR = 1 WHERE ID_SYS = 1 AND ID_COLOR = 0;
 UPDATE RSH_STR_FURNS_ELEMS SET ID_COLOR = 1 WHERE ID_COLOR = 0;
+UPDATE SPR_RSH_SYS_MONT_SPEC SET ID_COLOR = 1 WHERE ID_SYS = 1 AND ID_COLOR = 0;
 UPDATE OR INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (104, 1, 1, 3)
   MATCHING (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA);
 UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 104;
@@ -100,6 +101,17 @@ INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_D
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 1, 1, 103, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (1, 6, 2, 2, 103, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (1, 6, 1, 601, 1, 0, 1, 0, 1, 0);
+
+/* A bar bent into an arch (the inspector's "Высота дуги") is the same
+   profile with the same lines as a straight one, of any radius. */
+UPDATE SPR_PR_SYS_PROFILS SET R_MAX = 100000 WHERE ID_SYS = 1;
+UPDATE SPR_SYSPROFILS_SPEC SET R_MAX = 100000 WHERE ID_SYS = 1;
+
+/* Two frames set side by side or one above the other (a frame cut by a
+   line) are coupled frame bar to frame bar, in one plane and without a gap. */
+INSERT INTO SPR_RSH_PRIL_ZAG (ID_SYS, ID_PRIL, VID, IDX, NAME, DELTA_W, DELTA_H, IS_ONE_PL) VALUES (1, 3, 2, 3, 'Рама к раме', 0, 0, 'T');
+INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (1, 3, 1, 1, 101, 0);
+INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (1, 3, 2, 2, 101, 0);
 
 /* Every priced material belongs to the colour group its prices are kept
    under ("Профильные цвета"): the materials book shows it, and the database

@@ -19,6 +19,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace fb {
@@ -411,9 +412,12 @@ struct Query::Private
 
     bool singletonPending = false;
     bool hasRow = false;
-    // Held while the statement runs or fetches: another thread may run it
-    // (a dataset reading beside) while this one ends its transaction.
+    // Held while the statement runs or fetches on another thread than the
+    // one that made it (a dataset reading beside), which may meet the end of
+    // the transaction there. The making thread's own runs cannot meet it and
+    // take no lock: a fetch is a few hundred instructions of ours.
     std::mutex running;
+    const std::thread::id maker = std::this_thread::get_id();
 
     explicit Private(Transaction &t) : transaction(&t) {}
 
@@ -426,6 +430,13 @@ struct Query::Private
     Connection &connection() const { return tx().connection(); }
     const TextCodec &codec() const { return textCodec ? *textCodec : connection().codec(); }
     Firebird::CheckStatusWrapper *st() { return status.get(); }
+
+    std::unique_lock<std::mutex> runningLock()
+    {
+        if (std::this_thread::get_id() == maker) [[likely]]
+            return {};
+        return std::unique_lock(running);
+    }
 
     void freeStatement()
     {
@@ -444,6 +455,15 @@ struct Query::Private
 
     void closeCursor()
     {
+        releaseCursor();
+        hasRow = false;
+    }
+
+    // The engine's cursor goes; the row fetched last stays readable until the
+    // next fetch, as a reader on another thread may be between a fetch and
+    // its values when the transaction ends.
+    void releaseCursor()
+    {
         if (cursor) {
             // A commit closes cursors too; closing one again only fails.
             cursor->close(st());
@@ -451,7 +471,6 @@ struct Query::Private
             cursor = nullptr;
         }
         singletonPending = false;
-        hasRow = false;
     }
 
     void requirePrepared() const
@@ -852,7 +871,7 @@ Query::~Query()
 void Query::transactionEnding()
 {
     const std::lock_guard lock(d->running);
-    d->closeCursor();
+    d->releaseCursor();
 }
 
 void Query::connectionDetaching()
@@ -942,7 +961,7 @@ void Query::clearParams()
 
 void Query::execute()
 {
-    const std::lock_guard lock(d->running);
+    const auto lock = d->runningLock();
     d->requirePrepared();
     d->closeCursor();
     switch (d->statementType) {
@@ -980,7 +999,7 @@ void Query::execute()
 
 bool Query::next()
 {
-    const std::lock_guard lock(d->running);
+    const auto lock = d->runningLock();
     if (d->singletonPending) {
         d->singletonPending = false;
         return true;

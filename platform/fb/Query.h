@@ -37,8 +37,9 @@ class Transaction;
 // the like would give, without building the QVariant; loops over many rows
 // use them with indexes looked up once.
 //
-// A query may run on another thread than its transaction's; ending the
-// transaction then waits for a running execute() or next() to return.
+// A query may run on another thread than the one that made it, which ends
+// its transaction: ending it then waits for a running execute() or next() to
+// return, and the row fetched last stays readable until the next fetch.
 class Query
 {
 public:

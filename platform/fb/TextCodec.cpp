@@ -36,9 +36,21 @@ char16_t *decodeOneOrTwoByteUtf8(char16_t *out, const unsigned char *p, const un
                 *out++ = *p++;
             continue;
         }
-        // Letters come in words: two two-byte letters at a time, each a lead
-        // of 110xxxxx other than C0 and C1 (which only start an overlong
-        // form) and a continuation of 10xxxxxx.
+        // Letters come in words: four two-byte letters at a time, then two,
+        // each a lead of 110xxxxx other than C0 and C1 (which only start an
+        // overlong form) and a continuation of 10xxxxxx. Of eight bytes, each
+        // 16-bit lane is a letter, its lead in the low byte; a lane's lead
+        // bits 1..4 not all zero carry into its top bit when added to 7FFF.
+        quint64 eight;
+        while (end - p >= 8 && (std::memcpy(&eight, p, 8),
+                                (eight & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull &&
+                                    (((eight & 0x001E001E001E001Eull) + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) ==
+                                        0x8000800080008000ull)) {
+            const quint64 units = (eight & 0x001F001F001F001Full) << 6 | (eight >> 8 & 0x003F003F003F003Full);
+            std::memcpy(out, &units, 8);
+            out += 4;
+            p += 8;
+        }
         while (end - p >= 4) {
             const quint32 four = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
             if ((four & 0xC0E0C0E0u) != 0x80C080C0u || (four & 0x1Eu) == 0 || (four & 0x1E0000u) == 0)

@@ -155,6 +155,39 @@ TEST_F(PackCloudRoundTrip, TwoWorkstationsReceivingAtOnceBothStoreTheirPackages)
               QStringLiteral("1:- 2:") + window.SentGuid());
 }
 
+// Two workstations fetch at once: both were given the same waiting package,
+// and the other stored it while this one was loading it. It is in the inbox
+// once, and it leaves the cloud.
+TEST_F(PackCloudRoundTrip, APackageAnotherWorkstationStoredMeanwhileIsNotStoredTwice)
+{
+    TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QStringLiteral("p.zip"))}, &m_cloud);
+    window.cmbVidExport->setCurrentIndex(2);
+    window.BtnSendClick();
+    ASSERT_TRUE(settled([&] { return !window.Sending(); }));
+    m_boxes.clear();
+
+    const TEventScriptHooks noWindow;
+    TFrmMailObmen inbox(m_data, noWindow, &m_cloud, nullptr);
+    m_again = [&](const QString &operation) {
+        if (operation != u"QXCloud2_PackLoad")
+            return;
+        m_again = {};
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query q(tr, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, VID, PACK_GUID) values (1, current_date, 0, "
+                                       ":g)"));
+        q.setParam(QStringLiteral("g"), window.SentGuid());
+        q.execute();
+        tr.commit();
+    };
+    inbox.ACloudLoadExecute();
+    ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Прием пакетов завершен успешно")});
+    EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
+    EXPECT_EQ(scalar(QStringLiteral("select list(ID_MAIL || ':' || PACK_GUID, ' ') from MAIL_INBOX")).toString(),
+              QStringLiteral("1:") + window.SentGuid());
+}
+
 // Every key this one tries is held by rows another workstation is storing:
 // the package that could not be stored counts as an error and stays waiting
 // in the cloud, so that the next fetch takes it in; it is not marked as taken

@@ -33,6 +33,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 namespace {
 
 const QString kHelper = QStringLiteral(ZB_BACKUP_HELPER);
@@ -501,6 +503,65 @@ TEST(ServerRestore, KilledAtAnyMomentLeavesOneWholeState)
     }
     EXPECT_EQ(filesIn(folder), archives);
     EXPECT_EQ(digestOf(database), before);
+}
+
+// Another workstation attaches while the archive is restored into the new
+// database (after the window's check) and saves an order. The server does
+// not replace a database in use: the restore stops there and says that
+// others work in the database; the database keeps the other's order, and
+// nothing is left for the next start to take back.
+TEST(ServerRestore, AWorkstationAttachedMeanwhileKeepsTheDatabaseAndItsWork)
+{
+    if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FbServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    {
+        TempDatabase made(TempDatabase::basaScript());
+        fb::Transaction tr(made.connection());
+        fb::Query(tr, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 200) do begin "
+                                     "insert into doc_acc_zag (id_doc, docnum, komment) values (:i, :i, 'Заказ ' || :i); "
+                                     "i = i + 1; end end"))
+            .execute();
+        tr.commit();
+        made.connection().detach();
+        ASSERT_TRUE(QFile::copy(made.path(), server.serverPath(QStringLiteral("shop.fdb"))));
+    }
+    const fb::ConnectionParams database = server.params(QStringLiteral("shop.fdb"));
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("archive.zip"));
+    BackupToZip(database, zip, QString());
+    const QStringList serverFiles = filesIn(server.dataDir());
+
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    const QString journal = QDir(folder).filePath(QStringLiteral("server-restore.json"));
+    std::optional<fb::Connection> other;
+    try {
+        RestoreOnServer(zip, QString(), database, ProgramVersionNumber, {journal, folder}, {}, [&] {
+            other.emplace(database);
+            fb::Transaction tr(*other);
+            fb::Query(tr, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment) values (900, 900, 'Чужой')"))
+                .execute();
+            tr.commit();
+        });
+        ADD_FAILURE() << "restored over another's attachment";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ErrorTextForUser(e), msg(MsgId::BackupRestoreUsersAttached));
+    }
+    ASSERT_TRUE(other.has_value());
+    {
+        fb::Transaction tr(*other);
+        fb::Query q(tr, QStringLiteral("select komment from doc_acc_zag where id_doc = 900"));
+        q.execute();
+        ASSERT_TRUE(q.next()) << "the other's order is there";
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("Чужой"));
+    }
+    other->detach();
+    EXPECT_FALSE(QFileInfo::exists(journal)) << "nothing for the next start to take back";
+    EXPECT_EQ(FinishServerRestore(journal, database), QString());
+    EXPECT_EQ(digestOf(database).at(QStringLiteral("DOC_ACC_ZAG")).rows, 201) << "the other's order stays";
+    EXPECT_EQ(filesIn(folder, QStringLiteral("before-restore-*.zip")), QStringList()) << "the database was not touched";
+    EXPECT_EQ(filesIn(server.dataDir()), serverFiles) << "the new database is dropped";
 }
 
 } // namespace

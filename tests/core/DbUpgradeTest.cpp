@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ibase.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -438,6 +442,148 @@ TEST_F(PreviousSchema, RebuildsLeftHalfDoneAreTakenUp)
         EXPECT_FALSE(result.kept.join(QLatin1Char(',')).contains(QLatin1String("$NEW")));
         EXPECT_EQ(DigestTables(stopped.connection()), whole.rows);
     }
+}
+
+// What a kill during the commit of a step that creates a table leaves: the
+// commit's deferred work has already written the new relation's pages into
+// the engine's page list, outside the transaction, and the transaction that
+// took the relation's id never commits, so no relation has that id and the
+// next table created takes it again. The first phase of a two-phase commit
+// does that work; a rollback then ends the transaction as a kill does. The
+// engine still knows the relation until the database is closed: a kill
+// closes it, and so does the last detach.
+void leaveCreatedPages(TempDatabase &db, const QStringList &creates)
+{
+    {
+        fb::Transaction tr(db.connection());
+        for (const QString &create : creates)
+            fb::Query(tr, create).execute();
+        ISC_STATUS_ARRAY status;
+        ASSERT_EQ(isc_prepare_transaction(status, tr.handle()), 0);
+        tr.rollback();
+    }
+    db.connection().detach();
+    db.connection().attach(db.params());
+}
+
+// Relation ids at or above the id the next table created takes that hold
+// pages, or a record format, though no relation has them: "pages" or
+// "format" by each id.
+QStringList leftWithoutRelation(fb::Connection &c)
+{
+    fb::Transaction tr(c);
+    fb::Query q(tr, QStringLiteral("select l.id || ' ' || l.kind from (select distinct p.rdb$relation_id id, "
+                                   "'pages' kind from rdb$pages p union select f.rdb$relation_id, 'format' from "
+                                   "rdb$formats f) l, rdb$database d where l.id >= d.rdb$relation_id and not exists "
+                                   "(select 1 from rdb$relations r where r.rdb$relation_id = l.id) order by 1"));
+    q.execute();
+    QStringList left;
+    while (q.next())
+        left << q.value(0).toString();
+    return left;
+}
+
+// The pages and the record format a killed commit left under the id of the
+// table it created: the table's primary key cannot be made on them ("cannot
+// create index"), and every later upgrade stopped there. The upgrade clears
+// them first and ends with the rows of an upgrade that nothing interrupted.
+TEST_F(PreviousSchema, PagesLeftByAKillDuringATablesCreationAreCleared)
+{
+    const Uninterrupted &whole = uninterrupted();
+    QString createTotals;
+    for (const QString &s : whole.statements) {
+        if (s.startsWith(QLatin1String("CREATE TABLE \"DOC_ACC_TOTALS\"")))
+            createTotals = s;
+    }
+    ASSERT_FALSE(createTotals.isEmpty());
+    const QString other = QStringLiteral("CREATE TABLE \"KILLED_TOO\" (\"ID\" INTEGER NOT NULL PRIMARY KEY)");
+    const struct
+    {
+        const char *left;
+        std::function<void(TempDatabase &)> make;
+        int ids;
+    } cases[] = {
+        {"by a kill", [&](TempDatabase &db) { leaveCreatedPages(db, {createTotals}); }, 1},
+        {"by a kill and a rerun that failed on them",
+         [&](TempDatabase &db) {
+             leaveCreatedPages(db, {createTotals});
+             // Its commit leaves pages under the same id once more.
+             EXPECT_THROW(exec(db.connection(), createTotals), fb::Error);
+             db.connection().detach();
+             db.connection().attach(db.params());
+         },
+         1},
+        {"for two tables of one commit", [&](TempDatabase &db) { leaveCreatedPages(db, {other, createTotals}); }, 2},
+        {"by a kill between the commits that clear them",
+         [&](TempDatabase &db) {
+             leaveCreatedPages(db, {createTotals});
+             exec(db.connection(), QStringLiteral("CREATE TABLE \"UPD$SPARE\" (\"X\" INTEGER)"));
+         },
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        TempDatabase killed(TempDatabase::fixturePath(QStringLiteral("basa_previous.sql")));
+        seedPrevious(killed.connection());
+        writeAsync(killed);
+        c.make(killed);
+        ASSERT_EQ(leftWithoutRelation(killed.connection()).size(), 2 * c.ids)
+            << leftWithoutRelation(killed.connection()).join(QLatin1Char(',')).toStdString();
+
+        const TUpgradeResult result = UpgradeStructure(killed.connection(), TempDatabase::basaScript(), dir.path());
+        ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
+        EXPECT_EQ(result.executed, whole.steps);
+        EXPECT_EQ(DigestTables(killed.connection()), whole.rows);
+        EXPECT_TRUE(leftWithoutRelation(killed.connection()).isEmpty())
+            << leftWithoutRelation(killed.connection()).join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(result.kept.join(QLatin1Char(',')).contains(QLatin1String("UPD$")))
+            << result.kept.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(scalar(killed.connection(),
+                         QStringLiteral("select count(*) from rdb$relations where rdb$relation_name starting 'UPD$'"))
+                      .toInt(),
+                  0);
+        // The engine's own check finds nothing wrong: at most the pages
+        // left, which no relation owns any more, as orphans it frees.
+        killed.connection().detach();
+        QProcess check;
+        check.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), killed.path(),
+                                             QStringLiteral("-user"), killed.params().user});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0);
+        const QString report = QString::fromLocal8Bit(check.readAll());
+        const QRegularExpression counts(QStringLiteral("Number of (.*[^\\s])\\s*:"));
+        for (auto it = counts.globalMatch(report); it.hasNext();)
+            EXPECT_EQ(it.next().captured(1), QStringLiteral("database page warnings")) << report.toStdString();
+    }
+}
+
+// A table without a primary key is made on such pages without a word, and
+// then cannot be used: no index can be made on it, and the engine gives it
+// no record format ("Column unknown"). So the pages are cleared before any
+// table is made, not once a creation fails.
+TEST_F(PreviousSchema, TableWithoutAPrimaryKeyIsNotMadeOnLeftPages)
+{
+    const QString master = dir.filePath(QStringLiteral("master.sql"));
+    QFile file(master);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString withoutKey =
+        readFile(TempDatabase::basaScript())
+            .remove(QRegularExpression(QStringLiteral(",\\s*CONSTRAINT \"PK_DOC_ACC_TOTALS\" PRIMARY KEY \\(\"ID_DOC\"\\)")));
+    ASSERT_FALSE(withoutKey.contains(QLatin1String("PK_DOC_ACC_TOTALS")));
+    file.write(withoutKey.toUtf8());
+    file.close();
+    writeAsync(db);
+    leaveCreatedPages(db, {QStringLiteral("CREATE TABLE \"DOC_ACC_TOTALS\" (\"ID_DOC\" INTEGER NOT NULL)")});
+
+    const TUpgradeResult result = UpgradeStructure(db.connection(), master, dir.path());
+    ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
+    EXPECT_TRUE(leftWithoutRelation(db.connection()).isEmpty());
+    // The totals of the one order with lines.
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from doc_acc_totals")).toInt(), 1);
+    const QString kolIzd = QStringLiteral("select kol_izd from doc_acc_totals where id_doc = 1");
+    const int before = scalar(db.connection(), kolIzd).toInt();
+    exec(db.connection(), QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol) values (1, 3, 4)"));
+    EXPECT_EQ(scalar(db.connection(), kolIzd).toInt(), before + 4);
 }
 
 TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)

@@ -4,7 +4,9 @@
 # (SIGKILL: no cleanup, no detach) after a random time within what a whole
 # upgrade takes; the next run must finish the upgrade, and every table's rows
 # must then equal those of an upgrade that nothing interrupted. The engine's
-# own check (gfix -v -full) runs on every killed database before its rerun.
+# own check (gfix -v -full) runs on every killed database before its rerun,
+# and isql-fb counts the relation ids that a kill during a table's creation
+# left pages or a record format under (the rerun clears them first).
 #
 #   tests/core/upgrade_kill.sh [BUILD_DIR] [KILLS] [LINES]
 #
@@ -36,7 +38,18 @@ whole_ms=$(( $(now_ms) - start ))
 "$helper" digest "$work/whole.fdb" > "$work/whole.txt"
 echo "uninterrupted upgrade: ${whole_ms} ms, $(wc -l < "$work/whole.txt") tables"
 
-landed=0 finished=0 equal=0 page_errors=0
+# Relation ids at or above the next one with pages or a format but no relation.
+left_ids() {
+  isql-fb -q -user SYSDBA "$1" <<'SQL' | tr -dc '0-9'
+set heading off;
+select count(distinct l.id) from (select rdb$relation_id id from rdb$pages
+  union all select rdb$relation_id from rdb$formats) l, rdb$database d
+  where l.id >= d.rdb$relation_id
+    and not exists (select 1 from rdb$relations r where r.rdb$relation_id = l.id);
+SQL
+}
+
+landed=0 finished=0 equal=0 page_errors=0 left_kills=0
 for i in $(seq 1 "$kills"); do
   cp "$work/base.fdb" "$work/killed.fdb"
   after=$(( RANDOM * whole_ms / 32768 ))
@@ -55,6 +68,8 @@ for i in $(seq 1 "$kills"); do
     checked="gfix: $(echo "$check" | tr '\n' ' ' | cut -c1-120)"
     page_errors=$((page_errors + 1))
   fi
+  left=$(left_ids "$work/killed.fdb")
+  [ "${left:-0}" -gt 0 ] && left_kills=$((left_kills + 1))
   rerun=failed digest=differs
   if "$helper" upgrade "$work/killed.fdb" "$master" 2> "$work/rerun.err"; then
     rerun=ok
@@ -67,7 +82,7 @@ for i in $(seq 1 "$kills"); do
   else
     rerun="failed: $(tr '\n' ' ' < "$work/rerun.err" | cut -c1-200)"
   fi
-  echo "kill $i after ${after} ms: killed $killed, $checked, rerun $rerun, rows $digest"
+  echo "kill $i after ${after} ms: killed $killed, $checked, ids left with pages: ${left:-?}, rerun $rerun, rows $digest"
 done
-echo "kills: $kills, landed during the upgrade: $landed, reruns finished: $finished, digests equal: $equal, gfix reports: $page_errors"
+echo "kills: $kills, landed during the upgrade: $landed, reruns finished: $finished, digests equal: $equal, gfix reports: $page_errors, left pages: $left_kills"
 [ "$finished" -eq "$kills" ] && [ "$equal" -eq "$kills" ]

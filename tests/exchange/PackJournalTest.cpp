@@ -163,6 +163,60 @@ TEST_F(PackJournal, JournalLocksASentPackageAndTakesTheSendingBackOnlyWithTheRig
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_PACK_CNT")).toInt(), 0);
 }
 
+// A package is open only while both its sending columns say so (no time of
+// a sending, kind 0 or none); either one set makes it sent for every rule
+// alike: the adding, the journal's delete and take-out, the journal's
+// actions and the choice window.
+TEST_F(PackJournal, EveryRuleJudgesASentPackageByBothColumns)
+{
+    struct Case
+    {
+        const char *dateSend; // null: none
+        std::optional<int> vidSend;
+        bool sent;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, false},        {nullptr, 0, false},
+        {"2026-03-02 09:30", 0, true},         {"2026-03-02 09:30", std::nullopt, true},
+        {nullptr, PackSentFile, true},         {nullptr, PackSentCloud, true},
+        {"2026-03-02 09:30", PackSentMail, true},
+    };
+    allRights();
+    order(1, 3, 1);
+    order(2, 3, 1);
+    const TEventScriptHooks noWindow;
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("%1/%2").arg(c.dateSend ? c.dateSend : "null",
+                                                         c.vidSend ? QString::number(*c.vidSend) : QStringLiteral("null"));
+        exec(QStringLiteral("delete from DOC_PACK_ZAG"));
+        const int id = InsertPackage(m_data.IBTransaction1, {1, QDate(2026, 3, 1), {}, 0});
+        ASSERT_EQ(AddAccsToPack(m_data.IBTransaction1, id, {1}).added, 1);
+        exec(QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = cast(:d as timestamp), VID_SEND = :v"),
+             {{"d", c.dateSend ? QVariant(QString::fromLatin1(c.dateSend)) : QVariant()},
+              {"v", c.vidSend ? QVariant(*c.vidSend) : QVariant()}});
+        {
+            TFrmSelectPack choice(m_data, 1, nullptr);
+            EXPECT_EQ(choice.QSpPack.rowCount(), c.sent ? 0 : 1) << qPrintable(name) << ": offered by the choice window";
+        }
+        {
+            TFrmJurnPackAccZag journal(m_data, noWindow, nullptr, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr);
+            journal.EnableActions();
+            ASSERT_EQ(journal.CurrentId(), id) << qPrintable(name);
+            EXPECT_EQ(journal.AZagDel->isEnabled(), !c.sent) << qPrintable(name);
+            EXPECT_EQ(journal.ACntDel->isEnabled(), !c.sent) << qPrintable(name);
+            EXPECT_EQ(journal.AUnSend->isEnabled(), c.sent) << qPrintable(name);
+        }
+        const PackChange change = c.sent ? PackChange::Sent : PackChange::Done;
+        EXPECT_EQ(AddAccsToPack(m_data.IBTransaction1, id, {2}).outcome,
+                  c.sent ? PackAddition::Sent : PackAddition::Added)
+            << qPrintable(name);
+        EXPECT_EQ(RemoveFromPackage(m_data.IBTransaction1, id, 1), change) << qPrintable(name);
+        EXPECT_EQ(DeletePackage(m_data.IBTransaction1, id), change) << qPrintable(name);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_PACK_ZAG")).toInt(), c.sent ? 1 : 0)
+            << qPrintable(name);
+    }
+}
+
 // The program shows its dates, month names and sums in Russian also where
 // the system's locale is another: under LANG=C.UTF-8 Qt takes the C locale,
 // and the start of the program makes the Russian one its own.

@@ -10,6 +10,9 @@
 #include "exchange/PackWindows.h"
 #include "orders/AccOperations.h"
 #include "orders/ProgramWindows.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "platform/registry/Registry.h"
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/orders/MainWindowFixture.h"
@@ -223,6 +226,66 @@ TEST_F(PackWindows, BatchImportsTheMarkedOrdersAndReplacesWhereDecided)
     EXPECT_EQ(scalar(QStringLiteral("select KOMMENT from DOC_ACC_ZAG where DOCNUM = 15")).toString(), QStringLiteral("новый"))
         << "replaced";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt(), 2);
+}
+
+// Another workstation works with the order the import would replace (its
+// product open in the construction editor holds the order's lock): the
+// order is not deleted under it; the lock's holder is named and the import
+// stops there, the window staying open.
+TEST_F(PackWindows, BatchDoesNotReplaceAnOrderAnotherWorkstationWorksWith)
+{
+    const QString xml = QStringLiteral("<Orvanex-barter_4><paket id_doc=\"9\" docdate=\"01.03.2026\" depno=\"3\" version=\"\">"
+                                       "<materials/><zakaz docnum=\"15\" depno=\"3\" docdate=\"01.03.2026\" kurs=\"1\" "
+                                       "komment=\"новый\"/></paket></Orvanex-barter_4>");
+    const QString path = m_temp.filePath(QStringLiteral("one.zip"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PackZip(QStringLiteral("one"), xml.toUtf8()));
+    f.close();
+    exec(QStringLiteral("delete from DOC_PACK_ZAG"));
+    exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR, ORDNO, KOL) values (90000, 1, 1, 2)"));
+    std::optional<TSettingsScope> update(std::in_place, [](TSettings &s) { s.IMPORT_UPDATE_ACC = true; });
+    TFrmActLoadPackMulti batch(m_data, noWindow, nullptr, {path}, nullptr);
+    update.reset();
+    batch.show();
+    ASSERT_EQ(batch.Model->rowCount(), 1);
+    ASSERT_EQ(batch.Model->item(0, TFrmActLoadPackMulti::ColResult)->text(), QStringLiteral("Заместить счет"));
+
+    fb::Connection other(s_db->params());
+    qint64 otherId = 0;
+    {
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("execute procedure SP_LOCK_SET(1, 90000, 'Мастер', '10:15:00')")).execute();
+        fb::Query id(tr, QStringLiteral("select current_connection from rdb$database"));
+        id.execute();
+        id.next();
+        otherId = id.value(0).toLongLong();
+        tr.commit();
+    }
+    boxes.clear();
+    batch.BtnLoadClick();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("С этим документом работает пользователь\nМастер с 10:15:00")});
+    EXPECT_NE(batch.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG where ID_DOC = 90000 and KOMMENT is null")).toInt(), 1)
+        << "the order stays as it is";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_CNT where ID_DOC = 90000")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select ATT_ID from LOCK_RECORDS where TIP_RECORD = 1 and ID_RECORD = 90000"))
+                  .toLongLong(),
+              otherId)
+        << "the other's lock stays";
+
+    // Once the other is done the order is replaced.
+    {
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("execute procedure SP_LOCK_UNSET(1, 90000)")).execute();
+        tr.commit();
+    }
+    boxes.clear();
+    batch.BtnLoadClick();
+    EXPECT_EQ(batch.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("select KOMMENT from DOC_ACC_ZAG where DOCNUM = 15")).toString(), QStringLiteral("новый"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from LOCK_RECORDS")).toInt(), 0) << "this one's lock is released";
 }
 
 TEST_F(PackWindows, InboxDescribesAndImportsARow)

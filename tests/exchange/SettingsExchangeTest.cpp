@@ -437,6 +437,50 @@ TEST_F(SettingsExchange, NegativeNumbersTheBooksTakeLoadBackEqual)
         EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString());
 }
 
+// A column of floating type that the format carries as a whole number (the
+// radius limits of a profile's lines, for one) holds a large radius the
+// window takes: the program's own archive writes it in digits and loads it
+// back equal.
+TEST_F(SettingsExchange, WholeNumbersOfFloatColumnsLoadBackEqual)
+{
+    auto target = SourceDatabase();
+    int changed = 0;
+    for (const ArchiveTable &table : ArchiveTables()) {
+        if (table.isCopy())
+            continue;
+        for (const ArchiveAttr &attr : table.attrs) {
+            if (attr.kind != AttrKind::I)
+                continue;
+            const QString column = QString::fromLatin1(attr.name).toUpper();
+            const QString floating = QStringLiteral(
+                                         "select count(*) from rdb$relation_fields r join rdb$fields f on "
+                                         "f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = '%1' "
+                                         "and r.rdb$field_name = '%2' and f.rdb$field_type in (10, 27)")
+                                         .arg(table.tableName(), column);
+            if (Scalar(*target, floating).toInt() == 0)
+                continue;
+            if (Scalar(*target, QStringLiteral("select count(*) from %1").arg(table.tableName())).toInt() == 0)
+                continue;
+            Exec(*target, QStringLiteral("update %1 set %2 = 100000").arg(table.tableName(), column));
+            ++changed;
+        }
+    }
+    ASSERT_GT(changed, 0);
+    ASSERT_EQ(Scalar(*target, QStringLiteral("select max(R_MAX) from SPR_SYSPROFILS_SPEC")).toDouble(), 100000);
+
+    const SettingsDocument written = ReadArchive(PackArchive(WriteDocument(ExportAll(*target))));
+    ImportOptions options;
+    options.trusted = true;
+    auto second = EmptyDatabase();
+    ASSERT_NO_THROW(ImportSettings(second->connection(), written, options));
+    EXPECT_EQ(Scalar(*second, QStringLiteral("select min(R_MAX) from SPR_SYSPROFILS_SPEC")).toDouble(), 100000);
+    const QStringList expected = Comparable(written);
+    const QStringList actual = Comparable(ExportAll(*second));
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString());
+}
+
 // A broken archive or a row the database refuses leaves every table as it was.
 TEST_F(SettingsExchange, FailedImportLeavesEveryTableAsBefore)
 {

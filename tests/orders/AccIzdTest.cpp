@@ -11,6 +11,8 @@
 #include "tests/orders/MainWindowFixture.h"
 #include "orders/EventScripts.h"
 
+#include <functional>
+
 namespace {
 
 TQXCadSpecDetals row(int sprVid, int idMat, double kol, double zenaExp, int tipRazmer = 1, double w = 0, int idObj = 0)
@@ -212,6 +214,62 @@ TEST_F(AccIzd, ASaveFailingPartWayLeavesTheOrderAsItWas)
               QStringList{QStringLiteral("first empty")});
     EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt_detals")), QStringList{"0"});
     EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_cnt_elem")), QStringList{"0"});
+}
+
+// Every window saved is published by its own commit, so another workstation
+// reads the order's kept totals (count, area, perimeter) as its lines give
+// them after each save, and a save that fails part way leaves both as they
+// were.
+TEST_F(AccIzd, EachSaveOfAWindowIsPublishedWithTheTotalsOfItsLines)
+{
+    auto izd = fixtureProduct(); // 1.4 m2, 4.8 m
+    const TQXIzd empty(nullptr);
+    int first = 0, second = 0;
+    const auto failingDetail = [this] {
+        fb::ScriptRunner(m_data.BASA)
+            .run(QStringLiteral("CREATE OR ALTER EXCEPTION E_TEST_FAIL 'forced failure';\n"
+                                "SET TERM ^ ;\n"
+                                "CREATE OR ALTER TRIGGER T_TEST_FAIL FOR DOC_ACC_CNT_DETALS BEFORE INSERT AS\n"
+                                "begin\n"
+                                "  if (new.id_detal = 7) then exception e_test_fail;\n"
+                                "end ^\n"
+                                "SET TERM ; ^\n"));
+    };
+    const struct
+    {
+        const char *step;
+        std::function<void()> save;
+        QStringList totals;
+    } steps[] = {
+        {"an empty product, 2 pieces",
+         [&] { first = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, empty, "e", {}, {QStringLiteral("a"), 2, {}}); },
+         {QStringLiteral("2 0.000 0.000")}},
+        {"the product, 3 pieces",
+         [&] { second = AddIzdToAcc(tr(), TEventScriptHooks{}, 1, *izd, "d", "p", {QStringLiteral("b"), 3, {}}); },
+         {QStringLiteral("5 4.200 14.400")}},
+        {"the first line made the product",
+         [&] { StoreIzdInAcc(tr(), TEventScriptHooks{}, 1, first, *izd, "d", "p"); },
+         {QStringLiteral("5 7.000 24.000")}},
+        {"a save failing after its line was written",
+         [&] {
+             failingDetail();
+             EXPECT_THROW(AddIzdToAcc(tr(), TEventScriptHooks{}, 1, *izd, "d", "p", {QStringLiteral("c"), 4, {}}),
+                          fb::Error);
+             tr().commitRetaining(); // what a later action publishes
+             fb::ScriptRunner(m_data.BASA).run(QStringLiteral("DROP TRIGGER T_TEST_FAIL;\n"));
+         },
+         {QStringLiteral("5 7.000 24.000")}},
+        {"the second line deleted", [&] { DeleteAccCnt(tr(), TEventScriptHooks{}, 1, second); },
+         {QStringLiteral("2 2.800 9.600")}},
+        {"the last line deleted", [&] { DeleteAccCnt(tr(), TEventScriptHooks{}, 1, first); }, {}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.save();
+        EXPECT_EQ(published(QStringLiteral("select t.kol_izd || ' ' || cast(t.square as numeric(18, 3)) || ' ' || "
+                                           "cast(t.perim as numeric(18, 3)) from doc_acc_totals t")),
+                  s.totals);
+    }
 }
 
 TEST_F(AccIzd, DeletingALineRenumbersAndRescalingKeepsWholePieces)

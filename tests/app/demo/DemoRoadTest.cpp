@@ -13,6 +13,7 @@
 #include "core/forms/LoginUser.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmCADRasklProperty.h"
+#include "editor/dialogs/FrmGetKoord.h"
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "editor/dialogs/FrmKoordImpostStep.h"
 #include "editor/dialogs/FrmSelectAks.h"
@@ -423,6 +424,98 @@ TEST_F(DemoRoad, AnImpostMeetingAnImpostCalculatesWithoutAMessage)
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
 }
 
+// The wizard's window cut by a line through its frame into two frames, side by
+// side or one above the other: the two frames are coupled by a setting the
+// system has, so the product calculates without a message and is saved.
+TEST_F(DemoRoad, TwoFramesCutFromTheWizardsWindowAreCoupledAndSaved)
+{
+    struct Cut
+    {
+        const char *action;
+        double x1, y1, x2, y2;
+    };
+    for (const Cut &cut : {Cut{"AZSplitH", 400, 0, 400, 1000}, Cut{"AZSplitB", 0, 600, 1000, 600}}) {
+        SCOPED_TRACE(cut.action);
+        ASSERT_NO_FATAL_FAILURE(addOrder());
+        const int idDoc = m_main->Journal->CurrentIdDoc();
+        NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+            w.BitBtn1Click();
+            if (w.isVisible())
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+        });
+        size_t frames = 0;
+        QStringList messages;
+        NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+            w.FormActivate();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.Izd()->ClearSelection();
+            w.Izd()->konturs.front()->elems.front()->selected = true;
+            w.ctl.UpdateSelection();
+            w.ctl.RefreshAfterSelect();
+            w.ApplyStates();
+            NextModal<TFrmGetKoord> line([&](TFrmGetKoord &dlg) {
+                dlg.SetPoints(cut.x1, cut.y1, cut.x2, cut.y2);
+                dlg.accept();
+            });
+            QAction *split = w.findChild<QAction *>(QLatin1String(cut.action));
+            ASSERT_TRUE(split && split->isEnabled());
+            split->trigger();
+            frames = w.Izd()->konturs.size();
+            messages = w.ctl.Messages();
+            shot(w, "demoroad-two-frames.png");
+            w.AOkExecute();
+            if (w.isVisible())
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+        });
+        m_main->AIzdAdd->trigger();
+        EXPECT_EQ(frames, 2u);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toInt(), 1)
+            << "the product is a line of the order";
+        m_boxes.clear();
+    }
+}
+
+// The wizard's window with its frame's top bar bent into an arch, as the
+// inspector's "Высота дуги" bends it: the system's profiles take a bent bar,
+// so the arched window is priced, calculates without a message and is saved.
+TEST_F(DemoRoad, AnArchedFrameTopIsPricedAndSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+    NextModal<TFrmCreateIzd> wizard([](TFrmCreateIzd &w) {
+        w.BitBtn1Click();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    QStringList messages;
+    double straight = 0, arched = 0;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        straight = w.ctl.Price();
+        TQXElem *top = nullptr;
+        for (const auto &e : w.Izd()->konturs.front()->elems)
+            if (!top || e->soed1->y + e->soed2->y > top->soed1->y + top->soed2->y)
+                top = e.get();
+        ASSERT_TRUE(top);
+        top->h = 300;
+        w.findChild<QAction *>(QStringLiteral("ARshIzd"))->trigger();
+        messages = w.ctl.Messages();
+        arched = w.ctl.Price();
+        shot(w, "demoroad-arch.png");
+        w.AOkExecute();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdAdd->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(arched, straight) << "the bent bar is longer than the straight one and priced";
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toInt(), 1);
+}
+
 // A sill laid under the wizard's window in the editor goes into the order's
 // accessory lines, as long as the window is wide plus the set's allowance.
 TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)
@@ -639,6 +732,38 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
     }
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
     EXPECT_GE(walked.size(), 4) << walked.join(QLatin1Char('|')).toStdString();
+}
+
+// Each mounting variant the wizard offers prices its rows without a message;
+// a window that cannot be calculated cleanly cannot be saved into an order.
+TEST_F(DemoArchive, EveryMountingVariantOfTheWizardCalculatesWithoutAMessage)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    const auto total = [&](int mounting, QStringList &messages) {
+        wizard.cmbMont->setCurrentIndex(mounting);
+        EXPECT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+        QString why;
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+        EXPECT_TRUE(izd) << why.toStdString();
+        if (!izd)
+            return 0.0;
+        izd->Recalc(false);
+        izd->Recalc(false);
+        messages = CalcMessages(*izd);
+        return izd->SpecDetalsTotal();
+    };
+    QStringList none;
+    const double bare = total(0, none);
+    ASSERT_TRUE(none.isEmpty()) << none.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(wizard.cmbMont->count(), 1) << "the system offers mounting variants";
+    for (int mounting = 1; mounting < wizard.cmbMont->count(); ++mounting) {
+        SCOPED_TRACE(wizard.cmbMont->itemText(mounting).toStdString());
+        QStringList messages;
+        EXPECT_GT(total(mounting, messages), bare);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
 }
 
 } // namespace

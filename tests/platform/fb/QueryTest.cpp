@@ -10,6 +10,9 @@
 
 #include <ibase.h>
 
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -460,6 +463,125 @@ TEST_F(QueryTest, ErrorsCarryCodesAndTheStatement)
     EXPECT_TRUE(ok.next());
 }
 
+
+// A transaction ended on one thread while another fetches from one of its
+// statements waits for the fetch: the row comes whole and the commit keeps
+// what the fetch did. The fetch updates a row another attachment holds, so
+// it is still running when the commit is asked for; the holder lets go only
+// then.
+TEST_F(QueryTest, EndingTheTransactionWaitsForAFetchRunningOnAnotherThread)
+{
+    fb::ScriptRunner(db->connection())
+        .run(QStringLiteral("CREATE TABLE HELD (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER); "
+                            "CREATE SEQUENCE HELD_REACHED; INSERT INTO HELD VALUES (1, 0);"));
+    fb::Connection other(db->params());
+    fb::Transaction holder(other);
+    fb::Query(holder, QStringLiteral("UPDATE HELD SET N = 1 WHERE ID = 1")).execute();
+
+    fb::TransactionOptions waiting;
+    waiting.wait = true;
+    fb::Transaction tr(db->connection(), waiting);
+    fb::Query fetch(tr, QStringLiteral("EXECUTE BLOCK RETURNS (STEP INTEGER) AS BEGIN STEP = 1; SUSPEND; "
+                                       "STEP = GEN_ID(HELD_REACHED, 1); UPDATE HELD SET N = 2 WHERE ID = 1; "
+                                       "STEP = 2; SUSPEND; END"));
+    fetch.execute();
+    ASSERT_TRUE(fetch.next());
+
+    bool fetched = false;
+    int step = 0;
+    std::exception_ptr fetchError;
+    std::thread reader([&] {
+        try {
+            fetched = fetch.next();
+            step = fetch.value(0).toInt();
+        } catch (...) {
+            fetchError = std::current_exception();
+        }
+    });
+    // The fetch is inside the engine once it has counted.
+    const auto counted = [&] {
+        fb::Transaction look(other);
+        fb::Query q(look, QStringLiteral("SELECT GEN_ID(HELD_REACHED, 0) FROM RDB$DATABASE"));
+        q.execute();
+        q.next();
+        return q.value(0).toLongLong() == 1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool inside = counted();
+    while (!inside && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        inside = counted();
+    }
+
+    std::atomic<bool> committed = false;
+    std::exception_ptr commitError;
+    std::thread ender([&] {
+        try {
+            tr.commit();
+            committed = true;
+        } catch (...) {
+            commitError = std::current_exception();
+        }
+    });
+    holder.rollback();
+    reader.join();
+    ender.join();
+
+    ASSERT_TRUE(inside);
+    EXPECT_FALSE(fetchError);
+    EXPECT_TRUE(fetched);
+    EXPECT_EQ(step, 2);
+    EXPECT_FALSE(commitError);
+    EXPECT_TRUE(committed);
+    EXPECT_FALSE(fetch.next());
+    fb::Transaction after(other);
+    fb::Query n(after, QStringLiteral("SELECT N FROM HELD WHERE ID = 1"));
+    n.execute();
+    ASSERT_TRUE(n.next());
+    EXPECT_EQ(n.value(0).toInt(), 2);
+}
+
+// A transaction ended while another thread fetches row after row from one
+// of its statements: each fetch either comes whole, its values readable, or
+// finds the cursor the commit closed, and nothing fails. The commit falls
+// between other instants of the reader's loop in each run.
+TEST_F(QueryTest, EndingTheTransactionBetweenFetchesOfAnotherThreadStopsThemCleanly)
+{
+    for (int run = 0; run < 20; ++run) {
+        fb::Transaction tr(db->connection());
+        fb::Query fetch(tr, QStringLiteral("SELECT I FROM COUNT_TO(100000000)"));
+        fetch.execute();
+        ASSERT_TRUE(fetch.next());
+        std::atomic<int> rows = 0;
+        bool ordered = true;
+        std::exception_ptr fetchError;
+        std::thread reader([&] {
+            try {
+                for (int expected = 2; fetch.next(); ++expected) {
+                    ordered = ordered && fetch.value(0).toInt() == expected;
+                    ++rows;
+                }
+            } catch (...) {
+                fetchError = std::current_exception();
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (rows < 100 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        tr.commit();
+        reader.join();
+        EXPECT_GE(rows, 100);
+        EXPECT_TRUE(ordered);
+        if (fetchError) {
+            try {
+                std::rethrow_exception(fetchError);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+        EXPECT_FALSE(fetch.next());
+    }
+}
 
 // A statement that would run for ever ends at the timer's limit; a cancel
 // that found nothing running is forgotten and stops no later call.

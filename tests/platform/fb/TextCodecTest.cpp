@@ -33,6 +33,16 @@ TEST(TextCodec, DecodingIntoAStringGivesTheSameTextAndSparesOtherHolders)
         QByteArray("\xD0\x9F\xD0\x41"),                          // a letter, then a lead before ASCII
         QByteArray("\xD0\x9F\xE2\x84\x96"),                      // a letter, then three bytes
         QByteArray("\xD0\x9F\xDF\xBF\xC2\x80"),                  // the ends of two bytes in one word
+        // Words of four letters: whole, and with each kind of break at each place.
+        QByteArray("\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBA\xD0\xBB\xD0\xBE\xD0\xBF\xD0\xB0\xD0\xBA\xD0\xB5\xD1\x82 4"), // Стеклопакет 4
+        QByteArray("\xC2\x80\xDF\xBF\xC2\x80\xDF\xBF"),          // the ends of two bytes, four in a word
+        QByteArray("\xC1\xBF\xD1\x80\xD0\xBE\xD1\x84\xD0\xB8"),  // an overlong first
+        QByteArray("\xD0\x9F\xD1\x80\xC0\x80\xD1\x84\xD0\xB8"),  // an overlong third
+        QByteArray("\xD0\x9F\xD1\x80\xD0\xBE\xC1\xBF\xD0\xB8"),  // an overlong fourth
+        QByteArray("\xD0\x9F\xD1" "A" "\xD0\xBE\xD1\x84\xD0\xB8"), // a lead before ASCII second
+        QByteArray("\xD0\x9F\xD1\x80\xD0\xBE\xE2\x84\x96"),      // three bytes fourth
+        QByteArray("\xD0\x9F\xD1\x80\xD0\xBE\xD1\x84\x80\x80"),  // a continuation for a lead
+        QByteArray("\xD0\x9F\xD1\x80\xD0\xBE\xD1"),              // three letters and a lead at the end
     };
     for (const char *set : {"UTF8", "WIN1251"}) {
         const fb::TextCodec codec = fb::TextCodec::forName(QString::fromLatin1(set));

@@ -871,16 +871,16 @@ public:
         fb::Transaction ddl(m_db.connection());
         for (const char *sql : {
                  "create table LOAD_GATE (OPENED integer)",
+                 // Each look at the gate in a transaction of its own, which sees
+                 // the latest commit; given up after 30 seconds.
                  "create function WAIT_FOR_GATE returns integer as\n"
-                 "declare n integer = 0;\n"
+                 "declare deadline timestamp;\n"
                  "declare g integer = 0;\n"
                  "begin\n"
-                 "  while (g = 0 and n < 20000000) do\n"
-                 "  begin\n"
+                 "  deadline = dateadd(30 second to cast('now' as timestamp));\n"
+                 "  while (g = 0 and cast('now' as timestamp) < deadline) do\n"
                  "    in autonomous transaction do\n"
                  "      select OPENED from LOAD_GATE into :g;\n"
-                 "    n = n + 1;\n"
-                 "  end\n"
                  "  return g;\n"
                  "end",
              })

@@ -81,7 +81,10 @@ const T *Find(const QList<T> &list, const QHash<Key, qsizetype> &index, const Ke
 class SprQuery
 {
 public:
-    SprQuery(fb::Transaction &transaction, const QString &sql) : m_query(transaction, sql) {}
+    SprQuery(fb::Transaction &transaction, const QString &sql) : m_query(transaction, sql)
+    {
+        m_query.setReadAhead(kReadAhead);
+    }
 
     SprQuery &open()
     {
@@ -130,6 +133,9 @@ private:
         std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
     };
     static constexpr std::size_t kRepeatedTexts = 4096;
+    // Rows the engine fetches at a time: the load's own code and the
+    // engine's run in turns of this many rows, not of one.
+    static constexpr int kReadAhead = 32;
 
     struct Field
     {

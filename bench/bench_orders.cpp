@@ -885,8 +885,8 @@ BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseM
 // grid reads the rest of the journal in slices for its filter while the
 // window answers (the longest the window's thread was held: target 50 ms),
 // and the footer's sums of the orders it keeps, read beside the window by
-// the grid's own filter (no target: the window shows the sums shown before,
-// greyed, until they come).
+// the grid's own filter (no target: the footer shows that they are being
+// summed until they come).
 struct FilterFigures
 {
     std::vector<double> held, rowsShown, sums;

@@ -7,7 +7,11 @@
 // it (-v, its account read through a pipe) as a third side, printed beside
 // without a goal. Our backup includes packing the archive, our restore
 // unpacking it and checking the new file before it takes the database's
-// place; gbak's times include starting the program.
+// place; gbak's times include starting the program. Both do a workshop's
+// job as it recurs: ours replaces the archive and the database it made in
+// the round before, gbak writes over its backup of the round before and
+// restores with -rep over its database of the round before, so each side
+// pays for putting its old file away inside its own time.
 // The orders are a workshop's: each with its own creation moment, its
 // contract, note, comment, address and sums. Ours and gbak run in turn in
 // every round; the medians and slowest rounds and the median and largest
@@ -27,7 +31,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTime>
@@ -145,11 +148,9 @@ void BM_Backup(benchmark::State &state)
     rounds::Run(state, group("backup", orders),
                 {{"ours", [&] { return rounds::Timed([&] { BackupToZip(s.db.params(), s.zip, QString()); }); }},
                  {"gbak", [&] {
-                      QFile::remove(s.gbk);
                       return rounds::Timed([&] { gbak({QStringLiteral("-b"), QStringLiteral("-nt"), QStringLiteral("-l"), s.db.path(), s.gbk}); });
                   }},
                  {"gbak -v", [&] {
-                      QFile::remove(s.gbk);
                       return rounds::Timed([&] {
                           gbak({QStringLiteral("-b"), QStringLiteral("-v"), QStringLiteral("-nt"), QStringLiteral("-l"), s.db.path(), s.gbk});
                       });
@@ -164,14 +165,9 @@ void BM_Restore(benchmark::State &state)
     const QString target = s.dir.filePath(QStringLiteral("gbak.fdb"));
     rounds::Run(state, group("restore", orders),
                 {{"ours", [&] { return rounds::Timed([&] { RestoreFromZip(s.zip, QString(), s.db.params(), ProgramVersionNumber); }); }},
-                 {"gbak", [&] {
-                      QFile::remove(target);
-                      return rounds::Timed([&] { gbak({QStringLiteral("-c"), s.gbk, target}); });
-                  }},
-                 {"gbak -v", [&] {
-                      QFile::remove(target);
-                      return rounds::Timed([&] { gbak({QStringLiteral("-c"), QStringLiteral("-v"), s.gbk, target}); });
-                  }}});
+                 {"gbak", [&] { return rounds::Timed([&] { gbak({QStringLiteral("-rep"), s.gbk, target}); }); }},
+                 {"gbak -v",
+                  [&] { return rounds::Timed([&] { gbak({QStringLiteral("-rep"), QStringLiteral("-v"), s.gbk, target}); }); }}});
 }
 
 BENCHMARK(BM_Backup)->Arg(kOrders)->Arg(kLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);

@@ -104,13 +104,14 @@ std::pair<int, int> idsWithLeftPages(fb::Connection &connection)
 // in the page list, and its record format, (both written at once, outside
 // the transaction) under the relation id the dead transaction took; the
 // next table created takes that id again and finds them: its primary key
-// cannot be made ("cannot create index"), and a table without one would
-// read its rows by the dead table's format. A table created and dropped in
-// commits of their own takes the id instead, and its drop removes every
-// page and format listed under it. The pages themselves stay allocated
-// until the engine's validation frees them. A spare that a kill left
-// between its two commits is dropped first; the plan lists it as kept,
-// which it no longer is.
+// cannot be made ("cannot create index"), and a table without one is made
+// but gets no record format, so that no index can be made on it and its
+// columns are unknown. Hence the check before any step runs, not after a
+// failure. A table created and dropped in commits of their own takes the
+// id instead, and its drop removes every page and format listed under it.
+// The pages themselves stay allocated until the engine's validation frees
+// them. A spare that a kill left between its two commits is dropped first;
+// the plan lists it as kept, which it no longer is.
 void clearLeftPages(fb::Connection &connection, TUpgradeResult &result)
 {
     const QString spare = QLatin1Char('"') + spareTable + QLatin1Char('"');

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -133,7 +134,9 @@ void restoreKept(const Journal &journal, const fb::ConnectionParams &database)
     untilServerFree([&] { RestoreOver(kept, database, version); });
 }
 
-// The sessions of others attached to the database.
+// The sessions of others attached to the database: as the monitoring
+// tables show them, and as the database's list of users does (which names
+// every attachment, whoever may see it in the monitoring tables).
 int otherAttachments(const fb::ConnectionParams &database)
 {
     fb::Connection connection(database);
@@ -146,6 +149,7 @@ int otherAttachments(const fb::ConnectionParams &database)
         q.next();
         others = q.value(0).toInt();
     }
+    others = std::max(others, int(connection.attachedUsers().size()) - 1);
     connection.detach();
     return others;
 }

@@ -259,6 +259,19 @@ void RunExport(const ObmenFields &fields, const ObmenContext &context, std::func
 
 namespace {
 
+// The sessions of other workstations attached to the database.
+int otherUsers(const ObmenContext &context)
+{
+    // The program's own readers neither attach nor let go while they are counted.
+    std::unique_lock<std::mutex> held;
+    if (context.holdOwnAttachments)
+        held = context.holdOwnAttachments();
+    int others = OtherAttachments(*context.transaction);
+    if (context.ownAttachments)
+        others -= context.ownAttachments();
+    return others;
+}
+
 // The import of the archive in the folder.
 void importArchive(const ObmenFields &fields, int mode, const ObmenContext &context, const QString &archivePath,
                    const std::function<void(bool)> &done)
@@ -302,6 +315,16 @@ void importArchive(const ObmenFields &fields, int mode, const ObmenContext &cont
         // Report templates from elsewhere replace the database's only when the user agrees.
         if (options.moveRep && !options.trusted && !confirmReports(document))
             options.moveRep = false;
+        // Another workstation may have attached while the archive came or
+        // the user was asked.
+        if (otherUsers(context) > 0) {
+            setStatus(context, QString());
+            WriteLog(msg(MsgId::ExchangeUsersAttached));
+            ShowMessage(msg(MsgId::ExchangeUsersAttached));
+            ShowMessage(msg(MsgId::ExchangeNotLoaded));
+            done(false);
+            return;
+        }
         result = ImportSettings(context.transaction->connection(), document, options,
                                 [&context](int position, const QString &text) {
                                     setProgress(context, position);
@@ -348,14 +371,7 @@ void RunImport(const ObmenFields &fields, int mode, const ObmenContext &context,
     bool ok = true;
     int others = 0;
     if (!RunReported([&] {
-            // The program's own readers neither attach nor let go while
-            // they are counted.
-            std::unique_lock<std::mutex> held;
-            if (context.holdOwnAttachments)
-                held = context.holdOwnAttachments();
-            others = OtherAttachments(*context.transaction);
-            if (context.ownAttachments)
-                others -= context.ownAttachments();
+            others = otherUsers(context);
             return true;
         })) {
         ok = false;

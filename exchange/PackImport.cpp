@@ -111,6 +111,7 @@ private:
     int takeIds(std::unique_ptr<fb::Query> &q, const char *generator, int count);
     void checkMaterial(const PackNode &record);
     int pred(const PackNode &pred, int docnum, int depno);
+    void holdNumber(int depno, int docnum);
     void izd(int idDoc, int idStr, bool replacePrices, double kurs, const PackNode &izd);
     void setPrices(fb::Query &q, const PackNode &record, bool replacePrices);
 
@@ -123,8 +124,8 @@ private:
     std::map<std::string, std::unique_ptr<fb::Query>> m_exists; // by table
     int m_nextPred = 0;
     std::unique_ptr<fb::Query> m_genDoc, m_genStr, m_genPlat;
-    std::unique_ptr<fb::Query> m_find, m_dep, m_findPred, m_insZag, m_insCnt, m_insCons, m_insElem, m_insDetal,
-        m_insAks, m_insJob, m_insPlat, m_insPred;
+    std::unique_ptr<fb::Query> m_find, m_hold, m_held, m_release, m_dep, m_findPred, m_insZag, m_insCnt, m_insCons,
+        m_insElem, m_insDetal, m_insAks, m_insJob, m_insPlat, m_insPred;
 };
 
 void Importer::bind(fb::Query &q, const PackNode &record, std::span<const PackField> fields, const char *table)
@@ -259,6 +260,40 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
                                 &m_nextPred);
 }
 
+void Importer::holdNumber(int depno, int docnum)
+{
+    // Another workstation importing the same order at this moment has not
+    // committed it, so the look for it cannot see it. The number is held in
+    // the reservations until this unit of work ends (the row goes again at
+    // once, its lock stays): the second import of it is refused there as a
+    // change by another user. A reservation made for a new order keeps its
+    // number, and the order comes in as it would without the hold.
+    fb::Query &hold =
+        query(m_hold, "insert into DOCNUM_LOCK (DEPNO, DOCNUM, ATT_ID) values (:dep, :n, current_connection)");
+    hold.setParam(QStringLiteral("dep"), depno);
+    hold.setParam(QStringLiteral("n"), docnum);
+    try {
+        hold.execute();
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict)
+            throw;
+        // A reservation that is not seen is another's unit of work still running.
+        fb::Query &held = query(m_held, "select 1 from DOCNUM_LOCK where DEPNO = :dep and DOCNUM = :n");
+        held.setParam(QStringLiteral("dep"), depno);
+        held.setParam(QStringLiteral("n"), docnum);
+        held.execute();
+        const bool reserved = held.next();
+        held.close();
+        if (!reserved)
+            throw PackError(msg(MsgId::DbErrorLockConflict));
+        return;
+    }
+    fb::Query &release = query(m_release, "delete from DOCNUM_LOCK where DEPNO = :dep and DOCNUM = :n");
+    release.setParam(QStringLiteral("dep"), depno);
+    release.setParam(QStringLiteral("n"), docnum);
+    release.execute();
+}
+
 int Importer::zakaz(const PackNode &zakaz)
 {
     const int docnum = requiredInt(zakaz, "docnum");
@@ -280,6 +315,7 @@ int Importer::zakaz(const PackNode &zakaz)
         m_messages << msgFormat(MsgId::PackOrderSkipped, docnum, depno);
         return 0;
     }
+    holdNumber(depno, docnum);
 
     fb::Query &dep = query(m_dep, QStringLiteral("select IS_RECALC_ZENA, IS_IGNORE_PRED from SPR_DEPS where DEPNO = :dep"));
     dep.setParam(QStringLiteral("dep"), depno);

@@ -81,7 +81,10 @@ const T *Find(const QList<T> &list, const QHash<Key, qsizetype> &index, const Ke
 class SprQuery
 {
 public:
-    SprQuery(fb::Transaction &transaction, const QString &sql) : m_query(transaction, sql) {}
+    SprQuery(fb::Transaction &transaction, const QString &sql) : m_query(transaction, sql)
+    {
+        m_query.setReadAhead(kReadAhead);
+    }
 
     SprQuery &open()
     {
@@ -130,6 +133,9 @@ private:
         std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
     };
     static constexpr std::size_t kRepeatedTexts = 4096;
+    // Rows the engine fetches at a time: the load's own code and the
+    // engine's run in turns of this many rows, not of one.
+    static constexpr int kReadAhead = 32;
 
     struct Field
     {
@@ -397,35 +403,12 @@ TQXSpr_Mat_Zena SprCacheLoader::price(int id_color, const QString &kod, double z
 
 void SprCacheLoader::loadMats()
 {
+    // The materials first, then their prices: one cursor at a time, each read
+    // to its end, as the engine reads fastest.
     SprQuery mat = query(QStringLiteral("select m.*,g.prc_unit from spr_mat m "
                                         "left join SPR_MAT_GROUP g on g.id_group = m.id_group  order by m.id_mat"));
-    SprQuery zena = query(QStringLiteral(
-        "select mz.id_mat, c.id_color, g3.kod, mz.zena\n"
-        "from spr_mat_zena mz\n"
-        "join spr_color_group3 g3 on g3.id_group = mz.id_group_color and g3.id_group_zena = mz.id_group_zena\n"
-        "join spr_color c on c.id_color = g3.id_color\n"
-        "order by mz.id_mat, c.name"));
-    bool havePrice = zena.open().next();
-    // Both sets come in id_mat order. Price rows of a material that is not
-    // listed are skipped, so that the materials after it keep their prices.
-    std::optional<int> orphan;
-    const auto skipOrphans = [&](std::optional<int> below) {
-        while (havePrice && (!below || zena.i("ID_MAT") < *below)) {
-            const int id = zena.i("ID_MAT");
-            if (orphan != id) {
-                orphan = id;
-                WriteLogCode(QLatin1Char('E'),
-                             QStringLiteral("Prices of material %1 left out: the material is not in spr_mat").arg(id));
-            }
-            havePrice = zena.next();
-        }
-    };
-    // The rate of each currency at the load's moment, found once for all its
-    // materials.
-    QHash<int, double> rates;
-    // A material's prices gather here, then go to the material in one block
-    // of their own size.
-    std::vector<TQXSpr_Mat_Zena> prices;
+    // Each material's price unit, by its place in the list.
+    std::vector<double> prcUnits;
     mat.open();
     while (mat.next()) {
         TQXSpr_Mat m;
@@ -435,28 +418,58 @@ void SprCacheLoader::loadMats()
         m.naplav = mat.d("NAPLAV");
         if (m.naplav == 0)
             m.naplav = 20.0;
-        const double prc_unit = mat.d("PRC_UNIT");
-        skipOrphans(m.id_mat);
-        if (havePrice && zena.i("ID_MAT") == m.id_mat) {
-            double kurs;
-            if (const auto rate = rates.constFind(m.id_val); rate != rates.cend()) {
-                kurs = *rate;
-            } else {
-                kurs = GetSprValKurs(m.id_val, m_moment, m_cache);
-                rates.insert(m.id_val, kurs);
-            }
-            do {
-                prices.push_back(price(zena.i("ID_COLOR"), zena.repeated("KOD"), zena.d("ZENA"), kurs, prc_unit));
-                havePrice = zena.next();
-            } while (havePrice && zena.i("ID_MAT") == m.id_mat);
-            m.prices.reserve(qsizetype(prices.size()));
-            for (TQXSpr_Mat_Zena &p : prices)
-                m.prices.append(std::move(p));
-            prices.clear();
-        }
+        prcUnits.push_back(mat.d("PRC_UNIT"));
         m_books.mats.append(std::move(m));
     }
-    skipOrphans(std::nullopt);
+
+    SprQuery zena = query(QStringLiteral(
+        "select mz.id_mat, c.id_color, g3.kod, mz.zena\n"
+        "from spr_mat_zena mz\n"
+        "join spr_color_group3 g3 on g3.id_group = mz.id_group_color and g3.id_group_zena = mz.id_group_zena\n"
+        "join spr_color c on c.id_color = g3.id_color\n"
+        "order by mz.id_mat, c.name"));
+    // The rate of each currency at the load's moment, found once for all its
+    // materials.
+    QHash<int, double> rates;
+    // A material's prices gather here, then go to the material in one block
+    // of their own size.
+    std::vector<TQXSpr_Mat_Zena> prices;
+    // Both sets come in id_mat order. Price rows of a material that is not
+    // listed are skipped, so that the materials after it keep their prices.
+    std::optional<int> orphan;
+    qsizetype at = 0;
+    bool havePrice = zena.open().next();
+    while (havePrice) {
+        const int id = zena.i("ID_MAT");
+        while (at < m_books.mats.size() && m_books.mats.at(at).id_mat < id)
+            ++at;
+        if (at == m_books.mats.size() || m_books.mats.at(at).id_mat != id) {
+            if (orphan != id) {
+                orphan = id;
+                WriteLogCode(QLatin1Char('E'),
+                             QStringLiteral("Prices of material %1 left out: the material is not in spr_mat").arg(id));
+            }
+            havePrice = zena.next();
+            continue;
+        }
+        TQXSpr_Mat &m = m_books.mats[at];
+        double kurs;
+        if (const auto rate = rates.constFind(m.id_val); rate != rates.cend()) {
+            kurs = *rate;
+        } else {
+            kurs = GetSprValKurs(m.id_val, m_moment, m_cache);
+            rates.insert(m.id_val, kurs);
+        }
+        const double prc_unit = prcUnits[std::size_t(at)];
+        do {
+            prices.push_back(price(zena.i("ID_COLOR"), zena.repeated("KOD"), zena.d("ZENA"), kurs, prc_unit));
+            havePrice = zena.next();
+        } while (havePrice && zena.i("ID_MAT") == id);
+        m.prices.reserve(qsizetype(prices.size()));
+        for (TQXSpr_Mat_Zena &p : prices)
+            m.prices.append(std::move(p));
+        prices.clear();
+    }
     m_cache.indexMats();
 }
 

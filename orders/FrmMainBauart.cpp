@@ -690,13 +690,24 @@ void TFrmMainBauart::connectActions()
                 (Journal->*run)();
         });
     };
+    // A line's actions write its accessory rows too (the editor's sills, a
+    // new quantity's share, a deleted line's rows): the accessory page is
+    // read again after each that went through.
+    const auto lineAction = [this](QAction *action, bool (TAccJournal::*run)()) {
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (!Journal || !(Journal->*run)())
+                return;
+            if (TAccSidePages *pages = AccSidePagesOf(*this))
+                pages->QSpDocAccAks.reopen();
+        });
+    };
     journalAction(AAccAdd, &TAccJournal::AAccAddExecute);
     journalAction(AAccMod, &TAccJournal::AAccModExecute);
     journalAction(AAccDel, &TAccJournal::AAccDelExecute);
-    journalAction(AIzdAdd, &TAccJournal::AIzdAddExecute);
-    journalAction(AIzdMake, &TAccJournal::AIzdMakeExecute);
-    journalAction(AIzdMod, &TAccJournal::AIzdModExecute);
-    journalAction(AIzdDel, &TAccJournal::AIzdDelExecute);
+    lineAction(AIzdAdd, &TAccJournal::AIzdAddExecute);
+    lineAction(AIzdMake, &TAccJournal::AIzdMakeExecute);
+    lineAction(AIzdMod, &TAccJournal::AIzdModExecute);
+    lineAction(AIzdDel, &TAccJournal::AIzdDelExecute);
     connect(ASetStatusGotov, &QAction::triggered, this, [this] {
         if (Journal)
             Journal->SetGotov(1);

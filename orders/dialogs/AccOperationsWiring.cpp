@@ -2,7 +2,9 @@
 
 #include "core/FrmData.h"
 #include "orders/AccCopyActions.h"
+#include "orders/AccSide.h"
 #include "orders/FrmMainBauart.h"
+#include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmActSearch.h"
 
 #include "platform/grid/GridView.h"
@@ -65,8 +67,11 @@ void WireAccOperations(TFrmMainBauart &w)
             AIzdPasteExecute(w.Data(), *w.Journal, w.CopiedIdDoc, w.CopiedIdStr, false);
     });
     QObject::connect(w.AIzdPaste2, &QAction::triggered, &w, [&w] {
-        if (w.Journal)
-            AIzdPasteExecute(w.Data(), *w.Journal, w.CopiedIdDoc, w.CopiedIdStr, true);
+        if (!w.Journal || !AIzdPasteExecute(w.Data(), *w.Journal, w.CopiedIdDoc, w.CopiedIdStr, true))
+            return;
+        // The pasted line's accessories show at once.
+        if (TAccSidePages *pages = AccSidePagesOf(w))
+            pages->QSpDocAccAks.reopen();
     });
     QObject::connect(w.AAccSearch, &QAction::triggered, &w, [&w] {
         TFrmActSearch *search = searchWindow(w);

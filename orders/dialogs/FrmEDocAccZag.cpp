@@ -38,9 +38,26 @@ namespace {
 // A date edit's lowest date stands for "no date" and shows empty.
 const QDate kNoDate(1900, 1, 1);
 
+// A date that may be left empty: the empty value shows blank and has no day,
+// month and year to step through, so Tab and Shift+Tab go straight on to the
+// neighbouring control instead of staying in the edit.
+class OptionalDateEdit : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (date() == minimumDate())
+            return QWidget::focusNextPrevChild(next);
+        return QDateEdit::focusNextPrevChild(next);
+    }
+};
+
 QDateEdit *dateEdit(QWidget *parent, const char *name)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new OptionalDateEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
@@ -216,9 +233,15 @@ void TFrmEDocAccZag::layoutMainPage(QWidget *pageMain)
 {
     auto *predRow = new QHBoxLayout;
     predRow->addWidget(cmbPred, 1);
-    predRow->addWidget(actionButton(pageMain, ASelectPred));
-    predRow->addWidget(actionButton(pageMain, ANewPred));
-    predRow->addWidget(actionButton(pageMain, APredMod));
+    QWidget *previous = cmbPred;
+    for (QAction *action : {ASelectPred, ANewPred, APredMod}) {
+        QPushButton *button = actionButton(pageMain, action);
+        predRow->addWidget(button);
+        // Made after the page's fields, the buttons are put in the Tab
+        // order where they stand: right after the counterparty's list.
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
 
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(cxDBSpinEdit1);

@@ -412,6 +412,15 @@ struct Query::Private
 
     bool singletonPending = false;
     bool hasRow = false;
+    // Rows fetched ahead (setReadAhead): `aheadCount` rows of the message's
+    // length in `ahead`, the next to give `aheadNext`; then the cursor's end,
+    // or the failure of the fetch after them.
+    int readAhead = 1;
+    std::vector<std::int64_t> ahead;
+    int aheadCount = 0;
+    int aheadNext = 0;
+    bool aheadEnd = false;
+    std::optional<Error> aheadError;
     // Held while the statement runs or fetches on another thread than the
     // one that made it (a dataset reading beside), which may meet the end of
     // the transaction there. The making thread's own runs cannot meet it and
@@ -464,6 +473,9 @@ struct Query::Private
     // its values when the transaction ends.
     void releaseCursor()
     {
+        aheadCount = aheadNext = 0;
+        aheadEnd = false;
+        aheadError.reset();
         if (cursor) {
             // A commit closes cursors too; closing one again only fails.
             cursor->close(st());
@@ -806,6 +818,39 @@ struct Query::Private
         return buffer;
     }
 
+    // The engine's fetches come in runs of readAhead rows, each run its code's
+    // alone, and the rows then one by one from here.
+    bool nextAhead()
+    {
+        const std::size_t words = outBuffer.size();
+        if (aheadNext == aheadCount && !aheadEnd && !aheadError) {
+            ahead.resize(words * std::size_t(readAhead));
+            aheadCount = aheadNext = 0;
+            while (aheadCount < readAhead) {
+                const int rc = cursor->fetchNext(st(), ahead.data() + words * std::size_t(aheadCount));
+                if (rc == Firebird::IStatus::RESULT_OK) {
+                    ++aheadCount;
+                } else {
+                    if (rc == Firebird::IStatus::RESULT_NO_DATA)
+                        aheadEnd = true;
+                    else
+                        aheadError = status.error(sql);
+                    break;
+                }
+            }
+        }
+        if (aheadNext < aheadCount) {
+            std::memcpy(outBuffer.data(), ahead.data() + words * std::size_t(aheadNext++), words * sizeof(std::int64_t));
+            hasRow = true;
+            return true;
+        }
+        const std::optional<Error> error = aheadError;
+        closeCursor();
+        if (error)
+            throw *error;
+        return false;
+    }
+
     // The current row's field, or nullptr when it is NULL.
     const Column *present(int index) const
     {
@@ -1008,6 +1053,8 @@ bool Query::next()
         d->hasRow = false;
         return false;
     }
+    if (d->readAhead > 1)
+        return d->nextAhead();
     const int rc = d->cursor->fetchNext(d->st(), d->outBuffer.data());
     if (rc == Firebird::IStatus::RESULT_OK) {
         d->hasRow = true;
@@ -1020,6 +1067,11 @@ bool Query::next()
     const Error error = d->status.error(d->sql);
     d->closeCursor();
     throw error;
+}
+
+void Query::setReadAhead(int rows)
+{
+    d->readAhead = std::max(rows, 1);
 }
 
 void Query::close()

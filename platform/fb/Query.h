@@ -65,6 +65,12 @@ public:
     void execute();
     // Moves to the next row; false at the end.
     bool next();
+    // For a reader that reads a cursor to its end with nothing else done
+    // through the transaction between its rows: next() fetches this many rows
+    // from the engine at a time and gives them one by one (a failure of the
+    // engine comes at the row it stopped at). 1, the default, fetches each
+    // row when asked for.
+    void setReadAhead(int rows);
     void close();
 
     bool isSelect() const;

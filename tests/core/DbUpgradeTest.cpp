@@ -557,6 +557,35 @@ TEST_F(PreviousSchema, PagesLeftByAKillDuringATablesCreationAreCleared)
     }
 }
 
+// A table without a primary key is made on such pages without a word, and
+// then cannot be used: no index can be made on it, and the engine gives it
+// no record format ("Column unknown"). So the pages are cleared before any
+// table is made, not once a creation fails.
+TEST_F(PreviousSchema, TableWithoutAPrimaryKeyIsNotMadeOnLeftPages)
+{
+    const QString master = dir.filePath(QStringLiteral("master.sql"));
+    QFile file(master);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString withoutKey =
+        readFile(TempDatabase::basaScript())
+            .remove(QRegularExpression(QStringLiteral(",\\s*CONSTRAINT \"PK_DOC_ACC_TOTALS\" PRIMARY KEY \\(\"ID_DOC\"\\)")));
+    ASSERT_FALSE(withoutKey.contains(QLatin1String("PK_DOC_ACC_TOTALS")));
+    file.write(withoutKey.toUtf8());
+    file.close();
+    writeAsync(db);
+    leaveCreatedPages(db, {QStringLiteral("CREATE TABLE \"DOC_ACC_TOTALS\" (\"ID_DOC\" INTEGER NOT NULL)")});
+
+    const TUpgradeResult result = UpgradeStructure(db.connection(), master, dir.path());
+    ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
+    EXPECT_TRUE(leftWithoutRelation(db.connection()).isEmpty());
+    // The totals of the one order with lines.
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from doc_acc_totals")).toInt(), 1);
+    const QString kolIzd = QStringLiteral("select kol_izd from doc_acc_totals where id_doc = 1");
+    const int before = scalar(db.connection(), kolIzd).toInt();
+    exec(db.connection(), QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, kol) values (1, 3, 4)"));
+    EXPECT_EQ(scalar(db.connection(), kolIzd).toInt(), before + 4);
+}
+
 TEST_F(PreviousSchema, FailingStatementStopsTheUpgradeThere)
 {
     // A master whose one new index cannot be built on these rows.

@@ -8,16 +8,21 @@
 # and isql-fb counts the relation ids that a kill during a table's creation
 # left pages or a record format under (the rerun clears them first).
 #
-#   tests/core/upgrade_kill.sh [BUILD_DIR] [KILLS] [LINES]
+#   tests/core/upgrade_kill.sh [BUILD_DIR] [KILLS] [LINES] [FROM_MS TO_MS]
 #
-# Defaults: build, 25 kills, 100000 lines. Prints one line per kill and the
-# figures at the end; exit status 1 when any rerun failed or any digest
-# differed.
+# Defaults: build, 25 kills, 100000 lines, kills anywhere in the upgrade.
+# FROM_MS TO_MS aim the kills at a moment of it: one step's commit takes a
+# few tens of milliseconds, and where it falls moves with the machine's
+# load (kill at a few times in turn and look at what each left to find it).
+# Prints one line per kill and the figures at the end; exit status 1 when
+# any rerun failed or any digest differed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 kills=${2:-25}
 lines=${3:-100000}
+from=${4:-}
+to=${5:-}
 helper="$build/tests/core/core_upgrade_helper"
 master="$build/sql/basa.sql"
 [ -x "$helper" ] || { echo "build core_upgrade_helper first" >&2; exit 2; }
@@ -52,7 +57,11 @@ SQL
 landed=0 finished=0 equal=0 page_errors=0 left_kills=0
 for i in $(seq 1 "$kills"); do
   cp "$work/base.fdb" "$work/killed.fdb"
-  after=$(( RANDOM * whole_ms / 32768 ))
+  if [ -n "$from" ]; then
+    after=$(( from + RANDOM * (to - from) / 32768 ))
+  else
+    after=$(( RANDOM * whole_ms / 32768 ))
+  fi
   set +e
   "$helper" upgrade "$work/killed.fdb" "$master" "$after" 2> "$work/first.err"
   first=$?

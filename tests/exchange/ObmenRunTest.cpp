@@ -442,6 +442,27 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
                                                              "работают в базе!"),
                                               QStringLiteral("Настройки не загружены")}));
     }
+    {
+        // Another workstation attaches while the question waits for the
+        // user: judged again before the old settings are deleted.
+        std::optional<fb::Connection> other;
+        QStringList texts;
+        MsgHandlerScope attaching([&](const MsgRequest &request) {
+            texts << request.text;
+            if (request.buttons == MsgButtons::Ok)
+                return MsgAnswer::Ok;
+            other.emplace(db->params());
+            return MsgAnswer::Yes;
+        });
+        EXPECT_FALSE(runImport(m_fields, 0, session.context));
+        EXPECT_EQ(texts, (QStringList{question,
+                                      QStringLiteral("Архив настроек содержит шаблоны отчетов (1): \"Счет\"\n"
+                                                     "Заменить ими отчеты базы?"),
+                                      QStringLiteral("Загрузка настроек невозможна, т.к. другие пользователи "
+                                                     "работают в базе!"),
+                                      QStringLiteral("Настройки не загружены")}))
+            << qPrintable(texts.join(QLatin1Char('|')));
+    }
     session.transaction.commit();
     EXPECT_EQ(Comparable(ExportAll(*db)), before);
 }

@@ -3,6 +3,9 @@
 #include "HostileZip.h"
 #include "PeakMemory.h"
 
+#include "core/DbError.h"
+#include "core/DbUtils.h"
+#include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/StoredNumber.h"
 #include "core/Versions.h"
@@ -28,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <optional>
 
 using namespace exchange;
 using namespace packtest;
@@ -356,6 +361,59 @@ TEST_F(PackExchange, ACustomerStoredElsewhereDuringTheImportKeepsItsKey)
                   2)
             << committed;
     }
+}
+
+// Two workstations import the same package at the same moment (both pressed
+// "Загрузить" on the row that came in). The second does not store the order
+// a second time: while the first has not committed it, the second is refused
+// as a change by another user and stores nothing; tried again, it finds the
+// order there and skips it.
+TEST_F(PackExchange, TwoWorkstationsImportingTheSameOrderStoreItOnce)
+{
+    const QByteArray xml = "<Orvanex-barter_4><Заказ docnum=\"7\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\">"
+                           "<pred name=\"Первый\"/></Заказ></Orvanex-barter_4>";
+    auto target = BooksDatabase();
+    fb::Connection other(target->params());
+    fb::Transaction otherTr(other);
+    // Held in a unit of the other's, not yet committed.
+    std::optional<TUnitOfWork> otherUnit(std::in_place, otherTr);
+    QStringList otherMessages;
+    ImportPackXml(otherTr, TEventScriptHooks{}, ReadPackXml(xml), otherMessages);
+    {
+        QStringList messages;
+        fb::Transaction tr(target->connection());
+        try {
+            ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(xml), messages);
+            tr.commit();
+            ADD_FAILURE() << "imported beside the other's import";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(ErrorTextForUser(e), msg(MsgId::DbErrorLockConflict));
+        }
+    }
+    otherUnit->Commit();
+    otherUnit.reset();
+    otherTr.commit();
+    QStringList messages;
+    fb::Transaction tr(target->connection());
+    ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(xml), messages);
+    tr.commit();
+    EXPECT_EQ(messages, QStringList{msgFormat(MsgId::PackOrderSkipped, 7, 9)});
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG where DOCNUM = 7")).toInt(), 1);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 1);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOCNUM_LOCK")).toInt(), 0);
+
+    // A number reserved by a new order elsewhere stays reserved; the order comes in.
+    Exec(*target, QStringLiteral("insert into DOCNUM_LOCK (DEPNO, DOCNUM, ATT_ID) values (9, 8, 1)"));
+    QStringList more;
+    fb::Transaction again(target->connection());
+    ImportPackXml(again, TEventScriptHooks{},
+                  ReadPackXml("<Orvanex-barter_4><Заказ docnum=\"8\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\"/>"
+                              "</Orvanex-barter_4>"),
+                  more);
+    again.commit();
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG where DOCNUM = 8")).toInt(), 1);
+    EXPECT_EQ(Scalar(*target, QStringLiteral("select list(DEPNO || ':' || DOCNUM) from DOCNUM_LOCK")).toString(),
+              QStringLiteral("9:8"));
 }
 
 TEST_F(PackExchange, OldPackageIsReadAfterBothWarnings)

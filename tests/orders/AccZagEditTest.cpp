@@ -12,6 +12,7 @@
 #include "orders/EventScripts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -390,6 +391,76 @@ TEST_F(AccZagEdit, TheMountingPercentAndTheRateTakeOnlyFigures)
         EXPECT_DOUBLE_EQ(zag().field(QLatin1String(c.field)).toDouble(), c.stored) << c.typed.toStdString();
         EXPECT_FALSE(zag().field(QLatin1String(c.field)).isNull()) << c.typed.toStdString();
     }
+    window.reject();
+}
+
+// The keyboard walks through a date edit and on, also through an empty date
+// ("Дата готовности" of a new order) that shows no sections; Shift+Tab walks
+// back the same way.
+TEST_F(AccZagEdit, TabLeavesADateEditWithOrWithoutADate)
+{
+    struct Case
+    {
+        QDate date;
+        Qt::Key key;
+        const char *expectedNext;
+    } cases[] = {
+        {QDate(), Qt::Key_Tab, "cmbVidGot"},
+        {QDate(2026, 2, 20), Qt::Key_Tab, "cmbVidGot"},
+        {QDate(), Qt::Key_Backtab, "cxDBDateEdit2"},
+        {QDate(2026, 2, 20), Qt::Key_Backtab, "cxDBDateEdit2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + (c.key == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+        zag().setField(QStringLiteral("FINDATE"), c.date.isValid() ? QVariant(c.date) : QVariant());
+        TFrmEDocAccZag window(m_data, zag(), 1, windows);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.cxDBDateEdit1->setFocus(c.key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        ASSERT_TRUE(window.cxDBDateEdit1->hasFocus());
+        // A date edit takes one key per section it has (day, month, year).
+        for (int press = 0; press < 4 && window.cxDBDateEdit1->hasFocus(); ++press)
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.expectedNext);
+        window.reject();
+    }
+}
+
+// Tab walks the first page from top to bottom as it is laid out: the
+// counterparty's three buttons right after its list, not after "Статус".
+TEST_F(AccZagEdit, TabWalksTheMainPageInTheOrderItIsLaidOut)
+{
+    TFrmEDocAccZag window(m_data, zag(), 1, windows);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // As for a user with the right to choose and change counterparties.
+    for (QAction *action : {window.ASelectPred, window.ANewPred, window.APredMod})
+        action->setEnabled(true);
+    QStringList expected;
+    for (const char *name : {"cxDBSpinEdit1", "cxDBSpinEdit2", "cxDBDateEdit2", "cxDBDateEdit1", "cmbVidGot", "cmbPred",
+                             "BtnASelectPred", "BtnANewPred", "BtnAPredMod", "cxDBTextEdit1", "cmbTipDoma",
+                             "cxDBTextEdit2", "cxDBLookupComboBox4", "cxDBCalcEdit3", "cxDBLookupComboBox1",
+                             "cxDBCalcEdit4", "cxDBTextEdit3", "CalData1", "CalData2", "CalData3", "EStr1",
+                             "cmbStatus"}) {
+        QWidget *w = window.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_TRUE(w) << name;
+        if (w->isVisible() && w->isEnabled())
+            expected << QLatin1String(name);
+    }
+    window.cxDBSpinEdit1->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int press = 0; press < 60 && QApplication::focusWidget() &&
+                        window.PageControl->currentWidget()->isAncestorOf(QApplication::focusWidget());
+         ++press) {
+        const QString name = QApplication::focusWidget()->objectName();
+        if (walked.isEmpty() || walked.last() != name)
+            walked << name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
     window.reject();
 }
 

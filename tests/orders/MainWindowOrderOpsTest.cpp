@@ -3,6 +3,8 @@
 #include "core/forms/LoginUser.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmActSearch.h"
+#include "orders/AccSide.h"
+#include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
@@ -169,6 +171,32 @@ TEST_F(MainWindowOrderOps, CopyPasteAndSearchFromTheJournal)
     EXPECT_EQ(m_main->findChildren<TFrmActSearch *>().size(), 1) << "one search window, shown again";
     EXPECT_EQ(search->EDocnum->value(), 41);
     EXPECT_TRUE(boxes.texts() == QStringList{msg(MsgId::MainAskCopyAccount)}) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A line pasted with its accessories brings them into the order's accessory
+// page at once, as the lines page shows the line; without them the page
+// stays as it was.
+TEST_F(MainWindowOrderOps, APasteWithAccessoriesShowsThemOnTheAccessoryPage)
+{
+    exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_str, id_mat, kol, is_cad, zena_exp, kurs) "
+                        "values (1, 1, 1, 902, 3, 'F', 10, 1)"));
+    exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, is_fact) "
+                        "values (2, 0, 42, :d, 'admin', 1, 0)"),
+         {{"d", QDate::currentDate()}});
+    m_main->AAccRefresh->trigger();
+    Dataset &zag = m_main->Journal->QSpDocAccZag;
+    TAccSidePages *pages = AccSidePagesOf(*m_main);
+    ASSERT_TRUE(pages);
+    ASSERT_TRUE(zag.locate(QStringLiteral("ID_DOC"), 1));
+    m_main->AIzdCopy->trigger();
+    ASSERT_TRUE(zag.locate(QStringLiteral("ID_DOC"), 2));
+    ASSERT_EQ(pages->QSpDocAccAks.rowCount(), 0);
+    m_main->AIzdPaste->trigger();
+    EXPECT_EQ(pages->QSpDocAccAks.rowCount(), 0) << "pasted without accessories";
+    m_main->AIzdPaste2->trigger();
+    ASSERT_EQ(m_main->GrdCnt->gridModel()->rowCount(), 2);
+    ASSERT_EQ(pages->QSpDocAccAks.rowCount(), 1) << "the accessory pasted with its line";
+    EXPECT_DOUBLE_EQ(pages->QSpDocAccAks.field(QStringLiteral("KOL")).toDouble(), 3);
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "orders/FrmMainBauart.h"
 #include "orders/AccSide.h"
 #include "orders/dialogs/AccSidePages.h"
+#include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccCntAks.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
@@ -573,6 +574,38 @@ TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)
     EXPECT_GT(rows.value(2).toDouble(), 1000);
     EXPECT_GT(rows.value(3).toDouble(), 0);
     EXPECT_FALSE(rows.next());
+    TAccSidePages *pages = AccSidePagesOf(*m_main);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->QSpDocAccAks.rowCount(), 1) << "the accessory page shows the sill at once";
+
+    // Redrawn ("Чертеж") with a second sill under the same bar: the page
+    // counts both as soon as the editor is closed.
+    NextModal<TFrmEDocAccCnt> redraw([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        TQXElem *bottom = nullptr;
+        for (const auto &e : w.Izd()->konturs.front()->elems)
+            if (!bottom || e->soed1->y + e->soed2->y < bottom->soed1->y + bottom->soed2->y)
+                bottom = e.get();
+        ASSERT_TRUE(bottom);
+        w.Izd()->ClearSelection();
+        bottom->selected = true;
+        w.ctl.UpdateSelection();
+        w.ctl.RefreshAfterSelect();
+        w.ApplyStates();
+        NextModal<TFrmSelectAks> sets([](TFrmSelectAks &dlg) { dlg.accept(); });
+        w.findChild<QAction *>(QStringLiteral("AAddAks"))->trigger();
+        laid = w.Izd()->akss.size();
+        w.AOkExecute();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdMake->trigger();
+    ASSERT_EQ(laid, 2u);
+    // Two sills of one length make one row of two.
+    ASSERT_EQ(scalar(QStringLiteral("select cnt from doc_acc_cnt_aks where id_doc = :d"), {{"d", idDoc}}).toInt(), 2);
+    ASSERT_EQ(pages->QSpDocAccAks.rowCount(), 1);
+    EXPECT_EQ(pages->QSpDocAccAks.field(QStringLiteral("CNT")).toInt(), 2) << "the accessory page shows both sills at once";
 }
 
 // Each suite has a database of its own.

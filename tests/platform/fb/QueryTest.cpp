@@ -583,6 +583,77 @@ TEST_F(QueryTest, EndingTheTransactionBetweenFetchesOfAnotherThreadStopsThemClea
     }
 }
 
+// Rows fetched ahead come one by one in the cursor's order, and a failure of
+// the engine comes at the row it stopped at, after every row before it,
+// whatever the run's length against the rows'.
+TEST_F(QueryTest, RowsFetchedAheadComeInOrderAndAFailureAtTheRowItStoppedAt)
+{
+    const struct
+    {
+        const char *sql;
+        int rows;     // before the end or the failure
+        bool fails;
+    } statements[] = {
+        {"SELECT I FROM COUNT_TO(10)", 10, false},
+        {"SELECT I FROM COUNT_TO(0)", 0, false},
+        {"EXECUTE BLOCK RETURNS (I INTEGER) AS BEGIN I = 0; WHILE (I < 4) DO BEGIN I = I + 1; SUSPEND; END "
+         "I = 1 / 0; END",
+         4, true},
+        {"EXECUTE BLOCK RETURNS (I INTEGER) AS BEGIN I = 1 / 0; SUSPEND; END", 0, true},
+    };
+    fb::Transaction tr(db->connection());
+    for (const auto &statement : statements) {
+        for (const int ahead : {1, 2, 3, 4, 5, 32}) {
+            SCOPED_TRACE(std::string(statement.sql) + ", " + std::to_string(ahead) + " ahead");
+            fb::Query q(tr, QString::fromLatin1(statement.sql));
+            q.setReadAhead(ahead);
+            q.execute();
+            int rows = 0;
+            bool failed = false;
+            try {
+                while (q.next()) {
+                    EXPECT_EQ(q.value(0).toInt(), rows + 1);
+                    ++rows;
+                }
+            } catch (const fb::Error &e) {
+                failed = true;
+                EXPECT_EQ(e.sql(), QString::fromLatin1(statement.sql));
+            }
+            EXPECT_EQ(rows, statement.rows);
+            EXPECT_EQ(failed, statement.fails);
+            EXPECT_FALSE(q.next());
+        }
+    }
+}
+
+// Rows fetched ahead and not yet given go with the cursor: when the
+// transaction ends, the query is closed or run again.
+TEST_F(QueryTest, RowsFetchedAheadGoWithTheCursor)
+{
+    fb::Transaction tr(db->connection());
+    fb::Query q(tr, QStringLiteral("SELECT I FROM COUNT_TO(100)"));
+    q.setReadAhead(8);
+    const auto readTwo = [&q] {
+        q.execute();
+        EXPECT_TRUE(q.next());
+        EXPECT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 2);
+    };
+    readTwo();
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+
+    readTwo();
+    q.close();
+    EXPECT_FALSE(q.next());
+
+    readTwo();
+    tr.commit();
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_FALSE(q.next());
+}
+
 // A statement that would run for ever ends at the timer's limit; a cancel
 // that found nothing running is forgotten and stops no later call.
 TEST_F(QueryTest, AnOperationTimerStopsTheRunningStatementAndNothingAfterIt)

@@ -67,6 +67,7 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -551,6 +552,30 @@ const OtherSearch kOtherSearches[] = {
     {FirstSearch::OrderArea, "ColSquare", "SQUARE", nullptr},
 };
 
+// The window's event loop while work goes on beside it, as the program runs
+// it: asleep until there is something to do, so that the readings beside
+// the window have the machine as they have it there (a loop that spins
+// takes a processor from them). A tick wakes it at least every millisecond
+// to look again; the time of a turn overstates the window's hold by that
+// millisecond at most.
+class WindowLoop
+{
+public:
+    WindowLoop()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.start(1);
+    }
+    // One turn: the seconds it took.
+    double turn() const
+    {
+        return rounds::Timed([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+    }
+
+private:
+    QTimer m_tick;
+};
+
 struct SearchFigures
 {
     std::vector<double> shown; // first key to the row shown
@@ -629,8 +654,9 @@ void BM_JournalFirstSearch(benchmark::State &state)
         for (const QChar letter : key)
             hold([&] { grid.keyboardSearch(QString(letter)); });
         const auto deadline = start + std::chrono::seconds(60);
+        const WindowLoop loop;
         while (grid.searching() && std::chrono::steady_clock::now() < deadline)
-            hold([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+            held = std::max(held, loop.turn());
         const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int rowsRead = grid.gridModel()->rowCount() - firstScreen;
         const double heap = double(HeapInUse()) - double(heapBefore);
@@ -643,7 +669,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
             double heldAfter = 0;
             const auto readOn = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (grid.gridModel()->canFetchMore(QModelIndex()) && std::chrono::steady_clock::now() < readOn)
-                heldAfter = std::max(heldAfter, rounds::Timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+                heldAfter = std::max(heldAfter, loop.turn());
             figures.heldReadingOn.push_back(heldAfter);
         } else if (grid.gridModel()->canFetchMore(QModelIndex())) {
             // The view at the end of the rows read after the row shown, three
@@ -657,7 +683,7 @@ void BM_JournalFirstSearch(benchmark::State &state)
                        std::chrono::steady_clock::now() < readOn)
                     heldAfter = std::max(heldAfter, rounds::Timed([&] {
                                              grid.gridModel()->fetchMore(QModelIndex());
-                                             QCoreApplication::processEvents(QEventLoop::AllEvents);
+                                             loop.turn();
                                          }));
             }
             figures.heldScrolledOn.push_back(heldAfter);
@@ -859,8 +885,8 @@ BENCHMARK(BM_OrderSaveAgainstSearchIndices)->Unit(benchmark::kMillisecond)->UseM
 // grid reads the rest of the journal in slices for its filter while the
 // window answers (the longest the window's thread was held: target 50 ms),
 // and the footer's sums of the orders it keeps, read beside the window by
-// the grid's own filter (no target: the window shows the sums shown before,
-// greyed, until they come).
+// the grid's own filter (no target: the footer shows that they are being
+// summed until they come).
 struct FilterFigures
 {
     std::vector<double> held, rowsShown, sums;
@@ -881,8 +907,9 @@ void BM_JournalFilter(benchmark::State &state)
         const auto hold = [&held](auto &&work) { held = std::max(held, rounds::Timed(work)); };
         const auto start = std::chrono::steady_clock::now();
         hold([&] { model.setColumnFilter(g->grid.columnByName(QStringLiteral("ColDocNum")), QStringLiteral("2")); });
+        const WindowLoop loop;
         while (zag.canFetchMore())
-            hold([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+            held = std::max(held, loop.turn());
         const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         TAccJournalTotals totals;
         const double sums = rounds::Timed(

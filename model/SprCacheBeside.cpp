@@ -79,13 +79,34 @@ void SprCacheBeside::settle()
     }
 }
 
+namespace {
+
+// The books in one view of the database: a price-list change another
+// workstation commits while the load runs is in them whole or not at all.
+std::shared_ptr<const SprCache> LoadInOneView(fb::Connection &connection, const QDate &rateDate)
+{
+    fb::Transaction tr(connection, {fb::TransactionOptions::Snapshot, false, true});
+    std::shared_ptr<const SprCache> cache = SprCache::load(tr, rateDate);
+    tr.commit();
+    return cache;
+}
+
+// On the program's connection. Every reload follows published work (a book's
+// edit, an import, a check), which a view begun after it sees.
+void LoadOnProgramConnection(TFrmData &data, const QDate &rateDate)
+{
+    SprCache::makeCurrent(LoadInOneView(data.BASA, rateDate));
+}
+
+} // namespace
+
 void InstallSprCacheHook(TFrmData &data, SprCacheBeside &beside, std::function<QDate()> today)
 {
     data.Hooks.LoadAllSpr = [&data, today] {
         // A load beside that ends later must not replace this newer one.
         if (data.Hooks.SettleSprBeside)
             data.Hooks.SettleSprBeside();
-        LoadAllSpr(data.IBTransaction1, today());
+        LoadOnProgramConnection(data, today());
     };
     data.Hooks.LoadAllSprBeside = [&data, &beside, today] {
         const QDate rateDate = today();
@@ -94,12 +115,9 @@ void InstallSprCacheHook(TFrmData &data, SprCacheBeside &beside, std::function<Q
                 fb::Connection connection;
                 data.AttachOwnReader(connection, database);
                 const auto letGo = qScopeGuard([&] { data.DetachOwnReader(connection); });
-                fb::Transaction tr(connection, {fb::TransactionOptions::ReadCommitted, false, true});
-                std::shared_ptr<const SprCache> cache = SprCache::load(tr, rateDate);
-                tr.commit();
-                return cache;
+                return LoadInOneView(connection, rateDate);
             },
-            [&data, rateDate] { LoadAllSpr(data.IBTransaction1, rateDate); });
+            [&data, rateDate] { LoadOnProgramConnection(data, rateDate); });
     };
     data.Hooks.SettleSprBeside = [&beside] { beside.settle(); };
 }

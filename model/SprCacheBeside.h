@@ -58,12 +58,14 @@ private:
     std::jthread m_thread;
 };
 
-// Fills the data module's hooks. LoadAllSpr loads the cache through the data
-// module's transaction at the rates of the day `today` gives, a load beside
+// Fills the data module's hooks. LoadAllSpr loads the cache on the data
+// module's connection at the rates of the day `today` gives, a load beside
 // settled first; after a connection, LoadAllSprBeside loads it beside
 // through `beside`, on an attachment of its own that only reads and counts
 // among the data module's own readers, and falls back on LoadAllSpr when
-// that fails; SettleSprBeside settles it. Both must outlive the hooks.
+// that fails; SettleSprBeside settles it. Both must outlive the hooks. Each
+// load reads in a read-only snapshot of its own: it sees what was committed
+// when it began, and not the data module's work still uncommitted.
 void InstallSprCacheHook(TFrmData &data, SprCacheBeside &beside, std::function<QDate()> today = &QDate::currentDate);
 // Settles what is under way and takes the hooks that name `beside` away again.
 void RemoveSprCacheHook(TFrmData &data, SprCacheBeside &beside);

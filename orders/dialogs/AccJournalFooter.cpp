@@ -141,7 +141,7 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     // The sums follow the journal: after a reading, a changed row or a change
     // of the filter row, once; over the orders the grid shows, by the grid's
     // own filter. They are summed beside the window; until they come, the
-    // sums shown before stay, greyed.
+    // footer shows no sums, only its note that they are being summed.
     auto *reader = new TAccJournalTotalsReader(w.Data(), footer);
     QObject::connect(reader, &TAccJournalTotalsReader::Summed, footer, [footer](const TAccJournalTotals &t) {
         footer->setPending(false);

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -43,6 +45,59 @@ struct Dataset::Flight
     ColumnStore rows; // of the select's types
     bool atEnd = false;
     std::exception_ptr error;
+};
+
+// The thread the readings beside run on, kept from one reading to the next:
+// a thread started for each reading made every row read there cost about a
+// third more (on 100,000 orders the filter row read them in 5 s, not 3.5 s).
+struct Dataset::Reader
+{
+    Reader() { thread = std::thread([this] { serve(); }); }
+    ~Reader()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    // Runs the work there; any given before has run.
+    void run(std::function<void()> next)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            work = std::move(next);
+        }
+        changed.notify_all();
+    }
+    // Returns once the work given has run.
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !work; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || work; });
+            if (!work)
+                return;
+            lock.unlock();
+            work();
+            lock.lock();
+            work = nullptr;
+            changed.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> work; // set while it is to run or runs
+    bool stopping = false;
     std::thread thread;
 };
 
@@ -76,7 +131,7 @@ Dataset::Dataset(fb::Transaction &transaction, QObject *parent) : QObject(parent
 Dataset::~Dataset()
 {
     if (m_flight)
-        m_flight->thread.join();
+        m_reader->wait();
 }
 
 void Dataset::setSelectSql(const QString &sql)
@@ -339,7 +394,9 @@ void Dataset::requestRow(int row)
 void Dataset::fly(std::unique_ptr<Flight> flight, std::function<void()> read)
 {
     Flight *f = flight.get();
-    f->thread = std::thread([this, f, read = std::move(read)] {
+    if (!m_reader)
+        m_reader = std::make_unique<Reader>();
+    m_reader->run([this, f, read = std::move(read)] {
         try {
             read();
         } catch (...) {
@@ -358,7 +415,7 @@ bool Dataset::landBeside(bool wait)
 {
     if (!m_flight || (!wait && !m_flight->done))
         return false;
-    m_flight->thread.join();
+    m_reader->wait();
     const std::unique_ptr<Flight> f = std::move(m_flight);
     if (f->stretch) {
         // Taken while its rows are still skipped over where they were; else
@@ -413,7 +470,7 @@ void Dataset::dropBeside()
 {
     if (!m_flight)
         return;
-    m_flight->thread.join();
+    m_reader->wait();
     m_flight.reset();
 }
 

@@ -323,8 +323,10 @@ private:
     // The cursor's first block read on another thread (requestMore); the
     // cursor is not touched here meanwhile.
     struct Flight;
-    // Reads on a thread of its own; the answer lands on the window's thread.
+    // Reads on the reader's thread; the answer lands on the window's thread.
     void fly(std::unique_ptr<Flight> flight, std::function<void()> read);
+    struct Reader;
+    std::unique_ptr<Reader> m_reader; // started by the first reading beside
     std::unique_ptr<Flight> m_flight;
     quint64 m_flights = 0; // numbers them, so a late answer finds its own
     quint64 m_removals = 0; // rows removed since opened

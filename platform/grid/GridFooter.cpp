@@ -57,13 +57,15 @@ void GridFooter::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().window());
     painter.setPen(palette().mid().color());
     painter.drawLine(rect().topLeft(), rect().topRight());
-    if (m_texts.isEmpty()) {
+    // Pending summaries show none, as rows not read yet show empty: greyed
+    // figures of before were taken for the new ones.
+    if (m_texts.isEmpty() || m_pending) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
         const QRect room = rect().adjusted(6, 0, -6, 0);
         painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_note, Qt::ElideRight, room.width()));
         return;
     }
-    painter.setPen(m_pending ? palette().color(QPalette::PlaceholderText) : palette().windowText().color());
+    painter.setPen(palette().windowText().color());
     const QHeaderView *header = m_grid->header();
     // Sections are placed in the grid's viewport; the footer starts where the grid does.
     const int offset = m_grid->viewport()->mapTo(m_grid, QPoint(0, 0)).x() + m_grid->x() - x();

@@ -9,8 +9,8 @@ class GridView;
 // summary), aligned with the column as the user moves, sizes, hides and
 // scrolls the columns, and cut with an ellipsis where the column is too
 // narrow. The owner puts it below the grid in the same layout and sets the
-// texts. Summaries that are being made anew show greyed while
-// they are pending; a footer without texts shows its note (what it waits
+// texts. Summaries that are being made anew show none while they are
+// pending; a footer pending or without texts shows its note (what it waits
 // for, or why it has none) at its left.
 class GridFooter : public QWidget
 {
@@ -27,7 +27,7 @@ public:
 
     void setPending(bool pending);
     bool pending() const { return m_pending; }
-    // Shown while there are no texts; an empty note shows nothing.
+    // Shown while pending or without texts; an empty note shows nothing.
     void setNote(const QString &note);
     QString note() const { return m_note; }
 

@@ -1,6 +1,7 @@
 #include "model/SprCache.h"
 #include "model/SprCacheBeside.h"
 
+#include "core/DbUtils.h"
 #include "core/Folders.h"
 #include "core/FrmData.h"
 #include "core/Log.h"
@@ -18,11 +19,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -694,19 +698,28 @@ TEST_F(SprCacheLoad, LookupsNeedNoDatabase)
     EXPECT_EQ(Books().mats.size(), materials);
 }
 
-TEST_F(SprCacheLoad, DataModuleLoadsThroughItsTransactionAtTheDayOfItsClock)
+TEST_F(SprCacheLoad, DataModuleLoadsWhatItCommittedAtTheDayOfItsClock)
 {
     TFrmData data;
     data.BASA.attach(s_db->params());
-    // A system that only the data module's transaction sees.
-    fb::Query(data.IBTransaction1, QStringLiteral("insert into SPR_PR_SYS (ID_SYS, NAME) values (3, 'Новая')"))
+    const auto writeSystem = [&](const QString &sql) {
+        TUnitOfWork unit(data.IBTransaction1);
+        fb::Query(data.IBTransaction1, sql).execute();
+        unit.Commit();
+    };
+    // A system the data module's transaction wrote, as a book's edit does,
+    // and one it has not committed yet.
+    writeSystem(QStringLiteral("insert into SPR_PR_SYS (ID_SYS, NAME) values (3, 'Новая')"));
+    const auto dropSystem = qScopeGuard([&] { writeSystem(QStringLiteral("delete from SPR_PR_SYS where ID_SYS = 3")); });
+    fb::Query(data.IBTransaction1, QStringLiteral("insert into SPR_PR_SYS (ID_SYS, NAME) values (4, 'Черновая')"))
         .execute();
     SprCacheBeside beside;
     InstallSprCacheHook(data, beside, [] { return QDate(2024, 3, 1); });
     data.Hooks.LoadAllSpr();
-    data.IBTransaction1.rollback();
+    data.IBTransaction1.rollbackRetaining();
     EXPECT_EQ(SprCache::current().rateDate(), QDate(2024, 3, 1));
-    EXPECT_EQ(Books().systems.size(), 3);
+    ASSERT_EQ(Books().systems.size(), 3);
+    EXPECT_EQ(Books().systems.last().id_sys, 3);
     EXPECT_DOUBLE_EQ(CachedMat(101)->prices[0].zena_seb, 1000);
 }
 
@@ -842,6 +855,147 @@ TEST_F(SprCacheLoad, ReadingTheCacheNeitherWaitsNorSettles)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(Books().systems.first().id_sys, 2);
+}
+
+// Another workstation's price-list change that lands while a load is under
+// way, after the rates are read and before the prices are: the engine
+// evaluates a column added to the material kinds, which the load reads in
+// between, by waiting until the change is committed. The change gives the
+// euro a new rate and the frame a new price in euros, its price in roubles
+// the same: a load that takes the new price at the old rate prices it wrong.
+class PriceChangeMidLoad
+{
+public:
+    PriceChangeMidLoad() : m_db(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")})
+    {
+        fb::Transaction ddl(m_db.connection());
+        for (const char *sql : {
+                 "create table LOAD_GATE (OPENED integer)",
+                 // Each look at the gate in a transaction of its own, which sees
+                 // the latest commit; given up after 30 seconds.
+                 "create function WAIT_FOR_GATE returns integer as\n"
+                 "declare deadline timestamp;\n"
+                 "declare g integer = 0;\n"
+                 "begin\n"
+                 "  deadline = dateadd(30 second to cast('now' as timestamp));\n"
+                 "  while (g = 0 and cast('now' as timestamp) < deadline) do\n"
+                 "    in autonomous transaction do\n"
+                 "      select OPENED from LOAD_GATE into :g;\n"
+                 "  return g;\n"
+                 "end",
+             })
+            fb::Query(ddl, QString::fromUtf8(sql)).execute();
+        ddl.commitRetaining();
+        fb::Query(ddl, QStringLiteral("alter table SPR_TIP_GROUP_MAT add GATE computed by (WAIT_FOR_GATE())")).execute();
+        fb::Query(ddl, QStringLiteral("insert into LOAD_GATE values (1)")).execute();
+        ddl.commit();
+    }
+
+    fb::ConnectionParams params() const { return m_db.params(); }
+
+    // Back to the euro at 90 and the frame at 10 euros, the gate shut.
+    void reset()
+    {
+        fb::Transaction tr(m_db.connection());
+        change(tr, 90, 10, 0);
+        tr.commit();
+    }
+
+    // Commits the change from an attachment of its own once a load reads the
+    // material kinds; false when none does before the deadline.
+    std::future<bool> commitDuringLoad()
+    {
+        return std::async(std::launch::async, [params = m_db.params()] {
+            fb::Connection other(params);
+            QDeadlineTimer deadline(30000);
+            while (!loadReadsKinds(other))
+                if (deadline.hasExpired())
+                    return false;
+            fb::Transaction tr(other);
+            change(tr, 50, 18, 1);
+            tr.commit();
+            return true;
+        });
+    }
+
+private:
+    static void change(fb::Transaction &tr, int kurs, int zena, int opened)
+    {
+        fb::Query rate(tr, QStringLiteral("update SPR_VAL_KURS set KURS = :k where ID_VAL = 2 and FDATE = '2024-01-10'"));
+        rate.setParam(QStringLiteral("k"), kurs);
+        rate.execute();
+        fb::Query price(tr, QStringLiteral("update SPR_MAT_ZENA set ZENA = :z where ID_MAT = 101 and "
+                                           "ID_GROUP_COLOR = 1 and ID_GROUP_ZENA = 1"));
+        price.setParam(QStringLiteral("z"), zena);
+        price.execute();
+        fb::Query gate(tr, QStringLiteral("update LOAD_GATE set OPENED = :o"));
+        gate.setParam(QStringLiteral("o"), opened);
+        gate.execute();
+    }
+
+    static bool loadReadsKinds(fb::Connection &other)
+    {
+        fb::Transaction look(other);
+        fb::Query q(look, QStringLiteral("select count(*) from MON$STATEMENTS where MON$ATTACHMENT_ID <> "
+                                         "current_connection and MON$STATE <> 0 and "
+                                         "MON$SQL_TEXT containing 'from SPR_TIP_GROUP_MAT'"));
+        q.execute();
+        const bool reads = q.next() && q.value(0).toInt() > 0;
+        q.close();
+        look.commit();
+        return reads;
+    }
+
+    TempDatabase m_db;
+};
+
+// The frame's white price in roubles and the euro's rate, as the current
+// cache has them on the day of the load.
+std::pair<double, double> FrameWhiteAndEuro()
+{
+    const TQXSpr_Mat *frame = CachedMat(101);
+    double white = 0;
+    for (const TQXSpr_Mat_Zena &price : frame ? frame->prices : QList<TQXSpr_Mat_Zena>{})
+        if (price.color->id_color == 1)
+            white = price.zena_seb;
+    return {white, GetSprValKurs(2, QDateTime(kFeb15, QTime(0, 0)))};
+}
+
+TEST(SprCacheOneView, AChangeCommittedDuringALoadIsTakenWholeOrNotAtAll)
+{
+    PriceChangeMidLoad db;
+    TFrmData data;
+    data.BASA.attach(db.params());
+    SprCacheBeside beside;
+    InstallSprCacheHook(data, beside, [] { return kFeb15; });
+    const auto unload = qScopeGuard([&] {
+        RemoveSprCacheHook(data, beside);
+        SprCache::makeCurrent(nullptr);
+    });
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> load;
+    } loads[] = {
+        {"beside", [&] {
+             data.Hooks.LoadAllSprBeside();
+             data.Hooks.SettleSprBeside();
+         }},
+        {"on the program's connection", [&] { data.Hooks.LoadAllSpr(); }},
+    };
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.name);
+        db.reset();
+        std::future<bool> committed = db.commitDuringLoad();
+        load.load();
+        ASSERT_TRUE(committed.get()) << "no load read the material kinds";
+        // As before the change: 10 euros at 90.
+        EXPECT_EQ(FrameWhiteAndEuro(), std::make_pair(900.0, 90.0));
+        // The next load has it all: 18 euros at 50.
+        data.Hooks.LoadAllSpr();
+        EXPECT_EQ(FrameWhiteAndEuro(), std::make_pair(900.0, 50.0));
+    }
 }
 
 TEST_F(SprCacheLoad, AFailedLoadBesideIsLoadedAgainOnTheProgramsThread)

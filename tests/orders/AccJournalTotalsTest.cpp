@@ -232,7 +232,8 @@ TEST_F(AccJournalFooter, TheSumsShowPendingUntilTheReaderAnswersAndAFailureInWor
     EXPECT_EQ(footer->text(QStringLiteral("ColIsFact")), QStringLiteral("2"));
     EXPECT_EQ(footer->text(QStringLiteral("ColKolIzd")), QStringLiteral("16"));
 
-    // A new order: the sums shown stay, greyed, until the new ones come.
+    // A new order: the sums are pending, the note saying so, until the new
+    // ones come.
     exec(QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, sotr_name, kurs, is_fact) "
                         "values (9, 0, 9, '2026-04-20', 'admin', 1, 1)"));
     zag.reopen();
@@ -285,6 +286,23 @@ TEST_F(AccJournalFooter, TheSumsAreThoseOfTheRowsTheGridShowsUnderItsFilterRow)
         << model->index(0, 0).data().toString().toStdString();
     EXPECT_TRUE(model->index(1, 0).data().toString().contains(QStringLiteral("Готов: 2   Число изделий: 4")))
         << model->index(1, 0).data().toString().toStdString();
+}
+
+// Until the sums of a filter typed come, the footer shows none, only its
+// note that they are being summed: not the figures of the whole period, as
+// if they were those of the orders shown.
+TEST_F(AccJournalFooter, AFilterTypedShowsItsSumsPendingNotTheFiguresOfBefore)
+{
+    ASSERT_TRUE(waitForCount(QStringLiteral("8")));
+    GridView *grid = m_main->GrdSpisok;
+    grid->filterRow()->edit(grid->columnByName(QStringLiteral("ColDocNum")))->setText(QStringLiteral("2"));
+    sumNow();
+    ASSERT_TRUE(footer->pending());
+    const QImage pending = footer->grab().toImage();
+    footer->clear();
+    footer->setNote(msg(MsgId::JournalTotalsPending));
+    EXPECT_EQ(pending, footer->grab().toImage()) << "figures shown while the sums are pending";
+    ASSERT_TRUE(waitForCount(QStringLiteral("1")));
 }
 
 TEST_F(AccJournalFooter, TheReadersAttachmentGoesWithTheJournalAndWithTheWindow)

@@ -370,14 +370,26 @@ TEST_F(DatasetTest, RowsSkippedOverAreReadBesideTheCallerUnlessTheRowsChangedMea
     struct Case
     {
         const char *what;
-        std::function<void(Dataset &)> meanwhile;
+        // The rows it has appended.
+        std::function<int(Dataset &)> meanwhile;
         bool taken;
     };
     const Case cases[] = {
-        {"nothing", [](Dataset &) {}, true},
-        {"read here", [](Dataset &d) { EXPECT_EQ(d.value(120, QStringLiteral("ID")).toInt(), 130); }, false},
-        {"a row removed", [](Dataset &d) { d.setCurrentRow(0); d.remove(); }, false},
-        {"asked again and for more", [](Dataset &d) { d.requestRow(30); d.requestMore(); }, true},
+        {"nothing", [](Dataset &) { return 0; }, true},
+        {"read here", [](Dataset &d) { EXPECT_EQ(d.value(120, QStringLiteral("ID")).toInt(), 130); return 0; }, false},
+        {"a row removed", [](Dataset &d) { d.setCurrentRow(0); d.remove(); return 0; }, false},
+        // While the reading runs a request only takes its answer; once that
+        // is taken (it may have ended already), the next one reads a block.
+        {"asked again and for more",
+         [](Dataset &d) {
+             const int before = d.rowCount();
+             d.requestRow(30);
+             const bool taken = !d.isReadingBeside();
+             d.requestMore();
+             EXPECT_EQ(d.rowCount(), before + (taken ? 10 : 0));
+             return d.rowCount() - before;
+         },
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,8 +400,8 @@ TEST_F(DatasetTest, RowsSkippedOverAreReadBesideTheCallerUnlessTheRowsChangedMea
         d.requestRow(100);
         EXPECT_TRUE(d.isReadingBeside());
         EXPECT_FALSE(d.isRowRead(100)) << "nothing read on the caller's thread";
-        const int rows = d.rowCount();
-        c.meanwhile(d);
+        const int before = d.rowCount();
+        const int rows = before + c.meanwhile(d);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isReadingBeside(); }, 20000));
         EXPECT_EQ(d.rowCount(), rows - (c.taken ? 0 : std::string(c.what) == "a row removed" ? 1 : 0));
         if (c.taken) {

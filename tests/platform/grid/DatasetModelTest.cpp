@@ -334,13 +334,18 @@ TEST_F(DatasetModelTest, TheGridJumpsToTheRowFoundAndShowsTheRowsAroundAndBefore
                 m_dataset.offerRows(first, std::move(rows));
             }
             QSignalSpy resets(m_grid.gridModel(), &QAbstractItemModel::modelReset);
+            QSignalSpy beside(&m_dataset, &Dataset::readBesideEnded);
             seeker.answer(c.found);
-            // The view's reading after the jump does not hold the window.
+            // The view's reading after the jump does not hold the window: it
+            // runs beside it, or one the grid started beside it meanwhile
+            // has ended and is taken (then its rows come now).
             const int held = m_dataset.rowCount();
+            const qsizetype ended = beside.count();
             if (offer && m_dataset.firstSkipped() >= 0) {
                 m_grid.gridModel()->fetchMore(QModelIndex());
-                EXPECT_EQ(m_dataset.rowCount(), held) << "read on the window's thread";
-                EXPECT_TRUE(m_grid.gridModel()->isReadingBeside());
+                EXPECT_TRUE(m_grid.gridModel()->isReadingBeside() || beside.count() > ended);
+                if (beside.count() == ended)
+                    EXPECT_EQ(m_dataset.rowCount(), held) << "read on the window's thread";
             }
             // A row within a block of those read is read up to.
             ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));
@@ -398,9 +403,14 @@ TEST_F(DatasetModelTest, RowsSkippedOverComingIntoSightAreReadBesideTheWindow)
         const QModelIndex row = m_grid.indexOfRecord(100);
         ASSERT_TRUE(row.isValid());
         m_grid.scrollTo(row, QAbstractItemView::PositionAtCenter);
+        QSignalSpy beside(&m_dataset, &Dataset::readBesideEnded);
         m_grid.viewport()->repaint();
-        EXPECT_FALSE(m_dataset.isRowRead(100)) << "read on the window's thread";
-        EXPECT_TRUE(m_dataset.isReadingBeside());
+        // Read beside the window: the reading runs, or it ended while the
+        // rows further down were painted and was taken then.
+        if (beside.isEmpty()) {
+            EXPECT_FALSE(m_dataset.isRowRead(100)) << "read on the window's thread";
+            EXPECT_TRUE(m_dataset.isReadingBeside());
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_dataset.isRowRead(100); }, 20000));
         EXPECT_EQ(m_dataset.value(100, 1).toString(), QStringLiteral("m101"));
         EXPECT_EQ(m_grid.indexOfRecord(100).data().toString(), QStringLiteral("m101"));

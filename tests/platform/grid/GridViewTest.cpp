@@ -402,4 +402,34 @@ TEST(GridFooter, ASummaryWiderThanItsColumnShowsCutWithAnEllipsis)
     EXPECT_EQ(drawn, footer->grab().toImage());
 }
 
+// Summaries being made anew show no figures, only the note saying so, as
+// rows not read yet show empty: the figures of before (of other rows, say,
+// before a filter) are not taken for the new ones.
+TEST(GridFooter, WhilePendingItShowsItsNoteAndNoFigures)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new GridView(&window);
+    grid->setColumns(columns());
+    grid->setSourceModel(makeSource(grid));
+    auto *footer = new GridFooter(grid, &window);
+    layout->addWidget(grid);
+    layout->addWidget(footer);
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString note = QStringLiteral("Итоги подсчитываются…");
+    footer->setNote(note);
+    const QImage noteOnly = footer->grab().toImage();
+
+    footer->setText(QStringLiteral("ColPrice"), QStringLiteral("1 250,00"));
+    const QImage figures = footer->grab().toImage();
+    ASSERT_NE(figures, noteOnly) << "the figures show once summed";
+    footer->setPending(true);
+    EXPECT_EQ(footer->grab().toImage(), noteOnly);
+    EXPECT_EQ(footer->text(QStringLiteral("ColPrice")), QStringLiteral("1 250,00"));
+    footer->setPending(false);
+    EXPECT_EQ(footer->grab().toImage(), figures);
+}
+
 } // namespace

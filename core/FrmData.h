@@ -89,7 +89,8 @@ struct TLockStatus
 // program fills at start-up.
 struct TDataModuleHooks
 {
-    // Loads the reference cache through the module's transaction.
+    // Loads the reference cache on the module's connection, in one view of
+    // what is committed.
     std::function<void()> LoadAllSpr;
     // Starts loading the reference cache beside the program's thread after
     // each connection to a database of the program's version; whoever reads

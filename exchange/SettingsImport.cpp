@@ -518,11 +518,18 @@ ImportResult ImportSettings(fb::Connection &connection, const SettingsDocument &
 
 int OtherAttachments(fb::Transaction &transaction)
 {
-    fb::Query q(transaction, QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 "
-                                            "and mon$attachment_id <> current_connection"));
+    // The engine's monitoring tables keep the first look a transaction took
+    // at them until it ends; the caller's may have looked before, so the
+    // count is taken in a short transaction of its own.
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    fb::Transaction look(transaction.connection(), options);
+    fb::Query q(look, QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 "
+                                     "and mon$attachment_id <> current_connection"));
     q.execute();
     const int monitored = q.next() ? q.value(0).toInt() : 0;
     q.close();
+    look.commit();
     const int listed = int(transaction.connection().attachedUsers().size()) - 1;
     return std::max(monitored, listed);
 }

@@ -64,7 +64,9 @@ public:
 
     // Reads every book through `transaction` into a new cache, in the order
     // the books depend on one another, with prices at the rates of
-    // `rateDate`. A database error is thrown as fb::Error.
+    // `rateDate`. A database error is thrown as fb::Error. The books are
+    // read by many statements: only a snapshot transaction reads them all
+    // as of one moment.
     static std::shared_ptr<const SprCache> load(fb::Transaction &transaction, const QDate &rateDate);
 
     // The cache the model and the engine read; an empty one before the first

@@ -151,7 +151,11 @@ TEST_F(FrmObmen, RepositoryModeImportsAndCloses)
     int reloads = 0;
     ObmenContext context;
     context.transaction = &transaction;
-    context.commitWork = [&] { transaction.commitRetaining(); };
+    // As the program's data module ends its work: only a transaction that runs.
+    context.commitWork = [&] {
+        if (transaction.isActive())
+            transaction.commitRetaining();
+    };
     context.afterImport = [&] { ++reloads; };
     // The archive installed with the program: no question, the event scripts as they were.
     context.trustedArchive = archive;
@@ -169,7 +173,8 @@ TEST_F(FrmObmen, RepositoryModeImportsAndCloses)
     EXPECT_EQ(window.EPath->text(), folder.path() + QLatin1Char('/'));
     EXPECT_TRUE(window.PageControl1->isHidden());
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Операция завершена")});
-    transaction.commit();
+    if (transaction.isActive())
+        transaction.commit();
     EXPECT_EQ(Scalar(*target, QStringLiteral("select IS_ACT from SPR_EVENTS")).toString(), QStringLiteral("T"));
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_REP_FORMS")).toInt(), 1);
     EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT")).toInt(),

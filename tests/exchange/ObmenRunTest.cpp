@@ -82,7 +82,7 @@ struct Session
     explicit Session(TempDatabase &db) : transaction(db.connection())
     {
         context.transaction = &transaction;
-        context.commitWork = [this] { transaction.commitRetaining(); };
+        context.commitWork = [this] { commit(true); };
         context.afterImport = [this] { ++reloads; };
         context.programVersion = QStringLiteral("4.0.0.1");
         context.status = [this](const QString &text) {
@@ -93,6 +93,17 @@ struct Session
             EXPECT_GE(position, 0);
             EXPECT_LE(position, maximum);
         };
+    }
+    // As the program's data module ends its work: a transaction that no
+    // statement started has nothing to end.
+    void commit(bool retaining = false)
+    {
+        if (!transaction.isActive())
+            return;
+        if (retaining)
+            transaction.commitRetaining();
+        else
+            transaction.commit();
     }
     fb::Transaction transaction;
     ObmenContext context;
@@ -199,7 +210,7 @@ TEST_F(ObmenRun, FtpRoundTripBetweenTwoDatabases)
                                           QStringLiteral("Операция завершена"), msg(MsgId::ExchangeScriptsInactive)}));
     EXPECT_EQ(session.reloads, 1);
     EXPECT_TRUE(session.statuses.contains(QStringLiteral("Загружаем таблицу цен на материалы ...")));
-    session.transaction.commit();
+    session.commit();
     SettingsDocument imported = ExportAll(*target);
     // Only the event script differs: it arrived switched off.
     ArchiveElement *events = imported.find(*FindArchiveTable(u"spr_events"));
@@ -264,7 +275,7 @@ TEST_F(ObmenRun, RepositoryOnAnFtpServerIsLoadedFromThere)
     EXPECT_EQ(window.cmbVidObmen->currentText(), QStringLiteral("По сети Интернет"));
     EXPECT_EQ(window.RGVidOut->checkedId(), 1);
     EXPECT_EQ(window.EOut_Ftp_Dir->text(), QStringLiteral("/nstr/"));
-    session.transaction.commit();
+    session.commit();
     EXPECT_GT(Scalar(*target, QStringLiteral("select count(*) from SPR_MAT")).toInt(), 0);
 }
 
@@ -290,7 +301,7 @@ TEST_F(ObmenRun, TheCloudWayReturnsWhileTheCloudAnswersAndGoesOnWithItsAnswers)
         EXPECT_EQ(exported, std::optional<bool>(true));
         EXPECT_EQ(changed, 9);
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Выгрузка завершена!")});
-        session.transaction.commit();
+        session.commit();
     }
     ASSERT_FALSE(cloud.published.isEmpty());
 
@@ -313,7 +324,7 @@ TEST_F(ObmenRun, TheCloudWayReturnsWhileTheCloudAnswersAndGoesOnWithItsAnswers)
     cloud.answer();
     EXPECT_EQ(imported, std::optional<bool>(true)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
     EXPECT_EQ(session.reloads, 1);
-    session.transaction.commit();
+    session.commit();
 }
 
 TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
@@ -365,7 +376,7 @@ TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
         EXPECT_FALSE(runImport(m_fields, 2, session.context));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Ошибка получения настроек из облака")});
     }
-    session.transaction.commit();
+    session.commit();
     EXPECT_EQ(Comparable(ExportAll(*db)), before);
     EXPECT_EQ(session.reloads, 0);
 }
@@ -426,7 +437,7 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
         boxes.queueAnswer(MsgAnswer::Yes);
         boxes.queueAnswer(MsgAnswer::No);
         EXPECT_TRUE(runImport(m_fields, 0, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('|')));
-        session.transaction.commitRetaining();
+        session.commit(true);
         EXPECT_EQ(Scalar(*db, QStringLiteral("select list(FORM_NAME) from SPR_REP_FORMS")).toString(),
                   QStringLiteral("Свой отчет"));
         EXPECT_EQ(Scalar(*db, QStringLiteral("select IS_ACT from SPR_EVENTS")).toString(), QStringLiteral("F"));
@@ -463,7 +474,7 @@ TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)
                                       QStringLiteral("Настройки не загружены")}))
             << qPrintable(texts.join(QLatin1Char('|')));
     }
-    session.transaction.commit();
+    session.commit();
     EXPECT_EQ(Comparable(ExportAll(*db)), before);
 }
 

@@ -728,4 +728,21 @@ TEST_F(SettingsExchange, OtherAttachmentsAreCounted)
     EXPECT_EQ(OtherAttachments(tr), 0);
 }
 
+// The program counts on its long-lived transaction, active from before the
+// first count: an attachment that came or went between two counts is seen
+// as it is now, not as the transaction's first look found it.
+TEST_F(SettingsExchange, OtherAttachmentsAreCountedAsTheyAreNowInAnActiveTransaction)
+{
+    auto db = EmptyDatabase();
+    fb::Transaction tr(db->connection());
+    tr.start();
+    auto other = std::make_unique<fb::Connection>(db->params());
+    EXPECT_EQ(OtherAttachments(tr), 1);
+    other->detach();
+    EXPECT_EQ(OtherAttachments(tr), 0) << "an attachment that went";
+    other = std::make_unique<fb::Connection>(db->params());
+    EXPECT_EQ(OtherAttachments(tr), 1) << "an attachment that came";
+    EXPECT_TRUE(tr.isActive());
+}
+
 } // namespace

@@ -191,10 +191,7 @@ void TFrmMailObmen::ACheckMailExecute()
                 ProgressBar->setValue(done);
             });
         reopen(0);
-        QString text = fetched.taken > 0 ? msgFormat(MsgId::MailReceived, fetched.taken) : msg(MsgId::MailNoNewMessages);
-        if (fetched.unseen > 0)
-            text += QLatin1Char('\n') + msgFormat(MsgId::MailLettersLeft, fetched.unseen);
-        ShowMessage(text);
+        ShowMessage(InboxFetchSummary(fetched));
     } catch (const std::exception &e) {
         reopen(0);
         ReportError(e);

@@ -47,12 +47,13 @@ QByteArray rowBody(fb::Transaction &tr, int idMail, QVariant *depnoNew)
     return q.value(0).toByteArray();
 }
 
-// The rows of an exchange letter's packages; false when it gave none (a
-// letter that gave no row stays on the server for a person to look at).
-bool storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, const QString &codeName)
+// The rows of an exchange letter's packages: how many it gave, -1 for a
+// letter that is no exchange letter (a letter that gave no row stays on the
+// server for a person to look at).
+int storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, const QString &codeName)
 {
     if (!letter.senderName.startsWith(QLatin1String("Zelko_Obmen")))
-        return false;
+        return -1;
     TUnitOfWork unit(transaction);
     int rows = 0;
     for (const LetterAttachment &attachment : letter.attachments) {
@@ -77,10 +78,24 @@ bool storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, con
         ++rows;
     }
     unit.Commit();
-    return rows > 0;
+    return rows;
 }
 
 } // namespace
+
+QString InboxFetchSummary(const InboxFetch &fetched)
+{
+    QString text;
+    if (fetched.taken > 0)
+        text = msgFormat(MsgId::MailReceived, fetched.taken);
+    else if (fetched.unopened == 0)
+        text = msg(MsgId::MailNoNewMessages);
+    if (fetched.unopened > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + msgFormat(MsgId::MailLettersNotOpened, fetched.unopened);
+    if (fetched.unseen > 0)
+        text += QLatin1Char('\n') + msgFormat(MsgId::MailLettersLeft, fetched.unseen);
+    return text;
+}
 
 InboxFetch FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
                           MailRun &run, const std::function<void(int done, int total)> &progress)
@@ -99,9 +114,12 @@ InboxFetch FetchInboxMail(fb::Transaction &transaction, const MailAccount &accou
                 progress(number - 1, looked);
             QByteArray letter;
             remote([&] { letter = box.retrieve(number); });
-            if (storeLetter(transaction, ParseLetter(letter), codeName)) {
+            const int rows = storeLetter(transaction, ParseLetter(letter), codeName);
+            if (rows > 0) {
                 remote([&] { box.remove(number); });
                 ++result.taken;
+            } else if (rows == 0) {
+                ++result.unopened;
             }
         }
         if (progress)

@@ -31,11 +31,15 @@ namespace exchange {
 // stored and leave the server, the letter being read stays there.
 struct InboxFetch
 {
-    int taken = 0;  // letters stored and deleted on the server
-    int unseen = 0; // letters past the bound, for the next fetch
+    int taken = 0;    // letters stored and deleted on the server
+    int unseen = 0;   // letters past the bound, for the next fetch
+    int unopened = 0; // exchange letters without a package that opens here, left on the server
 };
 InboxFetch FetchInboxMail(fb::Transaction &transaction, const MailAccount &account, const QString &codeName,
                           MailRun &run, const std::function<void(int done, int total)> &progress = {});
+
+// What the inbox window tells after a fetch.
+QString InboxFetchSummary(const InboxFetch &fetched);
 
 // The row's package described (LIST_LOAD) and marked as looked at (IS_OK "T").
 // Throws PackError for a package that cannot be read.

@@ -277,6 +277,9 @@ TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
     put("3.eml", BuildPackLetter(sender.login, to, 5, QStringLiteral("p.zip"), smallPackage({}, 6)));
     // The sender's name alone makes no exchange letter.
     put("4.eml", BuildPackLetter(sender.login, to, 5, QStringLiteral("p.zip"), QByteArray("not an archive")));
+    // A package sent under a password of the sender's choosing, as the
+    // journal's "В файл" window writes it, does not open here either.
+    put("5.eml", BuildPackLetter(sender.login, to, 5, QStringLiteral("p.zip"), smallPackage(QStringLiteral("pw123"), 7)));
     LoopbackServer pop({QStringLiteral("pop3"), box.path()});
     MsgRecorder boxes;
 
@@ -286,12 +289,13 @@ TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
         TestRun run;
         int lastDone = -1;
         const InboxFetch fetched = FetchInboxMail(tr, plainAccount(0, pop.port), code, run, [&](int done, int total) {
-            EXPECT_EQ(total, 4);
+            EXPECT_EQ(total, 5);
             lastDone = done;
         });
         EXPECT_EQ(fetched.taken, 2);
+        EXPECT_EQ(fetched.unopened, 2) << "the exchange letters left on the server";
         EXPECT_EQ(fetched.unseen, 0);
-        EXPECT_EQ(lastDone, 4);
+        EXPECT_EQ(lastDone, 5);
         tr.commit();
     }
     EXPECT_EQ(readFile(QDir(box.path()).filePath(QStringLiteral("deleted"))), QByteArray("1 3"));
@@ -311,6 +315,30 @@ TEST(Mail, InboxTakesExchangeLettersByTheirPackageAndLeavesTheOthers)
     EXPECT_EQ(Scalar(*db, QStringLiteral("select p.DEPNO from DOC_ACC_ZAG z join SPR_PRED p on p.ID_PRED = z.ID_PRED")).toInt(), 12);
     EXPECT_EQ(Scalar(*db, QStringLiteral("select IS_LOAD || IS_OK from MAIL_INBOX where ID_MAIL = 1")).toString(),
               QStringLiteral("TT"));
+}
+
+// What the inbox window says after a fetch: an exchange letter left on the
+// server because its package does not open here is named, never hidden
+// behind "no new messages".
+TEST(Mail, TheFetchSummaryNamesTheExchangeLettersLeftUnopened)
+{
+    const struct
+    {
+        InboxFetch fetched;
+        QString expected;
+    } cases[] = {
+        {{0, 0, 0}, msg(MsgId::MailNoNewMessages)},
+        {{2, 0, 0}, msgFormat(MsgId::MailReceived, 2)},
+        {{0, 0, 1}, msgFormat(MsgId::MailLettersNotOpened, 1)},
+        {{2, 0, 1}, msgFormat(MsgId::MailReceived, 2) + u'\n' + msgFormat(MsgId::MailLettersNotOpened, 1)},
+        {{0, 7, 0}, msg(MsgId::MailNoNewMessages) + u'\n' + msgFormat(MsgId::MailLettersLeft, 7)},
+        {{1, 7, 3},
+         msgFormat(MsgId::MailReceived, 1) + u'\n' + msgFormat(MsgId::MailLettersNotOpened, 3) + u'\n' +
+             msgFormat(MsgId::MailLettersLeft, 7)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(InboxFetchSummary(c.fetched).toStdString(), c.expected.toStdString())
+            << c.fetched.taken << ' ' << c.fetched.unseen << ' ' << c.fetched.unopened;
 }
 
 // A mail box folder with an exchange letter first, then `second` by the name

@@ -49,6 +49,21 @@ void ColumnStore::clear()
     reset({});
 }
 
+void ColumnStore::dropRows()
+{
+    for (Column &c : m_columns) {
+        c.nulls.clear();
+        c.integers.clear();
+        c.reals.clear();
+        c.stamps.clear();
+        c.texts.clear();
+        c.bytes.clear();
+        c.variants.clear();
+        c.foreign.clear();
+    }
+    m_slots = 0;
+}
+
 quint32 ColumnStore::appendSlot()
 {
     for (Column &c : m_columns)

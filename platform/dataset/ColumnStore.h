@@ -35,6 +35,9 @@ public:
     // (fb::Query::valueType); UnknownType keeps plain QVariants. Drops every row.
     void reset(const QList<QMetaType::Type> &types);
     void clear();
+    // Drops every row, keeping the columns and the texts decoded, for a
+    // store filled again and again with rows of the same select.
+    void dropRows();
 
     int fieldCount() const { return int(m_columns.size()); }
     quint32 slotCount() const { return m_slots; }

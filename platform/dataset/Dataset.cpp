@@ -41,8 +41,9 @@ struct Dataset::Flight
     std::unique_ptr<fb::Query> rowsQuery;
     quint64 removals = 0;
     std::atomic<bool> done = false;
-    // Written by the thread until done.
-    ColumnStore rows; // of the select's types
+    // Written by the thread until done: one of the dataset's two stores
+    // for rows read beside, the other free for the next reading.
+    ColumnStore *rows = nullptr;
     bool atEnd = false;
     std::exception_ptr error;
 };
@@ -195,6 +196,8 @@ void Dataset::open()
     m_fields = fields;
     m_types = types;
     m_store.reset(types);
+    for (ColumnStore &rows : m_besideRows)
+        rows.reset(types);
     m_order.clear();
     m_unread = 0;
     m_changeOf.clear();
@@ -347,19 +350,19 @@ void Dataset::requestMore(bool anyBlock)
     // in turn.
     // A reading of any block goes on for a few blocks more while they come
     // quickly: each reading costs the window a round trip.
-    fly(std::move(flight), [f, query, execute, anyBlock, block = m_fetchBlock, types = m_types] {
+    fly(std::move(flight), [f, query, execute, anyBlock, block = m_fetchBlock] {
         QElapsedTimer spent;
         spent.start();
         if (execute)
             query->execute();
-        f->rows.reset(types);
-        for (int count = block; int(f->rows.slotCount()) < count;) {
+        f->rows->dropRows();
+        for (int count = block; int(f->rows->slotCount()) < count;) {
             if (!query->next()) {
                 f->atEnd = true;
                 break;
             }
-            f->rows.appendFrom(*query);
-            if (anyBlock && int(f->rows.slotCount()) == count && count < kBesideBlocks * block &&
+            f->rows->appendFrom(*query);
+            if (anyBlock && int(f->rows->slotCount()) == count && count < kBesideBlocks * block &&
                 spent.elapsed() < kBesideMs)
                 count += block;
         }
@@ -382,18 +385,21 @@ void Dataset::requestRow(int row)
     flight->rowsQuery = std::make_unique<fb::Query>(m_transaction);
     prepareRows(*flight->rowsQuery, stretch.from, stretch.to);
     Flight *f = flight.get();
-    fly(std::move(flight), [f, types = m_types] {
+    fly(std::move(flight), [f] {
         fb::Query &query = *f->rowsQuery;
         query.execute();
-        f->rows.reset(types);
+        f->rows->dropRows();
         while (query.next())
-            f->rows.appendFrom(query);
+            f->rows->appendFrom(query);
     });
 }
 
 void Dataset::fly(std::unique_ptr<Flight> flight, std::function<void()> read)
 {
     Flight *f = flight.get();
+    // Readings in turn alternate between the stores: the one before is
+    // still being placed when the next starts.
+    f->rows = &m_besideRows[f->number % 2];
     if (!m_reader)
         m_reader = std::make_unique<Reader>();
     m_reader->run([this, f, read = std::move(read)] {
@@ -426,9 +432,9 @@ bool Dataset::landBeside(bool wait)
             unread = m_order[size_t(r)] == kUnread;
         if (unread) {
             std::vector<quint32> read;
-            read.reserve(f->rows.slotCount());
-            for (quint32 r = 0; r < f->rows.slotCount(); ++r)
-                read.push_back(m_store.appendRowOf(f->rows, r));
+            read.reserve(f->rows->slotCount());
+            for (quint32 r = 0; r < f->rows->slotCount(); ++r)
+                read.push_back(m_store.appendRowOf(*f->rows, r));
             placeSkipped(s, std::move(read));
         }
         emit readBesideEnded();
@@ -450,13 +456,13 @@ bool Dataset::landBeside(bool wait)
         m_cursor->atEnd = true;
         m_cursor->query.close();
     }
-    // Told first, so that a reader going on starts its next reading while
-    // these rows are placed.
-    emit readBesideEnded();
+    // Taken out of the store read into, then told, so that a reader going
+    // on starts its next reading while these rows are placed.
     std::vector<quint32> rows;
-    rows.reserve(f->rows.slotCount());
-    for (quint32 r = 0; r < f->rows.slotCount(); ++r)
-        rows.push_back(m_store.appendRowOf(f->rows, r));
+    rows.reserve(f->rows->slotCount());
+    for (quint32 r = 0; r < f->rows->slotCount(); ++r)
+        rows.push_back(m_store.appendRowOf(*f->rows, r));
+    emit readBesideEnded();
     const int first = rowCount();
     appendRows(rows);
     if (rowCount() > first && m_current < 0 && m_state == Browse) {

@@ -325,6 +325,9 @@ private:
     struct Flight;
     // Reads on the reader's thread; the answer lands on the window's thread.
     void fly(std::unique_ptr<Flight> flight, std::function<void()> read);
+    // The rows readings beside read, by turns; each keeps the texts it
+    // decoded from one reading to the next.
+    ColumnStore m_besideRows[2];
     struct Reader;
     std::unique_ptr<Reader> m_reader; // started by the first reading beside
     std::unique_ptr<Flight> m_flight;

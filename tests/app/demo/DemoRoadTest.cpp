@@ -767,8 +767,9 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
     EXPECT_GE(walked.size(), 4) << walked.join(QLatin1Char('|')).toStdString();
 }
 
-// Each mounting variant the wizard offers prices its rows without a message;
-// a window that cannot be calculated cleanly cannot be saved into an order.
+// Each mounting variant the wizard offers prices its rows without a message
+// (a window that cannot be calculated cleanly cannot be saved into an order),
+// and mounting a 1 x 1 m window costs less than the window itself.
 TEST_F(DemoArchive, EveryMountingVariantOfTheWizardCalculatesWithoutAMessage)
 {
     TLastNewIzd memory;
@@ -793,7 +794,9 @@ TEST_F(DemoArchive, EveryMountingVariantOfTheWizardCalculatesWithoutAMessage)
     for (int mounting = 1; mounting < wizard.cmbMont->count(); ++mounting) {
         SCOPED_TRACE(wizard.cmbMont->itemText(mounting).toStdString());
         QStringList messages;
-        EXPECT_GT(total(mounting, messages), bare);
+        const double mounted = total(mounting, messages);
+        EXPECT_GT(mounted, bare);
+        EXPECT_LT(mounted - bare, bare);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();

@@ -90,3 +90,32 @@ TEST_F(AccessorySetBooks, NewLinesAreNumberedWithinTheirSet)
     EXPECT_EQ(scalar(QStringLiteral("select id_nabor || ':' || id_group from aks_nabor_zag where name = 'Оцинковка'")),
               QStringLiteral("3:2"));
 }
+
+// Another workstation deletes the set while a line is being added to it here:
+// the line is not stored where no set would ever show it, and the user is
+// told; while the line is being stored the set stays.
+TEST_F(AccessorySetBooks, ALineIsNotAddedToASetDeletedElsewhere)
+{
+    ASSERT_TRUE(m_books->Zag->Locate(2));
+    EXPECT_FALSE(m_books->Cnt->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from aks_nabor_zag where id_nabor = 2"));
+        row.setField(QStringLiteral("ID_MAT"), 0);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt where id_nabor = 2")), 0);
+
+    ASSERT_TRUE(m_books->Zag->Locate(1));
+    boxes.clear();
+    fb::Connection other;
+    other.attach(s_db->params());
+    ASSERT_TRUE(m_books->Cnt->Add([&](Dataset &row) {
+        row.setField(QStringLiteral("ID_MAT"), 0);
+        return true;
+    }));
+    fb::Transaction tr(other);
+    fb::Query del(tr, QStringLiteral("delete from aks_nabor_zag where id_nabor = 1"));
+    EXPECT_NO_THROW(del.execute()) << "the lock ends with the line's commit";
+    tr.rollback();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt where id_nabor = 1")), 3);
+}

@@ -174,15 +174,7 @@ void TDataModuleQuery::checkRow(int row) const
         throw fb::Error(QStringLiteral("%1 has no row %2").arg(QLatin1String(tableInfo(m_table).table)).arg(row));
 }
 
-QVariantMap TDataModuleQuery::rowValues(int row) const
-{
-    QVariantMap values;
-    for (const char *column : tableInfo(m_table).columns)
-        values.insert(QString::fromLatin1(column), FieldByName(row, QString::fromLatin1(column)));
-    return values;
-}
-
-void TDataModuleQuery::write(const QString &sql, const QVariantMap &values, std::optional<int> oldKey)
+qint64 TDataModuleQuery::write(const QString &sql, const QVariantMap &values, std::optional<int> oldKey)
 {
     const TableInfo &info = tableInfo(m_table);
     fb::Query query(m_data.IBTransaction1, sql);
@@ -194,6 +186,7 @@ void TDataModuleQuery::write(const QString &sql, const QVariantMap &values, std:
     if (oldKey)
         query.setParam(QStringLiteral("OLD_KEY"), *oldKey);
     query.execute();
+    return query.rowsAffected();
 }
 
 static QVariantMap upperKeys(const QVariantMap &values, const TableInfo &info)
@@ -231,23 +224,27 @@ int TDataModuleQuery::Insert(const QVariantMap &values)
     return key;
 }
 
-void TDataModuleQuery::Modify(int row, const QVariantMap &values)
+bool TDataModuleQuery::Modify(int row, const QVariantMap &values)
 {
     checkRow(row);
     const TableInfo &info = tableInfo(m_table);
-    QVariantMap merged = rowValues(row);
     const QVariantMap changes = upperKeys(values, info);
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        merged.insert(it.key(), it.value());
+    if (changes.isEmpty())
+        return RefreshRow(row);
     QStringList assignments;
-    for (const char *column : info.columns)
-        assignments << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    for (const char *column : info.columns) {
+        if (changes.contains(QLatin1String(column)))
+            assignments << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    }
     TUnitOfWork unit(m_data.IBTransaction1);
-    write(QStringLiteral("update %1 set %2 where %3 = :OLD_KEY")
-              .arg(QLatin1String(info.table), assignments.join(QStringLiteral(", ")), QLatin1String(info.key)),
-          merged, Key(row));
+    const bool there = write(QStringLiteral("update %1 set %2 where %3 = :OLD_KEY")
+                                 .arg(QLatin1String(info.table), assignments.join(QStringLiteral(", ")),
+                                      QLatin1String(info.key)),
+                             changes, Key(row))
+                       > 0;
     unit.Commit();
     Open();
+    return there;
 }
 
 void TDataModuleQuery::Delete(int row)

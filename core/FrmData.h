@@ -55,10 +55,12 @@ public:
     // Inserts a row from the given columns (the others NULL) under the next
     // free key, publishes it and reopens; returns the new key.
     int Insert(const QVariantMap &values);
-    // Writes the row with the given columns changed (the key too, if given),
-    // publishes it and reopens. Modify, Delete and RefreshRow throw fb::Error
-    // for a row that does not exist.
-    void Modify(int row, const QVariantMap &values);
+    // Writes the given columns of the row (the key too, if given), publishes
+    // them and reopens. Only those columns are written: another workstation
+    // may have changed the others since the row was read. Returns false when
+    // the row is no longer in the database (nothing written). Modify, Delete
+    // and RefreshRow throw fb::Error for a row number out of range.
+    [[nodiscard]] bool Modify(int row, const QVariantMap &values);
     void Delete(int row);
     // Reads the row again from the database; false when it is gone (it is
     // then dropped from the rows).
@@ -66,8 +68,9 @@ public:
 
 private:
     void checkRow(int row) const;
-    QVariantMap rowValues(int row) const;
-    void write(const QString &sql, const QVariantMap &values, std::optional<int> oldKey);
+    // Runs the statement with the given columns as parameters; returns the
+    // number of rows it changed.
+    qint64 write(const QString &sql, const QVariantMap &values, std::optional<int> oldKey);
 
     TFrmData &m_data;
     Table m_table;

@@ -443,7 +443,7 @@ bool TAccZagEdit::CanClose()
         return false;
     }
     if (m_data.Rights[Right::UnlimitedDiscounts])
-        return true;
+        return predStillThere();
     struct Limit
     {
         const char *field;
@@ -471,5 +471,29 @@ bool TAccZagEdit::CanClose()
             return false;
         }
     }
-    return true;
+    return predStillThere();
+}
+
+bool TAccZagEdit::predStillThere()
+{
+    const QVariant idPred = m_zag.field(QStringLiteral("ID_PRED"));
+    if (noPred(idPred))
+        return true;
+    // Another workstation may have deleted the counterparty since it was
+    // chosen: its book sees no order of it until this one is written. The
+    // lock keeps it there until then.
+    try {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select id_pred from spr_pred where id_pred = :id_pred with lock"));
+        q.setParam(QStringLiteral("id_pred"), idPred.toInt());
+        q.execute();
+        if (q.next())
+            return true;
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::LockConflict)
+            throw;
+        ShowMessage(msg(MsgId::DbErrorLockConflict));
+        return false;
+    }
+    ShowMessage(msg(MsgId::HeaderClientNotFound));
+    return false;
 }

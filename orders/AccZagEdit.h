@@ -100,6 +100,8 @@ public:
     std::function<void()> FieldsChanged;
 
 private:
+    // The chosen counterparty is there and held until the order is written.
+    bool predStillThere();
     void setDiscount(TDiscount kind, double prc, double syma);
     void loadFromHeader();
     void applyPredPercents(const double percents[4]);

@@ -384,7 +384,8 @@ void TFrmReports::AZagEditExecute()
     const auto values = editReport(current);
     if (!values)
         return;
-    q.Modify(row, *values);
+    if (!q.Modify(row, *values))
+        ShowMessage(msg(MsgId::MainRowNotFound));
     fillReports();
     SelectReport(idForm);
 }
@@ -420,7 +421,8 @@ void TFrmReports::AZagDesignExecute()
         const QStringList files = chosenFiles(*dialog);
         if (files.isEmpty())
             return;
-        q.Modify(row, {{QStringLiteral("FORM_BODY"), LoadFileToStr(files.constFirst())}});
+        if (!q.Modify(row, {{QStringLiteral("FORM_BODY"), LoadFileToStr(files.constFirst())}}))
+            ShowMessage(msg(MsgId::MainRowNotFound));
         fillReports();
         SelectReport(idForm);
         return;
@@ -437,8 +439,11 @@ void TFrmReports::AZagDesignExecute()
             const int current = reports.Locate(idForm);
             if (current < 0)
                 throw fb::Error(QStringLiteral("SPR_REP_FORMS has no row %1").arg(idForm));
-            reports.Modify(current, {{QStringLiteral("FORM_BODY"), body}});
-            return true;
+            if (reports.Modify(current, {{QStringLiteral("FORM_BODY"), body}}))
+                return true;
+            // Deleted at another workstation: the text stays in the window.
+            ShowMessage(msg(MsgId::MainRowNotFound));
+            return false;
         } catch (const std::exception &e) {
             ReportError(e);
             return false;
@@ -494,7 +499,8 @@ void TFrmReports::AKommentImportExecute()
     if (files.isEmpty())
         return;
     const int idForm = m_data.QSprReports.Key(row);
-    m_data.QSprReports.Modify(row, {{QStringLiteral("IMG"), LoadFileToStr(files.constFirst())}});
+    if (!m_data.QSprReports.Modify(row, {{QStringLiteral("IMG"), LoadFileToStr(files.constFirst())}}))
+        ShowMessage(msg(MsgId::MainRowNotFound));
     fillReports();
     SelectReport(idForm);
 }

@@ -489,6 +489,19 @@ void TFrmSprConst::readValues()
     setComboValue(imgNewMeasureStatus, g("NEW_MEASURE_STATUS"));
     ECloudRefreshTime->setValue(GetRegConstInt(QStringLiteral("CLOUD_REFRESH_TIME"), 5));
     chkNetConveyor->setChecked(ServesNetConveyor());
+
+    const std::pair<const char *, QLineEdit *> numbers[] = {{"DEPNO", EDepNo},         {"PRC_MONT", EMont},
+                                                            {"RAZMER_WMF", ERazmer_WMF}, {"RAZMER_CAD", ERazmer_CAD},
+                                                            {"GRID_STEP", EGridStep},   {"SHEMA_WIDTH_LINE", EShema_Width_Line}};
+    m_shown.clear();
+    const auto shownNumber = [&numbers](const char *key) {
+        for (const auto &[name, edit] : numbers)
+            if (qstrcmp(name, key) == 0)
+                return edit->text().trimmed().toInt();
+        return 0;
+    };
+    for (const SharedSetting &setting : sharedSettings(shownNumber))
+        m_shown.insert(setting.name, setting.value);
 }
 
 void TFrmSprConst::done(int result)
@@ -496,6 +509,67 @@ void TFrmSprConst::done(int result)
     if (result == QDialog::Accepted && !store())
         return;
     TMyForm::done(result);
+}
+
+QList<TFrmSprConst::SharedSetting> TFrmSprConst::sharedSettings(const std::function<int(const char *)> &number) const
+{
+    QList<SharedSetting> out;
+    const auto putS = [&](const char *name, const QString &s) { out.append({QLatin1String(name), 'S', s}); };
+    const auto putI = [&](const char *name, int i) { out.append({QLatin1String(name), 'I', i}); };
+    const auto putD = [&](const char *name, const QDateTime &d) { out.append({QLatin1String(name), 'D', d}); };
+    const auto putTF = [&](const char *name, bool yes) { putS(name, yes ? QStringLiteral("T") : QStringLiteral("F")); };
+    const auto g = [&](const char *name, int value) { out.append({QLatin1String(name), 'G', value}); };
+    const auto idOf = [](const QComboBox *combo) { return comboValue(combo).toInt(); };
+
+    if (CmbRazmer->currentIndex() >= 0)
+        g("CAD_RAZMER", CmbRazmer->currentIndex());
+    if (Cmb_LevelLine->currentIndex() >= 0)
+        g("CAD_LEVEL_LINE", Cmb_LevelLine->currentIndex());
+
+    putS("ACC_USERSTR1", EAccUserStr1->text().trimmed());
+    putS("ACC_USERDATA1", EAccUserData1->text().trimmed());
+    putS("ACC_USERDATA2", EAccUserData2->text().trimmed());
+    putS("ACC_USERDATA3", EAccUserData3->text().trimmed());
+    putS("DIVIDE_FORM_ZAPOLN", Econst_divide_form_zapoln->text().trimmed());
+    putI("DEPNO", number("DEPNO"));
+    putI("PRC_MONT", number("PRC_MONT"));
+    putI("CAD_SHOW_HINT", chkCadShowHint->isChecked() ? 1 : 0);
+    putI("AKS_SPLIT_NABOR", ChkAksNaborSplit->isChecked() ? 1 : 0);
+    putI("AKS_RECALC_FOR_IZD", ChkAksRecalc->isChecked() ? 1 : 0);
+    putI("PER_VID_BEG", PER_RG_BEG->itemIndex());
+    putI("PER_VID_END", PER_RG_END->itemIndex());
+    putI("RAZMER_WMF", number("RAZMER_WMF"));
+    putI("RAZMER_CAD", number("RAZMER_CAD"));
+    putI("VAL_BASE", idOf(CmbVal));
+    putI("BLANK_DEFAULT", idOf(cmbBlankDefault));
+    putD("PER_DATE_BEG", PER_CalBeg->date().startOfDay());
+    putD("PER_DATE_END", PER_CalEnd->date().startOfDay());
+    putI("GRID_STEP", number("GRID_STEP"));
+    putI("SHEMA_WIDTH_LINE", number("SHEMA_WIDTH_LINE"));
+    putTF("GRID_SNAP", ChkGridSnap->isChecked());
+    putTF("GRID_SHOW", ChkGridShow->isChecked());
+    putI("CAD_ALFA", bAlfa->value());
+    putTF("CAD_3D", Chk3D->isChecked());
+    putTF("CAD_SMOOTH", ChkCadSmooth->isChecked());
+    putTF("CAD_AUTO_ZOOM", ChkAutoZoom->isChecked());
+    putTF("AUTO_FILTER_MAT", ChkAutoFilter->isChecked());
+    putI("IMPORT_RECALC_OTHER_DEPS", idOf(cmbImportRecalc));
+    putI("IMPORT_UPDATE_ACC", ChkIMPORT_UPDATE_ACC->isChecked() ? 1 : 0);
+    putI("IMPORT_UPDATE_ACC_BLOCK_GOTOV", ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV->isChecked() ? 1 : 0);
+    putI("IMPORT_UPDATE_ACC_BLOCK_PLAT", ChkIMPORT_UPDATE_ACC_BLOCK_PLAT->isChecked() ? 1 : 0);
+    putI("IMPORT_UPDATE_ACC_BLOCK_MOVES", ChkIMPORT_UPDATE_ACC_BLOCK_MOVES->isChecked() ? 1 : 0);
+
+    g("NEW_MEASURE_STATUS", idOf(imgNewMeasureStatus));
+    g("PREVIEW_SIZE", cxseImagePreviewMaxSize->value());
+    g("ACC_DAYS_BETWEEN_GOTOV", EAccDaysBetweenGotov->value());
+    g("ACC_VID_GOTOV", idOf(cmbAccVidGotov));
+    g("ADMIN_PERIOD_BACKUP", EAdminPeriodBackup->value());
+    g("AUTHORIZED_DB_CHANGE_ONLY", chkAuthorizedDBChangeOnly->isChecked() ? 1 : 0);
+    g("RSH_CHECK_VST", chkRshCheckVst->isChecked() ? 1 : 0);
+    g("RSH_CHECK_MONT", chkRshCheckMont->isChecked() ? 1 : 0);
+    g("AKS_DEFAULT_WIDTH", chkAksDefaultWidth->isChecked() ? 1 : 0);
+    g("ADMIN_NOT_ASK_BACKUP", chkAdminNotAskBackup->isChecked() ? 1 : 0);
+    return out;
 }
 
 bool TFrmSprConst::store()
@@ -534,70 +608,20 @@ bool TFrmSprConst::store()
     try {
         TUnitOfWork unit(tr);
         fb::Query set(tr, QStringLiteral("execute procedure SP_CONST_SET(:name, 'F', :s_value, :i_value, 0, :d_value)"));
-        const auto put = [&](const char *name, const QVariant &s, const QVariant &i, const QVariant &d = QVariant()) {
-            set.setParam(QStringLiteral("name"), QLatin1String(name));
-            set.setParam(QStringLiteral("s_value"), s);
-            set.setParam(QStringLiteral("i_value"), i);
-            set.setParam(QStringLiteral("d_value"), d);
+        for (const SharedSetting &setting : sharedSettings(number)) {
+            const auto shown = m_shown.constFind(setting.name);
+            if (shown != m_shown.constEnd() && *shown == setting.value)
+                continue;
+            if (setting.road == 'G') {
+                SetSprConst(tr, setting.name, QLatin1Char('I'), QString(), setting.value.toInt(), 0, QDateTime());
+                continue;
+            }
+            set.setParam(QStringLiteral("name"), setting.name);
+            set.setParam(QStringLiteral("s_value"), setting.road == 'S' ? setting.value : QVariant());
+            set.setParam(QStringLiteral("i_value"), setting.road == 'I' ? setting.value : QVariant());
+            set.setParam(QStringLiteral("d_value"), setting.road == 'D' ? setting.value : QVariant());
             set.execute();
-        };
-        const auto putS = [&](const char *name, const QString &s) { put(name, s, QVariant()); };
-        const auto putI = [&](const char *name, int i) { put(name, QVariant(), i); };
-        const auto putTF = [&](const char *name, bool yes) { putS(name, yes ? QStringLiteral("T") : QStringLiteral("F")); };
-        const auto idOf = [](const QComboBox *combo) { return comboValue(combo).toInt(); };
-
-        if (CmbRazmer->currentIndex() >= 0)
-            SetSprConst(tr, QStringLiteral("CAD_RAZMER"), QLatin1Char('I'), QString(), CmbRazmer->currentIndex(), 0, QDateTime());
-        if (Cmb_LevelLine->currentIndex() >= 0)
-            SetSprConst(tr, QStringLiteral("CAD_LEVEL_LINE"), QLatin1Char('I'), QString(), Cmb_LevelLine->currentIndex(), 0,
-                        QDateTime());
-
-        putS("ACC_USERSTR1", EAccUserStr1->text().trimmed());
-        putS("ACC_USERDATA1", EAccUserData1->text().trimmed());
-        putS("ACC_USERDATA2", EAccUserData2->text().trimmed());
-        putS("ACC_USERDATA3", EAccUserData3->text().trimmed());
-        putS("DIVIDE_FORM_ZAPOLN", Econst_divide_form_zapoln->text().trimmed());
-        putI("DEPNO", number("DEPNO"));
-        putI("PRC_MONT", number("PRC_MONT"));
-        putI("CAD_SHOW_HINT", chkCadShowHint->isChecked() ? 1 : 0);
-        putI("AKS_SPLIT_NABOR", ChkAksNaborSplit->isChecked() ? 1 : 0);
-        putI("AKS_RECALC_FOR_IZD", ChkAksRecalc->isChecked() ? 1 : 0);
-        putI("PER_VID_BEG", PER_RG_BEG->itemIndex());
-        putI("PER_VID_END", PER_RG_END->itemIndex());
-        putI("RAZMER_WMF", number("RAZMER_WMF"));
-        putI("RAZMER_CAD", number("RAZMER_CAD"));
-        putI("VAL_BASE", idOf(CmbVal));
-        putI("BLANK_DEFAULT", idOf(cmbBlankDefault));
-        put("PER_DATE_BEG", QVariant(), QVariant(), PER_CalBeg->date().startOfDay());
-        put("PER_DATE_END", QVariant(), QVariant(), PER_CalEnd->date().startOfDay());
-        putI("GRID_STEP", number("GRID_STEP"));
-        putI("SHEMA_WIDTH_LINE", number("SHEMA_WIDTH_LINE"));
-        putTF("GRID_SNAP", ChkGridSnap->isChecked());
-        putTF("GRID_SHOW", ChkGridShow->isChecked());
-        putI("CAD_ALFA", bAlfa->value());
-        putTF("CAD_3D", Chk3D->isChecked());
-        putTF("CAD_SMOOTH", ChkCadSmooth->isChecked());
-        putTF("CAD_AUTO_ZOOM", ChkAutoZoom->isChecked());
-        putTF("AUTO_FILTER_MAT", ChkAutoFilter->isChecked());
-        putI("IMPORT_RECALC_OTHER_DEPS", idOf(cmbImportRecalc));
-        putI("IMPORT_UPDATE_ACC", ChkIMPORT_UPDATE_ACC->isChecked() ? 1 : 0);
-        putI("IMPORT_UPDATE_ACC_BLOCK_GOTOV", ChkIMPORT_UPDATE_ACC_BLOCK_GOTOV->isChecked() ? 1 : 0);
-        putI("IMPORT_UPDATE_ACC_BLOCK_PLAT", ChkIMPORT_UPDATE_ACC_BLOCK_PLAT->isChecked() ? 1 : 0);
-        putI("IMPORT_UPDATE_ACC_BLOCK_MOVES", ChkIMPORT_UPDATE_ACC_BLOCK_MOVES->isChecked() ? 1 : 0);
-
-        const auto g = [&](const char *name, int value) {
-            SetSprConst(tr, QLatin1String(name), QLatin1Char('I'), QString(), value, 0, QDateTime());
-        };
-        g("NEW_MEASURE_STATUS", idOf(imgNewMeasureStatus));
-        g("PREVIEW_SIZE", cxseImagePreviewMaxSize->value());
-        g("ACC_DAYS_BETWEEN_GOTOV", EAccDaysBetweenGotov->value());
-        g("ACC_VID_GOTOV", idOf(cmbAccVidGotov));
-        g("ADMIN_PERIOD_BACKUP", EAdminPeriodBackup->value());
-        g("AUTHORIZED_DB_CHANGE_ONLY", chkAuthorizedDBChangeOnly->isChecked() ? 1 : 0);
-        g("RSH_CHECK_VST", chkRshCheckVst->isChecked() ? 1 : 0);
-        g("RSH_CHECK_MONT", chkRshCheckMont->isChecked() ? 1 : 0);
-        g("AKS_DEFAULT_WIDTH", chkAksDefaultWidth->isChecked() ? 1 : 0);
-        g("ADMIN_NOT_ASK_BACKUP", chkAdminNotAskBackup->isChecked() ? 1 : 0);
+        }
         unit.Commit();
     } catch (const std::exception &e) {
         ReportError(e);

@@ -3,7 +3,12 @@
 #include "core/forms/MyForm.h"
 
 #include <QColor>
+#include <QHash>
+#include <QList>
+#include <QVariant>
 #include <QPushButton>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -149,8 +154,24 @@ private:
     // Checks the numbers, then stores; false (with the reason shown) when
     // nothing was stored.
     bool store();
+    // A database-wide setting as the form holds it: stored through
+    // SP_CONST_SET as a text ('S'), a whole number ('I') or a date ('D'), or
+    // through the typed constants store ('G').
+    struct SharedSetting
+    {
+        QString name;
+        char road;
+        QVariant value;
+    };
+    // The database-wide settings as the fields hold them; `number` gives the
+    // value of a number field by its key.
+    QList<SharedSetting> sharedSettings(const std::function<int(const char *)> &number) const;
 
     TFrmData &m_data;
+    // What the fields showed of the database-wide settings when the form was
+    // filled: only those changed since are stored, so that what another
+    // workstation stored meanwhile stays.
+    QHash<QString, QVariant> m_shown;
 };
 
 // The workstation setting (registry, Consts\NET_CONVEYOR, 1 = on, off when

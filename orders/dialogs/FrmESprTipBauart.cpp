@@ -6,7 +6,9 @@
 #include "core/MsgBox.h"
 #include "orders/AccJournal.h"
 
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Savepoint.h"
 #include "platform/wmf/WmfPlayer.h"
 
 #include <QFormLayout>
@@ -55,6 +57,13 @@ TFrmESprTipBauart::TFrmESprTipBauart(const QByteArray &picture, QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmESprTipBauart::reject);
 }
 
+namespace {
+
+// Keys tried after the first one another workstation took.
+constexpr int kKeyAttempts = 100;
+
+} // namespace
+
 bool ASaveAsTipBauartExecute(TFrmData &data, TAccJournal &journal, QWidget *parent,
                              const std::function<int(TFrmESprTipBauart &)> &show)
 {
@@ -81,7 +90,6 @@ bool ASaveAsTipBauartExecute(TFrmData &data, TAccJournal &journal, QWidget *pare
     TUnitOfWork unit(tr);
     fb::Query insert(tr, QStringLiteral("insert into SPR_TIP_BAUART (id_bauart,name,id_sys,body,komment,shema,w,h) "
                                         "values (:id_bauart,:name,:id_sys,:body,:komment,:shema,:w,:h)"));
-    insert.setParam(QStringLiteral("id_bauart"), NextMaxId(tr, IdTable::SPR_TIP_BAUART, IdColumn::ID_BAUART));
     insert.setParam(QStringLiteral("name"), dialog.EName->text());
     insert.setParam(QStringLiteral("id_sys"), line.value(3));
     insert.setParam(QStringLiteral("body"), line.value(2));
@@ -89,7 +97,23 @@ bool ASaveAsTipBauartExecute(TFrmData &data, TAccJournal &journal, QWidget *pare
     insert.setParam(QStringLiteral("shema"), line.value(1));
     insert.setParam(QStringLiteral("w"), line.value(4));
     insert.setParam(QStringLiteral("h"), line.value(5));
-    insert.execute();
+    // Another workstation may take the same key first: its row turns this
+    // insert away, and the next key is tried.
+    int idBauart = NextMaxId(tr, IdTable::SPR_TIP_BAUART, IdColumn::ID_BAUART);
+    for (int attempt = 0;; ++attempt, ++idBauart) {
+        fb::Savepoint step(tr);
+        try {
+            insert.setParam(QStringLiteral("id_bauart"), idBauart);
+            insert.execute();
+            step.release();
+            break;
+        } catch (const fb::Error &e) {
+            step.rollback();
+            const bool taken = e.kind() == fb::ErrorKind::UniqueKey || e.kind() == fb::ErrorKind::LockConflict;
+            if (!taken || attempt >= kKeyAttempts)
+                throw;
+        }
+    }
     unit.Commit();
     return true;
 }

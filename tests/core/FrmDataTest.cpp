@@ -566,10 +566,17 @@ TEST_F(FrmDataTest, StaffAndReportRowsTakeTheNextKeyAndArePublished)
         EXPECT_EQ(query.value(0).toInt(), 2);
     }
 
-    sotr.Modify(sotr.Locate(1), {{QStringLiteral("PASS"), QStringLiteral("x")}, {QStringLiteral("MAX_SALE"), 12.5}});
+    // Another attachment renames the row after it was read: a change of other
+    // columns keeps the new name.
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("update SPR_SOTR set FULL_NAME = 'Петров П.' where ID_SOTR = 1")).execute();
+        tr.commit();
+    }
+    EXPECT_TRUE(sotr.Modify(sotr.Locate(1), {{QStringLiteral("PASS"), QStringLiteral("x")}, {QStringLiteral("MAX_SALE"), 12.5}}));
     const int petrov = sotr.Locate(1);
     EXPECT_EQ(sotr.FieldByName(petrov, QStringLiteral("PASS")).toString(), QStringLiteral("x"));
-    EXPECT_EQ(sotr.FieldByName(petrov, QStringLiteral("FULL_NAME")).toString(), QStringLiteral("Петров"));
+    EXPECT_EQ(sotr.FieldByName(petrov, QStringLiteral("FULL_NAME")).toString(), QStringLiteral("Петров П."));
     EXPECT_DOUBLE_EQ(sotr.FieldByName(petrov, QStringLiteral("MAX_SALE")).toDouble(), 12.5);
 
     {
@@ -581,6 +588,16 @@ TEST_F(FrmDataTest, StaffAndReportRowsTakeTheNextKeyAndArePublished)
     EXPECT_EQ(sotr.FieldByName(sotr.Locate(2), QStringLiteral("LAW")).toString(), QStringLiteral("0"));
 
     sotr.Delete(sotr.Locate(2));
+    EXPECT_EQ(sotr.RecordCount(), 1);
+    // Deleted by the other attachment after it was read: nothing written, and said so.
+    EXPECT_EQ(sotr.Insert({{QStringLiteral("NAME"), QStringLiteral("sidorov")}}), 2);
+    {
+        fb::Transaction tr(db.connection());
+        fb::Query(tr, QStringLiteral("delete from SPR_SOTR where ID_SOTR = 2")).execute();
+        tr.commit();
+    }
+    EXPECT_FALSE(sotr.Modify(sotr.Locate(2), {{QStringLiteral("DOLJ"), QStringLiteral("Технолог")}}));
+    EXPECT_EQ(sotr.Locate(2), -1);
     EXPECT_EQ(sotr.RecordCount(), 1);
     EXPECT_THROW(sotr.Insert({{QStringLiteral("NO_SUCH_COLUMN"), 1}}), fb::Error);
     EXPECT_THROW(sotr.Delete(1), fb::Error);
@@ -614,7 +631,7 @@ TEST_F(FrmDataTest, RowWritesJoinTheCallersUnitAndLocksCommitOnTheirOwn)
     {
         TUnitOfWork unit(data->IBTransaction1);
         EXPECT_EQ(sotr.Insert({{QStringLiteral("NAME"), QStringLiteral("ivanov")}}), 1);
-        sotr.Modify(0, {{QStringLiteral("DOLJ"), QStringLiteral("Технолог")}});
+        EXPECT_TRUE(sotr.Modify(0, {{QStringLiteral("DOLJ"), QStringLiteral("Технолог")}}));
         EXPECT_EQ(sotr.RecordCount(), 1);
         EXPECT_EQ(data->SpLockSet(1, 42, QStringLiteral("ivanov"), QStringLiteral("10:00:00")).id_status, 0);
         EXPECT_EQ(published("LOCK_RECORDS"), 1);

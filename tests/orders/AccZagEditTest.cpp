@@ -10,6 +10,10 @@
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "tests/orders/OrderOpsFixture.h"
 #include "orders/EventScripts.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -275,6 +279,63 @@ TEST_F(AccZagEdit, OkChecksInTheirOrder)
     m_data.Rights[Right::UnlimitedDiscounts] = true;
     zag().setField(QStringLiteral("S_IZD_PRC"), 90);
     EXPECT_TRUE(editor.CanClose()) << "right 12 lifts the limits";
+}
+
+// Another workstation deletes the counterparty chosen in the window (its
+// book sees no order of it yet): OK must not write an order whose customer is
+// gone, and once OK has passed the counterparty stays until the order is in.
+TEST_F(AccZagEdit, ACounterpartyDeletedElsewhereIsNotWrittenIntoTheOrder)
+{
+    struct Case
+    {
+        const char *name;
+        bool committed;
+        QString message;
+    } cases[] = {
+        {"deleted", true, msg(MsgId::HeaderClientNotFound)},
+        {"being deleted", false, msg(MsgId::DbErrorLockConflict)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("insert into spr_pred (id_pred, name) values (7, 'Сидоров')"));
+        m_data.CommitWork();
+        TAccZagEdit editor(m_data, zag(), 1, windows);
+        editor.Open();
+        zag().setField(QStringLiteral("ID_PRED"), 7);
+        {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            fb::Query del(tr, QStringLiteral("delete from spr_pred where id_pred = 7"));
+            del.execute();
+            if (c.committed)
+                tr.commit();
+            boxes.clear();
+            EXPECT_FALSE(editor.CanClose());
+            EXPECT_EQ(boxes.texts(), QStringList{c.message});
+        }
+        exec(QStringLiteral("delete from spr_pred where id_pred = 7"));
+        m_data.CommitWork();
+    }
+
+    // Counterparty 2 passes OK; until the order is written the other
+    // workstation cannot take it away.
+    zag().setField(QStringLiteral("ID_PRED"), 2);
+    TAccZagEdit editor(m_data, zag(), 1, windows);
+    editor.Open();
+    boxes.clear();
+    ASSERT_TRUE(editor.CanClose()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    fb::Connection other(s_db->params());
+    {
+        fb::Transaction tr(other);
+        fb::Query del(tr, QStringLiteral("delete from spr_pred where id_pred = 2"));
+        EXPECT_THROW(del.execute(), fb::Error);
+    }
+    zag().post();
+    EXPECT_EQ(scalar(QStringLiteral("select id_pred from doc_acc_zag where id_doc = 1")).toInt(), 2);
+    fb::Transaction tr(other);
+    fb::Query held(tr, QStringLiteral("select id_pred from spr_pred where id_pred = 2 with lock"));
+    held.execute();
+    EXPECT_TRUE(held.next()) << "free again once the order is written";
 }
 
 TEST_F(AccZagEdit, ANewOrderWithoutARateOfItsCurrencyIsRefused)

@@ -430,4 +430,40 @@ TEST_F(CreateIzd, AConstructedLineBecomesATypicalConstruction)
               QByteArray("WMF"));
 }
 
+// Two workstations save a typical construction at the same moment: both are
+// stored, each under its own key, instead of the second ending in a database
+// error that loses its name and comment.
+TEST_F(CreateIzd, TypicalConstructionsSavedOnTwoWorkstationsAtOnceAreBothStored)
+{
+    line(50, 1, 0, 1, 1);
+    exec(QStringLiteral("update doc_acc_cnt set scheme2 = :d where id_str = 50"), {{"d", QByteArray("<Orvanex_4/>")}});
+    exec(QStringLiteral("insert into spr_tip_bauart (id_bauart, name) values (4, 'Старая')"));
+    const TEventScriptHooks noWindow;
+    TAccJournal journal(m_data, noWindow);
+    journal.SetUser(true, QStringLiteral("ivanov"));
+    journal.OpenPeriod(QDate(2024, 6, 1), QDate(2024, 6, 30));
+    ASSERT_TRUE(journal.QSpDocAccCnt.locate(QStringLiteral("ID_STR"), 50));
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "stored there" : "being stored there");
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        // The other takes the key this one reads as the next free one.
+        const int next = value(QStringLiteral("select max(id_bauart) + 1 from spr_tip_bauart")).toInt();
+        fb::Query insert(tr, QStringLiteral("insert into spr_tip_bauart (id_bauart, name) values (:id, 'Там')"));
+        insert.setParam(QStringLiteral("id"), next);
+        ASSERT_TRUE(ASaveAsTipBauartExecute(m_data, journal, nullptr, [&](TFrmESprTipBauart &d) {
+            insert.execute();
+            if (committed)
+                tr.commit();
+            d.EName->setText(QStringLiteral("Здесь"));
+            return int(QDialog::Accepted);
+        }));
+        if (!committed)
+            tr.commit();
+        EXPECT_EQ(published(QStringLiteral("select count(*) from spr_tip_bauart where id_bauart = %1 and name = 'Там'").arg(next)).toInt(), 1);
+        EXPECT_EQ(published(QStringLiteral("select count(*) from spr_tip_bauart where id_bauart > %1 and name = 'Здесь'").arg(next)).toInt(), 1);
+        exec(QStringLiteral("delete from spr_tip_bauart where id_bauart > 4"));
+    }
+}
+
 } // namespace

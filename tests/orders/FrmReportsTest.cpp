@@ -8,6 +8,9 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/platform/report/TemplateBombs.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -276,6 +281,103 @@ TEST_F(ReportManager, TheDesignerChecksAsItIsTypedAndSavesOnlyARunnableTemplate)
     window.AZagDesign->trigger();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(field(id, "FORM_BODY").toByteArray().contains("Изменен [Пользователь_Имя]"));
+    window.reject();
+}
+
+// Another workstation changes or deletes a template while this one has it
+// open: a save writes what was edited here and keeps what was written there,
+// and a template gone says so instead of a save that wrote nothing.
+TEST_F(ReportManager, AnotherWorkstationsWorkOnTheSameTemplateIsKept)
+{
+    const auto elsewhere = [](const QString &sql) {
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query q(tr, sql);
+        q.execute();
+        tr.commit();
+    };
+    const QByteArray changed = QString::fromUtf8(SimpleTemplate).replace(QStringLiteral("Отчет"), QStringLiteral("Здесь")).toUtf8();
+
+    // The designer here, the header there.
+    int id = addReport(QStringLiteral("Счет"), 1);
+    TFrmReports window(m_data);
+    window.show();
+    bool saved = false;
+    {
+        NextModal<TFrmReportDesigner> design([&](TFrmReportDesigner &d) {
+            elsewhere(QStringLiteral("update SPR_REP_FORMS set FORM_NAME = 'Счет там', KOMMENT = 'там' where ID_FORM = %1").arg(id));
+            d.EBody->setPlainText(QString::fromUtf8(changed));
+            saved = d.Save();
+            d.reject();
+        });
+        window.AZagDesign->trigger();
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(field(id, "FORM_BODY").toByteArray(), changed);
+    EXPECT_EQ(field(id, "FORM_NAME").toString(), QStringLiteral("Счет там"));
+    EXPECT_EQ(field(id, "KOMMENT").toString(), QStringLiteral("там"));
+
+    // The header here, the template there.
+    window.SelectReport(id);
+    {
+        NextModal<TFrmEReport> answer([&](TFrmEReport &d) {
+            elsewhere(QStringLiteral("update SPR_REP_FORMS set FORM_BODY = 'там' where ID_FORM = %1").arg(id));
+            d.EName->setText(QStringLiteral("Счет здесь"));
+            d.accept();
+        });
+        window.AZagEdit->trigger();
+    }
+    EXPECT_EQ(field(id, "FORM_NAME").toString(), QStringLiteral("Счет здесь"));
+    EXPECT_EQ(field(id, "FORM_BODY").toByteArray(), QByteArray("там"));
+    EXPECT_EQ(field(id, "KOMMENT").toString(), QStringLiteral("там"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+
+    // Deleted there while the designer or the header is open here.
+    struct Case
+    {
+        const char *name;
+        std::function<void()> open;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"designer",
+         [&] {
+             NextModal<TFrmReportDesigner> design([&](TFrmReportDesigner &d) {
+                 elsewhere(QStringLiteral("delete from SPR_REP_FORMS where ID_FORM = %1").arg(id));
+                 d.EBody->setPlainText(QString::fromUtf8(changed));
+                 saved = d.Save();
+                 EXPECT_TRUE(d.Modified()) << "the work stays in the window";
+                 boxes.queueAnswer(MsgAnswer::No);
+                 d.reject();
+             });
+             window.AZagDesign->trigger();
+         },
+         {msg(MsgId::MainRowNotFound), msg(MsgId::SystemSharedAskSave)}},
+        {"header",
+         [&] {
+             NextModal<TFrmEReport> answer([&](TFrmEReport &d) {
+                 elsewhere(QStringLiteral("delete from SPR_REP_FORMS where ID_FORM = %1").arg(id));
+                 d.EName->setText(QStringLiteral("Счет здесь"));
+                 d.accept();
+             });
+             window.AZagEdit->trigger();
+             saved = m_data.QSprReports.Locate(id) >= 0;
+         },
+         {msg(MsgId::MainRowNotFound)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        id = addReport(QStringLiteral("Счет"), 1);
+        window.ARefresh->trigger();
+        window.SelectReport(id);
+        boxes.clear();
+        saved = true;
+        c.open();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(boxes.texts(), c.messages);
+        EXPECT_EQ(m_data.QSprReports.Locate(id), -1);
+        EXPECT_EQ(count(QStringLiteral("SPR_REP_FORMS")), 1) << "nothing written back";
+    }
     window.reject();
 }
 

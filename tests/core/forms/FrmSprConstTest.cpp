@@ -4,7 +4,9 @@
 #include "core/MsgBox.h"
 #include "core/forms/FrmAboutBauart.h"
 #include "core/forms/FrmSprConst.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "platform/grid/RadioGroup.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/FrmDataFixture.h"
@@ -112,6 +114,33 @@ TEST_F(AdminFormsTest, SettingsFormStoresOnOkAndNothingOnCancel)
     EXPECT_EQ(again.EGridStep->text(), QStringLiteral("25"));
     EXPECT_EQ(again.cxseImagePreviewMaxSize->value(), 300);
     EXPECT_EQ(again.CmbVidForm->currentIndex(), 1);
+}
+
+// Another workstation stores defaults while this one has the form open: OK
+// stores what was changed here and keeps what was stored there.
+TEST_F(AdminFormsTest, SettingsFormKeepsWhatAnotherWorkstationStoredMeanwhile)
+{
+    TFrmSprConst form(m_data);
+    form.show();
+    {
+        fb::Connection other(m_db.params());
+        fb::Transaction tr(other);
+        for (const char *sql : {"execute procedure SP_CONST_SET('PRC_MONT', 'F', null, 15, 0, null)",
+                                "execute procedure SP_CONST_SET('GRID_STEP', 'F', null, 40, 0, null)",
+                                "execute procedure SP_CONST_SET('CAD_3D', 'F', 'T', null, 0, null)"})
+            fb::Query(tr, QLatin1String(sql)).execute();
+        SetSprConst(tr, QStringLiteral("ACC_DAYS_BETWEEN_GOTOV"), QLatin1Char('I'), QString(), 9, 0, QDateTime());
+        tr.commit();
+    }
+    form.EDepNo->setText(QStringLiteral("3"));
+    form.EGridStep->setText(QStringLiteral("25"));
+    form.accept();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(constRow("DEPNO"), QStringLiteral("F,3,null")) << "changed here";
+    EXPECT_EQ(constRow("GRID_STEP"), QStringLiteral("F,25,null")) << "changed on both: the later save";
+    EXPECT_EQ(constRow("PRC_MONT"), QStringLiteral("F,15,null")) << "changed there only";
+    EXPECT_EQ(constRow("CAD_3D"), QStringLiteral("F,null,T")) << "changed there only";
+    EXPECT_EQ(GetSprConstInt(m_data.IBTransaction1, QStringLiteral("ACC_DAYS_BETWEEN_GOTOV")), 9) << "changed there only";
 }
 
 // Whether this workstation serves the web front end is its own setting: off

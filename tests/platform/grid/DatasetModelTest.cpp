@@ -344,8 +344,9 @@ TEST_F(DatasetModelTest, TheGridJumpsToTheRowFoundAndShowsTheRowsAroundAndBefore
             if (offer && m_dataset.firstSkipped() >= 0) {
                 m_grid.gridModel()->fetchMore(QModelIndex());
                 EXPECT_TRUE(m_grid.gridModel()->isReadingBeside() || beside.count() > ended);
-                if (beside.count() == ended)
+                if (beside.count() == ended) {
                     EXPECT_EQ(m_dataset.rowCount(), held) << "read on the window's thread";
+                }
             }
             // A row within a block of those read is read up to.
             ASSERT_TRUE(QTest::qWaitFor([&] { return !m_grid.searching(); }, 20000));

@@ -108,3 +108,19 @@ TEST_F(KitBooks, AKitGoesOnlyUnusedAndANewKitInheritsNothing)
     EXPECT_EQ(m_kits->CurrentKey(), 8);
     EXPECT_EQ(m_books->Cnt->List.rowCount(), 0);
 }
+
+// Another workstation deletes the kit while a line is being added to it here:
+// the line is not stored where no kit would ever show it, and the user is told.
+TEST_F(KitBooks, ALineIsNotAddedToAKitDeletedElsewhere)
+{
+    ASSERT_TRUE(m_kits->Locate(2));
+    EXPECT_FALSE(m_books->Cnt->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_rsh_kompl_zag where id_kompl = 2"));
+        row.setField(QStringLiteral("ID_MAT"), 1);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt where id_kompl = 2")), 0);
+    ASSERT_TRUE(m_kits->Locate(1));
+    EXPECT_TRUE(addLine()) << "a kit that is there takes lines as before";
+}

@@ -6,9 +6,7 @@
 #include "core/MsgBox.h"
 #include "orders/AccJournal.h"
 
-#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
-#include "platform/fb/Savepoint.h"
 #include "platform/wmf/WmfPlayer.h"
 
 #include <QFormLayout>
@@ -57,13 +55,6 @@ TFrmESprTipBauart::TFrmESprTipBauart(const QByteArray &picture, QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmESprTipBauart::reject);
 }
 
-namespace {
-
-// Keys tried after the first one another workstation took.
-constexpr int kKeyAttempts = 100;
-
-} // namespace
-
 bool ASaveAsTipBauartExecute(TFrmData &data, TAccJournal &journal, QWidget *parent,
                              const std::function<int(TFrmESprTipBauart &)> &show)
 {
@@ -97,23 +88,8 @@ bool ASaveAsTipBauartExecute(TFrmData &data, TAccJournal &journal, QWidget *pare
     insert.setParam(QStringLiteral("shema"), line.value(1));
     insert.setParam(QStringLiteral("w"), line.value(4));
     insert.setParam(QStringLiteral("h"), line.value(5));
-    // Another workstation may take the same key first: its row turns this
-    // insert away, and the next key is tried.
-    int idBauart = NextMaxId(tr, IdTable::SPR_TIP_BAUART, IdColumn::ID_BAUART);
-    for (int attempt = 0;; ++attempt, ++idBauart) {
-        fb::Savepoint step(tr);
-        try {
-            insert.setParam(QStringLiteral("id_bauart"), idBauart);
-            insert.execute();
-            step.release();
-            break;
-        } catch (const fb::Error &e) {
-            step.rollback();
-            const bool taken = e.kind() == fb::ErrorKind::UniqueKey || e.kind() == fb::ErrorKind::LockConflict;
-            if (!taken || attempt >= kKeyAttempts)
-                throw;
-        }
-    }
+    // Another workstation may take the same key first: the next is tried.
+    InsertUnderNextMaxId(tr, insert, QStringLiteral("id_bauart"), IdTable::SPR_TIP_BAUART, IdColumn::ID_BAUART);
     unit.Commit();
     return true;
 }

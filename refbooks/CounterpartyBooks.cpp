@@ -51,6 +51,8 @@ TCounterpartyBooks::TCounterpartyBooks(TFrmData &data, TRefBook &preds, QObject 
         for (const char *field : {"S_ACC_PRC", "S_IZD_PRC", "S_AKS_PRC", "S_JOB_PRC"})
             row.setField(QLatin1String(field), 0);
     };
+    // The usage test first, then the question.
+    Preds.UsageTestFirst = true;
     Preds.IsUnused = [&tr](const Dataset &row) { return IsPredUnused(tr, row.field(QStringLiteral("ID_PRED")).toInt()); };
     // Its requisite values go with it.
     Preds.AfterWrite = [&tr](const QVariantMap &row, TRefBook::Write what) {

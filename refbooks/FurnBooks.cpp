@@ -99,6 +99,7 @@ void TFurnBooks::setupTypes()
     Types.NewKey = MaxKey(Types, IdTable::RSH_SPR_TIP_FURN, IdColumn::ID_TIP_FURN);
     Types.FeedsCache = true;
     Types.UsageMessage = false;
+    Types.UsageTestFirst = true;
     fb::Transaction &tr = m_data.IBTransaction1;
     Types.IsUnused = [&tr](const Dataset &row) {
         if (IsTipFurnUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt()))
@@ -149,6 +150,7 @@ void TFurnBooks::setupVariants()
             row.setField(QLatin1String(field), value);
     };
     Var->UsageMessage = false;
+    Var->UsageTestFirst = true;
     Var->IsUnused = [&tr](const Dataset &row) {
         if (IsFurnVarUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt(), row.field(QStringLiteral("ID_VAR")).toInt()))
             return true;

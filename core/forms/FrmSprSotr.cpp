@@ -96,6 +96,8 @@ TFrmSprSotr::TFrmSprSotr(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pa
         return false;
     };
     Book->UsageMessage = false;
+    // The last administrator is kept back before anything is asked.
+    Book->UsageTestFirst = true;
     Pane->SetColumns({{QStringLiteral("FULL_NAME"), QStringLiteral("Полное ФИО"), 240},
                       {QStringLiteral("NAME"), QStringLiteral("Кратко"), 140},
                       {QStringLiteral("DOLJ"), QStringLiteral("Должность"), 160}});

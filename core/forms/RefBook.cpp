@@ -249,21 +249,25 @@ bool TRefBook::Delete()
     if (!CanEdit() || List.isEmpty())
         return false;
     QList<int> rows = RowsToDelete();
-    try {
-        if (IsUnused)
-            for (int row : std::as_const(rows)) {
-                List.setCurrentRow(row);
-                if (!IsUnused(List)) {
-                    if (UsageMessage)
-                        ShowMessage(msg(MsgId::BookItemInUse));
-                    return false;
+    auto unused = [&] {
+        try {
+            if (IsUnused)
+                for (int row : std::as_const(rows)) {
+                    List.setCurrentRow(row);
+                    if (!IsUnused(List)) {
+                        if (UsageMessage)
+                            ShowMessage(msg(MsgId::BookItemInUse));
+                        return false;
+                    }
                 }
-            }
-    } catch (const std::exception &e) {
-        ReportError(e);
-        return false;
-    }
-    if (AskQuestion(msg(MsgId::AskDelete)) != MsgAnswer::Yes)
+        } catch (const std::exception &e) {
+            ReportError(e);
+            return false;
+        }
+        return true;
+    };
+    auto confirmed = [] { return AskQuestion(msg(MsgId::AskDelete)) == MsgAnswer::Yes; };
+    if (UsageTestFirst ? !unused() || !confirmed() : !confirmed() || !unused())
         return false;
     if (rows.size() == 1)
         return run([&] {

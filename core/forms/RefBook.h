@@ -78,6 +78,9 @@ public:
     // A refused delete says "Удаление запрещено, элемент справочника
     // используется"; off for a test that gives its own message.
     bool UsageMessage = true;
+    // The usage test comes before "Удалить?" (the books whose own rules say
+    // so); otherwise the question is asked first.
+    bool UsageTestFirst = false;
     // Further writes of the same unit of work, after the row's own: the row
     // as stored, or as it was before it was deleted.
     enum class Write { Inserted, Modified, Deleted };
@@ -115,8 +118,8 @@ public:
     bool Add(const std::function<bool(Dataset &row)> &edit);
     // The current row through `edit`; nothing on an empty list.
     bool Modify(const std::function<bool(Dataset &row)> &edit);
-    // The usage test, then "Удалить?", then the delete; nothing on an empty
-    // list.
+    // "Удалить?" and the usage test (in the order UsageTestFirst says),
+    // then the delete; nothing on an empty list.
     bool Delete();
     // The rows Delete() takes: the selected ones with MultiDelete, else the
     // current one.

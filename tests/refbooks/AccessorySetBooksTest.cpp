@@ -53,8 +53,9 @@ protected:
 // deleted set its lines and all their conditions.
 TEST_F(AccessorySetBooks, DeletionsTakeWhatHangsOnTheRowAndAGroupWithSetsStays)
 {
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_groups->Delete());
-    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)}));
 
     ASSERT_TRUE(m_books->Zag->Locate(1));
     ASSERT_TRUE(m_books->Cnt->Locate(2));

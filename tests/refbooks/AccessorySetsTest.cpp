@@ -98,8 +98,9 @@ TEST_F(AccessorySets, DeletingKeepsNoOrphansAndAGroupWithSetsStays)
         << "the other line's conditions stay";
 
     boxes.clear();
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_window->Book->Delete());
-    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)}));
 
     ASSERT_TRUE(m_window->Zag->Locate(1));
     boxes.queueAnswer(MsgAnswer::Yes);

@@ -192,8 +192,9 @@ TEST_F(BookWindows, EveryBookIsAddedToChangedRefusedAndDeletedFromItsWindow)
                 exec(sql);
             ASSERT_TRUE(book.Book->Locate(1)) << c.action;
             boxes.clear();
+            boxes.queueAnswer(MsgAnswer::Yes);
             pane.ADel->trigger();
-            EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)}) << c.action;
+            EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)})) << c.action;
 
             // The changed row goes.
             ASSERT_TRUE(book.Book->List.locate(QStringLiteral("NAME"), QStringLiteral("Изменено"))) << c.action;

@@ -104,6 +104,7 @@ TEST_F(ColorBooks, EachDeletionTakesExactlyWhatHangsOnTheDeletedRow)
 // still held elsewhere.
 TEST_F(ColorBooks, AColourGroupGoesOnlyWhenNoMaterialUsesItAndTakesItsPrices)
 {
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_books->Group1->Delete());
     EXPECT_EQ(boxes.texts().last(), msg(MsgId::BookItemInUse));
     exec(QStringLiteral("update spr_mat set id_group_color = 0"));

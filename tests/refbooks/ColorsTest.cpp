@@ -128,6 +128,7 @@ TEST_F(Colors, DeletedColoursAndColourGroupsLeaveNothingToTheirSuccessors)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group3 where id_color = 3")), 0);
 
     // A colour group of materials stays; an empty one goes with everything under it.
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_window->Group1->Delete());
     EXPECT_EQ(boxes.texts().last(), msg(MsgId::BookItemInUse));
     exec(QStringLiteral("update spr_mat set id_group_color = 0"));

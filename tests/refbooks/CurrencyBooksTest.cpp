@@ -63,8 +63,9 @@ TEST_F(CurrencyBooks, TheFirstCurrencyIsTheBaseAndAUsedOneStays)
               (QVariantList{QStringLiteral("2:1.000000000000000")}));
     exec(QStringLiteral("insert into doc_acc_zag (id_doc, id_val) values (1, 1)"));
     ASSERT_TRUE(m_currencies->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_currencies->Delete());
-    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)}));
     ASSERT_TRUE(m_currencies->Locate(2));
     boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(m_currencies->Delete());

@@ -68,8 +68,9 @@ TEST_F(FillingBooks, ATypicalFillingGoesOnlyUnusedAndTakesItsLayers)
 
     exec(QStringLiteral("insert into spr_pr_sys (id_sys, name, id_zapoln) values (1, 'Система', 1)"));
     ASSERT_TRUE(m_books->Zag->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_books->Zag->Delete());
-    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)}));
     exec(QStringLiteral("update spr_pr_sys set id_zapoln = 5"));
     boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(m_books->Zag->Delete());

@@ -150,6 +150,7 @@ TEST_F(Fillings, DeletedHeadersTakeTheirLinesAndUsedFillingsStay)
 
     exec(QStringLiteral("insert into spr_pr_sys (id_sys, name, id_zapoln) values (1, 'Система', 1)"));
     ASSERT_TRUE(m_window->Zag->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_window->Zag->Delete());
     EXPECT_EQ(boxes.texts().last(), msg(MsgId::BookItemInUse));
     exec(QStringLiteral("delete from spr_pr_sys"));

@@ -94,8 +94,9 @@ TEST_F(KitBooks, AKitGoesOnlyUnusedAndANewKitInheritsNothing)
 {
     exec(QStringLiteral("insert into rsh_str_furns_kompl (id_furn, id_furn_var, idx, id, id_kompl, kol) values (1, 1, 1, 1, 1, 1)"));
     ASSERT_TRUE(m_kits->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_kits->Delete());
-    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)}));
     exec(QStringLiteral("update rsh_str_furns_kompl set id_kompl = 7"));
     boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(m_kits->Delete());

@@ -139,8 +139,9 @@ TEST_F(NetsKits, KitLinesAreNumberedPerKitAndADeletedKitLeavesNothing)
     // A kit that a fittings line brings in stays; otherwise all of it goes.
     exec(QStringLiteral("insert into rsh_str_furns_kompl (id_furn, id_furn_var, idx, id, id_kompl, kol) values (1, 1, 1, 1, 1, 1)"));
     ASSERT_TRUE(window.Book->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(window.Book->Delete());
-    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)});
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)}));
     exec(QStringLiteral("delete from rsh_str_furns_kompl"));
     boxes.queueAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(window.Book->Delete());

@@ -53,10 +53,13 @@ protected:
 TEST_F(ParamBooks, UsedRowsStayAndADeletedParameterTakesItsValues)
 {
     ASSERT_TRUE(m_names->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_names->Delete());
     ASSERT_TRUE(m_books->Val->Locate(12));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_books->Val->Delete());
-    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::BookItemInUse), msg(MsgId::BookItemInUse)}));
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse), msg(MsgId::AskDelete),
+                                          msg(MsgId::BookItemInUse)}));
 
     exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (30, 7, 'Сирота')"));
     ASSERT_TRUE(m_names->Locate(2));

@@ -58,10 +58,13 @@ TEST_F(Params, NamesAreStoredAsTypedValuesTrimmedWithIdsOverTheWholeTable)
 TEST_F(Params, UsedParametersAndValuesStayAndAreRenamedOnlyWhenTheUserAgrees)
 {
     ASSERT_TRUE(m_window->Book->Locate(1));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_window->Book->Delete());
     ASSERT_TRUE(m_window->Val->Locate(12));
+    boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_FALSE(m_window->Val->Delete());
-    EXPECT_EQ(boxes.texts(), QStringList(2, msg(MsgId::BookItemInUse)));
+    EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse), msg(MsgId::AskDelete),
+                                          msg(MsgId::BookItemInUse)}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from rsh_param_value")), 3);
 
     boxes.clear();

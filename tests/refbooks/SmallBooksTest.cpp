@@ -133,7 +133,12 @@ TEST_F(SmallBooks, DeleteAsksAndRefusesAUsedRow)
         exec(QString::fromUtf8(c.use), {{QStringLiteral("id"), 1}});
         boxes.clear();
         EXPECT_FALSE(book.Delete()) << c.what;
-        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::BookItemInUse)}) << "no question for a used row: " << c.what;
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::AskDelete)}) << "a used row, answered No: " << c.what;
+        boxes.clear();
+        boxes.queueAnswer(MsgAnswer::Yes);
+        EXPECT_FALSE(book.Delete()) << c.what;
+        EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::BookItemInUse)}))
+            << "the question first, then the refusal: " << c.what;
         EXPECT_EQ(keys(c).size(), 1) << c.what;
         exec(QStringLiteral("delete from doc_acc_zag"));
 

@@ -107,6 +107,8 @@ TKitBooks::TKitBooks(TFrmData &data, TRefBook &kits, QObject *owner)
     Params->LockSql = QStringLiteral("select id_param_name, id_param_value from spr_rsh_kompl_cnt_params where %1 with lock")
                           .arg(kParamsKey);
     Params->List.setMaster(&Cnt->List);
+    Params->MasterSql = QStringLiteral("select id_kompl_cnt from spr_rsh_kompl_cnt where id_kompl = :id_kompl and "
+                                       "id_kompl_cnt = :id_kompl_cnt with lock");
     Params->RefreshAfterWrite = true;
     Params->FeedsCache = true;
     Params->EditRight = Right::TechBooksEdit;

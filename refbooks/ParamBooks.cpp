@@ -38,6 +38,7 @@ TParamBooks::TParamBooks(TFrmData &data, TRefBook &names, QObject *owner) : Name
     Val->List.setSelectSql(QStringLiteral("select id_param_value, id_param_name, fvalue from rsh_param_value "
                                           "where id_param_name = :id_param_name order by id_param_value"));
     Val->List.setMaster(&Names.List);
+    Val->MasterSql = QStringLiteral("select id_param_name from rsh_param_name where id_param_name = :id_param_name with lock");
     Val->EditRight = Right::TechBooksEdit;
     Val->FeedsCache = true;
     // Value ids run over the whole table, so two parameters never share one.

@@ -132,6 +132,16 @@ void TRefBook::checkUnchanged(const QVariantMap &original)
     }
 }
 
+void TRefBook::checkMaster(const QVariantMap &row)
+{
+    fb::Query q(Data.IBTransaction1, MasterSql);
+    for (const QString &name : q.paramNames())
+        q.setParam(name, row.value(name.toUpper()));
+    q.execute();
+    if (!q.next())
+        throw TBookConflict(true);
+}
+
 void TRefBook::write(Dataset &d)
 {
     fb::Transaction &tr = Data.IBTransaction1;
@@ -140,6 +150,8 @@ void TRefBook::write(Dataset &d)
             TUnitOfWork unit(tr);
             if (m_op != Op::Insert && !LockSql.isEmpty())
                 checkUnchanged(m_original);
+            if (m_op == Op::Insert && !MasterSql.isEmpty())
+                checkMaster(RowValues(d));
             d.applyUpdates();
             if (AfterWrite)
                 AfterWrite(m_op == Op::Delete ? m_original : RowValues(d),

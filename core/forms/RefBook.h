@@ -70,6 +70,10 @@ public:
     // Reads the stored row "with lock" by the row's :OLD_ values; its
     // columns are compared with the row as the list read it. Empty: no test.
     QString LockSql;
+    // Reads "with lock" the master row a new row is stored under, by the new
+    // row's values: another workstation may have deleted it since it was
+    // read, and the lock keeps it until the row is stored. Empty: no master.
+    QString MasterSql;
     // "Удалить" takes every row selected in the list (the current row when
     // none is), after one question, all in one unit of work.
     bool MultiDelete = false;
@@ -141,6 +145,7 @@ private:
     void beforePost(Dataset &d);
     void write(Dataset &d);
     void checkUnchanged(const QVariantMap &original);
+    void checkMaster(const QVariantMap &row);
 
     enum class Op { None, Insert, Modify, Delete };
     Op m_op = Op::None;

@@ -125,3 +125,17 @@ TEST_F(KitBooks, ALineIsNotAddedToAKitDeletedElsewhere)
     ASSERT_TRUE(m_kits->Locate(1));
     EXPECT_TRUE(addLine()) << "a kit that is there takes lines as before";
 }
+
+// The same for a condition added to a line that another workstation deleted.
+TEST_F(KitBooks, AConditionIsNotAddedToALineDeletedElsewhere)
+{
+    ASSERT_TRUE(m_kits->Locate(1));
+    EXPECT_FALSE(m_books->Params->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_rsh_kompl_cnt where id_kompl = 1 and id_kompl_cnt = 1"));
+        row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+        row.setField(QStringLiteral("ID_PARAM_VALUE"), 11);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt_params")), 1) << "only the old condition";
+}

@@ -83,3 +83,19 @@ TEST_F(ParamBooks, ValueKeysRunOverTheWholeTable)
                                     "where id_param_value > 13 order by id_param_value")),
               (QVariantList{QStringLiteral("1:14"), QStringLiteral("2:15")}));
 }
+
+// Another workstation deletes the parameter while a value is being added to
+// it here: the value is not stored under the gone parameter, and the user is told.
+TEST_F(ParamBooks, AValueIsNotAddedToAParameterDeletedElsewhere)
+{
+    ASSERT_TRUE(m_names->Locate(2));
+    EXPECT_FALSE(m_books->Val->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from rsh_param_name where id_param_name = 2"));
+        row.setField(QStringLiteral("FVALUE"), QStringLiteral("Нет"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from rsh_param_value where fvalue = 'Нет'")), 0);
+    ASSERT_TRUE(m_names->Locate(1));
+    EXPECT_TRUE(add(*m_books->Val, "FVALUE", "Нет")) << "a parameter that is there takes values as before";
+}

@@ -62,6 +62,7 @@ TCurrencyBooks::TCurrencyBooks(TFrmData &data, TRefBook &currencies, QObject *ow
     Kurs->LockSql = QStringLiteral(
         "select id_val, fdate, kurs from spr_val_kurs where id_val = :old_id_val and fdate = :old_fdate with lock");
     Kurs->List.setMaster(&Currencies.List);
+    Kurs->MasterSql = QStringLiteral("select id_val from spr_val where id_val = :id_val with lock");
     Kurs->KeyField = QStringLiteral("FDATE");
     Kurs->EditRight = Right::CurrenciesEditRates;
     Kurs->FeedsCache = true;

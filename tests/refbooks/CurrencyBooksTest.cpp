@@ -72,3 +72,21 @@ TEST_F(CurrencyBooks, TheFirstCurrencyIsTheBaseAndAUsedOneStays)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_val_kurs")), 0);
     EXPECT_EQ(column(QStringLiteral("select short_name from spr_val")), (QVariantList{QStringLiteral("RUB")}));
 }
+
+// Another workstation deletes the currency while a rate is being added to it
+// here: the rate is not stored under the gone currency, and the user is told.
+TEST_F(CurrencyBooks, ARateIsNotAddedToACurrencyDeletedElsewhere)
+{
+    ASSERT_TRUE(add("RUB"));
+    ASSERT_TRUE(add("EUR"));
+    ASSERT_TRUE(m_currencies->Locate(2));
+    boxes.clear();
+    EXPECT_FALSE(m_books->Kurs->Add([this](Dataset &) {
+        otherWorkstation(QStringLiteral("delete from spr_val where id_val = 2"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_val_kurs")), 0);
+    ASSERT_TRUE(m_currencies->Locate(1));
+    EXPECT_TRUE(m_books->Kurs->Add([](Dataset &) { return true; })) << "a currency that is there takes rates as before";
+}

@@ -89,6 +89,7 @@ TColorBooks::TColorBooks(TFrmData &data, TRefBook &colors, QObject *owner)
     Group2->LockSql = QStringLiteral("select id_group, id_group_zena, name from spr_color_group2 where ") + kGroup2Key +
                       QStringLiteral(" with lock");
     Group2->List.setMaster(&Group1->List);
+    Group2->MasterSql = QStringLiteral("select id_group from spr_color_group1 where id_group = :id_group with lock");
     Group2->FeedsCache = true;
     Group2->NewKey = [this, &tr](Dataset &row) {
         const QVariant group = Group1->CurrentKey();

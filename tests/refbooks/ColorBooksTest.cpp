@@ -138,3 +138,18 @@ TEST_F(ColorBooks, ANewPriceGroupPricesTheMaterialsOfItsColourGroup)
     EXPECT_EQ(m_books->PricedMaterials(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select id_group_zena from spr_color_group2 where id_group = 2")), 1);
 }
+
+// Another workstation deletes the empty colour group while a price group is
+// being added to it here: nothing is stored under the gone group, and the user is told.
+TEST_F(ColorBooks, APriceGroupIsNotAddedToAColourGroupDeletedElsewhere)
+{
+    ASSERT_TRUE(m_books->Group1->Locate(2));
+    boxes.clear();
+    EXPECT_FALSE(m_books->Group2->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_color_group1 where id_group = 2"));
+        row.setField(QStringLiteral("NAME"), QStringLiteral("Дуб"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group2 where id_group = 2")), 0);
+}

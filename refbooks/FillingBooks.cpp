@@ -119,6 +119,7 @@ TFillingBooks::TFillingBooks(TFrmData &data, TRefBook &elems, QObject *owner)
     Cnt->List.setDeleteSql(QStringLiteral("delete from spr_zapoln_cnt where ") + kCntKey);
     Cnt->LockSql = QStringLiteral("select id_mat, id_color, vid from spr_zapoln_cnt where %1 with lock").arg(kCntKey);
     Cnt->List.setMaster(&Zag->List);
+    Cnt->MasterSql = QStringLiteral("select id_zapoln from spr_zapoln_zag where id_zapoln = :id_zapoln with lock");
     Cnt->RefreshAfterWrite = true;
     Cnt->FeedsCache = true;
     Cnt->EditRight = Right::TechBooksEdit;

@@ -99,3 +99,21 @@ TEST_F(FillingBooks, ADeletedElementTakesItsLinesAndANewOneInheritsNone)
     EXPECT_EQ(m_elems->CurrentKey(), 5);
     EXPECT_EQ(m_books->ElemCnt->List.rowCount(), 0);
 }
+
+// Another workstation deletes the typical filling while a layer is being added
+// to it here: the layer is not stored under the gone filling, and the user is told.
+TEST_F(FillingBooks, ALayerIsNotAddedToAFillingDeletedElsewhere)
+{
+    ASSERT_TRUE(m_books->Zag->Locate(2));
+    boxes.clear();
+    EXPECT_FALSE(m_books->Cnt->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_zapoln_zag where id_zapoln = 2"));
+        row.setField(QStringLiteral("ID_MAT"), 1);
+        row.setField(QStringLiteral("ID_COLOR"), 0);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_zapoln_cnt where id_zapoln = 2")), 0);
+    ASSERT_TRUE(m_books->Zag->Locate(1));
+    EXPECT_TRUE(addMaterial(*m_books->Cnt)) << "a filling that is there takes layers as before";
+}

@@ -88,3 +88,18 @@ TEST_F(NetBooks, ADeletedKindTakesItsLinesAndANewKindInheritsNoLines)
     EXPECT_EQ(m_kinds->List.field(QStringLiteral("NAME")), msg(MsgId::MosquitoNet));
     EXPECT_EQ(m_books->Cnt->List.rowCount(), 0);
 }
+
+// Another workstation deletes the net kind while a line is being added to it
+// here: the line is not stored under the gone kind, and the user is told.
+TEST_F(NetBooks, ALineIsNotAddedToANetKindDeletedElsewhere)
+{
+    ASSERT_TRUE(m_kinds->Locate(2));
+    boxes.clear();
+    EXPECT_FALSE(m_books->Cnt->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_mosk_zag where id_mosk = 2"));
+        row.setField(QStringLiteral("ID_MAT"), 1);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mosk_cnt where id_mosk = 2")), 0);
+}

@@ -517,6 +517,24 @@ TEST_F(DemoRoad, AnArchedFrameTopIsPricedAndSaved)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toInt(), 1);
 }
 
+// Selects the lowest bar of the product's first frame in the editor, as a
+// click on it does; false when the frame has no bar.
+bool SelectBottomBar(TFrmEDocAccCnt &w)
+{
+    TQXElem *bottom = nullptr;
+    for (const auto &e : w.Izd()->konturs.front()->elems)
+        if (!bottom || e->soed1->y + e->soed2->y < bottom->soed1->y + bottom->soed2->y)
+            bottom = e.get();
+    if (!bottom)
+        return false;
+    w.Izd()->ClearSelection();
+    bottom->selected = true;
+    w.ctl.UpdateSelection();
+    w.ctl.RefreshAfterSelect();
+    w.ApplyStates();
+    return true;
+}
+
 // A sill laid under the wizard's window in the editor goes into the order's
 // accessory lines, as long as the window is wide plus the set's allowance.
 TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)
@@ -532,17 +550,7 @@ TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)
     NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
         w.FormActivate();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        // The frame's bottom bar: the lowest one.
-        TQXElem *bottom = nullptr;
-        for (const auto &e : w.Izd()->konturs.front()->elems)
-            if (!bottom || e->soed1->y + e->soed2->y < bottom->soed1->y + bottom->soed2->y)
-                bottom = e.get();
-        ASSERT_TRUE(bottom);
-        w.Izd()->ClearSelection();
-        bottom->selected = true;
-        w.ctl.UpdateSelection();
-        w.ctl.RefreshAfterSelect();
-        w.ApplyStates();
+        ASSERT_TRUE(SelectBottomBar(w));
         NextModal<TFrmSelectAks> sets([&](TFrmSelectAks &dlg) {
             EXPECT_GT(dlg.CurrentSet(), 0);
             dlg.accept();
@@ -583,16 +591,7 @@ TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)
     NextModal<TFrmEDocAccCnt> redraw([&](TFrmEDocAccCnt &w) {
         w.FormActivate();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        TQXElem *bottom = nullptr;
-        for (const auto &e : w.Izd()->konturs.front()->elems)
-            if (!bottom || e->soed1->y + e->soed2->y < bottom->soed1->y + bottom->soed2->y)
-                bottom = e.get();
-        ASSERT_TRUE(bottom);
-        w.Izd()->ClearSelection();
-        bottom->selected = true;
-        w.ctl.UpdateSelection();
-        w.ctl.RefreshAfterSelect();
-        w.ApplyStates();
+        ASSERT_TRUE(SelectBottomBar(w));
         NextModal<TFrmSelectAks> sets([](TFrmSelectAks &dlg) { dlg.accept(); });
         w.findChild<QAction *>(QStringLiteral("AAddAks"))->trigger();
         laid = w.Izd()->akss.size();

@@ -84,15 +84,9 @@ TAccessorySetBooks::TAccessorySetBooks(TFrmData &data, TRefBook &groups, QObject
     Cnt->List.setMaster(&Zag->List);
     Cnt->FeedsCache = true;
     Cnt->RefreshAfterWrite = true;
+    Cnt->MasterSql = QStringLiteral("select id_nabor from aks_nabor_zag where id_nabor = :id_nabor with lock");
     Cnt->NewKey = [this, &tr](Dataset &row) {
         const int set = Zag->CurrentKey().toInt();
-        // Another workstation may have deleted the set since it was read; the
-        // lock keeps it until the line is stored.
-        fb::Query there(tr, QStringLiteral("select id_nabor from aks_nabor_zag where id_nabor = :id_nabor with lock"));
-        there.setParam(QStringLiteral("id_nabor"), set);
-        there.execute();
-        if (!there.next())
-            throw TBookConflict(true);
         row.setField(QStringLiteral("ID_NABOR"), set);
         row.setField(QStringLiteral("ID_STR"),
                      NextMaxId(tr, IdTable::AKS_NABOR_CNT, IdColumn::ID_STR, {{IdColumn::ID_NABOR, set}}));

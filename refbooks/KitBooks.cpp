@@ -5,7 +5,6 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/BookKeys.h"
 #include "refbooks/BookSql.h"
-#include "platform/fb/Query.h"
 
 namespace {
 
@@ -68,15 +67,9 @@ TKitBooks::TKitBooks(TFrmData &data, TRefBook &kits, QObject *owner)
     Cnt->RefreshAfterWrite = true;
     Cnt->FeedsCache = true;
     Cnt->EditRight = Right::TechBooksEdit;
+    Cnt->MasterSql = QStringLiteral("select id_kompl from spr_rsh_kompl_zag where id_kompl = :id_kompl with lock");
     Cnt->NewKey = [this, &tr](Dataset &row) {
         const int kit = Kits.CurrentKey().toInt();
-        // Another workstation may have deleted the kit since it was read; the
-        // lock keeps it until the line is stored.
-        fb::Query there(tr, QStringLiteral("select id_kompl from spr_rsh_kompl_zag where id_kompl = :id_kompl with lock"));
-        there.setParam(QStringLiteral("id_kompl"), kit);
-        there.execute();
-        if (!there.next())
-            throw TBookConflict(true);
         row.setField(QStringLiteral("ID_KOMPL"), kit);
         row.setField(QStringLiteral("ID_KOMPL_CNT"),
                      NextMaxId(tr, IdTable::SPR_RSH_KOMPL_CNT, IdColumn::ID_KOMPL_CNT, {{IdColumn::ID_KOMPL, kit}}));

@@ -214,4 +214,32 @@ TEST_F(ServerDatabase, UpgradeOfAServersDatabaseKeepsLargeRows)
     EXPECT_EQ(scalar(connection, QStringLiteral("select komment from doc_acc_cnt where id_doc = 2000")).toString(), komment);
 }
 
+// A server's database in a folder of a Cyrillic name is attached, backed up
+// and restored on the server by the program as any other.
+TEST_F(ServerDatabase, ADatabaseInAFolderOfACyrillicNameIsBackedUpAndRestored)
+{
+    TempDatabase made(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
+    exec(made.connection(), QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment) values (1, 1, :k)"),
+         {{QStringLiteral("k"), cyrillic(250)}});
+    ASSERT_TRUE(QDir(server->dataDir()).mkpath(QStringLiteral("Цех №1")));
+    const fb::ConnectionParams database = handOver(made, QStringLiteral("Цех №1/База заказов.fdb"));
+    const auto archived = digestOf(database);
+
+    const QString zip = dir.filePath(QStringLiteral("Копия.zip"));
+    BackupToZip(programs(database), zip, QString());
+    {
+        fb::Connection connection(database);
+        exec(connection, QStringLiteral("delete from doc_acc_zag"));
+    }
+    ASSERT_NE(digestOf(database), archived);
+    const QString folder = dir.filePath(QStringLiteral("Данные"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    RestoreOnServer(zip, QString(), programs(database), ProgramVersionNumber,
+                    {QDir(folder).filePath(QStringLiteral("server-restore.json")), folder});
+    EXPECT_EQ(digestOf(database), archived);
+    EXPECT_EQ(QDir(server->dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Цех №1")});
+    EXPECT_EQ(QDir(server->serverPath(QStringLiteral("Цех №1"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("База заказов.fdb")});
+}
+
 } // namespace

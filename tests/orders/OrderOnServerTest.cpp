@@ -212,6 +212,35 @@ TEST_F(OrderOnServer, TwoByteLettersAtTheColumnsLimitCrossBothConnectionSets)
         longer.setParam(QStringLiteral("v"), text + QStringLiteral("Я"));
         EXPECT_THROW(longer.execute(), fb::Error) << c.table << '.' << c.column;
     }
+
+    // A note past 64 KB whose letters and signs take two and three bytes in
+    // UTF-8, so that the pieces it travels in end inside a letter.
+    const QString note = cyrillic(70001);
+    {
+        fb::Transaction tr(utf8);
+        fb::Query q(tr, QStringLiteral("update doc_acc_zag set prim = :v"));
+        q.setParam(QStringLiteral("v"), note);
+        q.execute();
+        tr.commit();
+    }
+    for (fb::Connection *reader : {&utf8, &m_data.BASA}) {
+        fb::Transaction tr(*reader);
+        fb::Query q(tr, QStringLiteral("select prim from doc_acc_zag"));
+        q.execute();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), note) << reader->codec().name().toStdString();
+    }
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("update doc_acc_zag set prim = :v"));
+        q.setParam(QStringLiteral("v"), note.toLower());
+        q.execute();
+        m_data.CommitWork();
+    }
+    fb::Transaction tr(utf8);
+    fb::Query q(tr, QStringLiteral("select prim from doc_acc_zag"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), note.toLower());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -66,6 +67,23 @@ std::map<QString, TableDigest> digestOf(const fb::ConnectionParams &database)
     return digests;
 }
 
+// What Firebird's own isql prints for the statements on the server's
+// database, in UTF-8.
+QString isql(const FbServer &server, const QString &file, const QByteArray &statements)
+{
+    QProcess process;
+    process.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                             QStringLiteral("-user"), server.user(), QStringLiteral("-password"),
+                                             server.password(), server.databaseUrl(file)});
+    if (!process.waitForStarted())
+        return QStringLiteral("isql-fb did not start");
+    process.write("set list on;\n" + statements + "\nexit;\n");
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("isql-fb did not end");
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
 // The program's connection to a server database: Windows-1251.
 fb::ConnectionParams programs(fb::ConnectionParams params)
 {
@@ -100,7 +118,8 @@ protected:
 // limits and blobs far past a segment and 64 KB (a 10 MB attachment, a
 // product document of 12 MB, a 1 MB report template and letterhead) is
 // backed up into an archive here and restored over itself on the server by
-// the program: every row comes back byte for byte.
+// the program: every row comes back byte for byte, as the program reads it
+// and as Firebird's own isql does.
 TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
 {
     TempDatabase made(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
@@ -129,6 +148,18 @@ TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
     const fb::ConnectionParams database = handOver(made, QStringLiteral("furns.fdb"));
 
     const auto archived = digestOf(database);
+    const QByteArray read =
+        "select octet_length(body) n, hash(body) h from doc_acc_files;\n"
+        "select octet_length(scheme2) n, hash(scheme2) h, octet_length(scheme) s, hash(scheme) hs from doc_acc_cnt "
+        "where id_doc = 2;\n"
+        "select octet_length(form_body) n, hash(form_body) h, char_length(komment) k, hash(komment) hk "
+        "from spr_rep_forms;\n"
+        "select octet_length(body) n, hash(body) h from spr_blank;\n"
+        "select char_length(prim) n, hash(prim) h from doc_acc_zag where id_doc = 1;\n"
+        "select komment, char_length(komment) n from doc_acc_zag where id_doc = 3000;\n";
+    const QString readBefore = isql(*server, QStringLiteral("furns.fdb"), read);
+    EXPECT_TRUE(readBefore.contains(QStringLiteral("10485760"))) << readBefore.toStdString();
+    EXPECT_TRUE(readBefore.contains(komment)) << readBefore.toStdString();
     int filled = 0;
     for (const auto &[table, digest] : archived)
         filled += digest.rows > 0;
@@ -149,6 +180,7 @@ TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
     RestoreOnServer(zip, QStringLiteral("pw"), programs(database), ProgramVersionNumber,
                     {QDir(folder).filePath(QStringLiteral("server-restore.json")), folder});
     EXPECT_EQ(digestOf(database), archived);
+    EXPECT_EQ(isql(*server, QStringLiteral("furns.fdb"), read), readBefore);
     fb::Connection restored(database);
     EXPECT_EQ(scalar(restored, QStringLiteral("select octet_length(body) from doc_acc_files")).toLongLong(), 10 * 1024 * 1024);
     EXPECT_EQ(scalar(restored, QStringLiteral("select prim from doc_acc_zag where id_doc = 1")).toString(), cyrillic(70000));

@@ -1,5 +1,6 @@
 #include "core/DBComparer.h"
 #include "core/DbBackup.h"
+#include "core/DbError.h"
 #include "core/DbUpgrade.h"
 #include "core/IBExtract.h"
 #include "core/ServerRestore.h"
@@ -244,6 +245,32 @@ TEST_F(ServerDatabase, UpgradeOfAServersDatabaseKeepsLargeRows)
     EXPECT_EQ(scalar(connection, QStringLiteral("select form_name from spr_rep_forms")).toString(), komment);
     EXPECT_EQ(scalar(connection, QStringLiteral("select count(*) from doc_acc_cnt where is_manual = 'F'")).toInt(), 2000);
     EXPECT_EQ(scalar(connection, QStringLiteral("select komment from doc_acc_cnt where id_doc = 2000")).toString(), komment);
+}
+
+// The server goes down while the backup comes over the connection: the
+// backup fails in words, and neither an archive nor a part of one is left.
+TEST_F(ServerDatabase, AServerThatGoesDownDuringTheBackupLeavesNoArchive)
+{
+    TempDatabase made(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
+    exec(made.connection(), QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+    exec(made.connection(), QStringLiteral("insert into doc_acc_files (id_doc, id_file, body) values (1, 1, :b)"),
+         {{QStringLiteral("b"), randomBytes(20 * 1024 * 1024, 6)}});
+    const fb::ConnectionParams database = handOver(made, QStringLiteral("furns.fdb"));
+    const QString zip = dir.filePath(QStringLiteral("archive.zip"));
+    int pieces = 0;
+    TBackupProgress progress;
+    progress.onPercent = [&](int) {
+        if (++pieces == 1)
+            server->stop();
+    };
+    try {
+        BackupToZip(programs(database), zip, QString(), progress);
+        ADD_FAILURE() << "backed up";
+    } catch (const std::exception &e) {
+        EXPECT_FALSE(ErrorTextForUser(e).isEmpty());
+    }
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A server's database in a folder of a Cyrillic name is attached, backed up

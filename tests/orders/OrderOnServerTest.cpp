@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "orders/AccCopy.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
 #include "orders/AccOperations.h"
@@ -151,6 +152,23 @@ TEST_F(OrderOnServer, TextsAtTheirLimitAndLargeBlobsComeBackWhole)
     EXPECT_EQ(body.size(), attachment.size());
     EXPECT_TRUE(body == attachment);
     pages.Close();
+
+    // Its copy ("Копировать") carries the texts and the document whole.
+    const int copy = CopyAcc(m_data.IBTransaction1, idDoc, QDate(2026, 3, 3));
+    m_data.CommitWork();
+    fb::Connection other(ServerParams());
+    fb::Transaction tr(other);
+    fb::Query q(tr, QStringLiteral("select z.komment, z.prim, c.name, c.komment, c.scheme2, c.scheme from doc_acc_zag z "
+                                   "join doc_acc_cnt c on c.id_doc = z.id_doc where z.id_doc = :id"));
+    q.setParam(QStringLiteral("id"), copy);
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), komment);
+    EXPECT_EQ(q.value(1).toString(), prim);
+    EXPECT_EQ(q.value(2).toString(), lineName);
+    EXPECT_EQ(q.value(3).toString(), komment);
+    EXPECT_TRUE(q.value(4).toByteArray() == document);
+    EXPECT_TRUE(q.value(5).toByteArray() == picture);
 }
 
 // A photograph of several megabytes attached to an order is turned on the

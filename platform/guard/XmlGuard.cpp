@@ -17,8 +17,9 @@ namespace xmlguard {
 // the document again from its start in it). In the prolog (what comes before
 // the root element) a "<!" that opens no comment is a document type
 // declaration or malformed, and is refused either way. Past it, the start
-// tags' attributes and the namespace declarations in scope are counted, and
-// a tag past MaxAttributes or MaxNamespaces is refused.
+// tags' attributes, the namespace declarations in scope and the open
+// elements are counted, and a tag past MaxAttributes, MaxNamespaces or
+// MaxDepth is refused.
 class Markup
 {
 public:
@@ -293,7 +294,10 @@ private:
             // The declarations of an element that is not empty stay in scope
             // until it ends.
             if (!slash) {
-                ++view.depth;
+                if (++view.depth > MaxDepth) {
+                    m_verdict = Verdict::TooLarge;
+                    return false;
+                }
                 if (view.declared > 0) {
                     view.scopes.emplace_back(view.depth, view.declared);
                     view.inScope += view.declared;

@@ -30,6 +30,9 @@ enum class Refusal {
 // so its time grows by their square; writers put a few dozen on an element.
 constexpr int MaxAttributes = 256;
 constexpr int MaxNamespaces = 128;
+// The most elements open at once: the parser keeps some 160 bytes for each,
+// fifty times what "<a>" takes. The readers' own documents go a few dozen deep.
+constexpr int MaxDepth = 1024;
 
 class Markup;
 

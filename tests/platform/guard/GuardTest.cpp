@@ -326,14 +326,16 @@ xmlguard::Refusal readAll(xmlguard::Reader &reader)
 // The parser compares each attribute of an element with every one before
 // it, and looks each name up through every namespace declared in scope: an
 // element of very many attributes, or many declarations kept in scope, cost
-// by their square. Past the bounds the document is refused before the parser
-// sees the element, however it comes; declarations that went out of scope
-// again count no more, and '=' in values, text, comments, instructions and
-// character data counts for nothing.
-TEST(XmlGuard, RefusesAnElementOfMoreAttributesOrNamespacesInScopeThanItsBounds)
+// by their square; and it keeps more for each open element than "<a>" takes.
+// Past the bounds the document is refused before the parser sees the
+// element, however it comes; declarations and elements that ended count no
+// more, and '=' in values, text, comments, instructions and character data
+// counts for nothing.
+TEST(XmlGuard, RefusesAnElementOfMoreAttributesNamespacesOrDepthThanItsBounds)
 {
     const int attrs = xmlguard::MaxAttributes;
     const int spaces = xmlguard::MaxNamespaces;
+    const int depth = xmlguard::MaxDepth;
     const QByteArray noise = "<!-- a=1 b=2 --><?pi a=1 b=2?>text = = =<![CDATA[<x a=1 b=2>]]>";
     struct Case {
         const char *name;
@@ -354,6 +356,13 @@ TEST(XmlGuard, RefusesAnElementOfMoreAttributesOrNamespacesInScopeThanItsBounds)
         {"one namespace more in scope",
          "<r>" + half + half + element("x", 1, 1, true) + "</h></h></r>", xmlguard::Refusal::TooLarge},
         {"namespaces out of scope again", siblings, xmlguard::Refusal::None},
+        {"elements open at the bound", QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth),
+         xmlguard::Refusal::None},
+        {"one element deeper", QByteArray("<a>").repeated(depth + 1) + QByteArray("</a>").repeated(depth + 1),
+         xmlguard::Refusal::TooLarge},
+        {"as deep again and again", (QByteArray("<a>").repeated(depth - 1) + QByteArray("</a>").repeated(depth - 1) +
+                                     "<b/>").repeated(3).prepend("<r>") + "</r>",
+         xmlguard::Refusal::None},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

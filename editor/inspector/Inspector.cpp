@@ -235,6 +235,8 @@ void TInspector::RefreshOIZag()
         m_items.append(item);
     }
     TVH->expandAll();
+    // A command may have cleared flags since the list was last made.
+    m_ctl.UpdateSelection();
     const QList<int> &selection = m_ctl.Selection();
     if (!selection.isEmpty()) {
         for (int i = 0; i < selection.size(); ++i)

@@ -315,7 +315,9 @@ void TInspector::TVHClick()
 
 void TInspector::TVHKeyUp()
 {
-    ApplyTreeToModel();
+    // The tree's own change event filled the grid before the selection
+    // followed the key: it is filled again for what is now chosen.
+    TVHClick();
 }
 
 void TInspector::ClearProps()

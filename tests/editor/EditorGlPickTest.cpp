@@ -347,6 +347,28 @@ TEST_F(ChosenObjectTest, NothingLeftSelectedShowsTheProductInTheTree)
     expect_product("undoing it");
 }
 
+// A node reached with the keyboard is chosen as a clicked one is, and the
+// grid shows its rows, not those of the node left.
+TEST_F(ChosenObjectTest, TheGridShowsTheNodeReachedByTheKeyboard)
+{
+    const TPropGridModel &grid = *w->GrdProp->Model();
+    const auto category = [&] {
+        return grid.rowCount() > 0 ? grid.data(grid.index(0, 0), Qt::DisplayRole).toString().toStdString()
+                                   : std::string();
+    };
+    ChooseInTree({fixed_glass});
+    ASSERT_EQ(category(), "Заполнение");
+    // The coupling is the tree's last node.
+    QTest::keyClick(w->TVH, Qt::Key_End);
+    EXPECT_EQ(w->ctl.Selection(), QList<int>{coupling_id});
+    EXPECT_EQ(category(), "Соединение");
+    QTest::keyClick(w->TVH, Qt::Key_Up);
+    const TCadObject *above = w->Izd()->FindObjectById(w->ctl.Selection().value(0));
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->vid, TCadObject::VidAks) << "the accessories come before the coupling";
+    EXPECT_EQ(category(), "Аксессуар");
+}
+
 TEST_F(EditorGlPickTest, ScreenshotShowsTheProduct)
 {
     w->cxPageControl3->setCurrentIndex(0);

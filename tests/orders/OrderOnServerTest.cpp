@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "orders/AccCopy.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
 #include "orders/AccOperations.h"
@@ -151,6 +152,63 @@ TEST_F(OrderOnServer, TextsAtTheirLimitAndLargeBlobsComeBackWhole)
     EXPECT_EQ(body.size(), attachment.size());
     EXPECT_TRUE(body == attachment);
     pages.Close();
+
+    // Its copy ("Копировать") carries the texts and the document whole.
+    const int copy = CopyAcc(m_data.IBTransaction1, idDoc, QDate(2026, 3, 3));
+    m_data.CommitWork();
+    fb::Connection other(ServerParams());
+    fb::Transaction tr(other);
+    fb::Query q(tr, QStringLiteral("select z.komment, z.prim, c.name, c.komment, c.scheme2, c.scheme from doc_acc_zag z "
+                                   "join doc_acc_cnt c on c.id_doc = z.id_doc where z.id_doc = :id"));
+    q.setParam(QStringLiteral("id"), copy);
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), komment);
+    EXPECT_EQ(q.value(1).toString(), prim);
+    EXPECT_EQ(q.value(2).toString(), lineName);
+    EXPECT_EQ(q.value(3).toString(), komment);
+    EXPECT_TRUE(q.value(4).toByteArray() == document);
+    EXPECT_TRUE(q.value(5).toByteArray() == picture);
+}
+
+// The server goes down while the editor is open: saving the product fails
+// in the message table's words, and once the server is back the order has no
+// half-written line.
+TEST_F(OrderOnServer, AProductSavedWhileTheServerIsDownIsRefusedInWordsAndWritesNothing)
+{
+    int docnum = 0;
+    const int idDoc = NewAccZag(m_data.IBTransaction1, QStringLiteral("Окна"), std::nullopt,
+                                QDateTime(QDate(2026, 3, 2), QTime(10, 0)), 0, 0, 0, 0, 0, 0, docnum);
+    m_data.CommitWork();
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), idDoc));
+    m_journal->Windows.CreateIzd = [&](int) {
+        TIzdWizardResult w;
+        w.line = {QStringLiteral("Окно"), 1, QString()};
+        w.w = 1000;
+        w.h = 1400;
+        return std::optional<TIzdWizardResult>(w);
+    };
+    m_journal->Windows.EditIzd = [&](const QByteArray &, double, double) -> std::optional<TIzdEditResult> {
+        m_server->stop();
+        auto izd = std::make_shared<TQXIzd>(nullptr);
+        izd->MakeRectangle(1000, 1400);
+        izd->maxX = 1000;
+        izd->maxY = 1400;
+        return TIzdEditResult{izd, largestDocument(), randomBytes(300 * 1024)};
+    };
+    MsgRecorder boxes;
+    EXPECT_FALSE(m_journal->AIzdAddExecute());
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_EQ(boxes.texts().first(), msg(MsgId::DbErrorConnectionLost)) << boxes.texts().join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(m_server->restart()) << m_server->errorString().toStdString();
+    fb::Connection other(ServerParams());
+    fb::Transaction tr(other);
+    fb::Query q(tr, QStringLiteral("select count(*) from doc_acc_cnt"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
 // A photograph of several megabytes attached to an order is turned on the

@@ -159,6 +159,45 @@ TEST_F(MainWindowActions, RightClickMenusOfTheJournalAndTheLines)
         EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu) << view->objectName().toStdString();
 }
 
+// The lines' menu offers a copy only on an order that has lines, and the two
+// pastes only once a line was copied.
+TEST_F(MainWindowActions, TheLinesMenuOffersCopyOnALineAndPasteOnceALineWasCopied)
+{
+    m_main->PCBottom->setCurrentIndex(1);
+    struct Case
+    {
+        int idDoc;
+        bool copy, paste;
+    };
+    const auto offered = [this](const Case &c, const char *when) {
+        SCOPED_TRACE(when);
+        SCOPED_TRACE(c.idDoc);
+        ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), c.idDoc));
+        m_main->PMCnt->popup(m_main->CardIzd->viewport()->mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(m_main->PMCnt->isVisible());
+        EXPECT_EQ(m_main->AIzdCopy->isEnabled(), c.copy);
+        EXPECT_EQ(m_main->AIzdPaste->isEnabled(), c.paste);
+        EXPECT_EQ(m_main->AIzdPaste2->isEnabled(), c.paste);
+        m_main->PMCnt->hide();
+    };
+    for (const Case &c : {Case{1, true, false}, Case{2, false, false}})
+        offered(c, "nothing copied");
+
+    // Copied through the menu, as the user does.
+    ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
+    m_main->PMCnt->popup(m_main->CardIzd->viewport()->mapToGlobal(QPoint(20, 20)));
+    QTRY_VERIFY(m_main->PMCnt->isVisible());
+    m_main->AIzdCopy->trigger();
+    m_main->PMCnt->hide();
+    ASSERT_EQ(m_main->CopiedIdStr, 1);
+    for (const Case &c : {Case{1, true, true}, Case{2, false, true}})
+        offered(c, "a line copied");
+
+    // A new login forgets the copied line.
+    ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
+    offered({1, true, false}, "after a login");
+}
+
 TEST_F(MainWindowActions, TheProductCardsFollowTheWidthOfTheirPageAtOnce)
 {
     for (int line = 2; line <= 6; ++line)

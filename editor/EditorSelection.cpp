@@ -85,6 +85,23 @@ QList<int> MergeSelection(const QList<int> &old_ids, const QList<TCadObject *> &
     return out;
 }
 
+namespace {
+
+bool IsFrameElem(const TCadObject *o)
+{
+    if (!o || o->vid != TCadObject::VidElem)
+        return false;
+    const TQXKontur *k = static_cast<const TQXElem *>(o)->kontur;
+    return k && !k->parent_kontur;
+}
+
+} // namespace
+
+bool IsFrameCoupling(const TQXSoed &joint)
+{
+    return joint.tip_soed == TQXSoed::TipKontur && IsFrameElem(joint.elem1) && IsFrameElem(joint.elem2);
+}
+
 QMap<QString, bool> CommandStates(const TEnableInput &in)
 {
     const TSelCounts &c = in.counts;
@@ -122,7 +139,11 @@ QMap<QString, bool> CommandStates(const TEnableInput &in)
     s[QStringLiteral("APropSoed")] = f + e == 2 || re == 1;
     s[QStringLiteral("ALinkElem")] = a == 2;
     s[QStringLiteral("AUndo")] = in.undo_count > 1;
-    s[QStringLiteral("AInsSoed")] = e > 0 || a > 0;
+    // A coupling chosen alone (the tree offers it as a node) is split by a
+    // connector: the command acts on it, so it is offered for it.
+    const bool coupling = j == 1 && total == 1 && in.first && in.first->vid == TCadObject::VidSoed &&
+        IsFrameCoupling(*static_cast<const TQXSoed *>(in.first));
+    s[QStringLiteral("AInsSoed")] = e > 0 || a > 0 || coupling;
 
     bool sash_filling = false;
     if (f == 1 && in.first && in.first->vid == TCadObject::VidZapoln) {

@@ -12,6 +12,7 @@
 
 class TCadObject;
 class TQXIzd;
+class TQXSoed;
 
 struct TSelCounts
 {
@@ -48,6 +49,10 @@ struct TEnableInput
     bool right_aks = false; // user right 34
     int undo_count = 0;
 };
+
+// A contour-to-contour joint between two frames: a coupling, which the
+// inspector lists and "Разделить" replaces by a connector.
+bool IsFrameCoupling(const TQXSoed &joint);
 
 // The enabled state of each command, by action name.
 QMap<QString, bool> CommandStates(const TEnableInput &in);

@@ -109,6 +109,8 @@ public:
     // direction (length 100); false when an arc bent inwards offers no point
     // for it. Changes nothing.
     bool HandleMark(TCadPoint &pos, TCadPoint &dir) const;
+    // Puts ruch_pos and ruch_dir where HandleMark says.
+    void CalcRuch();
 
     // Draws the bar into the product picture between the markers "EB" and
     // "EE" with its index in the contour's element list; a bar without a
@@ -138,7 +140,6 @@ private:
     void CutAtStart();
     void CutAtEnd();
     double EndExtension(double alp);
-    void CalcRuch();
     void BuildArcOutline();
     void SampleRun(const TCadPoint &from, const TCadPoint &to, bool first);
 };

@@ -288,6 +288,12 @@ void TQXKontur::Recalc(bool geometry_only)
         elem_chain[i]->n_stor = int(i) + 1;
 
     CalcSpec();
+    // The fittings' side rule has just chosen the handle's bar, after the
+    // bars were placed: its mark goes where the bar now stands, not a
+    // calculation later.
+    for (const auto &elem : elems)
+        if (elem->is_ruch)
+            elem->CalcRuch();
 }
 
 void TQXKontur::SaveToXml(QXmlStreamWriter &w) const

@@ -130,6 +130,8 @@ TColorBooks::TColorBooks(TFrmData &data, TRefBook &colors, QObject *owner)
     Kod->LockSql = QStringLiteral("select id_group, id_group_zena, id_color, kod from spr_color_group3 where ") + kKodKey +
                    QStringLiteral(" with lock");
     Kod->List.setMaster(&Group2->List);
+    Kod->MasterSql = QStringLiteral("select id_group_zena from spr_color_group2 where id_group = :id_group and "
+                                    "id_group_zena = :id_group_zena with lock");
     Kod->FeedsCache = true;
     Kod->RefreshAfterWrite = true;
     Kod->NewKey = [this](Dataset &row) {

@@ -75,6 +75,12 @@ TCounterpartyBooks::TCounterpartyBooks(TFrmData &data, TRefBook &preds, QObject 
     Rekv->List.setInsertSql(storeValue);
     Rekv->List.setModifySql(storeValue);
     Rekv->List.setMaster(&Preds.List);
+    // A value is written only for a counterparty and a requisite that are
+    // still there; "update or insert" would store it under a gone one.
+    Rekv->MasterSql = QStringLiteral("select id_pred from spr_pred where id_pred = :id_pred with lock");
+    Rekv->MasterOnModify = true;
+    Rekv->LockSql = QStringLiteral("select id_rekv id_rekv_name, name from spr_pred_rekv_name "
+                                   "where id_rekv = :old_id_rekv_name with lock");
     Rekv->KeyField = QStringLiteral("ID_REKV_NAME");
     Rekv->NewKey = [this, &tr](Dataset &row) {
         row.setField(QStringLiteral("ID_REKV_NAME"), NextMaxId(tr, IdTable::SPR_PRED_REKV_NAME, IdColumn::ID_REKV));

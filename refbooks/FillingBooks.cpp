@@ -68,6 +68,7 @@ TFillingBooks::TFillingBooks(TFrmData &data, TRefBook &elems, QObject *owner)
     ElemCnt->List.setDeleteSql(QStringLiteral("delete from spr_zapoln_elem_spec where ") + kElemCntKey);
     ElemCnt->LockSql = QStringLiteral("select %1 from spr_zapoln_elem_spec where %2 with lock").arg(kElemCntColumns, kElemCntKey);
     ElemCnt->List.setMaster(&Elems.List);
+    ElemCnt->MasterSql = QStringLiteral("select id_zapoln_elem from spr_zapoln_elem where id_zapoln_elem = :id_zapoln_elem with lock");
     ElemCnt->RefreshAfterWrite = true;
     ElemCnt->FeedsCache = true;
     ElemCnt->EditRight = Right::TechBooksEdit;

@@ -189,6 +189,7 @@ void TFrameSprSysSettings::SetZag(const TSysTable &table, const QList<TBookColum
 {
     m_zag = table;
     Zag = level(QStringLiteral("Zag"), table, columns);
+    Zag.Book->MasterSql = QStringLiteral("select id_sys from spr_pr_sys where id_sys = :id_sys with lock");
     Zag.Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         if (what == TRefBook::Write::Deleted)
             DeleteSysEntryRows(Data.IBTransaction1, Entry, row.value(QStringLiteral("ID_SYS")).toInt(),
@@ -201,6 +202,7 @@ void TFrameSprSysSettings::SetZag(const TSysTable &table, const QList<TBookColum
 void TFrameSprSysSettings::SetElem(const QString &page, const TSysTable &table, const QList<TBookColumn> &columns)
 {
     Elem = level(QStringLiteral("Elem"), table, columns);
+    Elem.Book->MasterSql = headerSql();
     Elem.Book->List.setMaster(&Zag.Book->List);
     Pages->addTab(Elem.Pane, page);
 }
@@ -209,6 +211,7 @@ void TFrameSprSysSettings::SetSpec(const QString &page, const TSysTable &table, 
 {
     m_spec = table;
     Spec = level(QStringLiteral("Spec"), table, columns);
+    Spec.Book->MasterSql = headerSql();
     Spec.Book->List.setMaster(&Zag.Book->List);
     Spec.Book->AfterWrite = [this](const QVariantMap &row, TRefBook::Write what) {
         if (what == TRefBook::Write::Deleted)
@@ -225,7 +228,8 @@ void TFrameSprSysSettings::SetSpec(const QString &page, const TSysTable &table, 
 void TFrameSprSysSettings::SetPrim(bool anyKind)
 {
     const QString zag = IdName(m_spec.keys.at(1));
-    auto *conditions = new TParamConditions(Data, TConditionKind(int(Entry)), Spec.Book->List, QStringLiteral("ID_SYS"), zag,
+    auto *conditions = new TParamConditions(Data, TConditionKind(int(Entry)), Spec.Book->List,
+                                            IdName(m_spec.table), QStringLiteral("ID_SYS"), zag,
                                             SpecKey(), this);
     Prim.Book = conditions;
     Prim.Book->MultiDelete = true;
@@ -287,6 +291,13 @@ void TFrameSprSysSettings::EnableCopyPaste(TSpecKind kind)
     ASpecCopy = m_copy->ASpecCopy;
     ASpecPaste = m_copy->ASpecPaste;
     Spec.Pane->Tools->addActions({ASpecCopy, ASpecPaste});
+}
+
+QString TFrameSprSysSettings::headerSql() const
+{
+    const QStringList keys = names(m_zag.keys);
+    return QStringLiteral("select %1 from %2 where %3 with lock")
+        .arg(keys.join(QStringLiteral(", ")), IdName(m_zag.table), joined(keys, QStringLiteral("%c = :%c"), QStringLiteral(" and ")));
 }
 
 QString TFrameSprSysSettings::ZagKey() const

@@ -187,6 +187,9 @@ protected:
 
 private:
     TSysLevel level(const QString &prefix, const TSysTable &table, const QList<TBookColumn> &columns);
+    // Reads the header row under lock by a row's owner keys: an element or
+    // line is stored only while its header is there.
+    QString headerSql() const;
     void throughMaterials(TSysLevel &level, const std::function<void(Dataset &, int, const QString &)> &prepare);
 
     TSysTable m_zag;

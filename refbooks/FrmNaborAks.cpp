@@ -79,7 +79,7 @@ TFrmNaborAks::TFrmNaborAks(TFrmData &data, QWidget *parent)
     Panes.append(CntPane);
 
     // Conditions of the current line.
-    Prim = new TParamConditions(Data, TConditionKind::AccessorySetLine, Cnt->List, {}, QStringLiteral("ID_NABOR"),
+    Prim = new TParamConditions(Data, TConditionKind::AccessorySetLine, Cnt->List, QStringLiteral("aks_nabor_cnt"), {}, QStringLiteral("ID_NABOR"),
                                 QStringLiteral("ID_STR"), this);
     PrimPane = Prim->NewPane(QStringLiteral("SP"), this);
     Panes.append(PrimPane);

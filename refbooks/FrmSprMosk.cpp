@@ -64,7 +64,7 @@ TFrmSprMosk::TFrmSprMosk(TFrmData &data, TMatTreeState &materials, QWidget *pare
     Panes.append(CntPane);
 
     // Conditions of the current line.
-    Prim = new TParamConditions(data, TConditionKind::NetLine, Cnt->List, {}, QStringLiteral("ID_MOSK"),
+    Prim = new TParamConditions(data, TConditionKind::NetLine, Cnt->List, QStringLiteral("spr_mosk_cnt"), {}, QStringLiteral("ID_MOSK"),
                                 QStringLiteral("ID_MOSK_STR"), this);
     Prim->EditRight = Right::TechBooksEdit;
     PrimPane = Prim->NewPane(QStringLiteral("Prim"), this);

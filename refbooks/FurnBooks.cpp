@@ -39,6 +39,12 @@ const QString kStrSelect = QStringLiteral(
     "and d.idx = s.idx) cnt_p "
     "from rsh_str_furns s left join spr_mat m on m.id_mat = s.id_mat left join spr_color c on c.id_color = s.id_color ");
 
+// The row that a detail or a group's material row is stored under.
+const QString kRowMaster = QStringLiteral("select idx from rsh_str_furns where id_furn = :id_furn and "
+                                          "id_furn_var = :id_furn_var and idx = :%1 with lock");
+const QString kVarMaster = QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_furn and "
+                                          "id_var = :id_furn_var with lock");
+
 const QString kRowOf = QStringLiteral("id_furn = :id_furn and id_furn_var = :id_furn_var and idx = :idx");
 const QString kDetailKey =
     QStringLiteral("id_furn = :old_id_furn and id_furn_var = :old_id_furn_var and idx = :old_idx and id = :old_id");
@@ -66,6 +72,7 @@ void setDetail(TRefBook &book, Dataset &master, const QString &table, const QStr
     book.List.setDeleteSql(QStringLiteral("delete from %1 where %2").arg(table, oldKey));
     book.LockSql = QStringLiteral("select %1 from %2 where %3 with lock").arg(all, table, oldKey);
     book.List.setMaster(&master);
+    book.MasterSql = kRowMaster.arg(QStringLiteral("idx"));
     book.FeedsCache = true;
     book.RefreshAfterWrite = true;
 }
@@ -132,6 +139,7 @@ void TFurnBooks::setupVariants()
     Var->List.setDeleteSql(QStringLiteral("delete from rsh_spr_tip_furn_var where ") + kVarKey);
     Var->LockSql = QStringLiteral("select %1 from rsh_spr_tip_furn_var where %2 with lock").arg(kVarColumns, kVarKey);
     Var->List.setMaster(&Types.List);
+    Var->MasterSql = QStringLiteral("select id_tip_furn from rsh_spr_tip_furn where id_tip_furn = :id_tip_furn with lock");
     Var->FeedsCache = true;
     Var->RefreshAfterWrite = true;
     fb::Transaction &tr = m_data.IBTransaction1;
@@ -205,6 +213,9 @@ void TFurnBooks::setupRows()
     Str->LockSql = QStringLiteral("select id_furn, id_furn_var, idx, %1 from rsh_str_furns where %2 with lock")
                        .arg(kStrColumns, kStrKey);
     Str->List.setMaster(&Var->List);
+    // A group's header is stored under the variant; its material rows under
+    // the header (AddMaterialRow).
+    Str->MasterSql = kVarMaster;
     Str->FeedsCache = true;
     fb::Transaction &tr = m_data.IBTransaction1;
     Str->NewKey = [this, &tr](Dataset &row) {
@@ -326,7 +337,8 @@ bool TFurnBooks::AddMaterialRow(int idMat, const std::function<bool(Dataset &row
     const int group = Str->List.field(QStringLiteral("ID_GROUP")).toInt();
     const int upper = StrIsHeader() ? Str->List.field(QStringLiteral("IDX")).toInt()
                                     : Str->List.field(QStringLiteral("ID_UPPER")).toInt();
-    return Str->Add([&](Dataset &row) {
+    Str->MasterSql = kRowMaster.arg(QStringLiteral("id_upper"));
+    const bool added = Str->Add([&](Dataset &row) {
         const std::pair<const char *, QVariant> values[] = {
             {"ID_MAT", idMat}, {"ID_GROUP", group}, {"ID_UPPER", upper}, {"ID_ELEM", 0}, {"L_MIN", 0},
             {"L_MAX", 0},      {"KOL", 1},          {"VID_RSH", 0}};
@@ -334,6 +346,8 @@ bool TFurnBooks::AddMaterialRow(int idMat, const std::function<bool(Dataset &row
             row.setField(QLatin1String(field), value);
         return edit(row);
     });
+    Str->MasterSql = kVarMaster;
+    return added;
 }
 
 bool TFurnBooks::AddDetailMaterial(int idMat, const std::function<bool(Dataset &row)> &edit)

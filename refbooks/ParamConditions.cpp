@@ -34,8 +34,9 @@ void DeleteParamConditions(fb::Transaction &transaction, int idSys, TConditionKi
     q.execute();
 }
 
-TParamConditions::TParamConditions(TFrmData &data, TConditionKind vid, Dataset &lines, const QString &sysField,
-                                   const QString &zagField, const QString &cntField, QObject *parent)
+TParamConditions::TParamConditions(TFrmData &data, TConditionKind vid, Dataset &lines, const QString &linesTable,
+                                   const QString &sysField, const QString &zagField, const QString &cntField,
+                                   QObject *parent)
     : TRefBook(data, parent), m_lines(lines)
 {
     KeyField = QStringLiteral("ID_STR");
@@ -56,6 +57,9 @@ TParamConditions::TParamConditions(TFrmData &data, TConditionKind vid, Dataset &
     List.setDeleteSql(QStringLiteral("delete from spr_rsh_param_prim where ") + kPrimKey);
     LockSql = QStringLiteral("select id_param_name, id_param_value from spr_rsh_param_prim where ") + kPrimKey +
               QStringLiteral(" with lock");
+    MasterSql = QStringLiteral("select %1 from %2 where %3%4 = :id_obj_zag and %1 = :id_obj_cnt with lock")
+                    .arg(cntField, linesTable,
+                         sysField.isEmpty() ? QString() : sysField + QStringLiteral(" = :id_sys and "), zagField);
     List.setMaster(&lines);
     FeedsCache = true;
     RefreshAfterWrite = true;

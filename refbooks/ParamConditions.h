@@ -37,19 +37,23 @@ void DeleteParamConditions(fb::Transaction &transaction, int idSys, TConditionKi
 // The list of the conditions of the current row of a book's line list, with
 // the parameter's name and the value's text (PARAM_NAME, PARAM_VALUE). The
 // owner comes from the line list's fields: `sysField` (empty: system 0),
-// `zagField` and `cntField`. A new condition is numbered one above the
-// line's largest; a condition is chosen in the parameter picker, which
-// needs a parameter and one of its values.
+// `zagField` and `cntField`, which are also the columns of the lines' table
+// `linesTable`: a new condition is stored only while its line is there. A
+// new condition is numbered one above the line's largest; a condition is
+// chosen in the parameter picker, which needs a parameter and one of its
+// values.
 //
-//   Prim = new TParamConditions(Data, TConditionKind::NetLine, Cnt->List, {}, "ID_MOSK", "ID_MOSK_STR", this);
+//   Prim = new TParamConditions(Data, TConditionKind::NetLine, Cnt->List, "spr_mosk_cnt", {}, "ID_MOSK",
+//                               "ID_MOSK_STR", this);
 //   PrimPane = Prim->NewPane("Prim", this);
 class TParamConditions : public TRefBook
 {
     Q_OBJECT
 
 public:
-    TParamConditions(TFrmData &data, TConditionKind vid, Dataset &lines, const QString &sysField,
-                     const QString &zagField, const QString &cntField, QObject *parent = nullptr);
+    TParamConditions(TFrmData &data, TConditionKind vid, Dataset &lines, const QString &linesTable,
+                     const QString &sysField, const QString &zagField, const QString &cntField,
+                     QObject *parent = nullptr);
 
     // The conditions' pane ("Параметр", "Значение"), adding and changing
     // through the picker; adding needs a current line.

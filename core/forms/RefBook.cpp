@@ -150,7 +150,7 @@ void TRefBook::write(Dataset &d)
             TUnitOfWork unit(tr);
             if (m_op != Op::Insert && !LockSql.isEmpty())
                 checkUnchanged(m_original);
-            if (m_op == Op::Insert && !MasterSql.isEmpty())
+            if (!MasterSql.isEmpty() && (m_op == Op::Insert || (m_op == Op::Modify && MasterOnModify)))
                 checkMaster(RowValues(d));
             d.applyUpdates();
             if (AfterWrite)

@@ -74,6 +74,9 @@ public:
     // row's values: another workstation may have deleted it since it was
     // read, and the lock keeps it until the row is stored. Empty: no master.
     QString MasterSql;
+    // A change is tested against MasterSql too: for lists whose stored
+    // record a change may create ("update or insert").
+    bool MasterOnModify = false;
     // "Удалить" takes every row selected in the list (the current row when
     // none is), after one question, all in one unit of work.
     bool MultiDelete = false;

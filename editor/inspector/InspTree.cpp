@@ -1,5 +1,6 @@
 #include "editor/inspector/InspTree.h"
 
+#include "editor/EditorSelection.h"
 #include "model/IzdHeader.h"
 #include "model/QXAks.h"
 #include "model/QXElem.h"
@@ -8,18 +9,6 @@
 #include "model/QXRsklElem.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
-
-namespace {
-
-bool IsFrameElem(const TCadObject *o)
-{
-    if (!o || o->vid != TCadObject::VidElem)
-        return false;
-    const TQXKontur *k = static_cast<const TQXElem *>(o)->kontur;
-    return k && !k->parent_kontur;
-}
-
-} // namespace
 
 QList<TInspNode> BuildInspTree(const TQXIzd &izd)
 {
@@ -55,7 +44,7 @@ QList<TInspNode> BuildInspTree(const TQXIzd &izd)
     for (const auto &a : izd.akss)
         add(root, a.get(), ImgAks, GetCadObjectHeaderText(a.get()));
     for (const auto &s : izd.soeds)
-        if (s->tip_soed == TQXSoed::TipKontur && IsFrameElem(s->elem1) && IsFrameElem(s->elem2))
+        if (IsFrameCoupling(*s))
             add(root, s.get(), ImgKonturSoed, GetCadObjectHeaderText(s.get()));
     return nodes;
 }

@@ -3,17 +3,21 @@
 #include "editor/EditorGlView.h"
 #include "editor/EditorPick.h"
 #include "editor/FrmEDocAccCnt.h"
+#include "editor/inspector/Inspector.h"
+#include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
 #include "model/QXZapoln.h"
 #include "platform/gl/RecordingGlApi.h"
 #include "tests/editor/EditorWindowFixture.h"
+#include "tests/model/QXIzdBuild.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QDir>
 #include <QImage>
 #include <QAction>
+#include <QSet>
 #include <QLabel>
 #include <QPainter>
 #include <QTabWidget>
@@ -23,8 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -38,8 +44,12 @@ protected:
     void SetUp() override
     {
         fixturewindow::Window window = fixturewindow::Build();
+        Extend(window);
         edtest::OpenEditorWindow(w, *window.izd);
     }
+
+    // What a suite adds to the fixture window before it is opened.
+    virtual void Extend(fixturewindow::Window &) {}
 
     void TearDown() override
     {
@@ -134,6 +144,178 @@ TEST_F(EditorGlPickTest, ElementCornerAndDimensionLineAtTheirPixels)
     QTest::mouseRelease(w->View(), Qt::LeftButton, Qt::NoModifier, p);
     EXPECT_EQ(w->ctl.Selection(), QList<int>{right.id});
     EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("ASelectProperty"))->isEnabled());
+}
+
+// The commands that depend on the chosen object are enabled the same way
+// whether the object was chosen in the inspector's tree or in the drawing.
+// The fixture window gets a second frame coupled to its right.
+class ChosenObjectTest : public EditorGlPickTest
+{
+protected:
+    void Extend(fixturewindow::Window &window) override
+    {
+        TQXIzd &izd = *window.izd;
+        build::Rect second = build::Rectangle(izd, 1000, 1400);
+        for (TQXSoed *j : second.j)
+            j->x += 1300;
+        auto coupling = std::make_unique<TQXSoed>(TQXSoed::TipKontur, 1300, 0, 0, &izd, nullptr, 0);
+        coupling->x2 = 1300;
+        coupling->y2 = 1400;
+        coupling->elem1 = window.frame_bars[3];
+        coupling->elem2 = second.e[1];
+        coupling_id = izd.AddSoed(std::move(coupling))->id;
+        izd.Recalc(false);
+        fixed_glass = window.fixed_glass->id;
+        sash_glass = window.sash_glass->id;
+        bottom_bar = window.frame_bars[0]->id;
+        impost = window.impost->id;
+        sill = window.sill->id;
+        coupled_bars = {window.frame_bars[3]->id, second.e[1]->id};
+    }
+
+    // Clicks the objects' nodes in the tree, the first alone, the others
+    // added with Ctrl.
+    void ChooseInTree(const QList<int> &ids)
+    {
+        w->cxPageControl3->setCurrentIndex(0);
+        TInspector &insp = *w->Inspector();
+        for (int i = 0; i < ids.size(); ++i) {
+            QTreeWidgetItem *item = nullptr;
+            for (int n = 0; n < insp.Nodes().size(); ++n)
+                if (insp.Nodes()[n].obj == ids[i] && insp.Nodes()[n].vid != TCadObject::VidIzd)
+                    item = insp.Item(n);
+            ASSERT_TRUE(item) << "no node for " << ids[i];
+            w->TVH->scrollToItem(item);
+            QTest::mouseClick(w->TVH->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              w->TVH->visualItemRect(item).center());
+        }
+    }
+
+    // A point of the object's drawn areas where a press chooses it.
+    std::optional<QPointF> SpotChoosing(qint32 name)
+    {
+        gl::RecordingGlApi rec;
+        w->View()->drawProduct(rec, true);
+        for (const gl::RecPrimitive &p : rec.primitives()) {
+            if (p.kind != gl::RecPrimitive::Shape || !p.state.named || qint32(p.state.name) != name ||
+                p.world.size() < 3)
+                continue;
+            double left = p.world[0].x, right = left, bottom = p.world[0].y, top = bottom;
+            for (const gl::RecVertex &v : p.world) {
+                left = std::min<double>(left, v.x);
+                right = std::max<double>(right, v.x);
+                bottom = std::min<double>(bottom, v.y);
+                top = std::max<double>(top, v.y);
+            }
+            const QRectF box(left, bottom, right - left, top - bottom);
+            for (int i = 1; i < 10; ++i)
+                for (int j = 1; j < 10; ++j) {
+                    const QPointF spot(box.left() + box.width() * i / 10, box.top() + box.height() * j / 10);
+                    if (ChooseAt(spot) == name)
+                        return spot;
+                }
+        }
+        return std::nullopt;
+    }
+
+    // Presses the objects in the drawing after a press on empty space, the
+    // first alone, the others added with Shift.
+    void ChooseInDrawing(const QList<int> &ids)
+    {
+        const QPoint empty(3, 3);
+        QList<qint32> names;
+        TCadPoint world;
+        w->View()->Pick(empty.x(), empty.y(), names, world);
+        ASSERT_TRUE(names.isEmpty());
+        QTest::mouseClick(w->View(), Qt::LeftButton, Qt::NoModifier, empty);
+        ASSERT_TRUE(w->ctl.Selection().isEmpty());
+        for (int i = 0; i < ids.size(); ++i) {
+            const std::optional<QPointF> spot = SpotChoosing(ids[i]);
+            ASSERT_TRUE(spot) << "nowhere chosen: " << ids[i];
+            const Qt::KeyboardModifiers modifiers = i == 0 ? Qt::NoModifier : Qt::ShiftModifier;
+            QTest::mouseClick(w->View(), Qt::LeftButton, modifiers, Pixel(*spot));
+        }
+    }
+
+    // The enabled ones of the commands that depend on the chosen object, in
+    // alphabetical order.
+    std::string Enabled()
+    {
+        QSet<QString> on;
+        for (const char *name : {"AZSplitH", "AZSplitB", "ASinhronize", "ASinhronize2", "AZStvIns", "AInsRazdv",
+                                 "AAddAks", "APropSoed", "ALinkElem", "AInsSoed", "ASelectMosk", "APropFurn",
+                                 "ASelectProperty", "ADelElem", "ASplitLevel", "ARasklNew", "ARsklDelAll"})
+            if (w->findChild<QAction *>(QLatin1String(name))->isEnabled())
+                on.insert(QLatin1String(name));
+        return Text(on);
+    }
+
+    static std::string Text(const QSet<QString> &names)
+    {
+        QStringList list(names.begin(), names.end());
+        list.sort();
+        return list.join(u' ').toStdString();
+    }
+
+    int coupling_id = 0, fixed_glass = 0, sash_glass = 0, bottom_bar = 0, impost = 0, sill = 0;
+    QList<int> coupled_bars;
+};
+
+TEST_F(ChosenObjectTest, CommandsFollowTheObjectChosenInTheTreeOrInTheDrawing)
+{
+    w->ctl.right_aks = true;
+    const QSet<QString> glass{"AZSplitH", "AZSplitB", "AZStvIns", "AInsRazdv",
+                              "ASelectProperty", "ADelElem", "ARasklNew", "ARsklDelAll"};
+    const QSet<QString> bar{"AZSplitH", "AZSplitB", "AAddAks", "AInsSoed", "ASelectProperty", "ADelElem",
+                            "ASplitLevel"};
+    struct Case
+    {
+        const char *what;
+        QList<int> ids;
+        bool in_drawing; // a joint under its bars is never chosen there
+        QSet<QString> enabled;
+    } cases[] = {
+        {"the fixed glass", {fixed_glass}, true, glass},
+        {"the sash's glass", {sash_glass}, true, glass + QSet<QString>{"ASelectMosk", "APropFurn"}},
+        {"the frame's bottom bar", {bottom_bar}, true, bar},
+        {"the impost", {impost}, true, bar},
+        {"the sill", {sill}, true, {"AInsSoed", "ASelectProperty", "ADelElem"}},
+        {"the two coupled bars", coupled_bars, true,
+         bar + QSet<QString>{"ASinhronize", "ASinhronize2", "APropSoed"}},
+        // It is split into a connector between the frames.
+        {"the coupling", {coupling_id}, false, {"AInsSoed", "ASelectProperty", "ADelElem"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooseInTree(c.ids);
+        EXPECT_EQ(w->ctl.Selection(), c.ids) << "chosen in the tree";
+        EXPECT_EQ(Enabled(), Text(c.enabled)) << "chosen in the tree";
+        if (!c.in_drawing)
+            continue;
+        ChooseInDrawing(c.ids);
+        EXPECT_EQ(w->ctl.Selection(), c.ids) << "chosen in the drawing";
+        EXPECT_EQ(Enabled(), Text(c.enabled)) << "chosen in the drawing";
+    }
+}
+
+TEST_F(ChosenObjectTest, TheCouplingChosenInTheTreeIsSplitByAConnector)
+{
+    ChooseInTree({coupling_id});
+    QAction *split = w->findChild<QAction *>(QStringLiteral("AInsSoed"));
+    ASSERT_TRUE(split->isEnabled());
+    split->trigger();
+    int frames = 0;
+    const TQXKontur *connector = nullptr;
+    for (const auto &k : w->Izd()->konturs)
+        if (!k->parent_kontur) {
+            ++frames;
+            if (k->elems.size() == 1)
+                connector = k.get();
+        }
+    EXPECT_EQ(frames, 3);
+    ASSERT_TRUE(connector);
+    EXPECT_FALSE(w->Izd()->FindObjectById(coupling_id));
+    EXPECT_EQ(w->ctl.undo.Count(), 2);
 }
 
 TEST_F(EditorGlPickTest, ScreenshotShowsTheProduct)

@@ -12,8 +12,10 @@
 #include "model/SpecEngine.h"
 
 #include <QFile>
+#include <QPolygonF>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -238,6 +240,69 @@ TEST_F(FixtureWindowTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
     ASSERT_TRUE(reloaded) << message.toStdString();
     reloaded->Recalc(false);
     ExpectSameLines(Nodes(again), Nodes(SaveIzdDocument(*reloaded)));
+}
+
+// The handle mark of a sash stands on the bar that carries the handle, in the
+// middle of its length and of its width, from the very calculation that
+// chose that bar: the editor draws it from there.
+TEST_F(FixtureWindowTest, TheHandleMarkStandsOnItsBarFromTheCalculationThatChoseIt)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<std::unique_ptr<TQXIzd>(fixturewindow::Window &)> product;
+        int handle_side;
+    };
+    const auto sash_of = [](TQXIzd &izd) -> TQXKontur & { return *izd.konturs.back(); };
+    const Case cases[] = {
+        // Build() calculates the window once after giving the sash its fittings.
+        {"fittings just chosen, left", [](fixturewindow::Window &w) { return std::move(w.izd); }, 4},
+        {"turned to the right",
+         [&](fixturewindow::Window &w) {
+             QStringList &params = sash_of(*w.izd).stv_params;
+             params.replaceInStrings(QStringLiteral("=Левая"), QStringLiteral("=Правая"));
+             w.izd->Recalc(false);
+             return std::move(w.izd);
+         },
+         2},
+        {"read from its document",
+         [](fixturewindow::Window &w) {
+             QString message;
+             std::unique_ptr<TQXIzd> loaded =
+                 LoadIzdDocument(SaveIzdDocument(*w.izd), fixturewindow::Engine(), message);
+             if (loaded)
+                 loaded->Recalc(false);
+             return loaded;
+         },
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixturewindow::Window w = fixturewindow::Build();
+        const std::unique_ptr<TQXIzd> izd = c.product(w);
+        ASSERT_TRUE(izd);
+        const TQXKontur &sash = sash_of(*izd);
+        ASSERT_TRUE(sash.parent_kontur);
+        ASSERT_EQ(sash.elem_chain.size(), 4u);
+        for (int side = 1; side <= 4; ++side) {
+            const TQXElem &bar = *sash.elem_chain[side - 1];
+            EXPECT_EQ(bar.is_ruch, side == c.handle_side) << "side " << side;
+            if (!bar.is_ruch)
+                continue;
+            const TCadPoint mid{(bar.soed1->x + bar.soed2->x) / 2, (bar.soed1->y + bar.soed2->y) / 2, 0};
+            EXPECT_NEAR(std::hypot(bar.ruch_pos.x - mid.x, bar.ruch_pos.y - mid.y), bar.w_mat / 2, 0.01);
+            QPolygonF outline;
+            for (const TCadPoint &p : bar.outline)
+                outline << QPointF(p.x, p.y);
+            EXPECT_TRUE(outline.containsPoint(QPointF(bar.ruch_pos.x, bar.ruch_pos.y), Qt::OddEvenFill))
+                << bar.ruch_pos.x << ", " << bar.ruch_pos.y;
+            // The lever runs along the bar.
+            const double along = std::abs((bar.soed2->x - bar.soed1->x) * bar.ruch_dir.x +
+                                          (bar.soed2->y - bar.soed1->y) * bar.ruch_dir.y) /
+                std::hypot(bar.soed2->x - bar.soed1->x, bar.soed2->y - bar.soed1->y);
+            EXPECT_NEAR(along, 100, 0.01);
+        }
+    }
 }
 
 TEST_F(FixtureWindowTest, RequestDocumentBuildsAPricedRectangle)

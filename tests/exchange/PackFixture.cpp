@@ -114,7 +114,7 @@ QString carried(const QVariant &v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-void collect(TempDatabase &db, const QString &sql, std::span<const PackField> fields, const QString &tag,
+void collect(fb::Connection &db, const QString &sql, std::span<const PackField> fields, const QString &tag,
              QStringList &out, const QStringList &extra = {})
 {
     QStringList columns;
@@ -122,7 +122,7 @@ void collect(TempDatabase &db, const QString &sql, std::span<const PackField> fi
         if (f.column && f.kind != PackKind::SkipInt && f.kind != PackKind::SkipText)
             columns << QStringLiteral("t.") + QLatin1String(f.column);
     columns << extra;
-    fb::Transaction tr(db.connection());
+    fb::Transaction tr(db);
     fb::Query q(tr, QString(sql).replace(QStringLiteral("<columns>"), columns.join(QStringLiteral(", "))));
     q.execute();
     while (q.next()) {
@@ -142,6 +142,11 @@ void collect(TempDatabase &db, const QString &sql, std::span<const PackField> fi
 } // namespace
 
 QStringList CarriedRows(TempDatabase &db)
+{
+    return CarriedRows(db.connection());
+}
+
+QStringList CarriedRows(fb::Connection &db)
 {
     QStringList out;
     const auto ofLine = [](const char *table, const char *keys) {

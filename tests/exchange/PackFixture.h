@@ -32,5 +32,6 @@ QByteArray ExportArchive(TempDatabase &db, const QString &password = {});
 // order number, line number and the rows' own keys; NULL written as the
 // format writes it.
 QStringList CarriedRows(TempDatabase &db);
+QStringList CarriedRows(fb::Connection &db);
 
 } // namespace packtest

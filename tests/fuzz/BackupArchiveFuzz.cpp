@@ -1,4 +1,5 @@
 #include "core/DbBackup.h"
+#include "core/UnpackingStream.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,10 +13,11 @@
 
 // Reads arbitrary bytes as a backup archive, as the restore does: the
 // archive checked and its manifest read, then the backup unpacked into an
-// empty folder, with the password the seeds were made with. A refusal is a
-// TArchiveError; a crash, a sanitizer report, a leak, a hang, memory past the
-// run's cap, any other exception, or a folder that holds anything but the
-// whole backup afterwards is a fault.
+// empty folder, with the password the seeds were made with, and streamed
+// as the restore's service takes it. A refusal is a TArchiveError; a crash,
+// a sanitizer report, a leak, a hang, memory past the run's cap, any other
+// exception, a folder that holds anything but the whole backup afterwards,
+// or a stream that tells another backup than the one unpacked is a fault.
 
 namespace {
 
@@ -42,10 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
             __builtin_trap();
     }
+    bool opened = false;
+    QByteArray streamed;
+    bool streamedWhole = false;
     try {
-        const TUnpackedBackup opened = OpenBackup(archive, QStringLiteral("pw"));
-        if (opened.size < 0 || opened.size > opened.bound || (opened.manifest.present && opened.manifest.version < 0))
+        const TUnpackedBackup backup = OpenBackup(archive, QStringLiteral("pw"));
+        if (backup.size < 0 || backup.size > backup.bound || (backup.manifest.present && backup.manifest.version < 0))
             __builtin_trap();
+        opened = true;
+        // The restore's ratio; pieces of an odd size, as the service asks.
+        TUnpackingStream stream(backup.archive, QStringLiteral("temp.gbk"), backup.password.toUtf8(), {backup.bound, 100});
+        char piece[7001];
+        while (const qint64 n = stream.Read(piece, sizeof piece))
+            streamed.append(piece, n);
+        if (stream.Taken() != streamed.size())
+            __builtin_trap();
+        streamedWhole = stream.Finish() == zipguard::Result::Ok;
     } catch (const TArchiveError &) {
     }
     bool unpacked = false;
@@ -61,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QFileInfoList left = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     if (unpacked ? left.size() != 1 || left.first().size() != stated : !left.isEmpty())
         __builtin_trap();
+    // What the restore streams is what the unpacking writes, when the
+    // archive opened; a stream that ends whole is a backup that unpacks.
+    if (opened && streamedWhole != unpacked)
+        __builtin_trap();
+    if (unpacked && opened) {
+        QFile file(left.first().filePath());
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != streamed)
+            __builtin_trap();
+    }
     for (const QFileInfo &file : left)
         QFile::remove(file.filePath());
     return 0;

@@ -109,6 +109,24 @@ TEST_F(AccessorySets, DeletingKeepsNoOrphansAndAGroupWithSetsStays)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 1")), 0);
 }
 
+// Another workstation deletes the line while a condition is being added to
+// it here: the condition is not stored under the gone line, and the user is
+// told.
+TEST_F(AccessorySets, AConditionIsNotAddedToALineDeletedElsewhere)
+{
+    ASSERT_TRUE(m_window->Zag->Locate(1));
+    ASSERT_TRUE(m_window->Cnt->Locate(2));
+    EXPECT_FALSE(m_window->Prim->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from aks_nabor_cnt where id_nabor = 1 and id_str = 2"));
+        row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+        row.setField(QStringLiteral("ID_PARAM_VALUE"), 12);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(column(QStringLiteral("select id_str from spr_rsh_param_prim where id_obj_zag = 1 and id_obj_cnt = 2")),
+              (QVariantList{1}));
+}
+
 TEST_F(AccessorySets, SetsDroppedOnAGroupAreCopiedWithLinesConditionsAndMark)
 {
     m_window->Zag->List.setSelectedRows({0, 1});

@@ -153,3 +153,19 @@ TEST_F(ColorBooks, APriceGroupIsNotAddedToAColourGroupDeletedElsewhere)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group2 where id_group = 2")), 0);
 }
+
+// Another workstation deletes the price group while a colour code is being
+// added to it here: the code is not stored under the gone price group.
+TEST_F(ColorBooks, ACodeIsNotAddedToAPriceGroupDeletedElsewhere)
+{
+    ASSERT_TRUE(m_books->Group2->Locate(2));
+    boxes.clear();
+    EXPECT_FALSE(m_books->Kod->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_color_group2 where id_group = 1 and id_group_zena = 2"));
+        row.setField(QStringLiteral("ID_COLOR"), 3);
+        row.setField(QStringLiteral("KOD"), QStringLiteral("RAL"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group3 where id_group_zena = 2 and id_color = 3")), 0);
+}

@@ -143,3 +143,44 @@ TEST_F(CounterpartyBooks, AMovedCounterpartyLeavesTheGroupShown)
     EXPECT_EQ(column(QStringLiteral("select id_pred || ':' || id_group from spr_pred order by id_pred")),
               (QVariantList{QStringLiteral("1:1"), QStringLiteral("2:3"), QStringLiteral("3:3")}));
 }
+
+// Another workstation deletes the counterparty, or the requisite, while a
+// requisite is being added or its value changed here: no value is stored
+// for a counterparty or a requisite that is gone, and the user is told.
+TEST_F(CounterpartyBooks, NoRequisiteValueIsStoredForARowDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        int pred;
+        bool add;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const QList<Case> cases{
+        {"a new requisite of a counterparty", 2, true, "delete from spr_pred where id_pred = 2",
+         "select (select count(*) from spr_pred_rekv_value where id_pred = 2) + "
+         "(select count(*) from spr_pred_rekv_name where name = 'Телефон') from rdb$database"},
+        {"a value of a counterparty", 3, false, "delete from spr_pred where id_pred = 3",
+         "select count(*) from spr_pred_rekv_value where id_pred = 3"},
+        {"a value of a requisite", 1, false,
+         "execute block as begin delete from spr_pred_rekv_value where id_rekv_name = 1; "
+         "delete from spr_pred_rekv_name where id_rekv = 1; end",
+         "select count(*) from spr_pred_rekv_value where fvalue = 'Сидоров'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_preds->Locate(c.pred));
+        boxes.clear();
+        const auto edit = [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            if (c.add)
+                row.setField(QStringLiteral("NAME"), QStringLiteral("Телефон"));
+            row.setField(QStringLiteral("FVALUE"), QStringLiteral("Сидоров"));
+            return true;
+        };
+        EXPECT_FALSE(c.add ? m_books->Rekv->Add(edit) : m_books->Rekv->Locate(1) && m_books->Rekv->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
+}

@@ -117,3 +117,19 @@ TEST_F(FillingBooks, ALayerIsNotAddedToAFillingDeletedElsewhere)
     ASSERT_TRUE(m_books->Zag->Locate(1));
     EXPECT_TRUE(addMaterial(*m_books->Cnt)) << "a filling that is there takes layers as before";
 }
+
+// Another workstation deletes the filling element while a line is being
+// added to it here: the line is not stored under the gone element.
+TEST_F(FillingBooks, AnElementLineIsNotAddedToAnElementDeletedElsewhere)
+{
+    ASSERT_TRUE(m_elems->Locate(2));
+    boxes.clear();
+    EXPECT_FALSE(m_books->ElemCnt->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_zapoln_elem where id_zapoln_elem = 2"));
+        row.setField(QStringLiteral("ID_MAT"), 1);
+        row.setField(QStringLiteral("ID_COLOR"), 0);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_zapoln_elem_spec where id_zapoln_elem = 2")), 1);
+}

@@ -171,3 +171,70 @@ TEST_F(FurnBooks, CopiesCarryTheContentAndMarkTheCacheChanged)
     EXPECT_TRUE(m_books->Changed());
     EXPECT_EQ(rows("rsh_str_furns where id_furn_var = 2", "idx || ':' || id_upper"), QStringLiteral("1:0 2:1"));
 }
+
+// Another workstation deletes the owner while a row is being added under it
+// (or a side of it changed) here: nothing is stored under the gone owner,
+// and the user is told.
+TEST_F(FurnBooks, NothingIsStoredUnderAnOwnerDeletedElsewhere)
+{
+    using Edit = std::function<bool(Dataset &)>;
+    struct Case
+    {
+        const char *what;
+        std::function<bool(TFurnBooks &, TRefBook &types, const Edit &)> store;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const QList<Case> cases{
+        {"a variant of a type",
+         [](TFurnBooks &b, TRefBook &types, const Edit &edit) { return types.Locate(2) && b.Var->Add(edit); },
+         "delete from rsh_spr_tip_furn where id_tip_furn = 2",
+         "select count(*) from rsh_spr_tip_furn_var where id_tip_furn = 2"},
+        {"a group of a variant",
+         [](TFurnBooks &b, TRefBook &types, const Edit &edit) {
+             return types.Locate(1) && b.Var->Locate(2) && b.AddGroup(edit);
+         },
+         "delete from rsh_spr_tip_furn_var where id_tip_furn = 1 and id_var = 2",
+         "select count(*) from rsh_str_furns where id_furn = 1 and id_furn_var = 2"},
+        {"an extra material of a row",
+         [](TFurnBooks &b, TRefBook &, const Edit &edit) {
+             return b.Var->Locate(1) && b.Str->Locate(2) && b.AddDetailMaterial(9, edit);
+         },
+         "delete from rsh_str_furns where id_furn = 1 and id_furn_var = 1 and idx = 2",
+         "select count(*) from rsh_str_furns_elems where id_mat = 9"},
+        {"the applicability of a row",
+         [](TFurnBooks &b, TRefBook &, const Edit &edit) { return b.Var->Locate(1) && b.Str->Locate(3) && b.Prim->Add(edit); },
+         "delete from rsh_str_furns where id_furn = 1 and id_furn_var = 1 and idx = 3",
+         "select count(*) from rsh_str_furns_prim where idx = 3"},
+        {"a material row of a group",
+         [](TFurnBooks &b, TRefBook &, const Edit &edit) {
+             return b.Var->Locate(1) && b.Str->Locate(1) && b.AddMaterialRow(7, edit);
+         },
+         "delete from rsh_str_furns where id_furn = 1 and id_furn_var = 1 and id_group = 1",
+         "select count(*) from rsh_str_furns where id_mat = 7"},
+        {"a side of a variant",
+         [](TFurnBooks &b, TRefBook &, const Edit &edit) {
+             return b.Var->Locate(1) && b.Side->Locate(1) && b.Side->Modify([&](Dataset &row) {
+                 row.setField(QStringLiteral("W_MIN"), 555);
+                 return edit(row);
+             });
+         },
+         "execute block as begin delete from rsh_spr_tip_furn_elem where id_furn = 1 and id_var = 1; "
+         "delete from rsh_spr_tip_furn_var where id_tip_furn = 1 and id_var = 1; end",
+         "select count(*) from rsh_spr_tip_furn_elem where w_min = 555"},
+    };
+    exec(QStringLiteral("insert into rsh_str_furns values (1, 1, 3, 1, 1, null, 0, 0, 800, 2, 0, 0, 1)"));
+    m_books->Str->Refresh();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        EXPECT_FALSE(c.store(*m_books, *m_types, [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            if (row.fieldNames().contains(QStringLiteral("N_STOR")))
+                row.setField(QStringLiteral("N_STOR"), 1);
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
+}

@@ -109,6 +109,25 @@ TEST_F(NetsKits, ADeletedNetKindTakesItsLinesAndConditionsAndANewOneStartsEmpty)
     EXPECT_EQ(window.Cnt->List.rowCount(), 0);
 }
 
+// Another workstation deletes the net line while a condition is being added
+// to it here: the condition is not stored under the gone line.
+TEST_F(NetsKits, ANetConditionIsNotAddedToALineDeletedElsewhere)
+{
+    TMatTreeState materials;
+    TFrmSprMosk window(m_data, materials);
+    for (TRefBook *b : {window.Book, window.Cnt, static_cast<TRefBook *>(window.Prim)})
+        b->Open();
+    ASSERT_TRUE(window.Book->Locate(1));
+    EXPECT_FALSE(window.Prim->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_mosk_cnt where id_mosk = 1 and id_mosk_str = 1"));
+        row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+        row.setField(QStringLiteral("ID_PARAM_VALUE"), 11);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where vid = 7")), 2);
+}
+
 TEST_F(NetsKits, KitLinesAreNumberedPerKitAndADeletedKitLeavesNothing)
 {
     TMatTreeState materials;

@@ -178,6 +178,56 @@ TEST_F(SprSysTabs, ADeletedSettingTakesItsElementsLinesAndConditions)
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_elem where id_sys = 1 and id_soed_zapoln = %1").arg(key)), 0);
 }
 
+// Another workstation deletes the system, the setting or the line while a
+// setting, an element, a line or a condition is being added under it here:
+// nothing is stored under the gone row, and the user is told.
+TEST_F(SprSysTabs, NothingIsAddedUnderARowDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        TSysLevel TFrameSprSysSettings::*level;
+        int setting;
+        QVariantMap values;
+        const char *deleteElsewhere;
+        const char *stored;
+    };
+    const QList<Case> cases{
+        {"element", &TFrameSprSysSettings::Elem, 5, {{"ID_MAT", 102}},
+         "delete from spr_rsh_zapoln_zag where id_sys = 1 and id_soed_zapoln = 5",
+         "select count(*) from spr_rsh_zapoln_elem where id_sys = 1 and id_soed_zapoln = 5"},
+        {"line", &TFrameSprSysSettings::Spec, 6, {{"ID_MAT", 601}},
+         "delete from spr_rsh_zapoln_zag where id_sys = 1 and id_soed_zapoln = 6",
+         "select count(*) from spr_rsh_zapoln_spec where id_sys = 1 and id_soed_zapoln = 6"},
+        {"condition", &TFrameSprSysSettings::Prim, 1, {{"ID_PARAM_NAME", 1}, {"ID_PARAM_VALUE", 12}},
+         "delete from spr_rsh_zapoln_spec where id_sys = 1 and id_soed_zapoln = 1 and id_str = 1",
+         "select count(*) from spr_rsh_param_prim where id_sys = 1 and vid = 1 and id_obj_zag = 1 and id_obj_cnt = 1 "
+         "and id_param_value = 12"},
+        {"setting", &TFrameSprSysSettings::Zag, 1, {{"NAME", "Новая"}}, "delete from spr_pr_sys where id_sys = 1",
+         "select count(*) from spr_rsh_zapoln_zag where id_sys = 1 and name = 'Новая'"},
+    };
+    exec(QStringLiteral("insert into spr_rsh_zapoln_zag (id_sys, id_soed_zapoln, idx, name) values (1, 5, 5, 'Пятая')"));
+    exec(QStringLiteral("insert into spr_rsh_zapoln_zag (id_sys, id_soed_zapoln, idx, name) values (1, 6, 6, 'Шестая')"));
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &z = tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(z.Zag.Book->Locate(c.setting));
+        if (c.level == &TFrameSprSysSettings::Prim)
+            ASSERT_TRUE(z.Spec.Book->Locate(1));
+        boxes.clear();
+        TSysLevel &level = z.*c.level;
+        EXPECT_FALSE(level.Book->Add([&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.deleteElsewhere));
+            SetFields(row, c.values);
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(count(QString::fromUtf8(c.stored)), 0);
+    }
+}
+
 TEST_F(SprSysTabs, AFillingElementNeedsAMaterial)
 {
     open();

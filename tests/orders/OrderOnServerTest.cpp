@@ -1,0 +1,217 @@
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "orders/AccIzd.h"
+#include "orders/AccJournal.h"
+#include "orders/AccOperations.h"
+#include "orders/AccSide.h"
+#include "orders/EventScripts.h"
+
+#include "model/IzdDocument.h"
+#include "model/QXIzd.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "tests/core/FrmDataFixture.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// Every letter of the Russian alphabet, then the signs of Windows-1251 that
+// people type into comments, over and over to the length asked for.
+QString cyrillic(int length)
+{
+    const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№«»—€");
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i)
+        text += letters.at(i % letters.size());
+    return text;
+}
+
+// A product document of the largest kind the program reads: a contour of
+// bars up to the bound on elements.
+QByteArray largestDocument()
+{
+    QByteArray d = "<?xml version=\"1.0\"?><Orvanex_4><izd vid=\"1\" params=\"A===\">"
+                   "<cons id=\"1\" vid=\"4\" parent_kontur=\"0\">"
+                   "<soed id=\"2\" vid=\"1\" tip_soed=\"1\" id_elem1=\"3\" id_elem2=\"3\"/>";
+    for (int id = 3; id < MaxIzdDocumentNodes + 1; ++id)
+        d += "<elem id=\"" + QByteArray::number(id) +
+             "\" vid=\"2\" soed1=\"2\" soed2=\"2\" id_mat=\"101\" w1=\"60\" w2=\"60\" h1=\"70\" h2=\"70\"/>";
+    return d + "</cons></izd></Orvanex_4>";
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// An order written and read back by the program over a server connection:
+// texts at their columns' full length, blobs far past a segment and 64 KB.
+class OrderOnServer : public ServerDataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerDataModuleTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_data.UserName = QStringLiteral("ivanov");
+        m_data.Rights.fill(true);
+        m_journal = std::make_unique<TAccJournal>(m_data, noWindow);
+        m_journal->SetUser(true, QStringLiteral("ivanov"));
+    }
+    void TearDown() override
+    {
+        m_journal.reset();
+        ServerDataModuleTest::TearDown();
+    }
+
+    const TEventScriptHooks noWindow;
+    std::unique_ptr<TAccJournal> m_journal;
+};
+
+TEST_F(OrderOnServer, TextsAtTheirLimitAndLargeBlobsComeBackWhole)
+{
+    const QString komment = cyrillic(250);
+    const QString prim = cyrillic(70000);
+    const QString lineName = cyrillic(100);
+    const QString fileName = cyrillic(250);
+    const QByteArray document = largestDocument();
+    ASSERT_GT(document.size(), 10 * 1024 * 1024);
+    const QByteArray picture = randomBytes(300 * 1024);
+    const QByteArray attachment = randomBytes(10 * 1024 * 1024);
+
+    int docnum = 0;
+    const int idDoc = NewAccZag(m_data.IBTransaction1, komment, prim, QDateTime(QDate(2026, 3, 2), QTime(10, 0)), 0, 0, 0,
+                                0, 0, 0, docnum);
+    ASSERT_TRUE(AddAccFile(m_data.IBTransaction1, idDoc, std::nullopt, fileName, QStringLiteral("bin"), komment, attachment));
+    m_data.CommitWork();
+
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), idDoc));
+    m_journal->Windows.CreateIzd = [&](int) {
+        TIzdWizardResult w;
+        w.line = {lineName, 1, komment};
+        w.w = 1000;
+        w.h = 1400;
+        return std::optional<TIzdWizardResult>(w);
+    };
+    QByteArray handed;
+    bool first = true;
+    const auto editor = [&](const QByteArray &given, double, double) -> std::optional<TIzdEditResult> {
+        if (!first) {
+            handed = given;
+            return std::nullopt;
+        }
+        first = false;
+        auto izd = std::make_shared<TQXIzd>(nullptr);
+        izd->MakeRectangle(1000, 1400);
+        izd->maxX = 1000;
+        izd->maxY = 1400;
+        return TIzdEditResult{izd, document, picture};
+    };
+    m_journal->Windows.EditIzd = editor;
+    MsgRecorder boxes;
+    ASSERT_TRUE(m_journal->AIzdAddExecute()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+
+    // A journal of its own reads it all again from the server.
+    m_journal = std::make_unique<TAccJournal>(m_data, noWindow);
+    m_journal->SetUser(true, QStringLiteral("ivanov"));
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), idDoc));
+    EXPECT_EQ(m_journal->QSpDocAccZag.field(QStringLiteral("KOMMENT")).toString(), komment);
+    EXPECT_EQ(m_journal->QSpDocAccZag.field(QStringLiteral("PRIM")).toString(), prim);
+    ASSERT_EQ(m_journal->QSpDocAccCnt.rowCount(), 1);
+    EXPECT_EQ(m_journal->QSpDocAccCnt.field(QStringLiteral("NAME")).toString(), lineName);
+    EXPECT_EQ(m_journal->QSpDocAccCnt.field(QStringLiteral("KOMMENT")).toString(), komment);
+    EXPECT_TRUE(m_journal->QSpDocAccCnt.field(QStringLiteral("SCHEME")).toByteArray() == picture);
+    m_journal->Windows.EditIzd = editor;
+    EXPECT_FALSE(m_journal->AIzdMakeExecute());
+    EXPECT_EQ(handed.size(), document.size());
+    EXPECT_TRUE(handed == document) << "the editor gets the stored document byte for byte";
+
+    TAccSidePages pages(m_data, *m_journal);
+    pages.Open();
+    ASSERT_EQ(pages.QSpDocAccFiles.rowCount(), 1);
+    EXPECT_EQ(pages.QSpDocAccFiles.field(QStringLiteral("FILE_NAME")).toString(), fileName);
+    EXPECT_EQ(pages.QSpDocAccFiles.field(QStringLiteral("KOMMENT")).toString(), komment);
+    const QByteArray body = pages.QSpDocAccFiles.field(QStringLiteral("BODY")).toByteArray();
+    EXPECT_EQ(body.size(), attachment.size());
+    EXPECT_TRUE(body == attachment);
+    pages.Close();
+}
+
+// The columns hold Windows-1251 text: over a UTF-8 connection (the
+// connection layer's default) each letter takes two bytes, and a text
+// at the column's limit goes in and comes out whole, both ways round.
+TEST_F(OrderOnServer, TwoByteLettersAtTheColumnsLimitCrossBothConnectionSets)
+{
+    struct Column
+    {
+        const char *table;
+        const char *column;
+        int length;
+    };
+    const Column columns[] = {
+        {"DOC_ACC_ZAG", "KOMMENT", 250}, {"DOC_ACC_ZAG", "SOTR_NAME", 100}, {"DOC_ACC_ZAG", "DOG_NO", 50},
+        {"DOC_ACC_ZAG", "ADRES_DEST", 250}, {"SPR_PRED", "NAME", 250},
+    };
+    fb::Connection utf8(ServerParams());
+    ASSERT_EQ(utf8.codec().charset(), fb::TextCodec::Utf8);
+    {
+        fb::Transaction tr(utf8);
+        fb::Query(tr, QStringLiteral("insert into doc_acc_zag (id_doc, depno, docnum, docdate, kurs) values (1, 0, 1, '2026-03-02', 1)"))
+            .execute();
+        fb::Query(tr, QStringLiteral("insert into spr_pred (id_pred) values (1)")).execute();
+        tr.commit();
+    }
+    for (const Column &c : columns) {
+        const QString text = cyrillic(c.length).right(c.length);
+        const QString update = QStringLiteral("update %1 set %2 = :v").arg(QLatin1String(c.table), QLatin1String(c.column));
+        const QString select = QStringLiteral("select %2 from %1").arg(QLatin1String(c.table), QLatin1String(c.column));
+        // Written over UTF-8, read by the program's Windows-1251 connection.
+        {
+            fb::Transaction tr(utf8);
+            fb::Query q(tr, update);
+            q.setParam(QStringLiteral("v"), text);
+            q.execute();
+            tr.commit();
+        }
+        {
+            fb::Query q(m_data.IBTransaction1, select);
+            q.execute();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), text) << c.table << '.' << c.column;
+            m_data.CommitWork();
+        }
+        // Written by the program, read over UTF-8.
+        const QString other = text.toLower();
+        {
+            fb::Query q(m_data.IBTransaction1, update);
+            q.setParam(QStringLiteral("v"), other);
+            q.execute();
+            m_data.CommitWork();
+        }
+        fb::Transaction tr(utf8);
+        fb::Query q(tr, select);
+        q.execute();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), other) << c.table << '.' << c.column;
+        // One letter more is refused, over either connection, and nothing changes.
+        fb::Query longer(tr, update);
+        longer.setParam(QStringLiteral("v"), text + QStringLiteral("Я"));
+        EXPECT_THROW(longer.execute(), fb::Error) << c.table << '.' << c.column;
+    }
+}
+
+} // namespace

@@ -993,16 +993,15 @@ void TFrmMainBauart::bindJournal()
     BindGridToDataset(GrdSpisok, &zag);
 
     GrdCnt->setColumns(gridColumns(
-        cnt, {{"ColOrdNo", "№", "ORDNO"},           {"ColSysName", "Система", "SYS_NAME"},
-              {"ColColorName", "Цвет", "COLOR_NAME"}, {"ColKol", "Кол.", "KOL"},
-              {"ColName", "Наименование", "NAME"},  {"ColSymaExp", "Стоимость", "SYMA_EXP"},
-              {"ColZenaSeb", "Цена себ", "ZENA_SEB"}, {"ColZenaExp", "Цена отп", "ZENA_EXP"},
-              {"ColZenaMont", "Цена монтажа", "ZENA_MONT"}, {"ColDiffName", "Сложность", "DIFF_NAME"},
-              {"ColFSqrt", "Пл. м2", "F_SQRT"},     {"ColPerimetr", "Периметр", "PERIMETR"},
-              {"ColMontName", "Монтаж", "MONT_NAME"}, {"ColKomment", "Комментарий", "KOMMENT"},
-              {"ColFurnName", "Фурнитура", "FURN_NAME"}, {"ColZapolnName", "Заполнения", "ZAPOLN_NAME"},
-              {"ColMoskName", "Москитки", "MOSK_NAME"}, {"ColMassa", "Масса", "MASSA"},
-              {"ColW", "Ширина", "W"},              {"ColH", "Высота", "H"}}));
+        cnt, {{"ColOrdNo", "№", "ORDNO"},           {"ColScheme", "Рисунок", "SCHEME"},
+              {"ColSysName", "Система", "SYS_NAME"}, {"ColColorName", "Цвет", "COLOR_NAME"},
+              {"ColPerimetr", "Периметр", "PERIMETR"}, {"ColFSqrt", "Площадь", "F_SQRT"},
+              {"ColParams", "Параметры", "PARAMS"}, {"ColDiffName", "Сложность", "DIFF_NAME"},
+              {"ColZenaSeb", "Цена, себ", "ZENA_SEB"}, {"ColZenaExp", "Цена", "ZENA_EXP"},
+              {"ColKol", "Кол", "KOL"},             {"ColSymaSeb", "Себестоимость", "SYMA_SEB"},
+              {"ColSymaExp", "Стоимость", "SYMA_EXP"}, {"ColSpec", "Спец", "SPEC_IS_MANUAL"},
+              {"ColKomment", "Комментарий", "KOMMENT"}, {"ColW", "Ширина", "W"},
+              {"ColH", "Высота", "H"}}));
     GrdCnt->setKeyField(cnt.fieldIndex(QStringLiteral("ID_STR")));
     GrdCnt->setSourceModel(m_cntModel);
     BindGridToDataset(GrdCnt, &cnt);
@@ -1112,9 +1111,11 @@ void TFrmMainBauart::showZagTotals()
 void TFrmMainBauart::applyCostRight()
 {
     // Cost prices only for users who may see them.
-    const int cost = GrdCnt->columnByName(QStringLiteral("ColZenaSeb"));
-    if (cost >= 0 && m_data)
-        GrdCnt->setColumnHidden(cost, !m_data->Rights[Right::ViewPurchasePrices]);
+    for (const char *name : {"ColZenaSeb", "ColSymaSeb"}) {
+        const int cost = GrdCnt->columnByName(QLatin1String(name));
+        if (cost >= 0 && m_data)
+            GrdCnt->setColumnHidden(cost, !m_data->Rights[Right::ViewPurchasePrices]);
+    }
 }
 
 void TFrmMainBauart::AChangeUserExecute()

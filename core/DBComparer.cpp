@@ -193,11 +193,13 @@ private:
     {
         for (const auto &[name, index] : m.indices) {
             const auto other = t.indices.find(name);
+            // The rows are made to fit an index in the step that creates
+            // it: a stop after it leaves them fitted, before it as they were.
             if (other == t.indices.end()) {
-                add(index.createText);
+                add(index.prepare + QStringList{index.createText});
             } else if (other->second.signature != index.signature) {
                 add(QStringLiteral("DROP INDEX %1").arg(QuoteIdentifier(name)));
-                add(index.createText);
+                add(index.prepare + QStringList{index.createText});
             }
         }
         for (const auto &[name, index] : t.indices) {

@@ -25,7 +25,8 @@ struct TUpdatePlan
 
 // The statements that bring `target` to `master`, in dependency order:
 // domains, generators, exceptions, new tables, new and changed columns,
-// keys, indices, foreign keys, views, procedures (stubs first, so that bodies
+// keys, indices (each new or changed one with the rows it needs made to fit it,
+// TDbIndex::prepare, before it), foreign keys, views, procedures (stubs first, so that bodies
 // may call each other), triggers (each new or changed one with the rows it
 // keeps, TDbNamed::fill). Nothing of the target is dropped but what
 // a changed column or object is rebuilt from: a column whose type cannot be

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -217,7 +218,7 @@ void readTable(TDbStructure &structure, const QString &text, qsizetype pos)
     structure.tables[table.name] = std::move(table);
 }
 
-void readIndex(TDbStructure &structure, const QString &text)
+void readIndex(TDbStructure &structure, const QString &text, QStringList &prepare)
 {
     static const QRegularExpression re(
         QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?((ASC|ASCENDING|DESC|DESCENDING)\\s+)?INDEX\\s+"),
@@ -243,6 +244,7 @@ void readIndex(TDbStructure &structure, const QString &text)
     index.signature = QStringLiteral("%1%2 %3(%4)")
                           .arg(m.captured(1).isEmpty() ? QString() : QStringLiteral("UNIQUE "),
                                descending ? QStringLiteral("DESC") : QString(), index.table, keys);
+    index.prepare = std::exchange(prepare, {});
     structure.indices[index.name] = index;
 }
 
@@ -362,6 +364,8 @@ QString QuoteIdentifier(const QString &name)
 
 void TDbStructure::ReadScript(const QString &script)
 {
+    // Rows written before any trigger, waiting for the index they prepare.
+    QStringList prepare;
     for (const fb::ScriptStatement &statement : fb::splitScript(script)) {
         const QString text = statement.text.trimmed();
         const QString words = text.simplified().toUpper();
@@ -370,17 +374,21 @@ void TDbStructure::ReadScript(const QString &script)
             const auto m = QRegularExpression(QLatin1String(prefix), QRegularExpression::CaseInsensitiveOption).match(text);
             return m.capturedEnd();
         };
+        const bool index = QRegularExpression(QStringLiteral("^CREATE( UNIQUE)?( (ASC|ASCENDING|DESC|DESCENDING))? INDEX\\b"))
+                               .match(words)
+                               .hasMatch();
+        const bool rows = starts("INSERT INTO") || starts("DELETE FROM") || starts("UPDATE") || starts("MERGE INTO");
         try {
+            if (!prepare.isEmpty() && !index && !rows)
+                throw std::runtime_error("rows written before something that is no index");
             if (starts("COMMIT") || starts("SET") || starts("CREATE DATABASE") || starts("CONNECT")) {
                 continue;
             } else if (starts("CREATE DOMAIN")) {
                 readNamed(domains, nullptr, text, after("^CREATE\\s+DOMAIN\\s+"));
             } else if (starts("CREATE TABLE") || starts("CREATE GLOBAL TEMPORARY TABLE")) {
                 readTable(*this, text, after("TABLE\\s+"));
-            } else if (QRegularExpression(QStringLiteral("^CREATE( UNIQUE)?( (ASC|ASCENDING|DESC|DESCENDING))? INDEX\\b"))
-                           .match(words)
-                           .hasMatch()) {
-                readIndex(*this, text);
+            } else if (index) {
+                readIndex(*this, text, prepare);
             } else if (starts("ALTER TABLE") && words.contains(QLatin1String(" FOREIGN KEY"))) {
                 readForeignKey(*this, text);
             } else if (starts("CREATE GENERATOR") || starts("CREATE SEQUENCE")) {
@@ -393,10 +401,11 @@ void TDbStructure::ReadScript(const QString &script)
                 readProcedure(*this, text, after("^(CREATE|ALTER)\\s+PROCEDURE\\s+"));
             } else if (starts("CREATE TRIGGER")) {
                 readTrigger(*this, text, after("^CREATE\\s+TRIGGER\\s+"));
-            } else if (starts("INSERT INTO") || starts("DELETE FROM") || starts("UPDATE") || starts("MERGE INTO")) {
+            } else if (rows) {
                 if (triggerOrder.empty())
-                    throw std::runtime_error("rows written before any trigger");
-                triggers[triggerOrder.back()].fill << text;
+                    prepare << text;
+                else
+                    triggers[triggerOrder.back()].fill << text;
             } else {
                 throw std::runtime_error("statement not understood");
             }
@@ -407,4 +416,6 @@ void TDbStructure::ReadScript(const QString &script)
                                          .toStdString());
         }
     }
+    if (!prepare.isEmpty())
+        throw std::runtime_error("Rows written before any trigger or index: " + prepare.front().left(80).toStdString());
 }

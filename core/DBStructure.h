@@ -44,6 +44,9 @@ struct TDbIndex
     QString table;
     QString createText;
     QString signature; // unique, descending, table and columns (or expression)
+    // The statements before it in the script that make the rows fit it (a
+    // unique index: the repeats removed), for a database that gets it only now.
+    QStringList prepare;
 };
 
 struct TDbNamed

@@ -8,6 +8,8 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
+#include <ibase.h>
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -161,7 +163,9 @@ int InsertUnderNextMaxId(fb::Transaction &transaction, fb::Query &insert, const 
                 *next = key + 1;
             return key;
         } catch (const fb::Error &e) {
-            if ((e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict) ||
+            // The keys are constraints; a plain unique index reports its
+            // repeat without the constraint's code.
+            if ((!e.hasCode(isc_unique_key_violation) && e.kind() != fb::ErrorKind::LockConflict) ||
                 attempt == KeyAttempts)
                 throw;
             key = std::max(key + 1, NextMaxId(transaction, table, column));

@@ -101,7 +101,8 @@ int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column,
 // Runs `insert` with its parameter `keyParam` set to NextMaxId of the table
 // and column. A row another workstation stores under that key at the same
 // moment, committed or not yet, turns the insert away; it is then tried
-// above both, KeyAttempts times in all. The key stored. With `next`, keys
+// above both, KeyAttempts times in all. A repeat in a unique index that is
+// no key (another column's) is thrown at once. The key stored. With `next`, keys
 // taken one after another in a unit of work start from it when set (the
 // maximum read once) and it is left past the key stored.
 constexpr int KeyAttempts = 16;

@@ -9,9 +9,12 @@
 #include "core/QXUserLawRights.h"
 #include "exchange/FrmPackExport.h"
 #include "exchange/Inbox.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
+
+#include <ibase.h>
 
 #include <QAction>
 #include <QDateTime>
@@ -233,34 +236,49 @@ void TFrmMailObmen::receiveFromCloud(const QStringList &ids, int next, int error
             return;
         }
         // A package whose row could not be stored stays waiting in the
-        // cloud for the next fetch: marked as taken it would be lost.
+        // cloud for the next fetch: marked as taken it would be lost. So does
+        // one that another workstation fetching at the same time is storing
+        // (its row not yet committed): that one marks it taken once its row
+        // is committed, and should it never be, the next fetch takes it in.
+        bool storingElsewhere = false;
         const bool stored = RunReported([&] {
+            const auto there = [&] {
+                fb::Query q(m_data.IBTransaction1, QStringLiteral("select 1 from MAIL_INBOX where PACK_GUID = :guid"));
+                q.setParam(QStringLiteral("guid"), packet->guid);
+                q.execute();
+                return q.next();
+            };
             TUnitOfWork unit(m_data.IBTransaction1);
             // Another workstation fetching at the same time may have stored it already.
-            fb::Query there(m_data.IBTransaction1, QStringLiteral("select 1 from MAIL_INBOX where PACK_GUID = :guid"));
-            there.setParam(QStringLiteral("guid"), packet->guid);
-            there.execute();
-            if (!packet->guid.isEmpty() && there.next())
+            if (!packet->guid.isEmpty() && there())
                 return true;
-            there.close();
             fb::Query q(m_data.IBTransaction1,
                         QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, BODY, VID, PACK_GUID, KOMMENT, DEPNO_OLD, "
                                        "DEPNO_NEW) values (:id, :d, :body, 0, :guid, :k, :old, :new)"));
             q.setParam(QStringLiteral("d"), QDate::currentDate());
             q.setParam(QStringLiteral("body"), packet->body);
-            q.setParam(QStringLiteral("guid"), packet->guid);
+            // Without a code the package is no repeat of any other.
+            q.setParam(QStringLiteral("guid"), packet->guid.isEmpty() ? QVariant() : QVariant(packet->guid));
             q.setParam(QStringLiteral("k"), msg(MsgId::MailLoadedFromCloud) + QLatin1Char(' ') +
                                                 QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
             q.setParam(QStringLiteral("old"), packet->depno);
             q.setParam(QStringLiteral("new"), packet->depnoNew);
-            // Another workstation may be storing a package at the same moment.
-            InsertUnderNextMaxId(m_data.IBTransaction1, q, QStringLiteral("id"), IdTable::MAIL_INBOX,
-                                 IdColumn::ID_MAIL);
+            try {
+                // Another workstation may be storing a package at the same moment.
+                InsertUnderNextMaxId(m_data.IBTransaction1, q, QStringLiteral("id"), IdTable::MAIL_INBOX,
+                                     IdColumn::ID_MAIL);
+            } catch (const fb::Error &e) {
+                // The package's code is in the inbox, or being stored there.
+                if (!e.hasCode(isc_no_dup))
+                    throw;
+                storingElsewhere = !there();
+                return true;
+            }
             unit.Commit();
             return true;
         });
-        if (!stored) {
-            receiveFromCloud(ids, next + 1, errors + 1);
+        if (!stored || storingElsewhere) {
+            receiveFromCloud(ids, next + 1, errors + (stored ? 0 : 1));
             return;
         }
         m_cloud->MarkTaken(packet->guid, this, [this, ids, next, errors](int code) {

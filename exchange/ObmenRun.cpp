@@ -175,11 +175,17 @@ void exportArchive(const ObmenFields &fields, const ObmenContext &context, std::
         options.movePred = fields.movePred;
         options.moveRep = fields.moveRep;
         options.version = context.programVersion;
+        // The tables are read one by one while other workstations may change
+        // them: one view of the database keeps the archive one state of it
+        // (no price without its material, no material without its prices).
+        fb::Transaction snapshot(context.transaction->connection(),
+                                 {fb::TransactionOptions::Snapshot, false, true});
         const SettingsDocument document =
-            ExportSettings(*context.transaction, options, [&context](int position, const QString &text) {
+            ExportSettings(snapshot, options, [&context](int position, const QString &text) {
                 setProgress(context, position);
                 setStatus(context, text);
             });
+        snapshot.commit();
         if (context.commitWork)
             context.commitWork();
         setProgress(context, ProgressSteps);

@@ -709,9 +709,11 @@ void TFrmSprMat::AAddTypExecute()
     fb::Transaction &tr = Data.IBTransaction1;
     TUnitOfWork unit(tr);
     const int id = AddTipGroup(tr, name.text);
-    if (!Book->IsEmpty())
-        MarkTipGroup(tr, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, id, true);
+    // The type is kept even when the current material is gone.
+    const bool marked = Book->IsEmpty() || MarkTipGroup(tr, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, id, true);
     unit.Commit();
+    if (!marked)
+        ShowMessage(msg(MsgId::MainRowNotFound));
     QSpTipMat->reopen();
     QSpTipMat->locate(QStringLiteral("ID_TIP_GROUP"), id);
 }
@@ -748,7 +750,8 @@ void TFrmSprMat::ATipGroupMark(bool mark)
         return;
     }
     const QVariant id = QSpTipMat->field(QStringLiteral("ID_TIP_GROUP"));
-    MarkTipGroup(Data.IBTransaction1, ids, id.toInt(), mark);
+    if (!MarkTipGroup(Data.IBTransaction1, ids, id.toInt(), mark))
+        ShowMessage(msg(MsgId::MainRowNotFound));
     QSpTipMat->reopen();
     QSpTipMat->locate(QStringLiteral("ID_TIP_GROUP"), id);
 }

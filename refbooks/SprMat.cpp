@@ -163,9 +163,31 @@ QList<int> DeleteMaterials(fb::Transaction &tr, const QList<int> &ids, const std
     return kept;
 }
 
-void MarkTipGroup(fb::Transaction &tr, const QList<int> &ids, int idTipGroup, bool mark)
+namespace {
+
+// The row is there; it stays until the unit of work ends.
+bool heldUnderLock(fb::Transaction &tr, const QString &sql, const QString &param, int id)
+{
+    fb::Query q(tr, sql);
+    q.setParam(param, id);
+    q.execute();
+    return q.next();
+}
+
+} // namespace
+
+bool MarkTipGroup(fb::Transaction &tr, const QList<int> &ids, int idTipGroup, bool mark)
 {
     TUnitOfWork unit(tr);
+    if (mark) {
+        if (!heldUnderLock(tr, QStringLiteral("select id_tip_group from SPR_TIP_GROUP_MAT where id_tip_group = :id_tip_group with lock"),
+                           QStringLiteral("id_tip_group"), idTipGroup))
+            return false;
+        for (int id : ids)
+            if (!heldUnderLock(tr, QStringLiteral("select id_mat from SPR_MAT where id_mat = :id_mat with lock"),
+                               QStringLiteral("id_mat"), id))
+                return false;
+    }
     fb::Query has(tr, QStringLiteral("select 1 from SPR_MAT_TIP where id_mat = :id_mat and id_tip_group = :id_tip_group"));
     fb::Query write(tr, mark ? QStringLiteral("insert into SPR_MAT_TIP (id_mat, id_tip_group) values (:id_mat, :id_tip_group)")
                              : QStringLiteral("delete from SPR_MAT_TIP where id_mat = :id_mat and id_tip_group = :id_tip_group"));
@@ -186,6 +208,7 @@ void MarkTipGroup(fb::Transaction &tr, const QList<int> &ids, int idTipGroup, bo
         write.execute();
     }
     unit.Commit();
+    return true;
 }
 
 int AddTipGroup(fb::Transaction &tr, const QString &name)

@@ -55,8 +55,10 @@ QList<int> DeleteMaterials(fb::Transaction &tr, const QList<int> &ids, const std
 
 // Grouping types.
 // Marks (or unmarks) every material with the type where it is not (is)
-// marked yet.
-void MarkTipGroup(fb::Transaction &tr, const QList<int> &ids, int idTipGroup, bool mark);
+// marked yet. A mark is set only while the type and every one of the
+// materials are there (held under lock until the marks are stored): false,
+// and nothing marked, when another workstation deleted one of them.
+[[nodiscard]] bool MarkTipGroup(fb::Transaction &tr, const QList<int> &ids, int idTipGroup, bool mark);
 // A new type; its key.
 int AddTipGroup(fb::Transaction &tr, const QString &name);
 void RenameTipGroup(fb::Transaction &tr, int idTipGroup, const QString &name);

@@ -1434,6 +1434,19 @@ CREATE INDEX "IX_DOC_ACC_TOTALS_KOL_IZD" ON "DOC_ACC_TOTALS"("KOL_IZD");
 CREATE INDEX "IX_DOC_ACC_TOTALS_SQUARE" ON "DOC_ACC_TOTALS"("SQUARE");
 CREATE INDEX "IX_DOC_ACC_TOTALS_PERIM" ON "DOC_ACC_TOTALS"("PERIM");
 
+/* A package is in the inbox once: two workstations fetching it at the same
+   moment cannot both store it. Letters carry no code (NULL, which may repeat).
+   A database that gets the index keeps, of the rows with one code, the one a
+   user has imported, else analysed, else the first stored; an empty code is
+   none. */
+UPDATE "MAIL_INBOX" SET "PACK_GUID" = NULL WHERE "PACK_GUID" = '';
+DELETE FROM "MAIL_INBOX" m WHERE EXISTS (SELECT 1 FROM "MAIL_INBOX" k
+  WHERE k."PACK_GUID" = m."PACK_GUID" AND k."ID_MAIL" <> m."ID_MAIL"
+    AND (iif(k."IS_LOAD" = 'T', 2, 0) + iif(k."IS_OK" = 'T', 1, 0) > iif(m."IS_LOAD" = 'T', 2, 0) + iif(m."IS_OK" = 'T', 1, 0)
+      OR (iif(k."IS_LOAD" = 'T', 2, 0) + iif(k."IS_OK" = 'T', 1, 0) = iif(m."IS_LOAD" = 'T', 2, 0) + iif(m."IS_OK" = 'T', 1, 0)
+        AND k."ID_MAIL" < m."ID_MAIL")));
+CREATE UNIQUE INDEX "IX_MAIL_INBOX_PACK_GUID" ON "MAIL_INBOX"("PACK_GUID");
+
 ALTER TABLE "DOC_ACC_CNT" ADD CONSTRAINT "FK_DOC_ACC_CNT_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_CNT_AKS" ADD CONSTRAINT "FK_DOC_ACC_CNT_AKS_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_CNT_CONS" ADD CONSTRAINT "FK_DOC_ACC_CNT_CONS_CNT" FOREIGN KEY ("ID_DOC", "ID_STR") REFERENCES "DOC_ACC_CNT" ("ID_DOC", "ID_STR") ON DELETE CASCADE;

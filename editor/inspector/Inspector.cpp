@@ -235,6 +235,8 @@ void TInspector::RefreshOIZag()
         m_items.append(item);
     }
     TVH->expandAll();
+    // A command may have cleared flags since the list was last made.
+    m_ctl.UpdateSelection();
     const QList<int> &selection = m_ctl.Selection();
     if (!selection.isEmpty()) {
         for (int i = 0; i < selection.size(); ++i)
@@ -313,7 +315,9 @@ void TInspector::TVHClick()
 
 void TInspector::TVHKeyUp()
 {
-    ApplyTreeToModel();
+    // The tree's own change event filled the grid before the selection
+    // followed the key: it is filled again for what is now chosen.
+    TVHClick();
 }
 
 void TInspector::ClearProps()

@@ -75,7 +75,8 @@ public:
 
     // TVHChange: the grid for the selection and the node that became selected.
     void TVHChange(QTreeWidgetItem *node);
-    // TVHClick, TVHKeyUp: the tree's selection into the model.
+    // TVHClick, TVHKeyUp: the tree's selection into the model, and the grid
+    // for it.
     void TVHClick();
     void TVHKeyUp();
     // Selects the node of a filling, element, glazing bar or accessory.

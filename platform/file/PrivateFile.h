@@ -32,7 +32,8 @@ QString Write(const QString &path, const QByteArray &bytes);
 
 // Puts a QSaveFile's written bytes in the file's place, and nothing when
 // any of them did not reach the disk. Every QSaveFile is committed through
-// this rather than commit(). False on failure, with errorString() set.
+// this rather than commit(). False on failure, with errorString() the file
+// system's reason.
 bool Commit(QSaveFile &file);
 
 // For a library that opens the path by its name and writes it itself (a

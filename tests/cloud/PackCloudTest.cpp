@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace exchange;
 
 namespace {
@@ -168,10 +170,11 @@ TEST_F(PackCloudRoundTrip, APackageAnotherWorkstationStoredMeanwhileIsNotStoredT
 
     const TEventScriptHooks noWindow;
     TFrmMailObmen inbox(m_data, noWindow, &m_cloud, nullptr);
+    bool stored = false;
     m_again = [&](const QString &operation) {
-        if (operation != u"QXCloud2_PackLoad")
+        if (operation != u"QXCloud2_PackLoad" || stored)
             return;
-        m_again = {};
+        stored = true;
         fb::Connection other(s_db->params());
         fb::Transaction tr(other);
         fb::Query q(tr, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, VID, PACK_GUID) values (1, current_date, 0, "
@@ -182,10 +185,74 @@ TEST_F(PackCloudRoundTrip, APackageAnotherWorkstationStoredMeanwhileIsNotStoredT
     };
     inbox.ACloudLoadExecute();
     ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
+    m_again = {};
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Прием пакетов завершен успешно")});
     EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
     EXPECT_EQ(scalar(QStringLiteral("select list(ID_MAIL || ':' || PACK_GUID, ' ') from MAIL_INBOX")).toString(),
               QStringLiteral("1:") + window.SentGuid());
+}
+
+// Two workstations fetch at once and store the same package in the same
+// moment: the other's row is not yet committed when this one stores it.
+// This one stores nothing and leaves the package waiting in the cloud, which
+// the other marks taken once its row is committed; should the other's row
+// never be committed, the next fetch takes the package in. Either way it is
+// in the inbox once, and no error is shown.
+TEST_F(PackCloudRoundTrip, APackageAnotherWorkstationIsStoringAtTheSameMomentIsStoredOnce)
+{
+    const struct
+    {
+        const char *other;
+        bool commits;
+        int kept; // the inbox row the package ends in
+    } cases[] = {{"commits", true, 50}, {"rolls back", false, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other);
+        exec(QStringLiteral("delete from MAIL_INBOX"));
+        exec(QStringLiteral("update DOC_PACK_ZAG set DATE_SEND = null, VID_SEND = 0"));
+        TFrmExportPack2 window(m_data, {1, QDate(2026, 3, 10), 3, m_temp.filePath(QString::number(c.kept) + QStringLiteral(".zip"))},
+                               &m_cloud);
+        window.cmbVidExport->setCurrentIndex(2);
+        window.BtnSendClick();
+        ASSERT_TRUE(settled([&] { return !window.Sending(); }));
+        ASSERT_FALSE(m_waiting.children.isEmpty()) << m_boxes.texts().join(QLatin1Char(',')).toStdString();
+        m_boxes.clear();
+        m_calls.clear();
+
+        const TEventScriptHooks noWindow;
+        TFrmMailObmen inbox(m_data, noWindow, &m_cloud, nullptr);
+        fb::Connection other(s_db->params());
+        std::optional<fb::Transaction> elsewhere;
+        m_again = [&](const QString &operation) {
+            if (operation != u"QXCloud2_PackLoad" || elsewhere)
+                return;
+            elsewhere.emplace(other);
+            fb::Query q(*elsewhere, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, VID, PACK_GUID) values "
+                                                   "(50, current_date, 0, :g)"));
+            q.setParam(QStringLiteral("g"), window.SentGuid());
+            q.execute();
+        };
+        inbox.ACloudLoadExecute();
+        ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
+        m_again = {};
+        ASSERT_TRUE(elsewhere.has_value()) << m_calls.join(QLatin1Char(',')).toStdString() << " "
+                                           << m_boxes.texts().join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Прием пакетов завершен успешно")});
+        EXPECT_EQ(m_calls.count(QStringLiteral("QXCloud2_PackSetStatus")), 0);
+        EXPECT_FALSE(m_waiting.children.isEmpty()) << "still waiting in the cloud";
+        if (c.commits)
+            elsewhere->commit();
+        else
+            elsewhere->rollback();
+
+        m_boxes.clear();
+        inbox.ACloudLoadExecute();
+        ASSERT_TRUE(settled([&] { return !inbox.Fetching(); }));
+        EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Прием пакетов завершен успешно")});
+        EXPECT_TRUE(m_waiting.children.isEmpty()) << "marked as taken";
+        EXPECT_EQ(scalar(QStringLiteral("select list(ID_MAIL || ':' || PACK_GUID, ' ') from MAIL_INBOX")).toString().toStdString(),
+                  (QString::number(c.kept) + QLatin1Char(':') + window.SentGuid()).toStdString());
+    }
 }
 
 // Every key this one tries is held by rows another workstation is storing:

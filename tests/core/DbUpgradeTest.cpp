@@ -139,6 +139,51 @@ TEST(DbStructure, RowsWrittenAfterATriggerAreMadeWithIt)
     EXPECT_THROW(early.ReadScript(table + QStringLiteral("DELETE FROM \"S\";\n")), std::runtime_error);
 }
 
+// Rows written right before an index make the rows fit it: they run in the
+// step that creates it (or makes it anew), before it, and in no other.
+TEST(DbStructure, RowsWrittenBeforeAnIndexAreMadeToFitItInItsStep)
+{
+    const QString table = QStringLiteral("CREATE TABLE \"A\" (\"ID\" INTEGER NOT NULL, \"G\" VARCHAR(10));\n");
+    const QString prepare = QStringLiteral("DELETE FROM \"A\" a WHERE EXISTS (SELECT 1 FROM \"A\" b WHERE b.\"G\" = "
+                                           "a.\"G\" AND b.\"ID\" < a.\"ID\")");
+    const auto script = [&](const char *index) {
+        return table + prepare + QStringLiteral(";\n") + QString::fromUtf8(index) +
+               QStringLiteral(";\nCREATE INDEX \"IX_A_ID\" ON \"A\"(\"ID\");\n");
+    };
+    const char *unique = "CREATE UNIQUE INDEX \"IX_A_G\" ON \"A\"(\"G\")";
+    TDbStructure master;
+    master.ReadScript(script(unique));
+    EXPECT_EQ(master.indices.at(QStringLiteral("IX_A_G")).prepare, QStringList{prepare});
+    EXPECT_TRUE(master.indices.at(QStringLiteral("IX_A_ID")).prepare.isEmpty());
+
+    TDbStructure without, same, plain;
+    without.ReadScript(table + QStringLiteral("CREATE INDEX \"IX_A_ID\" ON \"A\"(\"ID\");\n"));
+    same.ReadScript(script(unique));
+    plain.ReadScript(script("CREATE INDEX \"IX_A_G\" ON \"A\"(\"G\")"));
+    const QString create = QString::fromUtf8(unique);
+    const struct
+    {
+        const char *target;
+        const TDbStructure &structure;
+        std::vector<QStringList> steps;
+    } cases[] = {
+        {"without the index", without, {{prepare, create}}},
+        {"with the same index", same, {}},
+        {"with the index not unique", plain, {{QStringLiteral("DROP INDEX \"IX_A_G\"")}, {prepare, create}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        std::vector<QStringList> steps;
+        for (const TUpdateStep &step : CompareStructures(master, c.structure).steps)
+            steps.push_back(step.statements);
+        EXPECT_EQ(steps, c.steps);
+    }
+    // Rows written before something that is no index belong to nothing: the
+    // reading stops.
+    TDbStructure early;
+    EXPECT_THROW(early.ReadScript(table + prepare + QStringLiteral(";\nCREATE GENERATOR \"G\";\n")), std::runtime_error);
+}
+
 TEST(DbUpgrade, ReconnectInCapitalsAtTheStartIsLeftOut)
 {
     EXPECT_FALSE(AcceptUpdateStatement(QStringLiteral("RECONNECT")));
@@ -161,6 +206,25 @@ void seedPrevious(fb::Connection &c)
     exec(c, QStringLiteral("insert into my_notes values (1, 'своя таблица')"));
     exec(c, QStringLiteral("alter table doc_acc_zag add \"MY_FLAG\" integer"));
     exec(c, QStringLiteral("update doc_acc_zag set my_flag = 7"));
+    // Packages that two fetches at once stored twice or more, one a user has
+    // analysed ({A}) or imported ({B}) since, and letters without a code.
+    const struct
+    {
+        int id;
+        QVariant guid, ok, load;
+    } inbox[] = {
+        {1, QStringLiteral("{A}"), {}, {}},    {2, QStringLiteral("{A}"), QStringLiteral("T"), {}},
+        {3, QStringLiteral("{A}"), {}, {}},    {4, QStringLiteral("{B}"), QStringLiteral("T"), {}},
+        {5, QStringLiteral("{B}"), QStringLiteral("F"), QStringLiteral("T")},
+        {6, QStringLiteral("{C}"), QStringLiteral("F"), {}}, {7, QStringLiteral("{C}"), QStringLiteral("F"), {}},
+        {8, QStringLiteral("{D}"), {}, {}},    {9, {}, {}, {}},
+        {10, {}, {}, {}},                      {11, QString(""), {}, {}},
+        {12, QString(""), {}, {}},
+    };
+    for (const auto &row : inbox)
+        exec(c, QStringLiteral("insert into mail_inbox (id_mail, pack_guid, is_ok, is_load) values (:id, :g, :ok, :l)"),
+             {{QStringLiteral("id"), row.id}, {QStringLiteral("g"), row.guid}, {QStringLiteral("ok"), row.ok},
+              {QStringLiteral("l"), row.load}});
 }
 
 // Forced writes make a commit survive a power cut; a stop that a test injects
@@ -245,8 +309,21 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     // Beside them the totals of the order's lines, made from them.
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.at(QStringLiteral("DOC_ACC_TOTALS")).rows, 1);
+    // Of each package's rows in the inbox, the one imported, else analysed,
+    // else stored first is kept; letters without a code all stay.
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select list(id_mail || ':' || coalesce(pack_guid, '-'), ' ') from "
+                                                     "(select id_mail, pack_guid from mail_inbox order by id_mail)"))
+                  .toString()
+                  .toStdString(),
+              "2:{A} 5:{B} 6:{C} 8:{D} 9:- 10:- 11:- 12:-");
+    // Now a package cannot be stored twice; letters without a code can.
+    EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, pack_guid) values (20, '{A}')")),
+                 fb::Error);
+    EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail) values (21)")));
     for (const auto &[table, digest] : before) {
         SCOPED_TRACE(table.toStdString());
+        if (table == QLatin1String("MAIL_INBOX"))
+            continue;
         EXPECT_EQ(after.at(table).rows, digest.rows);
         if (table != QLatin1String("DOC_ACC_CNT") && table != QLatin1String("SPR_PR_SYS") &&
             table != QLatin1String("SPR_EVENTS")) {

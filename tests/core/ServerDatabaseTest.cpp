@@ -1,7 +1,9 @@
 #include "core/DBComparer.h"
 #include "core/DbBackup.h"
+#include "core/DbError.h"
 #include "core/DbUpgrade.h"
 #include "core/IBExtract.h"
+#include "core/Messages.h"
 #include "core/ServerRestore.h"
 #include "core/Versions.h"
 
@@ -15,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -66,6 +70,23 @@ std::map<QString, TableDigest> digestOf(const fb::ConnectionParams &database)
     return digests;
 }
 
+// What Firebird's own isql prints for the statements on the server's
+// database, in UTF-8.
+QString isql(const FbServer &server, const QString &file, const QByteArray &statements)
+{
+    QProcess process;
+    process.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                             QStringLiteral("-user"), server.user(), QStringLiteral("-password"),
+                                             server.password(), server.databaseUrl(file)});
+    if (!process.waitForStarted())
+        return QStringLiteral("isql-fb did not start");
+    process.write("set list on;\n" + statements + "\nexit;\n");
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("isql-fb did not end");
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
 // The program's connection to a server database: Windows-1251.
 fb::ConnectionParams programs(fb::ConnectionParams params)
 {
@@ -100,7 +121,8 @@ protected:
 // limits and blobs far past a segment and 64 KB (a 10 MB attachment, a
 // product document of 12 MB, a 1 MB report template and letterhead) is
 // backed up into an archive here and restored over itself on the server by
-// the program: every row comes back byte for byte.
+// the program: every row comes back byte for byte, as the program reads it
+// and as Firebird's own isql does.
 TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
 {
     TempDatabase made(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
@@ -129,6 +151,18 @@ TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
     const fb::ConnectionParams database = handOver(made, QStringLiteral("furns.fdb"));
 
     const auto archived = digestOf(database);
+    const QByteArray read =
+        "select octet_length(body) n, hash(body) h from doc_acc_files;\n"
+        "select octet_length(scheme2) n, hash(scheme2) h, octet_length(scheme) s, hash(scheme) hs from doc_acc_cnt "
+        "where id_doc = 2;\n"
+        "select octet_length(form_body) n, hash(form_body) h, char_length(komment) k, hash(komment) hk "
+        "from spr_rep_forms;\n"
+        "select octet_length(body) n, hash(body) h from spr_blank;\n"
+        "select char_length(prim) n, hash(prim) h from doc_acc_zag where id_doc = 1;\n"
+        "select komment, char_length(komment) n from doc_acc_zag where id_doc = 3000;\n";
+    const QString readBefore = isql(*server, QStringLiteral("furns.fdb"), read);
+    EXPECT_TRUE(readBefore.contains(QStringLiteral("10485760"))) << readBefore.toStdString();
+    EXPECT_TRUE(readBefore.contains(komment)) << readBefore.toStdString();
     int filled = 0;
     for (const auto &[table, digest] : archived)
         filled += digest.rows > 0;
@@ -149,6 +183,7 @@ TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
     RestoreOnServer(zip, QStringLiteral("pw"), programs(database), ProgramVersionNumber,
                     {QDir(folder).filePath(QStringLiteral("server-restore.json")), folder});
     EXPECT_EQ(digestOf(database), archived);
+    EXPECT_EQ(isql(*server, QStringLiteral("furns.fdb"), read), readBefore);
     fb::Connection restored(database);
     EXPECT_EQ(scalar(restored, QStringLiteral("select octet_length(body) from doc_acc_files")).toLongLong(), 10 * 1024 * 1024);
     EXPECT_EQ(scalar(restored, QStringLiteral("select prim from doc_acc_zag where id_doc = 1")).toString(), cyrillic(70000));
@@ -212,6 +247,76 @@ TEST_F(ServerDatabase, UpgradeOfAServersDatabaseKeepsLargeRows)
     EXPECT_EQ(scalar(connection, QStringLiteral("select form_name from spr_rep_forms")).toString(), komment);
     EXPECT_EQ(scalar(connection, QStringLiteral("select count(*) from doc_acc_cnt where is_manual = 'F'")).toInt(), 2000);
     EXPECT_EQ(scalar(connection, QStringLiteral("select komment from doc_acc_cnt where id_doc = 2000")).toString(), komment);
+}
+
+// The server goes down while the backup comes over the connection: the
+// backup fails in words, and neither an archive nor a part of one is left.
+TEST_F(ServerDatabase, AServerThatGoesDownDuringTheBackupLeavesNoArchive)
+{
+    TempDatabase made(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
+    exec(made.connection(), QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+    exec(made.connection(), QStringLiteral("insert into doc_acc_files (id_doc, id_file, body) values (1, 1, :b)"),
+         {{QStringLiteral("b"), randomBytes(20 * 1024 * 1024, 6)}});
+    const fb::ConnectionParams database = handOver(made, QStringLiteral("furns.fdb"));
+    const QString zip = dir.filePath(QStringLiteral("archive.zip"));
+    int pieces = 0;
+    TBackupProgress progress;
+    progress.onPercent = [&](int) {
+        if (++pieces == 1)
+            server->stop();
+    };
+    try {
+        BackupToZip(programs(database), zip, QString(), progress);
+        ADD_FAILURE() << "backed up";
+    } catch (const std::exception &e) {
+        EXPECT_FALSE(ErrorTextForUser(e).isEmpty());
+    }
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The server goes down and comes back while the archive is restored over
+// its database: the program takes the database back to what it held, says
+// so, and leaves nothing for the next start to finish.
+TEST_F(ServerDatabase, AServerThatRestartsWhileTheDatabaseIsReplacedGetsItBackWhole)
+{
+    TempDatabase made(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
+    exec(made.connection(),
+         QStringLiteral("execute block as declare i integer = 1; begin while (i <= 20000) do begin "
+                        "insert into doc_acc_zag (id_doc, docnum, komment) values (:i, :i, 'Заказ ' || :i); "
+                        "i = i + 1; end end"));
+    const fb::ConnectionParams database = handOver(made, QStringLiteral("furns.fdb"));
+    const QString zip = dir.filePath(QStringLiteral("archive.zip"));
+    BackupToZip(programs(database), zip, QString());
+    {
+        fb::Connection connection(database);
+        exec(connection, QStringLiteral("delete from doc_acc_zag where id_doc > 10000"));
+    }
+    const auto before = digestOf(database);
+
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const TServerRestoreFiles files{QDir(folder).filePath(QStringLiteral("server-restore.json")), folder};
+    int orders = 0;
+    TBackupProgress progress;
+    progress.onLine = [&](const QString &line) {
+        // The second restore of the orders is the one over the database.
+        if (line.contains(QLatin1String("restoring data for table DOC_ACC_ZAG")) && ++orders == 2) {
+            server->stop();
+            EXPECT_TRUE(server->restart()) << server->errorString().toStdString();
+        }
+    };
+    try {
+        RestoreOnServer(zip, QString(), programs(database), ProgramVersionNumber, files, progress);
+        ADD_FAILURE() << "restored";
+    } catch (const TServerRestoreError &e) {
+        EXPECT_TRUE(e.words().startsWith(msgFormat(MsgId::ServerRestoreRolledBack, QString())))
+            << e.words().toStdString() << " / " << e.what();
+    }
+    EXPECT_EQ(orders, 2);
+    EXPECT_EQ(digestOf(database), before);
+    EXPECT_FALSE(QFileInfo::exists(files.journal));
+    EXPECT_EQ(FinishServerRestore(files.journal, database), QString());
 }
 
 // A server's database in a folder of a Cyrillic name is attached, backed up

@@ -3,7 +3,9 @@
 #include "editor/EditorGlView.h"
 #include "editor/EditorPick.h"
 #include "editor/FrmEDocAccCnt.h"
+#include "editor/dialogs/FrmGetKoord.h"
 #include "editor/inspector/Inspector.h"
+#include "editor/inspector/PropGrid.h"
 #include "model/QXAks.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
@@ -11,6 +13,7 @@
 #include "model/QXZapoln.h"
 #include "platform/gl/RecordingGlApi.h"
 #include "tests/editor/EditorWindowFixture.h"
+#include "tests/core/forms/NextModal.h"
 #include "tests/model/QXIzdBuild.h"
 #include "tests/support/FixtureWindow.h"
 
@@ -171,6 +174,7 @@ protected:
         impost = window.impost->id;
         sill = window.sill->id;
         coupled_bars = {window.frame_bars[3]->id, second.e[1]->id};
+        second_bottom = second.e[0]->id;
     }
 
     // Clicks the objects' nodes in the tree, the first alone, the others
@@ -257,7 +261,7 @@ protected:
         return list.join(u' ').toStdString();
     }
 
-    int coupling_id = 0, fixed_glass = 0, sash_glass = 0, bottom_bar = 0, impost = 0, sill = 0;
+    int coupling_id = 0, fixed_glass = 0, sash_glass = 0, bottom_bar = 0, impost = 0, sill = 0, second_bottom = 0;
     QList<int> coupled_bars;
 };
 
@@ -316,6 +320,53 @@ TEST_F(ChosenObjectTest, TheCouplingChosenInTheTreeIsSplitByAConnector)
     ASSERT_TRUE(connector);
     EXPECT_FALSE(w->Izd()->FindObjectById(coupling_id));
     EXPECT_EQ(w->ctl.undo.Count(), 2);
+}
+
+// A command that leaves nothing selected leaves the tree on the product and
+// the grid showing the product, as the drawing and the commands have it.
+TEST_F(ChosenObjectTest, NothingLeftSelectedShowsTheProductInTheTree)
+{
+    const auto expect_product = [&](const char *after) {
+        EXPECT_TRUE(w->ctl.Selection().isEmpty()) << after;
+        const QList<QTreeWidgetItem *> chosen = w->TVH->selectedItems();
+        ASSERT_EQ(chosen.size(), 1) << after;
+        EXPECT_EQ(chosen.front(), w->TVH->topLevelItem(0)) << after;
+        EXPECT_EQ(Enabled(), "") << after;
+        const TPropGridModel &grid = *w->GrdProp->Model();
+        if (grid.rowCount() > 0)
+            EXPECT_EQ(grid.data(grid.index(0, 0), Qt::DisplayRole).toString().toStdString(), "Основные") << after;
+    };
+    ChooseInTree({second_bottom});
+    NextModal<TFrmGetKoord> line([](TFrmGetKoord &dlg) { dlg.accept(); });
+    w->findChild<QAction *>(QStringLiteral("AZSplitH"))->trigger();
+    ASSERT_EQ(w->ctl.undo.Count(), 2) << "the frame was cut in two";
+    expect_product("cutting the frame");
+
+    w->findChild<QAction *>(QStringLiteral("AUndo"))->trigger();
+    ASSERT_EQ(w->ctl.undo.Count(), 1);
+    expect_product("undoing it");
+}
+
+// A node reached with the keyboard is chosen as a clicked one is, and the
+// grid shows its rows, not those of the node left.
+TEST_F(ChosenObjectTest, TheGridShowsTheNodeReachedByTheKeyboard)
+{
+    const TPropGridModel &grid = *w->GrdProp->Model();
+    const auto category = [&] {
+        return grid.rowCount() > 0 ? grid.data(grid.index(0, 0), Qt::DisplayRole).toString().toStdString()
+                                   : std::string();
+    };
+    ChooseInTree({fixed_glass});
+    ASSERT_EQ(category(), "Заполнение");
+    // The coupling is the tree's last node.
+    QTest::keyClick(w->TVH, Qt::Key_End);
+    EXPECT_EQ(w->ctl.Selection(), QList<int>{coupling_id});
+    EXPECT_EQ(category(), "Соединение");
+    QTest::keyClick(w->TVH, Qt::Key_Up);
+    const TCadObject *above = w->Izd()->FindObjectById(w->ctl.Selection().value(0));
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->vid, TCadObject::VidAks) << "the accessories come before the coupling";
+    EXPECT_EQ(category(), "Аксессуар");
 }
 
 TEST_F(EditorGlPickTest, ScreenshotShowsTheProduct)

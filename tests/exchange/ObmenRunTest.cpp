@@ -1,9 +1,11 @@
 #include "ExchangeFixture.h"
 
 #include "core/MsgBox.h"
+#include "exchange/ArchiveFormat.h"
 #include "exchange/FrmObmen_MN.h"
 #include "exchange/ObmenRun.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/TempRegistry.h"
 
@@ -379,6 +381,55 @@ TEST_F(ObmenRun, UnreachableServersAreSaidAndChangeNothing)
     session.commit();
     EXPECT_EQ(Comparable(ExportAll(*db)), before);
     EXPECT_EQ(session.reloads, 0);
+}
+
+// Another workstation changes the materials while the export reads the
+// tables one by one: it stores a new material with its price, and deletes
+// another with its price, after the materials were read and before their
+// prices are. The archive holds the settings as they were when the export
+// began, every price with its material: a price without its material, or a
+// material without its prices, would be what the importing database keeps.
+TEST_F(ObmenRun, TheArchiveIsOneStateOfTheSettingsWhileAnotherWorkstationChangesThem)
+{
+    auto source = SourceDatabase();
+    const int gone = Scalar(*source, QStringLiteral("select min(id_mat) from spr_mat_zena")).toInt();
+    ASSERT_GT(gone, 0);
+    const QStringList before = Comparable(ExportAll(*source));
+    Session session(*source);
+    int pricesAt = -1;
+    for (const ArchiveTable &table : ArchiveTables()) {
+        if (table.tableName() == QLatin1String("SPR_MAT_ZENA"))
+            pricesAt = table.exportPosition;
+    }
+    ASSERT_GT(pricesAt, 0);
+    bool changed = false;
+    session.context.progress = [&](int position, int) {
+        if (position != pricesAt || changed)
+            return;
+        changed = true;
+        fb::Connection other(source->params());
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("insert into spr_mat (id_mat, name) values (9001, 'Новый')")).execute();
+        fb::Query(tr, QStringLiteral("insert into spr_mat_zena (id_mat, id_group_color, id_group_zena, zena) "
+                                     "values (9001, 1, 1, 5)"))
+            .execute();
+        fb::Query del(tr, QStringLiteral("delete from spr_mat_zena where id_mat = :id"));
+        del.setParam(QStringLiteral("id"), gone);
+        del.execute();
+        fb::Query mat(tr, QStringLiteral("delete from spr_mat where id_mat = :id"));
+        mat.setParam(QStringLiteral("id"), gone);
+        mat.execute();
+        tr.commit();
+    };
+    MsgRecorder boxes;
+    ASSERT_TRUE(runExport(m_fields, session.context)) << qPrintable(boxes.texts().join(QLatin1Char('\n')));
+    ASSERT_TRUE(changed);
+    QFile archive(m_folder.filePath(QStringLiteral("obmen.zip")));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const QStringList got = Comparable(ReadArchive(archive.readAll()));
+    ASSERT_EQ(got.size(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_EQ(got[i].toStdString(), before[i].toStdString());
 }
 
 TEST_F(ObmenRun, ManualImportAsksAndRefusesWhatItCannotLoad)

@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "orders/AccCopy.h"
 #include "orders/AccIzd.h"
 #include "orders/AccJournal.h"
 #include "orders/AccOperations.h"
@@ -14,6 +15,8 @@
 #include "platform/fb/Transaction.h"
 #include "tests/core/FrmDataFixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -149,6 +152,69 @@ TEST_F(OrderOnServer, TextsAtTheirLimitAndLargeBlobsComeBackWhole)
     EXPECT_EQ(body.size(), attachment.size());
     EXPECT_TRUE(body == attachment);
     pages.Close();
+
+    // Its copy ("Копировать") carries the texts and the document whole.
+    const int copy = CopyAcc(m_data.IBTransaction1, idDoc, QDate(2026, 3, 3));
+    m_data.CommitWork();
+    fb::Connection other(ServerParams());
+    fb::Transaction tr(other);
+    fb::Query q(tr, QStringLiteral("select z.komment, z.prim, c.name, c.komment, c.scheme2, c.scheme from doc_acc_zag z "
+                                   "join doc_acc_cnt c on c.id_doc = z.id_doc where z.id_doc = :id"));
+    q.setParam(QStringLiteral("id"), copy);
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), komment);
+    EXPECT_EQ(q.value(1).toString(), prim);
+    EXPECT_EQ(q.value(2).toString(), lineName);
+    EXPECT_EQ(q.value(3).toString(), komment);
+    EXPECT_TRUE(q.value(4).toByteArray() == document);
+    EXPECT_TRUE(q.value(5).toByteArray() == picture);
+}
+
+// A photograph of several megabytes attached to an order is turned on the
+// side page: its new body and preview are written back over the server whole.
+TEST_F(OrderOnServer, ALargePhotographIsTurnedAndWrittenBackWhole)
+{
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    QRandomGenerator noise(11);
+    for (int y = 0; y < photo.height(); ++y)
+        noise.fillRange(reinterpret_cast<quint32 *>(photo.scanLine(y)), photo.width());
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 750; ++x)
+            photo.setPixel(x, y, qRgb(255, 0, 0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "JPG", 90));
+    ASSERT_GT(jpeg.size(), 2 * 1024 * 1024);
+
+    int docnum = 0;
+    const int idDoc = NewAccZag(m_data.IBTransaction1, QStringLiteral("Замер"), std::nullopt,
+                                QDateTime(QDate(2026, 3, 2), QTime(10, 0)), 0, 0, 0, 0, 0, 0, docnum);
+    ASSERT_TRUE(AddAccFile(m_data.IBTransaction1, idDoc, std::nullopt, QStringLiteral("замер"), QStringLiteral("jpg"),
+                           std::nullopt, jpeg));
+    m_data.CommitWork();
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), idDoc));
+    TAccSidePages pages(m_data, *m_journal);
+    pages.Open();
+    ASSERT_EQ(pages.QSpDocAccFiles.rowCount(), 1);
+    ASSERT_TRUE(pages.ARotateExecute(true));
+    pages.Close();
+
+    fb::Connection other(ServerParams());
+    fb::Transaction tr(other);
+    fb::Query q(tr, QStringLiteral("select body, preview from doc_acc_files"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    QImage turned;
+    ASSERT_TRUE(turned.loadFromData(q.value(0).toByteArray(), "JPG"));
+    EXPECT_EQ(turned.size(), QSize(2000, 3000));
+    const QRgb corner = turned.pixel(1900, 100);
+    EXPECT_TRUE(qRed(corner) > 200 && qGreen(corner) < 80 && qBlue(corner) < 80) << "the top left corner goes to the top right";
+    QImage preview;
+    ASSERT_TRUE(preview.loadFromData(q.value(1).toByteArray(), "JPG"));
+    EXPECT_LT(preview.width(), preview.height());
 }
 
 // The columns hold Windows-1251 text: over a UTF-8 connection (the
@@ -212,6 +278,35 @@ TEST_F(OrderOnServer, TwoByteLettersAtTheColumnsLimitCrossBothConnectionSets)
         longer.setParam(QStringLiteral("v"), text + QStringLiteral("Я"));
         EXPECT_THROW(longer.execute(), fb::Error) << c.table << '.' << c.column;
     }
+
+    // A note past 64 KB whose letters and signs take two and three bytes in
+    // UTF-8, so that the pieces it travels in end inside a letter.
+    const QString note = cyrillic(70001);
+    {
+        fb::Transaction tr(utf8);
+        fb::Query q(tr, QStringLiteral("update doc_acc_zag set prim = :v"));
+        q.setParam(QStringLiteral("v"), note);
+        q.execute();
+        tr.commit();
+    }
+    for (fb::Connection *reader : {&utf8, &m_data.BASA}) {
+        fb::Transaction tr(*reader);
+        fb::Query q(tr, QStringLiteral("select prim from doc_acc_zag"));
+        q.execute();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), note) << reader->codec().name().toStdString();
+    }
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("update doc_acc_zag set prim = :v"));
+        q.setParam(QStringLiteral("v"), note.toLower());
+        q.execute();
+        m_data.CommitWork();
+    }
+    fb::Transaction tr(utf8);
+    fb::Query q(tr, QStringLiteral("select prim from doc_acc_zag"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), note.toLower());
 }
 
 } // namespace

@@ -533,6 +533,55 @@ TEST_F(Materials, GroupingTypesMarkOnlyTheUnmarkedAndGoWithTheirMarks)
     EXPECT_EQ(column(QStringLiteral("select name from spr_tip_group_mat")), QVariantList{QStringLiteral("Склад")});
 }
 
+// Another workstation deletes the grouping type, or one of the selected
+// materials, before the marks are set here: no mark is stored, for the gone
+// row or any other, and the user is told.
+TEST_F(Materials, NoMarkIsSetWhenTheTypeOrAMaterialIsDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        const char *elsewhere;
+    };
+    const QList<Case> cases{
+        {"the type", "execute block as begin delete from spr_mat_tip where id_tip_group = 2; "
+                     "delete from spr_tip_group_mat where id_tip_group = 2; end"},
+        {"a material", "execute block as begin delete from spr_mat_tip where id_mat = 2; "
+                       "delete from spr_mat_zena where id_mat = 2; delete from spr_mat where id_mat = 2; end"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_tip_group_mat (id_tip_group, name) values (2, 'Склад') matching (id_tip_group)"));
+        m_window.reset();
+        window();
+        selectRows({1, 2, 3}); // J-1, P-100, P-200
+        ASSERT_TRUE(window().QSpTipMat->locate(QStringLiteral("ID_TIP_GROUP"), 2));
+        otherWorkstation(QString::fromUtf8(c.elsewhere));
+        boxes.clear();
+        window().ATipGroupMark(true);
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_tip where id_tip_group = 2")).toInt(), 0);
+    }
+
+    // A new type is stored when the current material is gone, unmarked.
+    m_window.reset();
+    window();
+    selectRows({1});
+    const int current = window().Book->List.field(QStringLiteral("ID_MAT")).toInt();
+    boxes.clear();
+    NextModal<TFrmGetStr> name([&](TFrmGetStr &d) {
+        otherWorkstation(QStringLiteral("execute block as begin delete from spr_mat_tip where id_mat = %1; "
+                                        "delete from spr_mat_zena where id_mat = %1; delete from spr_mat where id_mat = %1; end")
+                             .arg(current));
+        d.EStr->setText(QStringLiteral("Распродажа"));
+        d.accept();
+    });
+    window().AAddTypExecute();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_tip_group_mat where name = 'Распродажа'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_tip where id_mat = %1").arg(current)).toInt(), 0);
+}
+
 TEST_F(Materials, TheSupplierGoesToTheShownListOnly)
 {
     exec(QStringLiteral("insert into spr_pred (id_pred, name) values (7, 'Поставщик')"));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -112,6 +115,38 @@ TEST(PrivateFile, AWriteThatTheDiskCannotTakeKeepsTheOldFile)
             EXPECT_FALSE((saveFile ? bySaveFile : byWrite)(there, QByteArray(size, 'x')));
             EXPECT_EQ(contentOf(there), "the old price list");
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("there")});
+        }
+    }
+}
+
+// The user is told why the file is not there: the disk's own reason, not
+// "Writing canceled by application" (the text of the cancelling that keeps
+// the old file) nor "Unknown error" (what the commit's closing leaves). A
+// writer that goes on writing after a failed write (a PDF, a zip) and
+// commits at the end is told the same.
+TEST(PrivateFile, AWriteThatTheDiskCannotTakeTellsTheDisksReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString diskFull = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const auto byWrite = [](const QString &path, const QByteArray &bytes) { return Write(path, bytes); };
+    const auto byPieces = [](const QString &path, const QByteArray &bytes) {
+        QSaveFile file(path);
+        if (!Open(file))
+            return QStringLiteral("not opened");
+        for (qsizetype at = 0; at < bytes.size(); at += 500)
+            file.write(bytes.mid(at, 500));
+        return Commit(file) ? QString() : file.errorString();
+    };
+    for (const qsizetype size : {qsizetype(6000), qsizetype(200000)}) {
+        for (const bool pieces : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << (pieces ? " bytes in pieces" : " bytes, Write"));
+            const QString path = dir.filePath(QStringLiteral("report.pdf"));
+            const ScopedFullDisk full(1000);
+            ASSERT_TRUE(full.Set());
+            const QString reason = (pieces ? byPieces : byWrite)(path, QByteArray(size, 'x'));
+            EXPECT_EQ(reason.toStdString(), diskFull.toStdString());
+            EXPECT_FALSE(QFile::exists(path));
         }
     }
 }

@@ -578,4 +578,15 @@ TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
         << "with their conditions";
     EXPECT_TRUE(tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln).ASpecPaste->isEnabled())
         << "every tab of the window pastes from its buffer";
+
+    // One of the selected joints deleted at another workstation: none of them
+    // gets the lines.
+    auto &joints = tab<TFrameSprSysSoed>(TFrmSprSys3::Soed);
+    const int second = joints.Zag.Book->List.value(1, QStringLiteral("ID_SOED")).toInt();
+    otherWorkstation(QStringLiteral("delete from spr_rsh_soed_zag where id_sys = 2 and id_soed = %1").arg(second));
+    joints.Zag.Book->List.setSelectedRows({0, 1});
+    boxes.clear();
+    joints.ASpecPaste->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_soed_spec where id_sys = 2")), 2 * lines);
 }

@@ -8,12 +8,14 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/ServerRestore.h"
 #include "core/forms/AdminDBBackup.h"
 #include "platform/fb/Error.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -76,9 +78,8 @@ void TFrmUpdateBasa::BtnCompareClick()
         ProgressBar1->setValue(value);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    // A server's database is backed up over the connection like one here.
     callbacks.beforeExecute = [&](int) {
-        if (!IsLocalDatabase(database.database))
-            return AskQuestion(msg(MsgId::UpgradeNoBackupOnServer)) == MsgAnswer::Yes;
         backup = QDir(folder).filePath(QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
         try {
             BackupToZip(database, backup, QString());
@@ -114,7 +115,13 @@ void TFrmUpdateBasa::BtnCompareClick()
     if (result.executed > 0 && !backup.isEmpty()) {
         m_data.CloseBasa(false);
         try {
-            RestoreFromZip(backup, QString(), database, versionBefore);
+            if (IsLocalDatabase(database.database)) {
+                RestoreFromZip(backup, QString(), database, versionBefore);
+            } else {
+                // The server's restore keeps an archive of the database it
+                // replaces; that half-upgraded state is worth nothing.
+                QFile::remove(RestoreOnServer(backup, QString(), database, versionBefore, ServerRestoreFiles()));
+            }
         } catch (const std::exception &e) {
             ReportError(e, msg(MsgId::BackupDatabaseCreationError) + QLatin1Char(' ') + backup);
             return;

@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/ServerRestore.h"
 #include "core/forms/UpdateBasa.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -84,6 +85,11 @@ TEST_F(UpdateBasaOnServer, AFailedUpgradeTakesTheServersDatabaseBackToItsBackup)
                                               msg(MsgId::UpgradeRestoredFromBackup)}));
     const QDir upd(GetDataFolder() + QStringLiteral("UPD"));
     EXPECT_EQ(upd.entryList({QStringLiteral("before-upgrade-*.zip")}, QDir::Files).size(), 1);
+    // Nothing is left of the server's restore: no journal, and no archive of
+    // the half-upgraded database.
+    EXPECT_FALSE(QFile::exists(ServerRestoreFiles().journal));
+    EXPECT_EQ(QDir(ServerRestoreFiles().keptFolder).entryList({QStringLiteral("before-restore-*")}, QDir::Files),
+              QStringList());
 
     // Back to the backup: the old structure, the old version, the rows.
     EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);

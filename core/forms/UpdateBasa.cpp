@@ -80,15 +80,28 @@ void TFrmUpdateBasa::BtnCompareClick()
     };
     // A server's database is backed up over the connection like one here.
     callbacks.beforeExecute = [&](int) {
-        backup = QDir(folder).filePath(QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
-        try {
-            BackupToZip(database, backup, QString());
-            WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
-            return true;
-        } catch (const std::exception &e) {
+        for (;;) {
+            backup = QDir(folder).filePath(
+                QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
+            try {
+                BackupToZip(database, backup, QString());
+                WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
+            } catch (const std::exception &e) {
+                backup.clear();
+                ReportError(e, msg(MsgId::BackupCopyError));
+                return false;
+            }
+            // Another workstation may have attached since the data module
+            // found this one alone (while the backup ran): it would work on
+            // while the structure changes, and what it stored after the
+            // backup would be lost by going back to it.
+            if (m_data.AttachedUsers().size() <= 1)
+                return true;
+            QFile::remove(backup);
             backup.clear();
-            ReportError(e, msg(MsgId::BackupCopyError));
-            return false;
+            if (AskQuestion(msg(MsgId::UpgradeNeedsExclusiveAccess) + msg(MsgId::OtherUsersMustQuit),
+                            MsgButtons::RetryCancel, msg(MsgId::ConfirmationRequired)) != MsgAnswer::Retry)
+                return false;
         }
     };
 

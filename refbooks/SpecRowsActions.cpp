@@ -2,6 +2,9 @@
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
+#include "core/forms/RefBook.h"
 #include "platform/dataset/Dataset.h"
 
 #include <QAction>
@@ -46,6 +49,9 @@ void TSpecRowsActions::ASpecPasteExecute()
         return;
     try {
         PasteSpecRows(*m_buffer, m_kind, m_headers, m_data.IBTransaction1);
+    } catch (const TBookConflict &) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
+        return;
     } catch (const std::exception &e) {
         ReportError(e);
         return;

@@ -22,7 +22,9 @@ class TFrmData;
 // exactly while the buffer holds a line; a book calls UpdatePaste() when it
 // opens or loads a system, since another window may have filled the buffer.
 // Errors are reported as the program reports database errors; a failed
-// paste leaves nothing behind.
+// paste leaves nothing behind. A selected header that another workstation
+// deleted meanwhile stops the paste, for every header, with "Строка не
+// найдена".
 class TSpecRowsActions : public QObject
 {
     Q_OBJECT

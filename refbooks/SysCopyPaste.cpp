@@ -1,6 +1,7 @@
 #include "refbooks/SysCopyPaste.h"
 
 #include "core/DbUtils.h"
+#include "core/forms/RefBook.h"
 #include "platform/dataset/Dataset.h"
 #include "platform/fb/Query.h"
 
@@ -29,6 +30,9 @@ struct KindTable
     const char *line;
     bool hasSystem;
     std::vector<Column> columns;
+    // The table of the headers, keyed by the system (where it has one) and
+    // `header`.
+    const char *headers;
 };
 
 const KindTable &tableOf(TSpecKind kind)
@@ -38,27 +42,32 @@ const KindTable &tableOf(TSpecKind kind)
                                    {{"ID_MAT", &S::id_mat}, {"ID_COLOR", &S::id_color}, {"VID_RASH", &S::vid_rsh},
                                     {"KOL", &S::kol}, {"RAZMER", &S::razmer}, {"KOEFF", &S::koeff}, {"UGOL", &S::ugol},
                                     {"ALP_MIN", &S::alp_min}, {"ALP_MAX", &S::alp_max}, {"ID_MAT_PROF", &S::id_mat2},
-                                    {"DELTA_STEP", &S::step}}};
+                                    {"DELTA_STEP", &S::step}},
+                                   "SPR_RSH_ZAPOLN_ZAG"};
     static const KindTable adjacency{"SPR_RSH_PRIL_CNT", "ID_PRIL", "ID_STR", true,
                                      {{"ID_MAT", &S::id_mat}, {"ID_COLOR", &S::id_color}, {"VID_RASH", &S::vid_rsh},
-                                      {"KOL", &S::kol}, {"RAZMER", &S::razmer}, {"KOEFF", &S::koeff}, {"UGOL", &S::ugol}}};
-    static const KindTable joint{"SPR_RSH_SOED_SPEC", "ID_SOED", "ID_OPER", true, adjacency.columns};
+                                      {"KOL", &S::kol}, {"RAZMER", &S::razmer}, {"KOEFF", &S::koeff}, {"UGOL", &S::ugol}},
+                                     "SPR_RSH_PRIL_ZAG"};
+    static const KindTable joint{"SPR_RSH_SOED_SPEC", "ID_SOED", "ID_OPER", true, adjacency.columns, "SPR_RSH_SOED_ZAG"};
     static const KindTable mounting{"SPR_RSH_SYS_MONT_SPEC", "ID_MONT", "ID_STR", true,
                                     {{"ID_MAT", &S::id_mat}, {"ID_COLOR", &S::id_color}, {"VID_PRIM", &S::vid_prim},
                                      {"VID_RSH", &S::vid_rsh}, {"KOL", &S::kol, true}, {"RAZMER", &S::razmer},
                                      {"KOEFF", &S::koeff}, {"DELTA_STEP", &S::step}, {"ALP_MIN", &S::alp_min},
                                      {"ALP_MAX", &S::alp_max}, {"PRIM_ID_MAT", &S::id_mat2},
-                                     {"PRIM_ID_COLOR", &S::id_color2}}};
+                                     {"PRIM_ID_COLOR", &S::id_color2}},
+                                    "SPR_RSH_SYS_MONT"};
     static const KindTable accessorySet{"AKS_NABOR_CNT", "ID_NABOR", "ID_STR", false,
                                         {{"ID_MAT", &S::id_mat}, {"ID_COLOR", &S::id_color}, {"KOL", &S::kol, true},
                                          {"RAZMER", &S::razmer}, {"KOEFF", &S::koeff}, {"STEP_ROUND", &S::step},
-                                         {"VID_RSH", &S::vid_rsh}, {"ALP_MIN", &S::alp_min}, {"ALP_MAX", &S::alp_max}}};
+                                         {"VID_RSH", &S::vid_rsh}, {"ALP_MIN", &S::alp_min}, {"ALP_MAX", &S::alp_max}},
+                                        "AKS_NABOR_ZAG"};
     static const KindTable profile{"SPR_SYSPROFILS_SPEC", "ID_SYS_STR", "ID_OPER", true,
                                    {{"ID_MAT", &S::id_mat}, {"ID_COLOR", &S::id_color}, {"KOL", &S::kol},
                                     {"VID_RSH", &S::vid_rsh}, {"RAZMER", &S::razmer}, {"KOEFF", &S::koeff},
                                     {"STEP_ROUND", &S::step}, {"R_MIN", &S::r_min}, {"R_MAX", &S::r_max},
                                     {"UGOL", &S::ugol}, {"ALP_MIN", &S::alp_min}, {"ALP_MAX", &S::alp_max},
-                                    {"ID_COLOR_PROF", &S::id_color2}}};
+                                    {"ID_COLOR_PROF", &S::id_color2}},
+                                   "SPR_PR_SYS_PROFILS"};
     switch (kind) {
     case TSpecKind::Filling:
         return filling;
@@ -159,6 +168,19 @@ void PasteSpecRows(const TSysCopyPaste &buffer, TSpecKind kind, fb::Transaction 
     for (const QString &n : std::as_const(names))
         params << QLatin1Char(':') + n;
     TUnitOfWork unit(transaction);
+    // Every header is there, and stays until the lines are stored.
+    fb::Query header(transaction, QStringLiteral("select %1 from %2 where %3 with lock")
+                                      .arg(QLatin1String(t.header), QLatin1String(t.headers), ownerWhere(t, false)));
+    for (const int id : headers) {
+        if (t.hasSystem)
+            header.setParam(QStringLiteral("ID_SYS"), idSys);
+        header.setParam(QLatin1String(t.header), id);
+        header.execute();
+        const bool there = header.next();
+        header.close();
+        if (!there)
+            throw TBookConflict(true);
+    }
     fb::Query number(transaction, QStringLiteral("select max(%1) from %2 where %3")
                                       .arg(QLatin1String(t.line), QLatin1String(t.table), ownerWhere(t, false)));
     fb::Query line(transaction, QStringLiteral("insert into %1 (%2) values (%3)")

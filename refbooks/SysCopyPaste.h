@@ -78,7 +78,8 @@ void CopySpecRows(TSysCopyPaste &buffer, TSpecKind kind, fb::Transaction &transa
 // of `headers` of system `idSys`, numbered after each header's largest line
 // number, their conditions numbered 0, 1, 2, ...; fields a kind lacks are
 // not written. One unit of work: every line of every header, or (on an
-// error, which is thrown) nothing.
+// error, which is thrown) nothing; a header that another workstation
+// deleted meanwhile throws TBookConflict (gone).
 void PasteSpecRows(const TSysCopyPaste &buffer, TSpecKind kind, fb::Transaction &transaction, int idSys,
                    const QList<int> &headers);
 

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/DbUpgrade.h"
 #include "core/IBExtract.h"
+#include "core/Messages.h"
 #include "core/ServerRestore.h"
 #include "core/Versions.h"
 
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -271,6 +273,50 @@ TEST_F(ServerDatabase, AServerThatGoesDownDuringTheBackupLeavesNoArchive)
     }
     EXPECT_EQ(pieces, 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The server goes down and comes back while the archive is restored over
+// its database: the program takes the database back to what it held, says
+// so, and leaves nothing for the next start to finish.
+TEST_F(ServerDatabase, AServerThatRestartsWhileTheDatabaseIsReplacedGetsItBackWhole)
+{
+    TempDatabase made(TempDatabase::basaScript(), {QStringLiteral("refdata.sql")});
+    exec(made.connection(),
+         QStringLiteral("execute block as declare i integer = 1; begin while (i <= 20000) do begin "
+                        "insert into doc_acc_zag (id_doc, docnum, komment) values (:i, :i, 'Заказ ' || :i); "
+                        "i = i + 1; end end"));
+    const fb::ConnectionParams database = handOver(made, QStringLiteral("furns.fdb"));
+    const QString zip = dir.filePath(QStringLiteral("archive.zip"));
+    BackupToZip(programs(database), zip, QString());
+    {
+        fb::Connection connection(database);
+        exec(connection, QStringLiteral("delete from doc_acc_zag where id_doc > 10000"));
+    }
+    const auto before = digestOf(database);
+
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const TServerRestoreFiles files{QDir(folder).filePath(QStringLiteral("server-restore.json")), folder};
+    int orders = 0;
+    TBackupProgress progress;
+    progress.onLine = [&](const QString &line) {
+        // The second restore of the orders is the one over the database.
+        if (line.contains(QLatin1String("restoring data for table DOC_ACC_ZAG")) && ++orders == 2) {
+            server->stop();
+            EXPECT_TRUE(server->restart()) << server->errorString().toStdString();
+        }
+    };
+    try {
+        RestoreOnServer(zip, QString(), programs(database), ProgramVersionNumber, files, progress);
+        ADD_FAILURE() << "restored";
+    } catch (const TServerRestoreError &e) {
+        EXPECT_TRUE(e.words().startsWith(msgFormat(MsgId::ServerRestoreRolledBack, QString())))
+            << e.words().toStdString() << " / " << e.what();
+    }
+    EXPECT_EQ(orders, 2);
+    EXPECT_EQ(digestOf(database), before);
+    EXPECT_FALSE(QFileInfo::exists(files.journal));
+    EXPECT_EQ(FinishServerRestore(files.journal, database), QString());
 }
 
 // A server's database in a folder of a Cyrillic name is attached, backed up

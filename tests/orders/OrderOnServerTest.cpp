@@ -171,6 +171,46 @@ TEST_F(OrderOnServer, TextsAtTheirLimitAndLargeBlobsComeBackWhole)
     EXPECT_TRUE(q.value(5).toByteArray() == picture);
 }
 
+// The server goes down while the editor is open: saving the product fails
+// in the message table's words, and once the server is back the order has no
+// half-written line.
+TEST_F(OrderOnServer, AProductSavedWhileTheServerIsDownIsRefusedInWordsAndWritesNothing)
+{
+    int docnum = 0;
+    const int idDoc = NewAccZag(m_data.IBTransaction1, QStringLiteral("Окна"), std::nullopt,
+                                QDateTime(QDate(2026, 3, 2), QTime(10, 0)), 0, 0, 0, 0, 0, 0, docnum);
+    m_data.CommitWork();
+    m_journal->OpenPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_TRUE(m_journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), idDoc));
+    m_journal->Windows.CreateIzd = [&](int) {
+        TIzdWizardResult w;
+        w.line = {QStringLiteral("Окно"), 1, QString()};
+        w.w = 1000;
+        w.h = 1400;
+        return std::optional<TIzdWizardResult>(w);
+    };
+    m_journal->Windows.EditIzd = [&](const QByteArray &, double, double) -> std::optional<TIzdEditResult> {
+        m_server->stop();
+        auto izd = std::make_shared<TQXIzd>(nullptr);
+        izd->MakeRectangle(1000, 1400);
+        izd->maxX = 1000;
+        izd->maxY = 1400;
+        return TIzdEditResult{izd, largestDocument(), randomBytes(300 * 1024)};
+    };
+    MsgRecorder boxes;
+    EXPECT_FALSE(m_journal->AIzdAddExecute());
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_EQ(boxes.texts().first(), msg(MsgId::DbErrorConnectionLost)) << boxes.texts().join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(m_server->restart()) << m_server->errorString().toStdString();
+    fb::Connection other(ServerParams());
+    fb::Transaction tr(other);
+    fb::Query q(tr, QStringLiteral("select count(*) from doc_acc_cnt"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
 // A photograph of several megabytes attached to an order is turned on the
 // side page: its new body and preview are written back over the server whole.
 TEST_F(OrderOnServer, ALargePhotographIsTurnedAndWrittenBackWhole)

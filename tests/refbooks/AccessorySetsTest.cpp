@@ -145,6 +145,19 @@ TEST_F(AccessorySets, SetsDroppedOnAGroupAreCopiedWithLinesConditionsAndMark)
     EXPECT_EQ(m_window->Zag->List.rowCount(), 3);
 }
 
+// Another workstation deletes the group the sets are dropped on: no set is
+// copied where no group would ever show it, and the user is told.
+TEST_F(AccessorySets, SetsAreNotCopiedIntoAGroupDeletedElsewhere)
+{
+    m_window->Zag->List.setSelectedRows({0, 1});
+    otherWorkstation(QStringLiteral("delete from aks_nabor_group where id_group = 2"));
+    boxes.clear();
+    m_window->DropSets(2);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_zag")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt")), 2);
+}
+
 TEST_F(AccessorySets, CopiedLinesArePastedIntoEverySelectedSet)
 {
     ASSERT_TRUE(m_window->Zag->Locate(1));
@@ -156,6 +169,26 @@ TEST_F(AccessorySets, CopiedLinesArePastedIntoEverySelectedSet)
     EXPECT_EQ(column(QStringLiteral("select id_nabor || '/' || id_str || '/' || kol from aks_nabor_cnt order by 1")),
               (QVariantList{QStringLiteral("1/1/2"), QStringLiteral("1/2/3"), QStringLiteral("1/3/2"), QStringLiteral("2/1/2")}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 2 and id_obj_cnt = 1")), 2);
+}
+
+// Another workstation deletes one of the selected sets before the lines are
+// pasted here: no set gets the lines, and the user is told.
+TEST_F(AccessorySets, NothingIsPastedWhenASelectedSetIsDeletedElsewhere)
+{
+    ASSERT_TRUE(m_window->Zag->Locate(1));
+    m_window->Cnt->List.setSelectedRows({0});
+    m_window->Spec->ASpecCopyExecute();
+    exec(QStringLiteral("insert into aks_nabor_zag (id_nabor, id_group, name, id_mat, id_color, stor_def, s_not) "
+                        "values (3, 1, 'Третий', 0, 0, 0, 0)"));
+    m_window->Zag->Refresh();
+    m_window->Zag->List.setSelectedRows({0, 1, 2});
+    otherWorkstation(QStringLiteral("delete from aks_nabor_zag where id_nabor = 2"));
+    boxes.clear();
+    m_window->Spec->ASpecPasteExecute();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(column(QStringLiteral("select id_nabor || '/' || id_str from aks_nabor_cnt order by 1")),
+              (QVariantList{QStringLiteral("1/1"), QStringLiteral("1/2")}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim")), 3);
 }
 
 TEST_F(AccessorySets, TheProgramsBooksShareCopiedLinesFromOneOpeningToTheNext)

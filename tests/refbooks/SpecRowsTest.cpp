@@ -8,7 +8,8 @@ namespace {
 // Lines of three books: an adjacency setting of system 5 (header 1: two
 // lines, the first with three conditions and a fractional quantity), a
 // filling setting of system 5 (header 7 with one line, header 8 empty) and
-// an accessory set (set 3, one line).
+// an accessory set (set 3, one line). The headers that lines are pasted
+// under: adjacencies 21 and 24 and installation 2 of system 5.
 class SpecRows : public RefBookTest
 {
 protected:
@@ -26,13 +27,21 @@ protected:
                  "insert into spr_rsh_zapoln_spec (id_sys, id_soed_zapoln, id_str, id_mat, id_color, vid_rash, kol, ugol, "
                  "alp_min, alp_max, id_mat_prof, delta_step) values (5, 7, 3, 12, 0, 0, 1, 0, 10, 80, 99, 5)",
                  "insert into aks_nabor_cnt (id_nabor, id_str, id_mat, id_color, kol, razmer, koeff, step_round, vid_rsh, "
-                 "alp_min, alp_max) values (3, 1, 13, -31, 4, 20, 1, 100, 2, 0, 90)"})
+                 "alp_min, alp_max) values (3, 1, 13, -31, 4, 20, 1, 100, 2, 0, 90)",
+                 "insert into spr_rsh_pril_zag (id_sys, id_pril) values (5, 1)",
+                 "insert into spr_rsh_pril_zag (id_sys, id_pril) values (5, 21)",
+                 "insert into spr_rsh_pril_zag (id_sys, id_pril) values (5, 24)",
+                 "insert into spr_rsh_zapoln_zag (id_sys, id_soed_zapoln) values (5, 7)",
+                 "insert into spr_rsh_zapoln_zag (id_sys, id_soed_zapoln) values (5, 8)",
+                 "insert into spr_rsh_sys_mont (id_sys, id_mont) values (5, 2)",
+                 "insert into aks_nabor_zag (id_nabor) values (3)"})
             exec(QString::fromUtf8(sql));
     }
     void TearDown() override
     {
         for (const char *table : {"spr_rsh_pril_cnt", "spr_rsh_zapoln_spec", "spr_rsh_sys_mont_spec", "aks_nabor_cnt",
-                                  "spr_rsh_param_prim"})
+                                  "spr_rsh_param_prim", "spr_rsh_pril_zag", "spr_rsh_zapoln_zag", "spr_rsh_sys_mont",
+                                  "aks_nabor_zag"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }

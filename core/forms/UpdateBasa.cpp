@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -77,17 +78,35 @@ void TFrmUpdateBasa::BtnCompareClick()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     callbacks.beforeExecute = [&](int) {
-        if (!IsLocalDatabase(database.database))
-            return AskQuestion(msg(MsgId::UpgradeNoBackupOnServer)) == MsgAnswer::Yes;
-        backup = QDir(folder).filePath(QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
-        try {
-            BackupToZip(database, backup, QString());
-            WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
-            return true;
-        } catch (const std::exception &e) {
-            backup.clear();
-            ReportError(e, msg(MsgId::BackupCopyError));
+        const bool local = IsLocalDatabase(database.database);
+        if (!local && AskQuestion(msg(MsgId::UpgradeNoBackupOnServer)) != MsgAnswer::Yes)
             return false;
+        for (;;) {
+            if (local) {
+                backup = QDir(folder).filePath(
+                    QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
+                try {
+                    BackupToZip(database, backup, QString());
+                    WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
+                } catch (const std::exception &e) {
+                    backup.clear();
+                    ReportError(e, msg(MsgId::BackupCopyError));
+                    return false;
+                }
+            }
+            // Another workstation may have attached since the data module
+            // found this one alone (while the question waited or the backup
+            // ran): it would work on while the structure changes, and what it
+            // stored after the backup would be lost by going back to it.
+            if (m_data.AttachedUsers().size() <= 1)
+                return true;
+            if (!backup.isEmpty()) {
+                QFile::remove(backup);
+                backup.clear();
+            }
+            if (AskQuestion(msg(MsgId::UpgradeNeedsExclusiveAccess) + msg(MsgId::OtherUsersMustQuit),
+                            MsgButtons::RetryCancel, msg(MsgId::ConfirmationRequired)) != MsgAnswer::Retry)
+                return false;
         }
     };
 

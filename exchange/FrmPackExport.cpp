@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/Versions.h"
+#include "core/forms/StarPasswordStyle.h"
 #include "exchange/MailSending.h"
 #include "exchange/PackArchive.h"
 #include "exchange/PackJournal.h"
@@ -91,7 +92,7 @@ TFrmNstrMail::TFrmNstrMail(QWidget *parent)
       ChkAllowPlain(check(this, "ChkAllowPlain", QStringLiteral("Разрешить соединение без шифрования (TLS)"), false))
 {
     setWindowTitle(QStringLiteral("Настройка электронной почты"));
-    EMailPass->setEchoMode(QLineEdit::Password);
+    StarPasswordStyle::Apply(EMailPass);
     const MailAccount account = ReadMailAccount();
     ESMTP->setText(account.smtpHost);
     ESMTPPort->setText(QString::number(account.smtpPort));

@@ -148,6 +148,16 @@ TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
               QFileDevice::Permissions());
 }
 
+// The mail password is masked with stars.
+TEST_F(PackWindows, MailPasswordShowsAsStars)
+{
+    TFrmNstrMail settings;
+    auto *pass = settings.findChild<QLineEdit *>(QStringLiteral("EMailPass"));
+    ASSERT_NE(pass, nullptr);
+    pass->setText(QStringLiteral("secret"));
+    EXPECT_EQ(pass->displayText(), QStringLiteral("******"));
+}
+
 TEST_F(PackWindows, MailAndCloudThatCannotGoLeaveTheWindowOpen)
 {
     const QString target = m_temp.filePath(QStringLiteral("p.zip"));

@@ -367,6 +367,17 @@ void SetMatsColumn(fb::Transaction &tr, const QList<int> &ids, const QString &co
     unit.Commit();
 }
 
+bool SetMatsPred(fb::Transaction &tr, const QList<int> &ids, int idPred)
+{
+    TUnitOfWork unit(tr);
+    if (idPred > 0 && !heldUnderLock(tr, QStringLiteral("select id_pred from spr_pred where id_pred = :id_pred with lock"),
+                                     QStringLiteral("id_pred"), idPred))
+        return false;
+    SetMatsColumn(tr, ids, QStringLiteral("id_pred"), idPred);
+    unit.Commit();
+    return true;
+}
+
 void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulkEdit &edit)
 {
     if (edit.lines.isEmpty() || ids.isEmpty())

@@ -633,6 +633,28 @@ TEST_F(Materials, TheSupplierGoesToTheShownListOnly)
     EXPECT_EQ(window().LPred->text(), msg(MsgId::MaterialsNotChosen));
 }
 
+// Another workstation deletes the supplier chosen in the window before it
+// is given to the materials: no material gets the gone supplier, and the
+// user is told.
+TEST_F(Materials, NoMaterialGetsASupplierDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        void (TFrmSprMat::*give)();
+    };
+    for (const Case &c : {Case{"the list", &TFrmSprMat::APredListExecute}, Case{"the current", &TFrmSprMat::APredItemExecute}}) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_pred (id_pred, name) values (7, 'Поставщик') matching (id_pred)"));
+        window().SetPred(7);
+        otherWorkstation(QStringLiteral("delete from spr_pred where id_pred = 7"));
+        boxes.clear();
+        (window().*c.give)();
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where id_pred = 7")).toInt(), 0);
+    }
+}
+
 TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)
 {
     TMainWindowHooks mainHooks;

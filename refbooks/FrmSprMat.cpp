@@ -789,8 +789,8 @@ void TFrmSprMat::APredItemExecute()
 {
     if (Book->IsEmpty())
         return;
-    SetMatsColumn(Data.IBTransaction1, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, QStringLiteral("id_pred"),
-                  m_idPred);
+    if (!SetMatsPred(Data.IBTransaction1, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, m_idPred))
+        ShowMessage(msg(MsgId::MainRowNotFound));
     ReopenList();
 }
 
@@ -803,7 +803,8 @@ void TFrmSprMat::APredListExecute()
     QList<int> ids;
     for (int row = 0; row < list.rowCount(); ++row)
         ids.append(list.value(row, QStringLiteral("ID_MAT")).toInt());
-    SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_pred"), m_idPred);
+    if (!SetMatsPred(Data.IBTransaction1, ids, m_idPred))
+        ShowMessage(msg(MsgId::MainRowNotFound));
     ReopenList();
 }
 
@@ -812,7 +813,20 @@ void TFrmSprMat::MoveMaterials(int idGroup)
     const QList<int> ids = SelectedIds();
     if (ids.isEmpty())
         return;
-    SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_group"), idGroup);
+    fb::Transaction &tr = Data.IBTransaction1;
+    bool held = false;
+    {
+        TUnitOfWork unit(tr);
+        held = HoldMatGroup(tr, idGroup);
+        if (held) {
+            SetMatsColumn(tr, ids, QStringLiteral("id_group"), idGroup);
+            unit.Commit();
+        }
+    }
+    if (!held) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
+        return;
+    }
     markDirty();
     ReopenList();
 }
@@ -821,8 +835,13 @@ void TFrmSprMat::MoveGroup(int idGroup, int target)
 {
     if (idGroup <= 0)
         return;
-    if (!MoveMatGroup(Data.IBTransaction1, idGroup, target)) {
-        ShowMessage(msg(MsgId::MaterialsMoveImpossible));
+    try {
+        if (!MoveMatGroup(Data.IBTransaction1, idGroup, target)) {
+            ShowMessage(msg(MsgId::MaterialsMoveImpossible));
+            return;
+        }
+    } catch (const TBookConflict &) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
         return;
     }
     markDirty();

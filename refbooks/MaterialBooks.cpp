@@ -6,7 +6,20 @@
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
+#include "platform/fb/Query.h"
 #include "refbooks/SprMat.h"
+
+namespace {
+
+bool colorGroupHeld(fb::Transaction &tr, int idGroup)
+{
+    fb::Query q(tr, QStringLiteral("select id_group from spr_color_group1 where id_group = :id_group with lock"));
+    q.setParam(QStringLiteral("id_group"), idGroup);
+    q.execute();
+    return q.next();
+}
+
+} // namespace
 
 TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
     : Mats(mats), Zena(new Dataset(data.IBTransaction1, owner)), Tips(new Dataset(data.IBTransaction1, owner)),
@@ -23,7 +36,14 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
         "left join spr_pred p on p.id_pred = m.id_pred where m.id_mat = :ID_MAT"));
     Mats.RefreshAfterWrite = true;
     Mats.EditRight = Right::MaterialsEdit;
-    Mats.NewKey = MaxKey(Mats, IdTable::SPR_MAT, IdColumn::ID_MAT);
+    // A material of a group is stored only while its group is there (read
+    // under lock); one of no group (0) has no master to read.
+    Mats.NewKey = [this, key = MaxKey(Mats, IdTable::SPR_MAT, IdColumn::ID_MAT)](Dataset &row) {
+        key(row);
+        Mats.MasterSql = row.field(QStringLiteral("ID_GROUP")).toInt() > 0
+                             ? QStringLiteral("select id_group from spr_mat_group where id_group = :id_group with lock")
+                             : QString();
+    };
     Mats.Defaults = [this](Dataset &row) {
         if (m_copyFrom > 0)
             return;
@@ -41,6 +61,12 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
     Mats.AfterWrite = [this, &tr](const QVariantMap &row, TRefBook::Write what) {
         const int id = row.value(QStringLiteral("ID_MAT")).toInt();
         const QVariant colorGroup = row.value(QStringLiteral("ID_GROUP_COLOR"));
+        // A colour group deleted elsewhere meanwhile would leave the
+        // material without price groups; it is held until the prices are in.
+        const bool newColorGroup = what == TRefBook::Write::Inserted ||
+                                   (what == TRefBook::Write::Modified && colorGroup.toInt() != m_colorBefore.toInt());
+        if (newColorGroup && colorGroup.toInt() > 0 && !colorGroupHeld(tr, colorGroup.toInt()))
+            throw TBookConflict(true);
         if (what == TRefBook::Write::Inserted && m_copyFrom > 0)
             m_copied = CopyMatChildren(tr, m_copyFrom, id, colorGroup.toInt() == m_colorBefore.toInt(),
                                        colorGroup.toInt(), m_seen);

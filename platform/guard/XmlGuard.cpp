@@ -141,17 +141,31 @@ private:
         }
     }
 
-    // Bytes of UTF-8: text and quoted values are skipped to the next
-    // character that ends them.
+    // Bytes of UTF-8: text, quoted values and end tags are skipped to the
+    // next character that ends them.
     void walkBytes(View &view, QByteArrayView bytes)
     {
         const char *p = bytes.data();
         const char *const end = p + bytes.size();
         while (p < end) {
-            const char stop = view.state == State::Text           ? '<'
-                              : view.state == State::DoubleQuoted ? '"'
-                              : view.state == State::SingleQuoted ? '\''
-                                                                  : 0;
+            char stop = 0;
+            switch (view.state) {
+            case State::Text:
+                stop = '<';
+                break;
+            case State::DoubleQuoted:
+                stop = '"';
+                break;
+            case State::SingleQuoted:
+                stop = '\'';
+                break;
+            case State::EndTag:
+            case State::Other:
+                stop = '>';
+                break;
+            default:
+                break;
+            }
             if (stop) {
                 p = static_cast<const char *>(std::memchr(p, stop, size_t(end - p)));
                 if (!p)

@@ -568,7 +568,15 @@ void TFrmSprMat::AModExecute()
         const TMatBulkEdit edit = dialog.Edit();
         if (edit.lines.isEmpty())
             return;
-        ApplyMatBulkEdit(Data.IBTransaction1, ids, edit);
+        try {
+            ApplyMatBulkEdit(Data.IBTransaction1, ids, edit);
+        } catch (const TBookConflict &) {
+            ShowMessage(msg(MsgId::MainRowNotFound));
+            return;
+        } catch (const std::exception &e) {
+            ReportError(e);
+            return;
+        }
         markDirty();
         ReopenList();
         return;

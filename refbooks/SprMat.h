@@ -118,7 +118,9 @@ struct TMatBulkEdit
     QVariantMap params;
 };
 // Writes the assignments to every material; materials whose colour group the
-// edit changed get fresh zero prices. Nothing without lines.
+// edit changed get fresh zero prices. Nothing without lines. A colour group
+// or supplier that another workstation deleted meanwhile throws
+// TBookConflict (gone), and nothing is written.
 void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulkEdit &edit);
 
 // The compared columns of the bulk edit, and the values on which all the

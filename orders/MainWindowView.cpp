@@ -303,7 +303,7 @@ void TFrmMainBauart::AStyleRefreshExecute()
     for (GridView *grid : grids) {
         QPalette palette = grid->palette();
         if (even >= 0)
-            palette.setColor(QPalette::Base, WinColorToQColor(even));
+            grid->setRowColor(WinColorToQColor(even));
         if (odd >= 0)
             palette.setColor(QPalette::AlternateBase, WinColorToQColor(odd));
         if (selected >= 0)

@@ -495,6 +495,23 @@ TEST_F(MainWindowActions, StylesPutTheJournalOnThePageOfOrdersAndColourTheGrids)
     EXPECT_FALSE(m_main->PCBottom->isTabVisible(0));
 }
 
+// The stored row colours go to the rows of every list; the lists' own
+// background (below their last row) stays what it was.
+TEST_F(MainWindowActions, StoredRowColoursLeaveTheListsBackground)
+{
+    const QColor journalBase = m_main->GrdSpisok->palette().color(QPalette::Base);
+    const QColor productsBase = m_main->GrdCnt->palette().color(QPalette::Base);
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("table_color_event"), 0xFFEEDD);
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("table_color_odd"), 0x00FFEE);
+    m_main->AStyleRefresh->trigger();
+    for (GridView *grid : {m_main->GrdSpisok, m_main->GrdCnt}) {
+        EXPECT_EQ(grid->rowColor(), QColor(0xDD, 0xEE, 0xFF)) << qPrintable(grid->objectName());
+        EXPECT_EQ(grid->palette().color(QPalette::AlternateBase), QColor(0xEE, 0xFF, 0x00)) << qPrintable(grid->objectName());
+    }
+    EXPECT_EQ(m_main->GrdSpisok->palette().color(QPalette::Base), journalBase);
+    EXPECT_EQ(m_main->GrdCnt->palette().color(QPalette::Base), productsBase);
+}
+
 TEST_F(MainWindowActions, ColumnChoiceAndTheJournalsFilterRow)
 {
     const int author = m_main->GrdSpisok->columnByName(QStringLiteral("ColSotrName"));

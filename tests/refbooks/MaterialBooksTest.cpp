@@ -270,3 +270,18 @@ TEST_F(MaterialBooks, AMaterialIsNotGivenAColourGroupDeletedElsewhere)
     EXPECT_EQ(scalar(QStringLiteral("select id_group_color from spr_mat where id_mat = 1")), 1);
     EXPECT_EQ(prices(1), (QStringList{"1/1=10.00", "1/2=12.00"})) << "the prices stay";
 }
+
+// Another workstation deletes the supplier chosen in a material's dialog:
+// the material is not stored with the gone supplier.
+TEST_F(MaterialBooks, AMaterialIsNotGivenASupplierDeletedElsewhere)
+{
+    exec(QStringLiteral("insert into spr_pred (id_pred, name) values (7, 'Поставщик')"));
+    boxes.clear();
+    EXPECT_FALSE(m_mats->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_pred where id_pred = 7"));
+        row.setField(QStringLiteral("ID_PRED"), 7);
+        return colorGroup(1, "N-1")(row);
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat")), 1);
+}

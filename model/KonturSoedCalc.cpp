@@ -55,8 +55,13 @@ public:
 
     void Run()
     {
-        const TCadPoint n1 = OuterNormal(e1_);
-        const TCadPoint n2 = OuterNormal(e2_);
+        TCadPoint n1 = OuterNormal(e1_);
+        TCadPoint n2 = OuterNormal(e2_);
+        // A connector is centred on its axis and has no outer side: it turns
+        // the edge towards whichever frame it is coupled to, whichever way
+        // it runs.
+        if (Centred(e1_) != Centred(e2_))
+            (Centred(e1_) ? n1 : n2) = Mul(Centred(e1_) ? n2 : n1, -1);
         if (!Finite(n1) || !Finite(n2)) {
             soed_.geometry_ok = false;
             return;
@@ -107,6 +112,8 @@ public:
     }
 
 private:
+    static bool Centred(const TQXElem *e) { return e->soed1->tip_soed == TQXSoed::TipFree; }
+
     // The point of the bar's facing edge beside an axis point.
     static TCadPoint Edge(const TCadPoint &axis, const TCadPoint &n, const TQXElem *e)
     {

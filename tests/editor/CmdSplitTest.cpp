@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 #include "editor/CmdRazdv.h"
 #include "editor/CmdSplitElem.h"
+#include "editor/CmdSplitKontur.h"
 #include "model/QXElem.h"
 #include "model/QXKontur.h"
 #include "model/QXSoed.h"
@@ -215,6 +216,62 @@ TEST_F(CmdSplitTest, SlidingUnitNeedsFourStraightSides)
     AInsRazdvExecute(ctl, dialogs);
     EXPECT_EQ(dialogs.asked, 0);
     EXPECT_EQ(ctl.undo.Count(), 1);
+}
+
+// The connector is laid along the coupling from its first point, which lies
+// at the start of the coupling's first bar: up beside the right frame after
+// a cut, down beside the left frame of two frames built side by side.
+TEST_F(CmdSplitTest, ConnectorLiesBetweenTheTwoFramesWhicheverWayItRuns)
+{
+    const struct
+    {
+        const char *name;
+        bool cut;
+        double width, height;
+    } cases[] = {{"window cut in two", true, 2400, 1400}, {"frames built side by side", false, 2000, 1500}};
+    ctl.recalc = [](TQXIzd &izd, bool skip_spec) { izd.Recalc(skip_spec); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cut) {
+            Open(Document([&](TQXIzd &izd) { build::Rectangle(izd, c.width, c.height); }));
+            SplitKonturByLine(ctl, ctl.FIzd->konturs[0].get(), 1200, -100, 1200, 1500);
+        } else {
+            Open(Document([](TQXIzd &izd) { TwoFrames(izd); }));
+        }
+        ASSERT_EQ(ctl.FIzd->konturs.size(), 2u);
+        ASSERT_EQ(ctl.FIzd->soeds.size(), 1u);
+        const TQXSoed *coupling = ctl.FIzd->soeds[0].get();
+        const double gap = coupling->SprRshPrilZag.delta_w;
+        Select({coupling->id});
+        AInsSoedExecute(ctl);
+
+        // The bars the frames were coupled by, left and right of the connector.
+        ASSERT_EQ(ctl.FIzd->konturs.size(), 3u);
+        const TQXElem *l = ctl.FIzd->konturs[2]->elems[0].get();
+        const TQXElem *left = nullptr;
+        const TQXElem *right = nullptr;
+        for (int i = 0; i < 2; ++i)
+            for (const auto &e : ctl.FIzd->konturs[std::size_t(i)]->elems)
+                if (e->soed1->x == e->soed2->x && e->soed1->x > 100 && e->soed1->x < c.width - 100)
+                    (e->alp_gor == 270 ? left : right) = e.get();
+        ASSERT_TRUE(left && right);
+        const double half = l->w_mat / 2;
+        ASSERT_GT(half, 0);
+        EXPECT_EQ(l->soed1->x, l->soed2->x);
+        EXPECT_NEAR(l->soed1->x - half - left->soed1->x, gap, 0.01);
+        EXPECT_NEAR(right->soed1->x - (l->soed1->x + half), gap, 0.01);
+        EXPECT_NEAR(std::min(l->soed1->y, l->soed2->y), 0, 0.01);
+        EXPECT_NEAR(std::max(l->soed1->y, l->soed2->y), c.height, 0.01);
+        // The outer bars stay where the window was.
+        EXPECT_EQ(ctl.FIzd->minX, 0);
+        EXPECT_EQ(ctl.FIzd->maxX, c.width);
+        for (const auto &s : ctl.FIzd->soeds)
+            EXPECT_TRUE(s->IsKonturSoedValid());
+        // Recalculating again leaves everything where it is.
+        const QByteArray placed = Doc(*ctl.FIzd);
+        ctl.FIzd->Recalc(true);
+        EXPECT_TRUE(Doc(*ctl.FIzd) == placed);
+    }
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -812,6 +813,23 @@ void ReplaceDatabaseFile(const QString &restoredFile, const QString &databaseFil
         throw fb::Error(QStringLiteral("Cannot replace %1: %2").arg(databaseFile, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+int OtherAttachments(const fb::ConnectionParams &database)
+{
+    fb::Connection connection(database);
+    int others = 0;
+    {
+        fb::Transaction transaction(connection);
+        fb::Query q(transaction, QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 "
+                                                "and mon$attachment_id <> current_connection"));
+        q.execute();
+        q.next();
+        others = q.value(0).toInt();
+    }
+    others = std::max(others, int(connection.attachedUsers().size()) - 1);
+    connection.detach();
+    return others;
+}
+
 void RestoreFromZip(const QString &zipFile, const QString &password, const fb::ConnectionParams &database,
                     qint64 version, const TBackupProgress &progress, const std::function<void()> &beforeReplace)
 {
@@ -823,6 +841,11 @@ void RestoreFromZip(const QString &zipFile, const QString &password, const fb::C
     try {
         if (beforeReplace)
             beforeReplace();
+        // Another workstation may have attached since the window's check:
+        // what it saved into the file replaced under it would be lost.
+        if (OtherAttachments(database) > 0)
+            throw TWordedError(msg(MsgId::BackupRestoreUsersAttached),
+                               QStringLiteral("Others attached to %1 before its restore").arg(database.database));
         ReplaceDatabaseFile(restored, database.database);
     } catch (...) {
         QFile::remove(restored);

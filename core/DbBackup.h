@@ -162,11 +162,19 @@ void RestoreOver(const TUnpackedBackup &backup, const fb::ConnectionParams &data
 // after. The database must not be attached.
 void ReplaceDatabaseFile(const QString &restoredFile, const QString &databaseFile);
 
+// The sessions of others attached to the database: as the monitoring
+// tables show them, and as the database's list of users does (which names
+// every attachment, whoever may see it in the monitoring tables). Counted
+// through an attachment of its own.
+int OtherAttachments(const fb::ConnectionParams &database);
+
 // The whole restore of a database from an archive: check the archive,
 // restore into a new file what is unpacked as the restore reads it, check
 // the new file, and only then replace the database file, which must not be
-// attached from then on: `beforeReplace` lets it go. Any failure throws (TArchiveError, TBackupVersionError,
-// TRestoreMismatch, fb::Error) and leaves the database file untouched.
+// attached from then on: `beforeReplace` lets it go. Another workstation
+// attached by then refuses the replace (TWordedError). Any failure throws
+// (TArchiveError, TBackupVersionError, TRestoreMismatch, fb::Error) and
+// leaves the database file untouched.
 void RestoreFromZip(const QString &zipFile, const QString &password, const fb::ConnectionParams &database,
                     qint64 version, const TBackupProgress &progress = {},
                     const std::function<void()> &beforeReplace = {});

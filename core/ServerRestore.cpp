@@ -134,26 +134,6 @@ void restoreKept(const Journal &journal, const fb::ConnectionParams &database)
     untilServerFree([&] { RestoreOver(kept, database, version); });
 }
 
-// The sessions of others attached to the database: as the monitoring
-// tables show them, and as the database's list of users does (which names
-// every attachment, whoever may see it in the monitoring tables).
-int otherAttachments(const fb::ConnectionParams &database)
-{
-    fb::Connection connection(database);
-    int others = 0;
-    {
-        fb::Transaction transaction(connection);
-        fb::Query q(transaction, QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 "
-                                                "and mon$attachment_id <> current_connection"));
-        q.execute();
-        q.next();
-        others = q.value(0).toInt();
-    }
-    others = std::max(others, int(connection.attachedUsers().size()) - 1);
-    connection.detach();
-    return others;
-}
-
 // A name of its own for the kept archive, from the time.
 QString keptName(const QString &folder)
 {
@@ -211,7 +191,7 @@ QString RestoreOnServer(const QString &zipFile, const QString &password, const f
     // saved since the kept archive was made would be lost by taking the
     // database back to that archive.
     try {
-        if (otherAttachments(database) > 0)
+        if (OtherAttachments(database) > 0)
             throw TWordedError(msg(MsgId::BackupRestoreUsersAttached),
                                QStringLiteral("Others attached to %1 before its restore").arg(database.database));
     } catch (...) {

@@ -13,6 +13,8 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 
+#include <iterator>
+
 namespace {
 
 // Ids tried past the first when another workstation takes the same one.
@@ -128,6 +130,22 @@ TAccZagEdit::TAccZagEdit(TFrmData &data, Dataset &zag, int idDoc, const TProgram
 {
 }
 
+namespace {
+
+// The header's fields that hold a row of a small book.
+struct TBookField
+{
+    const char *field, *table, *key;
+};
+const TBookField kBookFields[] = {
+    {"STATUS", "SPR_STATUS", "ID_STATUS"},
+    {"TYP_DOMA", "SPR_TIP_DOMS", "ID_TIP"},
+    {"ID_BLANK", "SPR_BLANK", "ID_BLANK"},
+    {"ID_VAL", "SPR_VAL", "ID_VAL"},
+};
+
+} // namespace
+
 void TAccZagEdit::Open()
 {
     m_react = true;
@@ -138,6 +156,9 @@ void TAccZagEdit::Open()
     }
     RefreshDiscount();
     m_unique = true;
+    m_openBooks.clear();
+    for (const TBookField &book : kBookFields)
+        m_openBooks << m_zag.field(QLatin1String(book.field));
 }
 
 void TAccZagEdit::loadFromHeader()
@@ -443,7 +464,7 @@ bool TAccZagEdit::CanClose()
         return false;
     }
     if (m_data.Rights[Right::UnlimitedDiscounts])
-        return predStillThere();
+        return predStillThere() && booksStillThere();
     struct Limit
     {
         const char *field;
@@ -471,7 +492,36 @@ bool TAccZagEdit::CanClose()
             return false;
         }
     }
-    return predStillThere();
+    return predStillThere() && booksStillThere();
+}
+
+bool TAccZagEdit::booksStillThere()
+{
+    for (size_t i = 0; i < std::size(kBookFields); ++i) {
+        const TBookField &book = kBookFields[i];
+        const QVariant value = m_zag.field(QLatin1String(book.field));
+        if (value.isNull() || value.toInt() <= 0 || (int(i) < m_openBooks.size() && value == m_openBooks[int(i)]))
+            continue;
+        // Another workstation may have deleted the row since the window
+        // read its list: its book sees no order of it until this one is
+        // written. The lock keeps it there until then.
+        try {
+            fb::Query q(m_data.IBTransaction1, QStringLiteral("select 1 from %1 where %2 = :id with lock")
+                                                   .arg(QLatin1String(book.table), QLatin1String(book.key)));
+            q.setParam(QStringLiteral("id"), value.toInt());
+            q.execute();
+            if (q.next())
+                continue;
+        } catch (const fb::Error &e) {
+            if (e.kind() != fb::ErrorKind::LockConflict)
+                throw;
+            ShowMessage(msg(MsgId::DbErrorLockConflict));
+            return false;
+        }
+        ShowMessage(msg(MsgId::MainRowNotFound));
+        return false;
+    }
+    return true;
 }
 
 bool TAccZagEdit::predStillThere()

@@ -102,6 +102,9 @@ public:
 private:
     // The chosen counterparty is there and held until the order is written.
     bool predStillThere();
+    // So are the status, house type, letterhead and currency chosen in the
+    // window (those it opened with are the order's own or the defaults).
+    bool booksStillThere();
     void setDiscount(TDiscount kind, double prc, double syma);
     void loadFromHeader();
     void applyPredPercents(const double percents[4]);
@@ -115,4 +118,6 @@ private:
     double m_total = 0;
     bool m_react = false;
     bool m_unique = true;
+    // The book fields as the window opened with them.
+    QVariantList m_openBooks;
 };

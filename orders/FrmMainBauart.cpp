@@ -244,6 +244,7 @@ void TFrmMainBauart::listActionRights()
     // none in an empty period, none under a filter row that leaves none.
     const auto order = [this] { return journalShowsOrder(); };
     const auto onOrder = [order](std::function<bool()> also) { return [order, also] { return order() && also(); }; };
+    const auto copied = [this] { return CopiedIdStr != 0; };
     m_rightActions = {
         {AChangeUser, Right::ChangeUser, yes}, {ASetup, Right::ChangeDatabase, yes}, {AAbout, 0, yes},
         {ASprConst, Right::WorkstationSetup, yes}, {ASprSotr, Right::StaffRights, yes},
@@ -262,8 +263,10 @@ void TFrmMainBauart::listActionRights()
         {ADocAccZagSetStatus, Right::AddToPackage, onOrder([this] { return bool(m_hooks.Windows.SelectPack); })},
         {AMailObmen, Right::Mail, [this] { return bool(m_hooks.Windows.MailObmen); }},
         {ALoadXML, Right::LoadPackageFromFile, [this] { return bool(m_hooks.Windows.LoadPackMulti); }},
-        {AAccCopy, Right::EditAccounts, order}, {AAccSearch, 0, yes}, {AIzdCopy, Right::EditAccounts, order},
-        {AIzdPaste, Right::EditAccounts, order}, {AIzdPaste2, Right::EditAccounts, order},
+        {AAccCopy, Right::EditAccounts, order}, {AAccSearch, 0, yes},
+        // A copy needs a line to copy, a paste a copied line.
+        {AIzdCopy, Right::EditAccounts, onOrder([this] { return !Journal->QSpDocAccCnt.isEmpty(); })},
+        {AIzdPaste, Right::EditAccounts, onOrder(copied)}, {AIzdPaste2, Right::EditAccounts, onOrder(copied)},
         {ACntRecalc, Right::EditAccounts, onOrder(editor)}, {AInterFull, 0, yes}, {AInterCompact, 0, yes},
         {AIzdZoomInc, 0, yes}, {AIzdZoomDec, 0, yes}, {AStyleRefresh, 0, yes}, {ANstrVid, 0, yes}, {ACntNstr, 0, yes},
         {AButtonIns, 0, yes},
@@ -825,10 +828,15 @@ void TFrmMainBauart::ApplyUserRights()
     ApplyCloudActions();
 }
 
+bool TFrmMainBauart::enabledNow(const RightAction &a) const
+{
+    return a.available() && (a.right == 0 || Data().Rights[a.right]);
+}
+
 void TFrmMainBauart::applyActionStates()
 {
     for (const RightAction &a : std::as_const(m_rightActions))
-        a.action->setEnabled(a.available() && (a.right == 0 || Data().Rights[a.right]));
+        a.action->setEnabled(enabledNow(a));
     // The report menus print the current order.
     const bool order = journalShowsOrder();
     m_printAccTool->setEnabled(order);
@@ -898,10 +906,21 @@ QList<int> TFrmMainBauart::SelectedJournalRecords() const
     return records;
 }
 
+void TFrmMainBauart::ApplyLineCopyActions()
+{
+    if (!m_data)
+        return;
+    for (const RightAction &a : std::as_const(m_rightActions)) {
+        if (a.action == AIzdCopy || a.action == AIzdPaste || a.action == AIzdPaste2)
+            a.action->setEnabled(enabledNow(a));
+    }
+}
+
 void TFrmMainBauart::ForgetCopiedProduct()
 {
     CopiedIdStr = 0;
     CopiedIdDoc = 0;
+    ApplyLineCopyActions();
 }
 
 void TFrmMainBauart::OpenJournals()
@@ -974,16 +993,15 @@ void TFrmMainBauart::bindJournal()
     BindGridToDataset(GrdSpisok, &zag);
 
     GrdCnt->setColumns(gridColumns(
-        cnt, {{"ColOrdNo", "№", "ORDNO"},           {"ColSysName", "Система", "SYS_NAME"},
-              {"ColColorName", "Цвет", "COLOR_NAME"}, {"ColKol", "Кол.", "KOL"},
-              {"ColName", "Наименование", "NAME"},  {"ColSymaExp", "Стоимость", "SYMA_EXP"},
-              {"ColZenaSeb", "Цена себ", "ZENA_SEB"}, {"ColZenaExp", "Цена отп", "ZENA_EXP"},
-              {"ColZenaMont", "Цена монтажа", "ZENA_MONT"}, {"ColDiffName", "Сложность", "DIFF_NAME"},
-              {"ColFSqrt", "Пл. м2", "F_SQRT"},     {"ColPerimetr", "Периметр", "PERIMETR"},
-              {"ColMontName", "Монтаж", "MONT_NAME"}, {"ColKomment", "Комментарий", "KOMMENT"},
-              {"ColFurnName", "Фурнитура", "FURN_NAME"}, {"ColZapolnName", "Заполнения", "ZAPOLN_NAME"},
-              {"ColMoskName", "Москитки", "MOSK_NAME"}, {"ColMassa", "Масса", "MASSA"},
-              {"ColW", "Ширина", "W"},              {"ColH", "Высота", "H"}}));
+        cnt, {{"ColOrdNo", "№", "ORDNO"},           {"ColScheme", "Рисунок", "SCHEME"},
+              {"ColSysName", "Система", "SYS_NAME"}, {"ColColorName", "Цвет", "COLOR_NAME"},
+              {"ColPerimetr", "Периметр", "PERIMETR"}, {"ColFSqrt", "Площадь", "F_SQRT"},
+              {"ColParams", "Параметры", "PARAMS"}, {"ColDiffName", "Сложность", "DIFF_NAME"},
+              {"ColZenaSeb", "Цена, себ", "ZENA_SEB"}, {"ColZenaExp", "Цена", "ZENA_EXP"},
+              {"ColKol", "Кол", "KOL"},             {"ColSymaSeb", "Себестоимость", "SYMA_SEB"},
+              {"ColSymaExp", "Стоимость", "SYMA_EXP"}, {"ColSpec", "Спец", "SPEC_IS_MANUAL"},
+              {"ColKomment", "Комментарий", "KOMMENT"}, {"ColW", "Ширина", "W"},
+              {"ColH", "Высота", "H"}}));
     GrdCnt->setKeyField(cnt.fieldIndex(QStringLiteral("ID_STR")));
     GrdCnt->setSourceModel(m_cntModel);
     BindGridToDataset(GrdCnt, &cnt);
@@ -1003,6 +1021,8 @@ void TFrmMainBauart::bindJournal()
             CardIzd->setCurrentIndex(index);
     };
     connect(&cnt, &Dataset::currentRowChanged, this, cardToLine);
+    // An order comes to have lines or none.
+    connect(&cnt, &Dataset::currentRowChanged, this, &TFrmMainBauart::ApplyLineCopyActions);
     cardToLine();
     connect(&zag, &Dataset::currentRowChanged, this, [this] { showJournalOrder(); });
     connect(&zag, &Dataset::rowChanged, this, [this] { showZagTotals(); });
@@ -1091,9 +1111,11 @@ void TFrmMainBauart::showZagTotals()
 void TFrmMainBauart::applyCostRight()
 {
     // Cost prices only for users who may see them.
-    const int cost = GrdCnt->columnByName(QStringLiteral("ColZenaSeb"));
-    if (cost >= 0 && m_data)
-        GrdCnt->setColumnHidden(cost, !m_data->Rights[Right::ViewPurchasePrices]);
+    for (const char *name : {"ColZenaSeb", "ColSymaSeb"}) {
+        const int cost = GrdCnt->columnByName(QLatin1String(name));
+        if (cost >= 0 && m_data)
+            GrdCnt->setColumnHidden(cost, !m_data->Rights[Right::ViewPurchasePrices]);
+    }
 }
 
 void TFrmMainBauart::AChangeUserExecute()

@@ -90,6 +90,9 @@ public:
     void BuildReportMenus();
     // Drops the remembered copied product.
     void ForgetCopiedProduct();
+    // Enables the lines' copy and pastes by whether the order has lines and
+    // a line was copied.
+    void ApplyLineCopyActions();
     // The journal's selected records in the order it shows them.
     QList<int> SelectedJournalRecords() const;
     // The journal of the logged-in user for the period of the pickers, with
@@ -328,6 +331,7 @@ private:
         int right; // 0: no right needed
         std::function<bool()> available;
     };
+    bool enabledNow(const RightAction &a) const;
     void bindJournal();
     // The cloud button and tool bar, the cloud actions' pictures and handlers, the
     // timers; gives the banner picture to place (MainWindowCloud.cpp).

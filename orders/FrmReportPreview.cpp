@@ -173,6 +173,17 @@ private:
 
 bool PrintPreparedReport(const report::PreparedReport &report, QPrinter &printer)
 {
+    // Printed to a PDF file, the report is written as an exported one is:
+    // whole or not at all, its owner's alone. The printer's own PDF writer
+    // does not see a full disk and leaves a cut file under the name.
+    if (!printer.outputFileName().isEmpty() && printer.outputFormat() == QPrinter::PdfFormat) {
+        try {
+            report::exportPdf(report, printer.outputFileName(), printer.docName());
+        } catch (const report::Error &) {
+            return false;
+        }
+        return true;
+    }
     // Printed to a file, the report is its owner's alone, as an exported one is.
     if (!printer.outputFileName().isEmpty() && !privatefile::Prepare(printer.outputFileName()).isEmpty())
         return false;

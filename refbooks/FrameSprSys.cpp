@@ -2,6 +2,8 @@
 
 #include "core/DbError.h"
 #include "core/FrmData.h"
+#include "core/MsgBox.h"
+#include "core/Messages.h"
 #include "core/forms/MTranslate.h"
 #include "core/forms/FrmRefEdit.h"
 #include "core/forms/RefBook.h"
@@ -131,9 +133,19 @@ void TFrameSprSys::DropOn(int idSys)
     try {
         fb::Transaction &tr = Data.IBTransaction1;
         TUnitOfWork unit(tr);
+        // The target system is there, and stays until the copies are stored.
+        fb::Query system(tr, QStringLiteral("select id_sys from spr_pr_sys where id_sys = :id_sys with lock"));
+        system.setParam(QStringLiteral("id_sys"), idSys);
+        system.execute();
+        if (!system.next())
+            throw TBookConflict(true);
+        system.close();
         for (const QVariantMap &row : std::as_const(rows))
             CopyRow(tr, idSys, row);
         unit.Commit();
+    } catch (const TBookConflict &) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
+        return;
     } catch (const std::exception &e) {
         ReportError(e);
         return;

@@ -61,7 +61,8 @@ public:
     // The list behind DragSource.
     virtual TRefBook *DragBook() const { return nullptr; }
     // Copies the rows selected in DragSource into the system: all of them or,
-    // on an error, none. A copy onto the system shown is shown at once.
+    // on an error, none; none onto a system that another workstation
+    // deleted meanwhile. A copy onto the system shown is shown at once.
     void DropOn(int idSys);
     // Whether a drop onto the system is a copy at all (some rows go only to
     // another system).

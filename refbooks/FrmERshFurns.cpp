@@ -392,6 +392,8 @@ void TFrmERshFurns::CopyGroupTo(TFurnVarKey target)
 {
     try {
         Books->CopyGroupTo(target);
+    } catch (const TBookConflict &) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
     } catch (const std::exception &e) {
         ReportError(e);
     }

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 #include "platform/grid/GridView.h"
@@ -125,7 +126,15 @@ void TFrmNaborAks::DropSets(int idGroup)
     Zag->List.forEachSelected([this, &sets] { sets.append(Zag->CurrentKey().toInt()); });
     if (sets.isEmpty())
         return;
-    CopyNabors(Data, sets, idGroup);
+    try {
+        CopyNabors(Data, sets, idGroup);
+    } catch (const TBookConflict &) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
+        return;
+    } catch (const std::exception &e) {
+        ReportError(e);
+        return;
+    }
     if (Book->CurrentKey().toInt() == idGroup)
         Zag->List.reopen();
 }

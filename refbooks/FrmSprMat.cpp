@@ -812,7 +812,20 @@ void TFrmSprMat::MoveMaterials(int idGroup)
     const QList<int> ids = SelectedIds();
     if (ids.isEmpty())
         return;
-    SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_group"), idGroup);
+    fb::Transaction &tr = Data.IBTransaction1;
+    bool held = false;
+    {
+        TUnitOfWork unit(tr);
+        held = HoldMatGroup(tr, idGroup);
+        if (held) {
+            SetMatsColumn(tr, ids, QStringLiteral("id_group"), idGroup);
+            unit.Commit();
+        }
+    }
+    if (!held) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
+        return;
+    }
     markDirty();
     ReopenList();
 }
@@ -821,8 +834,13 @@ void TFrmSprMat::MoveGroup(int idGroup, int target)
 {
     if (idGroup <= 0)
         return;
-    if (!MoveMatGroup(Data.IBTransaction1, idGroup, target)) {
-        ShowMessage(msg(MsgId::MaterialsMoveImpossible));
+    try {
+        if (!MoveMatGroup(Data.IBTransaction1, idGroup, target)) {
+            ShowMessage(msg(MsgId::MaterialsMoveImpossible));
+            return;
+        }
+    } catch (const TBookConflict &) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
         return;
     }
     markDirty();

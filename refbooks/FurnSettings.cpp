@@ -1,6 +1,7 @@
 #include "refbooks/FurnSettings.h"
 
 #include "core/DbUtils.h"
+#include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 #include "refbooks/BookSql.h"
 
@@ -110,6 +111,15 @@ int CopyGroupTo(fb::Transaction &tr, TFurnVarKey source, int idGroup, TFurnVarKe
 
     int group = 0;
     WithNewKey(tr, [&] {
+        // The target variant is there, and stays until the copy is stored.
+        fb::Query var(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_furn and "
+                                         "id_var = :id_var with lock"));
+        var.setParam(QStringLiteral("id_furn"), target.idTipFurn);
+        var.setParam(QStringLiteral("id_var"), target.idVar);
+        var.execute();
+        if (!var.next())
+            throw TBookConflict(true);
+        var.close();
         const std::initializer_list<IdFilter> inTarget{{IdColumn::ID_FURN, target.idTipFurn},
                                                        {IdColumn::ID_FURN_VAR, target.idVar}};
         const int first = NextMaxId(tr, IdTable::RSH_STR_FURNS, IdColumn::IDX, inTarget);

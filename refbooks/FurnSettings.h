@@ -37,7 +37,8 @@ void CopyFurnVarContent(fb::Transaction &tr, int idTipFurn, int source, int targ
 // The group (its header first, then its rows) copied into the target
 // variant under the target's next group and row numbers, each row with its
 // extra materials, kits and conditions; per-side applicability stays
-// behind. The new group's number; 0 when the group has no rows.
+// behind. The new group's number; 0 when the group has no rows. A target
+// that another workstation deleted meanwhile throws TBookConflict (gone).
 int CopyGroupTo(fb::Transaction &tr, TFurnVarKey source, int idGroup, TFurnVarKey target);
 
 // What hangs on a calculation row: extra materials, kits, conditions and

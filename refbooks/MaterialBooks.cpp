@@ -23,7 +23,14 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
         "left join spr_pred p on p.id_pred = m.id_pred where m.id_mat = :ID_MAT"));
     Mats.RefreshAfterWrite = true;
     Mats.EditRight = Right::MaterialsEdit;
-    Mats.NewKey = MaxKey(Mats, IdTable::SPR_MAT, IdColumn::ID_MAT);
+    // A material of a group is stored only while its group is there (read
+    // under lock); one of no group (0) has no master to read.
+    Mats.NewKey = [this, key = MaxKey(Mats, IdTable::SPR_MAT, IdColumn::ID_MAT)](Dataset &row) {
+        key(row);
+        Mats.MasterSql = row.field(QStringLiteral("ID_GROUP")).toInt() > 0
+                             ? QStringLiteral("select id_group from spr_mat_group where id_group = :id_group with lock")
+                             : QString();
+    };
     Mats.Defaults = [this](Dataset &row) {
         if (m_copyFrom > 0)
             return;

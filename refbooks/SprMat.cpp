@@ -310,10 +310,19 @@ void DelMatGroup(fb::Transaction &tr, int idGroup)
     unit.Commit();
 }
 
+bool HoldMatGroup(fb::Transaction &tr, int idGroup)
+{
+    return idGroup <= 0 || heldUnderLock(tr, QStringLiteral("select id_group from spr_mat_group where id_group = :id_group with lock"),
+                                         QStringLiteral("id_group"), idGroup);
+}
+
 bool MoveMatGroup(fb::Transaction &tr, int idGroup, int target)
 {
     if (idGroup == target)
         return false;
+    TUnitOfWork unit(tr);
+    if (!HoldMatGroup(tr, idGroup) || !HoldMatGroup(tr, target))
+        throw TBookConflict(true);
     fb::Query up(tr, QStringLiteral("select id_upper from spr_mat_group where id_group = :id_group and id_group > 0"));
     QSet<int> seen;
     for (int at = target; at > 0 && !seen.contains(at);) {
@@ -327,7 +336,6 @@ bool MoveMatGroup(fb::Transaction &tr, int idGroup, int target)
         if (at == idGroup)
             return false;
     }
-    TUnitOfWork unit(tr);
     RunBookSql(tr, QStringLiteral("update spr_mat_group set id_upper = :id_upper where id_group = :id_group"),
         {{QStringLiteral("id_upper"), target}, {QStringLiteral("id_group"), idGroup}});
     unit.Commit();

@@ -92,8 +92,12 @@ bool ModMatGroup(fb::Transaction &tr, int idGroup, const TMatGroupRow &read, con
 // Its sub-groups and materials move up to its parent.
 void DelMatGroup(fb::Transaction &tr, int idGroup);
 // The group under `target` (0: top level); false when the target is the
-// group itself or lies in its sub-tree, and nothing changes.
+// group itself or lies in its sub-tree, and nothing changes. Either group
+// deleted by another workstation meanwhile throws TBookConflict (gone).
 bool MoveMatGroup(fb::Transaction &tr, int idGroup, int target);
+// The group is there (0, no group, always is), read under lock: it stays
+// until the caller's unit of work ends.
+bool HoldMatGroup(fb::Transaction &tr, int idGroup);
 void SetMarkupAll(fb::Transaction &tr, double prcUnit);
 
 // Bulk writes over materials: one statement per chunk of ids.

@@ -8,6 +8,7 @@
 #include "core/PasswordHash.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 
 #include <QAction>
@@ -30,15 +31,37 @@ const QStringList kColumns = {
     QStringLiteral("MIN_SALE"),     QStringLiteral("MIN_SALE_IZD"), QStringLiteral("MIN_SALE_AKS"),
     QStringLiteral("MIN_SALE_JOB")};
 
-// Whether another staff user than `idSotr` may distribute rights.
-bool anotherAdministrator(fb::Transaction &tr, const QVariant &idSotr)
+// Whether another staff user than `idSotr` may distribute rights; says why
+// not. Another workstation may at the same moment take the right from that
+// user, counting on this one: the user counted on is held until this
+// workstation's change is stored, and one being changed elsewhere is not
+// counted on.
+bool keepsAnAdministrator(fb::Transaction &tr, const QVariant &idSotr)
 {
-    fb::Query q(tr, QStringLiteral("select law from spr_sotr where id_sotr <> :id_sotr"));
-    q.setParam(QStringLiteral("id_sotr"), idSotr.isNull() ? QVariant(-1) : idSotr);
-    q.execute();
-    while (q.next())
-        if (UserLawToRights(q.value(0).toString())[1])
-            return true;
+    QList<int> administrators;
+    {
+        fb::Query q(tr, QStringLiteral("select id_sotr, law from spr_sotr where id_sotr <> :id_sotr"));
+        q.setParam(QStringLiteral("id_sotr"), idSotr.isNull() ? QVariant(-1) : idSotr);
+        q.execute();
+        while (q.next())
+            if (UserLawToRights(q.value(1).toString())[1])
+                administrators << q.value(0).toInt();
+    }
+    bool changing = false;
+    for (const int id : std::as_const(administrators)) {
+        try {
+            fb::Query held(tr, QStringLiteral("select law from spr_sotr where id_sotr = :id_sotr with lock"));
+            held.setParam(QStringLiteral("id_sotr"), id);
+            held.execute();
+            if (held.next() && UserLawToRights(held.value(0).toString())[1])
+                return true;
+        } catch (const fb::Error &e) {
+            if (e.kind() != fb::ErrorKind::LockConflict)
+                throw;
+            changing = true;
+        }
+    }
+    ShowMessage(msg(changing ? MsgId::DbErrorLockConflict : MsgId::StaffLastAdministrator));
     return false;
 }
 
@@ -90,10 +113,7 @@ TFrmSprSotr::TFrmSprSotr(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pa
     // The first user needs no right; every other change needs right 1.
     Book->EditAllowed = [this] { return Data.Rights[Right::StaffRights] || Book->IsEmpty(); };
     Book->IsUnused = [this](const Dataset &row) {
-        if (anotherAdministrator(Data.IBTransaction1, row.field(QStringLiteral("ID_SOTR"))))
-            return true;
-        ShowMessage(msg(MsgId::StaffLastAdministrator));
-        return false;
+        return keepsAnAdministrator(Data.IBTransaction1, row.field(QStringLiteral("ID_SOTR")));
     };
     Book->UsageMessage = false;
     // The last administrator is kept back before anything is asked.
@@ -104,10 +124,8 @@ TFrmSprSotr::TFrmSprSotr(TFrmData &data, QWidget *parent) : TFrmRefBook(data, pa
     Pane->Edit = [this](Dataset &row, bool) {
         TFrmESprSotr dialog(row, this);
         dialog.CanClose = [this, &dialog, &row] {
-            if (UserLawToRights(dialog.Law())[1] || anotherAdministrator(Data.IBTransaction1, row.field(QStringLiteral("ID_SOTR"))))
-                return true;
-            ShowMessage(msg(MsgId::StaffLastAdministrator));
-            return false;
+            return UserLawToRights(dialog.Law())[1] ||
+                   keepsAnAdministrator(Data.IBTransaction1, row.field(QStringLiteral("ID_SOTR")));
         };
         if (dialog.exec() != QDialog::Accepted)
             return false;

@@ -8,12 +8,14 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/ServerRestore.h"
 #include "core/forms/AdminDBBackup.h"
 #include "platform/fb/Error.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -76,18 +78,30 @@ void TFrmUpdateBasa::BtnCompareClick()
         ProgressBar1->setValue(value);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    // A server's database is backed up over the connection like one here.
     callbacks.beforeExecute = [&](int) {
-        if (!IsLocalDatabase(database.database))
-            return AskQuestion(msg(MsgId::UpgradeNoBackupOnServer)) == MsgAnswer::Yes;
-        backup = QDir(folder).filePath(QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
-        try {
-            BackupToZip(database, backup, QString());
-            WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
-            return true;
-        } catch (const std::exception &e) {
+        for (;;) {
+            backup = QDir(folder).filePath(
+                QStringLiteral("before-upgrade-%1.zip").arg(FileNameStamp(QDateTime::currentDateTime())));
+            try {
+                BackupToZip(database, backup, QString());
+                WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaving) + QLatin1Char(' ') + backup);
+            } catch (const std::exception &e) {
+                backup.clear();
+                ReportError(e, msg(MsgId::BackupCopyError));
+                return false;
+            }
+            // Another workstation may have attached since the data module
+            // found this one alone (while the backup ran): it would work on
+            // while the structure changes, and what it stored after the
+            // backup would be lost by going back to it.
+            if (m_data.AttachedUsers().size() <= 1)
+                return true;
+            QFile::remove(backup);
             backup.clear();
-            ReportError(e, msg(MsgId::BackupCopyError));
-            return false;
+            if (AskQuestion(msg(MsgId::UpgradeNeedsExclusiveAccess) + msg(MsgId::OtherUsersMustQuit),
+                            MsgButtons::RetryCancel, msg(MsgId::ConfirmationRequired)) != MsgAnswer::Retry)
+                return false;
         }
     };
 
@@ -114,7 +128,13 @@ void TFrmUpdateBasa::BtnCompareClick()
     if (result.executed > 0 && !backup.isEmpty()) {
         m_data.CloseBasa(false);
         try {
-            RestoreFromZip(backup, QString(), database, versionBefore);
+            if (IsLocalDatabase(database.database)) {
+                RestoreFromZip(backup, QString(), database, versionBefore);
+            } else {
+                // The server's restore keeps an archive of the database it
+                // replaces; that half-upgraded state is worth nothing.
+                QFile::remove(RestoreOnServer(backup, QString(), database, versionBefore, ServerRestoreFiles()));
+            }
         } catch (const std::exception &e) {
             ReportError(e, msg(MsgId::BackupDatabaseCreationError) + QLatin1Char(' ') + backup);
             return;

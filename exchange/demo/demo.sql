@@ -29,6 +29,18 @@ UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 801;
    accessory's parameters say (the tests' line asks for a mosquito net). */
 DELETE FROM SPR_RSH_PARAM_PRIM WHERE ID_SYS = 0 AND VID = 6 AND ID_OBJ_ZAG = 1;
 
+/* Every net of the editor's list is made as the window net is: cloth by
+   area, a frame along the perimeter and four corners (the tests' standard
+   net takes nothing on an opening of a square metre, and their cat-proof one
+   has no lines); and a net puts its cloth on whatever the product's
+   parameters say (the tests' cloth asks for "Москитная сетка", which a new
+   window has as "Нет"). */
+DELETE FROM SPR_RSH_PARAM_PRIM WHERE ID_SYS = 0 AND VID = 7;
+DELETE FROM SPR_MOSK_CNT WHERE ID_MOSK IN (1, 2);
+INSERT INTO SPR_MOSK_CNT (ID_MOSK, ID_MOSK_STR, ID_MAT, ID_COLOR, NORMA, W, VID_RASH, SQRT_MIN, SQRT_MAX, KOEFF, IS_STEP, DELTA_STEP, STEP_W, STEP_H)
+  SELECT N.ID_MOSK, C.ID_MOSK_STR, C.ID_MAT, C.ID_COLOR, C.NORMA, C.W, C.VID_RASH, C.SQRT_MIN, C.SQRT_MAX, C.KOEFF, C.IS_STEP, C.DELTA_STEP, C.STEP_W, C.STEP_H
+  FROM SPR_MOSK_CNT C CROSS JOIN SPR_MOSK_ZAG N WHERE C.ID_MOSK = 3 AND N.ID_MOSK IN (1, 2);
+
 /* A value for every parameter the system's settings test: the opening side
    has none in the tests' reference data, and a new window would start with
    it empty. */

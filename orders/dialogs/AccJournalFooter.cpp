@@ -9,6 +9,7 @@
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
 #include "platform/report/ReportExpression.h"
+#include "platform/wmf/WmfPlayer.h"
 
 #include <QColor>
 #include <QIcon>
@@ -54,6 +55,22 @@ QPixmap checkMark()
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0, 140, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return pixmap;
+}
+
+// A line's picture shrunk into a table cell; nothing without one.
+QVariant schemeThumbnail(const QVariant &scheme)
+{
+    WmfPlayer player;
+    if (!player.load(scheme.toByteArray()) || player.bounds().isEmpty())
+        return QVariant();
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF target(QPointF(0, 0), QSizeF(player.bounds().size()).scaled(QSizeF(22, 22), Qt::KeepAspectRatio));
+    target.moveCenter(QPointF(12, 12));
+    player.play(painter, target);
     return pixmap;
 }
 
@@ -106,7 +123,15 @@ void WireAccJournalFooter(TFrmMainBauart &w)
     }
     setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
     // The lines' money as the cards show it.
-    setDisplay(w.GrdCnt, {"ColSymaExp", "ColZenaSeb", "ColZenaExp", "ColZenaMont"}, [](const QVariant &v) {
+    // The lines' table: the picture, and a check mark on a specification
+    // changed by hand.
+    if (const int scheme = w.GrdCnt->columnByName(QStringLiteral("ColScheme")); scheme >= 0)
+        w.GrdCnt->gridModel()->setColumnImage(scheme, schemeThumbnail);
+    if (const int spec = w.GrdCnt->columnByName(QStringLiteral("ColSpec")); spec >= 0)
+        w.GrdCnt->gridModel()->setColumnImage(spec, [check](const QVariant &v) {
+            return v.toString() == QLatin1String("T") ? QVariant(check) : QVariant();
+        });
+    setDisplay(w.GrdCnt, {"ColSymaExp", "ColZenaSeb", "ColZenaExp", "ColSymaSeb"}, [](const QVariant &v) {
         return AccMoneyText(v.toDouble(), QStringLiteral(",0.00"));
     });
     // A price set by hand shows red.

@@ -61,6 +61,7 @@ void WireAccOperations(TFrmMainBauart &w)
             return;
         w.CopiedIdStr = w.Journal->CurrentIdStr();
         w.CopiedIdDoc = w.Journal->CurrentIdDoc();
+        w.ApplyLineCopyActions();
     });
     QObject::connect(w.AIzdPaste, &QAction::triggered, &w, [&w] {
         if (w.Journal)

@@ -427,6 +427,9 @@ void GroupingProxyModel::setColumnDisplay(int column, std::function<QString(cons
 void GroupingProxyModel::setColumnImage(int column, std::function<QVariant(const QVariant &value)> image)
 {
     m_images.insert(column, std::move(image));
+    // The views lay their rows out again by the picture.
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void GroupingProxyModel::setColumnToolTip(int column, std::function<QString(const QVariant &value)> toolTip)

@@ -4,19 +4,26 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace xmlguard {
 
-// Reads the prolog (what comes before the root element) ahead of the parser,
-// decoded as the parser will decode it: by the byte order mark or the width
-// of the first '<', and, where the XML declaration names an encoding, by that
-// one as well (the parser decodes the document again from its start in it).
-// A "<!" in the prolog that opens no comment is a document type declaration
-// or malformed, and is refused either way.
-class Prolog
+// Reads the markup ahead of the parser, decoded as the parser will decode
+// it: by the byte order mark or the width of the first '<', and, where the
+// XML declaration names an encoding, by that one as well (the parser decodes
+// the document again from its start in it). In the prolog (what comes before
+// the root element) a "<!" that opens no comment is a document type
+// declaration or malformed, and is refused either way. Past it, the start
+// tags' attributes, the namespace declarations in scope and the open
+// elements are counted, and a tag past MaxAttributes, MaxNamespaces or
+// MaxDepth is refused.
+class Markup
 {
 public:
+    // Clean: the prolog was read and nothing refused so far.
     enum class Verdict { Reading, Clean, Dtd, TooLarge };
 
     // Bytes as they come, in pieces of any size: read a slice at a time, so
@@ -24,10 +31,21 @@ public:
     Verdict feed(QByteArrayView bytes)
     {
         constexpr qsizetype Slice = 4096;
-        while (!bytes.isEmpty() && m_verdict == Verdict::Reading) {
-            feedSlice(bytes.first(qMin(Slice, bytes.size())));
-            bytes = bytes.sliced(qMin(Slice, bytes.size()));
+        if (m_body) {
+            if (m_bytes)
+                walkBytes(*m_body, bytes);
+            else
+                walk(*m_body, QString(m_body->decoder(bytes)), false);
+            return m_verdict;
         }
+        while (!bytes.isEmpty() && m_verdict == Verdict::Reading) {
+            const qsizetype n = qMin(Slice, bytes.size());
+            feedSlice(bytes.first(n));
+            bytes = bytes.sliced(n);
+        }
+        // The rest of the document, once the prolog is read.
+        if (!bytes.isEmpty() && m_body)
+            return feed(bytes);
         return m_verdict;
     }
 
@@ -50,7 +68,7 @@ private:
             if (m_head.size() < 4)
                 return m_verdict;
             const auto encoding = QStringDecoder::encodingForData(m_head, u'<');
-            m_base.emplace(View{QStringDecoder(encoding.value_or(QStringDecoder::Utf8))});
+            m_base.emplace(QStringDecoder(encoding.value_or(QStringDecoder::Utf8)));
             walk(*m_base, QString(m_base->decoder(m_head)), true);
         } else {
             if (!m_declKnown)
@@ -61,7 +79,7 @@ private:
         }
         if (m_declKnown && !m_head.isEmpty()) {
             if (QStringDecoder named(m_declaredName.constData()); named.isValid() && m_verdict == Verdict::Reading) {
-                m_declared.emplace(View{std::move(named)});
+                m_declared.emplace(std::move(named));
                 walk(*m_declared, QString(m_declared->decoder(m_head)), false);
             }
             m_head = QByteArray();
@@ -69,11 +87,31 @@ private:
         return settle();
     }
 
-    enum class State { Between, Open, Bang, BangDash, Comment, Instruction, Root };
+    enum class State {
+        // the prolog
+        Between, Open, Bang, BangDash, Comment, Instruction,
+        // the rest, from the root element's name on
+        Text, Tag, DoubleQuoted, SingleQuoted, EndTag, CData, Other
+    };
     struct View {
+        explicit View(QStringDecoder d = {}) : decoder(std::move(d)) {}
+
         QStringDecoder decoder;
         State state = State::Between;
-        int run = 0; // dashes or a question mark just read
+        int run = 0; // dashes, brackets, a question mark or a slash just read
+        bool body = false;
+        // The start tag being read: its attributes, the namespace
+        // declarations among them, and the first characters of the
+        // attribute name being read.
+        int attributes = 0;
+        int declared = 0;
+        char16_t name[6] = {};
+        int nameSize = 0;
+        bool inName = false;
+        // Open elements, and those among them that declare namespaces.
+        qint64 depth = 0;
+        std::vector<std::pair<qint64, int>> scopes;
+        int inScope = 0;
     };
 
     // A declaration longer than this is no writer's: its bytes are not kept.
@@ -81,9 +119,15 @@ private:
 
     Verdict settle()
     {
-        if (m_verdict == Verdict::Reading && m_declKnown && m_base && m_base->state == State::Root &&
-            (!m_declared || m_declared->state == State::Root))
+        if (m_verdict == Verdict::Reading && m_declKnown && m_base && m_base->body &&
+            (!m_declared || m_declared->body)) {
             m_verdict = Verdict::Clean;
+            // The parser decodes as declared where the declaration names an
+            // encoding; bytes of UTF-8 are read as they are, since no byte
+            // of a longer sequence is one of the markup's.
+            m_body = m_declared ? &*m_declared : &*m_base;
+            m_bytes = m_body->decoder.name() == QByteArrayView("UTF-8");
+        }
         return m_verdict;
     }
 
@@ -92,48 +136,206 @@ private:
         if (base && !m_declKnown)
             declaration(text);
         for (const QChar c : text) {
-            switch (view.state) {
-            case State::Between:
-                if (c == u'<')
-                    view.state = State::Open;
-                break;
-            case State::Open:
-                view.state = c == u'!' ? State::Bang : c == u'?' ? State::Instruction : State::Root;
-                view.run = 0;
-                break;
-            case State::Bang:
-                if (c != u'-') {
-                    m_verdict = Verdict::Dtd;
-                    return;
-                }
-                view.state = State::BangDash;
-                break;
-            case State::BangDash:
-                // "<!-" without its second dash: the parser stops there.
-                view.state = c == u'-' ? State::Comment : State::Root;
-                break;
-            case State::Comment:
-                if (c == u'-') {
-                    ++view.run;
-                } else {
-                    if (c == u'>' && view.run >= 2)
-                        view.state = State::Between;
-                    view.run = 0;
-                }
-                break;
-            case State::Instruction:
-                if (c == u'?') {
-                    view.run = 1;
-                } else {
-                    if (c == u'>' && view.run)
-                        view.state = State::Between;
-                    view.run = 0;
-                }
-                break;
-            case State::Root:
+            if (!step(view, c.unicode()))
                 return;
-            }
         }
+    }
+
+    // Bytes of UTF-8: text, quoted values and end tags are skipped to the
+    // next character that ends them.
+    void walkBytes(View &view, QByteArrayView bytes)
+    {
+        const char *p = bytes.data();
+        const char *const end = p + bytes.size();
+        while (p < end) {
+            char stop = 0;
+            switch (view.state) {
+            case State::Text:
+                stop = '<';
+                break;
+            case State::DoubleQuoted:
+                stop = '"';
+                break;
+            case State::SingleQuoted:
+                stop = '\'';
+                break;
+            case State::EndTag:
+            case State::Other:
+                stop = '>';
+                break;
+            default:
+                break;
+            }
+            if (stop) {
+                p = static_cast<const char *>(std::memchr(p, stop, size_t(end - p)));
+                if (!p)
+                    return;
+            }
+            if (!step(view, char16_t(uchar(*p++))))
+                return;
+        }
+    }
+
+    // False once the verdict is in.
+    bool step(View &view, char16_t c)
+    {
+        switch (view.state) {
+        case State::Between:
+            if (c == u'<')
+                view.state = State::Open;
+            break;
+        case State::Text:
+            if (c == u'<')
+                view.state = State::Open;
+            break;
+        case State::Open:
+            view.run = 0;
+            if (c == u'!') {
+                view.state = State::Bang;
+            } else if (c == u'?') {
+                view.state = State::Instruction;
+            } else if (c == u'/' && view.body) {
+                view.state = State::EndTag;
+            } else {
+                // An element's name begins: the root's ends the prolog.
+                view.body = true;
+                view.state = State::Tag;
+                view.attributes = 0;
+                view.declared = 0;
+                view.inName = false;
+            }
+            break;
+        case State::Bang:
+            if (c == u'-') {
+                view.state = State::BangDash;
+            } else if (view.body) {
+                view.state = c == u'[' ? State::CData : State::Other;
+            } else {
+                m_verdict = Verdict::Dtd;
+                return false;
+            }
+            break;
+        case State::BangDash:
+            // "<!-" without its second dash: the parser stops there.
+            if (c == u'-') {
+                view.state = State::Comment;
+            } else {
+                view.body = true;
+                view.state = State::Other;
+            }
+            break;
+        case State::Comment:
+            if (c == u'-') {
+                ++view.run;
+            } else {
+                if (c == u'>' && view.run >= 2)
+                    view.state = view.body ? State::Text : State::Between;
+                view.run = 0;
+            }
+            break;
+        case State::Instruction:
+            if (c == u'?') {
+                view.run = 1;
+            } else {
+                if (c == u'>' && view.run)
+                    view.state = view.body ? State::Text : State::Between;
+                view.run = 0;
+            }
+            break;
+        case State::CData:
+            if (c == u']') {
+                ++view.run;
+            } else {
+                if (c == u'>' && view.run >= 2)
+                    view.state = State::Text;
+                view.run = 0;
+            }
+            break;
+        case State::Other:
+            if (c == u'>')
+                view.state = State::Text;
+            break;
+        case State::EndTag:
+            if (c == u'>') {
+                if (!view.scopes.empty() && view.scopes.back().first == view.depth) {
+                    view.inScope -= view.scopes.back().second;
+                    view.scopes.pop_back();
+                }
+                view.depth = qMax<qint64>(0, view.depth - 1);
+                view.state = State::Text;
+            }
+            break;
+        case State::DoubleQuoted:
+        case State::SingleQuoted:
+            if (c == (view.state == State::DoubleQuoted ? u'"' : u'\''))
+                view.state = State::Tag;
+            break;
+        case State::Tag:
+            return tag(view, c);
+        }
+        return true;
+    }
+
+    bool tag(View &view, char16_t c)
+    {
+        const bool slash = view.run != 0;
+        view.run = 0;
+        switch (c) {
+        case u'"':
+            view.state = State::DoubleQuoted;
+            view.inName = false;
+            break;
+        case u'\'':
+            view.state = State::SingleQuoted;
+            view.inName = false;
+            break;
+        case u'=': {
+            const QStringView name(view.name, qMin(view.nameSize, 6));
+            if ((view.nameSize == 5 && name == u"xmlns") || (view.nameSize > 5 && name == u"xmlns:"))
+                ++view.declared;
+            view.inName = false;
+            if (++view.attributes > MaxAttributes || view.inScope + view.declared > MaxNamespaces) {
+                m_verdict = Verdict::TooLarge;
+                return false;
+            }
+            break;
+        }
+        case u'/':
+            view.run = 1;
+            view.inName = false;
+            break;
+        case u'>':
+            // The declarations of an element that is not empty stay in scope
+            // until it ends.
+            if (!slash) {
+                if (++view.depth > MaxDepth) {
+                    m_verdict = Verdict::TooLarge;
+                    return false;
+                }
+                if (view.declared > 0) {
+                    view.scopes.emplace_back(view.depth, view.declared);
+                    view.inScope += view.declared;
+                }
+            }
+            view.state = State::Text;
+            break;
+        case u' ':
+        case u'\t':
+        case u'\r':
+        case u'\n':
+            view.inName = false;
+            break;
+        default:
+            if (!view.inName) {
+                view.inName = true;
+                view.nameSize = 0;
+            }
+            if (view.nameSize < 6)
+                view.name[view.nameSize] = c;
+            ++view.nameSize;
+            break;
+        }
+        return true;
     }
 
     // Collects the XML declaration, if the document opens with one, and the
@@ -166,16 +368,18 @@ private:
     QByteArray m_declaredName;
     bool m_declKnown = false;
     Verdict m_verdict = Verdict::Reading;
+    View *m_body = nullptr; // the view the rest is read in, once the prolog is
+    bool m_bytes = false;   // and whether it reads the bytes themselves
 };
 
 namespace {
 
-Refusal refusalOf(Prolog::Verdict verdict)
+Refusal refusalOf(Markup::Verdict verdict)
 {
     switch (verdict) {
-    case Prolog::Verdict::Dtd:
+    case Markup::Verdict::Dtd:
         return Refusal::Dtd;
-    case Prolog::Verdict::TooLarge:
+    case Markup::Verdict::TooLarge:
         return Refusal::TooLarge;
     default:
         return Refusal::None;
@@ -186,7 +390,7 @@ Refusal judged(const QString &data, qint64 maxChars)
 {
     if (data.size() > maxChars)
         return Refusal::TooLarge;
-    return refusalOf(Prolog().read(data));
+    return refusalOf(Markup().read(data));
 }
 
 // The error the parser is given for a refusal.
@@ -201,7 +405,7 @@ constexpr qint64 DeviceChunk = 16 * 1024;
 } // namespace
 
 // A document longer than the bound is not even handed to the parser.
-Reader::Reader(qint64 maxChars) : m_prolog(std::make_unique<Prolog>()), m_maxChars(maxChars) {}
+Reader::Reader(qint64 maxChars) : m_markup(std::make_unique<Markup>()), m_maxChars(maxChars) {}
 
 Reader::Reader(const QByteArray &data, qint64 maxChars) : Reader(maxChars)
 {
@@ -229,11 +433,8 @@ void Reader::addData(const QByteArray &data)
 {
     if (m_refused != Refusal::None)
         return;
-    if (m_prolog) {
-        const Prolog::Verdict verdict = m_prolog->feed(data);
-        if (verdict == Prolog::Verdict::Clean)
-            m_prolog.reset();
-        else if (const Refusal why = refusalOf(verdict); why != Refusal::None) {
+    if (m_markup) {
+        if (const Refusal why = refusalOf(m_markup->feed(data)); why != Refusal::None) {
             refuse(why);
             return;
         }

@@ -24,7 +24,17 @@ enum class Refusal {
     TooLarge, // more characters than the reader's bound
 };
 
-class Prolog;
+// The most attributes one element may have, and the most namespace
+// declarations in scope at once. The parser compares each attribute with
+// every one before it and looks names up through every declaration in scope,
+// so its time grows by their square; writers put a few dozen on an element.
+constexpr int MaxAttributes = 256;
+constexpr int MaxNamespaces = 128;
+// The most elements open at once: the parser keeps some 160 bytes for each,
+// fifty times what "<a>" takes. The readers' own documents go a few dozen deep.
+constexpr int MaxDepth = 1024;
+
+class Markup;
 
 // A QXmlStreamReader whose every step is judged: a document type declaration
 // is refused from the bytes, before the parser is given them (the parser
@@ -87,7 +97,7 @@ private:
     bool refuse(Refusal why);
     bool pull();
 
-    std::unique_ptr<Prolog> m_prolog; // null once the root element began
+    std::unique_ptr<Markup> m_markup; // what the parser is about to read, judged ahead of it
     QIODevice *m_device = nullptr;
     qint64 m_maxChars;
     qint64 m_held = 0;

@@ -483,6 +483,10 @@ Scanner::Token Scanner::startTag()
         const QByteArrayView raw(valueAt, valueEnd - valueAt);
         if (local.isEmpty() || raw.contains('<') || !validChars(qualified) || !validChars(raw))
             return fail("a bad attribute");
+        // Each is compared with those before it: their number is bounded as
+        // the Reader bounds it.
+        if (m_attributes.size() >= size_t(MaxAttributes))
+            return fail("too many attributes", Refusal::TooLarge);
         for (const Attribute &a : m_attributes)
             if (QByteArrayView(m_buf.constData() + a.nameAt, a.nameSize) == qualified)
                 return fail("an attribute given twice");

@@ -552,7 +552,7 @@ private:
         } else if (!seen) {
             m_formats.insert(name_, unshownImage(name_, group, placeholderSize(m_placeholder, 0, 0)));
         }
-        m_cursor.insertImage(m_formats.value(name_));
+        m_cursor.insertImage(seen ? repeated(name_, group) : m_formats.value(name_));
         popGroup();
         return true;
     }
@@ -578,7 +578,10 @@ private:
                 const std::optional<QImage> stored = picture::Stored(picture.data, picture.format);
                 if (!stored) {
                     // Not decoded yet: its place stays empty until it is.
-                    m_formats.insert(name, pendingImage(*m_document, name, group, picture));
+                    const QTextImageFormat pending = pendingImage(*m_document, name, group, picture);
+                    // Decoded later, it takes the memory of its size.
+                    m_pictureBytes.insert(name, qint64(pending.width()) * qint64(pending.height()) * 4);
+                    m_formats.insert(name, pending);
                     return;
                 }
                 image = *stored;
@@ -589,7 +592,24 @@ private:
         const bool drawn = !image.isNull();
         if (!drawn)
             image = placeholder(picture.widthTwips, picture.heightTwips);
+        m_pictureBytes.insert(name, image.sizeInBytes());
         m_formats.insert(name, keptImage(*m_document, name, group, picture, image, drawn, m_placeholder));
+    }
+
+    // Another place of a group placed before: Qt converts its picture again
+    // there. Past their budget such places keep the group under a name of
+    // no picture, sized as the smallest box.
+    QTextImageFormat repeated(const QString &name, const QByteArray &group)
+    {
+        const QTextImageFormat format = m_formats.value(name);
+        const qint64 bytes = m_pictureBytes.value(name);
+        if (bytes <= rtftext::RepeatedPictureBudget - m_repeatedBytes) {
+            m_repeatedBytes += bytes;
+            return format;
+        }
+        const QString unshown = name + QStringLiteral("#unshown");
+        groups.insert(unshown, group);
+        return unshownImage(unshown, group, placeholderSize(m_placeholder, 0, 0));
     }
 
     // A box of that size, one for each size; past their budget, the
@@ -975,6 +995,10 @@ private:
     QColor m_color;
     // The image of each kept group shown so far, by name.
     QHash<QString, QTextImageFormat> m_formats;
+    // The memory of each group's picture shown, by name, and what the places
+    // after the first of their groups took of it.
+    QHash<QString, qint64> m_pictureBytes;
+    qint64 m_repeatedBytes = 0;
     qint64 m_drawnBytes = 0;
     QHash<QSize, QImage> m_boxes;
     qint64 m_boxBytes = 0;

@@ -89,4 +89,9 @@ constexpr int ParagraphsPerBlock = 512;
 // A4 page scanned at 300 dots per inch takes some 35 MB. Pictures past it
 // show as boxes; letterheads that need more are refused where they come in.
 constexpr qint64 PictureBudget = qint64(64) << 20;
+// Qt converts an inline picture again at every place it stands, whenever
+// the text is laid out or drawn. The places of a picture after its first
+// take at most this much of its memory together; past it a place keeps its
+// group but shows no picture.
+constexpr qint64 RepeatedPictureBudget = qint64(256) << 20;
 } // namespace rtftext

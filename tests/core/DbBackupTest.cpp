@@ -28,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 void seedOrders(fb::Connection &connection, int count = 50)
@@ -206,6 +208,39 @@ TEST_F(DbBackupTest, RestoreReplacesTheDatabaseWithTheArchivedOne)
     EXPECT_TRUE(aloneInItsFolder());
     db.connection().attach(db.params());
     EXPECT_EQ(DigestTables(db.connection()), before);
+}
+
+// Another workstation attaches while the archive is restored beside the
+// database, after the window found no one else there. The database file is
+// not replaced under it: what it saved after would go into the file replaced
+// and be lost. The restore is refused in words; the database and the other's
+// work stay, and nothing is left beside it.
+TEST_F(DbBackupTest, AWorkstationAttachedMeanwhileKeepsTheDatabaseAndItsWork)
+{
+    const QString zip = dir.filePath(QStringLiteral("copy.zip"));
+    BackupToZip(db.params(), zip, QString());
+    db.connection().detach();
+    std::optional<fb::Connection> other;
+    try {
+        RestoreFromZip(zip, QString(), db.params(), ProgramVersionNumber, {}, [&] { other.emplace(db.params()); });
+        ADD_FAILURE() << "restored under another workstation";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ErrorTextForUser(e), msg(MsgId::BackupRestoreUsersAttached));
+    }
+    ASSERT_TRUE(other.has_value());
+    {
+        fb::Transaction tr(*other);
+        fb::Query(tr, QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (9999, 1)")).execute();
+        tr.commit();
+    }
+    other.reset();
+    EXPECT_TRUE(aloneInItsFolder());
+    db.connection().attach(db.params());
+    fb::Transaction tr(db.connection());
+    fb::Query q(tr, QStringLiteral("select count(*) from doc_acc_zag where id_doc = 9999"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), 1) << "the other's order is there";
 }
 
 // The settings in a database file's header as the engine's statistics tell

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QAction>
+#include <QComboBox>
 #include <QSet>
 #include <QLabel>
 #include <QPainter>
@@ -367,6 +368,21 @@ TEST_F(ChosenObjectTest, TheGridShowsTheNodeReachedByTheKeyboard)
     ASSERT_TRUE(above);
     EXPECT_EQ(above->vid, TCadObject::VidAks) << "the accessories come before the coupling";
     EXPECT_EQ(category(), "Аксессуар");
+}
+
+// The dimension mode chosen in a window lasts as long as the window: the
+// next one starts from the login's setting again, which stays as it was.
+TEST_F(EditorGlPickTest, TheNextWindowStartsWithTheLoginsDimensionMode)
+{
+    w->CmbRazmer->setCurrentIndex(3);
+    EXPECT_EQ(w->ctl.DimMode, 3);
+    edtest::CloseEditorWindow(*w);
+
+    fixturewindow::Window window = fixturewindow::Build();
+    edtest::OpenEditorWindow(w, *window.izd);
+    EXPECT_EQ(w->CmbRazmer->currentIndex(), 2);
+    EXPECT_EQ(w->ctl.DimMode, 2);
+    EXPECT_EQ(Settings().CAD_RAZMER, 2);
 }
 
 TEST_F(EditorGlPickTest, ScreenshotShowsTheProduct)

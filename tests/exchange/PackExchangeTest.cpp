@@ -467,10 +467,11 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
     const QByteArray entities = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                                 "<Orvanex-barter_4><paket id_doc=\"&b;\"/></Orvanex-barter_4>";
     const QString firstDetalMat = QStringLiteral("spr_vid=\"");
-    // An element with 900 short attributes of its own names, each far
-    // shorter than any the writer writes.
+    // An element with 250 short attributes of its own names (the XML guard
+    // takes no more than 256 on one element), each far shorter than any the
+    // writer writes.
     QByteArray manyAttributes("<a");
-    for (int i = 0; i < 900; ++i)
+    for (int i = 0; i < 250; ++i)
         manyAttributes += " a" + QByteArray::number(i, 36) + "=\"\"";
     manyAttributes += "/>";
     struct Case
@@ -519,7 +520,7 @@ TEST_F(PackExchange, BrokenOrHostilePackagesAreRefusedAndTheDatabaseStaysAsItWas
         // A million attributes in 7 MB, each held as a pair of texts: refused
         // once they outnumber the bytes read.
         {"empty attributes",
-         exchangetest::RepeatedZip(QStringLiteral("p.xml"), "<Orvanex-barter_4><paket>", manyAttributes, 1100,
+         exchangetest::RepeatedZip(QStringLiteral("p.xml"), "<Orvanex-barter_4><paket>", manyAttributes, 3960,
                                    "</paket></Orvanex-barter_4>", Z_HUFFMAN_ONLY),
          QStringLiteral("Документ пакета заказов повреждён (attributes > "), {}, 24 << 20},
         {"another root", edited(QStringLiteral("Orvanex-barter_4"), QStringLiteral("obmen")),

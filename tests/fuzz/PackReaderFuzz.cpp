@@ -77,16 +77,19 @@ void flatten(const PackNode &node, QStringList &out)
 }
 
 // The same as Qt's reader gives it, for a document the package reader took.
+// The package keeps its texts in UTF-8, where a lone surrogate of a UTF-16
+// document becomes the replacement character.
 QStringList flattenWithQt(const QByteArray &xml)
 {
     QStringList out;
     QXmlStreamReader reader(xml);
+    const auto kept = [](QStringView text) { return QString::fromUtf8(text.toUtf8()); };
     while (!reader.atEnd())
         if (reader.readNext() == QXmlStreamReader::StartElement) {
-            out << reader.name().toString();
+            out << kept(reader.name());
             const QXmlStreamAttributes attributes = reader.attributes();
             for (const QXmlStreamAttribute &a : attributes)
-                out << a.qualifiedName().toString() + QLatin1Char('=') + a.value().toString();
+                out << kept(a.qualifiedName()) + QLatin1Char('=') + kept(a.value());
         }
     return out;
 }

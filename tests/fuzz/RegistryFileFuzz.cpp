@@ -53,7 +53,7 @@ QVariant readOwn(const reg::Key &key, const QString &name)
     case reg::ValueType::None:
         break;
     }
-    __builtin_trap();
+    return {};
 }
 
 // False when the walk stopped at its bound.
@@ -65,6 +65,10 @@ bool walk(const QString &path, Values &values, int &budget)
     if (!key.isOpen())
         return true;
     for (const QString &name : key.valueNames()) {
+        // A name the program never writes (empty, with a separator) is
+        // listed but cannot be asked for: it reads as absent.
+        if (key.valueType(name) == reg::ValueType::None)
+            continue;
         try {
             values.insert(path + u'\x01' + name, readOwn(key, name));
         } catch (const reg::Error &) {

@@ -338,6 +338,77 @@ TEST_F(AccZagEdit, ACounterpartyDeletedElsewhereIsNotWrittenIntoTheOrder)
     EXPECT_TRUE(held.next()) << "free again once the order is written";
 }
 
+// The same for a status, house type, letterhead or currency chosen in the
+// window: their books refuse to delete a row that an order holds, but see no
+// order of it until this one is written.
+TEST_F(AccZagEdit, ABookRowDeletedElsewhereIsNotWrittenIntoTheOrder)
+{
+    const struct
+    {
+        const char *field, *table, *key;
+    } books[] = {
+        {"STATUS", "spr_status", "id_status"},
+        {"TYP_DOMA", "spr_tip_doms", "id_tip"},
+        {"ID_BLANK", "spr_blank", "id_blank"},
+        {"ID_VAL", "spr_val", "id_val"},
+    };
+    const struct
+    {
+        const char *name;
+        bool committed;
+        QString message;
+    } deletes[] = {
+        {"deleted", true, msg(MsgId::MainRowNotFound)},
+        {"being deleted", false, msg(MsgId::DbErrorLockConflict)},
+    };
+    for (const auto &book : books) {
+        const QString table = QLatin1String(book.table), key = QLatin1String(book.key);
+        for (const auto &d : deletes) {
+            SCOPED_TRACE(std::string(book.field) + " " + d.name);
+            exec(QStringLiteral("insert into %1 (%2, name) values (77, 'Другой')").arg(table, key));
+            m_data.CommitWork();
+            TAccZagEdit editor(m_data, zag(), 1, windows);
+            editor.Open();
+            const QVariant before = zag().field(QLatin1String(book.field));
+            zag().setField(QLatin1String(book.field), 77);
+            {
+                fb::Connection other(s_db->params());
+                fb::Transaction tr(other);
+                fb::Query(tr, QStringLiteral("delete from %1 where %2 = 77").arg(table, key)).execute();
+                if (d.committed)
+                    tr.commit();
+                boxes.clear();
+                EXPECT_FALSE(editor.CanClose());
+                EXPECT_EQ(boxes.texts(), QStringList{d.message});
+            }
+            zag().setField(QLatin1String(book.field), before);
+            exec(QStringLiteral("delete from %1 where %2 = 77").arg(table, key));
+            m_data.CommitWork();
+        }
+    }
+
+    // A status that passes OK stays until the order is written.
+    exec(QStringLiteral("insert into spr_status (id_status, name) values (78, 'Замер')"));
+    m_data.CommitWork();
+    TAccZagEdit editor(m_data, zag(), 1, windows);
+    editor.Open();
+    zag().setField(QStringLiteral("STATUS"), 78);
+    boxes.clear();
+    ASSERT_TRUE(editor.CanClose()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    fb::Connection other(s_db->params());
+    {
+        fb::Transaction tr(other);
+        fb::Query del(tr, QStringLiteral("delete from spr_status where id_status = 78"));
+        EXPECT_THROW(del.execute(), fb::Error);
+    }
+    zag().post();
+    EXPECT_EQ(scalar(QStringLiteral("select status from doc_acc_zag where id_doc = 1")).toInt(), 78);
+    fb::Transaction tr(other);
+    fb::Query held(tr, QStringLiteral("select id_status from spr_status where id_status = 78 with lock"));
+    held.execute();
+    EXPECT_TRUE(held.next()) << "free again once the order is written";
+}
+
 TEST_F(AccZagEdit, ANewOrderWithoutARateOfItsCurrencyIsRefused)
 {
     zag().cancel();

@@ -10,6 +10,7 @@
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "platform/grid/GridFilterRow.h"
 #include "platform/grid/GridView.h"
+#include "platform/wmf/WmfWriter.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/OrderOpsFixture.h"
 #include "tests/core/forms/LoginWithoutWindow.h"
@@ -159,6 +160,45 @@ TEST_F(MainWindowActions, RightClickMenusOfTheJournalAndTheLines)
         EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu) << view->objectName().toStdString();
 }
 
+// The lines' menu offers a copy only on an order that has lines, and the two
+// pastes only once a line was copied.
+TEST_F(MainWindowActions, TheLinesMenuOffersCopyOnALineAndPasteOnceALineWasCopied)
+{
+    m_main->PCBottom->setCurrentIndex(1);
+    struct Case
+    {
+        int idDoc;
+        bool copy, paste;
+    };
+    const auto offered = [this](const Case &c, const char *when) {
+        SCOPED_TRACE(when);
+        SCOPED_TRACE(c.idDoc);
+        ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), c.idDoc));
+        m_main->PMCnt->popup(m_main->CardIzd->viewport()->mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(m_main->PMCnt->isVisible());
+        EXPECT_EQ(m_main->AIzdCopy->isEnabled(), c.copy);
+        EXPECT_EQ(m_main->AIzdPaste->isEnabled(), c.paste);
+        EXPECT_EQ(m_main->AIzdPaste2->isEnabled(), c.paste);
+        m_main->PMCnt->hide();
+    };
+    for (const Case &c : {Case{1, true, false}, Case{2, false, false}})
+        offered(c, "nothing copied");
+
+    // Copied through the menu, as the user does.
+    ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), 1));
+    m_main->PMCnt->popup(m_main->CardIzd->viewport()->mapToGlobal(QPoint(20, 20)));
+    QTRY_VERIFY(m_main->PMCnt->isVisible());
+    m_main->AIzdCopy->trigger();
+    m_main->PMCnt->hide();
+    ASSERT_EQ(m_main->CopiedIdStr, 1);
+    for (const Case &c : {Case{1, true, true}, Case{2, false, true}})
+        offered(c, "a line copied");
+
+    // A new login forgets the copied line.
+    ASSERT_EQ(LoginWithoutWindow(m_data, m_main->Hooks().Login), LoginOk);
+    offered({1, true, false}, "after a login");
+}
+
 TEST_F(MainWindowActions, TheProductCardsFollowTheWidthOfTheirPageAtOnce)
 {
     for (int line = 2; line <= 6; ++line)
@@ -214,6 +254,45 @@ TEST_F(MainWindowActions, RecalculationNeedsAnOpenOrderAndAProductItCanRebuild)
     m_main->AccWindows.EditIzd = nullptr;
     m_main->ApplyUserRights();
     EXPECT_FALSE(m_main->ACntRecalc->isEnabled());
+}
+
+// The product table: its columns, the line's picture, its parameters and a
+// mark for a specification changed by hand.
+TEST_F(MainWindowActions, TheProductTableShowsTheLinesPictureParametersAndHandMadeSpecification)
+{
+    WmfWriter wmf;
+    wmf.setPlaceableHeader(QRect(0, 0, 1000, 1000), 96);
+    wmf.setWindowOrg(QPoint(0, 0));
+    wmf.setWindowExt(QSize(1000, 1000));
+    wmf.selectObject(wmf.createPen(0, 4, 0x000000));
+    wmf.rectangle(QRect(0, 0, 1000, 1000));
+    exec(QStringLiteral("update doc_acc_cnt set scheme = :p, params = :a, spec_is_manual = 'T' where id_str = 1"),
+         {{"p", wmf.data()}, {"a", QStringLiteral("Цвет уплотнителя=Черный")}});
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, name, kol, zena_seb, zena_exp, "
+                        "kurs, spec_is_manual) values (1, 2, 2, 3, 'Стекло', 1, 30, 50, 1, 'F')"));
+    m_main->RefreshAccCnt();
+    m_main->PCBottom->setCurrentIndex(1);
+    m_main->findChild<QAction *>(QStringLiteral("AIzdTable"))->setChecked(true);
+    QAbstractItemModel *table = m_main->GrdCnt->gridModel();
+    ASSERT_EQ(table->rowCount(), 2);
+
+    QStringList captions;
+    for (int column = 0; column < table->columnCount(); ++column)
+        captions << table->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(captions.join(QLatin1Char('|')).toStdString(),
+              "№|Рисунок|Система|Цвет|Периметр|Площадь|Параметры|Сложность|Цена, себ|Цена|Кол|Себестоимость|"
+              "Стоимость|Спец|Комментарий|Ширина|Высота");
+    const auto cell = [&](int row, const char *name, int role) {
+        return table->index(row, m_main->GrdCnt->columnByName(QLatin1String(name))).data(role);
+    };
+    EXPECT_FALSE(cell(0, "ColScheme", Qt::DecorationRole).value<QPixmap>().isNull()) << "the line's picture";
+    EXPECT_TRUE(cell(1, "ColScheme", Qt::DecorationRole).value<QPixmap>().isNull()) << "a line without one";
+    EXPECT_TRUE(cell(0, "ColScheme", Qt::DisplayRole).toString().isEmpty()) << "no text of the picture's bytes";
+    EXPECT_EQ(cell(0, "ColParams", Qt::DisplayRole).toString(), QStringLiteral("Цвет уплотнителя=Черный"));
+    EXPECT_FALSE(cell(0, "ColSpec", Qt::DecorationRole).value<QPixmap>().isNull()) << "changed by hand";
+    EXPECT_TRUE(cell(1, "ColSpec", Qt::DecorationRole).value<QPixmap>().isNull()) << "as calculated";
+    EXPECT_EQ(cell(1, "ColSymaSeb", Qt::DisplayRole).toString(), QStringLiteral("30.00")) << "one piece at its cost price";
+    shot(*m_main, "product-table.png");
 }
 
 TEST_F(MainWindowActions, TheProductCardsGrowAndShrinkTheirPicture)

@@ -10,6 +10,7 @@
 #include "tests/platform/report/ReportFixture.h"
 #include "tests/platform/rtf/CostlyPictures.h"
 #include "tests/support/FileModes.h"
+#include "tests/support/FullDisk.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -237,6 +238,33 @@ TEST(ReportPreview, PrintsEveryPageAtItsSizeOnThePrinter)
     broken.setOutputFileName(tmp.filePath(QStringLiteral("no/such/folder/x.pdf")));
     EXPECT_FALSE(PrintPreparedReport(r, broken));
     EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+}
+
+// Printed to a file on a disk that cannot take it, the print fails and says
+// so, and what was under the name stays: the printer's own PDF writer did not
+// see the full disk, and a cut file took the old one's place without a word.
+TEST(ReportPreview, APrintToAFileTheDiskCannotTakeFailsAndKeepsTheOldFile)
+{
+    const report::PreparedReport r = prepareFixture();
+    QTemporaryDir tmp;
+    const QString printed = tmp.filePath(QStringLiteral("printed.pdf"));
+    {
+        QFile old(printed);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the order printed yesterday");
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    {
+        const ScopedFullDisk full(1000);
+        ASSERT_TRUE(full.Set());
+        EXPECT_FALSE(PrintPreparedReport(r, printer));
+    }
+    QFile kept(printed);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the order printed yesterday");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("printed.pdf")});
 }
 
 // What the window exports and prints to a file is its owner's alone whatever

@@ -145,6 +145,19 @@ TEST_F(AccessorySets, SetsDroppedOnAGroupAreCopiedWithLinesConditionsAndMark)
     EXPECT_EQ(m_window->Zag->List.rowCount(), 3);
 }
 
+// Another workstation deletes the group the sets are dropped on: no set is
+// copied where no group would ever show it, and the user is told.
+TEST_F(AccessorySets, SetsAreNotCopiedIntoAGroupDeletedElsewhere)
+{
+    m_window->Zag->List.setSelectedRows({0, 1});
+    otherWorkstation(QStringLiteral("delete from aks_nabor_group where id_group = 2"));
+    boxes.clear();
+    m_window->DropSets(2);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_zag")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt")), 2);
+}
+
 TEST_F(AccessorySets, CopiedLinesArePastedIntoEverySelectedSet)
 {
     ASSERT_TRUE(m_window->Zag->Locate(1));

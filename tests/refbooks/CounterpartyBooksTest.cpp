@@ -184,3 +184,25 @@ TEST_F(CounterpartyBooks, NoRequisiteValueIsStoredForARowDeletedElsewhere)
         EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
     }
 }
+
+// A requisite renamed at another workstation while its value is being
+// changed here: nothing is written over the other's name, the user is told,
+// and the list shows the name stored.
+TEST_F(CounterpartyBooks, ARequisiteRenamedElsewhereIsNotRenamedBack)
+{
+    ASSERT_TRUE(m_preds->Locate(1));
+    ASSERT_TRUE(m_books->Rekv->Locate(1));
+    boxes.clear();
+    EXPECT_FALSE(m_books->Rekv->Modify([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("update spr_pred_rekv_name set name = 'Руководитель' where id_rekv = 1"));
+        row.setField(QStringLiteral("FVALUE"), QStringLiteral("Сидоров"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorLockConflict)});
+    EXPECT_EQ(scalar(QStringLiteral("select name || ':' || fvalue from spr_pred_rekv_name n join spr_pred_rekv_value v "
+                                    "on v.id_rekv_name = n.id_rekv where v.id_pred = 1")),
+              QStringLiteral("Руководитель:Иванов"));
+    m_books->Rekv->List.reopen();
+    ASSERT_TRUE(m_books->Rekv->Locate(1));
+    EXPECT_EQ(m_books->Rekv->List.field(QStringLiteral("NAME")).toString().trimmed(), QStringLiteral("Руководитель"));
+}

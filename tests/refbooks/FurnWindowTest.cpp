@@ -289,6 +289,32 @@ TEST_F(FurnWindow, RowsJoinTheFocusedGroupAndGroupsAreCopiedAndDeletedWhole)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from rsh_str_furns where id_group = 2")), 3) << "the source stays";
 }
 
+// Another workstation deletes the variant that the copy menu offers before
+// the group is copied there: nothing is copied, and the user is told.
+TEST_F(FurnWindow, AGroupIsNotCopiedIntoAVariantDeletedElsewhere)
+{
+    exec(QStringLiteral("insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) values (1, 2, 'Правая', 0)"));
+    TFrmERshFurns &w = open();
+    ASSERT_TRUE(w.Str->Locate(1));
+    w.BuildCopyMenu();
+    QAction *intoRight = nullptr;
+    for (QAction *a : w.PMCopy->actions())
+        if (a->text().endsWith(QStringLiteral("Правая")))
+            intoRight = a;
+    ASSERT_TRUE(intoRight);
+    {
+        fb::Connection other;
+        other.attach(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query q(tr, QStringLiteral("delete from rsh_spr_tip_furn_var where id_tip_furn = 1 and id_var = 2"));
+        q.execute();
+        tr.commit();
+    }
+    intoRight->trigger();
+    EXPECT_EQ(m_boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from rsh_str_furns where id_furn = 1 and id_furn_var = 2")), 0);
+}
+
 TEST_F(FurnWindow, TheApplicabilityDialogOffersTheSidesAndRefusesATakenOne)
 {
     TFrmERshFurns &w = open();

@@ -197,3 +197,42 @@ TEST_F(MaterialBooks, APriceChangedOnAnotherWorkstationIsNotWrittenOver)
     EXPECT_TRUE(boxes.texts().isEmpty()) << "the rules tell the window, which tells the user";
     EXPECT_EQ(otherBooks.Zena->rowCount(), 1);
 }
+
+// Another workstation deletes the material group while a new material (or a
+// copy) is being added to it here: the material is not stored under the
+// gone group, and the user is told. A material of no group needs none.
+TEST_F(MaterialBooks, AMaterialIsNotAddedToAGroupDeletedElsewhere)
+{
+    const QString deleteGroup = QStringLiteral("execute block as begin update spr_mat set id_group = 0 where id_group = 7; "
+                                               "delete from spr_mat_group where id_group = 7; end");
+    struct Case
+    {
+        const char *what;
+        bool copy;
+    };
+    for (const Case c : {Case{"a new material", false}, Case{"a copy", true}}) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_mat_group (id_group, id_upper, name, prc_unit) "
+                            "values (7, 0, 'Профили', 1) matching (id_group)"));
+        exec(QStringLiteral("update spr_mat set id_group = 7 where id_mat = 1"));
+        m_mats->Refresh();
+        ASSERT_TRUE(m_mats->Locate(1));
+        boxes.clear();
+        const auto edit = [&](Dataset &row) {
+            otherWorkstation(deleteGroup);
+            row.setField(QStringLiteral("ART"), QStringLiteral("N-1"));
+            return true;
+        };
+        EXPECT_FALSE(c.copy ? bool(m_books->Duplicate(edit)) : m_mats->Add(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat")), 1);
+    }
+
+    m_books->Group = [] { return 0; };
+    boxes.clear();
+    EXPECT_TRUE(m_mats->Add([](Dataset &row) {
+        row.setField(QStringLiteral("ART"), QStringLiteral("N-2"));
+        return true;
+    }));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}

@@ -582,6 +582,44 @@ TEST_F(Materials, NoMarkIsSetWhenTheTypeOrAMaterialIsDeletedElsewhere)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat_tip where id_mat = %1").arg(current)).toInt(), 0);
 }
 
+// Another workstation deletes the group that materials or a group are
+// dragged onto, or the group dragged: nothing moves under a gone group, and
+// the user is told instead of seeing the move succeed.
+TEST_F(Materials, NothingMovesUnderAGroupDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        const char *elsewhere;
+        std::function<void(TFrmSprMat &)> move;
+        const char *moved;
+    };
+    const QList<Case> cases{
+        {"materials onto a gone group",
+         "execute block as begin update spr_mat set id_group = 0 where id_group = 4; "
+         "delete from spr_mat_group where id_group = 4; end",
+         [](TFrmSprMat &w) { w.MoveMaterials(4); }, "select count(*) from spr_mat where id_group = 4"},
+        {"a group under a gone group",
+         "execute block as begin update spr_mat_group set id_upper = 2 where id_upper = 3; "
+         "update spr_mat set id_group = 2 where id_group = 3; delete from spr_mat_group where id_group = 3; end",
+         [](TFrmSprMat &w) { w.MoveGroup(1, 3); }, "select count(*) from spr_mat_group where id_upper = 3"},
+        {"a gone group", "execute block as begin update spr_mat_group set id_upper = 0 where id_upper = 2; "
+                         "update spr_mat set id_group = 0 where id_group = 2; delete from spr_mat_group where id_group = 2; end",
+         [](TFrmSprMat &w) { w.MoveGroup(2, 1); }, "select count(*) from spr_mat_group where id_group = 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window.reset();
+        window();
+        selectRows({0, 1});
+        otherWorkstation(QString::fromUtf8(c.elsewhere));
+        boxes.clear();
+        c.move(window());
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.moved)).toInt(), 0);
+    }
+}
+
 TEST_F(Materials, TheSupplierGoesToTheShownListOnly)
 {
     exec(QStringLiteral("insert into spr_pred (id_pred, name) values (7, 'Поставщик')"));

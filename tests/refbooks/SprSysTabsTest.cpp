@@ -508,6 +508,22 @@ TEST_F(SprSysTabs, DroppedEntriesAreCopiedAllOrNothing)
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_sys_furns where id_sys = 3")), 1);
 }
 
+// Another workstation deletes the system the entries are dropped on: nothing
+// is copied under the gone system, and the user is told.
+TEST_F(SprSysTabs, EntriesAreNotCopiedOntoASystemDeletedElsewhere)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &z = tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln);
+    z.Zag.Book->List.setSelectedRows({0, 1});
+    otherWorkstation(QStringLiteral("delete from spr_pr_sys where id_sys = 2"));
+    boxes.clear();
+    m_window->DropOnNode(node(QStringLiteral("Раскладка 18")));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_zag where id_sys = 2")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_zapoln_elem where id_sys = 2")), 0);
+}
+
 TEST_F(SprSysTabs, TheUpperPaneKeepsItsHeightFromTabToTab)
 {
     open();

@@ -3,6 +3,10 @@
 #include "core/forms/FrmSprSotr.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -118,3 +122,54 @@ TEST_F(StaffBook, TheLastUserWhoDistributesRightsStays)
     boxes.queueAnswer(MsgAnswer::Yes);
     EXPECT_TRUE(book.Book->Delete()) << "another user who lacks right 1 may go";
 }
+
+// Two workstations at once each take right 1 from one of the two users who
+// have it (here: this one deletes user 1, the other takes the right from
+// user 2). Each sees the other user keep it; both changes together would
+// leave no one who distributes rights. The one that checks second is refused.
+TEST_F(StaffBook, TwoWorkstationsCannotTakeAwayBothLastAdministratorsAtOnce)
+{
+    exec(QStringLiteral("insert into spr_sotr (id_sotr, name, law) values (1, 'Иванов', '1')"));
+    exec(QStringLiteral("insert into spr_sotr (id_sotr, name, law) values (2, 'Петров', '1')"));
+    TFrmSprSotr book(m_data);
+    book.Book->Open();
+
+    // The other workstation checked first and is still storing its change.
+    {
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("update spr_sotr set law = '0' where id_sotr = 2")).execute();
+        ASSERT_TRUE(book.Book->Locate(1));
+        boxes.queueAnswer(MsgAnswer::Yes);
+        EXPECT_FALSE(book.Book->Delete());
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorLockConflict)});
+        tr.commit();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select list(id_sotr || ':' || law) from spr_sotr")).toString().toStdString(),
+              "1:1,2:0");
+
+    // This one checks first: until its delete is stored the other cannot
+    // take the right from the user it counted on.
+    exec(QStringLiteral("update spr_sotr set law = '1' where id_sotr = 2"));
+    m_data.CommitWork();
+    book.Book->Open();
+    ASSERT_TRUE(book.Book->Locate(1));
+    bool refused = false;
+    {
+        MsgHandlerScope answer([&](const MsgRequest &) {
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            try {
+                fb::Query(tr, QStringLiteral("update spr_sotr set law = '0' where id_sotr = 2")).execute();
+                tr.commit();
+            } catch (const fb::Error &) {
+                refused = true;
+            }
+            return MsgAnswer::Yes;
+        });
+        EXPECT_TRUE(book.Book->Delete());
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(scalar(QStringLiteral("select list(id_sotr || ':' || law) from spr_sotr")).toString().toStdString(), "2:1");
+}
+

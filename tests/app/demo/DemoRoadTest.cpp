@@ -17,6 +17,7 @@
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "editor/dialogs/FrmKoordImpostStep.h"
 #include "editor/dialogs/FrmSelectAks.h"
+#include "editor/dialogs/ObjectDialogLists.h"
 #include "editor/inspector/InspCalc.h"
 #include "model/IzdDocument.h"
 #include "model/IzdSplit.h"
@@ -726,6 +727,69 @@ TEST_F(DemoArchive, EveryMountingVariantOfTheWizardCalculatesWithoutAMessage)
         EXPECT_LT(mounted - bare, bare);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     }
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+}
+
+// Each mosquito net the editor offers, with the parameters its dialog shows
+// as it opens, puts its cloth ("M1"), frame and corners on the sash and adds
+// to the price: a net that added nothing was drawn, and named on the line's
+// card, at no cost.
+TEST_F(DemoArchive, EveryMosquitoNetOfTheEditorIsPricedWithItsCloth)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+    QString why;
+    std::unique_ptr<TQXIzd> plain = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+    ASSERT_TRUE(plain) << why.toStdString();
+    plain->Recalc(false);
+    ASSERT_TRUE(InsertStvInZapoln(plain->konturs.front()->zapolns.front().get()));
+    plain->Recalc(false);
+    {
+        TQXKontur &sash = *plain->konturs.back();
+        const QList<TFurnRow> rows = FurnRows(plain->sys, sash);
+        ASSERT_FALSE(rows.isEmpty());
+        TQXRsh_Spr_Tip_Furn_Var var;
+        ASSERT_TRUE(GetTipFurnVar(rows.front().id_tip_furn, rows.front().id_var, var));
+        QStringList params;
+        for (const ParamRow &p : FurnParams(plain->sys, var, sash))
+            params << p.name + u'=' + p.value;
+        ApplyFurn(sash, rows.front(), params, 0);
+    }
+    plain->Recalc(false);
+    plain->Recalc(false);
+    ASSERT_EQ(CalcMessages(*plain), QStringList());
+    const double bare = plain->SpecDetalsTotal();
+    const QByteArray document = SaveIzdDocument(*plain);
+
+    int nets = 0;
+    for (const TIdName &net : MoskChoices()) {
+        if (net.id == 0)
+            continue;
+        ++nets;
+        SCOPED_TRACE(net.name.toStdString());
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, fixturewindow::Engine(), why);
+        ASSERT_TRUE(izd) << why.toStdString();
+        izd->Recalc(false);
+        TQXKontur &sash = *izd->konturs.back();
+        ASSERT_TRUE(sash.is_stv);
+        QStringList list;
+        sash.id_mosk = net.id;
+        sash.mosk_params = MoskResult(net.id, MoskRows(net.id, izd.get(), list));
+        izd->Recalc(false);
+        izd->Recalc(false);
+        EXPECT_EQ(CalcMessages(*izd), QStringList());
+        QStringList parts;
+        for (const TQXCadSpecDetals &row : izd->spec_detals)
+            if (row.spr_vid == 3)
+                parts << row.mat.art;
+        parts.removeDuplicates();
+        parts.sort();
+        EXPECT_EQ(parts.join(QLatin1Char(' ')).toStdString(), "M1 MP MU")
+            << sash.mosk_params.join(QLatin1Char('|')).toStdString();
+        EXPECT_GT(izd->SpecDetalsTotal(), bare);
+    }
+    EXPECT_GE(nets, 3);
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
 }
 

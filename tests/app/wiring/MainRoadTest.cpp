@@ -230,7 +230,7 @@ TEST_F(MainRoad, ANewOrderWithAProductFromTheWizardAndTheEditor)
     QStringList cells;
     for (int col = 0; col < grid->columnCount(); ++col)
         cells << grid->index(0, col).data().toString();
-    EXPECT_TRUE(cells.contains(QStringLiteral("Окно в зал"))) << cells.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("Система 60"))) << cells.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_main->Journal->CurrentIdStr(), line[0].toInt());
     // The page "Изделия" shows the product's card with its picture.
     for (int page = 0; page < m_main->PCBottom->count(); ++page)

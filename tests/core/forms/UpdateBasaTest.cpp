@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/forms/UpdateBasa.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "tests/core/FrmDataFixture.h"
 #include "tests/support/TempDatabase.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -103,6 +105,51 @@ TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
                                     "and rdb$field_name = 'IS_MANUAL'"))
                   .isNull(),
               true);
+}
+
+// Another workstation attaches after the data module found this one alone,
+// while the backup is taken: the upgrade does not run under it (it would go
+// on working while the structure changes, and what it stored after the
+// backup would be lost if the upgrade went back to that backup). Asked
+// again, the user may wait for it to leave; given up, nothing has changed.
+TEST_F(UpdateBasaTest, AWorkstationAttachedMeanwhileStopsTheUpgradeBeforeAnythingChanges)
+{
+    const QString exclusive = msg(MsgId::UpgradeNeedsExclusiveAccess) + msg(MsgId::OtherUsersMustQuit);
+    const struct
+    {
+        const char *name;
+        MsgAnswer answer;
+        bool upgraded;
+    } cases[] = {{"given up", MsgAnswer::Cancel, false}, {"waited for", MsgAnswer::Retry, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
+        ASSERT_EQ(m_data.AttachedUsers().size(), 1);
+        std::optional<fb::Connection> other(std::in_place, m_db.params());
+        QStringList asked;
+        bool upgraded = false;
+        {
+            MsgHandlerScope answer([&](const MsgRequest &request) {
+                asked << request.text;
+                if (c.answer == MsgAnswer::Retry)
+                    other.reset();
+                return c.answer;
+            });
+            // As the data module runs it once it has counted the users.
+            upgraded = m_data.Hooks.UpdateStructure();
+        }
+        EXPECT_EQ(asked, QStringList{exclusive});
+        EXPECT_EQ(upgraded, c.upgraded);
+        other.reset();
+        m_data.CloseBasa(false);
+        EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder) << "the version is set by the data module";
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'IX_DOC_ACC_ZAG_PRED'")).toInt(),
+                  c.upgraded ? 1 : 0);
+        m_data.CloseBasa(false);
+    }
+    // A backup given up is not left behind; the one the upgrade ran after is.
+    const QDir upd(GetDataFolder() + QStringLiteral("UPD"));
+    EXPECT_EQ(upd.entryList({QStringLiteral("before-upgrade-*.zip")}, QDir::Files).size(), 1);
 }
 
 // A master script that cannot be read and a folder UPD that cannot be made

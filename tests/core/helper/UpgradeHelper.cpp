@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +40,8 @@ fb::ConnectionParams embedded(const QString &path)
 }
 
 // Order lines with the flags the upgrade rebuilds (NULL, 'T', 'F'), systems
-// with the hidden flag, event scripts and report templates with text bodies.
+// with the hidden flag, event scripts and report templates with text bodies,
+// and inbox rows of repeated packages that the upgrade keeps one of.
 void prepare(const QString &path, const QString &script, int lines)
 {
     fb::Connection connection;
@@ -80,6 +82,14 @@ void prepare(const QString &path, const QString &script, int lines)
         form.setParam(QStringLiteral("name"), QStringLiteral("Бланк %1").arg(i));
         form.setParam(QStringLiteral("body"), QStringLiteral("<report name=\"Бланк %1\"/>").arg(i).repeated(20));
         form.execute();
+    }
+    // Packages stored twice by two fetches at once, one of each pair imported.
+    fb::Query inbox(tr, QStringLiteral("insert into mail_inbox (id_mail, pack_guid, is_load) values (:id, :guid, :load)"));
+    for (int i = 1; i <= std::max(lines / 50, 2); ++i) {
+        inbox.setParam(QStringLiteral("id"), i);
+        inbox.setParam(QStringLiteral("guid"), QStringLiteral("{P%1}").arg((i + 1) / 2));
+        inbox.setParam(QStringLiteral("load"), i % 4 == 0 ? QVariant("T") : QVariant());
+        inbox.execute();
     }
     tr.commit();
 }

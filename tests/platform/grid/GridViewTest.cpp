@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -377,6 +378,35 @@ namespace {
 
 // A summary wider than its column shows cut with an ellipsis, as the cells
 // do, never as its last digits alone (which read as another number).
+// A column that comes to show a picture instead of its value (a line's
+// drawing held as bytes, say) gives the rows the height of the picture, also
+// when the grid had laid its rows out by the value before.
+TEST(GridView, AColumnThatComesToShowAPictureTakesTheRowsHeightOfThePicture)
+{
+    QPixmap picture(24, 24);
+    picture.fill(Qt::darkGray);
+    const auto show = [&picture](GridView &grid, bool pictureFirst) {
+        grid.setColumns(columns());
+        QStandardItemModel *source = makeSource(&grid);
+        source->item(0, 1)->setData(QStringLiteral("a\nb\nc\nd\ne\nf"), Qt::EditRole);
+        const auto image = [&picture](const QVariant &) { return QVariant(picture); };
+        if (pictureFirst)
+            grid.gridModel()->setColumnImage(1, image);
+        grid.setSourceModel(source);
+        grid.resize(500, 300);
+        grid.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        if (!pictureFirst)
+            grid.gridModel()->setColumnImage(1, image);
+        QCoreApplication::processEvents();
+        return grid.visualRect(grid.gridModel()->index(0, 0)).height();
+    };
+    GridView before, after;
+    const int expected = show(before, true);
+    ASSERT_GE(expected, 24);
+    EXPECT_EQ(show(after, false), expected);
+}
+
 TEST(GridFooter, ASummaryWiderThanItsColumnShowsCutWithAnEllipsis)
 {
     QWidget window;

@@ -301,6 +301,97 @@ TEST(XmlGuard, EveryReaderOfXmlGoesThroughTheDoor)
         EXPECT_TRUE(throughTheDoor.contains(QLatin1String(reader))) << reader;
 }
 
+namespace {
+
+// An element with `count` attributes, the first `declared` of them namespace
+// declarations; values hold what a counter must not take for markup.
+QByteArray element(const char *name, int count, int declared, bool closed)
+{
+    QByteArray tag = QByteArray("<") + name;
+    for (int i = 0; i < count; ++i)
+        tag += i < declared ? QByteArray(" xmlns:") + name + QByteArray::number(i) + "='urn:x'"
+                            : " a" + QByteArray::number(i) + "=\"=>'x='\"";
+    return tag + (closed ? "/>" : ">");
+}
+
+xmlguard::Refusal readAll(xmlguard::Reader &reader)
+{
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.refusal();
+}
+
+} // namespace
+
+// The parser compares each attribute of an element with every one before
+// it, and looks each name up through every namespace declared in scope: an
+// element of very many attributes, or many declarations kept in scope, cost
+// by their square; and it keeps more for each open element than "<a>" takes.
+// Past the bounds the document is refused before the parser sees the
+// element, however it comes; declarations and elements that ended count no
+// more, and '=' in values, text, comments, instructions and character data
+// counts for nothing.
+TEST(XmlGuard, RefusesAnElementOfMoreAttributesNamespacesOrDepthThanItsBounds)
+{
+    const int attrs = xmlguard::MaxAttributes;
+    const int spaces = xmlguard::MaxNamespaces;
+    const int depth = xmlguard::MaxDepth;
+    const QByteArray noise = "<!-- a=1 b=2 --><?pi a=1 b=2?>text = = =<![CDATA[<x a=1 b=2>]]>";
+    struct Case {
+        const char *name;
+        QByteArray xml;
+        xmlguard::Refusal refusal;
+    };
+    QByteArray siblings = "<r>";
+    for (int i = 0; i < 4; ++i)
+        siblings += element("s", spaces, spaces, false) + "</s>" + element("t", spaces, spaces, true);
+    siblings += "</r>";
+    const QByteArray half = element("h", spaces / 2, spaces / 2, false);
+    const Case cases[] = {
+        {"attributes at the bound", "<r>" + noise.repeated(attrs) + element("e", attrs, 0, true) + "</r>",
+         xmlguard::Refusal::None},
+        {"one attribute more", "<r>" + element("e", attrs + 1, 0, true) + "</r>", xmlguard::Refusal::TooLarge},
+        {"attributes of the root", element("r", attrs + 1, 0, true), xmlguard::Refusal::TooLarge},
+        {"namespaces in scope at the bound", "<r>" + half + half + "<e/></h></h></r>", xmlguard::Refusal::None},
+        {"one namespace more in scope",
+         "<r>" + half + half + element("x", 1, 1, true) + "</h></h></r>", xmlguard::Refusal::TooLarge},
+        {"namespaces out of scope again", siblings, xmlguard::Refusal::None},
+        {"elements open at the bound", QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth),
+         xmlguard::Refusal::None},
+        {"one element deeper", QByteArray("<a>").repeated(depth + 1) + QByteArray("</a>").repeated(depth + 1),
+         xmlguard::Refusal::TooLarge},
+        {"as deep again and again", (QByteArray("<a>").repeated(depth - 1) + QByteArray("</a>").repeated(depth - 1) +
+                                     "<b/>").repeated(3).prepend("<r>") + "</r>",
+         xmlguard::Refusal::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromLatin1(c.xml);
+        xmlguard::Reader whole(c.xml, 64 << 20);
+        xmlguard::Reader asText(text, 64 << 20);
+        xmlguard::Reader wide(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(text), 64 << 20);
+        QBuffer device;
+        device.setData(c.xml);
+        device.open(QIODevice::ReadOnly);
+        xmlguard::Reader streamed(&device, 64 << 20);
+        for (xmlguard::Reader *reader : {&whole, &asText, &wide, &streamed}) {
+            EXPECT_EQ(readAll(*reader), c.refusal);
+            if (c.refusal == xmlguard::Refusal::None) {
+                EXPECT_FALSE(reader->hasError()) << reader->errorString().toStdString();
+            }
+        }
+        for (const qsizetype piece : {1, 7}) {
+            xmlguard::Reader fed(64 << 20);
+            for (qsizetype at = 0; at < c.xml.size() && fed.refusal() == xmlguard::Refusal::None; at += piece) {
+                fed.addData(c.xml.mid(at, piece));
+                fed.readNext();
+            }
+            EXPECT_EQ(readAll(fed), c.refusal);
+        }
+        EXPECT_EQ(xmlguard::Scan(c.xml, 64 << 20), c.refusal);
+    }
+}
+
 TEST(ZipGuard, ReadsAnEntryWithinItsLimits)
 {
     const QByteArray content = "<r>" + QByteArray(10000, 'y') + "</r>";

@@ -178,6 +178,25 @@ TEST(XmlScanner, ReadsWhatTheReaderReads)
     }
 }
 
+// The scanner compares each attribute with every one before it: an element
+// of more attributes than the Reader takes is refused as the Reader refuses
+// it, and one at the bound reads.
+TEST(XmlScanner, RefusesAnElementOfMoreAttributesThanTheReaderTakes)
+{
+    for (const int count : {xmlguard::MaxAttributes, xmlguard::MaxAttributes + 1}) {
+        QByteArray xml = "<r><c";
+        for (int i = 0; i < count; ++i)
+            xml += " a" + QByteArray::number(i) + "=\"1\"";
+        xml += "/></r>";
+        for (const qsizetype piece : {0, 5}) {
+            const Said scanned = byScanner(xml, piece, {});
+            EXPECT_EQ(scanned.error, count > xmlguard::MaxAttributes) << count;
+            EXPECT_EQ(scanned.refusal,
+                      count > xmlguard::MaxAttributes ? xmlguard::Refusal::TooLarge : xmlguard::Refusal::None);
+        }
+    }
+}
+
 // What is held is bounded as the Reader bounds it: text, names and values
 // past the bound refuse the document, however it comes.
 TEST(XmlScanner, RefusesMoreThanItsBound)

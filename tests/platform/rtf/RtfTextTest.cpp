@@ -444,6 +444,34 @@ TEST(RtfText, AllPicturesOfATextShareOneBudget)
     EXPECT_LE(heldBytes(doc), one);
 }
 
+// A 97 KB text of one object meant to be shown at its largest, standing a
+// thousand times, took 35 seconds to lay out: its box was converted at each
+// place. The places after the first share a budget; past it a place keeps
+// its group, sized, under a name of no picture.
+TEST(RtfText, RepeatedPlacesOfAPictureShareABudgetAndKeepTheirGroup)
+{
+    const QByteArray group = "{\\pict\\wmetafile8\\picwgoal2147483647\\pichgoal2147483647 0100090000}";
+    const QByteArray rtf = "{\\rtf1\\ansi " + group.repeated(1000) + "}";
+    QTextDocument doc;
+    RtfToDocument(rtf, doc, QStringLiteral("[объект]"));
+    const QList<QTextImageFormat> images = imagesOf(doc);
+    ASSERT_EQ(images.size(), 1000);
+    qint64 converted = 0; // what a layout converts, place by place
+    qint64 largest = 0;
+    for (const QTextImageFormat &image : images) {
+        const QImage picture = doc.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+        if (picture.isNull()) {
+            EXPECT_GT(image.width(), 0);
+            EXPECT_GT(image.height(), 0);
+        }
+        converted += picture.sizeInBytes();
+        largest = qMax(largest, picture.sizeInBytes());
+    }
+    EXPECT_GE(largest, qint64(2000) * 2000 * 4) << "the first place shows the box at its largest";
+    EXPECT_LE(converted, largest + rtftext::RepeatedPictureBudget);
+    EXPECT_EQ(keptGroups(DocumentToRtf(doc)), keptGroups(rtf));
+}
+
 TEST(RtfText, TenLargePicturesAreOverTheBudgetAndNoneIsDrawn)
 {
     const QByteArray rtf = tenLargePictures();

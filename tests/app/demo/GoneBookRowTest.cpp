@@ -5,6 +5,7 @@
 // print, and no action loses what the user drew or stores a half.
 
 #include "core/Messages.h"
+#include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "model/IzdDocument.h"
 #include "model/IzdPicture.h"
@@ -20,11 +21,13 @@
 #include "orders/IzdScript.h"
 #include "orders/dialogs/CreateIzd.h"
 #include "orders/dialogs/FrmCreateIzd.h"
+#include "orders/dialogs/FrmIzdSpec.h"
 #include "tests/app/demo/DemoSettings.h"
 #include "tests/support/FixtureWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -151,24 +154,30 @@ protected:
     QList<int> m_lines;
 };
 
-// What the user drew, as a document of it says: every contour, element and
-// filling with the rows they name, whatever the books now hold.
+// What the user drew, as the document says it whatever the books now hold:
+// every contour, element, filling and layer with the reference rows it names.
 QStringList Drawing(const QByteArray &document)
 {
-    QString why;
-    const std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, nullptr, why);
-    if (!izd)
-        return {why};
+    static const QMap<QString, QStringList> kept = {
+        {QStringLiteral("cons"), {"id", "stv_id_furn", "stv_id_furn_var", "stv_params", "id_mosk", "mosk_params"}},
+        {QStringLiteral("elem"), {"id", "id_str", "id_mat", "id_color", "id_sys_profil"}},
+        {QStringLiteral("zapoln"), {"id", "id_zapoln"}},
+    };
     QStringList out;
-    for (const auto &k : izd->konturs) {
-        out << QStringLiteral("cons %1 %2 %3 %4 %5").arg(k->id).arg(k->stv_id_furn).arg(k->stv_id_furn_var)
-                   .arg(k->id_mosk).arg(k->stv_params.join(u'|') + u'/' + k->mosk_params.join(u'|'));
-        for (const auto &e : k->elems)
-            out << QStringLiteral("elem %1 %2 %3 %4").arg(e->id).arg(e->mat->id_mat).arg(e->color.id_color)
-                       .arg(e->sys_profil->ID_SYS_STR);
-        for (const auto &z : k->zapolns)
-            out << QStringLiteral("zapoln %1 %2 %3").arg(z->id).arg(z->zapoln_zag.id_zapoln).arg(z->layers.size());
+    QXmlStreamReader xml(document);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto names = kept.constFind(xml.name().toString());
+        if (names == kept.cend())
+            continue;
+        QString line = names.key();
+        for (const QString &name : *names)
+            line += u' ' + xml.attributes().value(name).toString();
+        out << line;
     }
+    if (xml.hasError())
+        out << xml.errorString();
     return out;
 }
 
@@ -203,6 +212,44 @@ TEST_P(GoneBookRow, RecalculatingALineKeepsItsDrawing)
             EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
             EXPECT_EQ(Drawing(document(m_lines[i])), Drawing(stored[i]));
         }
+    }
+}
+
+// "Чертеж" opens each product with what the user drew, whatever row is
+// gone; OK then stores the drawing as it is or refuses with the calculation
+// messages; and the line's rows still show in "Специф.".
+TEST_P(GoneBookRow, TheEditorOpensTheDrawingAndOkLosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(makeOrder());
+    QList<QStringList> drawn;
+    for (const int idStr : m_lines)
+        drawn << Drawing(document(idStr));
+    ASSERT_NO_FATAL_FAILURE(removeRow());
+    m_main->Journal->RefreshAccCnt();
+    for (int i = 0; i < m_lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        m_boxes.clear();
+        ASSERT_TRUE(m_main->Journal->QSpDocAccCnt.locate(QStringLiteral("ID_STR"), m_lines[i]));
+        bool opened = false;
+        NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+            w.FormActivate();
+            opened = w.Izd() != nullptr;
+            w.AOkExecute();
+            if (w.isVisible())
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+        });
+        ASSERT_TRUE(m_main->AIzdMake->isEnabled());
+        m_main->AIzdMake->trigger();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(Drawing(document(m_lines[i])), drawn[i]);
+
+        bool specSeen = false;
+        NextModal<TFrmIzdSpec> spec([&](TFrmIzdSpec &w) {
+            specSeen = true;
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        });
+        m_main->AIzdModSpec->trigger();
+        EXPECT_TRUE(specSeen);
     }
 }
 
